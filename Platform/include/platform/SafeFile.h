@@ -1,0 +1,38 @@
+// Files written for the user go to a temporary file in the same folder first
+// and are renamed into place only when complete, so a failed write never
+// destroys the previous file.
+#ifndef PLATFORM_SAFEFILE_H
+#define PLATFORM_SAFEFILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::string &path);
+    ~SafeFileWriter(); // removes the temporary file unless committed
+
+    SafeFileWriter(const SafeFileWriter &) = delete;
+    SafeFileWriter &operator=(const SafeFileWriter &) = delete;
+
+    // The open stream of the temporary file, or null when it could not be created.
+    FILE *Stream() const { return m_fp; }
+    bool IsOpen() const { return m_fp != nullptr; }
+    // Flushes, closes and renames into place. False when any write failed.
+    bool Commit();
+    // Closes and removes the temporary file; the target stays as it was.
+    void Abandon();
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    FILE *m_fp = nullptr;
+};
+
+bool WriteFileSafely(const std::string &path, const void *data, size_t size);
+// Reads a whole regular file; false when it cannot be read.
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);
+
+#endif

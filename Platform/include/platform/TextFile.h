@@ -1,0 +1,66 @@
+// Text helpers: the program's text files are written with CR LF line ends
+// and numbers in the C locale whatever the user's locale; readers accept LF
+// and CR LF.
+#ifndef PLATFORM_TEXTFILE_H
+#define PLATFORM_TEXTFILE_H
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/SafeFile.h"
+
+// printf-style formatting in the C locale.
+std::string FormatC(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatCv(const char *fmt, va_list ap);
+
+// Number parsing in the C locale. The whole text (surrounding blanks aside)
+// must be a number; false otherwise and *out is left alone.
+bool ParseDouble(const std::string &text, double *out);
+bool ParseInt(const std::string &text, long *out);
+// strtod in the C locale: parses a prefix, *end set past it.
+double StrToDoubleC(const char *s, char **end);
+// sscanf in the C locale.
+int ScanC(const char *s, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
+
+// Writes a text file line by line with CR LF ends, through a temporary file
+// renamed into place on Close. A failure anywhere makes Close return false.
+class TextFileWriter {
+public:
+    explicit TextFileWriter(const std::string &path);
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // Writes text and ends the line with CR LF.
+    void WriteLine(const std::string &line);
+    // printf-style, C locale; "\n" in the text is written as CR LF.
+    void Printf(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Writes text as given, every "\n" becoming CR LF.
+    void Write(const std::string &text);
+    bool Close();
+
+private:
+    SafeFileWriter m_file;
+};
+
+// Reads lines from a text file, with or without CR before the LF.
+class TextLineReader {
+public:
+    explicit TextLineReader(const std::string &path);
+    ~TextLineReader();
+    TextLineReader(const TextLineReader &) = delete;
+    TextLineReader &operator=(const TextLineReader &) = delete;
+
+    bool IsOpen() const { return m_fp != nullptr; }
+    // The next line without its line end; false at the end of the file.
+    bool ReadLine(std::string &line);
+    long LineNumber() const { return m_lineNumber; }
+
+private:
+    FILE *m_fp = nullptr;
+    long m_lineNumber = 0;
+};
+
+// Removes a trailing "\r\n" or "\n".
+void StripLineEnd(std::string &line);
+
+#endif

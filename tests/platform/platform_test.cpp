@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <sstream>
+#include <filesystem>
+
+#include "platform/GlobalMem.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "platform/WinTypes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(WinTypes, RectangleRules)
+{
+    RECT r;
+    SetRect(&r, 10, 20, 30, 40);
+    EXPECT_FALSE(IsRectEmpty(&r));
+    EXPECT_TRUE(PtInRect(&r, POINT{10, 20}));
+    EXPECT_FALSE(PtInRect(&r, POINT{30, 25})); // right edge excluded
+    EXPECT_FALSE(PtInRect(&r, POINT{15, 40})); // bottom edge excluded
+
+    RECT flat, inverted, u;
+    SetRect(&flat, 0, 0, 5, 0);
+    SetRect(&inverted, 5, 5, 1, 9);
+    EXPECT_TRUE(IsRectEmpty(&flat));
+    EXPECT_TRUE(IsRectEmpty(&inverted));
+    EXPECT_TRUE(UnionRect(&u, &r, &flat)); // empty rectangles do not count
+    EXPECT_EQ(u.left, 10);
+    EXPECT_EQ(u.bottom, 40);
+    EXPECT_FALSE(UnionRect(&u, &flat, &inverted));
+    EXPECT_TRUE(IsRectEmpty(&u));
+
+    RECT a, b, i;
+    SetRect(&a, 0, 0, 10, 10);
+    SetRect(&b, 10, 0, 20, 10);
+    EXPECT_FALSE(IntersectRect(&i, &a, &b)); // touching edges do not overlap
+    EXPECT_EQ(RGB(1, 2, 3), 0x00030201u);
+    EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
+}
+
+TEST(GlobalMem, LockCountsAndRelease)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalSize(h), 100u);
+    unsigned char *p = static_cast<unsigned char *>(GlobalLock(h));
+    EXPECT_EQ(p[99], 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    EXPECT_EQ(GlobalLock(h), p);
+    EXPECT_EQ(GlobalLockCount(h), 2u);
+    EXPECT_TRUE(GlobalUnlock(h));
+    EXPECT_FALSE(GlobalUnlock(h));
+    EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+TEST(GlobalMem, InjectedFailure)
+{
+    InjectAllocFailure fail(2);
+    HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, 8);
+    HGLOBAL second = GlobalAlloc(GMEM_MOVEABLE, 8);
+    HGLOBAL third = GlobalAlloc(GMEM_MOVEABLE, 8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    GlobalRelease(first);
+    GlobalRelease(third);
+}
+
+TEST(TextFile, NumbersInTheCLocaleWhateverTheUserLocale)
+{
+    // A locale with a decimal comma, when the machine has one.
+    const char *comma = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    EXPECT_EQ(FormatC("%.3f %g", 1.5, 0.25), "1.500 0.25");
+    double v = 0;
+    EXPECT_TRUE(ParseDouble(" 2.75 ", &v));
+    EXPECT_EQ(v, 2.75);
+    EXPECT_FALSE(ParseDouble("2,75", &v));
+    EXPECT_FALSE(ParseDouble("", &v));
+    float a = 0, b = 0;
+    EXPECT_EQ(ScanC("1.5 2.5", "%f %f", &a, &b), 2);
+    EXPECT_EQ(b, 2.5f);
+    std::setlocale(LC_NUMERIC, "C");
+    if (!comma)
+        GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
+}
+
+TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
+{
+    TempDir dir;
+    const std::string path = dir.File("t.txt");
+    {
+        TextFileWriter w(path);
+        ASSERT_TRUE(w.IsOpen());
+        w.WriteLine("first");
+        w.Printf("%d\n%s", 2, "third\n");
+        ASSERT_TRUE(w.Close());
+    }
+    EXPECT_EQ(Slurp(path), "first\r\n2\r\nthird\r\n");
+
+    std::ofstream(dir.File("mixed.txt"), std::ios::binary) << "a\r\nb\nc";
+    TextLineReader r(dir.File("mixed.txt"));
+    std::string line;
+    std::vector<std::string> lines;
+    while (r.ReadLine(line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(SafeFile, FailedWriteKeepsThePreviousFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("keep.txt");
+    ASSERT_TRUE(WriteFileSafely(path, "old", 3));
+    {
+        SafeFileWriter w(path);
+        ASSERT_TRUE(w.IsOpen());
+        std::fputs("partial", w.Stream());
+        // abandoned: never committed
+    }
+    EXPECT_EQ(Slurp(path), "old");
+    // Nothing but the file itself is left in the folder.
+    int entries = 0;
+    for (auto &e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(WriteFileSafely(dir.File("no/such/folder.txt"), "x", 1));
+}
+
+TEST(UiServices, QuietAnswersDefaultsAndRecordingScripts)
+{
+    QuietUiServices quiet;
+    std::vector<std::string> log;
+    quiet.SetLog([](const std::string &line, void *ctx) { static_cast<std::vector<std::string> *>(ctx)->push_back(line); },
+                 &log);
+    {
+        ScopedUi scope(quiet);
+        Ui().Message("Error saving vector file.", MsgIcon::Error, "");
+        EXPECT_EQ(Ui().AskYesNo("Save?", Answer::Yes), Answer::Yes);
+        EXPECT_EQ(Ui().AskYesNoCancel("Save?", Answer::Cancel), Answer::Cancel);
+        EXPECT_EQ(Ui().ChooseOpenFile("Open", "*", ""), "");
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"Error saving vector file."});
+
+    RecordingUiServices rec;
+    rec.answers = {Answer::No};
+    ScopedUi scope(rec);
+    EXPECT_EQ(Ui().AskYesNo("Delete?", Answer::Yes), Answer::No);
+    EXPECT_EQ(Ui().AskYesNo("Again?", Answer::Yes), Answer::Yes);
+    Ui().Message("done", MsgIcon::Information, "");
+    EXPECT_TRUE(rec.Saw("Delete?"));
+    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"done"});
+}

@@ -1,0 +1,34 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+extern "C" {
+long g_globalAllocFailCountdown = 0;
+}
+
+TempDir::TempDir()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "zeltestXXXXXX").string();
+    if (mkdtemp(templ.data()))
+        m_path = templ;
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+}
+
+std::string SharedDataFile(const std::string &relative)
+{
+#ifdef ZEL_SHARED_DATA
+    std::string path = std::string(ZEL_SHARED_DATA) + "/" + relative;
+    if (std::filesystem::exists(path))
+        return path;
+#endif
+    return std::string();
+}

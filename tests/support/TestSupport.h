@@ -1,0 +1,32 @@
+// Helpers shared by the tests.
+#ifndef ZEL_TESTS_SUPPORT_H
+#define ZEL_TESTS_SUPPORT_H
+
+#include <string>
+
+extern "C" long g_globalAllocFailCountdown;
+
+// Makes the n-th global memory allocation from now fail (1: the next one);
+// cleared when the scope ends.
+class InjectAllocFailure {
+public:
+    explicit InjectAllocFailure(long n) { g_globalAllocFailCountdown = n; }
+    ~InjectAllocFailure() { g_globalAllocFailCountdown = 0; }
+};
+
+// A fresh empty folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string &Path() const { return m_path; }
+    std::string File(const std::string &name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// A file of ../shared/data, or "" when the shared folder is absent.
+std::string SharedDataFile(const std::string &relative);
+
+#endif

@@ -146,6 +146,28 @@ typedef struct CRasterImage {
     void GetPaletteEntry(int index, unsigned char &r, unsigned char &g, unsigned char &b) const;
     int NearestPaletteIndex(int r, int g, int b) const;
     void UpdateInverseColor(int r, int g, int b);
+
+    /* The image operations of the main program, one group per source file
+     * of Zel/raster; each group is declared here so that the record keeps a
+     * single declaration. */
+
+    /* Type conversions (Zel/raster/ImageConvert.cpp) */
+
+    /* Thresholds, binarisation and colour features (Zel/raster/Threshold.cpp) */
+
+    /* Tiled thinning (Zel/raster/Thinning.cpp) */
+
+    /* Filters and edge detection (Zel/raster/Filters.cpp) */
+
+    /* Pixel editing, flood fill and regions of interest (Zel/raster/PixelEdit.cpp) */
+
+    /* Geometric image operations (Zel/raster/ImageGeometry.cpp) */
+
+    /* Combining images (Zel/raster/CombineImages.cpp) */
+
+    /* Display bitmaps, image palettes and RGB reads (Zel/raster/DisplayBitmap.cpp) */
+
+    /* Vectors rendered as an image (Zel/raster/RenderVectors.cpp) */
 #endif
 } CRasterImage;
 

@@ -1,0 +1,42 @@
+// A file path split into drive, directory, title and extension. Paths are
+// split on '/' and on '\', so Windows paths stored in old files still give
+// their file name.
+#ifndef ZEL_APP_FILEPATH_H
+#define ZEL_APP_FILEPATH_H
+
+#include <string>
+
+class CFilePath {
+public:
+    CFilePath() = default;
+    explicit CFilePath(const char *path);
+    explicit CFilePath(const std::string &path) : CFilePath(path.c_str()) {}
+    // Joins a directory (with a separator added when it has none at its end) and a name.
+    CFilePath(const char *directory, const char *name);
+
+    void SetPath(const char *path);
+    void SetPath(const std::string &path) { SetPath(path.c_str()); }
+    // Null: nothing; empty: no extension; "ext" and ".ext" both give ".ext".
+    void SetExtension(const char *extension);
+
+    std::string GetFullPath() const;
+    std::string GetDriveDir() const;
+    std::string GetFileName(bool withExtension = true) const;
+    // True when a file exists at exactly this path.
+    bool Exists() const;
+
+    const std::string &Drive() const { return m_drive; }
+    const std::string &Directory() const { return m_dir; }
+    const std::string &Title() const { return m_title; }
+    const std::string &Extension() const { return m_ext; }
+
+private:
+    void Split(const std::string &path);
+
+    std::string m_drive;
+    std::string m_dir;
+    std::string m_title;
+    std::string m_ext;
+};
+
+#endif

@@ -1,0 +1,604 @@
+#include "raster/TiffFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <unistd.h>
+
+#include <geotiff.h>
+#include <geotiffio.h>
+#include <geovalues.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include "platform/SafeFile.h"
+#include "raster/ImageFile.h"
+
+namespace {
+
+// A cleared scratch buffer of global memory (so that tests can make it
+// fail), released when it goes out of scope.
+class CScratchBlock {
+public:
+    CScratchBlock() = default;
+    ~CScratchBlock() { Release(); }
+    CScratchBlock(const CScratchBlock &) = delete;
+    CScratchBlock &operator=(const CScratchBlock &) = delete;
+
+    // False when the size is not positive, exceeds the limit or memory fails.
+    bool Alloc(int64_t bytes, int64_t limit = RI_MAX_BLOCK_BYTES)
+    {
+        Release();
+        if (bytes <= 0 || bytes > limit)
+            return false;
+        m_data = static_cast<unsigned char *>(GlobalAllocLocked(GHND, static_cast<size_t>(bytes), &m_handle));
+        if (!m_data) {
+            Release();
+            return false;
+        }
+        m_size = bytes;
+        return true;
+    }
+    void Release()
+    {
+        if (m_handle)
+            GlobalRelease(m_handle);
+        m_handle = nullptr;
+        m_data = nullptr;
+        m_size = 0;
+    }
+    unsigned char *Data() const { return m_data; }
+    int64_t Size() const { return m_size; }
+
+private:
+    HGLOBAL m_handle = nullptr;
+    unsigned char *m_data = nullptr;
+    int64_t m_size = 0;
+};
+
+const char kMake[] = "Tovi Software Corp.";
+const char kArtist[] = "Zel for Windows";
+const char kHostComputer[] = "PC/MS WINDOWS";
+const char kCitation[] = "Tovi Software GeoTIFF";
+
+// The program judges libtiff by its return values alone; the library's
+// warnings and errors would otherwise go to stderr.
+void SilentTiffHandler(const char *, const char *, va_list) {}
+
+void SilenceTiff()
+{
+    static const bool silenced = [] {
+        TIFFSetWarningHandler(SilentTiffHandler);
+        TIFFSetErrorHandler(SilentTiffHandler);
+        return true;
+    }();
+    (void)silenced;
+}
+
+class CTiffHandle {
+public:
+    explicit CTiffHandle(TIFF *tif) : m_tif(tif) {}
+    ~CTiffHandle() { Close(); }
+    CTiffHandle(const CTiffHandle &) = delete;
+    CTiffHandle &operator=(const CTiffHandle &) = delete;
+    TIFF *Get() const { return m_tif; }
+    void Close()
+    {
+        if (m_tif)
+            XTIFFClose(m_tif);
+        m_tif = nullptr;
+    }
+
+private:
+    TIFF *m_tif;
+};
+
+// How the file's samples are laid out and how they map onto the record.
+struct TiffLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bits = 1;         // file bits per sample: 1, 4, 8 or 16
+    int samples = 1;      // file samples per pixel
+    int samplesRead = 1;  // 1 or 3: the record's planes
+    bool separate = false; // one sample plane after another in the file
+    bool tiled = false;
+    bool half = false;    // record is the half-size fallback
+    int64_t lineBytes = 0; // bytes of one file row (of one sample plane when separate)
+};
+
+// Reads a counted array of doubles of a GeoTIFF tag; false when absent.
+bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
+{
+    const TIFFField *field = TIFFFieldWithTag(tif, tag);
+    if (!field)
+        return false;
+    void *data = nullptr;
+    if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
+        uint32_t n = 0;
+        if (!TIFFGetField(tif, tag, &n, &data))
+            return false;
+        *count = n;
+    } else {
+        uint16_t n = 0;
+        if (!TIFFGetField(tif, tag, &n, &data))
+            return false;
+        *count = n;
+    }
+    *values = static_cast<const double *>(data);
+    return data != nullptr;
+}
+
+// Writes a counted array of doubles of a GeoTIFF tag.
+void SetDoubles(TIFF *tif, uint32_t tag, uint32_t count, const double *values)
+{
+    const TIFFField *field = TIFFFieldWithTag(tif, tag);
+    if (!field)
+        return;
+    if (TIFFFieldWriteCount(field) == TIFF_VARIABLE2) {
+        TIFFSetField(tif, tag, count, values);
+    } else {
+        // A 16-bit count: whole tie points only.
+        const uint32_t fit = count <= 0xFFFF ? count : 0xFFFF / 6 * 6;
+        TIFFSetField(tif, tag, static_cast<int>(fit), values);
+    }
+}
+
+// Stores one decoded file row (of sample plane `sample` when the file keeps
+// its samples apart) into the record.
+void StoreRow(CRasterImage &img, const TiffLayout &lay, uint32_t fileRow, int sample, const unsigned char *line)
+{
+    int64_t y = fileRow;
+    int step = 1;
+    if (lay.half) {
+        if (fileRow & 1)
+            return;
+        y = fileRow / 2;
+        step = 2;
+    }
+    if (y >= img.height)
+        return;
+    const int64_t w = img.width;
+    const int64_t planeBytes = static_cast<int64_t>(img.GetRowBytes()) * img.height;
+    if (lay.separate) {
+        if (sample >= img.planes)
+            return;
+        unsigned char *dst = img.pixels + sample * planeBytes + y * w;
+        for (int64_t x = 0; x < w; x++)
+            dst[x] = line[x * step];
+        return;
+    }
+    switch (lay.bits) {
+    case 1:
+        std::memcpy(img.pixels + y * img.GetRowBytes(), line, static_cast<size_t>(img.GetRowBytes()));
+        break;
+    case 4: {
+        unsigned char *dst = img.pixels + y * w;
+        for (int64_t x = 0; x < w; x++)
+            dst[x] = (x & 1) ? (line[x / 2] & 0x0F) : (line[x / 2] >> 4);
+        break;
+    }
+    case 16:
+        std::memcpy(img.pixels + y * w * 2, line, static_cast<size_t>(w * 2));
+        break;
+    default:
+        if (lay.samples == 1) {
+            unsigned char *dst = img.pixels + y * w;
+            for (int64_t x = 0; x < w; x++)
+                dst[x] = line[x * step];
+        } else {
+            // Pixels of several samples: the first three go to the planes,
+            // any further one (alpha) is skipped.
+            for (int p = 0; p < img.planes; p++) {
+                unsigned char *dst = img.pixels + p * planeBytes + y * w;
+                for (int64_t x = 0; x < w; x++)
+                    dst[x] = line[x * step * lay.samples + p];
+            }
+        }
+        break;
+    }
+}
+
+// Strips whose rows are laid out exactly as the record's rows go straight
+// into the pixel block. Returns the number of strips decoded.
+int64_t ReadStripsDirect(TIFF *tif, CRasterImage &img)
+{
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0)
+        rowsPerStrip = 1;
+    const int64_t rowBytes = img.GetRowBytes();
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    int64_t decoded = 0;
+    for (uint32_t k = 0; k < strips; k++) {
+        const int64_t first = static_cast<int64_t>(k) * rowsPerStrip;
+        if (first >= img.height)
+            break;
+        const int64_t rows = std::min<int64_t>(rowsPerStrip, img.height - first);
+        if (TIFFReadEncodedStrip(tif, k, img.pixels + first * rowBytes, static_cast<tmsize_t>(rows * rowBytes)) > 0)
+            decoded++;
+    }
+    return decoded;
+}
+
+// Any other strip layout: row by row through one row buffer. Returns the
+// number of rows decoded.
+int64_t ReadScanlines(TIFF *tif, CRasterImage &img, const TiffLayout &lay, unsigned char *line)
+{
+    int64_t decoded = 0;
+    const int passes = lay.separate ? img.planes : 1;
+    for (int s = 0; s < passes; s++) {
+        for (uint32_t row = 0; row < lay.height; row++) {
+            // Every row is decoded, in order, even where the half-size
+            // record keeps only the even ones.
+            std::memset(line, 0, static_cast<size_t>(lay.lineBytes));
+            if (TIFFReadScanline(tif, line, row, static_cast<uint16_t>(s)) == 1)
+                decoded++;
+            StoreRow(img, lay, row, s, line);
+        }
+    }
+    return decoded;
+}
+
+// Tiled files: each band of tile rows is assembled from its tiles into whole
+// file rows, which are then stored as scan lines would be. Returns the
+// number of tiles decoded, or -1 when a buffer cannot be had.
+int64_t ReadTiles(TIFF *tif, CRasterImage &img, const TiffLayout &lay)
+{
+    uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    const int64_t tileBytes = static_cast<int64_t>(TIFFTileSize64(tif));
+    const int64_t tileRowBytes = static_cast<int64_t>(TIFFTileRowSize64(tif));
+    if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0 || tileRowBytes <= 0 ||
+        tileRowBytes * tileLength > tileBytes)
+        return 0;
+    const int64_t bandRows = std::min<int64_t>(tileLength, lay.height);
+    CScratchBlock tile, band;
+    if (!tile.Alloc(tileBytes, ImageReadLimit()) || !band.Alloc(bandRows * lay.lineBytes, ImageReadLimit()))
+        return -1;
+    // Bits of one pixel column in a file row of the sample layout.
+    const int64_t pixelBits = static_cast<int64_t>(lay.bits) * (lay.separate ? 1 : lay.samples);
+    int64_t decoded = 0;
+    const int passes = lay.separate ? img.planes : 1;
+    for (int s = 0; s < passes; s++) {
+        for (uint32_t ty = 0; ty < lay.height; ty += tileLength) {
+            std::memset(band.Data(), 0, static_cast<size_t>(band.Size()));
+            const int64_t rows = std::min<int64_t>(tileLength, lay.height - static_cast<int64_t>(ty));
+            for (uint32_t tx = 0; tx < lay.width; tx += tileWidth) {
+                std::memset(tile.Data(), 0, static_cast<size_t>(tile.Size()));
+                if (TIFFReadTile(tif, tile.Data(), tx, ty, 0, static_cast<uint16_t>(s)) > 0)
+                    decoded++;
+                const int64_t offset = static_cast<int64_t>(tx) * pixelBits / 8;
+                const int64_t length = std::min<int64_t>(tileRowBytes, lay.lineBytes - offset);
+                if (length <= 0)
+                    continue;
+                for (int64_t r = 0; r < rows; r++)
+                    std::memcpy(band.Data() + r * lay.lineBytes + offset, tile.Data() + r * tileRowBytes,
+                                static_cast<size_t>(length));
+            }
+            for (int64_t r = 0; r < rows; r++)
+                StoreRow(img, lay, static_cast<uint32_t>(ty + r), s, band.Data() + r * lay.lineBytes);
+            if (static_cast<uint64_t>(ty) + tileLength > UINT32_MAX)
+                break;
+        }
+    }
+    return decoded;
+}
+
+// Takes the file's GeoTIFF tags into the record, which holds none yet.
+void ReadGeoTiffFields(TIFF *tif, CRasterImage &img)
+{
+    uint32_t count = 0;
+    const double *values = nullptr;
+    if (GetDoubles(tif, TIFFTAG_GEOTIEPOINTS, &count, &values) && count / RI_TIEPOINT_DOUBLES > 0) {
+        const int points = static_cast<int>(std::min<uint32_t>(count / RI_TIEPOINT_DOUBLES, INT32_MAX / 64));
+        const size_t bytes = static_cast<size_t>(points) * RI_TIEPOINT_DOUBLES * sizeof(double);
+        img.tiePoints = static_cast<double *>(GlobalAllocLocked(GMEM_MOVEABLE, bytes, &img.hTiePoints));
+        if (img.tiePoints) {
+            std::memcpy(img.tiePoints, values, bytes);
+            img.tiePointCount = points;
+        } else {
+            img.hTiePoints = nullptr; // left out when memory is short
+        }
+    }
+    if (GetDoubles(tif, TIFFTAG_GEOPIXELSCALE, &count, &values) && count == 3) {
+        std::copy(values, values + 3, img.pixelScale);
+        img.hasPixelScale = 1;
+    }
+    // A matrix is only meaningful whole.
+    if (GetDoubles(tif, TIFFTAG_GEOTRANSMATRIX, &count, &values) && count == 16) {
+        std::copy(values, values + 16, img.modelTransform);
+        img.hasModelTransform = 1;
+    }
+}
+
+int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
+{
+    TiffLayout lay;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &lay.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &lay.height) ||
+        lay.width == 0 || lay.height == 0 || lay.width > INT32_MAX || lay.height > INT32_MAX)
+        return TIFF_READ_NO_SIZE;
+
+    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    // 16 bits only for a single grey sample: the record keeps 16-bit grey images.
+    if (!(bits == 1 || bits == 4 || bits == 8 || (bits == 16 && grey && samples == 1)))
+        return TIFF_READ_BAD_BITS;
+    if (!(grey || photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_PALETTE || photometric == 5))
+        return TIFF_READ_BAD_PHOTOMETRIC;
+    if (photometric == PHOTOMETRIC_RGB) {
+        if (samples != 3 && samples != 4)
+            return TIFF_READ_BAD_SAMPLES;
+    } else if (grey) {
+        if (samples != 1 && samples != 3)
+            return TIFF_READ_BAD_SAMPLES;
+    } else if (samples != 1) {
+        // A colour map indexes single samples.
+        return TIFF_READ_BAD_SAMPLES;
+    }
+    // Packed samples below a byte cannot be split into planes.
+    if (bits < 8 && samples > 1)
+        return TIFF_READ_BAD_SAMPLES;
+    lay.bits = bits;
+    lay.samples = samples;
+    lay.samplesRead = samples == 1 ? 1 : 3;
+    lay.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    lay.tiled = TIFFIsTiled(tif) != 0;
+    if (lay.tiled) {
+        uint32_t tileWidth = 0, tileLength = 0;
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
+            tileWidth == 0 || tileLength == 0 ||
+            (static_cast<int64_t>(tileWidth) * bits * (lay.separate ? 1 : samples)) % 8 != 0)
+            return TIFF_READ_BAD_PHOTOMETRIC;
+    }
+
+    float xres = 0.0f, yres = 0.0f;
+    uint16_t unit = 0, orient = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres))
+        img.xResolution = xres;
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres))
+        img.yResolution = yres;
+    img.resolutionUnit = TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) ? unit : 0;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orient) && orientation)
+        *orientation = orient;
+
+    // One file row of the sample layout; libtiff may report more than the
+    // samples need, never less than the buffer must hold.
+    const int64_t pixelBits = static_cast<int64_t>(bits) * (lay.separate ? 1 : samples);
+    const int64_t needed = (static_cast<int64_t>(lay.width) * pixelBits + 7) / 8;
+    lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(TIFFScanlineSize64(tif)));
+    CScratchBlock line;
+    if (!line.Alloc(lay.lineBytes, ImageReadLimit()))
+        return TIFF_READ_NO_MEMORY;
+
+    img.width = static_cast<int32_t>(lay.width);
+    img.height = static_cast<int32_t>(lay.height);
+    img.planes = lay.samplesRead;
+    img.bitsPerSample = bits == 4 ? 8 : bits;
+    img.kind = photometric;
+    if (!AllocClearedPixels(&img)) {
+        // Too large for memory: an 8-bit file is read at half size.
+        if (bits != 8 || lay.width < 2 || lay.height < 2)
+            return TIFF_READ_NO_MEMORY;
+        img.width = static_cast<int32_t>(lay.width / 2);
+        img.height = static_cast<int32_t>(lay.height / 2);
+        if (!AllocClearedPixels(&img))
+            return TIFF_READ_NO_MEMORY;
+        lay.half = true;
+    }
+
+    int64_t decoded = 0;
+    if (lay.tiled) {
+        decoded = ReadTiles(tif, img, lay);
+        if (decoded < 0)
+            return TIFF_READ_NO_MEMORY;
+    } else if (!lay.half && samples == 1 && bits != 4 &&
+               static_cast<int64_t>(TIFFScanlineSize64(tif)) == img.GetRowBytes()) {
+        decoded = ReadStripsDirect(tif, img);
+    } else {
+        decoded = ReadScanlines(tif, img, lay, line.Data());
+    }
+    line.Release();
+    // Nothing decoded would show an empty image as if it were the file.
+    if (decoded == 0)
+        return TIFF_READ_CANNOT_OPEN;
+
+    if (photometric == PHOTOMETRIC_PALETTE || photometric == 5) {
+        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+            return TIFF_READ_NO_COLORMAP;
+        if (!AllocClearedPalette(&img))
+            return TIFF_READ_NO_MEMORY;
+        // libtiff's map has 2^bits entries per channel.
+        const int entries = 1 << std::min(bits, uint16_t(8));
+        for (int i = 0; i < entries; i++) {
+            img.red[i] = static_cast<unsigned char>(r[i] >> 8);
+            img.green[i] = static_cast<unsigned char>(g[i] >> 8);
+            img.blue[i] = static_cast<unsigned char>(b[i] >> 8);
+        }
+    }
+
+    ReadGeoTiffFields(tif, img);
+    return TIFF_READ_OK;
+}
+
+// PhotometricInterpretation the writer gives a record.
+int PhotometricFor(const CRasterImage &img, bool withMap)
+{
+    if (img.planes == 3)
+        return PHOTOMETRIC_RGB;
+    if (img.kind == RI_KIND_RGB)
+        return PHOTOMETRIC_MINISBLACK; // a single plane cannot be RGB
+    if (img.kind >= RI_KIND_PALETTE && !withMap)
+        return PHOTOMETRIC_MINISBLACK;
+    return img.kind;
+}
+
+} // namespace
+
+int ReadTiffImage(const char *path, CRasterImage *image, int *orientation)
+{
+    if (!image)
+        return TIFF_READ_CANNOT_OPEN;
+    ResetImageRecord(image);
+    if (!path)
+        return TIFF_READ_CANNOT_OPEN;
+    SilenceTiff();
+    CTiffHandle tif(XTIFFOpen(path, "r"));
+    if (!tif.Get())
+        return TIFF_READ_CANNOT_OPEN;
+    CRasterImage img;
+    const int code = ReadTiffInto(tif.Get(), img, orientation);
+    if (code == TIFF_READ_OK)
+        MoveImageRecord(&img, image);
+    return code;
+}
+
+void SetGeoKeys(GTIF *gtif)
+{
+    if (!gtif)
+        return;
+    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
+}
+
+namespace {
+
+class CGeoKeys {
+public:
+    explicit CGeoKeys(TIFF *tif) : m_gtif(GTIFNew(tif)) {}
+    ~CGeoKeys()
+    {
+        if (m_gtif)
+            GTIFFree(m_gtif);
+    }
+    CGeoKeys(const CGeoKeys &) = delete;
+    CGeoKeys &operator=(const CGeoKeys &) = delete;
+    GTIF *Get() const { return m_gtif; }
+
+private:
+    GTIF *m_gtif;
+};
+
+int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
+{
+    CGeoKeys keys(tif);
+    const int fileBits = img.bitsPerSample == 1 ? 1 : img.bitsPerSample <= 8 ? 8 : 16;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, fileBits);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_MAKE, kMake);
+    TIFFSetField(tif, TIFFTAG_ARTIST, kArtist);
+    TIFFSetField(tif, TIFFTAG_HOSTCOMPUTER, kHostComputer);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, img.planes);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(img.xResolution));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(img.yResolution));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    // The record's own unit; inch when it has none.
+    const int unit = img.resolutionUnit >= RESUNIT_NONE && img.resolutionUnit <= RESUNIT_CENTIMETER
+                         ? img.resolutionUnit
+                         : RESUNIT_INCH;
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+
+    if (keys.Get()) {
+        if (img.tiePointCount > 0 && img.tiePoints) {
+            SetDoubles(tif, TIFFTAG_GEOTIEPOINTS, static_cast<uint32_t>(img.tiePointCount) * RI_TIEPOINT_DOUBLES,
+                       img.tiePoints);
+            if (img.hasPixelScale)
+                SetDoubles(tif, TIFFTAG_GEOPIXELSCALE, 3, img.pixelScale);
+            SetGeoKeys(keys.Get());
+        } else if (img.hasModelTransform) {
+            SetDoubles(tif, TIFFTAG_GEOTRANSMATRIX, 16, img.modelTransform);
+            SetGeoKeys(keys.Get());
+        }
+    }
+
+    const int64_t lineBytes = static_cast<int64_t>(TIFFScanlineSize64(tif));
+    CScratchBlock line;
+    if (lineBytes <= 0 || !line.Alloc(lineBytes))
+        return 0;
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max<int64_t>(1, 16384 / lineBytes)));
+
+    bool withMap = false;
+    if (img.kind >= RI_KIND_PALETTE && img.red && img.planes == 1 && fileBits <= 8) {
+        const int entries = 1 << fileBits;
+        CScratchBlock map;
+        if (map.Alloc(static_cast<int64_t>(entries) * 3 * sizeof(uint16_t))) {
+            uint16_t *r = reinterpret_cast<uint16_t *>(map.Data());
+            uint16_t *g = r + entries;
+            uint16_t *b = g + entries;
+            for (int i = 0; i < entries; i++) {
+                r[i] = static_cast<uint16_t>(img.red[i] * 256);
+                g[i] = static_cast<uint16_t>(img.green[i] * 256);
+                b[i] = static_cast<uint16_t>(img.blue[i] * 256);
+            }
+            withMap = TIFFSetField(tif, TIFFTAG_COLORMAP, r, g, b) == 1;
+        }
+    }
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricFor(img, withMap));
+
+    const int64_t rowBytes = img.GetRowBytes();
+    const int bytesPerSample = img.GetBytesPerSample();
+    const int64_t planeBytes = rowBytes * img.height;
+    for (int64_t y = 0; y < img.height; y++) {
+        unsigned char *out = line.Data();
+        if (img.planes == 1) {
+            std::memcpy(out, img.pixels + y * rowBytes, static_cast<size_t>(std::min(rowBytes, lineBytes)));
+        } else {
+            // Samples of a pixel together, plane after plane.
+            for (int64_t x = 0; x < img.width; x++)
+                for (int p = 0; p < img.planes; p++) {
+                    const int64_t at = (x * img.planes + p) * bytesPerSample;
+                    if (at + bytesPerSample <= lineBytes)
+                        std::memcpy(out + at, img.pixels + p * planeBytes + y * rowBytes + x * bytesPerSample,
+                                    static_cast<size_t>(bytesPerSample));
+                }
+        }
+        if (TIFFWriteScanline(tif, out, static_cast<uint32_t>(y), 0) != 1)
+            return 0;
+    }
+    if (keys.Get() && !GTIFWriteKeys(keys.Get()))
+        return 0;
+    return TIFFFlush(tif) == 1 ? 1 : 0;
+}
+
+} // namespace
+
+int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
+{
+    if (!path || !image || !image->pixels)
+        return 0;
+    const CRasterImage &img = *image;
+    if (img.bitsPerSample < 1 || img.bitsPerSample > 16 || img.width <= 0 || img.height <= 0 || img.planes < 1 ||
+        img.GetBlockBytes() < 0)
+        return 0;
+    if (compression == 0)
+        compression = TIFF_COMPRESS_NONE;
+    SilenceTiff();
+    SafeFileWriter out(path);
+    if (!out.IsOpen())
+        return 0;
+    // libtiff writes through its own descriptor, a duplicate of the
+    // temporary file's; the writer then commits the file by renaming it.
+    const int fd = dup(fileno(out.Stream()));
+    if (fd < 0)
+        return 0;
+    TIFF *tif = XTIFFFdOpen(fd, path, "w");
+    if (!tif) {
+        close(fd);
+        return 0;
+    }
+    const int ok = WriteTiffTo(tif, img, compression);
+    XTIFFClose(tif);
+    if (!ok)
+        return 0;
+    return out.Commit() ? 1 : 0;
+}

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pixkit.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The caller's side of a display call: output, histogram and table sized by
+// the image's depth, as every caller must.
+struct Display {
+    std::vector<unsigned char> out;
+    std::vector<int> histogram;
+    std::vector<unsigned char> table;
+    int range = 0;
+    int result = 0;
+
+    Display(CRasterImage &img, CImageArea area, int w, int h, unsigned flags, int rangeIn, int interpolate = 0)
+        : out(size_t(w > 0 ? w : 0) * (h > 0 ? h : 0) * 3, 0xCD),
+          histogram(size_t(1) << (img.bitsPerSample <= 16 ? img.bitsPerSample : 8)),
+          table(histogram.size()),
+          range(rangeIn)
+    {
+        result = GetDisplayBuffer(&img, &area, out.data(), w, h, interpolate, histogram.data(), table.data(),
+                                  &range, flags);
+    }
+};
+
+CImageArea Whole(const CRasterImage &img)
+{
+    CImageArea a;
+    a.Set(0, 0, img.width, img.height);
+    return a;
+}
+
+} // namespace
+
+TEST(PixkitDisplay, ClipStretchFindsTheLevelsShown)
+{
+    auto img = MakeImage(10, 10);
+    Fill8(*img, [](int x, int y) { return 40 + (x + y) * 10; });
+    Display d(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 0);
+    ASSERT_EQ(d.result, 1);
+    // The resampler never reads the last source row, so the brightest level
+    // shown is that of (9, 8).
+    const int first = 40, last = 210;
+    EXPECT_EQ(d.range, first * 256 + last);
+    EXPECT_EQ(img->minValue, 0);
+    EXPECT_EQ(img->maxValue, last);
+    EXPECT_EQ(d.histogram[40], 1);
+    EXPECT_EQ(d.histogram[50], 2);
+    EXPECT_EQ(d.histogram[220], 0);
+    EXPECT_EQ(d.table[first - 1], 0);
+    EXPECT_EQ(d.table[first], 0);
+    EXPECT_EQ(d.table[last], 254); // 170 steps of 256/171
+    EXPECT_EQ(d.table[last + 1], 255);
+    // Bottom-up: the first output row shows the last row sampled.
+    for (int r = 0; r < 10; r++)
+        for (int x = 0; x < 10; x++) {
+            const int y = std::min(9 - r, 8);
+            ASSERT_EQ(d.out[r * 10 + x], d.table[40 + (x + y) * 10]) << r << "," << x;
+        }
+}
+
+TEST(PixkitDisplay, ClipStretchPercentages)
+{
+    // 100 pixels, one each of levels 0..99 (the 11th row only read as the
+    // resampler's excluded last row).
+    auto img = MakeImage(10, 11);
+    Fill8(*img, [](int x, int y) { return y < 10 ? y * 10 + x : 255; });
+    Display d(*img, Whole(*img), 10, 11, PK_DISPLAY_CLIP_STRETCH, 10 << 8 | 10);
+    ASSERT_EQ(d.result, 1);
+    // 110 output pixels (row 9 is shown twice): more than 11 at either end.
+    const int first = 11, last = 94;
+    EXPECT_EQ(d.range, first * 256 + last);
+    EXPECT_EQ(d.table[first - 1], 0);
+    EXPECT_EQ(d.table[last + 1], 255);
+}
+
+TEST(PixkitDisplay, StretchBetweenGivenLevels)
+{
+    auto img = MakeImage(4, 4);
+    Fill8(*img, [](int x, int y) { return 40 + 5 * (y * 4 + x); });
+    Display d(*img, Whole(*img), 4, 4, 0, 50 << 8 | 50);
+    ASSERT_EQ(d.result, 1);
+    EXPECT_EQ(d.range, 50 << 8 | 50); // read only
+    EXPECT_EQ(d.table[49], 0);
+    EXPECT_EQ(d.table[50], 0);
+    EXPECT_EQ(d.table[51], 255);
+    // The table pass samples every row, bottom-up.
+    for (int r = 0; r < 4; r++)
+        for (int x = 0; x < 4; x++) {
+            const int v = 40 + 5 * ((3 - r) * 4 + x);
+            EXPECT_EQ(d.out[r * 4 + x], v > 50 ? 255 : 0);
+        }
+
+    Display full(*img, Whole(*img), 4, 4, 0, 0x00FF);
+    for (int v = 0; v < 256; v++)
+        ASSERT_EQ(full.table[v], v);
+    // high below low: the range collapses onto high.
+    Display swapped(*img, Whole(*img), 4, 4, 0, 200 << 8 | 100);
+    EXPECT_EQ(swapped.table[99], 0);
+    EXPECT_EQ(swapped.table[100], 0);
+    EXPECT_EQ(swapped.table[101], 255);
+}
+
+TEST(PixkitDisplay, Curves)
+{
+    auto img = MakeImage(2, 2);
+    struct Case {
+        unsigned flags;
+        int level, shown;
+    } cases[] = {
+        {PK_DISPLAY_SQUARE_CURVE, 127, 63}, {PK_DISPLAY_SQUARE_CURVE, 255, 255}, {PK_DISPLAY_SQUARE_CURVE, 0, 0},
+        {PK_DISPLAY_LOG_CURVE, 1, 0},       {PK_DISPLAY_LOG_CURVE, 2, 31},       {PK_DISPLAY_LOG_CURVE, 255, 255},
+        // log first, then the square: 2 -> 31 -> 3
+        {PK_DISPLAY_LOG_CURVE | PK_DISPLAY_SQUARE_CURVE, 2, 3},
+    };
+    for (const Case &c : cases) {
+        Display d(*img, Whole(*img), 2, 2, c.flags, 0x00FF);
+        ASSERT_EQ(d.result, 1);
+        EXPECT_EQ(d.table[c.level], c.shown) << c.flags << " " << c.level;
+    }
+}
+
+TEST(PixkitDisplay, NearestEnlargementRepeatsRows)
+{
+    auto img = MakeImage(4, 4);
+    Fill8(*img, [](int x, int y) { return y * 10 + x; });
+    Display d(*img, Whole(*img), 8, 8, 0, 0x00FF);
+    ASSERT_EQ(d.result, 1);
+    for (int r = 0; r < 8; r++)
+        for (int j = 0; j < 8; j++)
+            ASSERT_EQ(d.out[r * 8 + j], (7 - r) / 2 * 10 + j / 2) << r << "," << j;
+
+    // A sub-area: columns 1..2, rows 2..3.
+    CImageArea a;
+    a.Set(1, 2, 2, 2);
+    Display sub(*img, a, 2, 2, 0, 0x00FF);
+    ASSERT_EQ(sub.result, 1);
+    EXPECT_EQ(sub.out[0], 31);
+    EXPECT_EQ(sub.out[1], 32);
+    EXPECT_EQ(sub.out[2], 21);
+    EXPECT_EQ(sub.out[3], 22);
+}
+
+TEST(PixkitDisplay, BilinearBlendsAndStopsAtTheLastColumn)
+{
+    auto img = MakeImage(4, 4);
+    const int column[4] = {0, 100, 200, 250};
+    Fill8(*img, [&](int x, int) { return column[x]; });
+    Display d(*img, Whole(*img), 8, 4, 0, 0x00FF, 1);
+    ASSERT_EQ(d.result, 1);
+    // Position 3.5 has no right neighbour: the sample itself.
+    const int expected[8] = {0, 50, 100, 150, 200, 225, 250, 250};
+    for (int r = 0; r < 4; r++)
+        for (int j = 0; j < 8; j++)
+            EXPECT_EQ(d.out[r * 8 + j], expected[j]) << r << "," << j;
+
+    // Between rows: rows 0 and 1 blended half way.
+    auto rows = MakeImage(2, 3);
+    Fill8(*rows, [](int, int y) { return y * 100; });
+    Display v(*rows, Whole(*rows), 2, 6, 0, 0x00FF, 1);
+    ASSERT_EQ(v.result, 1);
+    // Output row 5 shows source position 0, row 0 position 2.5. The upper row
+    // is held at height - 2 while the fraction comes from the position itself.
+    const int expected2[6] = {150, 100, 150, 100, 50, 0};
+    for (int r = 0; r < 6; r++)
+        EXPECT_EQ(v.out[r * 2 + 1], expected2[r]) << r;
+}
+
+TEST(PixkitDisplay, Rgb24IsBgrBottomUp)
+{
+    auto img = MakeImage(3, 4, 8, 3, RI_KIND_RGB);
+    Fill8(*img, [](int x, int y) { return 10 * y + x; }, 0);
+    Fill8(*img, [](int x, int y) { return 100 + 10 * y + x; }, 1);
+    Fill8(*img, [](int x, int y) { return 200 + 10 * y + x; }, 2);
+    for (unsigned flags : {PK_DISPLAY_RGB24, PK_DISPLAY_RGB24 | PK_DISPLAY_CLIP_STRETCH}) {
+        Display d(*img, Whole(*img), 3, 4, flags, 1234);
+        ASSERT_EQ(d.result, 1);
+        EXPECT_EQ(d.range, 1234);
+        // Rows are limited to height - 2: the last image row is not shown.
+        const int sourceRow[4] = {2, 2, 1, 0};
+        for (int r = 0; r < 4; r++)
+            for (int x = 0; x < 3; x++) {
+                const unsigned char *p = &d.out[(r * 3 + x) * 3];
+                const int y = sourceRow[r];
+                EXPECT_EQ(p[0], 200 + 10 * y + x);
+                EXPECT_EQ(p[1], 100 + 10 * y + x);
+                EXPECT_EQ(p[2], 10 * y + x);
+            }
+    }
+}
+
+TEST(PixkitDisplay, RgbThroughInverseTable)
+{
+    auto img = MakeImage(4, 4, 8, 3, RI_KIND_RGB);
+    Fill8(*img, [](int x, int) { return x < 2 ? 200 : 16; }, 0);
+    Fill8(*img, [](int x, int) { return x < 2 ? 40 : 160; }, 1);
+    Fill8(*img, [](int, int y) { return y * 64; }, 2);
+    ASSERT_EQ(Frequency24to8(img.get()), 1);
+    Display d(*img, Whole(*img), 4, 4, 0, 0x00FF);
+    ASSERT_EQ(d.result, 1);
+    const int sourceRow[4] = {2, 2, 1, 0};
+    for (int r = 0; r < 4; r++)
+        for (int x = 0; x < 4; x++) {
+            const int e = d.out[r * 4 + x];
+            EXPECT_EQ(img->red[e], x < 2 ? 200 : 16);
+            EXPECT_EQ(img->green[e], x < 2 ? 40 : 160);
+            EXPECT_EQ(img->blue[e], sourceRow[r] * 64);
+        }
+
+    // Without a table the first plane shows as grey.
+    GlobalRelease(img->hInverse);
+    img->hInverse = nullptr;
+    img->inverse = nullptr;
+    Display grey(*img, Whole(*img), 4, 4, 0, 0x00FF);
+    ASSERT_EQ(grey.result, 1);
+    EXPECT_EQ(grey.out[0], 200);
+    EXPECT_EQ(grey.out[3], 16);
+}
+
+TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
+{
+    for (int kind : {RI_KIND_PALETTE, RI_KIND_CLASSIFIED}) {
+        auto img = MakeImage(4, 3, 8, 1, kind);
+        Fill8(*img, [](int x, int y) { return x * 3 + y * 50; });
+        Display d(*img, Whole(*img), 8, 3, 0, 0, 1);
+        ASSERT_EQ(d.result, 1);
+        const int sourceRow[3] = {1, 1, 0};
+        for (int r = 0; r < 3; r++)
+            for (int j = 0; j < 8; j++)
+                EXPECT_EQ(d.out[r * 8 + j], (j / 2) * 3 + sourceRow[r] * 50) << kind << " " << r << "," << j;
+    }
+
+    auto bits = MakeImage(10, 3, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    for (int x = 0; x < 10; x += 3) {
+        bits->SetPixel1(x, 0, 1);
+        bits->SetPixel1(x, 1, 1);
+    }
+    Display b(*bits, Whole(*bits), 10, 3, PK_DISPLAY_CLIP_STRETCH, 0);
+    ASSERT_EQ(b.result, 1);
+    for (int r = 0; r < 3; r++)
+        for (int x = 0; x < 10; x++)
+            EXPECT_EQ(b.out[r * 10 + x], x % 3 == 0 ? 1 : 0);
+}
+
+// Arrays sized by depth: 65536 entries for a 16-bit image.
+TEST(PixkitDisplay, SixteenBitImages)
+{
+    auto img = MakeImage(50, 40, 16);
+    uint16_t *p = reinterpret_cast<uint16_t *>(img->pixels);
+    for (int i = 0; i < 50 * 40; i++)
+        p[i] = static_cast<uint16_t>(1000 + i * 20);
+    for (int interpolate : {0, 1}) {
+        Display d(*img, Whole(*img), 33, 27, PK_DISPLAY_CLIP_STRETCH, 0, interpolate);
+        ASSERT_EQ(d.result, 1);
+        // Levels above 255 overlap in the packed form: first x 256 + last.
+        EXPECT_GT(img->maxValue, 30000);
+        EXPECT_EQ(d.range, 1000 * 256 + img->maxValue);
+        EXPECT_EQ(d.table[1000], 0);
+        EXPECT_EQ(d.table[65535], 255);
+
+        // Without the clip stretch the range still comes from two bytes:
+        // every level above 255 shows white.
+        Display s(*img, Whole(*img), 33, 27, PK_DISPLAY_SQUARE_CURVE, 0x00FF, interpolate);
+        ASSERT_EQ(s.result, 1);
+        EXPECT_EQ(s.table[300], 255);
+        for (int i = 0; i < 33 * 27; i++)
+            ASSERT_EQ(s.out[i], 255);
+    }
+
+    // A 12-bit image holds 4096 levels; a stray larger sample must not
+    // reach past the caller's arrays.
+    auto twelve = MakeImage(8, 8, 12);
+    reinterpret_cast<uint16_t *>(twelve->pixels)[0] = 60000;
+    Display t(*twelve, Whole(*twelve), 8, 8, PK_DISPLAY_CLIP_STRETCH, 0);
+    ASSERT_EQ(t.result, 1);
+    ASSERT_EQ(t.histogram.size(), 4096u);
+    EXPECT_EQ(t.histogram[4095], 1);
+    EXPECT_EQ(twelve->maxValue, 4095);
+
+    {
+        InjectAllocFailure fail(1);
+        Display nomem(*img, Whole(*img), 33, 27, PK_DISPLAY_CLIP_STRETCH, 0);
+        EXPECT_EQ(nomem.result, -1);
+    }
+}
+
+TEST(PixkitDisplay, Refusals)
+{
+    auto grey = MakeImage(10, 10);
+    auto rgb = MakeImage(10, 10, 8, 3, RI_KIND_RGB);
+    auto pal = MakeImage(10, 10, 8, 1, RI_KIND_PALETTE);
+    auto deep = MakeImage(4, 4, 8);
+    deep->bitsPerSample = 32; // header only: never read
+    CImageArea wide;
+    wide.Set(1, 0, 10, 10);
+    struct Case {
+        CRasterImage *img;
+        CImageArea area;
+        int w, h;
+        unsigned flags;
+        int result;
+    } cases[] = {
+        {deep.get(), Whole(*deep), 4, 4, 0, -1},
+        {rgb.get(), wide, 5, 5, PK_DISPLAY_RGB24, 0}, // not a negative code
+        {grey.get(), wide, 5, 5, PK_DISPLAY_CLIP_STRETCH, -2},
+        {grey.get(), wide, 5, 5, 0, -4},
+        {pal.get(), wide, 5, 5, 0, -2},
+        {grey.get(), Whole(*grey), 0, 5, PK_DISPLAY_CLIP_STRETCH, -2},
+        {grey.get(), Whole(*grey), 5, 0, 0, -2},
+        {rgb.get(), Whole(*rgb), 0, 0, PK_DISPLAY_RGB24, -2},
+    };
+    for (const Case &c : cases) {
+        Display d(*c.img, c.area, c.w, c.h, c.flags, 0);
+        EXPECT_EQ(d.result, c.result) << c.img->kind << " " << c.flags << " " << c.w << "x" << c.h;
+    }
+    grey->maxValue = 77;
+    Display refused(*grey, wide, 5, 5, PK_DISPLAY_CLIP_STRETCH, 3);
+    EXPECT_EQ(refused.range, 3);
+    EXPECT_EQ(grey->maxValue, 77);
+}

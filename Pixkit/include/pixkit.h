@@ -154,8 +154,29 @@ typedef struct CRasterImage {
     /* Type conversions (Zel/raster/ImageConvert.cpp) */
 
     /* Thresholds, binarisation and colour features (Zel/raster/Threshold.cpp) */
+    /* The binarising operations work in place on the first plane over an
+     * inclusive area (left, top, right, bottom all inside), clipped to the
+     * image; afterwards the plane holds 0/1 samples, foreground 1. Each
+     * returns 1 when it did its work, 0 when the image or the arguments do
+     * not suit it or memory fails (the image is then unchanged). */
+    int ToBinary(const RECT &area, const tagRGBFEATURE *feature, const BYTE *table);
+    int ApplyTable8(const RECT &area, const BYTE *table);
+    int RGBFeatureToBinary(const RECT &area, const tagRGBFEATURE &feature);
+    int RGBFeaturesToBinary(const RECT &area, const tagRGBFEATURE *features, int count);
+    int RGBToBinaryByLUT(const RECT &area, const BYTE *redTable, const BYTE *greenTable, const BYTE *blueTable);
+    int InvertBilevelRect(const RECT &area);
+    int MarkRegionBoundaries(const RECT &area);
+    /* Packed ranges are low x 65536 + high. */
+    int IsPixelInRange(int x, int y, int32_t packedRange) const;
+    /* count flags from new[] (the caller deletes them with delete[]), or null. */
+    BYTE *SamplePointsInRange(const POINT *points, int count, int32_t packedRange) const;
 
     /* Tiled thinning (Zel/raster/Thinning.cpp) */
+    /* Thins the set pixels of a 0/1 8-bit plane or of a bilevel image inside
+     * an inclusive rectangle, in place; the rectangle's outermost rows and
+     * columns keep their values. 0 when a buffer cannot be had or the image
+     * is neither 1-bit nor 8-bit (unchanged then). */
+    int ThinRegion(const RECT &rect);
 
     /* Filters and edge detection (Zel/raster/Filters.cpp) */
 

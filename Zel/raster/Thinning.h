@@ -1,0 +1,32 @@
+// The pieces of the tiled thinning that CRasterImage::ThinRegion runs, and
+// the frame drawing the vectorizer uses around it.
+//
+// The neighbourhood index of a pixel is the 8-bit number of its eight
+// neighbours' values (0 or 1): bit 0 east, 1 north-east, 2 north (the row
+// above), 3 north-west, 4 west, 5 south-west, 6 south (the row below), 7
+// south-east.
+#ifndef ZEL_RASTER_THINNING_H
+#define ZEL_RASTER_THINNING_H
+
+#include "raster/RasterImage.h"
+
+// The two deletion tables of the two steps of one thinning iteration: entry
+// 0 ("delete") for a pixel with 2 to 7 set neighbours, one 0-to-1 change
+// around it, and E x N x W = E x N x S = 0 (first step) or E x W x S = N x W
+// x S = 0 (second step); 1 otherwise.
+void BuildThinningTable1(BYTE *table);
+void BuildThinningTable2(BYTE *table);
+
+// One parallel deletion step over a w x h buffer of 0/1 bytes into another:
+// the outer ring is copied, a background pixel stays 0, a foreground pixel
+// takes table[its index in the source]. Returns the number of foreground
+// pixels that are fully surrounded or deleted.
+int ThinningPass(const unsigned char *source, int w, int h, unsigned char *destination, const BYTE *table);
+
+// Sets the frame of an inclusive rectangle (top and bottom rows, left and
+// right columns) of an 8-bit plane to value, or of a 1-bit plane (rows of
+// (width + 7) / 8 bytes) to bit. Only frame pixels inside the image change.
+void DrawRectFrame8(unsigned char *pixels, int width, int height, const RECT &rect, int value);
+void DrawRectFrame1(unsigned char *pixels, int width, int height, const RECT &rect, int bit);
+
+#endif

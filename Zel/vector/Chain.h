@@ -1,0 +1,165 @@
+// CChain: one vector line, an ordered list of float vertices in image pixel
+// coordinates with the properties that travel with it (width, pen style, ID,
+// colour, layer, measured width, attribute values), and the operations on
+// one line: vertex editing, geometry queries and transforms.
+//
+// A line belongs to exactly one CChainList at a time (a temporary list may
+// hold it without owning it). Copy and move are deleted so that no container
+// or return silently duplicates or drops vertices: use CopyFrom for a full
+// copy and NewWithPropertiesOf for a line that only shares the properties.
+#ifndef ZEL_VECTOR_CHAIN_H
+#define ZEL_VECTOR_CHAIN_H
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Archive.h"
+#include "platform/WinTypes.h"
+#include "vector/Geometry.h"
+
+// Archive layout markers of the line record.
+constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
+constexpr int32_t kChainMarker = 98765433;    // current layout
+
+class CChain : public CObject {
+    DECLARE_SERIAL(CChain)
+
+public:
+    CChain() = default;
+    CChain(int width, float id, COLORREF color);
+    ~CChain() override = default;
+
+    CChain(const CChain &) = delete;
+    CChain &operator=(const CChain &) = delete;
+    CChain(CChain &&) = delete;
+    CChain &operator=(CChain &&) = delete;
+
+    // A new line with other's bounds, colour, ID, width, pen style, layer,
+    // measured width and attribute values, and no vertices.
+    static std::unique_ptr<CChain> NewWithPropertiesOf(const CChain &other);
+
+    // --- Properties (read and written directly by the rest of the program) ---
+    int m_width = 1;         // drawing width; also the margin of the bounds
+    int m_penStyle = 0;      // the platform's pen style numbers (0 solid)
+    float m_id = 0.0f;       // ID or elevation value
+    RECT m_bounds{0, 0, 0, 0}; // what RecalcRect computes
+    COLORREF m_color = 0x00FF00;
+    int m_layer = 0;
+    int m_measuredWidth = 1; // width measured by the vectorizer
+    std::vector<std::string> m_attributes; // one value per attribute column of the list
+
+    // --- Copies ---
+    // Vertices, bounds, colour, ID, width, layer, measured width and
+    // attributes; the pen style stays (joining relies on it). On allocation
+    // failure shows "CopyFrom, out of memory" and changes nothing; returns
+    // FALSE then.
+    BOOL CopyFrom(const CChain &other);
+    // Empties the vertices and the bounds, then copies colour, ID, width,
+    // layer, measured width and attributes (not the pen style).
+    void CopyPropertiesFrom(const CChain &other);
+
+    // --- Vertex access (indexes are checked: std::out_of_range) ---
+    int GetCount() const { return static_cast<int>(m_points.size()); }
+    bool IsEmpty() const { return m_points.empty(); }
+    const std::vector<CPointf> &Points() const { return m_points; }
+    const CPointf &At(int index) const;
+    CPointf GetPoint(int index) const { return At(index); }
+    // The last vertex; std::out_of_range on an empty line.
+    CPointf GetLastPoint() const;
+    // Resizes the vertex array (new vertices (0, 0)) for SetPointAt.
+    void SetSize(int count);
+    void SetPointAt(int index, float x, float y);
+    void AddPoint(float x, float y);
+    void AddPoint(const CPointf &p) { AddPoint(p.x, p.y); }
+    // Replaces all vertices.
+    void SetPoints(std::vector<CPointf> points) { m_points = std::move(points); }
+
+    // Recomputes the bounds: rounded vertices ((int)(v + 0.5)), inflated by
+    // the width; all 0 without vertices.
+    void RecalcRect();
+
+    // --- Attribute values ---
+    std::string GetAttribute(int column) const;
+    void SetAttribute(int column, const std::string &value);
+    void RemoveAttribute(int column);
+
+    void Serialize(CArchive &ar) override;
+
+    // --- Vertex editing ---
+    // Inserts into the nearest segment (appends below 2 vertices; nothing
+    // when the point equals a vertex); recomputes the bounds.
+    void InsertPoint(const CPointf &p);
+    // Index at which p belongs; -1 when p equals a vertex; 0 before the first
+    // vertex, the vertex count after the last.
+    int FindInsertIndex(const CPointf &p) const;
+    // Removes the nearest vertex when its truncated distance is below
+    // maxDistance and returns the bounds before the removal; else empty.
+    RECT DeleteNearestVertex(const CPointf &p, int maxDistance);
+    BOOL DeletePoint(int index);
+    void DeleteVerticesInRect(const RECT &r);
+    BOOL RemoveLastPoints(int n);
+    void ReplaceNode(const CPointf &p, int index);
+    void Reverse();
+    void Close();
+    void Append(const CChain &other);
+    BOOL Join(const CChain &other);
+    // 0 when either line is empty; else 1 first-first, 2 first-last,
+    // 3 last-first, 4 last-last.
+    int FindNearestEndPair(const CChain &other) const;
+    void JoinEnds(const CChain &other, int type);
+    // Splits at p: this line keeps the vertices up to the split vertex,
+    // receiver gets the rest starting with it (and this line's ID).
+    BOOL Split(const CPointf &p, CChain &receiver);
+    void MakeRectangle(const RECT &r);
+    // The 72-step ellipse inscribed in r plus the closing vertex; a
+    // zero-width or zero-height r is widened to 2 (the caller's r changes).
+    void MakeEllipse(RECT &r);
+    void SetOrientation(BOOL positive);
+
+    // --- Geometry queries ---
+    double GetLength() const;
+    double GetArea() const;
+    BOOL IsOrientationPositive() const;
+    CPointf GetCentroid() const;
+    BOOL IsClosed(int tolerance) const;
+    BOOL IsClosedF(float tolerance) const;
+    BOOL IsDuplicateOf(const CChain &other) const;
+    BOOL ContainsPoint(const CPointf &p) const;
+    BOOL IsLayerInList(const std::vector<int> *layers) const;
+    BOOL PointInPolygon(const CPointf &p) const;
+    BOOL ContainsChain(const CChain &other) const;
+    BOOL CrossesRect(const RECT &r) const;
+    BOOL FindSegmentCrossing(const CLineSegment &s, CPointf *point) const;
+    // Extends s (the caller's segment changes) by up to maxExtension and
+    // finds the crossing with this line nearest the segment's original end.
+    BOOL FindExtensionHit(CLineSegment &s, float maxExtension, CPointf *point) const;
+    int GetNearerEndIndex(const CPointf &p) const;
+    int FindNearestEnd(const CPointf &p, int *distance) const;
+    int FindNearestVertex(const CPointf &p, int *distance) const;
+    BOOL FindNearestPointOnChain(const CPointf &p, CPointf *nearest, int *distance) const;
+    float DistanceToPoint(const CPointf &p) const;
+    float NearestVertexDistance(const CPointf &p) const;
+    CPointf GetSecondDistinctPoint() const;
+    CPointf GetSecondDistinctPointFromEnd() const;
+    CRectf GetBoundsF() const;
+    BOOL IsLengthInRange(int minimum, int maximum) const;
+    // Least-squares y = slope x + intercept. Returns the kind: 0 too few
+    // vertices, 1 vertical, 2 horizontal, 3 general.
+    int FitLine(double *slope, double *intercept, double *r2) const;
+
+    // --- Transforms (each ends with RecalcRect) ---
+    void Offset(float dx, float dy);
+    void OffsetAndScale(float dx, float dy, float sx, float sy);
+    // type 3 affine (a0 x + a1 y + a2), type 4 bilinear (a0 x + a1 y + a2 x y + a3).
+    void TransformPoints(const double *a, const double *b, int type);
+    void TransformPointsWithOffset(const double *a, const double *b, int type, float ox, float oy);
+
+private:
+    void CheckIndex(int index) const;
+
+    std::vector<CPointf> m_points;
+};
+
+#endif

@@ -44,4 +44,17 @@ void pk_release(HGLOBAL handle);
  * record's own lock) and stores the new handle and its locked address. */
 void pk_replace_pixels(CRasterImage *img, HGLOBAL handle, unsigned char *pixels);
 
+/* The resampler behind SizeImage1, SizeImage8 and SizeImage16 and the
+ * background shrink: the source area (x, y, areaWidth, areaHeight) of a
+ * buffer of sourceBits (1, 8 or 16) is scaled by scaleX and scaleY onto the
+ * target buffer from (targetX, targetY); the target extent is the integer
+ * part of area x scale + 0.5. Source positions are start + j / scale,
+ * accumulated in single precision and limited to the area; bilinear
+ * sampling (8 and 16 bits) blends with the right and lower neighbours, each
+ * limited to the image. Supported pairs of bits: 1 to 1, 1 to 8 (bytes 0 and
+ * 1), 8 to 8, 16 to 16. 1; 0 when an area does not fit or memory fails. */
+int pk_resample(const void *source, int sourceBits, int width, int height, int x, int y, int areaWidth,
+                int areaHeight, void *target, int targetBits, int targetWidth, int targetHeight, int targetX,
+                int targetY, float scaleX, float scaleY, int bilinear);
+
 #endif

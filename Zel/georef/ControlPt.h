@@ -1,0 +1,174 @@
+// Control points: each pairs a position on the image (the source, pixel
+// coordinates, y downward) with a position on the map (the target, map units
+// or degrees). The document's list of them yields the transforms that every
+// exporter, importer, warp and tool uses to put pixels on the map and back.
+//
+// Transform records. A transform crosses the program as two arrays of four
+// doubles, x coefficients a and y coefficients b, with a type:
+//   type 4 (bilinear): X = a0 x + a1 y + a2 x y + a3 (Y likewise with b);
+//   type 3 (affine):   X = a0 x + a1 y + a2 (the fourth element not read).
+// An affine transform in the four-term layout is (a0, a1, 0, a2).
+#ifndef ZEL_GEOREF_CONTROLPT_H
+#define ZEL_GEOREF_CONTROLPT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Archive.h"
+#include "platform/DrawContext.h"
+#include "platform/WinTypes.h"
+#include "vector/Geometry.h"
+
+// Transform types of the records above.
+constexpr int kTransformAffine = 3;
+constexpr int kTransformBilinear = 4;
+
+// The view's conversion of an image point (floats) to a client point, no
+// rounding: what the drawers need of the view.
+using ImageToClientFn = std::function<CPointf(const CPointf &)>;
+
+// X = a0 x + a1 y + a2 x y + a3 for type 4; a0 x + a1 y + a2 for type 3; any
+// other type leaves the point unchanged.
+void ApplyTransformRecord(const double *xCoef, const double *yCoef, int type, double x, double y, double *outX,
+                          double *outY);
+
+class CControlPt : public CObject {
+    DECLARE_SERIAL(CControlPt)
+
+public:
+    CControlPt() = default;
+    CControlPt(double sourceX, double sourceY, double targetX, double targetY)
+        : m_sourceX(sourceX), m_sourceY(sourceY), m_targetX(targetX), m_targetY(targetY) {}
+    CControlPt(const CControlPt &) = default;
+    CControlPt &operator=(const CControlPt &) = default;
+    ~CControlPt() override = default;
+
+    double m_sourceX = 0.0; // image column
+    double m_sourceY = 0.0; // image row (downward)
+    double m_targetX = 0.0; // map x: easting or longitude
+    double m_targetY = 0.0; // map y: northing or latitude
+
+    void CopyFrom(const CControlPt &other) { *this = other; }
+
+    // Four doubles: source x, source y, target x, target y. A short archive
+    // raises the archive exception.
+    void Serialize(CArchive &ar) override;
+
+    // Distance from p to the source rounded to float (PointDistanceF).
+    float DistanceToSource(const CPointf &p) const;
+    CPointf SourcePointf() const
+    {
+        return CPointf(static_cast<float>(m_sourceX), static_cast<float>(m_sourceY));
+    }
+
+    // A red circle with a cross at the source, in client coordinates.
+    BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;
+};
+
+// The document's control points. The list owns its points: removing one
+// deletes it unless the operation says otherwise (Detach, DetachAll).
+class CControlPtList {
+public:
+    CControlPtList() = default;
+    // Copies of every point in order (copying stops when memory runs out);
+    // modified flag 1, no cached fit.
+    CControlPtList(const CControlPtList &other);
+    CControlPtList &operator=(const CControlPtList &) = delete;
+    ~CControlPtList();
+
+    // 1 after a point was added or removed; 0 after RemoveAll or DetachAll.
+    // Not stored; the project file clears it after storing or loading.
+    int m_modified = 0;
+    // The last bilinear fit made by FitBilinear or FormatResidual: type 4
+    // when it holds a fit, 0 when the last fit failed or none was made.
+    double m_cacheX[4] = {0, 0, 0, 0};
+    double m_cacheY[4] = {0, 0, 0, 0};
+    int m_cacheType = 0;
+
+    int GetCount() const { return static_cast<int>(m_points.size()); }
+    bool IsEmpty() const { return m_points.empty(); }
+    CControlPt *GetAt(int index) const
+    {
+        return index >= 0 && index < GetCount() ? m_points[static_cast<size_t>(index)] : nullptr;
+    }
+    // -1 when the point is not in the list.
+    int IndexOf(const CControlPt *pt) const;
+    std::vector<CControlPt *>::const_iterator begin() const { return m_points.begin(); }
+    std::vector<CControlPt *>::const_iterator end() const { return m_points.end(); }
+
+    // Appends a point with all fields 0; null when memory runs out.
+    CControlPt *AddNew();
+    // Appends a copy; null when memory runs out.
+    CControlPt *AddCopy(const CControlPt &pt);
+    // Appends pt itself (the list takes it over), as undo records put a
+    // detached point back; FALSE (pt not taken) when memory runs out.
+    BOOL AddExisting(CControlPt *pt);
+    // Removes every entry holding pt without deleting it.
+    void Detach(CControlPt *pt);
+    // Removes pt from the list and deletes it.
+    void Delete(CControlPt *pt);
+    void RemoveAll();
+    // Empties the list without deleting the points (their holders own them now).
+    void DetachAll();
+
+    // The point whose source is nearest to p (first of equal distances; only
+    // distances below 999999 count); null for an empty list. The index form
+    // gives the list position, -1 for none.
+    CControlPt *FindNearest(const CPointf &p) const;
+    int FindNearestIndex(const CPointf &p) const;
+
+    // Fits a type-3 or type-4 transform from the sources to the targets of all
+    // points (targets to sources with inverse) into 3 or 4 coefficients per
+    // axis. FALSE for another type, a missing array, 2 points or fewer, or a
+    // singular set of points (collinear ones, for instance); the arrays are
+    // then undefined. Three points give the exact affine transform (type 4:
+    // in the four-term layout); more give GetTransform's least squares.
+    BOOL FitTransform(double *xCoef, double *yCoef, int type, BOOL inverse) const;
+    // The exact affine transform through the first three points; FALSE with
+    // fewer points or when they lie on one line.
+    BOOL FitExactAffine(double xCoef[3], double yCoef[3], BOOL inverse) const;
+    // Fits type 4 (not inverse) into the cache; the cached type says whether
+    // it worked.
+    BOOL FitBilinear();
+    // The residual report of pt (fits the cache from all points when the list
+    // holds 5 or more).
+    void FormatResidual(const CControlPt *pt, std::string &out);
+
+    // --- Image edits ---
+    // Subtracts p from every source (a crop whose top-left is p); the count.
+    int OffsetSource(POINT p);
+    // Mode 1 mirrors rows (y := (bottom - top) - y), any other mode columns.
+    void FlipSource(int mode, const RECT &rect);
+    // Divides every source by factor (divide TRUE) or multiplies; 0 does nothing.
+    void ScaleSource(int factor, BOOL divide);
+    // Moves every source with an image rotation by angle degrees from the old
+    // image (left, top, right, bottom) into newRect; 0 does nothing.
+    void RotateSource(float angle, int left, int top, int right, int bottom, const RECT &newRect);
+    // Multiplies every target by factor; a factor of 0 or less does nothing.
+    void ScaleTarget(float factor);
+
+    // --- Corner vertices of the triangulation ---
+    // Adds each workspace corner that no source holds yet, with a target
+    // estimated from the nearest points. FALSE with fewer than 3 points.
+    BOOL AddWorkspaceCorners(const RECT &workspace);
+    // Adds the corner with its estimated target; FALSE when no two points
+    // give an estimate or memory runs out ("Out of memory.").
+    BOOL AddEstimatedCorner(const CPointf &corner);
+    // TRUE when some source equals the point exactly.
+    BOOL HasSourcePoint(const CPointf &p) const;
+
+    // The class library's list form: a count, then each point as an object
+    // of class "CControlPt", schema 1. Loading replaces the points; a damaged
+    // archive raises the archive exception and leaves the list as it was.
+    void Serialize(CArchive &ar);
+
+    // Draws every point (CControlPt::Draw); FALSE when one fails.
+    BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;
+
+private:
+    BOOL Append(CControlPt *pt);
+    std::vector<CControlPt *> m_points;
+};
+
+#endif

@@ -1,0 +1,63 @@
+// The world-file transform of the image:
+//   map x = A col + B row + C,   map y = D col + E row + F.
+// Present when its type is 3; the identity with type 0 when none is loaded.
+#ifndef ZEL_GEOREF_TFW_H
+#define ZEL_GEOREF_TFW_H
+
+#include "platform/Archive.h"
+#include "platform/WinTypes.h"
+
+class CTfw : public CObject {
+    DECLARE_SERIAL(CTfw)
+
+public:
+    CTfw() = default;
+    CTfw(const CTfw &) = default;
+    CTfw &operator=(const CTfw &) = default;
+    ~CTfw() override = default;
+
+    double m_A = 1.0; // map x per image column
+    double m_B = 0.0; // map x per image row
+    double m_C = 0.0; // map x of pixel (0, 0)
+    double m_D = 0.0; // map y per image column
+    double m_E = 1.0; // map y per image row (negative for north-up maps)
+    double m_F = 0.0; // map y of pixel (0, 0)
+    int m_type = 0;   // 3 when a transform is present
+    // 1 after a world file or the image's GeoTIFF keys were loaded into it;
+    // not stored.
+    int m_modified = 0;
+
+    // Identity, type 0, modified flag 0.
+    void Reset();
+    BOOL IsPresent() const { return m_type >= 3; }
+    // Sets the six coefficients, type 3.
+    void Set(double a, double b, double c, double d, double e, double f);
+
+    // Forward (A, B, C), (D, E, F), or with inverse the map-to-pixel
+    // transform. FALSE without a transform, and for the inverse when
+    // A E - B D is 0 (rotated transforms with A = 0 invert fine).
+    BOOL GetAffine(double xCoef[3], double yCoef[3], BOOL inverse) const;
+    // GetAffine in the four-term layout (a0, a1, 0, a2).
+    BOOL GetAffine4(double xCoef[4], double yCoef[4], BOOL inverse) const;
+    // Map coordinates of an image position.
+    void Map(double col, double row, double *mapX, double *mapY) const;
+
+    // --- Image edits: each keeps every ground point where it was ---
+    // Pixel (0, 0) of the image cropped to crop maps where crop's top-left did.
+    BOOL RefitForCrop(const RECT &crop);
+    // The image rotated by angle degrees from (left, top, right, bottom) into
+    // newRect, as CControlPtList::RotateSource moves control points.
+    BOOL RefitForRotation(float angle, int left, int top, int right, int bottom, const RECT &newRect);
+    // The image mirrored as CControlPtList::FlipSource mirrors control
+    // points: mode 1 rows, any other mode columns, within rect.
+    BOOL RefitForFlip(int mode, const RECT &rect);
+    // Resampling by factor: A, B, D and E multiplied (multiply TRUE) or
+    // divided; C and F stay; factor 0 does nothing.
+    void ScalePixelSize(int factor, BOOL multiply);
+
+    // The type as a 32-bit integer, then A, B, C and D, E, F as doubles.
+    // Loading leaves the modified flag alone.
+    void Serialize(CArchive &ar) override;
+};
+
+#endif

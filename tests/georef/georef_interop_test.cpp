@@ -1,0 +1,263 @@
+// Control-point fits checked against numpy's least squares, and the GeoTIFF
+// georeference checked with gdalinfo and listgeo on files the program saved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "georef/ControlPt.h"
+#include "georef/GeoTiffGeoref.h"
+#include "georef/Tfw.h"
+#include "raster/TiffFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool HaveProgram(const std::string &name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A Python with numpy: the system's own first, where the Debian package puts it.
+std::string FindNumpyPython()
+{
+    for (const char *candidate : {"/usr/bin/python3", "python3"})
+        if (std::system((std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1").c_str()) == 0)
+            return candidate;
+    return "";
+}
+
+std::string RunCapture(const std::string &cmd)
+{
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+// numpy's lstsq of the targets (sources with inverse) on the design rows
+// (u, v, u v, 1) for type 4 or (u, v, 1) for type 3, where u and v are the
+// input coordinates less their means: on raw map coordinates (x y near
+// 2.4e12) lstsq would drop a singular value and fit a different plane. The
+// result: the coefficients turned back to raw coordinates (x, then y), then
+// the fitted x and y at every point.
+std::vector<double> NumpyFit(const std::string &python, const TempDir &dir, const CControlPtList &points, int type,
+                             bool inverse)
+{
+    const std::string data = dir.File("points.txt"), script = dir.File("fit.py");
+    {
+        std::ofstream f(data);
+        f.precision(17);
+        for (const CControlPt *p : points)
+            f << p->m_sourceX << " " << p->m_sourceY << " " << p->m_targetX << " " << p->m_targetY << "\n";
+    }
+    {
+        std::ofstream f(script);
+        f << "import sys, numpy as np\n"
+             "d = np.loadtxt(sys.argv[1], ndmin=2)\n"
+             "sx, sy, tx, ty = d[:, 0], d[:, 1], d[:, 2], d[:, 3]\n"
+             "if sys.argv[3] == '1':\n"
+             "    sx, sy, tx, ty = tx, ty, sx, sy\n"
+             "mx, my = sx.mean(), sy.mean()\n"
+             "u, v = sx - mx, sy - my\n"
+             "one = np.ones_like(u)\n"
+             "bilinear = sys.argv[2] == '4'\n"
+             "A = np.column_stack([u, v, u * v, one] if bilinear else [u, v, one])\n"
+             "fits = []\n"
+             "for t in (tx, ty):\n"
+             "    c = np.linalg.lstsq(A, t, rcond=None)[0]\n"
+             "    fits.append(A @ c)\n"
+             "    if bilinear:\n"
+             "        raw = [c[0] - c[2] * my, c[1] - c[2] * mx, c[2], c[3] - c[0] * mx - c[1] * my + c[2] * mx * my]\n"
+             "    else:\n"
+             "        raw = [c[0], c[1], c[2] - c[0] * mx - c[1] * my]\n"
+             "    print(' '.join(repr(float(w)) for w in raw))\n"
+             "for fx, fy in zip(*fits):\n"
+             "    print(repr(float(fx)), repr(float(fy)))\n";
+    }
+    std::istringstream in(
+        RunCapture(python + " " + script + " " + data + " " + std::to_string(type) + " " + (inverse ? "1" : "0")));
+    std::vector<double> c;
+    double v;
+    while (in >> v)
+        c.push_back(v);
+    return c;
+}
+
+// gdalinfo's geotransform (C, A, B, F, D, E) of a file, empty when absent.
+std::vector<double> GdalGeoTransform(const std::string &path)
+{
+    const std::string json = RunCapture("gdalinfo -json '" + path + "' 2>/dev/null");
+    std::smatch m;
+    std::vector<double> gt;
+    if (!std::regex_search(json, m, std::regex("\"geoTransform\"\\s*:\\s*\\[([^\\]]*)\\]")))
+        return gt;
+    std::string list = m[1].str();
+    for (char &ch : list)
+        if (ch == ',')
+            ch = ' ';
+    std::istringstream in(list);
+    double v;
+    while (in >> v)
+        gt.push_back(v);
+    return gt;
+}
+
+std::unique_ptr<CRasterImage> SmallImage()
+{
+    auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 128);
+    img->xResolution = img->yResolution = 300;
+    img->resolutionUnit = 2;
+    return img;
+}
+
+} // namespace
+
+TEST(GeorefInterop, FitsOf150NoisyPointsAgreeWithNumpy)
+{
+    const std::string python = FindNumpyPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with numpy (python3-numpy)";
+    TempDir dir;
+    std::mt19937 rng(4242u);
+    std::uniform_real_distribution<double> coord(0.0, 3000.0);
+    std::normal_distribution<double> noise(0.0, 0.8);
+    CControlPtList points;
+    for (int i = 0; i < 150; i++) {
+        const double x = coord(rng), y = coord(rng);
+        points.AddCopy(CControlPt(x, y, 0.5 * x + 0.01 * y + 2e-6 * x * y + 452000.0 + noise(rng),
+                                  -0.02 * x - 0.5 * y - 1e-6 * x * y + 5412000.0 + noise(rng)));
+    }
+    for (int type : {kTransformAffine, kTransformBilinear})
+        for (bool inverse : {false, true}) {
+            double x[4], y[4];
+            ASSERT_TRUE(points.FitTransform(x, y, type, inverse ? TRUE : FALSE));
+            const std::vector<double> want = NumpyFit(python, dir, points, type, inverse);
+            ASSERT_EQ(want.size(), static_cast<size_t>(2 * type + 2 * points.GetCount()));
+            // The fitted positions, where it matters. Map to pixel, the raw
+            // record's terms (x y near 2.4e12 times 1.6e-5) cancel down to
+            // pixels, which costs about 1e-8 of a pixel in any evaluation.
+            const double at = inverse ? 1e-7 : 0.0;
+            const double *fitted = want.data() + 2 * type;
+            for (const CControlPt *p : points) {
+                const double u = inverse ? p->m_targetX : p->m_sourceX;
+                const double v = inverse ? p->m_targetY : p->m_sourceY;
+                double gx, gy;
+                ApplyTransformRecord(x, y, type, u, v, &gx, &gy);
+                EXPECT_NEAR(gx, fitted[0], at + 1e-9 * std::max(1.0, std::fabs(fitted[0])))
+                    << "type " << type << " inverse " << inverse;
+                EXPECT_NEAR(gy, fitted[1], at + 1e-9 * std::max(1.0, std::fabs(fitted[1])))
+                    << "type " << type << " inverse " << inverse;
+                fitted += 2;
+            }
+            // The coefficients themselves where the map coordinates are the
+            // input, not the pixels, carry the cancellation of large numbers.
+            const double tol = inverse ? 1e-6 : 1e-9;
+            for (int i = 0; i < type; i++) {
+                EXPECT_NEAR(x[i], want[static_cast<size_t>(i)], tol * std::max(1.0, std::fabs(want[i])))
+                    << "type " << type << " inverse " << inverse << " x" << i;
+                EXPECT_NEAR(y[i], want[static_cast<size_t>(type + i)], tol * std::max(1.0, std::fabs(want[type + i])))
+                    << "type " << type << " inverse " << inverse << " y" << i;
+            }
+        }
+}
+
+TEST(GeorefInterop, GeoTiffSavedFromTheDocumentsGeoreferenceReadsBackInGdal)
+{
+    if (!HaveProgram("gdalinfo") || !HaveProgram("listgeo"))
+        GTEST_SKIP() << "gdalinfo or listgeo missing (gdal-bin, geotiff-bin)";
+    TempDir dir;
+    struct Case {
+        const char *name;
+        CTfw tfw;
+    };
+    Case cases[2] = {{"north-up", {}}, {"rotated", {}}};
+    cases[0].tfw.Set(2, 0, 100, 0, -2, 900);
+    cases[1].tfw.Set(0.433, 0.25, 452000, 0.25, -0.433, 5412000);
+    for (Case &c : cases) {
+        auto img = SmallImage();
+        ASSERT_TRUE(img);
+        CControlPtList none;
+        ASSERT_NE(SyncGeoTiffGeoreference(*img, none, c.tfw, kGeoTiffToImage), 0) << c.name;
+        const std::string path = dir.File(std::string(c.name) + ".tif");
+        ASSERT_EQ(WriteTiffImage(path.c_str(), img.get(), 0), 1) << c.name;
+
+        const std::vector<double> gt = GdalGeoTransform(path);
+        ASSERT_EQ(gt.size(), 6u) << c.name;
+        const double want[6] = {c.tfw.m_C, c.tfw.m_A, c.tfw.m_B, c.tfw.m_F, c.tfw.m_D, c.tfw.m_E};
+        for (int i = 0; i < 6; i++)
+            EXPECT_NEAR(gt[static_cast<size_t>(i)], want[i], 1e-9 * std::max(1.0, std::fabs(want[i])))
+                << c.name << " geotransform " << i;
+
+        const std::string tags = RunCapture("listgeo '" + path + "' 2>/dev/null");
+        if (c.tfw.m_B != 0)
+            EXPECT_NE(tags.find("ModelTransformationTag"), std::string::npos) << tags;
+        else
+            EXPECT_NE(tags.find("ModelPixelScaleTag"), std::string::npos) << tags;
+
+        // And back into a document.
+        CRasterImage back;
+        int orientation = 1;
+        ASSERT_EQ(ReadTiffImage(path.c_str(), &back, &orientation), TIFF_READ_OK);
+        CTfw read;
+        ASSERT_NE(SyncGeoTiffGeoreference(back, none, read, kGeoTiffFromImage), 0);
+        ASSERT_EQ(read.m_type, 3) << c.name;
+        EXPECT_EQ(read.m_A, c.tfw.m_A) << c.name;
+        EXPECT_EQ(read.m_B, c.tfw.m_B) << c.name;
+        EXPECT_EQ(read.m_C, c.tfw.m_C) << c.name;
+        EXPECT_EQ(read.m_D, c.tfw.m_D) << c.name;
+        EXPECT_EQ(read.m_E, c.tfw.m_E) << c.name;
+        EXPECT_EQ(read.m_F, c.tfw.m_F) << c.name;
+    }
+}
+
+TEST(GeorefInterop, ControlPointsSavedAsTiePointsAreGcpsInGdal)
+{
+    if (!HaveProgram("gdalinfo"))
+        GTEST_SKIP() << "gdalinfo missing (gdal-bin)";
+    TempDir dir;
+    auto img = SmallImage();
+    ASSERT_TRUE(img);
+    CControlPtList points;
+    points.AddCopy(CControlPt(0, 0, 452000, 5412000));
+    points.AddCopy(CControlPt(63, 0, 452031.5, 5411998));
+    points.AddCopy(CControlPt(0, 47, 452002, 5411976.5));
+    CTfw none;
+    ASSERT_NE(SyncGeoTiffGeoreference(*img, points, none, kGeoTiffToImage), 0);
+    const std::string path = dir.File("gcps.tif");
+    ASSERT_EQ(WriteTiffImage(path.c_str(), img.get(), 0), 1);
+
+    const std::string info = RunCapture("gdalinfo '" + path + "' 2>/dev/null");
+    EXPECT_NE(info.find("GCP[  0]"), std::string::npos) << info;
+    EXPECT_NE(info.find("GCP[  2]"), std::string::npos) << info;
+    EXPECT_NE(info.find("(63,0) -> (452031.5,5411998,0)"), std::string::npos) << info;
+
+    CRasterImage back;
+    int orientation = 1;
+    ASSERT_EQ(ReadTiffImage(path.c_str(), &back, &orientation), TIFF_READ_OK);
+    CControlPtList read;
+    ASSERT_NE(SyncGeoTiffGeoreference(back, read, none, kGeoTiffFromImage), 0);
+    ASSERT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(read.GetAt(2)->m_sourceY, 47);
+    EXPECT_EQ(read.GetAt(2)->m_targetY, 5411976.5);
+    double x[4], y[4];
+    ASSERT_TRUE(GetRecordGeoTransform(back, x, y, FALSE));
+    double X, Y;
+    ApplyTransformRecord(x, y, 4, 63, 0, &X, &Y);
+    EXPECT_NEAR(X, 452031.5, 1e-6);
+    EXPECT_NEAR(Y, 5411998, 1e-6);
+}

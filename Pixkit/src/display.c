@@ -13,66 +13,54 @@
 #define FLAG_SQUARE 4u
 #define FLAG_RGB24 8u
 
-/* How a source position follows from the target index; the three callers of
- * the original routines each had their own, and the positions they produce
- * differ in the last bit, which decides which rows are shown. */
+/* How a source position follows from the output index: the contrast table
+ * pass multiplies out, the RGB paths accumulate from one step before the
+ * start. The positions differ in their last bit, which decides which rows
+ * are shown, so each path keeps its own rule. */
 enum PositionRule {
-    POS_STEPPED,    /* start + j / scale, accumulated from the start (the image resampler) */
-    POS_MULTIPLIED, /* start + j * (area / target), multiplied out (the contrast table pass) */
-    POS_PRESTEPPED  /* accumulated from start - step, the step added before use (RGB paths) */
+    POS_MULTIPLIED, /* start + j * (area / target) */
+    POS_PRESTEPPED  /* accumulated from start - step, the step added before use */
 };
 
 typedef struct {
     const CRasterImage *img;
     int bilinear;
     int tw, th;
-    int *cols;     /* source column of each target column */
-    float *fx;     /* its fraction (bilinear) */
-    int *rows;     /* source row of each target row, limited */
-    float *fy;     /* its fraction from the unlimited position */
-    unsigned *vals; /* one sampled target row */
+    int *cols;      /* source column of each output column */
+    float *fx;      /* its fraction (bilinear) */
+    int *rows;      /* source row of each output row */
+    float *fy;      /* its fraction */
+    unsigned *vals; /* one sampled output row */
     HGLOBAL hScratch;
 } Sampler;
 
-static void positions(int rule, int start, int areaLen, int targetLen, int limit, int *idx, float *frac)
+/* Positions are limited to the area's last sample (accumulated rounding may
+ * step past it); a limited position takes no fraction. Every row of the area
+ * can be shown, the last one included. */
+static void positions(int rule, int start, int areaLen, int targetLen, int *idx, float *frac)
 {
     const float step = (float)areaLen / (float)targetLen;
-    float inc = 0.0f;
-    if (rule == POS_STEPPED && areaLen > 0) {
-        const float scale = (float)targetLen / (float)areaLen;
-        inc = 1.0f / scale;
-    }
+    const int last = areaLen > 0 ? start + areaLen - 1 : start;
     float pos = rule == POS_PRESTEPPED ? (float)start - step : (float)start;
     for (int j = 0; j < targetLen; j++) {
         float p;
-        if (rule == POS_STEPPED) {
-            p = pos;
-            pos += inc;
-        } else if (rule == POS_MULTIPLIED) {
+        if (rule == POS_MULTIPLIED) {
             p = (float)start + (float)j * step;
         } else {
             pos += step;
             p = pos;
         }
-        if (p < 0.0f)
-            p = 0.0f;
+        if (p < (float)start)
+            p = (float)start;
         int i = (int)p;
-        frac[j] = p - (float)i;
-        if (i > limit)
-            i = limit;
-        if (i < 0)
-            i = 0;
+        float f = p - (float)i;
+        if (i > last) {
+            i = last;
+            f = 0.0f;
+        }
         idx[j] = i;
+        frac[j] = f;
     }
-}
-
-/* The last source row a rule may sample: the resamplers never sample the
- * image's last row (height - 2), except the nearest table pass. */
-static int row_limit(const CRasterImage *img, int rule, int bilinear)
-{
-    if (rule == POS_MULTIPLIED && !bilinear)
-        return img->height - 1;
-    return img->height >= 2 ? img->height - 2 : 0;
 }
 
 static int sampler_init(Sampler *s, const CRasterImage *img, const CImageArea *a, int tw, int th, int rule,
@@ -95,8 +83,8 @@ static int sampler_init(Sampler *s, const CRasterImage *img, const CImageArea *a
     s->vals = (unsigned *)(s->fx + tw);
     s->rows = (int *)(s->vals + tw);
     s->fy = (float *)(s->rows + th);
-    positions(rule, a->x, a->width, tw, img->width - 1, s->cols, s->fx);
-    positions(rule, a->y, a->height, th, row_limit(img, rule, bilinear), s->rows, s->fy);
+    positions(rule, a->x, a->width, tw, s->cols, s->fx);
+    positions(rule, a->y, a->height, th, s->rows, s->fy);
     return 1;
 }
 
@@ -134,7 +122,7 @@ static void sample_row(const Sampler *s, int i, int plane)
             s->vals[j] = fetch(base, bits, w, s->cols[j], r0);
         return;
     }
-    const int r1 = r0 + 1 < img->height ? r0 + 1 : r0;
+    const int r1 = r0 + 1 < img->height ? r0 + 1 : r0; /* past the last row: the row itself */
     const float fy = s->fy[i];
     for (int j = 0; j < s->tw; j++) {
         const int c0 = s->cols[j];
@@ -296,39 +284,21 @@ static int table_path(CRasterImage *img, const CImageArea *a, unsigned char *out
     return 1;
 }
 
-/* Resamples the area into a packed target of bytes or 16-bit words (by the
- * image's depth); 16-bit samples written as bytes are limited to 255. */
-static int resample_area(CRasterImage *img, const CImageArea *a, void *target, int words, int tw, int th,
-                         int bilinear)
+/* Resamples the area of one plane by the image resampler's rules into a
+ * packed target of outWidth x outHeight samples of targetBits (8 or 16; 1-bit
+ * images give bytes 0 and 1). A zero-width or zero-height area shows its
+ * first column or row, as the table pass does. */
+static int resample_area(const CRasterImage *img, const CImageArea *a, void *target, int targetBits, int tw,
+                         int th, int bilinear)
 {
     if (!pk_area_ok(img, a->x, a->y, a->width, a->height))
         return 0;
-    Sampler s;
-    if (!sampler_init(&s, img, a, tw, th, POS_STEPPED, bilinear))
-        return 0;
-    for (int i = 0; i < th; i++) {
-        if (words) {
-            uint16_t *row = (uint16_t *)target + (int64_t)i * tw;
-            if (repeats(&s, i)) {
-                memcpy(row, row - tw, (size_t)tw * 2);
-                continue;
-            }
-            sample_row(&s, i, a->plane);
-            for (int j = 0; j < tw; j++)
-                row[j] = (uint16_t)s.vals[j];
-        } else {
-            unsigned char *row = (unsigned char *)target + (int64_t)i * tw;
-            if (repeats(&s, i)) {
-                memcpy(row, row - tw, (size_t)tw);
-                continue;
-            }
-            sample_row(&s, i, a->plane);
-            for (int j = 0; j < tw; j++)
-                row[j] = (unsigned char)(s.vals[j] > 255 ? 255 : s.vals[j]);
-        }
-    }
-    sampler_free(&s);
-    return 1;
+    const int bits = img->bitsPerSample;
+    const int sourceBits = bits == 1 ? 1 : bits <= 8 ? 8 : 16;
+    const int aw = a->width > 0 ? a->width : 1, ah = a->height > 0 ? a->height : 1;
+    const unsigned char *source = sourceBits == 1 ? img->pixels : img->pixels + pk_plane_offset(img, (unsigned)a->plane);
+    return pk_resample(source, sourceBits, img->width, img->height, a->x, a->y, aw, ah, target, targetBits, tw, th,
+                       0, 0, (float)tw / (float)aw, (float)th / (float)ah, bilinear);
 }
 
 /* Clip stretch: the range comes from the histogram of the resampled area,
@@ -350,7 +320,7 @@ static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out,
         }
     }
     if (!histogram || !table || !range ||
-        !resample_area(img, a, words ? (void *)wide : (void *)out, words, tw, th, bilinear)) {
+        !resample_area(img, a, words ? (void *)wide : (void *)out, words ? 16 : 8, tw, th, bilinear)) {
         pk_release(hWide);
         return -2;
     }
@@ -432,7 +402,20 @@ int GetDisplayBuffer(CRasterImage *image, CImageArea *area, unsigned char *outpu
         return table_path(image, area, output, outWidth, outHeight, bilinear, table, range, flags);
     }
     /* Bi-level, palette and class images: indices are never blended. */
-    if (!resample_area(image, area, output, 0, outWidth, outHeight, 0))
+    int done;
+    if (bits <= 8) {
+        done = resample_area(image, area, output, 8, outWidth, outHeight, 0);
+    } else {
+        HGLOBAL hWide;
+        const int64_t npix = (int64_t)outWidth * outHeight;
+        uint16_t *wide = (uint16_t *)pk_alloc((size_t)npix * 2, &hWide);
+        done = wide && resample_area(image, area, wide, 16, outWidth, outHeight, 0);
+        if (done)
+            for (int64_t i = 0; i < npix; i++)
+                output[i] = (unsigned char)(wide[i] > 255 ? 255 : wide[i]);
+        pk_release(hWide);
+    }
+    if (!done)
         return -2;
     flip_rows(output, outWidth, outHeight);
     return 1;

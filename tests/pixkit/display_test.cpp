@@ -41,42 +41,46 @@ TEST(PixkitDisplay, ClipStretchFindsTheLevelsShown)
 {
     auto img = MakeImage(10, 10);
     Fill8(*img, [](int x, int y) { return 40 + (x + y) * 10; });
+    img->maxValue = 4095;
     Display d(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 0);
     ASSERT_EQ(d.result, 1);
-    // The resampler never reads the last source row, so the brightest level
-    // shown is that of (9, 8).
-    const int first = 40, last = 210;
+    const int first = 40, last = 220;
     EXPECT_EQ(d.range, first * 256 + last);
     EXPECT_EQ(img->minValue, 0);
     EXPECT_EQ(img->maxValue, last);
     EXPECT_EQ(d.histogram[40], 1);
     EXPECT_EQ(d.histogram[50], 2);
-    EXPECT_EQ(d.histogram[220], 0);
+    EXPECT_EQ(d.histogram[220], 1);
     EXPECT_EQ(d.table[first - 1], 0);
     EXPECT_EQ(d.table[first], 0);
-    EXPECT_EQ(d.table[last], 254); // 170 steps of 256/171
-    EXPECT_EQ(d.table[last + 1], 255);
-    // Bottom-up: the first output row shows the last row sampled.
+    EXPECT_EQ(d.table[first + 1], 1); // steps of 256/181
+    EXPECT_EQ(d.table[last], 254);    // the ramp stops short of 255...
+    EXPECT_EQ(d.table[last + 1], 255); // ...which begins above the last level
+    // Bottom-up: the first output row shows the area's last row.
     for (int r = 0; r < 10; r++)
-        for (int x = 0; x < 10; x++) {
-            const int y = std::min(9 - r, 8);
-            ASSERT_EQ(d.out[r * 10 + x], d.table[40 + (x + y) * 10]) << r << "," << x;
-        }
+        for (int x = 0; x < 10; x++)
+            ASSERT_EQ(d.out[r * 10 + x], d.table[40 + (x + 9 - r) * 10]) << r << "," << x;
 }
 
 TEST(PixkitDisplay, ClipStretchPercentages)
 {
-    // 100 pixels, one each of levels 0..99 (the 11th row only read as the
-    // resampler's excluded last row).
-    auto img = MakeImage(10, 11);
-    Fill8(*img, [](int x, int y) { return y < 10 ? y * 10 + x : 255; });
-    Display d(*img, Whole(*img), 10, 11, PK_DISPLAY_CLIP_STRETCH, 10 << 8 | 10);
+    // 100 pixels, one each of levels 0..99; 10 percent is 10 pixels, and the
+    // range ends where the running count from either end exceeds it.
+    auto img = MakeImage(10, 10);
+    Fill8(*img, [](int x, int y) { return y * 10 + x; });
+    Display d(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 10 << 8 | 10);
     ASSERT_EQ(d.result, 1);
-    // 110 output pixels (row 9 is shown twice): more than 11 at either end.
-    const int first = 11, last = 94;
+    const int first = 10, last = 89;
     EXPECT_EQ(d.range, first * 256 + last);
     EXPECT_EQ(d.table[first - 1], 0);
     EXPECT_EQ(d.table[last + 1], 255);
+    EXPECT_EQ(img->maxValue, 99);
+
+    // Every pixel clipped at the dark end: the range shrinks to the top level.
+    Display all(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 100 << 8 | 0);
+    ASSERT_EQ(all.result, 1);
+    EXPECT_EQ(all.range, 99 * 256 + 99);
+    EXPECT_EQ(all.table[98], 0);
 }
 
 TEST(PixkitDisplay, StretchBetweenGivenLevels)
@@ -164,9 +168,9 @@ TEST(PixkitDisplay, BilinearBlendsAndStopsAtTheLastColumn)
     Fill8(*rows, [](int, int y) { return y * 100; });
     Display v(*rows, Whole(*rows), 2, 6, 0, 0x00FF, 1);
     ASSERT_EQ(v.result, 1);
-    // Output row 5 shows source position 0, row 0 position 2.5. The upper row
-    // is held at height - 2 while the fraction comes from the position itself.
-    const int expected2[6] = {150, 100, 150, 100, 50, 0};
+    // Output row 5 shows source position 0, row 0 position 2.5: past the
+    // last row there is nothing to blend with.
+    const int expected2[6] = {200, 200, 150, 100, 50, 0};
     for (int r = 0; r < 6; r++)
         EXPECT_EQ(v.out[r * 2 + 1], expected2[r]) << r;
 }
@@ -181,8 +185,7 @@ TEST(PixkitDisplay, Rgb24IsBgrBottomUp)
         Display d(*img, Whole(*img), 3, 4, flags, 1234);
         ASSERT_EQ(d.result, 1);
         EXPECT_EQ(d.range, 1234);
-        // Rows are limited to height - 2: the last image row is not shown.
-        const int sourceRow[4] = {2, 2, 1, 0};
+        const int sourceRow[4] = {3, 2, 1, 0};
         for (int r = 0; r < 4; r++)
             for (int x = 0; x < 3; x++) {
                 const unsigned char *p = &d.out[(r * 3 + x) * 3];
@@ -203,7 +206,7 @@ TEST(PixkitDisplay, RgbThroughInverseTable)
     ASSERT_EQ(Frequency24to8(img.get()), 1);
     Display d(*img, Whole(*img), 4, 4, 0, 0x00FF);
     ASSERT_EQ(d.result, 1);
-    const int sourceRow[4] = {2, 2, 1, 0};
+    const int sourceRow[4] = {3, 2, 1, 0};
     for (int r = 0; r < 4; r++)
         for (int x = 0; x < 4; x++) {
             const int e = d.out[r * 4 + x];
@@ -229,11 +232,25 @@ TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
         Fill8(*img, [](int x, int y) { return x * 3 + y * 50; });
         Display d(*img, Whole(*img), 8, 3, 0, 0, 1);
         ASSERT_EQ(d.result, 1);
-        const int sourceRow[3] = {1, 1, 0};
+        const int sourceRow[3] = {2, 1, 0};
         for (int r = 0; r < 3; r++)
             for (int j = 0; j < 8; j++)
                 EXPECT_EQ(d.out[r * 8 + j], (j / 2) * 3 + sourceRow[r] * 50) << kind << " " << r << "," << j;
     }
+
+    // 16-bit indices have no palette entry above 255.
+    auto wide = MakeImage(2, 2, 16, 1, RI_KIND_CLASSIFIED);
+    uint16_t *w16 = reinterpret_cast<uint16_t *>(wide->pixels);
+    w16[0] = 3;
+    w16[1] = 300;
+    w16[2] = 255;
+    w16[3] = 65535;
+    Display d16(*wide, Whole(*wide), 2, 2, PK_DISPLAY_CLIP_STRETCH, 0, 1);
+    ASSERT_EQ(d16.result, 1);
+    EXPECT_EQ(d16.out[0], 255);
+    EXPECT_EQ(d16.out[1], 255);
+    EXPECT_EQ(d16.out[2], 3);
+    EXPECT_EQ(d16.out[3], 255);
 
     auto bits = MakeImage(10, 3, 1, 1, RI_KIND_WHITE_IS_ZERO);
     for (int x = 0; x < 10; x += 3) {
@@ -244,7 +261,7 @@ TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
     ASSERT_EQ(b.result, 1);
     for (int r = 0; r < 3; r++)
         for (int x = 0; x < 10; x++)
-            EXPECT_EQ(b.out[r * 10 + x], x % 3 == 0 ? 1 : 0);
+            EXPECT_EQ(b.out[r * 10 + x], r > 0 && x % 3 == 0 ? 1 : 0) << r << "," << x;
 }
 
 // Arrays sized by depth: 65536 entries for a 16-bit image.
@@ -286,6 +303,23 @@ TEST(PixkitDisplay, SixteenBitImages)
         InjectAllocFailure fail(1);
         Display nomem(*img, Whole(*img), 33, 27, PK_DISPLAY_CLIP_STRETCH, 0);
         EXPECT_EQ(nomem.result, -1);
+    }
+}
+
+// The view's area of a one-pixel-wide image is zero columns wide: it shows
+// that column on every path.
+TEST(PixkitDisplay, ZeroWidthAreaShowsItsColumn)
+{
+    auto img = MakeImage(1, 3);
+    Fill8(*img, [](int, int y) { return 10 + y; });
+    CImageArea a;
+    a.Set(0, 0, 0, 3);
+    for (unsigned flags : {0u, PK_DISPLAY_CLIP_STRETCH}) {
+        Display d(*img, a, 4, 3, flags, flags ? 0 : 0x00FF);
+        ASSERT_EQ(d.result, 1) << flags;
+        for (int r = 0; r < 3; r++)
+            for (int j = 0; j < 4; j++)
+                EXPECT_EQ(d.out[r * 4 + j], d.table[12 - r]) << flags << " " << r << "," << j;
     }
 }
 

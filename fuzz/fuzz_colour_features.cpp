@@ -1,0 +1,30 @@
+// The colour-feature readers: the ".clf" text file and the project file's
+// colour-feature block.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Archive.h"
+#include "raster/ColourFeatures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const std::string path = "/tmp/fuzz_colour_features_" + std::to_string(getpid()) + ".clf";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        CColorFeatureArray features;
+        ReadColorFeatureFile(features, path);
+        std::remove(path.c_str());
+    }
+
+    try {
+        CArchive ar(data, size);
+        CColorFeatureArray features;
+        SerializeColorFeatures(features, ar);
+    } catch (const CArchiveException &) {
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// The text side files of layers (".lay") and ID colours (".clr") from
+// arbitrary bytes. The first byte picks the reader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "platform/UiServices.h"
+#include "vector/IDColor.h"
+#include "vector/Layer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    char path[] = "/tmp/fuzz_side_fileXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
+    close(fd);
+    if (written) {
+        QuietUiServices quiet;
+        ScopedUi scope(quiet);
+        if (data[0] & 1) {
+            CLayerList layers;
+            layers.ReadLayerTextFile(path, 300.0f, "Inch");
+        } else {
+            CIDColorList colors;
+            colors.ReadClrFile(path);
+        }
+    }
+    unlink(path);
+    return 0;
+}

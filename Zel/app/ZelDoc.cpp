@@ -1,0 +1,348 @@
+#include "app/ZelDoc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/FilePath.h"
+#include "app/UiHelpers.h"
+#include "georef/GeoTiffGeoref.h"
+#include "pixkit.h"
+
+namespace {
+
+std::string Upper(const char *s)
+{
+    std::string u = s ? s : "";
+    for (char &c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+RECT UnionOf(const RECT &a, const RECT &b)
+{
+    RECT u;
+    UnionRect(&u, &a, &b);
+    return u;
+}
+
+} // namespace
+
+CDocumentHooks &CZelDoc::Hooks()
+{
+    static CDocumentHooks hooks;
+    return hooks;
+}
+
+bool IsProjectPath(const char *path)
+{
+    const std::string u = Upper(path);
+    for (const char *tag : {".PRJ", ".PBK"}) {
+        const size_t at = u.find(tag, 1);
+        if (at != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+CZelDoc::CZelDoc()
+{
+    UpdateLayerBox();
+}
+
+CZelDoc::~CZelDoc()
+{
+    DetachFrom3DView();
+    DeleteContents();
+}
+
+void CZelDoc::DeleteContents()
+{
+    FreeRasterImage(&m_image);
+    m_lines.DeleteAll();
+    m_hiddenLines.DeleteAll();
+    m_controlPts.RemoveAll();
+    m_tfw.Reset();
+}
+
+BOOL CZelDoc::OnNewDocument()
+{
+    DeleteContents();
+    m_modified = FALSE;
+    m_workspace = RECT{0, 0, 2047, 2047};
+    m_lines.SetPickRadiusForImage(2048, 2048);
+    return TRUE;
+}
+
+void CZelDoc::Report(const std::string &text, MsgIcon icon) const
+{
+    Ui().Message(text, icon, "");
+}
+
+void CZelDoc::SetPickRadiusFromWorkspace()
+{
+    m_lines.SetPickRadiusForImage(m_workspace.right - m_workspace.left + 1, m_workspace.bottom - m_workspace.top + 1);
+}
+
+BOOL CZelDoc::OnOpenDocument(const char *path)
+{
+    CBusyCursor busy;
+    if (IsProjectPath(path)) {
+        // Project files are read by a later version; the document stays as it was.
+        Report("Project files cannot be opened by this version of the program.", MsgIcon::Error);
+        return FALSE;
+    }
+    // The image is read into a scratch record first, so that a file that
+    // cannot be read leaves the document exactly as it was.
+    CRasterImage image;
+    CImageReadInfo info;
+    if (!ReadDocumentImage(path, &image, Reporter(), &info)) {
+        Report("Error reading image file.", MsgIcon::Warning);
+        return FALSE;
+    }
+    MoveImageRecord(&image, &m_image);
+    m_imagePath = path;
+    AfterImageRead(info);
+    if (m_image.IsRGB())
+        Frequency24to8(&m_image);
+    if (m_image.pixels)
+        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+    SetPickRadiusFromWorkspace();
+    UpdateLayerBox();
+    m_pathName = path;
+    m_modified = TRUE;
+    return TRUE;
+}
+
+int CZelDoc::ReadImageFile(const char *path)
+{
+    m_image.Free();
+    m_imagePath = path ? path : "";
+    CImageReadInfo info;
+    if (!ReadDocumentImage(path, &m_image, Reporter(), &info))
+        return 0;
+    AfterImageRead(info);
+    return 1;
+}
+
+void CZelDoc::AfterImageRead(const CImageReadInfo &info)
+{
+    // A GeoTIFF's georeference replaces the document's, unless the document
+    // already has a full set of control points and a world transform.
+    if (info.fileType == IMAGE_FILE_TIFF && !(m_controlPts.GetCount() >= 4 && m_tfw.m_type == 3))
+        SyncGeoTiffGeoreference(1);
+}
+
+BOOL CZelDoc::OnSaveDocument(const char *path)
+{
+    const std::string ext = Upper(CFilePath(path).Extension().c_str());
+    if (ext != ".JPG" && ext != ".PNG" && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
+        if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
+            SyncGeoTiffGeoreference(0);
+    }
+    int ok;
+    {
+        CBusyCursor busy;
+        ok = SaveImageFile(path, m_image, Reporter());
+    }
+    if (!ok)
+        return FALSE;
+    m_imagePath = path;
+    SetImageModified(FALSE);
+    return TRUE;
+}
+
+BOOL CZelDoc::SaveModified()
+{
+    if (!AskSaveProject())
+        return FALSE;
+    return AskSaveImage();
+}
+
+BOOL CZelDoc::AskSaveProject()
+{
+    // Saving the vector data as a project comes with the project file; until
+    // then unsaved lines are pointed out but the window may close.
+    return TRUE;
+}
+
+BOOL CZelDoc::AskSaveImage()
+{
+    if (!m_imageModified)
+        return TRUE;
+    if (Ui().AskYesNo("Image has been modified. Save?", Answer::No) != Answer::Yes)
+        return TRUE;
+    const std::string proposed = m_imagePath.empty() ? "*.tif" : m_imagePath;
+    const std::string chosen = Ui().ChooseSaveFile("Save Image", "TIFF Files (*.tif) |*.tif||", proposed);
+    if (chosen.empty())
+        return FALSE;
+    if (OnSaveDocument(chosen.c_str()))
+        return TRUE;
+    Report("Error saving image.", MsgIcon::Warning);
+    return FALSE;
+}
+
+void CZelDoc::SetImageModified(BOOL flag)
+{
+    m_imageModified = flag;
+    if (flag)
+        SetModifiedFlag(TRUE);
+}
+
+void CZelDoc::SetVectorModified(BOOL flag)
+{
+    m_lines.m_modified = flag;
+    if (flag)
+        SetModifiedFlag(TRUE);
+}
+
+BOOL CZelDoc::UpdateWorkspaceRect()
+{
+    if (m_image.pixels) {
+        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+        return TRUE;
+    }
+    RECT r = UnionOf(m_lines.GetBoundingRect(), m_workspace);
+    const BOOL result = !IsRectEmpty(&r);
+    m_workspace = r;
+    return result;
+}
+
+BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
+{
+    if (!rect || m_image.pixels)
+        return FALSE;
+    // A reversed rectangle is accepted once its corners are put in order.
+    RECT r = *rect;
+    NormalizeRect(&r);
+    if (IsRectEmpty(&r))
+        return FALSE;
+    *rect = r;
+    m_workspace = r;
+    return TRUE;
+}
+
+void CZelDoc::GetUnitName(std::string &name) const
+{
+    if (m_image.resolutionUnit == 2)
+        name = "Inch";
+    else if (m_image.resolutionUnit == 3)
+        name = "Centimeter";
+    else
+        name = "Pixel";
+}
+
+void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
+{
+    if (!layers)
+        return;
+    auto restyle = [](CChain *c, const CLayer *layer) {
+        if (c->m_id == 0.0f)
+            c->m_color = layer->m_color;
+        c->m_penStyle = layer->m_style;
+        c->m_width = layer->m_width;
+    };
+    for (auto it = m_lines.begin(); it != m_lines.end();) {
+        CChain *c = *it;
+        const CLayer *layer = layers->FindLayerById(c->m_layer);
+        if (!layer) {
+            ++it;
+            continue;
+        }
+        restyle(c, layer);
+        if (!layer->IsOn()) {
+            auto next = std::next(it);
+            m_hiddenLines.AddTail(m_lines.Detach(it));
+            it = next;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_hiddenLines.begin(); it != m_hiddenLines.end();) {
+        CChain *c = *it;
+        const CLayer *layer = layers->FindLayerById(c->m_layer);
+        if (!layer) {
+            ++it;
+            continue;
+        }
+        restyle(c, layer);
+        if (layer->IsOn()) {
+            auto next = std::next(it);
+            m_lines.AddTail(m_hiddenLines.Detach(it));
+            it = next;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CZelDoc::DeleteLayer(int id)
+{
+    for (CChainList *list : {&m_lines, &m_hiddenLines})
+        for (auto it = list->begin(); it != list->end();) {
+            auto next = std::next(it);
+            if ((*it)->m_layer == id)
+                list->DeleteAt(it);
+            it = next;
+        }
+    m_layers.DeleteLayerById(id);
+}
+
+void CZelDoc::SetCurrentLayer(const std::string &name)
+{
+    m_layers.SetCurrentLayer(name);
+}
+
+COLORREF CZelDoc::GetCurrentLayerColor()
+{
+    const CLayer *current = m_layers.GetCurrentLayer();
+    const int id = current ? current->m_id : 0;
+    for (int i = 0; i < m_layers.GetCount(); i++)
+        if (m_layers.GetAt(i).m_id == id)
+            return m_layers.GetAt(i).m_color;
+    return 0x00FF00;
+}
+
+void CZelDoc::CopyLayerName(int id, char *buffer, int size) const
+{
+    if (!buffer || size <= 0)
+        return;
+    std::string name = "Default";
+    for (int i = 0; i < m_layers.GetCount(); i++)
+        if (m_layers.GetAt(i).m_id == id) {
+            name = m_layers.GetAt(i).m_name;
+            break;
+        }
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+}
+
+void CZelDoc::UpdateLayerBox()
+{
+    if (Hooks().updateLayerBox)
+        Hooks().updateLayerBox(this);
+}
+
+void CZelDoc::DetachFrom3DView()
+{
+    if (Hooks().detachFrom3DView)
+        Hooks().detachFrom3DView(this);
+}
+
+void CZelDoc::GetPixelValue(int x, int y, int *value) const
+{
+    if (!value)
+        return;
+    CThresholdSettings::GetPixelValue(m_image, x, y, *value);
+}
+
+BOOL CZelDoc::FitBilinearTransform(double xCoef[4], double yCoef[4])
+{
+    return m_controlPts.FitTransform(xCoef, yCoef, 4, FALSE);
+}
+
+int CZelDoc::SyncGeoTiffGeoreference(int direction)
+{
+    return ::SyncGeoTiffGeoreference(m_image, m_controlPts, m_tfw, direction);
+}

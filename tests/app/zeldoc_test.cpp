@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "raster/TiffFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A grey TIFF of the given size on disk.
+std::string WriteGreyTiff(const TempDir &dir, const char *name, int w, int h)
+{
+    auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
+    const std::string path = dir.File(name);
+    EXPECT_EQ(WriteTiffImage(path.c_str(), img.get(), 1), 1);
+    return path;
+}
+
+CChain *AddLine(CChainList &list, int layer, float id, COLORREF color)
+{
+    CChain *c = list.NewChain();
+    c->m_layer = layer;
+    c->m_id = id;
+    c->m_color = color;
+    c->AddPoint(1, 1);
+    c->AddPoint(5, 5);
+    c->RecalcRect();
+    return c;
+}
+
+} // namespace
+
+TEST(ZelDoc, NewDocumentDefaults)
+{
+    CZelDoc doc;
+    EXPECT_EQ(doc.m_workspace.right, 511);
+    EXPECT_EQ(doc.m_snapDistance, 40);
+    EXPECT_EQ(doc.m_mappingMethod, -1);
+    EXPECT_EQ(doc.m_nodeColor, 250u);
+    ASSERT_EQ(doc.m_layers.GetCount(), 1);
+    EXPECT_EQ(doc.m_layers.GetAt(0).m_name, "0");
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_workspace.right, 2047);
+}
+
+TEST(ZelDoc, OpensAnImageByContent)
+{
+    TempDir dir;
+    const std::string path = WriteGreyTiff(dir, "scan.tif", 300, 200);
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc.m_workspace.left, 0);
+    EXPECT_EQ(doc.m_workspace.right, 299);
+    EXPECT_EQ(doc.m_workspace.bottom, 199);
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_EQ(doc.m_imagePath, path);
+    EXPECT_TRUE(doc.m_modified);
+    EXPECT_TRUE(rec.Messages().empty());
+
+    // A file that is not an image: reported, the document as it was.
+    const std::string text = dir.File("notes.tif");
+    std::ofstream(text) << "hello, world";
+    EXPECT_FALSE(doc.OnOpenDocument(text.c_str()));
+    EXPECT_TRUE(rec.Saw("Error reading image file."));
+    EXPECT_EQ(doc.m_image.width, 300);
+    EXPECT_NE(doc.m_image.pixels, nullptr);
+    EXPECT_EQ(doc.m_imagePath, path);
+
+    // A project cannot be read yet: reported, nothing changed.
+    EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
+    EXPECT_EQ(doc.m_image.width, 300);
+}
+
+TEST(ZelDoc, ProjectPathsAreRecognisedByName)
+{
+    struct Case {
+        const char *path;
+        bool project;
+    } cases[] = {
+        {"/maps/a.prj", true},      {"C:\\maps\\a.prj.tif", true}, {"/maps/A.PBK", true},
+        {".prj", false},            {"/maps/a.tif", false},        {"/maps/project.tif", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsProjectPath(c.path), c.project) << c.path;
+}
+
+TEST(ZelDoc, SavesTheImageByExtension)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 40, 30).c_str()));
+    doc.SetImageModified(TRUE);
+
+    struct Case {
+        const char *name;
+        int fileType;
+    } cases[] = {
+        {"a.jpg", IMAGE_FILE_JPEG}, {"b.PNG", IMAGE_FILE_PNG},  {"c.tif", IMAGE_FILE_TIFF},
+        {"d.jpeg", IMAGE_FILE_TIFF}, {"e.tiff", IMAGE_FILE_TIFF}, {"f", IMAGE_FILE_TIFF},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir.File(c.name);
+        ASSERT_TRUE(doc.OnSaveDocument(path.c_str())) << c.name;
+        EXPECT_EQ(GetImageFileType(path.c_str()), c.fileType) << c.name;
+        EXPECT_EQ(doc.m_imagePath, path);
+        EXPECT_FALSE(doc.m_imageModified);
+    }
+    // No control points and no world file: the GeoTIFF question is not asked.
+    EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
+
+    // A bilevel image cannot be saved as JPEG.
+    CZelDoc bits;
+    bits.m_image.width = 16;
+    bits.m_image.height = 4;
+    bits.m_image.bitsPerSample = 1;
+    ASSERT_TRUE(bits.m_image.Alloc());
+    EXPECT_FALSE(bits.OnSaveDocument(dir.File("bits.jpg").c_str()));
+    EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
+}
+
+TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 40, 30).c_str()));
+    for (int i = 0; i < 3; i++) {
+        CControlPt *p = doc.m_controlPts.AddNew();
+        p->m_sourceX = i * 10;
+        p->m_sourceY = i * i;
+        p->m_targetX = 1000 + i;
+        p->m_targetY = 2000 - i;
+    }
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File("three.tif").c_str()));
+    EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
+    CControlPt *p = doc.m_controlPts.AddNew();
+    p->m_sourceX = 30;
+    p->m_sourceY = 2;
+    p->m_targetX = 1003;
+    p->m_targetY = 1990;
+    rec.answers = {Answer::No};
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File("four.tif").c_str()));
+    EXPECT_TRUE(rec.Saw("Save image as GeoTIFF?"));
+}
+
+TEST(ZelDoc, AskSaveImage)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 20, 10).c_str()));
+    EXPECT_TRUE(doc.AskSaveImage()); // not modified: nothing asked
+    EXPECT_FALSE(rec.Saw("Image has been modified. Save?"));
+
+    doc.SetImageModified(TRUE);
+    rec.answers = {Answer::No};
+    EXPECT_TRUE(doc.AskSaveImage());
+    rec.answers = {Answer::Yes}; // then the file chooser is cancelled
+    EXPECT_FALSE(doc.AskSaveImage());
+    rec.answers = {Answer::Yes};
+    rec.fileNames = {dir.File("out.tif")};
+    EXPECT_TRUE(doc.AskSaveImage());
+    EXPECT_FALSE(doc.m_imageModified);
+    EXPECT_EQ(doc.m_imagePath, dir.File("out.tif"));
+}
+
+TEST(ZelDoc, WorkspaceRect)
+{
+    CZelDoc doc;
+    RECT r{10, 20, 5, 8};
+    EXPECT_TRUE(doc.SetWorkspaceRect(&r));
+    EXPECT_EQ(doc.m_workspace.left, 5);
+    EXPECT_EQ(doc.m_workspace.top, 8);
+    EXPECT_EQ(doc.m_workspace.right, 10);
+    EXPECT_EQ(doc.m_workspace.bottom, 20);
+    EXPECT_EQ(r.left, 5); // normalised in the caller's copy too
+    RECT empty{3, 3, 3, 9};
+    EXPECT_FALSE(doc.SetWorkspaceRect(&empty));
+
+    doc.m_image.width = 8;
+    doc.m_image.height = 6;
+    ASSERT_TRUE(doc.m_image.Alloc());
+    RECT other{0, 0, 100, 100};
+    EXPECT_FALSE(doc.SetWorkspaceRect(&other));
+    doc.UpdateWorkspaceRect();
+    EXPECT_EQ(doc.m_workspace.right, 7);
+    EXPECT_EQ(doc.m_workspace.bottom, 5);
+}
+
+TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
+{
+    CZelDoc doc;
+    CLayer *layer = doc.m_layers.AddNewLayer(); // id 1
+    ASSERT_NE(layer, nullptr);
+    layer->m_color = 0x0000FF;
+    layer->m_style = 2;
+    layer->m_width = 3;
+    CChain *zeroId = AddLine(doc.m_lines, 1, 0.0f, 0x00FF00);
+    CChain *ownId = AddLine(doc.m_lines, 1, 7.0f, 0x00FF00);
+    CChain *other = AddLine(doc.m_lines, 0, 0.0f, 0x123456);
+
+    layer->SetOn(FALSE);
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.m_hiddenLines.GetCount(), 2);
+    EXPECT_EQ(zeroId->m_color, 0x0000FFu); // ID 0 takes the layer's colour
+    EXPECT_EQ(ownId->m_color, 0x00FF00u);  // others keep theirs
+    EXPECT_EQ(ownId->m_penStyle, 2);
+    EXPECT_EQ(ownId->m_width, 3);
+
+    layer->SetOn(TRUE);
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    EXPECT_EQ(doc.m_hiddenLines.GetCount(), 0);
+    ASSERT_EQ(doc.m_lines.GetCount(), 3);
+    EXPECT_EQ(doc.m_lines.GetHead(), other); // the returning lines come last
+
+    doc.DeleteLayer(1);
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    char name[4];
+    doc.CopyLayerName(0, name, sizeof name);
+    EXPECT_STREQ(name, "0");
+    doc.CopyLayerName(99, name, sizeof name);
+    EXPECT_STREQ(name, "Def"); // "Default" cut to the buffer
+}
+
+TEST(ZelDoc, UnitNames)
+{
+    CZelDoc doc;
+    std::string name;
+    for (auto [unit, text] : {std::pair<int, const char *>{2, "Inch"}, {3, "Centimeter"}, {1, "Pixel"}, {0, "Pixel"}}) {
+        doc.m_image.resolutionUnit = unit;
+        doc.GetUnitName(name);
+        EXPECT_EQ(name, text);
+    }
+}

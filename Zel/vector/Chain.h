@@ -73,6 +73,8 @@ public:
     void SetPointAt(int index, float x, float y);
     void AddPoint(float x, float y);
     void AddPoint(const CPointf &p) { AddPoint(p.x, p.y); }
+    // Appends the centre of pixel (x, y): traced centre lines run through pixel centres.
+    void AddPixelCentre(int x, int y) { AddPoint(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f); }
     // Replaces all vertices.
     void SetPoints(std::vector<CPointf> points) { m_points = std::move(points); }
 

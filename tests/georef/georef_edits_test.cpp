@@ -12,6 +12,8 @@
 #include "georef/ControlPt.h"
 #include "georef/GeorefEdits.h"
 #include "georef/Tfw.h"
+#include "pixkit.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -166,4 +168,28 @@ TEST(GeorefEdits, FitBilinearTransformUsesAllPoints)
     for (int i = 0; i < 5; i++)
         line.AddCopy(CControlPt(i, 2 * i, i, i));
     EXPECT_FALSE(FitBilinearTransform(line, x, y));
+}
+
+// The control points follow the image rotation itself: a control point on a
+// marked pixel lands where the rotated image shows that pixel.
+TEST(GeorefEdits, RotatedControlPointsFollowTheRotatedImage)
+{
+    for (float angle : {30.0f, 90.0f, -45.0f, 200.0f}) {
+        auto img = MakeImage(61, 41, 8, 1, RI_KIND_BLACK_IS_ZERO, 0);
+        ASSERT_TRUE(img);
+        img->SetPixel8(20, 10, 200);
+        ASSERT_EQ(RotateImage(img.get(), angle, 0), 1);
+        CControlPtList points;
+        points.AddCopy(CControlPt(20.5, 10.5, 0, 0));
+        points.RotateSource(angle, 0, 0, 61, 41, RECT{0, 0, img->width, img->height});
+        int found = 0;
+        for (int y = 0; y < img->height; y++)
+            for (int x = 0; x < img->width; x++)
+                if (img->GetPixel8(x, y) == 200) {
+                    found++;
+                    EXPECT_NEAR(x + 0.5, points.GetAt(0)->m_sourceX, 1.5) << angle;
+                    EXPECT_NEAR(y + 0.5, points.GetAt(0)->m_sourceY, 1.5) << angle;
+                }
+        EXPECT_GT(found, 0) << angle;
+    }
 }

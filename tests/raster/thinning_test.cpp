@@ -10,6 +10,7 @@
 #include "raster/Thinning.h"
 #include "ThinningChecks.h"
 #include "support/TestImages.h"
+#include "platform/UiServices.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -128,10 +129,17 @@ TEST(ThinRegion, StrokesBecomeOnePixelWide)
 
 TEST(ThinRegion, EmptyAndUnsuitableImages)
 {
-    auto blank = MakeImage(300, 200, 8);
-    ASSERT_EQ(blank->ThinRegion(Rect(0, 0, 299, 199)), 1);
-    for (int i = 0; i < 300 * 200; i++)
-        ASSERT_EQ(blank->pixels[i], 0);
+    // No foreground: one pass over the 200 / 62 + 1 tile rows, then no tile is live.
+    RecordingUiServices ui;
+    {
+        ScopedUi scoped(ui);
+        auto blank = MakeImage(300, 200, 8);
+        ASSERT_EQ(blank->ThinRegion(Rect(0, 0, 299, 199)), 1);
+        for (int i = 0; i < 300 * 200; i++)
+            ASSERT_EQ(blank->pixels[i], 0);
+    }
+    EXPECT_EQ(ui.progressUpper, 4);
+    EXPECT_EQ(ui.progressPos, 4);
 
     // Fewer than three rows or columns, after clipping: nothing to do.
     auto img = FromText({"####", "####"}, 8);

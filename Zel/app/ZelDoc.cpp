@@ -7,6 +7,7 @@
 #include "app/FilePath.h"
 #include "app/UiHelpers.h"
 #include "georef/GeoTiffGeoref.h"
+#include "georef/GeorefEdits.h"
 #include "pixkit.h"
 
 namespace {
@@ -339,7 +340,8 @@ void CZelDoc::GetPixelValue(int x, int y, int *value) const
 
 BOOL CZelDoc::FitBilinearTransform(double xCoef[4], double yCoef[4])
 {
-    return m_controlPts.FitTransform(xCoef, yCoef, 4, FALSE);
+    int order = 4;
+    return ::FitBilinearTransform(m_controlPts, xCoef, yCoef, &order);
 }
 
 int CZelDoc::SyncGeoTiffGeoreference(int direction)

@@ -134,6 +134,21 @@ public:
     int AddSelectedClass(int value) { return m_thresholds.AddSelectedClass(value); }
     int ClearSelectedClasses() { return m_thresholds.ClearSelectedClasses(); }
 
+    // --- Vectorization ---
+    // Turns the image into lines of the current layer (centre lines, or
+    // outlines with boundary); the pixels are restored afterwards except in
+    // batch runs. cad simplifies every visible line with tolerance 1.
+    BOOL VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL useROI, BOOL cad);
+    BOOL VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *area, BOOL useROI);
+    void BuildSelectedClassTable(BYTE table[256]) const;
+    BOOL TraceSkeleton8(CChainList *list, int left, int top, int width, int height);
+    BOOL TraceSkeleton1(CChainList *list, int left, int top, int width, int height);
+    BOOL MeasureLineWidths(CChainList *list, int maxRun);
+
+    // --- Vector export ---
+    // Lines in image coordinates without a dialog: code 0 GEN, 1 DXF, 2 MIF/MID, 3 shapefile.
+    BOOL BatchExportVector(const char *path, int code, BOOL regions);
+
     // --- Messages ---
     // A message box, or the log line of a batch run.
     void Report(const std::string &text, MsgIcon icon = MsgIcon::Warning) const;

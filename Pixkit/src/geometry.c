@@ -196,11 +196,14 @@ static void step_positions(int start, int areaLen, float scale, int count, int *
     const int last = start + areaLen - 1;
     float pos = (float)start;
     for (int j = 0; j < count; j++) {
-        int i = (int)pos;
-        float f = pos - (float)i;
-        if (i > last) {
+        int i;
+        float f;
+        if ((double)pos >= (double)last + 1.0) {
             i = last;
             f = 0.0f;
+        } else {
+            i = (int)pos;
+            f = pos - (float)i;
         }
         idx[j] = i;
         if (frac)
@@ -244,11 +247,14 @@ int pk_resample(const void *source, int sourceBits, int width, int height, int x
     float ypos = (float)y;
     int prevRow = -1;
     for (int i = 0; i < rows; i++, ypos += ystep) {
-        int r0 = (int)ypos;
-        float fy = ypos - (float)r0;
-        if (r0 > lastRow) {
+        int r0;
+        float fy;
+        if ((double)ypos >= (double)lastRow + 1.0) {
             r0 = lastRow;
             fy = 0.0f;
+        } else {
+            r0 = (int)ypos;
+            fy = ypos - (float)r0;
         }
         const int r1 = r0 + 1 < height ? r0 + 1 : height - 1;
         const int64_t ty = (int64_t)targetY + i;

@@ -1,15 +1,14 @@
-// Zel: with arguments a windowless batch vectorizer, without arguments the
-// desktop application. Neither runs yet in this build; the program says so.
+// Zel: with arguments a windowless batch run, without arguments the desktop
+// application.
 #include <cstdio>
 
-#include "pixkit.h"
+#include "app/ui/Application.h"
 
 int main(int argc, char **argv)
 {
-    (void)argv;
-    std::printf("Zel - scanned maps and drawings to vector data.\n"
-                "This build provides the image library (Pixkit) and the image record;\n"
-                "batch vectorization (zel -i image -o lines.gen -c) and the desktop\n"
-                "application are not available yet.\n");
-    return argc > 1 ? 2 : 0;
+    if (argc > 1) {
+        std::fprintf(stderr, "zel: batch vectorization is not available in this build yet.\n");
+        return 2;
+    }
+    return RunApplication(argc, argv);
 }

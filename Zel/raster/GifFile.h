@@ -4,6 +4,7 @@
 #ifndef ZEL_RASTER_GIFFILE_H
 #define ZEL_RASTER_GIFFILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 

@@ -91,7 +91,7 @@ std::unique_ptr<RlcReader> RlcOpen(const std::string &path)
     reader->columns = size[1];
 
     try {
-        reader->runs.assign(static_cast<size_t>(reader->columns) + 1, 0);
+        reader->runs.assign(static_cast<size_t>(reader->columns) + 2, 0);
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -181,7 +181,9 @@ int RlcReadRow(RlcReader &reader, unsigned char *row, int rowNumber)
     uint16_t pairs = 0;
     const bool counted = RlcReadWords(reader, &pairs, 1) != 0;
     reader.nextRow = counted ? reader.nextRow + 1 : reader.rows;
-    if (!counted || pairs > reader.columns / 2)
+    // A row holds at most one black run for every two columns, rounded up
+    // (black, white, black ... in a row of odd width).
+    if (!counted || pairs > (reader.columns + 1) / 2)
         return -1;
     const int n = pairs;
     if (!RlcReadWords(reader, reader.runs.data(), 2 * n)) {

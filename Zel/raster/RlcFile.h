@@ -19,7 +19,7 @@ struct RlcReader {
     int nextRow = 0; // the row the stream is positioned at
     int columns = 0;
     int rows = 0;
-    std::vector<uint16_t> runs;      // columns + 1 words: one row's positions and the column count
+    std::vector<uint16_t> runs;      // one row's positions and the column count: columns + 2 words
     std::vector<int64_t> rowOffsets; // file offset of the first rows, as far as they could be found
 
     RlcReader() = default;
@@ -44,7 +44,8 @@ int RlcBuildRowIndex(RlcReader &reader);
 // Positions the stream at a row; 0 on failure.
 int RlcSeekRow(RlcReader &reader, int row);
 // Fills a row of (columns + 7) / 8 bytes; 1, or -1 when the row cannot be
-// read. Runs are cut to the row, whatever the positions say.
+// read or has more pairs than a row can hold ((columns + 1) / 2). Runs are
+// cut to the row, whatever the positions say.
 int RlcReadRow(RlcReader &reader, unsigned char *row, int rowNumber);
 void RlcClose(RlcReader &reader);
 // Reads count words into machine order; 0 on a short read.

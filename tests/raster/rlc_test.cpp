@@ -82,14 +82,18 @@ TEST_F(RlcTest, PairsMeasureBlackRunsFromTheRightEnd)
         {10, {3, 60000}, "#######..."},
         {10, {7, 2}, ".........."},
         {10, {5, 8, 6, 9}, ".######..."},
+        // Rows of odd width can hold a pair more than half their width.
+        {1, {0, 1}, "#"},
+        {5, {0, 1, 2, 3, 4, 5}, "#.#.#"},
     };
     for (const Case &c : cases) {
         std::vector<Row> rows = {{0, 1}, c.runs}; // the first row passes the open check
         ASSERT_EQ(Read(MakeRlc(2, c.columns, rows)), 1) << c.row;
         EXPECT_EQ(RowText(img, 1), c.row);
         const int rowBytes = (c.columns + 7) / 8;
-        if (c.columns % 8)
+        if (c.columns % 8) {
             EXPECT_EQ(img.pixels[2 * rowBytes - 1] & (0xFF >> (c.columns % 8)), 0) << "bits after the row";
+        }
     }
 }
 
@@ -137,7 +141,7 @@ TEST_F(RlcTest, AFileCutShortKeepsTheRowsBeforeTheCut)
 
 TEST_F(RlcTest, ARowWithMorePairsThanFitEndsTheReading)
 {
-    // 8 columns hold at most 4 pairs a row.
+    // 8 columns hold at most 4 pairs a row (black, white, ... black, white).
     Row tooMany;
     for (uint16_t i = 0; i < 10; i++)
         tooMany.push_back(i % 8);

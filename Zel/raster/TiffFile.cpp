@@ -577,8 +577,9 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
     if (!path || !image || !image->pixels)
         return 0;
     const CRasterImage &img = *image;
+    // Samples below a byte are written packed, which only a single plane can be.
     if (img.bitsPerSample < 1 || img.bitsPerSample > 16 || img.width <= 0 || img.height <= 0 || img.planes < 1 ||
-        img.GetBlockBytes() < 0)
+        (img.planes > 1 && img.bitsPerSample < 8) || img.GetBlockBytes() < 0)
         return 0;
     if (compression == 0)
         compression = TIFF_COMPRESS_NONE;

@@ -710,6 +710,8 @@ TEST(TiffWrite, FailuresLeaveTheOldFile)
     auto wide = MakeImage(8, 8);
     wide->bitsPerSample = 32;
     EXPECT_EQ(WriteTiffImage(path.c_str(), wide.get(), 1), 0);
+    auto packedPlanes = MakeImage(30, 2, 1, 3);
+    EXPECT_EQ(WriteTiffImage(path.c_str(), packedPlanes.get(), 1), 0);
     CRasterImage empty;
     EXPECT_EQ(WriteTiffImage(path.c_str(), &empty, 1), 0);
     EXPECT_EQ(WriteTiffImage(dir.File("no/such/folder/x.tif").c_str(), img.get(), 1), 0);

@@ -306,19 +306,73 @@ int CRasterImage::PutRow1(int y, const unsigned char *bytes)
     return 1;
 }
 
+namespace {
+
+// Unpacks columns x .. xEnd - 1 of a 1-bit row into 0/1 bytes, a byte of the
+// row at a time where the columns allow it.
+void UnpackBits(const unsigned char *row, int x, int xEnd, unsigned char *out)
+{
+    int c = x;
+    while (c < xEnd && (c & 7))
+        *out++ = (row[c >> 3] >> (7 - (c & 7))) & 1, c++;
+    while (c + 8 <= xEnd) {
+        const unsigned b = row[c >> 3];
+        out[0] = (b >> 7) & 1;
+        out[1] = (b >> 6) & 1;
+        out[2] = (b >> 5) & 1;
+        out[3] = (b >> 4) & 1;
+        out[4] = (b >> 3) & 1;
+        out[5] = (b >> 2) & 1;
+        out[6] = (b >> 1) & 1;
+        out[7] = b & 1;
+        out += 8;
+        c += 8;
+    }
+    while (c < xEnd)
+        *out++ = (row[c >> 3] >> (7 - (c & 7))) & 1, c++;
+}
+
+// Packs 0/1 bytes (any non-zero sets) into columns x .. x + n - 1 of a 1-bit
+// row; the row's other bits stay.
+void PackBits(const unsigned char *in, int x, int n, unsigned char *row)
+{
+    int c = x;
+    const int end = x + n;
+    while (c < end && (c & 7)) {
+        const unsigned char mask = static_cast<unsigned char>(0x80 >> (c & 7));
+        row[c >> 3] = *in++ ? (row[c >> 3] | mask) : (row[c >> 3] & ~mask);
+        c++;
+    }
+    while (c + 8 <= end) {
+        unsigned b = 0;
+        for (int i = 0; i < 8; i++)
+            b = (b << 1) | (in[i] != 0);
+        row[c >> 3] = static_cast<unsigned char>(b);
+        in += 8;
+        c += 8;
+    }
+    while (c < end) {
+        const unsigned char mask = static_cast<unsigned char>(0x80 >> (c & 7));
+        row[c >> 3] = *in++ ? (row[c >> 3] | mask) : (row[c >> 3] & ~mask);
+        c++;
+    }
+}
+
+} // namespace
+
 int CRasterImage::GetBlock(int x, int y, unsigned char *bytes, int w, int n) const
 {
     if (!pixels || !bytes || (bitsPerSample != 1 && bitsPerSample != 8))
         return 0;
     const int yEnd = std::min<int64_t>(static_cast<int64_t>(y) + n, height);
+    const int rowBytes = GetRowBytes();
     for (int r = y; r < yEnd; r++) {
         unsigned char *out = bytes + static_cast<int64_t>(r - y) * w;
         if (bitsPerSample == 8) {
             std::memcpy(out, pixels + static_cast<int64_t>(r) * width + x, w);
         } else {
             const int xEnd = std::min<int64_t>(static_cast<int64_t>(x) + w, width);
-            for (int c = x; c < xEnd; c++)
-                out[c - x] = static_cast<unsigned char>(GetPixel1(c, r));
+            UnpackBits(pixels + static_cast<int64_t>(r) * rowBytes, x, xEnd, out);
         }
     }
     return 1;
@@ -348,15 +402,15 @@ int CRasterImage::PutBlock(int x, int y, const unsigned char *bytes, int w, int 
     if (!pixels || !bytes || (bitsPerSample != 1 && bitsPerSample != 8))
         return 0;
     const int rows = n - trim, cols = w - trim;
+    const int rowBytes = GetRowBytes();
     for (int r = 0; r < rows; r++) {
         const unsigned char *in = bytes + static_cast<int64_t>(r) * w;
-        if (bitsPerSample == 8) {
-            if (cols > 0)
-                std::memcpy(pixels + static_cast<int64_t>(y + r) * width + x, in, cols);
-        } else {
-            for (int c = 0; c < cols; c++)
-                SetPixel1(x + c, y + r, in[c] ? 1 : 0);
-        }
+        if (cols <= 0)
+            continue;
+        if (bitsPerSample == 8)
+            std::memcpy(pixels + static_cast<int64_t>(y + r) * width + x, in, cols);
+        else
+            PackBits(in, x, cols, pixels + static_cast<int64_t>(y + r) * rowBytes);
     }
     return 1;
 }

@@ -163,10 +163,12 @@ int CRasterImage::CopyFrom(const CRasterImage &source, int withPixels, int copyP
                 return 0;
         }
         if (source.hInverse && source.inverse) {
-            copy.inverse = AllocLocked<unsigned char>(RI_INVERSE_TABLE_BYTES, &copy.hInverse);
+            // The slot may also hold a colour-index image larger than the table.
+            const size_t inverseBytes = std::max<size_t>(GlobalSize(source.hInverse), RI_INVERSE_TABLE_BYTES);
+            copy.inverse = AllocLocked<unsigned char>(inverseBytes, &copy.hInverse);
             if (!copy.inverse)
                 return 0;
-            std::memcpy(copy.inverse, source.inverse, RI_INVERSE_TABLE_BYTES);
+            std::memcpy(copy.inverse, source.inverse, std::min<size_t>(GlobalSize(source.hInverse), inverseBytes));
         }
         if (copyPixels && source.pixels && copy.pixels)
             std::memcpy(copy.pixels, source.pixels, static_cast<size_t>(bytes));

@@ -1,0 +1,311 @@
+#include "vectorize/EdgeTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/UiHelpers.h"
+#include "platform/GlobalMem.h"
+#include "raster/RasterImage.h"
+#include "vector/ChainList.h"
+
+namespace {
+
+// Eight buffer bytes as one mask byte, the leftmost pixel in the most
+// significant bit; a non-zero byte gives a set bit.
+inline unsigned char PackEight(const unsigned char *b)
+{
+    return static_cast<unsigned char>((b[0] ? 0x80 : 0) | (b[1] ? 0x40 : 0) | (b[2] ? 0x20 : 0) |
+                                      (b[3] ? 0x10 : 0) | (b[4] ? 0x08 : 0) | (b[5] ? 0x04 : 0) |
+                                      (b[6] ? 0x02 : 0) | (b[7] ? 0x01 : 0));
+}
+
+// Mask of the pixels of a 1-bit row's last, partial byte whose buffer byte is
+// zero; the padding bits beyond the width are never in it.
+inline unsigned char ZeroBitsOfRest(const unsigned char *b, int rest)
+{
+    unsigned char m = 0;
+    for (int j = 0; j < rest; j++)
+        if (!b[j])
+            m = static_cast<unsigned char>(m | (0x80 >> j));
+    return m;
+}
+
+// row &= packed buffer over the width's pixels.
+void AndPacked(unsigned char *row, const unsigned char *buffer, int width)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; i++)
+        row[i] &= PackEight(buffer + 8 * i);
+    const int rest = width % 8;
+    if (rest)
+        row[whole] &= static_cast<unsigned char>(~ZeroBitsOfRest(buffer + 8 * whole, rest));
+}
+
+// Pixels whose buffer byte is zero become 1; the others stay.
+void SetWhereZero(unsigned char *row, const unsigned char *buffer, int width)
+{
+    const int whole = width / 8;
+    for (int i = 0; i < whole; i++)
+        row[i] |= static_cast<unsigned char>(~PackEight(buffer + 8 * i));
+    const int rest = width % 8;
+    if (rest)
+        row[whole] |= ZeroBitsOfRest(buffer + 8 * whole, rest);
+}
+
+} // namespace
+
+BOOL CEdgeTable::Init(int count)
+{
+    m_buckets.clear();
+    m_edges.clear();
+    m_count = 0;
+    m_lastLine = 0;
+    if (count < 0)
+        count = 0;
+    try {
+        m_buckets.assign(static_cast<size_t>(count), -1);
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
+    m_count = count;
+    return TRUE;
+}
+
+bool CEdgeTable::BucketEmpty(int line) const
+{
+    // Lines beyond the table have no bucket: the scan may run past them
+    // when the table is shorter than the image.
+    return line < 0 || line >= m_count || m_buckets[static_cast<size_t>(line)] < 0;
+}
+
+void CEdgeTable::AddSegment(int x0, int y0, int x1, int y1)
+{
+    if (y0 == y1)
+        return;
+    const int top = std::min(y0, y1);
+    const int bottom = std::max(y0, y1);
+    const int xTop = y0 < y1 ? x0 : x1;
+    const int xBottom = y0 < y1 ? x1 : x0;
+    const float dx = static_cast<float>(static_cast<int64_t>(xBottom) - xTop) /
+                     static_cast<float>(static_cast<int64_t>(bottom) - top);
+    m_lastLine = std::max(m_lastLine, bottom);
+
+    int start = top;
+    float x = static_cast<float>(xTop);
+    // An edge that begins above the first line still bounds the polygon
+    // below it: it enters on line 0 where it crosses that line.
+    if (start < 0) {
+        if (bottom <= 0)
+            return;
+        x = static_cast<float>(xTop + static_cast<double>(dx) * (0.0 - start));
+        start = 0;
+    }
+    if (start >= m_count)
+        return;
+    m_edges.push_back(Edge{bottom, x, dx, m_buckets[static_cast<size_t>(start)]});
+    m_buckets[static_cast<size_t>(start)] = static_cast<int>(m_edges.size() - 1);
+}
+
+void CEdgeTable::AddChain(CChain &line)
+{
+    if (line.GetCount() <= 2)
+        return;
+    if (!line.IsClosed(0))
+        line.Close();
+    const std::vector<CPointf> &p = line.Points();
+    for (size_t i = 0; i + 1 < p.size(); i++)
+        AddSegment(RoundToInt(p[i].x), RoundToInt(p[i].y), RoundToInt(p[i + 1].x), RoundToInt(p[i + 1].y));
+}
+
+void CEdgeTable::AddChains(CChainList *list)
+{
+    if (!list)
+        return;
+    try {
+        for (CChain *line : *list)
+            if (line)
+                AddChain(*line);
+    } catch (const std::bad_alloc &) {
+        // The edges added so far stay.
+    }
+}
+
+BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
+{
+    if (!image || !image->pixels || image->width <= 0 || image->height <= 0 || image->planes < 1 ||
+        (image->bitsPerSample != 1 && image->bitsPerSample != 8))
+        return FALSE;
+    const int width = image->width;
+    const int height = image->height;
+    const bool bilevel = image->bitsPerSample == 1;
+    const int64_t rowBytes = image->GetRowBytes();
+    const int64_t planeBytes = rowBytes * height;
+    const int planes = fill == Fill::FillOutside ? image->planes : 1;
+
+    HGLOBAL hBuffer = nullptr;
+    unsigned char *buffer = static_cast<unsigned char *>(GlobalAllocLocked(GMEM_MOVEABLE, width, &hBuffer));
+    if (!buffer)
+        return FALSE;
+    // Every edge may be active at once; reserving now means no allocation
+    // can fail once pixels have changed.
+    std::vector<ActiveEdge> active, entering;
+    try {
+        active.reserve(m_edges.size());
+        entering.reserve(m_edges.size());
+    } catch (const std::bad_alloc &) {
+        GlobalRelease(hBuffer);
+        return FALSE;
+    }
+
+    // White, for the crop by ROI.
+    int white = image->kind == RI_KIND_WHITE_IS_ZERO ? 0 : 255;
+    if (!bilevel && image->kind == RI_KIND_PALETTE)
+        white = image->NearestPaletteIndex(255, 255, 255);
+    const unsigned char whiteByte = static_cast<unsigned char>(white);
+
+    std::unique_ptr<CZelProgress> progress;
+    if (fill == Fill::FillOutside) {
+        progress.reset(new CZelProgress);
+        progress->SetRange(0, height / 20);
+    }
+    auto stepProgress = [&](int y) {
+        if (progress && y % 20 == 0)
+            progress->StepIt();
+    };
+
+    auto outsideRow = [&](int y) {
+        switch (fill) {
+        case Fill::ClearOutside:
+            std::memset(image->pixels + y * rowBytes, 0, static_cast<size_t>(rowBytes));
+            break;
+        case Fill::FillOutside:
+            for (int p = 0; p < planes; p++)
+                std::memset(image->pixels + p * planeBytes + y * rowBytes, whiteByte, static_cast<size_t>(rowBytes));
+            break;
+        case Fill::FillInside:
+            break;
+        }
+    };
+
+    // The spans between pairs of active edges (an unpaired last edge is ignored).
+    auto spanRow = [&](int y) {
+        const unsigned char inside = fill == Fill::FillInside ? static_cast<unsigned char>(value) : 1;
+        const unsigned char outside = fill == Fill::FillInside ? 1 : 0;
+        std::memset(buffer, outside, static_cast<size_t>(width));
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+            const int from = std::max(0, TruncToInt(active[i].x));
+            const int to = std::min(width - 1, TruncToInt(active[i + 1].x));
+            if (from <= to)
+                std::memset(buffer + from, inside, static_cast<size_t>(to - from + 1));
+        }
+        unsigned char *row = image->pixels + y * rowBytes;
+        switch (fill) {
+        case Fill::ClearOutside:
+        case Fill::FillInside:
+            if (bilevel) {
+                AndPacked(row, buffer, width);
+            } else {
+                for (int x = 0; x < width; x++)
+                    row[x] &= buffer[x];
+            }
+            break;
+        case Fill::FillOutside:
+            if (bilevel) {
+                if (whiteByte)
+                    SetWhereZero(row, buffer, width);
+                else
+                    AndPacked(row, buffer, width);
+            } else {
+                for (int p = 0; p < planes; p++) {
+                    unsigned char *r = image->pixels + p * planeBytes + y * rowBytes;
+                    for (int x = 0; x < width; x++)
+                        if (!buffer[x])
+                            r[x] = whiteByte;
+                }
+            }
+            break;
+        }
+    };
+
+    // Stable exchange sort by x: the list is nearly in order from one row to the next.
+    auto sortActive = [&]() {
+        for (size_t i = 1; i < active.size(); i++) {
+            const ActiveEdge e = active[i];
+            size_t j = i;
+            while (j > 0 && active[j - 1].x > e.x) {
+                active[j] = active[j - 1];
+                j--;
+            }
+            active[j] = e;
+        }
+    };
+
+    BOOL ok = TRUE;
+    try {
+        int y = 0;
+        for (; y < height && BucketEmpty(y); y++) {
+            outsideRow(y);
+            stepProgress(y);
+        }
+        if (y < height) {
+            const int first = y;
+            const int last = std::min(m_lastLine, height - 1);
+            for (y = first; y < last; y++) {
+                if (!BucketEmpty(y)) {
+                    entering.clear();
+                    for (int e = m_buckets[static_cast<size_t>(y)]; e >= 0; e = m_edges[static_cast<size_t>(e)].next) {
+                        const Edge &edge = m_edges[static_cast<size_t>(e)];
+                        entering.push_back(ActiveEdge{edge.endLine, edge.x, edge.dxPerLine});
+                    }
+                    active.insert(active.begin(), entering.begin(), entering.end());
+                }
+                active.erase(std::remove_if(active.begin(), active.end(),
+                                            [y](const ActiveEdge &e) { return e.endLine == y; }),
+                             active.end());
+                sortActive();
+                if (active.empty())
+                    outsideRow(y);
+                else
+                    spanRow(y);
+                for (ActiveEdge &e : active)
+                    e.x += e.dxPerLine;
+                stepProgress(y);
+            }
+            // The table's last line still counts the edges that end on it.
+            sortActive();
+            if (active.empty())
+                outsideRow(last);
+            else
+                spanRow(last);
+            active.clear();
+            if (last < height - 1) {
+                for (y = last; y < height; y++) {
+                    outsideRow(y);
+                    stepProgress(y);
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        ok = FALSE;
+    }
+    GlobalRelease(hBuffer);
+    return ok;
+}
+
+BOOL CEdgeTable::ClearOutsidePolygons(CRasterImage *image)
+{
+    return Scan(image, Fill::ClearOutside, 0);
+}
+
+BOOL CEdgeTable::FillOutsidePolygons(CRasterImage *image)
+{
+    return Scan(image, Fill::FillOutside, 0);
+}
+
+BOOL CEdgeTable::FillInsidePolygons(CRasterImage *image, int value)
+{
+    return Scan(image, Fill::FillInside, value);
+}

@@ -20,6 +20,9 @@
 #include "platform/WinTypes.h"
 #include "vector/Geometry.h"
 
+// The smoothing's basis table (vector/Matrix.h).
+template <class T> class CMatrix;
+
 // Archive layout markers of the line record.
 constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
 constexpr int32_t kChainMarker = 98765433;    // current layout
@@ -167,6 +170,25 @@ public:
     // type 3 affine (a0 x + a1 y + a2), type 4 bilinear (a0 x + a1 y + a2 x y + a3).
     void TransformPoints(const double *a, const double *b, int type);
     void TransformPointsWithOffset(const double *a, const double *b, int type, float ox, float oy);
+
+    // --- Smoothing and generalisation (ChainSmooth.cpp) ---
+    // Replaces the vertices by a cubic B-spline through every step-th vertex
+    // and the last one, with nodes samples per span (at least 2). Fewer than
+    // 3 vertices: nothing. The bounds stay. FALSE (line unchanged) only when
+    // memory runs out.
+    BOOL BSplineSmooth(int step, int nodes);
+    // The Cox-de Boor table N(order, i) at parameter u for the columns
+    // first .. last (rows 0 .. order of those columns cleared first); the
+    // table must have order + 1 rows and last + 2 columns, knots at least
+    // last + order + 1 entries.
+    static void ComputeBSplineBasis(float u, const std::vector<int> &knots, int last, int order, int first,
+                                    CMatrix<float> &basis);
+    // Removes vertices within the tolerance of the chord from the current
+    // anchor; tolerance 0 means RemoveCollinearPoints. The bounds stay.
+    void Generalize(float tolerance);
+    // Removes repeated vertices and middle vertices of collinear triples
+    // (a reversal of direction included).
+    void RemoveCollinearPoints();
 
 private:
     void CheckIndex(int index) const;

@@ -27,6 +27,22 @@
 constexpr uint16_t kChainListMarker = 55556;
 constexpr uint16_t kChainListMarkerOld = 55555; // float current ID, no column names
 
+// --- Smoothing, picking and whole-list operations (ChainSmooth.cpp, ChainPick.cpp, ChainListOps.cpp) ---
+class CChainPickedList;
+class CControlPtList;
+class CLayerList;
+struct CRasterImage;
+
+// What RemoveChains deletes: lines whose length (mode 0), vertex count
+// (mode 1) or, for closed lines, area (any other mode) lies in [low, high],
+// among the lines meeting the area (all lines when it is empty).
+struct RemoveLinesCriteria {
+    int32_t low = 0;
+    int32_t high = 0;
+    RECT area{0, 0, 0, 0};
+    int32_t mode = 0;
+};
+
 class CChainList : public CObject {
     DECLARE_SERIAL(CChainList)
 
@@ -120,6 +136,149 @@ public:
     // and the column names. Loading appends the lines; a damaged archive
     // throws CArchiveException and leaves the list as it was.
     void Serialize(CArchive &ar) override;
+
+    // --- Smoothing, picking and whole-list operations (ChainSmooth.cpp, ChainPick.cpp, ChainListOps.cpp) ---
+    // A line "meets" a RECT when their intersection is not empty and lies
+    // "inside" it when its bounds lie wholly within it. Lines that are
+    // "unlinked" leave this list undeleted and go to the given list, which
+    // then owns them; lines "appended" stay here and the given list only
+    // borrows them (it must be emptied with DetachAll).
+
+    // Smoothing and generalisation.
+    // BSplineSmooth on every line with a progress bar; FALSE at the first
+    // line that fails.
+    BOOL BSplineSmoothAll(int step, int nodes);
+    // Generalize on the lines meeting rect (all lines for an empty rect); sets modified.
+    void GeneralizeAll(float tolerance, const RECT &rect);
+    // Douglas-Peucker simplification of the lines meeting rect (all lines
+    // for an empty rect); sets modified.
+    void SimplifyAll(double tolerance, const RECT &rect);
+
+    // Picking near a point: candidates are the lines whose bounds meet the
+    // square of half side m_pickRadius around p (corners truncated); the
+    // nearest wins, the first of equals; an empty line never wins. end() or
+    // null when none.
+    Position FindNearestPosition(const CPointf &p);
+    CChain *FindNearestChain(const CPointf &p);
+    // Skips excluded and, with sameLayer, lines on another layer than it.
+    CChain *FindNearestOtherChain(const CPointf &p, const CChain *excluded, BOOL sameLayer);
+    // Skip lines whose layer is listed (locked layers); a null list skips none.
+    Position FindNearestPositionSkippingLayers(const CPointf &p, const std::vector<int> *layers);
+    CChain *FindNearestChainSkippingLayers(const CPointf &p, const std::vector<int> *layers);
+    CChain *FindNearestChainAndPositionSkippingLayers(const CPointf &p, const std::vector<int> *layers,
+                                                      Position *pos);
+    // The same measured to the nearest vertex.
+    Position FindNearestVertexPositionSkippingLayers(const CPointf &p, const std::vector<int> *layers);
+    CChain *FindNearestVertexChainSkippingLayers(const CPointf &p, const std::vector<int> *layers);
+    // Every line is a candidate; it must be strictly nearer than 999999
+    // (squared end distance for the end searches, vertex distance for the
+    // vertex search). excluded may be null.
+    CChain *FindNearestEndChain(const CPointf &p, const CChain *excluded);
+    CChain *FindNearestEndChainOnLayer(const CPointf &p, int layer, const CChain *excluded, Position *pos);
+    CChain *FindNearestVertexChain(const CPointf &p, const CChain *excluded);
+
+    // Selections by rectangle.
+    // Appends the lines inside rect; their count.
+    int GetChainsInsideRect(const RECT &rect, CChainList &out);
+    // Lines of 2 or more vertices inside rect and not on a listed layer are
+    // appended, or unlinked with unlink. Nothing for an empty rect.
+    void PickChainsInsideRect(CChainList &out, const RECT &rect, BOOL unlink, const std::vector<int> *layers);
+    // Deletes the lines meeting rect; sets modified.
+    void DeleteChainsInRect(const RECT &rect);
+    // Over the lines meeting rect (all for an empty rect) deletes the closed
+    // ones (closedLines) and the open ones (openLines); sets modified; the count.
+    int DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL closedLines);
+    // Unlinks the lines inside rect (inside) or crossing it; 0 for an empty
+    // rect; sets modified; the count.
+    int MoveChainsInRect(const RECT &rect, CChainList &out, BOOL inside);
+    // For every line meeting rect: a copy into copies, the line appended to
+    // changed, its vertices in rect deleted, and unlinked into removed when
+    // fewer than 2 remain. Nothing (0) unless all three lists are given.
+    // The count of lines met.
+    int DeleteNodesInRect(const RECT &rect, CChainList *copies, CChainList *changed, CChainList *removed);
+    // Lines meeting rect: those inside are deleted, the others get the
+    // rect's centre inserted. TRUE.
+    BOOL ShrinkChainsToRectCentre(const RECT &rect);
+    // The same, keeping an undo record: inside lines are unlinked into
+    // removed, the others copied into copies and appended to changed first.
+    BOOL ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *copies, CChainList *changed,
+                                          CChainList *removed);
+    // ((right + left + 0.5) x 0.5, (bottom + top + 0.5) x 0.5).
+    static CPointf RectCentre(const RECT &rect);
+
+    // Selections by layer and ID.
+    void DeleteChainsOfLayer(int layer);
+    // Deletes the lines with low <= ID <= high, compared as floats.
+    void DeleteChainsByIdRange(int low, int high);
+    void MoveLayerChains(int layer, CChainList &out);
+    void GetLayerChains(int layer, CChainList &out);
+    // Copies (copy) or moves the lines of one layer to another with the colour.
+    void CopyLayerChains(int fromLayer, int toLayer, COLORREF color, BOOL copy);
+
+    // Adds every line crossing p1-p2 to picked, keyed by the squared
+    // distance of its first crossing from p1.
+    void FindChainsCrossingSegment(CChainPickedList &picked, const CPointf &p1, const CPointf &p2);
+
+    // IDs, colours and layers.
+    int RenumberIds(int start, int step, BOOL onlyUnnumbered);
+    void ConvertIds(float scale, float offset);
+    void ApplyIdColorsOnLayer(int layer);
+    void ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors);
+    void SetLayerColor(int layer, COLORREF color);
+    // Each line takes its layer's colour; without all, lines of the current
+    // layer keep theirs.
+    void ApplyLayerColors(const CLayerList &layers, BOOL all);
+    void SetLayerInRect(int layer, COLORREF color, int penStyle, const RECT &rect);
+    int SetLayerByMeasuredWidth(float minimum, float maximum, int layer, COLORREF color);
+
+    // Clean-up and deletion.
+    int CloseChains(float tolerance);
+    int DeleteChainsByStraightness(BOOL deleteCurved, double threshold);
+    int DeleteDuplicates();
+    void DeleteNegativeAreaChains();
+    int RemoveShortChains(int minimumLength, CChainList *out);
+    void RemoveChains(const RemoveLinesCriteria &criteria);
+
+    // Transforms of all lines (each line's bounds recomputed).
+    void Offset(float dx, float dy);
+    void OffsetAndScale(float dx, float dy, float sx, float sy);
+    void FlipHorizontal(const RECT &rect);
+    void FlipVertical(const RECT &rect);
+    void SwapXY();
+    // Rotates about the old rect's centre and places about the centre of the new size.
+    void Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle);
+    // Moves the lines with the image warped by the control points
+    // (bilinear fit, or the triangulation with triangulated), into the
+    // warped image's frame. FALSE (nothing moved) when no transform can be had.
+    BOOL Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
+
+    // --- Vector file writers (Zel/formats/GenFile.cpp, Zel/formats/DxfFile.cpp) ---
+    // Vertices are written in image coordinates, scaled, or mapped by
+    // transform records (when both records are given and order is not 0: 3
+    // affine, 4 bilinear) or by the triangulation. A vertex the
+    // triangulation cannot map fails the writer: nothing is written for it.
+    // GEN: per line its ID ("%d" truncated with idsAsIntegers, else "%f"),
+    // one "x,y" line per vertex, "END"; one more "END" closes the file.
+    // Written in image coordinates it clears the modified flag. FALSE when
+    // the file cannot be written or a vertex cannot be mapped (then
+    // *unmapped becomes TRUE); no file is left behind either way.
+    BOOL WriteGenFile(const char *path, BOOL idsAsIntegers, const double *xCoef, const double *yCoef, int order);
+    BOOL WriteGenFileTriangulated(const char *path, BOOL idsAsIntegers, const class CTriangleList *triangles,
+                                  BOOL *unmapped = nullptr) const;
+    // XYZ: "x y ID" per vertex of every line. FALSE only when a vertex
+    // cannot be mapped.
+    BOOL WriteXyzChains(TextFileWriter &file, const double *xCoef, const double *yCoef, int order) const;
+    BOOL WriteXyzChainsTriangulated(TextFileWriter &file, const class CTriangleList *triangles) const;
+    // DXF: one POLYLINE entity per line on its layer's name, the ID as
+    // elevation and third coordinate with idAsZ; scaled x sx + ox, y sy + oy
+    // in float, mapped ones in double. FALSE only when a vertex cannot be
+    // mapped.
+    BOOL WriteDxfChains(TextFileWriter &file, float sx, float sy, float ox, float oy, BOOL idAsZ,
+                        const class CLayerList *layers) const;
+    BOOL WriteDxfChainsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int order, BOOL idAsZ,
+                              const class CLayerList *layers) const;
+    BOOL WriteDxfChainsTriangulated(TextFileWriter &file, const class CTriangleList *triangles, BOOL idAsZ,
+                                    const class CLayerList *layers) const;
 
 private:
     Container m_chains;

@@ -1,0 +1,400 @@
+// Operations on all lines of a list, or on those of a layer or in a
+// rectangle: numbering and colouring, layer assignment, clean-up and
+// deletion by criterion, and the transforms that follow the image's flips,
+// rotations and warps.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+#include "georef/ControlPt.h"
+#include "georef/Triangle.h"
+#include "georef/WarpBounds.h"
+#include "pixkit.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+
+namespace {
+
+bool MeetsRect(const CChain &c, const RECT &r)
+{
+    RECT common;
+    return IntersectRect(&common, &c.m_bounds, &r) != FALSE;
+}
+
+int ClampToInt(int64_t v)
+{
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+// --- IDs, colours and layers ------------------------------------------------------------
+
+int CChainList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
+{
+    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
+    int64_t next = start;
+    int count = 0;
+    for (CChain *c : m_chains) {
+        if (onlyUnnumbered && c->m_id != 0.0f)
+            continue;
+        const int id = ClampToInt(next);
+        c->m_id = static_cast<float>(id);
+        c->m_color = m_idColors.GetColor(id);
+        next += step;
+        count++;
+    }
+    m_modified = TRUE;
+    return count;
+}
+
+void CChainList::ConvertIds(float scale, float offset)
+{
+    for (CChain *c : m_chains)
+        c->m_id = c->m_id * scale + offset;
+    m_modified = TRUE;
+}
+
+void CChainList::ApplyIdColorsOnLayer(int layer)
+{
+    ApplyIdColorsOnLayerWith(layer, m_idColors);
+}
+
+void CChainList::ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors)
+{
+    for (CChain *c : m_chains)
+        if (c->m_layer == layer)
+            c->m_color = colors.GetColor(TruncToInt(c->m_id));
+    m_modified = TRUE;
+}
+
+void CChainList::SetLayerColor(int layer, COLORREF color)
+{
+    for (CChain *c : m_chains)
+        if (c->m_layer == layer)
+            c->m_color = color;
+    m_modified = TRUE;
+}
+
+void CChainList::ApplyLayerColors(const CLayerList &layers, BOOL all)
+{
+    const int current = layers.GetCurrentLayerId();
+    for (CChain *c : m_chains) {
+        if (!all && c->m_layer == current)
+            continue;
+        c->m_color = layers.GetLayerColor(c->m_layer);
+    }
+    m_modified = TRUE;
+}
+
+void CChainList::SetLayerInRect(int layer, COLORREF color, int penStyle, const RECT &rect)
+{
+    if (m_chains.empty())
+        return;
+    const bool all = IsRectEmpty(&rect) != FALSE;
+    for (CChain *c : m_chains) {
+        if (all || MeetsRect(*c, rect)) {
+            c->m_layer = layer;
+            c->m_color = color;
+            c->m_penStyle = penStyle;
+        }
+    }
+    m_modified = TRUE;
+}
+
+int CChainList::SetLayerByMeasuredWidth(float minimum, float maximum, int layer, COLORREF color)
+{
+    int count = 0;
+    for (CChain *c : m_chains) {
+        const float w = static_cast<float>(c->m_measuredWidth);
+        if (w >= minimum && w <= maximum) {
+            c->m_layer = layer;
+            c->m_color = color;
+            count++;
+        }
+    }
+    return count;
+}
+
+// --- Clean-up and deletion ----------------------------------------------------------------
+
+int CChainList::CloseChains(float tolerance)
+{
+    int count = 0;
+    for (CChain *c : m_chains) {
+        if (c->IsClosedF(tolerance)) {
+            c->Close();
+            count++;
+        }
+    }
+    return count;
+}
+
+int CChainList::DeleteChainsByStraightness(BOOL deleteCurved, double threshold)
+{
+    int count = 0;
+    for (Position it = begin(); it != end();) {
+        double slope, intercept, r2;
+        (*it)->FitLine(&slope, &intercept, &r2);
+        const bool remove = deleteCurved ? r2 <= threshold : r2 >= threshold;
+        if (remove) {
+            delete *it;
+            it = m_chains.erase(it);
+            count++;
+        } else {
+            ++it;
+        }
+    }
+    if (count)
+        m_modified = TRUE;
+    return count;
+}
+
+namespace {
+
+// A key that equal lines share: vertex count, ID, layer and the vertices
+// (with -0 read as 0, since the comparison treats them as equal).
+size_t DuplicateKey(const CChain &c)
+{
+    auto mix = [](size_t h, uint64_t v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); };
+    auto bits = [](float f) {
+        if (f == 0.0f)
+            f = 0.0f;
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return static_cast<uint64_t>(u);
+    };
+    size_t h = static_cast<size_t>(c.GetCount());
+    h = mix(h, bits(c.m_id));
+    h = mix(h, static_cast<uint32_t>(c.m_layer));
+    for (const CPointf &v : c.Points()) {
+        h = mix(h, bits(v.x));
+        h = mix(h, bits(v.y));
+    }
+    return h;
+}
+
+} // namespace
+
+int CChainList::DeleteDuplicates()
+{
+    // A line goes when some later line is its duplicate. Lines are grouped
+    // by a key that duplicates share, so each line is compared only with the
+    // later lines of its group instead of with every later line.
+    std::vector<CChain *> lines(m_chains.begin(), m_chains.end());
+    std::unordered_map<size_t, std::vector<size_t>> groups;
+    groups.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); i++)
+        groups[DuplicateKey(*lines[i])].push_back(i);
+
+    std::vector<char> remove(lines.size(), 0);
+    for (const auto &entry : groups) {
+        const std::vector<size_t> &members = entry.second;
+        for (size_t a = 0; a < members.size(); a++) {
+            for (size_t b = a + 1; b < members.size(); b++) {
+                if (lines[members[a]]->IsDuplicateOf(*lines[members[b]])) {
+                    remove[members[a]] = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+    int count = 0;
+    size_t i = 0;
+    for (Position it = begin(); it != end(); i++) {
+        if (remove[i]) {
+            delete *it;
+            it = m_chains.erase(it);
+            count++;
+        } else {
+            ++it;
+        }
+    }
+    return count;
+}
+
+void CChainList::DeleteNegativeAreaChains()
+{
+    std::vector<CChain *> negative;
+    for (CChain *c : m_chains)
+        if (!c->IsOrientationPositive())
+            negative.push_back(c);
+    for (CChain *c : negative)
+        DeleteChain(c);
+}
+
+int CChainList::RemoveShortChains(int minimumLength, CChainList *out)
+{
+    if (out == this)
+        return 0;
+    int count = 0;
+    for (Position it = begin(); it != end();) {
+        if ((*it)->GetLength() < static_cast<double>(minimumLength)) {
+            Position next = std::next(it);
+            std::unique_ptr<CChain> line = Detach(it);
+            if (out)
+                out->AddTail(std::move(line));
+            it = next;
+            count++;
+        } else {
+            ++it;
+        }
+    }
+    if (count)
+        m_modified = TRUE;
+    return count;
+}
+
+void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
+{
+    const bool all = IsRectEmpty(&criteria.area) != FALSE;
+    for (Position it = begin(); it != end();) {
+        const CChain &c = **it;
+        bool remove = false;
+        if (all || MeetsRect(c, criteria.area)) {
+            if (criteria.mode == 0) {
+                remove = c.IsLengthInRange(criteria.low, criteria.high) != FALSE;
+            } else if (criteria.mode == 1) {
+                remove = criteria.low <= c.GetCount() && c.GetCount() <= criteria.high;
+            } else if (c.IsClosed(0)) {
+                const double area = c.GetArea();
+                remove = criteria.low <= area && area <= criteria.high;
+            }
+        }
+        if (remove) {
+            delete *it;
+            it = m_chains.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_modified = TRUE;
+}
+
+// --- Transforms ---------------------------------------------------------------------------
+
+void CChainList::Offset(float dx, float dy)
+{
+    for (CChain *c : m_chains)
+        c->Offset(dx, dy);
+}
+
+void CChainList::OffsetAndScale(float dx, float dy, float sx, float sy)
+{
+    for (CChain *c : m_chains)
+        c->OffsetAndScale(dx, dy, sx, sy);
+}
+
+void CChainList::FlipHorizontal(const RECT &rect)
+{
+    const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
+    for (CChain *c : m_chains) {
+        std::vector<CPointf> pts = c->Points();
+        for (CPointf &v : pts)
+            v.x = sum - v.x;
+        c->SetPoints(std::move(pts));
+        c->RecalcRect();
+    }
+    m_modified = TRUE;
+}
+
+void CChainList::FlipVertical(const RECT &rect)
+{
+    const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
+    for (CChain *c : m_chains) {
+        std::vector<CPointf> pts = c->Points();
+        for (CPointf &v : pts)
+            v.y = sum - v.y;
+        c->SetPoints(std::move(pts));
+        c->RecalcRect();
+    }
+    m_modified = TRUE;
+}
+
+void CChainList::SwapXY()
+{
+    for (CChain *c : m_chains) {
+        std::vector<CPointf> pts = c->Points();
+        for (CPointf &v : pts)
+            v = CPointf(v.y, v.x);
+        c->SetPoints(std::move(pts));
+        c->RecalcRect();
+    }
+    m_modified = TRUE;
+}
+
+void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
+{
+    // fmod rather than repeated subtraction: the same value for every angle
+    // the subtraction would reach, and no endless loop for huge angles.
+    // Negative angles are used as they are.
+    float a = angle;
+    if (a >= 360.0f)
+        a = std::fmod(a, 360.0f);
+    const float rad = static_cast<float>(a * 0.01745328);
+    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
+    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
+    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
+    const float nx = static_cast<float>(newWidth * 0.5);
+    const float ny = static_cast<float>(newHeight * 0.5);
+    for (CChain *line : m_chains) {
+        std::vector<CPointf> pts = line->Points();
+        for (CPointf &v : pts) {
+            const float u = v.x - static_cast<float>(cx);
+            const float t = v.y - static_cast<float>(cy);
+            v = CPointf(t * s + u * c + nx, t * c - u * s + ny);
+        }
+        line->SetPoints(std::move(pts));
+        line->RecalcRect();
+    }
+    m_modified = TRUE;
+}
+
+BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
+{
+    // The warped image's top-left in the target frame: the image warp puts
+    // its pixel (0, 0) there, so every vertex is moved by minus that origin.
+    RECT bounds;
+    if (!ComputeWarpBounds(image, points, &bounds))
+        return FALSE;
+    const float ox = static_cast<float>(bounds.left), oy = static_cast<float>(bounds.top);
+
+    if (triangulated) {
+        CTriangleList triangles;
+        RECT frame;
+        SetRect(&frame, 0, 0, image.width, image.height);
+        if (!triangles.Triangulate(points, frame, FALSE))
+            return FALSE;
+        for (CChain *line : m_chains) {
+            std::vector<CPointf> pts = line->Points();
+            for (CPointf &v : pts) {
+                double x, y;
+                if (triangles.MapPoint(v.x, v.y, &x, &y))
+                    v = CPointf(static_cast<float>(x) - ox, static_cast<float>(y) - oy);
+            }
+            line->SetPoints(std::move(pts));
+            line->RecalcRect();
+        }
+        return TRUE;
+    }
+
+    if (points.GetCount() < 3)
+        return FALSE;
+    const CControlPtList fitted(points);
+    double a[4], b[4];
+    if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
+        return FALSE;
+    for (CChain *line : m_chains)
+        line->TransformPointsWithOffset(a, b, kTransformBilinear, ox, oy);
+    return TRUE;
+}

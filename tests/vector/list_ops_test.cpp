@@ -1,0 +1,444 @@
+// Operations on whole line lists: IDs, colours and layers, clean-up and
+// deletion by criterion, and the transforms that follow the image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "VectorTestSupport.h"
+#include "georef/ControlPt.h"
+#include "georef/Triangle.h"
+#include "georef/WarpBounds.h"
+#include "support/TestImages.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+
+// This test program replaces the plain allocation functions (chain_test.cpp)
+// with malloc and free. The nothrow forms, which the control-point fit uses,
+// must take the same road: otherwise a sanitizer sees its own new[] memory
+// released by free.
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept
+{
+    try {
+        return ::operator new(n);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void *operator new[](std::size_t n, const std::nothrow_t &) noexcept
+{
+    try {
+        return ::operator new[](n);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+CChain *AddLine(CChainList &l, std::initializer_list<CPointf> points, int layer = 0, float id = 0.0f)
+{
+    CChain *c = l.NewChain();
+    for (const CPointf &p : points)
+        c->AddPoint(p);
+    c->m_layer = layer;
+    c->m_id = id;
+    c->RecalcRect();
+    return c;
+}
+
+RECT Rect(int l, int t, int r, int b)
+{
+    RECT x;
+    SetRect(&x, l, t, r, b);
+    return x;
+}
+
+std::vector<CChain *> Lines(const CChainList &l)
+{
+    return std::vector<CChain *>(l.begin(), l.end());
+}
+
+} // namespace
+
+TEST(ListIds, RenumberOnlyUnnumbered)
+{
+    CChainList list;
+    list.m_idColors.SetRange(9, 12, 0x0000FF);
+    CChain *a = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
+    CChain *b = AddLine(list, {{0, 0}, {1, 1}}, 0, 7.0f);
+    CChain *c = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
+    list.m_modified = FALSE;
+    EXPECT_EQ(list.RenumberIds(10, 5, TRUE), 2);
+    EXPECT_EQ(a->m_id, 10.0f);
+    EXPECT_EQ(b->m_id, 7.0f);
+    EXPECT_EQ(c->m_id, 15.0f);
+    EXPECT_EQ(a->m_color, list.m_idColors.GetColor(10));
+    EXPECT_EQ(c->m_color, list.m_idColors.GetColor(15));
+    EXPECT_NE(a->m_color, c->m_color);
+    EXPECT_TRUE(list.m_modified);
+    EXPECT_EQ(list.RenumberIds(1, 1, FALSE), 3);
+    EXPECT_EQ(b->m_id, 2.0f);
+    // A run past the int range stops at its end instead of wrapping.
+    EXPECT_EQ(list.RenumberIds(2147483000, 1000, FALSE), 3);
+    EXPECT_GT(c->m_id, 2.0e9f);
+}
+
+TEST(ListIds, ConvertAndColour)
+{
+    CChainList list;
+    list.m_idColors.SetRange(0, 5, 0x0000FF);
+    CChain *a = AddLine(list, {{0, 0}}, 1, 2.5f);
+    CChain *b = AddLine(list, {{0, 0}}, 2, 4.0f);
+    list.ConvertIds(2.0f, 1.0f);
+    EXPECT_EQ(a->m_id, 6.0f);
+    EXPECT_EQ(b->m_id, 9.0f);
+    a->m_id = 4.9f; // truncated to 4
+    a->m_color = b->m_color = 0x00FF00;
+    list.ApplyIdColorsOnLayer(1);
+    EXPECT_EQ(a->m_color, 0x0000FFu);
+    EXPECT_EQ(b->m_color, 0x00FF00u); // another layer
+    CIDColorList other;
+    other.SetRange(8, 10, 0x112233);
+    list.ApplyIdColorsOnLayerWith(2, other);
+    EXPECT_EQ(b->m_color, other.GetColor(9));
+    list.SetLayerColor(1, 0xABCDEF);
+    EXPECT_EQ(a->m_color, 0xABCDEFu);
+}
+
+TEST(ListLayers, ColoursAndAssignment)
+{
+    CLayerList layers;
+    CLayer *one = layers.AddNewLayer();
+    ASSERT_NE(one, nullptr);
+    CChainList list;
+    CChain *onCurrent = AddLine(list, {{0, 0}, {5, 5}}, 0);
+    CChain *onOne = AddLine(list, {{100, 100}, {105, 105}}, one->m_id);
+    onCurrent->m_color = 0x010101;
+    list.ApplyLayerColors(layers, FALSE);
+    EXPECT_EQ(onCurrent->m_color, 0x010101u);
+    EXPECT_EQ(onOne->m_color, layers.GetLayerColor(one->m_id));
+    list.ApplyLayerColors(layers, TRUE);
+    EXPECT_EQ(onCurrent->m_color, layers.GetLayerColor(0));
+
+    list.m_modified = FALSE;
+    list.SetLayerInRect(7, 0x222222, 2, Rect(-10, -10, 10, 10));
+    EXPECT_EQ(onCurrent->m_layer, 7);
+    EXPECT_EQ(onCurrent->m_penStyle, 2);
+    EXPECT_EQ(onOne->m_layer, one->m_id);
+    EXPECT_TRUE(list.m_modified);
+    list.SetLayerInRect(8, 0x333333, 1, Rect(0, 0, 0, 0));
+    EXPECT_EQ(onOne->m_layer, 8);
+
+    CChainList empty;
+    empty.SetLayerInRect(8, 0, 0, Rect(0, 0, 0, 0));
+    EXPECT_FALSE(empty.m_modified);
+
+    onCurrent->m_measuredWidth = 3;
+    onOne->m_measuredWidth = 6;
+    list.m_modified = FALSE;
+    EXPECT_EQ(list.SetLayerByMeasuredWidth(2.5f, 3.0f, 9, 0x444444), 1);
+    EXPECT_EQ(onCurrent->m_layer, 9);
+    EXPECT_EQ(onOne->m_layer, 8);
+    EXPECT_FALSE(list.m_modified);
+}
+
+TEST(ListCleanUp, CloseAndStraightness)
+{
+    CChainList list;
+    CChain *nearlyClosed = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0.5f, 0.5f}});
+    CChain *open = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0, 9}});
+    list.m_modified = FALSE;
+    EXPECT_EQ(list.CloseChains(1.0f), 1);
+    EXPECT_EQ(nearlyClosed->GetLastPoint(), CPointf(0, 0));
+    EXPECT_EQ(open->GetCount(), 4);
+    EXPECT_FALSE(list.m_modified);
+
+    CChainList lines;
+    AddLine(lines, {{3, 3}});                           // r² 0
+    CChain *diagonal = AddLine(lines, {{0, 0}, {1, 1}, {2, 2}}); // r² 1
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 1);
+    EXPECT_EQ(Lines(lines), (std::vector<CChain *>{diagonal}));
+    EXPECT_TRUE(lines.m_modified);
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 0);
+    EXPECT_FALSE(lines.m_modified);
+    EXPECT_EQ(lines.DeleteChainsByStraightness(FALSE, 0.9), 1);
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(ListCleanUp, DuplicatesMatchBruteForce)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> coord(0, 3), count(1, 3), pick(0, 2);
+    for (int trial = 0; trial < 30; trial++) {
+        CChainList list;
+        for (int i = 0; i < 300; i++) {
+            CChain *c = list.NewChain();
+            const int n = count(rng);
+            for (int k = 0; k < n; k++)
+                c->AddPoint(static_cast<float>(coord(rng)), static_cast<float>(coord(rng)));
+            c->m_id = static_cast<float>(pick(rng));
+            c->m_layer = pick(rng);
+            if (i % 7 == 0)
+                c->m_id = -0.0f; // equal to 0
+            c->RecalcRect();
+        }
+        const std::vector<CChain *> before = Lines(list);
+        std::vector<CChain *> expected;
+        for (size_t i = 0; i < before.size(); i++) {
+            bool dup = false;
+            for (size_t j = i + 1; j < before.size() && !dup; j++)
+                dup = before[i]->IsDuplicateOf(*before[j]) != FALSE;
+            if (!dup)
+                expected.push_back(before[i]);
+        }
+        list.m_modified = FALSE;
+        const int deleted = list.DeleteDuplicates();
+        EXPECT_EQ(deleted, static_cast<int>(before.size() - expected.size()));
+        EXPECT_GT(deleted, 0);
+        EXPECT_EQ(Lines(list), expected) << trial;
+        EXPECT_FALSE(list.m_modified);
+    }
+}
+
+TEST(ListCleanUp, NegativeAreaAndShortLines)
+{
+    CChainList list;
+    CChain *positive = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+    AddLine(list, {{0, 0}, {10, 10}, {10, 0}, {0, 0}});
+    list.DeleteNegativeAreaChains();
+    EXPECT_EQ(Lines(list), (std::vector<CChain *>{positive}));
+
+    CChainList lines;
+    CChain *shortLine = AddLine(lines, {{0, 0}, {3, 4}}); // 5
+    CChain *longLine = AddLine(lines, {{0, 0}, {6, 8}});  // 10
+    CChainList out;
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.RemoveShortChains(6, &out), 1);
+    EXPECT_EQ(Lines(out), (std::vector<CChain *>{shortLine}));
+    EXPECT_EQ(Lines(lines), (std::vector<CChain *>{longLine}));
+    EXPECT_TRUE(lines.m_modified);
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.RemoveShortChains(10, nullptr), 0); // 10 is not below 10
+    EXPECT_FALSE(lines.m_modified);
+    EXPECT_EQ(lines.RemoveShortChains(11, nullptr), 1);
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(ListCleanUp, RemoveChainsModes)
+{
+    // Lines: a closed 10 x 10 square (length 40, 5 vertices, area 100), an
+    // open line of length 5 (2 vertices), one vertex, and far away a closed
+    // 2 x 2 square (length 8, area 4).
+    struct Case {
+        const char *name;
+        int low, high, mode;
+        RECT area;
+        std::vector<int> kept; // indexes of the lines left
+    };
+    const std::vector<Case> cases = {
+        {"length 0..10", 0, 10, 0, Rect(0, 0, 0, 0), {0}},
+        {"length 30..50", 30, 50, 0, Rect(0, 0, 0, 0), {1, 3}}, // one vertex: always in range
+        {"length 0..10 in area", 0, 10, 0, Rect(-5, -5, 20, 20), {0, 3}},
+        {"vertices 0..1", 0, 1, 1, Rect(0, 0, 0, 0), {0, 1, 3}},
+        {"vertices 2..5", 2, 5, 1, Rect(0, 0, 0, 0), {2}},
+        {"vertices 2..5 in area", 2, 5, 1, Rect(500, 500, 600, 600), {0, 1, 2}},
+        {"area 0..1000", 0, 1000, 2, Rect(0, 0, 0, 0), {1, 2}},
+        {"area 50..150", 50, 150, 7, Rect(0, 0, 0, 0), {1, 2, 3}},
+        {"area 0..10 in area", 0, 10, 2, Rect(-5, -5, 20, 20), {0, 1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        CChainList list;
+        std::vector<CChain *> made = {
+            AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}),
+            AddLine(list, {{0, 0}, {3, 4}}),
+            AddLine(list, {{1, 1}}),
+            AddLine(list, {{550, 550}, {552, 550}, {552, 552}, {550, 552}, {550, 550}}),
+        };
+        RemoveLinesCriteria crit;
+        crit.low = c.low;
+        crit.high = c.high;
+        crit.mode = c.mode;
+        crit.area = c.area;
+        list.m_modified = FALSE;
+        list.RemoveChains(crit);
+        std::vector<CChain *> expected;
+        for (int k : c.kept)
+            expected.push_back(made[static_cast<size_t>(k)]);
+        EXPECT_EQ(Lines(list), expected) << c.name;
+        EXPECT_TRUE(list.m_modified) << c.name;
+    }
+}
+
+TEST(ListTransforms, FlipsAndSwap)
+{
+    CChainList list;
+    CChain *c = AddLine(list, {{10, 5}, {20.5f, 40}});
+    list.m_modified = FALSE;
+    list.FlipHorizontal(Rect(0, 0, 100, 50));
+    EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 5}, {79.5f, 40}}));
+    EXPECT_TRUE(list.m_modified);
+    EXPECT_EQ(c->m_bounds.left, 79); // recomputed: (int)(79.5 + 0.5) - 1
+    list.FlipVertical(Rect(0, 0, 100, 50));
+    EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 45}, {79.5f, 10}}));
+    list.SwapXY();
+    EXPECT_EQ(c->Points(), (std::vector<CPointf>{{45, 90}, {10, 79.5f}}));
+    EXPECT_EQ(c->m_bounds.top, 79);
+
+    list.m_modified = FALSE;
+    list.Offset(1, 2);
+    EXPECT_EQ(c->At(0), CPointf(46, 92));
+    list.OffsetAndScale(6, 2, 0.5f, 2.0f);
+    EXPECT_EQ(c->At(0), CPointf(20, 180));
+    EXPECT_FALSE(list.m_modified);
+}
+
+TEST(ListTransforms, RotateReducesTheAngle)
+{
+    auto run = [](float angle) {
+        CChainList list;
+        AddLine(list, {{10, 20}, {90, 40}});
+        list.Rotate(Rect(0, 0, 100, 50), 50, 100, angle);
+        EXPECT_TRUE(list.m_modified);
+        return list.GetHead()->Points();
+    };
+    const std::vector<CPointf> by90 = run(90.0f);
+    // (10, 20) about (50, 25): u = -40, t = -5; x' = t s + u c + 25, y' = t c - u s + 50.
+    EXPECT_NEAR(by90[0].x, 20.0f, 1e-3);
+    EXPECT_NEAR(by90[0].y, 90.0f, 1e-3);
+    EXPECT_EQ(run(450.0f), by90);
+    EXPECT_EQ(run(810.0f), by90);
+    EXPECT_EQ(run(360.0f), run(0.0f));
+    // A negative angle is used as it is; a huge one ends.
+    const std::vector<CPointf> minus90 = run(-90.0f);
+    EXPECT_NEAR(minus90[0].x, 30.0f, 1e-3);
+    EXPECT_NEAR(minus90[0].y, 10.0f, 1e-3);
+    const std::vector<CPointf> huge = run(3.6e10f + 90.0f);
+    EXPECT_TRUE(std::isfinite(huge[0].x));
+}
+
+namespace {
+
+// A bilinear map of the image onto the map frame, known in closed form.
+void Bilinear(double x, double y, double *X, double *Y)
+{
+    *X = 1.5 * x + 0.25 * y + 0.001 * x * y + 300.3;
+    *Y = -0.2 * x + 1.25 * y + 0.0005 * x * y - 40.3;
+}
+
+void AddPoint(CControlPtList &pts, double x, double y, double dx = 0.0, double dy = 0.0)
+{
+    CControlPt *p = pts.AddNew();
+    p->m_sourceX = x;
+    p->m_sourceY = y;
+    Bilinear(x, y, &p->m_targetX, &p->m_targetY);
+    p->m_targetX += dx;
+    p->m_targetY += dy;
+}
+
+// The origin the image warp puts pixel (0, 0) of the warped image at: the
+// truncated extremes of the mapped corners.
+void WarpOrigin(int width, int height, double *ox, double *oy)
+{
+    double minX = 1e300, minY = 1e300;
+    for (int cy : {0, height - 1})
+        for (int cx : {0, width - 1}) {
+            double X, Y;
+            Bilinear(cx, cy, &X, &Y);
+            minX = std::min(minX, X);
+            minY = std::min(minY, Y);
+        }
+    *ox = std::trunc(minX);
+    *oy = std::trunc(minY);
+}
+
+} // namespace
+
+TEST(ListWarp, BilinearLandsOnTheWarpedImage)
+{
+    auto image = MakeImage(200, 100);
+    ASSERT_NE(image, nullptr);
+    CControlPtList pts;
+    for (double x : {0.0, 199.0, 60.0})
+        for (double y : {0.0, 99.0, 30.0})
+            AddPoint(pts, x, y);
+    double ox, oy;
+    WarpOrigin(200, 100, &ox, &oy);
+    RECT bounds;
+    ASSERT_TRUE(ComputeWarpBounds(*image, pts, &bounds));
+    EXPECT_EQ(bounds.left, static_cast<int>(ox));
+    EXPECT_EQ(bounds.top, static_cast<int>(oy));
+
+    CChainList list;
+    CChain *c = AddLine(list, {{10, 20}, {150.5f, 80.25f}, {0, 0}});
+    const std::vector<CPointf> before = c->Points();
+    list.m_modified = FALSE;
+    ASSERT_TRUE(list.Warp(*image, pts, FALSE));
+    EXPECT_FALSE(list.m_modified);
+    for (size_t i = 0; i < before.size(); i++) {
+        double X, Y;
+        Bilinear(before[i].x, before[i].y, &X, &Y);
+        EXPECT_NEAR(c->Points()[i].x, X - ox, 2e-3) << i;
+        EXPECT_NEAR(c->Points()[i].y, Y - oy, 2e-3) << i;
+    }
+    // The image's pixel (0, 0) lands inside the warped image's first column
+    // or row: the corner with the smallest x is at x' in [0, 1).
+    EXPECT_GE(c->Points()[2].x, 0.0f);
+    EXPECT_LT(c->Points()[2].x, 1.0f);
+}
+
+TEST(ListWarp, TriangulatedSubtractsTheSameOrigin)
+{
+    auto image = MakeImage(200, 100);
+    ASSERT_NE(image, nullptr);
+    CControlPtList pts;
+    // The workspace corners (so no corner is estimated) and two inner
+    // points off the bilinear map, so the triangles differ.
+    AddPoint(pts, 0, 0);
+    AddPoint(pts, 200, 0);
+    AddPoint(pts, 0, 100);
+    AddPoint(pts, 200, 100);
+    AddPoint(pts, 70, 40, 6.0, -4.0);
+    AddPoint(pts, 140, 60, -3.0, 5.0);
+    RECT bounds;
+    ASSERT_TRUE(ComputeWarpBounds(*image, pts, &bounds));
+    CTriangleList triangles;
+    ASSERT_TRUE(triangles.Triangulate(pts, Rect(0, 0, 200, 100), FALSE));
+
+    CChainList list;
+    CChain *c = AddLine(list, {{10, 20}, {70, 40}, {150.5f, 80.25f}, {199, 99}});
+    const std::vector<CPointf> before = c->Points();
+    ASSERT_TRUE(list.Warp(*image, pts, TRUE));
+    for (size_t i = 0; i < before.size(); i++) {
+        double X, Y;
+        ASSERT_TRUE(triangles.MapPoint(before[i].x, before[i].y, &X, &Y));
+        EXPECT_FLOAT_EQ(c->Points()[i].x, static_cast<float>(X) - static_cast<float>(bounds.left)) << i;
+        EXPECT_FLOAT_EQ(c->Points()[i].y, static_cast<float>(Y) - static_cast<float>(bounds.top)) << i;
+    }
+    // The bent control point is met exactly, less the origin.
+    EXPECT_NEAR(c->Points()[1].x, pts.GetAt(4)->m_targetX - bounds.left, 1e-3);
+    EXPECT_NEAR(c->Points()[1].y, pts.GetAt(4)->m_targetY - bounds.top, 1e-3);
+    RECT expectBounds = c->m_bounds;
+    c->RecalcRect();
+    EXPECT_EQ(c->m_bounds.left, expectBounds.left);
+}
+
+TEST(ListWarp, RefusesWithoutATransform)
+{
+    auto image = MakeImage(200, 100);
+    ASSERT_NE(image, nullptr);
+    CControlPtList pts;
+    AddPoint(pts, 0, 0);
+    AddPoint(pts, 100, 50);
+    CChainList list;
+    CChain *c = AddLine(list, {{10, 20}, {30, 40}});
+    for (BOOL tri : {FALSE, TRUE}) {
+        EXPECT_FALSE(list.Warp(*image, pts, tri));
+        EXPECT_EQ(c->Points(), (std::vector<CPointf>{{10, 20}, {30, 40}}));
+    }
+}

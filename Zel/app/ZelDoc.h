@@ -146,8 +146,54 @@ public:
     BOOL MeasureLineWidths(CChainList *list, int maxRun);
 
     // --- Vector export ---
-    // Lines in image coordinates without a dialog: code 0 GEN, 1 DXF, 2 MIF/MID, 3 shapefile.
+    // (Zel/app/DocExport.cpp, Zel/formats/DocDxfExport.cpp.) Only the lists
+    // of the visible layers are written. A failure shows one message and
+    // returns FALSE, and leaves no file behind (files are written to a
+    // temporary file renamed into place at the end; transforms are fitted
+    // before that file is created). Where options are asked for, a
+    // cancelled choice writes nothing and returns TRUE; without a prompt
+    // (formats/ExportOptions.h) or in batch runs the options' initial
+    // values are taken.
+    // By format code (VectorExportCode): 0 GEN, 1 DXF, 2 MIF/MID, 3
+    // shapefile, 4 XYZ, 5 PNT, 6 SDL, 7 IGES, 8 SVG.
+    BOOL ExportVector(const char *path, int code);
+    // GEN lines, and PNT points, with the "Arc/Pnt Export" options.
+    BOOL ExportGenFile(const char *path);
+    BOOL ExportGenFile(const char *path, const struct CArcExportOptions &options);
+    BOOL ExportPointFile(const char *path);
+    BOOL ExportPointFile(const char *path, const struct CArcExportOptions &options);
+    // XYZ lines, then points, with the "3D XYZ File Options".
+    BOOL ExportXyz(const char *path);
+    BOOL ExportXyz(const char *path, const struct CXyzExportOptions &options);
+    // DXF with the "DXF Export Options"; the document's remembered mapping
+    // method presets the coordinate system.
+    BOOL ExportDxf(const char *path);
+    BOOL ExportDxf(const char *path, const struct CDxfExportOptions &options);
+    // Lines without a dialog, in image coordinates or mapped by the control
+    // points (or the world file, or not at all): code 0 GEN, 1 DXF, 2
+    // MIF/MID, 3 shapefile. regions: closed lines as regions or polygons.
     BOOL BatchExportVector(const char *path, int code, BOOL regions);
+    BOOL BatchExportGeoVector(const char *path, int code, BOOL regions);
+    // Points in image coordinates, or mapped by the bilinear fit: code 0
+    // PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
+    BOOL ExportPoints(const char *path, int code);
+    BOOL ExportGeoPoints(const char *path, int code);
+    // The DXF sections up to the opening of the entities, the extents those
+    // of the workspace as written: unmapped (null records or order 0),
+    // through transform records, through the triangulation, or through any
+    // export mapping. FALSE only when a corner cannot be mapped.
+    BOOL WriteDxfHeader(TextFileWriter &file, const double *xCoef, const double *yCoef, int order);
+    BOOL WriteDxfHeaderTriangulated(TextFileWriter &file, const CTriangleList *triangles);
+    BOOL WriteDxfHeaderMapped(TextFileWriter &file, const struct CExportMapping &mapping);
+    // The LAYER table with every layer and its colour; nothing for an empty table.
+    void WriteDxfLayerTable(TextFileWriter &file);
+    // The DXF colour number of a colour (1..9; 3 for black and the rest).
+    static int ColorToAci(COLORREF color);
+    // Resolution unit 2 when the name contains "Inch", else 3 when it
+    // contains "meter", else 1.
+    void SetUnitFromName(const std::string &name);
+    // What the export dialogs need to know of the document.
+    struct CExportFacts GetExportFacts() const;
 
     // --- Messages ---
     // A message box, or the log line of a batch run.

@@ -1,6 +1,7 @@
 // Lines written as text: GEN blocks and XYZ lines, in image or map coordinates.
 #include "vector/Chain.h"
 
+#include "formats/ExportMapping.h"
 #include "georef/ControlPt.h"
 
 BOOL CChain::Export(TextFileWriter &file, int kind) const
@@ -8,7 +9,7 @@ BOOL CChain::Export(TextFileWriter &file, int kind) const
     if (m_points.empty())
         return TRUE;
     if (kind == 0) {
-        file.Printf("%d\n", static_cast<int>(m_id));
+        file.Printf("%d\n", TruncateId(m_id));
         for (const CPointf &p : m_points)
             file.Printf("%f,%f\n", p.x, p.y);
         file.Write("END");
@@ -24,7 +25,7 @@ BOOL CChain::ExportMapped(TextFileWriter &file, const double *xCoef, const doubl
     if (m_points.empty())
         return TRUE;
     if (kind == 0)
-        file.Printf("%d\n", static_cast<int>(m_id));
+        file.Printf("%d\n", TruncateId(m_id));
     for (const CPointf &p : m_points) {
         double X, Y;
         ApplyTransformRecord(xCoef, yCoef, order, p.x, p.y, &X, &Y);

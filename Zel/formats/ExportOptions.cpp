@@ -1,0 +1,225 @@
+#include "formats/ExportOptions.h"
+
+#include <cctype>
+
+#include "app/FilePath.h"
+#include "app/ZelDoc.h"
+
+MappingMethod MappingMethodFromButton(int button)
+{
+    if (button < 0 || button > 4)
+        return MappingMethod::None;
+    return static_cast<MappingMethod>(button);
+}
+
+int MappingMethodToButton(MappingMethod method)
+{
+    return static_cast<int>(method);
+}
+
+MappingMethod MappingMethodFromStored(int stored)
+{
+    // The project file keeps only 16 bits of the value, so a remembered
+    // "none" may come back as 65535: anything outside 0..3 is none.
+    if (stored < 0 || stored > 3)
+        return MappingMethod::None;
+    return static_cast<MappingMethod>(stored + 1);
+}
+
+int MappingMethodToStored(MappingMethod method)
+{
+    if (method == MappingMethod::None || method == MappingMethod::DontApply)
+        return -1;
+    return static_cast<int>(method) - 1;
+}
+
+MappingMethod MappingMethodFromImport(int importMethod)
+{
+    switch (importMethod) {
+    case 0:
+        return MappingMethod::BiLinear;
+    case 1:
+        return MappingMethod::Triangulation;
+    case 2:
+        return MappingMethod::UseTfw;
+    default:
+        return MappingMethod::None;
+    }
+}
+
+int MappingMethodToImport(MappingMethod method)
+{
+    switch (method) {
+    case MappingMethod::BiLinear:
+        return 0;
+    case MappingMethod::Triangulation:
+        return 1;
+    case MappingMethod::UseTfw:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+CArcExportOptions::CArcExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    // The world file test comes second and wins.
+    if (m_facts.CanFitControlPoints())
+        method = MappingMethodToButton(MappingMethod::BiLinear);
+    if (m_facts.worldTransform)
+        method = MappingMethodToButton(MappingMethod::UseTfw);
+}
+
+bool CArcExportOptions::IsMethodEnabled(int button) const
+{
+    switch (MappingMethodFromButton(button)) {
+    case MappingMethod::DontApply:
+    case MappingMethod::VerticalFlip:
+        return true;
+    case MappingMethod::BiLinear:
+    case MappingMethod::Triangulation:
+        return m_facts.CanFitControlPoints();
+    case MappingMethod::UseTfw:
+        return m_facts.worldTransform;
+    default:
+        return false;
+    }
+}
+
+CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    lines = m_facts.hasLines ? TRUE : FALSE;
+    points = m_facts.hasPoints ? TRUE : FALSE;
+    if (m_facts.CanFitControlPoints())
+        method = MappingMethodToButton(MappingMethod::Triangulation);
+    if (m_facts.worldTransform)
+        method = MappingMethodToButton(MappingMethod::UseTfw);
+}
+
+bool CXyzExportOptions::IsMethodEnabled(int button) const
+{
+    switch (MappingMethodFromButton(button)) {
+    case MappingMethod::DontApply:
+        return true;
+    case MappingMethod::BiLinear:
+    case MappingMethod::Triangulation:
+        return m_facts.CanFitControlPoints();
+    case MappingMethod::UseTfw:
+        return m_facts.worldTransform;
+    default:
+        return false;
+    }
+}
+
+CDxfExportOptions::CDxfExportOptions(const CExportFacts *facts)
+{
+    if (facts)
+        m_facts = *facts;
+}
+
+void CDxfExportOptions::PresetFromStoredMethod(int stored)
+{
+    if (stored >= 0)
+        coordinates = stored + 2;
+}
+
+bool CDxfExportOptions::IsCoordinatesEnabled(int value) const
+{
+    switch (value) {
+    case kDxfPaperSpace:
+    case kDxfPixelSpace:
+        return true;
+    case kDxfBiLinear:
+    case kDxfTriangulation:
+        return m_facts.CanFitControlPoints();
+    case kDxfUseTfw:
+        return m_facts.worldTransform;
+    default:
+        return false;
+    }
+}
+
+const char *const CResolutionOptions::kUnitNames[3] = {"Pixel", "Inch", "Centimeter"};
+
+CResolutionOptions::CResolutionOptions(const CZelDoc &doc)
+{
+    doc.GetUnitName(unitName);
+    pixelsPerUnit = doc.m_image.xResolution;
+}
+
+void CResolutionOptions::Apply(CZelDoc &doc) const
+{
+    doc.SetUnitFromName(unitName);
+    doc.m_image.xResolution = pixelsPerUnit;
+    doc.m_image.yResolution = pixelsPerUnit;
+}
+
+namespace {
+
+CExportOptionsPrompt *g_prompt = nullptr;
+
+std::string UpperExtension(const std::string &path)
+{
+    std::string ext = CFilePath(path).Extension();
+    if (!ext.empty() && ext[0] == '.')
+        ext.erase(0, 1);
+    for (char &c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+CExportOptionsPrompt *GetExportOptionsPrompt()
+{
+    return g_prompt;
+}
+
+CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt)
+{
+    CExportOptionsPrompt *prev = g_prompt;
+    g_prompt = prompt;
+    return prev;
+}
+
+int VectorExportCodeFromPath(const std::string &path)
+{
+    const std::string ext = UpperExtension(path);
+    if (ext == "DXF")
+        return kExportDxf;
+    if (ext == "MIF")
+        return kExportMif;
+    if (ext == "SHP")
+        return kExportShape;
+    if (ext == "XYZ")
+        return kExportXyz;
+    if (ext == "PNT")
+        return kExportPnt;
+    if (ext == "SDL")
+        return kExportSdl;
+    if (ext == "IGS" || ext == "IGES")
+        return kExportIges;
+    if (ext == "SVG")
+        return kExportSvg;
+    return kExportGen;
+}
+
+int PointExportCodeFromPath(const std::string &path)
+{
+    const std::string ext = UpperExtension(path);
+    if (ext == "DXF")
+        return 1;
+    if (ext == "MIF")
+        return 2;
+    if (ext == "SHP")
+        return 3;
+    if (ext == "XYZ")
+        return 4;
+    return 0;
+}

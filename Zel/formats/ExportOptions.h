@@ -1,0 +1,186 @@
+// The choices the vector export asks for before it writes: the mapping
+// methods with their three numberings, the option models of the export
+// dialogs (values, initial values, enable rules), the prompt through which
+// the application shows those dialogs, and the format codes chosen by file
+// extension.
+//
+// The models are plain data: the Qt dialogs only bind their controls to
+// them. With no prompt installed (batch runs, tests) an export takes the
+// models' initial values, exactly as if the user had pressed OK.
+#ifndef ZEL_FORMATS_EXPORTOPTIONS_H
+#define ZEL_FORMATS_EXPORTOPTIONS_H
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+class CZelDoc;
+
+// --- Mapping methods ---
+// One set of methods, three numberings:
+//  - button: the "Apply Control Points" radio buttons of the export dialogs,
+//    -1 when none is selected, 0 Don't Apply .. 4 Vertical Flip;
+//  - stored: the document's remembered method, the button minus one, so -1
+//    none, 0 Bi-Linear, 1 Triangulation, 2 Use TFW, 3 Vertical Flip;
+//  - import: the geo-coded import's 0 bilinear, 1 triangulation, 2 world
+//    file.
+enum class MappingMethod {
+    None = -1, // no button selected: written as Don't Apply
+    DontApply = 0,
+    BiLinear = 1,
+    Triangulation = 2,
+    UseTfw = 3,
+    VerticalFlip = 4,
+};
+
+// Values outside the numbering give None.
+MappingMethod MappingMethodFromButton(int button);
+int MappingMethodToButton(MappingMethod method);
+MappingMethod MappingMethodFromStored(int stored);
+// None and Don't Apply are both remembered as -1 (nothing chosen): a
+// remembered value never falls below -1, whatever the dialog returned.
+int MappingMethodToStored(MappingMethod method);
+MappingMethod MappingMethodFromImport(int importMethod);
+// -1 for the methods an import does not offer.
+int MappingMethodToImport(MappingMethod method);
+
+// --- What the dialogs need to know of the document ---
+struct CExportFacts {
+    int controlPointCount = 0;
+    bool worldTransform = false;
+    bool hasLines = false;
+    bool hasPoints = false;
+    bool hasNotes = false;
+    int storedMappingMethod = -1;
+
+    // Bi-Linear and Triangulation are offered from 3 control points on.
+    bool CanFitControlPoints() const { return controlPointCount > 2; }
+};
+
+// --- "Arc/Pnt Export" (GEN lines and PNT points) ---
+struct CArcExportOptions {
+    // facts may be null (no document): then only Don't Apply and Vertical
+    // Flip are offered and nothing is preselected.
+    explicit CArcExportOptions(const CExportFacts *facts = nullptr);
+
+    int method = -1; // button numbering
+    BOOL saveIdAsInteger = TRUE; // "Save ID as Integer for Arc/Info Generate Format"
+
+    bool IsMethodEnabled(int button) const;
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+
+private:
+    CExportFacts m_facts;
+};
+
+// --- "3D XYZ File Options" ---
+struct CXyzExportOptions {
+    explicit CXyzExportOptions(const CExportFacts *facts = nullptr);
+
+    BOOL lines = FALSE;
+    BOOL points = FALSE;
+    int method = -1; // button numbering; Vertical Flip is not offered
+
+    bool IsLinesEnabled() const { return m_facts.hasLines; }
+    bool IsPointsEnabled() const { return m_facts.hasPoints; }
+    bool IsMethodEnabled(int button) const;
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+
+private:
+    CExportFacts m_facts;
+};
+
+// --- "DXF Export Options" ---
+// The "Vector Coordinate System" choices; any other value writes as Pixel Space.
+enum DxfCoordinates {
+    kDxfPaperSpace = 0,    // x / x resolution, (top + bottom - y) / y resolution
+    kDxfPixelSpace = 1,    // x, top + bottom - y
+    kDxfBiLinear = 2,      // bilinear fit of the control points
+    kDxfTriangulation = 3, // triangulation of the control points
+    kDxfUseTfw = 4,        // the world file
+};
+
+struct CDxfExportOptions {
+    explicit CDxfExportOptions(const CExportFacts *facts = nullptr);
+
+    BOOL idAsZ = TRUE; // "Save vector ID as Z value"
+    BOOL lines = TRUE;
+    BOOL points = TRUE;
+    BOOL text = TRUE;
+    int coordinates = kDxfPaperSpace;
+
+    // The export presets the choice from the document's remembered method
+    // (stored + 2 when it is 0 or more: a remembered Vertical Flip selects
+    // no button and so writes as Pixel Space).
+    void PresetFromStoredMethod(int stored);
+    bool IsCoordinatesEnabled(int value) const;
+
+private:
+    CExportFacts m_facts;
+};
+
+// --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
+struct CResolutionOptions {
+    // The unit name and the image's x resolution.
+    explicit CResolutionOptions(const CZelDoc &doc);
+
+    std::string unitName;       // "Resolution Unit:"
+    float pixelsPerUnit = 0.0f; // "Pixels Per Unit (eg. dots per inch):"
+
+    // The combo box's items.
+    static const char *const kUnitNames[3];
+
+    // OK: the image's unit from the name, both resolutions the value.
+    void Apply(CZelDoc &doc) const;
+};
+
+// --- The prompt that shows the dialogs ---
+// Each call shows its dialog over the options, which hold the initial
+// values, and returns false when the user cancels (the export then writes
+// nothing and succeeds).
+class CExportOptionsPrompt {
+public:
+    virtual ~CExportOptionsPrompt() = default;
+    virtual bool EditArcOptions(CArcExportOptions &options) = 0;
+    virtual bool EditXyzOptions(CXyzExportOptions &options) = 0;
+    // The document is there for the "Resolution" button (CResolutionOptions).
+    virtual bool EditDxfOptions(CDxfExportOptions &options, CZelDoc &doc) = 0;
+};
+
+// The prompt in force; null (the start) means the initial values are taken.
+CExportOptionsPrompt *GetExportOptionsPrompt();
+// Installs a prompt (not owned; null removes it); returns the previous one.
+CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt);
+
+class ScopedExportOptionsPrompt {
+public:
+    explicit ScopedExportOptionsPrompt(CExportOptionsPrompt &prompt) : m_prev(SetExportOptionsPrompt(&prompt)) {}
+    ~ScopedExportOptionsPrompt() { SetExportOptionsPrompt(m_prev); }
+    ScopedExportOptionsPrompt(const ScopedExportOptionsPrompt &) = delete;
+    ScopedExportOptionsPrompt &operator=(const ScopedExportOptionsPrompt &) = delete;
+
+private:
+    CExportOptionsPrompt *m_prev;
+};
+
+// --- Format codes ---
+enum VectorExportCode {
+    kExportGen = 0,
+    kExportDxf = 1,
+    kExportMif = 2,
+    kExportShape = 3,
+    kExportXyz = 4,
+    kExportPnt = 5,
+    kExportSdl = 6,
+    kExportIges = 7,
+    kExportSvg = 8,
+};
+
+// The file name's extension, upper-cased and compared whole: "DXF" 1,
+// "MIF" 2, "SHP" 3, "XYZ" 4, "PNT" 5, "SDL" 6, "IGS" or "IGES" 7, "SVG" 8,
+// anything else (no extension too) 0.
+int VectorExportCodeFromPath(const std::string &path);
+// The point exports: "DXF" 1, "MIF" 2, "SHP" 3, "XYZ" 4, anything else 0 (PNT).
+int PointExportCodeFromPath(const std::string &path);
+
+#endif

@@ -1,0 +1,97 @@
+#include "formats/VectorExportCommands.h"
+
+#include "app/FilePath.h"
+#include "app/UiHelpers.h"
+#include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
+#include "formats/FeatureExport.h"
+#include "platform/UiServices.h"
+
+const char *const kVectorExportFilter =
+    "Line Files (*.gen) |*.gen|Point Files (*.pnt) |*.pnt|MapInfo Files (*.mif) |*.mif|DXF Files "
+    "(*.dxf)|*.dxf|Shape Files (*.shp) |*.shp|IGES Files (*.igs)|*.igs|SDL Files (*.sdl) |*.sdl|XYZ Files "
+    "(*.xyz) |*.xyz|SVG Files (*.svg)|*.svg||";
+const char *const kPointExportFilter = "Arc Point Files (*.pnt) |*.pnt|MIF Files (*.mif) |*.mif|Shape Files "
+                                       "(*.shp) |*.shp|DXF Files (*.dxf) |*.dxf|XYZ Files (*.xyz) |*.xyz||";
+
+namespace {
+
+std::string WithoutExtension(const std::string &path)
+{
+    CFilePath p(path);
+    p.SetExtension("");
+    return p.GetFullPath();
+}
+
+// The Save dialog's default extension, added when the name has none.
+std::string WithDefaultExtension(const std::string &path, const char *extension)
+{
+    CFilePath p(path);
+    if (!p.Extension().empty())
+        return path;
+    p.SetExtension(extension);
+    return p.GetFullPath();
+}
+
+} // namespace
+
+std::string ProposedVectorExportName(const CZelDoc &doc)
+{
+    if (!doc.m_vectorPath.empty())
+        return WithoutExtension(doc.m_vectorPath);
+    if (doc.m_image.pixels)
+        return WithoutExtension(doc.m_imagePath);
+    return std::string();
+}
+
+std::string ProposedPointExportName(const CZelDoc &doc)
+{
+    if (!doc.m_pointPath.empty())
+        return doc.m_pointPath;
+    if (doc.m_image.pixels) {
+        CFilePath p(doc.m_imagePath);
+        p.SetExtension("pnt");
+        return p.GetFullPath();
+    }
+    return "*.pnt";
+}
+
+BOOL RunExportVectorCommand(CZelDoc &doc)
+{
+    std::string path = Ui().ChooseSaveFile("Export Vector", kVectorExportFilter, ProposedVectorExportName(doc));
+    if (path.empty())
+        return TRUE;
+    path = WithDefaultExtension(path, "gen");
+    // The extension alone chooses the format, whatever filter was shown.
+    if (!doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path))) {
+        Ui().Message("Error saving vector file.", MsgIcon::Warning);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool CanExportPointLayer(const CZelDoc &doc)
+{
+    return DocumentHasPoints(doc);
+}
+
+BOOL RunExportPointLayerCommand(CZelDoc &doc)
+{
+    bool mapped = false;
+    if (doc.m_controlPts.GetCount() >= 3)
+        mapped = Ui().AskYesNo("Apply mapping using the selected control points?", Answer::Yes) == Answer::Yes;
+    std::string path = Ui().ChooseSaveFile("Export Point Layer", kPointExportFilter, ProposedPointExportName(doc));
+    if (path.empty())
+        return TRUE;
+    path = WithDefaultExtension(path, "pnt");
+    BOOL ok;
+    {
+        CBusyCursor busy;
+        const int code = PointExportCodeFromPath(path);
+        ok = mapped ? doc.ExportGeoPoints(path.c_str(), code) : doc.ExportPoints(path.c_str(), code);
+    }
+    if (!ok)
+        Ui().Message("Error saving point file.", MsgIcon::Warning);
+    doc.m_pointPath = path;
+    return ok;
+}

@@ -1,0 +1,108 @@
+// Helpers of the vector export tests.
+#ifndef ZEL_TESTS_FORMATS_EXPORTSUPPORT_H
+#define ZEL_TESTS_FORMATS_EXPORTSUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
+
+inline std::string ReadText(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The file's lines without their CR LF ends; every line must end in CR LF.
+inline std::vector<std::string> CrLfLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF at the end";
+        if (end == std::string::npos)
+            break;
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "a bare line feed";
+        lines.push_back(line);
+        start = end + 2;
+    }
+    return lines;
+}
+
+inline CChain *AddLine(CChainList &list, int layer, float id, std::initializer_list<CPointf> points)
+{
+    CChain *c = list.NewChain();
+    c->m_layer = layer;
+    c->m_id = id;
+    for (const CPointf &p : points)
+        c->AddPoint(p);
+    c->RecalcRect();
+    return c;
+}
+
+inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
+{
+    doc.m_controlPts.AddCopy(CControlPt(sx, sy, tx, ty));
+}
+
+// The file written by the export equals the stored example byte for byte.
+// With ZEL_REGENERATE_GOLDEN set the example is written anew instead (its
+// content must then be checked by hand before it is committed).
+inline void ExpectMatchesGolden(const std::string &written, const std::string &name)
+{
+    const std::string golden = std::string(ZEL_TEST_DATA) + "/formats/" + name;
+    const std::string actual = ReadText(written);
+    if (std::getenv("ZEL_REGENERATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << actual;
+        return;
+    }
+    ASSERT_TRUE(FileExists(golden)) << golden;
+    EXPECT_EQ(actual, ReadText(golden)) << "differs from " << name;
+}
+
+// A prompt whose answers the test scripts: each call may change the options
+// and says whether OK was pressed. Unscripted calls press OK.
+class ScriptedExportPrompt : public CExportOptionsPrompt {
+public:
+    std::function<bool(CArcExportOptions &)> arc;
+    std::function<bool(CXyzExportOptions &)> xyz;
+    std::function<bool(CDxfExportOptions &, CZelDoc &)> dxf;
+    int calls = 0;
+
+    bool EditArcOptions(CArcExportOptions &o) override
+    {
+        calls++;
+        return arc ? arc(o) : true;
+    }
+    bool EditXyzOptions(CXyzExportOptions &o) override
+    {
+        calls++;
+        return xyz ? xyz(o) : true;
+    }
+    bool EditDxfOptions(CDxfExportOptions &o, CZelDoc &doc) override
+    {
+        calls++;
+        return dxf ? dxf(o, doc) : true;
+    }
+};
+
+#endif

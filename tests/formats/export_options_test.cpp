@@ -1,0 +1,285 @@
+// Export choices: the mapping methods' numberings, the option models'
+// initial values and enable rules, the prompt, and the format codes.
+#include <gtest/gtest.h>
+
+#include "formats/ExportTestSupport.h"
+#include "formats/ExportOptions.h"
+#include "formats/VectorExportCommands.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+
+TEST(MappingMethod, NumberingsConvertThroughOneEnum)
+{
+    struct Case {
+        int button;
+        int stored;
+        int import;
+    };
+    // Don't Apply and no button are both remembered as "none".
+    const Case cases[] = {{-1, -1, -1}, {0, -1, -1}, {1, 0, 0}, {2, 1, 1}, {3, 2, 2}, {4, 3, -1}};
+    for (const Case &c : cases) {
+        const MappingMethod m = MappingMethodFromButton(c.button);
+        EXPECT_EQ(MappingMethodToButton(m), c.button);
+        EXPECT_EQ(MappingMethodToStored(m), c.stored) << c.button;
+        EXPECT_EQ(MappingMethodToImport(m), c.import) << c.button;
+        if (c.stored >= 0) {
+            EXPECT_EQ(MappingMethodFromStored(c.stored), m);
+        }
+        if (c.import >= 0) {
+            EXPECT_EQ(MappingMethodFromImport(c.import), m);
+        }
+    }
+    // Out of range: nothing chosen. A project file's 16-bit -1 comes back as 65535.
+    for (int v : {5, -2, 99})
+        EXPECT_EQ(MappingMethodFromButton(v), MappingMethod::None) << v;
+    for (int v : {-1, 4, 65535})
+        EXPECT_EQ(MappingMethodFromStored(v), MappingMethod::None) << v;
+    EXPECT_EQ(MappingMethodFromImport(3), MappingMethod::None);
+}
+
+TEST(ExportOptions, ArcDialogInitialValuesAndEnableRules)
+{
+    struct Case {
+        int controlPoints;
+        bool world;
+        int method;
+        bool fits, tfw;
+    };
+    // The world file test comes second and wins.
+    const Case cases[] = {
+        {0, false, -1, false, false}, {2, false, -1, false, false}, {3, false, 1, true, false},
+        {0, true, 3, false, true},    {5, true, 3, true, true},
+    };
+    for (const Case &c : cases) {
+        CExportFacts facts;
+        facts.controlPointCount = c.controlPoints;
+        facts.worldTransform = c.world;
+        CArcExportOptions o(&facts);
+        EXPECT_EQ(o.method, c.method) << c.controlPoints << " " << c.world;
+        EXPECT_EQ(o.saveIdAsInteger, TRUE);
+        EXPECT_TRUE(o.IsMethodEnabled(0));
+        EXPECT_TRUE(o.IsMethodEnabled(4));
+        EXPECT_EQ(o.IsMethodEnabled(1), c.fits);
+        EXPECT_EQ(o.IsMethodEnabled(2), c.fits);
+        EXPECT_EQ(o.IsMethodEnabled(3), c.tfw);
+    }
+    CArcExportOptions none(nullptr);
+    EXPECT_EQ(none.method, -1);
+    EXPECT_FALSE(none.IsMethodEnabled(1));
+    EXPECT_TRUE(none.IsMethodEnabled(4));
+}
+
+TEST(ExportOptions, XyzDialogInitialValuesAndEnableRules)
+{
+    CExportFacts facts;
+    facts.hasLines = true;
+    facts.controlPointCount = 3;
+    CXyzExportOptions o(&facts);
+    EXPECT_EQ(o.lines, TRUE);
+    EXPECT_EQ(o.points, FALSE);
+    EXPECT_TRUE(o.IsLinesEnabled());
+    EXPECT_FALSE(o.IsPointsEnabled());
+    EXPECT_EQ(o.method, 2); // Triangulation with control points
+    EXPECT_TRUE(o.IsMethodEnabled(1));
+    EXPECT_FALSE(o.IsMethodEnabled(3));
+    EXPECT_FALSE(o.IsMethodEnabled(4)); // no Vertical Flip here
+    facts.worldTransform = true;
+    EXPECT_EQ(CXyzExportOptions(&facts).method, 3);
+}
+
+TEST(ExportOptions, DxfDialogPresetAndEnableRules)
+{
+    CExportFacts facts;
+    CDxfExportOptions o(&facts);
+    EXPECT_EQ(o.coordinates, kDxfPaperSpace);
+    EXPECT_EQ(o.idAsZ, TRUE);
+    EXPECT_EQ(o.lines, TRUE);
+    EXPECT_EQ(o.points, TRUE);
+    EXPECT_EQ(o.text, TRUE);
+    o.PresetFromStoredMethod(-1);
+    EXPECT_EQ(o.coordinates, kDxfPaperSpace);
+    o.PresetFromStoredMethod(2); // Use TFW, even while its button is disabled
+    EXPECT_EQ(o.coordinates, kDxfUseTfw);
+    EXPECT_FALSE(o.IsCoordinatesEnabled(kDxfUseTfw));
+    o.PresetFromStoredMethod(3); // a remembered Vertical Flip selects no button
+    EXPECT_EQ(o.coordinates, 5);
+    EXPECT_FALSE(o.IsCoordinatesEnabled(5));
+    facts.controlPointCount = 3;
+    EXPECT_TRUE(CDxfExportOptions(&facts).IsCoordinatesEnabled(kDxfTriangulation));
+    EXPECT_TRUE(CDxfExportOptions(&facts).IsCoordinatesEnabled(kDxfPixelSpace));
+}
+
+TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
+{
+    CZelDoc doc;
+    doc.m_image.resolutionUnit = 2;
+    doc.m_image.xResolution = 300.0f;
+    CResolutionOptions o(doc);
+    EXPECT_EQ(o.unitName, "Inch");
+    EXPECT_FLOAT_EQ(o.pixelsPerUnit, 300.0f);
+
+    struct Case {
+        const char *name;
+        int unit;
+    };
+    // The search is case-sensitive: "centimeter" is found through "meter".
+    const Case cases[] = {{"Centimeter", 3}, {"centimeter", 3}, {"Inch", 2}, {"inch", 1}, {"mm", 1}, {"Pixel", 1}};
+    for (const Case &c : cases) {
+        o.unitName = c.name;
+        o.pixelsPerUnit = 40.0f;
+        o.Apply(doc);
+        EXPECT_EQ(doc.m_image.resolutionUnit, c.unit) << c.name;
+        EXPECT_FLOAT_EQ(doc.m_image.xResolution, 40.0f);
+        EXPECT_FLOAT_EQ(doc.m_image.yResolution, 40.0f);
+    }
+}
+
+TEST(ExportCodes, ExtensionChoosesTheFormat)
+{
+    struct Case {
+        const char *path;
+        int code;
+    };
+    const Case cases[] = {
+        {"map.dxf", 1},   {"MAP.DXF", 1},       {"map.mif", 2},     {"map.shp", 3},  {"map.xyz", 4},
+        {"map.pnt", 5},   {"map.sdl", 6},       {"map.igs", 7},     {"map.IGS", 7},  {"map.iges", 7},
+        {"map.svg", 8},   {"map.gen", 0},       {"map.txt", 0},     {"map.arc", 0},  {"map", 0},
+        {"map.dxf2", 0},  {"dir.dxf/map", 0},   {"C:\\x.dxf\\m", 0}, {"a.b.Svg", 8}, {"", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VectorExportCodeFromPath(c.path), c.code) << c.path;
+    EXPECT_EQ(PointExportCodeFromPath("p.dxf"), 1);
+    EXPECT_EQ(PointExportCodeFromPath("p.MIF"), 2);
+    EXPECT_EQ(PointExportCodeFromPath("p.shp"), 3);
+    EXPECT_EQ(PointExportCodeFromPath("p.xyz"), 4);
+    EXPECT_EQ(PointExportCodeFromPath("p.pnt"), 0);
+    EXPECT_EQ(PointExportCodeFromPath("p.svg"), 0);
+}
+
+// Every dialog of the dispatcher: cancelling writes nothing, shows nothing
+// and succeeds.
+TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    ScriptedExportPrompt prompt;
+    prompt.arc = [](CArcExportOptions &) { return false; };
+    prompt.xyz = [](CXyzExportOptions &) { return false; };
+    prompt.dxf = [](CDxfExportOptions &, CZelDoc &) { return false; };
+    ScopedExportOptionsPrompt scope(prompt);
+    CZelDoc doc;
+    AddLine(doc.m_lines, 0, 1, {{1, 2}, {3, 4}});
+    for (const char *name : {"a.gen", "a.dxf", "a.xyz", "a.pnt"}) {
+        const std::string path = dir.File(name);
+        EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE) << name;
+        EXPECT_FALSE(FileExists(path)) << name;
+    }
+    EXPECT_EQ(prompt.calls, 4);
+    EXPECT_TRUE(rec.Messages().empty());
+    EXPECT_EQ(doc.m_vectorPath, "");
+    EXPECT_EQ(doc.m_mappingMethod, -1);
+}
+
+TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
+{
+    TempDir dir;
+    ScriptedExportPrompt prompt;
+    int seenMethod = -99;
+    prompt.arc = [&](CArcExportOptions &o) {
+        seenMethod = o.method;
+        o.saveIdAsInteger = FALSE;
+        return true;
+    };
+    ScopedExportOptionsPrompt scope(prompt);
+    CZelDoc doc;
+    doc.m_tfw.Set(1, 0, 0, 0, 1, 0);
+    AddLine(doc.m_lines, 0, 2.5f, {{1, 2}});
+    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
+    EXPECT_EQ(seenMethod, 3);
+    EXPECT_EQ(doc.m_mappingMethod, 2); // Use TFW remembered as 2
+    EXPECT_EQ(ReadText(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
+
+    doc.m_quiet = TRUE;
+    ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen), TRUE);
+    EXPECT_EQ(prompt.calls, 1);
+    EXPECT_EQ(ReadText(dir.File("b.gen")), "2\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
+}
+
+TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    for (const char *name : {"a.mif", "a.shp", "a.sdl", "a.igs", "a.svg"}) {
+        const std::string path = dir.File(name);
+        EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), FALSE) << name;
+        EXPECT_FALSE(FileExists(path));
+    }
+    EXPECT_EQ(rec.Messages().size(), 5u);
+}
+
+TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    AddLine(doc.m_lines, 0, 4, {{1, 2}, {3, 4}});
+    EXPECT_EQ(ProposedVectorExportName(doc), "");
+    doc.m_vectorPath = "/data/roads.gen";
+    EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
+
+    // A name without extension gets the dialog's default ".gen".
+    rec.fileNames.push_back(dir.File("plain"));
+    EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
+    EXPECT_TRUE(FileExists(dir.File("plain.gen")));
+    EXPECT_EQ(doc.m_vectorPath, dir.File("plain.gen"));
+
+    rec.fileNames.push_back(dir.File("lines.DXF"));
+    EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
+    EXPECT_EQ(ReadText(dir.File("lines.DXF")).substr(0, 21), "0\r\nSECTION\r\n2\r\nHEADER");
+
+    // Cancel: nothing.
+    EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
+    EXPECT_TRUE(rec.Messages().empty());
+
+    rec.fileNames.push_back(dir.File("missing/lines.gen"));
+    EXPECT_EQ(RunExportVectorCommand(doc), FALSE);
+    const std::vector<std::string> expected = {"Error saving line data.", "Error saving vector file."};
+    EXPECT_EQ(rec.Messages(), expected);
+}
+
+TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    EXPECT_FALSE(CanExportPointLayer(doc));
+    EXPECT_EQ(ProposedPointExportName(doc), "*.pnt");
+    AddControlPoint(doc, 0, 0, 0, 0);
+    AddControlPoint(doc, 10, 0, 10, 0);
+
+    // Two control points: no question, image coordinates.
+    rec.fileNames.push_back(dir.File("pts"));
+    EXPECT_EQ(RunExportPointLayerCommand(doc), TRUE);
+    EXPECT_EQ(ReadText(dir.File("pts.pnt")), "END\r\n");
+    EXPECT_EQ(doc.m_pointPath, dir.File("pts.pnt"));
+    EXPECT_EQ(ProposedPointExportName(doc), dir.File("pts.pnt"));
+    EXPECT_FALSE(rec.Saw("Apply mapping using the selected control points?"));
+
+    // Three points on one line: asked; Yes fails the fit, then the command's message.
+    AddControlPoint(doc, 20, 0, 20, 0);
+    rec.events.clear();
+    rec.answers.push_back(Answer::Yes);
+    rec.fileNames.push_back(dir.File("geo.pnt"));
+    EXPECT_EQ(RunExportPointLayerCommand(doc), FALSE);
+    const std::vector<std::string> expected = {"Bad control points for mapping, please reselect.",
+                                               "Error saving point file."};
+    EXPECT_EQ(rec.Messages(), expected);
+    EXPECT_TRUE(rec.Saw("Apply mapping using the selected control points?"));
+    EXPECT_FALSE(FileExists(dir.File("geo.pnt")));
+    EXPECT_EQ(doc.m_pointPath, dir.File("geo.pnt"));
+}

@@ -442,3 +442,27 @@ TEST(ListWarp, RefusesWithoutATransform)
         EXPECT_EQ(c->Points(), (std::vector<CPointf>{{10, 20}, {30, 40}}));
     }
 }
+
+TEST(ListTransforms, ExtremeValuesStayDefined)
+{
+    CChainList list;
+    AddLine(list, {{1e30f, -1e30f}, {std::nanf(""), 0}});
+    AddLine(list, {{1, 2}, {3, 4}}, 0, 3e38f);
+    const RECT huge = Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    list.FlipHorizontal(huge);
+    list.FlipVertical(huge);
+    list.SwapXY();
+    list.Rotate(huge, INT32_MAX, INT32_MAX, 1e38f);
+    list.Rotate(huge, 10, 10, std::nanf(""));
+    list.ConvertIds(1e10f, 0);
+    list.ApplyIdColorsOnLayer(0);
+    EXPECT_EQ(list.RenumberIds(INT32_MAX, INT32_MAX, FALSE), 2);
+    EXPECT_EQ(list.GetTail()->m_id, static_cast<float>(INT32_MAX));
+    list.SetLayerInRect(1, 0, 0, huge);
+    RemoveLinesCriteria crit;
+    crit.low = INT32_MIN;
+    crit.high = INT32_MAX;
+    crit.mode = 0;
+    list.RemoveChains(crit);
+    EXPECT_LE(list.GetCount(), 2);
+}

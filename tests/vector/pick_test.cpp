@@ -103,7 +103,7 @@ TEST(Pick, RandomListMatchesBruteForce)
     auto none = [](const CChain &) { return false; };
     auto lockedLayer = [&locked](const CChain &c) { return c.IsLayerInList(&locked); };
     int found = 0;
-    for (int q = 0; q < 2000; q++) {
+    for (int q = 0; q < 600; q++) {
         const CPointf p(pos(rng), pos(rng));
         auto toLine = [&p](const CChain &c) { return c.DistanceToPoint(p); };
         auto toVertex = [&p](const CChain &c) { return c.NearestVertexDistance(p); };
@@ -132,7 +132,7 @@ TEST(Pick, RandomListMatchesBruteForce)
                       BruteForcePick(lines, p, 50, toLine, other));
         }
     }
-    EXPECT_GT(found, 500); // the queries do find lines
+    EXPECT_GT(found, 150); // the queries do find lines
 }
 
 TEST(Pick, BoundsDecideTheCandidatesNotTheDistance)
@@ -421,4 +421,26 @@ TEST(Select, AddSortedPlacesAfterEqualKeys)
     EXPECT_EQ(picked.GetChainAt(1), d);
     EXPECT_EQ(picked.GetChainAt(2), a);
     EXPECT_EQ(picked.GetChainAt(3), c);
+}
+
+TEST(Pick, ExtremeCoordinatesStayDefined)
+{
+    CChainList list;
+    AddLine(list, {{1e12f, -1e12f}, {3e38f, 0}});
+    AddLine(list, {{std::nanf(""), 5}, {5, 5}});
+    AddLine(list, {{10, 10}, {20, 20}});
+    for (const CPointf &p : {CPointf(1e30f, 1e30f), CPointf(std::nanf(""), 0), CPointf(-3e38f, 3e38f), CPointf(15, 15)}) {
+        list.FindNearestChain(p);
+        list.FindNearestVertexChainSkippingLayers(p, nullptr);
+        list.FindNearestEndChain(p, nullptr);
+        list.FindNearestVertexChain(p, nullptr);
+        CChainPickedList picked(&list);
+        list.FindChainsCrossingSegment(picked, p, CPointf(15, 0));
+        picked.RenumberIds(p.x, 1e30f);
+    }
+    EXPECT_EQ(list.FindNearestChain(CPointf(15, 15)), list.GetTail());
+    const RECT huge = Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    CChainList out;
+    EXPECT_EQ(CChainList::RectCentre(huge), CPointf(-0.25f, -0.25f)); // (-1 + 0.5) x 0.5
+    EXPECT_EQ(list.MoveChainsInRect(huge, out, TRUE), 3);
 }

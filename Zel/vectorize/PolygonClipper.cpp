@@ -1042,8 +1042,13 @@ void FreePolygon(ContourPolygon *polygon)
 
 void ClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, ContourPolygon *result)
 {
+    TryClipPolygons(operation, subject, clip, result);
+}
+
+int TryClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, ContourPolygon *result)
+{
     if (!result)
-        return;
+        return 1;
     const bool aliased = result == subject || result == clip;
     bool inputFreed = false;
     auto freeAliasedInput = [&]() {
@@ -1060,7 +1065,7 @@ void ClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, 
         (!clipHas && operation == CLIP_INTERSECTION)) {
         freeAliasedInput();
         SetEmpty(result);
-        return;
+        return 1;
     }
 
     try {
@@ -1093,5 +1098,7 @@ void ClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, 
     } catch (const std::bad_alloc &) {
         freeAliasedInput();
         SetEmpty(result);
+        return 0;
     }
+    return 1;
 }

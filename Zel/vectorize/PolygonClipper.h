@@ -45,6 +45,9 @@ enum ClipOperation {
 // non-finite coordinate, a negative vertex count or no vertex array are left
 // out. When memory runs out the result is empty (still well formed).
 void ClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, ContourPolygon *result);
+// The same, telling whether it ran to the end: 0 when memory ran out (the
+// result is then empty), 1 otherwise.
+int TryClipPolygons(int operation, ContourPolygon *subject, ContourPolygon *clip, ContourPolygon *result);
 
 // Frees each contour's vertices, the hole flags and the contour array; the
 // record becomes empty.

@@ -253,10 +253,13 @@ TEST(PolygonClipper, RunningOutOfMemoryGivesAWellFormedResult)
     for (long n = 1; n < 40; n++) {
         Polygon r;
         ClipInjectAllocFailure(n);
-        ClipPolygons(CLIP_INTERSECTION, &s.p, &c.p, &r.p);
+        const int ok = TryClipPolygons(CLIP_INTERSECTION, &s.p, &c.p, &r.p);
         ClipInjectAllocFailure(0);
-        if (r.p.contourCount == 0) {
+        if (ok) {
+            EXPECT_GT(r.p.contourCount, 0);
+        } else {
             sawFailure = true;
+            EXPECT_EQ(r.p.contourCount, 0);
             EXPECT_EQ(r.p.contours, nullptr);
             EXPECT_EQ(r.p.holeFlags, nullptr);
         }

@@ -1,0 +1,86 @@
+// Closed lines treated as polygons: clipping the lines of a list by a
+// polygon line (the vectorizer clips the region-of-interest polygons to the
+// image frame) and grouping closed lines into polygons with holes for the
+// shapefile export.
+#ifndef ZEL_VECTOR_POLYCHAINLIST_H
+#define ZEL_VECTOR_POLYCHAINLIST_H
+
+#include <memory>
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "vector/ChainList.h"
+#include "vectorize/PolygonClipper.h"
+
+// --- Lines and clipper polygons ---
+
+// One outer contour whose vertices are the line's vertices as doubles (the
+// record's arrays are malloc'ed; free them with FreePolygon). Empty when the
+// line has no vertices or memory runs out.
+ContourPolygon ToContourPolygon(const CChain &line);
+// Each contour becomes a new line of the list (NewChain: the list's current
+// width and ID) with float vertices, its bounds recomputed, closed. FALSE
+// when a line cannot be had (the lines made so far stay).
+BOOL AddFromContourPolygon(CChainList &list, const ContourPolygon &polygon);
+
+// Intersects the closed line with the polygon line and appends the pieces to
+// out: width 1, this line's ID, layer, colour and pen style. FALSE when
+// memory ran out making the pieces (those made stay in out).
+BOOL ClipToPolygon(const CChain &line, const CChain &polygon, CChainList &out);
+// Replaces the list's lines by the pieces of its closed lines (tolerance 0)
+// clipped by the polygon line; open lines go. The modified flag ends 0.
+// FALSE, and the list as it was, when memory runs out.
+BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
+
+// --- Polygons with holes ---
+
+// An outer ring and its holes; it owns neither (the holes list only borrows
+// its lines).
+class CPolyChain {
+public:
+    explicit CPolyChain(CChain *outer = nullptr) : m_outer(outer) {}
+    ~CPolyChain() { m_holes.DetachAll(); }
+    CPolyChain(const CPolyChain &) = delete;
+    CPolyChain &operator=(const CPolyChain &) = delete;
+
+    // Holes + 1, or 0 without an outer ring.
+    int GetPartCount() const;
+    // Vertices of the outer ring and of all holes.
+    int GetPointCount() const;
+    // Vertices of the first n rings, the outer ring first, then the holes in
+    // order; 0 for n <= 0 or without an outer ring.
+    int CountPointsInParts(int n) const;
+
+    CChain *m_outer;
+    CChainList m_holes;
+};
+
+class CPolyChainList {
+public:
+    CPolyChainList() = default;
+    ~CPolyChainList() { RemoveAll(); }
+    CPolyChainList(const CPolyChainList &) = delete;
+    CPolyChainList &operator=(const CPolyChainList &) = delete;
+
+    // Groups the closed lines (more than 2 vertices, tolerance 0) of source
+    // into polygons. Rings are taken by area, largest first; each is placed
+    // in the smallest ring that contains it, and rings alternate outer ring
+    // and hole with their depth of nesting, so an island inside a hole is a
+    // polygon of its own. The polygons hold copies of the rings, outer rings
+    // turned positive and holes negative; the source lines stay as they
+    // were. FALSE for an empty source or when memory runs out.
+    BOOL BuildFromChains(const CChainList &source);
+    // Appends a polygon with that outer ring (not owned) and no holes; null
+    // when memory runs out.
+    CPolyChain *AddPolyChain(CChain *outer);
+
+    int GetCount() const { return static_cast<int>(m_polygons.size()); }
+    CPolyChain *GetAt(int index) const { return m_polygons.at(static_cast<size_t>(index)).get(); }
+    void RemoveAll();
+
+private:
+    std::vector<std::unique_ptr<CPolyChain>> m_polygons;
+    CChainList m_rings; // the copies the polygons built here refer to
+};
+
+#endif

@@ -1,0 +1,222 @@
+// Exported DXF files read by GDAL's ogrinfo: a generated document of 1000
+// lines on three layers, one of them hidden, in pixel space and through a
+// bilinear georeference. GDAL must count only the visible lines and report
+// the extent of the coordinates as mapped here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "formats/ExportTestSupport.h"
+#include "georef/ControlPt.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool HaveProgram(const std::string &name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string RunCapture(const std::string &cmd)
+{
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+struct OgrSummary {
+    long featureCount = -1;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool haveExtent = false;
+};
+
+OgrSummary ReadSummary(const std::string &path)
+{
+    OgrSummary s;
+    const std::string out = RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex("Feature Count: (-?[0-9]+)")))
+        s.featureCount = std::stol(m[1]);
+    const std::string num = "(-?[0-9.]+(?:e[-+]?[0-9]+)?)";
+    if (std::regex_search(out, m, std::regex("Extent: \\(" + num + ", " + num + "\\) - \\(" + num + ", " + num + "\\)"))) {
+        s.minX = std::stod(m[1]);
+        s.minY = std::stod(m[2]);
+        s.maxX = std::stod(m[3]);
+        s.maxY = std::stod(m[4]);
+        s.haveExtent = true;
+    }
+    EXPECT_NE(s.featureCount, -1) << out;
+    return s;
+}
+
+long CountOnLayer(const std::string &path, const std::string &layer)
+{
+    const std::string out =
+        RunCapture("ogrinfo -ro -q '" + path + "' -sql \"SELECT COUNT(*) AS n FROM entities WHERE Layer = '" + layer +
+                   "'\" 2>&1");
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex("n \\(Integer\\) = ([0-9]+)")))
+        return std::stol(m[1]);
+    ADD_FAILURE() << out;
+    return -1;
+}
+
+// 1000 lines of 2 to 6 vertices inside the workspace (0, 0, 999, 799), on
+// layers "0", "Roads" and "Hidden" in turn; "Hidden" is switched off.
+void MakeGeneratedDocument(CZelDoc &doc)
+{
+    RECT ws{0, 0, 999, 799};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    CLayer *roads = doc.m_layers.AddNewLayer();
+    roads->m_name = "Roads";
+    CLayer *hidden = doc.m_layers.AddNewLayer();
+    hidden->m_name = "Hidden";
+    const int layers[3] = {0, roads->m_id, hidden->m_id};
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<float> x(0.0f, 999.0f), y(0.0f, 799.0f);
+    std::uniform_int_distribution<int> count(2, 6);
+    for (int i = 0; i < 1000; i++) {
+        CChain *c = doc.m_lines.NewChain();
+        c->m_layer = layers[i % 3];
+        c->m_id = static_cast<float>(i);
+        const int n = count(rng);
+        for (int k = 0; k < n; k++)
+            c->AddPoint(std::round(x(rng) * 8.0f) / 8.0f, std::round(y(rng) * 8.0f) / 8.0f);
+        c->RecalcRect();
+    }
+    hidden->SetOn(FALSE);
+    doc.ApplyLayerVisibility(&doc.m_layers);
+}
+
+// The extent of the visible lines as the mapping writes them.
+template <class Map> void ExpectedExtent(const CZelDoc &doc, Map map, OgrSummary *e)
+{
+    bool first = true;
+    for (const CChain *c : doc.m_lines)
+        for (const CPointf &p : c->Points()) {
+            double X, Y;
+            map(p, &X, &Y);
+            if (first) {
+                e->minX = e->maxX = X;
+                e->minY = e->maxY = Y;
+                first = false;
+            }
+            e->minX = std::min(e->minX, X);
+            e->maxX = std::max(e->maxX, X);
+            e->minY = std::min(e->minY, Y);
+            e->maxY = std::max(e->maxY, Y);
+        }
+}
+
+void ExpectExtentMatches(const OgrSummary &got, const OgrSummary &want)
+{
+    ASSERT_TRUE(got.haveExtent);
+    // Six decimals in our file and in ogrinfo's report: each rounds by half a unit.
+    const double tol = 1e-6 * (1 + 1e-9);
+    EXPECT_NEAR(got.minX, want.minX, tol);
+    EXPECT_NEAR(got.minY, want.minY, tol);
+    EXPECT_NEAR(got.maxX, want.maxX, tol);
+    EXPECT_NEAR(got.maxY, want.maxY, tol);
+}
+
+CDxfExportOptions DxfOptions(int coordinates)
+{
+    CDxfExportOptions o(nullptr);
+    o.coordinates = coordinates;
+    return o;
+}
+
+} // namespace
+
+TEST(ExportInterop, DxfInPixelSpaceCountsOnlyVisibleLines)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    MakeGeneratedDocument(doc);
+    ASSERT_EQ(doc.m_lines.GetCount(), 667);
+    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 333);
+    const std::string path = dir.File("pixel.dxf");
+    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
+
+    const OgrSummary got = ReadSummary(path);
+    EXPECT_EQ(got.featureCount, 667);
+    OgrSummary want;
+    const float flip = static_cast<float>(doc.m_workspace.top + doc.m_workspace.bottom);
+    ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
+        *X = p.x;
+        *Y = flip - p.y;
+    }, &want);
+    ExpectExtentMatches(got, want);
+    EXPECT_EQ(CountOnLayer(path, "Hidden"), 0);
+    EXPECT_EQ(CountOnLayer(path, "Roads"), 333);
+    EXPECT_EQ(CountOnLayer(path, "0"), 334);
+}
+
+TEST(ExportInterop, DxfThroughBilinearGeoreference)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    MakeGeneratedDocument(doc);
+    // A slightly bent, rotated mapping onto map coordinates of UTM size.
+    const double pts[6][2] = {{0, 0}, {999, 0}, {0, 799}, {999, 799}, {500, 400}, {250, 600}};
+    for (const auto &p : pts) {
+        const double x = p[0], y = p[1];
+        AddControlPoint(doc, x, y, 500000.0 + 2.0 * x + 0.3 * y + 0.0001 * x * y,
+                        4000000.0 - 0.2 * x - 2.0 * y + 0.0002 * x * y);
+    }
+    const std::string path = dir.File("bilinear.dxf");
+    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfBiLinear)), TRUE);
+
+    const OgrSummary got = ReadSummary(path);
+    EXPECT_EQ(got.featureCount, 667);
+    double xc[4], yc[4];
+    ASSERT_TRUE(doc.FitBilinearTransform(xc, yc));
+    OgrSummary want;
+    ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
+        ApplyTransformRecord(xc, yc, kTransformBilinear, p.x, p.y, X, Y);
+    }, &want);
+    ExpectExtentMatches(got, want);
+    // The fit reproduces the mapping it was made from.
+    EXPECT_NEAR(want.minX, 500000.0, 2100.0);
+    EXPECT_EQ(CountOnLayer(path, "Hidden"), 0);
+}
+
+TEST(ExportInterop, GenReadByGdalWhenItKnowsTheFormat)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    if (RunCapture("ogrinfo --formats 2>&1").find("ARCGEN") == std::string::npos)
+        GTEST_SKIP() << "this GDAL has no reader for GEN line files (ARCGEN driver)";
+    TempDir dir;
+    CZelDoc doc;
+    MakeGeneratedDocument(doc);
+    CArcExportOptions o(nullptr);
+    o.method = 0;
+    const std::string path = dir.File("lines.gen");
+    ASSERT_EQ(doc.ExportGenFile(path.c_str(), o), TRUE);
+    const OgrSummary got = ReadSummary(path);
+    EXPECT_EQ(got.featureCount, 667);
+    OgrSummary want;
+    ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
+        *X = p.x;
+        *Y = p.y;
+    }, &want);
+    ExpectExtentMatches(got, want);
+}

@@ -1,0 +1,187 @@
+#include "vectorize/EdgeTrace.h"
+
+#include <algorithm>
+
+#include "app/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "vectorize/EdgeTable.h"
+#include "vectorize/Simplify.h"
+
+namespace {
+
+// Direction codes 0..7: E, SE, S, SW, W, NW, N, NE (y grows downward).
+const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+} // namespace
+
+CEdgeTrace::CEdgeTrace(unsigned char *bits, int width, int height, int bitsPerPixel, CChainList *list)
+    : m_width(width), m_height(height), m_bitsPerPixel(bitsPerPixel), m_bits(bits), m_list(list)
+{
+}
+
+int CEdgeTrace::Get(int x, int y) const
+{
+    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0;
+    if (m_bitsPerPixel == 1) {
+        const unsigned char b = m_bits[static_cast<int64_t>(y) * ((m_width + 7) / 8) + x / 8];
+        return (b >> (7 - x % 8)) & 1;
+    }
+    return m_bits[static_cast<int64_t>(y) * m_width + x];
+}
+
+void CEdgeTrace::Set(int x, int y, int value)
+{
+    if (!m_bits || m_bitsPerPixel != 8 || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    m_bits[static_cast<int64_t>(y) * m_width + x] = static_cast<unsigned char>(value);
+}
+
+BOOL CEdgeTrace::TraceAll(int id)
+{
+    CZelProgress progress;
+    progress.SetRange(0, m_height / 20);
+    progress.SetStep(1);
+    // Every row and column is scanned: outside the image reads as
+    // background, so a region touching the image's edge still has a start.
+    for (int y = 0; y < m_height; y++) {
+        if (y % 20 == 0)
+            progress.StepIt();
+        for (int x = 0; x < m_width; x++) {
+            if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
+                continue;
+            CChain *line = m_list->NewChain();
+            if (!line) {
+                Ui().Message("Out of memory.", MsgIcon::Error, "");
+                return FALSE;
+            }
+            line->m_id = static_cast<float>(id);
+            TraceOutline(x, y, line);
+            line->RecalcRect();
+            MarkTraced(line);
+            SimplifyPolyline(line, 0.6);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
+{
+    bool any = false;
+    for (int i = 0; i < 8 && !any; i++)
+        any = Get(x0 + kDx[i], y0 + kDy[i]) == 1;
+    if (!any)
+        return FALSE;
+    chain->AddPoint(static_cast<float>(x0), static_cast<float>(y0));
+    int d = 4; // the start pixel's left neighbour is background
+    int x = x0, y = y0;
+    // A walk that has not come back after visiting every pixel a few times
+    // is going round in circles: stop it rather than hang.
+    const int64_t maxSteps = 8 * static_cast<int64_t>(m_width) * m_height + 8;
+    for (int64_t step = 0; step < maxSteps; step++) {
+        int found = -1;
+        for (int i = 0; i < 8; i++) {
+            const int dir = (d + i) % 8;
+            const int v = Get(x + kDx[dir], y + kDy[dir]);
+            if (v == 1 || v == 2) {
+                found = dir;
+                break;
+            }
+        }
+        if (found < 0) {
+            Ui().Message("Internal error #01", MsgIcon::None, "");
+            return FALSE;
+        }
+        x += kDx[found];
+        y += kDy[found];
+        d = (found + 5) % 8; // three steps back: the next search starts beside the background
+        chain->AddPoint(static_cast<float>(x), static_cast<float>(y));
+        if (x == x0 && y == y0)
+            return TRUE;
+    }
+    Ui().Message("Internal error #01", MsgIcon::None, "");
+    return FALSE;
+}
+
+void CEdgeTrace::MarkTraced(CChain *chain)
+{
+    if (m_bitsPerPixel == 8) {
+        for (const CPointf &p : chain->Points())
+            Set(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f), 2);
+        return;
+    }
+    // 1 bit: clear the outline's inside, holes and all.
+    CRasterImage borrowed;
+    borrowed.pixels = m_bits;
+    borrowed.width = m_width;
+    borrowed.height = m_height;
+    borrowed.bitsPerSample = 1;
+    CChainList one;
+    one.AddBorrowed(chain);
+    CEdgeTable table;
+    if (table.Init(m_height)) {
+        table.AddChains(&one);
+        table.FillInsidePolygons(&borrowed, 0);
+    }
+    one.DetachAll();
+    borrowed.pixels = nullptr; // the bits belong to the caller
+}
+
+BOOL CBoundaryTracer::TraceFromPoint(int x, int y, CChain *chain)
+{
+    if (!m_image || !m_image->pixels || !chain)
+        return FALSE;
+    const int W = m_image->width, H = m_image->height;
+    if (W < 3 || H < 3)
+        return FALSE;
+    auto value = [this, W, H](int px, int py) {
+        if (px < 0 || py < 0 || px >= W || py >= H)
+            return -1; // outside: never the region's value
+        return m_image->GetPixel(px, py);
+    };
+    const int yy = std::clamp(y, 1, H - 2);
+    const int xx = std::clamp(x, 1, W - 2);
+    m_value = value(std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1));
+    const int v = m_value;
+    auto isEdge = [&](int px) { return value(px, yy) == v && !(value(px - 1, yy) == v && value(px + 1, yy) == v); };
+    int px = -1;
+    for (int c = xx; c >= 1 && px < 0; c--)
+        if (isEdge(c))
+            px = c;
+    for (int c = xx; c <= W - 2 && px < 0; c++)
+        if (isEdge(c))
+            px = c;
+    if (px < 0)
+        return FALSE;
+
+    chain->AddPoint(static_cast<float>(px), static_cast<float>(yy));
+    int d = 4;
+    int cx = px, cy = yy;
+    const int64_t maxSteps = 8 * static_cast<int64_t>(W) * H + 8;
+    for (int64_t step = 0; step < maxSteps; step++) {
+        int found = -1;
+        for (int i = 0; i < 8; i++) {
+            const int dir = (d + i) % 8;
+            if (value(cx + kDx[dir], cy + kDy[dir]) == v) {
+                found = dir;
+                break;
+            }
+        }
+        if (found < 0) {
+            if (chain->GetCount() > 1)
+                chain->Close();
+            break;
+        }
+        cx += kDx[found];
+        cy += kDy[found];
+        d = (found + 5) % 8;
+        chain->AddPoint(static_cast<float>(cx), static_cast<float>(cy));
+        if (cx == px && cy == yy)
+            break;
+    }
+    chain->RecalcRect();
+    if (chain->GetCount() > 5)
+        chain->Generalize(0.5f);
+    return TRUE;
+}

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/TestImages.h"
+#include "vectorize/EdgeTrace.h"
+#include "vectorize/SkeletonTrace.h"
+
+namespace {
+
+std::unique_ptr<CRasterImage> Canvas(int w, int h, int bits = 8)
+{
+    return MakeImage(w, h, bits, 1, RI_KIND_BLACK_IS_ZERO, 0);
+}
+
+void Set(CRasterImage &img, int x, int y)
+{
+    if (img.bitsPerSample == 1)
+        img.SetPixel1(x, y, 1);
+    else
+        img.SetPixel8(x, y, 1);
+}
+
+std::vector<CPointf> PointsOf(const CChain *c)
+{
+    return c->Points();
+}
+
+bool Near(const CPointf &p, float x, float y)
+{
+    return std::fabs(p.x - x) < 1e-4f && std::fabs(p.y - y) < 1e-4f;
+}
+
+} // namespace
+
+TEST(SkeletonTrace, StraightLineGivesItsTwoEnds)
+{
+    for (int bits : {8, 1}) {
+        auto img = Canvas(40, 20, bits);
+        for (int x = 5; x < 25; x++)
+            Set(*img, x, 8);
+        CChainList list;
+        ASSERT_TRUE(bits == 8 ? TraceSkeleton8(*img, &list, 0, 0, 40, 20) : TraceSkeleton1(*img, &list, 0, 0, 40, 20));
+        ASSERT_EQ(list.GetCount(), 1) << bits;
+        const auto pts = PointsOf(list.GetHead());
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_TRUE(Near(pts[0], 5.5f, 8.5f));
+        EXPECT_TRUE(Near(pts[1], 24.5f, 8.5f));
+        // The skeleton is consumed.
+        for (int x = 0; x < 40; x++)
+            EXPECT_EQ(bits == 8 ? img->GetPixel8(x, 8) : img->GetPixel1(x, 8), 0);
+    }
+}
+
+TEST(SkeletonTrace, TJunctionSplitsIntoThreeLinesFromTheJunctionCentre)
+{
+    auto img = Canvas(40, 40);
+    for (int x = 5; x <= 15; x++)
+        Set(*img, x, 5);
+    for (int y = 6; y <= 15; y++)
+        Set(*img, 10, y);
+    CChainList list;
+    ASSERT_TRUE(TraceSkeleton8(*img, &list, 0, 0, 40, 40));
+    ASSERT_EQ(list.GetCount(), 3);
+    auto it = list.begin();
+    const auto first = PointsOf(*it++);
+    EXPECT_TRUE(Near(first.front(), 5.5f, 5.5f));
+    EXPECT_TRUE(Near(first.back(), 10.5f, 5.5f));
+    for (; it != list.end(); ++it)
+        EXPECT_TRUE(Near(PointsOf(*it).front(), 10.5f, 5.5f));
+}
+
+TEST(SkeletonTrace, LineMetInsideIsFollowedBothWays)
+{
+    // An upside-down V whose apex is the first pixel the scan meets.
+    auto img = Canvas(40, 40);
+    for (int i = 0; i <= 8; i++) {
+        Set(*img, 20 - i, 5 + i);
+        Set(*img, 20 + i, 5 + i);
+    }
+    CChainList list;
+    ASSERT_TRUE(TraceSkeleton8(*img, &list, 0, 0, 40, 40));
+    ASSERT_EQ(list.GetCount(), 1);
+    const auto pts = PointsOf(list.GetHead());
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_TRUE(Near(pts[1], 20.5f, 5.5f));
+    EXPECT_TRUE(Near(pts.front(), 28.5f, 13.5f) || Near(pts.front(), 12.5f, 13.5f));
+}
+
+TEST(SkeletonTrace, IsolatedPixelAndBorder)
+{
+    auto img = Canvas(20, 20);
+    Set(*img, 10, 10);
+    CChainList list;
+    ASSERT_TRUE(TraceSkeleton8(*img, &list, 0, 0, 20, 20));
+    EXPECT_EQ(list.GetCount(), 0);
+
+    CRasterImage none;
+    EXPECT_FALSE(TraceSkeleton8(none, &list, 0, 0, 20, 20));
+    auto bits = Canvas(20, 20, 1);
+    EXPECT_FALSE(TraceSkeleton8(*bits, &list, 0, 0, 20, 20));
+}
+
+TEST(SkeletonTrace, RingClosesOnItself)
+{
+    // A diamond ring; the scan meets its top pixel, an inner pixel of the ring.
+    auto img = Canvas(40, 40);
+    const int cx = 20, cy = 20, r = 6;
+    for (int i = 0; i < r; i++) {
+        Set(*img, cx + i, cy - r + i);
+        Set(*img, cx + r - i, cy + i);
+        Set(*img, cx - i, cy + r - i);
+        Set(*img, cx - r + i, cy - i);
+    }
+    CChainList list;
+    ASSERT_TRUE(TraceSkeleton8(*img, &list, 0, 0, 40, 40));
+    ASSERT_EQ(list.GetCount(), 1);
+    const auto pts = PointsOf(list.GetHead());
+    EXPECT_TRUE(Near(pts.front(), pts.back().x, pts.back().y));
+    EXPECT_GE(pts.size(), 5u);
+}
+
+TEST(EdgeTrace, SquareOutline)
+{
+    auto img = Canvas(30, 30);
+    for (int y = 20; y <= 22; y++)
+        for (int x = 10; x <= 12; x++)
+            Set(*img, x, y);
+    CChainList list;
+    CEdgeTrace tracer(img->pixels, 30, 30, 8, &list);
+    ASSERT_TRUE(tracer.TraceAll(7));
+    ASSERT_EQ(list.GetCount(), 1);
+    const CChain *c = list.GetHead();
+    EXPECT_EQ(c->m_id, 7.0f);
+    const auto pts = PointsOf(c);
+    const std::vector<std::pair<float, float>> corners = {{10, 20}, {12, 20}, {12, 22}, {10, 22}, {10, 20}};
+    ASSERT_EQ(pts.size(), corners.size());
+    for (size_t i = 0; i < corners.size(); i++)
+        EXPECT_TRUE(Near(pts[i], corners[i].first, corners[i].second)) << i;
+    EXPECT_EQ(img->GetPixel8(10, 20), 2); // outline marked
+    EXPECT_EQ(img->GetPixel8(11, 21), 1); // centre untouched
+}
+
+TEST(EdgeTrace, SinglePixelAndPair)
+{
+    auto img = Canvas(20, 20);
+    Set(*img, 5, 5);
+    Set(*img, 10, 10);
+    Set(*img, 11, 10);
+    CChainList list;
+    CEdgeTrace tracer(img->pixels, 20, 20, 8, &list);
+    ASSERT_TRUE(tracer.TraceAll(0));
+    ASSERT_EQ(list.GetCount(), 1); // the lone pixel is no start pixel
+    const auto pts = PointsOf(list.GetHead());
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_TRUE(Near(pts[0], 10, 10));
+    EXPECT_TRUE(Near(pts[1], 11, 10));
+    EXPECT_TRUE(Near(pts[2], 10, 10));
+}
+
+TEST(EdgeTrace, RingHasTwoOutlinesOn8BitsOneOn1Bit)
+{
+    for (int bits : {8, 1}) {
+        auto img = Canvas(40, 40, bits);
+        for (int y = 10; y <= 30; y++)
+            for (int x = 10; x <= 30; x++)
+                if (x < 15 || x > 25 || y < 15 || y > 25)
+                    Set(*img, x, y);
+        CChainList list;
+        CEdgeTrace tracer(img->pixels, 40, 40, bits, &list);
+        ASSERT_TRUE(tracer.TraceAll(0));
+        EXPECT_EQ(list.GetCount(), bits == 8 ? 2 : 1) << bits;
+        if (bits == 1) {
+            EXPECT_EQ(img->GetPixel1(20, 12), 0); // the traced region was cleared
+        }
+    }
+}
+
+TEST(EdgeTrace, RegionOnTheBorder)
+{
+    auto img = Canvas(10, 10);
+    for (int y = 0; y < 10; y++)
+        for (int x = 0; x < 5; x++)
+            Set(*img, x, y);
+    CChainList list;
+    CEdgeTrace tracer(img->pixels, 10, 10, 8, &list);
+    ASSERT_TRUE(tracer.TraceAll(0));
+    // A region along the left edge is traced although no pixel left of it
+    // lies inside the image.
+    ASSERT_EQ(list.GetCount(), 1);
+    CRectf b = list.GetHead()->GetBoundsF();
+    EXPECT_EQ(b.left, 0.0f);
+    EXPECT_EQ(b.top, 0.0f);
+    EXPECT_EQ(b.right, 4.0f);
+    EXPECT_EQ(b.bottom, 9.0f);
+}
+
+TEST(BoundaryTracer, FollowsTheClickedRegion)
+{
+    auto img = Canvas(30, 30);
+    for (int y = 10; y <= 20; y++)
+        for (int x = 8; x <= 18; x++)
+            img->SetPixel8(x, y, 9);
+    CBoundaryTracer tracer;
+    tracer.m_image = img.get();
+    CChain chain;
+    ASSERT_TRUE(tracer.TraceFromPoint(12, 15, &chain));
+    EXPECT_EQ(tracer.m_value, 9);
+    EXPECT_GT(chain.GetCount(), 3);
+    // A uniform image has no edge on the clicked row.
+    auto flat = Canvas(30, 30);
+    tracer.m_image = flat.get();
+    CChain none;
+    EXPECT_FALSE(tracer.TraceFromPoint(12, 15, &none));
+    EXPECT_EQ(none.GetCount(), 0);
+}

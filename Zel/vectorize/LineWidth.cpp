@@ -1,0 +1,91 @@
+#include "vectorize/LineWidth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/RasterImage.h"
+#include "vector/ChainList.h"
+
+BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *p2, int maxRun, float *width)
+{
+    if (!image.pixels || !p1 || !p2 || !width)
+        return FALSE;
+    const float xMax = static_cast<float>(image.width - 1);
+    const float yMax = static_cast<float>(image.height - 1);
+
+    // Across the segment: its direction turned by 1.571 (not quite pi / 2),
+    // kept in single precision.
+    const float a = static_cast<float>(std::atan2(static_cast<double>(p2->y) - p1->y,
+                                                  static_cast<double>(p2->x) - p1->x) + 1.571);
+    const float dx = static_cast<float>(std::cos(a));
+    const float dy = static_cast<float>(std::sin(a));
+    const CPointf m((p1->x + p2->x) / 2.0f, (p1->y + p2->y) / 2.0f);
+    *p1 = m;
+
+    // The last point of the run that still lies on foreground; the midpoint
+    // itself is not tested.
+    auto onStroke = [&](const CPointf &q) {
+        return q.x > 0.0f && q.x < xMax && q.y > 0.0f && q.y < yMax &&
+               image.GetPixelFirstPlane(TruncToInt(q.x), TruncToInt(q.y)) != 0;
+    };
+    CPointf a0 = m, b0 = m;
+    for (int i = 1; i < maxRun; i++) {
+        const CPointf q(m.x - i * dx, m.y - i * dy);
+        if (!onStroke(q))
+            break;
+        a0 = q;
+    }
+    for (int i = 1; i <= maxRun; i++) {
+        const CPointf q(m.x + i * dx, m.y + i * dy);
+        if (!onStroke(q))
+            break;
+        b0 = q;
+    }
+    *width = std::max(1.0f, PointDistanceF(a0, b0));
+    return TRUE;
+}
+
+int TrimmedMeanWidth(CQArray &values)
+{
+    values.Sort(true);
+    const int c = values.GetSize();
+    const int k = std::max(1, (3 * c) / 10);
+    if (k > c - k - 1)
+        return 1;
+    double sum = 0.0;
+    for (int i = k; i <= c - k - 1; i++)
+        sum += values[i];
+    const int w = TruncToInt(sum / (c - 2 * k) + 0.5);
+    return std::max(1, w);
+}
+
+BOOL MeasureChainWidth(const CRasterImage &image, const CChain &line, int maxRun, int *width)
+{
+    if (!image.pixels || line.GetCount() < 3 || !width)
+        return FALSE;
+    const std::vector<CPointf> &p = line.Points();
+    CQArray values;
+    for (size_t i = 0; i + 1 < p.size(); i++) {
+        if (p[i] == p[i + 1])
+            continue;
+        CPointf a = p[i];
+        const CPointf b = p[i + 1];
+        float w;
+        if (MeasureSegmentWidth(image, &a, &b, maxRun, &w))
+            values.Add(w);
+    }
+    *width = TrimmedMeanWidth(values);
+    return TRUE;
+}
+
+BOOL MeasureLineWidths(const CRasterImage &image, CChainList *list, int maxRun)
+{
+    if (!list)
+        return TRUE;
+    for (CChain *line : *list) {
+        int w = 1;
+        if (line && MeasureChainWidth(image, *line, maxRun, &w))
+            line->m_measuredWidth = w;
+    }
+    return TRUE;
+}

@@ -1,0 +1,149 @@
+// Line width measurement across strokes of a binary image.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/TestImages.h"
+#include "vector/ChainList.h"
+#include "vectorize/LineWidth.h"
+
+namespace {
+
+// A horizontal stroke of `thickness` rows centred on row `centre` over the
+// given columns, on a 0/1 image.
+void DrawStroke(CRasterImage &img, int x0, int x1, int centre, int thickness)
+{
+    const int top = centre - thickness / 2;
+    for (int y = top; y < top + thickness; y++)
+        for (int x = x0; x <= x1; x++)
+            if (x >= 0 && y >= 0 && x < img.width && y < img.height) {
+                if (img.bitsPerSample == 1)
+                    img.SetPixel1(x, y, 1);
+                else
+                    img.SetPixel8(x, y, 1);
+            }
+}
+
+CChain *HorizontalLine(CChainList &list, float y, std::vector<float> xs)
+{
+    CChain *c = list.NewChain();
+    for (float x : xs)
+        c->AddPoint(x, y);
+    return c;
+}
+
+TEST(LineWidth, FivePixelStrokeMeasuresFour)
+{
+    for (int bits : {1, 8}) {
+        auto img = MakeImage(100, 100, bits);
+        DrawStroke(*img, 0, 99, 50, 5); // rows 48 to 52
+        CChainList list;
+        CChain *line = HorizontalLine(list, 50.5f, {10.5f, 30.5f, 50.5f, 70.5f, 90.5f});
+        for (size_t i = 0; i + 1 < line->Points().size(); i++) {
+            CPointf a = line->Points()[i];
+            const CPointf b = line->Points()[i + 1];
+            float w = 0;
+            ASSERT_TRUE(MeasureSegmentWidth(*img, &a, &b, 50, &w));
+            EXPECT_NEAR(w, 4.0f, 1e-3f) << bits << " bits";
+            EXPECT_EQ(a.x, (line->Points()[i].x + b.x) / 2); // the midpoint comes back in p1
+        }
+        ASSERT_TRUE(MeasureLineWidths(*img, &list, 50));
+        EXPECT_EQ(line->m_measuredWidth, 4) << bits << " bits";
+    }
+}
+
+TEST(LineWidth, OnePixelStrokeAndBackgroundMeasureOne)
+{
+    auto img = MakeImage(60, 60);
+    DrawStroke(*img, 0, 59, 20, 1);
+    CChainList list;
+    CChain *thin = HorizontalLine(list, 20.5f, {5.5f, 25.5f, 45.5f});
+    CChain *nothing = HorizontalLine(list, 40.5f, {5.5f, 25.5f, 45.5f});
+    nothing->m_measuredWidth = 9;
+    MeasureLineWidths(*img, &list, 50);
+    EXPECT_EQ(thin->m_measuredWidth, 1);
+    EXPECT_EQ(nothing->m_measuredWidth, 1);
+}
+
+TEST(LineWidth, ThickStrokeIsCappedByTheRunLength)
+{
+    auto img = MakeImage(300, 300);
+    DrawStroke(*img, 0, 299, 150, 120);
+    CPointf a(100.5f, 150.5f);
+    const CPointf b(200.5f, 150.5f);
+    float w = 0;
+    ASSERT_TRUE(MeasureSegmentWidth(*img, &a, &b, 50, &w));
+    EXPECT_NEAR(w, 99.0f, 1e-2f); // 49 steps back, 50 forward
+    ASSERT_TRUE(MeasureSegmentWidth(*img, &a, &b, 10, &w));
+    EXPECT_NEAR(w, 19.0f, 1e-2f);
+}
+
+TEST(LineWidth, RunsStopBeforeTheImageBorder)
+{
+    auto img = MakeImage(40, 40, 8, 1, RI_KIND_BLACK_IS_ZERO, 1); // all foreground
+    CPointf a(10.5f, 2.5f);
+    const CPointf b(30.5f, 2.5f);
+    float w = 0;
+    ASSERT_TRUE(MeasureSegmentWidth(*img, &a, &b, 50, &w));
+    // Up to y = 0.5 (-0.5 is <= 0), down to y = 38.5 (39.5 >= height - 1).
+    EXPECT_NEAR(w, 38.5f - 0.5f, 1e-2f);
+}
+
+TEST(LineWidth, DegenerateSegmentsAndShortLines)
+{
+    auto img = MakeImage(100, 100);
+    DrawStroke(*img, 0, 99, 50, 7);
+    CChainList list;
+    CChain *two = HorizontalLine(list, 50.5f, {10.5f, 90.5f});
+    two->m_measuredWidth = 3;
+    // Repeated vertices are skipped: three real segments remain, k = 1, the middle value.
+    CChain *repeats = HorizontalLine(list, 50.5f, {10.5f, 10.5f, 30.5f, 50.5f, 50.5f, 70.5f});
+    MeasureLineWidths(*img, &list, 50);
+    EXPECT_EQ(two->m_measuredWidth, 3);
+    EXPECT_EQ(repeats->m_measuredWidth, 6);
+    int w = 0;
+    CRasterImage empty;
+    EXPECT_FALSE(MeasureChainWidth(empty, *repeats, 50, &w));
+}
+
+TEST(LineWidth, TrimmedMeanKeepsTheMiddleFortyPerCent)
+{
+    struct Case {
+        std::vector<float> values;
+        int width;
+    } cases[] = {
+        {{}, 1},
+        {{5, 9}, 1},                                  // nothing left between the cuts
+        {{2, 50, 7}, 7},                              // k = 1: the middle value
+        {{1, 2, 4, 6, 8, 10, 12, 14, 20, 39}, 9},     // k = 3: 6, 8, 10, 12
+        {{3.25f, 3.75f, 3.5f, 100, 0.5f}, 4},         // k = 1: mean 3.5 rounds up
+        {{0.2f, 0.3f, 0.4f}, 1},                      // below 1
+    };
+    for (const Case &c : cases) {
+        CQArray values;
+        for (float v : c.values)
+            values.Add(v);
+        EXPECT_EQ(TrimmedMeanWidth(values), c.width) << c.values.size() << " values";
+    }
+}
+
+TEST(LineWidth, SegmentWidthsVaryAlongTheLine)
+{
+    // Ten segments of 10 pixels, each over a stroke of its own thickness;
+    // each measures its thickness less one.
+    const int thickness[10] = {3, 21, 5, 7, 9, 11, 13, 40, 2, 15};
+    auto img = MakeImage(110, 120);
+    std::vector<float> xs;
+    for (int i = 0; i < 10; i++) {
+        DrawStroke(*img, 10 * i + 2, 10 * i + 9, 60, thickness[i]);
+        xs.push_back(10.0f * i + 0.5f);
+    }
+    xs.push_back(100.5f);
+    CChainList list;
+    CChain *line = HorizontalLine(list, 60.5f, xs);
+    int w = 0;
+    ASSERT_TRUE(MeasureChainWidth(*img, *line, 50, &w));
+    EXPECT_EQ(w, 9); // the table case above
+}
+
+} // namespace

@@ -318,3 +318,21 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     EXPECT_FALSE(FileExists(dir.File("c.gen")));
     EXPECT_TRUE(rec.Messages().empty());
 }
+
+TEST(GenExport, HiddenLayersAreNeverWritten)
+{
+    TempDir dir;
+    CZelDoc doc;
+    CLayer *hidden = doc.m_layers.AddNewLayer();
+    AddLine(doc.m_lines, 0, 1, {{1, 1}});
+    AddLine(doc.m_lines, hidden->m_id, 2, {{2, 2}});
+    hidden->SetOn(FALSE);
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 1);
+    ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
+    EXPECT_EQ(ReadText(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
+    ASSERT_EQ(doc.BatchExportVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
+    EXPECT_EQ(ReadText(dir.File("b.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
+    ASSERT_EQ(doc.ExportVector(dir.File("c.xyz").c_str(), kExportXyz), TRUE);
+    EXPECT_EQ(ReadText(dir.File("c.xyz")), "1.000000 1.000000 1.000000\r\n");
+}

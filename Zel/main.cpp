@@ -1,14 +1,14 @@
-// Zel: with arguments a windowless batch run, without arguments the desktop
-// application.
-#include <cstdio>
+// Zel: with arguments a windowless batch run on the core alone (no display
+// needed), without arguments the desktop application.
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/ui/Application.h"
 
 int main(int argc, char **argv)
 {
-    if (argc > 1) {
-        std::fprintf(stderr, "zel: batch vectorization is not available in this build yet.\n");
-        return 2;
-    }
+    if (argc > 1)
+        return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return RunApplication(argc, argv);
 }

@@ -398,9 +398,8 @@ void CThresholdSettings::SetThresholdRanges(const ThresholdRanges &in)
 
 namespace {
 
-// The optimal threshold of the whole image on its dark side: [0, t] when 0
-// shows black, [t, 255] when 0 shows white. false when the histogram buffer
-// cannot be had.
+// The optimal threshold of the whole image on its dark side (DarkSideRange).
+// false when the histogram buffer cannot be had.
 bool ComputeGreyThresholds(CRasterImage &image, int32_t &low, int32_t &high)
 {
     CGlobalScratch<int> histogram(256);
@@ -411,17 +410,24 @@ bool ComputeGreyThresholds(CRasterImage &image, int32_t &low, int32_t &high)
     if (GenHistogram(&image, &area, histogram.Get()) != 1)
         std::memset(histogram.Get(), 0, 256 * sizeof(int));
     const int t = std::max(GetOptimalThresh(histogram.Get(), 256), 0);
-    if (image.kind == RI_KIND_WHITE_IS_ZERO) {
-        low = t;
-        high = 255;
-    } else {
-        low = 0;
-        high = t;
-    }
+    DarkSideRange(image.kind, t, &low, &high);
     return true;
 }
 
 } // namespace
+
+void DarkSideRange(int kind, int t, int32_t *low, int32_t *high)
+{
+    // The optimal threshold puts its dark class at or below t. Where 0 shows
+    // white the dark ink is the upper class, which starts above t.
+    if (kind == RI_KIND_WHITE_IS_ZERO) {
+        *low = std::min(t + 1, 255);
+        *high = 255;
+    } else {
+        *low = 0;
+        *high = t;
+    }
+}
 
 int CThresholdSettings::GetGreyThresholds(CRasterImage &image, int &low, int &high)
 {

@@ -70,6 +70,11 @@ int BuildTrainingTable(const CRasterImage *image, const RECT &training, BYTE *ta
 int GetColorLUTFromRect(CRasterImage *image, const RECT &training, int32_t packedRange, BYTE *table,
                         tagRGBFEATURE *feature);
 
+// The foreground range of a grey image of the given kind from the optimal
+// threshold t of its histogram: the dark side, [0, t] where 0 shows black,
+// [t + 1, 255] where 0 shows white.
+void DarkSideRange(int kind, int t, int32_t *low, int32_t *high);
+
 // The threshold state of the project document and its operations on the
 // document's image. The document owns one and forwards to it.
 class CThresholdSettings {

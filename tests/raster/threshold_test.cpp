@@ -442,10 +442,12 @@ TEST(ThresholdSettings, GreyThresholdsComputedOnTheDarkSide)
     EXPECT_EQ(high, 20);
     EXPECT_EQ(s.greyHigh, 20);
 
+    // Where 0 shows white the ink is the upper class, above the split:
+    // [20, 255] would take the whole page.
     img->kind = RI_KIND_WHITE_IS_ZERO;
     CThresholdSettings s0;
     ASSERT_EQ(s0.GetGreyThresholds(*img, low, high), 1);
-    EXPECT_EQ(low, 20);
+    EXPECT_EQ(low, 21);
     EXPECT_EQ(high, 255);
 
     // A stored pair is returned as it is.
@@ -536,10 +538,10 @@ TEST(ThresholdSettings, GreyToBilevelComputesOrTrains)
     Fill8(*img, [](int x, int) { return x < 4 ? 30 : 230; });
     CThresholdSettings s;
     ASSERT_EQ(s.GreyToBilevel(*img, Rect(0, 0, 0, 0)), 1);
-    EXPECT_EQ(s.greyLow, 30);
+    EXPECT_EQ(s.greyLow, 31);
     EXPECT_EQ(s.greyHigh, 255);
     EXPECT_EQ(img->kind, RI_KIND_BLACK_IS_ZERO);
-    EXPECT_EQ(img->pixels[0], 0x00); // every value lies in [30, 255]
+    EXPECT_EQ(img->pixels[0], 0xF0); // the 230s are the ink (black, clear bits)
 
     // A training rectangle over the dark pixels alone.
     auto img2 = MakeImage(8, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);

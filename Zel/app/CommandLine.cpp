@@ -1,0 +1,139 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/ZelDoc.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+
+CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
+{
+    CommandLineOptions o;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (a.size() < 2 || (a[0] != '-' && a[0] != '/'))
+            continue;
+        auto value = [&]() { return i + 1 < args.size() ? args[++i] : std::string(); };
+        switch (a[1]) {
+        case 'i':
+        case 'I':
+        case 'r':
+        case 'R':
+            o.imagePath = value();
+            break;
+        case 'o':
+        case 'O':
+        case 'v': // lower case only
+            o.outputPath = value();
+            break;
+        case 's':
+        case 'S':
+            o.scriptPath = value();
+            break;
+        case 'l':
+        case 'L':
+            o.logPath = value();
+            break;
+        case 'b':
+        case 'B':
+            o.boundary = true;
+            break;
+        case 'c':
+        case 'C':
+            o.boundary = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return o;
+}
+
+namespace {
+
+// The run's log: appended to the log file when one was named and could be
+// opened; without "-l" the lines go to stderr.
+class BatchLog {
+public:
+    explicit BatchLog(const std::string &path)
+    {
+        if (!path.empty()) {
+            m_fp = std::fopen(path.c_str(), "ab");
+            m_named = true;
+            if (!m_fp)
+                std::fprintf(stderr, "zel: cannot open the log file %s; the run goes on without it.\n", path.c_str());
+        }
+    }
+    ~BatchLog()
+    {
+        if (m_fp)
+            std::fclose(m_fp);
+    }
+    BatchLog(const BatchLog &) = delete;
+    BatchLog &operator=(const BatchLog &) = delete;
+
+    // One line of the log, as text with CR LF line ends.
+    void Line(const std::string &text)
+    {
+        if (m_fp) {
+            std::string out;
+            for (char c : text) {
+                if (c == '\n')
+                    out += '\r';
+                out += c;
+            }
+            std::fwrite(out.data(), 1, out.size(), m_fp);
+            std::fflush(m_fp);
+        } else if (!m_named) {
+            std::fputs(text.c_str(), stderr);
+        }
+    }
+
+private:
+    FILE *m_fp = nullptr;
+    bool m_named = false;
+};
+
+} // namespace
+
+int RunCommandLine(const std::vector<std::string> &args)
+{
+    const CommandLineOptions o = ParseCommandLine(args);
+
+    // Nothing in a batch run waits for a person: messages go to stderr,
+    // questions take their default answers.
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    BatchLog log(o.logPath);
+
+    if (!o.scriptPath.empty()) {
+        std::fprintf(stderr, "zel: script files (-s) cannot be run by this version of the program.\n");
+        return 1;
+    }
+    if (o.imagePath.empty() || o.outputPath.empty()) {
+        log.Line("Error: missing input/output files\n");
+        return 2;
+    }
+
+    auto doc = std::make_unique<CZelDoc>();
+    doc->m_quiet = TRUE;
+    if (!doc->OnOpenDocument(o.imagePath.c_str())) {
+        log.Line(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
+        return 1;
+    }
+    if (!doc->IsGreyImage() && !doc->IsBilevelImage()) {
+        log.Line(FormatC("Image %s is not greyscale or bi-level; only such images are vectorized in batch runs.\n",
+                         o.imagePath.c_str()));
+        return 1;
+    }
+    if (!doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary ? TRUE : FALSE, FALSE, FALSE)) {
+        log.Line(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
+        return 1;
+    }
+    if (!doc->BatchExportVector(o.outputPath.c_str(), 0, FALSE)) {
+        log.Line(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
+        return 1;
+    }
+    return 0;
+}

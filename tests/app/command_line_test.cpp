@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/CommandLine.h"
+#include "app/ZelDoc.h"
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A line drawing on white paper: a grid of strokes 1 to 4 pixels wide and a ring.
+std::string WriteDrawing(const TempDir &dir, int size)
+{
+    auto img = MakeImage(size, size, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
+    Fill8(*img, [size](int x, int y) {
+        for (int k = 1; k <= 4; k++) {
+            const int at = k * size / 6;
+            if ((x >= at && x < at + k && y > 10 && y < size - 10) || (y >= at && y < at + k && x > 10 && x < size - 10))
+                return 0;
+        }
+        const int dx = x - size * 3 / 4, dy = y - size * 3 / 4, r2 = dx * dx + dy * dy;
+        const int r = size / 10;
+        return (r2 >= (r - 2) * (r - 2) && r2 <= r * r) ? 0 : 255;
+    });
+    const std::string path = dir.File("drawing.png");
+    EXPECT_EQ(SaveImageFile(path.c_str(), *img), 1);
+    return path;
+}
+
+} // namespace
+
+TEST(CommandLine, OptionTable)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string image, output, script, log;
+        bool boundary;
+    } cases[] = {
+        {{"-i", "a.tif", "-o", "b.gen"}, "a.tif", "b.gen", "", "", false},
+        {{"/I", "a.tif", "/O", "b.gen", "/B"}, "a.tif", "b.gen", "", "", true},
+        {{"-image", "a.tif", "-output", "b.gen"}, "a.tif", "b.gen", "", "", false}, // two characters count
+        {{"-r", "a.tif", "-v", "b.gen", "-b", "-c"}, "a.tif", "b.gen", "", "", false}, // the last of -b/-c wins
+        {{"-I", "a.tif", "-V", "b.gen"}, "a.tif", "", "", "", false},                 // -V is no option
+        {{"lonely.tif", "-x", "-s", "run.cmd", "-L", "log.txt"}, "", "", "run.cmd", "log.txt", false},
+        {{"-i"}, "", "", "", "", false}, // a missing last value is empty
+    };
+    for (const Case &c : cases) {
+        const CommandLineOptions o = ParseCommandLine(c.args);
+        EXPECT_EQ(o.imagePath, c.image);
+        EXPECT_EQ(o.outputPath, c.output);
+        EXPECT_EQ(o.scriptPath, c.script);
+        EXPECT_EQ(o.logPath, c.log);
+        EXPECT_EQ(o.boundary, c.boundary);
+    }
+}
+
+TEST(CommandLine, MissingFilesAreLoggedAndFail)
+{
+    TempDir dir;
+    const std::string log = dir.File("run.log");
+    EXPECT_NE(RunCommandLine({"-I", "a.tif", "-V", "b.gen", "-l", log}), 0);
+    EXPECT_NE(RunCommandLine({"lonely.tif", "-l", log}), 0);
+    // Both runs appended to the same log, the earlier first.
+    EXPECT_EQ(Slurp(log), "Error: missing input/output files\r\nError: missing input/output files\r\n");
+
+    EXPECT_NE(RunCommandLine({"-i", dir.File("nothing.tif"), "-o", dir.File("out.gen"), "-l", log}), 0);
+    EXPECT_NE(Slurp(log).find("Failed to open image"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(dir.File("out.gen")).good());
+}
+
+TEST(CommandLine, ColourImagesAreSkippedWithAReason)
+{
+    TempDir dir;
+    auto rgb = MakeImage(20, 20, 8, 3, RI_KIND_RGB, 100);
+    const std::string path = dir.File("colour.png");
+    ASSERT_EQ(SaveImageFile(path.c_str(), *rgb), 1);
+    const std::string log = dir.File("run.log");
+    EXPECT_NE(RunCommandLine({"-i", path, "-o", dir.File("out.gen"), "-l", log}), 0);
+    EXPECT_NE(Slurp(log).find("not greyscale or bi-level"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(dir.File("out.gen")).good());
+}
+
+TEST(CommandLine, WritesTheSameLinesAsTheDocument)
+{
+    TempDir dir;
+    const std::string image = WriteDrawing(dir, 600);
+    for (bool boundary : {false, true}) {
+        const std::string out = dir.File(boundary ? "outlines.dxf" : "centre.gen");
+        const std::string log = dir.File("run.log");
+        ASSERT_EQ(RunCommandLine({"-i", image, "-o", out, boundary ? "-b" : "-c", "-l", log}), 0);
+        EXPECT_EQ(Slurp(log), ""); // nothing is logged on success
+
+        CZelDoc doc;
+        doc.m_quiet = TRUE;
+        ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
+        ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, boundary, FALSE, FALSE));
+        EXPECT_GE(doc.m_lines.GetCount(), boundary ? 5 : 9);
+        const std::string ref = dir.File("reference.gen");
+        ASSERT_TRUE(doc.BatchExportVector(ref.c_str(), 0, FALSE));
+        const std::string written = Slurp(out);
+        EXPECT_EQ(written, Slurp(ref));
+        // GEN text whatever the name says, ending with the batch form's END.
+        EXPECT_EQ(written.substr(written.size() - 10), "END\r\nEND\r\n");
+    }
+}

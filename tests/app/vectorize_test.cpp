@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "support/TestImages.h"
+
+namespace {
+
+// A grey page (kind 1: 0 black) with dark strokes: a horizontal bar 3 px
+// thick and a vertical one 5 px thick.
+void MakeStrokes(CZelDoc &doc, int kind = RI_KIND_BLACK_IS_ZERO)
+{
+    const bool blackIsZero = kind == RI_KIND_BLACK_IS_ZERO;
+    auto img = MakeImage(120, 100, 8, 1, kind, blackIsZero ? 230 : 25);
+    Fill8(*img, [&](int x, int y) {
+        const bool ink = (y >= 30 && y <= 32 && x >= 10 && x <= 100) || (x >= 60 && x <= 64 && y >= 40 && y <= 90);
+        return ink ? (blackIsZero ? 20 : 235) : (blackIsZero ? 230 : 25);
+    });
+    doc.m_image.CopyFrom(*img, 1, 1);
+    doc.UpdateWorkspaceRect();
+}
+
+} // namespace
+
+TEST(Vectorize, CentreLinesOfAGreyImage)
+{
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    MakeStrokes(doc);
+    const unsigned char before = doc.m_image.GetPixel8(62, 60);
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    ASSERT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_TRUE(doc.m_lines.m_modified);
+    // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
+    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
+    EXPECT_GE(doc.m_thresholds.greyHigh, 20);
+    EXPECT_LT(doc.m_thresholds.greyHigh, 230);
+    // Outside batch runs the image is restored.
+    EXPECT_EQ(doc.m_image.GetPixel8(62, 60), before);
+    for (const CChain *c : doc.m_lines) {
+        EXPECT_EQ(c->m_layer, 0);
+        const CRectf b = c->GetBoundsF();
+        const bool horizontal = b.bottom - b.top < 2;
+        if (horizontal) {
+            // A straight two-point line is not measured.
+            EXPECT_EQ(b.top, 31.5f);
+            EXPECT_EQ(b.left, 11.5f);
+            EXPECT_EQ(b.right, 98.5f);
+            EXPECT_EQ(c->GetCount(), 2);
+            EXPECT_EQ(c->m_measuredWidth, 1);
+        } else {
+            EXPECT_NEAR(b.left, 62.5f, 1.0f);
+            EXPECT_NEAR(b.top, 42.5f, 1.0f);
+            EXPECT_NEAR(b.bottom, 87.5f, 1.0f);
+        }
+    }
+}
+
+TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
+{
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    MakeStrokes(doc, RI_KIND_WHITE_IS_ZERO);
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    // Where 0 shows white the ink is the bright class, above the threshold.
+    EXPECT_EQ(doc.m_thresholds.greyHigh, 255);
+    EXPECT_GT(doc.m_thresholds.greyLow, 25);
+    EXPECT_LE(doc.m_thresholds.greyLow, 235);
+    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    // Batch runs leave the image binary.
+    EXPECT_EQ(doc.m_image.GetPixel8(5, 5), 0);
+
+    // A stored threshold that selects nothing gives no lines when asked for.
+    CZelDoc doc2;
+    doc2.m_quiet = TRUE;
+    MakeStrokes(doc2);
+    doc2.m_thresholds.greyLow = 0;
+    doc2.m_thresholds.greyHigh = 5;
+    ASSERT_TRUE(doc2.VectorizeImage(RECT{0, 0, 0, 0}, TRUE, FALSE, FALSE, FALSE));
+    EXPECT_EQ(doc2.m_lines.GetCount(), 0);
+    EXPECT_EQ(doc2.m_thresholds.greyHigh, 5);
+}
+
+TEST(Vectorize, OutlinesCarryTheCurrentLayer)
+{
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    MakeStrokes(doc);
+    CLayer *layer = doc.m_layers.AddNewLayer();
+    doc.SetCurrentLayer(layer->m_name);
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
+    ASSERT_EQ(doc.m_lines.GetCount(), 2); // one outline per bar
+    for (const CChain *c : doc.m_lines) {
+        EXPECT_EQ(c->m_layer, layer->m_id);
+        EXPECT_EQ(c->m_color, layer->m_color);
+        EXPECT_TRUE(c->IsClosed(0));
+        EXPECT_EQ(c->GetCount(), 5); // a rectangle's corners, closed
+    }
+}
+
+TEST(Vectorize, IsolatedPixelsGiveNoLinesAndDeepImagesAreRefused)
+{
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    auto img = MakeImage(50, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
+    for (int i = 5; i < 45; i += 6)
+        img->SetPixel8(i, i, 0);
+    doc.m_image.CopyFrom(*img, 1, 1);
+    doc.UpdateWorkspaceRect();
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    EXPECT_EQ(doc.m_lines.GetCount(), 0);
+
+    CZelDoc deep;
+    deep.m_image.width = 20;
+    deep.m_image.height = 20;
+    deep.m_image.bitsPerSample = 16;
+    ASSERT_TRUE(deep.m_image.Alloc());
+    deep.UpdateWorkspaceRect();
+    EXPECT_FALSE(deep.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    EXPECT_TRUE(rec.Saw("Error vectorizing. Reselect features."));
+
+    CZelDoc empty;
+    EXPECT_FALSE(empty.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+}
+
+TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
+{
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    MakeStrokes(doc);
+    CChain *roi = doc.m_roi.NewChain();
+    roi->MakeRectangle(RECT{-20, 20, 50, 40}); // reaches past the left edge
+    roi->RecalcRect();
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, TRUE, FALSE));
+    ASSERT_EQ(doc.m_roi.GetCount(), 1);
+    EXPECT_GE(doc.m_roi.GetHead()->GetBoundsF().left, 0.0f);
+    // Only the part of the horizontal bar inside the ROI is traced.
+    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_LE(doc.m_lines.GetHead()->GetBoundsF().right, 51.0f);
+}
+
+TEST(Vectorize, CadDrawingSimplifiesEveryLine)
+{
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    MakeStrokes(doc);
+    CChain *old = doc.m_lines.NewChain();
+    old->AddPoint(0, 0);
+    old->AddPoint(5, 0.5f);
+    old->AddPoint(10, 0);
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, TRUE));
+    EXPECT_EQ(old->GetCount(), 2); // the existing line was generalised too
+}

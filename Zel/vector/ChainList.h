@@ -252,6 +252,18 @@ public:
     // warped image's frame. FALSE (nothing moved) when no transform can be had.
     BOOL Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
 
+    // --- IDs from notes and points (LineIds.cpp) ---
+    // Each line takes the number of the first note, in list order, whose
+    // rectangle meets its bounds and whose text begins with a number
+    // ("%f"); notes without a number are passed over. Sets modified; TRUE.
+    BOOL ApplyNotes(const class CNoteList &notes);
+    // A closed line (tolerance 0) takes the ID of the first point, in list
+    // order, inside it; without closedOnly an open line takes the ID of the
+    // nearest point (the first of equals). A closed line without a point
+    // inside keeps its ID. FALSE without points or lines; sets modified.
+    BOOL LabelPolygonsWithPoints(const class CPtList &points, BOOL closedOnly);
+    // --- end of IDs from notes and points ---
+
     // --- Vector file writers (Zel/formats/GenFile.cpp, Zel/formats/DxfFile.cpp) ---
     // Vertices are written in image coordinates, scaled, or mapped by
     // transform records (when both records are given and order is not 0: 3

@@ -1,0 +1,115 @@
+#include "vector/AttribList.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+// The leading decimal integer of a line as "%ld" finds it: blanks skipped,
+// an optional sign, digits; anything after them ignored. Parsed in 64 bits
+// and accepted only inside the 32-bit range of an entry's id.
+bool LeadingId(const std::string &line, int32_t *id)
+{
+    const char *s = line.c_str();
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
+        s++;
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *id = static_cast<int32_t>(v);
+    return true;
+}
+
+// The next name or text line, cut to its longest form; false at the end of
+// the file and at the line "END".
+bool ReadValueLine(TextLineReader &reader, size_t maxLength, std::string *value)
+{
+    if (!reader.ReadLine(*value) || *value == "END")
+        return false;
+    if (value->size() > maxLength)
+        value->resize(maxLength);
+    return true;
+}
+
+// Names and texts take one line each in the file.
+std::string OneLine(std::string text)
+{
+    for (char &c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+AttribEntry *CAttribList::AddEntry(long id, const char *name, const char *text)
+{
+    try {
+        auto e = std::make_unique<AttribEntry>();
+        e->id = static_cast<int32_t>(id);
+        e->name = name ? name : "";
+        e->text = text ? text : "";
+        m_entries.push_back(std::move(e));
+        return m_entries.back().get();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+const AttribEntry *CAttribList::FindById(long id) const
+{
+    for (const auto &e : m_entries)
+        if (e->id == id)
+            return e.get();
+    return nullptr;
+}
+
+BOOL CAttribList::ReadSdaFile(const char *path)
+{
+    if (!path)
+        return FALSE;
+    TextLineReader reader(path);
+    if (!reader.IsOpen())
+        return FALSE;
+    std::string line;
+    if (!reader.ReadLine(line))
+        return TRUE; // an empty file: nothing to add
+    if (line.find(kSdaSignature) == std::string::npos) {
+        Ui().Message("Invalid file format.", MsgIcon::Warning);
+        return FALSE;
+    }
+    for (;;) {
+        int32_t id;
+        if (!reader.ReadLine(line) || !LeadingId(line, &id))
+            break;
+        std::string name, text;
+        if (!ReadValueLine(reader, kSdaMaxName, &name) || !ReadValueLine(reader, kSdaMaxText, &text))
+            break;
+        if (!AddEntry(id, name.c_str(), text.c_str()))
+            break;
+    }
+    return TRUE;
+}
+
+BOOL CAttribList::WriteSdaFile(const char *path) const
+{
+    if (!path)
+        return FALSE;
+    TextFileWriter file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    file.Printf("%s\n", kSdaSignature);
+    for (const auto &e : m_entries) {
+        file.Printf("%ld\n", static_cast<long>(e->id));
+        file.Write(OneLine(e->name) + "\n");
+        file.Write(OneLine(e->text) + "\n");
+    }
+    file.Write("END\n");
+    return file.Close() ? TRUE : FALSE;
+}

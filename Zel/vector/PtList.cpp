@@ -1,0 +1,788 @@
+#include "vector/PtList.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "georef/Triangle.h"
+#include "georef/WarpBounds.h"
+#include "pixkit.h"
+#include "vector/Layer.h"
+
+IMPLEMENT_SERIAL(CPtList, nullptr, 1)
+
+namespace {
+
+int ClampToInt(int64_t v)
+{
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+POINT RoundedPosition(const PtItem &p)
+{
+    return POINT{RoundToInt(p.x), RoundToInt(p.y)};
+}
+
+// Cross lengths from symbol sizes, kept inside the int range whatever size
+// a file or a caller gave.
+int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
+{
+    return ClampToInt(factor * symbolSize + add);
+}
+
+// Little-endian fields of the stored font description.
+int32_t FontInt(const LogFontBytes &f, size_t offset)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--)
+        v = (v << 8) | f[offset + static_cast<size_t>(i)];
+    return static_cast<int32_t>(v);
+}
+
+void SetFontInt(LogFontBytes &f, size_t offset, int32_t value)
+{
+    uint32_t v = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; i++) {
+        f[offset + i] = static_cast<uint8_t>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+constexpr size_t kFontHeight = 0;
+constexpr size_t kFontEscapement = 8;
+constexpr size_t kFontWeight = 16;
+constexpr size_t kFontItalic = 20;
+
+} // namespace
+
+// --- PtItem ---
+
+std::string PtItem::GetAttribute(int column) const
+{
+    if (column < 0 || static_cast<size_t>(column) >= attributes.size())
+        return std::string();
+    return attributes[static_cast<size_t>(column)];
+}
+
+void PtItem::SetAttribute(int column, const std::string &value)
+{
+    if (column < 0)
+        return;
+    if (static_cast<size_t>(column) >= attributes.size())
+        attributes.resize(static_cast<size_t>(column) + 1);
+    attributes[static_cast<size_t>(column)] = value;
+}
+
+void PtItem::RemoveAttribute(int column)
+{
+    if (column >= 0 && static_cast<size_t>(column) < attributes.size())
+        attributes.erase(attributes.begin() + column);
+}
+
+void DrawCross(DrawContext &dc, int x, int y, int length)
+{
+    // 64-bit ends: a cross near the int range must not wrap around.
+    const int64_t h = length / 2;
+    dc.Line(ClampToInt(x - h), y, ClampToInt(x + h + 1), y);
+    dc.Line(x, ClampToInt(y - h), x, ClampToInt(y + h + 1));
+}
+
+namespace {
+
+void DrawLabel(DrawContext &dc, int x, int y, float id, BOOL decimals)
+{
+    dc.SetTransparentBackground(true);
+    const std::string text = decimals ? FormatC("%.2f", id) : FormatC("%d", TruncToInt(id));
+    dc.Text(SaturatedAdd(x, 2), SaturatedAdd(y, 2), text);
+    dc.SetTransparentBackground(false);
+}
+
+} // namespace
+
+BOOL PtItem::Draw(DrawContext &dc, const ImageToClientFn &imageToClient, BOOL label, BOOL decimals) const
+{
+    Pen pen;
+    pen.colour = color;
+    dc.SetPen(pen);
+    const CPointf w = imageToClient ? imageToClient(CPointf(x, y)) : CPointf(x, y);
+    const int cx = RoundToInt(w.x), cy = RoundToInt(w.y);
+    DrawCross(dc, cx, cy, CrossLength(2, symbolSize, 1));
+    if (label)
+        DrawLabel(dc, cx, cy, id, decimals);
+    return TRUE;
+}
+
+BOOL PtItem::DrawInverted(DrawContext &dc, const ImageToClientFn &imageToClient) const
+{
+    if (!imageToClient)
+        return FALSE;
+    dc.SetInvert(true);
+    Draw(dc, imageToClient, FALSE, FALSE);
+    dc.SetInvert(false);
+    return TRUE;
+}
+
+BOOL PtItem::DrawForPrint(DrawContext &dc, const ImageToClientFn &imageToClient, float sx, float sy, int ox, int oy,
+                          BOOL label, BOOL decimals) const
+{
+    Pen pen;
+    pen.colour = color;
+    dc.SetPen(pen);
+    const CPointf w = imageToClient ? imageToClient(CPointf(x, y)) : CPointf(x, y);
+    const int px = TruncToInt((static_cast<double>(RoundToInt(w.x)) - ox) * sx);
+    const int py = TruncToInt((static_cast<double>(RoundToInt(w.y)) - oy) * sy);
+    DrawCross(dc, px, py, CrossLength(10, symbolSize, 10));
+    if (label)
+        DrawLabel(dc, px, py, id, decimals);
+    return TRUE;
+}
+
+// --- CPtList: the container ---
+
+CPtList::CPtList()
+{
+    m_idColors.SetRange(0, 0, kDefaultPointColor);
+    m_idColors.m_modified = FALSE;
+}
+
+CPtList::~CPtList()
+{
+    DeleteAll();
+}
+
+CPtList::Position CPtList::Find(const PtItem *point)
+{
+    return std::find(m_points.begin(), m_points.end(), point);
+}
+
+CPtList::Position CPtList::AddTail(std::unique_ptr<PtItem> point)
+{
+    if (!point)
+        return m_points.end();
+    m_points.push_back(point.get());
+    point.release();
+    return std::prev(m_points.end());
+}
+
+void CPtList::AddBorrowed(const CPtList &other)
+{
+    if (&other != this)
+        m_points.insert(m_points.end(), other.m_points.begin(), other.m_points.end());
+}
+
+std::unique_ptr<PtItem> CPtList::Detach(Position pos)
+{
+    if (pos == m_points.end())
+        return nullptr;
+    std::unique_ptr<PtItem> point(*pos);
+    m_points.erase(pos);
+    return point;
+}
+
+// --- Adding ---
+
+PtItem *CPtList::AddPoint(float x, float y, float id, int symbolSize, COLORREF color)
+{
+    try {
+        auto p = std::make_unique<PtItem>();
+        p->x = x;
+        p->y = y;
+        p->id = id;
+        p->symbolSize = symbolSize;
+        p->color = color;
+        m_points.push_back(p.get());
+        m_modified = TRUE;
+        return p.release();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+PtItem *CPtList::AddPointWithCurrentId(float x, float y)
+{
+    if (m_autoIncrement)
+        m_currentId += m_idStep;
+    return AddPoint(x, y, m_currentId, m_symbolSize, m_color);
+}
+
+PtItem *CPtList::AddPointCopy(const PtItem &pt)
+{
+    return AddPoint(pt.x, pt.y, pt.id, pt.symbolSize, pt.color);
+}
+
+PtItem *CPtList::AddEmptyPoint()
+{
+    return AddPoint(0.0f, 0.0f, 0.0f, m_symbolSize, 0x0000FA);
+}
+
+// --- Removing ---
+
+void CPtList::DeleteAll()
+{
+    for (PtItem *p : m_points)
+        delete p;
+    m_points.clear();
+    m_modified = FALSE;
+}
+
+void CPtList::DetachAll()
+{
+    m_points.clear();
+    m_modified = FALSE;
+}
+
+void CPtList::DeletePointsOfLayer(int layer)
+{
+    for (Position it = m_points.begin(); it != m_points.end();) {
+        if ((*it)->layer == layer) {
+            delete *it;
+            it = m_points.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_modified = TRUE;
+}
+
+POINT CPtList::DeleteNearestPoint(const CPointf &p)
+{
+    POINT at{0, 0};
+    Position pos = FindNearestPosition(p);
+    if (pos == m_points.end())
+        return at;
+    at.x = TruncToInt((*pos)->x);
+    at.y = TruncToInt((*pos)->y);
+    delete *pos;
+    m_points.erase(pos);
+    m_modified = TRUE;
+    return at;
+}
+
+void CPtList::MovePointsInRect(const RECT &rect, CPtList &other)
+{
+    if (&other == this)
+        return;
+    for (Position it = m_points.begin(); it != m_points.end();) {
+        if (PtInRect(&rect, RoundedPosition(**it))) {
+            other.m_points.push_back(*it);
+            it = m_points.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_modified = TRUE;
+}
+
+// --- Lookups ---
+
+CPtList::Position CPtList::FindNearestPosition(const CPointf &p)
+{
+    Position best = m_points.end();
+    float bestDistance = 0.0f;
+    for (Position it = m_points.begin(); it != m_points.end(); ++it) {
+        const float d = PointDistanceSquaredF(p, CPointf((*it)->x, (*it)->y));
+        if (best == m_points.end() || d < bestDistance) {
+            best = it;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+PtItem *CPtList::FindNearestPoint(const CPointf &p)
+{
+    Position pos = FindNearestPosition(p);
+    return pos == m_points.end() ? nullptr : *pos;
+}
+
+CRectf CPtList::GetBoundingRectF() const
+{
+    CRectf r;
+    bool first = true;
+    for (const PtItem *p : m_points) {
+        if (first) {
+            r = CRectf(p->x, p->y, p->x, p->y);
+            first = false;
+            continue;
+        }
+        r.left = std::min(r.left, p->x);
+        r.top = std::min(r.top, p->y);
+        r.right = std::max(r.right, p->x);
+        r.bottom = std::max(r.bottom, p->y);
+    }
+    return r;
+}
+
+RECT CPtList::GetBoundingRect() const
+{
+    RECT r{0, 0, 0, 0};
+    if (m_points.empty())
+        return r;
+    const CRectf f = GetBoundingRectF();
+    r.left = SaturatedAdd(TruncToInt(f.left), -1);
+    r.top = SaturatedAdd(TruncToInt(f.top), -1);
+    r.right = SaturatedAdd(TruncToInt(f.right), 1);
+    r.bottom = SaturatedAdd(TruncToInt(f.bottom), 1);
+    return r;
+}
+
+// --- IDs, layers and colours ---
+
+int CPtList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
+{
+    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
+    int64_t next = start;
+    int count = 0;
+    for (PtItem *p : m_points) {
+        if (onlyUnnumbered && p->id != 0.0f)
+            continue;
+        p->id = static_cast<float>(ClampToInt(next));
+        next += step;
+        count++;
+    }
+    m_modified = TRUE;
+    return count;
+}
+
+void CPtList::ConvertIds(float scale, float offset)
+{
+    for (PtItem *p : m_points)
+        p->id = p->id * scale + offset;
+    m_modified = TRUE;
+}
+
+int CPtList::SetIdInRect(float id, const RECT &rect)
+{
+    const COLORREF color = GetIdColor(TruncToInt(id));
+    int count = 0;
+    for (PtItem *p : m_points) {
+        if (!PtInRect(&rect, RoundedPosition(*p)))
+            continue;
+        p->id = id;
+        p->color = color;
+        count++;
+    }
+    m_modified = TRUE;
+    return count;
+}
+
+void CPtList::ApplyIdColors()
+{
+    for (PtItem *p : m_points)
+        p->color = GetIdColor(TruncToInt(p->id));
+    m_modified = TRUE;
+}
+
+void CPtList::SetLayerInRect(int layer, const RECT &rect)
+{
+    if (m_points.empty())
+        return;
+    const bool all = IsRectEmpty(&rect);
+    for (PtItem *p : m_points)
+        if (all || PtInRect(&rect, RoundedPosition(*p)))
+            p->layer = layer;
+    m_modified = TRUE;
+}
+
+void CPtList::SetLayerColor(int layer, COLORREF color)
+{
+    for (PtItem *p : m_points)
+        if (p->layer == layer)
+            p->color = color;
+    m_modified = TRUE;
+}
+
+void CPtList::ApplyLayerColors(const CLayerList &layers, BOOL all)
+{
+    const int current = layers.GetCurrentLayerId();
+    for (PtItem *p : m_points) {
+        if (!all && p->layer == current)
+            continue;
+        p->color = layers.GetLayerColor(p->layer);
+    }
+    m_modified = TRUE;
+}
+
+void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL copy)
+{
+    if (copy) {
+        // Only the points present at the start are visited, so the copies
+        // appended at the tail are never copied again.
+        const size_t count = m_points.size();
+        Position it = m_points.begin();
+        for (size_t i = 0; i < count; i++, ++it) {
+            if ((*it)->layer != fromLayer)
+                continue;
+            PtItem *c = AddPointCopy(**it);
+            if (!c)
+                break;
+            c->layer = toLayer;
+            c->color = color;
+        }
+    } else {
+        for (PtItem *p : m_points) {
+            if (p->layer != fromLayer)
+                continue;
+            p->layer = toLayer;
+            p->color = color;
+        }
+    }
+    m_modified = TRUE;
+}
+
+// --- Geometry ---
+
+void CPtList::FlipHorizontal(const RECT &rect)
+{
+    const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
+    for (PtItem *p : m_points)
+        p->x = sum - p->x;
+    m_modified = TRUE;
+}
+
+void CPtList::FlipVertical(const RECT &rect)
+{
+    const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
+    for (PtItem *p : m_points)
+        p->y = sum - p->y;
+    m_modified = TRUE;
+}
+
+void CPtList::SwapXY()
+{
+    for (PtItem *p : m_points)
+        std::swap(p->x, p->y);
+    m_modified = TRUE;
+}
+
+void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
+{
+    // fmod rather than repeated subtraction: the same value for every angle
+    // the subtraction would reach, and no endless loop for huge angles.
+    // Negative angles are used as they are. The lines rotate the same way
+    // (CChainList::Rotate), so points stay on their lines.
+    float a = angle;
+    if (a >= 360.0f)
+        a = std::fmod(a, 360.0f);
+    const float rad = static_cast<float>(a * 0.01745328);
+    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
+    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
+    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
+    const float nx = static_cast<float>(newWidth * 0.5);
+    const float ny = static_cast<float>(newHeight * 0.5);
+    for (PtItem *p : m_points) {
+        const float u = p->x - static_cast<float>(cx);
+        const float v = p->y - static_cast<float>(cy);
+        p->x = u * c + v * s + nx;
+        p->y = v * c - u * s + ny;
+    }
+    m_modified = TRUE;
+}
+
+void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
+{
+    for (PtItem *p : m_points) {
+        p->x = (p->x - dx) * sx;
+        p->y = (p->y - dy) * sy;
+    }
+}
+
+BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
+{
+    // The warped image's top-left in the target frame: the image warp puts
+    // its pixel (0, 0) there, so every point is moved by minus that origin.
+    RECT bounds;
+    if (!ComputeWarpBounds(image, points, &bounds))
+        return FALSE;
+    const double ox = bounds.left, oy = bounds.top;
+
+    if (triangulated) {
+        CTriangleList triangles;
+        RECT frame;
+        SetRect(&frame, 0, 0, image.width, image.height);
+        if (!triangles.Triangulate(points, frame, FALSE))
+            return FALSE;
+        for (PtItem *p : m_points) {
+            double x, y;
+            if (triangles.MapPoint(p->x, p->y, &x, &y)) {
+                p->x = static_cast<float>(x - ox);
+                p->y = static_cast<float>(y - oy);
+            }
+        }
+    } else {
+        if (points.GetCount() < 3)
+            return FALSE;
+        const CControlPtList fitted(points);
+        double a[4], b[4];
+        if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
+            return FALSE;
+        for (PtItem *p : m_points) {
+            const double x = p->x, y = p->y;
+            p->x = static_cast<float>(a[0] * x + a[1] * y + a[2] * x * y + a[3] - ox);
+            p->y = static_cast<float>(b[0] * x + b[1] * y + b[2] * x * y + b[3] - oy);
+        }
+    }
+    // The points moved: closing the project must offer to save them.
+    m_modified = TRUE;
+    return TRUE;
+}
+
+// --- Attribute columns ---
+
+void CPtList::AddAttributeColumn(const std::string &name)
+{
+    m_columnNames.push_back(name);
+    for (PtItem *p : m_points)
+        p->attributes.resize(m_columnNames.size());
+    m_modified = TRUE;
+}
+
+void CPtList::RemoveAttributeColumn(int column)
+{
+    if (column < 0 || static_cast<size_t>(column) >= m_columnNames.size())
+        return;
+    m_columnNames.erase(m_columnNames.begin() + column);
+    for (PtItem *p : m_points)
+        p->RemoveAttribute(column);
+    m_modified = TRUE;
+}
+
+void CPtList::ResizeAttributes(int count)
+{
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    for (PtItem *p : m_points)
+        p->attributes.resize(n);
+    m_modified = TRUE;
+}
+
+// --- Label font ---
+
+FontSpec CPtList::GetLabelFontSpec() const
+{
+    FontSpec spec;
+    if (!m_labelFont)
+        return spec;
+    const LogFontBytes &f = *m_labelFont;
+    const int64_t height = FontInt(f, kFontHeight);
+    if (height != 0)
+        spec.height = ClampToInt(height < 0 ? -height : height);
+    const int32_t weight = FontInt(f, kFontWeight);
+    if (weight > 0)
+        spec.weight = weight;
+    spec.italic = f[kFontItalic] != 0;
+    spec.escapement = FontInt(f, kFontEscapement);
+    // The face name is bounded by its field, terminated or not.
+    const char *face = reinterpret_cast<const char *>(f.data() + kLogFontFaceOffset);
+    const size_t length = strnlen(face, kLogFontFaceSize - 1);
+    if (length > 0)
+        spec.face.assign(face, length);
+    return spec;
+}
+
+void CPtList::SetLabelFont(const FontSpec &spec)
+{
+    auto f = std::make_unique<LogFontBytes>();
+    f->fill(0);
+    // A negative height asks for that character height in pixels.
+    SetFontInt(*f, kFontHeight, -std::abs(spec.height));
+    SetFontInt(*f, kFontEscapement, spec.escapement);
+    SetFontInt(*f, kFontEscapement + 4, spec.escapement); // orientation follows the escapement
+    SetFontInt(*f, kFontWeight, spec.weight);
+    (*f)[kFontItalic] = spec.italic ? 1 : 0;
+    const size_t n = std::min(spec.face.size(), kLogFontFaceSize - 1);
+    std::memcpy(f->data() + kLogFontFaceOffset, spec.face.data(), n);
+    m_labelFont = std::move(f);
+}
+
+// --- Drawing ---
+
+void CPtList::Draw(DrawContext &dc, const ImageToClientFn &imageToClient, BOOL labels, BOOL decimals) const
+{
+    if (labels) {
+        dc.SetFont(GetLabelFontSpec());
+        dc.SetTextColour(m_labelColor);
+    }
+    for (const PtItem *p : m_points)
+        p->Draw(dc, imageToClient, labels, decimals);
+}
+
+void CPtList::DrawScaled(DrawContext &dc, float sx, float sy, int left, int top) const
+{
+    Pen pen;
+    pen.colour = m_color;
+    dc.SetPen(pen);
+    for (const PtItem *p : m_points) {
+        const int x = TruncToInt((p->x - static_cast<float>(left)) * sx);
+        const int y = TruncToInt((p->y - static_cast<float>(top)) * sy);
+        // Each arm reaches symbol size + 1 pixels from the centre.
+        DrawCross(dc, x, y, CrossLength(2, p->symbolSize, 2));
+    }
+}
+
+// --- Archive ---
+
+namespace {
+
+// What one record holds, read aside so that a damaged archive changes nothing.
+struct LoadedPoint {
+    int symbolSize;
+    float id;
+    COLORREF color;
+    int layer;
+    float x, y;
+    std::vector<std::string> attributes;
+};
+
+std::vector<std::string> ReadStringArray(CArchive &ar)
+{
+    const uint32_t n = ar.ReadCount(1);
+    std::vector<std::string> out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; i++)
+        out.push_back(ar.ReadString());
+    return out;
+}
+
+void WriteStringArray(CArchive &ar, const std::vector<std::string> &strings)
+{
+    ar.WriteCount(static_cast<uint32_t>(strings.size()));
+    for (const std::string &s : strings)
+        ar.WriteString(s);
+}
+
+} // namespace
+
+void CPtList::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar << kPtListMarker;
+        ar << m_currentId << m_idStep;
+        ar << static_cast<uint16_t>(m_autoIncrement) << static_cast<uint16_t>(m_symbolSize);
+        ar << static_cast<int32_t>(m_color);
+        if (m_labelFont) {
+            ar << static_cast<uint16_t>(kLogFontSize);
+            ar.Write(m_labelFont->data(), kLogFontSize);
+        } else {
+            ar << static_cast<uint16_t>(0);
+        }
+        ar << static_cast<int32_t>(m_labelColor);
+        ar << static_cast<int32_t>(m_points.size());
+        for (const PtItem *p : m_points) {
+            // Each point's own size: the same as the list's in every file
+            // the program writes, and kept when they differ.
+            ar << static_cast<uint16_t>(p->symbolSize) << p->id;
+            ar << static_cast<int32_t>(p->color) << static_cast<int32_t>(p->layer);
+            ar << p->x << p->y;
+            WriteStringArray(ar, p->attributes);
+        }
+        WriteStringArray(ar, m_columnNames);
+        return;
+    }
+
+    try {
+        int32_t marker;
+        ar >> marker;
+        const bool oldest = marker < kPtListMarkerOld;
+        const bool withAttributes = marker >= kPtListMarker;
+        float currentId, idStep;
+        if (oldest) {
+            // No marker: the first value is the current ID, then the step,
+            // both integers.
+            int32_t step;
+            ar >> step;
+            currentId = static_cast<float>(marker);
+            idStep = static_cast<float>(step);
+        } else {
+            ar >> currentId >> idStep;
+        }
+        uint16_t autoIncrement, symbolSize, fontLength;
+        int32_t color;
+        ar >> autoIncrement >> symbolSize >> color >> fontLength;
+        std::unique_ptr<LogFontBytes> font;
+        if (fontLength != 0) {
+            // The description holds 60 bytes; a longer block keeps its
+            // first 60 and the rest is passed over.
+            ar.Require(fontLength);
+            font = std::make_unique<LogFontBytes>();
+            if (m_labelFont)
+                *font = *m_labelFont;
+            else
+                font->fill(0);
+            const size_t keep = std::min<size_t>(fontLength, kLogFontSize);
+            ar.Read(font->data(), keep);
+            std::vector<uint8_t> skipped(fontLength - keep);
+            if (!skipped.empty())
+                ar.Read(skipped.data(), skipped.size());
+        }
+        int32_t labelColor, count;
+        ar >> labelColor >> count;
+        if (count < 0)
+            CArchive::Throw(CArchiveException::generic, "negative point count");
+        // Each point takes at least a WORD, four int32 or floats, and with
+        // attributes a WORD count.
+        const uint64_t minBytes = withAttributes ? 24 : 22;
+        ar.Require(static_cast<uint64_t>(count) * minBytes);
+        std::vector<LoadedPoint> loaded(static_cast<size_t>(count));
+        for (LoadedPoint &p : loaded) {
+            uint16_t size;
+            int32_t pointColor, layer;
+            ar >> size;
+            if (oldest) {
+                int32_t id;
+                ar >> id;
+                p.id = static_cast<float>(id);
+            } else {
+                ar >> p.id;
+            }
+            ar >> pointColor >> layer >> p.x >> p.y;
+            p.symbolSize = size;
+            p.color = static_cast<COLORREF>(pointColor);
+            p.layer = layer;
+            if (withAttributes)
+                p.attributes = ReadStringArray(ar);
+        }
+        std::vector<std::string> columns;
+        if (withAttributes)
+            columns = ReadStringArray(ar);
+
+        // All read: now the list changes. The points are built before any
+        // is appended so that running out of memory leaves the list as it was.
+        std::vector<std::unique_ptr<PtItem>> items;
+        items.reserve(loaded.size());
+        for (LoadedPoint &l : loaded) {
+            auto p = std::make_unique<PtItem>();
+            p->x = l.x;
+            p->y = l.y;
+            p->id = l.id;
+            p->color = l.color;
+            p->symbolSize = l.symbolSize;
+            p->layer = l.layer;
+            p->attributes = std::move(l.attributes);
+            items.push_back(std::move(p));
+        }
+        m_currentId = currentId;
+        m_idStep = idStep;
+        m_autoIncrement = autoIncrement;
+        m_symbolSize = symbolSize;
+        m_color = static_cast<COLORREF>(color);
+        if (font)
+            m_labelFont = std::move(font);
+        m_labelColor = static_cast<COLORREF>(labelColor);
+        for (std::unique_ptr<PtItem> &p : items)
+            m_points.push_back(p.release());
+        if (withAttributes)
+            m_columnNames.swap(columns);
+        if (!items.empty())
+            m_modified = TRUE;
+    } catch (const std::bad_alloc &) {
+        CArchive::Throw(CArchiveException::generic, "out of memory reading the point list");
+    }
+}

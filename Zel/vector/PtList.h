@@ -1,0 +1,326 @@
+// Point features: PtItem, one point with its position in image pixels, its
+// ID (a value: shown as its label, written as Z, the key of its attribute
+// records), colour, symbol size, layer and attribute values; CPtList, the
+// owning list of them with the properties given to new points, the ID
+// colours, the label font and the attribute column names.
+//
+// Ownership: the list deletes the points it holds. A point moves between
+// lists by being detached from one (Detach, DetachAll, MovePointsInRect)
+// and added to the other. A temporary list that only borrows another list's
+// points (AddBorrowed) must be emptied with DetachAll before it is destroyed.
+//
+// Positions are list iterators; they stay valid while other points are
+// added or removed. end() plays the part of the empty position.
+//
+// Positions are tested against integer rectangles after rounding
+// ((int)(v + 0.5)), the Windows way: left and top inclusive, right and
+// bottom exclusive.
+#ifndef ZEL_VECTOR_PTLIST_H
+#define ZEL_VECTOR_PTLIST_H
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "georef/ControlPt.h"
+#include "platform/Archive.h"
+#include "platform/DrawContext.h"
+#include "platform/TextFile.h"
+#include "platform/WinTypes.h"
+#include "vector/Geometry.h"
+#include "vector/IDColor.h"
+
+class CAttribList;
+class CLayerList;
+class CNoteList;
+class CTriangleList;
+struct CRasterImage;
+
+// Layout markers of the point list record. Records older than the second
+// marker carry no marker: their first value is the current ID.
+constexpr int32_t kPtListMarker = 99999993;    // with attribute values and column names
+constexpr int32_t kPtListMarkerOld = 99999992; // float IDs, no attributes
+
+// The label font travels in the project as the platform's 60-byte font
+// description: height, width, escapement, orientation, weight (int32 each),
+// italic, underline, strike-out, character set, output precision, clip
+// precision, quality, pitch and family (a byte each), then a 32-byte face
+// name.
+constexpr size_t kLogFontSize = 60;
+constexpr size_t kLogFontFaceOffset = 28;
+constexpr size_t kLogFontFaceSize = 32; // at most 31 characters and the terminator
+using LogFontBytes = std::array<uint8_t, kLogFontSize>;
+
+// The default symbol size and colour of a new list.
+constexpr int kDefaultPointSymbolSize = 11;
+constexpr COLORREF kDefaultPointColor = 0x0000FF;
+
+// Maps one image position for the writers: false when it cannot be mapped
+// (the triangulation has no triangle for it).
+using PointMapFn = std::function<bool(float x, float y, double *outX, double *outY)>;
+
+struct PtItem {
+    float x = 0.0f; // image pixel column
+    float y = 0.0f; // image pixel row, growing downward
+    float id = 0.0f;
+    COLORREF color = kDefaultPointColor;
+    int symbolSize = kDefaultPointSymbolSize;
+    int layer = 0;
+    std::vector<std::string> attributes; // by column index; may be shorter than the columns
+
+    // "" for a negative index or one beyond the point's values.
+    std::string GetAttribute(int column) const;
+    // Grows the values to column + 1 when needed; a negative column does nothing.
+    void SetAttribute(int column, const std::string &value);
+    // Removes the value at the column when the point has it.
+    void RemoveAttribute(int column);
+
+    // A one-pixel cross of length 2 x symbol size + 1 in the point's colour
+    // at the rounded client position, and with label the ID ("%.2f" with
+    // decimals, else truncated "%d") with its top-left corner at +2, +2 on
+    // a transparent background. The caller selects the label font and
+    // colour (CPtList::Draw does). TRUE.
+    BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient, BOOL label, BOOL decimals) const;
+    // The cross without label, inverting: drawn twice it leaves no trace.
+    // FALSE without a conversion.
+    BOOL DrawInverted(DrawContext &dc, const ImageToClientFn &imageToClient) const;
+    // As Draw at ((rounded client position - offset) x scale), truncated,
+    // with a cross of length 10 x symbol size + 10.
+    BOOL DrawForPrint(DrawContext &dc, const ImageToClientFn &imageToClient, float sx, float sy, int ox, int oy,
+                      BOOL label, BOOL decimals) const;
+};
+
+// A plus sign: strokes from (x - h, y) to (x + h + 1, y) and from
+// (x, y - h) to (x, y + h + 1), end pixels excluded, h = length / 2.
+void DrawCross(DrawContext &dc, int x, int y, int length);
+
+class CPtList : public CObject {
+    DECLARE_SERIAL(CPtList)
+
+public:
+    using Container = std::list<PtItem *>;
+    using Position = Container::iterator;
+    using ConstPosition = Container::const_iterator;
+
+    // The defaults below; the ID colours hold the one range 0..0 red.
+    CPtList();
+    // Deletes the points still in the list.
+    ~CPtList() override;
+    CPtList(const CPtList &) = delete;
+    CPtList &operator=(const CPtList &) = delete;
+
+    // --- Properties ---
+    float m_currentId = 0.0f; // ID of the next point of AddPointWithCurrentId
+    float m_idStep = 0.0f;    // added to the current ID first when auto-increment is on
+    int m_autoIncrement = 0;
+    int m_symbolSize = kDefaultPointSymbolSize; // given to new points
+    COLORREF m_color = kDefaultPointColor;      // given to new points
+    BOOL m_modified = FALSE;                    // not archived
+    std::unique_ptr<LogFontBytes> m_labelFont;  // null until a font is chosen
+    COLORREF m_labelColor = 0;
+    std::vector<std::string> m_columnNames;
+    CIDColorList m_idColors; // not archived here: the project stores them as their own block
+
+    // --- The container ---
+    int GetCount() const { return static_cast<int>(m_points.size()); }
+    bool IsEmpty() const { return m_points.empty(); }
+    Position begin() { return m_points.begin(); }
+    Position end() { return m_points.end(); }
+    ConstPosition begin() const { return m_points.begin(); }
+    ConstPosition end() const { return m_points.end(); }
+    PtItem *GetHead() const { return m_points.empty() ? nullptr : m_points.front(); }
+    PtItem *GetTail() const { return m_points.empty() ? nullptr : m_points.back(); }
+    // The point's position, or end() when the list does not hold it.
+    Position Find(const PtItem *point);
+    // Takes ownership of the point (a null point is refused).
+    Position AddTail(std::unique_ptr<PtItem> point);
+    // Appends the points of other without taking them from it: this list
+    // must be emptied with DetachAll before it is destroyed.
+    void AddBorrowed(const CPtList &other);
+    // Removes the point at pos without deleting it and hands it over; null for end().
+    std::unique_ptr<PtItem> Detach(Position pos);
+
+    // --- Adding ---
+    // A point on layer 0 without attribute values; sets modified; null when
+    // memory runs out (the list unchanged).
+    PtItem *AddPoint(float x, float y, float id, int symbolSize, COLORREF color);
+    // With auto-increment the current ID grows by the step first; then a
+    // point with the current ID, the list's symbol size and colour.
+    PtItem *AddPointWithCurrentId(float x, float y);
+    // Position, ID, colour and symbol size of pt; layer 0, no attribute values.
+    PtItem *AddPointCopy(const PtItem &pt);
+    // (0, 0), ID 0, colour 0x0000FA, the list's symbol size, layer 0.
+    PtItem *AddEmptyPoint();
+
+    // --- Removing ---
+    // Deletes every point; modified flag 0.
+    void DeleteAll();
+    // Empties the list without deleting its points; modified flag 0.
+    void DetachAll();
+    void DeletePointsOfLayer(int layer);
+    // Deletes the nearest point and returns its position truncated toward
+    // zero; an empty list does nothing and gives (0, 0).
+    POINT DeleteNearestPoint(const CPointf &p);
+    // Points whose rounded position lies in rect leave this list, in order,
+    // for the tail of other; sets this list's modified flag.
+    void MovePointsInRect(const RECT &rect, CPtList &other);
+
+    // --- Lookups ---
+    // Smallest squared distance, the first of equals; end() when empty.
+    Position FindNearestPosition(const CPointf &p);
+    PtItem *FindNearestPoint(const CPointf &p);
+    // All 0 when empty; else ((int)min x - 1, (int)min y - 1, (int)max x + 1,
+    // (int)max y + 1).
+    RECT GetBoundingRect() const;
+    // All 0 when empty; else (min x, min y, max x, max y).
+    CRectf GetBoundingRectF() const;
+    COLORREF GetIdColor(int id) const { return m_idColors.GetColor(id); }
+
+    // --- IDs, layers and colours (each sets modified unless it says otherwise) ---
+    // In list order every point (only those whose ID is 0.0 with
+    // onlyUnnumbered) gets start, start + step, ...; the count numbered.
+    int RenumberIds(int start, int step, BOOL onlyUnnumbered);
+    // ID = ID x scale + offset.
+    void ConvertIds(float scale, float offset);
+    // Points in rect get the ID and its colour; the count.
+    int SetIdInRect(float id, const RECT &rect);
+    // Every point takes the colour of its truncated ID.
+    void ApplyIdColors();
+    // Nothing for an empty list. An empty rect gives every point the layer,
+    // a non-empty one the points in it; colours stay.
+    void SetLayerInRect(int layer, const RECT &rect);
+    void SetLayerColor(int layer, COLORREF color);
+    // Each point takes its layer's colour (green for a layer the table
+    // lacks); without all, points of the current layer keep theirs.
+    void ApplyLayerColors(const CLayerList &layers, BOOL all);
+    // copy: a copy of every point of fromLayer (attribute values not copied)
+    // is appended with toLayer and the colour; else those points move to
+    // toLayer with the colour.
+    void CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL copy);
+    // IDs from the text notes: the note holding the point's rounded
+    // position whose text scans as an integer, else the integer of the note
+    // whose centre is nearest; else the ID stays.
+    void ApplyNotes(const CNoteList &notes);
+
+    // --- Geometry (each sets modified unless it says otherwise) ---
+    void FlipHorizontal(const RECT &rect); // x = left + right - x
+    void FlipVertical(const RECT &rect);   // y = top + bottom - y
+    void SwapXY();
+    // Rotates about the old rect's centre (integer division) by angle
+    // degrees and places the points about the centre of the new size.
+    void Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle);
+    // x = (x - dx) sx, y = (y - dy) sy; the modified flag is not touched.
+    void OffsetAndScale(float dx, float dy, float sx, float sy);
+    // Moves the points with the image warped by the control points (the
+    // bilinear fit, or the triangulation with triangulated) into the warped
+    // image's frame. FALSE (nothing moved) when no transform can be had.
+    BOOL Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
+
+    // --- Attribute columns (each sets modified) ---
+    // Appends the name and sizes every point's values to the column count.
+    void AddAttributeColumn(const std::string &name);
+    // Removes the name and every point's value at the column; nothing for
+    // a column outside the names.
+    void RemoveAttributeColumn(int column);
+    // Sizes every point's values to count (a negative count to 0).
+    void ResizeAttributes(int count);
+
+    // --- Label font ---
+    // The label font for drawing: the face name (at most 31 characters),
+    // height (the magnitude of the stored height; 12 for 0), weight (400 for
+    // 0), italic and escapement. The default font when none is chosen.
+    FontSpec GetLabelFontSpec() const;
+    // Stores the font description of spec (a face name cut to 31 characters).
+    void SetLabelFont(const FontSpec &spec);
+
+    // --- Drawing ---
+    // Every point with PtItem::Draw, the labels in the label font and colour.
+    void Draw(DrawContext &dc, const ImageToClientFn &imageToClient, BOOL labels, BOOL decimals) const;
+    // For the vectors-as-image bitmap: each point as a cross of the list's
+    // colour at ((x - left) sx, (y - top) sy) truncated, each arm reaching
+    // symbol size + 1 pixels from the centre.
+    void DrawScaled(DrawContext &dc, float sx, float sy, int left, int top) const;
+
+    // --- Archive ---
+    // Marker 99999993, current ID, step, auto-increment (WORD), symbol size
+    // (WORD), colour, font length (WORD 60 or 0) and font, label colour,
+    // point count (int32), per point symbol size (WORD), ID, colour, layer,
+    // x, y and its attribute values; then the column names. Loading also
+    // reads the 99999992 form (no attribute values or names) and the oldest
+    // form (integer current ID, step and point IDs), appends the points
+    // (each with its own stored symbol size) and leaves the modified flag
+    // set when it read a point. A damaged archive throws CArchiveException
+    // and leaves the list as it was. Storing leaves the modified flag alone.
+    void Serialize(CArchive &ar) override;
+
+    // --- Point files (PointFiles.cpp) ---
+    // Readers append with AddPoint (the list's symbol size, colour 0x0000FF,
+    // layer 0) and clear the modified flag; FALSE only when the file cannot
+    // be opened. PNT: the first line chooses "ID,x,y" (it holds a comma) or
+    // "ID x y"; the line "END" or a line that does not give three numbers
+    // ends the reading (the triangulated reader skips such lines).
+    BOOL ReadPntFile(const char *path);
+    // Positions mapped by transform records of type 3 or 4; any other type
+    // keeps them as read.
+    BOOL ReadPntFileMapped(const char *path, const double *xCoef, const double *yCoef, int type);
+    // Positions mapped by the triangulation; a point it cannot map is skipped.
+    BOOL ReadPntFileTriangulated(const char *path, const CTriangleList *triangles);
+    // "x y ID" per line; lines without three numbers are skipped.
+    BOOL ReadXyzFile(const char *path);
+
+    // Whole PNT files: "ID,x,y" per point ("%d" truncated IDs with
+    // idsAsIntegers, else "%f"), then "END". FALSE when the file cannot be
+    // written or a point cannot be mapped (*unmapped then TRUE); no file is
+    // left behind either way. The mapped forms take transform records
+    // (order 3 or 4; another order writes the pixel position) or the
+    // triangulation; the Through form any mapping.
+    BOOL WritePntFile(const char *path, BOOL idsAsIntegers) const;
+    BOOL WritePntFileMapped(const char *path, BOOL idsAsIntegers, const double *xCoef, const double *yCoef,
+                            int type) const;
+    BOOL WritePntFileTriangulated(const char *path, BOOL idsAsIntegers, const CTriangleList *triangles,
+                                  BOOL *unmapped = nullptr) const;
+    BOOL WritePntFileThrough(const char *path, BOOL idsAsIntegers, const PointMapFn &map,
+                             BOOL *unmapped = nullptr) const;
+
+    // Records into a file the caller opened, one per point in list order.
+    // They fail (FALSE) only when a point cannot be mapped; the records
+    // before it are written.
+    // XYZ: "x y ID". The mapped form writes nothing for a point when the
+    // type is neither 3 nor 4.
+    BOOL WriteXyzPoints(TextFileWriter &file) const;
+    BOOL WriteXyzPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
+    BOOL WriteXyzPointsTriangulated(TextFileWriter &file, const CTriangleList *triangles) const;
+    BOOL WriteXyzPointsThrough(TextFileWriter &file, const PointMapFn &map) const;
+    // DXF POINT entities on the name of the point's layer ("Default" for a
+    // layer the table lacks or without a table), the ID as Z with is3D. The
+    // scaled form computes x sx + ox and y sy + oy in float; the mapped form
+    // with another type than 3 or 4 writes the pixel position.
+    BOOL WriteDxfPoints(TextFileWriter &file, float sx, float sy, float ox, float oy, BOOL is3D,
+                        const CLayerList *layers) const;
+    BOOL WriteDxfPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type, BOOL is3D,
+                              const CLayerList *layers) const;
+    BOOL WriteDxfPointsTriangulated(TextFileWriter &file, const CTriangleList *triangles, BOOL is3D,
+                                    const CLayerList *layers) const;
+    BOOL WriteDxfPointsThrough(TextFileWriter &file, const PointMapFn &map, BOOL is3D,
+                               const CLayerList *layers) const;
+    // MIF: "Point x y".
+    BOOL WriteMifPoints(TextFileWriter &file) const;
+    BOOL WriteMifPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
+    // SDL: a header naming the attribute entry of the truncated ID
+    // (`M, "name", "ID", "text", 1`) or `M, "Point ID", "ID", 1`, then the
+    // position: mapped "X,Y" when both records are given and the type is
+    // not 0, else the truncated pixel position "x,y".
+    BOOL WriteSdlPoints(TextFileWriter &file, const CAttribList *attributes, const double *xCoef,
+                        const double *yCoef, int type) const;
+    BOOL WriteSdlPointsTriangulated(TextFileWriter &file, const CAttribList *attributes,
+                                    const CTriangleList *triangles) const;
+
+private:
+    Container m_points;
+};
+
+#endif

@@ -141,8 +141,8 @@ public:
     }
 
 private:
-    static const size_t kFirstBlockBytes = 4 * 1024;
-    static const size_t kLargestBlockBytes = 256 * 1024;
+    static constexpr size_t kFirstBlockBytes = 4 * 1024;
+    static constexpr size_t kLargestBlockBytes = 256 * 1024;
 
     struct Block {
         char *data;

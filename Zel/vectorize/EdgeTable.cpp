@@ -1,6 +1,7 @@
 #include "vectorize/EdgeTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,20 @@ void AndPacked(unsigned char *row, const unsigned char *buffer, int width)
         row[whole] &= static_cast<unsigned char>(~ZeroBitsOfRest(buffer + 8 * whole, rest));
 }
 
+// row &= packed buffer over the columns lo .. hi only; the other pixels
+// count as set in the buffer and stay as they are.
+void AndPackedRange(unsigned char *row, const unsigned char *buffer, int lo, int hi)
+{
+    for (int b = lo / 8; b <= hi / 8; b++) {
+        unsigned char clear = 0;
+        const int first = std::max(lo, 8 * b), last = std::min(hi, 8 * b + 7);
+        for (int x = first; x <= last; x++)
+            if (!buffer[x])
+                clear = static_cast<unsigned char>(clear | (0x80 >> (x - 8 * b)));
+        row[b] &= static_cast<unsigned char>(~clear);
+    }
+}
+
 // Pixels whose buffer byte is zero become 1; the others stay.
 void SetWhereZero(unsigned char *row, const unsigned char *buffer, int width)
 {
@@ -63,6 +78,7 @@ BOOL CEdgeTable::Init(int count)
     m_edges.clear();
     m_count = 0;
     m_lastLine = 0;
+    m_firstLine = INT_MAX;
     if (count < 0)
         count = 0;
     try {
@@ -107,6 +123,7 @@ void CEdgeTable::AddSegment(int x0, int y0, int x1, int y1)
         return;
     m_edges.push_back(Edge{bottom, x, dx, m_buckets[static_cast<size_t>(start)]});
     m_buckets[static_cast<size_t>(start)] = static_cast<int>(m_edges.size() - 1);
+    m_firstLine = std::min(m_firstLine, start);
 }
 
 void CEdgeTable::AddChain(CChain &line)
@@ -190,10 +207,32 @@ BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
         }
     };
 
+    // The inside fill of a 1-bit row changes nothing outside its spans, so
+    // only their extent is touched: the tracer fills one small outline at a
+    // time on a large image.
+    const bool spansOnly = fill == Fill::FillInside && bilevel;
+
     // The spans between pairs of active edges (an unpaired last edge is ignored).
     auto spanRow = [&](int y) {
         const unsigned char inside = fill == Fill::FillInside ? static_cast<unsigned char>(value) : 1;
         const unsigned char outside = fill == Fill::FillInside ? 1 : 0;
+        if (spansOnly) {
+            int lo = width, hi = -1;
+            for (size_t i = 0; i + 1 < active.size(); i += 2) {
+                const int from = std::max(0, TruncToInt(active[i].x));
+                const int to = std::min(width - 1, TruncToInt(active[i + 1].x));
+                if (from <= to) {
+                    std::memset(buffer + from, inside, static_cast<size_t>(to - from + 1));
+                    lo = std::min(lo, from);
+                    hi = std::max(hi, to);
+                }
+            }
+            if (lo <= hi) {
+                AndPackedRange(image->pixels + y * rowBytes, buffer, lo, hi);
+                std::memset(buffer + lo, outside, static_cast<size_t>(hi - lo + 1)); // ready for the next row
+            }
+            return;
+        }
         std::memset(buffer, outside, static_cast<size_t>(width));
         for (size_t i = 0; i + 1 < active.size(); i += 2) {
             const int from = std::max(0, TruncToInt(active[i].x));
@@ -243,9 +282,16 @@ BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
         }
     };
 
+    if (spansOnly)
+        std::memset(buffer, 1, static_cast<size_t>(width));
+
     BOOL ok = TRUE;
     try {
         int y = 0;
+        if (fill == Fill::FillInside) {
+            // Rows without spans are left alone: go straight to the first edge.
+            y = m_firstLine < height ? m_firstLine : height;
+        }
         for (; y < height && BucketEmpty(y); y++) {
             outsideRow(y);
             stepProgress(y);
@@ -281,7 +327,7 @@ BOOL CEdgeTable::Scan(CRasterImage *image, Fill fill, int value)
             else
                 spanRow(last);
             active.clear();
-            if (last < height - 1) {
+            if (last < height - 1 && fill != Fill::FillInside) {
                 for (y = last; y < height; y++) {
                     outsideRow(y);
                     stepProgress(y);

@@ -72,6 +72,7 @@ private:
     std::vector<Edge> m_edges;
     int m_count = 0;
     int m_lastLine = 0;
+    int m_firstLine = 2147483647; // the first line holding an edge
 };
 
 #endif

@@ -216,6 +216,30 @@ TEST(EdgeTable, FillInsideClearsTheInsideOnly)
             ASSERT_EQ(img->GetPixel1(x, y), y >= 3 && y <= 12 && x >= 4 && x <= 14 ? 0 : 1) << x << "," << y;
 }
 
+TEST(EdgeTable, FillInsideLeavesTheGapBetweenSpans)
+{
+    // A U: rows 6 to 12 have two spans with a gap at columns 9 to 13.
+    auto uShape = [](CChainList &list) {
+        AddLine(list, {{2, 2}, {20, 2}, {20, 12}, {14, 12}, {14, 6}, {8, 6}, {8, 12}, {2, 12}, {2, 2}});
+    };
+    auto inside = [](int x, int y) {
+        return y >= 2 && y <= 12 && x >= 2 && x <= 20 && !(y >= 6 && x >= 9 && x <= 13);
+    };
+    auto bits = MakeImage(203, 20, 1, 1, RI_KIND_BLACK_IS_ZERO, 0xFF);
+    CChainList a;
+    uShape(a);
+    ASSERT_TRUE(RunFill(a, *bits, 2));
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 203; x++)
+            ASSERT_EQ(bits->GetPixel1(x, y), inside(x, y) ? 0 : 1) << x << "," << y;
+    // 8-bit rows are ANDed whole: with the value inside, with 1 elsewhere on rows with spans.
+    auto bytes = MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 7);
+    CChainList b;
+    uShape(b);
+    ASSERT_TRUE(RunFill(b, *bytes, 2, -1, 2));
+    ExpectMask8(*bytes, [&](int x, int y) { return inside(x, y) ? 2 : (y >= 2 && y <= 12 ? 1 : 7); });
+}
+
 TEST(EdgeTable, FailuresLeaveTheImageAsItWas)
 {
     auto img = MakeImage(20, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 1);

@@ -281,11 +281,12 @@ void InsertBound(LocalMinimum &minimum, ClipEdge *first)
 void MakeBound(ClipState &st, ClipEdge *edges, const std::vector<ContourVertex> &kept, int start, int step,
                int length, int polygon)
 {
-    const int n = static_cast<int>(kept.size());
+    const int64_t n = static_cast<int64_t>(kept.size());
+    auto at = [&](int64_t i) -> const ContourVertex & { return kept[static_cast<size_t>((i % n + n) % n)]; };
     for (int j = 0; j < length; j++) {
         ClipEdge *e = &edges[j];
-        const ContourVertex &b = kept[((start + step * j) % n + n) % n];
-        const ContourVertex &t = kept[((start + step * (j + 1)) % n + n) % n];
+        const ContourVertex &b = at(start + static_cast<int64_t>(step) * j);
+        const ContourVertex &t = at(start + static_cast<int64_t>(step) * (j + 1));
         e->bottom = b;
         e->top = t;
         e->xBottom = b.x;
@@ -350,12 +351,12 @@ void BuildEdges(ClipState &st, const ContourPolygon *poly, const std::vector<cha
             }
         }
         const int n = static_cast<int>(kept.size());
-        auto y = [&](int i) { return kept[(i % n + n) % n].y; };
+        auto y = [&](int64_t i) { return kept[static_cast<size_t>((i % n + n) % n)].y; };
 
         for (int i = 0; i < n; i++) {
             if (y(i - 1) >= y(i) && y(i + 1) > y(i)) {
                 int length = 1;
-                for (int v = i + 1; y(v + 1) > y(v); v++)
+                for (int64_t v = i + 1; y(v + 1) > y(v); v++)
                     length++;
                 MakeBound(st, edges + used, kept, i, +1, length, polygon);
                 used += length;
@@ -364,7 +365,7 @@ void BuildEdges(ClipState &st, const ContourPolygon *poly, const std::vector<cha
         for (int i = 0; i < n; i++) {
             if (y(i - 1) > y(i) && y(i + 1) >= y(i)) {
                 int length = 1;
-                for (int v = i - 1; y(v - 1) > y(v); v--)
+                for (int64_t v = i - 1; y(v - 1) > y(v); v--)
                     length++;
                 MakeBound(st, edges + used, kept, i, -1, length, polygon);
                 used += length;

@@ -1,0 +1,23 @@
+// The cursor record the image view and the 3-D view write on every mouse
+// move and the status bar's coordinate pane shows.
+#ifndef ZEL_APP_UI_CURSORSTATUS_H
+#define ZEL_APP_UI_CURSORSTATUS_H
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+struct CursorStatus {
+    double x = 0.0; // in the view's current coordinate mode
+    double y = 0.0;
+    int value = 0;  // pixel value; RGB packed as red << 16 | green << 8 | blue
+    BOOL rgb = FALSE;
+};
+
+// The one record shared by all views.
+CursorStatus &SharedCursorStatus();
+
+// The coordinate pane's text: "(x,y):value", or "(x,y):r,g,b" for RGB.
+std::string FormatCoordinatePane(const CursorStatus &status);
+
+#endif

@@ -1,0 +1,73 @@
+// Monitors and the placement of dialogs: the bottom-right corner of the
+// main window for the small tool dialogs, and back onto a monitor for a
+// dialog whose remembered place lies on none (a monitor that was removed).
+#ifndef ZEL_APP_UI_MONITORS_H
+#define ZEL_APP_UI_MONITORS_H
+
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class QScreen;
+class QWidget;
+
+// The rectangle arithmetic, on plain rectangles (right and bottom excluded).
+// Whether the window meets any monitor.
+bool RectOnAnyMonitor(const RECT &window, const std::vector<RECT> &monitors);
+// The monitor nearest the window (the one it meets most, else the closest); -1 for none.
+int NearestMonitorIndex(const RECT &window, const std::vector<RECT> &monitors);
+// The window of the same size centred on a work area (integer halves).
+RECT CenteredOn(const RECT &window, const RECT &workArea);
+
+class CMonitor {
+public:
+    CMonitor() = default;
+    explicit CMonitor(QScreen *screen) : m_screen(screen) {}
+
+    bool IsValid() const { return m_screen != nullptr; }
+    QScreen *Screen() const { return m_screen; }
+    RECT GetMonitorRect() const;
+    RECT GetWorkAreaRect() const;
+    std::string GetName() const;
+    int GetBitsPerPixel() const;
+    bool IsPrimaryMonitor() const;
+    bool ContainsPoint(POINT p) const;
+    bool ContainsRect(const RECT &r) const;
+    // Moves the window, keeping its size, to the centre of the monitor or
+    // of its work area.
+    void CenterWindowToMonitor(QWidget *window, BOOL useWorkArea) const;
+
+private:
+    QScreen *m_screen = nullptr;
+};
+
+class CMonitors {
+public:
+    CMonitors();
+
+    int GetCount() const { return static_cast<int>(m_monitors.size()); }
+    const CMonitor &GetMonitor(int index) const { return m_monitors.at(static_cast<size_t>(index)); }
+    static CMonitor GetPrimaryMonitor();
+    // The monitor nearest the window's frame.
+    CMonitor GetNearestMonitor(QWidget *window) const;
+    static bool IsOnScreen(QWidget *window);
+    static RECT GetVirtualDesktopRect();
+
+private:
+    std::vector<CMonitor> m_monitors;
+};
+
+// The window's frame rectangle in screen coordinates.
+RECT WindowRect(const QWidget *window);
+
+// The dialog's rectangle moved so that its right edge lies one pixel left
+// of the main window's right edge and its bottom one pixel above its
+// bottom, in screen coordinates; the empty rectangle without a dialog. Callers move the dialog there when the
+// rectangle is not empty and then call KeepDialogOnMonitor.
+RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
+// A dialog that lies on no monitor is centred on the work area of the
+// nearest one.
+void KeepDialogOnMonitor(QWidget *dialog);
+
+#endif

@@ -1,0 +1,236 @@
+#include "app/ui/QtUiServices.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include "app/ui/MainFrame.h"
+#include "app/ui/Resources.h"
+#include "res/Resource.h"
+
+namespace {
+
+// A pattern list of a pair filter: "*.tif", "*.prj;*.tif", "*.*".
+bool IsPatternList(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    static const QRegularExpression pattern(QStringLiteral("^[^\\s()|]*[*.?][^\\s()|]*$"));
+    for (const QString &p : t.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!pattern.match(p.trimmed()).hasMatch())
+            return false;
+    return true;
+}
+
+// "TIFF Files (*.tif) " with "*.tif" becomes "TIFF Files (*.tif)"; the
+// chooser reads the patterns from the parentheses at the end.
+QString ChooserEntry(QString description, const QString &patterns)
+{
+    description = description.trimmed();
+    static const QRegularExpression trailing(QStringLiteral("\\s*\\([^()]*\\)$"));
+    description.remove(trailing);
+    QStringList list;
+    for (const QString &p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString q = p.trimmed();
+        if (q == QLatin1String("*.*"))
+            q = QStringLiteral("*"); // every file, also those without a dot
+        list << q;
+    }
+    const QString shown = patterns.trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (description.isEmpty())
+        description = shown;
+    // The chooser applies the patterns in the last parentheses, so those
+    // must be the ones of the pattern list.
+    return description + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Caption(const std::string &caption)
+{
+    return QString::fromStdString(caption.empty() ? LoadResString(IDS_APP_TITLE) : caption);
+}
+
+} // namespace
+
+QStringList ConvertFileFilter(const std::string &filter)
+{
+    QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    while (!parts.isEmpty() && parts.last().trimmed().isEmpty())
+        parts.removeLast();
+    QStringList out;
+    bool pairs = parts.size() >= 2 && parts.size() % 2 == 0;
+    for (int i = 1; pairs && i < parts.size(); i += 2)
+        pairs = IsPatternList(parts[i]);
+    if (pairs) {
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            out << ChooserEntry(parts[i], parts[i + 1]);
+    } else {
+        for (const QString &p : parts)
+            if (!p.trimmed().isEmpty())
+                out << (IsPatternList(p) ? ChooserEntry(QString(), p) : p.trimmed());
+    }
+    return out;
+}
+
+QString DefaultSuffixOf(const QString &chooserEntry)
+{
+    static const QRegularExpression first(QStringLiteral("\\(\\s*\\*\\.([A-Za-z0-9_]+)[\\s)]"));
+    const QRegularExpressionMatch m = first.match(chooserEntry);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QtUiServices::QtUiServices(CMainFrame *frame) : m_frame(frame)
+{
+}
+
+void QtUiServices::SetFrame(CMainFrame *frame)
+{
+    m_frame = frame;
+}
+
+QWidget *QtUiServices::Parent() const
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return m_frame.data();
+}
+
+void QtUiServices::Message(const std::string &text, MsgIcon icon, const std::string &caption)
+{
+    QMessageBox box(ToQtIcon(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, Parent());
+    box.exec();
+}
+
+Answer QtUiServices::AskYesNo(const std::string &text, Answer)
+{
+    QMessageBox box(QMessageBox::Question, Caption(std::string()), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, Parent());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+Answer QtUiServices::AskYesNoCancel(const std::string &text, Answer)
+{
+    QMessageBox box(QMessageBox::Question, Caption(std::string()), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent());
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+void QtUiServices::ProgressBegin(int lower, int upper)
+{
+    m_progressPos = lower;
+    if (m_frame)
+        m_frame->BeginProgress(lower, upper);
+}
+
+void QtUiServices::ProgressSetPos(int pos)
+{
+    m_progressPos = pos;
+    if (m_frame)
+        m_frame->SetProgressPos(pos);
+}
+
+void QtUiServices::ProgressStep(int by)
+{
+    ProgressSetPos(m_progressPos + by);
+}
+
+void QtUiServices::ProgressEnd()
+{
+    if (m_frame)
+        m_frame->EndProgress();
+}
+
+void QtUiServices::BeginBusy()
+{
+    if (m_busy++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiServices::EndBusy()
+{
+    if (m_busy > 0 && --m_busy == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUiServices::SetStatusText(const std::string &text)
+{
+    if (m_frame)
+        m_frame->SetMessageText(QString::fromStdString(text));
+}
+
+std::string QtUiServices::ChooseFile(bool save, const std::string &title, const std::string &filter,
+                                     const std::string &initial)
+{
+    QFileDialog dialog(Parent(), QString::fromStdString(title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList entries = ConvertFileFilter(filter);
+    if (!entries.isEmpty())
+        dialog.setNameFilters(entries);
+    // The proposal may be a path, a bare name or a pattern such as "*.tif".
+    const QString proposal = QString::fromStdString(initial);
+    if (!proposal.isEmpty()) {
+        const QFileInfo info(proposal);
+        if (info.isDir()) {
+            dialog.setDirectory(info.absoluteFilePath());
+        } else {
+            if (info.dir().exists() && proposal.contains(QLatin1Char('/')))
+                dialog.setDirectory(info.absolutePath());
+            if (!info.fileName().contains(QLatin1Char('*')))
+                dialog.selectFile(info.fileName());
+        }
+    }
+    const auto suffix = [&dialog](const QString &entry) { dialog.setDefaultSuffix(DefaultSuffixOf(entry)); };
+    if (!entries.isEmpty())
+        suffix(entries.first());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::string();
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::string QtUiServices::ChooseOpenFile(const std::string &title, const std::string &filter,
+                                         const std::string &initial)
+{
+    return ChooseFile(false, title.empty() ? "Open" : title, filter, initial);
+}
+
+std::string QtUiServices::ChooseSaveFile(const std::string &title, const std::string &filter,
+                                         const std::string &initial)
+{
+    return ChooseFile(true, title.empty() ? "Save As" : title, filter, initial);
+}
+
+bool QtUiServices::ChooseColour(COLORREF *colour)
+{
+    if (!colour)
+        return false;
+    const QColor start(GetRValue(*colour), GetGValue(*colour), GetBValue(*colour));
+    const QColor chosen = QColorDialog::getColor(start, Parent());
+    if (!chosen.isValid())
+        return false;
+    *colour = RGB(chosen.red(), chosen.green(), chosen.blue());
+    return true;
+}

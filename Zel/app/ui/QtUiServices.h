@@ -1,0 +1,57 @@
+// The user-interface services of the desktop program: message boxes,
+// questions, the wait cursor, the status bar's message pane and progress
+// bar, and the file and colour choosers.
+#ifndef ZEL_APP_UI_QTUISERVICES_H
+#define ZEL_APP_UI_QTUISERVICES_H
+
+#include <QPointer>
+#include <QStringList>
+
+#include "platform/UiServices.h"
+
+class CMainFrame;
+class QWidget;
+
+// A file filter as the program writes it, either in pairs
+// "TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||" or as entries
+// "Images (*.tif *.png)|All files (*)", turned into the chooser's entries
+// "TIFF Files (*.tif)", "All Files (*.*)".
+QStringList ConvertFileFilter(const std::string &filter);
+// The extension a chooser entry adds to a name typed without one: the first
+// pattern's, when it is of the form "*.ext"; "" otherwise.
+QString DefaultSuffixOf(const QString &chooserEntry);
+
+class QtUiServices : public UiServices {
+public:
+    explicit QtUiServices(CMainFrame *frame = nullptr);
+    void SetFrame(CMainFrame *frame);
+
+    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override;
+    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override;
+    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override;
+    void ProgressBegin(int lower, int upper) override;
+    void ProgressSetPos(int pos) override;
+    void ProgressStep(int by) override;
+    void ProgressEnd() override;
+    void BeginBusy() override;
+    void EndBusy() override;
+    void SetStatusText(const std::string &text) override;
+    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override;
+    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override;
+    bool ChooseColour(COLORREF *colour) override;
+
+    int BusyDepth() const { return m_busy; }
+
+private:
+    QWidget *Parent() const;
+    std::string ChooseFile(bool save, const std::string &title, const std::string &filter,
+                           const std::string &initial);
+
+    QPointer<CMainFrame> m_frame;
+    int m_busy = 0;
+    int m_progressPos = 0;
+};
+
+#endif

@@ -1,0 +1,193 @@
+// The autosave pass, the names of the copies and their lifetime.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
+#include "app/ui/MainFrame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<CZelDoc *> g_written;
+bool g_failWrites = false;
+
+BOOL FakeWriter(CZelDoc *doc, const char *path)
+{
+    if (g_failWrites)
+        return FALSE;
+    g_written.push_back(doc);
+    std::ofstream(path) << "project of " << doc << " #" << g_written.size();
+    return TRUE;
+}
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (fs::exists(folder))
+        for (const auto &e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AutosaveTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        g_written.clear();
+        g_failWrites = false;
+        AutosaveProjectWriter() = &FakeWriter;
+        Start();
+        frame = GetMainFrame();
+    }
+    std::string Folder() const { return options.autosaveFolder; }
+
+    CMainFrame *frame = nullptr;
+};
+
+} // namespace
+
+TEST(AutosaveNames, TitleWithExtensionReplaced)
+{
+    EXPECT_EQ(AutosaveBaseName("map.tif"), "map.PBK");
+    EXPECT_EQ(AutosaveBaseName("map.prj"), "map.PBK");
+    EXPECT_EQ(AutosaveBaseName("Zel1"), "Zel1.PBK");
+    EXPECT_EQ(AutosaveBaseName("sheet.1.tif"), "sheet.1.PBK");
+    EXPECT_EQ(AutosaveBaseName(".hidden"), ".hidden.PBK");
+}
+
+TEST(AutosaveFolder, PerUserStateFolder)
+{
+    const std::string saved = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
+    qputenv("XDG_STATE_HOME", "/srv/state");
+    EXPECT_EQ(DefaultAutosaveFolder(), "/srv/state/zel/autosave");
+    qputenv("XDG_STATE_HOME", "relative/ignored");
+    EXPECT_EQ(DefaultAutosaveFolder(), qEnvironmentVariable("HOME").toStdString() + "/.local/state/zel/autosave");
+    if (saved.empty())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", saved.c_str());
+    EXPECT_EQ(InstanceLockPath("/srv/state/zel/autosave"), "/srv/state/zel/instance.lock");
+}
+
+TEST_F(AutosaveTest, OnePassWritesOneFilePerWindowOnly)
+{
+    app->NewDocument();
+    app->NewDocument();
+    app->NewDocument();
+    CZelDoc loose; // a document without a window is never autosaved
+    frame->RunAutosavePass();
+    EXPECT_TRUE(g_written.empty()); // posted: runs when the loop turns
+    Pump();
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"Zel1.PBK", "Zel2.PBK", "Zel3.PBK"}));
+    EXPECT_EQ(g_written.size(), 3u);
+    EXPECT_EQ(std::count(g_written.begin(), g_written.end(), &loose), 0);
+    EXPECT_EQ(ui.status, "Auto saving project...");
+
+    // The folder is the user's alone.
+    struct stat st;
+    ASSERT_EQ(::stat(Folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(AutosaveTest, ClosingAWindowRemovesItsCopyOnly)
+{
+    CImageFrame *first = app->NewDocument();
+    CImageFrame *second = app->NewDocument();
+    frame->RunAutosavePass();
+    Pump();
+    ASSERT_EQ(FilesIn(Folder()).size(), 2u);
+    const std::string firstCopy = first->AutosavePath();
+    EXPECT_TRUE(fs::exists(firstCopy));
+    first->close();
+    Pump();
+    EXPECT_FALSE(fs::exists(firstCopy));
+    EXPECT_EQ(FilesIn(Folder()), std::vector<std::string>{"Zel2.PBK"});
+    (void)second;
+
+    // A normal exit leaves none of this run's copies.
+    Stop();
+    EXPECT_TRUE(FilesIn(Folder()).empty());
+}
+
+TEST_F(AutosaveTest, TheTimerDrivesThePass)
+{
+    app->NewDocument();
+    EXPECT_EQ(frame->AutosaveInterval(), 30 * 60 * 1000);
+    frame->SetAutosaveInterval(20);
+    Pump(150);
+    EXPECT_EQ(FilesIn(Folder()), std::vector<std::string>{"Zel1.PBK"});
+    EXPECT_GE(g_written.size(), 1u);
+}
+
+TEST_F(AutosaveTest, WindowsWithTheSameTitleKeepSeparateCopies)
+{
+    // A copy left by another instance is not touched either.
+    fs::create_directories(Folder());
+    std::ofstream(Folder() + "/other.PBK") << "theirs";
+    CImageFrame *a = app->AddDocumentWindow(std::make_unique<CZelDoc>(), "map.tif");
+    CImageFrame *b = app->AddDocumentWindow(std::make_unique<CZelDoc>(), "map.prj");
+    CImageFrame *c = app->AddDocumentWindow(std::make_unique<CZelDoc>(), "other.tif");
+    frame->RunAutosavePass();
+    Pump();
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"map(2).PBK", "map.PBK", "other(2).PBK", "other.PBK"}));
+    EXPECT_EQ(Slurp(Folder() + "/other.PBK"), "theirs");
+    EXPECT_NE(a->AutosavePath(), b->AutosavePath());
+
+    // The second pass writes to the same names.
+    frame->RunAutosavePass();
+    Pump();
+    EXPECT_EQ(FilesIn(Folder()).size(), 4u);
+
+    // Closing one of the two leaves the other's copy.
+    const std::string kept = b->AutosavePath();
+    a->close();
+    c->close();
+    Pump();
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"map(2).PBK", "other.PBK"}));
+}
+
+TEST_F(AutosaveTest, AFailedWriteKeepsThePreviousCopy)
+{
+    CImageFrame *window = app->NewDocument();
+    ASSERT_EQ(window->OnAutosave(), TRUE);
+    const std::string copy = window->AutosavePath();
+    const std::string before = Slurp(copy);
+    ASSERT_FALSE(before.empty());
+    g_failWrites = true;
+    EXPECT_EQ(window->OnAutosave(), FALSE);
+    EXPECT_EQ(Slurp(copy), before);
+    EXPECT_EQ(FilesIn(Folder()), std::vector<std::string>{"Zel1.PBK"}); // no temporary left behind
+    // Without a writer nothing is written and nothing is lost.
+    AutosaveProjectWriter() = nullptr;
+    EXPECT_EQ(window->OnAutosave(), FALSE);
+    EXPECT_EQ(Slurp(copy), before);
+}
+
+TEST_F(AutosaveTest, AFolderThatCannotBeMadeWritesNothing)
+{
+    CImageFrame *window = app->NewDocument();
+    std::ofstream(dir.File("blocker")) << "a file where a folder should be";
+    SetAutosaveFolder(dir.File("blocker/autosave"));
+    EXPECT_EQ(window->OnAutosave(), FALSE);
+    EXPECT_TRUE(g_written.empty());
+    SetAutosaveFolder(Folder());
+    EXPECT_EQ(window->OnAutosave(), TRUE); // the next pass tries again
+}

@@ -1,0 +1,500 @@
+// The main frame: windows and menus, the command route and the update
+// rules, the bars, the status panes and the layer box, opening files.
+#include <fstream>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+#include "AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
+#include "app/ui/CursorStatus.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/QtUiServices.h"
+#include "app/ui/Registry.h"
+#include "app/ui/Resources.h"
+#include "app/ui/ToolsBar.h"
+#include "res/Resource.h"
+
+namespace {
+
+int Count(const RecordingUiServices &ui, const std::string &kind)
+{
+    int n = 0;
+    for (const auto &e : ui.events)
+        n += e.kind == kind;
+    return n;
+}
+
+CCmdUI Update(CMainFrame *frame, int id)
+{
+    CCmdUI ui(id);
+    frame->UpdateCommand(ui);
+    return ui;
+}
+
+// A view that takes commands, as the image view will.
+class CommandView : public QWidget, public CCmdTarget {
+public:
+    explicit CommandView(QWidget *parent) : QWidget(parent)
+    {
+        m_commands.On(ID_VIEW_ZOOMIN, [this] { zoomed++; }, [](CCmdUI &ui) { ui.SetCheck(1); });
+        m_commands.On(ID_EDIT_COPY, [this] { copied++; });
+    }
+    int zoomed = 0;
+    int copied = 0;
+};
+
+QWidget *MakeCommandView(CZelDoc *, QWidget *parent)
+{
+    return new CommandView(parent);
+}
+
+class FrameTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Start();
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    CMainFrame *frame = nullptr;
+};
+
+void AddLayer(CZelDoc &doc, const std::string &name, bool on)
+{
+    CLayer *layer = doc.m_layers.AddNewLayer();
+    layer->m_name = name;
+    layer->SetOn(on ? TRUE : FALSE);
+}
+
+std::string WriteGreyPng(const TempDir &dir, const std::string &name)
+{
+    QImage image(40, 30, QImage::Format_Grayscale8);
+    image.fill(128);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+} // namespace
+
+TEST_F(FrameTest, MenusFollowTheActiveWindow)
+{
+    EXPECT_EQ(frame->CurrentMenuId(), IDR_MAINFRAME);
+    QStringList titles;
+    for (QAction *a : frame->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Image", "&Vector", "&Help"}));
+
+    CImageFrame *window = app->NewDocument();
+    EXPECT_EQ(frame->CurrentMenuId(), IDR_ZELTYPE);
+    EXPECT_EQ(window->DocTitle(), "Zel1");
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tovi Software Zel for Windows - Zel1"));
+    titles.clear();
+    for (QAction *a : frame->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Image", "&Vector", "&Window", "&Help"}));
+
+    window->close();
+    Pump();
+    EXPECT_EQ(frame->CurrentMenuId(), IDR_MAINFRAME);
+}
+
+TEST(Resources, EveryMenuItemAndButtonIsACommandWithAPrompt)
+{
+    for (int menu : std::vector<int>{IDR_MAINFRAME, IDR_ZELTYPE, IDR_OPENGLTYPE, 193, 194, 195, 196, 197, 198, 205,
+                                     206, 209, 210, 235}) {
+        const MenuResource res = FindMenuResource(menu);
+        ASSERT_TRUE(res.Valid()) << menu;
+        int depth = 0;
+        for (size_t i = 0; i < res.count; i++) {
+            const MenuEntry &e = res.entries[i];
+            depth += e.kind == MenuKind::Popup;
+            depth -= e.kind == MenuKind::End;
+            EXPECT_GE(depth, 0) << menu;
+            if (e.kind == MenuKind::Item) {
+                EXPECT_TRUE(IsKnownCommand(e.id)) << menu << " " << e.text;
+                EXPECT_FALSE(CommandPrompt(e.id).empty()) << e.text;
+            }
+        }
+        EXPECT_EQ(depth, 0) << menu;
+    }
+    for (int bar : {IDR_MAINFRAME, IDR_VIEWTOOLS}) {
+        for (int id : ToolBarButtons(bar)) {
+            if (id && id != IDC_LAYER_BOX) {
+                EXPECT_TRUE(IsKnownCommand(id)) << id;
+            }
+        }
+    }
+    // The layer box sits at button position 28 of "View Tools".
+    EXPECT_EQ(ToolBarButtons(IDR_VIEWTOOLS)[28], IDC_LAYER_BOX);
+    EXPECT_EQ(CommandPrompt(ID_FILE_IMPORT_VECTOR), "Import line or point data from a file.");
+    EXPECT_EQ(CommandToolTip(ID_FILE_IMPORT_VECTOR), "Import Vector File");
+    EXPECT_EQ(CommandToolTip(ID_3D_UP), "Up");
+    EXPECT_EQ(CommandDefaultKeys(ID_EDIT_UNDO), (std::vector<std::string>{"Ctrl+Z", "Alt+Backspace"}));
+    EXPECT_EQ(LoadResString(IDS_APP_TITLE), "Zel for Windows");
+    EXPECT_EQ(PlainCommandName("Save  Con&trol Points..."), "Save  Control Points");
+}
+
+TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
+{
+    const ImageViewFactory saved = ImageViewFactoryHook();
+    ImageViewFactoryHook() = &MakeCommandView;
+    CImageFrame *window = app->NewDocument();
+    ImageViewFactoryHook() = saved;
+    auto *view = dynamic_cast<CommandView *>(window->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(GetActiveZelView(), view);
+    EXPECT_EQ(GetActiveZelDoc(), window->ZelDoc());
+
+    // The document's commands come after the view's.
+    int docZoom = 0, docOnly = 0;
+    DocumentCommands().On(ID_VIEW_ZOOMIN, [&docZoom](CZelDoc &, int) { docZoom++; });
+    DocumentCommands().On(ID_VIEW_FULLVIEW, [&docOnly](CZelDoc &, int) { docOnly++; },
+                          [](CZelDoc &doc, CCmdUI &ui) { ui.Enable(doc.m_image.pixels != nullptr); });
+    EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_ZOOMIN));
+    EXPECT_EQ(view->zoomed, 1);
+    EXPECT_EQ(docZoom, 0);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_FULLVIEW));
+    EXPECT_EQ(docOnly, 1);
+    EXPECT_EQ(Update(frame, ID_VIEW_ZOOMIN).GetCheck(), 1);
+    EXPECT_FALSE(Update(frame, ID_VIEW_FULLVIEW).IsEnabled()); // the document's rule: no pixels
+    DocumentCommands().Remove(ID_VIEW_ZOOMIN);
+    DocumentCommands().Remove(ID_VIEW_FULLVIEW);
+
+    // A handler without an update rule enables its items; no handler at
+    // all disables them.
+    EXPECT_TRUE(Update(frame, ID_EDIT_COPY).IsEnabled());
+    EXPECT_TRUE(Update(frame, ID_FILE_NEW).IsEnabled());
+    EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
+    EXPECT_FALSE(Update(frame, ID_IMAGE_MOSAIC).IsEnabled());
+    EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_SCAN));
+
+    // Without a window the view is off the route.
+    window->close();
+    Pump();
+    EXPECT_FALSE(Update(frame, ID_EDIT_COPY).IsEnabled());
+}
+
+TEST_F(FrameTest, MenuItemsTakeTheirStateWhenTheMenuOpens)
+{
+    app->RecentFiles().Add("/maps/first.tif");
+    QMenu *file = frame->TopMenu("File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    std::vector<QAction *> recent = frame->ActionsOf(ID_FILE_MRU_FILE1);
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 /maps/first.tif"));
+    EXPECT_TRUE(recent[0]->isEnabled());
+    EXPECT_FALSE(frame->ActionsOf(ID_FILE_MRU_FILE1 + 1)[0]->isVisible());
+
+    QMenu *localized = nullptr;
+    for (QAction *a : file->actions())
+        if (a->menu() && a->text().contains("Locali"))
+            localized = a->menu();
+    ASSERT_NE(localized, nullptr);
+    emit localized->aboutToShow();
+    QAction *english = nullptr;
+    for (QAction *a : localized->actions())
+        if (a->text() == "&English")
+            english = a;
+    ASSERT_NE(english, nullptr);
+    EXPECT_TRUE(english->isCheckable());
+    EXPECT_TRUE(english->isChecked());
+
+    // Shortcut keys sit on the menu items, not on the bar buttons.
+    QAction *open = nullptr;
+    for (QAction *a : file->actions())
+        if (a->property("zelCommand").toInt() == ID_FILE_OPEN)
+            open = a;
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    for (QAction *a : frame->BasicTools()->actions())
+        EXPECT_TRUE(a->shortcut().isEmpty());
+}
+
+TEST_F(FrameTest, ToolBarTicksFollowTheBars)
+{
+    QToolBar *basic = frame->BasicTools();
+    EXPECT_EQ(basic->windowTitle(), QStringLiteral("Basic Tools"));
+    EXPECT_EQ(frame->ViewTools()->windowTitle(), QStringLiteral("View Tools"));
+    EXPECT_EQ(frame->toolBarArea(basic), Qt::TopToolBarArea);
+    EXPECT_EQ(frame->toolBarArea(frame->ViewTools()), Qt::TopToolBarArea);
+    EXPECT_TRUE(frame->toolBarBreak(frame->ViewTools())); // the row below
+
+    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR).GetCheck(), 1);
+    frame->ExecuteCommand(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(basic->isVisible());
+    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR).GetCheck(), 0);
+    frame->ExecuteCommand(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(basic->isVisible());
+    EXPECT_EQ(frame->toolBarArea(basic), Qt::TopToolBarArea); // same place
+
+    // Closed by the user, not by the command: the tick follows too.
+    frame->ViewTools()->hide();
+    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR_VIEWTOOLS).GetCheck(), 0);
+}
+
+TEST_F(FrameTest, StatusPanes)
+{
+    CursorStatus grey;
+    grey.x = 12.5;
+    grey.y = -3.25;
+    grey.value = 200;
+    EXPECT_EQ(FormatCoordinatePane(grey), "(12.5000,-3.2500):200");
+    CursorStatus rgb;
+    rgb.x = 1;
+    rgb.y = 2;
+    rgb.value = (10 << 16) | (20 << 8) | 30;
+    rgb.rgb = TRUE;
+    EXPECT_EQ(FormatCoordinatePane(rgb), "(1.0000,2.0000):10,20,30");
+
+    SharedCursorStatus() = rgb;
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->CoordinateText(), QStringLiteral("(1.0000,2.0000):10,20,30"));
+    SharedCursorStatus() = CursorStatus();
+
+    // The message pane: idle text, prompts while an item is pointed at,
+    // back to the idle text after.
+    const QString idle = QStringLiteral("Left mouse (+ SHIFT key) to draw rectangle, press CTRL down for distance.");
+    EXPECT_EQ(frame->MessageText(), idle);
+    QStatusTipEvent tip(QStringLiteral("Zoom out."));
+    QCoreApplication::sendEvent(frame, &tip);
+    EXPECT_EQ(frame->MessageText(), QStringLiteral("Zoom out."));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(frame, &none);
+    EXPECT_EQ(frame->MessageText(), idle);
+}
+
+TEST_F(FrameTest, LayerBoxFillsAndSelects)
+{
+    CLayerBox *box = GetLayerBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Items(), QStringList{"0"});
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(box->Fill(nullptr), FALSE);
+
+    auto doc = std::make_unique<CZelDoc>();
+    AddLayer(*doc, "Roads", true);
+    AddLayer(*doc, "Rivers", false);
+    AddLayer(*doc, "Rail", true);
+    doc->m_layers.SetCurrentLayer("Rail");
+    EXPECT_EQ(box->Fill(doc.get()), TRUE);
+    EXPECT_EQ(box->Items(), (QStringList{"0", "Roads", "Rail"}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("Rail"));
+
+    // The select-string rule: search after the first item, a prefix is
+    // enough, letter case does not count, the first item comes last.
+    const QStringList items{"0", "Roads2", "Roads", "rail"};
+    EXPECT_EQ(SelectStringIndex(items, "Roads", 0), 1);
+    EXPECT_EQ(SelectStringIndex(items, "RAIL", 0), 3);
+    EXPECT_EQ(SelectStringIndex(items, "0", 0), 0);
+    EXPECT_EQ(SelectStringIndex(items, "", 0), 1);
+    EXPECT_EQ(SelectStringIndex(items, "Canal", 0), -1);
+
+    // Choosing a layer with no window open changes nothing.
+    emit box->activated(1);
+    EXPECT_EQ(doc->m_layers.GetCurrentLayer()->m_name, "Rail");
+
+    // In a window, the choice makes the layer current.
+    CZelDoc *shown = doc.get();
+    app->AddDocumentWindow(std::move(doc), "layers");
+    EXPECT_EQ(box->currentText(), QStringLiteral("Rail")); // filled when the window came
+    emit box->activated(1);
+    EXPECT_EQ(shown->m_layers.GetCurrentLayer()->m_name, "Roads");
+
+    // A new window shows its own layers.
+    app->NewDocument();
+    EXPECT_EQ(box->Items(), QStringList{"0"});
+}
+
+TEST_F(FrameTest, VerticalViewToolsHideTheLayerBox)
+{
+    frame->showMaximized();
+    CToolsBar *bar = frame->ViewTools();
+    auto doc = std::make_unique<CZelDoc>();
+    AddLayer(*doc, "Roads", true);
+    app->AddDocumentWindow(std::move(doc), "a");
+    const QStringList items = bar->LayerBox()->Items();
+    ASSERT_EQ(items.size(), 2);
+    frame->addToolBar(Qt::LeftToolBarArea, bar);
+    EXPECT_TRUE(bar->IsVertical());
+    EXPECT_TRUE(bar->LayerBox()->isHidden());
+    frame->addToolBarBreak(Qt::TopToolBarArea);
+    frame->addToolBar(Qt::TopToolBarArea, bar);
+    Pump();
+    EXPECT_FALSE(bar->IsVertical());
+    EXPECT_TRUE(bar->LayerBox()->isVisible());
+    EXPECT_EQ(bar->LayerBox()->Items(), items);
+}
+
+TEST_F(FrameTest, ExitAsksFirst)
+{
+    frame->show();
+    ui.answers.push_back(Answer::No);
+    frame->ExecuteCommand(ID_APP_EXIT);
+    EXPECT_TRUE(ui.Saw("Exit from Zel?"));
+    EXPECT_TRUE(frame->isVisible());
+    ui.answers.push_back(Answer::Yes);
+    frame->ExecuteCommand(ID_APP_EXIT);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
+{
+    const std::string png = WriteGreyPng(dir, "sheet.png");
+    ui.fileNames.push_back(png);
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(frame->ImageFrames().size(), 1u);
+    CImageFrame *window = frame->ImageFrames()[0];
+    EXPECT_EQ(window->DocTitle(), "sheet.png");
+    EXPECT_EQ(window->ZelDoc()->m_image.width, 40);
+    EXPECT_EQ(app->RecentFiles().At(0), png);
+
+    // The same file again brings its window forward.
+    ui.fileNames.push_back(png);
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 1u);
+
+    // A file that cannot be read opens no window.
+    std::ofstream(dir.File("broken.tif")) << "not an image";
+    ui.fileNames.push_back(dir.File("broken.tif"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 1u);
+    EXPECT_FALSE(ui.Messages().empty());
+
+    // A 3-D file goes to the 3-D viewer, none here.
+    ui.events.clear();
+    ui.fileNames.push_back(dir.File("hill.DEM"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 1u);
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
+
+    // A vector file gets a new empty document named after it.
+    const VectorImporter saved = VectorImportHook();
+    VectorImportHook() = [](CZelDoc *, const char *) -> BOOL { return TRUE; };
+    ui.fileNames.push_back(dir.File("roads.xyz"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    VectorImportHook() = saved;
+    ASSERT_EQ(frame->ImageFrames().size(), 2u);
+    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "roads.xyz");
+
+    // Cancel does nothing.
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 2u);
+}
+
+TEST_F(FrameTest, RecentFileThatIsGoneLeavesTheList)
+{
+    app->RecentFiles().Add(dir.File("gone.tif"));
+    frame->ExecuteCommand(ID_FILE_MRU_FILE1);
+    EXPECT_EQ(app->RecentFiles().Count(), 0);
+    EXPECT_TRUE(frame->ImageFrames().empty());
+}
+
+TEST_F(FrameTest, ProgressAndStatusThroughTheQtServices)
+{
+    QtUiServices qt(frame);
+    qt.SetStatusText("Project file saved successfully!");
+    EXPECT_EQ(frame->MessageText(), QStringLiteral("Project file saved successfully!"));
+    qt.ProgressBegin(0, 10);
+    EXPECT_FALSE(frame->Progress()->isHidden());
+    qt.ProgressStep(3);
+    qt.ProgressStep(1);
+    EXPECT_EQ(frame->Progress()->value(), 4);
+    qt.ProgressSetPos(9);
+    EXPECT_EQ(frame->Progress()->value(), 9);
+    qt.ProgressEnd();
+    EXPECT_TRUE(frame->Progress()->isHidden());
+
+    qt.BeginBusy();
+    qt.BeginBusy();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    qt.EndBusy();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    qt.EndBusy();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    qt.EndBusy(); // one too many does no harm
+    EXPECT_EQ(qt.BusyDepth(), 0);
+}
+
+TEST(FileFilters, PairsAndEntries)
+{
+    EXPECT_EQ(ConvertFileFilter("TIFF Files (*.tif) |*.tif||"), QStringList{"TIFF Files (*.tif)"});
+    EXPECT_EQ(ConvertFileFilter("Zel Files|*.prj;*.tif|All Files (*.*)|*.*||"),
+              (QStringList{"Zel Files (*.prj *.tif)", "All Files (*)"}));
+    EXPECT_EQ(ConvertFileFilter("World Files (*.tfw,*.jgw)|*.tfw;*.jgw||"), QStringList{"World Files (*.tfw *.jgw)"});
+    EXPECT_EQ(ConvertFileFilter("Images (*.tif *.png)|All files (*)"),
+              (QStringList{"Images (*.tif *.png)", "All files (*)"}));
+    EXPECT_TRUE(ConvertFileFilter("").isEmpty());
+    EXPECT_EQ(DefaultSuffixOf("TIFF Files (*.tif)"), QStringLiteral("tif"));
+    EXPECT_EQ(DefaultSuffixOf("Zel Files (*.prj *.tif)"), QStringLiteral("prj"));
+    EXPECT_EQ(DefaultSuffixOf("All Files (*)"), QString());
+}
+
+TEST_F(FrameTest, ClosingTheProgramAsksEveryDocumentFirst)
+{
+    frame->show();
+    CImageFrame *a = app->NewDocument();
+    CImageFrame *b = app->NewDocument();
+    a->ZelDoc()->SetImageModified(TRUE);
+    b->ZelDoc()->SetImageModified(TRUE);
+    // The first document may go, the second's question is cancelled (its
+    // save dialog): nothing closes.
+    ui.answers = {Answer::No, Answer::Yes};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(frame->ImageFrames().size(), 2u);
+    EXPECT_EQ(Count(ui, "yesno"), 2);
+    EXPECT_EQ(Count(ui, "save"), 1);
+}
+
+TEST_F(FrameTest, ShortcutKeysComeFromTheStoredTable)
+{
+    app->Accelerators().SetKeys(ID_FILE_OPEN, {"F9"});
+    Stop();
+    Start();
+    frame = GetMainFrame();
+    EXPECT_EQ(app->Accelerators().Keys(ID_FILE_OPEN), std::vector<std::string>{"F9"});
+    app->NewDocument();
+    for (QAction *a : frame->ActionsOf(ID_FILE_OPEN)) {
+        if (qobject_cast<QMenu *>(a->parent())) {
+            EXPECT_EQ(a->shortcut(), QKeySequence(QStringLiteral("F9")));
+        }
+    }
+    EXPECT_FALSE(ui.Saw("Loading User accelerators failed !!"));
+
+    // A table that cannot be read: the message, and the defaults stay.
+    Stop();
+    {
+        QSettings store(options.settingsFile, QSettings::IniFormat);
+        store.setValue("Settings/Keyboard", QByteArray("\x01\x02", 2));
+    }
+    Start();
+    EXPECT_TRUE(ui.Saw("Loading User accelerators failed !!"));
+    EXPECT_EQ(app->Accelerators().Keys(ID_FILE_OPEN), std::vector<std::string>{"Ctrl+O"});
+}
+
+TEST(Accelerators, AKeyBelongsToOneCommand)
+{
+    CAcceleratorManager m;
+    m.LearnDefaults();
+    EXPECT_TRUE(m.IsDefault());
+    m.SetKeys(ID_VIEW_ZOOMIN, {"Ctrl+O", "F2"});
+    EXPECT_TRUE(m.Keys(ID_FILE_OPEN).empty());
+    EXPECT_FALSE(m.IsDefault());
+    m.ResetToDefaults();
+    EXPECT_EQ(m.Keys(ID_FILE_OPEN), std::vector<std::string>{"Ctrl+O"});
+}

@@ -1,0 +1,172 @@
+// Start-up, the settings of section "data", the interface language and the
+// recent files.
+#include <fstream>
+
+#include <QFile>
+#include <QSettings>
+
+#include "AppFixture.h"
+#include "app/ui/AppSettings.h"
+#include "app/ui/MainFrame.h"
+#include "res/Resource.h"
+
+namespace {
+
+void WriteIni(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << text;
+}
+
+int DataValue(const std::string &ini, const char *key)
+{
+    QSettings store(QString::fromStdString(ini), QSettings::IniFormat);
+    return store.value(QStringLiteral("data/") + QLatin1String(key), -1).toInt();
+}
+
+// A translation file with no entries: enough for the loader.
+void WriteEmptyTranslation(const std::string &path)
+{
+    static const unsigned char magic[16] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+                                            0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(magic), sizeof magic);
+}
+
+} // namespace
+
+TEST_F(AppFixture, StartAndExitWriteTheDataSection)
+{
+    const std::string ini = dir.File("zel.ini");
+    Start();
+    EXPECT_EQ(app->Settings().freeTrace, FALSE);
+    EXPECT_EQ(app->Settings().languageId, 9);
+    EXPECT_NE(GetMainFrame(), nullptr);
+    // Nothing is written while the program runs.
+    EXPECT_EQ(DataValue(ini, "LanguageID"), -1);
+    app->Settings().freeTrace = TRUE;
+    Stop();
+    EXPECT_EQ(DataValue(ini, "FreeTrace"), 1);
+    EXPECT_EQ(DataValue(ini, "UseLocalized"), 0);
+    EXPECT_EQ(DataValue(ini, "LanguageID"), 9);
+
+    // The next start reads them back.
+    Start();
+    EXPECT_EQ(app->Settings().freeTrace, TRUE);
+}
+
+TEST_F(AppFixture, MissingLanguageFileFallsBackToEnglish)
+{
+    const std::string ini = dir.File("zel.ini");
+    WriteIni(ini, "[data]\nFreeTrace=0\nUseLocalized=1\nLanguageID=12\n");
+    Start();
+    EXPECT_EQ(app->Settings().useLocalized, FALSE);
+    EXPECT_EQ(app->Settings().languageId, 9);
+    EXPECT_FALSE(app->IsFrenchUI());
+    Stop();
+    EXPECT_EQ(DataValue(ini, "UseLocalized"), 0);
+    EXPECT_EQ(DataValue(ini, "LanguageID"), 9);
+}
+
+TEST_F(AppFixture, PresentLanguageFileIsUsed)
+{
+    const std::string ini = dir.File("zel.ini");
+    WriteIni(ini, "[data]\nUseLocalized=1\nLanguageID=12\n");
+    WriteEmptyTranslation(dir.File("Zel0c.qm"));
+    Start();
+    EXPECT_EQ(app->Settings().useLocalized, TRUE);
+    EXPECT_EQ(app->Settings().languageId, 12);
+    EXPECT_TRUE(app->IsFrenchUI());
+    Stop();
+    EXPECT_EQ(DataValue(ini, "UseLocalized"), 1);
+    EXPECT_EQ(DataValue(ini, "LanguageID"), 12);
+}
+
+TEST(LanguageLibrary, FileNameAndEnglishNeedsNoFile)
+{
+    EXPECT_EQ(LanguageFileName(12), QStringLiteral("Zel0c"));
+    EXPECT_EQ(LanguageFileName(0x409), QStringLiteral("Zel09"));
+    CAppSettings s;
+    CLanguageLibrary none(QStringList{});
+    EXPECT_EQ(none.Load(s, 9), TRUE);
+    EXPECT_EQ(none.Load(s, 0x409), TRUE); // only the low 8 bits count
+    EXPECT_EQ(none.Load(s, 12), FALSE);
+    EXPECT_FALSE(none.IsInstalled());
+}
+
+TEST_F(AppFixture, LanguageChoiceShowsTheRestartMessageOnlyOnAChange)
+{
+    Start();
+    CMainFrame *frame = GetMainFrame();
+    const auto ticked = [frame](int id) {
+        CCmdUI ui(id);
+        frame->UpdateCommand(ui);
+        return ui.GetCheck();
+    };
+    EXPECT_EQ(ticked(ID_FILE_UI_ENGLISH), 1);
+    EXPECT_EQ(ticked(ID_FILE_UI_FRENCH), 0);
+
+    frame->ExecuteCommand(ID_FILE_UI_ENGLISH); // English already: nothing
+    EXPECT_TRUE(ui.Messages().empty());
+
+    frame->ExecuteCommand(ID_FILE_UI_FRENCH);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], "Please restart Zel to use the French user interface.");
+    EXPECT_EQ(ui.events.back().icon, MsgIcon::Information);
+    EXPECT_EQ(ticked(ID_FILE_UI_FRENCH), 1);
+    EXPECT_EQ(ticked(ID_FILE_UI_ENGLISH), 0);
+
+    frame->ExecuteCommand(ID_FILE_UI_FRENCH); // twice: no second message
+    EXPECT_EQ(ui.Messages().size(), 1u);
+
+    frame->ExecuteCommand(ID_FILE_UI_ENGLISH);
+    ASSERT_EQ(ui.Messages().size(), 2u);
+    EXPECT_EQ(ui.Messages()[1], "Please restart Zel to use the English user interface.");
+    frame->ExecuteCommand(ID_FILE_UI_ENGLISH);
+    EXPECT_EQ(ui.Messages().size(), 2u);
+
+    // The choice takes effect in the settings at exit, not before.
+    frame->ExecuteCommand(ID_FILE_UI_FRENCH);
+    EXPECT_EQ(DataValue(dir.File("zel.ini"), "LanguageID"), -1);
+    Stop();
+    EXPECT_EQ(DataValue(dir.File("zel.ini"), "UseLocalized"), 1);
+    EXPECT_EQ(DataValue(dir.File("zel.ini"), "LanguageID"), 12);
+}
+
+TEST(LanguageChoice, EnglishWithLocalizedEnglishIsNoChange)
+{
+    // "Localized" but English: the English item is ticked and does nothing.
+    CAppSettings s;
+    s.useLocalized = TRUE;
+    s.languageId = 9;
+    EXPECT_TRUE(IsEnglishChecked(s));
+    EXPECT_EQ(ChooseEnglishInterface(s), "");
+    EXPECT_EQ(s.useLocalized, TRUE);
+}
+
+TEST(RecentFiles, MostRecentFirstAtMostFourAndStored)
+{
+    TempDir dir;
+    CRecentFileList list(4);
+    for (const char *f : {"/a/1.tif", "/a/2.tif", "/a/3.tif", "/a/4.tif", "/a/5.tif", "/a/3.tif"})
+        list.Add(f);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.At(0), "/a/3.tif");
+    EXPECT_EQ(list.At(1), "/a/5.tif");
+    EXPECT_EQ(list.At(3), "/a/2.tif");
+    EXPECT_EQ(list.MenuText(0), "&1 /a/3.tif");
+    {
+        QSettings store(QString::fromStdString(dir.File("r.ini")), QSettings::IniFormat);
+        list.Save(store);
+    }
+    QSettings store(QString::fromStdString(dir.File("r.ini")), QSettings::IniFormat);
+    EXPECT_EQ(store.value("Recent File List/File1").toString(), QStringLiteral("/a/3.tif"));
+    CRecentFileList back(4);
+    back.Load(store);
+    ASSERT_EQ(back.Count(), 4);
+    EXPECT_EQ(back.At(2), "/a/4.tif");
+}
+
+TEST_F(AppFixture, LocaleNumbersStayInC)
+{
+    Start();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}

@@ -1,7 +1,51 @@
 // Line IDs taken from what lies over the lines: the text notes typed or
 // recognised on the map, and point features placed inside closed lines.
 #include "vector/ChainList.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "vector/Note.h"
 #include "vector/PtList.h"
+
+namespace {
+
+// The number a note's text begins with, as "%f" scans it ("12.5 m" gives
+// 12.5). Values beyond the float range become infinities, as the scan
+// gives them.
+bool ScanNoteNumber(const std::string &text, float *value)
+{
+    const char *s = text.c_str();
+    char *end = nullptr;
+    const double v = StrToDoubleC(s, &end);
+    if (end == s)
+        return false;
+    if (v > FLT_MAX)
+        *value = HUGE_VALF;
+    else if (v < -FLT_MAX)
+        *value = -HUGE_VALF;
+    else
+        *value = static_cast<float>(v);
+    return true;
+}
+
+} // namespace
+
+BOOL CChainList::ApplyNotes(const CNoteList &notes)
+{
+    for (CChain *line : *this) {
+        for (const CNote *note : notes) {
+            RECT common;
+            float id;
+            if (IntersectRect(&common, &note->m_rect, &line->m_bounds) && ScanNoteNumber(note->m_text, &id)) {
+                line->m_id = id;
+                break;
+            }
+        }
+    }
+    m_modified = TRUE;
+    return TRUE;
+}
 
 BOOL CChainList::LabelPolygonsWithPoints(const CPtList &points, BOOL closedOnly)
 {

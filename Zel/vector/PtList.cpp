@@ -1,6 +1,8 @@
 #include "vector/PtList.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -36,29 +38,6 @@ int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
 {
     return ClampToInt(factor * symbolSize + add);
 }
-
-// Little-endian fields of the stored font description.
-int32_t FontInt(const LogFontBytes &f, size_t offset)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; i--)
-        v = (v << 8) | f[offset + static_cast<size_t>(i)];
-    return static_cast<int32_t>(v);
-}
-
-void SetFontInt(LogFontBytes &f, size_t offset, int32_t value)
-{
-    uint32_t v = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; i++) {
-        f[offset + i] = static_cast<uint8_t>(v & 0xFF);
-        v >>= 8;
-    }
-}
-
-constexpr size_t kFontHeight = 0;
-constexpr size_t kFontEscapement = 8;
-constexpr size_t kFontWeight = 16;
-constexpr size_t kFontItalic = 20;
 
 } // namespace
 
@@ -437,6 +416,59 @@ void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL c
     m_modified = TRUE;
 }
 
+namespace {
+
+// The integer a note's text begins with, as "%d" scans it: blanks skipped,
+// an optional sign, digits. False for no digits or a number beyond the int
+// range.
+bool ScanNoteInt(const std::string &text, int *value)
+{
+    const char *s = text.c_str();
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
+        s++;
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+void CPtList::ApplyNotes(const CNoteList &notes)
+{
+    for (PtItem *p : m_points) {
+        const POINT rounded = RoundedPosition(*p);
+        const double px = TruncToInt(p->x), py = TruncToInt(p->y);
+        const CNote *nearest = nullptr;
+        double best = 1e8;
+        bool given = false;
+        for (const CNote *note : notes) {
+            int id;
+            if (PtInRect(&note->m_rect, rounded) && ScanNoteInt(note->m_text, &id)) {
+                p->id = static_cast<float>(id);
+                given = true;
+                break;
+            }
+            // Every other note, also one holding the point without an
+            // integer, competes by the distance of its centre.
+            const POINT c = note->GetCentre();
+            const double dx = c.x - px, dy = c.y - py;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d < best) {
+                best = d;
+                nearest = note;
+            }
+        }
+        int id;
+        if (!given && nearest && ScanNoteInt(nearest->m_text, &id))
+            p->id = static_cast<float>(id);
+    }
+    m_modified = TRUE;
+}
+
 // --- Geometry ---
 
 void CPtList::FlipHorizontal(const RECT &rect)
@@ -567,38 +599,25 @@ void CPtList::ResizeAttributes(int count)
 
 FontSpec CPtList::GetLabelFontSpec() const
 {
-    FontSpec spec;
     if (!m_labelFont)
-        return spec;
-    const LogFontBytes &f = *m_labelFont;
-    const int64_t height = FontInt(f, kFontHeight);
-    if (height != 0)
-        spec.height = ClampToInt(height < 0 ? -height : height);
-    const int32_t weight = FontInt(f, kFontWeight);
-    if (weight > 0)
-        spec.weight = weight;
-    spec.italic = f[kFontItalic] != 0;
-    spec.escapement = FontInt(f, kFontEscapement);
-    // The face name is bounded by its field, terminated or not.
-    const char *face = reinterpret_cast<const char *>(f.data() + kLogFontFaceOffset);
-    const size_t length = strnlen(face, kLogFontFaceSize - 1);
-    if (length > 0)
-        spec.face.assign(face, length);
+        return FontSpec();
+    FontSpec spec = m_labelFont->ToFontSpec();
+    // A face name field without its terminator still gives 31 characters.
+    if (spec.face.size() > sizeof(LogFontRecord::faceName) - 1)
+        spec.face.resize(sizeof(LogFontRecord::faceName) - 1);
     return spec;
 }
 
 void CPtList::SetLabelFont(const FontSpec &spec)
 {
-    auto f = std::make_unique<LogFontBytes>();
-    f->fill(0);
+    auto f = std::make_unique<LogFontRecord>();
     // A negative height asks for that character height in pixels.
-    SetFontInt(*f, kFontHeight, -std::abs(spec.height));
-    SetFontInt(*f, kFontEscapement, spec.escapement);
-    SetFontInt(*f, kFontEscapement + 4, spec.escapement); // orientation follows the escapement
-    SetFontInt(*f, kFontWeight, spec.weight);
-    (*f)[kFontItalic] = spec.italic ? 1 : 0;
-    const size_t n = std::min(spec.face.size(), kLogFontFaceSize - 1);
-    std::memcpy(f->data() + kLogFontFaceOffset, spec.face.data(), n);
+    f->height = -std::abs(spec.height);
+    f->escapement = spec.escapement;
+    f->orientation = spec.escapement;
+    f->weight = spec.weight;
+    f->italic = spec.italic ? 1 : 0;
+    f->SetFaceName(spec.face);
     m_labelFont = std::move(f);
 }
 
@@ -668,8 +687,10 @@ void CPtList::Serialize(CArchive &ar)
         ar << static_cast<uint16_t>(m_autoIncrement) << static_cast<uint16_t>(m_symbolSize);
         ar << static_cast<int32_t>(m_color);
         if (m_labelFont) {
-            ar << static_cast<uint16_t>(kLogFontSize);
-            ar.Write(m_labelFont->data(), kLogFontSize);
+            uint8_t bytes[LogFontRecord::kBytes];
+            m_labelFont->ToBytes(bytes);
+            ar << static_cast<uint16_t>(LogFontRecord::kBytes);
+            ar.Write(bytes, sizeof bytes);
         } else {
             ar << static_cast<uint16_t>(0);
         }
@@ -706,21 +727,23 @@ void CPtList::Serialize(CArchive &ar)
         uint16_t autoIncrement, symbolSize, fontLength;
         int32_t color;
         ar >> autoIncrement >> symbolSize >> color >> fontLength;
-        std::unique_ptr<LogFontBytes> font;
+        std::unique_ptr<LogFontRecord> font;
         if (fontLength != 0) {
             // The description holds 60 bytes; a longer block keeps its
-            // first 60 and the rest is passed over.
+            // first 60 and the rest is passed over. A shorter one replaces
+            // the start of the font the list has.
             ar.Require(fontLength);
-            font = std::make_unique<LogFontBytes>();
+            uint8_t bytes[LogFontRecord::kBytes];
             if (m_labelFont)
-                *font = *m_labelFont;
+                m_labelFont->ToBytes(bytes);
             else
-                font->fill(0);
-            const size_t keep = std::min<size_t>(fontLength, kLogFontSize);
-            ar.Read(font->data(), keep);
+                LogFontRecord().ToBytes(bytes);
+            const size_t keep = std::min<size_t>(fontLength, LogFontRecord::kBytes);
+            ar.Read(bytes, keep);
             std::vector<uint8_t> skipped(fontLength - keep);
             if (!skipped.empty())
                 ar.Read(skipped.data(), skipped.size());
+            font = std::make_unique<LogFontRecord>(LogFontRecord::FromBytes(bytes));
         }
         int32_t labelColor, count;
         ar >> labelColor >> count;

@@ -18,7 +18,6 @@
 #ifndef ZEL_VECTOR_PTLIST_H
 #define ZEL_VECTOR_PTLIST_H
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -33,10 +32,10 @@
 #include "platform/WinTypes.h"
 #include "vector/Geometry.h"
 #include "vector/IDColor.h"
+#include "vector/Note.h"
 
 class CAttribList;
 class CLayerList;
-class CNoteList;
 class CTriangleList;
 struct CRasterImage;
 
@@ -44,16 +43,6 @@ struct CRasterImage;
 // marker carry no marker: their first value is the current ID.
 constexpr int32_t kPtListMarker = 99999993;    // with attribute values and column names
 constexpr int32_t kPtListMarkerOld = 99999992; // float IDs, no attributes
-
-// The label font travels in the project as the platform's 60-byte font
-// description: height, width, escapement, orientation, weight (int32 each),
-// italic, underline, strike-out, character set, output precision, clip
-// precision, quality, pitch and family (a byte each), then a 32-byte face
-// name.
-constexpr size_t kLogFontSize = 60;
-constexpr size_t kLogFontFaceOffset = 28;
-constexpr size_t kLogFontFaceSize = 32; // at most 31 characters and the terminator
-using LogFontBytes = std::array<uint8_t, kLogFontSize>;
 
 // The default symbol size and colour of a new list.
 constexpr int kDefaultPointSymbolSize = 11;
@@ -120,7 +109,7 @@ public:
     int m_symbolSize = kDefaultPointSymbolSize; // given to new points
     COLORREF m_color = kDefaultPointColor;      // given to new points
     BOOL m_modified = FALSE;                    // not archived
-    std::unique_ptr<LogFontBytes> m_labelFont;  // null until a font is chosen
+    std::unique_ptr<LogFontRecord> m_labelFont; // null until a font is chosen
     COLORREF m_labelColor = 0;
     std::vector<std::string> m_columnNames;
     CIDColorList m_idColors; // not archived here: the project stores them as their own block
@@ -230,9 +219,8 @@ public:
     void ResizeAttributes(int count);
 
     // --- Label font ---
-    // The label font for drawing: the face name (at most 31 characters),
-    // height (the magnitude of the stored height; 12 for 0), weight (400 for
-    // 0), italic and escapement. The default font when none is chosen.
+    // The label font for drawing (LogFontRecord::ToFontSpec); the default
+    // font when none is chosen.
     FontSpec GetLabelFontSpec() const;
     // Stores the font description of spec (a face name cut to 31 characters).
     void SetLabelFont(const FontSpec &spec);

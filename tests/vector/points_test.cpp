@@ -771,13 +771,13 @@ TEST(PtListArchive, LongFontBlockKeeps60BytesAndFaceNamesAreBounded)
     EXPECT_EQ(Store(list), Record(Form::Newest, 60));
 
     // A face name filling its field without a terminator gives 31 characters.
-    std::memset(list.m_labelFont->data() + 28, 'A', 32);
+    std::memset(list.m_labelFont->faceName, 'A', 32);
     EXPECT_EQ(list.GetLabelFontSpec().face, std::string(31, 'A'));
     FontSpec longFace;
     longFace.face = std::string(40, 'B');
     list.SetLabelFont(longFace);
     EXPECT_EQ(list.GetLabelFontSpec().face, std::string(31, 'B'));
-    EXPECT_EQ((*list.m_labelFont)[59], 0);
+    EXPECT_EQ(list.m_labelFont->faceName[31], 0);
 }
 
 TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
@@ -830,4 +830,46 @@ TEST(PtListArchive, EmptyListAndClassTag)
     std::unique_ptr<CPtList> read = in.ReadOwned<CPtList>();
     ASSERT_TRUE(read);
     EXPECT_EQ(Ids(*read), (std::vector<float>{5}));
+}
+
+// --- IDs from text notes ---
+
+TEST(PtList, ApplyNotesTable)
+{
+    struct NoteSpec {
+        RECT rect;
+        const char *text;
+    };
+    struct Case {
+        const char *name;
+        CPointf point;
+        std::vector<NoteSpec> notes;
+        float id;
+    } cases[] = {
+        {"inside a note reading 12", {15, 15}, {{{10, 10, 20, 20}, "12"}}, 12},
+        {"inside a note reading A7, nearer to a note reading 8",
+         {15, 15},
+         {{{10, 10, 100, 100}, "A7"}, {{20, 0, 30, 10}, "8"}},
+         8},
+        {"no notes", {15, 15}, {}, 5},
+        {"the nearest note has no integer", {15, 15}, {{{16, 16, 18, 18}, "x"}, {{90, 90, 99, 99}, "4"}}, 5},
+        {"inside takes the first integer note in order", {5, 5},
+         {{{0, 0, 10, 10}, "12.9"}, {{4, 4, 6, 6}, "3"}}, 12},
+        {"the rounded position decides inside", {9.5f, 5}, {{{0, 0, 10, 10}, "1"}, {{10, 0, 20, 10}, "2"}}, 2},
+        {"strictly nearer replaces: the first of equals stays", {10, 10},
+         {{{0, 0, 10, 10}, "6"}, {{10, 0, 20, 10}, " 7"}},
+         6},
+        {"an integer beyond the int range is no integer", {0, 0}, {{{-5, -5, 5, 5}, "99999999999"}}, 5},
+    };
+    for (const Case &c : cases) {
+        CPtList list;
+        list.AddPoint(c.point.x, c.point.y, 5, 11, 0);
+        CNoteList notes;
+        for (const NoteSpec &n : c.notes)
+            notes.AddNote(n.rect, n.text);
+        list.m_modified = FALSE;
+        list.ApplyNotes(notes);
+        EXPECT_EQ(list.GetHead()->id, c.id) << c.name;
+        EXPECT_TRUE(list.m_modified) << c.name;
+    }
 }

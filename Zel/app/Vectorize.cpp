@@ -83,7 +83,7 @@ BOOL CZelDoc::VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL u
     }
     RECT area = m_workspace;
     const BOOL result = VectorizeArea(rect, useThreshold, boundary, &area, useROI);
-    if (cad)
+    if (cad && result)
         m_lines.GeneralizeAll(1.0f, RECT{0, 0, 0, 0});
     if (copy)
         copy->Restore(m_image);
@@ -132,8 +132,9 @@ BOOL CZelDoc::VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *a
         frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
         ::ClipToPolygon(m_roi, frame);
     }
+    // Scan lines are image rows: the table covers every row of the area.
     CEdgeTable roiTable;
-    roiTable.Init(area->bottom - area->top);
+    roiTable.Init(area->bottom + 1);
     if (useROI && !m_roi.IsEmpty())
         roiTable.AddChains(&m_roi);
     else
@@ -176,6 +177,7 @@ BOOL CZelDoc::VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *a
         if (useROI)
             roiTable.ClearOutsidePolygons(&m_image);
         CEdgeTrace tracer(m_image.pixels, m_image.width, m_image.height, m_image.bitsPerSample, &traced);
+        tracer.SetArea(*area);
         tracer.TraceAll(id);
     } else {
         if (useROI)

@@ -16,13 +16,22 @@ const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 } // namespace
 
 CEdgeTrace::CEdgeTrace(unsigned char *bits, int width, int height, int bitsPerPixel, CChainList *list)
-    : m_width(width), m_height(height), m_bitsPerPixel(bitsPerPixel), m_bits(bits), m_list(list)
+    : m_width(width), m_height(height), m_area{0, 0, width - 1, height - 1}, m_bitsPerPixel(bitsPerPixel),
+      m_bits(bits), m_list(list)
 {
+}
+
+void CEdgeTrace::SetArea(const RECT &area)
+{
+    m_area.left = std::max<LONG>(area.left, 0);
+    m_area.top = std::max<LONG>(area.top, 0);
+    m_area.right = std::min<LONG>(area.right, m_width - 1);
+    m_area.bottom = std::min<LONG>(area.bottom, m_height - 1);
 }
 
 int CEdgeTrace::Get(int x, int y) const
 {
-    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
         return 0;
     if (m_bitsPerPixel == 1) {
         const unsigned char b = m_bits[static_cast<int64_t>(y) * ((m_width + 7) / 8) + x / 8];
@@ -45,10 +54,10 @@ BOOL CEdgeTrace::TraceAll(int id)
     progress.SetStep(1);
     // Every row and column is scanned: outside the image reads as
     // background, so a region touching the image's edge still has a start.
-    for (int y = 0; y < m_height; y++) {
+    for (int y = m_area.top; y <= m_area.bottom; y++) {
         if (y % 20 == 0)
             progress.StepIt();
-        for (int x = 0; x < m_width; x++) {
+        for (int x = m_area.left; x <= m_area.right; x++) {
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
                 continue;
             CChain *line = m_list->NewChain();
@@ -111,21 +120,48 @@ void CEdgeTrace::MarkTraced(CChain *chain)
             Set(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f), 2);
         return;
     }
-    // 1 bit: clear the outline's inside, holes and all.
-    CRasterImage borrowed;
-    borrowed.pixels = m_bits;
-    borrowed.width = m_width;
-    borrowed.height = m_height;
-    borrowed.bitsPerSample = 1;
-    CChainList one;
-    one.AddBorrowed(chain);
-    CEdgeTable table;
-    if (table.Init(m_height)) {
-        table.AddChains(&one);
-        table.FillInsidePolygons(&borrowed, 0);
+    if (chain->GetCount() == 0)
+        return;
+    // 1 bit: clear the outline's inside, holes and all, and the outline's own
+    // pixels, so that no sliver of the region is traced again. The fill works
+    // on a copy of the outline's bounding block only, with the outline moved
+    // to the copy's origin: the same spans, without a pass over the image.
+    CRectf b = chain->GetBoundsF();
+    const int c0 = std::max(0, static_cast<int>(b.left)), r0 = std::max(0, static_cast<int>(b.top));
+    const int c1 = std::min(m_width - 1, static_cast<int>(b.right)), r1 = std::min(m_height - 1, static_cast<int>(b.bottom));
+    if (c1 >= c0 && r1 >= r0) {
+        CRasterImage whole;
+        whole.pixels = m_bits;
+        whole.width = m_width;
+        whole.height = m_height;
+        whole.bitsPerSample = 1;
+        CRasterImage block;
+        block.width = c1 - c0 + 1;
+        block.height = r1 - r0 + 1;
+        block.bitsPerSample = 1;
+        if (block.Alloc()) {
+            whole.GetPackedBlock(c0, r0, block.pixels, block.width, block.height);
+            CChainList one;
+            CChain *moved = one.NewChain();
+            for (const CPointf &p : chain->Points())
+                moved->AddPoint(p.x - static_cast<float>(c0), p.y - static_cast<float>(r0));
+            CEdgeTable table;
+            if (table.Init(block.height)) {
+                table.AddChains(&one);
+                table.FillInsidePolygons(&block, 0);
+            }
+            for (int y = 0; y < block.height; y++)
+                for (int x = 0; x < block.width; x++)
+                    if (!block.GetPixel1(x, y) && whole.GetPixel1(c0 + x, r0 + y))
+                        whole.ClearPixel1(c0 + x, r0 + y);
+        }
+        whole.pixels = nullptr; // the bits belong to the caller
     }
-    one.DetachAll();
-    borrowed.pixels = nullptr; // the bits belong to the caller
+    for (const CPointf &p : chain->Points()) {
+        const int x = static_cast<int>(p.x + 0.5f), y = static_cast<int>(p.y + 0.5f);
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+            m_bits[static_cast<int64_t>(y) * ((m_width + 7) / 8) + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+    }
 }
 
 BOOL CBoundaryTracer::TraceFromPoint(int x, int y, CChain *chain)

@@ -19,6 +19,9 @@ public:
     CEdgeTrace(unsigned char *bits, int width, int height, int bitsPerPixel, CChainList *list);
     virtual ~CEdgeTrace() = default;
 
+    // Limits tracing to an inclusive rectangle: pixels outside it read as
+    // background, so tracing an area gives the lines of the area cut out.
+    void SetArea(const RECT &area);
     // Traces every region of value 1; every outline gets the ID id.
     BOOL TraceAll(int id);
     // Follows one outline from a start pixel whose left neighbour is background.
@@ -35,6 +38,7 @@ private:
 
     int m_width;
     int m_height;
+    RECT m_area; // inclusive
     int m_bitsPerPixel;
     unsigned char *m_bits;
     CChainList *m_list;

@@ -215,3 +215,21 @@ TEST(BoundaryTracer, FollowsTheClickedRegion)
     EXPECT_FALSE(tracer.TraceFromPoint(12, 15, &none));
     EXPECT_EQ(none.GetCount(), 0);
 }
+
+TEST(EdgeTrace, BilevelUShapeGivesOneOutline)
+{
+    // A U whose arms are 3 pixels wide: after its outline is traced, no part
+    // of it may start another outline.
+    auto img = Canvas(40, 40, 1);
+    for (int y = 5; y <= 30; y++)
+        for (int x = 5; x <= 30; x++)
+            if (x <= 7 || x >= 28 || y >= 28)
+                Set(*img, x, y);
+    CChainList list;
+    CEdgeTrace tracer(img->pixels, 40, 40, 1, &list);
+    ASSERT_TRUE(tracer.TraceAll(0));
+    EXPECT_EQ(list.GetCount(), 1);
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 40; x++)
+            EXPECT_EQ(img->GetPixel1(x, y), 0) << x << "," << y;
+}

@@ -1,0 +1,97 @@
+// The point readers from arbitrary bytes: PNT files (plain, mapped and
+// triangulated), XYZ files and the point list's project record. The first
+// byte picks the reader; whatever was read is then written back, drawn and
+// bounded, so that odd values (infinities, huge sizes) pass every use.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "georef/Triangle.h"
+#include "platform/Archive.h"
+#include "platform/UiServices.h"
+#include "vector/PtList.h"
+
+namespace {
+
+void UseAll(CPtList &list, const std::string &scratch)
+{
+    list.GetBoundingRect();
+    list.WritePntFile(scratch.c_str(), TRUE);
+    list.WritePntFile(scratch.c_str(), FALSE);
+    {
+        TextFileWriter file(scratch);
+        list.WriteXyzPoints(file);
+        list.WriteDxfPoints(file, 0.5f, -1.0f, 0.0f, 100.0f, TRUE, nullptr);
+        list.WriteSdlPoints(file, nullptr, nullptr, nullptr, 0);
+        file.Close();
+    }
+    RecordingDrawContext dc;
+    list.Draw(dc, [](const CPointf &p) { return CPointf(p.x * 3.0f, p.y * 3.0f); }, TRUE, FALSE);
+    list.DrawScaled(dc, 0.25f, 0.25f, 1, 1);
+    list.RenumberIds(1, 1, TRUE);
+    list.ApplyIdColors();
+    CArchive out;
+    list.Serialize(out);
+    unlink(scratch.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    CPtList list;
+    const int kind = data[0] % 5;
+    if (kind == 4) {
+        CArchive ar(data + 1, size - 1);
+        try {
+            list.Serialize(ar);
+        } catch (const CArchiveException &) {
+        }
+    } else {
+        char path[] = "/tmp/fuzz_point_fileXXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0)
+            return 0;
+        const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
+        close(fd);
+        if (written) {
+            static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
+            static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
+            switch (kind) {
+            case 0:
+                list.ReadPntFile(path);
+                break;
+            case 1:
+                list.ReadPntFileMapped(path, xCoef, yCoef, 4);
+                break;
+            case 2: {
+                CControlPtList cps;
+                const double src[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
+                for (const auto &s : src) {
+                    CControlPt *cp = cps.AddNew();
+                    cp->m_sourceX = s[0] * 2 + 7;
+                    cp->m_sourceY = s[1] * 3 - 5;
+                    cp->m_targetX = s[0];
+                    cp->m_targetY = s[1];
+                }
+                CTriangleList triangles;
+                triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
+                list.ReadPntFileTriangulated(path, &triangles);
+                break;
+            }
+            default:
+                list.ReadXyzFile(path);
+                break;
+            }
+        }
+        unlink(path);
+    }
+    UseAll(list, std::string("/tmp/fuzz_point_out") + std::to_string(getpid()));
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The attribute file (".sda") reader from arbitrary bytes; the entries
+// read are looked up and written back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "platform/UiServices.h"
+#include "vector/AttribList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    char path[] = "/tmp/fuzz_sdaXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+    close(fd);
+    if (written) {
+        QuietUiServices quiet;
+        quiet.SetLog([](const std::string &, void *) {}, nullptr);
+        ScopedUi scope(quiet);
+        CAttribList list;
+        list.ReadSdaFile(path);
+        for (int i = 0; i < list.GetCount(); i++)
+            list.FindById(list.GetAt(i).id);
+        list.WriteSdaFile(path);
+    }
+    unlink(path);
+    return 0;
+}

@@ -13,9 +13,17 @@
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QEnterEvent>
+#include <QKeySequenceEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include "AppFixture.h"
 #include "app/ZelDoc.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/Monitors.h"
+#include "app/ui/ShortcutKeys.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/CursorStatus.h"
 #include "app/ui/MainFrame.h"
@@ -497,4 +505,133 @@ TEST(Accelerators, AKeyBelongsToOneCommand)
     EXPECT_FALSE(m.IsDefault());
     m.ResetToDefaults();
     EXPECT_EQ(m.Keys(ID_FILE_OPEN), std::vector<std::string>{"Ctrl+O"});
+}
+
+TEST_F(FrameTest, WindowMenuListsTheWindows)
+{
+    CImageFrame *a = app->NewDocument();
+    CImageFrame *b = app->NewDocument();
+    QMenu *window = frame->TopMenu("Window");
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    QStringList titles;
+    QAction *first = nullptr;
+    for (QAction *act : window->actions())
+        if (act->text().startsWith('&') && act->text().contains("Zel")) {
+            titles << act->text();
+            if (act->text().endsWith("Zel1"))
+                first = act;
+        }
+    EXPECT_EQ(titles, (QStringList{"&1 Zel1", "&2 Zel2"}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isChecked());
+    first->trigger();
+    EXPECT_EQ(frame->ActiveChild(), a);
+    emit window->aboutToShow(); // rebuilt, not added twice
+    int entries = 0;
+    for (QAction *act : window->actions())
+        entries += act->text().contains("Zel");
+    EXPECT_EQ(entries, 2);
+    (void)b;
+    EXPECT_TRUE(Update(frame, ID_WINDOW_CASCADE).IsEnabled());
+}
+
+TEST_F(FrameTest, ShortcutDialogEditsACopy)
+{
+    CShortcutKeysDlg dialog(app->Accelerators());
+    QTreeWidget *list = dialog.findChild<QTreeWidget *>();
+    QKeySequenceEdit *edit = dialog.findChild<QKeySequenceEdit *>();
+    ASSERT_TRUE(list && edit);
+    QTreeWidgetItem *zoom = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); i++)
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == ID_VIEW_ZOOMIN)
+            zoom = list->topLevelItem(i);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->text(0), QStringLiteral("View > Zoom In"));
+    list->setCurrentItem(zoom);
+    edit->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        if (button->text() == "&Assign")
+            button->click();
+    EXPECT_EQ(dialog.Manager().Keys(ID_VIEW_ZOOMIN), (std::vector<std::string>{"F2", "Ctrl+Shift+I"}));
+    EXPECT_EQ(app->Accelerators().Keys(ID_VIEW_ZOOMIN), std::vector<std::string>{"F2"}); // until OK
+}
+
+TEST_F(FrameTest, CornerOfTheMainWindowAndTheAboutLink)
+{
+    frame->showNormal();
+    frame->setGeometry(100, 50, 900, 700);
+    QWidget dialog(frame, Qt::Dialog);
+    dialog.resize(200, 120);
+    dialog.show();
+    Pump();
+    RECT r;
+    GetCornerDialogRect(&r, &dialog);
+    const QPoint corner = frame->mapToGlobal(QPoint(frame->width(), frame->height()));
+    EXPECT_EQ(r.right, corner.x() - 1);
+    EXPECT_EQ(r.bottom, corner.y() - 1);
+    EXPECT_EQ(r.right - r.left, dialog.frameGeometry().width());
+    EXPECT_EQ(r.bottom - r.top, dialog.frameGeometry().height());
+
+    CAboutDlg about(false, frame);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Zel"));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(about.Link(), &enter);
+    EXPECT_EQ(frame->MessageText(), QString::fromLatin1(CAboutDlg::MakerAddress()));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(about.Link(), &leave);
+    EXPECT_TRUE(frame->MessageText().startsWith("Left mouse"));
+    EXPECT_EQ(CAboutDlg(true).Link()->Address(), QString::fromLatin1(CAboutDlg::FrenchAddress()));
+}
+
+TEST(Manual, BesideTheProgramElseOnTheWeb)
+{
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path());
+    EXPECT_EQ(ManualLocation(false, folder).scheme(), QStringLiteral("https"));
+    std::ofstream(dir.File("Zelmanual.pdf")) << "%PDF";
+    EXPECT_EQ(ManualLocation(false, folder), QUrl::fromLocalFile(folder + "/Zelmanual.pdf"));
+    EXPECT_TRUE(ManualLocation(true, folder).toString().contains("/fr/")); // no French manual here
+}
+
+namespace {
+
+class Fake3DFrame : public CChildFrame {
+public:
+    Fake3DFrame()
+    {
+        setWidget(new QWidget(this));
+        SetDocTitle("3D View");
+    }
+    int MenuResourceId() const override { return IDR_OPENGLTYPE; }
+};
+
+int g_3dOpened = 0;
+
+BOOL Fake3DOpen(const char *)
+{
+    g_3dOpened++;
+    GetMainFrame()->AddChild(new Fake3DFrame);
+    return TRUE;
+}
+
+} // namespace
+
+TEST_F(FrameTest, OneThreeDViewerAtATime)
+{
+    const Open3DHandler saved = Open3DViewerHook();
+    Open3DViewerHook() = &Fake3DOpen;
+    g_3dOpened = 0;
+    EXPECT_TRUE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
+    ui.fileNames.push_back(dir.File("hill.grd"));
+    frame->ExecuteCommand(ID_FILE_OPEN_3D);
+    EXPECT_EQ(g_3dOpened, 1);
+    EXPECT_EQ(frame->CurrentMenuId(), IDR_OPENGLTYPE);
+    EXPECT_EQ(frame->ActiveDocument(), nullptr);
+    // A second one is refused with the message, and nothing opens.
+    EXPECT_EQ(app->Open3DViewer(dir.File("other.dem").c_str()), FALSE);
+    EXPECT_TRUE(ui.Saw("Only one 3D viewer is available at one time\nClose current one first."));
+    EXPECT_EQ(g_3dOpened, 1);
+    EXPECT_EQ(app->Open3DViewer(nullptr), FALSE);
+    Open3DViewerHook() = saved;
 }

@@ -206,3 +206,30 @@ TEST(InstanceLock, FirstHoldsSecondFailsDeadOwnerIsTakenOver)
     CInstanceLock third;
     EXPECT_TRUE(third.Acquire(lock));
 }
+
+// The real writer and reader of the project file together with recovery.
+TEST_F(AppFixture, AutosavedProjectIsRecoveredAfterACrash)
+{
+    Start();
+    CImageFrame *window = app->NewDocument();
+    CZelDoc *doc = window->ZelDoc();
+    doc->m_projectPath = "/maps/roads.prj";
+    doc->m_workspace = RECT{0, 0, 99, 49};
+    ASSERT_EQ(window->OnAutosave(), TRUE) << "the project file's autosave writer";
+    const std::string copy = window->AutosavePath();
+    EXPECT_EQ(ReadStoredProjectPath(copy), "/maps/roads.prj");
+    // A crash: the copy stays where it is.
+    const std::string kept = dir.File("kept.PBK");
+    fs::copy_file(copy, kept);
+    Stop();
+    fs::copy_file(kept, options.autosaveFolder + "/Zel1.PBK");
+
+    ui.answers.push_back(Answer::Yes);
+    Start();
+    ASSERT_EQ(GetMainFrame()->ImageFrames().size(), 1u);
+    CImageFrame *back = GetMainFrame()->ImageFrames()[0];
+    EXPECT_EQ(back->ZelDoc()->m_projectPath, "/maps/roads.prj");
+    EXPECT_EQ(back->DocTitle(), "roads.prj");
+    EXPECT_EQ(back->ZelDoc()->m_workspace.right, 99);
+    EXPECT_EQ(fs::path(back->AutosavePath()).filename(), "Zel1.PBK");
+}

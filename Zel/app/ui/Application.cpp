@@ -340,6 +340,13 @@ BOOL CZelApp::Open3DViewer(const char *path)
 {
     if (!path)
         return FALSE;
+    if (m_frame)
+        for (CChildFrame *child : m_frame->Children())
+            if (child->MenuResourceId() == IDR_OPENGLTYPE) {
+                Ui().Message("Only one 3D viewer is available at one time\nClose current one first.",
+                             MsgIcon::Warning, "");
+                return FALSE;
+            }
     Open3DHandler open = Open3DViewerHook();
     if (!open) {
         Ui().Message("3-D files cannot be opened by this version of the program.", MsgIcon::Error, "");

@@ -44,7 +44,8 @@ struct CStartOptions {
 // Parts of the program that other parts provide. Each is empty (or the
 // document's own operation) until that part is there.
 using Open3DHandler = BOOL (*)(const char *path);
-// Opens a 3-D window for a .dem or .grd file.
+// Opens a 3-D window for a .dem or .grd file (a window whose menu is 167;
+// the application has already made sure that none is open).
 Open3DHandler &Open3DViewerHook();
 using VectorImporter = BOOL (*)(CZelDoc *doc, const char *path);
 // Reads a vector file into a new document.

@@ -248,33 +248,33 @@ void CMainFrame::UpdateTitle()
 
 // --- Commands ---
 
-std::vector<CCmdTarget *> CMainFrame::CommandRoute()
+CMainFrame::CommandRoute CMainFrame::BuildRoute()
 {
-    static std::unique_ptr<CDocumentCommands::Target> docTarget;
-    std::vector<CCmdTarget *> route;
-    CChildFrame *child = ActiveChild();
-    if (child) {
-        route.push_back(child->ViewTarget());
+    CommandRoute route;
+    if (CChildFrame *child = ActiveChild()) {
+        route.targets.push_back(child->ViewTarget());
         if (CZelDoc *doc = child->ZelDoc()) {
-            docTarget = std::make_unique<CDocumentCommands::Target>(DocumentCommands(), *doc);
-            route.push_back(docTarget.get());
+            route.documentStop = std::make_unique<CDocumentCommands::Target>(DocumentCommands(), *doc);
+            route.targets.push_back(route.documentStop.get());
         }
     }
-    route.push_back(this);
-    route.push_back(m_app);
+    route.targets.push_back(this);
+    route.targets.push_back(m_app);
     return route;
 }
 
 bool CMainFrame::ExecuteCommand(int id)
 {
-    const bool handled = RouteCommand(CommandRoute(), id);
+    const CommandRoute route = BuildRoute();
+    const bool handled = RouteCommand(route.targets, id);
     m_uiDirty = true;
     return handled;
 }
 
 bool CMainFrame::UpdateCommand(CCmdUI &ui)
 {
-    return RouteUpdate(CommandRoute(), ui);
+    const CommandRoute route = BuildRoute();
+    return RouteUpdate(route.targets, ui);
 }
 
 void CMainFrame::UpdateAction(QAction *action)

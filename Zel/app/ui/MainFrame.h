@@ -55,7 +55,12 @@ public:
     CZelDoc *ActiveDocument() const;
 
     // --- Commands ---
-    std::vector<CCmdTarget *> CommandRoute();
+    // The targets a command visits now; the route owns its document stop.
+    struct CommandRoute {
+        std::vector<CCmdTarget *> targets;
+        std::unique_ptr<CCmdTarget> documentStop;
+    };
+    CommandRoute BuildRoute();
     bool ExecuteCommand(int id);
     // Runs the update rule of one command; false when nothing handles it.
     bool UpdateCommand(CCmdUI &ui);

@@ -158,3 +158,18 @@ TEST(QtDrawContext, ColourReferences)
     EXPECT_EQ(ColorFromRef(RGB(1, 2, 3)), QColor(1, 2, 3));
     EXPECT_EQ(RefFromColor(QColor(250, 0, 0)), COLORREF(250));
 }
+
+TEST(QtDrawContext, LinesLeaveOutTheirLastPoint)
+{
+    QImage image = White();
+    {
+        QtDrawContext dc(&image);
+        dc.Line(1, 1, 6, 1);
+        dc.Line(1, 3, 1, 8);
+    }
+    EXPECT_FALSE(IsWhite(image, 1, 1));
+    EXPECT_FALSE(IsWhite(image, 5, 1));
+    EXPECT_TRUE(IsWhite(image, 6, 1));
+    EXPECT_FALSE(IsWhite(image, 1, 7));
+    EXPECT_TRUE(IsWhite(image, 1, 8));
+}

@@ -22,6 +22,9 @@
 
 // The smoothing's basis table (vector/Matrix.h).
 template <class T> class CMatrix;
+// The drawing surface and the view the drawing functions use (view/DrawingView.h).
+class DrawContext;
+class DrawingView;
 
 // Archive layout markers of the line record.
 constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
@@ -189,6 +192,29 @@ public:
     // Removes repeated vertices and middle vertices of collinear triples
     // (a reversal of direction included).
     void RemoveCollinearPoints();
+
+    // --- Drawing (Zel/vector/ChainDraw.cpp) ---
+    // Vertices go to the client through the view's ImageToClientPointf,
+    // rounded (+0.5, truncated). The pen is max(w, 1) wide, w the measured
+    // width while the view shows measured widths, else the width, times the
+    // x scale in paper coordinates. ends: an arrow head at the last vertex
+    // and a circle at the first; nodes: a cross at every vertex; label: the
+    // ID ("%.3f" with asFloat, else "%d") at the middle vertex. FALSE when
+    // the pen style is unknown.
+    BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label, BOOL asFloat) const;
+    void DrawLabel(DrawContext &dc, DrawingView &view, BOOL asFloat) const;
+    // Draw, inverted, on the view window's own surface (drawing it twice
+    // leaves no trace); FALSE without a view or surface.
+    BOOL DrawInverted(DrawingView *view, BOOL ends, BOOL nodes, BOOL label, BOOL asFloat) const;
+    // The polyline only, in the given colour and pen style (region outlines).
+    BOOL DrawWithPen(DrawContext &dc, DrawingView &view, COLORREF color, int penStyle) const;
+    // A polygon filled with the hatch of the line's layer (solid from hatch 6 on).
+    BOOL DrawFilled(DrawContext &dc, DrawingView &view) const;
+    // Vertices rounded, moved by (-x0, -y0) and scaled: vectors rendered as
+    // an image, and printing (a circle at the first vertex, crosses at the
+    // inner vertices with nodeCrosses).
+    BOOL DrawScaled(DrawContext &dc, float sx, float sy, int x0, int y0) const;
+    BOOL DrawForPrint(DrawContext &dc, float sx, float sy, int x0, int y0, BOOL nodeCrosses) const;
 
 private:
     void CheckIndex(int index) const;

@@ -292,6 +292,10 @@ public:
     BOOL WriteDxfChainsTriangulated(TextFileWriter &file, const class CTriangleList *triangles, BOOL idAsZ,
                                     const class CLayerList *layers) const;
 
+    // --- Drawing (Zel/vector/ChainDraw.cpp) ---
+    // Every line with CChain::Draw, IDs as decimals. TRUE.
+    BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;
+
 private:
     Container m_chains;
 };

@@ -13,6 +13,7 @@
 
 class CChain;
 class CChainList;
+class DrawingView;
 
 struct PickedChainItem {
     CChain *m_chain = nullptr; // not owned
@@ -46,6 +47,13 @@ public:
     // (truncated) from the owner's ID colours (green without an owner);
     // start advances by step. The owner's modified flag is not touched.
     void RenumberIds(float start, float step);
+
+    // --- Drawing (Zel/vector/ChainDraw.cpp) ---
+    // Every picked line on the view window's own surface with the view's
+    // end and node switches and no label; DrawInverted inverts, so that
+    // drawing twice leaves no trace.
+    void Draw(DrawingView *view) const;
+    void DrawInverted(DrawingView *view) const;
 
 private:
     std::vector<std::unique_ptr<PickedChainItem>> m_items;

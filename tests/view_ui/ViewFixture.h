@@ -1,0 +1,72 @@
+// A view of a document in a window whose client area has a fixed size.
+#ifndef ZEL_TESTS_VIEW_UI_VIEWFIXTURE_H
+#define ZEL_TESTS_VIEW_UI_VIEWFIXTURE_H
+
+#include <cstring>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include "app/ZelDoc.h"
+#include "view/View.h"
+
+inline void Pump(int milliseconds = 0)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+
+// Gives the document an 8-bit image of the size, filled by f.
+template <class F> void GiveGreyImage(CZelDoc &doc, int width, int height, F f, int kind = RI_KIND_BLACK_IS_ZERO)
+{
+    doc.m_image.width = width;
+    doc.m_image.height = height;
+    doc.m_image.bitsPerSample = 8;
+    doc.m_image.planes = 1;
+    doc.m_image.kind = kind;
+    doc.m_image.Alloc();
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            doc.m_image.SetPixel8(x, y, f(x, y));
+    doc.m_workspace = RECT{0, 0, width - 1, height - 1};
+}
+
+// Shows a view with a client area of w x h pixels and lays it out.
+inline std::unique_ptr<CZelView> ShowView(CZelDoc &doc, int w, int h)
+{
+    auto view = std::make_unique<CZelView>(&doc);
+    view->resize(w + 40, h + 40);
+    view->show();
+    Pump();
+    const QSize border = view->size() - view->viewport()->size();
+    view->resize(w + border.width(), h + border.height());
+    Pump();
+    // The first display again, at the final size.
+    view->InitialUpdate(view->ClientSize());
+    return view;
+}
+
+// Pixels whose channels differ by more than tolerance.
+inline int CountDifferent(const QImage &a, const QImage &b, int tolerance = 0)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); r++)
+        for (int c = 0; c < x.width(); c++) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                qAbs(qBlue(p) - qBlue(q)) > tolerance)
+                n++;
+        }
+    return n;
+}
+
+#endif

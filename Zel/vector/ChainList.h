@@ -264,6 +264,17 @@ public:
     BOOL LabelPolygonsWithPoints(const class CPtList &points, BOOL closedOnly);
     // --- end of IDs from notes and points ---
 
+    // --- Lines in text blocks (ChainTextBlocks.cpp) ---
+    // For every block meeting rect (every block for an empty rect):
+    // MoveChainsInRect with the block's rectangle, taking the lines wholly
+    // inside it, or with crossing the lines crossing it. Sets modified; the
+    // number of lines taken.
+    int MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const class CBoxList &blocks, BOOL crossing);
+    // ShrinkChainsToRectCentre for every block meeting rect (every block for
+    // an empty rect); the number of blocks, modified set when it is not 0.
+    int ShrinkChainsInBoxes(const RECT &rect, const class CBoxList &blocks);
+    // --- end of lines in text blocks ---
+
     // --- Vector file writers (Zel/formats/GenFile.cpp, Zel/formats/DxfFile.cpp) ---
     // Vertices are written in image coordinates, scaled, or mapped by
     // transform records (when both records are given and order is not 0: 3

@@ -1,0 +1,867 @@
+// Text blocks: detection, strings and their links, grouping, ".blk" files,
+// the archive record, drawing, and the line operations over blocks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "VectorTestSupport.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+#include "vector/Box.h"
+#include "vector/ChainList.h"
+
+namespace {
+
+RECT R(int l, int t, int r, int b)
+{
+    RECT x;
+    SetRect(&x, l, t, r, b);
+    return x;
+}
+
+POINT P(int x, int y)
+{
+    POINT p{x, y};
+    return p;
+}
+
+bool SameRect(const RECT &a, const RECT &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<uint8_t> Store(CBoxList &l)
+{
+    CArchive out;
+    l.Serialize(out);
+    return out.GetBuffer();
+}
+
+// The block count stored in a list record.
+int32_t StoredCount(const std::vector<uint8_t> &bytes)
+{
+    size_t at = 8; // colour and pen width
+    const size_t len = bytes.at(at);
+    EXPECT_LT(len, 255u);
+    at += 1 + len;
+    int32_t n;
+    std::memcpy(&n, &bytes.at(at), 4);
+    return n;
+}
+
+// An independent check of the strings: links mutual and inside the list,
+// every block reached from exactly one first block (so no ring). Empty when
+// all is well, else what is wrong.
+std::string CheckStrings(const CBoxList &l)
+{
+    std::unordered_map<const CBox *, size_t> held;
+    for (const CBox *b : l)
+        if (!held.emplace(b, held.size()).second)
+            return "a block is listed twice";
+    for (const CBox *b : l) {
+        if (b->m_next && (!held.count(b->m_next) || b->m_next->m_prev != b))
+            return "next link not mutual";
+        if (b->m_prev && (!held.count(b->m_prev) || b->m_prev->m_next != b))
+            return "prev link not mutual";
+    }
+    std::vector<bool> reached(held.size(), false);
+    size_t count = 0;
+    for (const CBox *b : l) {
+        if (b->m_prev)
+            continue;
+        for (const CBox *c = b; c; c = c->m_next) {
+            const size_t at = held.at(c);
+            if (reached[at])
+                return "a block reached twice";
+            reached[at] = true;
+            count++;
+        }
+    }
+    if (count != held.size())
+        return "a block no first block reaches (a ring)";
+    return "";
+}
+
+// The strings as lists of rectangles, first blocks in list order.
+std::vector<std::vector<RECT>> Strings(const CBoxList &l)
+{
+    std::vector<std::vector<RECT>> out;
+    for (const CBox *b : l) {
+        if (b->m_prev)
+            continue;
+        out.emplace_back();
+        for (const CBox *c = b; c; c = c->m_next)
+            out.back().push_back(c->m_rect);
+    }
+    return out;
+}
+
+bool SameStrings(const std::vector<std::vector<RECT>> &a, const std::vector<std::vector<RECT>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (size_t j = 0; j < a[i].size(); j++)
+            if (!SameRect(a[i][j], b[i][j]))
+                return false;
+    }
+    return true;
+}
+
+void AddRectLine(CChainList &lines, const RECT &r)
+{
+    // A line whose bounds are exactly r: width 0 adds no margin.
+    CChain *c = lines.NewChain();
+    c->m_width = 0;
+    c->AddPoint(static_cast<float>(r.left), static_cast<float>(r.top));
+    c->AddPoint(static_cast<float>(r.right), static_cast<float>(r.bottom));
+    c->RecalcRect();
+}
+
+// A string a -> b -> c and a single d.
+void MakeStringAndSingle(CBoxList &l)
+{
+    CBox *a = l.AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = l.AddBox(R(12, 0, 22, 10), -1);
+    CBox *d = l.AddBox(R(100, 100, 110, 110), 7);
+    CBox *c = l.AddBox(R(24, 0, 34, 10), 0);
+    a->m_next = b;
+    b->m_prev = a;
+    b->m_next = c;
+    c->m_prev = b;
+    (void)d;
+}
+
+} // namespace
+
+TEST(BoxList, BlocksAndDeletions)
+{
+    CBoxList l;
+    EXPECT_EQ(l.m_color, 255u);
+    EXPECT_EQ(l.m_penWidth, 1);
+    EXPECT_EQ(l.m_linkDistance, 5.0f);
+    CBox *e = l.AddEmptyBox();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_tag, 0);
+    EXPECT_TRUE(IsRectEmpty(&e->m_rect));
+    EXPECT_TRUE(l.m_modified);
+    l.DeleteAll();
+    EXPECT_FALSE(l.m_modified);
+
+    MakeStringAndSingle(l);
+    CBox *b = *std::next(l.begin());
+    // Deleting the middle block of a string cuts both neighbours loose.
+    EXPECT_TRUE(l.DeleteBox(b));
+    EXPECT_EQ(CheckStrings(l), "");
+    EXPECT_EQ(Strings(l).size(), 3u);
+    EXPECT_FALSE(l.DeleteBox(nullptr));
+    CBox other;
+    EXPECT_FALSE(l.DeleteBox(&other));
+
+    // Point hits: right and bottom exclusive.
+    CBoxList::Position pos;
+    EXPECT_EQ(l.FindBoxAtPoint(P(10, 5), &pos), nullptr);
+    EXPECT_EQ(pos, l.end());
+    CBox *a = l.FindBoxAtPoint(P(9, 9), &pos);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(pos, l.begin());
+    EXPECT_EQ(l.FindPositionAtPoint(P(105, 105)), std::next(l.begin()));
+
+    ASSERT_TRUE(SameRect(l.DeleteAt(l.begin()), R(0, 0, 10, 10)));
+    EXPECT_TRUE(SameRect(l.DeleteAt(l.end()), R(0, 0, 0, 0)));
+
+    l.m_modified = FALSE;
+    l.DeleteInRect(R(500, 500, 600, 600));
+    EXPECT_TRUE(l.m_modified); // even with nothing deleted
+    EXPECT_EQ(l.GetCount(), 2);
+
+    l.m_modified = FALSE;
+    EXPECT_EQ(l.DetachAtPoint(P(0, 0)), nullptr);
+    EXPECT_FALSE(l.m_modified);
+    std::unique_ptr<CBox> taken = l.DetachAtPoint(P(100, 100));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->m_tag, 7);
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_TRUE(l.m_modified);
+}
+
+TEST(BoxList, DetachAtPointCutsTheString)
+{
+    CBoxList l;
+    MakeStringAndSingle(l);
+    std::unique_ptr<CBox> b = l.DetachAtPoint(P(15, 5));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_prev, nullptr);
+    EXPECT_EQ(b->m_next, nullptr);
+    EXPECT_EQ(CheckStrings(l), "");
+}
+
+TEST(BoxDetect, SizesMergeAndFilter)
+{
+    CChainList lines;
+    AddRectLine(lines, R(0, 0, 8, 10));    // exactly W x H: a block
+    AddRectLine(lines, R(100, 0, 109, 10)); // one pixel wider: none
+    AddRectLine(lines, R(200, 0, 206, 10)); // shares an edge with the next: not merged
+    AddRectLine(lines, R(206, 0, 212, 10));
+    AddRectLine(lines, R(300, 0, 306, 10)); // overlapping: one block
+    AddRectLine(lines, R(303, 2, 309, 8));
+    AddRectLine(lines, R(400, 0, 403, 4));  // narrower than W/2 and lower than H/2: dropped
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CBoxList l;
+    EXPECT_EQ(l.DetectText(8, 10, lines), 4);
+    std::vector<RECT> rects;
+    for (const CBox *b : l)
+        rects.push_back(b->m_rect);
+    ASSERT_EQ(rects.size(), 4u);
+    EXPECT_TRUE(SameRect(rects[0], R(0, 0, 8, 10)));
+    EXPECT_TRUE(SameRect(rects[1], R(200, 0, 206, 10)));
+    EXPECT_TRUE(SameRect(rects[2], R(206, 0, 212, 10)));
+    EXPECT_TRUE(SameRect(rects[3], R(300, 0, 309, 10)));
+    EXPECT_TRUE(l.m_modified);
+    // The progress bar: 2 x 7 lines; one step per line, per block the merge
+    // visits (6) and per block the filter looks at (5).
+    EXPECT_EQ(ui.progressUpper, 14);
+    EXPECT_EQ(ui.progressSteps, 7 + 6 + 5);
+    // Linked by the mean width (8 + 6 + 6 + 9) / 4 = 7: the two blocks sharing an edge.
+    EXPECT_EQ(l.m_linkDistance, 7.0f);
+    EXPECT_EQ(CheckStrings(l), "");
+    EXPECT_EQ(Strings(l).size(), 3u);
+
+    CBoxList none;
+    CChainList big;
+    AddRectLine(big, R(0, 0, 100, 100));
+    EXPECT_EQ(none.DetectText(8, 10, big), 0);
+}
+
+TEST(BoxDetect, OutOfMemoryStopsDetection)
+{
+    CChainList lines;
+    for (int i = 0; i < 5; i++)
+        AddRectLine(lines, R(i * 20, 0, i * 20 + 8, 10));
+    QuietUiServices quiet;
+    std::vector<std::string> log;
+    quiet.SetLog([](const std::string &line, void *ctx) { static_cast<std::vector<std::string> *>(ctx)->push_back(line); },
+                 &log);
+    ScopedUi scope(quiet);
+    CBoxList l;
+    {
+        InjectNewFailure fail(5); // the third block (a block and its list entry each)
+        EXPECT_EQ(l.DetectText(8, 10, lines), 2);
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("DetectText: Out of memory, can not continue."), std::string::npos);
+}
+
+TEST(BoxDetect, Symbols)
+{
+    CChainList lines;
+    AddRectLine(lines, R(0, 0, 3, 3));   // W x H
+    AddRectLine(lines, R(10, 0, 11, 3)); // 1 wide: narrower than W - 1
+    AddRectLine(lines, R(20, 0, 22, 3)); // 2 wide: kept
+    AddRectLine(lines, R(30, 0, 32, 2)); // merged with the next into 3 x 3
+    AddRectLine(lines, R(31, 1, 33, 3));
+    CBoxList l;
+    EXPECT_EQ(l.DetectSymbols(3, 3, lines), 3);
+    std::vector<RECT> rects;
+    for (const CBox *b : l) {
+        rects.push_back(b->m_rect);
+        EXPECT_EQ(b->m_next, nullptr);
+    }
+    EXPECT_TRUE(SameRect(rects[0], R(0, 0, 3, 3)));
+    EXPECT_TRUE(SameRect(rects[1], R(20, 0, 22, 3)));
+    EXPECT_TRUE(SameRect(rects[2], R(30, 0, 33, 3)));
+}
+
+TEST(BoxLinks, MeanWidthLinking)
+{
+    // Widths 5, 6 and 6: mean 5; facing edges 5 apart are not linked, 4 apart are.
+    CBoxList l;
+    CBox *a = l.AddBox(R(0, 0, 5, 10), 0);
+    CBox *b = l.AddBox(R(10, 0, 16, 10), 0); // 5 from a
+    CBox *c = l.AddBox(R(20, 0, 26, 10), 0); // 4 from b
+    EXPECT_EQ(l.LinkByMeanWidth(), 1);
+    EXPECT_EQ(l.m_linkDistance, 5.0f);
+    EXPECT_EQ(a->m_next, nullptr);
+    EXPECT_EQ(b->m_next, c);
+    EXPECT_EQ(c->m_prev, b);
+    CBoxList empty;
+    EXPECT_EQ(empty.LinkByMeanWidth(), 0);
+}
+
+TEST(BoxLinks, LinkPassMeasuresFacingEdgesEitherWay)
+{
+    // A later block on the left of an earlier one is linked in front of it.
+    CBoxList l;
+    CBox *right = l.AddBox(R(20, 0, 26, 10), 0);
+    CBox *left = l.AddBox(R(10, 0, 17, 10), 0);
+    l.Regroup(4.0f, FALSE);
+    EXPECT_EQ(left->m_next, right);
+    EXPECT_EQ(right->m_prev, left);
+}
+
+TEST(BoxLinks, NarrowBlocksNeverFormARing)
+{
+    // Both tests pass for two one-pixel blocks side by side.
+    CBoxList l;
+    l.AddBox(R(0, 0, 1, 10), 0);
+    l.AddBox(R(1, 0, 2, 10), 0);
+    l.AddBox(R(2, 0, 3, 10), 0);
+    l.Regroup(5.0f, FALSE);
+    EXPECT_EQ(CheckStrings(l), "");
+    EXPECT_EQ(Strings(l).size(), 1u);
+    EXPECT_EQ(Strings(l)[0].size(), 3u);
+    l.LinkByMeanWidth();
+    EXPECT_EQ(CheckStrings(l), "");
+}
+
+TEST(BoxLinks, RegroupKeepAndEmpty)
+{
+    CBoxList empty;
+    empty.m_linkDistance = 9.0f;
+    EXPECT_TRUE(empty.Regroup(3.0f, FALSE));
+    EXPECT_EQ(empty.m_linkDistance, 9.0f);
+
+    CBoxList l;
+    CBox *a = l.AddBox(R(0, 0, 10, 10), 0);
+    CBox *far = l.AddBox(R(100, 0, 110, 10), 0);
+    CBox *b = l.AddBox(R(12, 0, 22, 10), 0);
+    a->m_next = far;
+    far->m_prev = a;
+    l.m_modified = FALSE;
+    l.Regroup(3.0f, TRUE); // single blocks only: the far link stays
+    EXPECT_EQ(a->m_next, far);
+    EXPECT_EQ(b->m_prev, nullptr);
+    l.Regroup(3.0f, FALSE);
+    EXPECT_EQ(a->m_next, b);
+    EXPECT_EQ(far->m_prev, nullptr);
+    EXPECT_EQ(l.m_linkDistance, 3.0f);
+    EXPECT_FALSE(l.m_modified);
+}
+
+TEST(BoxGroup, CollectAlongLine)
+{
+    CBoxList l;
+    CBox *c = l.AddBox(R(40, 0, 50, 10), 0);
+    CBox *a = l.AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = l.AddBox(R(20, 0, 30, 10), 0);
+    l.AddBox(R(0, 50, 10, 60), 0); // off the line
+    CBoxList out;
+    EXPECT_EQ(l.CollectAlongLine(out, P(5, 5), P(45, 5)), 3);
+    std::vector<CBox *> got(out.begin(), out.end());
+    EXPECT_EQ(got, (std::vector<CBox *>{a, b, c}));
+    // The other way round.
+    CBoxList back;
+    l.CollectAlongLine(back, P(45, 5), P(5, 5));
+    EXPECT_EQ(std::vector<CBox *>(back.begin(), back.end()), (std::vector<CBox *>{c, b, a}));
+    // A point: the blocks within one pixel of it.
+    CBoxList point;
+    EXPECT_EQ(l.CollectAlongLine(point, P(30, 5), P(30, 5)), 1);
+    EXPECT_EQ(point.GetHead(), b);
+    out.DetachAll();
+    back.DetachAll();
+    point.DetachAll();
+    CBoxList none;
+    EXPECT_EQ(none.CollectAlongLine(out, P(0, 0), P(1, 1)), 0);
+    EXPECT_EQ(l.GetCount(), 4);
+}
+
+TEST(BoxGroup, LinkAndUnlinkInOrder)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> links; // pairs (from, to) set before
+        std::vector<int> order; // the temporary list
+        bool unlink;
+    } cases[] = {
+        {"plain group", {}, {0, 1, 2}, false},
+        {"former partners cut", {0, 3, 4, 1}, {0, 1, 2}, false},
+        {"group against the string", {2, 1, 1, 0}, {0, 1, 2}, false},
+        {"first block's prev closes a ring", {2, 3, 3, 0}, {0, 1, 2}, false},
+        {"extends a string", {3, 0}, {0, 1}, false},
+        {"ungroup", {0, 1, 1, 2, 4, 0}, {0, 1, 2}, true},
+        {"ungroup drawn backwards", {0, 1, 1, 2}, {2, 1, 0}, true},
+        {"one block", {0, 1}, {0}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoxList l;
+        std::vector<CBox *> b;
+        for (int i = 0; i < 5; i++)
+            b.push_back(l.AddBox(R(i * 20, 0, i * 20 + 10, 10), 0));
+        for (size_t i = 0; i + 1 < c.links.size(); i += 2) {
+            b[c.links[i]]->m_next = b[c.links[i + 1]];
+            b[c.links[i + 1]]->m_prev = b[c.links[i]];
+        }
+        ASSERT_EQ(CheckStrings(l), "");
+        CBoxList temp;
+        for (int i : c.order)
+            temp.AddBorrowed(b[i]);
+        if (c.unlink) {
+            temp.UnlinkInOrder();
+            for (int i : c.order) {
+                if (i != c.order.back()) {
+                    EXPECT_EQ(b[i]->m_next, nullptr);
+                }
+            }
+        } else {
+            CBox *last = temp.LinkInOrder();
+            if (c.order.size() < 2) {
+                EXPECT_EQ(last, nullptr);
+            } else {
+                EXPECT_EQ(last, b[c.order.back()]);
+                for (size_t i = 0; i + 1 < c.order.size(); i++)
+                    EXPECT_EQ(b[c.order[i]]->m_next, b[c.order[i + 1]]);
+            }
+        }
+        temp.DetachAll();
+        EXPECT_EQ(CheckStrings(l), "");
+    }
+}
+
+TEST(BoxGroup, ExtendingKeepsOuterLinks)
+{
+    CBoxList l;
+    std::vector<CBox *> b;
+    for (int i = 0; i < 4; i++)
+        b.push_back(l.AddBox(R(i * 20, 0, i * 20 + 10, 10), 0));
+    b[0]->m_next = b[1];
+    b[1]->m_prev = b[0];
+    CBoxList temp;
+    temp.AddBorrowed(b[1]);
+    temp.AddBorrowed(b[2]);
+    temp.LinkInOrder();
+    temp.DetachAll();
+    EXPECT_EQ(b[0]->m_next, b[1]);
+    EXPECT_EQ(b[1]->m_next, b[2]);
+    EXPECT_EQ(CheckStrings(l), "");
+}
+
+// ---- Files and archive ----
+
+class BlkFiles : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope{ui};
+};
+
+TEST_F(BlkFiles, EmptyListAndRoundTrip)
+{
+    CBoxList empty;
+    const std::string path = dir.File("e.blk");
+    ASSERT_TRUE(empty.WriteBlkFile(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), "ZEL TEXT BLOCKS FILE\r\nEND");
+
+    CBoxList l;
+    MakeStringAndSingle(l);
+    ASSERT_TRUE(l.WriteBlkFile(path.c_str()));
+    EXPECT_FALSE(l.m_modified);
+    EXPECT_EQ(l.m_path, path);
+    EXPECT_EQ(ReadBytes(path), "ZEL TEXT BLOCKS FILE\r\n0 0 0 10 10 1\r\n-1 12 0 22 10 1\r\n0 24 0 34 10 0\r\n"
+                               "7 100 100 110 110 0\r\nEND");
+    CBoxList back;
+    ASSERT_TRUE(back.ReadBlkFile(path.c_str()));
+    EXPECT_EQ(CheckStrings(back), "");
+    EXPECT_TRUE(SameStrings(Strings(back), Strings(l)));
+    EXPECT_EQ((*std::next(back.begin()))->m_tag, -1);
+    EXPECT_TRUE(back.m_modified);
+
+    EXPECT_FALSE(l.WriteBlkFile(dir.File("no/such/dir/x.blk").c_str()));
+    EXPECT_TRUE(ui.Saw("Error saving text blocks file."));
+}
+
+TEST_F(BlkFiles, ReaderTable)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        BOOL result;
+        std::vector<size_t> strings; // sizes of the strings read
+        const char *message;
+    } cases[] = {
+        {"lower-case header", "zel text blocks file\n0 1 2 3 4 0\nEND", TRUE, {1}, nullptr},
+        {"header without line end", "ZEL TEXT BLOCKS FILE", TRUE, {}, nullptr},
+        {"wrong header", "ZEL TEXT BLOCK FILE\n0 1 2 3 4 0\n", FALSE, {}, "Invalid text blocks file."},
+        {"five integers end the reading", "ZEL TEXT BLOCKS FILE\n0 1 2 3 4 0\n0 1 2 3 4\n0 1 2 3 4 0\n", TRUE, {1}, nullptr},
+        {"string cut by a bad line", "ZEL TEXT BLOCKS FILE\r\n0 1 2 3 4 1\r\nxx\r\n0 5 6 7 8 0\r\nEND", TRUE, {1, 1}, nullptr},
+        {"string ending at the end of the file", "ZEL TEXT BLOCKS FILE\n0 1 2 3 4 1\n0 5 6 7 8 1", TRUE, {2}, nullptr},
+        {"no END", "ZEL TEXT BLOCKS FILE\n0 1 2 3 4 1\n0 5 6 7 8 0\n0 9 9 9 9 0", TRUE, {2, 1}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.events.clear();
+        const std::string path = dir.File("t.blk");
+        WriteBytes(path, c.bytes);
+        CBoxList l;
+        EXPECT_EQ(l.ReadBlkFile(path.c_str()), c.result);
+        std::vector<size_t> sizes;
+        for (const auto &s : Strings(l))
+            sizes.push_back(s.size());
+        EXPECT_EQ(sizes, c.strings);
+        EXPECT_EQ(CheckStrings(l), "");
+        if (c.message)
+            EXPECT_TRUE(ui.Saw(c.message));
+        else
+            EXPECT_TRUE(ui.Messages().empty());
+    }
+    CBoxList l;
+    EXPECT_FALSE(l.ReadBlkFile(dir.File("missing.blk").c_str()));
+    EXPECT_TRUE(ui.Saw("Error reading text blocks file."));
+}
+
+TEST(BoxArchive, GoldenBytesAndRoundTrip)
+{
+    CBoxList l;
+    MakeStringAndSingle(l);
+    l.m_path = "a.blk";
+    l.m_penWidth = 2;
+    const std::vector<uint8_t> bytes = Store(l);
+    EXPECT_FALSE(l.m_modified);
+    std::vector<uint8_t> expected;
+    AppendLE<int32_t>(expected, 255);
+    AppendLE<int32_t>(expected, 2);
+    expected.push_back(5);
+    AppendBytes(expected, "a.blk", 5);
+    AppendLE<int32_t>(expected, 4);
+    const int records[4][6] = {{0, 0, 0, 10, 10, 1}, {-1, 12, 0, 22, 10, 1}, {0, 24, 0, 34, 10, 0}, {7, 100, 100, 110, 110, 0}};
+    for (const auto &r : records) {
+        for (int i = 0; i < 5; i++)
+            AppendLE<int32_t>(expected, r[i]);
+        AppendLE<uint16_t>(expected, static_cast<uint16_t>(r[5]));
+    }
+    EXPECT_EQ(bytes, expected);
+
+    CBoxList back;
+    back.AddBox(R(1, 1, 2, 2), 0);
+    CArchive in(bytes);
+    back.Serialize(in);
+    EXPECT_FALSE(back.m_modified);
+    EXPECT_EQ(back.GetCount(), 5);
+    EXPECT_EQ(back.m_penWidth, 2);
+    EXPECT_EQ(back.m_path, "a.blk");
+    EXPECT_EQ(CheckStrings(back), "");
+}
+
+TEST(BoxArchive, RingsAreWrittenAsSingles)
+{
+    // Links damaged by hand into a ring: the records written are counted.
+    CBoxList l;
+    CBox *a = l.AddBox(R(0, 0, 1, 1), 0);
+    CBox *b = l.AddBox(R(2, 0, 3, 1), 0);
+    l.AddBox(R(4, 0, 5, 1), 0);
+    a->m_next = b;
+    b->m_prev = a;
+    b->m_next = a;
+    a->m_prev = b;
+    const std::vector<uint8_t> bytes = Store(l);
+    EXPECT_EQ(StoredCount(bytes), 3);
+    CBoxList back;
+    CArchive in(bytes);
+    back.Serialize(in);
+    EXPECT_EQ(back.GetCount(), 3);
+    EXPECT_EQ(CheckStrings(back), "");
+}
+
+TEST(BoxArchive, DamagedArchives)
+{
+    CBoxList src;
+    MakeStringAndSingle(src);
+    const std::vector<uint8_t> good = Store(src);
+    for (size_t cut = 0; cut < good.size(); cut++) {
+        CBoxList l;
+        l.AddBox(R(0, 0, 1, 1), 3);
+        std::vector<uint8_t> shortBytes(good.begin(), good.begin() + cut);
+        CArchive in(shortBytes);
+        EXPECT_THROW(l.Serialize(in), CArchiveException) << cut;
+        ASSERT_EQ(l.GetCount(), 1);
+        EXPECT_EQ(l.GetHead()->m_tag, 3);
+    }
+    // A negative or huge count.
+    for (int32_t count : {-1, INT32_MAX}) {
+        std::vector<uint8_t> b;
+        AppendLE<int32_t>(b, 255);
+        AppendLE<int32_t>(b, 1);
+        b.push_back(0);
+        AppendLE<int32_t>(b, count);
+        CBoxList l;
+        CArchive in(b);
+        EXPECT_THROW(l.Serialize(in), CArchiveException);
+        EXPECT_TRUE(l.IsEmpty());
+    }
+    // A last string whose word is not 0 ends with the count.
+    std::vector<uint8_t> b;
+    AppendLE<int32_t>(b, 255);
+    AppendLE<int32_t>(b, 1);
+    b.push_back(0);
+    AppendLE<int32_t>(b, 1);
+    for (int i = 0; i < 5; i++)
+        AppendLE<int32_t>(b, i);
+    AppendLE<uint16_t>(b, 1);
+    CBoxList l;
+    CArchive in(b);
+    l.Serialize(in);
+    ASSERT_EQ(l.GetCount(), 1);
+    EXPECT_EQ(l.GetHead()->m_next, nullptr);
+}
+
+// ---- Drawing ----
+
+TEST(BoxDraw, OutlinesAndLinks)
+{
+    CBoxList l;
+    MakeStringAndSingle(l);
+    l.m_color = 0xFA0000;
+    l.m_penWidth = 3;
+    RecordingDrawContext dc;
+    const auto twice = [](const RECT &r) { return R(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); };
+    EXPECT_TRUE(l.Draw(dc, twice, R(0, 0, 23, 30)));
+    // a and b outlined with their links; c outside the clip but its centre reached from b.
+    ASSERT_EQ(dc.Count("polyline"), 10u);
+    EXPECT_EQ(dc.ops[0].pen.colour, 0xFA0000u);
+    EXPECT_EQ(dc.ops[0].pen.width, 3);
+    const std::vector<POINT> &link = dc.ops[4].points;
+    EXPECT_EQ(link[0].x, 10);
+    EXPECT_EQ(link[0].y, 10);
+    EXPECT_EQ(link[1].x, 34);
+    EXPECT_EQ(link[1].y, 10);
+    CBoxList empty;
+    dc.ops.clear();
+    EXPECT_TRUE(empty.Draw(dc, twice, R(0, 0, 30, 30)));
+    EXPECT_TRUE(dc.ops.empty());
+}
+
+// ---- Lines in text blocks ----
+
+namespace {
+
+// Lines laid out on a grid: small ones inside blocks, long ones across.
+void MakeMap(CChainList &lines, CBoxList &blocks, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> pos(0, 2000), size(1, 30);
+    for (int i = 0; i < 600; i++) {
+        const int x = pos(rng), y = pos(rng);
+        CChain *c = lines.NewChain();
+        c->AddPoint(static_cast<float>(x), static_cast<float>(y));
+        c->AddPoint(static_cast<float>(x + size(rng)), static_cast<float>(y + size(rng)));
+        c->RecalcRect();
+    }
+    lines.NewChain(); // an empty line with bounds (0, 0, 0, 0)
+    for (int i = 0; i < 150; i++) {
+        const int x = pos(rng) - 50, y = pos(rng) - 50;
+        blocks.AddBox(R(x, y, x + size(rng) * 3, y + size(rng) * 3), 0);
+    }
+    blocks.AddBox(R(-10, -10, 5, 5), 0);        // holds the empty line
+    blocks.AddBox(R(0, 0, 0, 0), 0);            // empty
+    blocks.AddBox(R(-100000, -100000, 100000, 100000), 0); // huge
+}
+
+std::vector<const CChain *> Order(const CChainList &l)
+{
+    return std::vector<const CChain *>(l.begin(), l.end());
+}
+
+} // namespace
+
+TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
+{
+    for (const RECT &area : {R(0, 0, 0, 0), R(500, 500, 1500, 1500)}) {
+        for (BOOL crossing : {FALSE, TRUE}) {
+            std::mt19937 rng(7);
+            CChainList lines;
+            CBoxList blocks;
+            MakeMap(lines, blocks, rng);
+            // The oracle: MoveChainsInRect block by block on a list of the same lines.
+            CChainList oracleLines, oracleOut;
+            oracleLines.AddBorrowed(lines);
+            for (const CBox *b : blocks) {
+                if (!IsRectEmpty(&area)) {
+                    RECT i;
+                    if (!IntersectRect(&i, &b->m_rect, &area))
+                        continue;
+                }
+                // Stop before the huge block so that something is left over.
+                if (b->m_rect.left == -100000)
+                    continue;
+                oracleLines.MoveChainsInRect(b->m_rect, oracleOut, !crossing);
+            }
+            blocks.DeleteAt(std::prev(blocks.end()));
+            CChainList out;
+            lines.m_modified = FALSE;
+            const int n = lines.MoveChainsInTextBlocks(area, out, blocks, crossing);
+            EXPECT_TRUE(lines.m_modified);
+            EXPECT_EQ(n, out.GetCount());
+            EXPECT_GT(n, 0);
+            EXPECT_EQ(Order(out), Order(oracleOut));
+            EXPECT_EQ(Order(lines), Order(oracleLines));
+            oracleLines.DetachAll();
+            oracleOut.DetachAll();
+        }
+    }
+}
+
+TEST(ChainTextBlocks, HugeBlockTakesEveryLineInside)
+{
+    std::mt19937 rng(3);
+    CChainList lines;
+    CBoxList blocks;
+    MakeMap(lines, blocks, rng);
+    CBoxList huge;
+    huge.AddBox(R(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), 0);
+    const int total = lines.GetCount();
+    CChainList out;
+    EXPECT_EQ(lines.MoveChainsInTextBlocks(R(0, 0, 0, 0), out, huge, FALSE), total);
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(ChainTextBlocks, ShrinkChainsInBoxes)
+{
+    CChainList lines;
+    lines.AddTail(MakeChain({{0, 15}, {30, 15}}));  // through the symbol: gets its centre
+    lines.AddTail(MakeChain({{12, 12}, {18, 18}})); // inside: deleted
+    lines.AddTail(MakeChain({{100, 100}, {120, 100}}));
+    CBoxList symbols;
+    symbols.AddBox(R(10, 10, 20, 20), 0);
+    symbols.AddBox(R(200, 200, 210, 210), 0);
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 50, 50), symbols), 1);
+    EXPECT_TRUE(lines.m_modified);
+    ASSERT_EQ(lines.GetCount(), 2);
+    EXPECT_EQ(lines.GetHead()->GetCount(), 3);
+    EXPECT_EQ(lines.GetHead()->GetPoint(1), CPointf(15.25f, 15.25f));
+    lines.m_modified = FALSE;
+    EXPECT_EQ(lines.ShrinkChainsInBoxes(R(500, 500, 600, 600), symbols), 0);
+    EXPECT_FALSE(lines.m_modified);
+    EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 0, 0), symbols), 2);
+}
+
+// ---- Many random edits ----
+
+TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
+{
+    // 2000 character-sized lines in words along text rows.
+    CChainList lines;
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int> jitter(0, 2), wordLength(2, 9);
+    int made = 0;
+    for (int row = 0; made < 2000; row++) {
+        int x = 5;
+        while (x < 1900 && made < 2000) {
+            const int n = wordLength(rng);
+            for (int i = 0; i < n && made < 2000; i++, made++) {
+                const int top = row * 30 + jitter(rng);
+                CChain *c = lines.NewChain();
+                c->m_width = 0;
+                c->AddPoint(static_cast<float>(x), static_cast<float>(top + 10));
+                c->AddPoint(static_cast<float>(x + 4), static_cast<float>(top));
+                c->AddPoint(static_cast<float>(x + 8), static_cast<float>(top + 10));
+                c->RecalcRect();
+                x += 11;
+            }
+            x += 25;
+        }
+    }
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    CBoxList l;
+    const int detected = l.DetectText(12, 14, lines);
+    EXPECT_EQ(detected, 2000);
+    ASSERT_EQ(CheckStrings(l), "");
+    EXPECT_GT(l.GetCount() - static_cast<int>(Strings(l).size()), 1000); // mostly linked
+
+    std::uniform_int_distribution<int> op(0, 999), coord(-20, 1950), rowOf(0, 200), pick(0, 1 << 30);
+    const auto randomBlock = [&]() -> CBox * {
+        if (l.IsEmpty())
+            return nullptr;
+        return *std::next(l.begin(), pick(rng) % l.GetCount());
+    };
+    for (int step = 0; step < 10000; step++) {
+        const int kind = op(rng);
+        if (kind < 350) {
+            // Group or ungroup along a drawn segment, either way along a row.
+            const int y = rowOf(rng) * 30 + 5;
+            POINT p1 = P(coord(rng), y), p2 = P(coord(rng), y + jitter(rng) * 20);
+            CBoxList temp;
+            l.CollectAlongLine(temp, p1, p2);
+            if (kind < 200)
+                temp.LinkInOrder();
+            else
+                temp.UnlinkInOrder();
+            temp.DetachAll();
+        } else if (kind < 650) {
+            // Any blocks of the list in any order.
+            CBoxList temp;
+            std::unordered_set<CBox *> used;
+            const int n = 2 + pick(rng) % 6;
+            for (int i = 0; i < n; i++) {
+                CBox *b = randomBlock();
+                if (b && used.insert(b).second)
+                    temp.AddBorrowed(b);
+            }
+            if (kind < 550)
+                temp.LinkInOrder();
+            else
+                temp.UnlinkInOrder();
+            temp.DetachAll();
+        } else if (kind < 660) {
+            l.Regroup(static_cast<float>(pick(rng) % 30), pick(rng) % 2);
+        } else if (kind < 665) {
+            l.LinkByMeanWidth();
+        } else if (kind < 750) {
+            l.DeleteBox(randomBlock());
+        } else if (kind < 800) {
+            CBox *b = randomBlock();
+            if (b)
+                l.DetachAtPoint(b->GetCentre());
+        } else if (kind < 830) {
+            const POINT c = P(coord(rng), rowOf(rng) * 30);
+            l.DeleteInRect(R(c.x, c.y, c.x + 15, c.y + 15));
+        } else {
+            const int x = coord(rng), y = rowOf(rng) * 30;
+            l.AddBox(R(x, y, x + 1 + jitter(rng), y + 10), -1);
+        }
+        const std::string problem = CheckStrings(l);
+        ASSERT_EQ(problem, "") << "after step " << step << " (operation " << kind << ")";
+        // The stored count is the number of records that follow it.
+        const std::vector<uint8_t> bytes = Store(l);
+        ASSERT_EQ(StoredCount(bytes), l.GetCount()) << "after step " << step;
+        ASSERT_EQ(bytes.size(), 4u + 4u + 1u + 4u + 22u * static_cast<size_t>(l.GetCount()));
+    }
+
+    // The project record and the ".blk" file keep blocks, rectangles and links.
+    const std::vector<uint8_t> bytes = Store(l);
+    CBoxList fromArchive;
+    CArchive in(bytes);
+    fromArchive.Serialize(in);
+    EXPECT_TRUE(SameStrings(Strings(fromArchive), Strings(l)));
+    EXPECT_EQ(fromArchive.GetCount(), l.GetCount());
+
+    TempDir dir;
+    const std::string path = dir.File("stress.blk");
+    ASSERT_TRUE(l.WriteBlkFile(path.c_str()));
+    CBoxList fromFile;
+    ASSERT_TRUE(fromFile.ReadBlkFile(path.c_str()));
+    EXPECT_TRUE(SameStrings(Strings(fromFile), Strings(l)));
+    EXPECT_EQ(fromFile.GetCount(), l.GetCount());
+}

@@ -13,49 +13,19 @@
 #include <xtiffio.h>
 
 #include "platform/SafeFile.h"
+#include "raster/GlobalScratch.h"
 #include "raster/ImageFile.h"
 
 namespace {
 
-// A cleared scratch buffer of global memory (so that tests can make it
-// fail), released when it goes out of scope.
-class CScratchBlock {
-public:
-    CScratchBlock() = default;
-    ~CScratchBlock() { Release(); }
-    CScratchBlock(const CScratchBlock &) = delete;
-    CScratchBlock &operator=(const CScratchBlock &) = delete;
-
-    // False when the size is not positive, exceeds the limit or memory fails.
-    bool Alloc(int64_t bytes, int64_t limit = RI_MAX_BLOCK_BYTES)
-    {
-        Release();
-        if (bytes <= 0 || bytes > limit)
-            return false;
-        m_data = static_cast<unsigned char *>(GlobalAllocLocked(GHND, static_cast<size_t>(bytes), &m_handle));
-        if (!m_data) {
-            Release();
-            return false;
-        }
-        m_size = bytes;
-        return true;
-    }
-    void Release()
-    {
-        if (m_handle)
-            GlobalRelease(m_handle);
-        m_handle = nullptr;
-        m_data = nullptr;
-        m_size = 0;
-    }
-    unsigned char *Data() const { return m_data; }
-    int64_t Size() const { return m_size; }
-
-private:
-    HGLOBAL m_handle = nullptr;
-    unsigned char *m_data = nullptr;
-    int64_t m_size = 0;
-};
+// A cleared scratch block of global memory (so that tests can make it
+// fail); false when the size is not positive, exceeds the limit or memory
+// fails.
+bool AllocScratch(CGlobalScratch<unsigned char> &block, int64_t bytes, int64_t limit = RI_MAX_BLOCK_BYTES)
+{
+    block.Release();
+    return bytes > 0 && bytes <= limit && block.Alloc(bytes, GHND);
+}
 
 const char kMake[] = "Tovi Software Corp.";
 const char kArtist[] = "Zel for Windows";
@@ -254,8 +224,9 @@ int64_t ReadTiles(TIFF *tif, CRasterImage &img, const TiffLayout &lay)
         tileRowBytes * tileLength > tileBytes)
         return 0;
     const int64_t bandRows = std::min<int64_t>(tileLength, lay.height);
-    CScratchBlock tile, band;
-    if (!tile.Alloc(tileBytes, ImageReadLimit()) || !band.Alloc(bandRows * lay.lineBytes, ImageReadLimit()))
+    CGlobalScratch<unsigned char> tile, band;
+    if (!AllocScratch(tile, tileBytes, ImageReadLimit()) ||
+        !AllocScratch(band, bandRows * lay.lineBytes, ImageReadLimit()))
         return -1;
     // Bits of one pixel column in a file row of the sample layout.
     const int64_t pixelBits = static_cast<int64_t>(lay.bits) * (lay.separate ? 1 : lay.samples);
@@ -263,22 +234,22 @@ int64_t ReadTiles(TIFF *tif, CRasterImage &img, const TiffLayout &lay)
     const int passes = lay.separate ? img.planes : 1;
     for (int s = 0; s < passes; s++) {
         for (uint32_t ty = 0; ty < lay.height; ty += tileLength) {
-            std::memset(band.Data(), 0, static_cast<size_t>(band.Size()));
+            std::memset(band.Get(), 0, static_cast<size_t>(band.Count()));
             const int64_t rows = std::min<int64_t>(tileLength, lay.height - static_cast<int64_t>(ty));
             for (uint32_t tx = 0; tx < lay.width; tx += tileWidth) {
-                std::memset(tile.Data(), 0, static_cast<size_t>(tile.Size()));
-                if (TIFFReadTile(tif, tile.Data(), tx, ty, 0, static_cast<uint16_t>(s)) > 0)
+                std::memset(tile.Get(), 0, static_cast<size_t>(tile.Count()));
+                if (TIFFReadTile(tif, tile.Get(), tx, ty, 0, static_cast<uint16_t>(s)) > 0)
                     decoded++;
                 const int64_t offset = static_cast<int64_t>(tx) * pixelBits / 8;
                 const int64_t length = std::min<int64_t>(tileRowBytes, lay.lineBytes - offset);
                 if (length <= 0)
                     continue;
                 for (int64_t r = 0; r < rows; r++)
-                    std::memcpy(band.Data() + r * lay.lineBytes + offset, tile.Data() + r * tileRowBytes,
+                    std::memcpy(band.Get() + r * lay.lineBytes + offset, tile.Get() + r * tileRowBytes,
                                 static_cast<size_t>(length));
             }
             for (int64_t r = 0; r < rows; r++)
-                StoreRow(img, lay, static_cast<uint32_t>(ty + r), s, band.Data() + r * lay.lineBytes);
+                StoreRow(img, lay, static_cast<uint32_t>(ty + r), s, band.Get() + r * lay.lineBytes);
             if (static_cast<uint64_t>(ty) + tileLength > UINT32_MAX)
                 break;
         }
@@ -372,8 +343,8 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     const int64_t pixelBits = static_cast<int64_t>(bits) * (lay.separate ? 1 : samples);
     const int64_t needed = (static_cast<int64_t>(lay.width) * pixelBits + 7) / 8;
     lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(TIFFScanlineSize64(tif)));
-    CScratchBlock line;
-    if (!line.Alloc(lay.lineBytes, ImageReadLimit()))
+    CGlobalScratch<unsigned char> line;
+    if (!AllocScratch(line, lay.lineBytes, ImageReadLimit()))
         return TIFF_READ_NO_MEMORY;
 
     img.width = static_cast<int32_t>(lay.width);
@@ -401,7 +372,7 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
                static_cast<int64_t>(TIFFScanlineSize64(tif)) == img.GetRowBytes()) {
         decoded = ReadStripsDirect(tif, img);
     } else {
-        decoded = ReadScanlines(tif, img, lay, line.Data());
+        decoded = ReadScanlines(tif, img, lay, line.Get());
     }
     line.Release();
     // Nothing decoded would show an empty image as if it were the file.
@@ -522,17 +493,17 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
     }
 
     const int64_t lineBytes = static_cast<int64_t>(TIFFScanlineSize64(tif));
-    CScratchBlock line;
-    if (lineBytes <= 0 || !line.Alloc(lineBytes))
+    CGlobalScratch<unsigned char> line;
+    if (lineBytes <= 0 || !AllocScratch(line, lineBytes))
         return 0;
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max<int64_t>(1, 16384 / lineBytes)));
 
     bool withMap = false;
     if (img.kind >= RI_KIND_PALETTE && img.red && img.planes == 1 && fileBits <= 8) {
         const int entries = 1 << fileBits;
-        CScratchBlock map;
-        if (map.Alloc(static_cast<int64_t>(entries) * 3 * sizeof(uint16_t))) {
-            uint16_t *r = reinterpret_cast<uint16_t *>(map.Data());
+        CGlobalScratch<unsigned char> map;
+        if (AllocScratch(map, static_cast<int64_t>(entries) * 3 * sizeof(uint16_t))) {
+            uint16_t *r = reinterpret_cast<uint16_t *>(map.Get());
             uint16_t *g = r + entries;
             uint16_t *b = g + entries;
             for (int i = 0; i < entries; i++) {
@@ -549,7 +520,7 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
     const int bytesPerSample = img.GetBytesPerSample();
     const int64_t planeBytes = rowBytes * img.height;
     for (int64_t y = 0; y < img.height; y++) {
-        unsigned char *out = line.Data();
+        unsigned char *out = line.Get();
         if (img.planes == 1) {
             std::memcpy(out, img.pixels + y * rowBytes, static_cast<size_t>(std::min(rowBytes, lineBytes)));
         } else {

@@ -1,5 +1,6 @@
 #include "raster/BmpFile.h"
 
+#include "platform/SafeFile.h"
 #include "raster/ImageFile.h"
 
 #include <sys/stat.h>
@@ -11,15 +12,6 @@
 #include <new>
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp)
-            std::fclose(fp);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kFileHeaderBytes = 14;
 constexpr int kInfoHeaderBytes = 40;

@@ -4,20 +4,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "raster/ImageFile.h"
 #include "platform/UiServices.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp)
-            std::fclose(fp);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int Le16(const unsigned char *p)
 {

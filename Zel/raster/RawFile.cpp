@@ -9,20 +9,12 @@
 #include <memory>
 #include <new>
 
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/ImageFile.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *fp) const
-    {
-        if (fp)
-            std::fclose(fp);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 bool IsRegularFile(const std::string &path)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,15 @@ private:
 bool WriteFileSafely(const std::string &path, const void *data, size_t size);
 // Reads a whole regular file; false when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);
+
+// A stream that closes itself on every way out of a reader.
+struct FileCloser {
+    void operator()(FILE *fp) const
+    {
+        if (fp)
+            std::fclose(fp);
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 #endif

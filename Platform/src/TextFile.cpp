@@ -24,6 +24,17 @@ private:
     locale_t m_old;
 };
 
+// After a conversion with errno cleared: true when it took some of s, in
+// range, and only white space follows what it took.
+bool WholeNumber(const char *s, const char *end)
+{
+    if (end == s)
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        end++;
+    return *end == '\0' && errno != ERANGE;
+}
+
 std::string ToCrLf(const std::string &text)
 {
     std::string out;
@@ -79,11 +90,7 @@ bool ParseDouble(const std::string &text, double *out)
     char *end = nullptr;
     errno = 0;
     double v = strtod_l(s, &end, CLocale());
-    if (end == s)
-        return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
-        end++;
-    if (*end != '\0' || errno == ERANGE)
+    if (!WholeNumber(s, end))
         return false;
     *out = v;
     return true;
@@ -95,11 +102,7 @@ bool ParseInt(const std::string &text, long *out)
     char *end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
-    if (end == s)
-        return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
-        end++;
-    if (*end != '\0' || errno == ERANGE)
+    if (!WholeNumber(s, end))
         return false;
     *out = v;
     return true;

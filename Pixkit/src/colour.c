@@ -236,6 +236,16 @@ static void write_centres(CRasterImage *img, const Centres *cs)
     }
 }
 
+/* Pixels per cell of five bits a sample, the sample of `high` in the cell's
+ * top bits and that of `low` in its bottom ones. */
+static void count_cells(const unsigned char *high, const unsigned char *mid, const unsigned char *low, int64_t npix,
+                        uint32_t *counts)
+{
+    memset(counts, 0, CELL_COUNT * sizeof(uint32_t));
+    for (int64_t i = 0; i < npix; i++)
+        counts[(high[i] >> 3) << 10 | (mid[i] >> 3) << 5 | (low[i] >> 3)]++;
+}
+
 static int cluster_rgb(CRasterImage *img, int k, int iterations)
 {
     const int64_t npix = (int64_t)img->width * img->height;
@@ -259,9 +269,7 @@ static int cluster_rgb(CRasterImage *img, int k, int iterations)
     const unsigned char *r = img->pixels;
     const unsigned char *g = r + npix;
     const unsigned char *b = g + npix;
-    memset(counts, 0, CELL_COUNT * sizeof(uint32_t));
-    for (int64_t i = 0; i < npix; i++)
-        counts[(r[i] >> 3) << 10 | (g[i] >> 3) << 5 | (b[i] >> 3)]++;
+    count_cells(r, g, b, npix, counts);
 
     Centres cs;
     const int K = k > MAX_CENTRES ? MAX_CENTRES : k;
@@ -394,9 +402,7 @@ int Frequency24to8(CRasterImage *image)
     const unsigned char *r = image->pixels;
     const unsigned char *g = r + npix;
     const unsigned char *b = g + npix;
-    memset(counts, 0, CELL_COUNT * sizeof(uint32_t));
-    for (int64_t i = 0; i < npix; i++)
-        counts[(b[i] >> 3) << 10 | (g[i] >> 3) << 5 | (r[i] >> 3)]++;
+    count_cells(b, g, r, npix, counts);
 
     int ncells = 0;
     uint64_t total = 0;

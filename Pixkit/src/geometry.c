@@ -186,6 +186,19 @@ static int scaled_extent(int areaLen, float scale)
     return (int)f;
 }
 
+/* The sample at position pos and the fraction of the way to the next one;
+ * past the last sample, the last one and no fraction. */
+static int limited_position(float pos, int last, float *frac)
+{
+    if ((double)pos >= (double)last + 1.0) {
+        *frac = 0.0f;
+        return last;
+    }
+    const int i = (int)pos;
+    *frac = pos - (float)i;
+    return i;
+}
+
 /* Source positions of the resampler: start + j / scale, accumulated by
  * adding 1 / scale in single precision. The index is limited to the area's
  * last sample (accumulated rounding may step past it); a limited index takes
@@ -196,21 +209,48 @@ static void step_positions(int start, int areaLen, float scale, int count, int *
     const int last = start + areaLen - 1;
     float pos = (float)start;
     for (int j = 0; j < count; j++) {
-        int i;
         float f;
-        if ((double)pos >= (double)last + 1.0) {
-            i = last;
-            f = 0.0f;
-        } else {
-            i = (int)pos;
-            f = pos - (float)i;
-        }
-        idx[j] = i;
+        idx[j] = limited_position(pos, last, &f);
         if (frac)
             frac[j] = f;
         pos += step;
     }
 }
+
+/* One target row of whole-byte samples from source rows r0 and r1 (fy of
+ * the way to r1), at sample `at` of the target: the nearest sample, where a
+ * row from the same source row as the one above is a copy of it, or the
+ * bilinear blend, clamped to the sample's range. One body serves both depths. */
+#define PK_DEFINE_RESAMPLE_ROW(name, T, maxValue)                                                              \
+    static void name(const void *source, int width, int r0, int r1, float fy, void *target, int64_t at,        \
+                     int targetWidth, int cols, const int *colIdx, const float *colFrac, int bilinear,          \
+                     int sameRow)                                                                               \
+    {                                                                                                           \
+        const T *s0 = (const T *)source + (int64_t)r0 * width;                                                  \
+        const T *s1 = (const T *)source + (int64_t)r1 * width;                                                  \
+        T *out = (T *)target + at;                                                                              \
+        if (!bilinear) {                                                                                        \
+            if (sameRow)                                                                                        \
+                memcpy(out, out - targetWidth, (size_t)cols * sizeof(T));                                       \
+            else                                                                                                \
+                for (int j = 0; j < cols; j++)                                                                  \
+                    out[j] = s0[colIdx[j]];                                                                     \
+            return;                                                                                             \
+        }                                                                                                       \
+        for (int j = 0; j < cols; j++) {                                                                        \
+            const int c0 = colIdx[j], c1 = c0 + 1 < width ? c0 + 1 : width - 1;                                 \
+            const float fx = colFrac[j];                                                                        \
+            const float top = (float)s0[c0] + ((float)s0[c1] - (float)s0[c0]) * fx;                             \
+            const float bot = (float)s1[c0] + ((float)s1[c1] - (float)s1[c0]) * fx;                             \
+            const float v = top + (bot - top) * fy;                                                             \
+            out[j] = (T)(v <= 0.0f ? 0 : v >= (float)(maxValue) ? (maxValue) : (int)v);                         \
+        }                                                                                                       \
+    }
+
+PK_DEFINE_RESAMPLE_ROW(resample_row8, unsigned char, 255)
+PK_DEFINE_RESAMPLE_ROW(resample_row16, uint16_t, 65535)
+
+#undef PK_DEFINE_RESAMPLE_ROW
 
 int pk_resample(const void *source, int sourceBits, int width, int height, int x, int y, int areaWidth,
                 int areaHeight, void *target, int targetBits, int targetWidth, int targetHeight, int targetX,
@@ -247,57 +287,16 @@ int pk_resample(const void *source, int sourceBits, int width, int height, int x
     float ypos = (float)y;
     int prevRow = -1;
     for (int i = 0; i < rows; i++, ypos += ystep) {
-        int r0;
         float fy;
-        if ((double)ypos >= (double)lastRow + 1.0) {
-            r0 = lastRow;
-            fy = 0.0f;
-        } else {
-            r0 = (int)ypos;
-            fy = ypos - (float)r0;
-        }
+        const int r0 = limited_position(ypos, lastRow, &fy);
         const int r1 = r0 + 1 < height ? r0 + 1 : height - 1;
         const int64_t ty = (int64_t)targetY + i;
         if (kind == 808) {
-            const unsigned char *s0 = (const unsigned char *)source + (int64_t)r0 * width;
-            const unsigned char *s1 = (const unsigned char *)source + (int64_t)r1 * width;
-            unsigned char *out = (unsigned char *)target + ty * targetWidth + targetX;
-            if (!bilinear) {
-                if (r0 == prevRow)
-                    memcpy(out, out - targetWidth, (size_t)cols);
-                else
-                    for (int j = 0; j < cols; j++)
-                        out[j] = s0[colIdx[j]];
-            } else {
-                for (int j = 0; j < cols; j++) {
-                    const int c0 = colIdx[j], c1 = c0 + 1 < width ? c0 + 1 : width - 1;
-                    const float fx = colFrac[j];
-                    const float top = (float)s0[c0] + ((float)s0[c1] - (float)s0[c0]) * fx;
-                    const float bot = (float)s1[c0] + ((float)s1[c1] - (float)s1[c0]) * fx;
-                    const float v = top + (bot - top) * fy;
-                    out[j] = (unsigned char)(v <= 0.0f ? 0 : v >= 255.0f ? 255 : (int)v);
-                }
-            }
+            resample_row8(source, width, r0, r1, fy, target, ty * targetWidth + targetX, targetWidth, cols, colIdx,
+                          colFrac, bilinear, r0 == prevRow);
         } else if (kind == 1616) {
-            const uint16_t *s0 = (const uint16_t *)source + (int64_t)r0 * width;
-            const uint16_t *s1 = (const uint16_t *)source + (int64_t)r1 * width;
-            uint16_t *out = (uint16_t *)target + ty * targetWidth + targetX;
-            if (!bilinear) {
-                if (r0 == prevRow)
-                    memcpy(out, out - targetWidth, (size_t)cols * 2);
-                else
-                    for (int j = 0; j < cols; j++)
-                        out[j] = s0[colIdx[j]];
-            } else {
-                for (int j = 0; j < cols; j++) {
-                    const int c0 = colIdx[j], c1 = c0 + 1 < width ? c0 + 1 : width - 1;
-                    const float fx = colFrac[j];
-                    const float top = (float)s0[c0] + ((float)s0[c1] - (float)s0[c0]) * fx;
-                    const float bot = (float)s1[c0] + ((float)s1[c1] - (float)s1[c0]) * fx;
-                    const float v = top + (bot - top) * fy;
-                    out[j] = (uint16_t)(v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : (int)v);
-                }
-            }
+            resample_row16(source, width, r0, r1, fy, target, ty * targetWidth + targetX, targetWidth, cols,
+                           colIdx, colFrac, bilinear, r0 == prevRow);
         } else {
             const unsigned char *s0 = (const unsigned char *)source + (int64_t)r0 * (((int64_t)width + 7) / 8);
             if (kind == 101) {

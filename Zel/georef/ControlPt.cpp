@@ -122,14 +122,7 @@ BOOL CControlPtList::Append(CControlPt *pt)
 
 CControlPt *CControlPtList::AddNew()
 {
-    CControlPt *pt = new (std::nothrow) CControlPt;
-    if (!pt)
-        return nullptr;
-    if (!Append(pt)) {
-        delete pt;
-        return nullptr;
-    }
-    return pt;
+    return AddCopy(CControlPt());
 }
 
 CControlPt *CControlPtList::AddCopy(const CControlPt &source)
@@ -407,30 +400,29 @@ BOOL CControlPtList::HasSourcePoint(const CPointf &p) const
 
 BOOL CControlPtList::AddEstimatedCorner(const CPointf &corner)
 {
-    const CControlPt *p = nullptr;
-    float best = kCornerNearestLimit;
-    for (const CControlPt *pt : m_points) {
-        const float d = PointDistanceF(corner, pt->SourcePointf());
-        if (d < best) {
-            best = d;
-            p = pt;
+    // The point nearest the corner, within the limit, of those not skipped.
+    const auto nearest = [&](auto skip) {
+        const CControlPt *found = nullptr;
+        float best = kCornerNearestLimit;
+        for (const CControlPt *pt : m_points) {
+            if (skip(pt))
+                continue;
+            const float d = PointDistanceF(corner, pt->SourcePointf());
+            if (d < best) {
+                best = d;
+                found = pt;
+            }
         }
-    }
+        return found;
+    };
+    const CControlPt *p = nearest([](const CControlPt *) { return false; });
     if (!p)
         return FALSE;
     // The second point must differ from the first in both x and y, or the
     // slopes below would divide by zero.
-    const CControlPt *q = nullptr;
-    best = kCornerNearestLimit;
-    for (const CControlPt *pt : m_points) {
-        if (pt == p || pt->m_sourceX == p->m_sourceX || pt->m_sourceY == p->m_sourceY)
-            continue;
-        const float d = PointDistanceF(corner, pt->SourcePointf());
-        if (d < best) {
-            best = d;
-            q = pt;
-        }
-    }
+    const CControlPt *q = nearest([&](const CControlPt *pt) {
+        return pt == p || pt->m_sourceX == p->m_sourceX || pt->m_sourceY == p->m_sourceY;
+    });
     if (!q)
         return FALSE;
     const double kx = (p->m_targetX - q->m_targetX) / (p->m_sourceX - q->m_sourceX);

@@ -65,10 +65,11 @@ bool Lift(const std::vector<double> &x, const std::vector<double> &y, std::vecto
     return true;
 }
 
-} // namespace
-
-BOOL FindDelaunayTriplesReference(const std::vector<double> &x, const std::vector<double> &y,
-                                  std::vector<int> *triples)
+// Runs a triple search over the lifted points; FALSE (and no triples) when
+// the coordinates do not pair up or memory runs out.
+template <class Search>
+BOOL RunTripleSearch(const std::vector<double> &x, const std::vector<double> &y, std::vector<int> *triples,
+                     Search search)
 {
     triples->clear();
     if (x.size() != y.size() || x.size() > 0x7FFFFFFF)
@@ -76,32 +77,50 @@ BOOL FindDelaunayTriplesReference(const std::vector<double> &x, const std::vecto
     std::vector<double> z;
     if (!Lift(x, y, &z))
         return FALSE;
-    const int n = static_cast<int>(x.size());
-    const double *X = x.data(), *Y = y.data(), *Z = z.data();
     try {
-        for (int i = 0; i <= n - 3; i++)
-            for (int j = i + 1; j < n; j++)
-                for (int k = i + 1; k < n; k++) {
-                    if (k == j)
-                        continue;
-                    const Normal nm = TripleNormal(X, Y, Z, i, j, k);
-                    if (!(nm.zn < 0))
-                        continue;
-                    bool accepted = true;
-                    for (int m = 0; m < n && accepted; m++)
-                        if (m != i && m != j && m != k && Rejects(X, Y, Z, i, nm, m))
-                            accepted = false;
-                    if (accepted) {
-                        triples->push_back(i);
-                        triples->push_back(j);
-                        triples->push_back(k);
-                    }
-                }
+        search(static_cast<int>(x.size()), x.data(), y.data(), z.data());
     } catch (const std::bad_alloc &) {
         triples->clear();
         return FALSE;
     }
     return TRUE;
+}
+
+// Forms every candidate triple (i, j, k) with j, k after i, and keeps those
+// that accepts(j, k, normal) lets through, in the order they are formed.
+template <class Accepts>
+void AddTriplesFrom(int i, int n, const double *X, const double *Y, const double *Z, std::vector<int> *triples,
+                    Accepts accepts)
+{
+    for (int j = i + 1; j < n; j++)
+        for (int k = i + 1; k < n; k++) {
+            if (k == j)
+                continue;
+            const Normal nm = TripleNormal(X, Y, Z, i, j, k);
+            if (!(nm.zn < 0))
+                continue;
+            if (accepts(j, k, nm)) {
+                triples->push_back(i);
+                triples->push_back(j);
+                triples->push_back(k);
+            }
+        }
+}
+
+} // namespace
+
+BOOL FindDelaunayTriplesReference(const std::vector<double> &x, const std::vector<double> &y,
+                                  std::vector<int> *triples)
+{
+    return RunTripleSearch(x, y, triples, [&](int n, const double *X, const double *Y, const double *Z) {
+        for (int i = 0; i <= n - 3; i++)
+            AddTriplesFrom(i, n, X, Y, Z, triples, [&](int j, int k, const Normal &nm) {
+                for (int m = 0; m < n; m++)
+                    if (m != i && m != j && m != k && Rejects(X, Y, Z, i, nm, m))
+                        return false;
+                return true;
+            });
+    });
 }
 
 // The same triples as the reference: a triple is accepted exactly when no
@@ -111,19 +130,9 @@ BOOL FindDelaunayTriplesReference(const std::vector<double> &x, const std::vecto
 // brings the search from the fourth power of n close to the third.
 BOOL FindDelaunayTriples(const std::vector<double> &x, const std::vector<double> &y, std::vector<int> *triples)
 {
-    triples->clear();
-    if (x.size() != y.size() || x.size() > 0x7FFFFFFF)
-        return FALSE;
-    std::vector<double> z;
-    if (!Lift(x, y, &z))
-        return FALSE;
-    const int n = static_cast<int>(x.size());
-    const double *X = x.data(), *Y = y.data(), *Z = z.data();
-    std::vector<int> order;
-    std::vector<double> distance;
-    try {
-        order.resize(static_cast<size_t>(n));
-        distance.resize(static_cast<size_t>(n));
+    return RunTripleSearch(x, y, triples, [&](int n, const double *X, const double *Y, const double *Z) {
+        std::vector<int> order(static_cast<size_t>(n));
+        std::vector<double> distance(static_cast<size_t>(n));
         for (int i = 0; i <= n - 3; i++) {
             // Vertices by their distance from vertex i.
             for (int m = 0; m < n; m++) {
@@ -137,38 +146,22 @@ BOOL FindDelaunayTriples(const std::vector<double> &x, const std::vector<double>
                 return distance[static_cast<size_t>(a)] < distance[static_cast<size_t>(b)];
             });
             int lastRejecter = -1;
-            for (int j = i + 1; j < n; j++)
-                for (int k = i + 1; k < n; k++) {
-                    if (k == j)
+            AddTriplesFrom(i, n, X, Y, Z, triples, [&](int j, int k, const Normal &nm) {
+                if (lastRejecter >= 0 && lastRejecter != i && lastRejecter != j && lastRejecter != k &&
+                    Rejects(X, Y, Z, i, nm, lastRejecter))
+                    return false;
+                for (int m : order) {
+                    if (m == i || m == j || m == k)
                         continue;
-                    const Normal nm = TripleNormal(X, Y, Z, i, j, k);
-                    if (!(nm.zn < 0))
-                        continue;
-                    if (lastRejecter >= 0 && lastRejecter != i && lastRejecter != j && lastRejecter != k &&
-                        Rejects(X, Y, Z, i, nm, lastRejecter))
-                        continue;
-                    bool accepted = true;
-                    for (int m : order) {
-                        if (m == i || m == j || m == k)
-                            continue;
-                        if (Rejects(X, Y, Z, i, nm, m)) {
-                            accepted = false;
-                            lastRejecter = m;
-                            break;
-                        }
-                    }
-                    if (accepted) {
-                        triples->push_back(i);
-                        triples->push_back(j);
-                        triples->push_back(k);
+                    if (Rejects(X, Y, Z, i, nm, m)) {
+                        lastRejecter = m;
+                        return false;
                     }
                 }
+                return true;
+            });
         }
-    } catch (const std::bad_alloc &) {
-        triples->clear();
-        return FALSE;
-    }
-    return TRUE;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -325,33 +318,39 @@ const CTriangle *CTriangleList::FindNearestCentroid(double x, double y) const
     return best;
 }
 
-BOOL CTriangleList::MapPoint(double x, double y, double *outX, double *outY) const
+namespace {
+
+// Maps (x, y) by the first triangle that contains it, by the nearest
+// centroid's when none does; FALSE when no triangle is near enough.
+template <class T, class Contains>
+BOOL MapWith(const std::vector<CTriangle *> &triangles, const CTriangleList &list, T x, T y, double *outX,
+             double *outY, Contains contains)
 {
-    for (const CTriangle *t : m_triangles)
-        if (t->ContainsPoint(x, y)) {
+    for (const CTriangle *t : triangles)
+        if (contains(t)) {
             t->Map(x, y, outX, outY);
             return TRUE;
         }
-    const CTriangle *nearest = FindNearestCentroid(x, y);
+    const CTriangle *nearest = list.FindNearestCentroid(x, y);
     if (!nearest)
         return FALSE;
     nearest->Map(x, y, outX, outY);
     return TRUE;
 }
 
+} // namespace
+
+BOOL CTriangleList::MapPoint(double x, double y, double *outX, double *outY) const
+{
+    return MapWith(m_triangles, *this, x, y, outX, outY,
+                   [&](const CTriangle *t) { return t->ContainsPoint(x, y); });
+}
+
 BOOL CTriangleList::MapPixel(int x, int y, double *outX, double *outY) const
 {
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-    for (const CTriangle *t : m_triangles)
-        if (t->ContainsPointf(fx, fy)) {
-            t->Map(x, y, outX, outY);
-            return TRUE;
-        }
-    const CTriangle *nearest = FindNearestCentroid(x, y);
-    if (!nearest)
-        return FALSE;
-    nearest->Map(x, y, outX, outY);
-    return TRUE;
+    return MapWith(m_triangles, *this, x, y, outX, outY,
+                   [&](const CTriangle *t) { return t->ContainsPointf(fx, fy); });
 }
 
 void CTriangleList::Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const

@@ -4,10 +4,9 @@
 #define ZEL_FUZZ_FUZZIMAGECHECKS_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/UiServices.h"
 #include "raster/ImageFile.h"
 #include "raster/RasterImage.h"
@@ -28,15 +27,11 @@ inline void Prepare()
     }
 }
 
+// The input as a file; empty when it cannot be written.
 inline std::string WriteInput(const char *name, const uint8_t *data, size_t size)
 {
-    const std::string path = "/tmp/fuzz_" + std::string(name) + "_" + std::to_string(getpid());
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return std::string();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    return path;
+    const std::string path = fuzzsupport::TempPath(name);
+    return fuzzsupport::WriteFile(path, data, size) ? path : std::string();
 }
 
 inline void Check(bool ok)

@@ -4,17 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/Archive.h"
 #include "raster/ColourFeatures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_colour_features_" + std::to_string(getpid()) + ".clf";
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    static const std::string path = fuzzsupport::TempPath("colour_features", ".clf");
+    if (fuzzsupport::WriteFile(path, data, size)) {
         CColorFeatureArray features;
         ReadColorFeatureFile(features, path);
         std::remove(path.c_str());

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "raster/ImageFile.h"
 #include "raster/JpegFile.h"
 
@@ -13,13 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Forged sizes stay cheap: a real image is read the same way, only larger.
     static const int64_t limit = SetImageReadLimit(8 << 20);
     (void)limit;
-    static const std::string in = "/tmp/fuzz_jpeg_" + std::to_string(getpid()) + ".jpg";
-    static const std::string out = "/tmp/fuzz_jpeg_" + std::to_string(getpid()) + "_out.jpg";
-    FILE *f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    static const std::string in = fuzzsupport::TempPath("jpeg", ".jpg");
+    static const std::string out = fuzzsupport::TempPath("jpeg", "_out.jpg");
+    if (!fuzzsupport::WriteFile(in, data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     CRasterImage image;
     if (ReadJpegImage(in.c_str(), &image) == JPEG_OK && image.GetBlockBytes() <= (1 << 20)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/UiServices.h"
 #include "vector/IDColor.h"
 #include "vector/Layer.h"
@@ -14,13 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    char path[] = "/tmp/fuzz_side_fileXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string path = fuzzsupport::WriteUniqueFile("side_file", data + 1, size - 1);
+    if (path.empty())
         return 0;
-    const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
-    close(fd);
-    if (written) {
+    {
         QuietUiServices quiet;
         ScopedUi scope(quiet);
         if (data[0] & 1) {
@@ -31,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             colors.ReadClrFile(path);
         }
     }
-    unlink(path);
+    unlink(path.c_str());
     return 0;
 }

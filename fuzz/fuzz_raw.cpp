@@ -7,25 +7,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "FuzzImageChecks.h"
+#include "FuzzSupport.h"
 #include "raster/RawFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzcheck::Prepare();
-    static const std::string folder = "/tmp/fuzz_raw_" + std::to_string(getpid());
+    static const std::string folder = fuzzsupport::TempPath("raw");
     mkdir(folder.c_str(), 0700);
     const std::string header = folder + "/h.hdr";
     const std::string raw = folder + "/data.raw";
-    for (const std::string &path : {header, raw}) {
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f)
+    for (const std::string &path : {header, raw})
+        if (!fuzzsupport::WriteFile(path, data, size))
             return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
     CRasterImage image;
     const int result = ReadRawImageByHeader(header.c_str(), &image);
     fuzzcheck::Check(result == 0 || result == 1);

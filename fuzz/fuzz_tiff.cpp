@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "raster/ImageFile.h"
 #include "raster/TiffFile.h"
 
@@ -14,13 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Forged sizes stay cheap: a real scan is read the same way, only larger.
     static const int64_t limit = SetImageReadLimit(8 << 20);
     (void)limit;
-    static const std::string in = "/tmp/fuzz_tiff_" + std::to_string(getpid()) + ".tif";
-    static const std::string out = "/tmp/fuzz_tiff_" + std::to_string(getpid()) + "_out.tif";
-    FILE *f = std::fopen(in.c_str(), "wb");
-    if (!f)
+    static const std::string in = fuzzsupport::TempPath("tiff", ".tif");
+    static const std::string out = fuzzsupport::TempPath("tiff", "_out.tif");
+    if (!fuzzsupport::WriteFile(in, data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     CRasterImage image;
     int orientation = 1;

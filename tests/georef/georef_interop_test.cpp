@@ -16,38 +16,15 @@
 #include "georef/GeoTiffGeoref.h"
 #include "georef/Tfw.h"
 #include "raster/TiffFile.h"
+#include "support/Commands.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
+using testcmd::FindNumpyPython;
+using testcmd::HaveProgram;
+using testcmd::RunCapture;
+
 namespace {
-
-bool HaveProgram(const std::string &name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A Python with numpy: the system's own first, where the Debian package puts it.
-std::string FindNumpyPython()
-{
-    for (const char *candidate : {"/usr/bin/python3", "python3"})
-        if (std::system((std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1").c_str()) == 0)
-            return candidate;
-    return "";
-}
-
-std::string RunCapture(const std::string &cmd)
-{
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
 
 // numpy's lstsq of the targets (sources with inverse) on the design rows
 // (u, v, u v, 1) for type 4 or (u, v, 1) for type 3, where u and v are the

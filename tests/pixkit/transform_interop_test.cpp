@@ -10,34 +10,13 @@
 #include <vector>
 
 #include "pixkit.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 
+using testcmd::FindNumpyPython;
+using testcmd::RunCapture;
+
 namespace {
-
-// A Python with numpy: the system's first, as the Debian package installs it there.
-std::string FindNumpyPython()
-{
-    for (const char *candidate : {"/usr/bin/python3", "python3"}) {
-        const std::string cmd = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0)
-            return candidate;
-    }
-    return "";
-}
-
-std::string RunCapture(const std::string &cmd)
-{
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
 
 // Solves the fit with numpy: design rows (x, y, x y, 1) or (x, y, 1).
 std::vector<double> NumpyFit(const std::string &python, const TempDir &dir, const std::vector<TransformPair> &p,

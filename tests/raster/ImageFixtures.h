@@ -65,6 +65,16 @@ struct TiffSpec {
     std::vector<double> tiePoints, pixelScale, matrix;
 };
 
+// The fields every fixture file takes from the spec.
+inline void SetTiffShape(TIFF *tif, const TiffSpec &s)
+{
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+}
+
 // data: file rows of TIFFScanlineSize bytes, top first; for separate planes,
 // one sample plane after another. Returns true when written.
 inline bool WriteTiff(const std::string &path, const TiffSpec &s, const std::vector<uint8_t> &data)
@@ -72,11 +82,7 @@ inline bool WriteTiff(const std::string &path, const TiffSpec &s, const std::vec
     TIFF *tif = XTIFFOpen(path.c_str(), "w");
     if (!tif)
         return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+    SetTiffShape(tif, s);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.planar);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
     if (s.extraSamples) {
@@ -143,11 +149,7 @@ inline bool WriteTiffRawStrips(const std::string &path, const TiffSpec &s, const
     TIFF *tif = XTIFFOpen(path.c_str(), "w");
     if (!tif)
         return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+    SetTiffShape(tif, s);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, s.rowsPerStrip);
     bool ok = true;
@@ -254,39 +256,49 @@ inline void JpegFixtureError(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<JpegErrorJump *>(cinfo->err)->jump, 1);
 }
 
-// data: interleaved samples, components per pixel.
-inline bool WriteJpeg(const std::string &path, int width, int height, int components, J_COLOR_SPACE space,
-                      const std::vector<uint8_t> &data, int quality = 90)
+// Opens the file and runs run(cinfo, fp) on a libjpeg object (Cinfo: the
+// compress or decompress one) whose errors come back here as false; the
+// object and the file are given back either way.
+template <class Cinfo, class Run> inline bool RunJpeg(const std::string &path, const char *mode, Run run)
 {
-    FILE *fp = std::fopen(path.c_str(), "wb");
+    FILE *fp = std::fopen(path.c_str(), mode);
     if (!fp)
         return false;
-    jpeg_compress_struct cinfo;
+    Cinfo cinfo;
     JpegErrorJump err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = JpegFixtureError;
     if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
+        jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo));
         std::fclose(fp);
         return false;
     }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, fp);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = components;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < height; y++) {
-        JSAMPROW row = const_cast<JSAMPROW>(data.data() + static_cast<size_t>(y) * width * components);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    run(cinfo, fp);
+    jpeg_destroy(reinterpret_cast<j_common_ptr>(&cinfo));
     std::fclose(fp);
     return true;
+}
+
+// data: interleaved samples, components per pixel.
+inline bool WriteJpeg(const std::string &path, int width, int height, int components, J_COLOR_SPACE space,
+                      const std::vector<uint8_t> &data, int quality = 90)
+{
+    return RunJpeg<jpeg_compress_struct>(path, "wb", [&](jpeg_compress_struct &cinfo, FILE *fp) {
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, fp);
+        cinfo.image_width = width;
+        cinfo.image_height = height;
+        cinfo.input_components = components;
+        cinfo.in_color_space = space;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        for (int y = 0; y < height; y++) {
+            JSAMPROW row = const_cast<JSAMPROW>(data.data() + static_cast<size_t>(y) * width * components);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+    });
 }
 
 struct JpegContent {
@@ -298,36 +310,23 @@ struct JpegContent {
 
 inline bool ReadJpeg(const std::string &path, JpegContent *c)
 {
-    FILE *fp = std::fopen(path.c_str(), "rb");
-    if (!fp)
-        return false;
-    jpeg_decompress_struct cinfo;
-    JpegErrorJump err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegFixtureError;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        std::fclose(fp);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, fp);
-    jpeg_read_header(&cinfo, TRUE);
-    c->space = cinfo.jpeg_color_space;
-    c->progressive = cinfo.progressive_mode != 0;
-    jpeg_start_decompress(&cinfo);
-    c->width = cinfo.output_width;
-    c->height = cinfo.output_height;
-    c->components = cinfo.output_components;
-    c->data.assign(static_cast<size_t>(c->width) * c->height * c->components, 0);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = c->data.data() + static_cast<size_t>(cinfo.output_scanline) * c->width * c->components;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(fp);
-    return true;
+    return RunJpeg<jpeg_decompress_struct>(path, "rb", [&](jpeg_decompress_struct &cinfo, FILE *fp) {
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, fp);
+        jpeg_read_header(&cinfo, TRUE);
+        c->space = cinfo.jpeg_color_space;
+        c->progressive = cinfo.progressive_mode != 0;
+        jpeg_start_decompress(&cinfo);
+        c->width = cinfo.output_width;
+        c->height = cinfo.output_height;
+        c->components = cinfo.output_components;
+        c->data.assign(static_cast<size_t>(c->width) * c->height * c->components, 0);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = c->data.data() + static_cast<size_t>(cinfo.output_scanline) * c->width * c->components;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+    });
 }
 
 // ---- netpbm (binary P4, P5, P6; maximum 255 or 65535) ----

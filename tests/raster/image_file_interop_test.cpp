@@ -18,6 +18,7 @@
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
 #include "raster/TiffFile.h"
+#include "support/Commands.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -25,32 +26,16 @@ using namespace fixtures;
 
 namespace {
 
-// Runs a command line (our own temporary paths only) and returns its
-// standard output; *status receives the exit status.
+// The standard output of a command line (our own temporary paths only), its
+// errors dropped; *status receives the exit status.
 std::string RunTool(const std::string &command, int *status = nullptr)
 {
-    std::string out;
-    FILE *p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    const int rc = pclose(p);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    return testcmd::RunCapture(command + " 2>/dev/null", status);
 }
 
 bool Have(const char *tool)
 {
-    int status = 0;
-    RunTool(std::string("command -v ") + tool, &status);
-    return status == 0;
+    return testcmd::HaveProgram(tool);
 }
 
 #define REQUIRE_TOOLS(...)                                                                   \

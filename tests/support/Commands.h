@@ -1,0 +1,53 @@
+// Running the independent programs of the interop tests: whether one is
+// installed, and what a command line prints. Only for command lines the
+// tests build from their own temporary paths.
+#ifndef ZEL_TESTS_COMMANDS_H
+#define ZEL_TESTS_COMMANDS_H
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace testcmd {
+
+inline bool HaveProgram(const std::string &name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A Python with numpy: the system's own first, where the Debian package
+// puts it; "" when there is none.
+inline std::string FindNumpyPython()
+{
+    for (const char *candidate : {"/usr/bin/python3", "python3"})
+        if (std::system((std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1").c_str()) == 0)
+            return candidate;
+    return "";
+}
+
+// The standard output of a command line; *status (when given) receives its
+// exit status, -1 when it could not be run or did not exit.
+inline std::string RunCapture(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) {
+        if (status)
+            *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int rc = pclose(p);
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+} // namespace testcmd
+
+#endif

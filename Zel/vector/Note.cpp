@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ZelDoc.h"
+#include "formats/ExportMapping.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/UiServices.h"
@@ -723,6 +724,21 @@ BOOL CNoteList::WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleL
         WriteDxfTextMappedGroups(file, *n, x, y, std::fabs(by - y));
     }
     return TRUE;
+}
+
+BOOL CNoteList::WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping,
+                                     const CLayerList *layers) const
+{
+    switch (mapping.kind) {
+    case CExportMapping::kScaled:
+        return WriteDxfNotes(file, mapping.sx, mapping.sy, mapping.ox, mapping.oy, layers);
+    case CExportMapping::kRecords:
+        return WriteDxfNotesMapped(file, mapping.xCoef, mapping.yCoef, mapping.order, layers);
+    case CExportMapping::kTriangles:
+        return WriteDxfNotesTriangulated(file, mapping.triangles, layers);
+    default:
+        return WriteDxfNotes(file, 1.0f, 1.0f, 0.0f, 0.0f, layers);
+    }
 }
 
 BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const

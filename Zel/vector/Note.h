@@ -26,6 +26,7 @@
 
 class CLayerList;
 class CTriangleList;
+struct CExportMapping;
 class CZelDoc;
 class CBoxList;
 class CCharList;
@@ -221,6 +222,10 @@ public:
     // a corner cannot be mapped or there is no triangulation.
     BOOL WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles,
                                    const CLayerList *layers) const;
+    // The TEXT entities through an export's mapping: the scaled writer for
+    // image and scaled mappings, the mapped one for transform records, the
+    // triangulated one for the triangulation.
+    BOOL WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping, const CLayerList *layers) const;
     // SDL single-point records: the top-left corner mapped when both records
     // are given and type is not 0, else in whole pixels. TRUE.
     BOOL WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;

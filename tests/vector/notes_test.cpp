@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "VectorTestSupport.h"
 #include "georef/ControlPt.h"
+#include "formats/ExportMapping.h"
 #include "georef/Triangle.h"
 #include "platform/UiServices.h"
 #include "vector/Layer.h"
@@ -511,6 +512,27 @@ TEST(NoteExport, DxfGroupOrders)
     EXPECT_EQ(mapped.substr(0, mapped.find("0\r\nTEXT", 5)),
               "0\r\nTEXT\r\n8\r\n" + layer->m_name + "\r\n10\r\n1020.000000\r\n20\r\n4960.000000\r\n1\r\nLine1 Line2\r\n"
               "40\r\n20.000000\r\n41\r\n1.0\r\n50\r\n45\r\n7\r\nSTANDARD\r\n");
+}
+
+TEST(NoteExport, DxfThroughAnExportMapping)
+{
+    TempDir dir;
+    CLayerList layers;
+    CNoteList l;
+    l.AddNote(R(10, 20, 50, 30), "a")->m_angle = 10;
+    l.AddNote(R(-3, 7, 9, 11), "b");
+    const double xc[4] = {2, 0.5, 1000, 0}, yc[4] = {0.25, -2, 5000, 0};
+    const auto same = [&](const CExportMapping &m, const std::function<BOOL(TextFileWriter &)> &direct) {
+        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotesThrough(f, m, &layers); }) ==
+               WriteWith(dir, direct);
+    };
+    EXPECT_TRUE(same(CExportMapping::Image(), [&](TextFileWriter &f) { return l.WriteDxfNotes(f, 1, 1, 0, 0, &layers); }));
+    EXPECT_TRUE(same(CExportMapping::Scaled(0.5f, -1.0f, 3.0f, 100.0f),
+                     [&](TextFileWriter &f) { return l.WriteDxfNotes(f, 0.5f, -1.0f, 3.0f, 100.0f, &layers); }));
+    EXPECT_TRUE(same(CExportMapping::Records(xc, yc, kTransformBilinear),
+                     [&](TextFileWriter &f) { return l.WriteDxfNotesMapped(f, xc, yc, kTransformBilinear, &layers); }));
+    EXPECT_FALSE(l.WriteDxfNotesThrough(*std::make_unique<TextFileWriter>(dir.File("t.dxf")),
+                                        CExportMapping::Triangles(nullptr), &layers));
 }
 
 TEST(NoteExport, DxfTriangulatedFailsWithoutTriangles)

@@ -205,3 +205,34 @@ TEST(ViewRender, ZoomScrollAndKeysThroughTheWindow)
     view->OnCommand(ID_OVERLAY_IMAGE);
     EXPECT_FALSE(view->GetDisplayOptions().image);
 }
+
+TEST(ViewRender, ControlPointNumbersFollowTheList)
+{
+    CZelDoc doc;
+    GiveGreyImage(doc, 100, 100, [](int, int) { return 128; });
+    const double sources[3][2] = {{10, 10}, {90, 90}, {20, 30}};
+    for (const auto &s : sources) {
+        CControlPt *cp = doc.m_controlPts.AddNew();
+        cp->m_sourceX = s[0];
+        cp->m_sourceY = s[1];
+    }
+    auto view = ShowView(doc, 100, 100);
+    view->Options().controlPointIds = TRUE;
+    // A clip showing only the first and the third point: they keep numbers 0 and 2.
+    RecordingDrawContext dc;
+    view->DrawControlPoints(dc, RECT{0, 0, 50, 50});
+    std::vector<std::string> texts;
+    for (const auto &op : dc.ops)
+        if (op.kind == "text")
+            texts.push_back(op.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "0");
+    EXPECT_EQ(texts[1], "2");
+    // A point on the clip's right or bottom edge is outside it.
+    RecordingDrawContext edge;
+    view->DrawControlPoints(edge, RECT{0, 0, 90, 91});
+    EXPECT_EQ(edge.Count("text"), 2u);
+    RecordingDrawContext inside;
+    view->DrawControlPoints(inside, RECT{0, 0, 91, 91});
+    EXPECT_EQ(inside.Count("text"), 3u);
+}

@@ -10,17 +10,11 @@
 #include "raster/Thinning.h"
 #include "ThinningChecks.h"
 #include "support/TestImages.h"
+#include "support/TestRect.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-RECT Rect(int l, int t, int r, int b)
-{
-    RECT rc;
-    SetRect(&rc, l, t, r, b);
-    return rc;
-}
 
 std::set<int> ZeroEntries(const BYTE *table)
 {

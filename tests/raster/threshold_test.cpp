@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TestImages.h"
+#include "support/TestRect.h"
 #include "support/TestSupport.h"
 #include "platform/Archive.h"
 #include "raster/ColourFeatures.h"
@@ -32,13 +33,6 @@ std::vector<int> Span(int lo, int hi)
     for (int i = lo; i <= hi; i++)
         v.push_back(i);
     return v;
-}
-
-RECT Rect(int l, int t, int r, int b)
-{
-    RECT rc;
-    SetRect(&rc, l, t, r, b);
-    return rc;
 }
 
 std::vector<uint8_t> FirstPlane(const CRasterImage &img)

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
 #include "vector/Note.h"
@@ -43,18 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Exercise(list);
         return 0;
     }
-    char path[] = "/tmp/fuzz_ntsXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string file = fuzzsupport::WriteUniqueFile("nts", data + 1, size - 1);
+    if (file.empty())
         return 0;
-    const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
-    close(fd);
-    if (written) {
-        const double x[4] = {0.5, 0.25, 1e-6, -100.0}, y[4] = {-0.25, 0.5, 0.0, 3e6};
-        const BOOL read = (data[0] & 1) ? list.ReadNtsFileMapped(path, x, y) : list.ReadNtsFile(path);
-        if (read)
-            Exercise(list);
-    }
+    const char *path = file.c_str();
+    const double x[4] = {0.5, 0.25, 1e-6, -100.0}, y[4] = {-0.25, 0.5, 0.0, 3e6};
+    const BOOL read = (data[0] & 1) ? list.ReadNtsFileMapped(path, x, y) : list.ReadNtsFile(path);
+    if (read)
+        Exercise(list);
     unlink(path);
     return 0;
 }

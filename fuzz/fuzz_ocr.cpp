@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
 #include "vectorize/CharRecog.h"
@@ -39,13 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Exercise(set);
         return 0;
     }
-    char path[] = "/tmp/fuzz_ocrXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string file = fuzzsupport::WriteUniqueFile("ocr", data + 1, size - 1);
+    if (file.empty())
         return 0;
-    const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
-    close(fd);
-    if (written && set.ReadOcrFile(path))
+    const char *path = file.c_str();
+    if (set.ReadOcrFile(path))
         Exercise(set);
     unlink(path);
     return 0;

@@ -2,39 +2,19 @@
 // DXF TEXT entities by GDAL's ogrinfo.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "formats/DxfFile.h"
 #include "formats/ExportMapping.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
 
+using testcmd::HaveProgram;
+using testcmd::RunCapture;
+
 namespace {
-
-bool HaveProgram(const std::string &name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The command's standard output and its exit status.
-std::string RunCapture(const std::string &cmd, int *status = nullptr)
-{
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const int rc = pclose(f);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
 
 RECT R(int l, int t, int r, int b)
 {

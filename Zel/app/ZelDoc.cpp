@@ -48,6 +48,7 @@ bool IsProjectPath(const char *path)
 
 CZelDoc::CZelDoc()
 {
+    m_symbols.m_color = 0xFA0000;
     UpdateLayerBox();
 }
 
@@ -62,6 +63,10 @@ void CZelDoc::DeleteContents()
     FreeRasterImage(&m_image);
     m_lines.DeleteAll();
     m_hiddenLines.DeleteAll();
+    m_points.DeleteAll();
+    m_hiddenPoints.DeleteAll();
+    m_notes.DeleteAll();
+    m_hiddenNotes.DeleteAll();
     m_controlPts.RemoveAll();
     m_tfw.Reset();
 }
@@ -89,21 +94,21 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 {
     CBusyCursor busy;
     if (IsProjectPath(path)) {
-        // Project files are read by a later version; the document stays as it was.
-        Report("Project files cannot be opened by this version of the program.", MsgIcon::Error);
-        return FALSE;
+        if (!OpenProject(path))
+            return FALSE;
+    } else {
+        // The image is read into a scratch record first, so that a file that
+        // cannot be read leaves the document exactly as it was.
+        CRasterImage image;
+        CImageReadInfo info;
+        if (!ReadDocumentImage(path, &image, Reporter(), &info)) {
+            Report("Error reading image file.", MsgIcon::Warning);
+            return FALSE;
+        }
+        MoveImageRecord(&image, &m_image);
+        m_imagePath = path;
+        AfterImageRead(info);
     }
-    // The image is read into a scratch record first, so that a file that
-    // cannot be read leaves the document exactly as it was.
-    CRasterImage image;
-    CImageReadInfo info;
-    if (!ReadDocumentImage(path, &image, Reporter(), &info)) {
-        Report("Error reading image file.", MsgIcon::Warning);
-        return FALSE;
-    }
-    MoveImageRecord(&image, &m_image);
-    m_imagePath = path;
-    AfterImageRead(info);
     if (m_image.IsRGB())
         Frequency24to8(&m_image);
     if (m_image.pixels)
@@ -160,13 +165,6 @@ BOOL CZelDoc::SaveModified()
     return AskSaveImage();
 }
 
-BOOL CZelDoc::AskSaveProject()
-{
-    // Saving the vector data as a project comes with the project file; until
-    // then unsaved lines are pointed out but the window may close.
-    return TRUE;
-}
-
 BOOL CZelDoc::AskSaveImage()
 {
     if (!m_imageModified)
@@ -203,8 +201,9 @@ BOOL CZelDoc::UpdateWorkspaceRect()
         m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
         return TRUE;
     }
-    RECT r = UnionOf(m_lines.GetBoundingRect(), m_workspace);
-    const BOOL result = !IsRectEmpty(&r);
+    const RECT features = UnionOf(m_lines.GetBoundingRect(), m_points.GetBoundingRect());
+    RECT r;
+    const BOOL result = UnionRect(&r, &features, &m_workspace);
     m_workspace = r;
     return result;
 }
@@ -275,6 +274,30 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
             ++it;
         }
     }
+    // Points move by their layer's on flag and take no style.
+    auto movePoints = [layers](CPtList &from, CPtList &to, bool wantOn) {
+        for (auto it = from.begin(); it != from.end();) {
+            auto next = std::next(it);
+            const CLayer *layer = layers->FindLayerById((*it)->layer);
+            if (layer && (layer->IsOn() != FALSE) == wantOn)
+                to.AddTail(from.Detach(it));
+            it = next;
+        }
+    };
+    movePoints(m_points, m_hiddenPoints, false);
+    movePoints(m_hiddenPoints, m_points, true);
+    // A note moves only when a layer has exactly its id; the others stay.
+    auto moveNotes = [layers](CNoteList &from, CNoteList &to, bool wantOn) {
+        for (auto it = from.begin(); it != from.end();) {
+            auto next = std::next(it);
+            const CLayer *layer = layers->FindLayerById((*it)->m_layer);
+            if (layer && layer->m_id == (*it)->m_layer && (layer->IsOn() != FALSE) == wantOn)
+                to.AddTail(from.Detach(it));
+            it = next;
+        }
+    };
+    moveNotes(m_notes, m_hiddenNotes, false);
+    moveNotes(m_hiddenNotes, m_notes, true);
 }
 
 void CZelDoc::DeleteLayer(int id)
@@ -286,6 +309,10 @@ void CZelDoc::DeleteLayer(int id)
                 list->DeleteAt(it);
             it = next;
         }
+    m_points.DeletePointsOfLayer(id);
+    m_hiddenPoints.DeletePointsOfLayer(id);
+    m_notes.DeleteNotesOfLayer(id);
+    m_hiddenNotes.DeleteNotesOfLayer(id);
     m_layers.DeleteLayerById(id);
 }
 

@@ -16,8 +16,12 @@
 #include "raster/ImageFile.h"
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
+#include "vector/Box.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
+#include "vector/Note.h"
+#include "vector/PtList.h"
+#include "vectorize/CharRecog.h"
 
 class CZelDoc;
 
@@ -27,6 +31,8 @@ class CZelDoc;
 struct CDocumentHooks {
     void (*updateLayerBox)(CZelDoc *doc) = nullptr;
     void (*detachFrom3DView)(CZelDoc *doc) = nullptr;
+    // A project saved under a name the user gave joins the recent files.
+    void (*addRecentFile)(const char *path) = nullptr;
 };
 
 class CZelDoc {
@@ -42,7 +48,14 @@ public:
     BOOL m_imageModified = FALSE;
     CChainList m_lines;       // lines on visible layers
     CChainList m_hiddenLines; // lines on hidden layers
+    CPtList m_points;         // point features on visible layers
+    CPtList m_hiddenPoints;   // point features on hidden layers
     CControlPtList m_controlPts;
+    CBoxList m_textBlocks;
+    CBoxList m_symbols;       // boxes of intersection symbols, drawn in 0xFA0000
+    CCharList m_chars;        // the trained OCR character set
+    CNoteList m_notes;        // text notes on visible layers
+    CNoteList m_hiddenNotes;  // text notes on hidden layers
     CTriangleList m_triangles;
     CTfw m_tfw;
     CLayerList m_layers;
@@ -80,7 +93,8 @@ public:
     BOOL m_modified = FALSE;
 
     // --- Life ---
-    // Frees the image and empties the lines, control points and world file.
+    // Frees the image and empties the lines, points, notes (visible and
+    // hidden), control points and world file.
     virtual void DeleteContents();
     BOOL OnNewDocument();
     // Opens a project or an image by its path.
@@ -90,8 +104,48 @@ public:
     // The questions before the window closes; FALSE keeps it open.
     BOOL SaveModified();
     BOOL AskSaveImage();
-    // The question about unsaved vector data.
+
+    // --- Project file ---
+    // (Zel/app/ProjectFile.cpp.) The vector side of the document with the
+    // path of its image; version 9 is written, versions up to 9 are read.
+    static constexpr int kProjectVersion = 9;
+    // Storing writes the project; loading reads it by its version (a newer
+    // file is reported and nothing is changed). Afterwards the version
+    // member is 3 and the lists' modified flags are clear. Archive errors
+    // pass to the caller, with the document partly read.
+    virtual void Serialize(CArchive &ar);
+    // Reads a whole project (path null: the project path). The file is
+    // checked completely before the document takes anything from it, so a
+    // damaged or newer file is reported and leaves the document as it was.
+    // Lines of 0 or 1 points are dropped. The project path becomes path.
+    BOOL ProjectReadArchive(const char *path);
+    // Reads only the header (workspace, second rectangle, version,
+    // tolerance, grey threshold and the nine paths) into the document.
+    BOOL ProjectPeekHeader(const char *path);
+    // Writes the project (path null: the project path); on success path
+    // becomes the project path. The file is complete in a temporary file
+    // before the previous project becomes the backup (".pbk") and the new
+    // one takes its place; any failure shows "Can not save  project." and
+    // leaves the old project, its backup and the modified flags as they were.
+    BOOL SaveProject(const char *path);
+    // When a file exists at path, it replaces the ".pbk" file of that name.
+    void BackupProjectFile(const char *path);
+    // The autosave copy: the project written to path without backup,
+    // message, recent-file entry, change of the project path or of the
+    // modified flags (unsaved work stays unsaved). FALSE when nothing was
+    // written.
+    BOOL AutosaveProject(const char *path);
+    // "Save modified data?" when lines, points, control points, text
+    // blocks, symbols, characters, notes, world file or layers changed;
+    // FALSE keeps the window open.
     BOOL AskSaveProject();
+    // The File menu's Save Project (the project path, or Save Project As
+    // when there is none or saving fails) and Save Project As (a chosen
+    // name; "Error saving project file." when saving fails).
+    BOOL SaveProjectCommand();
+    BOOL SaveProjectAsCommand();
+    // TRUE when any list the project question looks at is modified.
+    BOOL IsProjectModified() const;
 
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
@@ -203,6 +257,8 @@ public:
 private:
     void SetPickRadiusFromWorkspace();
     void AfterImageRead(const CImageReadInfo &info);
+    // The project part of opening: header, image, whole project.
+    BOOL OpenProject(const char *path);
 };
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.

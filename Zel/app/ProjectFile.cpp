@@ -1,0 +1,731 @@
+// The project file: the document's vector side in one class-library archive,
+// with the paths of its image and side files. Version 9 is written; older
+// versions are read, each holding a little less (see LoadBody); newer ones
+// are refused.
+//
+// Reading is done twice over the same bytes: first into scratch lists, which
+// proves the whole file readable, then into the document. So a damaged file
+// is reported and the document keeps what it had, whatever part of the file
+// is broken. Writing goes to a temporary file that replaces the project
+// only when complete; the previous project then becomes the backup.
+#include "app/ZelDoc.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "app/FilePath.h"
+#include "app/UiHelpers.h"
+#include "platform/SafeFile.h"
+#include "raster/ColourFeatures.h"
+
+namespace {
+
+const char kProjectFilter[] = "Project File (*.prj) |*.prj||";
+const char kImageFilter[] = "Image Files|*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png|TIFF Files (*.tif)|*.tif|BMP "
+                            "Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|RLC Files "
+                            "(*.rlc)|*.rlc|PNG Files (*.png)|*.png|Raw Images (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+
+// The oldest version that holds the lists, and the first of each later addition.
+constexpr uint32_t kVersionLists = 3;
+constexpr uint32_t kVersionNodeColours = 4;
+constexpr uint32_t kVersionIdColours = 5;
+constexpr uint32_t kVersionEditing = 6;
+constexpr uint32_t kVersionDecimalIds = 7;
+constexpr uint32_t kVersionColourFeatures = 8;
+
+// Items 1 to 15, which the header reader and the full reader share.
+struct ProjectHeader {
+    RECT workspace{0, 0, 0, 0};
+    RECT secondRect{0, 0, 0, 0};
+    int32_t version = 0;
+    float tolerance = 0.0f;
+    int32_t greyLow = 0;
+    int32_t greyHigh = 0;
+    std::string paths[9];
+    int mappingMethod = -1;
+};
+
+// The lists and values a reading fills, for the check that precedes the
+// document's own reading. Names as in the document, so that one reader
+// serves both.
+struct ScratchProject {
+    COLORREF m_nodeColor = 0;
+    COLORREF m_endColor = 0;
+    CChainList m_lines;
+    CPtList m_points;
+    CControlPtList m_controlPts;
+    CBoxList m_textBlocks;
+    CBoxList m_symbols;
+    CCharList m_chars;
+    CNoteList m_notes;
+    CTfw m_tfw;
+    CChainList m_hiddenLines;
+    CPtList m_hiddenPoints;
+    CNoteList m_hiddenNotes;
+    CLayerList m_layers;
+    int m_snapMode = 0;
+    BOOL m_autoTrace = TRUE;
+    int m_spareInt = 0;
+    int m_snapDistance = 0;
+    BOOL m_decimalIds = TRUE;
+    struct {
+        CColorFeatureArray colourFeatures;
+    } m_thresholds;
+};
+
+// The nine paths in file order.
+void PathsOf(CZelDoc &doc, std::string *(&out)[9])
+{
+    std::string *const paths[9] = {&doc.m_vectorPath, &doc.m_pointPath,   &doc.m_controlPointPath,
+                                   &doc.m_imagePath,  &doc.m_projectPath, &doc.m_sparePath1,
+                                   &doc.m_sparePath2, &doc.m_attributePath, &doc.m_worldFilePath};
+    for (int i = 0; i < 9; i++)
+        out[i] = paths[i];
+}
+
+void WriteRect(CArchive &ar, const RECT &r)
+{
+    ar << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.right)
+       << static_cast<int32_t>(r.bottom);
+}
+
+RECT ReadRect(CArchive &ar)
+{
+    int32_t v[4];
+    ar >> v[0] >> v[1] >> v[2] >> v[3];
+    return RECT{v[0], v[1], v[2], v[3]};
+}
+
+ProjectHeader ReadHeader(CArchive &ar)
+{
+    ProjectHeader h;
+    h.workspace = ReadRect(ar);
+    h.secondRect = ReadRect(ar);
+    int32_t grey = 0;
+    ar >> h.version >> h.tolerance >> grey;
+    // The low bound sits in the upper half, the high bound in the lower.
+    const uint32_t packed = static_cast<uint32_t>(grey);
+    h.greyLow = static_cast<int32_t>(packed >> 16);
+    h.greyHigh = static_cast<int32_t>(packed & 0xFFFFu);
+    for (std::string &p : h.paths)
+        ar >> p;
+    // Written as the low 16 bits of the method; read signed so that "none
+    // chosen" (-1) survives.
+    int16_t method = 0;
+    ar >> method;
+    h.mappingMethod = method;
+    return h;
+}
+
+void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
+{
+    doc.m_workspace = h.workspace;
+    doc.m_secondRect = h.secondRect;
+    doc.m_fileVersion = h.version;
+    doc.m_smoothTolerance = h.tolerance;
+    doc.m_thresholds.greyLow = h.greyLow;
+    doc.m_thresholds.greyHigh = h.greyHigh;
+    std::string *paths[9];
+    PathsOf(doc, paths);
+    for (int i = 0; i < 9; i++)
+        *paths[i] = h.paths[i];
+    if (withMappingMethod)
+        doc.m_mappingMethod = h.mappingMethod;
+}
+
+// False for a file newer than this program writes; the user is told either
+// way when the version is outside what it reads fully.
+bool CheckVersion(int32_t version)
+{
+    const uint32_t v = static_cast<uint32_t>(version);
+    if (v > static_cast<uint32_t>(CZelDoc::kProjectVersion)) {
+        Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
+        return false;
+    }
+    if (v < kVersionLists)
+        Ui().Message("This is an older version file. Some data may not be able to load.", MsgIcon::None);
+    return true;
+}
+
+// The ID-colour block replaces the list's ranges. (Appending them would
+// put the file's ranges behind the ranges a new point list starts with, and
+// every open and save would add those once more.) A block with another
+// marker is two bytes long and changes nothing.
+void LoadIdColorBlock(CArchive &ar, CIDColorList &target)
+{
+    CIDColorList loaded;
+    const size_t start = ar.Position();
+    loaded.SerializeRanges(ar);
+    if (ar.Position() - start > sizeof(uint16_t))
+        target = loaded;
+    target.m_modified = FALSE;
+}
+
+int32_t ReadInt(CArchive &ar)
+{
+    int32_t v = 0;
+    ar >> v;
+    return v;
+}
+
+// Items 16 to 38 by the version: what an older file does not hold keeps the
+// value the target has.
+template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
+{
+    if (version >= kVersionNodeColours) {
+        t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
+        t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
+    }
+    if (version >= kVersionLists) {
+        t.m_lines.Serialize(ar);
+        t.m_points.Serialize(ar);
+        t.m_controlPts.Serialize(ar);
+        t.m_textBlocks.Serialize(ar);
+        t.m_symbols.Serialize(ar);
+        t.m_chars.Serialize(ar);
+        t.m_notes.Serialize(ar);
+        t.m_tfw.Serialize(ar);
+        t.m_hiddenLines.Serialize(ar);
+        t.m_hiddenPoints.Serialize(ar);
+        t.m_hiddenNotes.Serialize(ar);
+        t.m_layers.Serialize(ar);
+    }
+    if (version >= kVersionIdColours) {
+        LoadIdColorBlock(ar, t.m_lines.m_idColors);
+        LoadIdColorBlock(ar, t.m_points.m_idColors);
+    }
+    if (version >= kVersionEditing) {
+        ReadInt(ar); // the snap mode, repeated below
+        t.m_autoTrace = ReadInt(ar);
+        t.m_spareInt = ReadInt(ar);
+        t.m_snapMode = ReadInt(ar);
+        t.m_snapDistance = ReadInt(ar);
+    }
+    if (version >= kVersionDecimalIds)
+        t.m_decimalIds = ReadInt(ar);
+    if (version >= kVersionColourFeatures)
+        SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
+}
+
+void StoreProject(CArchive &ar, CZelDoc &doc)
+{
+    WriteRect(ar, doc.m_workspace);
+    WriteRect(ar, doc.m_secondRect);
+    const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
+                          static_cast<uint32_t>(doc.m_thresholds.greyHigh);
+    ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
+    std::string *paths[9];
+    PathsOf(doc, paths);
+    for (std::string *p : paths)
+        ar << *p;
+    ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
+    ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
+    doc.m_lines.Serialize(ar);
+    doc.m_points.Serialize(ar);
+    doc.m_controlPts.Serialize(ar);
+    doc.m_textBlocks.Serialize(ar);
+    doc.m_symbols.Serialize(ar);
+    doc.m_chars.Serialize(ar);
+    doc.m_notes.Serialize(ar);
+    doc.m_tfw.Serialize(ar);
+    doc.m_hiddenLines.Serialize(ar);
+    doc.m_hiddenPoints.Serialize(ar);
+    doc.m_hiddenNotes.Serialize(ar);
+    doc.m_layers.Serialize(ar);
+    doc.m_lines.m_idColors.SerializeRanges(ar);
+    doc.m_points.m_idColors.SerializeRanges(ar);
+    ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
+       << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
+       << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
+    SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
+}
+
+// Some lists clear their modified flag whenever they are archived. A
+// project that is written to memory first and may never reach its file
+// must not lose the record of unsaved work, so the flags are put back.
+struct ModifiedFlags {
+    explicit ModifiedFlags(const CZelDoc &d)
+        : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
+          hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
+          textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
+          notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
+          layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
+          pointIdColors(d.m_points.m_idColors.m_modified)
+    {
+    }
+    void Restore(CZelDoc &d) const
+    {
+        d.m_lines.m_modified = lines;
+        d.m_hiddenLines.m_modified = hiddenLines;
+        d.m_points.m_modified = points;
+        d.m_hiddenPoints.m_modified = hiddenPoints;
+        d.m_controlPts.m_modified = controlPts;
+        d.m_textBlocks.m_modified = textBlocks;
+        d.m_symbols.m_modified = symbols;
+        d.m_chars.m_modified = chars;
+        d.m_notes.m_modified = notes;
+        d.m_hiddenNotes.m_modified = hiddenNotes;
+        d.m_tfw.m_modified = tfw;
+        d.m_layers.m_modified = layers;
+        d.m_lines.m_idColors.m_modified = lineIdColors;
+        d.m_points.m_idColors.m_modified = pointIdColors;
+    }
+    BOOL lines, hiddenLines, points, hiddenPoints;
+    int controlPts;
+    BOOL textBlocks, symbols, chars, notes, hiddenNotes;
+    int tfw;
+    BOOL layers, lineIdColors, pointIdColors;
+};
+
+// The whole project as bytes; the document's flags as they were. False
+// when it cannot be put together (memory).
+bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
+{
+    const ModifiedFlags flags(doc);
+    try {
+        CArchive ar;
+        StoreProject(ar, doc);
+        out = ar.GetBuffer();
+    } catch (const std::exception &) {
+        flags.Restore(doc);
+        return false;
+    }
+    flags.Restore(doc);
+    return true;
+}
+
+// What every complete read and write ends with.
+void FinishProjectTransfer(CZelDoc &doc)
+{
+    doc.m_fileVersion = 3;
+    doc.m_lines.m_modified = FALSE;
+    doc.m_points.m_modified = FALSE;
+    doc.m_controlPts.m_modified = 0;
+    doc.m_textBlocks.m_modified = FALSE;
+    doc.m_symbols.m_modified = FALSE;
+    doc.m_chars.m_modified = FALSE;
+    doc.m_notes.m_modified = FALSE;
+    doc.m_tfw.m_modified = 0;
+    doc.m_hiddenLines.m_modified = FALSE;
+    doc.m_hiddenPoints.m_modified = FALSE;
+    doc.m_hiddenNotes.m_modified = FALSE;
+    doc.m_layers.m_modified = FALSE;
+}
+
+std::string ArchiveErrorText(const CArchiveException &e)
+{
+    std::string text;
+    switch (e.m_cause) {
+    case CArchiveException::endOfFile:
+        text = "The project file ends before its data.";
+        break;
+    case CArchiveException::badClass:
+    case CArchiveException::badSchema:
+    case CArchiveException::badIndex:
+        text = "The project file holds an object of an unexpected kind.";
+        break;
+    default:
+        text = "The project file is damaged.";
+        break;
+    }
+    return text + " (" + e.what() + ")";
+}
+
+// Runs one reading step and turns what it throws into the reader's messages.
+bool GuardedRead(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const CArchiveException &e) {
+        Ui().Message(ArchiveErrorText(e), MsgIcon::Error);
+    } catch (const std::bad_alloc &) {
+        Ui().Message("Error: out of memory.", MsgIcon::Error);
+    } catch (const std::exception &) {
+        Ui().Message("Error: can not read project file.", MsgIcon::Error);
+    }
+    return false;
+}
+
+enum class FileRead { ok, cannotOpen, failed };
+
+// Reads up to limit bytes of a regular file; *whole tells whether the end
+// of the file was reached.
+FileRead ReadProjectBytes(const std::string &path, std::vector<uint8_t> &bytes, size_t limit, bool *whole)
+{
+    bytes.clear();
+    *whole = false;
+    FILE *fp = std::fopen(path.c_str(), "rb");
+    if (!fp)
+        return FileRead::cannotOpen;
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(fp);
+        return FileRead::cannotOpen;
+    }
+    if (static_cast<uint64_t>(st.st_size) < limit)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    while (bytes.size() < limit) {
+        const size_t want = std::min(sizeof chunk, limit - bytes.size());
+        const size_t n = std::fread(chunk, 1, want, fp);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < want) {
+            *whole = std::feof(fp) != 0;
+            break;
+        }
+    }
+    const bool failed = std::ferror(fp) != 0;
+    std::fclose(fp);
+    return failed ? FileRead::failed : FileRead::ok;
+}
+
+// Reports a file that could not be read and says whether it could.
+bool ReadProjectFile(const std::string &path, std::vector<uint8_t> &bytes, size_t limit, bool *whole)
+{
+    switch (ReadProjectBytes(path, bytes, limit, whole)) {
+    case FileRead::ok:
+        return true;
+    case FileRead::cannotOpen:
+        Ui().Message("Can not open project.", MsgIcon::None);
+        return false;
+    case FileRead::failed:
+        Ui().Message("Error: invalid project file.", MsgIcon::Error);
+        return false;
+    }
+    return false;
+}
+
+bool IsRegularFile(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string BackupPathOf(const std::string &path)
+{
+    CFilePath p(path);
+    p.SetExtension("pbk");
+    return p.GetFullPath();
+}
+
+// A second name for the current project file, made before the new file
+// takes its place so that the backup holds the previous bytes while the
+// project stays where it is until then. "" when there is nothing to back up
+// or no second name could be made (saving then goes on without backup).
+std::string StageBackup(const std::string &target)
+{
+    if (!IsRegularFile(target))
+        return std::string();
+    const std::string backup = BackupPathOf(target);
+    if (backup == target)
+        return std::string(); // a project named .pbk is its own backup
+    const std::string stem = backup + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-";
+    for (int i = 0; i < 100; i++) {
+        const std::string name = stem + std::to_string(i);
+        if (link(target.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    // No hard links on this file system: a copy.
+    std::vector<uint8_t> old;
+    if (!ReadWholeFile(target, old))
+        return std::string();
+    std::string templ = backup + ".tmpXXXXXX";
+    const int fd = mkstemp(templ.data());
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    if (!WriteFileSafely(templ, old.data(), old.size())) {
+        unlink(templ.c_str());
+        return std::string();
+    }
+    return templ;
+}
+
+// Writes the project file: the new bytes into a temporary file, the backup
+// staged, then the new file renamed over the project and the staged backup
+// over the old backup. False (everything as it was) when the new file could
+// not be completed.
+bool ReplaceProjectFile(const std::string &target, const std::vector<uint8_t> &bytes)
+{
+    SafeFileWriter out(target);
+    if (!out.IsOpen())
+        return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
+        return false;
+    const std::string staged = StageBackup(target);
+    if (!out.Commit()) {
+        if (!staged.empty())
+            unlink(staged.c_str());
+        return false;
+    }
+    if (!staged.empty() && std::rename(staged.c_str(), BackupPathOf(target).c_str()) != 0)
+        unlink(staged.c_str());
+    return true;
+}
+
+// A chosen name without extension gets ".prj", so that it opens as a project.
+std::string WithProjectExtension(const std::string &path)
+{
+    CFilePath p(path);
+    if (p.Extension().empty())
+        p.SetExtension("prj");
+    return p.GetFullPath();
+}
+
+} // namespace
+
+void CZelDoc::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        StoreProject(ar, *this);
+        FinishProjectTransfer(*this);
+        return;
+    }
+    const ProjectHeader header = ReadHeader(ar);
+    if (!CheckVersion(header.version))
+        return; // nothing taken from a newer file
+    ApplyHeader(header, *this, true);
+    LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+    FinishProjectTransfer(*this);
+}
+
+BOOL CZelDoc::ProjectReadArchive(const char *path)
+{
+    const std::string source = path ? std::string(path) : m_projectPath;
+    if (source.empty())
+        return FALSE;
+    CBusyCursor busy;
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    if (!ReadProjectFile(source, bytes, SIZE_MAX, &whole))
+        return FALSE;
+
+    // The whole file into scratch lists first: only a file that reads
+    // completely reaches the document.
+    bool readable = false;
+    const bool checked = GuardedRead([&] {
+        CArchive ar(bytes.data(), bytes.size());
+        const ProjectHeader header = ReadHeader(ar);
+        if (!CheckVersion(header.version))
+            return;
+        auto scratch = std::make_unique<ScratchProject>();
+        LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
+        readable = true;
+    });
+    if (!checked || !readable)
+        return FALSE;
+
+    const bool read = GuardedRead([&] {
+        CArchive ar(std::move(bytes));
+        const ProjectHeader header = ReadHeader(ar);
+        ApplyHeader(header, *this, true);
+        LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+    });
+    if (!read)
+        return FALSE; // only memory can fail here, the file having read once
+
+    FinishProjectTransfer(*this);
+    m_layers.MakeIdsUnique();
+    m_projectPath = source;
+    // Lines of fewer than 2 points are dropped; the lines count as changed
+    // only when there were any.
+    const int before = m_lines.GetCount();
+    RemoveLinesCriteria degenerate;
+    degenerate.low = 0;
+    degenerate.high = 1;
+    degenerate.mode = 1;
+    m_lines.RemoveChains(degenerate);
+    m_lines.m_modified = m_lines.GetCount() != before;
+    return TRUE;
+}
+
+BOOL CZelDoc::ProjectPeekHeader(const char *path)
+{
+    if (!path || !*path)
+        return FALSE;
+    const std::string source = path;
+    // The header is small: a little of the file is read, more only when
+    // the paths in it are long.
+    size_t limit = 64 * 1024;
+    for (;;) {
+        std::vector<uint8_t> bytes;
+        bool whole = false;
+        if (!ReadProjectFile(source, bytes, limit, &whole))
+            return FALSE;
+        bool again = false;
+        ProjectHeader header;
+        const bool read = GuardedRead([&] {
+            try {
+                CArchive ar(std::move(bytes));
+                header = ReadHeader(ar);
+            } catch (const CArchiveException &e) {
+                if (e.m_cause != CArchiveException::endOfFile || whole)
+                    throw;
+                again = true;
+            }
+        });
+        if (!read)
+            return FALSE;
+        if (again) {
+            limit = limit > SIZE_MAX / 16 ? SIZE_MAX : limit * 16;
+            continue;
+        }
+        m_projectPath = source;
+        ApplyHeader(header, *this, false);
+        return TRUE;
+    }
+}
+
+void CZelDoc::BackupProjectFile(const char *path)
+{
+    if (!path || !IsRegularFile(path))
+        return;
+    const std::string backup = BackupPathOf(path);
+    if (backup == path)
+        return;
+    // The rename replaces an earlier backup in one step.
+    std::rename(path, backup.c_str());
+}
+
+BOOL CZelDoc::SaveProject(const char *path)
+{
+    const std::string target = path ? std::string(path) : m_projectPath;
+    if (target.empty())
+        return FALSE;
+    CBusyCursor busy;
+    // The file names itself as the project, so the path is set before
+    // writing and put back when the file could not be written.
+    const std::string previousPath = m_projectPath;
+    m_projectPath = target;
+    std::vector<uint8_t> bytes;
+    if (!StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
+        m_projectPath = previousPath;
+        Ui().Message("Can not save  project.", MsgIcon::None);
+        return FALSE;
+    }
+    FinishProjectTransfer(*this);
+    if (path && Hooks().addRecentFile)
+        Hooks().addRecentFile(target.c_str());
+    SetStatusText("Project file saved successfully!");
+    return TRUE;
+}
+
+BOOL CZelDoc::AutosaveProject(const char *path)
+{
+    if (!path || !*path)
+        return FALSE;
+    CBusyCursor busy;
+    std::vector<uint8_t> bytes;
+    if (!StoreProjectBytes(*this, bytes))
+        return FALSE;
+    return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
+}
+
+BOOL CZelDoc::IsProjectModified() const
+{
+    return m_lines.m_modified || m_points.m_modified || m_controlPts.m_modified || m_textBlocks.m_modified ||
+           m_symbols.m_modified || m_chars.m_modified || m_notes.m_modified || m_tfw.m_modified ||
+           m_layers.m_modified;
+}
+
+BOOL CZelDoc::AskSaveProject()
+{
+    if (!IsProjectModified())
+        return TRUE;
+    const Answer answer = Ui().AskYesNoCancel("Save modified data?", Answer::No);
+    if (answer == Answer::No)
+        return TRUE;
+    if (answer != Answer::Yes)
+        return FALSE;
+    if (!m_projectPath.empty()) {
+        const std::string target = m_projectPath;
+        return SaveProject(target.c_str());
+    }
+    std::string proposal = "*.prj";
+    if (m_image.pixels) {
+        CFilePath p(m_imagePath);
+        p.SetExtension("prj");
+        proposal = p.GetFullPath();
+    }
+    const std::string chosen = Ui().ChooseSaveFile("Save Project", kProjectFilter, proposal);
+    if (chosen.empty())
+        return FALSE;
+    return SaveProject(WithProjectExtension(chosen).c_str());
+}
+
+BOOL CZelDoc::SaveProjectCommand()
+{
+    if (m_projectPath.empty() || !IsRegularFile(m_projectPath))
+        return SaveProjectAsCommand();
+    const std::string target = m_projectPath;
+    if (SaveProject(target.c_str()))
+        return TRUE;
+    return SaveProjectAsCommand();
+}
+
+BOOL CZelDoc::SaveProjectAsCommand()
+{
+    std::string proposal = m_projectPath;
+    if (proposal.empty() && m_image.pixels)
+        proposal = m_imagePath;
+    if (!proposal.empty()) {
+        CFilePath p(proposal);
+        p.SetExtension("");
+        proposal = p.GetFullPath();
+    }
+    const std::string chosen = Ui().ChooseSaveFile("Save Project As", kProjectFilter, proposal);
+    if (chosen.empty())
+        return FALSE;
+    if (SaveProject(WithProjectExtension(chosen).c_str()))
+        return TRUE;
+    Ui().Message("Error saving project file.", MsgIcon::Error);
+    return FALSE;
+}
+
+BOOL CZelDoc::OpenProject(const char *path)
+{
+    const bool header = ProjectPeekHeader(path) != FALSE;
+    // The image named in the header; when it has moved, a copy beside the
+    // project, else the one the user points to.
+    std::string imageRead;
+    if (header && !m_imagePath.empty()) {
+        std::string image = m_imagePath;
+        if (!IsRegularFile(image)) {
+            const CFilePath stored(image);
+            const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
+            if (IsRegularFile(beside.GetFullPath()))
+                image = beside.GetFullPath();
+            else
+                image = Ui().ChooseOpenFile("Open", kImageFilter, stored.GetFileName());
+        }
+        m_imagePath = image;
+        if (!image.empty()) {
+            if (ReadImageFile(image.c_str()))
+                imageRead = image;
+            else
+                Report("Error reading image.", MsgIcon::Warning);
+        }
+    }
+    if (!ProjectReadArchive(path)) {
+        if (!m_quiet)
+            Report("Error reading project file.", MsgIcon::Warning);
+        return FALSE;
+    }
+    // The project read its stored image path again; the document keeps
+    // the one its image really came from.
+    if (!imageRead.empty())
+        m_imagePath = imageRead;
+    return TRUE;
+}

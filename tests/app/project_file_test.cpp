@@ -1,0 +1,1046 @@
+// The project file: its bytes, the version rules, the header reader, the
+// backup, failures that must leave files and document as they were, and the
+// document's layer operations over points and notes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/FilePath.h"
+#include "app/ZelDoc.h"
+#include "platform/SafeFile.h"
+#include "platform/UiServices.h"
+#include "raster/TiffFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// --- Hand-built archives --------------------------------------------------------------------
+
+// Little-endian bytes in the class library's archive forms, with its one
+// index counter for classes and objects, written here independently of the
+// program's archive.
+class Bytes {
+public:
+    std::vector<uint8_t> b;
+
+    Bytes &U8(uint8_t v) { return Raw(&v, 1); }
+    Bytes &U16(uint16_t v) { return Le(v, 2); }
+    Bytes &I32(int32_t v) { return Le(static_cast<uint32_t>(v), 4); }
+    Bytes &F32(float v)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return Le(u, 4);
+    }
+    Bytes &F64(double v)
+    {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return Le(u, 8);
+    }
+    Bytes &Str(const std::string &s)
+    {
+        EXPECT_LT(s.size(), 255u);
+        U8(static_cast<uint8_t>(s.size()));
+        return Raw(s.data(), s.size());
+    }
+    Bytes &Rect(int l, int t, int r, int bo) { return I32(l).I32(t).I32(r).I32(bo); }
+    // The tag of a new object of the class: the class itself the first
+    // time, a reference to it afterwards.
+    Bytes &Object(const std::string &cls)
+    {
+        auto it = m_classes.find(cls);
+        if (it == m_classes.end()) {
+            U16(0xFFFF).U16(1).U16(static_cast<uint16_t>(cls.size())).Raw(cls.data(), cls.size());
+            m_classes[cls] = m_mapCount++;
+        } else {
+            U16(static_cast<uint16_t>(0x8000 | it->second));
+        }
+        m_mapCount++; // the object
+        return *this;
+    }
+    Bytes &Raw(const void *p, size_t n)
+    {
+        const uint8_t *s = static_cast<const uint8_t *>(p);
+        b.insert(b.end(), s, s + n);
+        return *this;
+    }
+
+private:
+    Bytes &Le(uint64_t v, int n)
+    {
+        for (int i = 0; i < n; i++)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    std::map<std::string, int> m_classes;
+    int m_mapCount = 1;
+};
+
+struct FixtureOptions {
+    int version = 9;
+    std::string imagePath;
+    std::string projectPath = "stored.prj";
+    bool visibleLine = true;    // else the visible line list is empty
+    bool singlePointLine = false; // a second visible line of one point
+    int hiddenLines = 1;
+};
+
+void Line(Bytes &f, int layer, float id, COLORREF color, const std::vector<std::pair<float, float>> &pts,
+          const RECT &bounds, int width, bool withAttribute)
+{
+    f.Object("CChain").I32(98765433).Rect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+    f.U16(static_cast<uint16_t>(width)).U16(0).F32(id).I32(static_cast<int32_t>(color)).I32(layer);
+    f.U16(static_cast<uint16_t>(pts.size()));
+    for (const auto &p : pts)
+        f.F32(p.first).F32(p.second);
+    f.I32(3); // measured width
+    if (withAttribute)
+        f.U16(1).Str("Elm");
+    else
+        f.U16(0);
+}
+
+void EmptyPointList(Bytes &f)
+{
+    f.I32(99999993).F32(0).F32(0).U16(0).U16(11).I32(0xFF).U16(0).I32(0).I32(0).U16(0);
+}
+
+// A project as a file of the given version holds it: every kind of object
+// once, a layer switched off with a line on it.
+std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
+{
+    Bytes f;
+    f.Rect(0, 0, 639, 479).Rect(1, 2, 3, 4).I32(o.version).F32(2.5f).I32((60 << 16) + 180);
+    for (const std::string &p : {std::string("v.gen"), std::string("p.pnt"), std::string("c.cpt"), o.imagePath,
+                                 o.projectPath, std::string("spare1"), std::string("spare2"),
+                                 std::string("a.sda"), std::string("w.tfw")})
+        f.Str(p);
+    f.U16(0xFFFF); // mapping method -1
+    if (o.version >= 4)
+        f.I32(0x112233).I32(0x445566);
+    if (o.version >= 3) {
+        // Lines.
+        f.U16(static_cast<uint16_t>((o.visibleLine ? 1 : 0) + (o.singlePointLine ? 1 : 0)));
+        if (o.visibleLine)
+            Line(f, 0, 7.5f, 0x0000FF, {{10.0f, 20.0f}, {30.0f, 40.0f}, {50.0f, 20.0f}}, RECT{8, 18, 52, 42}, 2,
+                 true);
+        if (o.singlePointLine)
+            Line(f, 0, 1.0f, 0x0000FF, {{5.0f, 5.0f}}, RECT{3, 3, 7, 7}, 2, true);
+        f.U16(55556).F32(0).U16(0).F32(7.5f).U16(0).U16(50).U16(2).U16(1).Str("NAME");
+        // Points.
+        f.I32(99999993).F32(3.0f).F32(1.0f).U16(1).U16(11).I32(0xFF).U16(0).I32(0).I32(1);
+        f.U16(11).F32(4.0f).I32(0x00FF00).I32(0).F32(100.5f).F32(200.25f).U16(0);
+        f.U16(0);
+        // Control points.
+        f.U16(1).Object("CControlPt").F64(1.0).F64(2.0).F64(1000.0).F64(2000.0);
+        // Text blocks: a string of two.
+        f.I32(255).I32(1).Str("t.blk").I32(2);
+        f.I32(0).Rect(1, 1, 10, 10).U16(1);
+        f.I32(0).Rect(12, 1, 20, 10).U16(0);
+        // Intersection symbols.
+        f.I32(0xFA0000).I32(1).Str("").I32(0);
+        // Characters: one 4 x 4 "A".
+        f.U16(1).Object("CChar").U16('A').I32(4).I32(4);
+        for (int i = 0; i < 16; i++)
+            f.U8(static_cast<uint8_t>(i % 2));
+        f.I32(4).I32(4).Str("a.ocr").Str("set");
+        // Notes.
+        f.U16(1).Object("CNote").Rect(5, 6, 50, 20).Str("Main St").I32(1 | (30 << 16));
+        f.I32(0xFF0000).Str("").U16(0);
+        // World file.
+        f.I32(3).F64(1.0).F64(0.0).F64(500000.0).F64(0.0).F64(-1.0).F64(4000000.0);
+        // Hidden lines: the line class is referred to by its index, or
+        // defined here when no visible line came before.
+        f.U16(static_cast<uint16_t>(o.hiddenLines));
+        for (int i = 0; i < o.hiddenLines; i++)
+            Line(f, 1, 0.0f, 0x00FF00, {{0.0f, 0.0f}, {5.0f + i, 5.0f}}, RECT{-1, -1, 6 + i, 6}, 1, false);
+        f.U16(55556).F32(0).U16(0).F32(0).U16(0).U16(50).U16(1).U16(0);
+        EmptyPointList(f); // hidden points
+        f.U16(0).I32(0xFF0000).Str("").U16(0); // hidden notes
+        // Layers: "0" on and current, "roads" off.
+        f.I32(2);
+        f.I32(0).I32(3).I32(1).I32(0).I32(0).I32(0x00FF00).Str("0");
+        f.I32(1).I32(0).I32(2).I32(0).I32(1).I32(0x0000FF).Str("roads");
+    }
+    if (o.version >= 5) {
+        f.U16(1111).I32(1).I32(1).I32(10).I32(0x0000FF);
+        f.U16(1111).I32(2).I32(0).I32(0).I32(0x0000FF).I32(5).I32(9).I32(0xFF0000);
+    }
+    if (o.version >= 6)
+        f.I32(2).I32(0).I32(7).I32(2).I32(25);
+    if (o.version >= 7)
+        f.I32(0);
+    if (o.version >= 8)
+        f.I32(1000).U16(1).F32(10).F32(20).F32(30).F32(1).F32(2).F32(3);
+    return f.b;
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+// The document's whole project as the writer puts it, flags untouched: an
+// independent view of "everything the project holds".
+std::vector<uint8_t> Snapshot(CZelDoc &doc, const TempDir &dir)
+{
+    const std::string path = dir.File("snapshot.PBK");
+    EXPECT_TRUE(doc.AutosaveProject(path.c_str()));
+    return ReadBytes(path);
+}
+
+CChain *AddLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
+{
+    CChain *c = list.NewChain();
+    c->m_layer = layer;
+    c->m_id = id;
+    for (const auto &p : pts)
+        c->AddPoint(p.first, p.second);
+    c->RecalcRect();
+    return c;
+}
+
+// A document with every kind of object the project holds.
+void Populate(CZelDoc &doc)
+{
+    doc.m_workspace = RECT{0, 0, 999, 799};
+    doc.m_secondRect = RECT{9, 8, 7, 6};
+    doc.m_smoothTolerance = 1.75f;
+    doc.m_thresholds.greyLow = 40;
+    doc.m_thresholds.greyHigh = 210;
+    doc.m_vectorPath = "/maps/out.gen";
+    doc.m_pointPath = "/maps/pts.pnt";
+    doc.m_controlPointPath = "/maps/map.cpt";
+    doc.m_imagePath = "/maps/map.tif";
+    doc.m_sparePath1 = "one";
+    doc.m_sparePath2 = std::string(300, 'x'); // a long string form
+    doc.m_attributePath = "/maps/attr.sda";
+    doc.m_worldFilePath = "/maps/map.tfw";
+    doc.m_mappingMethod = -1;
+    doc.m_nodeColor = 0x010203;
+    doc.m_endColor = 0x040506;
+    doc.m_autoTrace = FALSE;
+    doc.m_spareInt = 77;
+    doc.m_snapMode = 3;
+    doc.m_snapDistance = 12;
+    doc.m_decimalIds = FALSE;
+
+    doc.m_lines.AddAttributeColumn("NAME");
+    AddLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
+    AddLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    doc.m_lines.m_idColors.SetRange(10, 20, 0xFF0000);
+    doc.m_lines.m_idColors.SetRange(30, 40, 0x00FFFF);
+
+    doc.m_points.AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
+    doc.m_points.AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
+    doc.m_points.m_labelFont = std::make_unique<LogFontRecord>();
+    doc.m_points.m_idColors.SetRange(1, 9, 0x00FF00);
+    doc.m_hiddenPoints.AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
+
+    doc.m_controlPts.AddNew()->m_sourceX = 10.0;
+    CControlPt *cp = doc.m_controlPts.AddNew();
+    cp->m_sourceX = 500.0;
+    cp->m_targetY = 4100000.5;
+
+    doc.m_textBlocks.AddBox(RECT{1, 1, 10, 10}, 0);
+    doc.m_textBlocks.AddBox(RECT{12, 1, 20, 10}, 0);
+    doc.m_textBlocks.LinkInOrder();
+    doc.m_symbols.AddBox(RECT{50, 50, 60, 60}, 3);
+
+    doc.m_chars.m_gridWidth = doc.m_chars.m_gridHeight = 8;
+    CChar *ch = doc.m_chars.NewChar();
+    ch->m_code = 'Z';
+    ch->SetGrid(8, 8);
+    ch->m_cells[9] = 1;
+    doc.m_chars.NewChar(); // one that was never sampled: archived as 0 x 0
+    doc.m_chars.m_description = "training";
+
+    CNote *n = doc.m_notes.AddNote(RECT{5, 5, 80, 25}, "Elm Street");
+    n->m_angle = 45;
+    n->m_layer = 2;
+    doc.m_notes.EnsureFont();
+    doc.m_hiddenNotes.AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
+
+    doc.m_tfw.Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
+
+    CLayer *roads = doc.m_layers.AddNewLayer();
+    roads->m_flags = 0; // off: its features are in the hidden lists
+    doc.m_layers.AddNewLayer();
+
+    doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{1, 2, 3, 4, 5, 6});
+    doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{7, 8, 9, 10, 11, 12});
+}
+
+// Makes a folder immutable or read-only for the length of a scope, even for
+// the owner of everything; Active() is false when the system refuses.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string &path) : m_path(path)
+    {
+        chmod(path.c_str(), 0555);
+        if (geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        m_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_active = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_fd >= 0) {
+            int flags = 0;
+            if (ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+            }
+            close(m_fd);
+        }
+        chmod(m_path.c_str(), 0755);
+    }
+    bool Active() const { return m_active; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_active = false;
+};
+
+// Files may not grow beyond a size for the length of a scope: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// --- Writing and reading back ---------------------------------------------------------------
+
+TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    const std::string path = dir.File("map.prj");
+
+    CZelDoc doc;
+    Populate(doc);
+    doc.m_lines.m_modified = TRUE;
+    doc.m_layers.m_modified = TRUE;
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    EXPECT_EQ(rec.status, "Project file saved successfully!");
+    EXPECT_EQ(doc.m_projectPath, path);
+    EXPECT_FALSE(doc.IsProjectModified());
+    const std::vector<uint8_t> first = ReadBytes(path);
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    EXPECT_EQ(ReadBytes(path), first);
+    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), first);
+
+    // The header as the file lays it out.
+    ASSERT_GE(first.size(), 44u);
+    int32_t version, grey;
+    std::memcpy(&version, &first[32], 4);
+    std::memcpy(&grey, &first[40], 4);
+    EXPECT_EQ(version, 9);
+    EXPECT_EQ(grey, (40 << 16) + 210);
+
+    CZelDoc back;
+    ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
+    EXPECT_TRUE(rec.Messages().empty());
+    EXPECT_EQ(Snapshot(back, dir), first);
+    EXPECT_EQ(back.m_mappingMethod, -1);
+    EXPECT_EQ(back.m_sparePath2, std::string(300, 'x'));
+    EXPECT_EQ(back.m_thresholds.greyLow, 40);
+    EXPECT_EQ(back.m_lines.GetCount(), 2);
+    EXPECT_EQ(back.m_hiddenLines.GetCount(), 1);
+    EXPECT_EQ(back.m_points.GetCount(), 2);
+    EXPECT_EQ(back.m_hiddenPoints.GetCount(), 1);
+    EXPECT_EQ(back.m_hiddenNotes.GetCount(), 1);
+    EXPECT_EQ(back.m_chars.GetCount(), 2);
+    EXPECT_EQ(back.m_symbols.m_color, 0xFA0000u);
+    EXPECT_EQ(back.m_layers.GetCount(), 3);
+    // The point list's ranges come back as they were, not behind the
+    // range a new list starts with.
+    EXPECT_EQ(back.m_points.m_idColors.GetCount(), doc.m_points.m_idColors.GetCount());
+    EXPECT_EQ(back.m_thresholds.colourFeatures.size(), 2u);
+    EXPECT_EQ(back.m_fileVersion, 3);
+    EXPECT_FALSE(back.IsProjectModified());
+}
+
+TEST(ProjectFile, WriterProducesTheHandBuiltVersion9Bytes)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    FixtureOptions o;
+    o.projectPath = dir.File("out.prj");
+    const std::vector<uint8_t> fixture = HandBuiltProject(o);
+    WriteBytes(dir.File("in.prj"), fixture);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.ProjectReadArchive(dir.File("in.prj").c_str()));
+    ASSERT_TRUE(doc.SaveProject(o.projectPath.c_str()));
+    EXPECT_EQ(ReadBytes(o.projectPath), fixture);
+    EXPECT_TRUE(rec.Messages().empty());
+}
+
+// --- Versions ---------------------------------------------------------------------------------
+
+TEST(ProjectFile, VersionTable)
+{
+    struct Case {
+        int version;
+        bool opens;
+        const char *message; // "" for none
+        bool lists, colours, idColours, editing, decimals, features;
+    };
+    const Case cases[] = {
+        {2, true, "This is an older version file. Some data may not be able to load.", false, false, false, false,
+         false, false},
+        {3, true, "", true, false, false, false, false, false},
+        {4, true, "", true, true, false, false, false, false},
+        {5, true, "", true, true, true, false, false, false},
+        {6, true, "", true, true, true, true, false, false},
+        {7, true, "", true, true, true, true, true, false},
+        {8, true, "", true, true, true, true, true, true},
+        {9, true, "", true, true, true, true, true, true},
+        {10, false, "Error: newer file, you need the latest version to open this project file.", false, false,
+         false, false, false, false},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        FixtureOptions o;
+        o.version = c.version;
+        const std::string path = dir.File("v" + std::to_string(c.version) + ".prj");
+        WriteBytes(path, HandBuiltProject(o));
+
+        CZelDoc doc;
+        const std::vector<uint8_t> before = Snapshot(doc, dir);
+        EXPECT_EQ(doc.ProjectReadArchive(path.c_str()), c.opens ? TRUE : FALSE);
+        if (*c.message) {
+            ASSERT_EQ(rec.Messages().size(), 1u);
+            EXPECT_EQ(rec.Messages()[0], c.message);
+        } else {
+            EXPECT_TRUE(rec.Messages().empty());
+        }
+        if (!c.opens) {
+            // Nothing of a newer file is taken, not even its header.
+            EXPECT_EQ(Snapshot(doc, dir), before);
+            EXPECT_TRUE(doc.m_projectPath.empty());
+            continue;
+        }
+        EXPECT_EQ(doc.m_projectPath, path);
+        EXPECT_EQ(doc.m_fileVersion, 3);
+        // The header is in every version.
+        EXPECT_EQ(doc.m_workspace.right, 639);
+        EXPECT_EQ(doc.m_secondRect.bottom, 4);
+        EXPECT_EQ(doc.m_smoothTolerance, 2.5f);
+        EXPECT_EQ(doc.m_thresholds.greyLow, 60);
+        EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
+        EXPECT_EQ(doc.m_vectorPath, "v.gen");
+        EXPECT_EQ(doc.m_worldFilePath, "w.tfw");
+        EXPECT_EQ(doc.m_mappingMethod, -1);
+
+        EXPECT_EQ(doc.m_lines.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_hiddenLines.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_points.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_controlPts.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_textBlocks.GetCount(), c.lists ? 2 : 0);
+        EXPECT_EQ(doc.m_chars.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_notes.GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.m_tfw.m_type, c.lists ? 3 : 0);
+        EXPECT_EQ(doc.m_layers.GetCount(), c.lists ? 2 : 1);
+        EXPECT_EQ(doc.m_nodeColor, c.colours ? 0x112233u : 250u);
+        EXPECT_EQ(doc.m_endColor, c.colours ? 0x445566u : 250u);
+        EXPECT_EQ(doc.m_lines.m_idColors.GetCount(), c.idColours ? 1 : 0);
+        // Without the block the points keep the range a new list starts with.
+        ASSERT_EQ(doc.m_points.m_idColors.GetCount(), c.idColours ? 2 : 1);
+        EXPECT_EQ(doc.m_points.m_idColors.GetAt(0).m_to, 0);
+        EXPECT_EQ(doc.m_snapMode, c.editing ? 2 : 0);
+        EXPECT_EQ(doc.m_autoTrace, c.editing ? FALSE : TRUE);
+        EXPECT_EQ(doc.m_spareInt, c.editing ? 7 : 0);
+        EXPECT_EQ(doc.m_snapDistance, c.editing ? 25 : 40);
+        EXPECT_EQ(doc.m_decimalIds, c.decimals ? FALSE : TRUE);
+        EXPECT_EQ(doc.m_thresholds.colourFeatures.size(), c.features ? 1u : 0u);
+        EXPECT_FALSE(doc.IsProjectModified());
+    }
+}
+
+// The fixtures are also kept as files, the seeds of the project reader's
+// fuzz target; they must stay what the builder makes. ZEL_UPDATE_FIXTURES=1
+// writes them anew.
+TEST(ProjectFile, KeptFixturesAreTheHandBuiltOnes)
+{
+    const bool update = std::getenv("ZEL_UPDATE_FIXTURES") != nullptr;
+    for (int version = 2; version <= 10; version++) {
+        SCOPED_TRACE(version);
+        FixtureOptions o;
+        o.version = version;
+        const std::string path = std::string(ZEL_TEST_DATA) + "/app/project_v" + std::to_string(version) + ".prj";
+        if (update)
+            WriteBytes(path, HandBuiltProject(o));
+        EXPECT_EQ(ReadBytes(path), HandBuiltProject(o));
+    }
+}
+
+TEST(ProjectFile, NegativeVersionCountsAsNewer)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    FixtureOptions o;
+    o.version = -1;
+    WriteBytes(dir.File("neg.prj"), HandBuiltProject(o));
+    CZelDoc doc;
+    EXPECT_FALSE(doc.ProjectReadArchive(dir.File("neg.prj").c_str()));
+    EXPECT_EQ(rec.Messages(),
+              std::vector<std::string>{"Error: newer file, you need the latest version to open this project file."});
+}
+
+TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)
+{
+    // No visible line: the line class is first defined inside the hidden
+    // list, after the control-point, character and note classes, and the
+    // second hidden line refers back to it.
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    FixtureOptions o;
+    o.visibleLine = false;
+    o.hiddenLines = 2;
+    WriteBytes(dir.File("hidden.prj"), HandBuiltProject(o));
+    CZelDoc doc;
+    ASSERT_TRUE(doc.ProjectReadArchive(dir.File("hidden.prj").c_str()));
+    EXPECT_EQ(doc.m_lines.GetCount(), 0);
+    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 2);
+    EXPECT_EQ(doc.m_hiddenLines.GetTail()->GetCount(), 2);
+    EXPECT_EQ(doc.m_hiddenLines.GetTail()->m_layer, 1);
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "Main St");
+    EXPECT_EQ(doc.m_notes.GetHead()->m_angle, 30);
+}
+
+TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    FixtureOptions o;
+    WriteBytes(dir.File("plain.prj"), HandBuiltProject(o));
+    o.singlePointLine = true;
+    WriteBytes(dir.File("single.prj"), HandBuiltProject(o));
+
+    CZelDoc plain;
+    ASSERT_TRUE(plain.ProjectReadArchive(dir.File("plain.prj").c_str()));
+    EXPECT_FALSE(plain.m_lines.m_modified); // nothing dropped: nothing to save
+
+    CZelDoc single;
+    ASSERT_TRUE(single.ProjectReadArchive(dir.File("single.prj").c_str()));
+    ASSERT_EQ(single.m_lines.GetCount(), 1);
+    EXPECT_EQ(single.m_lines.GetHead()->GetCount(), 3);
+    EXPECT_TRUE(single.m_lines.m_modified);
+}
+
+// --- Damaged files ----------------------------------------------------------------------------
+
+TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
+{
+    TempDir dir;
+    FixtureOptions o;
+    const std::vector<uint8_t> full = HandBuiltProject(o);
+    CZelDoc doc;
+    Populate(doc);
+    doc.m_projectPath = "/maps/map.prj";
+    const std::vector<uint8_t> before = Snapshot(doc, dir);
+    // The prefixes live in memory: cutting a file on disk again and again is slow.
+    const int fd = memfd_create("cut.prj", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, full.data(), full.size()), static_cast<ssize_t>(full.size()));
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    for (size_t n = full.size(); n-- > 0;) {
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(n)), 0);
+        ASSERT_FALSE(doc.ProjectReadArchive(path.c_str())) << n;
+        ASSERT_EQ(rec.Messages().size(), 1u) << n;
+        ASSERT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos) << n;
+    }
+    close(fd);
+    EXPECT_EQ(Snapshot(doc, dir), before);
+    EXPECT_EQ(doc.m_projectPath, "/maps/map.prj");
+}
+
+TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
+{
+    // Each case changes the fixture where the visible line list begins.
+    FixtureOptions o;
+    const std::vector<uint8_t> good = HandBuiltProject(o);
+    // Header: 32 + 12 bytes, nine strings, the mapping word, two colours.
+    size_t at = 44;
+    for (int i = 0; i < 9; i++)
+        at += 1 + good[at];
+    at += 2 + 8;
+    ASSERT_EQ(good[at], 1); // one visible line
+    ASSERT_EQ(good[at + 2], 0xFF);
+
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> lineList; // replaces count and first tag
+    };
+    const Case cases[] = {
+        {"null tag", {1, 0, 0, 0}},
+        {"back-reference", {1, 0, 1, 0}},
+        {"wrong class", {1, 0, 0xFF, 0xFF, 1, 0, 5, 0, 'C', 'N', 'o', 't', 'e'}},
+        {"unknown class", {1, 0, 0xFF, 0xFF, 1, 0, 5, 0, 'C', 'F', 'o', 'o', 'd'}},
+        {"wrong schema", {1, 0, 0xFF, 0xFF, 2, 0, 6, 0, 'C', 'C', 'h', 'a', 'i', 'n'}},
+        {"count beyond the file", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    TempDir dir;
+    CZelDoc doc;
+    Populate(doc);
+    const std::vector<uint8_t> before = Snapshot(doc, dir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(at));
+        bad.insert(bad.end(), c.lineList.begin(), c.lineList.end());
+        bad.insert(bad.end(), good.begin() + static_cast<long>(at), good.end());
+        WriteBytes(dir.File("bad.prj"), bad);
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        EXPECT_FALSE(doc.ProjectReadArchive(dir.File("bad.prj").c_str()));
+        ASSERT_EQ(rec.Messages().size(), 1u);
+        EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
+        EXPECT_EQ(Snapshot(doc, dir), before);
+    }
+}
+
+TEST(ProjectFile, MissingFileAndDirectory)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    EXPECT_FALSE(doc.ProjectReadArchive(dir.File("none.prj").c_str()));
+    EXPECT_FALSE(doc.ProjectReadArchive(dir.Path().c_str()));
+    EXPECT_FALSE(doc.ProjectReadArchive(nullptr)); // no project path: no message
+    EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Can not open project.", "Can not open project."}));
+}
+
+// --- The header alone -------------------------------------------------------------------------
+
+TEST(ProjectFile, PeekReadsOnlyTheHeader)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    FixtureOptions o;
+    o.imagePath = "/scans/map.tif";
+    std::vector<uint8_t> bytes = HandBuiltProject(o);
+    // Everything after item 15 spoilt: the header reader never gets there.
+    size_t at = 44;
+    for (int i = 0; i < 9; i++)
+        at += 1 + bytes[at];
+    at += 2;
+    std::fill(bytes.begin() + static_cast<long>(at), bytes.end(), 0xEE);
+    WriteBytes(dir.File("peek.prj"), bytes);
+
+    CZelDoc doc;
+    doc.m_mappingMethod = 2;
+    ASSERT_TRUE(doc.ProjectPeekHeader(dir.File("peek.prj").c_str()));
+    EXPECT_EQ(doc.m_workspace.right, 639);
+    EXPECT_EQ(doc.m_imagePath, "/scans/map.tif");
+    EXPECT_EQ(doc.m_projectPath, "stored.prj"); // as the file names itself
+    EXPECT_EQ(doc.m_fileVersion, 9);
+    EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
+    EXPECT_EQ(doc.m_mappingMethod, 2); // item 15 is read, not kept
+    EXPECT_EQ(doc.m_layers.GetCount(), 1);
+    EXPECT_TRUE(rec.Messages().empty());
+
+    // A file that ends inside the header: reported, nothing taken.
+    WriteBytes(dir.File("short.prj"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
+    CZelDoc other;
+    EXPECT_FALSE(other.ProjectPeekHeader(dir.File("short.prj").c_str()));
+    ASSERT_EQ(rec.Messages().size(), 1u);
+    EXPECT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos);
+    EXPECT_EQ(other.m_workspace.right, 511);
+    EXPECT_FALSE(other.ProjectPeekHeader(""));
+}
+
+TEST(ProjectFile, PeekReadsPathsLongerThanItsFirstHelping)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    doc.m_attributePath = std::string(200000, 'a');
+    ASSERT_TRUE(doc.SaveProject(dir.File("long.prj").c_str()));
+    CZelDoc back;
+    ASSERT_TRUE(back.ProjectPeekHeader(dir.File("long.prj").c_str()));
+    EXPECT_EQ(back.m_attributePath.size(), 200000u);
+    EXPECT_EQ(back.m_worldFilePath, "");
+}
+
+// --- Saving -----------------------------------------------------------------------------------
+
+TEST(ProjectFile, BackupKeepsThePreviousProject)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    const std::string path = dir.File("map.prj");
+    CZelDoc doc;
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    EXPECT_FALSE(CFilePath(dir.File("map.pbk")).Exists()); // nothing to back up the first time
+    const std::vector<uint8_t> v1 = ReadBytes(path);
+    doc.m_spareInt = 1;
+    ASSERT_TRUE(doc.SaveProject(nullptr)); // the project path
+    const std::vector<uint8_t> v2 = ReadBytes(path);
+    EXPECT_NE(v1, v2);
+    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v1);
+    doc.m_spareInt = 2;
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v2);
+
+    // Saving under a new name leaves the old project alone.
+    ASSERT_TRUE(doc.SaveProject(dir.File("copy.prj").c_str()));
+    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v2);
+    EXPECT_FALSE(CFilePath(dir.File("copy.pbk")).Exists());
+
+    // A project named .pbk is not backed up onto itself.
+    const std::string pbk = dir.File("auto.pbk");
+    ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
+    doc.m_spareInt = 3;
+    ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
+    CZelDoc back;
+    ASSERT_TRUE(back.ProjectReadArchive(pbk.c_str()));
+    EXPECT_EQ(back.m_spareInt, 3);
+
+    // The backup step alone renames.
+    doc.BackupProjectFile(path.c_str());
+    EXPECT_FALSE(CFilePath(path).Exists());
+    EXPECT_TRUE(CFilePath(dir.File("map.pbk")).Exists());
+    doc.BackupProjectFile(path.c_str()); // nothing there: nothing happens
+    EXPECT_TRUE(CFilePath(dir.File("map.pbk")).Exists());
+    // Nothing left over from staging the backups.
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    const std::string path = dir.File("map.prj");
+    CZelDoc doc;
+    Populate(doc);
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    doc.m_spareInt = 5;
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    const std::vector<uint8_t> project = ReadBytes(path);
+    const std::vector<uint8_t> backup = ReadBytes(dir.File("map.pbk"));
+    doc.m_spareInt = 6;
+    doc.m_lines.m_modified = TRUE;
+    doc.m_textBlocks.m_modified = TRUE;
+    doc.m_layers.m_modified = TRUE;
+
+    auto expectUnchanged = [&](const char *what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(rec.Messages().back(), "Can not save  project.");
+        EXPECT_EQ(ReadBytes(path), project);
+        EXPECT_EQ(ReadBytes(dir.File("map.pbk")), backup);
+        EXPECT_TRUE(doc.m_lines.m_modified);
+        EXPECT_TRUE(doc.m_textBlocks.m_modified); // archiving clears it; a failed save must not
+        EXPECT_TRUE(doc.m_layers.m_modified);
+        EXPECT_EQ(doc.m_projectPath, path);
+    };
+    {
+        // A full disk: the new file cannot be completed.
+        FileSizeLimit full(project.size() / 2);
+        EXPECT_FALSE(doc.SaveProject(path.c_str()));
+    }
+    expectUnchanged("full disk");
+    {
+        ReadOnlyFolder ro(dir.Path());
+        if (!ro.Active())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        EXPECT_FALSE(doc.SaveProject(path.c_str()));
+        expectUnchanged("read-only folder");
+        // Saving to a new name there fails too and keeps the project path.
+        EXPECT_FALSE(doc.SaveProject(dir.File("other.prj").c_str()));
+    }
+    EXPECT_EQ(doc.m_projectPath, path);
+    EXPECT_FALSE(CFilePath(dir.File("other.prj")).Exists());
+}
+
+TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    Populate(doc);
+    doc.m_projectPath = dir.File("map.prj");
+    doc.m_lines.m_modified = TRUE;
+    doc.m_textBlocks.m_modified = TRUE;
+    doc.m_layers.m_modified = TRUE;
+    const std::string copy = dir.File("map.PBK");
+    ASSERT_TRUE(doc.AutosaveProject(copy.c_str()));
+    ASSERT_TRUE(doc.AutosaveProject(copy.c_str())); // over the previous copy
+    EXPECT_TRUE(doc.IsProjectModified()); // the work is still unsaved
+    EXPECT_TRUE(doc.m_textBlocks.m_modified);
+    EXPECT_TRUE(doc.m_layers.m_modified);
+    EXPECT_EQ(doc.m_projectPath, dir.File("map.prj"));
+    EXPECT_TRUE(rec.Messages().empty());
+    EXPECT_TRUE(rec.status.empty());
+    EXPECT_FALSE(CFilePath(dir.File("map.prj")).Exists());
+    EXPECT_FALSE(doc.AutosaveProject(""));
+    EXPECT_FALSE(doc.AutosaveProject(dir.File("no/such/folder/x.PBK").c_str()));
+    EXPECT_TRUE(rec.Messages().empty());
+
+    CZelDoc back;
+    ASSERT_TRUE(back.ProjectReadArchive(copy.c_str()));
+    EXPECT_EQ(back.m_lines.GetCount(), 2);
+    EXPECT_EQ(back.m_projectPath, copy);
+}
+
+TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
+{
+    CZelDoc doc;
+    Populate(doc);
+    doc.m_notes.m_modified = TRUE;
+    doc.m_controlPts.m_modified = 1;
+    CArchive out;
+    doc.Serialize(out);
+    EXPECT_FALSE(doc.IsProjectModified());
+    EXPECT_FALSE(doc.m_hiddenLines.m_modified);
+
+    CZelDoc back;
+    CArchive in(out.GetBuffer());
+    back.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_EQ(back.m_points.GetCount(), 2);
+    EXPECT_FALSE(back.m_points.m_modified); // reading points sets it; the project clears it
+}
+
+// --- Questions and commands -------------------------------------------------------------------
+
+TEST(ProjectFile, AskSaveProject)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    EXPECT_TRUE(doc.AskSaveProject()); // nothing changed: nothing asked
+    EXPECT_TRUE(rec.events.empty());
+    doc.m_hiddenLines.m_modified = TRUE; // the hidden lists are not looked at
+    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_TRUE(rec.events.empty());
+
+    doc.m_notes.m_modified = TRUE;
+    rec.answers = {Answer::No};
+    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_EQ(rec.events.back().text, "Save modified data?");
+    rec.answers = {Answer::Cancel};
+    EXPECT_FALSE(doc.AskSaveProject());
+
+    // Yes without a project path: a name is asked for; cancelling keeps the window.
+    rec.answers = {Answer::Yes};
+    EXPECT_FALSE(doc.AskSaveProject());
+    EXPECT_EQ(rec.events.back().kind, "save");
+    rec.answers = {Answer::Yes};
+    rec.fileNames = {dir.File("chosen")};
+    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_EQ(doc.m_projectPath, dir.File("chosen.prj"));
+    EXPECT_TRUE(CFilePath(dir.File("chosen.prj")).Exists());
+    EXPECT_FALSE(doc.IsProjectModified());
+
+    // Yes with a project path saves there.
+    doc.m_layers.m_modified = TRUE;
+    rec.answers = {Answer::Yes};
+    const size_t events = rec.events.size();
+    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_EQ(rec.events.size(), events + 2); // the question and the status text
+    EXPECT_TRUE(CFilePath(dir.File("chosen.pbk")).Exists());
+    EXPECT_TRUE(doc.SaveModified());
+}
+
+TEST(ProjectFile, SaveProjectCommands)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    CZelDoc doc;
+    // No project yet: Save Project asks for a name.
+    rec.fileNames = {dir.File("first.prj")};
+    EXPECT_TRUE(doc.SaveProjectCommand());
+    EXPECT_EQ(doc.m_projectPath, dir.File("first.prj"));
+    // Then it saves in place without asking.
+    const size_t events = rec.events.size();
+    EXPECT_TRUE(doc.SaveProjectCommand());
+    for (size_t i = events; i < rec.events.size(); i++)
+        EXPECT_NE(rec.events[i].kind, "save");
+    EXPECT_TRUE(CFilePath(dir.File("first.pbk")).Exists());
+    // Save As that fails reports it.
+    rec.fileNames = {dir.File("no/such/folder/x.prj")};
+    EXPECT_FALSE(doc.SaveProjectAsCommand());
+    EXPECT_EQ(rec.Messages().back(), "Error saving project file.");
+    EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
+    EXPECT_EQ(doc.m_projectPath, dir.File("first.prj"));
+    // Cancelled: nothing.
+    EXPECT_FALSE(doc.SaveProjectAsCommand());
+}
+
+// --- Opening a project ------------------------------------------------------------------------
+
+TEST(ProjectFile, OpensAProjectWithItsImage)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    auto img = MakeImage(120, 80, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
+    ASSERT_EQ(WriteTiffImage(dir.File("scan.tif").c_str(), img.get(), 1), 1);
+
+    // The project names its image where it no longer is; a copy lies
+    // beside the project and is taken without asking.
+    FixtureOptions o;
+    o.imagePath = "/gone/away/scan.tif";
+    WriteBytes(dir.File("map.prj"), HandBuiltProject(o));
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
+    EXPECT_TRUE(rec.Messages().empty());
+    EXPECT_EQ(doc.m_image.width, 120);
+    EXPECT_EQ(doc.m_imagePath, dir.File("scan.tif"));
+    EXPECT_EQ(doc.m_projectPath, dir.File("map.prj"));
+    EXPECT_EQ(doc.m_workspace.right, 119); // the image's, not the stored one
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.m_pathName, dir.File("map.prj"));
+    EXPECT_TRUE(doc.m_modified);
+    for (const auto &e : rec.events)
+        EXPECT_NE(e.kind, "open");
+
+    // Nowhere to be found: the user is asked; cancelling opens without image.
+    o.imagePath = "/gone/away/other.tif";
+    WriteBytes(dir.File("lost.prj"), HandBuiltProject(o));
+    CZelDoc lost;
+    ASSERT_TRUE(lost.OnOpenDocument(dir.File("lost.prj").c_str()));
+    EXPECT_EQ(rec.events.back().kind, "open");
+    EXPECT_EQ(lost.m_image.pixels, nullptr);
+    EXPECT_EQ(lost.m_workspace.right, 639);
+}
+
+TEST(ProjectFile, OpeningAMissingProject)
+{
+    TempDir dir;
+    {
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        CZelDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(dir.File("none.prj").c_str()));
+        EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Can not open project.", "Can not open project.",
+                                                            "Error reading project file."}));
+    }
+    {
+        RecordingUiServices rec;
+        ScopedUi scope(rec);
+        CZelDoc doc;
+        doc.m_quiet = TRUE;
+        EXPECT_FALSE(doc.OnOpenDocument(dir.File("none.prj").c_str()));
+        EXPECT_FALSE(rec.Saw("Error reading project file."));
+    }
+}
+
+// --- Layers across points and notes -----------------------------------------------------------
+
+TEST(ProjectFile, LayerOperationsCoverPointsAndNotes)
+{
+    CZelDoc doc;
+    CLayer *roads = doc.m_layers.AddNewLayer(); // id 1
+    doc.m_points.AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
+    doc.m_points.AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
+    doc.m_notes.AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
+    doc.m_notes.AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
+
+    roads->m_flags &= ~1; // off
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    EXPECT_EQ(doc.m_points.GetCount(), 1);
+    EXPECT_EQ(doc.m_hiddenPoints.GetCount(), 1);
+    ASSERT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "nowhere");
+    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 1);
+
+    doc.m_layers.FindLayerById(1)->m_flags |= 1;
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    EXPECT_EQ(doc.m_points.GetCount(), 2);
+    EXPECT_EQ(doc.m_points.GetTail()->layer, 1); // back at the end
+    EXPECT_EQ(doc.m_notes.GetCount(), 2);
+    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 0);
+
+    doc.m_layers.FindLayerById(1)->m_flags &= ~1;
+    doc.ApplyLayerVisibility(&doc.m_layers);
+    doc.DeleteLayer(1);
+    EXPECT_EQ(doc.m_points.GetCount(), 1);
+    EXPECT_EQ(doc.m_hiddenPoints.GetCount(), 0);
+    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 0);
+    EXPECT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.m_layers.GetCount(), 1);
+
+    doc.DeleteContents();
+    EXPECT_EQ(doc.m_points.GetCount() + doc.m_notes.GetCount(), 0);
+}
+
+TEST(ProjectFile, WorkspaceTakesThePointsIn)
+{
+    CZelDoc doc;
+    doc.m_points.AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
+    EXPECT_TRUE(doc.UpdateWorkspaceRect());
+    EXPECT_EQ(doc.m_workspace.left, 0);
+    EXPECT_EQ(doc.m_workspace.right, 701); // the point's rectangle reaches one past it
+    EXPECT_EQ(doc.m_workspace.bottom, 511);
+    EXPECT_EQ(doc.m_symbols.m_color, 0xFA0000u);
+    EXPECT_EQ(doc.m_chars.m_gridWidth, 32);
+}

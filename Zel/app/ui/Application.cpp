@@ -21,6 +21,7 @@
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
+#include "view/View.h"
 #include "res/Resource.h"
 
 namespace {
@@ -173,6 +174,8 @@ BOOL CZelApp::InitInstance()
 {
     std::setlocale(LC_NUMERIC, "C");
     m_modeFlag = 0;
+    // Image windows show their document through the view.
+    ImageViewFactoryHook() = &CZelView::Create;
 
     // The settings store and the four recent files.
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));

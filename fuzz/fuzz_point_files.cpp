@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "georef/Triangle.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
@@ -54,13 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const CArchiveException &) {
         }
     } else {
-        char path[] = "/tmp/fuzz_point_fileXXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            return 0;
-        const bool written = write(fd, data + 1, size - 1) == static_cast<ssize_t>(size - 1);
-        close(fd);
-        if (written) {
+        const std::string file = fuzzsupport::TempPath("point_file");
+        const char *path = file.c_str();
+        if (fuzzsupport::WriteFile(file, data + 1, size - 1)) {
             static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
             static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
             switch (kind) {
@@ -92,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         unlink(path);
     }
-    UseAll(list, std::string("/tmp/fuzz_point_out") + std::to_string(getpid()));
+    UseAll(list, fuzzsupport::TempPath("point_out"));
     return 0;
 }

@@ -6,17 +6,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzSupport.h"
 #include "platform/UiServices.h"
 #include "vector/AttribList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/fuzz_sdaXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return 0;
-    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
+    const std::string file = fuzzsupport::TempPath("sda");
+    const char *path = file.c_str();
+    const bool written = fuzzsupport::WriteFile(file, data, size);
     if (written) {
         QuietUiServices quiet;
         quiet.SetLog([](const std::string &, void *) {}, nullptr);

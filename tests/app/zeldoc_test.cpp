@@ -71,7 +71,7 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_NE(doc.m_image.pixels, nullptr);
     EXPECT_EQ(doc.m_imagePath, path);
 
-    // A project cannot be read yet: reported, nothing changed.
+    // A project that does not exist: reported, nothing changed.
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_EQ(doc.m_image.width, 300);
 }

@@ -36,8 +36,8 @@ std::string AutosaveBaseName(const std::string &title);
 
 // Writes a document's whole project to a path, without backup, message or
 // change of the project path, and without clearing the modified flags (an
-// autosave copy is not a save); TRUE when the file is complete. The project
-// file provides it; until then autosave writes nothing.
+// autosave copy is not a save); TRUE when the file is complete. The
+// document's project writer is the default.
 using AutosaveWriter = BOOL (*)(CZelDoc *doc, const char *path);
 AutosaveWriter &AutosaveProjectWriter();
 

@@ -1,5 +1,7 @@
 #include "app/ui/MainFrame.h"
 
+#include "app/ui/Application.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,13 @@ void FillLayerBoxOfMainFrame(CZelDoc *doc)
 {
     if (CLayerBox *box = GetLayerBox())
         box->Fill(doc);
+}
+
+// A saved project joins the recent-file list.
+void AddToRecentFiles(const char *path)
+{
+    if (CZelApp *app = GetZelApp(); app && path && *path)
+        app->RecentFiles().Add(path);
 }
 
 // The events after which the items' states are brought up to date.
@@ -110,6 +119,7 @@ CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
         });
     qApp->installEventFilter(new UserEventWatcher(&m_uiDirty, this));
     CZelDoc::Hooks().updateLayerBox = &FillLayerBoxOfMainFrame;
+    CZelDoc::Hooks().addRecentFile = &AddToRecentFiles;
     RegisterFrameCommands();
 }
 
@@ -122,6 +132,8 @@ CMainFrame::~CMainFrame()
         delete w;
     if (CZelDoc::Hooks().updateLayerBox == &FillLayerBoxOfMainFrame)
         CZelDoc::Hooks().updateLayerBox = nullptr;
+    if (CZelDoc::Hooks().addRecentFile == &AddToRecentFiles)
+        CZelDoc::Hooks().addRecentFile = nullptr;
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }

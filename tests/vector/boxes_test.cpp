@@ -2,38 +2,20 @@
 // the archive record, drawing, and the line operations over blocks.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "BoxTestSupport.h"
 #include "VectorTestSupport.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 #include "vector/Box.h"
 #include "vector/ChainList.h"
 
+using namespace boxtest;
+
 namespace {
-
-RECT R(int l, int t, int r, int b)
-{
-    RECT x;
-    SetRect(&x, l, t, r, b);
-    return x;
-}
-
-POINT P(int x, int y)
-{
-    POINT p{x, y};
-    return p;
-}
-
-bool SameRect(const RECT &a, const RECT &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 void WriteBytes(const std::string &path, const std::string &bytes)
 {
@@ -47,86 +29,6 @@ std::string ReadBytes(const std::string &path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-std::vector<uint8_t> Store(CBoxList &l)
-{
-    CArchive out;
-    l.Serialize(out);
-    return out.GetBuffer();
-}
-
-// The block count stored in a list record.
-int32_t StoredCount(const std::vector<uint8_t> &bytes)
-{
-    size_t at = 8; // colour and pen width
-    const size_t len = bytes.at(at);
-    EXPECT_LT(len, 255u);
-    at += 1 + len;
-    int32_t n;
-    std::memcpy(&n, &bytes.at(at), 4);
-    return n;
-}
-
-// An independent check of the strings: links mutual and inside the list,
-// every block reached from exactly one first block (so no ring). Empty when
-// all is well, else what is wrong.
-std::string CheckStrings(const CBoxList &l)
-{
-    std::unordered_map<const CBox *, size_t> held;
-    for (const CBox *b : l)
-        if (!held.emplace(b, held.size()).second)
-            return "a block is listed twice";
-    for (const CBox *b : l) {
-        if (b->m_next && (!held.count(b->m_next) || b->m_next->m_prev != b))
-            return "next link not mutual";
-        if (b->m_prev && (!held.count(b->m_prev) || b->m_prev->m_next != b))
-            return "prev link not mutual";
-    }
-    std::vector<bool> reached(held.size(), false);
-    size_t count = 0;
-    for (const CBox *b : l) {
-        if (b->m_prev)
-            continue;
-        for (const CBox *c = b; c; c = c->m_next) {
-            const size_t at = held.at(c);
-            if (reached[at])
-                return "a block reached twice";
-            reached[at] = true;
-            count++;
-        }
-    }
-    if (count != held.size())
-        return "a block no first block reaches (a ring)";
-    return "";
-}
-
-// The strings as lists of rectangles, first blocks in list order.
-std::vector<std::vector<RECT>> Strings(const CBoxList &l)
-{
-    std::vector<std::vector<RECT>> out;
-    for (const CBox *b : l) {
-        if (b->m_prev)
-            continue;
-        out.emplace_back();
-        for (const CBox *c = b; c; c = c->m_next)
-            out.back().push_back(c->m_rect);
-    }
-    return out;
-}
-
-bool SameStrings(const std::vector<std::vector<RECT>> &a, const std::vector<std::vector<RECT>> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        if (a[i].size() != b[i].size())
-            return false;
-        for (size_t j = 0; j < a[i].size(); j++)
-            if (!SameRect(a[i][j], b[i][j]))
-                return false;
-    }
-    return true;
 }
 
 void AddRectLine(CChainList &lines, const RECT &r)
@@ -754,114 +656,4 @@ TEST(ChainTextBlocks, ShrinkChainsInBoxes)
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(500, 500, 600, 600), symbols), 0);
     EXPECT_FALSE(lines.m_modified);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 0, 0), symbols), 2);
-}
-
-// ---- Many random edits ----
-
-TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
-{
-    // 2000 character-sized lines in words along text rows.
-    CChainList lines;
-    std::mt19937 rng(20);
-    std::uniform_int_distribution<int> jitter(0, 2), wordLength(2, 9);
-    int made = 0;
-    for (int row = 0; made < 2000; row++) {
-        int x = 5;
-        while (x < 1900 && made < 2000) {
-            const int n = wordLength(rng);
-            for (int i = 0; i < n && made < 2000; i++, made++) {
-                const int top = row * 30 + jitter(rng);
-                CChain *c = lines.NewChain();
-                c->m_width = 0;
-                c->AddPoint(static_cast<float>(x), static_cast<float>(top + 10));
-                c->AddPoint(static_cast<float>(x + 4), static_cast<float>(top));
-                c->AddPoint(static_cast<float>(x + 8), static_cast<float>(top + 10));
-                c->RecalcRect();
-                x += 11;
-            }
-            x += 25;
-        }
-    }
-    QuietUiServices quiet;
-    ScopedUi scope(quiet);
-    CBoxList l;
-    const int detected = l.DetectText(12, 14, lines);
-    EXPECT_EQ(detected, 2000);
-    ASSERT_EQ(CheckStrings(l), "");
-    EXPECT_GT(l.GetCount() - static_cast<int>(Strings(l).size()), 1000); // mostly linked
-
-    std::uniform_int_distribution<int> op(0, 999), coord(-20, 1950), rowOf(0, 200), pick(0, 1 << 30);
-    const auto randomBlock = [&]() -> CBox * {
-        if (l.IsEmpty())
-            return nullptr;
-        return *std::next(l.begin(), pick(rng) % l.GetCount());
-    };
-    for (int step = 0; step < 10000; step++) {
-        const int kind = op(rng);
-        if (kind < 350) {
-            // Group or ungroup along a drawn segment, either way along a row.
-            const int y = rowOf(rng) * 30 + 5;
-            POINT p1 = P(coord(rng), y), p2 = P(coord(rng), y + jitter(rng) * 20);
-            CBoxList temp;
-            l.CollectAlongLine(temp, p1, p2);
-            if (kind < 200)
-                temp.LinkInOrder();
-            else
-                temp.UnlinkInOrder();
-            temp.DetachAll();
-        } else if (kind < 650) {
-            // Any blocks of the list in any order.
-            CBoxList temp;
-            std::unordered_set<CBox *> used;
-            const int n = 2 + pick(rng) % 6;
-            for (int i = 0; i < n; i++) {
-                CBox *b = randomBlock();
-                if (b && used.insert(b).second)
-                    temp.AddBorrowed(b);
-            }
-            if (kind < 550)
-                temp.LinkInOrder();
-            else
-                temp.UnlinkInOrder();
-            temp.DetachAll();
-        } else if (kind < 660) {
-            l.Regroup(static_cast<float>(pick(rng) % 30), pick(rng) % 2);
-        } else if (kind < 665) {
-            l.LinkByMeanWidth();
-        } else if (kind < 750) {
-            l.DeleteBox(randomBlock());
-        } else if (kind < 800) {
-            CBox *b = randomBlock();
-            if (b)
-                l.DetachAtPoint(b->GetCentre());
-        } else if (kind < 830) {
-            const POINT c = P(coord(rng), rowOf(rng) * 30);
-            l.DeleteInRect(R(c.x, c.y, c.x + 15, c.y + 15));
-        } else {
-            const int x = coord(rng), y = rowOf(rng) * 30;
-            l.AddBox(R(x, y, x + 1 + jitter(rng), y + 10), -1);
-        }
-        const std::string problem = CheckStrings(l);
-        ASSERT_EQ(problem, "") << "after step " << step << " (operation " << kind << ")";
-        // The stored count is the number of records that follow it.
-        const std::vector<uint8_t> bytes = Store(l);
-        ASSERT_EQ(StoredCount(bytes), l.GetCount()) << "after step " << step;
-        ASSERT_EQ(bytes.size(), 4u + 4u + 1u + 4u + 22u * static_cast<size_t>(l.GetCount()));
-    }
-
-    // The project record and the ".blk" file keep blocks, rectangles and links.
-    const std::vector<uint8_t> bytes = Store(l);
-    CBoxList fromArchive;
-    CArchive in(bytes);
-    fromArchive.Serialize(in);
-    EXPECT_TRUE(SameStrings(Strings(fromArchive), Strings(l)));
-    EXPECT_EQ(fromArchive.GetCount(), l.GetCount());
-
-    TempDir dir;
-    const std::string path = dir.File("stress.blk");
-    ASSERT_TRUE(l.WriteBlkFile(path.c_str()));
-    CBoxList fromFile;
-    ASSERT_TRUE(fromFile.ReadBlkFile(path.c_str()));
-    EXPECT_TRUE(SameStrings(Strings(fromFile), Strings(l)));
-    EXPECT_EQ(fromFile.GetCount(), l.GetCount());
 }

@@ -2,12 +2,19 @@
 
 #include "app/ZelDoc.h"
 
-// The document keeps no point or note lists yet: nothing to write but the
-// PNT file's closing line.
+namespace {
 
-bool DocumentHasPoints(const CZelDoc &)
+// The point writers take their positions through the export's mapping.
+PointMapFn ThroughMapping(const CExportMapping &mapping)
 {
-    return false;
+    return [&mapping](float x, float y, double *X, double *Y) { return mapping.Map(x, y, X, Y); };
+}
+
+} // namespace
+
+bool DocumentHasPoints(const CZelDoc &doc)
+{
+    return !doc.m_points.IsEmpty();
 }
 
 bool DocumentHasNotes(const CZelDoc &)
@@ -15,25 +22,20 @@ bool DocumentHasNotes(const CZelDoc &)
     return false;
 }
 
-BOOL WritePointFile(const CZelDoc &, const std::string &path, BOOL, const CExportMapping &, BOOL *unmapped)
+BOOL WritePointFile(const CZelDoc &doc, const std::string &path, BOOL idsAsIntegers, const CExportMapping &mapping,
+                    BOOL *unmapped)
 {
-    if (unmapped)
-        *unmapped = FALSE;
-    TextFileWriter file(path);
-    if (!file.IsOpen())
-        return FALSE;
-    file.Write("END\n");
-    return file.Close() ? TRUE : FALSE;
+    return doc.m_points.WritePntFileThrough(path.c_str(), idsAsIntegers, ThroughMapping(mapping), unmapped);
 }
 
-BOOL WriteXyzPointRecords(const CZelDoc &, TextFileWriter &, const CExportMapping &)
+BOOL WriteXyzPointRecords(const CZelDoc &doc, TextFileWriter &file, const CExportMapping &mapping)
 {
-    return TRUE;
+    return doc.m_points.WriteXyzPointsThrough(file, ThroughMapping(mapping));
 }
 
-BOOL WriteDxfPointEntities(const CZelDoc &, TextFileWriter &, const CExportMapping &, BOOL)
+BOOL WriteDxfPointEntities(const CZelDoc &doc, TextFileWriter &file, const CExportMapping &mapping, BOOL idAsZ)
 {
-    return TRUE;
+    return doc.m_points.WriteDxfPointsThrough(file, ThroughMapping(mapping), idAsZ, &doc.m_layers);
 }
 
 BOOL WriteDxfNoteEntities(const CZelDoc &, TextFileWriter &, const CExportMapping &)

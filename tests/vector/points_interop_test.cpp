@@ -2,13 +2,13 @@
 // point on its layer's name with its ID as Z, at the position written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
 
 #include "formats/DxfFile.h"
+#include "formats/ExportTestSupport.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
@@ -16,24 +16,8 @@
 
 namespace {
 
-bool HaveProgram(const std::string &name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunCapture(const std::string &cmd)
-{
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
+using testcmd::HaveProgram;
+using testcmd::RunCapture;
 
 struct SeenPoint {
     std::string layer;
@@ -123,4 +107,40 @@ TEST(PointsInterop, DxfPointsCarryTheirIdAsZOnTheirLayers)
         EXPECT_NEAR(it->second.y, 499.0 - p->y, 1e-6);
     }
     EXPECT_EQ(seen.at(77.0).layer, "Default");
+}
+
+TEST(PointsInterop, DocumentExportedAsDxf)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    CZelDoc doc;
+    RECT ws{0, 0, 999, 499};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    CLayer *wells = doc.m_layers.AddNewLayer();
+    wells->m_name = "Wells";
+    AddLine(doc.m_lines, 0, 1.0f, {{0, 0}, {100, 50}});
+    AddLine(doc.m_lines, wells->m_id, 2.0f, {{10, 10}, {20, 30}, {40, 5}});
+    for (int i = 0; i < 20; i++)
+        doc.m_points.AddPoint(7.0f * i, 3.0f * i, 10.0f + i, 11, 0)->layer = i % 2 ? wells->m_id : 0;
+    doc.m_hiddenPoints.AddPoint(1, 1, 500.0f, 11, 0);
+
+    CDxfExportOptions options;
+    options.coordinates = kDxfPixelSpace;
+    options.text = FALSE;
+    TempDir dir;
+    const std::string path = dir.File("doc.dxf");
+    ASSERT_EQ(doc.ExportDxf(path.c_str(), options), TRUE);
+
+    int lineCount = 0;
+    const std::string report = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
+    const std::map<double, SeenPoint> seen = PointsOf(report, &lineCount);
+    EXPECT_EQ(lineCount, 2) << report;
+    ASSERT_EQ(seen.size(), 20u) << report;
+    for (const PtItem *p : doc.m_points) {
+        const auto it = seen.find(p->id);
+        ASSERT_NE(it, seen.end()) << "no point with Z = " << p->id;
+        EXPECT_EQ(it->second.layer, p->layer ? "Wells" : "0");
+        EXPECT_NEAR(it->second.x, p->x, 1e-6);
+        EXPECT_NEAR(it->second.y, 499.0 - p->y, 1e-6);
+    }
 }

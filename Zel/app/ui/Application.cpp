@@ -174,8 +174,16 @@ BOOL CZelApp::InitInstance()
 {
     std::setlocale(LC_NUMERIC, "C");
     m_modeFlag = 0;
-    // Image windows show their document through the view.
+    // Image windows show their document through the view; the point layer
+    // draws itself on it.
     ImageViewFactoryHook() = &CZelView::Create;
+    CZelView::Hook(CZelView::Overlay::Points) = {
+        [](const CZelDoc &doc) { return !doc.m_points.IsEmpty(); },
+        [](CZelView &view, DrawContext &dc, const RECT &) {
+            const CZelDoc *doc = view.GetDocument();
+            doc->m_points.Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
+                               view.Options().pointIds, doc->m_decimalIds);
+        }};
 
     // The settings store and the four recent files.
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));

@@ -17,9 +17,9 @@ bool DocumentHasPoints(const CZelDoc &doc)
     return !doc.m_points.IsEmpty();
 }
 
-bool DocumentHasNotes(const CZelDoc &)
+bool DocumentHasNotes(const CZelDoc &doc)
 {
-    return false;
+    return !doc.m_notes.IsEmpty();
 }
 
 BOOL WritePointFile(const CZelDoc &doc, const std::string &path, BOOL idsAsIntegers, const CExportMapping &mapping,
@@ -38,7 +38,7 @@ BOOL WriteDxfPointEntities(const CZelDoc &doc, TextFileWriter &file, const CExpo
     return doc.m_points.WriteDxfPointsThrough(file, ThroughMapping(mapping), idAsZ, &doc.m_layers);
 }
 
-BOOL WriteDxfNoteEntities(const CZelDoc &, TextFileWriter &, const CExportMapping &)
+BOOL WriteDxfNoteEntities(const CZelDoc &doc, TextFileWriter &file, const CExportMapping &mapping)
 {
-    return TRUE;
+    return doc.m_notes.WriteDxfNotesThrough(file, mapping, &doc.m_layers);
 }

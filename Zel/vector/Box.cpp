@@ -10,6 +10,7 @@
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
 #include "vector/SideFileText.h"
+#include "view/Scalable.h"
 
 IMPLEMENT_SERIAL(CBox, nullptr, 1)
 IMPLEMENT_SERIAL(CBoxList, nullptr, 1)
@@ -525,6 +526,11 @@ BOOL CBoxList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const 
         }
     }
     return TRUE;
+}
+
+BOOL CBoxList::Draw(DrawContext &dc, const Scalable &view, const RECT &clip) const
+{
+    return Draw(dc, [&view](const RECT &r) { return view.ImageToClientRect(r); }, clip);
 }
 
 // ---- Records, files and archive ----

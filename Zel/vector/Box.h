@@ -28,6 +28,7 @@
 #include "platform/WinTypes.h"
 
 class CChainList;
+class Scalable;
 
 // The view's conversion of an image rectangle to a client rectangle.
 using ImageToClientRectFn = std::function<RECT(const RECT &)>;
@@ -164,6 +165,8 @@ public:
     // each block's centre to its next's, in a solid pen of the list's
     // colour and width. TRUE.
     BOOL Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const RECT &clip) const;
+    // The same through the view's ImageToClientRect.
+    BOOL Draw(DrawContext &dc, const Scalable &view, const RECT &clip) const;
 
     // --- Files and archive ---
     // "ZEL TEXT BLOCKS FILE", one "tag left top right bottom continued" line

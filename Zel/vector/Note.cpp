@@ -16,6 +16,7 @@
 #include "vector/Layer.h"
 #include "vector/SideFileText.h"
 #include "vectorize/CharRecog.h"
+#include "view/Scalable.h"
 
 IMPLEMENT_SERIAL(CNote, nullptr, 1)
 IMPLEMENT_SERIAL(CNoteList, nullptr, 1)
@@ -543,6 +544,11 @@ BOOL CNoteList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const
     return TRUE;
 }
 
+BOOL CNoteList::Draw(DrawContext &dc, const Scalable &view, const RECT &clip, BOOL frames)
+{
+    return Draw(dc, [&view](const RECT &r) { return view.ImageToClientRect(r); }, clip, frames);
+}
+
 BOOL CNoteList::DrawScaled(DrawContext &dc, float sx, float sy, int ox, int oy) const
 {
     dc.SetTransparentBackground(true);
@@ -565,6 +571,11 @@ BOOL CNoteList::DrawForPrint(DrawContext &dc, const ImageToClientRectFn &toClien
         dc.Text(r.left, r.top, n->m_text);
     }
     return TRUE;
+}
+
+BOOL CNoteList::DrawForPrint(DrawContext &dc, const Scalable &view, float sx, float sy, int ox, int oy) const
+{
+    return DrawForPrint(dc, [&view](const RECT &r) { return view.ImageToClientRect(r); }, sx, sy, ox, oy);
 }
 
 // ---- ".nts" files ----

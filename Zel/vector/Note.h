@@ -30,6 +30,7 @@ struct CExportMapping;
 class CZelDoc;
 class CBoxList;
 class CCharList;
+class Scalable;
 
 // The view's conversion of an image rectangle to a client rectangle (each
 // edge scaled, shifted and rounded as the view does it).
@@ -186,6 +187,8 @@ public:
     // corner in the list's colour and, when the list has one, its font
     // turned by the note's angle. TRUE.
     BOOL Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const RECT &clip, BOOL frames);
+    // The same through the view's ImageToClientRect.
+    BOOL Draw(DrawContext &dc, const Scalable &view, const RECT &clip, BOOL frames);
     // For saving the vectors as an image: each text at the top of the
     // rectangle ((left - ox) sx, (top - oy) sy, ...) in the context's own
     // font, unrotated. TRUE.
@@ -193,6 +196,7 @@ public:
     // For printing: the rectangle first mapped by the view, then scaled as above. TRUE.
     BOOL DrawForPrint(DrawContext &dc, const ImageToClientRectFn &toClient, float sx, float sy, int ox,
                       int oy) const;
+    BOOL DrawForPrint(DrawContext &dc, const Scalable &view, float sx, float sy, int ox, int oy) const;
 
     // --- ".nts" files ---
     // The pixel form: "ZEL NOTES FILE", per note "%d %d %d %d" and the text,

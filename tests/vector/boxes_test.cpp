@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "vector/Box.h"
 #include "vector/ChainList.h"
+#include "view/Scalable.h"
 
 using namespace boxtest;
 
@@ -548,6 +549,25 @@ TEST(BoxDraw, OutlinesAndLinks)
     EXPECT_EQ(link[0].y, 10);
     EXPECT_EQ(link[1].x, 34);
     EXPECT_EQ(link[1].y, 10);
+    // The view's conversion gives the same strokes.
+    class TwiceView : public Scalable {
+    public:
+        double GetScaleX() const override { return 2.0; }
+        double GetScaleY() const override { return 2.0; }
+        int GetWorkspaceLeft() const override { return 0; }
+        int GetWorkspaceTop() const override { return 0; }
+        int GetClientOffsetX() const override { return 0; }
+        int GetClientOffsetY() const override { return 0; }
+        int GetViewOriginX() const override { return 0; }
+        int GetViewOriginY() const override { return 0; }
+    } view;
+    RecordingDrawContext viaView;
+    EXPECT_TRUE(l.Draw(viaView, view, R(0, 0, 23, 30)));
+    ASSERT_EQ(viaView.ops.size(), dc.ops.size());
+    for (size_t i = 0; i < dc.ops.size(); i++) {
+        EXPECT_EQ(viaView.ops[i].points[0].x, dc.ops[i].points[0].x);
+        EXPECT_EQ(viaView.ops[i].points[1].y, dc.ops[i].points[1].y);
+    }
     CBoxList empty;
     dc.ops.clear();
     EXPECT_TRUE(empty.Draw(dc, twice, R(0, 0, 30, 30)));

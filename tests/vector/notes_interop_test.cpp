@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "app/ZelDoc.h"
 #include "formats/DxfFile.h"
 #include "formats/ExportMapping.h"
+#include "formats/ExportOptions.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"
 #include "vector/Layer.h"
@@ -109,4 +111,35 @@ TEST(NotesInterop, DxfTextEntitiesReadByGdal)
         EXPECT_NE(out.find("a:45"), std::string::npos) << out;
         EXPECT_NE(out.find(c.firstPoint), std::string::npos) << out;
     }
+}
+
+TEST(NotesInterop, DocumentDxfExportCarriesVisibleNotes)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    SetRect(&doc.m_workspace, 0, 0, 99, 99);
+    CChain *line = doc.m_lines.NewChain();
+    line->AddPoint(1, 1);
+    line->AddPoint(50, 50);
+    line->RecalcRect();
+    doc.m_notes.AddNote(R(10, 20, 40, 30), "Visible & <shown>")->m_angle = 30;
+    doc.m_hiddenNotes.AddNote(R(60, 60, 90, 70), "Hidden");
+    CDxfExportOptions options;
+    options.coordinates = kDxfPixelSpace;
+    const std::string path = dir.File("doc.dxf");
+    ASSERT_TRUE(doc.ExportDxf(path.c_str(), options));
+    int status = -1;
+    const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Text (String) = Visible & <shown>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Hidden"), std::string::npos) << out;
+    EXPECT_NE(out.find("POINT (10 79)"), std::string::npos) << out; // y: top + bottom - 20
+    EXPECT_NE(out.find("a:30"), std::string::npos) << out;
+
+    options.text = FALSE;
+    ASSERT_TRUE(doc.ExportDxf(path.c_str(), options));
+    EXPECT_EQ(RunCapture("ogrinfo -ro -al '" + path + "' 2>&1").find("Visible"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "platform/UiServices.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
+#include "view/Scalable.h"
 
 namespace {
 
@@ -618,6 +619,44 @@ TEST(NoteDraw, OverlayFramesAndTexts)
 
     CNoteList empty;
     EXPECT_TRUE(empty.Draw(dc, twice, R(0, 0, 1, 1), TRUE));
+}
+
+namespace {
+
+// A view showing the image at twice its size from the origin.
+class TwiceView : public Scalable {
+public:
+    double GetScaleX() const override { return 2.0; }
+    double GetScaleY() const override { return 2.0; }
+    int GetWorkspaceLeft() const override { return 0; }
+    int GetWorkspaceTop() const override { return 0; }
+    int GetClientOffsetX() const override { return 0; }
+    int GetClientOffsetY() const override { return 0; }
+    int GetViewOriginX() const override { return 0; }
+    int GetViewOriginY() const override { return 0; }
+};
+
+} // namespace
+
+TEST(NoteDraw, ThroughTheView)
+{
+    CNoteList l;
+    l.AddNote(R(10, 10, 30, 20), "a")->m_angle = 20;
+    RecordingDrawContext viaView, viaFunction;
+    TwiceView view;
+    l.Draw(viaView, view, R(0, 0, 50, 50), TRUE);
+    l.Draw(viaFunction, [](const RECT &r) { return R(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); },
+           R(0, 0, 50, 50), TRUE);
+    ASSERT_EQ(viaView.ops.size(), viaFunction.ops.size());
+    for (size_t i = 0; i < viaView.ops.size(); i++)
+        for (size_t j = 0; j < viaView.ops[i].points.size(); j++) {
+            EXPECT_EQ(viaView.ops[i].points[j].x, viaFunction.ops[i].points[j].x);
+            EXPECT_EQ(viaView.ops[i].points[j].y, viaFunction.ops[i].points[j].y);
+        }
+    RecordingDrawContext print;
+    l.DrawForPrint(print, view, 1.0f, 1.0f, 0, 0);
+    ASSERT_EQ(print.Count("text"), 1u);
+    EXPECT_EQ(print.ops[0].points[0].x, 20);
 }
 
 TEST(NoteDraw, ScaledAndPrinted)

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "BoxTestSupport.h"
+#include "app/ZelDoc.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 #include "vector/Box.h"
@@ -120,4 +121,14 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
     ASSERT_TRUE(fromFile.ReadBlkFile(path.c_str()));
     EXPECT_TRUE(SameStrings(Strings(fromFile), Strings(l)));
     EXPECT_EQ(fromFile.GetCount(), l.GetCount());
+
+    CZelDoc doc;
+    const std::vector<std::vector<RECT>> strings = Strings(l);
+    doc.m_textBlocks.TakeAll(l);
+    const std::string project = dir.File("stress.prj");
+    ASSERT_TRUE(doc.SaveProject(project.c_str()));
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.ProjectReadArchive(project.c_str()));
+    EXPECT_EQ(CheckStrings(reopened.m_textBlocks), "");
+    EXPECT_TRUE(SameStrings(Strings(reopened.m_textBlocks), strings));
 }

@@ -556,3 +556,56 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.m_lines.GetCount(), 1);
 }
+
+// ---- The project file ----
+
+TEST(TextDataInProject, BlocksSymbolsCharactersAndNotesRoundTrip)
+{
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    TempDir dir;
+    CZelDoc doc;
+    CBox *a = doc.m_textBlocks.AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = doc.m_textBlocks.AddBox(R(12, 0, 22, 10), -1);
+    doc.m_textBlocks.AddBox(R(50, 50, 60, 60), 3);
+    a->m_next = b;
+    b->m_prev = a;
+    doc.m_symbols.AddBox(R(5, 5, 8, 8), 0);
+    CChar *c = doc.m_chars.NewChar();
+    c->m_code = 'K';
+    c->SetGrid(32, 32);
+    c->m_cells[33] = 1;
+    doc.m_chars.m_description = "map labels";
+    CNote *n = doc.m_notes.AddNote(R(1, 2, 30, 12), "Hill 404");
+    n->m_angle = 30;
+    n->m_layer = 2;
+    doc.m_hiddenNotes.AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
+    doc.m_notes.EnsureFont().height = -17;
+
+    const std::string path = dir.File("text.prj");
+    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    CZelDoc back;
+    ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
+
+    ASSERT_EQ(back.m_textBlocks.GetCount(), 3);
+    const CBox *ba = back.m_textBlocks.GetHead();
+    ASSERT_NE(ba->m_next, nullptr);
+    EXPECT_EQ(ba->m_next->m_tag, -1);
+    EXPECT_EQ(ba->m_next->m_rect.left, 12);
+    EXPECT_EQ(back.m_textBlocks.GetTail()->m_tag, 3);
+    EXPECT_EQ(back.m_textBlocks.m_color, 255u);
+    ASSERT_EQ(back.m_symbols.GetCount(), 1);
+    EXPECT_EQ(back.m_symbols.m_color, 0xFA0000u);
+    ASSERT_EQ(back.m_chars.GetCount(), 1);
+    EXPECT_EQ(back.m_chars.GetAt(0)->m_code, 'K');
+    EXPECT_EQ(back.m_chars.GetAt(0)->m_cells, c->m_cells);
+    EXPECT_EQ(back.m_chars.m_description, "map labels");
+    ASSERT_EQ(back.m_notes.GetCount(), 1);
+    EXPECT_EQ(back.m_notes.GetHead()->m_angle, 30);
+    EXPECT_EQ(back.m_notes.GetHead()->m_layer, 2);
+    EXPECT_EQ(back.m_notes.GetHead()->m_text, "Hill 404");
+    ASSERT_NE(back.m_notes.m_font, nullptr);
+    EXPECT_EQ(back.m_notes.m_font->height, -17);
+    ASSERT_EQ(back.m_hiddenNotes.GetCount(), 1);
+    EXPECT_EQ(back.m_hiddenNotes.GetHead()->m_layer, 5);
+}

@@ -782,6 +782,26 @@ BOOL CNoteList::WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleL
     return TRUE;
 }
 
+BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const
+{
+    switch (mapping.kind) {
+    case CExportMapping::kRecords:
+        return WriteSdlNotes(file, mapping.xCoef, mapping.yCoef, mapping.order);
+    case CExportMapping::kTriangles:
+        return WriteSdlNotesTriangulated(file, mapping.triangles);
+    case CExportMapping::kScaled:
+        for (const CNote *n : m_notes) {
+            const float x = static_cast<float>(n->m_rect.left) * mapping.sx + mapping.ox;
+            const float y = static_cast<float>(n->m_rect.top) * mapping.sy + mapping.oy;
+            file.Printf("M, \"%s\", \"0000\", 1\n", SideFileOneLine(n->m_text).c_str());
+            file.Printf("%d,%d\n", TruncToInt(x), TruncToInt(y));
+        }
+        return TRUE;
+    default:
+        return WriteSdlNotes(file, nullptr, nullptr, 0);
+    }
+}
+
 BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
 {
     if (!file.IsOpen())

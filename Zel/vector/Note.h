@@ -234,6 +234,10 @@ public:
     // are given and type is not 0, else in whole pixels. TRUE.
     BOOL WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
     BOOL WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles) const;
+    // Through an export's mapping: whole pixels for the image mapping and
+    // for scaled ones (the vertical flip: the scaled corner truncated), the
+    // mapped form for transform records and the triangulation.
+    BOOL WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
     // SVG text elements in image pixels; FALSE when the file is not open.
     BOOL WriteSvgNotes(TextFileWriter &file) const;
 

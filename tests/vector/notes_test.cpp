@@ -559,6 +559,24 @@ TEST(NoteExport, SdlRecords)
               "M, \"a  b\", \"0000\", 1\r\n12.500000,34.250000\r\n");
 }
 
+TEST(NoteExport, SdlThroughAnExportMapping)
+{
+    TempDir dir;
+    CNoteList l;
+    l.AddNote(R(12, 34, 50, 60), "t");
+    const double xc[4] = {1, 0, 0.5, 0}, yc[4] = {0, 1, 0.25, 0};
+    const auto through = [&](const CExportMapping &m) {
+        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSdlNotesThrough(f, m); });
+    };
+    EXPECT_EQ(through(CExportMapping::Image()), "M, \"t\", \"0000\", 1\r\n12,34\r\n");
+    RECT ws = R(0, 0, 99, 99);
+    EXPECT_EQ(through(CExportMapping::VerticalFlip(ws)), "M, \"t\", \"0000\", 1\r\n12,65\r\n");
+    EXPECT_EQ(through(CExportMapping::Records(xc, yc, kTransformAffine)),
+              "M, \"t\", \"0000\", 1\r\n12.500000,34.250000\r\n");
+    EXPECT_FALSE(l.WriteSdlNotesThrough(*std::make_unique<TextFileWriter>(dir.File("t.sdl")),
+                                        CExportMapping::Triangles(nullptr)));
+}
+
 TEST(NoteExport, SvgTextIsEscaped)
 {
     TempDir dir;

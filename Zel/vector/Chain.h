@@ -30,6 +30,9 @@ class DrawingView;
 constexpr int32_t kChainMarkerOld = 98765432; // float ID, no measured width or attributes
 constexpr int32_t kChainMarker = 98765433;    // current layout
 
+class PointChain;
+class CTriangleList;
+
 class CChain : public CObject {
     DECLARE_SERIAL(CChain)
 
@@ -95,6 +98,14 @@ public:
     void RemoveAttribute(int column);
 
     void Serialize(CArchive &ar) override;
+
+    // --- Lines from traced points, triangulated transform (Zel/vector/ChainFrom.cpp) ---
+    // Replaces the vertices by a traced point chain's points, its first
+    // point appended to the point chain first when it is marked closed. TRUE.
+    BOOL CopyFromPointChain(PointChain &chain);
+    // Each vertex through the triangulation; a vertex it cannot map stays as
+    // it is; nothing without a triangle list.
+    void TransformByTriangles(const CTriangleList *triangles);
 
     // --- Text export (Zel/formats/ChainExport.cpp) ---
     // kind 0: a GEN block of the batch form ("%d" ID, "%f,%f" vertices,

@@ -65,7 +65,7 @@ struct TiffSpec {
     std::vector<double> tiePoints, pixelScale, matrix;
 };
 
-// The fields every fixture file takes from the spec.
+// The fields every fixture file takes from its TiffSpec.
 inline void SetTiffShape(TIFF *tif, const TiffSpec &s)
 {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);

@@ -1,35 +1,7 @@
-// The application object the view's tests need. Without a platform chosen
-// they run offscreen on one screen of a common desktop size; under a real X
-// server (QT_QPA_PLATFORM=xcb) the same tests show real windows.
-#include <gtest/gtest.h>
-
-#include <clocale>
-#include <cstdio>
-#include <fstream>
-#include <string>
-
-#include <unistd.h>
-
-#include <QApplication>
+// The view's tests run on a screen of a common desktop size.
+#include "support/GuiTestMain.h"
 
 int main(int argc, char **argv)
 {
-    std::string config;
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        config = "/tmp/zel_view_offscreen_" + std::to_string(getpid()) + ".json";
-        std::ofstream(config) << R"({"screens": [{"name": "Zel", "x": 0, "y": 0, "width": 1280, "height": 900,)"
-                              << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
-    }
-    int result;
-    {
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    if (!config.empty())
-        std::remove(config.c_str());
-    return result;
+    return RunGuiTests(argc, argv, 1280, 900);
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -39,28 +40,6 @@ void *operator new[](std::size_t n, const std::nothrow_t &) noexcept
 
 namespace {
 
-CChain *AddLine(CChainList &l, std::initializer_list<CPointf> points, int layer = 0, float id = 0.0f)
-{
-    CChain *c = l.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->m_layer = layer;
-    c->m_id = id;
-    c->RecalcRect();
-    return c;
-}
-
-RECT Rect(int l, int t, int r, int b)
-{
-    RECT x;
-    SetRect(&x, l, t, r, b);
-    return x;
-}
-
-std::vector<CChain *> Lines(const CChainList &l)
-{
-    return std::vector<CChain *>(l.begin(), l.end());
-}
 
 } // namespace
 

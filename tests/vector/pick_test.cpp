@@ -5,34 +5,13 @@
 #include <random>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "vector/ChainList.h"
 #include "vector/ChainPickedList.h"
 
 namespace {
 
-CChain *AddLine(CChainList &l, std::initializer_list<CPointf> points, int layer = 0, float id = 0.0f)
-{
-    CChain *c = l.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->m_layer = layer;
-    c->m_id = id;
-    c->RecalcRect();
-    return c;
-}
-
-RECT Rect(int l, int t, int r, int b)
-{
-    RECT x;
-    SetRect(&x, l, t, r, b);
-    return x;
-}
-
-std::vector<CChain *> Lines(const CChainList &l)
-{
-    return std::vector<CChain *>(l.begin(), l.end());
-}
 
 // A random list: short polylines of 1 to 6 vertices (some empty lines too)
 // on layers 0 to 4, spread over 5000 x 5000 pixels.

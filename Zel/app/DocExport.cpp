@@ -8,11 +8,11 @@
 // leaves a partial file and never changes the document.
 #include "app/ZelDoc.h"
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "formats/DxfFile.h"
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "formats/ExportOptions.h"
-#include "formats/FeatureExport.h"
+#include "app/FeatureExport.h"
 #include "formats/GenFile.h"
 #include "platform/TextFile.h"
 

@@ -22,8 +22,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/FilePath.h"
-#include "app/UiHelpers.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
 #include "platform/SafeFile.h"
 #include "raster/ColourFeatures.h"
 

@@ -13,7 +13,7 @@
 #include "raster/Thinning.h"
 #include "vectorize/EdgeTable.h"
 #include "vectorize/EdgeTrace.h"
-#include "vector/PolyChainList.h"
+#include "vectorize/PolyChainList.h"
 #include "vectorize/LineWidth.h"
 #include "vectorize/SkeletonTrace.h"
 

@@ -1,11 +1,13 @@
 #include "app/ZelDoc.h"
 
+#include "formats/ExportOptions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "app/FilePath.h"
-#include "app/UiHelpers.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "pixkit.h"
@@ -224,12 +226,7 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 
 void CZelDoc::GetUnitName(std::string &name) const
 {
-    if (m_image.resolutionUnit == 2)
-        name = "Inch";
-    else if (m_image.resolutionUnit == 3)
-        name = "Centimeter";
-    else
-        name = "Pixel";
+    name = CResolutionOptions::UnitName(m_image.resolutionUnit);
 }
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)

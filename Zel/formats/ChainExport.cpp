@@ -1,7 +1,7 @@
 // Lines written as text: GEN blocks and XYZ lines, in image or map coordinates.
 #include "vector/Chain.h"
 
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "georef/ControlPt.h"
 
 BOOL CChain::Export(TextFileWriter &file, int kind) const

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/FilePath.h"
-#include "app/ZelDoc.h"
+#include "platform/FilePath.h"
+#include "raster/RasterImage.h"
 
 MappingMethod MappingMethodFromButton(int button)
 {
@@ -147,17 +147,34 @@ bool CDxfExportOptions::IsCoordinatesEnabled(int value) const
 
 const char *const CResolutionOptions::kUnitNames[3] = {"Pixel", "Inch", "Centimeter"};
 
-CResolutionOptions::CResolutionOptions(const CZelDoc &doc)
+CResolutionOptions::CResolutionOptions(const CRasterImage &image)
+    : unitName(UnitName(image.resolutionUnit)), pixelsPerUnit(image.xResolution)
 {
-    doc.GetUnitName(unitName);
-    pixelsPerUnit = doc.m_image.xResolution;
 }
 
-void CResolutionOptions::Apply(CZelDoc &doc) const
+void CResolutionOptions::Apply(CRasterImage &image) const
 {
-    doc.SetUnitFromName(unitName);
-    doc.m_image.xResolution = pixelsPerUnit;
-    doc.m_image.yResolution = pixelsPerUnit;
+    image.resolutionUnit = UnitFromName(unitName);
+    image.xResolution = pixelsPerUnit;
+    image.yResolution = pixelsPerUnit;
+}
+
+const char *CResolutionOptions::UnitName(int resolutionUnit)
+{
+    if (resolutionUnit == 2)
+        return "Inch";
+    if (resolutionUnit == 3)
+        return "Centimeter";
+    return "Pixel";
+}
+
+int CResolutionOptions::UnitFromName(const std::string &name)
+{
+    if (name.find("Inch") != std::string::npos)
+        return 2;
+    if (name.find("meter") != std::string::npos)
+        return 3;
+    return 1;
 }
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "platform/WinTypes.h"
 
-class CZelDoc;
+struct CRasterImage;
 
 // --- Mapping methods ---
 // One set of methods, three numberings:
@@ -122,7 +122,7 @@ private:
 // --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
 struct CResolutionOptions {
     // The unit name and the image's x resolution.
-    explicit CResolutionOptions(const CZelDoc &doc);
+    explicit CResolutionOptions(const CRasterImage &image);
 
     std::string unitName;       // "Resolution Unit:"
     float pixelsPerUnit = 0.0f; // "Pixels Per Unit (eg. dots per inch):"
@@ -131,7 +131,13 @@ struct CResolutionOptions {
     static const char *const kUnitNames[3];
 
     // OK: the image's unit from the name, both resolutions the value.
-    void Apply(CZelDoc &doc) const;
+    void Apply(CRasterImage &image) const;
+
+    // "Inch" for unit 2, "Centimeter" for 3, else "Pixel".
+    static const char *UnitName(int resolutionUnit);
+    // Case-sensitive on purpose: a name with "Inch" is 2, one with "meter"
+    // (so "centimeter" too) is 3, anything else 1.
+    static int UnitFromName(const std::string &name);
 };
 
 // --- The prompt that shows the dialogs ---
@@ -143,8 +149,8 @@ public:
     virtual ~CExportOptionsPrompt() = default;
     virtual bool EditArcOptions(CArcExportOptions &options) = 0;
     virtual bool EditXyzOptions(CXyzExportOptions &options) = 0;
-    // The document is there for the "Resolution" button (CResolutionOptions).
-    virtual bool EditDxfOptions(CDxfExportOptions &options, CZelDoc &doc) = 0;
+    // The image is there for the "Resolution" button (CResolutionOptions).
+    virtual bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) = 0;
 };
 
 // The prompt in force; null (the start) means the initial values are taken.

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
 

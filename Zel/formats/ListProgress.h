@@ -3,7 +3,7 @@
 #ifndef ZEL_FORMATS_LISTPROGRESS_H
 #define ZEL_FORMATS_LISTPROGRESS_H
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 
 class CListProgress {
 public:

@@ -18,7 +18,7 @@
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 // Transform types of the records above.
 constexpr int kTransformAffine = 3;

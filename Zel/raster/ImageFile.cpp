@@ -7,7 +7,7 @@
 
 #include <png.h>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "raster/BmpFile.h"
 #include "raster/GifFile.h"
 #include "raster/JpegFile.h"

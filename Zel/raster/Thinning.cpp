@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "raster/GlobalScratch.h"
 
 namespace {

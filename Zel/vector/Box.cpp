@@ -10,7 +10,7 @@
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
 #include "vector/SideFileText.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 IMPLEMENT_SERIAL(CBox, nullptr, 1)
 IMPLEMENT_SERIAL(CBoxList, nullptr, 1)

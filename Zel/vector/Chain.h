@@ -18,7 +18,7 @@
 #include "platform/Archive.h"
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 // The smoothing's basis table (vector/Matrix.h).
 template <class T> class CMatrix;
@@ -74,6 +74,12 @@ public:
     int GetCount() const { return static_cast<int>(m_points.size()); }
     bool IsEmpty() const { return m_points.empty(); }
     const std::vector<CPointf> &Points() const { return m_points; }
+    // True when the line's bounds share area with r.
+    bool MeetsRect(const RECT &r) const
+    {
+        RECT common;
+        return IntersectRect(&common, &m_bounds, &r) != FALSE;
+    }
     const CPointf &At(int index) const;
     CPointf GetPoint(int index) const { return At(index); }
     // The last vertex; std::out_of_range on an empty line.
@@ -102,7 +108,6 @@ public:
     // --- Lines from traced points, triangulated transform (Zel/vector/ChainFrom.cpp) ---
     // Replaces the vertices by a traced point chain's points, its first
     // point appended to the point chain first when it is marked closed. TRUE.
-    BOOL CopyFromPointChain(PointChain &chain);
     // Each vertex through the triangulation; a vertex it cannot map stays as
     // it is; nothing without a triangle list.
     void TransformByTriangles(const CTriangleList *triangles);

@@ -9,7 +9,7 @@
 #include "vector/ChainList.h"
 #include "vector/ChainPickedList.h"
 #include "vector/Layer.h"
-#include "view/DrawingView.h"
+#include "draw/DrawingView.h"
 
 namespace {
 

@@ -152,7 +152,6 @@ public:
     void GeneralizeAll(float tolerance, const RECT &rect);
     // Douglas-Peucker simplification of the lines meeting rect (all lines
     // for an empty rect); sets modified.
-    void SimplifyAll(double tolerance, const RECT &rect);
 
     // Picking near a point: candidates are the lines whose bounds meet the
     // square of half side m_pickRadius around p (corners truncated); the

@@ -19,12 +19,6 @@
 
 namespace {
 
-bool MeetsRect(const CChain &c, const RECT &r)
-{
-    RECT common;
-    return IntersectRect(&common, &c.m_bounds, &r) != FALSE;
-}
-
 int ClampToInt(int64_t v)
 {
     if (v > INT32_MAX)
@@ -101,7 +95,7 @@ void CChainList::SetLayerInRect(int layer, COLORREF color, int penStyle, const R
         return;
     const bool all = IsRectEmpty(&rect) != FALSE;
     for (CChain *c : m_chains) {
-        if (all || MeetsRect(*c, rect)) {
+        if (all || c->MeetsRect(rect)) {
             c->m_layer = layer;
             c->m_color = color;
             c->m_penStyle = penStyle;
@@ -260,7 +254,7 @@ void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
     for (Position it = begin(); it != end();) {
         const CChain &c = **it;
         bool remove = false;
-        if (all || MeetsRect(c, criteria.area)) {
+        if (all || c.MeetsRect(criteria.area)) {
             if (criteria.mode == 0) {
                 remove = c.IsLengthInRange(criteria.low, criteria.high) != FALSE;
             } else if (criteria.mode == 1) {

@@ -12,12 +12,6 @@
 
 namespace {
 
-bool MeetsRect(const CChain &c, const RECT &r)
-{
-    RECT common;
-    return IntersectRect(&common, &c.m_bounds, &r) != FALSE;
-}
-
 bool InsideRect(const CChain &c, const RECT &r)
 {
     const RECT &b = c.m_bounds;
@@ -73,7 +67,7 @@ static CChainList::Position FindNearestWithin(CChainList &list, const CPointf &p
     Nearest n(list.end());
     for (CChainList::Position it = list.begin(); it != list.end(); ++it) {
         const CChain &c = **it;
-        if (!MeetsRect(c, box) || !accept(c))
+        if (!c.MeetsRect(box) || !accept(c))
             continue;
         n.Offer(it, measure(c));
     }
@@ -231,7 +225,7 @@ void CChainList::PickChainsInsideRect(CChainList &out, const RECT &rect, BOOL un
 void CChainList::DeleteChainsInRect(const RECT &rect)
 {
     for (Position it = begin(); it != end();) {
-        if (MeetsRect(**it, rect)) {
+        if ((*it)->MeetsRect(rect)) {
             delete *it;
             it = m_chains.erase(it);
         } else {
@@ -248,7 +242,7 @@ int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL clo
     for (Position it = begin(); it != end();) {
         const CChain &c = **it;
         bool remove = false;
-        if (all || MeetsRect(c, rect)) {
+        if (all || c.MeetsRect(rect)) {
             const bool closed = c.IsClosed(0) != FALSE;
             remove = (closed && closedLines) || (!closed && openLines);
         }
@@ -292,7 +286,7 @@ int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, CChainLi
     int count = 0;
     for (Position it = begin(); it != end();) {
         CChain *c = *it;
-        if (!MeetsRect(*c, rect)) {
+        if (!c->MeetsRect(rect)) {
             ++it;
             continue;
         }
@@ -331,7 +325,7 @@ BOOL CChainList::ShrinkChainsToRectCentre(const RECT &rect)
     const CPointf centre = RectCentre(rect);
     for (Position it = begin(); it != end();) {
         CChain *c = *it;
-        if (!MeetsRect(*c, rect)) {
+        if (!c->MeetsRect(rect)) {
             ++it;
             continue;
         }
@@ -355,7 +349,7 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
     const CPointf centre = RectCentre(rect);
     for (Position it = begin(); it != end();) {
         CChain *c = *it;
-        if (!MeetsRect(*c, rect)) {
+        if (!c->MeetsRect(rect)) {
             ++it;
             continue;
         }
@@ -476,7 +470,7 @@ void CChainList::FindChainsCrossingSegment(CChainPickedList &picked, const CPoin
             SaturatedAdd(TruncToInt(std::max(p1.x, p2.x)), 1), SaturatedAdd(TruncToInt(std::max(p1.y, p2.y)), 1));
     const CLineSegment segment(p1, p2);
     for (CChain *c : m_chains) {
-        if (!MeetsRect(*c, box))
+        if (!c->MeetsRect(box))
             continue;
         CPointf hit;
         if (c->FindSegmentCrossing(segment, &hit))

@@ -10,11 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "vector/Chain.h"
 #include "vector/ChainList.h"
-#include "vector/Matrix.h"
-#include "vectorize/Simplify.h"
+#include "geometry/Matrix.h"
 
 namespace {
 
@@ -232,16 +231,6 @@ void CChain::RemoveCollinearPoints()
 
 // --- List forms --------------------------------------------------------------------------
 
-namespace {
-
-bool MeetsRect(const CChain &c, const RECT &r)
-{
-    RECT common;
-    return IntersectRect(&common, &c.m_bounds, &r) != FALSE;
-}
-
-} // namespace
-
 BOOL CChainList::BSplineSmoothAll(int step, int nodes)
 {
     CZelProgress progress;
@@ -261,26 +250,8 @@ void CChainList::GeneralizeAll(float tolerance, const RECT &rect)
 {
     const bool all = IsRectEmpty(&rect) != FALSE;
     for (CChain *c : *this)
-        if (all || MeetsRect(*c, rect))
+        if (all || c->MeetsRect(rect))
             c->Generalize(tolerance);
     m_modified = TRUE;
 }
 
-void CChainList::SimplifyAll(double tolerance, const RECT &rect)
-{
-    if (IsRectEmpty(&rect)) {
-        SimplifyChainList(this, tolerance);
-    } else {
-        CZelProgress progress;
-        progress.SetRange(0, GetCount() / 20);
-        progress.SetStep(1);
-        int i = 0;
-        for (CChain *c : *this) {
-            if (MeetsRect(*c, rect))
-                SimplifyPolyline(c, tolerance);
-            if (++i % 20 == 0)
-                progress.StepIt();
-        }
-    }
-    m_modified = TRUE;
-}

@@ -6,8 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "app/ZelDoc.h"
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/UiServices.h"
@@ -15,8 +14,7 @@
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
 #include "vector/SideFileText.h"
-#include "vectorize/CharRecog.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 IMPLEMENT_SERIAL(CNote, nullptr, 1)
 IMPLEMENT_SERIAL(CNoteList, nullptr, 1)
@@ -820,67 +818,6 @@ BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
         file.Write("\n</text>\n");
     }
     return TRUE;
-}
-
-// ---- Recognition ----
-
-int CNoteList::RecognizeTextBlocks(CZelDoc *doc, CBoxList *blocks, CCharList *chars)
-{
-    if (!doc || !blocks || !chars)
-        return 0;
-    const CRasterImage &image = doc->m_image;
-    if (!image.pixels || image.width < 1 || image.height < 1) {
-        // Nothing can be read: the blocks and their lines stay for a later try.
-        Ui().Message("Image is needed for OCR training.", MsgIcon::Error);
-        return GetCount();
-    }
-    const int layer = doc->m_layers.GetCurrentLayerId();
-    const auto read = [&](const CBox *b) {
-        CChar sample;
-        if (!sample.SampleFromImage(image, doc->m_thresholds, b->m_rect, -1, chars->m_gridWidth, chars->m_gridHeight))
-            return -1;
-        return chars->Recognize(sample);
-    };
-
-    // Strings from their first blocks; the records never run in a ring.
-    const std::vector<CBoxList::Record> records = blocks->GetRecords();
-    CNote *note = nullptr;
-    bool skipString = false, startsString = true;
-    for (const CBoxList::Record &r : records) {
-        const bool first = startsString;
-        startsString = !r.continued;
-        if (first) {
-            note = nullptr;
-            skipString = false;
-            const int code = read(r.box);
-            if (code == -1) {
-                skipString = true;
-                continue;
-            }
-            note = AddNote(r.box->m_rect, std::string());
-            if (!note)
-                break;
-            note->m_layer = static_cast<int16_t>(layer);
-            note->m_text += static_cast<char>(code);
-            continue;
-        }
-        if (skipString || !note)
-            continue;
-        const int code = read(r.box);
-        if (code == -1)
-            continue;
-        note->m_text += static_cast<char>(code);
-        UnionRect(&note->m_rect, &note->m_rect, &r.box->m_rect);
-    }
-
-    // The lines of the characters go with their blocks.
-    {
-        CChainList inside;
-        doc->m_lines.MoveChainsInTextBlocks(doc->m_workspace, inside, *blocks, FALSE);
-    }
-    blocks->DeleteAll();
-    m_modified = TRUE;
-    return GetCount();
 }
 
 // ---- Archive ----

@@ -22,12 +22,11 @@
 #include "platform/DrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 class CLayerList;
 class CTriangleList;
 struct CExportMapping;
-class CZelDoc;
 class CBoxList;
 class CCharList;
 class Scalable;
@@ -240,13 +239,6 @@ public:
     BOOL WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
     // SVG text elements in image pixels; FALSE when the file is not open.
     BOOL WriteSvgNotes(TextFileWriter &file) const;
-
-    // --- Recognition ---
-    // Reads every string of text blocks with the character set into a note
-    // on the document's current layer, then deletes the lines inside the
-    // blocks and the blocks themselves. The number of notes in the list; 0
-    // when an argument is missing.
-    int RecognizeTextBlocks(CZelDoc *doc, CBoxList *blocks, CCharList *chars);
 
     // A count and the class-tagged notes, the colour, the path, and the
     // font block (WORD 60 and its bytes, or WORD 0). Loading appends; a

@@ -30,7 +30,7 @@
 #include "platform/DrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 #include "vector/IDColor.h"
 #include "vector/Note.h"
 

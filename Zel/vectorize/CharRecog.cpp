@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <new>
 
-#include "app/ZelDoc.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
+#include "vector/Box.h"
+#include "vector/ChainList.h"
+#include "vector/Note.h"
 #include "vector/SideFileText.h"
 
 IMPLEMENT_SERIAL(CChar, nullptr, 1)
@@ -42,13 +44,6 @@ BOOL CChar::SetGrid(int width, int height)
     m_width = width;
     m_height = height;
     return TRUE;
-}
-
-BOOL CChar::SampleFromImage(CZelDoc *doc, const RECT &rect, int code, int width, int height)
-{
-    if (!doc || width != height || !GridSizeOk(width, height))
-        return FALSE;
-    return SampleFromImage(doc->m_image, doc->m_thresholds, rect, code, width, height);
 }
 
 BOOL CChar::SampleFromImage(const CRasterImage &image, const CThresholdSettings &thresholds, const RECT &rect,
@@ -164,11 +159,11 @@ CChar *CCharList::NewChar()
     return m_chars.back().get();
 }
 
-CChar *CCharList::AddTrainingChar(CZelDoc *doc, const RECT &rect, int code)
+CChar *CCharList::AddTrainingChar(const CRasterImage &image, const CThresholdSettings &thresholds, const RECT &rect, int code)
 {
     CChar *c = NewChar();
     if (c)
-        c->SampleFromImage(doc, rect, code, m_gridWidth, m_gridHeight);
+        c->SampleFromImage(image, thresholds, rect, code, m_gridWidth, m_gridHeight);
     return c;
 }
 
@@ -323,4 +318,60 @@ void CCharList::Serialize(CArchive &ar)
     m_gridHeight = gridHeight;
     m_path.swap(path);
     m_description.swap(description);
+}
+
+int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thresholds, int layer, const RECT &workspace,
+                        CBoxList &blocks, const CCharList &chars, CNoteList &notes, CChainList &lines)
+{
+    if (!image.pixels || image.width < 1 || image.height < 1) {
+        // Nothing can be read: the blocks and their lines stay for a later try.
+        Ui().Message("Image is needed for OCR training.", MsgIcon::Error);
+        return notes.GetCount();
+    }
+    const auto read = [&](const CBox *b) {
+        CChar sample;
+        if (!sample.SampleFromImage(image, thresholds, b->m_rect, -1, chars.m_gridWidth, chars.m_gridHeight))
+            return -1;
+        return chars.Recognize(sample);
+    };
+
+    // Strings from their first blocks; the records never run in a ring.
+    const std::vector<CBoxList::Record> records = blocks.GetRecords();
+    CNote *note = nullptr;
+    bool skipString = false, startsString = true;
+    for (const CBoxList::Record &r : records) {
+        const bool first = startsString;
+        startsString = !r.continued;
+        if (first) {
+            note = nullptr;
+            skipString = false;
+            const int code = read(r.box);
+            if (code == -1) {
+                skipString = true;
+                continue;
+            }
+            note = notes.AddNote(r.box->m_rect, std::string());
+            if (!note)
+                break;
+            note->m_layer = static_cast<int16_t>(layer);
+            note->m_text += static_cast<char>(code);
+            continue;
+        }
+        if (skipString || !note)
+            continue;
+        const int code = read(r.box);
+        if (code == -1)
+            continue;
+        note->m_text += static_cast<char>(code);
+        UnionRect(&note->m_rect, &note->m_rect, &r.box->m_rect);
+    }
+
+    // The lines of the characters go with their blocks.
+    {
+        CChainList inside;
+        lines.MoveChainsInTextBlocks(workspace, inside, blocks, FALSE);
+    }
+    blocks.DeleteAll();
+    notes.m_modified = TRUE;
+    return notes.GetCount();
 }

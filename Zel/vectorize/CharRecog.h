@@ -16,7 +16,9 @@
 #include "platform/Archive.h"
 #include "platform/WinTypes.h"
 
-class CZelDoc;
+class CBoxList;
+class CChainList;
+class CNoteList;
 class CThresholdSettings;
 struct CRasterImage;
 
@@ -50,7 +52,6 @@ public:
     // unchanged for a bad size; FALSE after "Image is needed for OCR
     // training." without an image; FALSE with a 0 x 0 grid when memory runs
     // out. The foreground is the document's tracing range at pixel (0, 0).
-    BOOL SampleFromImage(CZelDoc *doc, const RECT &rect, int code, int width, int height);
     BOOL SampleFromImage(const CRasterImage &image, const CThresholdSettings &thresholds, const RECT &rect, int code,
                          int width, int height);
 
@@ -88,7 +89,7 @@ public:
     CChar *NewChar();
     // NewChar, then sampling with the list's grid; a character whose
     // sampling failed stays without cells. The new character, or null.
-    CChar *AddTrainingChar(CZelDoc *doc, const RECT &rect, int code);
+    CChar *AddTrainingChar(const CRasterImage &image, const CThresholdSettings &thresholds, const RECT &rect, int code);
     // The code of the most similar character (the first of equals, and only
     // above -1); -1 when the sample's grid is not the list's or is empty.
     int Recognize(const CChar &sample) const;
@@ -117,5 +118,11 @@ public:
 private:
     std::vector<std::unique_ptr<CChar>> m_chars;
 };
+
+// Reads every string of text blocks with the character set into a note on
+// the given layer, then deletes the lines inside the blocks (within the
+// workspace) and the blocks themselves. The number of notes in the list.
+int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thresholds, int layer, const RECT &workspace,
+                        CBoxList &blocks, const CCharList &chars, CNoteList &notes, CChainList &lines);
 
 #endif

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "platform/GlobalMem.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"

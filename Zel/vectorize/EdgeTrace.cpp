@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "vectorize/EdgeTable.h"
 #include "vectorize/Simplify.h"

@@ -5,7 +5,7 @@
 #ifndef ZEL_VECTORIZE_LINEWIDTH_H
 #define ZEL_VECTORIZE_LINEWIDTH_H
 
-#include "app/FloatSort.h"
+#include "platform/FloatSort.h"
 #include "platform/WinTypes.h"
 
 class CChain;

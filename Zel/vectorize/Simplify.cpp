@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "platform/GlobalMem.h"
 #include "platform/UiServices.h"
 #include "vector/Chain.h"
@@ -368,4 +368,36 @@ int SimplifyPointChain(PointChain *chain, double tolerance)
     }
     chain->RemoveFromTail(chain->m_count - k);
     return k;
+}
+
+BOOL CopyPointChainToChain(PointChain &chain, CChain &line)
+{
+    if (chain.m_closed && chain.m_head)
+        chain.AppendPoint(chain.m_head->x, chain.m_head->y);
+    std::vector<CPointf> points;
+    points.reserve(static_cast<size_t>(chain.m_count > 0 ? chain.m_count : 0));
+    for (const PointChainNode *n = chain.m_head; n; n = n->next)
+        points.push_back(CPointf{static_cast<float>(n->x), static_cast<float>(n->y)});
+    line.SetPoints(std::move(points));
+    line.RecalcRect();
+    return TRUE;
+}
+
+void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect)
+{
+    if (IsRectEmpty(&rect)) {
+        SimplifyChainList(&lines, tolerance);
+    } else {
+        CZelProgress progress;
+        progress.SetRange(0, lines.GetCount() / 20);
+        progress.SetStep(1);
+        int i = 0;
+        for (CChain *c : lines) {
+            if (c->MeetsRect(rect))
+                SimplifyPolyline(c, tolerance);
+            if (++i % 20 == 0)
+                progress.StepIt();
+        }
+    }
+    lines.m_modified = TRUE;
 }

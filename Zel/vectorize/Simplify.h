@@ -93,5 +93,11 @@ BOOL SimplifyChainList(CChainList *list, double tolerance);
 // is simplified a second time starting at its fourth kept point, so that its
 // start point itself can go (not when fewer than 4 points were kept).
 int SimplifyPointChain(PointChain *chain, double tolerance);
+// Replaces the line's vertices by the chain's points (closing a closed chain
+// by repeating its first point) and recomputes its bounds. TRUE.
+BOOL CopyPointChainToChain(PointChain &chain, CChain &line);
+// Simplifies every line, or those whose bounds meet rect when it is not
+// empty (with a progress bar stepped every 20 lines); marks the list modified.
+void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect);
 
 #endif

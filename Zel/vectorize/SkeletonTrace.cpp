@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 
 namespace {

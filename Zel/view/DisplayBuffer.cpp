@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"

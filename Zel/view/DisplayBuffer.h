@@ -13,7 +13,7 @@
 #include "pixkit.h"
 #include "platform/GlobalMem.h"
 #include "platform/WinTypes.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 struct ThresholdRanges;
 

@@ -5,7 +5,7 @@
 #define ZEL_VIEW_OVERLAYCOMMANDS_H
 
 #include "platform/WinTypes.h"
-#include "view/DisplayOptions.h"
+#include "draw/DisplayOptions.h"
 
 // Which of the document's data exist (the visible-layer lists).
 struct OverlayFacts {

@@ -13,8 +13,8 @@
 #include <QWheelEvent>
 
 #include "app/ZelDoc.h"
-#include "app/ui/CursorStatus.h"
-#include "app/ui/QtDrawContext.h"
+#include "app/CursorStatus.h"
+#include "view/QtDrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/Threshold.h"

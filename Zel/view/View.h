@@ -18,11 +18,11 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 
-#include "app/ui/CommandRouter.h"
+#include "app/CommandRouter.h"
 #include "platform/WinTypes.h"
 #include "view/DisplayBuffer.h"
-#include "view/DisplayOptions.h"
-#include "view/DrawingView.h"
+#include "draw/DisplayOptions.h"
+#include "draw/DrawingView.h"
 #include "view/OverlayCommands.h"
 #include "view/Viewport.h"
 

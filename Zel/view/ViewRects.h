@@ -5,7 +5,7 @@
 #define ZEL_VIEW_VIEWRECTS_H
 
 #include "platform/WinTypes.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 inline LONG RectWidth(const RECT &r) { return r.right - r.left; }
 inline LONG RectHeight(const RECT &r) { return r.bottom - r.top; }

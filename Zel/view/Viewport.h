@@ -9,8 +9,8 @@
 
 #include "pixkit.h"
 #include "platform/WinTypes.h"
-#include "view/DrawingView.h"
-#include "view/Scalable.h"
+#include "draw/DrawingView.h"
+#include "draw/Scalable.h"
 #include "view/ViewRects.h"
 
 class CZelDoc;

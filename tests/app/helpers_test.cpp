@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
-#include "app/FilePath.h"
-#include "app/FloatSort.h"
-#include "app/UiHelpers.h"
+#include "platform/FilePath.h"
+#include "platform/FloatSort.h"
+#include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/FilePath.h"
+#include "platform/FilePath.h"
 #include "app/ZelDoc.h"
 #include "platform/SafeFile.h"
 #include "platform/UiServices.h"

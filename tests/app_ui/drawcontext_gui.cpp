@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "app/ui/QtDrawContext.h"
+#include "view/QtDrawContext.h"
 
 namespace {
 

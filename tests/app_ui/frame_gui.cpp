@@ -25,7 +25,7 @@
 #include "app/ui/Monitors.h"
 #include "app/ui/ShortcutKeys.h"
 #include "app/ui/ChildFrame.h"
-#include "app/ui/CursorStatus.h"
+#include "app/CursorStatus.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Registry.h"

@@ -85,7 +85,7 @@ class ScriptedExportPrompt : public CExportOptionsPrompt {
 public:
     std::function<bool(CArcExportOptions &)> arc;
     std::function<bool(CXyzExportOptions &)> xyz;
-    std::function<bool(CDxfExportOptions &, CZelDoc &)> dxf;
+    std::function<bool(CDxfExportOptions &, CRasterImage &)> dxf;
     int calls = 0;
 
     bool EditArcOptions(CArcExportOptions &o) override
@@ -98,10 +98,10 @@ public:
         calls++;
         return xyz ? xyz(o) : true;
     }
-    bool EditDxfOptions(CDxfExportOptions &o, CZelDoc &doc) override
+    bool EditDxfOptions(CDxfExportOptions &o, CRasterImage &image) override
     {
         calls++;
-        return dxf ? dxf(o, doc) : true;
+        return dxf ? dxf(o, image) : true;
     }
 };
 

@@ -4,7 +4,7 @@
 
 #include "formats/ExportTestSupport.h"
 #include "formats/ExportOptions.h"
-#include "formats/VectorExportCommands.h"
+#include "app/VectorExportCommands.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 
@@ -114,7 +114,7 @@ TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
     CZelDoc doc;
     doc.m_image.resolutionUnit = 2;
     doc.m_image.xResolution = 300.0f;
-    CResolutionOptions o(doc);
+    CResolutionOptions o(doc.m_image);
     EXPECT_EQ(o.unitName, "Inch");
     EXPECT_FLOAT_EQ(o.pixelsPerUnit, 300.0f);
 
@@ -127,7 +127,7 @@ TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
     for (const Case &c : cases) {
         o.unitName = c.name;
         o.pixelsPerUnit = 40.0f;
-        o.Apply(doc);
+        o.Apply(doc.m_image);
         EXPECT_EQ(doc.m_image.resolutionUnit, c.unit) << c.name;
         EXPECT_FLOAT_EQ(doc.m_image.xResolution, 40.0f);
         EXPECT_FLOAT_EQ(doc.m_image.yResolution, 40.0f);
@@ -166,7 +166,7 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     ScriptedExportPrompt prompt;
     prompt.arc = [](CArcExportOptions &) { return false; };
     prompt.xyz = [](CXyzExportOptions &) { return false; };
-    prompt.dxf = [](CDxfExportOptions &, CZelDoc &) { return false; };
+    prompt.dxf = [](CDxfExportOptions &, CRasterImage &) { return false; };
     ScopedExportOptionsPrompt scope(prompt);
     CZelDoc doc;
     AddLine(doc.m_lines, 0, 1, {{1, 2}, {3, 4}});

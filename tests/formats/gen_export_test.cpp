@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "formats/ExportTestSupport.h"
-#include "formats/FeatureExport.h"
+#include "app/FeatureExport.h"
 #include "formats/GenFile.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "support/TestSupport.h"
 #include "vector/Box.h"
 #include "vector/ChainList.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 using namespace boxtest;
 

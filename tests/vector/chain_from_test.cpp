@@ -14,7 +14,7 @@ TEST(ChainFrom, PointChainOfAClosedTrace)
     traced.m_closed = TRUE;
     CChain line;
     line.AddPoint(100, 100);
-    ASSERT_TRUE(line.CopyFromPointChain(traced));
+    ASSERT_TRUE(CopyPointChainToChain(traced, line));
     ASSERT_EQ(line.GetCount(), 4);
     EXPECT_EQ(line.GetPoint(0).x, 2.0f);
     EXPECT_EQ(line.GetPoint(3).x, 2.0f); // closed: the first point again

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/ZelDoc.h"
 #include "formats/DxfFile.h"
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "formats/ExportOptions.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"

@@ -9,12 +9,12 @@
 #include "support/TestSupport.h"
 #include "VectorTestSupport.h"
 #include "georef/ControlPt.h"
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "georef/Triangle.h"
 #include "platform/UiServices.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 
 namespace {
 

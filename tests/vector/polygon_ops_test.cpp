@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VectorTestSupport.h"
-#include "vector/PolyChainList.h"
+#include "vectorize/PolyChainList.h"
 
 namespace {
 

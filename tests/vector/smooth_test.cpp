@@ -2,6 +2,8 @@
 // removal of collinear vertices, and their forms over a list.
 #include <gtest/gtest.h>
 
+#include "vectorize/Simplify.h"
+
 #include <random>
 #include <vector>
 
@@ -350,7 +352,7 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
         if (mode == 0)
             list.GeneralizeAll(1.0f, r);
         else
-            list.SimplifyAll(1.0, r);
+            SimplifyLinesInRect(list, 1.0, r);
         EXPECT_EQ(near->GetCount(), 2) << mode;
         EXPECT_EQ(far->GetCount(), 3) << mode;
         EXPECT_TRUE(list.m_modified);
@@ -358,7 +360,7 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
         if (mode == 0)
             list.GeneralizeAll(1.0f, r);
         else
-            list.SimplifyAll(1.0, r);
+            SimplifyLinesInRect(list, 1.0, r);
         EXPECT_EQ(far->GetCount(), 2) << mode;
     }
 }

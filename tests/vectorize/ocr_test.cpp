@@ -100,7 +100,7 @@ void Train(CZelDoc &doc, CCharList &set)
         rects.push_back(DrawGlyph(*img, g, 5 + g * 30, 5, 4));
     UseImage(doc, *img);
     for (int g = 0; g < 36; g++)
-        ASSERT_TRUE(set.AddTrainingChar(&doc, rects[g], kGlyphCodes[g])->HasCells());
+        ASSERT_TRUE(set.AddTrainingChar(doc.m_image, doc.m_thresholds, rects[g], kGlyphCodes[g])->HasCells());
 }
 
 } // namespace
@@ -248,7 +248,7 @@ TEST(CharRecognize, NoisyCopiesOfTrainedGlyphs)
     int right = 0;
     for (const Copy &c : copies) {
         CChar sample;
-        ASSERT_TRUE(sample.SampleFromImage(&noisy, c.rect, -1, set.m_gridWidth, set.m_gridHeight));
+        ASSERT_TRUE(sample.SampleFromImage(noisy.m_image, noisy.m_thresholds, c.rect, -1, set.m_gridWidth, set.m_gridHeight));
         right += set.Recognize(sample) == kGlyphCodes[c.glyph];
     }
     EXPECT_GE(right * 100, 95 * static_cast<int>(copies.size())) << right << " of " << copies.size();
@@ -260,7 +260,7 @@ TEST(CharTraining, WithoutImage)
     ScopedUi scope(ui);
     CZelDoc doc;
     CCharList set;
-    CChar *c = set.AddTrainingChar(&doc, R(0, 0, 10, 10), 'Q');
+    CChar *c = set.AddTrainingChar(doc.m_image, doc.m_thresholds, R(0, 0, 10, 10), 'Q');
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->HasCells());
     EXPECT_EQ(set.GetCount(), 1);
@@ -518,7 +518,9 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CChain *outside = addLine(200, 80, 250, 90);
 
     CNoteList notes;
-    EXPECT_EQ(notes.RecognizeTextBlocks(&doc, &blocks, &set), 2);
+    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, doc.m_layers.GetCurrentLayerId(), doc.m_workspace, blocks,
+                                  set, notes, doc.m_lines),
+              2);
     ASSERT_EQ(notes.GetCount(), 2);
     const CNote *first = notes.GetHead();
     EXPECT_EQ(first->m_text, "AB7");
@@ -534,7 +536,6 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ(doc.m_lines.GetHead(), crossing);
     EXPECT_EQ(doc.m_lines.GetTail(), outside);
 
-    EXPECT_EQ(notes.RecognizeTextBlocks(nullptr, &blocks, &set), 0);
 }
 
 TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
@@ -551,7 +552,7 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(notes.RecognizeTextBlocks(&doc, &blocks, &set), 0);
+    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, 0, doc.m_workspace, blocks, set, notes, doc.m_lines), 0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.m_lines.GetCount(), 1);

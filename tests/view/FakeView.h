@@ -6,7 +6,7 @@
 
 #include "platform/DrawContext.h"
 #include "vector/Layer.h"
-#include "view/DrawingView.h"
+#include "draw/DrawingView.h"
 
 class FakeView : public DrawingView {
 public:

@@ -2,7 +2,7 @@
 // arithmetic that zooming and scrolling are built from.
 #include <gtest/gtest.h>
 
-#include "view/Scalable.h"
+#include "draw/Scalable.h"
 #include "view/ViewRects.h"
 
 namespace {

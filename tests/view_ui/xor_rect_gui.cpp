@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "ViewFixture.h"
-#include "app/ui/QtDrawContext.h"
+#include "view/QtDrawContext.h"
 #include "vector/Chain.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QSettings>
 
-#include "app/FilePath.h"
-#include "app/UiHelpers.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/Autosave.h"

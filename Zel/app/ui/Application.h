@@ -17,7 +17,7 @@
 #include <QUrl>
 
 #include "app/ui/AppSettings.h"
-#include "app/ui/CommandRouter.h"
+#include "app/CommandRouter.h"
 #include "app/ui/ShortcutKeys.h"
 
 class CImageFrame;

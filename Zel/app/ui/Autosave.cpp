@@ -15,7 +15,7 @@
 #include <QLockFile>
 #include <QTemporaryFile>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "platform/Archive.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/ui/Autosave.h"
-#include "app/ui/CommandRouter.h"
+#include "app/CommandRouter.h"
 #include "app/ui/ToolbarIcons.h"
 #include "res/Resource.h"
 

@@ -17,7 +17,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
-#include "app/ui/CursorStatus.h"
+#include "app/CursorStatus.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/ToolsBar.h"
 #include "res/Resource.h"

@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/ui/CommandRouter.h"
+#include "app/CommandRouter.h"
 #include "app/ui/Resources.h"
 
 class CChildFrame;

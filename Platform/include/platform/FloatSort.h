@@ -1,6 +1,6 @@
 // Sorting of float arrays in place, as the line-width measurement needs it.
-#ifndef ZEL_APP_FLOATSORT_H
-#define ZEL_APP_FLOATSORT_H
+#ifndef PLATFORM_FLOATSORT_H
+#define PLATFORM_FLOATSORT_H
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/ui/CommandRouter.h"
+#include "app/CommandRouter.h"
 
 void CCommandMap::On(int id, std::function<void()> handler, UpdateRule update)
 {

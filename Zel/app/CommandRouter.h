@@ -4,8 +4,8 @@
 // their state: the first target with an update rule sets it; without a rule
 // an item is enabled when some target handles it and disabled otherwise, so
 // a command nobody implements yet shows greyed.
-#ifndef ZEL_APP_UI_COMMANDROUTER_H
-#define ZEL_APP_UI_COMMANDROUTER_H
+#ifndef ZEL_APP_COMMANDROUTER_H
+#define ZEL_APP_COMMANDROUTER_H
 
 #include <functional>
 #include <map>

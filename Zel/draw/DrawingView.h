@@ -4,14 +4,14 @@
 // drawing surface for inverted feedback. The view implements it; tests use
 // a small stand-in. Header only and free of Qt, so that the core library's
 // drawers can use it.
-#ifndef ZEL_VIEW_DRAWINGVIEW_H
-#define ZEL_VIEW_DRAWINGVIEW_H
+#ifndef ZEL_DRAW_DRAWINGVIEW_H
+#define ZEL_DRAW_DRAWINGVIEW_H
 
 #include <cmath>
 
 #include "platform/DrawContext.h"
-#include "view/DisplayOptions.h"
-#include "view/Scalable.h"
+#include "draw/DisplayOptions.h"
+#include "draw/Scalable.h"
 
 class CLayerList;
 

@@ -1,7 +1,7 @@
 // The cursor record the image view and the 3-D view write on every mouse
 // move and the status bar's coordinate pane shows.
-#ifndef ZEL_APP_UI_CURSORSTATUS_H
-#define ZEL_APP_UI_CURSORSTATUS_H
+#ifndef ZEL_APP_CURSORSTATUS_H
+#define ZEL_APP_CURSORSTATUS_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/ui/CursorStatus.h"
+#include "app/CursorStatus.h"
 
 #include "platform/TextFile.h"
 

@@ -1,8 +1,8 @@
 // The view's overlay switches: which of the document's data the view draws
 // over (and including) the image. The model drawers read them through the
 // view; the View > Overlay commands toggle them.
-#ifndef ZEL_VIEW_DISPLAYOPTIONS_H
-#define ZEL_VIEW_DISPLAYOPTIONS_H
+#ifndef ZEL_DRAW_DISPLAYOPTIONS_H
+#define ZEL_DRAW_DISPLAYOPTIONS_H
 
 #include "platform/WinTypes.h"
 

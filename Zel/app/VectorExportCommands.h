@@ -1,8 +1,8 @@
 // The File menu's Export Vector... command and the point layer export
 // command, without their window: the view's handlers call these. The file
 // is chosen through the UiServices file chooser.
-#ifndef ZEL_FORMATS_VECTOREXPORTCOMMANDS_H
-#define ZEL_FORMATS_VECTOREXPORTCOMMANDS_H
+#ifndef ZEL_APP_VECTOREXPORTCOMMANDS_H
+#define ZEL_APP_VECTOREXPORTCOMMANDS_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // polygon line (the vectorizer clips the region-of-interest polygons to the
 // image frame) and grouping closed lines into polygons with holes for the
 // shapefile export.
-#ifndef ZEL_VECTOR_POLYCHAINLIST_H
-#define ZEL_VECTOR_POLYCHAINLIST_H
+#ifndef ZEL_VECTORIZE_POLYCHAINLIST_H
+#define ZEL_VECTORIZE_POLYCHAINLIST_H
 
 #include <memory>
 #include <vector>

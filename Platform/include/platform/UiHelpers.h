@@ -1,8 +1,8 @@
 // Small helpers that long operations use to keep the user informed: the
 // wait cursor for a scope, the status-bar progress bar and the status text.
 // They speak through the installed UiServices, so batch runs stay silent.
-#ifndef ZEL_APP_UIHELPERS_H
-#define ZEL_APP_UIHELPERS_H
+#ifndef PLATFORM_UIHELPERS_H
+#define PLATFORM_UIHELPERS_H
 
 #include <string>
 

@@ -5,11 +5,11 @@
 //
 // Header only and free of Qt: the model drawers in the core library
 // (lines, control points) convert through it as well.
-#ifndef ZEL_VIEW_SCALABLE_H
-#define ZEL_VIEW_SCALABLE_H
+#ifndef ZEL_DRAW_SCALABLE_H
+#define ZEL_DRAW_SCALABLE_H
 
 #include "platform/WinTypes.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 // A width and a height in pixels.
 struct SIZE {

@@ -3,8 +3,8 @@
 // and ellipses exclude their right and bottom edges, polygons fill by
 // alternation, text is placed by its top-left corner). It draws on a widget
 // being painted or on a QImage, which needs no display.
-#ifndef ZEL_APP_UI_QTDRAWCONTEXT_H
-#define ZEL_APP_UI_QTDRAWCONTEXT_H
+#ifndef ZEL_VIEW_QTDRAWCONTEXT_H
+#define ZEL_VIEW_QTDRAWCONTEXT_H
 
 #include <memory>
 

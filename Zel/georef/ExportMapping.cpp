@@ -1,4 +1,4 @@
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 
 #include <algorithm>
 #include <cmath>

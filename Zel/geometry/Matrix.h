@@ -1,7 +1,7 @@
 // A small row-major 2-D matrix: element (r, c) lies at r x columns + c.
 // The B-spline smoothing keeps its table of basis functions in one.
-#ifndef ZEL_VECTOR_MATRIX_H
-#define ZEL_VECTOR_MATRIX_H
+#ifndef ZEL_GEOMETRY_MATRIX_H
+#define ZEL_GEOMETRY_MATRIX_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 
 #include "platform/UiServices.h"
 

@@ -1,4 +1,4 @@
-#include "formats/FeatureExport.h"
+#include "app/FeatureExport.h"
 
 #include "app/ZelDoc.h"
 

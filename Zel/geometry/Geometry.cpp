@@ -1,4 +1,4 @@
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 #include <climits>
 #include <cmath>

@@ -4,8 +4,8 @@
 // fit, world file), or through the triangulation of the control points.
 // Every writer of lines, points and notes takes its coordinates from one
 // of these, so that all formats map a vertex the same way.
-#ifndef ZEL_FORMATS_EXPORTMAPPING_H
-#define ZEL_FORMATS_EXPORTMAPPING_H
+#ifndef ZEL_GEOREF_EXPORTMAPPING_H
+#define ZEL_GEOREF_EXPORTMAPPING_H
 
 #include "platform/WinTypes.h"
 

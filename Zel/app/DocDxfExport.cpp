@@ -3,12 +3,12 @@
 // and the point and note writers (formats/FeatureExport.h).
 #include <string>
 
-#include "app/UiHelpers.h"
+#include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/DxfFile.h"
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "formats/ExportOptions.h"
-#include "formats/FeatureExport.h"
+#include "app/FeatureExport.h"
 
 namespace {
 
@@ -23,13 +23,7 @@ int CZelDoc::ColorToAci(COLORREF color)
 
 void CZelDoc::SetUnitFromName(const std::string &name)
 {
-    // Case-sensitive on purpose: "centimeter" is found through "meter".
-    if (name.find("Inch") != std::string::npos)
-        m_image.resolutionUnit = 2;
-    else if (name.find("meter") != std::string::npos)
-        m_image.resolutionUnit = 3;
-    else
-        m_image.resolutionUnit = 1;
+    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 void CZelDoc::WriteDxfLayerTable(TextFileWriter &file)
@@ -66,7 +60,7 @@ BOOL CZelDoc::ExportDxf(const char *path)
     CDxfExportOptions options(&facts);
     options.PresetFromStoredMethod(m_mappingMethod);
     CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
-    if (prompt && !m_quiet && !prompt->EditDxfOptions(options, *this))
+    if (prompt && !m_quiet && !prompt->EditDxfOptions(options, m_image))
         return TRUE;
     return ExportDxf(path, options);
 }

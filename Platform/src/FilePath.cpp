@@ -1,4 +1,4 @@
-#include "app/FilePath.h"
+#include "platform/FilePath.h"
 
 #include <sys/stat.h>
 

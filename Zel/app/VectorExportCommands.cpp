@@ -1,10 +1,10 @@
-#include "formats/VectorExportCommands.h"
+#include "app/VectorExportCommands.h"
 
-#include "app/FilePath.h"
-#include "app/UiHelpers.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
-#include "formats/FeatureExport.h"
+#include "app/FeatureExport.h"
 #include "platform/UiServices.h"
 
 const char *const kVectorExportFilter =

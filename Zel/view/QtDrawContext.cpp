@@ -1,4 +1,4 @@
-#include "app/ui/QtDrawContext.h"
+#include "view/QtDrawContext.h"
 
 #include <vector>
 

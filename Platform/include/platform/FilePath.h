@@ -1,8 +1,8 @@
 // A file path split into drive, directory, title and extension. Paths are
 // split on '/' and on '\', so Windows paths stored in old files still give
 // their file name.
-#ifndef ZEL_APP_FILEPATH_H
-#define ZEL_APP_FILEPATH_H
+#ifndef PLATFORM_FILEPATH_H
+#define PLATFORM_FILEPATH_H
 
 #include <string>
 

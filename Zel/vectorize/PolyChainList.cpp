@@ -1,4 +1,4 @@
-#include "vector/PolyChainList.h"
+#include "vectorize/PolyChainList.h"
 
 #include <algorithm>
 #include <cstdlib>

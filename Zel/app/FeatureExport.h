@@ -4,12 +4,12 @@
 // exports call those writers, with the same mapping the lines were written
 // through. Until the document holds points and notes they write no record,
 // so every export still gives a complete file of the lines.
-#ifndef ZEL_FORMATS_FEATUREEXPORT_H
-#define ZEL_FORMATS_FEATUREEXPORT_H
+#ifndef ZEL_APP_FEATUREEXPORT_H
+#define ZEL_APP_FEATUREEXPORT_H
 
 #include <string>
 
-#include "formats/ExportMapping.h"
+#include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
 
 class CZelDoc;

@@ -6,8 +6,8 @@
 // Several callers (B-spline smoothing, snapping, polygon building) depend on
 // exactly these float and double steps, so the build disables fused
 // multiply-add contraction and fast-math; do not reorder the expressions.
-#ifndef ZEL_VECTOR_GEOMETRY_H
-#define ZEL_VECTOR_GEOMETRY_H
+#ifndef ZEL_GEOMETRY_GEOMETRY_H
+#define ZEL_GEOMETRY_GEOMETRY_H
 
 #include <cstdint>
 

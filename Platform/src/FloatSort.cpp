@@ -1,4 +1,4 @@
-#include "app/FloatSort.h"
+#include "platform/FloatSort.h"
 
 #include <cmath>
 #include <utility>

@@ -54,3 +54,8 @@ void SetStatusText(const std::string &text)
 {
     Ui().SetStatusText(text);
 }
+
+bool CZelProgress::Cancelled() const
+{
+    return Ui().ProgressCancelled();
+}

@@ -27,6 +27,8 @@ public:
     void SetPos(int position);
     void SetStep(int step);
     void StepIt();
+    // The person asked the operation to stop (see UiServices::ProgressCancelled).
+    bool Cancelled() const;
 
 private:
     int m_low = 0;

@@ -31,6 +31,10 @@ public:
     virtual void ProgressSetPos(int pos) = 0;
     virtual void ProgressStep(int by = 1) = 0;
     virtual void ProgressEnd() = 0;
+    // Whether the person asked the long operation under way to stop (Esc
+    // while the progress bar shows). Long operations ask between steps and
+    // end early, keeping what they had finished; quiet services never stop.
+    virtual bool ProgressCancelled() { return false; }
 
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
-#include "vector/Geometry.h"
+#include "geometry/Geometry.h"
 
 IMPLEMENT_SERIAL(CLayer, nullptr, 1)
 IMPLEMENT_SERIAL(CLayerList, nullptr, 1)

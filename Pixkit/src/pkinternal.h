@@ -18,7 +18,7 @@ int pk_area_ok_wh(int imgWidth, int imgHeight, int x, int y, int w, int h);
 /* Bytes of one row of one plane: (width + 7) / 8 for 1 bit, width for 2 to
  * 8 bits, 2 x width for 9 to 16 bits; 0 over 16 bits. */
 int64_t pk_row_bytes(const CRasterImage *img);
-/* Byte offset of a plane (Part rule: 0 for plane 0, for a plane not below
+/* Byte offset of a plane (0 for plane 0, for a plane not below
  * the plane count and for depths over 16 bits). */
 int64_t pk_plane_offset(const CRasterImage *img, unsigned plane);
 /* Bytes of a block of planes x rows for a header, or -1 when a field is

@@ -178,35 +178,61 @@ TEST(Geometry, RectanglesAndSegments)
 
 // Every primitive with extreme and undefined coordinates: the sanitizer
 // build turns any undefined conversion or overflow into a failure.
+// Coordinates from damaged files or runaway edits (1e12, infinities, NaN)
+// must never reach undefined float-to-int casts (the sanitizer build checks
+// that) and must keep every result inside its documented range: booleans
+// stay 0 or 1, turns -1..1, distances never negative, angles within one
+// turn, integer conversions saturated, outer rectangles ordered.
 TEST(Geometry, ExtremeCoordinatesAreSafe)
 {
+    const auto isBool = [](BOOL b) { return b == TRUE || b == FALSE; };
+    const auto nonNegativeOrNaN = [](double d) { return std::isnan(d) || d >= 0.0; };
     const float values[] = {1e12f, -1e12f, kNaN, kInf, -kInf, 0.0f, 3.5f};
     for (float v : values) {
+        SCOPED_TRACE(v);
         const CPointf a(v, 0), b(0, v), c(v, v), d(-v, 1);
-        SignedArea2F(a, b, c);
-        IsCollinearF(a, b, c);
-        AreaPositiveF(a, b, c);
-        IsPointOnSegmentF(a, b, c);
-        SegmentsCrossProperly(a, b, c, d);
-        SegmentsIntersect(a, b, c, d);
+        // Any double is a valid area; the sanitizer build checks the arithmetic.
+        (void)SignedArea2F(a, b, c);
+        EXPECT_TRUE(isBool(IsCollinearF(a, b, c)));
+        EXPECT_TRUE(isBool(AreaPositiveF(a, b, c)));
+        EXPECT_TRUE(isBool(IsPointOnSegmentF(a, b, c)));
+        EXPECT_TRUE(isBool(SegmentsCrossProperly(a, b, c, d)));
+        EXPECT_TRUE(isBool(SegmentsIntersect(a, b, c, d)));
         CPointf out;
-        SegmentIntersection(a, b, c, d, &out);
-        CcwTurn(a, b, c);
-        PointDistanceF(a, c);
-        PointDistanceSquaredF(a, c);
-        DirectionAngle(a, c);
-        DirectionDifference(a, b, c, d);
-        float dist;
-        PointToSegmentDistance(c, a, b, &dist);
+        EXPECT_TRUE(isBool(SegmentIntersection(a, b, c, d, &out)));
+        const int turn = CcwTurn(a, b, c);
+        EXPECT_GE(turn, -1);
+        EXPECT_LE(turn, 1);
+        EXPECT_TRUE(nonNegativeOrNaN(PointDistanceF(a, c)));
+        EXPECT_TRUE(nonNegativeOrNaN(PointDistanceSquaredF(a, c)));
+        const double angle = DirectionAngle(a, c);
+        EXPECT_TRUE(std::isnan(angle) || (angle >= 0.0 && angle <= 6.3)) << angle;
+        EXPECT_TRUE(nonNegativeOrNaN(DirectionDifference(a, b, c, d)));
+        float dist = 0.0f;
+        const int where = PointToSegmentDistance(c, a, b, &dist);
+        EXPECT_TRUE(where == 0 || where == -1);
         CLineSegment s(a, c);
         s.ExtendEnd(v);
-        s.Intersects(CLineSegment(b, d));
-        s.GetIntersection(CLineSegment(b, d), &out);
+        EXPECT_TRUE(isBool(s.Intersects(CLineSegment(b, d))));
+        EXPECT_TRUE(isBool(s.GetIntersection(CLineSegment(b, d), &out)));
         const RECT r = CRectf(v, -v, v, v).GetOuterRect();
         EXPECT_LE(r.left, r.right);
         CRectf u;
         u.SetUnion(CRectf(v, v, v, v), CRectf());
-        RoundToInt(v);
-        TruncToInt(v);
+        if (!std::isnan(v)) {
+            EXPECT_LE(u.left, u.right);
+            EXPECT_LE(u.top, u.bottom);
+        }
+        const int rounded = RoundToInt(v), truncated = TruncToInt(v);
+        if (std::isnan(v)) {
+            EXPECT_EQ(truncated, 0);
+            EXPECT_EQ(rounded, 0);
+        } else if (v >= 1e12f) {
+            EXPECT_EQ(truncated, INT_MAX);
+            EXPECT_EQ(rounded, INT_MAX);
+        } else if (v <= -1e12f) {
+            EXPECT_EQ(truncated, INT_MIN);
+            EXPECT_EQ(rounded, INT_MIN);
+        }
     }
 }

@@ -2,7 +2,9 @@
 // entries of the formats that exist, and formats added later.
 #include <gtest/gtest.h>
 
+#include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
+#include "platform/UiServices.h"
 
 TEST(FormatRegistry, WriterByExtensionInEitherCase)
 {
@@ -93,4 +95,39 @@ TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
     // The import still takes the vector extensions as vector data.
     EXPECT_TRUE(IsVectorFilePath("/d/roads.SHP"));
     EXPECT_FALSE(IsVectorFilePath("/d/scan.tif"));
+}
+
+TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
+{
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    // No reader for the format: the import says so and changes nothing.
+    EXPECT_EQ(doc.ImportVector("/maps/roads.dxf"), FALSE);
+    EXPECT_EQ(rec.Messages(),
+              std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
+    EXPECT_TRUE(doc.m_vectorPath.empty());
+
+    struct GenReader : CVectorReader {
+        mutable std::string read;
+        int Id() const override { return kExportGen; }
+        const char *Description() const override { return "Line Files"; }
+        std::vector<std::string> Extensions() const override { return {"gen"}; }
+        BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
+        {
+            read = path;
+            EXPECT_EQ(toImage.kind, CExportMapping::kImage);
+            EXPECT_NE(target.lines, nullptr);
+            return path.find("bad") == std::string::npos;
+        }
+    } reader;
+    VectorFormats().AddReader(&reader);
+    EXPECT_EQ(doc.ImportVector("/maps/bad.GEN"), FALSE);
+    EXPECT_TRUE(doc.m_vectorPath.empty());
+    // Opening a file of a format with a reader imports it.
+    EXPECT_EQ(doc.OnOpenDocument("/maps/roads.Gen"), TRUE);
+    VectorFormats().RemoveReader(&reader);
+    EXPECT_EQ(reader.read, "/maps/roads.Gen");
+    EXPECT_EQ(doc.m_vectorPath, "/maps/roads.Gen");
+    EXPECT_EQ(rec.Messages().size(), 1u);
 }

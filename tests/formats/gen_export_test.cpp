@@ -6,7 +6,6 @@
 
 #include "formats/ExportTestSupport.h"
 #include "formats/GenFile.h"
-#include "formats/GenFile.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
-// The document's vector exports: the dispatcher by format code, the GEN,
-// PNT and XYZ exports with their options, the batch line exports and the
-// point exports. The DXF export is in formats/DocDxfExport.cpp.
+// The document's vector exports. The format registry chooses the writer;
+// here the document hands it its lists and image facts, fits the transform
+// the chosen mapping needs, and reports the outcome.
 //
 // Every export chooses its mapping (and fits its transform) before the
 // output file is created, and writes through a temporary file that is
@@ -8,13 +8,8 @@
 // leaves a partial file and never changes the document.
 #include "app/ZelDoc.h"
 
+#include "formats/FormatRegistry.h"
 #include "platform/UiHelpers.h"
-#include "formats/DxfFile.h"
-#include "georef/ExportMapping.h"
-#include "formats/ExportOptions.h"
-#include "app/FeatureExport.h"
-#include "formats/GenFile.h"
-#include "platform/TextFile.h"
 
 namespace {
 
@@ -25,16 +20,6 @@ BOOL ReportUnsupportedFormat(const CZelDoc &doc)
 {
     doc.Report("This vector format cannot be written by this version of the program.", MsgIcon::Error);
     return FALSE;
-}
-
-// The installed prompt shows the dialog; without one, and always in batch
-// runs, the options keep their initial values as if OK was pressed.
-template <class Options, class Ask> bool AskOptions(const CZelDoc &doc, Options &options, Ask ask)
-{
-    CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
-    if (!prompt || doc.m_quiet)
-        return true;
-    return ask(*prompt, options);
 }
 
 enum MappingStatus { kMappingReady, kFitFailed, kTfwFailed, kTrianglesFailed };
@@ -48,11 +33,21 @@ bool EnsureTriangles(CZelDoc &doc)
     return doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE) && !doc.m_triangles.IsEmpty();
 }
 
+CExportMapping Identity()
+{
+    const double x[4] = {1, 0, 0, 0}, y[4] = {0, 1, 0, 0};
+    return CExportMapping::Records(x, y, kTransformBilinear);
+}
+
 // The mapping of a method, its transform fitted now.
-MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, CExportMapping *mapping)
+MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWhenMissing, CExportMapping *mapping)
 {
     switch (method) {
     case MappingMethod::BiLinear: {
+        if (identityWhenMissing && doc.m_controlPts.GetCount() <= 2) {
+            *mapping = Identity();
+            return kMappingReady;
+        }
         double x[4], y[4];
         if (!doc.FitBilinearTransform(x, y))
             return kFitFailed;
@@ -60,6 +55,10 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, CExportMapping 
         return kMappingReady;
     }
     case MappingMethod::UseTfw: {
+        if (identityWhenMissing && !doc.m_tfw.IsPresent()) {
+            *mapping = Identity();
+            return kMappingReady;
+        }
         double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
         if (!doc.m_tfw.GetAffine(x, y, FALSE))
             return kTfwFailed;
@@ -80,32 +79,102 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, CExportMapping 
     }
 }
 
-// The batch exports' scales: DXF units of the image's resolution when both
-// resolutions are positive, else pixels; y mirrored inside the workspace.
-CExportMapping BatchDxfMapping(const CZelDoc &doc)
+CExportSource SourceOf(const CZelDoc &doc)
 {
-    const float yOffset = static_cast<float>(doc.m_workspace.top + doc.m_workspace.bottom);
-    const float xRes = doc.m_image.xResolution, yRes = doc.m_image.yResolution;
-    if (xRes > 0.0f && yRes > 0.0f)
-        return CExportMapping::Scaled(1.0f / xRes, -1.0f / yRes, 0.0f, yOffset / yRes);
-    return CExportMapping::Scaled(1.0f, -1.0f, 0.0f, yOffset);
+    CExportSource source;
+    source.lines = &doc.m_lines;
+    source.points = &doc.m_points;
+    source.notes = &doc.m_notes;
+    source.layers = &doc.m_layers;
+    source.workspace = doc.m_workspace;
+    source.imageWidth = doc.m_image.width;
+    source.imageHeight = doc.m_image.height;
+    source.xResolution = doc.m_image.xResolution;
+    source.yResolution = doc.m_image.yResolution;
+    source.resolutionUnit = doc.m_image.resolutionUnit;
+    return source;
 }
 
-// GEN of the batch form: blocks separated by a line end, "END" after the
-// last; a line without vertices leaves an empty line.
-void WriteBatchGen(const CChainList &lines, TextFileWriter &file, const CExportMapping &mapping)
+const CVectorWriter &Writer(int code)
 {
-    bool first = true;
-    for (const CChain *c : lines) {
-        if (!first)
-            file.Write("\n");
-        first = false;
-        if (mapping.kind == CExportMapping::kRecords)
-            c->ExportMapped(file, mapping.xCoef, mapping.yCoef, mapping.order, 0);
-        else
-            c->Export(file, 0);
+    return *VectorFormats().WriterById(code);
+}
+
+BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *path, const CExportOptionsModel &options)
+{
+    const std::string target = path ? path : "";
+    const CExportSource source = SourceOf(doc);
+    const CMappingRequest request = writer.Mapping(options, source);
+    if (request.remember)
+        doc.m_mappingMethod = MappingMethodToStored(request.method);
+    CBusyCursor busy;
+
+    CExportMapping mapping = request.mapping;
+    if (!request.given) {
+        const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
+        if (status != kMappingReady) {
+            doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : kBadControlPoints, MsgIcon::Question);
+            return FALSE;
+        }
     }
-    file.Write("\nEND\n");
+    const CVectorWriteResult result = writer.Write(target, source, mapping, writer.Settings(options));
+    if (result.status == WriteStatus::Unmapped) {
+        doc.Report(kBadControlPoints, MsgIcon::Question);
+        return FALSE;
+    }
+    if (result.status != WriteStatus::Written) {
+        doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
+        return FALSE;
+    }
+    if (result.linesSaved)
+        doc.m_lines.m_modified = FALSE;
+    // A vertically flipped file holds mirrored values: it is not the
+    // document's file.
+    if (request.given || request.method != MappingMethod::VerticalFlip) {
+        if (writer.Remembers() == RememberedPath::VectorFile)
+            doc.m_vectorPath = target;
+        else if (writer.Remembers() == RememberedPath::PointFile)
+            doc.m_pointPath = target;
+    }
+    return TRUE;
+}
+
+// The export with options: the installed prompt shows the format's dialog;
+// without one, and always in batch runs, the options keep their initial
+// values as if OK was pressed.
+BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *path)
+{
+    CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
+    CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
+    if (prompt && !doc.m_quiet && !writer.EditOptions(*prompt, options, doc.m_image))
+        return TRUE;
+    return ExportWithOptions(doc, writer, path, options);
+}
+
+// The point layer's codes: 0 PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
+const CVectorWriter *PointLayerWriter(int code)
+{
+    static const int kFormats[] = {kExportPnt, kExportDxf, kExportMif, kExportShape, kExportXyz};
+    if (code < 0 || code >= static_cast<int>(sizeof kFormats / sizeof kFormats[0]))
+        return nullptr;
+    return VectorFormats().WriterById(kFormats[code]);
+}
+
+CVectorWriteSettings LinesOnly(BOOL idAsZ)
+{
+    CVectorWriteSettings settings;
+    settings.points = settings.notes = FALSE;
+    settings.idAsZ = idAsZ;
+    settings.batchForm = true;
+    return settings;
+}
+
+CVectorWriteSettings PointsOnly(BOOL idAsZ)
+{
+    CVectorWriteSettings settings;
+    settings.lines = settings.notes = FALSE;
+    settings.idAsZ = idAsZ;
+    return settings;
 }
 
 } // namespace
@@ -116,169 +185,63 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.controlPointCount = m_controlPts.GetCount();
     facts.worldTransform = m_tfw.IsPresent();
     facts.hasLines = !m_lines.IsEmpty();
-    facts.hasPoints = DocumentHasPoints(*this);
-    facts.hasNotes = DocumentHasNotes(*this);
+    facts.hasPoints = !m_points.IsEmpty();
+    facts.hasNotes = !m_notes.IsEmpty();
     facts.storedMappingMethod = m_mappingMethod;
     return facts;
 }
 
-BOOL CZelDoc::ExportVector(const char *path, int code)
+void CZelDoc::SetUnitFromName(const std::string &name)
 {
-    switch (code) {
-    case kExportGen:
-        return ExportGenFile(path);
-    case kExportDxf:
-        return ExportDxf(path);
-    case kExportXyz:
-        return ExportXyz(path);
-    case kExportPnt:
-        return ExportPointFile(path);
-    case kExportMif:
-    case kExportShape:
-    case kExportSdl:
-    case kExportIges:
-    case kExportSvg:
-    default:
-        return ReportUnsupportedFormat(*this);
-    }
+    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
-// --- GEN lines ---
+BOOL CZelDoc::ExportVector(const char *path, int code)
+{
+    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    if (!writer)
+        return ReportUnsupportedFormat(*this);
+    return ExportWithDialog(*this, *writer, path);
+}
 
 BOOL CZelDoc::ExportGenFile(const char *path)
 {
-    const CExportFacts facts = GetExportFacts();
-    CArcExportOptions options(&facts);
-    if (!AskOptions(*this, options, [](CExportOptionsPrompt &p, CArcExportOptions &o) { return p.EditArcOptions(o); }))
-        return TRUE;
-    return ExportGenFile(path, options);
+    return ExportWithDialog(*this, Writer(kExportGen), path);
 }
 
 BOOL CZelDoc::ExportGenFile(const char *path, const CArcExportOptions &options)
 {
-    const std::string target = path ? path : "";
-    const MappingMethod method = options.Method();
-    m_mappingMethod = MappingMethodToStored(method);
-    CBusyCursor busy;
-
-    CExportMapping mapping;
-    if (PrepareMapping(*this, method, &mapping) != kMappingReady) {
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    BOOL unmapped = FALSE;
-    BOOL ok;
-    switch (mapping.kind) {
-    case CExportMapping::kImage:
-        ok = m_lines.WriteGenFile(target.c_str(), options.saveIdAsInteger, nullptr, nullptr, 0);
-        break;
-    case CExportMapping::kRecords:
-        ok = m_lines.WriteGenFile(target.c_str(), options.saveIdAsInteger, mapping.xCoef, mapping.yCoef,
-                                  mapping.order);
-        break;
-    case CExportMapping::kTriangles:
-        ok = m_lines.WriteGenFileTriangulated(target.c_str(), options.saveIdAsInteger, mapping.triangles, &unmapped);
-        break;
-    default:
-        // The vertical flip writes mirrored values of the lines without
-        // touching them; they are not saved by it.
-        ok = WriteGenLines(m_lines, target, options.saveIdAsInteger, mapping, &unmapped);
-        break;
-    }
-    if (unmapped) {
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    if (!ok) {
-        Report("Error saving line data.", MsgIcon::Error);
-        return FALSE;
-    }
-    if (method != MappingMethod::VerticalFlip)
-        m_vectorPath = target;
-    return TRUE;
+    return ExportWithOptions(*this, Writer(kExportGen), path, options);
 }
-
-// --- PNT points ---
 
 BOOL CZelDoc::ExportPointFile(const char *path)
 {
-    const CExportFacts facts = GetExportFacts();
-    CArcExportOptions options(&facts);
-    if (!AskOptions(*this, options, [](CExportOptionsPrompt &p, CArcExportOptions &o) { return p.EditArcOptions(o); }))
-        return TRUE;
-    return ExportPointFile(path, options);
+    return ExportWithDialog(*this, Writer(kExportPnt), path);
 }
 
 BOOL CZelDoc::ExportPointFile(const char *path, const CArcExportOptions &options)
 {
-    const std::string target = path ? path : "";
-    const MappingMethod method = options.Method();
-    m_mappingMethod = MappingMethodToStored(method);
-    CBusyCursor busy;
-
-    CExportMapping mapping;
-    switch (PrepareMapping(*this, method, &mapping)) {
-    case kMappingReady:
-        break;
-    case kTfwFailed:
-        Report("Error applying TFW parameters.", MsgIcon::Question);
-        return FALSE;
-    default:
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    BOOL unmapped = FALSE;
-    if (!WritePointFile(*this, target, options.saveIdAsInteger, mapping, &unmapped)) {
-        Report(unmapped ? kBadControlPoints : "Error saving point data.",
-               unmapped ? MsgIcon::Question : MsgIcon::Error);
-        return FALSE;
-    }
-    if (method != MappingMethod::VerticalFlip)
-        m_pointPath = target;
-    return TRUE;
+    return ExportWithOptions(*this, Writer(kExportPnt), path, options);
 }
-
-// --- XYZ lines and points ---
 
 BOOL CZelDoc::ExportXyz(const char *path)
 {
-    const CExportFacts facts = GetExportFacts();
-    CXyzExportOptions options(&facts);
-    if (!AskOptions(*this, options, [](CExportOptionsPrompt &p, CXyzExportOptions &o) { return p.EditXyzOptions(o); }))
-        return TRUE;
-    return ExportXyz(path, options);
+    return ExportWithDialog(*this, Writer(kExportXyz), path);
 }
 
 BOOL CZelDoc::ExportXyz(const char *path, const CXyzExportOptions &options)
 {
-    CBusyCursor busy;
-    CExportMapping mapping;
-    switch (PrepareMapping(*this, options.Method(), &mapping)) {
-    case kMappingReady:
-        break;
-    case kTfwFailed:
-        Report("Can not apply TFW data. XYZ file not saved.", MsgIcon::Question);
-        return FALSE;
-    default:
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    TextFileWriter file(path ? path : "");
-    if (!file.IsOpen()) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    // All lines first, then all points, into the one file.
-    if ((options.lines && !WriteXyzLines(m_lines, file, mapping)) ||
-        (options.points && !WriteXyzPointRecords(*this, file, mapping))) {
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    if (!file.Close()) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    return TRUE;
+    return ExportWithOptions(*this, Writer(kExportXyz), path, options);
+}
+
+BOOL CZelDoc::ExportDxf(const char *path)
+{
+    return ExportWithDialog(*this, Writer(kExportDxf), path);
+}
+
+BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
+{
+    return ExportWithOptions(*this, Writer(kExportDxf), path, options);
 }
 
 // --- Batch line exports ---
@@ -286,30 +249,21 @@ BOOL CZelDoc::ExportXyz(const char *path, const CXyzExportOptions &options)
 BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
 {
     (void)regions; // closed lines as regions: the MIF and shapefile writers
-    if (code != kExportGen && code != kExportDxf)
+    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(*this);
-    TextFileWriter file(path ? path : "");
-    if (!file.IsOpen()) {
+    const CExportSource source = SourceOf(*this);
+    // Batch runs keep the IDs out of the coordinates; points and notes are
+    // not written.
+    const CVectorWriteSettings settings = LinesOnly(m_quiet ? FALSE : TRUE);
+    const std::string target = path ? path : "";
+    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
+        WriteStatus::Written) {
         Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
-    if (code == kExportGen) {
-        WriteBatchGen(m_lines, file, CExportMapping::Image());
-    } else {
-        // Batch runs keep the IDs out of the coordinates; points and notes
-        // are not written.
-        const CExportMapping mapping = BatchDxfMapping(*this);
-        const BOOL idAsZ = m_quiet ? FALSE : TRUE;
-        WriteDxfHeaderMapped(file, mapping);
-        WriteDxfLines(m_lines, file, mapping, idAsZ, &m_layers);
-        WriteDxfEnd(file);
-    }
-    if (!file.Close()) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    if (code == kExportGen)
-        m_vectorPath = path;
+    if (writer->Remembers() == RememberedPath::VectorFile)
+        m_vectorPath = target;
     return TRUE;
 }
 
@@ -318,38 +272,26 @@ BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
     (void)regions;
     // Without control points or a world file: the identity, written in
     // the mapped form.
-    const double identityX[4] = {1, 0, 0, 0}, identityY[4] = {0, 1, 0, 0};
-    CExportMapping mapping = CExportMapping::Records(identityX, identityY, kTransformBilinear);
+    CExportMapping mapping = Identity();
     if (m_controlPts.GetCount() >= 3) {
         // A failed fit returns without a message of its own: the batch
         // log records the failed command.
-        if (PrepareMapping(*this, MappingMethod::BiLinear, &mapping) != kMappingReady)
+        if (PrepareMapping(*this, MappingMethod::BiLinear, false, &mapping) != kMappingReady)
             return FALSE;
     } else if (m_tfw.IsPresent()) {
-        if (PrepareMapping(*this, MappingMethod::UseTfw, &mapping) != kMappingReady) {
+        if (PrepareMapping(*this, MappingMethod::UseTfw, false, &mapping) != kMappingReady) {
             Report("Error applying TFW data, data not saved.", MsgIcon::Question);
             return FALSE;
         }
     }
-    if (code != kExportGen && code != kExportDxf)
+    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(*this);
 
     BOOL idAsZ = FALSE;
-    if (code == kExportDxf && !m_quiet)
+    if (writer->OffersIdAsZ() && !m_quiet)
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    TextFileWriter file(path ? path : "");
-    if (!file.IsOpen()) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    if (code == kExportGen) {
-        WriteBatchGen(m_lines, file, mapping);
-    } else {
-        WriteDxfHeaderMapped(file, mapping);
-        WriteDxfLines(m_lines, file, mapping, idAsZ, &m_layers);
-        WriteDxfEnd(file);
-    }
-    if (!file.Close()) {
+    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(idAsZ)).status != WriteStatus::Written) {
         Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
@@ -360,74 +302,44 @@ BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
 
 BOOL CZelDoc::ExportPoints(const char *path, int code)
 {
-    const std::string target = path ? path : "";
-    switch (code) {
-    case 0:
-        if (!WritePointFile(*this, target, TRUE, CExportMapping::Image(), nullptr)) {
-            Report("Error saving point data.", MsgIcon::Error);
-            return FALSE;
-        }
-        m_pointPath = target;
-        return TRUE;
-    case 1: {
-        // Units of the image's resolution when both are positive; y is not mirrored.
-        const float xRes = m_image.xResolution, yRes = m_image.yResolution;
-        const CExportMapping mapping = (xRes > 0.0f && yRes > 0.0f)
-                                           ? CExportMapping::Scaled(1.0f / xRes, 1.0f / yRes, 0.0f, 0.0f)
-                                           : CExportMapping::Scaled(1.0f, 1.0f, 0.0f, 0.0f);
-        TextFileWriter file(target);
-        if (!file.IsOpen())
-            return FALSE;
-        WriteDxfHeaderMapped(file, mapping);
-        WriteDxfPointEntities(*this, file, mapping, TRUE);
-        WriteDxfEnd(file);
-        return file.Close() ? TRUE : FALSE;
-    }
-    case 4: {
-        TextFileWriter file(target);
-        if (!file.IsOpen())
-            return FALSE;
-        WriteXyzPointRecords(*this, file, CExportMapping::Image());
-        return file.Close() ? TRUE : FALSE;
-    }
-    default:
+    const CVectorWriter *writer = PointLayerWriter(code);
+    if (!writer)
         return ReportUnsupportedFormat(*this);
+    const std::string target = path ? path : "";
+    const CExportSource source = SourceOf(*this);
+    // The point layer's own file reports its failure and becomes the
+    // document's point file.
+    const bool ownFile = writer->Remembers() == RememberedPath::PointFile;
+    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer), PointsOnly(TRUE)).status !=
+        WriteStatus::Written) {
+        if (ownFile)
+            Report(writer->WriteFailedMessage(), MsgIcon::Error);
+        return FALSE;
     }
+    if (ownFile)
+        m_pointPath = target;
+    return TRUE;
 }
 
 BOOL CZelDoc::ExportGeoPoints(const char *path, int code)
 {
-    const std::string target = path ? path : "";
     if (m_controlPts.GetCount() <= 2) {
         Report("Need more than 3 control points to do the mapping.", MsgIcon::Question);
         return FALSE;
     }
     CExportMapping mapping;
-    if (PrepareMapping(*this, MappingMethod::BiLinear, &mapping) != kMappingReady) {
+    if (PrepareMapping(*this, MappingMethod::BiLinear, false, &mapping) != kMappingReady) {
         Report(kBadControlPoints, MsgIcon::Question);
         return FALSE;
     }
-    switch (code) {
-    case 0:
-        return WritePointFile(*this, target, TRUE, mapping, nullptr);
-    case 1: {
-        const BOOL idAsZ = Ui().AskYesNo("Save point ID as Z value?", Answer::Yes) == Answer::Yes ? TRUE : FALSE;
-        TextFileWriter file(target);
-        if (!file.IsOpen())
-            return FALSE;
-        WriteDxfHeaderMapped(file, mapping);
-        WriteDxfPointEntities(*this, file, mapping, idAsZ);
-        WriteDxfEnd(file);
-        return file.Close() ? TRUE : FALSE;
-    }
-    case 4: {
-        TextFileWriter file(target);
-        if (!file.IsOpen())
-            return FALSE;
-        WriteXyzPointRecords(*this, file, mapping);
-        return file.Close() ? TRUE : FALSE;
-    }
-    default:
+    const CVectorWriter *writer = PointLayerWriter(code);
+    if (!writer)
         return ReportUnsupportedFormat(*this);
-    }
+    BOOL idAsZ = TRUE;
+    if (writer->OffersIdAsZ())
+        idAsZ = Ui().AskYesNo("Save point ID as Z value?", Answer::Yes) == Answer::Yes ? TRUE : FALSE;
+    return writer->Write(path ? path : "", SourceOf(*this), mapping, PointsOnly(idAsZ)).status ==
+                   WriteStatus::Written
+               ? TRUE
+               : FALSE;
 }

@@ -4,7 +4,7 @@
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
-#include "app/FeatureExport.h"
+#include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
 
 const char *const kVectorExportFilter =
@@ -58,7 +58,7 @@ std::string ProposedPointExportName(const CZelDoc &doc)
 
 BOOL RunExportVectorCommand(CZelDoc &doc)
 {
-    std::string path = Ui().ChooseSaveFile("Export Vector", kVectorExportFilter, ProposedVectorExportName(doc));
+    std::string path = Ui().ChooseSaveFile("Export Vector", FilterText(VectorExportFilters()), ProposedVectorExportName(doc));
     if (path.empty())
         return TRUE;
     path = WithDefaultExtension(path, "gen");
@@ -72,7 +72,7 @@ BOOL RunExportVectorCommand(CZelDoc &doc)
 
 bool CanExportPointLayer(const CZelDoc &doc)
 {
-    return DocumentHasPoints(doc);
+    return !doc.m_points.IsEmpty();
 }
 
 BOOL RunExportPointLayerCommand(CZelDoc &doc)
@@ -80,7 +80,7 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     bool mapped = false;
     if (doc.m_controlPts.GetCount() >= 3)
         mapped = Ui().AskYesNo("Apply mapping using the selected control points?", Answer::Yes) == Answer::Yes;
-    std::string path = Ui().ChooseSaveFile("Export Point Layer", kPointExportFilter, ProposedPointExportName(doc));
+    std::string path = Ui().ChooseSaveFile("Export Point Layer", FilterText(PointExportFilters()), ProposedPointExportName(doc));
     if (path.empty())
         return TRUE;
     path = WithDefaultExtension(path, "pnt");

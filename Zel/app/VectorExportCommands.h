@@ -10,7 +10,8 @@
 
 class CZelDoc;
 
-// The Save dialogs' filters.
+// The Save dialogs' filters of every format, built or not. The commands
+// offer only the formats the registry has (formats/FormatRegistry.h).
 extern const char *const kVectorExportFilter;
 extern const char *const kPointExportFilter;
 

@@ -1,6 +1,7 @@
 #include "app/ZelDoc.h"
 
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,6 +96,13 @@ void CZelDoc::SetPickRadiusFromWorkspace()
 BOOL CZelDoc::OnOpenDocument(const char *path)
 {
     CBusyCursor busy;
+    if (!IsProjectPath(path) && VectorFormats().ReaderForPath(path ? path : "")) {
+        // A vector file opens as a document of its data alone.
+        if (!ImportVector(path))
+            return FALSE;
+        m_pathName = path;
+        return TRUE;
+    }
     if (IsProjectPath(path)) {
         if (!OpenProject(path))
             return FALSE;

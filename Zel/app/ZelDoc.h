@@ -200,7 +200,8 @@ public:
     BOOL MeasureLineWidths(CChainList *list, int maxRun);
 
     // --- Vector export ---
-    // (Zel/app/DocExport.cpp, Zel/formats/DocDxfExport.cpp.) Only the lists
+    // (Zel/app/DocExport.cpp; the writers are chosen through the format
+    // registry, formats/FormatRegistry.h.) Only the lists
     // of the visible layers are written. A failure shows one message and
     // returns FALSE, and leaves no file behind (files are written to a
     // temporary file renamed into place at the end; transforms are fitted
@@ -232,17 +233,11 @@ public:
     // PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
     BOOL ExportPoints(const char *path, int code);
     BOOL ExportGeoPoints(const char *path, int code);
-    // The DXF sections up to the opening of the entities, the extents those
-    // of the workspace as written: unmapped (null records or order 0),
-    // through transform records, through the triangulation, or through any
-    // export mapping. FALSE only when a corner cannot be mapped.
-    BOOL WriteDxfHeader(TextFileWriter &file, const double *xCoef, const double *yCoef, int order);
-    BOOL WriteDxfHeaderTriangulated(TextFileWriter &file, const CTriangleList *triangles);
-    BOOL WriteDxfHeaderMapped(TextFileWriter &file, const struct CExportMapping &mapping);
-    // The LAYER table with every layer and its colour; nothing for an empty table.
-    void WriteDxfLayerTable(TextFileWriter &file);
-    // The DXF colour number of a colour (1..9; 3 for black and the rest).
-    static int ColorToAci(COLORREF color);
+    // --- Vector import (Zel/app/DocImport.cpp) ---
+    // Reads a vector file through the reader the format registry has for
+    // its extension; without one, says that the format cannot be imported.
+    // FALSE after a failure that has been reported.
+    BOOL ImportVector(const char *path);
     // Resolution unit 2 when the name contains "Inch", else 3 when it
     // contains "meter", else 1.
     void SetUnitFromName(const std::string &name);

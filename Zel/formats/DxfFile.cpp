@@ -145,21 +145,3 @@ void WriteDxfEnd(TextFileWriter &file)
 {
     file.Write("0\nENDSEC\n0\nEOF\n");
 }
-
-BOOL CChainList::WriteDxfChains(TextFileWriter &file, float sx, float sy, float ox, float oy, BOOL idAsZ,
-                                const CLayerList *layers) const
-{
-    return WriteDxfLines(*this, file, CExportMapping::Scaled(sx, sy, ox, oy), idAsZ, layers);
-}
-
-BOOL CChainList::WriteDxfChainsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int order,
-                                      BOOL idAsZ, const CLayerList *layers) const
-{
-    return WriteDxfLines(*this, file, CExportMapping::Records(xCoef, yCoef, order), idAsZ, layers);
-}
-
-BOOL CChainList::WriteDxfChainsTriangulated(TextFileWriter &file, const CTriangleList *triangles, BOOL idAsZ,
-                                            const CLayerList *layers) const
-{
-    return WriteDxfLines(*this, file, CExportMapping::Triangles(triangles), idAsZ, layers);
-}

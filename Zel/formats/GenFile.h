@@ -1,6 +1,5 @@
-// GEN line files and XYZ lines of a line list, through any export mapping.
-// The CChainList writers and the document's exports (the vertical flip
-// among them) all come here.
+// GEN line files and XYZ lines of a line list, through any export mapping
+// (the GEN and XYZ writers of the format registry use them).
 #ifndef ZEL_FORMATS_GENFILE_H
 #define ZEL_FORMATS_GENFILE_H
 
@@ -16,6 +15,11 @@
 // (*unmapped, when given, tells which); no file is left behind then.
 BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIntegers,
                    const CExportMapping &mapping, BOOL *unmapped);
+
+// The block form of scripts and batch runs: "%d" IDs, blocks separated by
+// a line end, "END" after the last; a line without vertices leaves an
+// empty line. FALSE when the file cannot be written or a vertex mapped.
+BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const CExportMapping &mapping);
 
 // "x y ID" per vertex of every line into an open file. FALSE only when a
 // vertex cannot be mapped.

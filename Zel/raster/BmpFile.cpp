@@ -1,4 +1,5 @@
 #include "raster/BmpFile.h"
+#include "raster/ImageReader.h"
 
 #include "platform/SafeFile.h"
 #include "raster/ImageFile.h"
@@ -342,4 +343,35 @@ int ReadBmpImage(const char *path, CRasterImage *image)
     if (result != BMP_READ_OK)
         ResetImageRecord(image);
     return result;
+}
+
+namespace {
+
+// "BM": Windows bitmaps, with a message for each of the reader's failures.
+class CBmpImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_BMP; }
+    const char *Name() const override { return "BMP"; }
+    std::vector<std::string> Extensions() const override { return {"bmp"}; }
+    bool Recognises(const unsigned char *b, int n) const override { return n >= 2 && b[0] == 'B' && b[1] == 'M'; }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
+             bool) const override
+    {
+        const int r = info->readerResult = ReadBmpImage(path, image);
+        switch (r) {
+        case BMP_ERROR_READ: reporter.Message("Error reading this BMP image file.", MsgIcon::None); break;
+        case BMP_ERROR_MEMORY: reporter.Message("Error, Out of memory.", MsgIcon::None); break;
+        case BMP_ERROR_FORMAT: reporter.Message("Invalid image parameters or wrong BMP format.", MsgIcon::None); break;
+        default: break;
+        }
+        return r > 0 ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &BmpImageReader()
+{
+    static const CBmpImageReader reader;
+    return reader;
 }

@@ -1,4 +1,5 @@
 #include "raster/GifFile.h"
+#include "raster/ImageReader.h"
 
 #include <cstring>
 #include <memory>
@@ -369,4 +370,32 @@ int ReadGifImage(const char *path, CRasterImage *image)
     if (!result)
         ResetImageRecord(image);
     return result;
+}
+
+namespace {
+
+// "GIF8": GIF.
+class CGifImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_GIF; }
+    const char *Name() const override { return "GIF"; }
+    std::vector<std::string> Extensions() const override { return {"gif"}; }
+    bool Recognises(const unsigned char *b, int n) const override
+    {
+        return n >= 4 && std::memcmp(b, "GIF8", 4) == 0;
+    }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &, CImageReadInfo *info,
+             bool) const override
+    {
+        info->readerResult = ReadGifImage(path, image);
+        return info->readerResult > 0 ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &GifImageReader()
+{
+    static const CGifImageReader reader;
+    return reader;
 }

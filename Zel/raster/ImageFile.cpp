@@ -5,15 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <png.h>
-
 #include "platform/UiHelpers.h"
-#include "raster/BmpFile.h"
-#include "raster/GifFile.h"
+#include "raster/ImageReader.h"
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
-#include "raster/RawFile.h"
-#include "raster/RlcFile.h"
 #include "raster/TiffFile.h"
 
 namespace {
@@ -41,65 +36,20 @@ int ReadFileStart(const char *path, unsigned char *bytes, size_t n)
     return static_cast<int>(got);
 }
 
-void ShowBmpReadError(int result, const CImageFileReporter &reporter)
-{
-    switch (result) {
-    case BMP_ERROR_READ: reporter.Message("Error reading this BMP image file.", MsgIcon::None); break;
-    case BMP_ERROR_MEMORY: reporter.Message("Error, Out of memory.", MsgIcon::None); break;
-    case BMP_ERROR_FORMAT: reporter.Message("Invalid image parameters or wrong BMP format.", MsgIcon::None); break;
-    default: break;
-    }
-}
-
-// The reader of the file's format, with the messages of its result. TIFF
-// failures are reported only for the document's own image.
+// The reader of the file's format, chosen by name (RLC) or by content.
 int ReadByFormat(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
                  bool documentImage)
 {
-    if (IsRlcPath(path)) {
-        info->rlc = true;
-        info->readerResult = ReadRlcImage(path, image);
-        return info->readerResult > 0 ? 1 : 0;
+    const CImageReader *reader = ImageReaderClaiming(path);
+    if (!reader) {
+        info->fileType = GetImageFileType(path);
+        reader = ImageReaderById(info->fileType);
     }
-    info->fileType = GetImageFileType(path);
-    int r = 0;
-    switch (info->fileType) {
-    case IMAGE_FILE_TIFF:
-        info->orientation = 1;
-        r = ReadTiffImage(path, image, &info->orientation);
-        info->readerResult = r;
-        if (r != TIFF_READ_OK) {
-            if (documentImage)
-                ShowTiffReadError(r, reporter);
-            return 0;
-        }
-        return 1;
-    case IMAGE_FILE_BMP:
-        r = info->readerResult = ReadBmpImage(path, image);
-        if (r > 0)
-            return 1;
-        ShowBmpReadError(r, reporter);
-        return 0;
-    case IMAGE_FILE_RAW_HEADER:
-        r = info->readerResult = ReadRawImageByHeader(path, image);
-        return r == 1 ? 1 : 0;
-    case IMAGE_FILE_JPEG:
-        r = info->readerResult = ReadJpegImage(path, image);
-        if (r == JPEG_CANNOT_OPEN)
-            reporter.Message("can't open file", MsgIcon::None);
-        return r == JPEG_OK ? 1 : 0;
-    case IMAGE_FILE_PNG:
-        r = info->readerResult = ReadPngImage(path, image);
-        if (r == PNG_READ_NO_PALETTE_MEMORY)
-            reporter.Message("Not enough memory for color map.", MsgIcon::None);
-        return r == PNG_READ_OK ? 1 : 0;
-    case IMAGE_FILE_GIF:
-        r = info->readerResult = ReadGifImage(path, image);
-        return r > 0 ? 1 : 0;
-    default:
+    if (!reader) {
         reporter.Message(kUnknownFormat, MsgIcon::None);
         return 0;
     }
+    return reader->Read(path, image, reporter, info, documentImage);
 }
 
 int Mirror(CRasterImage *image, int mode)
@@ -113,28 +63,19 @@ int GetImageFileType(const char *path)
 {
     if (!path)
         return IMAGE_FILE_UNKNOWN;
-    unsigned char b[8] = {};
-    const int n = ReadFileStart(path, b, sizeof b);
+    unsigned char head[kImageHeadBytes] = {};
+    const int n = ReadFileStart(path, head, sizeof head);
     if (n < 0)
         return IMAGE_FILE_UNKNOWN;
-    if (n >= 2 && ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I')))
-        return IMAGE_FILE_TIFF;
-    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
-        return IMAGE_FILE_BMP;
-    if (n >= 2 && b[0] == 'F' && b[1] == 'I')
-        return IMAGE_FILE_RAW_HEADER;
-    if (n >= 5 && std::memcmp(b, "STACK", 5) == 0)
+    for (const CImageReader *r : ImageReaders())
+        if (r->Recognises(head, n))
+            return r->Id();
+    // Known kinds that no reader takes.
+    if (n >= 5 && std::memcmp(head, "STACK", 5) == 0)
         return IMAGE_FILE_STACK;
-    if (n >= 2 && b[0] == 0xFF && b[1] == 0xD8)
-        return IMAGE_FILE_JPEG;
-    if (n >= 4 && std::memcmp(b, "GIF8", 4) == 0)
-        return IMAGE_FILE_GIF;
-    if (n >= 4 && png_sig_cmp(b, 0, 4) == 0)
-        return IMAGE_FILE_PNG;
-    unsigned char head[150];
-    if (ReadFileStart(path, head, sizeof head) < static_cast<int>(sizeof head))
-        return IMAGE_FILE_UNKNOWN;
-    return std::memcmp(head + 128, "DICM", 4) == 0 ? IMAGE_FILE_DICOM : IMAGE_FILE_UNKNOWN;
+    if (n >= kImageHeadBytes && std::memcmp(head + 128, "DICM", 4) == 0)
+        return IMAGE_FILE_DICOM;
+    return IMAGE_FILE_UNKNOWN;
 }
 
 bool IsRlcPath(const char *path)

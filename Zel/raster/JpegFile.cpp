@@ -1,4 +1,5 @@
 #include "raster/JpegFile.h"
+#include "raster/ImageReader.h"
 
 #include <csetjmp>
 #include <cstdint>
@@ -237,4 +238,31 @@ int WriteJpegImage(const char *path, int quality, const CRasterImage *image)
     if (result != JPEG_OK)
         return JPEG_FAILED;
     return out.Commit() ? JPEG_OK : JPEG_FAILED;
+}
+
+namespace {
+
+// 0xFF 0xD8: JPEG.
+class CJpegImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_JPEG; }
+    const char *Name() const override { return "JPEG"; }
+    std::vector<std::string> Extensions() const override { return {"jpg", "jpeg"}; }
+    bool Recognises(const unsigned char *b, int n) const override { return n >= 2 && b[0] == 0xFF && b[1] == 0xD8; }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
+             bool) const override
+    {
+        info->readerResult = ReadJpegImage(path, image);
+        if (info->readerResult == JPEG_CANNOT_OPEN)
+            reporter.Message("can't open file", MsgIcon::None);
+        return info->readerResult == JPEG_OK ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &JpegImageReader()
+{
+    static const CJpegImageReader reader;
+    return reader;
 }

@@ -1,4 +1,5 @@
 #include "raster/PngFile.h"
+#include "raster/ImageReader.h"
 
 #include <csetjmp>
 #include <cstdint>
@@ -336,4 +337,34 @@ int WritePngImage(const char *path, const CRasterImage *image)
     if (!result)
         return 0;
     return out.Commit() ? 1 : 0;
+}
+
+namespace {
+
+// The first four bytes of the PNG signature.
+class CPngImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_PNG; }
+    const char *Name() const override { return "PNG"; }
+    std::vector<std::string> Extensions() const override { return {"png"}; }
+    bool Recognises(const unsigned char *b, int n) const override
+    {
+        return n >= 4 && png_sig_cmp(b, 0, 4) == 0;
+    }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
+             bool) const override
+    {
+        info->readerResult = ReadPngImage(path, image);
+        if (info->readerResult == PNG_READ_NO_PALETTE_MEMORY)
+            reporter.Message("Not enough memory for color map.", MsgIcon::None);
+        return info->readerResult == PNG_READ_OK ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &PngImageReader()
+{
+    static const CPngImageReader reader;
+    return reader;
 }

@@ -1,4 +1,5 @@
 #include "raster/RawFile.h"
+#include "raster/ImageReader.h"
 
 #include <sys/stat.h>
 
@@ -217,4 +218,29 @@ int ReadRawImageByHeader(const char *headerPath, CRasterImage *image)
         return 0;
     }
     return 1;
+}
+
+namespace {
+
+// "FI": the header file of a raw image ("FILENAME" first).
+class CRawImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_RAW_HEADER; }
+    const char *Name() const override { return "Raw image with header"; }
+    std::vector<std::string> Extensions() const override { return {"hdr"}; }
+    bool Recognises(const unsigned char *b, int n) const override { return n >= 2 && b[0] == 'F' && b[1] == 'I'; }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &, CImageReadInfo *info,
+             bool) const override
+    {
+        info->readerResult = ReadRawImageByHeader(path, image);
+        return info->readerResult == 1 ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &RawImageReader()
+{
+    static const CRawImageReader reader;
+    return reader;
 }

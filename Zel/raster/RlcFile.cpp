@@ -1,4 +1,5 @@
 #include "raster/RlcFile.h"
+#include "raster/ImageReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -247,4 +248,32 @@ int ReadRlcImage(const char *path, CRasterImage *image)
     }
     RlcClose(*reader);
     return 1;
+}
+
+namespace {
+
+// RLC files have no magic: a path holding ".RLC" after its first character
+// goes to this reader whatever the file holds.
+class CRlcImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_UNKNOWN; }
+    const char *Name() const override { return "RLC"; }
+    std::vector<std::string> Extensions() const override { return {"rlc"}; }
+    bool ClaimsPath(const char *path) const override { return IsRlcPath(path); }
+    bool Recognises(const unsigned char *, int) const override { return false; }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &, CImageReadInfo *info,
+             bool) const override
+    {
+        info->rlc = true;
+        info->readerResult = ReadRlcImage(path, image);
+        return info->readerResult > 0 ? 1 : 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &RlcImageReader()
+{
+    static const CRlcImageReader reader;
+    return reader;
 }

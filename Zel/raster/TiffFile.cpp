@@ -1,4 +1,5 @@
 #include "raster/TiffFile.h"
+#include "raster/ImageReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -573,4 +574,38 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
     if (!ok)
         return 0;
     return out.Commit() ? 1 : 0;
+}
+
+namespace {
+
+// "II" or "MM": TIFF and GeoTIFF. A failure is shown only for the
+// document's own image.
+class CTiffImageReader : public CImageReader {
+public:
+    int Id() const override { return IMAGE_FILE_TIFF; }
+    const char *Name() const override { return "TIFF"; }
+    std::vector<std::string> Extensions() const override { return {"tif", "tiff"}; }
+    bool Recognises(const unsigned char *b, int n) const override
+    {
+        return n >= 2 && ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I'));
+    }
+    int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
+             bool documentImage) const override
+    {
+        info->orientation = 1;
+        info->readerResult = ReadTiffImage(path, image, &info->orientation);
+        if (info->readerResult == TIFF_READ_OK)
+            return 1;
+        if (documentImage)
+            ShowTiffReadError(info->readerResult, reporter);
+        return 0;
+    }
+};
+
+} // namespace
+
+const CImageReader &TiffImageReader()
+{
+    static const CTiffImageReader reader;
+    return reader;
 }

@@ -112,15 +112,6 @@ public:
     // it is; nothing without a triangle list.
     void TransformByTriangles(const CTriangleList *triangles);
 
-    // --- Text export (Zel/formats/ChainExport.cpp) ---
-    // kind 0: a GEN block of the batch form ("%d" ID, "%f,%f" vertices,
-    // "END" without its line end); kind 4: XYZ lines ("%f %f %f", the ID
-    // third). A line without vertices writes nothing. TRUE.
-    BOOL Export(TextFileWriter &file, int kind) const;
-    // The same in map coordinates through a transform of order 3 (affine)
-    // or 4 (bilinear), vertices "%lf,%lf" (GEN) or "%lf %lf %f" (XYZ).
-    BOOL ExportMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int order, int kind) const;
-
     // --- Vertex editing ---
     // Inserts into the nearest segment (appends below 2 vertices; nothing
     // when the point equals a vertex); recomputes the bounds.

@@ -274,34 +274,6 @@ public:
     int ShrinkChainsInBoxes(const RECT &rect, const class CBoxList &blocks);
     // --- end of lines in text blocks ---
 
-    // --- Vector file writers (Zel/formats/GenFile.cpp, Zel/formats/DxfFile.cpp) ---
-    // Vertices are written in image coordinates, scaled, or mapped by
-    // transform records (when both records are given and order is not 0: 3
-    // affine, 4 bilinear) or by the triangulation. A vertex the
-    // triangulation cannot map fails the writer: nothing is written for it.
-    // GEN: per line its ID ("%d" truncated with idsAsIntegers, else "%f"),
-    // one "x,y" line per vertex, "END"; one more "END" closes the file.
-    // Written in image coordinates it clears the modified flag. FALSE when
-    // the file cannot be written or a vertex cannot be mapped (then
-    // *unmapped becomes TRUE); no file is left behind either way.
-    BOOL WriteGenFile(const char *path, BOOL idsAsIntegers, const double *xCoef, const double *yCoef, int order);
-    BOOL WriteGenFileTriangulated(const char *path, BOOL idsAsIntegers, const class CTriangleList *triangles,
-                                  BOOL *unmapped = nullptr) const;
-    // XYZ: "x y ID" per vertex of every line. FALSE only when a vertex
-    // cannot be mapped.
-    BOOL WriteXyzChains(TextFileWriter &file, const double *xCoef, const double *yCoef, int order) const;
-    BOOL WriteXyzChainsTriangulated(TextFileWriter &file, const class CTriangleList *triangles) const;
-    // DXF: one POLYLINE entity per line on its layer's name, the ID as
-    // elevation and third coordinate with idAsZ; scaled x sx + ox, y sy + oy
-    // in float, mapped ones in double. FALSE only when a vertex cannot be
-    // mapped.
-    BOOL WriteDxfChains(TextFileWriter &file, float sx, float sy, float ox, float oy, BOOL idAsZ,
-                        const class CLayerList *layers) const;
-    BOOL WriteDxfChainsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int order, BOOL idAsZ,
-                              const class CLayerList *layers) const;
-    BOOL WriteDxfChainsTriangulated(TextFileWriter &file, const class CTriangleList *triangles, BOOL idAsZ,
-                                    const class CLayerList *layers) const;
-
     // --- Drawing (Zel/vector/ChainDraw.cpp) ---
     // Every line with CChain::Draw, IDs as decimals. TRUE.
     BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;

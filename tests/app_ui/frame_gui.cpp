@@ -31,6 +31,7 @@
 #include "app/ui/Registry.h"
 #include "app/ui/Resources.h"
 #include "app/ui/ToolsBar.h"
+#include "formats/FormatRegistry.h"
 #include "res/Resource.h"
 
 namespace {
@@ -390,14 +391,26 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
 
-    // A vector file gets a new empty document named after it.
-    const VectorImporter saved = VectorImportHook();
-    VectorImportHook() = [](CZelDoc *, const char *) -> BOOL { return TRUE; };
-    ui.fileNames.push_back(dir.File("roads.xyz"));
+    // A vector file gets a new empty document named after it, read by the
+    // reader the format registry has for its extension.
+    struct XyzReader : CVectorReader {
+        mutable int reads = 0;
+        int Id() const override { return kExportXyz; }
+        const char *Description() const override { return "XYZ Files"; }
+        std::vector<std::string> Extensions() const override { return {"xyz"}; }
+        BOOL Read(const std::string &, const CExportMapping &, CVectorReadTarget &) const override
+        {
+            reads++;
+            return TRUE;
+        }
+    } reader;
+    VectorFormats().AddReader(&reader);
+    ui.fileNames.push_back(dir.File("roads.XYZ"));
     frame->ExecuteCommand(ID_FILE_OPEN);
-    VectorImportHook() = saved;
+    VectorFormats().RemoveReader(&reader);
+    EXPECT_EQ(reader.reads, 1);
     ASSERT_EQ(frame->ImageFrames().size(), 2u);
-    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "roads.xyz");
+    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "roads.XYZ");
 
     // Cancel does nothing.
     frame->ExecuteCommand(ID_FILE_OPEN);

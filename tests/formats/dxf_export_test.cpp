@@ -138,7 +138,7 @@ TEST(DxfExport, ColorToAciTable)
         {255, 63, 0, 1},    {0, 63, 255, 5},    {127, 127, 127, 3}, {191, 191, 191, 8}, {254, 254, 254, 9},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CZelDoc::ColorToAci(RGB(c.r, c.g, c.b)), c.aci) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(ColorToAci(RGB(c.r, c.g, c.b)), c.aci) << c.r << "," << c.g << "," << c.b;
 }
 
 TEST(DxfExport, LayerTableAndNames)

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "formats/ExportTestSupport.h"
-#include "app/FeatureExport.h"
 #include "formats/GenFile.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
@@ -192,20 +191,20 @@ TEST(GenExport, ListWritersAndProgress)
     for (int i = 0; i < 45; i++)
         AddLine(list, 0, static_cast<float>(i), {{static_cast<float>(i), 1}});
     const double x[4] = {1, 0, 0, 10}, y[4] = {0, 1, 0, 20};
-    ASSERT_EQ(list.WriteGenFile(dir.File("a.gen").c_str(), TRUE, x, y, 4), TRUE);
+    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Records(x, y, 4), nullptr), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);
     const std::vector<std::string> lines = CrLfLines(ReadText(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 45u * 3 + 1);
     EXPECT_EQ(lines[3], "1");
     EXPECT_EQ(lines[4], "11.000000,21.000000");
     // Null records or order 0: image coordinates.
-    ASSERT_EQ(list.WriteGenFile(dir.File("b.gen").c_str(), TRUE, x, nullptr, 4), TRUE);
+    ASSERT_EQ(WriteGenLines(list, dir.File("b.gen"), TRUE, CExportMapping::Records(x, nullptr, 4), nullptr), TRUE);
     EXPECT_EQ(CrLfLines(ReadText(dir.File("b.gen")))[1], "0.000000,1.000000");
-    EXPECT_EQ(list.WriteGenFile(dir.File("none/c.gen").c_str(), TRUE, nullptr, nullptr, 0), FALSE);
+    EXPECT_EQ(WriteGenLines(list, dir.File("none/c.gen"), TRUE, CExportMapping::Image(), nullptr), FALSE);
 
     CTriangleList empty;
     BOOL unmapped = FALSE;
-    EXPECT_EQ(list.WriteGenFileTriangulated(dir.File("t.gen").c_str(), TRUE, &empty, &unmapped), FALSE);
+    EXPECT_EQ(WriteGenLines(list, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&empty), &unmapped), FALSE);
     EXPECT_EQ(unmapped, TRUE);
     EXPECT_FALSE(FileExists(dir.File("t.gen")));
 }
@@ -253,7 +252,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
         TextFileWriter f(dir.File("c.xyz"));
         double x[4], y[4];
         ASSERT_TRUE(doc.m_tfw.GetAffine(x, y, FALSE));
-        EXPECT_EQ(doc.m_lines.WriteXyzChains(f, x, y, 3), TRUE);
+        EXPECT_EQ(WriteXyzLines(doc.m_lines, f, CExportMapping::Records(x, y, 3)), TRUE);
         ASSERT_TRUE(f.Close());
     }
     EXPECT_EQ(ReadText(dir.File("c.xyz")), ReadText(dir.File("b.xyz")));

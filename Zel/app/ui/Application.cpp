@@ -14,6 +14,7 @@
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
@@ -27,24 +28,6 @@
 namespace {
 
 CZelApp *g_app = nullptr;
-
-// The document's own vector import, once the import of vector files exists.
-template <class Doc>
-auto CallDocumentImport(Doc *doc, const char *path, int) -> decltype(BOOL(doc->ImportVector(path)))
-{
-    return doc->ImportVector(path);
-}
-
-template <class Doc> BOOL CallDocumentImport(Doc *, const char *, long)
-{
-    Ui().Message("Vector files cannot be imported by this version of the program.", MsgIcon::Error, "");
-    return FALSE;
-}
-
-BOOL DocumentImport(CZelDoc *doc, const char *path)
-{
-    return CallDocumentImport(doc, path, 0);
-}
 
 BOOL DocumentOpen(CZelDoc *doc, const char *path)
 {
@@ -100,12 +83,6 @@ Open3DHandler &Open3DViewerHook()
 {
     static Open3DHandler handler = nullptr;
     return handler;
-}
-
-VectorImporter &VectorImportHook()
-{
-    static VectorImporter importer = &DocumentImport;
-    return importer;
 }
 
 ProjectOpener &RecoveredProjectOpenerHook()
@@ -328,14 +305,12 @@ void CZelApp::OpenAnyFile()
     if (path.empty())
         return;
     const std::string ext = Upper(CFilePath(path).Extension());
-    if (ext == ".DXF" || ext == ".SHP" || ext == ".MIF" || ext == ".GEN" || ext == ".PNT" || ext == ".XYZ" ||
-        ext == ".SDL") {
+    if (IsVectorFilePath(path)) {
+        // The format registry chooses the reader (formats/FormatRegistry.h).
         CImageFrame *window = NewDocument();
         if (!window)
             return;
-        VectorImporter import = VectorImportHook();
-        if (import)
-            import(window->ZelDoc(), path.c_str());
+        window->ZelDoc()->ImportVector(path.c_str());
         window->SetDocTitle(FileNameOf(path));
         window->widget()->update();
         return;

@@ -47,9 +47,6 @@ using Open3DHandler = BOOL (*)(const char *path);
 // Opens a 3-D window for a .dem or .grd file (a window whose menu is 167;
 // the application has already made sure that none is open).
 Open3DHandler &Open3DViewerHook();
-using VectorImporter = BOOL (*)(CZelDoc *doc, const char *path);
-// Reads a vector file into a new document.
-VectorImporter &VectorImportHook();
 using ProjectOpener = BOOL (*)(CZelDoc *doc, const char *path);
 // Opens an autosaved project into a new document (the document's own open).
 ProjectOpener &RecoveredProjectOpenerHook();

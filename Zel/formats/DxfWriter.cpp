@@ -1,0 +1,119 @@
+// DXF files (AC1003): the header with the extents of the workspace as
+// written, the layer table, then POLYLINE, POINT and TEXT entities. The
+// group-code pieces are in DxfFile.cpp.
+#include "formats/DxfFile.h"
+#include "formats/FormatRegistry.h"
+#include "vector/Note.h"
+#include "vector/PtList.h"
+
+namespace {
+
+// Paper Space: units of the image's resolution when both are positive,
+// else pixels; y mirrored inside the workspace.
+CExportMapping PaperSpace(const CExportSource &source)
+{
+    const float yOffset = static_cast<float>(source.workspace.top + source.workspace.bottom);
+    const float xRes = source.xResolution, yRes = source.yResolution;
+    if (xRes > 0.0f && yRes > 0.0f)
+        return CExportMapping::Scaled(1.0f / xRes, -1.0f / yRes, 0.0f, yOffset / yRes);
+    return CExportMapping::Scaled(1.0f, -1.0f, 0.0f, yOffset);
+}
+
+class CDxfWriter : public CVectorWriter {
+public:
+    int Id() const override { return kExportDxf; }
+    const char *Description() const override { return "DXF Files"; }
+    std::vector<std::string> Extensions() const override { return {"dxf"}; }
+    bool WritesLines() const override { return true; }
+    bool WritesPoints() const override { return true; }
+    bool WritesBatchLines() const override { return true; }
+    bool OffersIdAsZ() const override { return true; }
+
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
+    {
+        CDxfExportOptions options(&facts);
+        options.PresetFromStoredMethod(facts.storedMappingMethod);
+        return options;
+    }
+    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override
+    {
+        return prompt.EditDxfOptions(std::get<CDxfExportOptions>(options), image);
+    }
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override
+    {
+        CMappingRequest request;
+        switch (std::get<CDxfExportOptions>(options).coordinates) {
+        case kDxfPaperSpace:
+            request.given = true;
+            request.mapping = PaperSpace(source);
+            break;
+        case kDxfBiLinear:
+            request.method = MappingMethod::BiLinear;
+            request.identityWhenMissing = true;
+            break;
+        case kDxfUseTfw:
+            request.method = MappingMethod::UseTfw;
+            request.identityWhenMissing = true;
+            break;
+        case kDxfTriangulation:
+            request.method = MappingMethod::Triangulation;
+            break;
+        default: // pixel space, also for a value no button has
+            request.given = true;
+            request.mapping = CExportMapping::VerticalFlip(source.workspace);
+            break;
+        }
+        return request;
+    }
+    CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
+    {
+        const CDxfExportOptions &o = std::get<CDxfExportOptions>(options);
+        CVectorWriteSettings settings;
+        settings.idAsZ = o.idAsZ;
+        settings.lines = o.lines;
+        settings.points = o.points;
+        settings.notes = o.text;
+        return settings;
+    }
+    const char *TfwFailedMessage() const override { return "Cannot apply TFW data. File not saved."; }
+    const char *WriteFailedMessage() const override { return "Error opening DXF file. Not saved."; }
+
+    CExportMapping ImageMapping(const CExportSource &source, ImageUse use) const override
+    {
+        if (use == ImageUse::BatchLines)
+            return PaperSpace(source);
+        // The point layer: units of the resolution, y not mirrored.
+        const float xRes = source.xResolution, yRes = source.yResolution;
+        if (xRes > 0.0f && yRes > 0.0f)
+            return CExportMapping::Scaled(1.0f / xRes, 1.0f / yRes, 0.0f, 0.0f);
+        return CExportMapping::Scaled(1.0f, 1.0f, 0.0f, 0.0f);
+    }
+
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
+                             const CVectorWriteSettings &settings) const override
+    {
+        return WriteTextFile(path, [&](TextFileWriter &file) {
+            // A vertex or corner the triangulation cannot place fails the
+            // export rather than writing a stale value.
+            double minX, minY, maxX, maxY;
+            if (!mapping.MapRectExtents(source.workspace, &minX, &minY, &maxX, &maxY))
+                return WriteStatus::Unmapped;
+            WriteDxfSections(file, minX, minY, maxX, maxY, *source.layers);
+            if ((settings.lines && !WriteDxfLines(*source.lines, file, mapping, settings.idAsZ, source.layers)) ||
+                (settings.points &&
+                 !source.points->WriteDxfPointsThrough(file, PointsThrough(mapping), settings.idAsZ, source.layers)) ||
+                (settings.notes && !source.notes->WriteDxfNotesThrough(file, mapping, source.layers)))
+                return WriteStatus::Unmapped;
+            WriteDxfEnd(file);
+            return WriteStatus::Written;
+        });
+    }
+};
+
+} // namespace
+
+const CVectorWriter &DxfWriter()
+{
+    static const CDxfWriter writer;
+    return writer;
+}

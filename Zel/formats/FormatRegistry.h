@@ -1,0 +1,65 @@
+// The vector file formats the program has: every writer and reader,
+// found by export code or by a file's extension (without regard to case).
+// A new format adds its file and one line to the registry's list; the
+// dispatchers and the file dialogs follow.
+#ifndef ZEL_FORMATS_FORMATREGISTRY_H
+#define ZEL_FORMATS_FORMATREGISTRY_H
+
+#include <string>
+#include <vector>
+
+#include "formats/VectorFormat.h"
+
+class CFormatRegistry {
+public:
+    // The program's own formats, in the order of the file dialogs.
+    static CFormatRegistry &Instance();
+
+    const std::vector<const CVectorWriter *> &Writers() const { return m_writers; }
+    const std::vector<const CVectorReader *> &Readers() const { return m_readers; }
+
+    // Null when no writer has the code or the extension.
+    const CVectorWriter *WriterById(int id) const;
+    // A path, or an extension with its dot.
+    const CVectorWriter *WriterForPath(const std::string &path) const;
+    const CVectorReader *ReaderForPath(const std::string &path) const;
+
+    // Not owned; added after the program's own. Tests and later formats.
+    void AddWriter(const CVectorWriter *writer) { m_writers.push_back(writer); }
+    void AddReader(const CVectorReader *reader) { m_readers.push_back(reader); }
+    void RemoveWriter(const CVectorWriter *writer);
+    void RemoveReader(const CVectorReader *reader);
+
+private:
+    CFormatRegistry();
+    std::vector<const CVectorWriter *> m_writers;
+    std::vector<const CVectorReader *> m_readers;
+};
+
+inline CFormatRegistry &VectorFormats()
+{
+    return CFormatRegistry::Instance();
+}
+
+// The extension of a path (".dxf" alone too), lower case, without the
+// dot; "" for none.
+std::string LowerExtension(const std::string &path);
+
+// The Save dialogs' entries of the formats that can be written: every
+// writer for Export Vector..., the writers of points for the point layer.
+std::vector<FileFilterEntry> VectorExportFilters();
+std::vector<FileFilterEntry> PointExportFilters();
+// The entries as one filter text: "Name (*.x)|*.x|...||".
+std::string FilterText(const std::vector<FileFilterEntry> &entries);
+
+// The files the import takes as vector data rather than images, whether
+// or not a reader for them exists yet.
+bool IsVectorFilePath(const std::string &path);
+
+// The writers the registry lists.
+const CVectorWriter &GenWriter();
+const CVectorWriter &PntWriter();
+const CVectorWriter &DxfWriter();
+const CVectorWriter &XyzWriter();
+
+#endif

@@ -1,0 +1,178 @@
+// The seam every vector file format plugs into: a writer or a reader is one
+// class in one file (GenWriter.cpp, DxfWriter.cpp, ...) that says which
+// format it is (its export code, its extensions, its name in the file
+// dialogs), which dialog model it asks through, and reads or writes plain
+// data: the lists and the image facts of an export source, through the
+// export mapping the document prepared. No writer sees the document.
+//
+// The registry (FormatRegistry.h) lists the formats and finds one by code
+// or extension; the document's export and import operations choose
+// through it.
+#ifndef ZEL_FORMATS_VECTORFORMAT_H
+#define ZEL_FORMATS_VECTORFORMAT_H
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "formats/ExportOptions.h"
+#include "georef/ExportMapping.h"
+#include "platform/TextFile.h"
+#include "platform/WinTypes.h"
+#include "vector/PtList.h"
+
+class CChainList;
+class CNoteList;
+class CLayerList;
+struct CRasterImage;
+
+// What an export writes: the features of the visible layers, the layer
+// table for their names and colours, and the image facts the coordinate
+// choices need. The lists are borrowed for the length of one write.
+struct CExportSource {
+    const CChainList *lines = nullptr;
+    const CPtList *points = nullptr;
+    const CNoteList *notes = nullptr;
+    const CLayerList *layers = nullptr;
+    RECT workspace{0, 0, 0, 0}; // image pixels, right and bottom inclusive
+    long imageWidth = 0, imageHeight = 0;
+    float xResolution = 0.0f, yResolution = 0.0f; // pixels per unit
+    int resolutionUnit = 1;
+};
+
+// The dialog model of one format's options.
+using CExportOptionsModel = std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions>;
+
+// What one write puts into the file; the writer reads what its format has.
+struct CVectorWriteSettings {
+    BOOL lines = TRUE;
+    BOOL points = TRUE;
+    BOOL notes = TRUE;
+    BOOL idAsZ = TRUE;         // DXF: the ID as elevation and third coordinate
+    BOOL idsAsIntegers = TRUE; // GEN and PNT: "%d" truncated IDs, else "%f"
+    bool batchForm = false;    // GEN: the block form of scripts and batch runs
+};
+
+enum class WriteStatus {
+    Written,
+    Failed,   // the file could not be created or written; nothing is left behind
+    Unmapped, // a vertex or corner the triangulation cannot place
+};
+
+struct CVectorWriteResult {
+    WriteStatus status = WriteStatus::Written;
+    // The file holds the lines exactly as stored: they count as saved.
+    bool linesSaved = false;
+};
+
+// The coordinates a format asks for. Either the writer computed the mapping
+// itself from the source (scales of the image's resolution), or the
+// document prepares the method's transform from its control points,
+// triangles or world file.
+struct CMappingRequest {
+    MappingMethod method = MappingMethod::DontApply;
+    // Bi-Linear without enough control points, or Use TFW without a world
+    // transform, writes through the identity records instead of failing.
+    bool identityWhenMissing = false;
+    // The method becomes the document's remembered mapping method.
+    bool remember = false;
+    bool given = false; // use `mapping` as it is
+    CExportMapping mapping;
+};
+
+// The document path an export updates after a successful write (never
+// after a vertical flip, whose file holds mirrored values).
+enum class RememberedPath { None, VectorFile, PointFile };
+
+// Why a feature is written without a dialog, and so which image form a
+// format uses for it.
+enum class ImageUse { BatchLines, PointLayer };
+
+class CVectorWriter {
+public:
+    virtual ~CVectorWriter() = default;
+
+    virtual int Id() const = 0; // VectorExportCode
+    // "DXF Files"; the file dialogs add the patterns.
+    virtual const char *Description() const = 0;
+    virtual const char *PointLayerDescription() const { return Description(); }
+    // Lower case, without the dot; the first one is the format's own.
+    virtual std::vector<std::string> Extensions() const = 0;
+    virtual bool WritesLines() const = 0;
+    virtual bool WritesPoints() const = 0;
+    // Scripts, the batch dialog and the command line write lines in it.
+    virtual bool WritesBatchLines() const { return false; }
+    // The format can carry the ID as a third coordinate (asked for in some
+    // of the exports without a dialog).
+    virtual bool OffersIdAsZ() const { return false; }
+    virtual RememberedPath Remembers() const { return RememberedPath::None; }
+
+    // --- The export with its dialog ---
+    virtual CExportOptionsModel InitialOptions(const CExportFacts &facts) const = 0;
+    // Shows the format's dialog over the model; false when cancelled.
+    virtual bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const = 0;
+    virtual CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const = 0;
+    virtual CVectorWriteSettings Settings(const CExportOptionsModel &options) const = 0;
+    // Shown when the world transform cannot be applied, and when the file
+    // cannot be written.
+    virtual const char *TfwFailedMessage() const;
+    virtual const char *WriteFailedMessage() const = 0;
+
+    // --- Exports without a dialog ---
+    // The coordinates of a write "in image coordinates".
+    virtual CExportMapping ImageMapping(const CExportSource &source, ImageUse use) const;
+
+    // Writes the file (through a temporary file renamed into place).
+    virtual CVectorWriteResult Write(const std::string &path, const CExportSource &source,
+                                     const CExportMapping &mapping, const CVectorWriteSettings &settings) const = 0;
+};
+
+// The writers of the "Arc/Pnt Export" options (GEN lines, PNT points): the
+// mapping method, remembered by the document, and the IDs as integers.
+class CArcOptionsWriter : public CVectorWriter {
+public:
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override;
+    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override;
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override;
+    CVectorWriteSettings Settings(const CExportOptionsModel &options) const override;
+};
+
+// A text file written by body: Failed when it cannot be created or
+// closed, else what body returns (anything but Written leaves no file).
+CVectorWriteResult WriteTextFile(const std::string &path, const std::function<WriteStatus(TextFileWriter &)> &body);
+
+// The lists a reader fills; the document gives them their layer and
+// appends them.
+struct CVectorReadTarget {
+    CChainList *lines = nullptr;
+    CPtList *points = nullptr;
+    CNoteList *notes = nullptr;
+    CLayerList *layers = nullptr; // formats that name their layers create them here
+};
+
+class CVectorReader {
+public:
+    virtual ~CVectorReader() = default;
+    virtual int Id() const = 0; // VectorExportCode of the same format
+    virtual const char *Description() const = 0;
+    virtual std::vector<std::string> Extensions() const = 0;
+    // Reads the file into the target, coordinates mapped from the file's
+    // to image pixels (CExportMapping::Image() when the file is in pixels).
+    // FALSE after the reader reported its failure; what was read stays.
+    virtual BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const = 0;
+};
+
+// The point and note writers take their positions through the mapping.
+inline PointMapFn PointsThrough(const CExportMapping &mapping)
+{
+    return [&mapping](float x, float y, double *X, double *Y) { return mapping.Map(x, y, X, Y); };
+}
+
+// One entry of a file dialog's filter: "DXF Files (*.dxf)" and {"*.dxf"}.
+struct FileFilterEntry {
+    std::string description;
+    std::vector<std::string> patterns;
+};
+
+#endif

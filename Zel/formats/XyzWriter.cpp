@@ -1,0 +1,77 @@
+// XYZ files: "x y ID" per vertex of every line, then per point, into one file.
+#include "formats/FormatRegistry.h"
+#include "formats/GenFile.h"
+#include "formats/ListProgress.h"
+
+BOOL WriteXyzLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping)
+{
+    CListProgress progress(list.GetCount());
+    int index = 0;
+    for (const CChain *c : list) {
+        progress.At(index++);
+        for (const CPointf &p : c->Points()) {
+            double X, Y;
+            if (!mapping.Map(p.x, p.y, &X, &Y))
+                return FALSE;
+            file.Printf("%f %f %f\n", X, Y, c->m_id);
+        }
+    }
+    return TRUE;
+}
+
+namespace {
+
+class CXyzWriter : public CVectorWriter {
+public:
+    int Id() const override { return kExportXyz; }
+    const char *Description() const override { return "XYZ Files"; }
+    std::vector<std::string> Extensions() const override { return {"xyz"}; }
+    bool WritesLines() const override { return true; }
+    bool WritesPoints() const override { return true; }
+
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
+    {
+        return CXyzExportOptions(&facts);
+    }
+    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
+    {
+        return prompt.EditXyzOptions(std::get<CXyzExportOptions>(options));
+    }
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
+    {
+        CMappingRequest request;
+        request.method = std::get<CXyzExportOptions>(options).Method();
+        return request;
+    }
+    CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
+    {
+        const CXyzExportOptions &o = std::get<CXyzExportOptions>(options);
+        CVectorWriteSettings settings;
+        settings.lines = o.lines;
+        settings.points = o.points;
+        settings.notes = FALSE;
+        return settings;
+    }
+    const char *TfwFailedMessage() const override { return "Can not apply TFW data. XYZ file not saved."; }
+    const char *WriteFailedMessage() const override { return "Can not open the file."; }
+
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
+                             const CVectorWriteSettings &settings) const override
+    {
+        return WriteTextFile(path, [&](TextFileWriter &file) {
+            // All lines first, then all points.
+            if ((settings.lines && !WriteXyzLines(*source.lines, file, mapping)) ||
+                (settings.points && !source.points->WriteXyzPointsThrough(file, PointsThrough(mapping))))
+                return WriteStatus::Unmapped;
+            return WriteStatus::Written;
+        });
+    }
+};
+
+} // namespace
+
+const CVectorWriter &XyzWriter()
+{
+    static const CXyzWriter writer;
+    return writer;
+}

@@ -1,0 +1,133 @@
+// The format registry: finding a writer by extension, the file dialogs'
+// entries of the formats that exist, and formats added later.
+#include <gtest/gtest.h>
+
+#include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
+#include "platform/UiServices.h"
+
+TEST(FormatRegistry, WriterByExtensionInEitherCase)
+{
+    const struct {
+        const char *path;
+        int id; // -1: none
+    } cases[] = {
+        {"/maps/roads.gen", kExportGen}, {"/maps/ROADS.GEN", kExportGen}, {"a.Dxf", kExportDxf},
+        {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf},
+        {"roads.mif", -1},                {"roads.shp", -1},              {"roads.dxf.bak", -1},
+        {"/maps.dxf/roads", -1},          {"roads", -1},                  {"", -1},
+    };
+    for (const auto &c : cases) {
+        const CVectorWriter *w = VectorFormats().WriterForPath(c.path);
+        EXPECT_EQ(w ? w->Id() : -1, c.id) << c.path;
+    }
+    for (int code = kExportGen; code <= kExportSvg; code++) {
+        const CVectorWriter *w = VectorFormats().WriterById(code);
+        const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt;
+        EXPECT_EQ(w != nullptr, built) << code;
+        if (w) {
+            EXPECT_EQ(VectorFormats().WriterForPath("x." + w->Extensions().front()), w);
+        }
+    }
+    EXPECT_EQ(VectorFormats().WriterById(99), nullptr);
+    // No importer exists yet.
+    EXPECT_EQ(VectorFormats().ReaderForPath("a.dxf"), nullptr);
+}
+
+TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
+{
+    auto descriptions = [](const std::vector<FileFilterEntry> &entries) {
+        std::vector<std::string> out;
+        for (const FileFilterEntry &e : entries)
+            out.push_back(e.description);
+        return out;
+    };
+    EXPECT_EQ(descriptions(VectorExportFilters()),
+              (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "DXF Files (*.dxf)",
+                                        "XYZ Files (*.xyz)"}));
+    EXPECT_EQ(descriptions(PointExportFilters()),
+              (std::vector<std::string>{"Arc Point Files (*.pnt)", "DXF Files (*.dxf)", "XYZ Files (*.xyz)"}));
+    EXPECT_EQ(PointExportFilters().front().patterns, std::vector<std::string>{"*.pnt"});
+    EXPECT_EQ(FilterText(PointExportFilters()),
+              "Arc Point Files (*.pnt)|*.pnt|DXF Files (*.dxf)|*.dxf|XYZ Files (*.xyz)|*.xyz||");
+}
+
+TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
+{
+    struct SvgWriter : CVectorWriter {
+        int Id() const override { return kExportSvg; }
+        const char *Description() const override { return "SVG Files"; }
+        std::vector<std::string> Extensions() const override { return {"svg"}; }
+        bool WritesLines() const override { return true; }
+        bool WritesPoints() const override { return false; }
+        CExportOptionsModel InitialOptions(const CExportFacts &) const override { return CArcExportOptions(); }
+        bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &, CRasterImage &) const override
+        {
+            return true;
+        }
+        CMappingRequest Mapping(const CExportOptionsModel &, const CExportSource &) const override { return {}; }
+        CVectorWriteSettings Settings(const CExportOptionsModel &) const override { return {}; }
+        const char *WriteFailedMessage() const override { return ""; }
+        CVectorWriteResult Write(const std::string &, const CExportSource &, const CExportMapping &,
+                                 const CVectorWriteSettings &) const override
+        {
+            return {};
+        }
+    } svg;
+    struct MifReader : CVectorReader {
+        int Id() const override { return kExportMif; }
+        const char *Description() const override { return "MapInfo Files"; }
+        std::vector<std::string> Extensions() const override { return {"mif"}; }
+        BOOL Read(const std::string &, const CExportMapping &, CVectorReadTarget &) const override { return TRUE; }
+    } mif;
+    VectorFormats().AddWriter(&svg);
+    VectorFormats().AddReader(&mif);
+    EXPECT_EQ(VectorFormats().WriterForPath("c:\\out\\map.SVG"), &svg);
+    EXPECT_EQ(VectorFormats().WriterById(kExportSvg), &svg);
+    EXPECT_EQ(VectorExportFilters().back().description, "SVG Files (*.svg)");
+    EXPECT_EQ(PointExportFilters().size(), 3u);
+    EXPECT_EQ(VectorFormats().ReaderForPath("roads.MIF"), &mif);
+    EXPECT_TRUE(IsVectorFilePath("roads.mif"));
+    VectorFormats().RemoveWriter(&svg);
+    VectorFormats().RemoveReader(&mif);
+    EXPECT_EQ(VectorFormats().WriterById(kExportSvg), nullptr);
+    EXPECT_EQ(VectorFormats().ReaderForPath("roads.mif"), nullptr);
+    // The import still takes the vector extensions as vector data.
+    EXPECT_TRUE(IsVectorFilePath("/d/roads.SHP"));
+    EXPECT_FALSE(IsVectorFilePath("/d/scan.tif"));
+}
+
+TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
+{
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    // No reader for the format: the import says so and changes nothing.
+    EXPECT_EQ(doc.ImportVector("/maps/roads.dxf"), FALSE);
+    EXPECT_EQ(rec.Messages(),
+              std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
+    EXPECT_TRUE(doc.m_vectorPath.empty());
+
+    struct GenReader : CVectorReader {
+        mutable std::string read;
+        int Id() const override { return kExportGen; }
+        const char *Description() const override { return "Line Files"; }
+        std::vector<std::string> Extensions() const override { return {"gen"}; }
+        BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
+        {
+            read = path;
+            EXPECT_EQ(toImage.kind, CExportMapping::kImage);
+            EXPECT_NE(target.lines, nullptr);
+            return path.find("bad") == std::string::npos;
+        }
+    } reader;
+    VectorFormats().AddReader(&reader);
+    EXPECT_EQ(doc.ImportVector("/maps/bad.GEN"), FALSE);
+    EXPECT_TRUE(doc.m_vectorPath.empty());
+    // Opening a file of a format with a reader imports it.
+    EXPECT_EQ(doc.OnOpenDocument("/maps/roads.Gen"), TRUE);
+    VectorFormats().RemoveReader(&reader);
+    EXPECT_EQ(reader.read, "/maps/roads.Gen");
+    EXPECT_EQ(doc.m_vectorPath, "/maps/roads.Gen");
+    EXPECT_EQ(rec.Messages().size(), 1u);
+}

@@ -62,6 +62,7 @@ CZelDoc::~CZelDoc()
 
 void CZelDoc::DeleteContents()
 {
+    NoteChange();
     FreeRasterImage(&m_image);
     m_lines.DeleteAll();
     m_hiddenLines.DeleteAll();
@@ -75,6 +76,7 @@ void CZelDoc::DeleteContents()
 
 BOOL CZelDoc::OnNewDocument()
 {
+    NoteChange();
     DeleteContents();
     m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
@@ -94,6 +96,7 @@ void CZelDoc::SetPickRadiusFromWorkspace()
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
 {
+    NoteChange();
     CBusyCursor busy;
     if (IsProjectPath(path)) {
         if (!OpenProject(path))
@@ -124,6 +127,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 
 int CZelDoc::ReadImageFile(const char *path)
 {
+    NoteChange();
     m_image.Free();
     m_imagePath = path ? path : "";
     CImageReadInfo info;
@@ -231,6 +235,7 @@ void CZelDoc::GetUnitName(std::string &name) const
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
 {
+    NoteChange();
     if (!layers)
         return;
     auto restyle = [](CChain *c, const CLayer *layer) {
@@ -299,6 +304,7 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
 
 void CZelDoc::DeleteLayer(int id)
 {
+    NoteChange();
     for (CChainList *list : {&m_lines, &m_hiddenLines})
         for (auto it = list->begin(); it != list->end();) {
             auto next = std::next(it);

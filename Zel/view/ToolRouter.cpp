@@ -93,6 +93,14 @@ ToolPoint CToolRouter::MakePoint(POINT client, UINT flags) const
     return p;
 }
 
+void CToolRouter::Mouse(void (CTool::*handler)(const ToolPoint &), POINT client, UINT flags)
+{
+    CatchUp();
+    if (m_tool)
+        (m_tool.get()->*handler)(MakePoint(client, flags));
+    Absorb();
+}
+
 CTool *CToolRouter::SetTool(unsigned mode)
 {
     CatchUp();
@@ -139,10 +147,7 @@ void CToolRouter::LButtonDown(POINT client, UINT flags)
 
 void CToolRouter::MouseMove(POINT client, UINT flags)
 {
-    CatchUp();
-    if (m_tool)
-        m_tool->OnMouseMove(MakePoint(client, flags));
-    Absorb();
+    Mouse(&CTool::OnMouseMove, client, flags);
 }
 
 void CToolRouter::LButtonUp(POINT client, UINT flags)
@@ -159,10 +164,7 @@ void CToolRouter::LButtonUp(POINT client, UINT flags)
 
 void CToolRouter::LButtonDblClk(POINT client, UINT flags)
 {
-    CatchUp();
-    if (m_tool)
-        m_tool->OnLButtonDblClk(MakePoint(client, flags));
-    Absorb();
+    Mouse(&CTool::OnLButtonDblClk, client, flags);
 }
 
 BOOL CToolRouter::MouseWheel(POINT client, UINT flags, int delta)

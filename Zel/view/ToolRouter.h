@@ -93,6 +93,8 @@ private:
     // The tool's own changes are not news to it.
     void Absorb();
     ToolPoint MakePoint(POINT client, UINT flags) const;
+    // One mouse event to the tool, between CatchUp and Absorb.
+    void Mouse(void (CTool::*handler)(const ToolPoint &), POINT client, UINT flags);
     std::unique_ptr<CTool> Make(unsigned mode);
 
     ToolHost &m_host;

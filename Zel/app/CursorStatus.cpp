@@ -8,6 +8,18 @@ CursorStatus &SharedCursorStatus()
     return status;
 }
 
+std::function<void()> &CursorStatusListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+
+void PublishCursorStatus()
+{
+    if (const auto &listener = CursorStatusListener())
+        listener();
+}
+
 std::string FormatCoordinatePane(const CursorStatus &s)
 {
     if (s.rgb)

@@ -3,6 +3,7 @@
 #ifndef ZEL_APP_CURSORSTATUS_H
 #define ZEL_APP_CURSORSTATUS_H
 
+#include <functional>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -16,6 +17,11 @@ struct CursorStatus {
 
 // The one record shared by all views.
 CursorStatus &SharedCursorStatus();
+
+// Told after a view wrote the record (the status bar shows it at once, not
+// only when the menus are next brought up to date).
+std::function<void()> &CursorStatusListener();
+void PublishCursorStatus();
 
 // The coordinate pane's text: "(x,y):value", or "(x,y):r,g,b" for RGB.
 std::string FormatCoordinatePane(const CursorStatus &status);

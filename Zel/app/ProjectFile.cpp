@@ -527,6 +527,7 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
     if (!checked || !readable)
         return FALSE;
 
+    NoteChange();
     const bool read = GuardedRead([&] {
         CArchive ar(std::move(bytes));
         const ProjectHeader header = ReadHeader(ar);

@@ -73,6 +73,7 @@ BOOL CZelDoc::MeasureLineWidths(CChainList *list, int maxRun)
 
 BOOL CZelDoc::VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL useROI, BOOL cad)
 {
+    NoteChange();
     std::unique_ptr<PlaneScratch> copy;
     if (!m_quiet) {
         copy = std::make_unique<PlaneScratch>(m_image);

@@ -63,6 +63,7 @@ CZelDoc::~CZelDoc()
 
 void CZelDoc::DeleteContents()
 {
+    NoteChange();
     FreeRasterImage(&m_image);
     m_lines.DeleteAll();
     m_hiddenLines.DeleteAll();
@@ -76,6 +77,7 @@ void CZelDoc::DeleteContents()
 
 BOOL CZelDoc::OnNewDocument()
 {
+    NoteChange();
     DeleteContents();
     m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
@@ -95,6 +97,7 @@ void CZelDoc::SetPickRadiusFromWorkspace()
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
 {
+    NoteChange();
     CBusyCursor busy;
     if (!IsProjectPath(path) && VectorFormats().ReaderForPath(path ? path : "")) {
         // A vector file opens as a document of its data alone.
@@ -132,6 +135,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 
 int CZelDoc::ReadImageFile(const char *path)
 {
+    NoteChange();
     m_image.Free();
     m_imagePath = path ? path : "";
     CImageReadInfo info;
@@ -239,6 +243,7 @@ void CZelDoc::GetUnitName(std::string &name) const
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
 {
+    NoteChange();
     if (!layers)
         return;
     auto restyle = [](CChain *c, const CLayer *layer) {
@@ -307,6 +312,7 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
 
 void CZelDoc::DeleteLayer(int id)
 {
+    NoteChange();
     for (CChainList *list : {&m_lines, &m_hiddenLines})
         for (auto it = list->begin(); it != list->end();) {
             auto next = std::next(it);

@@ -147,6 +147,15 @@ public:
     // TRUE when any list the project question looks at is modified.
     BOOL IsProjectModified() const;
 
+    // --- Change counter ---
+    // Counts the operations that replaced or deleted lines, points, notes,
+    // text blocks, control points or the image. The view's mouse tool
+    // compares it with the count it last saw and forgets its picks and
+    // undo records when another operation moved it, so that no tool keeps
+    // a pointer to a freed object. Every such operation calls NoteChange.
+    void NoteChange() { ++m_changeCount; }
+    unsigned long long GetChangeCount() const { return m_changeCount; }
+
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
     void SetVectorModified(BOOL flag);
@@ -250,6 +259,7 @@ public:
     CImageFileReporter Reporter() const { return CImageFileReporter(m_quiet != FALSE); }
 
 private:
+    unsigned long long m_changeCount = 0;
     void SetPickRadiusFromWorkspace();
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.

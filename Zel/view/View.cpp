@@ -91,6 +91,7 @@ CZelView::CZelView(CZelDoc *doc, QWidget *parent) : QAbstractScrollArea(parent),
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, horizontal]() { OnScrollReleased(horizontal); });
     }
     RegisterCommands();
+    RegisterToolCommands();
     for (const auto &hook : CreationHooks())
         hook(*this);
 }
@@ -404,12 +405,16 @@ void CZelView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Plus: OnZoomIn(); return;
     case Qt::Key_Minus:
     case Qt::Key_Underscore: OnZoomOut(); return;
-    default: QAbstractScrollArea::keyPressEvent(event);
+    default:
+        if (!RouteKey(event))
+            QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
 void CZelView::wheelEvent(QWheelEvent *event)
 {
+    if (RouteWheel(event))
+        return;
     const QPoint delta = event->angleDelta();
     const bool horizontal = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
     const int amount = delta.x() != 0 ? delta.x() : delta.y();
@@ -443,7 +448,7 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
         m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
     status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
-    QAbstractScrollArea::mouseMoveEvent(event);
+    RouteMouseMove(pos, event);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "draw/DisplayOptions.h"
 #include "draw/DrawingView.h"
 #include "view/OverlayCommands.h"
+#include "view/ToolRouter.h"
 #include "view/Viewport.h"
 
 class CZelDoc;
@@ -167,6 +168,22 @@ public:
     void OnGeoCoordinates();
     void OnPaperCoordinates();
 
+    // --- Mouse tools (ViewInput.cpp) ---
+    // The current tool and its mode; the mouse and the keys reach it
+    // through the router, which also keeps it clear of freed objects.
+    CToolRouter &Tools() { return *m_tools; }
+    CTool *GetTool() const { return m_tools ? m_tools->GetTool() : nullptr; }
+    unsigned GetToolMode() const { return m_tools ? m_tools->GetMode() : 0; }
+    CTool *SetTool(unsigned mode);
+    // Mode 0 and a repaint.
+    void EndTool();
+    void ResetTool();
+    // Where a command chosen from a tool's context menu goes: the whole
+    // command route when the application installs it, else this view.
+    static std::function<bool(int)> &ContextCommandRoute();
+    // Commands may change the tool or its cursor.
+    bool OnCommand(int id) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -175,6 +192,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void RegisterCommands();
@@ -198,6 +218,25 @@ private:
     bool m_initialQueued = false;
     bool m_resizing = false;
     std::unique_ptr<DrawContext> m_windowDC;
+
+    // Mouse tools (ViewInput.cpp).
+    void RegisterToolCommands();
+    // After the status panes: the move to the tool (pos held inside the
+    // client area while a button is down).
+    void RouteMouseMove(QPoint pos, QMouseEvent *event);
+    bool RouteWheel(QWheelEvent *event);
+    // A typed character to the tool; false when it went nowhere.
+    bool RouteKey(QKeyEvent *event);
+    void ShowToolMenu(QPoint global);
+    void UpdateToolCursor();
+    QPoint ClipToolPoint(QPoint pos) const;
+    friend class CViewToolHost;
+    bool m_toolCapture = false;
+    bool m_toolClipped = false;
+    RECT m_toolClip{0, 0, 0, 0};
+    // Declared last: the tool goes first, while the view is whole.
+    std::unique_ptr<ToolHost> m_toolHost;
+    std::unique_ptr<CToolRouter> m_tools;
 };
 
 #endif

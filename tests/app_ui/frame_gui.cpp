@@ -14,6 +14,8 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QEnterEvent>
+#include <QMouseEvent>
+#include <QAbstractScrollArea>
 #include <QKeySequenceEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -275,15 +277,40 @@ TEST_F(FrameTest, StatusPanes)
     SharedCursorStatus() = CursorStatus();
 
     // The message pane: idle text, prompts while an item is pointed at,
-    // back to the idle text after.
-    const QString idle = QStringLiteral("Left mouse (+ SHIFT key) to draw rectangle, press CTRL down for distance.");
-    EXPECT_EQ(frame->MessageText(), idle);
+    // back to the idle text after. The idle text tells what the current
+    // tool does with the mouse; with no tool it claims nothing.
+    EXPECT_EQ(frame->MessageText(), QString());
     QStatusTipEvent tip(QStringLiteral("Zoom out."));
     QCoreApplication::sendEvent(frame, &tip);
     EXPECT_EQ(frame->MessageText(), QStringLiteral("Zoom out."));
     QStatusTipEvent none{QString()};
     QCoreApplication::sendEvent(frame, &none);
-    EXPECT_EQ(frame->MessageText(), idle);
+    EXPECT_EQ(frame->MessageText(), QString());
+}
+
+TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
+{
+    const std::string png = WriteGreyPng(dir, "sheet.png");
+    ui.fileNames.push_back(png);
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(frame->ImageFrames().size(), 1u);
+    QAbstractScrollArea *view = qobject_cast<QAbstractScrollArea *>(frame->ImageFrames()[0]->View());
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 300);
+    Pump();
+    frame->UpdateCommandUI();
+    const QString before = frame->CoordinateText();
+
+    // A move with no button held, and nothing else: the pane shows the
+    // pixel under the mouse (the grey sheet is 128 everywhere).
+    QWidget *port = view->viewport();
+    const QPoint at(port->width() / 2, port->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+    EXPECT_NE(frame->CoordinateText(), before);
+    EXPECT_TRUE(frame->CoordinateText().endsWith(QStringLiteral("):128"))) << frame->CoordinateText().toStdString();
+    EXPECT_EQ(frame->CoordinateText().toStdString(), FormatCoordinatePane(SharedCursorStatus()));
 }
 
 TEST_F(FrameTest, LayerBoxFillsAndSelects)
@@ -593,7 +620,7 @@ TEST_F(FrameTest, CornerOfTheMainWindowAndTheAboutLink)
     EXPECT_EQ(frame->MessageText(), QString::fromLatin1(CAboutDlg::MakerAddress()));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(about.Link(), &leave);
-    EXPECT_TRUE(frame->MessageText().startsWith("Left mouse"));
+    EXPECT_EQ(frame->MessageText(), frame->IdleText());
     EXPECT_EQ(CAboutDlg(true).Link()->Address(), QString::fromLatin1(CAboutDlg::FrenchAddress()));
 }
 

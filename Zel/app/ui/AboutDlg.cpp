@@ -33,7 +33,7 @@ void CWebLink::enterEvent(QEnterEvent *event)
 void CWebLink::leaveEvent(QEvent *event)
 {
     if (CMainFrame *frame = GetMainFrame())
-        frame->SetMessageText(QString::fromStdString(LoadResString(IDS_IDLEMESSAGE)));
+        frame->ShowIdleText();
     QLabel::leaveEvent(event);
 }
 

@@ -154,6 +154,11 @@ BOOL CZelApp::InitInstance()
     // Image windows show their document through the view; the point layer
     // draws itself on it.
     ImageViewFactoryHook() = &CZelView::Create;
+    // A tool's context menu sends its command along the whole route.
+    CZelView::ContextCommandRoute() = [](int id) {
+        CMainFrame *frame = GetMainFrame();
+        return frame && frame->ExecuteCommand(id);
+    };
     CZelView::Hook(CZelView::Overlay::Points) = {
         [](const CZelDoc &doc) { return !doc.m_points.IsEmpty(); },
         [](CZelView &view, DrawContext &dc, const RECT &) {

@@ -120,6 +120,8 @@ CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
     qApp->installEventFilter(new UserEventWatcher(&m_uiDirty, this));
     CZelDoc::Hooks().updateLayerBox = &FillLayerBoxOfMainFrame;
     CZelDoc::Hooks().addRecentFile = &AddToRecentFiles;
+    // The coordinate pane follows the mouse, not only the next update.
+    CursorStatusListener() = [this] { UpdateCoordinatePane(); };
     RegisterFrameCommands();
 }
 
@@ -134,6 +136,7 @@ CMainFrame::~CMainFrame()
         CZelDoc::Hooks().updateLayerBox = nullptr;
     if (CZelDoc::Hooks().addRecentFile == &AddToRecentFiles)
         CZelDoc::Hooks().addRecentFile = nullptr;
+    CursorStatusListener() = nullptr;
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }
@@ -160,7 +163,7 @@ bool CMainFrame::Create()
     // The status bar: message pane, coordinate pane, key indicators.
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    m_message = new QLabel(QString::fromStdString(LoadResString(IDS_IDLEMESSAGE)), bar);
+    m_message = new QLabel(IdleText(), bar);
     m_message->setObjectName(QStringLiteral("messagePane"));
     m_message->setMinimumWidth(40);
     bar->addWidget(m_message, 1);
@@ -316,13 +319,21 @@ void CMainFrame::UpdateCommandUI()
         if (bar)
             for (QAction *a : bar->actions())
                 UpdateAction(a);
-    if (m_coordinates) {
-        CCmdUI pane(ID_INDICATOR_COORDINATES);
-        UpdateCommand(pane);
-        if (pane.TextSet())
-            m_coordinates->setText(QString::fromStdString(pane.GetText()));
-        m_coordinates->setEnabled(pane.IsEnabled());
-    }
+    UpdateCoordinatePane();
+    // The tool may have changed, and with it what the idle text says.
+    if (m_idleShown && m_message)
+        m_message->setText(IdleText());
+}
+
+void CMainFrame::UpdateCoordinatePane()
+{
+    if (!m_coordinates)
+        return;
+    CCmdUI pane(ID_INDICATOR_COORDINATES);
+    UpdateCommand(pane);
+    if (pane.TextSet())
+        m_coordinates->setText(QString::fromStdString(pane.GetText()));
+    m_coordinates->setEnabled(pane.IsEnabled());
 }
 
 void CMainFrame::UpdateMenu(QMenu *menu)
@@ -550,8 +561,23 @@ void CMainFrame::RegisterFrameCommands()
 
 void CMainFrame::SetMessageText(const QString &text)
 {
+    m_idleShown = false;
     if (m_message)
         m_message->setText(text);
+}
+
+QString CMainFrame::IdleText()
+{
+    CCmdUI ui(IDS_IDLEMESSAGE);
+    if (!UpdateCommand(ui) || !ui.TextSet())
+        return QString();
+    return QString::fromStdString(ui.GetText());
+}
+
+void CMainFrame::ShowIdleText()
+{
+    SetMessageText(IdleText());
+    m_idleShown = true;
 }
 
 QString CMainFrame::MessageText() const
@@ -597,7 +623,10 @@ bool CMainFrame::event(QEvent *event)
         // Menus and buttons show their prompt while pointed at; the pane
         // returns to the idle text when they are left.
         const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
-        SetMessageText(tip.isEmpty() ? QString::fromStdString(LoadResString(IDS_IDLEMESSAGE)) : tip);
+        if (tip.isEmpty())
+            ShowIdleText();
+        else
+            SetMessageText(tip);
         return true;
     }
     return QMainWindow::event(event);

@@ -84,6 +84,11 @@ public:
 
     // --- Status bar ---
     void SetMessageText(const QString &text);
+    // The message pane's idle text: what the active view's current tool
+    // does with the mouse, as the command route reports it (string 57345
+    // is asked for); nothing when no tool says.
+    QString IdleText();
+    void ShowIdleText();
     QString MessageText() const;
     QString CoordinateText() const;
     void BeginProgress(int lower, int upper);
@@ -114,6 +119,7 @@ private:
     void OnChildActivated();
     void UpdateTitle();
     void RegisterFrameCommands();
+    void UpdateCoordinatePane();
 
     CCmdTarget *m_app;
     QMdiArea *m_mdi;
@@ -129,6 +135,7 @@ private:
     std::multimap<int, QPointer<QAction>> m_actions;    // every action by command id
     std::map<QMenu *, std::vector<QAction *>> m_dynamic; // recent-file and window-list items
     bool m_uiDirty = true;
+    bool m_idleShown = true; // the message pane shows the idle text
     std::function<std::vector<std::string>(int)> m_keys;
 };
 

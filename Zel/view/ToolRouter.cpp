@@ -1,0 +1,231 @@
+#include "view/ToolRouter.h"
+
+#include <new>
+
+#include "app/ZelDoc.h"
+
+namespace {
+
+CToolRouter::Factory *Factories()
+{
+    static CToolRouter::Factory factories[kToolModeCount];
+    return factories;
+}
+
+// The overlay an editor shows when it starts.
+BOOL *OverlayOfMode(DisplayOptions &o, unsigned mode)
+{
+    switch (mode) {
+    case kToolLine: return &o.lines;
+    case kToolControlPoints: return &o.controlPoints;
+    case kToolPoints: return &o.points;
+    case kToolTextBlocks: return &o.textBlocks;
+    case kToolNotes: return &o.notes;
+    case kToolROI: return &o.imageROI;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void CToolRouter::RegisterTool(unsigned mode, Factory factory)
+{
+    if (mode < kToolModeCount)
+        Factories()[mode] = std::move(factory);
+}
+
+bool CToolRouter::IsToolAvailable(unsigned mode)
+{
+    return mode < kToolModeCount && Factories()[mode];
+}
+
+CToolRouter::CToolRouter(ToolHost &host) : m_host(host)
+{
+    if (const CZelDoc *doc = m_host.GetDocument())
+        m_seen = doc->GetChangeCount();
+    SetTool(kToolRegion);
+}
+
+CToolRouter::~CToolRouter()
+{
+    // A tool that tidies up on its way out must not reach into lines that
+    // another command freed.
+    CatchUp();
+    m_tool.reset();
+    m_parked.reset();
+}
+
+std::unique_ptr<CTool> CToolRouter::Make(unsigned mode)
+{
+    if (!IsToolAvailable(mode))
+        return nullptr;
+    try {
+        return Factories()[mode](m_host);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void CToolRouter::CatchUp()
+{
+    const CZelDoc *doc = m_host.GetDocument();
+    if (!doc || doc->GetChangeCount() == m_seen)
+        return;
+    m_seen = doc->GetChangeCount();
+    if (m_tool)
+        m_tool->DropPicks();
+    if (m_parked)
+        m_parked->DropPicks();
+}
+
+void CToolRouter::Absorb()
+{
+    if (const CZelDoc *doc = m_host.GetDocument())
+        m_seen = doc->GetChangeCount();
+}
+
+ToolPoint CToolRouter::MakePoint(POINT client, UINT flags) const
+{
+    ToolPoint p;
+    p.client = client;
+    p.image = m_host.GetDrawingView().ClientToImagePointf(client);
+    p.flags = flags;
+    return p;
+}
+
+void CToolRouter::Mouse(void (CTool::*handler)(const ToolPoint &), POINT client, UINT flags)
+{
+    CatchUp();
+    if (m_tool)
+        (m_tool.get()->*handler)(MakePoint(client, flags));
+    Absorb();
+}
+
+CTool *CToolRouter::SetTool(unsigned mode)
+{
+    CatchUp();
+    if (m_tool) {
+        m_tool->Cancel();
+        m_tool.reset();
+    }
+    const bool editor = mode != kToolRegion && mode != 2 && mode < kToolModeCount;
+    if (editor)
+        m_tool = Make(mode);
+    if (m_tool) {
+        m_mode = mode;
+        if (BOOL *overlay = OverlayOfMode(m_host.GetOptions(), mode))
+            *overlay = TRUE;
+    } else {
+        m_tool = Make(kToolRegion);
+        m_mode = kToolRegion;
+    }
+    Absorb();
+    return m_tool.get();
+}
+
+void CToolRouter::ResetTool()
+{
+    if (m_mode != kToolRegion)
+        SetTool(kToolRegion);
+}
+
+void CToolRouter::LButtonDown(POINT client, UINT flags)
+{
+    CatchUp();
+    if (m_tool && m_mode != kToolRegion && (flags & (kMkShift | kMkControl)) && !m_parked) {
+        // A rectangle selected (or measured) inside an editor without
+        // leaving it. While one is parked the temporary tool serves on.
+        if (std::unique_ptr<CTool> region = Make(kToolRegion)) {
+            m_parked = std::move(m_tool);
+            m_tool = std::move(region);
+        }
+    }
+    if (m_tool)
+        m_tool->OnLButtonDown(MakePoint(client, flags));
+    Absorb();
+}
+
+void CToolRouter::MouseMove(POINT client, UINT flags)
+{
+    Mouse(&CTool::OnMouseMove, client, flags);
+}
+
+void CToolRouter::LButtonUp(POINT client, UINT flags)
+{
+    CatchUp();
+    if (m_tool)
+        m_tool->OnLButtonUp(MakePoint(client, flags));
+    if (m_parked) {
+        m_tool = std::move(m_parked);
+        m_parked.reset();
+    }
+    Absorb();
+}
+
+void CToolRouter::LButtonDblClk(POINT client, UINT flags)
+{
+    Mouse(&CTool::OnLButtonDblClk, client, flags);
+}
+
+BOOL CToolRouter::MouseWheel(POINT client, UINT flags, int delta)
+{
+    CatchUp();
+    const BOOL taken = m_tool ? m_tool->OnMouseWheel(MakePoint(client, flags), delta) : FALSE;
+    Absorb();
+    return taken;
+}
+
+BOOL CToolRouter::Char(UINT character, UINT repeat, UINT flags)
+{
+    CatchUp();
+    if (!m_tool)
+        return FALSE;
+    m_tool->OnChar(character, repeat, flags);
+    Absorb();
+    return TRUE;
+}
+
+void CToolRouter::Draw(DrawContext &dc)
+{
+    CatchUp();
+    if (m_tool)
+        m_tool->Draw(dc);
+}
+
+const CToolMenu *CToolRouter::PrepareMenu()
+{
+    CatchUp();
+    if (!m_tool)
+        return nullptr;
+    m_tool->PrepareMenu();
+    return m_tool->Menu().IsEmpty() ? nullptr : &m_tool->Menu();
+}
+
+BOOL CToolRouter::Command(UINT id)
+{
+    CatchUp();
+    const BOOL handled = m_tool ? m_tool->OnCommand(id) : FALSE;
+    Absorb();
+    return handled;
+}
+
+BOOL CToolRouter::CanUndo()
+{
+    CatchUp();
+    return m_tool && m_tool->CanUndo();
+}
+
+void CToolRouter::Undo()
+{
+    CatchUp();
+    if (m_tool)
+        m_tool->Undo();
+    Absorb();
+}
+
+void CToolRouter::Done()
+{
+    Command(ID_TOOL_DONE);
+    if (!(m_tool && m_mode == kToolRegion))
+        SetTool(kToolRegion);
+}

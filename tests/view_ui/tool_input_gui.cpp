@@ -1,0 +1,123 @@
+// The view's mouse and keys in a window: the cursor record follows the
+// mouse without a click, and presses, moves, releases and typed keys reach
+// the current tool in client and image pixels, while the zoom keys do not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "ViewFixture.h"
+#include "app/CursorStatus.h"
+#include "res/Resource.h"
+#include "view/ToolRouter.h"
+
+namespace {
+
+struct Seen {
+    std::vector<std::string> events;
+    ToolPoint last;
+};
+
+class RecordingTool : public CTool {
+public:
+    RecordingTool(ToolHost &host, Seen &seen) : CTool(host, kCursorCross), m_seen(seen) {}
+    int GetType() const override { return 2; }
+    void OnLButtonDown(const ToolPoint &p) override { Note("down", p); }
+    void OnMouseMove(const ToolPoint &p) override { Note("move", p); }
+    void OnLButtonUp(const ToolPoint &p) override { Note("up", p); }
+    void OnLButtonDblClk(const ToolPoint &p) override { Note("dblclk", p); }
+    void OnChar(UINT c, UINT, UINT) override { m_seen.events.push_back("char " + std::to_string(c)); }
+
+private:
+    void Note(const char *what, const ToolPoint &p)
+    {
+        m_seen.events.push_back(what);
+        m_seen.last = p;
+    }
+    Seen &m_seen;
+};
+
+void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void SendKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST(ViewInput, CursorRecordFollowsTheMouseWithoutAClick)
+{
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int x, int y) { return (x + 2 * y) & 0xFF; });
+    auto view = ShowView(doc, 400, 200); // two client pixels per image pixel
+    ASSERT_NEAR(view->GetScaleX(), 2.0, 0.02);
+
+    int published = 0;
+    CursorStatusListener() = [&published] { published++; };
+    SendMouse(view->viewport(), QEvent::MouseMove, QPoint(101, 61), Qt::NoButton, Qt::NoButton);
+    CursorStatusListener() = nullptr;
+
+    const CursorStatus &status = SharedCursorStatus();
+    const CPointf expected = view->ClientToImagePointf(POINT{101, 61});
+    EXPECT_DOUBLE_EQ(status.x, static_cast<double>(expected.x));
+    EXPECT_DOUBLE_EQ(status.y, static_cast<double>(expected.y));
+    const int x = static_cast<int>(expected.x), y = static_cast<int>(expected.y);
+    EXPECT_EQ(status.value, (x + 2 * y) & 0xFF);
+    EXPECT_EQ(published, 1) << "the status bar is told at once";
+}
+
+TEST(ViewInput, EventsReachTheCurrentTool)
+{
+    Seen seen;
+    CToolRouter::RegisterTool(kToolLine, [&seen](ToolHost &host) { return std::make_unique<RecordingTool>(host, seen); });
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 0; });
+    auto view = ShowView(doc, 400, 200);
+    EXPECT_EQ(view->GetTool(), nullptr) << "no default tool exists yet";
+
+    // The editor's command starts it.
+    CCmdUI editor(ID_EDIT_LINE_EDITOR);
+    view->OnUpdateCommand(editor);
+    EXPECT_TRUE(editor.IsEnabled());
+    view->OnCommand(ID_EDIT_LINE_EDITOR);
+    ASSERT_NE(view->GetTool(), nullptr);
+    EXPECT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolLine));
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::CrossCursor);
+
+    QWidget *port = view->viewport();
+    SendMouse(port, QEvent::MouseButtonPress, QPoint(40, 20), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, QPoint(60, 30), Qt::NoButton, Qt::LeftButton);
+    // Held down, the mouse outside the window is kept at its edge.
+    SendMouse(port, QEvent::MouseMove, QPoint(-30, 500), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(seen.last.client.x, 0);
+    EXPECT_EQ(seen.last.client.y, view->ClientSize().cy - 1);
+    SendMouse(port, QEvent::MouseButtonRelease, QPoint(60, 30), Qt::LeftButton, Qt::NoButton);
+    SendMouse(port, QEvent::MouseButtonDblClick, QPoint(60, 30), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_NEAR(seen.last.image.x, 30.0f, 0.5f);
+    EXPECT_NEAR(seen.last.image.y, 15.0f, 0.5f);
+
+    // Typed keys go to the tool; the zoom keys zoom and go nowhere else.
+    const RECT before = view->Port().m_window;
+    SendKey(view.get(), Qt::Key_A, QStringLiteral("a"));
+    SendKey(view.get(), Qt::Key_Escape, QString());
+    SendKey(view.get(), Qt::Key_Plus, QStringLiteral("+"));
+    EXPECT_LT(RectWidth(view->Port().m_window), RectWidth(before));
+
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"down", "move", "move", "up", "dblclk", "char 97", "char 27"}));
+
+    view->OnCommand(ID_EDIT_LINE_EDITOR);
+    EXPECT_EQ(view->GetTool(), nullptr);
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+    view.reset();
+    CToolRouter::RegisterTool(kToolLine, nullptr);
+}

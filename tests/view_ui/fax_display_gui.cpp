@@ -87,3 +87,35 @@ TEST(FaxDisplay, FullViewIsAPlainReduction)
                                  << "x" << d.cy << ": column " << worstColumn << " has " << worst;
     }
 }
+
+// Reduced by a whole factor, a pattern of one-pixel columns is sampled in
+// one phase all across: the first display column is no different from the
+// others, and the image's last column is reached.
+TEST(FaxDisplay, WholeFactorKeepsOnePhaseUpToTheEdges)
+{
+    CZelDoc doc;
+    const int n = 1728;
+    CRasterImage &img = doc.m_image;
+    img.width = n;
+    img.height = n;
+    img.bitsPerSample = 1;
+    img.planes = 1;
+    img.kind = RI_KIND_WHITE_IS_ZERO;
+    ASSERT_TRUE(img.Alloc());
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x += 2)
+            img.SetPixel1(x, y, 1);
+    doc.m_workspace = RECT{0, 0, n - 1, n - 1};
+    auto view = ShowView(doc, 864, 864);
+    view->OnFullView();
+    Pump();
+    ASSERT_EQ(view->Port().m_display.cx, 864);
+    ASSERT_EQ(view->Port().m_display.cy, 864);
+    EXPECT_DOUBLE_EQ(view->GetScaleX(), 0.5);
+    const QImage shown = view->DisplayBitmap();
+    const bool firstDark = qGray(shown.pixel(0, 400)) < 128;
+    int otherPhase = 0;
+    for (int x = 0; x < shown.width(); x++)
+        otherPhase += (qGray(shown.pixel(x, 400)) < 128) != firstDark;
+    EXPECT_EQ(otherPhase, 0);
+}

@@ -12,6 +12,19 @@
 
 namespace {
 
+// An empty (white) n x n bilevel image with its workspace.
+bool GiveBilevelImage(CZelDoc &doc, int n)
+{
+    CRasterImage &img = doc.m_image;
+    img.width = n;
+    img.height = n;
+    img.bitsPerSample = 1;
+    img.planes = 1;
+    img.kind = RI_KIND_WHITE_IS_ZERO;
+    doc.m_workspace = RECT{0, 0, n - 1, n - 1};
+    return img.Alloc() != 0;
+}
+
 // The top 1728 rows of an ITU test chart (binary PBM: 1 is black) as a
 // 1728 x 1728 bilevel image; false when the chart is not there.
 bool LoadFaxSquare(CZelDoc &doc)
@@ -26,19 +39,12 @@ bool LoadFaxSquare(CZelDoc &doc)
     std::vector<unsigned char> rows(static_cast<size_t>(n) * (n / 8));
     if (!in.read(reinterpret_cast<char *>(rows.data()), static_cast<std::streamsize>(rows.size())))
         return false;
-    CRasterImage &img = doc.m_image;
-    img.width = n;
-    img.height = n;
-    img.bitsPerSample = 1;
-    img.planes = 1;
-    img.kind = RI_KIND_WHITE_IS_ZERO;
-    if (!img.Alloc())
+    if (!GiveBilevelImage(doc, n))
         return false;
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x++)
             if (rows[static_cast<size_t>(y) * (n / 8) + x / 8] & (0x80 >> (x % 8)))
-                img.SetPixel1(x, y, 1);
-    doc.m_workspace = RECT{0, 0, n - 1, n - 1};
+                doc.m_image.SetPixel1(x, y, 1);
     return true;
 }
 
@@ -95,17 +101,10 @@ TEST(FaxDisplay, WholeFactorKeepsOnePhaseUpToTheEdges)
 {
     CZelDoc doc;
     const int n = 1728;
-    CRasterImage &img = doc.m_image;
-    img.width = n;
-    img.height = n;
-    img.bitsPerSample = 1;
-    img.planes = 1;
-    img.kind = RI_KIND_WHITE_IS_ZERO;
-    ASSERT_TRUE(img.Alloc());
+    ASSERT_TRUE(GiveBilevelImage(doc, n));
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x += 2)
-            img.SetPixel1(x, y, 1);
-    doc.m_workspace = RECT{0, 0, n - 1, n - 1};
+            doc.m_image.SetPixel1(x, y, 1);
     auto view = ShowView(doc, 864, 864);
     view->OnFullView();
     Pump();

@@ -346,9 +346,13 @@ void CZelView::OnSize(int type, int cx, int cy)
 void CZelView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // The maximised state belongs to the document window, not to the view
+    // inside it: the view of a maximised window is sized like any other and
+    // re-fits its display to the new client area. Only a minimised window
+    // leaves its display as it is.
     int type = kSizeRestored;
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        type = frame->isMaximized() ? kSizeMaximized : frame->isMinimized() ? kSizeMinimized : kSizeRestored;
+        type = frame->isMinimized() ? kSizeMinimized : kSizeRestored;
     const SIZE client = ClientSize();
     OnSize(type, client.cx, client.cy);
     m_screenDirty = true;

@@ -24,9 +24,16 @@ BOOL CViewport::HasImage() const
 
 void CViewport::UpdateScales()
 {
+    // The visible window includes its right column and bottom row (the
+    // workspace of an image is (0, 0, width - 1, height - 1)): the display
+    // spans width + 1 columns. Spread over one column fewer, a reduction by
+    // a whole factor steps just short of it, so the first display column
+    // comes from another phase of the image than all the others - a stripe
+    // along the left and top edges of fine patterns - and the image's last
+    // column and row are never shown.
     if (RectWidth(m_window) != 0 && RectHeight(m_window) != 0) {
-        m_scaleX = static_cast<double>(m_display.cx) / RectWidth(m_window);
-        m_scaleY = static_cast<double>(m_display.cy) / RectHeight(m_window);
+        m_scaleX = static_cast<double>(m_display.cx) / (RectWidth(m_window) + 1);
+        m_scaleY = static_cast<double>(m_display.cy) / (RectHeight(m_window) + 1);
     } else {
         m_scaleX = 1.0;
         m_scaleY = 1.0;
@@ -53,7 +60,10 @@ CImageArea CViewport::ClampWindowToImage()
             m_window.bottom = image.height - 1;
     }
     CImageArea area;
-    area.Set(m_window.left, m_window.top, RectWidth(m_window), RectHeight(m_window), 0);
+    // The whole visible window, its last column and row included (see UpdateScales).
+    const bool inclusive = HasImage();
+    area.Set(m_window.left, m_window.top, RectWidth(m_window) + (inclusive ? 1 : 0),
+             RectHeight(m_window) + (inclusive ? 1 : 0), 0);
     return area;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pixkit.h"
@@ -356,4 +357,43 @@ TEST(PixkitDisplay, Refusals)
     Display refused(*grey, wide, 5, 5, PK_DISPLAY_CLIP_STRETCH, 3);
     EXPECT_EQ(refused.range, 3);
     EXPECT_EQ(grey->maxValue, 77);
+}
+
+// A bilevel fax page at full view, reduced to the sizes a window gives it:
+// every output pixel must be the source bit at the nearest-sample position,
+// as a plain reduction computes it (bottom-up). Whole columns that differ
+// would show as stripes.
+TEST(PixkitDisplay, BilevelFaxReducedLikeAPlainReduction)
+{
+    const int n = 1728;
+    auto fax = MakeImage(n, n, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    // Text-like content up to the left edge: short runs of black.
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++)
+            if (((x * 7 + y * 3) % 23) < 5 || x < 3)
+                fax->SetPixel1(x, y, 1);
+    for (int size : {500, 600, 800, 852, 864, 900, 1000, 1200}) {
+        Display d(*fax, Whole(*fax), size, size, PK_DISPLAY_CLIP_STRETCH, 0);
+        ASSERT_EQ(d.result, 1) << size;
+        int worstColumn = -1, worstCount = 0;
+        for (int x = 0; x < size; x++) {
+            int wrong = 0;
+            // Single-precision stepping may land just below a whole position.
+            const double px = static_cast<double>(x) * n / size;
+            const int x0 = static_cast<int>(px - 0.05), x1 = std::min(static_cast<int>(px + 0.05), n - 1);
+            for (int r = 0; r < size; r++) {
+                const double py = static_cast<double>(size - 1 - r) * n / size;
+                const int y0 = static_cast<int>(py - 0.05), y1 = std::min(static_cast<int>(py + 0.05), n - 1);
+                const int v = d.out[static_cast<size_t>(r) * size + x];
+                if (v != fax->GetPixel1(x0, y0) && v != fax->GetPixel1(x1, y0) && v != fax->GetPixel1(x0, y1) &&
+                    v != fax->GetPixel1(x1, y1))
+                    wrong++;
+            }
+            if (wrong > worstCount) {
+                worstCount = wrong;
+                worstColumn = x;
+            }
+        }
+        EXPECT_EQ(worstCount, 0) << "size " << size << ": column " << worstColumn;
+    }
 }

@@ -48,8 +48,9 @@ TEST_F(ViewportTest, InitialLayoutShowsTheWorkspace)
     EXPECT_EQ(port.m_display.cy, 400);
     EXPECT_TRUE(RectIs(port.m_window, 0, 0, 999, 799));
     EXPECT_TRUE(RectIs(port.m_previous, 0, 0, 999, 799));
-    EXPECT_DOUBLE_EQ(port.GetScaleX(), 500.0 / 999.0);
-    EXPECT_DOUBLE_EQ(port.GetScaleY(), 400.0 / 799.0);
+    // The window's last column and row are shown too: 1000 x 800 pixels.
+    EXPECT_DOUBLE_EQ(port.GetScaleX(), 0.5);
+    EXPECT_DOUBLE_EQ(port.GetScaleY(), 0.5);
     EXPECT_EQ(port.m_scrollDivisor, 1);
     EXPECT_EQ(port.m_hbar.maximum, 999);
     EXPECT_EQ(port.m_hbar.page, 999);
@@ -255,8 +256,8 @@ TEST_F(ViewportTest, ClampWindowToImage)
     const CImageArea a = port.ClampWindowToImage();
     EXPECT_TRUE(RectIs(port.m_window, 0, 0, 999, 799));
     EXPECT_EQ(a.x, 0);
-    EXPECT_EQ(a.width, 999);
-    EXPECT_EQ(a.height, 799);
+    EXPECT_EQ(a.width, 1000);
+    EXPECT_EQ(a.height, 800);
     EXPECT_EQ(a.plane, 0);
 }
 
@@ -268,7 +269,7 @@ TEST_F(ViewportTest, CoordinateModes)
     EXPECT_TRUE(port.CanUsePaperCoordinates());
 
     double X, Y;
-    port.m_window = RECT{100, 200, 600, 600};
+    port.m_window = RECT{100, 200, 599, 599};
     port.m_display = SIZE{500, 400};
     port.UpdateScales(); // scale 1
     port.CursorPosition(POINT{50, 30}, &X, &Y);

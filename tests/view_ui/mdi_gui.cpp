@@ -17,7 +17,7 @@ TEST(ViewInWindow, FirstDisplayFitsTheWindowToTheImage)
         area.resize(900, 700);
         area.show();
         auto doc = std::make_unique<CZelDoc>();
-        GiveGreyImage(*doc, 300, 200, [](int x, int y) { return (x + y) & 255; });
+        GiveGreyImage(*doc, 300, 200, [](int x, int y) { return 40 + (x + y) % 150; });
         auto *frame = new CImageFrame(std::move(doc), "fixture");
         area.addSubWindow(frame);
         frame->resize(400, 300);
@@ -46,6 +46,25 @@ TEST(ViewInWindow, FirstDisplayFitsTheWindowToTheImage)
         EXPECT_LE(view->Port().m_display.cx, view->ClientSize().cx + 3);
         EXPECT_EQ(view->Port().m_display.cy, view->ClientSize().cy);
         EXPECT_TRUE(view->Display().IsValid());
+
+        // Maximising the window fits the display to the larger client area
+        // as well, and the picture reaches its right and bottom edges.
+        frame->showMaximized();
+        Pump(20);
+        ASSERT_TRUE(frame->isMaximized());
+        EXPECT_GT(view->ClientSize().cx, 800);
+        EXPECT_LE(view->Port().m_display.cx, view->ClientSize().cx + 3);
+        EXPECT_GE(view->Port().m_display.cx, view->ClientSize().cx);
+        EXPECT_EQ(view->Port().m_display.cy, view->ClientSize().cy);
+        EXPECT_EQ(view->DisplayBitmap().width(), view->Port().m_display.cx);
+        const QImage shown = view->RenderToImage();
+        const QRgb white = qRgb(255, 255, 255);
+        int whiteAtEdges = 0;
+        for (int y = 0; y < shown.height(); y++)
+            whiteAtEdges += shown.pixel(shown.width() - 1, y) == white;
+        for (int x = 0; x < shown.width(); x++)
+            whiteAtEdges += shown.pixel(x, shown.height() - 1) == white;
+        EXPECT_EQ(whiteAtEdges, 0);
         area.closeAllSubWindows();
         Pump();
     }

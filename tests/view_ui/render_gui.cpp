@@ -145,8 +145,8 @@ TEST(ViewRender, ContrastRangeAndCancel)
     CZelDoc doc;
     GiveGreyImage(doc, 64, 32, [](int x, int) { return 100 + x; });
     auto view = ShowView(doc, 128, 64);
-    // The display shows columns 0 .. 62 (the window's width is right - left).
-    EXPECT_EQ(view->Display().m_range, (100 << 8) | 162);
+    // The display shows columns 0 .. 63, the window's last column included.
+    EXPECT_EQ(view->Display().m_range, (100 << 8) | 163);
     const QImage first = view->DisplayBitmap();
     ASSERT_TRUE(view->SetDisplayRange(0, 255));
     EXPECT_GT(CountDifferent(view->DisplayBitmap(), first), 0);

@@ -1,168 +1,156 @@
 #include "app/ui/ToolbarIcons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QStringList>
+#include <QSvgRenderer>
 
 #include "res/Resource.h"
 
 namespace {
 
-struct Glyph {
-    int id;
-    const char *label;
-    QRgb tile;
+constexpr QRgb kProgramTile = 0xFF3A6EA5;
+
+// Every button of both bars, and the few menu commands with a standard icon.
+constexpr CommandIconSource kIcons[] = {
+    {ID_FILE_OPEN, "document-open", "document-open"},
+    {ID_FILE_SAVE_PROJECT, "document-save", "document-save"},
+    {ID_FILE_PRINT, "document-print", "document-print"},
+    {ID_FILE_IMPORT_VECTOR, nullptr, "import-vector"},
+    {ID_FILE_EXPORT_VECTOR, nullptr, "export-vector"},
+    {ID_VIEW_ZOOMIN, "zoom-in", "zoom-in"},
+    {ID_VIEW_ZOOMOUT, "zoom-out", "zoom-out"},
+    {ID_VIEW_BIRDS_EYE, nullptr, "birds-eye"},
+    {ID_EDIT_UNDO, "edit-undo", "edit-undo"},
+    {ID_TOOL_DONE, nullptr, "select"},
+    {ID_VIEW_PAN, nullptr, "pan"},
+    {ID_VECTOR_AUTOVECTORIZE, nullptr, "vectorize"},
+    {ID_VECTOR_BATCH_VECTORIZE, nullptr, "batch-vectorize"},
+    {ID_OVERLAY_IMAGE, nullptr, "overlay-image"},
+    {ID_OVERLAY_LINES, nullptr, "overlay-lines"},
+    {ID_VIEW_FILL_POLYGONS, nullptr, "fill-polygons"},
+    {ID_OVERLAY_LINE_ENDS, nullptr, "overlay-line-ends"},
+    {ID_OVERLAY_LINE_NODES, nullptr, "overlay-line-nodes"},
+    {ID_OVERLAY_LINE_IDS, nullptr, "overlay-line-ids"},
+    {ID_OVERLAY_POINTS, nullptr, "overlay-points"},
+    {ID_OVERLAY_POINT_IDS, nullptr, "overlay-point-ids"},
+    {ID_OVERLAY_CTRLPTS, nullptr, "overlay-ctrlpts"},
+    {ID_OVERLAY_TEXT_BLOCKS, nullptr, "overlay-text-blocks"},
+    {ID_OVERLAY_NOTES, nullptr, "overlay-notes"},
+    {ID_OVERLAY_SYMBOLS, nullptr, "overlay-symbols"},
+    {ID_EDIT_CTRLPT_EDITOR, nullptr, "ctrlpt-editor"},
+    {ID_EDIT_TEXT_BLOCK_EDITOR, nullptr, "text-block-editor"},
+    {ID_HELP_FINDER, "help-contents", "help-contents"},
+    {ID_CONTEXT_HELP, nullptr, "context-help"},
+    {ID_EDIT_LINE_EDITOR, nullptr, "line-editor"},
+    {ID_LINE_NEW, nullptr, "line-new"},
+    {ID_LINE_AUTO_TRACE, nullptr, "line-auto-trace"},
+    {ID_LINE_FREE_TRACE, nullptr, "line-free-trace"},
+    {ID_LINE_MULTI_TRACE, nullptr, "line-multi-trace"},
+    {ID_LINE_ADD_NODE, nullptr, "line-add-node"},
+    {ID_LINE_DELETE_NODE, nullptr, "line-delete-node"},
+    {ID_LINE_MOVE_NODE, nullptr, "line-move-node"},
+    {ID_LINE_SNAP_NODE, nullptr, "line-snap-node"},
+    {ID_LINE_SPLIT, nullptr, "line-split"},
+    {ID_LINE_JOIN, nullptr, "line-join"},
+    {ID_LINE_CLOSE, nullptr, "line-close"},
+    {ID_LINE_COPY, nullptr, "line-copy"},
+    {ID_LINE_MOVE, nullptr, "line-move"},
+    {ID_LINE_DELETE, nullptr, "line-delete"},
+    {ID_LINE_REVERSE, nullptr, "line-reverse"},
+    {ID_LINE_LABEL_CONTOURS, nullptr, "line-label-contours"},
+    {ID_LINE_SET_LAYER, nullptr, "line-set-layer"},
+    {ID_LINE_FORM_POLYGON, nullptr, "line-form-polygon"},
+    {ID_LINE_HIGHLIGHT, nullptr, "line-highlight"},
+    {ID_EDIT_POINT_EDITOR, nullptr, "point-editor"},
+    {ID_POINT_NEW, nullptr, "point-new"},
+    {ID_POINT_DELETE, nullptr, "point-delete"},
+    {ID_POINT_MOVE, nullptr, "point-move"},
+    {ID_POINT_SET_ID, nullptr, "point-set-id"},
+    {ID_POINT_ASSIGN_ID, nullptr, "point-assign-id"},
+    {ID_POINT_SHOW_ID, nullptr, "point-show-id"},
+    {ID_EDIT_LAYER_DEFINE, nullptr, "layer-define"},
+    {ID_EDIT_LAYER_MANIPULATE, nullptr, "layer-manipulate"},
 };
 
-constexpr QRgb kFile = 0xFF3A6EA5;
-constexpr QRgb kView = 0xFF4F8A4F;
-constexpr QRgb kEdit = 0xFF8A5A2B;
-constexpr QRgb kVector = 0xFF7A3E8E;
-constexpr QRgb kOverlay = 0xFF2E7D7D;
-constexpr QRgb kHelp = 0xFF555555;
-constexpr QRgb kLine = 0xFF9C3D3D;
-constexpr QRgb kPoint = 0xFF3D5C9C;
-constexpr QRgb kLayer = 0xFF6B6B2A;
-
-constexpr Glyph kGlyphs[] = {
-    {ID_FILE_OPEN, "", kFile},
-    {ID_FILE_SAVE_PROJECT, "", kFile},
-    {ID_FILE_IMPORT_VECTOR, "IM", kFile},
-    {ID_FILE_EXPORT_VECTOR, "EX", kFile},
-    {ID_VIEW_ZOOMIN, "", kView},
-    {ID_VIEW_ZOOMOUT, "", kView},
-    {ID_VIEW_BIRDS_EYE, "BE", kView},
-    {ID_EDIT_UNDO, "", kEdit},
-    {ID_TOOL_DONE, "", kEdit},
-    {ID_VIEW_PAN, "PAN", kView},
-    {ID_VECTOR_AUTOVECTORIZE, "AV", kVector},
-    {ID_VECTOR_BATCH_VECTORIZE, "BV", kVector},
-    {ID_OVERLAY_IMAGE, "IMG", kOverlay},
-    {ID_OVERLAY_LINES, "LN", kOverlay},
-    {ID_VIEW_FILL_POLYGONS, "FP", kOverlay},
-    {ID_OVERLAY_LINE_ENDS, "LE", kOverlay},
-    {ID_OVERLAY_LINE_NODES, "ND", kOverlay},
-    {ID_OVERLAY_LINE_IDS, "LID", kOverlay},
-    {ID_OVERLAY_POINTS, "PT", kOverlay},
-    {ID_OVERLAY_POINT_IDS, "PID", kOverlay},
-    {ID_OVERLAY_CTRLPTS, "CP", kOverlay},
-    {ID_OVERLAY_TEXT_BLOCKS, "TB", kOverlay},
-    {ID_OVERLAY_NOTES, "TN", kOverlay},
-    {ID_OVERLAY_SYMBOLS, "IS", kOverlay},
-    {ID_EDIT_CTRLPT_EDITOR, "CPE", kEdit},
-    {ID_EDIT_TEXT_BLOCK_EDITOR, "TBE", kEdit},
-    {ID_HELP_FINDER, "?", kHelp},
-    {ID_CONTEXT_HELP, "?>", kHelp},
-    {ID_EDIT_LINE_EDITOR, "LE", kLine},
-    {ID_LINE_NEW, "NL", kLine},
-    {ID_LINE_AUTO_TRACE, "AT", kLine},
-    {ID_LINE_FREE_TRACE, "FT", kLine},
-    {ID_LINE_MULTI_TRACE, "MT", kLine},
-    {ID_LINE_ADD_NODE, "+N", kLine},
-    {ID_LINE_DELETE_NODE, "-N", kLine},
-    {ID_LINE_MOVE_NODE, "MN", kLine},
-    {ID_LINE_SNAP_NODE, "SN", kLine},
-    {ID_LINE_SPLIT, "SP", kLine},
-    {ID_LINE_JOIN, "JN", kLine},
-    {ID_LINE_CLOSE, "CL", kLine},
-    {ID_LINE_COPY, "CP", kLine},
-    {ID_LINE_MOVE, "ML", kLine},
-    {ID_LINE_DELETE, "DL", kLine},
-    {ID_LINE_REVERSE, "RV", kLine},
-    {ID_LINE_LABEL_CONTOURS, "LC", kLine},
-    {ID_LINE_SET_LAYER, "SL", kLine},
-    {ID_LINE_FORM_POLYGON, "FP", kLine},
-    {ID_LINE_HIGHLIGHT, "HL", kLine},
-    {ID_EDIT_POINT_EDITOR, "PE", kPoint},
-    {ID_POINT_NEW, "+P", kPoint},
-    {ID_POINT_DELETE, "-P", kPoint},
-    {ID_POINT_MOVE, "MP", kPoint},
-    {ID_POINT_SET_ID, "ID=", kPoint},
-    {ID_POINT_ASSIGN_ID, "AID", kPoint},
-    {ID_POINT_SHOW_ID, "ID?", kPoint},
-    {ID_EDIT_LAYER_DEFINE, "LD", kLayer},
-    {ID_EDIT_LAYER_MANIPULATE, "LM", kLayer},
-};
-
-void DrawSymbol(QPainter &p, int id)
+// Without a desktop session the platform may name no icon theme (or only
+// the bare hicolor one) and may not even search the system's icon folders;
+// the standard names are then looked up in Adwaita, which the program's
+// installation brings along.
+void ChooseIconTheme()
 {
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    switch (id) {
-    case ID_FILE_OPEN: {
-        // A folder.
-        QPainterPath folder;
-        folder.moveTo(4, 7);
-        folder.lineTo(10, 7);
-        folder.lineTo(12, 9);
-        folder.lineTo(20, 9);
-        folder.lineTo(20, 18);
-        folder.lineTo(4, 18);
-        folder.closeSubpath();
-        p.drawPath(folder);
-        break;
-    }
-    case ID_FILE_SAVE_PROJECT:
-        // A disk.
-        p.drawRect(5, 5, 14, 14);
-        p.fillRect(8, 5, 8, 5, Qt::white);
-        break;
-    case ID_VIEW_ZOOMIN:
-    case ID_VIEW_ZOOMOUT:
-        p.drawEllipse(QPoint(10, 10), 6, 6);
-        p.drawLine(14, 14, 20, 20);
-        p.drawLine(7, 10, 13, 10);
-        if (id == ID_VIEW_ZOOMIN)
-            p.drawLine(10, 7, 10, 13);
-        break;
-    case ID_EDIT_UNDO: {
-        QPainterPath arc;
-        arc.moveTo(18, 17);
-        arc.cubicTo(20, 8, 10, 5, 6, 11);
-        p.drawPath(arc);
-        p.drawLine(6, 11, 6, 6);
-        p.drawLine(6, 11, 11, 11);
-        break;
-    }
-    case ID_TOOL_DONE:
-        // The select arrow.
-        p.setBrush(Qt::white);
-        p.drawPolygon(QPolygon({QPoint(7, 4), QPoint(7, 19), QPoint(11, 15), QPoint(14, 20), QPoint(16, 19),
-                                QPoint(13, 14), QPoint(18, 14)}));
-        break;
-    default:
-        break;
-    }
+    static const bool chosen = [] {
+        const QString probe = QStringLiteral("document-open");
+        if (QIcon::hasThemeIcon(probe))
+            return true;
+        QStringList paths = QIcon::themeSearchPaths();
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (!paths.contains(dir + QStringLiteral("/icons")))
+                paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+        if (!QIcon::hasThemeIcon(probe))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        if (!QIcon::hasThemeIcon(probe))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)chosen;
 }
 
 } // namespace
 
+const CommandIconSource *FindCommandIconSource(int id)
+{
+    for (const CommandIconSource &s : kIcons)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+QString OwnIconPath(int id)
+{
+    const CommandIconSource *s = FindCommandIconSource(id);
+    return s ? QStringLiteral(":/zel/icons/%1.svg").arg(QLatin1String(s->file)) : QString();
+}
+
+QIcon OwnCommandIcon(int id)
+{
+    const QString path = OwnIconPath(id);
+    if (path.isEmpty())
+        return QIcon();
+    QSvgRenderer svg(path);
+    if (!svg.isValid())
+        return QIcon();
+    // Rendered at fixed sizes: the icon engine then greys the disabled
+    // state from these pixmaps like any other.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon CommandIcon(int id)
 {
-    const Glyph *glyph = nullptr;
-    for (const Glyph &g : kGlyphs)
-        if (g.id == id)
-            glyph = &g;
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(glyph ? glyph->tile : kHelp));
-    p.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
-    const QString label = glyph ? QString::fromLatin1(glyph->label) : QString::number(id % 100);
-    if (label.isEmpty()) {
-        DrawSymbol(p, id);
-    } else {
-        QFont font = p.font();
-        font.setPixelSize(label.size() >= 3 ? 8 : 10);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, label);
+    const CommandIconSource *s = FindCommandIconSource(id);
+    if (!s)
+        return QIcon();
+    if (s->themeName) {
+        ChooseIconTheme();
+        const QString name = QLatin1String(s->themeName);
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
     }
-    p.end();
-    return QIcon(pixmap);
+    return OwnCommandIcon(id);
 }
 
 QIcon ProgramIcon()
@@ -174,7 +162,7 @@ QIcon ProgramIcon()
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgb(kFile));
+        p.setBrush(QColor::fromRgb(kProgramTile));
         p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
         // A traced line over the letter.
         p.setPen(QPen(QColor(255, 210, 60), size / 12.0 + 0.5));

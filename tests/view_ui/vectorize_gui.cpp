@@ -59,16 +59,6 @@ bool Enabled(CZelView &view, int id)
     return ui.IsEnabled();
 }
 
-int CountColour(const QImage &frame, QRgb colour)
-{
-    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < img.height(); y++)
-        for (int x = 0; x < img.width(); x++)
-            n += img.pixel(x, y) == colour;
-    return n;
-}
-
 } // namespace
 
 TEST(ViewVectorize, CommandsAreEnabledByTheirRules)
@@ -91,13 +81,7 @@ TEST(ViewVectorize, CommandsAreEnabledByTheirRules)
 
     // A bilevel image vectorizes but has no grey or colour range to set.
     CZelDoc bilevel;
-    bilevel.m_image.width = 64;
-    bilevel.m_image.height = 64;
-    bilevel.m_image.bitsPerSample = 1;
-    bilevel.m_image.planes = 1;
-    bilevel.m_image.kind = RI_KIND_BLACK_IS_ZERO;
-    bilevel.m_image.Alloc();
-    bilevel.m_workspace = RECT{0, 0, 63, 63};
+    GiveBlankImage(bilevel, 64, 64, 1, 1, RI_KIND_BLACK_IS_ZERO);
     auto bilevelView = ShowView(bilevel, 64, 64);
     EXPECT_TRUE(Enabled(*bilevelView, ID_VECTOR_AUTOVECTORIZE));
     EXPECT_FALSE(Enabled(*bilevelView, ID_IMAGE_THRESHOLDS));
@@ -250,13 +234,7 @@ TEST(ViewVectorize, VectorDialogSetsThresholdsAndRefusesAnUnreadyColourImage)
 
     // An RGB image with no way to tell its foreground: Start keeps the dialog.
     CZelDoc colour;
-    colour.m_image.width = 32;
-    colour.m_image.height = 32;
-    colour.m_image.bitsPerSample = 8;
-    colour.m_image.planes = 3;
-    colour.m_image.kind = RI_KIND_RGB;
-    colour.m_image.Alloc();
-    colour.m_workspace = RECT{0, 0, 31, 31};
+    GiveBlankImage(colour, 32, 32, 8, 3, RI_KIND_RGB);
     auto colourView = ShowView(colour, 64, 64);
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);

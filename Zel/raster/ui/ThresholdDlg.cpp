@@ -26,6 +26,7 @@ CThresholdDlg::CThresholdDlg(CZelView *view, CThresholdDlgModel &model, QWidget 
         m_high[c] = new QLineEdit(group);
         for (QLineEdit *edit : {m_low[c], m_high[c]}) {
             edit->setReadOnly(true);
+            edit->setFocusPolicy(Qt::NoFocus); // the keys move the sliders
             edit->setAlignment(Qt::AlignRight);
             edit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
         }
@@ -62,6 +63,7 @@ CThresholdDlg::CThresholdDlg(CZelView *view, CThresholdDlgModel &model, QWidget 
     layout->addWidget(buttons);
 
     UpdateControls();
+    m_sliders[CThresholdDlgModel::kRed]->setFocus();
     adjustSize();
     RECT corner;
     if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))

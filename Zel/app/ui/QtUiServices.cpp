@@ -223,7 +223,7 @@ void QtUiServices::ProgressBegin(int lower, int upper)
     StartGuard();
     if (m_frame)
         m_frame->BeginProgress(lower, upper);
-    KeepResponsive(true);
+    KeepResponsive();
 }
 
 void QtUiServices::StartGuard()
@@ -243,7 +243,6 @@ void QtUiServices::StartGuard()
     }
     m_progressActive = true;
     m_guard->Arm();
-    m_sinceEvents.start();
 }
 
 void QtUiServices::ProgressSetPos(int pos)
@@ -264,11 +263,11 @@ bool QtUiServices::ProgressCancelled()
     return m_cancelled;
 }
 
-void QtUiServices::KeepResponsive(bool now)
+void QtUiServices::KeepResponsive()
 {
     if (!m_progressActive || !qApp)
         return;
-    if (!now && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 40)
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 40)
         return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_sinceEvents.start();

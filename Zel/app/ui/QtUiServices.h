@@ -54,8 +54,9 @@ public:
 private:
     class ProgressGuard;
     // Lets the window repaint and hear Esc while a long operation runs on
-    // this thread; at most every few tens of milliseconds.
-    void KeepResponsive(bool now = false);
+    // this thread; at most every few tens of milliseconds, however often
+    // the operation begins a bar or steps it.
+    void KeepResponsive();
     void StartGuard();
     QWidget *Parent() const;
     std::string ChooseFile(bool save, const std::string &title, const std::string &filter,

@@ -5,10 +5,12 @@
 
 #include "app/CommandLine.h"
 #include "app/ui/Application.h"
+#include "vectorize/ui/VectorDlg.h"
 
 int main(int argc, char **argv)
 {
     if (argc > 1)
         return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    InstallVectorizeDialogs();
     return RunApplication(argc, argv);
 }

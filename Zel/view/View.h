@@ -164,6 +164,12 @@ public:
     // Feedback of the current mouse tool, drawn after the overlays.
     std::function<void(DrawContext &)> m_toolFeedback;
 
+    // --- Vectorize and thresholds (ViewVectorCommands.cpp) ---
+    void OnAutoVectorize();
+    // Image > Set Image Thresholds; TRUE when a grey threshold is stored afterwards.
+    BOOL RunThresholdDialog();
+    void SetPreviewColour(COLORREF colour);
+
     // --- Coordinate modes ---
     void OnGeoCoordinates();
     void OnPaperCoordinates();
@@ -198,6 +204,7 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterVectorizeCommands();
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

@@ -21,19 +21,25 @@ inline void Pump(int milliseconds = 0)
     QCoreApplication::processEvents();
 }
 
-// Gives the document an 8-bit image of the size, filled by f.
-template <class F> void GiveGreyImage(CZelDoc &doc, int width, int height, F f, int kind = RI_KIND_BLACK_IS_ZERO)
+// An image of the size without a particular content (all samples 0).
+inline void GiveBlankImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind)
 {
     doc.m_image.width = width;
     doc.m_image.height = height;
-    doc.m_image.bitsPerSample = 8;
-    doc.m_image.planes = 1;
+    doc.m_image.bitsPerSample = bits;
+    doc.m_image.planes = planes;
     doc.m_image.kind = kind;
     doc.m_image.Alloc();
+    doc.m_workspace = RECT{0, 0, width - 1, height - 1};
+}
+
+// Gives the document an 8-bit image of the size, filled by f.
+template <class F> void GiveGreyImage(CZelDoc &doc, int width, int height, F f, int kind = RI_KIND_BLACK_IS_ZERO)
+{
+    GiveBlankImage(doc, width, height, 8, 1, kind);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             doc.m_image.SetPixel8(x, y, f(x, y));
-    doc.m_workspace = RECT{0, 0, width - 1, height - 1};
 }
 
 // Shows a view with a client area of w x h pixels and lays it out.
@@ -66,6 +72,17 @@ inline int CountDifferent(const QImage &a, const QImage &b, int tolerance = 0)
                 qAbs(qBlue(p) - qBlue(q)) > tolerance)
                 n++;
         }
+    return n;
+}
+
+// Pixels of the frame in one colour (a line colour the image itself does not have).
+inline int CountColour(const QImage &frame, QRgb colour)
+{
+    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); y++)
+        for (int x = 0; x < img.width(); x++)
+            n += img.pixel(x, y) == colour;
     return n;
 }
 

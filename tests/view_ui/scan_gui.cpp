@@ -24,17 +24,6 @@ void Save(const QImage &image, const char *name)
         image.save(QString::fromUtf8(dir) + "/" + name);
 }
 
-// Pixels of the frame in a line colour the image itself does not have.
-int CountColour(const QImage &frame, QRgb colour)
-{
-    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < img.height(); y++)
-        for (int x = 0; x < img.width(); x++)
-            n += img.pixel(x, y) == colour;
-    return n;
-}
-
 } // namespace
 
 TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)

@@ -1,12 +1,16 @@
 #include "app/ui/QtUiServices.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/Resources.h"
@@ -95,8 +99,84 @@ QString DefaultSuffixOf(const QString &chooserEntry)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QtUiServices::QtUiServices(CMainFrame *frame) : m_frame(frame)
+// While a long operation runs on the user-interface thread the events
+// processed for repainting must not start anything else: the person's
+// input goes nowhere except Esc, which asks the operation to stop, and a
+// window is not closed under it. Dialogs that the operation itself opens
+// (its messages) keep their input. Repeating timers (autosave) skip their
+// tick rather than act on a document in the middle of a change.
+class QtUiServices::ProgressGuard : public QObject {
+public:
+    explicit ProgressGuard(QtUiServices *owner) : m_owner(owner) {}
+
+    void Arm()
+    {
+        m_modalAtStart = QApplication::activeModalWidget();
+        qApp->installEventFilter(this);
+    }
+    void Disarm() { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (ForNewDialog(watched))
+                return false;
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_owner->m_cancelled = true;
+            return true;
+        case QEvent::Close:
+            if (!ForNewDialog(watched) && watched->isWidgetType()) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::Timer:
+            if (auto *timer = qobject_cast<QTimer *>(watched))
+                return !timer->isSingleShot();
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    // A modal dialog that opened after the progress began (a message of the
+    // operation) and the widgets inside it.
+    bool ForNewDialog(QObject *watched) const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_modalAtStart)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget) // events of the window behind a widget
+            return true;
+        return widget == modal || modal->isAncestorOf(widget);
+    }
+
+    QtUiServices *m_owner;
+    QPointer<QWidget> m_modalAtStart;
+};
+
+QtUiServices::QtUiServices(CMainFrame *frame) : m_frame(frame), m_guard(std::make_unique<ProgressGuard>(this))
 {
+}
+
+QtUiServices::~QtUiServices()
+{
+    if (m_progressActive && qApp)
+        m_guard->Disarm();
 }
 
 void QtUiServices::SetFrame(CMainFrame *frame)
@@ -140,15 +220,57 @@ Answer QtUiServices::AskYesNoCancel(const std::string &text, Answer)
 void QtUiServices::ProgressBegin(int lower, int upper)
 {
     m_progressPos = lower;
+    StartGuard();
     if (m_frame)
         m_frame->BeginProgress(lower, upper);
+    KeepResponsive();
+}
+
+void QtUiServices::StartGuard()
+{
+    if (m_progressActive)
+        return;
+    if (!m_watchingIdle) {
+        // The loop waits for the person only between operations: a stop
+        // asked for during one is forgotten there.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_guard.get(), [this] {
+                if (!m_progressActive)
+                    m_cancelled = false;
+            });
+            m_watchingIdle = true;
+        }
+    }
+    m_progressActive = true;
+    m_guard->Arm();
 }
 
 void QtUiServices::ProgressSetPos(int pos)
 {
     m_progressPos = pos;
+    // An inner bar that ended before its outer one leaves the outer one
+    // going on.
+    StartGuard();
     if (m_frame)
         m_frame->SetProgressPos(pos);
+    KeepResponsive();
+}
+
+bool QtUiServices::ProgressCancelled()
+{
+    if (m_progressActive)
+        KeepResponsive();
+    return m_cancelled;
+}
+
+void QtUiServices::KeepResponsive()
+{
+    if (!m_progressActive || !qApp)
+        return;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 40)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_sinceEvents.start();
 }
 
 void QtUiServices::ProgressStep(int by)
@@ -160,6 +282,10 @@ void QtUiServices::ProgressEnd()
 {
     if (m_frame)
         m_frame->EndProgress();
+    if (m_progressActive) {
+        m_progressActive = false;
+        m_guard->Disarm();
+    }
 }
 
 void QtUiServices::BeginBusy()

@@ -4,12 +4,16 @@
 #ifndef ZEL_APP_UI_QTUISERVICES_H
 #define ZEL_APP_UI_QTUISERVICES_H
 
+#include <memory>
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
 #include "platform/UiServices.h"
 
 class CMainFrame;
+class QObject;
 class QWidget;
 
 // A file filter as the program writes it, either in pairs
@@ -24,6 +28,7 @@ QString DefaultSuffixOf(const QString &chooserEntry);
 class QtUiServices : public UiServices {
 public:
     explicit QtUiServices(CMainFrame *frame = nullptr);
+    ~QtUiServices() override;
     void SetFrame(CMainFrame *frame);
 
     void Message(const std::string &text, MsgIcon icon, const std::string &caption) override;
@@ -33,6 +38,7 @@ public:
     void ProgressSetPos(int pos) override;
     void ProgressStep(int by) override;
     void ProgressEnd() override;
+    bool ProgressCancelled() override;
     void BeginBusy() override;
     void EndBusy() override;
     void SetStatusText(const std::string &text) override;
@@ -43,8 +49,15 @@ public:
     bool ChooseColour(COLORREF *colour) override;
 
     int BusyDepth() const { return m_busy; }
+    bool ProgressRunning() const { return m_progressActive; }
 
 private:
+    class ProgressGuard;
+    // Lets the window repaint and hear Esc while a long operation runs on
+    // this thread; at most every few tens of milliseconds, however often
+    // the operation begins a bar or steps it.
+    void KeepResponsive();
+    void StartGuard();
     QWidget *Parent() const;
     std::string ChooseFile(bool save, const std::string &title, const std::string &filter,
                            const std::string &initial);
@@ -52,6 +65,14 @@ private:
     QPointer<CMainFrame> m_frame;
     int m_busy = 0;
     int m_progressPos = 0;
+    bool m_progressActive = false;
+    bool m_watchingIdle = false;
+    // Esc while the progress bar showed. It holds for the rest of the
+    // operation (its later stages ask too) and is forgotten once the event
+    // loop has waited for the person again.
+    bool m_cancelled = false;
+    std::unique_ptr<ProgressGuard> m_guard;
+    QElapsedTimer m_sinceEvents;
 };
 
 #endif

@@ -1,0 +1,89 @@
+#include "raster/ThresholdDlgModel.h"
+
+#include <cmath>
+
+namespace {
+
+int ToLevel(double v, bool inverted)
+{
+    if (inverted)
+        v = -v;
+    if (!(v > 0.0)) // also NaN
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<int>(std::trunc(v));
+}
+
+} // namespace
+
+CThresholdDlgModel::CThresholdDlgModel(const CThresholdSettings *settings, bool rgbImage) : m_rgb(rgbImage)
+{
+    ranges.Set(0, 255, 0, 255, 0, 255);
+    ranges.invert = 0;
+    if (!settings)
+        return;
+    if (settings->greyLow != 0 || settings->greyHigh != 0) {
+        settings->GetThresholdRanges(ranges);
+    } else if (rgbImage) {
+        ranges.redLow = 150;
+        ranges.redHigh = 255;
+    } else {
+        ranges.redLow = 0;
+        ranges.redHigh = 150;
+    }
+}
+
+int CThresholdDlgModel::Low(Channel c) const
+{
+    switch (c) {
+    case kGreen: return ranges.greenLow;
+    case kBlue: return ranges.blueLow;
+    default: return ranges.redLow;
+    }
+}
+
+int CThresholdDlgModel::High(Channel c) const
+{
+    switch (c) {
+    case kGreen: return ranges.greenHigh;
+    case kBlue: return ranges.blueHigh;
+    default: return ranges.redHigh;
+    }
+}
+
+void CThresholdDlgModel::SetRange(Channel c, double left, double right, bool inverted)
+{
+    if (!IsChannelEnabled(c))
+        return;
+    const int low = ToLevel(left, inverted);
+    const int high = ToLevel(right, inverted);
+    switch (c) {
+    case kGreen:
+        ranges.greenLow = low;
+        ranges.greenHigh = high;
+        break;
+    case kBlue:
+        ranges.blueLow = low;
+        ranges.blueHigh = high;
+        break;
+    default:
+        ranges.redLow = low;
+        ranges.redHigh = high;
+        break;
+    }
+}
+
+COLORREF CThresholdDlgModel::SliderColour(Channel c)
+{
+    switch (c) {
+    case kGreen: return RGB(10, 255, 10);
+    case kBlue: return RGB(10, 10, 255);
+    default: return RGB(255, 10, 10);
+    }
+}
+
+void CThresholdDlgModel::Ok(CThresholdSettings &settings) const
+{
+    settings.SetThresholdRanges(ranges);
+}

@@ -16,31 +16,11 @@
 
 const char *VectorizeStageName(VectorizeStage stage)
 {
-    switch (stage) {
-    case VectorizeStage::CopyImage:
-        return "copy image";
-    case VectorizeStage::Binarise:
-        return "binarise";
-    case VectorizeStage::Mask:
-        return "mask";
-    case VectorizeStage::Thin:
-        return "thin";
-    case VectorizeStage::Trace:
-        return "trace";
-    case VectorizeStage::DropShortLines:
-        return "drop short";
-    case VectorizeStage::MeasureWidths:
-        return "widths";
-    case VectorizeStage::AssignLayer:
-        return "layer";
-    case VectorizeStage::Simplify:
-        return "simplify";
-    case VectorizeStage::RestoreImage:
-        return "restore";
-    case VectorizeStage::Count:
-        break;
-    }
-    return "";
+    static const char *const names[] = {"copy image", "binarise", "mask",  "thin",     "trace",
+                                        "drop short", "widths",   "layer", "simplify", "restore"};
+    static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(VectorizeStage::Count), "a name per stage");
+    const int i = static_cast<int>(stage);
+    return i >= 0 && i < static_cast<int>(VectorizeStage::Count) ? names[i] : "";
 }
 
 CPlaneCopy::CPlaneCopy(const CRasterImage &image)

@@ -1,4 +1,5 @@
-// Vectorization of generated map scans, end to end as the batch run does it:
+// Vectorization of generated map scans, end to end as the batch run does it,
+// with the time and peak memory of each stage:
 //   vectorize_bench [size] [bilevel|grey] [centre|outline]
 // Without arguments it runs every combination at 2000 and 10000 pixels, each
 // in a child process so that the peak memory is that configuration's own.
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,14 @@ double PeakMb()
     return ru.ru_maxrss / 1024.0;
 }
 
+// One line per stage that ran: its wall time, the process's peak memory
+// after it and how much the stage raised that peak.
+struct StageRow {
+    VectorizeStage stage;
+    double seconds;
+    double peakMb;
+};
+
 int RunOne(int size, bool bilevel, bool outline)
 {
     CZelDoc doc;
@@ -42,9 +52,19 @@ int RunOne(int size, bool bilevel, bool outline)
     const double generate = Seconds(t0);
     const double imageMb = static_cast<double>(doc.m_image.GetBlockBytes()) / (1024.0 * 1024.0);
     const double before = PeakMb();
+
+    // The batch run's choices.
+    VectorizeParams params;
+    params.mode = outline ? TraceMode::Outline : TraceMode::CentreLine;
+    std::vector<StageRow> rows;
+    rows.reserve(16);
+    VectorizeStats stats;
+    stats.stageDone = [&rows](VectorizeStage stage, double seconds) { rows.push_back({stage, seconds, PeakMb()}); };
     auto t1 = std::chrono::steady_clock::now();
-    const BOOL ok = doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, outline, FALSE, FALSE);
+    const VectorizeResult result = doc.Vectorize(params, &stats);
     const double vectorize = Seconds(t1);
+    const bool ok = result == VectorizeResult::Done;
+
     long vertices = 0;
     for (const CChain *c : doc.m_lines)
         vertices += c->GetCount();
@@ -52,6 +72,12 @@ int RunOne(int size, bool bilevel, bool outline)
                 "peak=%7.1fMB (before vectorizing %7.1fMB)\n",
                 size, bilevel ? "1-bit" : "8-bit", outline ? "outline" : "centre", ok, doc.m_lines.GetCount(), vertices,
                 generate, vectorize, imageMb, PeakMb(), before);
+    double previous = before;
+    for (const StageRow &r : rows) {
+        std::printf("         %-12s %8.3fs  peak %8.1fMB  (+%.1fMB)\n", VectorizeStageName(r.stage), r.seconds, r.peakMb,
+                    r.peakMb - previous);
+        previous = r.peakMb;
+    }
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

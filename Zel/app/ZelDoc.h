@@ -22,6 +22,7 @@
 #include "vector/Note.h"
 #include "vector/PtList.h"
 #include "vectorize/CharRecog.h"
+#include "vectorize/VectorizeStages.h"
 
 class CZelDoc;
 
@@ -201,8 +202,17 @@ public:
     // Turns the image into lines of the current layer (centre lines, or
     // outlines with boundary); the pixels are restored afterwards except in
     // batch runs. cad simplifies every visible line with tolerance 1.
+    // Results: TRUE done, FALSE failed, -1 (VectorizeResult::Cancelled)
+    // cancelled by the person, the document left as it was.
     BOOL VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL useROI, BOOL cad);
+    // The same without the CAD step; an empty area becomes the workspace,
+    // and area receives the part of it inside the image. The image stays
+    // binary (except after a cancelled run).
     BOOL VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *area, BOOL useROI);
+    // Both of the above with named choices; an empty params.area is the
+    // workspace; stats (when given) receives each stage's time.
+    VectorizeResult Vectorize(const VectorizeParams &params, VectorizeStats *stats = nullptr,
+                              RECT *usedArea = nullptr);
     void BuildSelectedClassTable(BYTE table[256]) const;
     BOOL TraceSkeleton8(CChainList *list, int left, int top, int width, int height);
     BOOL TraceSkeleton1(CChainList *list, int left, int top, int width, int height);

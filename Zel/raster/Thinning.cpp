@@ -168,6 +168,9 @@ int CRasterImage::ThinRegion(const RECT &rect)
     for (;;) {
         for (int i = 0; i < tileRows; i++) {
             progress.StepIt();
+            // A cancelled thinning leaves the image half thinned; the caller puts it back.
+            if (progress.Cancelled())
+                return 1;
             const int y = top + i * (a - 2);
             // A tile reaches down to the rectangle's bottom at most, so the
             // tiles' interiors together cover every interior row.

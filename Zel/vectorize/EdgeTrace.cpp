@@ -55,8 +55,11 @@ BOOL CEdgeTrace::TraceAll(int id)
     // Every row and column is scanned: outside the image reads as
     // background, so a region touching the image's edge still has a start.
     for (int y = m_area.top; y <= m_area.bottom; y++) {
-        if (y % 20 == 0)
+        if (y % 20 == 0) {
             progress.StepIt();
+            if (progress.Cancelled())
+                return TRUE;
+        }
         for (int x = m_area.left; x <= m_area.right; x++) {
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
                 continue;

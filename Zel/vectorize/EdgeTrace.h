@@ -22,7 +22,8 @@ public:
     // Limits tracing to an inclusive rectangle: pixels outside it read as
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
-    // Traces every region of value 1; every outline gets the ID id.
+    // Traces every region of value 1; every outline gets the ID id. Stops
+    // early (TRUE, the outlines so far kept) when the person cancels.
     BOOL TraceAll(int id);
     // Follows one outline from a start pixel whose left neighbour is background.
     BOOL TraceOutline(int x, int y, CChain *chain);

@@ -199,6 +199,9 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top
     progress.SetStep(1);
     for (int y = top + 1; y <= top + height - 2; y++) {
         progress.StepIt();
+        // Stopped between rows, no line is left half traced.
+        if (progress.Cancelled())
+            return TRUE;
         for (int x = left + 1; x <= left + width - 2; x++) {
             if (pix.Get(x, y)) {
                 CChain *line = list->NewChain();

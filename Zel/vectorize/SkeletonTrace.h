@@ -22,7 +22,7 @@ BOOL FindAdjacentPoint(const JunctionStack &list, int x, int y, POINT *out);
 
 // Traces the area (left, top, width, height) of an 8-bit (respectively
 // 1-bit) image into new lines at the end of list. FALSE only when the image
-// has another depth or no pixels.
+// has another depth or no pixels. A cancel stops it between rows.
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height);
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height);
 

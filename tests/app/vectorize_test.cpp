@@ -155,3 +155,106 @@ TEST(Vectorize, CadDrawingSimplifiesEveryLine)
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, TRUE));
     EXPECT_EQ(old->GetCount(), 2); // the existing line was generalised too
 }
+
+namespace {
+
+// Answers "cancelled" once the progress bars together have moved a given
+// number of times, and from then on (as the desktop does until the next bar).
+class CancellingUi : public RecordingUiServices {
+public:
+    explicit CancellingUi(int after) : m_after(after) {}
+    void ProgressSetPos(int pos) override
+    {
+        RecordingUiServices::ProgressSetPos(pos);
+        m_moves++;
+    }
+    bool ProgressCancelled() override { return m_moves >= m_after; }
+
+private:
+    int m_after;
+    int m_moves = 0;
+};
+
+std::vector<unsigned char> PixelBlock(const CRasterImage &image)
+{
+    return std::vector<unsigned char>(image.pixels, image.pixels + image.GetBlockBytes());
+}
+
+} // namespace
+
+// Cancelled at once, while thinning, while tracing centre lines or
+// outlines, through either entry: the document is left as it was, the
+// result says cancelled, not failed, and no box is shown.
+TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
+{
+    struct Case {
+        const char *name;
+        bool outline;
+        bool area; // through VectorizeArea instead of VectorizeImage
+        int cancelAfter;
+    };
+    const Case cases[] = {
+        {"at the first step", false, false, 0}, {"while thinning", false, false, 1},
+        {"while tracing centre lines", false, false, 30}, {"while tracing outlines", true, false, 2},
+        {"core only, while tracing", false, true, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CancellingUi ui(c.cancelAfter);
+        ScopedUi scope(ui);
+        CZelDoc doc;
+        MakeStrokes(doc);
+        CChain *old = doc.m_lines.NewChain();
+        old->AddPoint(0, 0);
+        old->AddPoint(5, 0.5f);
+        old->AddPoint(10, 0);
+        const std::vector<unsigned char> before = PixelBlock(doc.m_image);
+
+        BOOL result;
+        if (c.area) {
+            RECT area{0, 0, 0, 0};
+            result = doc.VectorizeArea(RECT{0, 0, 0, 0}, FALSE, c.outline, &area, FALSE);
+        } else {
+            result = doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, c.outline, FALSE, TRUE);
+        }
+        EXPECT_EQ(result, static_cast<BOOL>(VectorizeResult::Cancelled));
+        EXPECT_EQ(doc.m_lines.GetCount(), 1);
+        EXPECT_EQ(old->GetCount(), 3); // not simplified as a CAD drawing's line
+        EXPECT_EQ(PixelBlock(doc.m_image), before);
+        EXPECT_EQ(doc.m_thresholds.greyHigh, 0); // no threshold stored
+        EXPECT_TRUE(ui.Messages().empty());
+    }
+}
+
+TEST(Vectorize, StagesRunOverPlainDataAndReportTheirTimes)
+{
+    auto img = MakeImage(120, 100, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+    for (int y = 30; y <= 34; y++)
+        for (int x = 10; x <= 100; x++)
+            img->SetPixel1(x, y, 1);
+    CThresholdSettings thresholds;
+    CChainList roi, lines;
+    VectorizeData data;
+    data.image = img.get();
+    data.thresholds = &thresholds;
+    data.roi = &roi;
+    data.lines = &lines;
+    data.style.layer = 7;
+    data.style.colour = RGB(1, 2, 3);
+    data.quiet = TRUE;
+    VectorizeParams params;
+    params.area = RECT{0, 0, 119, 99};
+    params.imageCopy = ImageCopy::None;
+    std::vector<VectorizeStage> ran;
+    VectorizeStats stats;
+    stats.stageDone = [&ran](VectorizeStage s, double) { ran.push_back(s); };
+    ASSERT_EQ(RunVectorize(params, data, &stats), VectorizeResult::Done);
+    ASSERT_EQ(lines.GetCount(), 1);
+    EXPECT_EQ(lines.GetHead()->m_layer, 7);
+    EXPECT_EQ(lines.GetHead()->m_color, RGB(1, 2, 3));
+    const std::vector<VectorizeStage> expected = {VectorizeStage::Mask,           VectorizeStage::Binarise,
+                                                  VectorizeStage::Thin,           VectorizeStage::Trace,
+                                                  VectorizeStage::DropShortLines, VectorizeStage::MeasureWidths,
+                                                  VectorizeStage::AssignLayer};
+    EXPECT_EQ(ran, expected);
+}

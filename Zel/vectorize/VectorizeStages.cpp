@@ -1,0 +1,320 @@
+#include "vectorize/VectorizeStages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "pixkit.h"
+#include "platform/UiServices.h"
+#include "raster/Thinning.h"
+#include "vectorize/EdgeTable.h"
+#include "vectorize/EdgeTrace.h"
+#include "vectorize/LineWidth.h"
+#include "vectorize/PolyChainList.h"
+#include "vectorize/SkeletonTrace.h"
+
+const char *VectorizeStageName(VectorizeStage stage)
+{
+    static const char *const names[] = {"copy image", "binarise", "mask",  "thin",     "trace",
+                                        "drop short", "widths",   "layer", "simplify", "restore"};
+    static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(VectorizeStage::Count), "a name per stage");
+    const int i = static_cast<int>(stage);
+    return i >= 0 && i < static_cast<int>(VectorizeStage::Count) ? names[i] : "";
+}
+
+CPlaneCopy::CPlaneCopy(const CRasterImage &image)
+{
+    m_fp = std::tmpfile();
+    if (m_fp && !image.WritePixels(m_fp)) {
+        std::fclose(m_fp);
+        m_fp = nullptr;
+    }
+}
+
+CPlaneCopy::~CPlaneCopy()
+{
+    if (m_fp)
+        std::fclose(m_fp);
+}
+
+bool CPlaneCopy::Restore(CRasterImage &image)
+{
+    return m_fp && image.ReadPixels(m_fp);
+}
+
+BOOL LimitAreaToImage(const CRasterImage &image, RECT &area)
+{
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, image.width - 1);
+    area.bottom = std::min<LONG>(area.bottom, image.height - 1);
+    return area.right >= area.left && area.bottom >= area.top;
+}
+
+int32_t FindGreyThreshold(CRasterImage &image, CThresholdSettings &thresholds, const RECT &area,
+                          bool useStoredThreshold)
+{
+    if (!image.IsGrey())
+        return 0;
+    if (useStoredThreshold && thresholds.greyHigh != 0)
+        return PackRange(thresholds.greyLow, thresholds.greyHigh);
+    int histogram[256] = {0};
+    CImageArea a;
+    a.Set(area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1, 0);
+    GenHistogram(&image, &a, histogram);
+    const int t = GetOptimalThresh(histogram, 256);
+    DarkSideRange(image.kind, t, &thresholds.greyLow, &thresholds.greyHigh);
+    thresholds.ranges.redLow = thresholds.greyLow;
+    thresholds.ranges.redHigh = thresholds.greyHigh;
+    return PackRange(thresholds.greyLow, thresholds.greyHigh);
+}
+
+void BuildSelectedClassTable(const std::vector<int> &selectedClasses, BYTE table[256])
+{
+    std::memset(table, 0, 256);
+    for (int v : selectedClasses)
+        if (v >= 0 && v <= 255)
+            table[v] = 1;
+}
+
+BinariseResult Binarise(CRasterImage &image, CThresholdSettings &thresholds, const VectorizeParams &params,
+                        const RECT &area)
+{
+    BinariseResult result;
+    const int32_t packed = FindGreyThreshold(image, thresholds, area, params.useStoredThreshold);
+    const bool outline = params.mode == TraceMode::Outline;
+    const CColorFeatureArray &features = thresholds.colourFeatures;
+    if (image.bitsPerSample == 8 && image.planes == 1 && image.kind > 2 && IsRectEmpty(&params.training) &&
+        thresholds.selectedClasses.empty() && outline) {
+        image.MarkRegionBoundaries(area);
+        result.classBorders = true;
+    } else if (image.IsRGB() && params.useStoredThreshold && thresholds.greyHigh != 0) {
+        BYTE r[256], g[256], b[256];
+        thresholds.ranges.BuildLookupTables(r, g, b);
+        image.RGBToBinaryByLUT(area, r, g, b);
+    } else if (image.IsRGB() && !features.empty()) {
+        image.RGBFeaturesToBinary(area, features.data(), static_cast<int>(features.size()));
+    } else if (image.IsPalette() && !thresholds.selectedClasses.empty()) {
+        BYTE table[256];
+        BuildSelectedClassTable(thresholds.selectedClasses, table);
+        image.ToBinary(area, nullptr, table);
+    } else {
+        BYTE table[256];
+        tagRGBFEATURE feature{};
+        if (!GetColorLUTFromRect(&image, params.training, packed, table, &feature))
+            return result;
+        image.ToBinary(area, &feature, table);
+        if (image.IsRGB())
+            result.outlineId = static_cast<int>(feature.meanGreen * 256.0f + feature.meanRed * 65536.0f +
+                                                feature.meanBlue);
+    }
+    result.ok = true;
+    return result;
+}
+
+void ClipRegionsOfInterest(CChainList &roi, const CRasterImage &image)
+{
+    CChain frame;
+    frame.MakeRectangle(RECT{0, 0, image.width - 1, image.height - 1});
+    ::ClipToPolygon(roi, frame);
+}
+
+BOOL MaskByRegions(CRasterImage &image, CChainList &roi, const RECT &area)
+{
+    if (roi.IsEmpty())
+        return FALSE;
+    // Scan lines are image rows: the table covers every row of the area.
+    CEdgeTable table;
+    table.Init(area.bottom + 1);
+    table.AddChains(&roi);
+    table.ClearOutsidePolygons(&image);
+    return TRUE;
+}
+
+namespace {
+
+void ClearFrame(CRasterImage &image, const RECT &area)
+{
+    if (image.bitsPerSample == 8)
+        DrawRectFrame8(image.pixels, image.width, image.height, area, 0);
+    else if (image.bitsPerSample == 1)
+        DrawRectFrame1(image.pixels, image.width, image.height, area, 0);
+}
+
+} // namespace
+
+void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy> &binary)
+{
+    ClearFrame(image, area);
+    binary = std::make_unique<CPlaneCopy>(image);
+    image.ThinRegion(area);
+    ClearFrame(image, area);
+}
+
+void TraceCentreLines(CRasterImage &image, const RECT &area, CChainList &lines)
+{
+    const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
+    if (image.bitsPerSample == 8)
+        TraceSkeleton8(image, &lines, area.left, area.top, w, h);
+    else if (image.bitsPerSample == 1)
+        TraceSkeleton1(image, &lines, area.left, area.top, w, h);
+}
+
+void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &lines)
+{
+    CEdgeTrace tracer(image.pixels, image.width, image.height, image.bitsPerSample, &lines);
+    tracer.SetArea(area);
+    tracer.TraceAll(id);
+}
+
+void DropShortLines(CChainList &lines, int32_t maxLength)
+{
+    RemoveLinesCriteria shortLines;
+    shortLines.low = 0;
+    shortLines.high = maxLength;
+    shortLines.area = RECT{0, 0, 0, 0};
+    shortLines.mode = 0;
+    lines.RemoveChains(shortLines);
+}
+
+void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun)
+{
+    if (binary.Restore(image))
+        MeasureLineWidths(image, &lines, maxRun);
+}
+
+void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines)
+{
+    if (newLines.IsEmpty())
+        return;
+    newLines.SetLayerInRect(style.layer, style.colour, style.penStyle, RECT{0, 0, 0, 0});
+    lines.TakeAll(newLines);
+    lines.m_modified = TRUE;
+}
+
+void SimplifyForCad(CChainList &lines, float tolerance)
+{
+    lines.GeneralizeAll(tolerance, RECT{0, 0, 0, 0});
+}
+
+namespace {
+
+// Times the stages and answers whether the run was cancelled.
+class StageClock {
+public:
+    explicit StageClock(VectorizeStats *stats) : m_stats(stats) {}
+
+    template <class F> void Run(VectorizeStage stage, F &&f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        if (!m_stats)
+            return;
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_stats->seconds[static_cast<int>(stage)] += s;
+        if (m_stats->stageDone)
+            m_stats->stageDone(stage, s);
+    }
+
+private:
+    VectorizeStats *m_stats;
+};
+
+// Asked only after stages that showed a progress bar: before the first bar
+// the answer may still be the one of an earlier operation.
+bool Cancelled()
+{
+    return Ui().ProgressCancelled();
+}
+
+} // namespace
+
+VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data, VectorizeStats *stats,
+                             RECT *usedArea)
+{
+    CRasterImage &image = *data.image;
+    StageClock clock(stats);
+    RECT area = params.area;
+    if (usedArea)
+        *usedArea = area;
+
+    std::unique_ptr<CPlaneCopy> original;
+    if (params.imageCopy != ImageCopy::None) {
+        clock.Run(VectorizeStage::CopyImage, [&] {
+            original = std::make_unique<CPlaneCopy>(image);
+            if (!original->Saved()) {
+                if (params.imageCopy == ImageCopy::RestoreAfter)
+                    Ui().Message("Please reload your image file after vectorization.", MsgIcon::None, "");
+                original.reset();
+            }
+        });
+    }
+    // Whatever a cancelled run changed is put back.
+    const CThresholdSettings thresholdsBefore = *data.thresholds;
+    auto cancel = [&] {
+        *data.thresholds = thresholdsBefore;
+        if (original)
+            clock.Run(VectorizeStage::RestoreImage, [&] { original->Restore(image); });
+        return VectorizeResult::Cancelled;
+    };
+
+    CChainList traced;
+    VectorizeResult result = VectorizeResult::Failed;
+    [&] {
+        if (!image.pixels)
+            return;
+        if (!LimitAreaToImage(image, area))
+            return;
+        if (usedArea)
+            *usedArea = area;
+        clock.Run(VectorizeStage::Mask, [&] { ClipRegionsOfInterest(*data.roi, image); });
+
+        BinariseResult binarised;
+        clock.Run(VectorizeStage::Binarise, [&] { binarised = Binarise(image, *data.thresholds, params, area); });
+        if (!binarised.ok) {
+            if (!data.quiet)
+                Ui().Message("Error vectorizing. Reselect features.", MsgIcon::None, "");
+            return;
+        }
+        if (params.useRoi)
+            clock.Run(VectorizeStage::Mask, [&] { MaskByRegions(image, *data.roi, area); });
+
+        std::unique_ptr<CPlaneCopy> binary;
+        if (params.mode == TraceMode::Outline && !binarised.classBorders) {
+            clock.Run(VectorizeStage::Trace, [&] { TraceOutlines(image, area, binarised.outlineId, traced); });
+        } else {
+            clock.Run(VectorizeStage::Thin, [&] { ThinArea(image, area, binary); });
+            if (Cancelled()) {
+                result = VectorizeResult::Cancelled;
+                return;
+            }
+            clock.Run(VectorizeStage::Trace, [&] { TraceCentreLines(image, area, traced); });
+        }
+        if (Cancelled()) {
+            result = VectorizeResult::Cancelled;
+            return;
+        }
+        if (!traced.IsEmpty())
+            clock.Run(VectorizeStage::DropShortLines, [&] { DropShortLines(traced, params.shortLineLength); });
+        // Undo the thinning, then measure the widths of the new lines on the binary image.
+        if (binary && binary->Saved())
+            clock.Run(VectorizeStage::MeasureWidths,
+                      [&] { MeasureWidths(image, *binary, traced, params.maxWidthRun); });
+        if (Cancelled()) {
+            result = VectorizeResult::Cancelled;
+            return;
+        }
+        clock.Run(VectorizeStage::AssignLayer, [&] { AssignLayer(traced, data.style, *data.lines); });
+        result = VectorizeResult::Done;
+    }();
+
+    if (result == VectorizeResult::Cancelled)
+        return cancel();
+    // A CAD drawing's lines are simplified even when tracing failed.
+    if (params.source == ImageSource::CadDrawing)
+        clock.Run(VectorizeStage::Simplify, [&] { SimplifyForCad(*data.lines, params.cadTolerance); });
+    if (original && params.imageCopy == ImageCopy::RestoreAfter)
+        clock.Run(VectorizeStage::RestoreImage, [&] { original->Restore(image); });
+    return result;
+}

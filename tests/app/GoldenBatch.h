@@ -1,0 +1,73 @@
+// The batch run's GEN output for the sample map and for generated map scans,
+// compared with checksums of what the program wrote before the vectorizer
+// was split into stages: the output must not change by a byte.
+#ifndef ZEL_TESTS_APP_GOLDENBATCH_H
+#define ZEL_TESTS_APP_GOLDENBATCH_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "support/TestSupport.h"
+#ifdef ZEL_HAVE_MAPGEN
+#include "MapGenerator.h"
+#include "raster/ImageFile.h"
+#endif
+
+namespace golden {
+
+// FNV-1a, 64 bits, over the file's bytes; 0 when it cannot be read.
+inline uint64_t FileHash(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 0;
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+        h = (h ^ static_cast<unsigned char>(*it)) * 0x100000001b3ULL;
+    return h;
+}
+
+struct Expected {
+    uint64_t centre; // "-c"
+    uint64_t outline; // "-b"
+};
+
+// Vectorizes the image as "zel -i <image> -o <gen> -c" and "-b" do and
+// compares the GEN files' hashes.
+inline void ExpectBatchOutput(const TempDir &dir, const std::string &image, const Expected &expected)
+{
+    for (bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "-b" : "-c");
+        const std::string gen = dir.File(outline ? "outline.gen" : "centre.gen");
+        ASSERT_EQ(RunCommandLine({"-i", image, "-o", gen, outline ? "-b" : "-c"}), 0);
+        EXPECT_EQ(FileHash(gen), outline ? expected.outline : expected.centre);
+    }
+}
+
+// The same for a generated map (the generator's default seed), written as
+// PNG first as "make_map map.png <size> <size> <bilevel|grey>" does.
+inline void ExpectGeneratedMapOutput(int size, bool bilevel, const Expected &expected)
+{
+#ifdef ZEL_HAVE_MAPGEN
+    TempDir dir;
+    const std::string png = dir.File("map.png");
+    {
+        CRasterImage image;
+        ASSERT_TRUE(GenerateMap(image, size, size, bilevel ? MapPixels::Bilevel : MapPixels::Grey8));
+        ASSERT_TRUE(SaveImageFile(png.c_str(), image));
+    }
+    ExpectBatchOutput(dir, png, expected);
+#else
+    (void)size, (void)bilevel, (void)expected;
+    GTEST_SKIP() << "built without the map generator (ZEL_BUILD_BENCH off)";
+#endif
+}
+
+} // namespace golden
+
+#endif

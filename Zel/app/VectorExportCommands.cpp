@@ -4,6 +4,7 @@
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "app/ExportFilters.h"
 #include "app/FeatureExport.h"
 #include "platform/UiServices.h"
 
@@ -58,7 +59,8 @@ std::string ProposedPointExportName(const CZelDoc &doc)
 
 BOOL RunExportVectorCommand(CZelDoc &doc)
 {
-    std::string path = Ui().ChooseSaveFile("Export Vector", kVectorExportFilter, ProposedVectorExportName(doc));
+    std::string path =
+        Ui().ChooseSaveFile("Export Vector", ChooserFilterOf(VectorExportFilterEntries()), ProposedVectorExportName(doc));
     if (path.empty())
         return TRUE;
     path = WithDefaultExtension(path, "gen");
@@ -80,7 +82,8 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     bool mapped = false;
     if (doc.m_controlPts.GetCount() >= 3)
         mapped = Ui().AskYesNo("Apply mapping using the selected control points?", Answer::Yes) == Answer::Yes;
-    std::string path = Ui().ChooseSaveFile("Export Point Layer", kPointExportFilter, ProposedPointExportName(doc));
+    std::string path = Ui().ChooseSaveFile("Export Point Layer", ChooserFilterOf(PointExportFilterEntries()),
+                                           ProposedPointExportName(doc));
     if (path.empty())
         return TRUE;
     path = WithDefaultExtension(path, "pnt");

@@ -777,6 +777,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_ZOOMOUT, [this]() { OnZoomOut(); });
     m_commands.On(ID_VIEW_FULLVIEW, [this]() { OnFullView(); });
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
+    RegisterFileCommands();
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

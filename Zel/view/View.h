@@ -178,6 +178,7 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

@@ -390,8 +390,20 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
 
-    // A vector file gets a new empty document named after it.
+    // A vector file that cannot be read shows the reader's message and
+    // leaves no empty window behind.
     const VectorImporter saved = VectorImportHook();
+    VectorImportHook() = [](CZelDoc *, const char *) -> BOOL {
+        Ui().Message("Can not read the vector file.", MsgIcon::Error, "");
+        return FALSE;
+    };
+    ui.events.clear();
+    ui.fileNames.push_back(dir.File("roads.gen"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 1u);
+    EXPECT_TRUE(ui.Saw("Can not read the vector file."));
+
+    // A vector file gets a new empty document named after it.
     VectorImportHook() = [](CZelDoc *, const char *) -> BOOL { return TRUE; };
     ui.fileNames.push_back(dir.File("roads.xyz"));
     frame->ExecuteCommand(ID_FILE_OPEN);

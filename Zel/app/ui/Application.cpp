@@ -21,6 +21,7 @@
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
+#include "formats/ui/QtExportPrompt.h"
 #include "view/View.h"
 #include "res/Resource.h"
 
@@ -207,6 +208,7 @@ BOOL CZelApp::InitInstance()
         m_qtUi = std::make_unique<QtUiServices>();
     m_previousUi = SetUi(m_options.ui ? m_options.ui : m_qtUi.get());
     m_uiInstalled = true;
+    m_exportPrompt = std::make_unique<CQtExportPromptInstallation>();
 
     // The main window.
     QApplication::setWindowIcon(ProgramIcon());
@@ -330,14 +332,13 @@ void CZelApp::OpenAnyFile()
     const std::string ext = Upper(CFilePath(path).Extension());
     if (ext == ".DXF" || ext == ".SHP" || ext == ".MIF" || ext == ".GEN" || ext == ".PNT" || ext == ".XYZ" ||
         ext == ".SDL") {
-        CImageFrame *window = NewDocument();
-        if (!window)
-            return;
+        // The window opens only for a file that could be read: a refused
+        // file leaves its message and nothing else.
+        auto doc = std::make_unique<CZelDoc>();
         VectorImporter import = VectorImportHook();
-        if (import)
-            import(window->ZelDoc(), path.c_str());
-        window->SetDocTitle(FileNameOf(path));
-        window->widget()->update();
+        if (!doc->OnNewDocument() || !import || !import(doc.get(), path.c_str()))
+            return;
+        AddDocumentWindow(std::move(doc), FileNameOf(path));
         return;
     }
     if (ext == ".DEM" || ext == ".GRD") {

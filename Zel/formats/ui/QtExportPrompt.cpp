@@ -1,0 +1,31 @@
+#include "formats/ui/QtExportPrompt.h"
+
+#include <QApplication>
+
+#include "app/ui/MainFrame.h"
+#include "formats/ui/ExportDlgs.h"
+
+QWidget *CQtExportPrompt::Parent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return GetMainFrame();
+}
+
+bool CQtExportPrompt::EditArcOptions(CArcExportOptions &options)
+{
+    CArcDlg dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditXyzOptions(CXyzExportOptions &options)
+{
+    CXYZDlg dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditDxfOptions(CDxfExportOptions &options, CRasterImage &image)
+{
+    CDXFDlg dialog(options, image, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}

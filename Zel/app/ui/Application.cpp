@@ -18,6 +18,7 @@
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
@@ -208,7 +209,12 @@ BOOL CZelApp::InitInstance()
         m_qtUi = std::make_unique<QtUiServices>();
     m_previousUi = SetUi(m_options.ui ? m_options.ui : m_qtUi.get());
     m_uiInstalled = true;
-    m_exportPrompt = std::make_unique<CQtExportPromptInstallation>();
+    m_exportPrompt = std::make_unique<CQtExportPromptInstallation>([](QWidget *dialog) {
+        RECT corner;
+        if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+            dialog->move(corner.left, corner.top);
+        KeepDialogOnMonitor(dialog);
+    });
 
     // The main window.
     QApplication::setWindowIcon(ProgramIcon());

@@ -13,7 +13,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/ui/Monitors.h"
 #include "raster/RasterImage.h"
 
 namespace {
@@ -184,8 +183,9 @@ void CResDlg::accept()
 
 // --- "DXF Export Options" ---
 
-CDXFDlg::CDXFDlg(CDxfExportOptions &options, CRasterImage &image, QWidget *parent)
-    : QDialog(parent), m_options(options), m_image(image), m_coordinates(new QButtonGroup(this))
+CDXFDlg::CDXFDlg(CDxfExportOptions &options, CRasterImage &image, QWidget *parent, Placement place)
+    : QDialog(parent), m_options(options), m_image(image), m_coordinates(new QButtonGroup(this)),
+      m_place(std::move(place))
 {
     setObjectName(QStringLiteral("dxfDlg"));
     setWindowTitle(QStringLiteral("DXF Export Options"));
@@ -253,11 +253,7 @@ void CDXFDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (m_placed)
         return;
-    // The dialog sits in the main window's bottom-right corner, out of the
-    // way of the drawing.
     m_placed = true;
-    RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
-        move(corner.left, corner.top);
-    KeepDialogOnMonitor(this);
+    if (m_place)
+        m_place(this);
 }

@@ -6,6 +6,8 @@
 #ifndef ZEL_FORMATS_UI_EXPORTDLGS_H
 #define ZEL_FORMATS_UI_EXPORTDLGS_H
 
+#include <functional>
+
 #include <QDialog>
 
 #include "formats/ExportOptions.h"
@@ -78,8 +80,12 @@ class CDXFDlg : public QDialog {
     Q_OBJECT
 
 public:
+    // Where the dialog goes when it first shows (the application puts it
+    // in the main window's corner); null leaves it where Qt puts it.
+    using Placement = std::function<void(QWidget *dialog)>;
+
     // The image is what the "Resolution" button edits.
-    CDXFDlg(CDxfExportOptions &options, CRasterImage &image, QWidget *parent = nullptr);
+    CDXFDlg(CDxfExportOptions &options, CRasterImage &image, QWidget *parent = nullptr, Placement place = nullptr);
 
     QCheckBox *IdAsZ() const { return m_idAsZ; }
     QCheckBox *Lines() const { return m_lines; }
@@ -104,6 +110,7 @@ private:
     QCheckBox *m_text;
     QButtonGroup *m_coordinates;
     QAbstractButton *m_resolution;
+    Placement m_place;
     bool m_placed = false;
 };
 

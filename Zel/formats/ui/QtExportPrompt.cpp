@@ -2,14 +2,13 @@
 
 #include <QApplication>
 
-#include "app/ui/MainFrame.h"
 #include "formats/ui/ExportDlgs.h"
 
 QWidget *CQtExportPrompt::Parent()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    return GetMainFrame();
+    return QApplication::activeWindow();
 }
 
 bool CQtExportPrompt::EditArcOptions(CArcExportOptions &options)
@@ -26,6 +25,6 @@ bool CQtExportPrompt::EditXyzOptions(CXyzExportOptions &options)
 
 bool CQtExportPrompt::EditDxfOptions(CDxfExportOptions &options, CRasterImage &image)
 {
-    CDXFDlg dialog(options, image, Parent());
+    CDXFDlg dialog(options, image, Parent(), m_place);
     return dialog.exec() == QDialog::Accepted;
 }

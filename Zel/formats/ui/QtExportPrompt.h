@@ -5,23 +5,28 @@
 #define ZEL_FORMATS_UI_QTEXPORTPROMPT_H
 
 #include "formats/ExportOptions.h"
+#include "formats/ui/ExportDlgs.h"
 
 class QWidget;
 
 class CQtExportPrompt : public CExportOptionsPrompt {
 public:
+    // place puts the DXF dialog where it belongs when it first shows.
+    explicit CQtExportPrompt(CDXFDlg::Placement place = nullptr) : m_place(std::move(place)) {}
+
     bool EditArcOptions(CArcExportOptions &options) override;
     bool EditXyzOptions(CXyzExportOptions &options) override;
     bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) override;
 
 private:
     static QWidget *Parent();
+    CDXFDlg::Placement m_place;
 };
 
 // The application's prompt, in force from its start to its end.
 class CQtExportPromptInstallation {
 public:
-    CQtExportPromptInstallation() : m_scope(m_prompt) {}
+    explicit CQtExportPromptInstallation(CDXFDlg::Placement place = nullptr) : m_prompt(std::move(place)), m_scope(m_prompt) {}
 
 private:
     CQtExportPrompt m_prompt;

@@ -232,16 +232,8 @@ TEST(ExportDialogs, SaveDialogMatchesBothCasesAddsTheSuffixAndAsksBeforeReplacin
 
 // --- The commands in the application ---
 
-class ExportCommandTest : public AppFixture {
+class ExportCommandTest : public StartedAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        Start();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-    }
-
     CCmdUI Update(int id)
     {
         CCmdUI ui(id);
@@ -259,7 +251,6 @@ protected:
         return frame->ActiveDocument();
     }
 
-    CMainFrame *frame = nullptr;
     std::string project;
 };
 

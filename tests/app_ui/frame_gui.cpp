@@ -67,17 +67,7 @@ QWidget *MakeCommandView(CZelDoc *, QWidget *parent)
     return new CommandView(parent);
 }
 
-class FrameTest : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        Start();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-    }
-    CMainFrame *frame = nullptr;
-};
+class FrameTest : public StartedAppFixture {};
 
 void AddLayer(CZelDoc &doc, const std::string &name, bool on)
 {

@@ -159,11 +159,21 @@ std::vector<FileFilterEntry> PointExportFilters()
 
 std::string FilterText(const std::vector<FileFilterEntry> &entries)
 {
+    // Names on disk keep whatever case they were given ("MAP.DXF"), so each
+    // pattern is offered in lower and in upper case.
     std::string text;
     for (const FileFilterEntry &e : entries) {
         std::string patterns;
-        for (const std::string &p : e.patterns)
-            patterns += (patterns.empty() ? "" : ";") + p;
+        for (const std::string &p : e.patterns) {
+            std::string lower = p, upper = p;
+            for (char &c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char &c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            patterns += (patterns.empty() ? "" : ";") + lower;
+            if (upper != lower)
+                patterns += ";" + upper;
+        }
         text += e.description + "|" + patterns + "|";
     }
     return text + "|";

@@ -49,7 +49,8 @@ std::string LowerExtension(const std::string &path);
 // writer for Export Vector..., the writers of points for the point layer.
 std::vector<FileFilterEntry> VectorExportFilters();
 std::vector<FileFilterEntry> PointExportFilters();
-// The entries as one filter text: "Name (*.x)|*.x|...||".
+// The entries as one filter text, each pattern in both cases:
+// "Name (*.x)|*.x;*.X|...||".
 std::string FilterText(const std::vector<FileFilterEntry> &entries);
 
 // The files the import takes as vector data rather than images, whether

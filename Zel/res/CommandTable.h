@@ -19,7 +19,7 @@ inline constexpr CommandEntry kCommandTable[] = {
     {ID_FILE_OPEN, "Open an image, a project, a vector file or a 3-D file.\nOpen", "Ctrl+O"},
     {ID_FILE_CLOSE, "Close the active window.\nClose", ""},
     {ID_FILE_RELOAD_IMAGE, "Read the image again from its file.\nReload Image", ""},
-    {ID_FILE_SAVE_PROJECT, "Save the vector data as a project.\nSave Project", ""},
+    {ID_FILE_SAVE_PROJECT, "Save the vector data as a project.\nSave Project", "Ctrl+S"},
     {ID_FILE_SAVE_PROJECT_AS, "Save the vector data as a project under a new name.\nSave Project As", ""},
     {ID_FILE_SAVE_IMAGE_AS, "Save the image under a new name.\nSave Image As", ""},
     {ID_FILE_IMPORT_VECTOR, "Import line or point data from a file.\nImport Vector File", ""},

@@ -787,6 +787,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_FULLVIEW, [this]() { OnFullView(); });
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
     RegisterVectorizeCommands();
+    RegisterFileCommands();
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

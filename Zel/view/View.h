@@ -205,6 +205,7 @@ protected:
 private:
     void RegisterCommands();
     void RegisterVectorizeCommands();
+    void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

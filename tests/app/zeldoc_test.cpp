@@ -242,3 +242,33 @@ TEST(ZelDoc, UnitNames)
         EXPECT_EQ(name, text);
     }
 }
+
+// Opening an image changes no vector data, so closing it asks nothing. A
+// GeoTIFF's georeference is copied into the document's world file, which
+// then counts as loaded (modified) like a world file read by hand, and so
+// closing asks whether to save the project.
+TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "plain.tif", 20, 10).c_str()));
+        EXPECT_FALSE(doc.IsProjectModified());
+        EXPECT_TRUE(doc.SaveModified());
+        EXPECT_FALSE(ui.Saw("Save modified data?"));
+    }
+    const std::string path = SharedDataFile("rasterio/tests/data/RGB.byte.tif");
+    if (path.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc.m_tfw.m_type, 3);
+    EXPECT_TRUE(doc.m_tfw.m_modified);
+    EXPECT_FALSE(doc.m_lines.m_modified || doc.m_points.m_modified || doc.m_controlPts.m_modified ||
+                 doc.m_layers.m_modified || doc.m_notes.m_modified);
+    ui.answers.push_back(Answer::No);
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_TRUE(ui.Saw("Save modified data?"));
+}

@@ -15,6 +15,7 @@
 
 #include "app/ui/Application.h"
 #include "app/ui/Autosave.h"
+#include "app/ui/MainFrame.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 
@@ -66,6 +67,19 @@ protected:
     CStartOptions options;
     std::unique_ptr<CZelApp> app;
     AutosaveWriter savedWriter = nullptr;
+};
+
+// The application started, with its main window.
+class StartedAppFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Start();
+        frame = GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+    }
+    CMainFrame *frame = nullptr;
 };
 
 #endif

@@ -70,17 +70,7 @@ QWidget *MakeCommandView(CZelDoc *, QWidget *parent)
     return new CommandView(parent);
 }
 
-class FrameTest : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        Start();
-        frame = GetMainFrame();
-        ASSERT_NE(frame, nullptr);
-    }
-    CMainFrame *frame = nullptr;
-};
+class FrameTest : public StartedAppFixture {};
 
 void AddLayer(CZelDoc &doc, const std::string &name, bool on)
 {
@@ -417,6 +407,14 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     EXPECT_EQ(frame->ImageFrames().size(), 1u);
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
+
+    // A vector file that cannot be read (no reader for GEN yet) shows its
+    // message and leaves no empty window behind.
+    ui.events.clear();
+    ui.fileNames.push_back(dir.File("roads.gen"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    EXPECT_EQ(frame->ImageFrames().size(), 1u);
+    EXPECT_TRUE(ui.Saw("Vector files cannot be imported by this version of the program."));
 
     // A vector file gets a new empty document named after it, read by the
     // reader the format registry has for its extension.

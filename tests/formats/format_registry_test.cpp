@@ -48,8 +48,11 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     EXPECT_EQ(descriptions(PointExportFilters()),
               (std::vector<std::string>{"Arc Point Files (*.pnt)", "DXF Files (*.dxf)", "XYZ Files (*.xyz)"}));
     EXPECT_EQ(PointExportFilters().front().patterns, std::vector<std::string>{"*.pnt"});
+    // An extension without letters is listed once.
+    EXPECT_EQ(FilterText({{"E00", {"*.e00", "*.000"}}}), "E00|*.e00;*.E00;*.000||");
+    EXPECT_EQ(FilterText({}), "|");
     EXPECT_EQ(FilterText(PointExportFilters()),
-              "Arc Point Files (*.pnt)|*.pnt|DXF Files (*.dxf)|*.dxf|XYZ Files (*.xyz)|*.xyz||");
+              "Arc Point Files (*.pnt)|*.pnt;*.PNT|DXF Files (*.dxf)|*.dxf;*.DXF|XYZ Files (*.xyz)|*.xyz;*.XYZ||");
 }
 
 TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)

@@ -19,9 +19,11 @@
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
+#include "formats/ui/QtExportPrompt.h"
 #include "view/View.h"
 #include "res/Resource.h"
 
@@ -189,6 +191,12 @@ BOOL CZelApp::InitInstance()
         m_qtUi = std::make_unique<QtUiServices>();
     m_previousUi = SetUi(m_options.ui ? m_options.ui : m_qtUi.get());
     m_uiInstalled = true;
+    m_exportPrompt = std::make_unique<CQtExportPromptInstallation>([](QWidget *dialog) {
+        RECT corner;
+        if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+            dialog->move(corner.left, corner.top);
+        KeepDialogOnMonitor(dialog);
+    });
 
     // The main window.
     QApplication::setWindowIcon(ProgramIcon());
@@ -312,12 +320,12 @@ void CZelApp::OpenAnyFile()
     const std::string ext = Upper(CFilePath(path).Extension());
     if (IsVectorFilePath(path)) {
         // The format registry chooses the reader (formats/FormatRegistry.h).
-        CImageFrame *window = NewDocument();
-        if (!window)
+        // The window opens only for a file that could be read: a refused
+        // file leaves its message and nothing else.
+        auto doc = std::make_unique<CZelDoc>();
+        if (!doc->OnNewDocument() || !doc->ImportVector(path.c_str()))
             return;
-        window->ZelDoc()->ImportVector(path.c_str());
-        window->SetDocTitle(FileNameOf(path));
-        window->widget()->update();
+        AddDocumentWindow(std::move(doc), FileNameOf(path));
         return;
     }
     if (ext == ".DEM" || ext == ".GRD") {

@@ -23,6 +23,7 @@
 class CImageFrame;
 class CInstanceLock;
 class CMainFrame;
+class CQtExportPromptInstallation;
 class CZelDoc;
 class QSettings;
 class QtUiServices;
@@ -120,6 +121,7 @@ private:
     CAcceleratorManager m_accelerators;
     std::unique_ptr<CLanguageLibrary> m_language;
     std::unique_ptr<QtUiServices> m_qtUi;
+    std::unique_ptr<CQtExportPromptInstallation> m_exportPrompt; // the export option dialogs
     UiServices *m_previousUi = nullptr;
     bool m_uiInstalled = false;
     std::unique_ptr<CMainFrame> m_frame;

@@ -1,0 +1,117 @@
+// The option dialogs of the vector export: "Arc/Pnt Export" (GEN and PNT),
+// "3D XYZ File Options", "DXF Export Options" with its "Resolution" button,
+// and "Define Image Resolution". Each binds its controls to an option model
+// of formats/ExportOptions.h: the model holds the values and says which
+// choices are offered; the dialog shows them and writes them back on OK.
+#ifndef ZEL_FORMATS_UI_EXPORTDLGS_H
+#define ZEL_FORMATS_UI_EXPORTDLGS_H
+
+#include <functional>
+
+#include <QDialog>
+
+#include "formats/ExportOptions.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+struct CRasterImage;
+
+// Radio groups whose buttons carry the model's numbers: -1 (or any number
+// without a button) shows none selected, and reads back as -1.
+void SetRadioValue(QButtonGroup *group, int value);
+int RadioValue(const QButtonGroup *group);
+
+class CArcDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CArcDlg(CArcExportOptions &options, QWidget *parent = nullptr);
+
+    QRadioButton *MethodButton(int method) const;
+    QCheckBox *SaveIdAsInteger() const { return m_saveId; }
+    void accept() override;
+
+private:
+    CArcExportOptions &m_options;
+    QButtonGroup *m_methods;
+    QCheckBox *m_saveId;
+};
+
+class CXYZDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CXYZDlg(CXyzExportOptions &options, QWidget *parent = nullptr);
+
+    QCheckBox *Lines() const { return m_lines; }
+    QCheckBox *Points() const { return m_points; }
+    QRadioButton *MethodButton(int method) const;
+    void accept() override;
+
+private:
+    CXyzExportOptions &m_options;
+    QCheckBox *m_lines;
+    QCheckBox *m_points;
+    QButtonGroup *m_methods;
+};
+
+class CResDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CResDlg(CResolutionOptions &options, QWidget *parent = nullptr);
+
+    QComboBox *Unit() const { return m_unit; }
+    QLineEdit *PixelsPerUnit() const { return m_pixels; }
+    // OK takes a number only; anything else keeps the dialog open.
+    void accept() override;
+
+private:
+    CResolutionOptions &m_options;
+    QComboBox *m_unit;
+    QLineEdit *m_pixels;
+};
+
+class CDXFDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Where the dialog goes when it first shows (the application puts it
+    // in the main window's corner); null leaves it where Qt puts it.
+    using Placement = std::function<void(QWidget *dialog)>;
+
+    // The image is what the "Resolution" button edits.
+    CDXFDlg(CDxfExportOptions &options, CRasterImage &image, QWidget *parent = nullptr, Placement place = nullptr);
+
+    QCheckBox *IdAsZ() const { return m_idAsZ; }
+    QCheckBox *Lines() const { return m_lines; }
+    QCheckBox *Points() const { return m_points; }
+    QCheckBox *Text() const { return m_text; }
+    QRadioButton *CoordinateButton(int value) const;
+    QAbstractButton *ResolutionButton() const { return m_resolution; }
+    void accept() override;
+
+    // The "Resolution" button: the resolution dialog over the image.
+    void OnResolution();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    CDxfExportOptions &m_options;
+    CRasterImage &m_image;
+    QCheckBox *m_idAsZ;
+    QCheckBox *m_lines;
+    QCheckBox *m_points;
+    QCheckBox *m_text;
+    QButtonGroup *m_coordinates;
+    QAbstractButton *m_resolution;
+    Placement m_place;
+    bool m_placed = false;
+};
+
+#endif

@@ -1,0 +1,30 @@
+#include "formats/ui/QtExportPrompt.h"
+
+#include <QApplication>
+
+#include "formats/ui/ExportDlgs.h"
+
+QWidget *CQtExportPrompt::Parent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+bool CQtExportPrompt::EditArcOptions(CArcExportOptions &options)
+{
+    CArcDlg dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditXyzOptions(CXyzExportOptions &options)
+{
+    CXYZDlg dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditDxfOptions(CDxfExportOptions &options, CRasterImage &image)
+{
+    CDXFDlg dialog(options, image, Parent(), m_place);
+    return dialog.exec() == QDialog::Accepted;
+}

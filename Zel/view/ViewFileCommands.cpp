@@ -1,0 +1,34 @@
+// The view's File menu commands that write the document's data: the vector
+// and point layer exports and the project saves.
+#include "view/View.h"
+
+#include "app/VectorExportCommands.h"
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+
+void CZelView::RegisterFileCommands()
+{
+    m_commands.On(
+        ID_FILE_EXPORT_VECTOR,
+        [this]() {
+            if (m_doc)
+                RunExportVectorCommand(*m_doc);
+        },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && (!m_doc->m_lines.IsEmpty() || CanExportPointLayer(*m_doc))); });
+    m_commands.On(
+        ID_FILE_EXPORT_POINT_LAYER,
+        [this]() {
+            if (m_doc)
+                RunExportPointLayerCommand(*m_doc);
+        },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && CanExportPointLayer(*m_doc)); });
+    // Saving a project is always offered: an empty workspace is a project too.
+    m_commands.On(ID_FILE_SAVE_PROJECT, [this]() {
+        if (m_doc)
+            m_doc->SaveProjectCommand();
+    });
+    m_commands.On(ID_FILE_SAVE_PROJECT_AS, [this]() {
+        if (m_doc)
+            m_doc->SaveProjectAsCommand();
+    });
+}

@@ -15,6 +15,7 @@
 #include "georef/WarpBounds.h"
 #include "pixkit.h"
 #include "vector/ChainList.h"
+#include "vector/FeatureValues.h"
 #include "vector/Layer.h"
 #include "vector/LayerItems.h"
 
@@ -313,26 +314,11 @@ void CChainList::SwapXY()
 
 void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
 {
-    // fmod rather than repeated subtraction: the same value for every angle
-    // the subtraction would reach, and no endless loop for huge angles.
-    // Negative angles are used as they are.
-    float a = angle;
-    if (a >= 360.0f)
-        a = std::fmod(a, 360.0f);
-    const float rad = static_cast<float>(a * 0.01745328);
-    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
-    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
-    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-    const float nx = static_cast<float>(newWidth * 0.5);
-    const float ny = static_cast<float>(newHeight * 0.5);
+    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
     for (CChain *line : *this) {
         std::vector<CPointf> pts = line->Points();
-        for (CPointf &v : pts) {
-            const float u = v.x - static_cast<float>(cx);
-            const float t = v.y - static_cast<float>(cy);
-            v = CPointf(t * s + u * c + nx, t * c - u * s + ny);
-        }
+        for (CPointf &v : pts)
+            v = rotation.Apply(v.x, v.y);
         line->SetPoints(std::move(pts));
         line->RecalcRect();
     }

@@ -211,6 +211,22 @@ bool IsPickedInside(const CChain &c, const RECT &rect, const std::vector<int> *l
     return c.GetCount() >= 2 && !c.IsLayerInList(layers) && InsideRect(c, rect);
 }
 
+// The undo record of a line about to change: a copy (pen style too) in
+// copies and the line itself named in changed. Without memory for the copy
+// the line goes unrecorded.
+void RecordChange(CChain &line, CChainList &copies, ChainView &changed)
+{
+    CChain *copy = copies.NewChain();
+    if (!copy)
+        return;
+    if (copy->CopyFrom(line)) {
+        copy->m_penStyle = line.m_penStyle;
+        changed.Add(&line);
+    } else {
+        copies.DeleteChain(copy);
+    }
+}
+
 } // namespace
 
 void CChainList::PickChainsInsideRect(CChainList &out, const RECT &rect, const std::vector<int> *layers)
@@ -296,15 +312,7 @@ int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, ChainVie
             continue;
         }
         count++;
-        CChain *copy = copies->NewChain();
-        if (copy) {
-            if (copy->CopyFrom(*c)) {
-                copy->m_penStyle = c->m_penStyle;
-                changed->Add(c);
-            } else {
-                copies->DeleteChain(copy);
-            }
-        }
+        RecordChange(*c, *copies, *changed);
         c->DeleteVerticesInRect(rect);
         m_modified = TRUE;
         if (c->GetCount() < 2) {
@@ -364,15 +372,7 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
             it = next;
             continue;
         }
-        CChain *copy = copies->NewChain();
-        if (copy) {
-            if (copy->CopyFrom(*c)) {
-                copy->m_penStyle = c->m_penStyle;
-                changed->Add(c);
-            } else {
-                copies->DeleteChain(copy);
-            }
-        }
+        RecordChange(*c, *copies, *changed);
         c->InsertPoint(centre);
         ++it;
     }

@@ -1,5 +1,4 @@
 #include "vector/PtList.h"
-#include "vector/LayerItems.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +12,9 @@
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
 #include "pixkit.h"
+#include "vector/FeatureValues.h"
 #include "vector/Layer.h"
+#include "vector/LayerItems.h"
 
 IMPLEMENT_SERIAL(CPtList, nullptr, 1)
 
@@ -46,24 +47,17 @@ int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
 
 std::string PtItem::GetAttribute(int column) const
 {
-    if (column < 0 || static_cast<size_t>(column) >= attributes.size())
-        return std::string();
-    return attributes[static_cast<size_t>(column)];
+    return GetAttributeValue(attributes, column);
 }
 
 void PtItem::SetAttribute(int column, const std::string &value)
 {
-    if (column < 0)
-        return;
-    if (static_cast<size_t>(column) >= attributes.size())
-        attributes.resize(static_cast<size_t>(column) + 1);
-    attributes[static_cast<size_t>(column)] = value;
+    SetAttributeValue(attributes, column, value);
 }
 
 void PtItem::RemoveAttribute(int column)
 {
-    if (column >= 0 && static_cast<size_t>(column) < attributes.size())
-        attributes.erase(attributes.begin() + column);
+    RemoveAttributeValue(attributes, column);
 }
 
 void DrawCross(DrawContext &dc, int x, int y, int length)
@@ -406,25 +400,13 @@ void CPtList::SwapXY()
 
 void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
 {
-    // fmod rather than repeated subtraction: the same value for every angle
-    // the subtraction would reach, and no endless loop for huge angles.
-    // Negative angles are used as they are. The lines rotate the same way
-    // (CChainList::Rotate), so points stay on their lines.
-    float a = angle;
-    if (a >= 360.0f)
-        a = std::fmod(a, 360.0f);
-    const float rad = static_cast<float>(a * 0.01745328);
-    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
-    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
-    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-    const float nx = static_cast<float>(newWidth * 0.5);
-    const float ny = static_cast<float>(newHeight * 0.5);
+    // The lines turn the same way (CChainList::Rotate), so points stay on
+    // their lines.
+    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
     for (PtItem *p : *this) {
-        const float u = p->x - static_cast<float>(cx);
-        const float v = p->y - static_cast<float>(cy);
-        p->x = u * c + v * s + nx;
-        p->y = v * c - u * s + ny;
+        const CPointf turned = rotation.Apply(p->x, p->y);
+        p->x = turned.x;
+        p->y = turned.y;
     }
     m_modified = TRUE;
 }

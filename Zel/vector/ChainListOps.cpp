@@ -19,44 +19,17 @@
 #include "vector/Layer.h"
 #include "vector/LayerItems.h"
 
-namespace {
-
-int ClampToInt(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int>(v);
-}
-
-} // namespace
-
 // --- IDs, colours and layers ------------------------------------------------------------
 
 int CChainList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
 {
-    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
-    int64_t next = start;
-    int count = 0;
-    for (CChain *c : *this) {
-        if (onlyUnnumbered && c->m_id != 0.0f)
-            continue;
-        const int id = ClampToInt(next);
-        c->m_id = static_cast<float>(id);
-        c->m_color = m_idColors.GetColor(id);
-        next += step;
-        count++;
-    }
-    m_modified = TRUE;
-    return count;
+    return RenumberItems(*this, start, step, onlyUnnumbered,
+                         [this](CChain &c, int id) { c.m_color = m_idColors.GetColor(id); });
 }
 
 void CChainList::ConvertIds(float scale, float offset)
 {
-    for (CChain *c : *this)
-        c->m_id = c->m_id * scale + offset;
-    m_modified = TRUE;
+    ConvertItemIds(*this, scale, offset);
 }
 
 void CChainList::ApplyIdColorsOnLayer(int layer)

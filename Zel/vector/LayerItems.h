@@ -1,10 +1,12 @@
-// The per-layer operations of the feature lists (lines, points, notes),
-// written once over OwningList: deleting or moving a layer's items, giving
+// The per-layer and ID operations of the feature lists (lines, points,
+// notes), written once over OwningList: numbering IDs, deleting or moving a layer's items, giving
 // items a layer or a layer's colour, and keeping the items of hidden layers
 // in a list of their own (the document holds a visible and a hidden list of
 // each kind).
 #ifndef ZEL_VECTOR_LAYERITEMS_H
 #define ZEL_VECTOR_LAYERITEMS_H
+
+#include <cstdint>
 
 #include "platform/WinTypes.h"
 #include "vector/Chain.h"
@@ -22,6 +24,47 @@ inline void SetLayerOf(PtItem &p, int layer) { p.layer = layer; }
 inline void SetLayerOf(CNote &n, int layer) { n.m_layer = static_cast<int16_t>(layer); }
 inline void SetColorOf(CChain &c, COLORREF color) { c.m_color = color; }
 inline void SetColorOf(PtItem &p, COLORREF color) { p.color = color; }
+inline float &IdOf(CChain &c) { return c.m_id; }
+inline float &IdOf(PtItem &p) { return p.id; }
+
+inline int ClampToIntRange(int64_t v)
+{
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+// Gives the items (with onlyUnnumbered only those with ID 0) the IDs start,
+// start + step, ... in list order, then numbered(item, id); the count. The
+// run is counted in 64 bits so that it cannot overflow; IDs stop at the int
+// range. Sets modified.
+template <class T, class Numbered>
+int RenumberItems(OwningList<T> &list, int start, int step, BOOL onlyUnnumbered, Numbered numbered)
+{
+    int64_t next = start;
+    int count = 0;
+    for (T *item : list) {
+        if (onlyUnnumbered && IdOf(*item) != 0.0f)
+            continue;
+        const int id = ClampToIntRange(next);
+        IdOf(*item) = static_cast<float>(id);
+        numbered(*item, id);
+        next += step;
+        count++;
+    }
+    list.m_modified = TRUE;
+    return count;
+}
+
+// ID = ID x scale + offset for every item; sets modified.
+template <class T> void ConvertItemIds(OwningList<T> &list, float scale, float offset)
+{
+    for (T *item : list)
+        IdOf(*item) = IdOf(*item) * scale + offset;
+    list.m_modified = TRUE;
+}
 
 // The layer whose on flag and style an item follows. A line or point whose
 // layer the table lacks follows the first layer (the table's fallback); a

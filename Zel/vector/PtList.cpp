@@ -20,15 +20,6 @@ IMPLEMENT_SERIAL(CPtList, nullptr, 1)
 
 namespace {
 
-int ClampToInt(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int>(v);
-}
-
 POINT RoundedPosition(const PtItem &p)
 {
     return POINT{RoundToInt(p.x), RoundToInt(p.y)};
@@ -38,7 +29,7 @@ POINT RoundedPosition(const PtItem &p)
 // a file or a caller gave.
 int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
 {
-    return ClampToInt(factor * symbolSize + add);
+    return ClampToIntRange(factor * symbolSize + add);
 }
 
 } // namespace
@@ -64,8 +55,8 @@ void DrawCross(DrawContext &dc, int x, int y, int length)
 {
     // 64-bit ends: a cross near the int range must not wrap around.
     const int64_t h = length / 2;
-    dc.Line(ClampToInt(x - h), y, ClampToInt(x + h + 1), y);
-    dc.Line(x, ClampToInt(y - h), x, ClampToInt(y + h + 1));
+    dc.Line(ClampToIntRange(x - h), y, ClampToIntRange(x + h + 1), y);
+    dc.Line(x, ClampToIntRange(y - h), x, ClampToIntRange(y + h + 1));
 }
 
 namespace {
@@ -249,25 +240,12 @@ RECT CPtList::GetBoundingRect() const
 
 int CPtList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
 {
-    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
-    int64_t next = start;
-    int count = 0;
-    for (PtItem *p : *this) {
-        if (onlyUnnumbered && p->id != 0.0f)
-            continue;
-        p->id = static_cast<float>(ClampToInt(next));
-        next += step;
-        count++;
-    }
-    m_modified = TRUE;
-    return count;
+    return RenumberItems(*this, start, step, onlyUnnumbered, [](PtItem &, int) {});
 }
 
 void CPtList::ConvertIds(float scale, float offset)
 {
-    for (PtItem *p : *this)
-        p->id = p->id * scale + offset;
-    m_modified = TRUE;
+    ConvertItemIds(*this, scale, offset);
 }
 
 int CPtList::SetIdInRect(float id, const RECT &rect)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "vector/ChainList.h"
-#include "vector/LayerItems.h"
 #include "vector/ChainPickedList.h"
+#include "vector/LayerItems.h"
 
 namespace {
 

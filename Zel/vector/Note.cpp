@@ -1,5 +1,4 @@
 #include "vector/Note.h"
-#include "vector/LayerItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "vector/Box.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
+#include "vector/LayerItems.h"
 #include "vector/SideFileText.h"
 #include "draw/Scalable.h"
 

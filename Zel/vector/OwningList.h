@@ -10,7 +10,8 @@
 // that some OwningList owns and never deletes them; it is valid only while
 // those items stay in their list.
 //
-// Positions are list iterators that dereference to the item's pointer; they
+// Positions are list iterators that dereference to the item's pointer (a
+// constant position too: the lists always handed their items out so); they
 // stay valid while other items are added or removed. end() plays the part of
 // the empty position.
 #ifndef ZEL_VECTOR_OWNINGLIST_H

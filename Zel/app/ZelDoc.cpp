@@ -12,6 +12,7 @@
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "pixkit.h"
+#include "vector/LayerItems.h"
 
 namespace {
 
@@ -246,84 +247,27 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
     NoteChange();
     if (!layers)
         return;
-    auto restyle = [](CChain *c, const CLayer *layer) {
-        if (c->m_id == 0.0f)
-            c->m_color = layer->m_color;
-        c->m_penStyle = layer->m_style;
-        c->m_width = layer->m_width;
-    };
-    for (auto it = m_lines.begin(); it != m_lines.end();) {
-        CChain *c = *it;
-        const CLayer *layer = layers->FindLayerById(c->m_layer);
-        if (!layer) {
-            ++it;
-            continue;
-        }
-        restyle(c, layer);
-        if (!layer->IsOn()) {
-            auto next = std::next(it);
-            m_hiddenLines.AddTail(m_lines.Detach(it));
-            it = next;
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_hiddenLines.begin(); it != m_hiddenLines.end();) {
-        CChain *c = *it;
-        const CLayer *layer = layers->FindLayerById(c->m_layer);
-        if (!layer) {
-            ++it;
-            continue;
-        }
-        restyle(c, layer);
-        if (layer->IsOn()) {
-            auto next = std::next(it);
-            m_lines.AddTail(m_hiddenLines.Detach(it));
-            it = next;
-        } else {
-            ++it;
-        }
-    }
-    // Points move by their layer's on flag and take no style.
-    auto movePoints = [layers](CPtList &from, CPtList &to, bool wantOn) {
-        for (auto it = from.begin(); it != from.end();) {
-            auto next = std::next(it);
-            const CLayer *layer = layers->FindLayerById((*it)->layer);
-            if (layer && (layer->IsOn() != FALSE) == wantOn)
-                to.AddTail(from.Detach(it));
-            it = next;
-        }
-    };
-    movePoints(m_points, m_hiddenPoints, false);
-    movePoints(m_hiddenPoints, m_points, true);
-    // A note moves only when a layer has exactly its id; the others stay.
-    auto moveNotes = [layers](CNoteList &from, CNoteList &to, bool wantOn) {
-        for (auto it = from.begin(); it != from.end();) {
-            auto next = std::next(it);
-            const CLayer *layer = layers->FindLayerById((*it)->m_layer);
-            if (layer && layer->m_id == (*it)->m_layer && (layer->IsOn() != FALSE) == wantOn)
-                to.AddTail(from.Detach(it));
-            it = next;
-        }
-    };
-    moveNotes(m_notes, m_hiddenNotes, false);
-    moveNotes(m_hiddenNotes, m_notes, true);
+    // Lines take their layer's style on the way; points and notes take none.
+    ApplyLayerVisibilityTo(m_lines, m_hiddenLines, *layers, [](CChain &c, const CLayer &layer) {
+        if (c.m_id == 0.0f)
+            c.m_color = layer.m_color;
+        c.m_penStyle = layer.m_style;
+        c.m_width = layer.m_width;
+    });
+    ApplyLayerVisibilityTo(m_points, m_hiddenPoints, *layers);
+    ApplyLayerVisibilityTo(m_notes, m_hiddenNotes, *layers);
 }
 
 void CZelDoc::DeleteLayer(int id)
 {
     NoteChange();
     for (CChainList *list : {&m_lines, &m_hiddenLines})
-        for (auto it = list->begin(); it != list->end();) {
-            auto next = std::next(it);
-            if ((*it)->m_layer == id)
-                list->DeleteAt(it);
-            it = next;
-        }
-    m_points.DeletePointsOfLayer(id);
-    m_hiddenPoints.DeletePointsOfLayer(id);
-    m_notes.DeleteNotesOfLayer(id);
-    m_hiddenNotes.DeleteNotesOfLayer(id);
+        if (EraseLayerItems(*list, id) > 0)
+            list->m_modified = TRUE;
+    for (CPtList *list : {&m_points, &m_hiddenPoints})
+        DeleteLayerItems(*list, id);
+    for (CNoteList *list : {&m_notes, &m_hiddenNotes})
+        DeleteLayerItems(*list, id);
     m_layers.DeleteLayerById(id);
 }
 

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <new>
+#include <stdexcept>
 
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -50,23 +52,27 @@ std::string OneLine(std::string text)
 
 AttribEntry *CAttribList::AddEntry(long id, const char *name, const char *text)
 {
-    try {
+    return AddNew([&] {
         auto e = std::make_unique<AttribEntry>();
         e->id = static_cast<int32_t>(id);
         e->name = name ? name : "";
         e->text = text ? text : "";
-        m_entries.push_back(std::move(e));
-        return m_entries.back().get();
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+        return e;
+    });
+}
+
+const AttribEntry &CAttribList::GetAt(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        throw std::out_of_range("attribute entry index");
+    return **std::next(begin(), index);
 }
 
 const AttribEntry *CAttribList::FindById(long id) const
 {
-    for (const auto &e : m_entries)
+    for (const AttribEntry *e : *this)
         if (e->id == id)
-            return e.get();
+            return e;
     return nullptr;
 }
 
@@ -105,7 +111,7 @@ BOOL CAttribList::WriteSdaFile(const char *path) const
     if (!file.IsOpen())
         return FALSE;
     file.Printf("%s\n", kSdaSignature);
-    for (const auto &e : m_entries) {
+    for (const AttribEntry *e : *this) {
         file.Printf("%ld\n", static_cast<long>(e->id));
         file.Write(OneLine(e->name) + "\n");
         file.Write(OneLine(e->text) + "\n");

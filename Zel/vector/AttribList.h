@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "vector/OwningList.h"
 
 constexpr const char *kSdaSignature = "TOVI SOFTWARE ATTRIBUTE FILE";
 // Longest name and text an attribute file gives; longer lines are cut.
@@ -27,19 +28,19 @@ struct AttribEntry {
     std::string text;
 };
 
-class CAttribList {
+class CAttribList : public OwningList<AttribEntry> {
 public:
     CAttribList() = default;
     ~CAttribList() = default;
     CAttribList(const CAttribList &) = delete;
     CAttribList &operator=(const CAttribList &) = delete;
 
-    int GetCount() const { return static_cast<int>(m_entries.size()); }
-    bool IsEmpty() const { return m_entries.empty(); }
-    // In the order the entries were added (file order). Checked: std::out_of_range.
-    const AttribEntry &GetAt(int index) const { return *m_entries.at(static_cast<size_t>(index)); }
+    // The container is OwningList<AttribEntry>, in the order the entries
+    // were added (file order).
+    // A walk from the head. Checked: std::out_of_range.
+    const AttribEntry &GetAt(int index) const;
 
-    void DeleteAll() { m_entries.clear(); }
+    void DeleteAll() { Clear(); }
     // Appends an entry; a null name or text is stored empty. Null when
     // memory runs out.
     AttribEntry *AddEntry(long id, const char *name, const char *text);
@@ -57,9 +58,6 @@ public:
     // Writes the table in the same form (each line ended, so that reading
     // gives the names and texts back). FALSE when the file cannot be written.
     BOOL WriteSdaFile(const char *path) const;
-
-private:
-    std::vector<std::unique_ptr<AttribEntry>> m_entries;
 };
 
 #endif

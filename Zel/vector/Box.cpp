@@ -117,33 +117,14 @@ void CBox::Serialize(CArchive &ar)
 
 // ---- The container ----
 
-CBoxList::~CBoxList()
-{
-    for (CBox *b : m_boxes)
-        delete b;
-}
+CBoxList::~CBoxList() = default;
 
-CBoxList::Position CBoxList::Find(const CBox *box)
+CBoxList::Position CBoxList::EraseUnlinked(Position pos)
 {
-    return std::find(m_boxes.begin(), m_boxes.end(), box);
-}
-
-void CBoxList::AddBorrowed(CBox *box)
-{
-    if (box)
-        m_boxes.push_back(box);
-}
-
-void CBoxList::DetachAll()
-{
-    m_boxes.clear();
-}
-
-void CBoxList::TakeAll(CBoxList &other)
-{
-    if (&other == this)
-        return;
-    m_boxes.splice(m_boxes.end(), other.m_boxes);
+    if (pos == end())
+        return pos;
+    (*pos)->Unlink();
+    return Erase(pos);
 }
 
 // ---- Blocks ----
@@ -160,34 +141,20 @@ CBox *CBoxList::AddBox(const RECT &rect, int tag)
 
 CBox *CBoxList::AddEmptyBox()
 {
-    CBox *b = NewBox();
-    if (!b)
-        return nullptr;
-    try {
-        m_boxes.push_back(b);
-    } catch (const std::bad_alloc &) {
-        delete b;
-        return nullptr;
-    }
-    m_modified = TRUE;
-    return b;
+    return AddNew([] { return std::unique_ptr<CBox>(NewBox()); });
 }
 
 void CBoxList::DeleteAll()
 {
-    for (CBox *b : m_boxes)
-        delete b;
-    m_boxes.clear();
+    Clear();
     m_modified = FALSE;
 }
 
 void CBoxList::DeleteInRect(const RECT &rect)
 {
-    for (Position it = m_boxes.begin(); it != m_boxes.end();) {
+    for (Position it = begin(); it != end();) {
         if (Meets((*it)->m_rect, rect)) {
-            (*it)->Unlink();
-            delete *it;
-            it = m_boxes.erase(it);
+            it = EraseUnlinked(it);
         } else {
             ++it;
         }
@@ -198,13 +165,10 @@ void CBoxList::DeleteInRect(const RECT &rect)
 RECT CBoxList::DeleteAt(Position pos)
 {
     RECT r{0, 0, 0, 0};
-    if (pos == m_boxes.end())
+    if (pos == end())
         return r;
-    CBox *b = *pos;
-    r = b->m_rect;
-    b->Unlink();
-    delete b;
-    m_boxes.erase(pos);
+    r = (*pos)->m_rect;
+    EraseUnlinked(pos);
     m_modified = TRUE;
     return r;
 }
@@ -214,7 +178,7 @@ BOOL CBoxList::DeleteBox(CBox *box)
     if (!box)
         return FALSE;
     const Position pos = Find(box);
-    if (pos == m_boxes.end())
+    if (pos == end())
         return FALSE;
     DeleteAt(pos);
     return TRUE;
@@ -227,14 +191,13 @@ std::unique_ptr<CBox> CBoxList::DetachAtPoint(POINT p)
     if (!b)
         return nullptr;
     b->Unlink();
-    m_boxes.erase(pos);
     m_modified = TRUE;
-    return std::unique_ptr<CBox>(b);
+    return Detach(pos);
 }
 
 CBox *CBoxList::FindBoxAtPoint(POINT p, Position *pos)
 {
-    for (Position it = m_boxes.begin(); it != m_boxes.end(); ++it) {
+    for (Position it = begin(); it != end(); ++it) {
         if (PtInRect(&(*it)->m_rect, p)) {
             if (pos)
                 *pos = it;
@@ -242,7 +205,7 @@ CBox *CBoxList::FindBoxAtPoint(POINT p, Position *pos)
         }
     }
     if (pos)
-        *pos = m_boxes.end();
+        *pos = end();
     return nullptr;
 }
 
@@ -255,9 +218,9 @@ CBoxList::Position CBoxList::FindPositionAtPoint(POINT p)
 
 // ---- Grouping ----
 
-int CBoxList::CollectAlongLine(CBoxList &out, POINT p1, POINT p2)
+int CBoxList::CollectAlongLine(BoxView &out, POINT p1, POINT p2)
 {
-    if (m_boxes.empty() || &out == this)
+    if (IsEmpty())
         return 0;
     RECT search;
     SetRect(&search, std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x), std::max(p1.y, p2.y));
@@ -272,7 +235,7 @@ int CBoxList::CollectAlongLine(CBoxList &out, POINT p1, POINT p2)
         double distance;
     };
     std::vector<Candidate> found;
-    for (CBox *b : m_boxes) {
+    for (CBox *b : *this) {
         if (!Meets(b->m_rect, search))
             continue;
         const POINT c = b->GetCentre();
@@ -283,23 +246,26 @@ int CBoxList::CollectAlongLine(CBoxList &out, POINT p1, POINT p2)
     std::stable_sort(found.begin(), found.end(),
                      [](const Candidate &a, const Candidate &b) { return a.distance < b.distance; });
     for (const Candidate &c : found)
-        out.AddBorrowed(c.box);
+        out.Add(c.box);
     return out.GetCount();
 }
 
-CBox *CBoxList::LinkInOrder()
+namespace {
+
+// Over a list or a view of blocks: both hand out the blocks in order.
+template <class Blocks> CBox *LinkBlocksInOrder(const Blocks &blocks)
 {
-    if (m_boxes.size() < 2)
+    if (static_cast<size_t>(blocks.GetCount()) < 2)
         return nullptr;
-    CBox *first = m_boxes.front();
-    for (Position it = m_boxes.begin(), next = std::next(it); next != m_boxes.end(); ++it, ++next)
+    CBox *first = blocks.GetHead();
+    for (auto it = blocks.begin(), next = std::next(it); next != blocks.end(); ++it, ++next)
         Join(*it, *next);
     // The blocks now run first to last. The only ring the kept outer links
     // can close passes through the first block: walking back from it must
     // end at a first block of a string, never at itself.
     const CBox *b = first->m_prev;
     for (size_t steps = 0; b; steps++) {
-        if (b == first || steps > m_boxes.size() + 1) {
+        if (b == first || steps > static_cast<size_t>(blocks.GetCount()) + 1) {
             CBox *prev = first->m_prev;
             if (prev->m_next == first)
                 prev->m_next = nullptr;
@@ -308,21 +274,43 @@ CBox *CBoxList::LinkInOrder()
         }
         b = b->m_prev;
     }
-    return m_boxes.back();
+    return blocks.GetTail();
 }
 
-void CBoxList::UnlinkInOrder()
+template <class Blocks> void UnlinkBlocksInOrder(const Blocks &blocks)
 {
-    if (m_boxes.size() < 2)
+    if (static_cast<size_t>(blocks.GetCount()) < 2)
         return;
-    CBox *first = m_boxes.front();
+    CBox *first = blocks.GetHead();
     if (first->m_prev) {
         if (first->m_prev->m_next == first)
             first->m_prev->m_next = nullptr;
         first->m_prev = nullptr;
     }
-    for (Position it = m_boxes.begin(), next = std::next(it); next != m_boxes.end(); ++it, ++next)
+    for (auto it = blocks.begin(), next = std::next(it); next != blocks.end(); ++it, ++next)
         CutBetween(*it, *next);
+}
+
+} // namespace
+
+CBox *CBoxList::LinkInOrder()
+{
+    return LinkBlocksInOrder(*this);
+}
+
+void CBoxList::UnlinkInOrder()
+{
+    UnlinkBlocksInOrder(*this);
+}
+
+CBox *LinkInOrder(const BoxView &blocks)
+{
+    return LinkBlocksInOrder(blocks);
+}
+
+void UnlinkInOrder(const BoxView &blocks)
+{
+    UnlinkBlocksInOrder(blocks);
 }
 
 // The link pass: free ends of blocks facing each other are joined when the
@@ -331,7 +319,7 @@ void CBoxList::UnlinkInOrder()
 // pass both tests).
 template <class Near> void CBoxList::LinkPass(Near isNear)
 {
-    const size_t limit = m_boxes.size();
+    const size_t limit = static_cast<size_t>(GetCount());
     const auto closesRing = [limit](const CBox *from, const CBox *to) {
         return from == to || FirstOfString(from, limit) == to;
     };
@@ -339,12 +327,12 @@ template <class Near> void CBoxList::LinkPass(Near isNear)
         const double dx = static_cast<double>(x2 - x1), dy = static_cast<double>(y2 - y1);
         return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
     };
-    for (Position ia = m_boxes.begin(); ia != m_boxes.end(); ++ia) {
+    for (Position ia = begin(); ia != end(); ++ia) {
         CBox *a = *ia;
         if (a->m_prev && a->m_next)
             continue;
         const int64_t cyA = a->m_rect.top + Height(a->m_rect) / 2;
-        for (Position ib = std::next(ia); ib != m_boxes.end(); ++ib) {
+        for (Position ib = std::next(ia); ib != end(); ++ib) {
             CBox *b = *ib;
             const int64_t cyB = b->m_rect.top + Height(b->m_rect) / 2;
             if (!a->m_next && !b->m_prev && isNear(distance(a->m_rect.right, cyA, b->m_rect.left, cyB)) &&
@@ -365,12 +353,12 @@ template <class Near> void CBoxList::LinkPass(Near isNear)
 
 int CBoxList::LinkByMeanWidth()
 {
-    if (m_boxes.empty())
+    if (IsEmpty())
         return 0;
     int64_t sum = 0;
-    for (const CBox *b : m_boxes)
+    for (const CBox *b : *this)
         sum += Width(b->m_rect);
-    const int64_t mean = sum / static_cast<int64_t>(m_boxes.size());
+    const int64_t mean = sum / static_cast<int64_t>(GetCount());
     m_linkDistance = static_cast<float>(mean);
     LinkPass([mean](int64_t d) { return d < mean; });
     return 1;
@@ -378,11 +366,11 @@ int CBoxList::LinkByMeanWidth()
 
 BOOL CBoxList::Regroup(float distance, BOOL keep)
 {
-    if (m_boxes.empty())
+    if (IsEmpty())
         return TRUE;
     m_linkDistance = distance;
     if (!keep)
-        for (CBox *b : m_boxes)
+        for (CBox *b : *this)
             b->m_prev = b->m_next = nullptr;
     LinkPass([distance](int64_t d) { return static_cast<float>(d) < distance; });
     return TRUE;
@@ -409,38 +397,34 @@ int CBoxList::DetectText(int w, int h, const CChainList &lines)
         }
         ui.ProgressStep();
     }
-    if (m_boxes.empty()) {
+    if (IsEmpty()) {
         ui.ProgressEnd();
         return 0;
     }
 
     // Merge: a block overlapping a later one is folded into it; the later
     // one is then compared again with the blocks after it.
-    for (Position ia = m_boxes.begin(); ia != m_boxes.end();) {
+    for (Position ia = begin(); ia != end();) {
         ui.ProgressStep();
         CBox *a = *ia;
         Position ib = std::next(ia);
-        while (ib != m_boxes.end() && !Meets(a->m_rect, (*ib)->m_rect))
+        while (ib != end() && !Meets(a->m_rect, (*ib)->m_rect))
             ++ib;
-        if (ib == m_boxes.end()) {
+        if (ib == end()) {
             ++ia;
             continue;
         }
         UnionRect(&(*ib)->m_rect, &(*ib)->m_rect, &a->m_rect);
-        a->Unlink();
-        delete a;
-        ia = m_boxes.erase(ia);
+        ia = EraseUnlinked(ia);
     }
 
     // Size filter.
     const int64_t maxW = static_cast<int64_t>(w) + w / 2, maxH = static_cast<int64_t>(h) + h / 2;
-    for (Position it = m_boxes.begin(); it != m_boxes.end();) {
+    for (Position it = begin(); it != end();) {
         ui.ProgressStep();
         const int64_t bw = Width((*it)->m_rect), bh = Height((*it)->m_rect);
         if (bw > maxW || bh > maxH || (bw < w / 2 && bh < h / 2)) {
-            (*it)->Unlink();
-            delete *it;
-            it = m_boxes.erase(it);
+            it = EraseUnlinked(it);
         } else {
             ++it;
         }
@@ -457,35 +441,31 @@ int CBoxList::DetectSymbols(int w, int h, const CChainList &lines)
     for (const CChain *c : lines)
         if (Width(c->m_bounds) <= w && Height(c->m_bounds) <= h && !AddBox(c->m_bounds, 0))
             break;
-    if (m_boxes.empty())
+    if (IsEmpty())
         return 0;
 
-    for (Position ia = m_boxes.begin(); ia != m_boxes.end();) {
+    for (Position ia = begin(); ia != end();) {
         CBox *a = *ia;
         RECT merged{0, 0, 0, 0};
         Position ib = std::next(ia);
-        for (; ib != m_boxes.end(); ++ib) {
+        for (; ib != end(); ++ib) {
             UnionRect(&merged, &a->m_rect, &(*ib)->m_rect);
             if (Width(merged) <= w && Height(merged) <= h)
                 break;
         }
-        if (ib == m_boxes.end()) {
+        if (ib == end()) {
             ++ia;
             continue;
         }
         (*ib)->m_rect = merged;
-        a->Unlink();
-        delete a;
-        ia = m_boxes.erase(ia);
+        ia = EraseUnlinked(ia);
     }
 
     const int dw = w / 4 != 0 ? w / 4 : 1, dh = h / 4 != 0 ? h / 4 : 1;
     const int64_t minW = static_cast<int64_t>(w) - dw, minH = static_cast<int64_t>(h) - dh;
-    for (Position it = m_boxes.begin(); it != m_boxes.end();) {
+    for (Position it = begin(); it != end();) {
         if (Width((*it)->m_rect) < minW || Height((*it)->m_rect) < minH) {
-            (*it)->Unlink();
-            delete *it;
-            it = m_boxes.erase(it);
+            it = EraseUnlinked(it);
         } else {
             ++it;
         }
@@ -498,7 +478,7 @@ int CBoxList::DetectSymbols(int w, int h, const CChainList &lines)
 
 BOOL CBoxList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const RECT &clip) const
 {
-    if (m_boxes.empty())
+    if (IsEmpty())
         return TRUE;
     Pen pen;
     pen.style = PenStyle::Solid;
@@ -512,7 +492,7 @@ BOOL CBoxList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const 
         p.y = static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2);
         return p;
     };
-    for (const CBox *b : m_boxes) {
+    for (const CBox *b : *this) {
         if (!Meets(b->m_rect, clip))
             continue;
         const RECT r = map(b->m_rect);
@@ -538,20 +518,20 @@ BOOL CBoxList::Draw(DrawContext &dc, const Scalable &view, const RECT &clip) con
 std::vector<CBoxList::Record> CBoxList::GetRecords() const
 {
     std::vector<Record> out;
-    out.reserve(m_boxes.size());
+    out.reserve(static_cast<size_t>(GetCount()));
     // Each block's place in the list, so that a walk stays inside the list
     // and never writes a block twice.
     std::unordered_map<const CBox *, size_t> index;
-    index.reserve(m_boxes.size());
-    for (const CBox *b : m_boxes)
+    index.reserve(static_cast<size_t>(GetCount()));
+    for (const CBox *b : *this)
         index.emplace(b, index.size());
-    std::vector<bool> written(m_boxes.size(), false);
+    std::vector<bool> written(static_cast<size_t>(GetCount()), false);
     const auto place = [&](const CBox *b) {
         const auto it = index.find(b);
         return it == index.end() ? SIZE_MAX : it->second;
     };
     size_t i = 0;
-    for (CBox *head : m_boxes) {
+    for (CBox *head : *this) {
         const size_t at = i++;
         if (head->m_prev || written[at])
             continue;
@@ -567,7 +547,7 @@ std::vector<CBoxList::Record> CBoxList::GetRecords() const
         }
     }
     i = 0;
-    for (CBox *b : m_boxes)
+    for (CBox *b : *this)
         if (!written[i++])
             out.push_back({b, false});
     return out;
@@ -687,6 +667,6 @@ void CBoxList::Serialize(CArchive &ar)
     m_penWidth = penWidth;
     m_path.swap(path);
     for (auto &b : loaded)
-        m_boxes.push_back(b.release());
+        AddTail(std::move(b));
     m_modified = FALSE;
 }

@@ -11,8 +11,8 @@
 // blocks lose their links on both sides before they are deleted or taken
 // out, and relinking cuts the former partners loose.
 //
-// Ownership: the list deletes the blocks it holds. Temporary lists that only
-// borrow blocks (CollectAlongLine, AddBorrowed) are emptied with DetachAll.
+// Ownership: the list owns its blocks (OwningList). A selection that does
+// not own them (CollectAlongLine) is a BoxView.
 #ifndef ZEL_VECTOR_BOX_H
 #define ZEL_VECTOR_BOX_H
 
@@ -26,6 +26,7 @@
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
+#include "vector/OwningList.h"
 
 class CChainList;
 class Scalable;
@@ -56,14 +57,13 @@ public:
     void Serialize(CArchive &ar) override;
 };
 
-class CBoxList : public CObject {
+// Blocks that a CBoxList owns, selected; it deletes none.
+using BoxView = ListView<CBox>;
+
+class CBoxList : public CObject, public OwningList<CBox> {
     DECLARE_SERIAL(CBoxList)
 
 public:
-    using Container = std::list<CBox *>;
-    using Position = Container::iterator;
-    using ConstPosition = Container::const_iterator;
-
     // One record as the writers store it: the block, and whether the next
     // record continues its string.
     struct Record {
@@ -79,28 +79,14 @@ public:
 
     // --- Properties ---
     COLORREF m_color = 255;       // pen colour (red); intersection symbols use 0xFA0000
-    BOOL m_modified = FALSE;      // not archived
     int m_penWidth = 1;           // device pixels
     std::string m_path;           // the last ".blk" file read or written
     float m_linkDistance = 5.0f;  // distance of the last linking; not archived
 
-    // --- The container ---
-    int GetCount() const { return static_cast<int>(m_boxes.size()); }
-    bool IsEmpty() const { return m_boxes.empty(); }
-    Position begin() { return m_boxes.begin(); }
-    Position end() { return m_boxes.end(); }
-    ConstPosition begin() const { return m_boxes.begin(); }
-    ConstPosition end() const { return m_boxes.end(); }
-    CBox *GetHead() const { return m_boxes.empty() ? nullptr : m_boxes.front(); }
-    CBox *GetTail() const { return m_boxes.empty() ? nullptr : m_boxes.back(); }
-    // The block's position, or end() when the list does not hold it.
-    Position Find(const CBox *box);
-    // Appends a block another list owns: this list must be emptied with DetachAll.
-    void AddBorrowed(CBox *box);
-    // Empties the list without deleting its blocks.
-    void DetachAll();
-    // Moves every block of other to the tail of this list (with their links).
-    void TakeAll(CBoxList &other);
+    // --- The container: OwningList<CBox> (count, positions, add, detach,
+    // erase, moving between lists); the modified flag is not archived. A
+    // block taken out or deleted through it keeps its links: the operations
+    // below cut them first.
 
     // --- Blocks ---
     // A block without links, appended; sets modified; null when memory runs out.
@@ -132,13 +118,13 @@ public:
     // Appends to out (which borrows them) the blocks meeting the bounding
     // rectangle of p1 and p2 grown by one pixel, nearest centre to p1 first
     // (the earlier block of equal distances first). Returns out's count.
-    int CollectAlongLine(CBoxList &out, POINT p1, POINT p2);
-    // On a temporary list: links its blocks into one string in list order,
+    int CollectAlongLine(BoxView &out, POINT p1, POINT p2);
+    // Links the blocks into one string in list order,
     // cutting their former partners loose; the first block's prev and the
     // last block's next stay unless keeping them would close a ring. The
     // last block; null for fewer than 2.
     CBox *LinkInOrder();
-    // On a temporary list of 2 or more blocks: cuts the first block from
+    // On 2 or more blocks: cuts the first block from
     // its prev and every link between blocks that follow each other in the
     // list, in either direction. The last block's next stays.
     void UnlinkInOrder();
@@ -187,8 +173,13 @@ public:
 
 private:
     template <class Near> void LinkPass(Near isNear);
-
-    Container m_boxes;
+    // Cuts the block's links and deletes it; the position after it.
+    Position EraseUnlinked(Position pos);
 };
+
+// LinkInOrder and UnlinkInOrder over a selection of blocks (in the view's
+// order), such as the blocks CollectAlongLine found.
+CBox *LinkInOrder(const BoxView &blocks);
+void UnlinkInOrder(const BoxView &blocks);
 
 #endif

@@ -1,4 +1,5 @@
 #include "vector/Chain.h"
+#include "vector/FeatureValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,25 +126,17 @@ void CChain::RecalcRect()
 
 std::string CChain::GetAttribute(int column) const
 {
-    if (column < 0 || column >= static_cast<int>(m_attributes.size()))
-        return std::string();
-    return m_attributes[static_cast<size_t>(column)];
+    return GetAttributeValue(m_attributes, column);
 }
 
 void CChain::SetAttribute(int column, const std::string &value)
 {
-    if (column < 0)
-        return;
-    if (static_cast<size_t>(column) >= m_attributes.size())
-        m_attributes.resize(static_cast<size_t>(column) + 1);
-    m_attributes[static_cast<size_t>(column)] = value;
+    SetAttributeValue(m_attributes, column, value);
 }
 
 void CChain::RemoveAttribute(int column)
 {
-    if (column < 0 || column >= static_cast<int>(m_attributes.size()))
-        return;
-    m_attributes.erase(m_attributes.begin() + column);
+    RemoveAttributeValue(m_attributes, column);
 }
 
 void CChain::Serialize(CArchive &ar)

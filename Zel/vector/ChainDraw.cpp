@@ -210,7 +210,7 @@ BOOL CChain::DrawForPrint(DrawContext &dc, float sx, float sy, int x0, int y0, B
 
 BOOL CChainList::Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const
 {
-    for (const CChain *chain : m_chains)
+    for (const CChain *chain : *this)
         chain->Draw(dc, view, ends, nodes, label, TRUE);
     return TRUE;
 }

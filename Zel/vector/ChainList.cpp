@@ -6,95 +6,18 @@
 
 IMPLEMENT_SERIAL(CChainList, nullptr, 1)
 
-CChainList::~CChainList()
-{
-    DeleteAll();
-}
-
-CChainList::Position CChainList::Find(const CChain *chain)
-{
-    return std::find(m_chains.begin(), m_chains.end(), chain);
-}
-
-CChainList::Position CChainList::AddTail(std::unique_ptr<CChain> chain)
-{
-    if (!chain)
-        return m_chains.end();
-    m_chains.push_back(chain.get());
-    chain.release();
-    return std::prev(m_chains.end());
-}
-
-CChainList::Position CChainList::AddHead(std::unique_ptr<CChain> chain)
-{
-    if (!chain)
-        return m_chains.end();
-    m_chains.push_front(chain.get());
-    chain.release();
-    return m_chains.begin();
-}
-
-CChainList::Position CChainList::InsertBefore(Position pos, std::unique_ptr<CChain> chain)
-{
-    if (!chain)
-        return m_chains.end();
-    Position at = m_chains.insert(pos, chain.get());
-    chain.release();
-    return at;
-}
-
-void CChainList::AddBorrowed(const CChainList &other)
-{
-    if (&other == this)
-        return;
-    m_chains.insert(m_chains.end(), other.m_chains.begin(), other.m_chains.end());
-}
-
-void CChainList::AddBorrowed(CChain *chain)
-{
-    if (chain)
-        m_chains.push_back(chain);
-}
-
-std::unique_ptr<CChain> CChainList::Detach(Position pos)
-{
-    if (pos == m_chains.end())
-        return nullptr;
-    std::unique_ptr<CChain> chain(*pos);
-    m_chains.erase(pos);
-    return chain;
-}
-
-void CChainList::TakeAll(CChainList &other)
-{
-    if (&other != this)
-        m_chains.splice(m_chains.end(), other.m_chains);
-}
-
 CChain *CChainList::NewChain()
 {
-    try {
-        auto chain = std::make_unique<CChain>(m_currentWidth, m_currentId, m_idColors.GetColor(TruncToInt(m_currentId)));
-        m_chains.push_back(chain.get());
-        m_modified = TRUE;
-        return chain.release();
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return AddNew([this] {
+        return std::make_unique<CChain>(m_currentWidth, m_currentId, m_idColors.GetColor(TruncToInt(m_currentId)));
+    });
 }
 
 CChain *CChainList::NewChainLike(const CChain *tmpl)
 {
     if (!tmpl)
         return NewChain();
-    try {
-        std::unique_ptr<CChain> chain = CChain::NewWithPropertiesOf(*tmpl);
-        m_chains.push_back(chain.get());
-        m_modified = TRUE;
-        return chain.release();
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return AddNew([tmpl] { return CChain::NewWithPropertiesOf(*tmpl); });
 }
 
 BOOL CChainList::CopyFrom(const CChainList &other)
@@ -102,7 +25,7 @@ BOOL CChainList::CopyFrom(const CChainList &other)
     if (&other == this || other.IsEmpty())
         return TRUE;
     DeleteAll();
-    for (const CChain *src : other.m_chains) {
+    for (const CChain *src : other) {
         CChain *copy = NewChain();
         if (!copy || !copy->CopyFrom(*src))
             return FALSE;
@@ -120,54 +43,41 @@ BOOL CChainList::CopyFrom(const CChainList &other)
 
 void CChainList::DeleteAll()
 {
-    for (CChain *c : m_chains)
-        delete c;
-    m_chains.clear();
+    Clear();
     m_polygonsBuilt = 0;
-    m_modified = FALSE;
-}
-
-void CChainList::DetachAll()
-{
-    m_chains.clear();
     m_modified = FALSE;
 }
 
 void CChainList::DeleteChain(CChain *chain)
 {
-    Position pos = Find(chain);
-    if (pos == m_chains.end())
-        return;
-    delete *pos;
-    m_chains.erase(pos);
-    m_modified = TRUE;
+    if (Erase(chain))
+        m_modified = TRUE;
 }
 
 RECT CChainList::DeleteAt(Position pos)
 {
     RECT r{0, 0, 0, 0};
-    if (pos == m_chains.end())
+    if (pos == end())
         return r;
     r = (*pos)->m_bounds;
-    delete *pos;
-    m_chains.erase(pos);
+    Erase(pos);
     m_modified = TRUE;
     return r;
 }
 
 void CChainList::RecalcRects()
 {
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->RecalcRect();
 }
 
 RECT CChainList::GetBoundingRect() const
 {
     RECT r{0, 0, 0, 0};
-    if (m_chains.empty())
+    if (IsEmpty())
         return r;
-    r = m_chains.front()->m_bounds;
-    for (const CChain *c : m_chains)
+    r = GetHead()->m_bounds;
+    for (const CChain *c : *this)
         UnionRect(&r, &r, &c->m_bounds);
     return r;
 }
@@ -178,7 +88,7 @@ CRectf CChainList::GetBoundingRectF() const
     // rectangle would pull the result out to the point (0, 0).
     CRectf r;
     bool any = false;
-    for (const CChain *c : m_chains) {
+    for (const CChain *c : *this) {
         if (c->IsEmpty())
             continue;
         const CRectf b = c->GetBoundsF();
@@ -193,13 +103,13 @@ CRectf CChainList::GetBoundingRectF() const
 
 int CChainList::GetAverageNodeCount(int *average) const
 {
-    if (m_chains.empty())
+    if (IsEmpty())
         return 0;
     int64_t sum = 0;
-    for (const CChain *c : m_chains)
+    for (const CChain *c : *this)
         sum += c->GetCount();
     if (average)
-        *average = static_cast<int>(sum / static_cast<int64_t>(m_chains.size()));
+        *average = static_cast<int>(sum / static_cast<int64_t>(GetCount()));
     return GetCount();
 }
 
@@ -211,7 +121,7 @@ void CChainList::SetPickRadiusForImage(int width, int height)
 
 BOOL CChainList::IsLayerEmpty(int layer) const
 {
-    for (const CChain *c : m_chains)
+    for (const CChain *c : *this)
         if (c->m_layer == layer)
             return FALSE;
     return TRUE;
@@ -220,24 +130,24 @@ BOOL CChainList::IsLayerEmpty(int layer) const
 void CChainList::GetLayerIds(std::vector<int> &ids) const
 {
     ids.clear();
-    ids.reserve(m_chains.size());
-    for (const CChain *c : m_chains)
+    ids.reserve(static_cast<size_t>(GetCount()));
+    for (const CChain *c : *this)
         ids.push_back(c->m_layer);
 }
 
 void CChainList::SetLayerIds(const std::vector<int> &ids)
 {
-    if (ids.size() != m_chains.size())
+    if (ids.size() != static_cast<size_t>(GetCount()))
         return;
     size_t i = 0;
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->m_layer = ids[i++];
 }
 
 void CChainList::AddAttributeColumn(const std::string &name)
 {
     m_columnNames.push_back(name);
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->m_attributes.resize(m_columnNames.size());
 }
 
@@ -246,15 +156,15 @@ void CChainList::RemoveAttributeColumn(int column)
     if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
         return;
     m_columnNames.erase(m_columnNames.begin() + column);
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->RemoveAttribute(column);
 }
 
 void CChainList::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<uint32_t>(m_chains.size()));
-        for (const CChain *c : m_chains)
+        ar.WriteCount(static_cast<uint32_t>(GetCount()));
+        for (const CChain *c : *this)
             ar.WriteObject(c);
         ar << kChainListMarker;
         ar << m_legacyValue << static_cast<uint16_t>(m_legacyFlag) << m_currentId;
@@ -294,10 +204,8 @@ void CChainList::Serialize(CArchive &ar)
             columns.push_back(ar.ReadString());
     }
 
-    for (auto &c : loaded) {
-        m_chains.push_back(c.get());
-        c.release();
-    }
+    for (auto &c : loaded)
+        AddTail(std::move(c));
     m_legacyValue = legacyValue;
     m_legacyFlag = legacyFlag;
     m_currentId = currentId;

@@ -2,10 +2,9 @@
 // new lines (current width and ID, the ID colours), the pick radius of the
 // mouse tools, the attribute column names and a modified flag.
 //
-// Ownership: the list deletes the lines it holds. A line moves between
-// lists by being detached from one (Detach, DetachAll) and added to the
-// other. A temporary list that only borrows another list's lines (AddBorrowed)
-// must be emptied with DetachAll before it is destroyed.
+// Ownership: the list owns its lines (OwningList). A line moves between
+// lists by being detached from one (Detach, MoveIf, TakeAll) and added to
+// the other. A selection that does not own its lines is a ChainView.
 //
 // Positions are list iterators; they stay valid while other lines are added
 // or removed. end() plays the part of the empty position.
@@ -22,6 +21,10 @@
 #include "platform/WinTypes.h"
 #include "vector/Chain.h"
 #include "vector/IDColor.h"
+#include "vector/OwningList.h"
+
+// Lines that a CChainList owns, picked or selected; it deletes none.
+using ChainView = ListView<CChain>;
 
 // Layout marker written after the lines.
 constexpr uint16_t kChainListMarker = 55556;
@@ -43,17 +46,13 @@ struct RemoveLinesCriteria {
     int32_t mode = 0;
 };
 
-class CChainList : public CObject {
+class CChainList : public CObject, public OwningList<CChain> {
     DECLARE_SERIAL(CChainList)
 
 public:
-    using Container = std::list<CChain *>;
-    using Position = Container::iterator;
-    using ConstPosition = Container::const_iterator;
-
     CChainList() = default;
     // Deletes the lines still in the list.
-    ~CChainList() override;
+    ~CChainList() override = default;
     CChainList(const CChainList &) = delete;
     CChainList &operator=(const CChainList &) = delete;
 
@@ -64,37 +63,13 @@ public:
     int m_polygonsBuilt = 0;    // set when polygons were built into the list
     std::vector<std::string> m_columnNames; // attribute columns; each line holds one value per column
     int m_pickRadius = 50;      // half side of the picking square, image pixels
-    BOOL m_modified = FALSE;    // not archived
     int m_currentWidth = 1;     // width of new lines
     CIDColorList m_idColors;    // not archived here: the project stores them as their own block
     std::unique_ptr<FontSpec> m_idLabelFont; // ID label font; null until one is chosen
     COLORREF m_idLabelColor = 0;             // ID label text colour
 
-    // --- The container ---
-    int GetCount() const { return static_cast<int>(m_chains.size()); }
-    bool IsEmpty() const { return m_chains.empty(); }
-    Position begin() { return m_chains.begin(); }
-    Position end() { return m_chains.end(); }
-    ConstPosition begin() const { return m_chains.begin(); }
-    ConstPosition end() const { return m_chains.end(); }
-    CChain *GetHead() const { return m_chains.empty() ? nullptr : m_chains.front(); }
-    CChain *GetTail() const { return m_chains.empty() ? nullptr : m_chains.back(); }
-    // The line's position, or end() when the list does not hold it.
-    Position Find(const CChain *chain);
-    // Takes ownership of the line (a null line is refused).
-    Position AddTail(std::unique_ptr<CChain> chain);
-    Position AddHead(std::unique_ptr<CChain> chain);
-    Position InsertBefore(Position pos, std::unique_ptr<CChain> chain);
-    // Appends the lines of other without taking them from it: both lists now
-    // hold the same lines, and this one must be emptied with DetachAll.
-    void AddBorrowed(const CChainList &other);
-    // Appends a line that another list owns (borrowed, as above).
-    void AddBorrowed(CChain *chain);
-    // Removes the line at pos without deleting it and hands it over; null
-    // for end().
-    std::unique_ptr<CChain> Detach(Position pos);
-    // Moves every line of other to the tail of this list.
-    void TakeAll(CChainList &other);
+    // --- The container: OwningList<CChain> (count, positions, add, insert,
+    // detach, erase, moving between lists); the modified flag is not archived.
 
     // --- Line management ---
     // A new line with the current width, the current ID and that ID's
@@ -109,8 +84,6 @@ public:
     BOOL CopyFrom(const CChainList &other);
     // Deletes every line; polygons-built and modified flags 0.
     void DeleteAll();
-    // Empties the list without deleting its lines; modified flag 0.
-    void DetachAll();
     void DeleteChain(CChain *chain);
     // Deletes the line at pos and returns its bounds (empty for end()).
     RECT DeleteAt(Position pos);
@@ -141,8 +114,8 @@ public:
     // A line "meets" a RECT when their intersection is not empty and lies
     // "inside" it when its bounds lie wholly within it. Lines that are
     // "unlinked" leave this list undeleted and go to the given list, which
-    // then owns them; lines "appended" stay here and the given list only
-    // borrows them (it must be emptied with DetachAll).
+    // then owns them; lines "appended" stay here and are only named in the
+    // given view.
 
     // Smoothing and generalisation.
     // BSplineSmooth on every line with a progress bar; FALSE at the first
@@ -178,10 +151,11 @@ public:
 
     // Selections by rectangle.
     // Appends the lines inside rect; their count.
-    int GetChainsInsideRect(const RECT &rect, CChainList &out);
+    int GetChainsInsideRect(const RECT &rect, ChainView &out);
     // Lines of 2 or more vertices inside rect and not on a listed layer are
-    // appended, or unlinked with unlink. Nothing for an empty rect.
-    void PickChainsInsideRect(CChainList &out, const RECT &rect, BOOL unlink, const std::vector<int> *layers);
+    // unlinked into out, or appended to the view. Nothing for an empty rect.
+    void PickChainsInsideRect(CChainList &out, const RECT &rect, const std::vector<int> *layers);
+    void PickChainsInsideRect(ChainView &out, const RECT &rect, const std::vector<int> *layers);
     // Deletes the lines meeting rect; sets modified.
     void DeleteChainsInRect(const RECT &rect);
     // Over the lines meeting rect (all for an empty rect) deletes the closed
@@ -194,13 +168,13 @@ public:
     // changed, its vertices in rect deleted, and unlinked into removed when
     // fewer than 2 remain. Nothing (0) unless all three lists are given.
     // The count of lines met.
-    int DeleteNodesInRect(const RECT &rect, CChainList *copies, CChainList *changed, CChainList *removed);
+    int DeleteNodesInRect(const RECT &rect, CChainList *copies, ChainView *changed, CChainList *removed);
     // Lines meeting rect: those inside are deleted, the others get the
     // rect's centre inserted. TRUE.
     BOOL ShrinkChainsToRectCentre(const RECT &rect);
     // The same, keeping an undo record: inside lines are unlinked into
     // removed, the others copied into copies and appended to changed first.
-    BOOL ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *copies, CChainList *changed,
+    BOOL ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *copies, ChainView *changed,
                                           CChainList *removed);
     // ((right + left + 0.5) x 0.5, (bottom + top + 0.5) x 0.5).
     static CPointf RectCentre(const RECT &rect);
@@ -210,7 +184,7 @@ public:
     // Deletes the lines with low <= ID <= high, compared as floats.
     void DeleteChainsByIdRange(int low, int high);
     void MoveLayerChains(int layer, CChainList &out);
-    void GetLayerChains(int layer, CChainList &out);
+    void GetLayerChains(int layer, ChainView &out);
     // Copies (copy) or moves the lines of one layer to another with the colour.
     void CopyLayerChains(int fromLayer, int toLayer, COLORREF color, BOOL copy);
 
@@ -277,9 +251,6 @@ public:
     // --- Drawing (Zel/vector/ChainDraw.cpp) ---
     // Every line with CChain::Draw, IDs as decimals. TRUE.
     BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;
-
-private:
-    Container m_chains;
 };
 
 #endif

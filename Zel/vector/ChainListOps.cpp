@@ -15,46 +15,21 @@
 #include "georef/WarpBounds.h"
 #include "pixkit.h"
 #include "vector/ChainList.h"
+#include "vector/FeatureValues.h"
 #include "vector/Layer.h"
-
-namespace {
-
-int ClampToInt(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int>(v);
-}
-
-} // namespace
+#include "vector/LayerItems.h"
 
 // --- IDs, colours and layers ------------------------------------------------------------
 
 int CChainList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
 {
-    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
-    int64_t next = start;
-    int count = 0;
-    for (CChain *c : m_chains) {
-        if (onlyUnnumbered && c->m_id != 0.0f)
-            continue;
-        const int id = ClampToInt(next);
-        c->m_id = static_cast<float>(id);
-        c->m_color = m_idColors.GetColor(id);
-        next += step;
-        count++;
-    }
-    m_modified = TRUE;
-    return count;
+    return RenumberItems(*this, start, step, onlyUnnumbered,
+                         [this](CChain &c, int id) { c.m_color = m_idColors.GetColor(id); });
 }
 
 void CChainList::ConvertIds(float scale, float offset)
 {
-    for (CChain *c : m_chains)
-        c->m_id = c->m_id * scale + offset;
-    m_modified = TRUE;
+    ConvertItemIds(*this, scale, offset);
 }
 
 void CChainList::ApplyIdColorsOnLayer(int layer)
@@ -64,7 +39,7 @@ void CChainList::ApplyIdColorsOnLayer(int layer)
 
 void CChainList::ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors)
 {
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         if (c->m_layer == layer)
             c->m_color = colors.GetColor(TruncToInt(c->m_id));
     m_modified = TRUE;
@@ -72,42 +47,29 @@ void CChainList::ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors)
 
 void CChainList::SetLayerColor(int layer, COLORREF color)
 {
-    for (CChain *c : m_chains)
-        if (c->m_layer == layer)
-            c->m_color = color;
-    m_modified = TRUE;
+    SetLayerColorOf(*this, layer, color);
 }
 
 void CChainList::ApplyLayerColors(const CLayerList &layers, BOOL all)
 {
-    const int current = layers.GetCurrentLayerId();
-    for (CChain *c : m_chains) {
-        if (!all && c->m_layer == current)
-            continue;
-        c->m_color = layers.GetLayerColor(c->m_layer);
-    }
-    m_modified = TRUE;
+    ApplyLayerColorsTo(*this, layers, all);
 }
 
 void CChainList::SetLayerInRect(int layer, COLORREF color, int penStyle, const RECT &rect)
 {
-    if (m_chains.empty())
-        return;
-    const bool all = IsRectEmpty(&rect) != FALSE;
-    for (CChain *c : m_chains) {
-        if (all || c->MeetsRect(rect)) {
-            c->m_layer = layer;
-            c->m_color = color;
-            c->m_penStyle = penStyle;
-        }
-    }
-    m_modified = TRUE;
+    SetLayerInRectOf(
+        *this, rect, [&rect](const CChain &c) { return c.MeetsRect(rect) != FALSE; },
+        [&](CChain &c) {
+            c.m_layer = layer;
+            c.m_color = color;
+            c.m_penStyle = penStyle;
+        });
 }
 
 int CChainList::SetLayerByMeasuredWidth(float minimum, float maximum, int layer, COLORREF color)
 {
     int count = 0;
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         const float w = static_cast<float>(c->m_measuredWidth);
         if (w >= minimum && w <= maximum) {
             c->m_layer = layer;
@@ -123,7 +85,7 @@ int CChainList::SetLayerByMeasuredWidth(float minimum, float maximum, int layer,
 int CChainList::CloseChains(float tolerance)
 {
     int count = 0;
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         if (c->IsClosedF(tolerance)) {
             c->Close();
             count++;
@@ -140,8 +102,7 @@ int CChainList::DeleteChainsByStraightness(BOOL deleteCurved, double threshold)
         (*it)->FitLine(&slope, &intercept, &r2);
         const bool remove = deleteCurved ? r2 <= threshold : r2 >= threshold;
         if (remove) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
             count++;
         } else {
             ++it;
@@ -183,7 +144,7 @@ int CChainList::DeleteDuplicates()
     // A line goes when some later line is its duplicate. Lines are grouped
     // by a key that duplicates share, so each line is compared only with the
     // later lines of its group instead of with every later line.
-    std::vector<CChain *> lines(m_chains.begin(), m_chains.end());
+    std::vector<CChain *> lines(begin(), end());
     std::unordered_map<size_t, std::vector<size_t>> groups;
     groups.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); i++)
@@ -206,8 +167,7 @@ int CChainList::DeleteDuplicates()
     size_t i = 0;
     for (Position it = begin(); it != end(); i++) {
         if (remove[i]) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
             count++;
         } else {
             ++it;
@@ -219,7 +179,7 @@ int CChainList::DeleteDuplicates()
 void CChainList::DeleteNegativeAreaChains()
 {
     std::vector<CChain *> negative;
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         if (!c->IsOrientationPositive())
             negative.push_back(c);
     for (CChain *c : negative)
@@ -265,8 +225,7 @@ void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
             }
         }
         if (remove) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
         } else {
             ++it;
         }
@@ -278,20 +237,20 @@ void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
 
 void CChainList::Offset(float dx, float dy)
 {
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->Offset(dx, dy);
 }
 
 void CChainList::OffsetAndScale(float dx, float dy, float sx, float sy)
 {
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         c->OffsetAndScale(dx, dy, sx, sy);
 }
 
 void CChainList::FlipHorizontal(const RECT &rect)
 {
     const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         std::vector<CPointf> pts = c->Points();
         for (CPointf &v : pts)
             v.x = sum - v.x;
@@ -304,7 +263,7 @@ void CChainList::FlipHorizontal(const RECT &rect)
 void CChainList::FlipVertical(const RECT &rect)
 {
     const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         std::vector<CPointf> pts = c->Points();
         for (CPointf &v : pts)
             v.y = sum - v.y;
@@ -316,7 +275,7 @@ void CChainList::FlipVertical(const RECT &rect)
 
 void CChainList::SwapXY()
 {
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         std::vector<CPointf> pts = c->Points();
         for (CPointf &v : pts)
             v = CPointf(v.y, v.x);
@@ -328,26 +287,11 @@ void CChainList::SwapXY()
 
 void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
 {
-    // fmod rather than repeated subtraction: the same value for every angle
-    // the subtraction would reach, and no endless loop for huge angles.
-    // Negative angles are used as they are.
-    float a = angle;
-    if (a >= 360.0f)
-        a = std::fmod(a, 360.0f);
-    const float rad = static_cast<float>(a * 0.01745328);
-    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
-    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
-    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-    const float nx = static_cast<float>(newWidth * 0.5);
-    const float ny = static_cast<float>(newHeight * 0.5);
-    for (CChain *line : m_chains) {
+    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
+    for (CChain *line : *this) {
         std::vector<CPointf> pts = line->Points();
-        for (CPointf &v : pts) {
-            const float u = v.x - static_cast<float>(cx);
-            const float t = v.y - static_cast<float>(cy);
-            v = CPointf(t * s + u * c + nx, t * c - u * s + ny);
-        }
+        for (CPointf &v : pts)
+            v = rotation.Apply(v.x, v.y);
         line->SetPoints(std::move(pts));
         line->RecalcRect();
     }
@@ -369,7 +313,7 @@ BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, B
         SetRect(&frame, 0, 0, image.width, image.height);
         if (!triangles.Triangulate(points, frame, FALSE))
             return FALSE;
-        for (CChain *line : m_chains) {
+        for (CChain *line : *this) {
             std::vector<CPointf> pts = line->Points();
             for (CPointf &v : pts) {
                 double x, y;
@@ -388,7 +332,7 @@ BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, B
     double a[4], b[4];
     if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
         return FALSE;
-    for (CChain *line : m_chains)
+    for (CChain *line : *this)
         line->TransformPointsWithOffset(a, b, kTransformBilinear, ox, oy);
     return TRUE;
 }

@@ -9,6 +9,7 @@
 
 #include "vector/ChainList.h"
 #include "vector/ChainPickedList.h"
+#include "vector/LayerItems.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ CChain *CChainList::FindNearestEndChain(const CPointf &p, const CChain *excluded
 {
     CChain *best = nullptr;
     float bestD = kNoPickLimit;
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         if (c == excluded || c->IsEmpty())
             continue;
         const float d = EndDistanceSquared(*c, p);
@@ -177,7 +178,7 @@ CChain *CChainList::FindNearestVertexChain(const CPointf &p, const CChain *exclu
 {
     CChain *best = nullptr;
     float bestD = kNoPickLimit;
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         if (c == excluded)
             continue;
         const float d = c->NearestVertexDistance(p);
@@ -191,43 +192,64 @@ CChain *CChainList::FindNearestVertexChain(const CPointf &p, const CChain *exclu
 
 // --- Selections by rectangle --------------------------------------------------------------
 
-int CChainList::GetChainsInsideRect(const RECT &rect, CChainList &out)
+int CChainList::GetChainsInsideRect(const RECT &rect, ChainView &out)
 {
     int count = 0;
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         if (InsideRect(*c, rect)) {
-            out.AddBorrowed(c);
+            out.Add(c);
             count++;
         }
     }
     return count;
 }
 
-void CChainList::PickChainsInsideRect(CChainList &out, const RECT &rect, BOOL unlink, const std::vector<int> *layers)
+namespace {
+
+bool IsPickedInside(const CChain &c, const RECT &rect, const std::vector<int> *layers)
 {
-    if (IsRectEmpty(&rect) || &out == this)
+    return c.GetCount() >= 2 && !c.IsLayerInList(layers) && InsideRect(c, rect);
+}
+
+// The undo record of a line about to change: a copy (pen style too) in
+// copies and the line itself named in changed. Without memory for the copy
+// the line goes unrecorded.
+void RecordChange(CChain &line, CChainList &copies, ChainView &changed)
+{
+    CChain *copy = copies.NewChain();
+    if (!copy)
         return;
-    for (Position it = begin(); it != end();) {
-        CChain *c = *it;
-        if (c->GetCount() >= 2 && !c->IsLayerInList(layers) && InsideRect(*c, rect)) {
-            if (unlink) {
-                Position next = std::next(it);
-                out.AddTail(Detach(it));
-                it = next;
-                continue;
-            }
-            out.AddBorrowed(c);
-        }
-        ++it;
+    if (copy->CopyFrom(line)) {
+        copy->m_penStyle = line.m_penStyle;
+        changed.Add(&line);
+    } else {
+        copies.DeleteChain(copy);
     }
+}
+
+} // namespace
+
+void CChainList::PickChainsInsideRect(CChainList &out, const RECT &rect, const std::vector<int> *layers)
+{
+    if (IsRectEmpty(&rect))
+        return;
+    MoveIf(out, [&](const CChain *c) { return IsPickedInside(*c, rect, layers); });
+}
+
+void CChainList::PickChainsInsideRect(ChainView &out, const RECT &rect, const std::vector<int> *layers)
+{
+    if (IsRectEmpty(&rect))
+        return;
+    for (CChain *c : *this)
+        if (IsPickedInside(*c, rect, layers))
+            out.Add(c);
 }
 
 void CChainList::DeleteChainsInRect(const RECT &rect)
 {
     for (Position it = begin(); it != end();) {
         if ((*it)->MeetsRect(rect)) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
         } else {
             ++it;
         }
@@ -247,8 +269,7 @@ int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL clo
             remove = (closed && closedLines) || (!closed && openLines);
         }
         if (remove) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
             count++;
         } else {
             ++it;
@@ -279,9 +300,9 @@ int CChainList::MoveChainsInRect(const RECT &rect, CChainList &out, BOOL inside)
     return count;
 }
 
-int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, CChainList *changed, CChainList *removed)
+int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, ChainView *changed, CChainList *removed)
 {
-    if (!copies || !changed || !removed || copies == this || changed == this || removed == this)
+    if (!copies || !changed || !removed || copies == this || removed == this)
         return 0;
     int count = 0;
     for (Position it = begin(); it != end();) {
@@ -291,15 +312,7 @@ int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, CChainLi
             continue;
         }
         count++;
-        CChain *copy = copies->NewChain();
-        if (copy) {
-            if (copy->CopyFrom(*c)) {
-                copy->m_penStyle = c->m_penStyle;
-                changed->AddBorrowed(c);
-            } else {
-                copies->DeleteChain(copy);
-            }
-        }
+        RecordChange(*c, *copies, *changed);
         c->DeleteVerticesInRect(rect);
         m_modified = TRUE;
         if (c->GetCount() < 2) {
@@ -331,8 +344,7 @@ BOOL CChainList::ShrinkChainsToRectCentre(const RECT &rect)
         }
         m_modified = TRUE;
         if (InsideRect(*c, rect)) {
-            delete c;
-            it = m_chains.erase(it);
+            it = Erase(it);
         } else {
             c->InsertPoint(centre);
             ++it;
@@ -341,10 +353,10 @@ BOOL CChainList::ShrinkChainsToRectCentre(const RECT &rect)
     return TRUE;
 }
 
-BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *copies, CChainList *changed,
+BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *copies, ChainView *changed,
                                                   CChainList *removed)
 {
-    if (!copies || !changed || !removed || copies == this || changed == this || removed == this)
+    if (!copies || !changed || !removed || copies == this || removed == this)
         return TRUE;
     const CPointf centre = RectCentre(rect);
     for (Position it = begin(); it != end();) {
@@ -360,15 +372,7 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
             it = next;
             continue;
         }
-        CChain *copy = copies->NewChain();
-        if (copy) {
-            if (copy->CopyFrom(*c)) {
-                copy->m_penStyle = c->m_penStyle;
-                changed->AddBorrowed(c);
-            } else {
-                copies->DeleteChain(copy);
-            }
-        }
+        RecordChange(*c, *copies, *changed);
         c->InsertPoint(centre);
         ++it;
     }
@@ -379,15 +383,7 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
 
 void CChainList::DeleteChainsOfLayer(int layer)
 {
-    for (Position it = begin(); it != end();) {
-        if ((*it)->m_layer == layer) {
-            delete *it;
-            it = m_chains.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    m_modified = TRUE;
+    DeleteLayerItems(*this, layer);
 }
 
 void CChainList::DeleteChainsByIdRange(int low, int high)
@@ -396,8 +392,7 @@ void CChainList::DeleteChainsByIdRange(int low, int high)
     for (Position it = begin(); it != end();) {
         const float id = (*it)->m_id;
         if (lo <= id && id <= hi) {
-            delete *it;
-            it = m_chains.erase(it);
+            it = Erase(it);
         } else {
             ++it;
         }
@@ -407,58 +402,34 @@ void CChainList::DeleteChainsByIdRange(int low, int high)
 
 void CChainList::MoveLayerChains(int layer, CChainList &out)
 {
-    if (&out == this)
-        return;
-    for (Position it = begin(); it != end();) {
-        if ((*it)->m_layer == layer) {
-            Position next = std::next(it);
-            out.AddTail(Detach(it));
-            it = next;
-        } else {
-            ++it;
-        }
-    }
+    MoveLayerItems(*this, layer, out);
 }
 
-void CChainList::GetLayerChains(int layer, CChainList &out)
+void CChainList::GetLayerChains(int layer, ChainView &out)
 {
-    if (&out == this)
-        return;
-    for (CChain *c : m_chains)
+    for (CChain *c : *this)
         if (c->m_layer == layer)
-            out.AddBorrowed(c);
+            out.Add(c);
 }
 
 void CChainList::CopyLayerChains(int fromLayer, int toLayer, COLORREF color, BOOL copy)
 {
     if (fromLayer == toLayer)
         return;
-    if (!copy) {
-        for (CChain *c : m_chains) {
-            if (c->m_layer == fromLayer) {
-                c->m_layer = toLayer;
-                c->m_color = color;
+    CopyLayerItems(
+        *this, fromLayer, copy,
+        [this](const CChain &src) {
+            CChain *dup = NewChain();
+            if (dup && !dup->CopyFrom(src)) {
+                DeleteChain(dup);
+                dup = nullptr;
             }
-        }
-        return;
-    }
-    // Only the lines that were here before: the copies go to the tail.
-    const size_t n = m_chains.size();
-    Position it = begin();
-    for (size_t i = 0; i < n; i++, ++it) {
-        const CChain *src = *it;
-        if (src->m_layer != fromLayer)
-            continue;
-        CChain *dup = NewChain();
-        if (!dup)
-            return;
-        if (!dup->CopyFrom(*src)) {
-            DeleteChain(dup);
-            return;
-        }
-        dup->m_layer = toLayer;
-        dup->m_color = color;
-    }
+            return dup;
+        },
+        [toLayer, color](CChain &c) {
+            c.m_layer = toLayer;
+            c.m_color = color;
+        });
 }
 
 // --- Lines crossing a segment ---------------------------------------------------------------
@@ -469,7 +440,7 @@ void CChainList::FindChainsCrossingSegment(CChainPickedList &picked, const CPoin
     SetRect(&box, SaturatedAdd(TruncToInt(std::min(p1.x, p2.x)), -1), SaturatedAdd(TruncToInt(std::min(p1.y, p2.y)), -1),
             SaturatedAdd(TruncToInt(std::max(p1.x, p2.x)), 1), SaturatedAdd(TruncToInt(std::max(p1.y, p2.y)), 1));
     const CLineSegment segment(p1, p2);
-    for (CChain *c : m_chains) {
+    for (CChain *c : *this) {
         if (!c->MeetsRect(box))
             continue;
         CPointf hit;

@@ -13,6 +13,7 @@
 #include "vector/Box.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
+#include "vector/LayerItems.h"
 #include "vector/SideFileText.h"
 #include "draw/Scalable.h"
 
@@ -200,11 +201,7 @@ void CNote::Serialize(CArchive &ar)
 
 // ---- The list ----
 
-CNoteList::~CNoteList()
-{
-    for (CNote *n : m_notes)
-        delete n;
-}
+CNoteList::~CNoteList() = default;
 
 LogFontRecord &CNoteList::EnsureFont()
 {
@@ -216,68 +213,14 @@ LogFontRecord &CNoteList::EnsureFont()
     return *m_font;
 }
 
-CNoteList::Position CNoteList::Find(const CNote *note)
-{
-    return std::find(m_notes.begin(), m_notes.end(), note);
-}
-
-CNoteList::Position CNoteList::AddTail(std::unique_ptr<CNote> note)
-{
-    if (!note)
-        return m_notes.end();
-    m_notes.push_back(note.get());
-    note.release();
-    return std::prev(m_notes.end());
-}
-
-std::unique_ptr<CNote> CNoteList::Detach(Position pos)
-{
-    if (pos == m_notes.end())
-        return nullptr;
-    std::unique_ptr<CNote> n(*pos);
-    m_notes.erase(pos);
-    return n;
-}
-
-void CNoteList::AddBorrowed(CNote *note)
-{
-    if (note)
-        m_notes.push_back(note);
-}
-
-void CNoteList::AddBorrowed(const CNoteList &other)
-{
-    if (&other == this)
-        return;
-    m_notes.insert(m_notes.end(), other.m_notes.begin(), other.m_notes.end());
-}
-
-void CNoteList::DetachAll()
-{
-    m_notes.clear();
-}
-
-void CNoteList::TakeAll(CNoteList &other)
-{
-    if (&other == this)
-        return;
-    m_notes.splice(m_notes.end(), other.m_notes);
-}
-
 CNote *CNoteList::AddNote(const RECT &rect, const std::string &text)
 {
-    try {
+    return AddNew([&] {
         auto n = std::make_unique<CNote>();
         n->m_rect = rect;
         n->m_text = text;
-        CNote *raw = n.get();
-        m_notes.push_back(raw);
-        n.release();
-        m_modified = TRUE;
-        return raw;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+        return n;
+    });
 }
 
 CNote *CNoteList::AddNoteCopy(const CNote &note)
@@ -292,30 +235,26 @@ CNote *CNoteList::AddNoteCopy(const CNote &note)
 
 void CNoteList::DeleteAll()
 {
-    for (CNote *n : m_notes)
-        delete n;
-    m_notes.clear();
+    Clear();
     m_modified = FALSE;
 }
 
 RECT CNoteList::DeleteAt(Position pos)
 {
     RECT r{0, 0, 0, 0};
-    if (pos == m_notes.end())
+    if (pos == end())
         return r;
     r = (*pos)->m_rect;
-    delete *pos;
-    m_notes.erase(pos);
+    Erase(pos);
     m_modified = TRUE;
     return r;
 }
 
 void CNoteList::DeleteInRect(const RECT &rect)
 {
-    for (Position it = m_notes.begin(); it != m_notes.end();) {
+    for (Position it = begin(); it != end();) {
         if (Meets((*it)->m_rect, rect)) {
-            delete *it;
-            it = m_notes.erase(it);
+            it = Erase(it);
         } else {
             ++it;
         }
@@ -325,54 +264,28 @@ void CNoteList::DeleteInRect(const RECT &rect)
 
 void CNoteList::DeleteNotesOfLayer(int layer)
 {
-    for (Position it = m_notes.begin(); it != m_notes.end();) {
-        if ((*it)->m_layer == layer) {
-            delete *it;
-            it = m_notes.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    m_modified = TRUE;
+    DeleteLayerItems(*this, layer);
 }
 
 void CNoteList::SetLayerInRect(int layer, const RECT &rect)
 {
-    if (m_notes.empty())
-        return;
-    const bool all = IsRectEmpty(&rect) != FALSE;
-    for (CNote *n : m_notes)
-        if (all || Meets(n->m_rect, rect))
-            n->m_layer = static_cast<int16_t>(layer);
-    m_modified = TRUE;
+    SetLayerInRectOf(
+        *this, rect, [&rect](const CNote &n) { return Meets(n.m_rect, rect); },
+        [layer](CNote &n) { SetLayerOf(n, layer); });
 }
 
 void CNoteList::CopyLayerNotes(int fromLayer, int toLayer, BOOL copy)
 {
-    if (!copy) {
-        for (CNote *n : m_notes)
-            if (n->m_layer == fromLayer)
-                n->m_layer = static_cast<int16_t>(toLayer);
-        return;
-    }
-    // Only the notes that were there before: the copies join the tail.
-    const size_t count = m_notes.size();
-    Position it = m_notes.begin();
-    for (size_t i = 0; i < count; i++, ++it) {
-        if ((*it)->m_layer != fromLayer)
-            continue;
-        CNote *c = AddNoteCopy(**it);
-        if (!c)
-            return;
-        c->m_layer = static_cast<int16_t>(toLayer);
-    }
+    CopyLayerItems(
+        *this, fromLayer, copy, [this](const CNote &n) { return AddNoteCopy(n); },
+        [toLayer](CNote &n) { SetLayerOf(n, toLayer); });
 }
 
 CNoteList::Position CNoteList::FindNearestPosition(const CPointf &p)
 {
     double best = 99999999.0;
-    Position found = m_notes.end();
-    for (Position it = m_notes.begin(); it != m_notes.end(); ++it) {
+    Position found = end();
+    for (Position it = begin(); it != end(); ++it) {
         const POINT c = (*it)->GetCentre();
         const double dx = static_cast<double>(c.x) - p.x, dy = static_cast<double>(c.y) - p.y;
         const double d = dx * dx + dy * dy;
@@ -389,7 +302,7 @@ CNote *CNoteList::FindNearestNote(const CPointf &p, Position *pos)
     const Position it = FindNearestPosition(p);
     if (pos)
         *pos = it;
-    return it == m_notes.end() ? nullptr : *it;
+    return it == end() ? nullptr : *it;
 }
 
 // ---- Geometry ----
@@ -397,7 +310,7 @@ CNote *CNoteList::FindNearestNote(const CPointf &p, Position *pos)
 void CNoteList::FlipHorizontal(const RECT &r)
 {
     const int64_t sum = static_cast<int64_t>(r.left) + r.right;
-    for (CNote *n : m_notes) {
+    for (CNote *n : *this) {
         n->m_rect.left = Saturate(sum - n->m_rect.left);
         n->m_rect.right = Saturate(sum - n->m_rect.right);
         NormalizeRect(&n->m_rect);
@@ -408,7 +321,7 @@ void CNoteList::FlipHorizontal(const RECT &r)
 void CNoteList::FlipVertical(const RECT &r)
 {
     const int64_t sum = static_cast<int64_t>(r.top) + r.bottom;
-    for (CNote *n : m_notes) {
+    for (CNote *n : *this) {
         n->m_rect.top = Saturate(sum - n->m_rect.top);
         n->m_rect.bottom = Saturate(sum - n->m_rect.bottom);
         NormalizeRect(&n->m_rect);
@@ -418,7 +331,7 @@ void CNoteList::FlipVertical(const RECT &r)
 
 void CNoteList::SwapXY()
 {
-    for (CNote *n : m_notes) {
+    for (CNote *n : *this) {
         const RECT o = n->m_rect;
         SetRect(&n->m_rect, o.top, o.left, o.bottom, o.right);
         NormalizeRect(&n->m_rect);
@@ -444,7 +357,7 @@ void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float a
         *ox = TruncToInt(dx * c + dy * s + hw);
         *oy = TruncToInt(dy * c - dx * s + hh);
     };
-    for (CNote *n : m_notes) {
+    for (CNote *n : *this) {
         RECT &r = n->m_rect;
         LONG l, t2, rr, b;
         turn(r.left, r.top, &l, &t2);
@@ -457,7 +370,7 @@ void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float a
 
 void CNoteList::OffsetAndScale(float dx, float dy, float sx, float sy)
 {
-    for (CNote *n : m_notes) {
+    for (CNote *n : *this) {
         RECT &r = n->m_rect;
         r.left = TruncToInt((static_cast<float>(r.left) - dx) * sx);
         r.right = TruncToInt((static_cast<float>(r.right) - dx) * sx);
@@ -519,11 +432,11 @@ POINT GetRotatedTopLeft(const RECT &r, int angle)
 
 BOOL CNoteList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const RECT &clip, BOOL frames)
 {
-    if (m_notes.empty())
+    if (IsEmpty())
         return TRUE;
     dc.SetTransparentBackground(true);
     dc.SetTextColour(m_color);
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         if (!Meets(n->m_rect, clip))
             continue;
         const RECT r = toClient ? toClient(n->m_rect) : n->m_rect;
@@ -551,7 +464,7 @@ BOOL CNoteList::DrawScaled(DrawContext &dc, float sx, float sy, int ox, int oy) 
 {
     dc.SetTransparentBackground(true);
     dc.SetTextColour(m_color);
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         const RECT r = ScaleRect(n->m_rect, sx, sy, ox, oy);
         dc.Text(r.left, r.top, n->m_text);
     }
@@ -563,7 +476,7 @@ BOOL CNoteList::DrawForPrint(DrawContext &dc, const ImageToClientRectFn &toClien
 {
     dc.SetTransparentBackground(true);
     dc.SetTextColour(m_color);
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         const RECT client = toClient ? toClient(n->m_rect) : n->m_rect;
         const RECT r = ScaleRect(client, sx, sy, ox, oy);
         dc.Text(r.left, r.top, n->m_text);
@@ -695,7 +608,7 @@ BOOL CNoteList::WriteNtsFileMapped(const char *path, const double *xCoef, const 
 BOOL CNoteList::WriteDxfNotes(TextFileWriter &file, float sx, float sy, float ox, float oy,
                               const CLayerList *layers) const
 {
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         const float x = static_cast<float>(n->m_rect.left) * sx + ox;
         const float y = static_cast<float>(n->m_rect.top) * sy + oy;
         const float h = std::fabs(static_cast<float>(n->m_rect.bottom) * sy + oy - y);
@@ -709,7 +622,7 @@ BOOL CNoteList::WriteDxfNotes(TextFileWriter &file, float sx, float sy, float ox
 BOOL CNoteList::WriteDxfNotesMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type,
                                     const CLayerList *layers) const
 {
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         double x, y, bx, by;
         MapCorner(xCoef, yCoef, type, n->m_rect.left, n->m_rect.top, &x, &y);
         MapCorner(xCoef, yCoef, type, n->m_rect.left, n->m_rect.bottom, &bx, &by);
@@ -724,7 +637,7 @@ BOOL CNoteList::WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleL
 {
     if (!triangles)
         return FALSE;
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         double x, y, bx, by;
         if (!triangles->MapPixel(n->m_rect.left, n->m_rect.top, &x, &y) ||
             !triangles->MapPixel(n->m_rect.right, n->m_rect.bottom, &bx, &by))
@@ -753,7 +666,7 @@ BOOL CNoteList::WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping 
 BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const
 {
     const bool mapped = xCoef && yCoef && type != 0;
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         file.Printf("M, \"%s\", \"0000\", 1\n", SideFileOneLine(n->m_text).c_str());
         if (mapped) {
             double x, y;
@@ -770,7 +683,7 @@ BOOL CNoteList::WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleL
 {
     if (!triangles)
         return FALSE;
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         double x, y;
         if (!triangles->MapPixel(n->m_rect.left, n->m_rect.top, &x, &y))
             return FALSE;
@@ -788,7 +701,7 @@ BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping 
     case CExportMapping::kTriangles:
         return WriteSdlNotesTriangulated(file, mapping.triangles);
     case CExportMapping::kScaled:
-        for (const CNote *n : m_notes) {
+        for (const CNote *n : *this) {
             const float x = static_cast<float>(n->m_rect.left) * mapping.sx + mapping.ox;
             const float y = static_cast<float>(n->m_rect.top) * mapping.sy + mapping.oy;
             file.Printf("M, \"%s\", \"0000\", 1\n", SideFileOneLine(n->m_text).c_str());
@@ -810,7 +723,7 @@ BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
         ColorToName(m_color, fill);
     }
     family = XmlEscape(family);
-    for (const CNote *n : m_notes) {
+    for (const CNote *n : *this) {
         file.Write("<text ");
         file.Printf("x=\"%d\" y=\"%d\"\n", static_cast<int>(n->m_rect.left), static_cast<int>(n->m_rect.top));
         file.Printf("font-family=\"%s\" font-size=\"%s\" fill=\"%s\" >\n", family.c_str(), "40", fill.c_str());
@@ -825,8 +738,8 @@ BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
 void CNoteList::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<uint32_t>(m_notes.size()));
-        for (const CNote *n : m_notes)
+        ar.WriteCount(static_cast<uint32_t>(GetCount()));
+        for (const CNote *n : *this)
             ar.WriteObject(n);
         ar << static_cast<int32_t>(m_color);
         ar.WriteString(m_path);
@@ -858,10 +771,8 @@ void CNoteList::Serialize(CArchive &ar)
         font = std::make_unique<LogFontRecord>(LogFontRecord::FromBytes(bytes));
     }
 
-    for (auto &n : loaded) {
-        m_notes.push_back(n.get());
-        n.release();
-    }
+    for (auto &n : loaded)
+        AddTail(std::move(n));
     m_color = static_cast<COLORREF>(color);
     m_path.swap(path);
     if (font)

@@ -3,9 +3,8 @@
 // its notes; the document keeps one list for the notes of visible layers
 // and one for those of hidden layers.
 //
-// Ownership: the list deletes the notes it holds. A temporary list that only
-// borrows another list's notes (AddBorrowed) must be emptied with DetachAll
-// before it is destroyed.
+// Ownership: the list owns its notes (OwningList); a selection that does
+// not own them is a NoteView.
 //
 // Positions are list iterators; they stay valid while other notes are added
 // or removed. end() plays the part of the empty position.
@@ -23,6 +22,7 @@
 #include "platform/TextFile.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
+#include "vector/OwningList.h"
 
 class CLayerList;
 class CTriangleList;
@@ -88,14 +88,13 @@ public:
     void Serialize(CArchive &ar) override;
 };
 
-class CNoteList : public CObject {
+// Notes that a CNoteList owns, selected; it deletes none.
+using NoteView = ListView<CNote>;
+
+class CNoteList : public CObject, public OwningList<CNote> {
     DECLARE_SERIAL(CNoteList)
 
 public:
-    using Container = std::list<CNote *>;
-    using Position = Container::iterator;
-    using ConstPosition = Container::const_iterator;
-
     CNoteList() = default;
     // Deletes the notes still in the list.
     ~CNoteList() override;
@@ -104,7 +103,6 @@ public:
 
     // --- Properties ---
     COLORREF m_color = 0xFF0000; // text colour (blue)
-    BOOL m_modified = FALSE;     // not archived
     std::string m_path;          // the last ".nts" file read or written
     // The note font; null until the view's font command sets one or the
     // view gives it the default (EnsureFont) when it first draws notes.
@@ -113,28 +111,8 @@ public:
     // The font block, created with face "Arial" and weight 400 when missing.
     LogFontRecord &EnsureFont();
 
-    // --- The container ---
-    int GetCount() const { return static_cast<int>(m_notes.size()); }
-    bool IsEmpty() const { return m_notes.empty(); }
-    Position begin() { return m_notes.begin(); }
-    Position end() { return m_notes.end(); }
-    ConstPosition begin() const { return m_notes.begin(); }
-    ConstPosition end() const { return m_notes.end(); }
-    CNote *GetHead() const { return m_notes.empty() ? nullptr : m_notes.front(); }
-    // The note's position, or end() when the list does not hold it.
-    Position Find(const CNote *note);
-    // Takes ownership (a null note is refused: end()).
-    Position AddTail(std::unique_ptr<CNote> note);
-    // Removes the note at pos without deleting it and hands it over; null for end().
-    std::unique_ptr<CNote> Detach(Position pos);
-    // Appends notes that another list owns: this list must be emptied with
-    // DetachAll before it is destroyed.
-    void AddBorrowed(CNote *note);
-    void AddBorrowed(const CNoteList &other);
-    // Empties the list without deleting its notes.
-    void DetachAll();
-    // Moves every note of other to the tail of this list.
-    void TakeAll(CNoteList &other);
+    // --- The container: OwningList<CNote> (count, positions, add, detach,
+    // erase, moving between lists); the modified flag is not archived.
 
     // --- Notes ---
     // A note with the rectangle and text on layer 0 at angle 0, appended;
@@ -245,9 +223,6 @@ public:
     // damaged archive throws CArchiveException and leaves the list as it
     // was. The modified flag is not touched.
     void Serialize(CArchive &ar) override;
-
-private:
-    Container m_notes;
 };
 
 // The outline of the client rectangle turned about its centre by minus the

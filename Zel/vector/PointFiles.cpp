@@ -232,7 +232,7 @@ BOOL CPtList::WritePntFileThrough(const char *path, BOOL idsAsIntegers, const Po
     TextFileWriter file(path);
     if (!file.IsOpen())
         return FALSE;
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         double X, Y;
         if (!map(p->x, p->y, &X, &Y)) {
             // Leaving the writer unclosed drops the temporary file.
@@ -270,7 +270,7 @@ BOOL CPtList::WritePntFileTriangulated(const char *path, BOOL idsAsIntegers, con
 
 BOOL CPtList::WriteXyzPointsThrough(TextFileWriter &file, const PointMapFn &map) const
 {
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         double X, Y;
         if (!map(p->x, p->y, &X, &Y))
             return FALSE;
@@ -301,7 +301,7 @@ BOOL CPtList::WriteXyzPointsTriangulated(TextFileWriter &file, const CTriangleLi
 BOOL CPtList::WriteDxfPointsThrough(TextFileWriter &file, const PointMapFn &map, BOOL is3D,
                                     const CLayerList *layers) const
 {
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         double X, Y;
         if (!map(p->x, p->y, &X, &Y))
             return FALSE;
@@ -336,7 +336,7 @@ BOOL CPtList::WriteDxfPointsTriangulated(TextFileWriter &file, const CTriangleLi
 
 BOOL CPtList::WriteMifPoints(TextFileWriter &file) const
 {
-    for (const PtItem *p : m_points)
+    for (const PtItem *p : *this)
         file.Printf("Point %f %f\n", p->x, p->y);
     return TRUE;
 }
@@ -344,7 +344,7 @@ BOOL CPtList::WriteMifPoints(TextFileWriter &file) const
 BOOL CPtList::WriteMifPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const
 {
     const PointMapFn map = RecordsMap(xCoef, yCoef, type);
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         double X, Y;
         map(p->x, p->y, &X, &Y);
         file.Printf("Point %f %f\n", X, Y);
@@ -359,7 +359,7 @@ BOOL CPtList::WriteSdlPoints(TextFileWriter &file, const CAttribList *attributes
 {
     const bool mapped = xCoef && yCoef && type != 0;
     const PointMapFn map = RecordsMap(xCoef, yCoef, type);
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         WriteSdlHeader(file, attributes, p->id);
         if (mapped) {
             double X, Y;
@@ -376,7 +376,7 @@ BOOL CPtList::WriteSdlPointsTriangulated(TextFileWriter &file, const CAttribList
                                          const CTriangleList *triangles) const
 {
     const PointMapFn map = TrianglesMap(triangles);
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         double X, Y;
         if (!map(p->x, p->y, &X, &Y))
             return FALSE;

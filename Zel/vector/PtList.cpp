@@ -12,20 +12,13 @@
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
 #include "pixkit.h"
+#include "vector/FeatureValues.h"
 #include "vector/Layer.h"
+#include "vector/LayerItems.h"
 
 IMPLEMENT_SERIAL(CPtList, nullptr, 1)
 
 namespace {
-
-int ClampToInt(int64_t v)
-{
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int>(v);
-}
 
 POINT RoundedPosition(const PtItem &p)
 {
@@ -36,7 +29,7 @@ POINT RoundedPosition(const PtItem &p)
 // a file or a caller gave.
 int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
 {
-    return ClampToInt(factor * symbolSize + add);
+    return ClampToIntRange(factor * symbolSize + add);
 }
 
 } // namespace
@@ -45,32 +38,25 @@ int CrossLength(int64_t factor, int64_t symbolSize, int64_t add)
 
 std::string PtItem::GetAttribute(int column) const
 {
-    if (column < 0 || static_cast<size_t>(column) >= attributes.size())
-        return std::string();
-    return attributes[static_cast<size_t>(column)];
+    return GetAttributeValue(attributes, column);
 }
 
 void PtItem::SetAttribute(int column, const std::string &value)
 {
-    if (column < 0)
-        return;
-    if (static_cast<size_t>(column) >= attributes.size())
-        attributes.resize(static_cast<size_t>(column) + 1);
-    attributes[static_cast<size_t>(column)] = value;
+    SetAttributeValue(attributes, column, value);
 }
 
 void PtItem::RemoveAttribute(int column)
 {
-    if (column >= 0 && static_cast<size_t>(column) < attributes.size())
-        attributes.erase(attributes.begin() + column);
+    RemoveAttributeValue(attributes, column);
 }
 
 void DrawCross(DrawContext &dc, int x, int y, int length)
 {
     // 64-bit ends: a cross near the int range must not wrap around.
     const int64_t h = length / 2;
-    dc.Line(ClampToInt(x - h), y, ClampToInt(x + h + 1), y);
-    dc.Line(x, ClampToInt(y - h), x, ClampToInt(y + h + 1));
+    dc.Line(ClampToIntRange(x - h), y, ClampToIntRange(x + h + 1), y);
+    dc.Line(x, ClampToIntRange(y - h), x, ClampToIntRange(y + h + 1));
 }
 
 namespace {
@@ -131,57 +117,19 @@ CPtList::CPtList()
     m_idColors.m_modified = FALSE;
 }
 
-CPtList::~CPtList()
-{
-    DeleteAll();
-}
-
-CPtList::Position CPtList::Find(const PtItem *point)
-{
-    return std::find(m_points.begin(), m_points.end(), point);
-}
-
-CPtList::Position CPtList::AddTail(std::unique_ptr<PtItem> point)
-{
-    if (!point)
-        return m_points.end();
-    m_points.push_back(point.get());
-    point.release();
-    return std::prev(m_points.end());
-}
-
-void CPtList::AddBorrowed(const CPtList &other)
-{
-    if (&other != this)
-        m_points.insert(m_points.end(), other.m_points.begin(), other.m_points.end());
-}
-
-std::unique_ptr<PtItem> CPtList::Detach(Position pos)
-{
-    if (pos == m_points.end())
-        return nullptr;
-    std::unique_ptr<PtItem> point(*pos);
-    m_points.erase(pos);
-    return point;
-}
-
 // --- Adding ---
 
 PtItem *CPtList::AddPoint(float x, float y, float id, int symbolSize, COLORREF color)
 {
-    try {
+    return AddNew([&] {
         auto p = std::make_unique<PtItem>();
         p->x = x;
         p->y = y;
         p->id = id;
         p->symbolSize = symbolSize;
         p->color = color;
-        m_points.push_back(p.get());
-        m_modified = TRUE;
-        return p.release();
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+        return p;
+    });
 }
 
 PtItem *CPtList::AddPointWithCurrentId(float x, float y)
@@ -205,41 +153,24 @@ PtItem *CPtList::AddEmptyPoint()
 
 void CPtList::DeleteAll()
 {
-    for (PtItem *p : m_points)
-        delete p;
-    m_points.clear();
-    m_modified = FALSE;
-}
-
-void CPtList::DetachAll()
-{
-    m_points.clear();
+    Clear();
     m_modified = FALSE;
 }
 
 void CPtList::DeletePointsOfLayer(int layer)
 {
-    for (Position it = m_points.begin(); it != m_points.end();) {
-        if ((*it)->layer == layer) {
-            delete *it;
-            it = m_points.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    m_modified = TRUE;
+    DeleteLayerItems(*this, layer);
 }
 
 POINT CPtList::DeleteNearestPoint(const CPointf &p)
 {
     POINT at{0, 0};
     Position pos = FindNearestPosition(p);
-    if (pos == m_points.end())
+    if (pos == end())
         return at;
     at.x = TruncToInt((*pos)->x);
     at.y = TruncToInt((*pos)->y);
-    delete *pos;
-    m_points.erase(pos);
+    Erase(pos);
     m_modified = TRUE;
     return at;
 }
@@ -248,14 +179,7 @@ void CPtList::MovePointsInRect(const RECT &rect, CPtList &other)
 {
     if (&other == this)
         return;
-    for (Position it = m_points.begin(); it != m_points.end();) {
-        if (PtInRect(&rect, RoundedPosition(**it))) {
-            other.m_points.push_back(*it);
-            it = m_points.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    MoveIf(other, [&rect](const PtItem *p) { return PtInRect(&rect, RoundedPosition(*p)) != FALSE; });
     m_modified = TRUE;
 }
 
@@ -263,11 +187,11 @@ void CPtList::MovePointsInRect(const RECT &rect, CPtList &other)
 
 CPtList::Position CPtList::FindNearestPosition(const CPointf &p)
 {
-    Position best = m_points.end();
+    Position best = end();
     float bestDistance = 0.0f;
-    for (Position it = m_points.begin(); it != m_points.end(); ++it) {
+    for (Position it = begin(); it != end(); ++it) {
         const float d = PointDistanceSquaredF(p, CPointf((*it)->x, (*it)->y));
-        if (best == m_points.end() || d < bestDistance) {
+        if (best == end() || d < bestDistance) {
             best = it;
             bestDistance = d;
         }
@@ -278,14 +202,14 @@ CPtList::Position CPtList::FindNearestPosition(const CPointf &p)
 PtItem *CPtList::FindNearestPoint(const CPointf &p)
 {
     Position pos = FindNearestPosition(p);
-    return pos == m_points.end() ? nullptr : *pos;
+    return pos == end() ? nullptr : *pos;
 }
 
 CRectf CPtList::GetBoundingRectF() const
 {
     CRectf r;
     bool first = true;
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         if (first) {
             r = CRectf(p->x, p->y, p->x, p->y);
             first = false;
@@ -302,7 +226,7 @@ CRectf CPtList::GetBoundingRectF() const
 RECT CPtList::GetBoundingRect() const
 {
     RECT r{0, 0, 0, 0};
-    if (m_points.empty())
+    if (IsEmpty())
         return r;
     const CRectf f = GetBoundingRectF();
     r.left = SaturatedAdd(TruncToInt(f.left), -1);
@@ -316,32 +240,19 @@ RECT CPtList::GetBoundingRect() const
 
 int CPtList::RenumberIds(int start, int step, BOOL onlyUnnumbered)
 {
-    // 64-bit so that a long run cannot overflow; IDs stop at the int range.
-    int64_t next = start;
-    int count = 0;
-    for (PtItem *p : m_points) {
-        if (onlyUnnumbered && p->id != 0.0f)
-            continue;
-        p->id = static_cast<float>(ClampToInt(next));
-        next += step;
-        count++;
-    }
-    m_modified = TRUE;
-    return count;
+    return RenumberItems(*this, start, step, onlyUnnumbered, [](PtItem &, int) {});
 }
 
 void CPtList::ConvertIds(float scale, float offset)
 {
-    for (PtItem *p : m_points)
-        p->id = p->id * scale + offset;
-    m_modified = TRUE;
+    ConvertItemIds(*this, scale, offset);
 }
 
 int CPtList::SetIdInRect(float id, const RECT &rect)
 {
     const COLORREF color = GetIdColor(TruncToInt(id));
     int count = 0;
-    for (PtItem *p : m_points) {
+    for (PtItem *p : *this) {
         if (!PtInRect(&rect, RoundedPosition(*p)))
             continue;
         p->id = id;
@@ -354,65 +265,36 @@ int CPtList::SetIdInRect(float id, const RECT &rect)
 
 void CPtList::ApplyIdColors()
 {
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->color = GetIdColor(TruncToInt(p->id));
     m_modified = TRUE;
 }
 
 void CPtList::SetLayerInRect(int layer, const RECT &rect)
 {
-    if (m_points.empty())
-        return;
-    const bool all = IsRectEmpty(&rect);
-    for (PtItem *p : m_points)
-        if (all || PtInRect(&rect, RoundedPosition(*p)))
-            p->layer = layer;
-    m_modified = TRUE;
+    SetLayerInRectOf(
+        *this, rect, [&rect](const PtItem &p) { return PtInRect(&rect, RoundedPosition(p)) != FALSE; },
+        [layer](PtItem &p) { p.layer = layer; });
 }
 
 void CPtList::SetLayerColor(int layer, COLORREF color)
 {
-    for (PtItem *p : m_points)
-        if (p->layer == layer)
-            p->color = color;
-    m_modified = TRUE;
+    SetLayerColorOf(*this, layer, color);
 }
 
 void CPtList::ApplyLayerColors(const CLayerList &layers, BOOL all)
 {
-    const int current = layers.GetCurrentLayerId();
-    for (PtItem *p : m_points) {
-        if (!all && p->layer == current)
-            continue;
-        p->color = layers.GetLayerColor(p->layer);
-    }
-    m_modified = TRUE;
+    ApplyLayerColorsTo(*this, layers, all);
 }
 
 void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL copy)
 {
-    if (copy) {
-        // Only the points present at the start are visited, so the copies
-        // appended at the tail are never copied again.
-        const size_t count = m_points.size();
-        Position it = m_points.begin();
-        for (size_t i = 0; i < count; i++, ++it) {
-            if ((*it)->layer != fromLayer)
-                continue;
-            PtItem *c = AddPointCopy(**it);
-            if (!c)
-                break;
-            c->layer = toLayer;
-            c->color = color;
-        }
-    } else {
-        for (PtItem *p : m_points) {
-            if (p->layer != fromLayer)
-                continue;
-            p->layer = toLayer;
-            p->color = color;
-        }
-    }
+    CopyLayerItems(
+        *this, fromLayer, copy, [this](const PtItem &p) { return AddPointCopy(p); },
+        [toLayer, color](PtItem &p) {
+            p.layer = toLayer;
+            p.color = color;
+        });
     m_modified = TRUE;
 }
 
@@ -439,7 +321,7 @@ bool ScanNoteInt(const std::string &text, int *value)
 
 void CPtList::ApplyNotes(const CNoteList &notes)
 {
-    for (PtItem *p : m_points) {
+    for (PtItem *p : *this) {
         const POINT rounded = RoundedPosition(*p);
         const double px = TruncToInt(p->x), py = TruncToInt(p->y);
         const CNote *nearest = nullptr;
@@ -474,7 +356,7 @@ void CPtList::ApplyNotes(const CNoteList &notes)
 void CPtList::FlipHorizontal(const RECT &rect)
 {
     const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->x = sum - p->x;
     m_modified = TRUE;
 }
@@ -482,46 +364,34 @@ void CPtList::FlipHorizontal(const RECT &rect)
 void CPtList::FlipVertical(const RECT &rect)
 {
     const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->y = sum - p->y;
     m_modified = TRUE;
 }
 
 void CPtList::SwapXY()
 {
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         std::swap(p->x, p->y);
     m_modified = TRUE;
 }
 
 void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
 {
-    // fmod rather than repeated subtraction: the same value for every angle
-    // the subtraction would reach, and no endless loop for huge angles.
-    // Negative angles are used as they are. The lines rotate the same way
-    // (CChainList::Rotate), so points stay on their lines.
-    float a = angle;
-    if (a >= 360.0f)
-        a = std::fmod(a, 360.0f);
-    const float rad = static_cast<float>(a * 0.01745328);
-    const float c = static_cast<float>(std::cos(static_cast<double>(rad)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(rad)));
-    const int cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
-    const int cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-    const float nx = static_cast<float>(newWidth * 0.5);
-    const float ny = static_cast<float>(newHeight * 0.5);
-    for (PtItem *p : m_points) {
-        const float u = p->x - static_cast<float>(cx);
-        const float v = p->y - static_cast<float>(cy);
-        p->x = u * c + v * s + nx;
-        p->y = v * c - u * s + ny;
+    // The lines turn the same way (CChainList::Rotate), so points stay on
+    // their lines.
+    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
+    for (PtItem *p : *this) {
+        const CPointf turned = rotation.Apply(p->x, p->y);
+        p->x = turned.x;
+        p->y = turned.y;
     }
     m_modified = TRUE;
 }
 
 void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
 {
-    for (PtItem *p : m_points) {
+    for (PtItem *p : *this) {
         p->x = (p->x - dx) * sx;
         p->y = (p->y - dy) * sy;
     }
@@ -542,7 +412,7 @@ BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL
         SetRect(&frame, 0, 0, image.width, image.height);
         if (!triangles.Triangulate(points, frame, FALSE))
             return FALSE;
-        for (PtItem *p : m_points) {
+        for (PtItem *p : *this) {
             double x, y;
             if (triangles.MapPoint(p->x, p->y, &x, &y)) {
                 p->x = static_cast<float>(x - ox);
@@ -556,7 +426,7 @@ BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL
         double a[4], b[4];
         if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
             return FALSE;
-        for (PtItem *p : m_points) {
+        for (PtItem *p : *this) {
             const double x = p->x, y = p->y;
             p->x = static_cast<float>(a[0] * x + a[1] * y + a[2] * x * y + a[3] - ox);
             p->y = static_cast<float>(b[0] * x + b[1] * y + b[2] * x * y + b[3] - oy);
@@ -572,7 +442,7 @@ BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL
 void CPtList::AddAttributeColumn(const std::string &name)
 {
     m_columnNames.push_back(name);
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->attributes.resize(m_columnNames.size());
     m_modified = TRUE;
 }
@@ -582,7 +452,7 @@ void CPtList::RemoveAttributeColumn(int column)
     if (column < 0 || static_cast<size_t>(column) >= m_columnNames.size())
         return;
     m_columnNames.erase(m_columnNames.begin() + column);
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->RemoveAttribute(column);
     m_modified = TRUE;
 }
@@ -590,7 +460,7 @@ void CPtList::RemoveAttributeColumn(int column)
 void CPtList::ResizeAttributes(int count)
 {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    for (PtItem *p : m_points)
+    for (PtItem *p : *this)
         p->attributes.resize(n);
     m_modified = TRUE;
 }
@@ -629,7 +499,7 @@ void CPtList::Draw(DrawContext &dc, const ImageToClientFn &imageToClient, BOOL l
         dc.SetFont(GetLabelFontSpec());
         dc.SetTextColour(m_labelColor);
     }
-    for (const PtItem *p : m_points)
+    for (const PtItem *p : *this)
         p->Draw(dc, imageToClient, labels, decimals);
 }
 
@@ -638,7 +508,7 @@ void CPtList::DrawScaled(DrawContext &dc, float sx, float sy, int left, int top)
     Pen pen;
     pen.colour = m_color;
     dc.SetPen(pen);
-    for (const PtItem *p : m_points) {
+    for (const PtItem *p : *this) {
         const int x = TruncToInt((p->x - static_cast<float>(left)) * sx);
         const int y = TruncToInt((p->y - static_cast<float>(top)) * sy);
         // Each arm reaches symbol size + 1 pixels from the centre.
@@ -695,8 +565,8 @@ void CPtList::Serialize(CArchive &ar)
             ar << static_cast<uint16_t>(0);
         }
         ar << static_cast<int32_t>(m_labelColor);
-        ar << static_cast<int32_t>(m_points.size());
-        for (const PtItem *p : m_points) {
+        ar << static_cast<int32_t>(GetCount());
+        for (const PtItem *p : *this) {
             // Each point's own size: the same as the list's in every file
             // the program writes, and kept when they differ.
             ar << static_cast<uint16_t>(p->symbolSize) << p->id;
@@ -800,7 +670,7 @@ void CPtList::Serialize(CArchive &ar)
             m_labelFont = std::move(font);
         m_labelColor = static_cast<COLORREF>(labelColor);
         for (std::unique_ptr<PtItem> &p : items)
-            m_points.push_back(p.release());
+            AddTail(std::move(p));
         if (withAttributes)
             m_columnNames.swap(columns);
         if (!items.empty())

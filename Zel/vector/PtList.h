@@ -4,10 +4,9 @@
 // owning list of them with the properties given to new points, the ID
 // colours, the label font and the attribute column names.
 //
-// Ownership: the list deletes the points it holds. A point moves between
-// lists by being detached from one (Detach, DetachAll, MovePointsInRect)
-// and added to the other. A temporary list that only borrows another list's
-// points (AddBorrowed) must be emptied with DetachAll before it is destroyed.
+// Ownership: the list owns its points (OwningList). A point moves between
+// lists by being detached from one (Detach, MoveIf, MovePointsInRect) and
+// added to the other; a selection that does not own them is a PointView.
 //
 // Positions are list iterators; they stay valid while other points are
 // added or removed. end() plays the part of the empty position.
@@ -33,6 +32,7 @@
 #include "geometry/Geometry.h"
 #include "vector/IDColor.h"
 #include "vector/Note.h"
+#include "vector/OwningList.h"
 
 class CAttribList;
 class CLayerList;
@@ -87,18 +87,17 @@ struct PtItem {
 // (x, y - h) to (x, y + h + 1), end pixels excluded, h = length / 2.
 void DrawCross(DrawContext &dc, int x, int y, int length);
 
-class CPtList : public CObject {
+// Points that a CPtList owns, selected; it deletes none.
+using PointView = ListView<PtItem>;
+
+class CPtList : public CObject, public OwningList<PtItem> {
     DECLARE_SERIAL(CPtList)
 
 public:
-    using Container = std::list<PtItem *>;
-    using Position = Container::iterator;
-    using ConstPosition = Container::const_iterator;
-
     // The defaults below; the ID colours hold the one range 0..0 red.
     CPtList();
     // Deletes the points still in the list.
-    ~CPtList() override;
+    ~CPtList() override = default;
     CPtList(const CPtList &) = delete;
     CPtList &operator=(const CPtList &) = delete;
 
@@ -108,30 +107,13 @@ public:
     int m_autoIncrement = 0;
     int m_symbolSize = kDefaultPointSymbolSize; // given to new points
     COLORREF m_color = kDefaultPointColor;      // given to new points
-    BOOL m_modified = FALSE;                    // not archived
     std::unique_ptr<LogFontRecord> m_labelFont; // null until a font is chosen
     COLORREF m_labelColor = 0;
     std::vector<std::string> m_columnNames;
     CIDColorList m_idColors; // not archived here: the project stores them as their own block
 
-    // --- The container ---
-    int GetCount() const { return static_cast<int>(m_points.size()); }
-    bool IsEmpty() const { return m_points.empty(); }
-    Position begin() { return m_points.begin(); }
-    Position end() { return m_points.end(); }
-    ConstPosition begin() const { return m_points.begin(); }
-    ConstPosition end() const { return m_points.end(); }
-    PtItem *GetHead() const { return m_points.empty() ? nullptr : m_points.front(); }
-    PtItem *GetTail() const { return m_points.empty() ? nullptr : m_points.back(); }
-    // The point's position, or end() when the list does not hold it.
-    Position Find(const PtItem *point);
-    // Takes ownership of the point (a null point is refused).
-    Position AddTail(std::unique_ptr<PtItem> point);
-    // Appends the points of other without taking them from it: this list
-    // must be emptied with DetachAll before it is destroyed.
-    void AddBorrowed(const CPtList &other);
-    // Removes the point at pos without deleting it and hands it over; null for end().
-    std::unique_ptr<PtItem> Detach(Position pos);
+    // --- The container: OwningList<PtItem> (count, positions, add, detach,
+    // erase, moving between lists); the modified flag is not archived.
 
     // --- Adding ---
     // A point on layer 0 without attribute values; sets modified; null when
@@ -148,8 +130,6 @@ public:
     // --- Removing ---
     // Deletes every point; modified flag 0.
     void DeleteAll();
-    // Empties the list without deleting its points; modified flag 0.
-    void DetachAll();
     void DeletePointsOfLayer(int layer);
     // Deletes the nearest point and returns its position truncated toward
     // zero; an empty list does nothing and gives (0, 0).
@@ -306,9 +286,6 @@ public:
                         const double *yCoef, int type) const;
     BOOL WriteSdlPointsTriangulated(TextFileWriter &file, const CAttribList *attributes,
                                     const CTriangleList *triangles) const;
-
-private:
-    Container m_points;
 };
 
 #endif

@@ -169,7 +169,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
                     return FALSE;
             } else {
                 copy->SetOrientation(FALSE);
-                rings[parent].polygon->m_holes.AddBorrowed(copy);
+                rings[parent].polygon->m_holes.Add(copy);
             }
         }
     } catch (const std::bad_alloc &) {

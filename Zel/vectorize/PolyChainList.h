@@ -34,12 +34,11 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
 
 // --- Polygons with holes ---
 
-// An outer ring and its holes; it owns neither (the holes list only borrows
-// its lines).
+// An outer ring and its holes; it owns neither.
 class CPolyChain {
 public:
     explicit CPolyChain(CChain *outer = nullptr) : m_outer(outer) {}
-    ~CPolyChain() { m_holes.DetachAll(); }
+    ~CPolyChain() = default;
     CPolyChain(const CPolyChain &) = delete;
     CPolyChain &operator=(const CPolyChain &) = delete;
 
@@ -52,7 +51,7 @@ public:
     int CountPointsInParts(int n) const;
 
     CChain *m_outer;
-    CChainList m_holes;
+    ChainView m_holes;
 };
 
 class CPolyChainList {

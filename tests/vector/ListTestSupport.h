@@ -20,8 +20,8 @@ inline CChain *AddLine(CChainList &l, std::initializer_list<CPointf> points, int
     return c;
 }
 
-// The list's lines in order.
-inline std::vector<CChain *> Lines(const CChainList &l)
+// The lines of a list or a view, in order.
+template <class LinesOf> std::vector<CChain *> Lines(const LinesOf &l)
 {
     return std::vector<CChain *>(l.begin(), l.end());
 }

@@ -58,28 +58,26 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
             // Group or ungroup along a drawn segment, either way along a row.
             const int y = rowOf(rng) * 30 + 5;
             POINT p1 = P(coord(rng), y), p2 = P(coord(rng), y + jitter(rng) * 20);
-            CBoxList temp;
+            BoxView temp;
             l.CollectAlongLine(temp, p1, p2);
             if (kind < 200)
-                temp.LinkInOrder();
+                LinkInOrder(temp);
             else
-                temp.UnlinkInOrder();
-            temp.DetachAll();
+                UnlinkInOrder(temp);
         } else if (kind < 650) {
             // Any blocks of the list in any order.
-            CBoxList temp;
+            BoxView temp;
             std::unordered_set<CBox *> used;
             const int n = 2 + pick(rng) % 6;
             for (int i = 0; i < n; i++) {
                 CBox *b = randomBlock();
                 if (b && used.insert(b).second)
-                    temp.AddBorrowed(b);
+                    temp.Add(b);
             }
             if (kind < 550)
-                temp.LinkInOrder();
+                LinkInOrder(temp);
             else
-                temp.UnlinkInOrder();
-            temp.DetachAll();
+                UnlinkInOrder(temp);
         } else if (kind < 652) {
             // Whole-list passes are quadratic: a few of them.
             l.Regroup(static_cast<float>(pick(rng) % 30), pick(rng) % 2);

@@ -270,21 +270,19 @@ TEST(BoxGroup, CollectAlongLine)
     CBox *a = l.AddBox(R(0, 0, 10, 10), 0);
     CBox *b = l.AddBox(R(20, 0, 30, 10), 0);
     l.AddBox(R(0, 50, 10, 60), 0); // off the line
-    CBoxList out;
+    BoxView out;
     EXPECT_EQ(l.CollectAlongLine(out, P(5, 5), P(45, 5)), 3);
     std::vector<CBox *> got(out.begin(), out.end());
     EXPECT_EQ(got, (std::vector<CBox *>{a, b, c}));
     // The other way round.
-    CBoxList back;
+    BoxView back;
     l.CollectAlongLine(back, P(45, 5), P(5, 5));
     EXPECT_EQ(std::vector<CBox *>(back.begin(), back.end()), (std::vector<CBox *>{c, b, a}));
     // A point: the blocks within one pixel of it.
-    CBoxList point;
+    BoxView point;
     EXPECT_EQ(l.CollectAlongLine(point, P(30, 5), P(30, 5)), 1);
     EXPECT_EQ(point.GetHead(), b);
-    out.DetachAll();
-    back.DetachAll();
-    point.DetachAll();
+    out.Clear();
     CBoxList none;
     EXPECT_EQ(none.CollectAlongLine(out, P(0, 0), P(1, 1)), 0);
     EXPECT_EQ(l.GetCount(), 4);
@@ -318,18 +316,18 @@ TEST(BoxGroup, LinkAndUnlinkInOrder)
             b[c.links[i + 1]]->m_prev = b[c.links[i]];
         }
         ASSERT_EQ(CheckStrings(l), "");
-        CBoxList temp;
+        BoxView temp;
         for (int i : c.order)
-            temp.AddBorrowed(b[i]);
+            temp.Add(b[i]);
         if (c.unlink) {
-            temp.UnlinkInOrder();
+            UnlinkInOrder(temp);
             for (int i : c.order) {
                 if (i != c.order.back()) {
                     EXPECT_EQ(b[i]->m_next, nullptr);
                 }
             }
         } else {
-            CBox *last = temp.LinkInOrder();
+            CBox *last = LinkInOrder(temp);
             if (c.order.size() < 2) {
                 EXPECT_EQ(last, nullptr);
             } else {
@@ -338,7 +336,6 @@ TEST(BoxGroup, LinkAndUnlinkInOrder)
                     EXPECT_EQ(b[c.order[i]]->m_next, b[c.order[i + 1]]);
             }
         }
-        temp.DetachAll();
         EXPECT_EQ(CheckStrings(l), "");
     }
 }
@@ -351,11 +348,10 @@ TEST(BoxGroup, ExtendingKeepsOuterLinks)
         b.push_back(l.AddBox(R(i * 20, 0, i * 20 + 10, 10), 0));
     b[0]->m_next = b[1];
     b[1]->m_prev = b[0];
-    CBoxList temp;
-    temp.AddBorrowed(b[1]);
-    temp.AddBorrowed(b[2]);
-    temp.LinkInOrder();
-    temp.DetachAll();
+    BoxView temp;
+    temp.Add(b[1]);
+    temp.Add(b[2]);
+    LinkInOrder(temp);
     EXPECT_EQ(b[0]->m_next, b[1]);
     EXPECT_EQ(b[1]->m_next, b[2]);
     EXPECT_EQ(CheckStrings(l), "");
@@ -599,9 +595,13 @@ void MakeMap(CChainList &lines, CBoxList &blocks, std::mt19937 &rng)
     blocks.AddBox(R(-100000, -100000, 100000, 100000), 0); // huge
 }
 
-std::vector<const CChain *> Order(const CChainList &l)
+// Lines are told apart by their IDs (numbered in list order on making).
+std::vector<float> Order(const CChainList &l)
 {
-    return std::vector<const CChain *>(l.begin(), l.end());
+    std::vector<float> ids;
+    for (const CChain *c : l)
+        ids.push_back(c->m_id);
+    return ids;
 }
 
 } // namespace
@@ -610,13 +610,17 @@ TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
 {
     for (const RECT &area : {R(0, 0, 0, 0), R(500, 500, 1500, 1500)}) {
         for (BOOL crossing : {FALSE, TRUE}) {
-            std::mt19937 rng(7);
+            std::mt19937 rng(7), oracleRng(7);
             CChainList lines;
             CBoxList blocks;
             MakeMap(lines, blocks, rng);
+            lines.RenumberIds(1, 1, FALSE);
             // The oracle: MoveChainsInRect block by block on a list of the same lines.
             CChainList oracleLines, oracleOut;
-            oracleLines.AddBorrowed(lines);
+            CBoxList oracleBlocks;
+            MakeMap(oracleLines, oracleBlocks, oracleRng);
+            oracleLines.RenumberIds(1, 1, FALSE);
+            ASSERT_EQ(Order(oracleLines), Order(lines));
             for (const CBox *b : blocks) {
                 if (!IsRectEmpty(&area)) {
                     RECT i;
@@ -637,8 +641,6 @@ TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
             EXPECT_GT(n, 0);
             EXPECT_EQ(Order(out), Order(oracleOut));
             EXPECT_EQ(Order(lines), Order(oracleLines));
-            oracleLines.DetachAll();
-            oracleOut.DetachAll();
         }
     }
 }

@@ -216,13 +216,9 @@ TEST(ChainList, BorrowingAndDetaching)
     AddLine(*owner, {{0, 0}, {1, 1}});
     AddLine(*owner, {{2, 2}, {3, 3}});
     {
-        CChainList view;
-        view.AddBorrowed(*owner);
+        ChainView view;
+        view.AddAll(*owner);
         EXPECT_EQ(view.GetCount(), 2);
-        view.m_modified = TRUE;
-        view.DetachAll();
-        EXPECT_FALSE(view.m_modified);
-        EXPECT_EQ(view.GetCount(), 0);
     }
     EXPECT_EQ(owner->GetCount(), 2);
 

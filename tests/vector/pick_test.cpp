@@ -202,18 +202,18 @@ TEST(Select, ByRectangle)
     CChain *locked = AddLine(list, {{12, 12}, {14, 14}}, 3);
     const RECT r = Rect(5, 5, 30, 30);
 
-    CChainList got;
+    ChainView got;
     EXPECT_EQ(list.GetChainsInsideRect(r, got), 3);
     EXPECT_EQ(Lines(got), (std::vector<CChain *>{inside, single, locked}));
-    got.DetachAll();
+    got.Clear();
 
     const std::vector<int> lockedLayers = {3};
-    list.PickChainsInsideRect(got, r, FALSE, &lockedLayers);
+    list.PickChainsInsideRect(got, r, &lockedLayers);
     EXPECT_EQ(Lines(got), (std::vector<CChain *>{inside}));
     EXPECT_EQ(list.GetCount(), 5);
-    got.DetachAll();
-    list.PickChainsInsideRect(got, Rect(5, 5, 5, 30), TRUE, nullptr); // empty rect
-    EXPECT_TRUE(got.IsEmpty());
+    CChainList taken;
+    list.PickChainsInsideRect(taken, Rect(5, 5, 5, 30), nullptr); // empty rect
+    EXPECT_TRUE(taken.IsEmpty());
 
     CChainList moved;
     list.m_modified = FALSE;
@@ -226,7 +226,7 @@ TEST(Select, ByRectangle)
     EXPECT_EQ(moved.MoveChainsInRect(r, list, TRUE), 3);
     EXPECT_EQ(Lines(moved), (std::vector<CChain *>{crossing}));
 
-    moved.PickChainsInsideRect(list, Rect(-10, -10, 100, 100), TRUE, nullptr);
+    moved.PickChainsInsideRect(list, Rect(-10, -10, 100, 100), nullptr);
     EXPECT_TRUE(moved.IsEmpty());
     EXPECT_EQ(list.GetCount(), 5);
     list.DeleteChainsInRect(r);
@@ -266,7 +266,8 @@ TEST(Select, DeleteNodesInRectKeepsAnUndoRecord)
     CChain *partly = AddLine(list, {{0, 0}, {10, 10}, {50, 50}, {60, 60}});
     CChain *wholly = AddLine(list, {{12, 12}, {18, 18}});
     CChain *away = AddLine(list, {{200, 200}, {210, 210}});
-    CChainList copies, changed, removed;
+    CChainList copies, removed;
+    ChainView changed;
     list.m_modified = FALSE;
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, nullptr, &removed), 0);
     EXPECT_FALSE(list.m_modified);
@@ -280,7 +281,6 @@ TEST(Select, DeleteNodesInRectKeepsAnUndoRecord)
     ASSERT_EQ(copies.GetCount(), 2);
     EXPECT_EQ(copies.GetHead()->Points(), (std::vector<CPointf>{{0, 0}, {10, 10}, {50, 50}, {60, 60}}));
     EXPECT_EQ(copies.GetTail()->Points(), (std::vector<CPointf>{{12, 12}, {18, 18}}));
-    changed.DetachAll();
 }
 
 TEST(Select, ShrinkToRectCentre)
@@ -301,7 +301,8 @@ TEST(Select, ShrinkToRectCentre)
         CChainList list;
         CChain *crossing = AddLine(list, {{0, 15}, {40, 15}});
         CChain *inside = AddLine(list, {{12, 12}, {14, 14}});
-        CChainList copies, changed, removed;
+        CChainList copies, removed;
+        ChainView changed;
         EXPECT_TRUE(list.ShrinkChainsToRectCentreUndoable(r, &copies, &changed, &removed));
         EXPECT_EQ(Lines(list), (std::vector<CChain *>{crossing}));
         EXPECT_EQ(Lines(removed), (std::vector<CChain *>{inside}));
@@ -309,7 +310,6 @@ TEST(Select, ShrinkToRectCentre)
         ASSERT_EQ(copies.GetCount(), 1);
         EXPECT_EQ(copies.GetHead()->Points(), (std::vector<CPointf>{{0, 15}, {40, 15}}));
         EXPECT_EQ(crossing->GetCount(), 3);
-        changed.DetachAll();
     }
 }
 
@@ -321,10 +321,9 @@ TEST(Select, ByLayerAndId)
     CChain *c = AddLine(list, {{0, 0}, {3, 3}}, 1, 2.0f);
     list.m_modified = FALSE;
 
-    CChainList borrowed;
+    ChainView borrowed;
     list.GetLayerChains(1, borrowed);
     EXPECT_EQ(Lines(borrowed), (std::vector<CChain *>{a, c}));
-    borrowed.DetachAll();
 
     list.CopyLayerChains(1, 1, 0x123456, TRUE); // same layer: nothing
     EXPECT_EQ(list.GetCount(), 3);

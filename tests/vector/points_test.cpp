@@ -431,18 +431,15 @@ TEST(PtList, AttributeColumns)
     EXPECT_TRUE(p->attributes.empty());
 }
 
-TEST(PtList, DeleteAndDetachAll)
+TEST(PtList, DeleteAndDetach)
 {
     CPtList owner;
     owner.AddPoint(1, 1, 1, 11, 0);
     owner.AddPoint(2, 2, 2, 11, 0);
     {
-        CPtList borrowed;
-        borrowed.AddBorrowed(owner);
+        PointView borrowed;
+        borrowed.AddAll(owner);
         EXPECT_EQ(borrowed.GetCount(), 2);
-        borrowed.m_modified = TRUE;
-        borrowed.DetachAll();
-        EXPECT_FALSE(borrowed.m_modified);
     }
     EXPECT_EQ(owner.GetCount(), 2);
     std::unique_ptr<PtItem> taken = owner.Detach(owner.Find(owner.GetHead()));

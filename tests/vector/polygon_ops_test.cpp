@@ -261,8 +261,8 @@ TEST(PolygonOps, PartAndPointCounts)
     CPolyChainList polys;
     CPolyChain *p = polys.AddPolyChain(outer);
     ASSERT_NE(p, nullptr);
-    p->m_holes.AddBorrowed(h1);
-    p->m_holes.AddBorrowed(h2);
+    p->m_holes.Add(h1);
+    p->m_holes.Add(h2);
     EXPECT_EQ(p->GetPartCount(), 3);
     EXPECT_EQ(p->GetPointCount(), 14);
     const int expected[] = {0, 5, 9, 14, 14};

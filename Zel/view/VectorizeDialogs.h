@@ -44,9 +44,4 @@ private:
 // What the "Vectorize" dialog needs to know of the view and its document.
 CVectorDlgFacts VectorDlgFactsOf(const CZelView &view);
 
-// Whether the view's current tool edits lines (the line editor or the
-// line-attribute tool): the commands that change all lines wait while it
-// does. The tool layer installs the test; without one nothing is edited.
-std::function<bool(const CZelView &)> &LineEditingTest();
-
 #endif

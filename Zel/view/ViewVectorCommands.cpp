@@ -40,12 +40,6 @@ CVectorizeDialogs *SetVectorizeDialogs(CVectorizeDialogs *dialogs)
     return previous;
 }
 
-std::function<bool(const CZelView &)> &LineEditingTest()
-{
-    static std::function<bool(const CZelView &)> test;
-    return test;
-}
-
 CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
 {
     CVectorDlgFacts f;
@@ -127,19 +121,25 @@ void CZelView::OnAutoVectorize()
         return;
     }
 
-    BOOL done;
+    VectorizeParams params;
+    params.mode = model.Boundary() ? TraceMode::Outline : TraceMode::CentreLine;
+    params.source = model.IsCad() ? ImageSource::CadDrawing : ImageSource::Map;
+    params.useStoredThreshold = model.useThreshold != FALSE;
+    params.useRoi = model.useRoi != FALSE;
+    params.training = rect;
+    params.imageCopy = ImageCopy::RestoreAfter;
+    VectorizeResult result;
     {
         CBusyCursor busy;
-        done = m_doc->VectorizeImage(rect, model.useThreshold, model.Boundary() ? TRUE : FALSE, model.useRoi,
-                                     model.IsCad() ? TRUE : FALSE);
+        result = m_doc->Vectorize(params);
     }
-    if (done) {
+    if (result == VectorizeResult::Done)
         m_options.ShowLines();
-        Invalidate();
-    } else if (!Ui().ProgressCancelled()) {
-        // A run the person stopped left the document as it was: no error.
+    else if (result == VectorizeResult::Failed)
         Ui().Message("Error performing automatic conversion.", MsgIcon::Error);
-    }
+    // A run the person stopped left the document as it was: no error, but
+    // the restored pixels are shown again.
+    Invalidate();
 }
 
 void CZelView::RegisterVectorizeCommands()
@@ -147,8 +147,11 @@ void CZelView::RegisterVectorizeCommands()
     m_commands.On(
         ID_VECTOR_AUTOVECTORIZE, [this]() { OnAutoVectorize(); },
         [this](CCmdUI &ui) {
-            const auto &editing = LineEditingTest();
-            ui.Enable(HasImage() && !(editing && editing(*this)));
+            // Not while the line editor or the line attribute tool holds
+            // picks into the line list.
+            const unsigned mode = m_tools ? m_tools->GetMode() : kToolRegion;
+            const bool editing = mode == kToolLine || mode == kToolLineAttributes;
+            ui.Enable(HasImage() && !editing);
         });
     m_commands.On(
         ID_IMAGE_THRESHOLDS, [this]() { RunThresholdDialog(); },

@@ -4,6 +4,9 @@
 // back after the threshold dialog.
 #include <gtest/gtest.h>
 
+#include "view/Tool.h"
+#include "view/ToolRouter.h"
+
 #include <functional>
 
 #include <QCheckBox>
@@ -75,9 +78,18 @@ TEST(ViewVectorize, CommandsAreEnabledByTheirRules)
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_THRESHOLDS));
 
     // Not while a tool edits the lines.
-    LineEditingTest() = [](const CZelView &) { return true; };
-    EXPECT_FALSE(Enabled(*view, ID_VECTOR_AUTOVECTORIZE));
-    LineEditingTest() = nullptr;
+    struct EditorStandIn : CTool {
+        explicit EditorStandIn(ToolHost &host) : CTool(host, kCursorCross) {}
+        int GetType() const override { return kToolLine; }
+    };
+    for (unsigned mode : {kToolLine, kToolLineAttributes}) {
+        CToolRouter::RegisterTool(mode, [](ToolHost &host) { return std::make_unique<EditorStandIn>(host); });
+        view->Tools().SetTool(mode);
+        EXPECT_FALSE(Enabled(*view, ID_VECTOR_AUTOVECTORIZE)) << mode;
+        view->Tools().ResetTool();
+        CToolRouter::RegisterTool(mode, nullptr);
+        EXPECT_TRUE(Enabled(*view, ID_VECTOR_AUTOVECTORIZE)) << mode;
+    }
 
     // A bilevel image vectorizes but has no grey or colour range to set.
     CZelDoc bilevel;

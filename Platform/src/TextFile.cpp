@@ -108,6 +108,20 @@ bool ParseInt(const std::string &text, long *out)
     return true;
 }
 
+bool ParseLeadingInt32(const std::string &text, int32_t *out)
+{
+    const char *s = text.c_str();
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
+        s++;
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
 int ScanC(const char *s, const char *fmt, ...)
 {
     CLocaleScope c;

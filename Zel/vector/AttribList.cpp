@@ -11,23 +11,6 @@
 
 namespace {
 
-// The leading decimal integer of a line as "%ld" finds it: blanks skipped,
-// an optional sign, digits; anything after them ignored. Parsed in 64 bits
-// and accepted only inside the 32-bit range of an entry's id.
-bool LeadingId(const std::string &line, int32_t *id)
-{
-    const char *s = line.c_str();
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
-        s++;
-    char *end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        return false;
-    *id = static_cast<int32_t>(v);
-    return true;
-}
-
 // The next name or text line, cut to its longest form; false at the end of
 // the file and at the line "END".
 bool ReadValueLine(TextLineReader &reader, size_t maxLength, std::string *value)
@@ -92,7 +75,7 @@ BOOL CAttribList::ReadSdaFile(const char *path)
     }
     for (;;) {
         int32_t id;
-        if (!reader.ReadLine(line) || !LeadingId(line, &id))
+        if (!reader.ReadLine(line) || !ParseLeadingInt32(line, &id))
             break;
         std::string name, text;
         if (!ReadValueLine(reader, kSdaMaxName, &name) || !ReadValueLine(reader, kSdaMaxText, &text))

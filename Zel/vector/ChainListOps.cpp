@@ -247,30 +247,32 @@ void CChainList::OffsetAndScale(float dx, float dy, float sx, float sy)
         c->OffsetAndScale(dx, dy, sx, sy);
 }
 
-void CChainList::FlipHorizontal(const RECT &rect)
+namespace {
+
+// Mirrors one coordinate of every vertex: c := sum - c.
+void MirrorCoordinate(CChainList &lines, float CPointf::*coordinate, int64_t sum64)
 {
-    const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
-    for (CChain *c : *this) {
+    const float sum = static_cast<float>(sum64);
+    for (CChain *c : lines) {
         std::vector<CPointf> pts = c->Points();
         for (CPointf &v : pts)
-            v.x = sum - v.x;
+            v.*coordinate = sum - v.*coordinate;
         c->SetPoints(std::move(pts));
         c->RecalcRect();
     }
-    m_modified = TRUE;
+    lines.m_modified = TRUE;
+}
+
+} // namespace
+
+void CChainList::FlipHorizontal(const RECT &rect)
+{
+    MirrorCoordinate(*this, &CPointf::x, static_cast<int64_t>(rect.left) + rect.right);
 }
 
 void CChainList::FlipVertical(const RECT &rect)
 {
-    const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
-    for (CChain *c : *this) {
-        std::vector<CPointf> pts = c->Points();
-        for (CPointf &v : pts)
-            v.y = sum - v.y;
-        c->SetPoints(std::move(pts));
-        c->RecalcRect();
-    }
-    m_modified = TRUE;
+    MirrorCoordinate(*this, &CPointf::y, static_cast<int64_t>(rect.top) + rect.bottom);
 }
 
 void CChainList::SwapXY()

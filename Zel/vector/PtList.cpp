@@ -12,6 +12,7 @@
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
 #include "pixkit.h"
+#include "platform/TextFile.h"
 #include "vector/FeatureValues.h"
 #include "vector/Layer.h"
 #include "vector/LayerItems.h"
@@ -298,27 +299,6 @@ void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL c
     m_modified = TRUE;
 }
 
-namespace {
-
-// The integer a note's text begins with, as "%d" scans it: blanks skipped,
-// an optional sign, digits. False for no digits or a number beyond the int
-// range.
-bool ScanNoteInt(const std::string &text, int *value)
-{
-    const char *s = text.c_str();
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r')
-        s++;
-    char *end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
-} // namespace
-
 void CPtList::ApplyNotes(const CNoteList &notes)
 {
     for (PtItem *p : *this) {
@@ -328,8 +308,8 @@ void CPtList::ApplyNotes(const CNoteList &notes)
         double best = 1e8;
         bool given = false;
         for (const CNote *note : notes) {
-            int id;
-            if (PtInRect(&note->m_rect, rounded) && ScanNoteInt(note->m_text, &id)) {
+            int32_t id;
+            if (PtInRect(&note->m_rect, rounded) && ParseLeadingInt32(note->m_text, &id)) {
                 p->id = static_cast<float>(id);
                 given = true;
                 break;
@@ -344,8 +324,8 @@ void CPtList::ApplyNotes(const CNoteList &notes)
                 nearest = note;
             }
         }
-        int id;
-        if (!given && nearest && ScanNoteInt(nearest->m_text, &id))
+        int32_t id;
+        if (!given && nearest && ParseLeadingInt32(nearest->m_text, &id))
             p->id = static_cast<float>(id);
     }
     m_modified = TRUE;

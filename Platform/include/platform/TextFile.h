@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <cstdint>
 #include <string>
 
 #include "platform/SafeFile.h"
@@ -19,6 +20,10 @@ std::string FormatCv(const char *fmt, va_list ap);
 // must be a number; false otherwise and *out is left alone.
 bool ParseDouble(const std::string &text, double *out);
 bool ParseInt(const std::string &text, long *out);
+// The integer a text begins with, as "%d" scans it: blanks skipped, an
+// optional sign, digits, anything after them ignored. False (and *out left
+// alone) for no digits or a number outside the 32-bit range.
+bool ParseLeadingInt32(const std::string &text, int32_t *out);
 // strtod in the C locale: parses a prefix, *end set past it.
 double StrToDoubleC(const char *s, char **end);
 // sscanf in the C locale.

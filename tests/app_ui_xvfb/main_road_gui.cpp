@@ -1,0 +1,244 @@
+// The program's main road in a real window, as a person takes it: open a
+// scan, Vector > Auto Vectorize through the menu and the "Vectorize" dialog,
+// see the lines drawn, File > Export Vector to DXF through the Save dialog
+// and the DXF options, Save Project As, close, open the project again.
+// The file choosers and the dialogs are answered by the test; everything
+// else is the application's own. The DXF is read by ogrinfo and must hold as
+// many features as the batch run writes lines for the same scan. The main
+// window's picture is kept in the build folder for review.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWidget>
+
+#include "app_ui/AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
+#include "formats/ui/ExportDlgs.h"
+#include "res/Resource.h"
+#include "support/Commands.h"
+#include "vectorize/ui/VectorDlg.h"
+
+namespace {
+
+const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
+
+bool Exists(const std::string &path)
+{
+    return std::ifstream(path).good();
+}
+
+// Once a modal window of type T is up, act on it. Polls, since the window
+// opens inside the command that the test runs next.
+template <class T> void WhenModal(std::function<void(T *)> act, bool *seen, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [act, seen, triesLeft] {
+        if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            *seen = true;
+            act(w);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenModal<T>(act, seen, triesLeft - 1);
+    });
+}
+
+// The action of a command as it sits in the main window's menu bar.
+QAction *MenuAction(CMainFrame *frame, int id)
+{
+    for (QAction *a : frame->ActionsOf(id))
+        for (QObject *o : a->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(o))
+                if (frame->menuBar() && frame->menuBar()->isAncestorOf(menu))
+                    return a;
+    // Menus are top-level popups, not children of the bar: any menu action.
+    for (QAction *a : frame->ActionsOf(id))
+        for (QObject *o : a->associatedObjects())
+            if (qobject_cast<QMenu *>(o))
+                return a;
+    return nullptr;
+}
+
+long OgrFeatureCount(const std::string &path)
+{
+    const std::string out = testcmd::RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
+    std::smatch m;
+    if (std::regex_search(out, m, std::regex("Feature Count: (-?[0-9]+)")))
+        return std::stol(m[1]);
+    ADD_FAILURE() << out;
+    return -1;
+}
+
+// Lines of a GEN file: each ends with "END", and one more "END" closes the file.
+long GenLineCount(const std::string &path)
+{
+    std::ifstream f(path);
+    std::string line;
+    long ends = 0;
+    while (std::getline(f, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        ends += line == "END";
+    }
+    return ends - 1;
+}
+
+using Vertices = std::vector<std::vector<std::pair<float, float>>>;
+
+Vertices VerticesOf(const CZelDoc &doc)
+{
+    Vertices v;
+    for (const CChain *c : doc.m_lines) {
+        v.emplace_back();
+        for (int i = 0; i < c->GetCount(); i++)
+            v.back().emplace_back(c->GetPoint(i).x, c->GetPoint(i).y);
+    }
+    return v;
+}
+
+int CountColour(const QImage &frame, QRgb colour)
+{
+    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); y++)
+        for (int x = 0; x < img.width(); x++)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
+
+class MainRoadTest : public StartedAppFixture {};
+
+TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
+{
+    if (!Exists(kScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!testcmd::HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+    InstallVectorizeDialogs();
+
+    frame->show();
+    Pump(50);
+
+    // File > Open with the scan.
+    ui.fileNames.push_back(kScan);
+    MenuAction(frame, ID_FILE_OPEN)->trigger();
+    Pump(50);
+    CZelDoc *doc = frame->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->IsBilevelImage());
+    ASSERT_TRUE(doc->m_lines.IsEmpty());
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    CChildFrame *child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    child->showMaximized();
+    Pump(50);
+
+    // Vector > Auto Vectorize: the dialog comes up; Center Line and Start.
+    QAction *vectorize = MenuAction(frame, ID_VECTOR_AUTOVECTORIZE);
+    ASSERT_NE(vectorize, nullptr);
+    EXPECT_TRUE(vectorize->isEnabled());
+    bool vectorDlgSeen = false;
+    WhenModal<CVectorDlg>(
+        [](CVectorDlg *d) {
+            d->CenterLine()->setChecked(true);
+            d->StartButton()->click();
+        },
+        &vectorDlgSeen);
+    const auto started = std::chrono::steady_clock::now();
+    vectorize->trigger();
+    const double vectorizeSeconds = SecondsSince(started);
+    Pump(100);
+    EXPECT_TRUE(vectorDlgSeen);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    ASSERT_FALSE(doc->m_lines.IsEmpty()) << "no lines after Auto Vectorize";
+    RecordProperty("vectorize_seconds", std::to_string(vectorizeSeconds));
+    std::printf("lines: %d, vectorized in %.2f s\n", doc->m_lines.GetCount(), vectorizeSeconds);
+
+    // The view drew them, in the colour of the layer.
+    QWidget *view = frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const COLORREF c = doc->m_layers.GetLayerColor(doc->m_layers.GetCurrentLayerId());
+    const QImage drawn = view->grab().toImage();
+    EXPECT_GT(CountColour(drawn, qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
+        << "the view shows no lines in the line colour";
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_result.png"));
+
+    // File > Export Vector: DXF through the Save dialog, the options as offered.
+    const std::string dxf = dir.File("scan.dxf");
+    ui.fileNames.push_back(dxf);
+    bool dxfDlgSeen = false;
+    WhenModal<CDXFDlg>([](CDXFDlg *d) { d->accept(); }, &dxfDlgSeen);
+    QAction *exportVector = MenuAction(frame, ID_FILE_EXPORT_VECTOR);
+    ASSERT_NE(exportVector, nullptr);
+    exportVector->trigger();
+    Pump(20);
+    EXPECT_TRUE(dxfDlgSeen);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    ASSERT_TRUE(Exists(dxf));
+
+    // The batch run of the program on the same scan.
+    const std::string gen = dir.File("batch.gen");
+    int status = -1;
+    testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const long batchLines = GenLineCount(gen);
+    const long dxfFeatures = OgrFeatureCount(dxf);
+    std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
+    EXPECT_EQ(dxfFeatures, batchLines);
+    EXPECT_EQ(dxfFeatures, doc->m_lines.GetCount());
+
+    // File > Save Project As, then close: nothing is left to ask about.
+    const std::string project = dir.File("scan.prj");
+    ui.fileNames.push_back(project);
+    QAction *saveAs = MenuAction(frame, ID_FILE_SAVE_PROJECT_AS);
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+    Pump(20);
+    ASSERT_TRUE(Exists(project));
+    const Vertices saved = VerticesOf(*doc);
+    const int width = doc->m_image.width, height = doc->m_image.height;
+    ui.events.clear();
+    child->close();
+    Pump(50);
+    EXPECT_TRUE(frame->ImageFrames().empty());
+    for (const auto &e : ui.events)
+        EXPECT_NE(e.kind.rfind("yesno", 0), 0u) << "asked on close: " << e.text;
+
+    // File > Open with the project: the same lines, vertex for vertex.
+    ui.fileNames.push_back(project);
+    MenuAction(frame, ID_FILE_OPEN)->trigger();
+    Pump(50);
+    CZelDoc *reopened = frame->ActiveDocument();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    EXPECT_EQ(reopened->m_image.width, width);
+    EXPECT_EQ(reopened->m_image.height, height);
+    EXPECT_EQ(reopened->m_lines.GetCount(), static_cast<int>(saved.size()));
+    EXPECT_TRUE(VerticesOf(*reopened) == saved) << "the reopened project's vertices differ";
+}

@@ -1,0 +1,28 @@
+# The program's batch road must start without any Qt library: the program
+# itself needs none (the desktop part is a library it loads only without
+# arguments), and that library exports nothing but its entry point.
+execute_process(COMMAND readelf -d ${EXE} OUTPUT_VARIABLE exe_deps RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${exe_deps}")
+foreach(lib ${needed})
+  if(lib MATCHES "libQt|libGL|libOpenGL")
+    message(FATAL_ERROR "the program needs ${lib}; a batch run would load it")
+  endif()
+endforeach()
+
+execute_process(COMMAND nm -D --defined-only ${DESKTOP} OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${DESKTOP}")
+endif()
+string(REPLACE "\n" ";" lines "${nm_out}")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ @]+)")
+    set(sym ${CMAKE_MATCH_1})
+    # Linker markers and the icon resource's own init and clean-up functions.
+    if(NOT sym STREQUAL "ZelRunDesktop" AND NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start|_Z[0-9]+q(Init|Cleanup)Resources_zel_iconsv)$")
+      message(FATAL_ERROR "the desktop library exports ${sym}")
+    endif()
+  endif()
+endforeach()

@@ -93,7 +93,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &DxfWriter(), &XyzWriter()}
+    : m_writers{&GenWriter(), &PntWriter(), &DxfWriter(), &XyzWriter(), &SvgWriter()}
 {
 }
 

@@ -41,8 +41,11 @@ struct CExportSource {
     int resolutionUnit = 1;
 };
 
+// The options of a format that has no options dialog.
+struct CNoExportOptions {};
+
 // The dialog model of one format's options.
-using CExportOptionsModel = std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions>;
+using CExportOptionsModel = std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CNoExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {

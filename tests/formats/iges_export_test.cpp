@@ -247,6 +247,10 @@ TEST(IgesExport, ThroughTheExportCommand)
     CZelDoc doc;
     MakeDocument(doc);
     doc.m_image.xResolution = doc.m_image.yResolution = 10.0f;
+    // Control points of a shift by (100, 200).
+    AddControlPoint(doc, 0, 0, 100, 200);
+    AddControlPoint(doc, 10, 0, 110, 200);
+    AddControlPoint(doc, 0, 10, 100, 210);
     EXPECT_EQ(VectorFormats().WriterForPath("x.IGES"), &IgesWriter());
 
     struct Case {
@@ -256,6 +260,7 @@ TEST(IgesExport, ThroughTheExportCommand)
         {kIgesDontApply, "106,2,2,10.000,0.000,4.000,20.000,499.000,4.000;"},
         {kIgesFlipVertical, "106,2,2,10.000,499.000,4.000,20.000,0.000,4.000;"},
         {kIgesPaperSpace, "106,2,2,1.000,49.900,4.000,2.000,0.000,4.000;"},
+        {kIgesBiLinear, "106,2,2,110.000,200.000,4.000,120.000,699.000,4.000;"},
     };
     for (const Case &c : cases) {
         IgesPrompt prompt;

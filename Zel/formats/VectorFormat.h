@@ -45,7 +45,8 @@ struct CExportSource {
 struct CNoExportOptions {};
 
 // The dialog model of one format's options.
-using CExportOptionsModel = std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CNoExportOptions>;
+using CExportOptionsModel =
+    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -118,7 +119,7 @@ public:
     virtual CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const = 0;
     virtual CVectorWriteSettings Settings(const CExportOptionsModel &options) const = 0;
     // Shown when the world transform cannot be applied, and when the file
-    // cannot be written.
+    // cannot be written ("" leaves the report to the export command).
     virtual const char *TfwFailedMessage() const;
     virtual const char *WriteFailedMessage() const = 0;
 
@@ -171,6 +172,10 @@ inline PointMapFn PointsThrough(const CExportMapping &mapping)
 {
     return [&mapping](float x, float y, double *X, double *Y) { return mapping.Map(x, y, X, Y); };
 }
+
+// Paper Space: units of the image's resolution when both are positive,
+// else pixels; y mirrored inside the workspace.
+CExportMapping PaperSpaceMapping(const CExportSource &source);
 
 // One entry of a file dialog's filter: "DXF Files (*.dxf)" and {"*.dxf"}.
 struct FileFilterEntry {

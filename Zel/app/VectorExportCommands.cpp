@@ -7,13 +7,6 @@
 #include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
 
-const char *const kVectorExportFilter =
-    "Line Files (*.gen) |*.gen|Point Files (*.pnt) |*.pnt|MapInfo Files (*.mif) |*.mif|DXF Files "
-    "(*.dxf)|*.dxf|Shape Files (*.shp) |*.shp|IGES Files (*.igs)|*.igs|SDL Files (*.sdl) |*.sdl|XYZ Files "
-    "(*.xyz) |*.xyz|SVG Files (*.svg)|*.svg||";
-const char *const kPointExportFilter = "Arc Point Files (*.pnt) |*.pnt|MIF Files (*.mif) |*.mif|Shape Files "
-                                       "(*.shp) |*.shp|DXF Files (*.dxf) |*.dxf|XYZ Files (*.xyz) |*.xyz||";
-
 namespace {
 
 std::string WithoutExtension(const std::string &path)

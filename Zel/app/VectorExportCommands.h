@@ -10,10 +10,8 @@
 
 class CZelDoc;
 
-// The Save dialogs' filters of every format, built or not. The commands
-// offer only the formats the registry has (formats/FormatRegistry.h).
-extern const char *const kVectorExportFilter;
-extern const char *const kPointExportFilter;
+// The Save dialogs offer only the formats the registry has
+// (formats/FormatRegistry.h).
 
 // The name proposed by Export Vector...: the vector file path without its
 // extension, else (with an image loaded) the image path without its

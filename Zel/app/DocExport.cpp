@@ -113,13 +113,14 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
         if (status != kMappingReady) {
-            doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : kBadControlPoints, MsgIcon::Question);
+            doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : writer.BadControlPointsMessage(),
+                       MsgIcon::Question);
             return FALSE;
         }
     }
     const CVectorWriteResult result = writer.Write(target, source, mapping, writer.Settings(options));
     if (result.status == WriteStatus::Unmapped) {
-        doc.Report(kBadControlPoints, MsgIcon::Question);
+        doc.Report(writer.BadControlPointsMessage(), MsgIcon::Question);
         return FALSE;
     }
     if (result.status != WriteStatus::Written) {
@@ -174,6 +175,7 @@ CVectorWriteSettings PointsOnly(BOOL idAsZ)
     CVectorWriteSettings settings;
     settings.lines = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
+    settings.pointLayer = true;
     return settings;
 }
 
@@ -188,6 +190,8 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
     facts.storedMappingMethod = m_mappingMethod;
+    facts.mifCoordSys = m_mifCoordSys;
+    facts.decimalIds = m_decimalIds != FALSE;
     return facts;
 }
 

@@ -161,9 +161,14 @@ const CVectorWriter *PointLayerWriter(int code)
     return VectorFormats().WriterById(kFormats[code]);
 }
 
-CVectorWriteSettings LinesOnly(BOOL idAsZ)
+// The batch form; the MIF writer adds points and notes, closed lines as
+// regions, the document's clause and its IDs.
+CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
 {
     CVectorWriteSettings settings;
+    settings.regions = regions;
+    settings.coordSys = doc.m_mifCoordSys;
+    settings.idsAsIntegers = doc.m_decimalIds ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;
@@ -252,14 +257,13 @@ BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
 
 BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
 {
-    (void)regions; // closed lines as regions: the MIF and shapefile writers
     const CVectorWriter *writer = VectorFormats().WriterById(code);
     if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(*this);
     const CExportSource source = SourceOf(*this);
     // Batch runs keep the IDs out of the coordinates; points and notes are
     // not written.
-    const CVectorWriteSettings settings = LinesOnly(m_quiet ? FALSE : TRUE);
+    const CVectorWriteSettings settings = LinesOnly(*this, m_quiet ? FALSE : TRUE, regions);
     const std::string target = path ? path : "";
     if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
         WriteStatus::Written) {
@@ -273,7 +277,6 @@ BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
 
 BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
 {
-    (void)regions;
     // Without control points or a world file: the identity, written in
     // the mapped form.
     CExportMapping mapping = Identity();
@@ -295,7 +298,8 @@ BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
     BOOL idAsZ = FALSE;
     if (writer->OffersIdAsZ() && !m_quiet)
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(idAsZ)).status != WriteStatus::Written) {
+    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(*this, idAsZ, regions)).status !=
+        WriteStatus::Written) {
         Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }

@@ -94,6 +94,7 @@ public:
     std::vector<std::string> Extensions() const override { return {"mif"}; }
     bool WritesLines() const override { return true; }
     bool WritesPoints() const override { return true; }
+    bool WritesBatchLines() const override { return true; }
 
     CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
     {
@@ -131,10 +132,14 @@ public:
     const char *WriteFailedMessage() const override { return "Error opening file, MIF file not saved."; }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
-                             const CVectorWriteSettings &settings) const override
+                             const CVectorWriteSettings &given) const override
     {
-        if (settings.pointLayer)
+        if (given.pointLayer)
             return WritePointLayer(path, source, mapping);
+        // Scripts and batch runs write points and notes too, with a MID file.
+        CVectorWriteSettings settings = given;
+        if (settings.batchForm)
+            settings.lines = settings.points = settings.notes = settings.createMid = TRUE;
 
         CVectorWriteResult result;
         std::string coordSys;

@@ -206,3 +206,26 @@ TEST(MifExport, PointLayerHeader)
                               "Point 50.000000 60.000000\r\n");
     EXPECT_FALSE(FileExists(MidOf(path)));
 }
+
+TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    doc.m_decimalIds = FALSE;
+    doc.m_mifCoordSys = "CoordSys Nonearth Units \"m\"";
+    const std::string path = dir.File("batch.mif");
+    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Region 1\r\n5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Point 50.000000 60.000000\r\n"), std::string::npos);
+    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
+
+    // Mapped by the world file: the Bounds of the two mapped corners.
+    doc.m_tfw.Set(2, 0, 1000, 0, -2, 5000);
+    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
+    EXPECT_NE(ReadText(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
+              std::string::npos);
+    EXPECT_NE(ReadText(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);
+}

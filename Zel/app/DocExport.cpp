@@ -124,7 +124,8 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         return FALSE;
     }
     if (result.status != WriteStatus::Written) {
-        doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
+        if (*writer.WriteFailedMessage())
+            doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
         return FALSE;
     }
     if (result.linesSaved)

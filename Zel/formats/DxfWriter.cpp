@@ -8,17 +8,6 @@
 
 namespace {
 
-// Paper Space: units of the image's resolution when both are positive,
-// else pixels; y mirrored inside the workspace.
-CExportMapping PaperSpace(const CExportSource &source)
-{
-    const float yOffset = static_cast<float>(source.workspace.top + source.workspace.bottom);
-    const float xRes = source.xResolution, yRes = source.yResolution;
-    if (xRes > 0.0f && yRes > 0.0f)
-        return CExportMapping::Scaled(1.0f / xRes, -1.0f / yRes, 0.0f, yOffset / yRes);
-    return CExportMapping::Scaled(1.0f, -1.0f, 0.0f, yOffset);
-}
-
 class CDxfWriter : public CVectorWriter {
 public:
     int Id() const override { return kExportDxf; }
@@ -45,7 +34,7 @@ public:
         switch (std::get<CDxfExportOptions>(options).coordinates) {
         case kDxfPaperSpace:
             request.given = true;
-            request.mapping = PaperSpace(source);
+            request.mapping = PaperSpaceMapping(source);
             break;
         case kDxfBiLinear:
             request.method = MappingMethod::BiLinear;
@@ -81,7 +70,7 @@ public:
     CExportMapping ImageMapping(const CExportSource &source, ImageUse use) const override
     {
         if (use == ImageUse::BatchLines)
-            return PaperSpace(source);
+            return PaperSpaceMapping(source);
         // The point layer: units of the resolution, y not mirrored.
         const float xRes = source.xResolution, yRes = source.yResolution;
         if (xRes > 0.0f && yRes > 0.0f)

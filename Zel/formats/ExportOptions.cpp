@@ -155,6 +155,30 @@ CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
         method = MappingMethodToButton(MappingMethod::UseTfw);
 }
 
+CIgesExportOptions::CIgesExportOptions(const CExportFacts *facts)
+{
+    if (facts)
+        m_facts = *facts;
+}
+
+bool CIgesExportOptions::IsMethodEnabled(int value, float xResolution) const
+{
+    switch (value) {
+    case kIgesDontApply:
+    case kIgesFlipVertical:
+        return true;
+    case kIgesBiLinear:
+    case kIgesTriangulation:
+        return m_facts.CanFitControlPoints();
+    case kIgesUseTfw:
+        return m_facts.worldTransform;
+    case kIgesPaperSpace:
+        return xResolution > 0.0f;
+    default:
+        return false;
+    }
+}
+
 bool CXyzExportOptions::IsMethodEnabled(int button) const
 {
     switch (MappingMethodFromButton(button)) {

@@ -151,6 +151,31 @@ private:
     CExportFacts m_facts;
 };
 
+// --- "IGES Export" ---
+// The "Apply Control Points" buttons in their order; the export never
+// changes the document's remembered method.
+enum IgesCoordinates {
+    kIgesDontApply = 0,     // image coordinates
+    kIgesBiLinear = 1,      // bilinear fit of the control points
+    kIgesTriangulation = 2, // triangulation of the control points
+    kIgesUseTfw = 3,        // the world file
+    kIgesPaperSpace = 4,    // x / x resolution, (top + bottom - y) / y resolution
+    kIgesFlipVertical = 5,  // x, top + bottom - y
+};
+
+struct CIgesExportOptions {
+    explicit CIgesExportOptions(const CExportFacts *facts = nullptr);
+
+    int method = kIgesDontApply;
+
+    // Paper Space needs the image's x resolution, which the dialog reads
+    // from the image it is given.
+    bool IsMethodEnabled(int value, float xResolution) const;
+
+private:
+    CExportFacts m_facts;
+};
+
 // --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
 struct CResolutionOptions {
     // The unit name and the image's x resolution.
@@ -189,6 +214,8 @@ public:
         (void)options;
         return true;
     }
+    // Until the IGES dialog exists the initial values are taken.
+    virtual bool EditIgesOptions(CIgesExportOptions &, CRasterImage &) { return true; }
 };
 
 // The prompt in force; null (the start) means the initial values are taken.

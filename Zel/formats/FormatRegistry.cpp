@@ -58,6 +58,15 @@ CExportMapping CVectorWriter::ImageMapping(const CExportSource &, ImageUse) cons
     return CExportMapping::Image();
 }
 
+CExportMapping PaperSpaceMapping(const CExportSource &source)
+{
+    const float yOffset = static_cast<float>(source.workspace.top + source.workspace.bottom);
+    const float xRes = source.xResolution, yRes = source.yResolution;
+    if (xRes > 0.0f && yRes > 0.0f)
+        return CExportMapping::Scaled(1.0f / xRes, -1.0f / yRes, 0.0f, yOffset / yRes);
+    return CExportMapping::Scaled(1.0f, -1.0f, 0.0f, yOffset);
+}
+
 CExportOptionsModel CArcOptionsWriter::InitialOptions(const CExportFacts &facts) const
 {
     return CArcExportOptions(&facts);
@@ -98,7 +107,8 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &XyzWriter()}
+    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &XyzWriter(), &IgesWriter(),
+                &SvgWriter()}
 {
 }
 

@@ -62,6 +62,8 @@ const CVectorWriter &GenWriter();
 const CVectorWriter &PntWriter();
 const CVectorWriter &DxfWriter();
 const CVectorWriter &XyzWriter();
+const CVectorWriter &IgesWriter();
+const CVectorWriter &SvgWriter();
 const CVectorWriter &MifWriter();
 
 #endif

@@ -41,9 +41,13 @@ struct CExportSource {
     int resolutionUnit = 1;
 };
 
+// The options of a format that has no options dialog.
+struct CNoExportOptions {};
+
 // The dialog model of one format's options.
 using CExportOptionsModel =
-    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CMifExportOptions>;
+    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
+                 CMifExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -123,7 +127,7 @@ public:
     virtual CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const = 0;
     virtual CVectorWriteSettings Settings(const CExportOptionsModel &options) const = 0;
     // Shown when the world transform cannot be applied, and when the file
-    // cannot be written.
+    // cannot be written ("" leaves the report to the export command).
     virtual const char *TfwFailedMessage() const;
     // Shown when the control points cannot be fitted or triangulated.
     virtual const char *BadControlPointsMessage() const;
@@ -178,6 +182,10 @@ inline PointMapFn PointsThrough(const CExportMapping &mapping)
 {
     return [&mapping](float x, float y, double *X, double *Y) { return mapping.Map(x, y, X, Y); };
 }
+
+// Paper Space: units of the image's resolution when both are positive,
+// else pixels; y mirrored inside the workspace.
+CExportMapping PaperSpaceMapping(const CExportSource &source);
 
 // One entry of a file dialog's filter: "DXF Files (*.dxf)" and {"*.dxf"}.
 struct FileFilterEntry {

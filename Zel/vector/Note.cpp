@@ -75,7 +75,12 @@ std::string XmlEscape(const std::string &text)
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: out += c; break;
+        default:
+            // XML has no form for the other control characters, not even
+            // as references: a text keeping one would make the file unreadable.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                out += c;
+            break;
         }
     }
     return out;

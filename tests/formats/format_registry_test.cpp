@@ -13,7 +13,8 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
         int id; // -1: none
     } cases[] = {
         {"/maps/roads.gen", kExportGen}, {"/maps/ROADS.GEN", kExportGen}, {"a.Dxf", kExportDxf},
-        {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf},
+        {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf}, {"m.IGES", kExportIges},
+        {"map.Svg", kExportSvg},
         {"roads.mif", kExportMif},        {"roads.shp", -1},              {"roads.dxf.bak", -1},
         {"/maps.dxf/roads", -1},          {"roads", -1},                  {"", -1},
     };
@@ -24,7 +25,7 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     for (int code = kExportGen; code <= kExportSvg; code++) {
         const CVectorWriter *w = VectorFormats().WriterById(code);
         const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt ||
-                           code == kExportMif;
+                           code == kExportIges || code == kExportSvg || code == kExportMif;
         EXPECT_EQ(w != nullptr, built) << code;
         if (w) {
             EXPECT_EQ(VectorFormats().WriterForPath("x." + w->Extensions().front()), w);
@@ -45,7 +46,8 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     };
     EXPECT_EQ(descriptions(VectorExportFilters()),
               (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "MapInfo Files (*.mif)",
-                                        "DXF Files (*.dxf)", "XYZ Files (*.xyz)"}));
+                                        "DXF Files (*.dxf)", "XYZ Files (*.xyz)", "IGES Files (*.igs;*.iges)",
+                                        "SVG Files (*.svg)"}));
     EXPECT_EQ(descriptions(PointExportFilters()),
               (std::vector<std::string>{"Arc Point Files (*.pnt)", "MIF Files (*.mif)", "DXF Files (*.dxf)",
                                         "XYZ Files (*.xyz)"}));
@@ -59,10 +61,10 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
 
 TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
 {
-    struct SvgWriter : CVectorWriter {
-        int Id() const override { return kExportSvg; }
-        const char *Description() const override { return "SVG Files"; }
-        std::vector<std::string> Extensions() const override { return {"svg"}; }
+    struct E00Writer : CVectorWriter {
+        int Id() const override { return 20; }
+        const char *Description() const override { return "E00 Files"; }
+        std::vector<std::string> Extensions() const override { return {"e00"}; }
         bool WritesLines() const override { return true; }
         bool WritesPoints() const override { return false; }
         CExportOptionsModel InitialOptions(const CExportFacts &) const override { return CArcExportOptions(); }
@@ -78,24 +80,24 @@ TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
         {
             return {};
         }
-    } svg;
+    } e00;
     struct MifReader : CVectorReader {
         int Id() const override { return kExportMif; }
         const char *Description() const override { return "MapInfo Files"; }
         std::vector<std::string> Extensions() const override { return {"mif"}; }
         BOOL Read(const std::string &, const CExportMapping &, CVectorReadTarget &) const override { return TRUE; }
     } mif;
-    VectorFormats().AddWriter(&svg);
+    VectorFormats().AddWriter(&e00);
     VectorFormats().AddReader(&mif);
-    EXPECT_EQ(VectorFormats().WriterForPath("c:\\out\\map.SVG"), &svg);
-    EXPECT_EQ(VectorFormats().WriterById(kExportSvg), &svg);
-    EXPECT_EQ(VectorExportFilters().back().description, "SVG Files (*.svg)");
+    EXPECT_EQ(VectorFormats().WriterForPath("c:\\out\\map.E00"), &e00);
+    EXPECT_EQ(VectorFormats().WriterById(20), &e00);
+    EXPECT_EQ(VectorExportFilters().back().description, "E00 Files (*.e00)");
     EXPECT_EQ(PointExportFilters().size(), 4u);
     EXPECT_EQ(VectorFormats().ReaderForPath("roads.MIF"), &mif);
     EXPECT_TRUE(IsVectorFilePath("roads.mif"));
-    VectorFormats().RemoveWriter(&svg);
+    VectorFormats().RemoveWriter(&e00);
     VectorFormats().RemoveReader(&mif);
-    EXPECT_EQ(VectorFormats().WriterById(kExportSvg), nullptr);
+    EXPECT_EQ(VectorFormats().WriterById(20), nullptr);
     EXPECT_EQ(VectorFormats().ReaderForPath("roads.mif"), nullptr);
     // The import still takes the vector extensions as vector data.
     EXPECT_TRUE(IsVectorFilePath("/d/roads.SHP"));

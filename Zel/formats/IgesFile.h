@@ -1,0 +1,26 @@
+// IGES files of a line list: the fixed-column records of the five
+// sections, each 80 columns and a single line feed (the IGES writer of the
+// format registry writes them; tests give the moment of writing).
+#ifndef ZEL_FORMATS_IGESFILE_H
+#define ZEL_FORMATS_IGESFILE_H
+
+#include <ctime>
+#include <string>
+
+#include "georef/ExportMapping.h"
+#include "platform/WinTypes.h"
+#include "vector/ChainList.h"
+
+// The colour number of a COLORREF: each channel counts from 50 on; black
+// 1, red 2, green 3, blue 4, yellow 5, magenta 6, cyan 7, white 8.
+int IgesColorNumber(COLORREF color);
+
+enum class IgesTextStatus { Ready, Unmapped, TooLarge };
+
+// The whole file: every line with vertices as one copious-data entity
+// (form 12, X, Y and the line's ID per vertex). `fileName` is the name the
+// global section carries, `when` the local moment of writing.
+IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mapping, const std::string &fileName,
+                            const std::tm &when, std::string *text);
+
+#endif

@@ -113,13 +113,14 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
         if (status != kMappingReady) {
-            doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : kBadControlPoints, MsgIcon::Question);
+            doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : writer.BadControlPointsMessage(),
+                       MsgIcon::Question);
             return FALSE;
         }
     }
     const CVectorWriteResult result = writer.Write(target, source, mapping, writer.Settings(options));
     if (result.status == WriteStatus::Unmapped) {
-        doc.Report(kBadControlPoints, MsgIcon::Question);
+        doc.Report(writer.BadControlPointsMessage(), MsgIcon::Question);
         return FALSE;
     }
     if (result.status != WriteStatus::Written) {
@@ -161,9 +162,14 @@ const CVectorWriter *PointLayerWriter(int code)
     return VectorFormats().WriterById(kFormats[code]);
 }
 
-CVectorWriteSettings LinesOnly(BOOL idAsZ)
+// The batch form; the MIF writer adds points and notes, closed lines as
+// regions, the document's clause and its IDs.
+CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
 {
     CVectorWriteSettings settings;
+    settings.regions = regions;
+    settings.coordSys = doc.m_mifCoordSys;
+    settings.idsAsIntegers = doc.m_decimalIds ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;
@@ -175,6 +181,7 @@ CVectorWriteSettings PointsOnly(BOOL idAsZ)
     CVectorWriteSettings settings;
     settings.lines = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
+    settings.pointLayer = true;
     return settings;
 }
 
@@ -189,6 +196,8 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
     facts.storedMappingMethod = m_mappingMethod;
+    facts.mifCoordSys = m_mifCoordSys;
+    facts.decimalIds = m_decimalIds != FALSE;
     return facts;
 }
 
@@ -249,14 +258,13 @@ BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
 
 BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
 {
-    (void)regions; // closed lines as regions: the MIF and shapefile writers
     const CVectorWriter *writer = VectorFormats().WriterById(code);
     if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(*this);
     const CExportSource source = SourceOf(*this);
     // Batch runs keep the IDs out of the coordinates; points and notes are
     // not written.
-    const CVectorWriteSettings settings = LinesOnly(m_quiet ? FALSE : TRUE);
+    const CVectorWriteSettings settings = LinesOnly(*this, m_quiet ? FALSE : TRUE, regions);
     const std::string target = path ? path : "";
     if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
         WriteStatus::Written) {
@@ -270,7 +278,6 @@ BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
 
 BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
 {
-    (void)regions;
     // Without control points or a world file: the identity, written in
     // the mapped form.
     CExportMapping mapping = Identity();
@@ -292,7 +299,8 @@ BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
     BOOL idAsZ = FALSE;
     if (writer->OffersIdAsZ() && !m_quiet)
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(idAsZ)).status != WriteStatus::Written) {
+    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(*this, idAsZ, regions)).status !=
+        WriteStatus::Written) {
         Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }

@@ -89,6 +89,59 @@ bool CArcExportOptions::IsMethodEnabled(int button) const
     }
 }
 
+const char *const CMifExportOptions::kUnitNames[8] = {"kilometers", "inches",      "feet",        "yards",
+                                                      "miles",      "millimeters", "centimeters", "meters"};
+
+CMifExportOptions::CMifExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    if (!m_facts.mifCoordSys.empty())
+        parameterRecord = m_facts.mifCoordSys;
+    lines = m_facts.hasLines ? TRUE : FALSE;
+    points = m_facts.hasPoints ? TRUE : FALSE;
+    notes = m_facts.hasNotes ? TRUE : FALSE;
+    // The control-point test comes second and wins.
+    if (m_facts.worldTransform)
+        method = MappingMethodToButton(MappingMethod::UseTfw);
+    if (m_facts.CanFitControlPoints())
+        method = MappingMethodToButton(MappingMethod::BiLinear);
+}
+
+bool CMifExportOptions::IsMethodEnabled(int button) const
+{
+    return CArcExportOptions(&m_facts).IsMethodEnabled(button);
+}
+
+std::string CMifExportOptions::CoordSysClause() const
+{
+    switch (coordinateKind) {
+    case kMifNonEarth: {
+        // Searched in this order, case-sensitive: "kilometers" must not
+        // end up as "meters".
+        static const char *const kUnits[][2] = {{"miles", "mi"},       {"kilometers", "km"},  {"inches", "in"},
+                                                {"feet", "ft"},        {"yards", "yd"},       {"millimeters", "mm"},
+                                                {"centimeters", "cm"}};
+        for (const auto &u : kUnits)
+            if (unitName.find(u[0]) != std::string::npos)
+                return std::string("CoordSys Nonearth\nUnits \"") + u[1] + "\"";
+        return "CoordSys Nonearth\nUnits \"m\"";
+    }
+    case kMifEarth: {
+        if (parameterRecord.find("CoordSys") != std::string::npos)
+            return parameterRecord;
+        // A line of the projection list: its quoted name is dropped.
+        const size_t pair = parameterRecord.find("\",");
+        if (pair != std::string::npos)
+            return "CoordSys Earth Projection " + parameterRecord.substr(pair + 2);
+        return std::string();
+    }
+    default:
+        return std::string();
+    }
+}
+
 CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
 {
     if (!facts)

@@ -52,6 +52,8 @@ struct CExportFacts {
     bool hasPoints = false;
     bool hasNotes = false;
     int storedMappingMethod = -1;
+    std::string mifCoordSys; // the document's MIF CoordSys clause
+    bool decimalIds = true;  // IDs written with decimals where a format has both forms
 
     // Bi-Linear and Triangulation are offered from 3 control points on.
     bool CanFitControlPoints() const { return controlPointCount > 2; }
@@ -119,6 +121,36 @@ private:
     CExportFacts m_facts;
 };
 
+// --- "MIF File Parameters" ---
+enum MifCoordinateKind { kMifLatLong = 0, kMifNonEarth = 1, kMifEarth = 2 };
+
+struct CMifExportOptions {
+    explicit CMifExportOptions(const CExportFacts *facts = nullptr);
+
+    // "Enter CoordSys Parameter Record:"; the document's clause when it has one.
+    std::string parameterRecord = "\"Mercator\", 10, 62, \"m\", 0";
+    std::string unitName = "inches"; // "Unit Name:", any typed name
+    int coordinateKind = kMifLatLong;
+    BOOL lines = FALSE;
+    BOOL createMid = TRUE;
+    BOOL points = FALSE;
+    BOOL notes = FALSE;
+    int method = -1; // button numbering
+    BOOL regions = FALSE; // "Use Region for Closed Lines"
+
+    // The unit combo box's items.
+    static const char *const kUnitNames[8];
+
+    bool IsMethodEnabled(int button) const;
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+    bool DecimalIds() const { return m_facts.decimalIds; }
+    // The clause OK builds from the choices ("" for Latitude/Longitude).
+    std::string CoordSysClause() const;
+
+private:
+    CExportFacts m_facts;
+};
+
 // --- "IGES Export" ---
 // The "Apply Control Points" buttons in their order; the export never
 // changes the document's remembered method.
@@ -176,6 +208,12 @@ public:
     virtual bool EditXyzOptions(CXyzExportOptions &options) = 0;
     // The image is there for the "Resolution" button (CResolutionOptions).
     virtual bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) = 0;
+    // Until the dialog exists the initial values are taken.
+    virtual bool EditMifOptions(CMifExportOptions &options)
+    {
+        (void)options;
+        return true;
+    }
     // Until the IGES dialog exists the initial values are taken.
     virtual bool EditIgesOptions(CIgesExportOptions &, CRasterImage &) { return true; }
 };

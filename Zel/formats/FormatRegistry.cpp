@@ -48,6 +48,11 @@ const char *CVectorWriter::TfwFailedMessage() const
     return "Bad control points for mapping, please reselect.";
 }
 
+const char *CVectorWriter::BadControlPointsMessage() const
+{
+    return "Bad control points for mapping, please reselect.";
+}
+
 CExportMapping CVectorWriter::ImageMapping(const CExportSource &, ImageUse) const
 {
     return CExportMapping::Image();
@@ -102,7 +107,8 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &DxfWriter(), &XyzWriter(), &IgesWriter(), &SvgWriter()}
+    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &XyzWriter(), &IgesWriter(),
+                &SvgWriter()}
 {
 }
 

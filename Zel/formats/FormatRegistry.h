@@ -64,5 +64,6 @@ const CVectorWriter &DxfWriter();
 const CVectorWriter &XyzWriter();
 const CVectorWriter &IgesWriter();
 const CVectorWriter &SvgWriter();
+const CVectorWriter &MifWriter();
 
 #endif

@@ -46,7 +46,8 @@ struct CNoExportOptions {};
 
 // The dialog model of one format's options.
 using CExportOptionsModel =
-    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions>;
+    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
+                 CMifExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -56,6 +57,13 @@ struct CVectorWriteSettings {
     BOOL idAsZ = TRUE;         // DXF: the ID as elevation and third coordinate
     BOOL idsAsIntegers = TRUE; // GEN and PNT: "%d" truncated IDs, else "%f"
     bool batchForm = false;    // GEN: the block form of scripts and batch runs
+    // MIF: the CoordSys clause ("" for the default Nonearth line), the MID
+    // file beside it, closed lines as regions.
+    std::string coordSys;
+    BOOL createMid = TRUE;
+    BOOL regions = FALSE;
+    // MIF: the point layer's short header, no MID file.
+    bool pointLayer = false;
 };
 
 enum class WriteStatus {
@@ -121,6 +129,8 @@ public:
     // Shown when the world transform cannot be applied, and when the file
     // cannot be written ("" leaves the report to the export command).
     virtual const char *TfwFailedMessage() const;
+    // Shown when the control points cannot be fitted or triangulated.
+    virtual const char *BadControlPointsMessage() const;
     virtual const char *WriteFailedMessage() const = 0;
 
     // --- Exports without a dialog ---

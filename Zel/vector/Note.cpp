@@ -718,6 +718,42 @@ BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping 
     }
 }
 
+BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const
+{
+    for (const CNote *n : *this) {
+        // A quote inside a MIF string is written twice.
+        std::string text;
+        for (char c : SideFileOneLine(n->m_text)) {
+            text += c;
+            if (c == '"')
+                text += c;
+        }
+        const RECT &r = n->m_rect;
+        if (mapping.IsMapped()) {
+            double x1, y1, x2, y2;
+            if (!mapping.MapPixel(r.left, r.top, &x1, &y1) || !mapping.MapPixel(r.right, r.bottom, &x2, &y2))
+                return FALSE;
+            file.Printf("TEXT \"%s\"\n", text.c_str());
+            file.Printf("%f %f %f %f\n", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+        } else if (mapping.kind == CExportMapping::kScaled) {
+            const auto scaled = [&mapping](int v, float s, float o) {
+                return TruncToInt(static_cast<float>(v) * s + o);
+            };
+            RECT out{scaled(r.left, mapping.sx, mapping.ox), scaled(r.top, mapping.sy, mapping.oy),
+                     scaled(r.right, mapping.sx, mapping.ox), scaled(r.bottom, mapping.sy, mapping.oy)};
+            NormalizeRect(&out);
+            file.Printf("TEXT \"%s\"\n", text.c_str());
+            file.Printf("%d %d %d %d\n", static_cast<int>(out.left), static_cast<int>(out.top),
+                        static_cast<int>(out.right), static_cast<int>(out.bottom));
+        } else {
+            file.Printf("TEXT \"%s\"\n", text.c_str());
+            file.Printf("%d %d %d %d\n", static_cast<int>(r.left), static_cast<int>(r.top),
+                        static_cast<int>(r.right), static_cast<int>(r.bottom));
+        }
+    }
+    return TRUE;
+}
+
 BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
 {
     if (!file.IsOpen())

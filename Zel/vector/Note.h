@@ -215,6 +215,13 @@ public:
     // for scaled ones (the vertical flip: the scaled corner truncated), the
     // mapped form for transform records and the triangulation.
     BOOL WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
+    // MIF TEXT objects: the text on one line with its quotes doubled, then
+    // the corners: whole pixels for the image mapping and for scaled ones
+    // (the vertical flip: the note's rectangle flipped and ordered), else
+    // the smaller and larger mapped X and Y of (left, top) and (right,
+    // bottom). FALSE (nothing written for that note) when a corner cannot be
+    // mapped.
+    BOOL WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
     // SVG text elements in image pixels; FALSE when the file is not open.
     BOOL WriteSvgNotes(TextFileWriter &file) const;
 

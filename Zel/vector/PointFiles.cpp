@@ -334,22 +334,25 @@ BOOL CPtList::WriteDxfPointsTriangulated(TextFileWriter &file, const CTriangleLi
 
 // --- MIF records ---
 
+BOOL CPtList::WriteMifPointsThrough(TextFileWriter &file, const PointMapFn &map) const
+{
+    for (const PtItem *p : *this) {
+        double X, Y;
+        if (!map(p->x, p->y, &X, &Y))
+            return FALSE;
+        file.Printf("Point %f %f\n", X, Y);
+    }
+    return TRUE;
+}
+
 BOOL CPtList::WriteMifPoints(TextFileWriter &file) const
 {
-    for (const PtItem *p : *this)
-        file.Printf("Point %f %f\n", p->x, p->y);
-    return TRUE;
+    return WriteMifPointsThrough(file, MapIdentity);
 }
 
 BOOL CPtList::WriteMifPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const
 {
-    const PointMapFn map = RecordsMap(xCoef, yCoef, type);
-    for (const PtItem *p : *this) {
-        double X, Y;
-        map(p->x, p->y, &X, &Y);
-        file.Printf("Point %f %f\n", X, Y);
-    }
-    return TRUE;
+    return WriteMifPointsThrough(file, RecordsMap(xCoef, yCoef, type));
 }
 
 // --- SDL records ---

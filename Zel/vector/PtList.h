@@ -278,6 +278,7 @@ public:
     // MIF: "Point x y".
     BOOL WriteMifPoints(TextFileWriter &file) const;
     BOOL WriteMifPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
+    BOOL WriteMifPointsThrough(TextFileWriter &file, const PointMapFn &map) const;
     // SDL: a header naming the attribute entry of the truncated ID
     // (`M, "name", "ID", "text", 1`) or `M, "Point ID", "ID", 1`, then the
     // position: mapped "X,Y" when both records are given and the type is

@@ -220,3 +220,54 @@ TEST(ExportInterop, GenReadByGdalWhenItKnowsTheFormat)
     }, &want);
     ExpectExtentMatches(got, want);
 }
+
+// A MIF/MID pair with a region, a polyline, a point and a note, read by
+// ogrinfo: the geometries, the IDs from the MID file and the coordinate
+// system of the CoordSys clause.
+TEST(ExportInterop, MifMidReadByGdal)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    RECT ws{0, 0, 999, 499};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    AddLine(doc.m_lines, 0, 41.0f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
+    AddLine(doc.m_lines, 0, 42.0f, {{200.5f, 300.25f}, {400, 450}});
+    doc.m_points.AddPoint(50, 60, 43.0f, 3, 0);
+    RECT r{20, 30, 120, 50};
+    doc.m_notes.AddNote(r, "a \"quoted\" note");
+    doc.m_decimalIds = FALSE;
+    doc.m_tfw.Set(2, 0, 500000, 0, -2, 4000000);
+    struct Prompt : ScriptedExportPrompt {
+        bool EditMifOptions(CMifExportOptions &o) override
+        {
+            o.regions = TRUE;
+            o.method = 3; // Use TFW
+            o.coordinateKind = kMifEarth;
+            o.parameterRecord = "\"UTM Zone 32 (WGS 84)\", 8, 104, 7, 9, 0, 0.9996, 500000, 0";
+            return true;
+        }
+    } prompt;
+    ScopedExportOptionsPrompt scoped(prompt);
+    const std::string path = dir.File("georef.mif");
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
+
+    const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
+    EXPECT_NE(out.find("Feature Count: 4"), std::string::npos) << out;
+    EXPECT_NE(out.find("ID (Integer) = 41"), std::string::npos) << out;
+    EXPECT_NE(out.find("ID (Integer) = 42"), std::string::npos) << out;
+    EXPECT_NE(out.find("ID (Integer) = 43"), std::string::npos) << out;
+    EXPECT_NE(out.find("ID (Integer) = 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("POLYGON ((500020 3999980,500200 3999980,500200 3999840,500020 3999840,500020 3999980))"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("LINESTRING (500401"), std::string::npos) << out;
+    EXPECT_NE(out.find("POINT (500100 3999880)"), std::string::npos) << out;
+    EXPECT_NE(out.find("quoted note"), std::string::npos) << out;
+    // The CoordSys clause: transverse Mercator on WGS 84, zone 32's meridian.
+    EXPECT_NE(out.find("METHOD[\"Transverse Mercator\""), std::string::npos) << out;
+    EXPECT_NE(out.find("DATUM[\"World Geodetic System 1984\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PARAMETER[\"Longitude of natural origin\",9,"), std::string::npos) << out;
+    EXPECT_NE(out.find("PARAMETER[\"Scale factor at natural origin\",0.9996,"), std::string::npos) << out;
+}

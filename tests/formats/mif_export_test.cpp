@@ -1,0 +1,231 @@
+// The MIF/MID export: the CoordSys clause the options build, the files
+// written for a small document, the ID column, the regions, and failures
+// that leave no file behind.
+#include <gtest/gtest.h>
+
+#include "formats/ExportTestSupport.h"
+#include "formats/FormatRegistry.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class MifPrompt : public ScriptedExportPrompt {
+public:
+    std::function<void(CMifExportOptions &)> mif;
+    bool EditMifOptions(CMifExportOptions &o) override
+    {
+        calls++;
+        if (mif)
+            mif(o);
+        return true;
+    }
+};
+
+// Workspace (0, 0, 999, 499): a closed red line of 5 vertices (ID 7.9), an
+// open line (ID 3), a point (ID 2.5) and a note with a quote and a line break.
+void MakeDocument(CZelDoc &doc)
+{
+    RECT ws{0, 0, 999, 499};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    CChain *closed = AddLine(doc.m_lines, 0, 7.9f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
+    closed->m_color = RGB(255, 0, 0);
+    closed->m_width = 1;
+    closed->m_penStyle = 0;
+    AddLine(doc.m_lines, 0, 3.0f, {{200.5f, 300.25f}, {400, 450}});
+    doc.m_points.AddPoint(50, 60, 2.5f, 3, 0);
+    RECT r{20, 30, 120, 50};
+    doc.m_notes.AddNote(r, "say \"hi\"\nthere");
+}
+
+std::string MidOf(const std::string &mif)
+{
+    return mif.substr(0, mif.size() - 3) + "mid";
+}
+
+} // namespace
+
+TEST(MifExport, CoordSysClauseOfTheOptions)
+{
+    const struct {
+        int kind;
+        const char *unit;
+        const char *record;
+        const char *clause;
+    } cases[] = {
+        {kMifLatLong, "inches", "\"Mercator\", 10, 62, \"m\", 0", ""},
+        {kMifNonEarth, "inches", "", "CoordSys Nonearth\nUnits \"in\""},
+        {kMifNonEarth, "kilometers", "", "CoordSys Nonearth\nUnits \"km\""},
+        {kMifNonEarth, "meters", "", "CoordSys Nonearth\nUnits \"m\""},
+        {kMifNonEarth, "Miles", "", "CoordSys Nonearth\nUnits \"m\""}, // case-sensitive
+        {kMifNonEarth, "centimeters", "", "CoordSys Nonearth\nUnits \"cm\""},
+        {kMifEarth, "", "\"Mercator\", 10, 62, \"m\", 0", "CoordSys Earth Projection  10, 62, \"m\", 0"},
+        {kMifEarth, "", "CoordSys Earth Projection 1, 104", "CoordSys Earth Projection 1, 104"},
+        {kMifEarth, "", "1, 104", ""},
+    };
+    for (const auto &c : cases) {
+        CMifExportOptions o;
+        o.coordinateKind = c.kind;
+        o.unitName = c.unit;
+        o.parameterRecord = c.record;
+        EXPECT_EQ(o.CoordSysClause(), c.clause) << c.unit << " " << c.record;
+    }
+    // Initial values: the document's clause; Bi-Linear wins over Use TFW.
+    CExportFacts facts;
+    facts.mifCoordSys = "CoordSys Earth Projection 1, 104";
+    facts.worldTransform = true;
+    facts.hasLines = true;
+    EXPECT_EQ(CMifExportOptions(&facts).parameterRecord, facts.mifCoordSys);
+    EXPECT_EQ(CMifExportOptions(&facts).method, 3);
+    EXPECT_TRUE(CMifExportOptions(&facts).lines && !CMifExportOptions(&facts).points);
+    facts.controlPointCount = 3;
+    EXPECT_EQ(CMifExportOptions(&facts).method, 1);
+    EXPECT_EQ(CMifExportOptions().parameterRecord, "\"Mercator\", 10, 62, \"m\", 0");
+}
+
+TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    doc.m_decimalIds = FALSE;
+    MifPrompt prompt;
+    prompt.mif = [](CMifExportOptions &o) {
+        o.coordinateKind = kMifNonEarth;
+        o.unitName = "inches";
+        o.regions = TRUE;
+        o.method = 0;
+    };
+    ScopedExportOptionsPrompt scoped(prompt);
+    const std::string path = dir.File("doc.mif");
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
+    EXPECT_EQ(prompt.calls, 1);
+    ExpectMatchesGolden(path, "mif_nonearth_regions.mif");
+    ExpectMatchesGolden(MidOf(path), "mif_nonearth_regions.mid");
+
+    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    ASSERT_GE(lines.size(), 12u);
+    EXPECT_EQ(lines[3], "CoordSys Nonearth");
+    EXPECT_EQ(lines[4], "Units \"in\"");
+    EXPECT_EQ(lines[5], "Bounds (0,0) (999,499)");
+    EXPECT_EQ(lines[7], "  ID Integer");
+    EXPECT_EQ(lines[9], "Region 1");
+    EXPECT_EQ(lines[10], "5");
+    EXPECT_EQ(lines[16], "    Pen (1,2,16711680)");
+    EXPECT_EQ(lines[17], "Pline 2");
+    // The text on one line, its quotes doubled.
+    EXPECT_NE(ReadText(path).find("TEXT \"say \"\"hi\"\" there\"\r\n20 30 120 50\r\n"), std::string::npos);
+    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
+}
+
+TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    doc.m_decimalIds = TRUE;
+    const std::string path = dir.File("doc.mif");
+    // Without a prompt: the initial values (Latitude/Longitude, no regions).
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
+    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[3], "Coordsys Nonearth Units \"m\" bounds (0,0) (999,499)");
+    EXPECT_EQ(lines[5], "  ID Float");
+    EXPECT_EQ(lines[7], "Pline 5");
+    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))),
+              (std::vector<std::string>{"7.900000", "3.000000", "2.500000", "0"}));
+}
+
+TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    MifPrompt prompt;
+    prompt.mif = [](CMifExportOptions &o) {
+        o.coordinateKind = kMifEarth;
+        o.parameterRecord = "CoordSys Nonearth Units \"m\"";
+        o.method = 4;
+        o.createMid = FALSE;
+    };
+    ScopedExportOptionsPrompt scoped(prompt);
+    const std::string path = dir.File("flip.mif");
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Point 50.000000 439.000000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n20 449 120 469\r\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(MidOf(path)));
+    EXPECT_EQ(doc.m_points.GetHead()->y, 60.0f); // the document as it was
+
+    // A clause without the word gets it in front, and no Bounds without "Nonearth".
+    CExportSource source;
+    source.lines = &doc.m_lines;
+    source.points = &doc.m_points;
+    source.notes = &doc.m_notes;
+    source.workspace = doc.m_workspace;
+    CVectorWriteSettings settings;
+    settings.coordSys = "Earth Projection 1, 104";
+    settings.createMid = FALSE;
+    ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
+    EXPECT_EQ(CrLfLines(ReadText(path))[3], "CoordSys Earth Projection 1, 104");
+    EXPECT_EQ(CrLfLines(ReadText(path))[4], "Columns 1");
+}
+
+TEST(MifExport, FailuresLeaveNoFile)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    MifPrompt prompt;
+    prompt.mif = [](CMifExportOptions &o) { o.method = 2; }; // triangulation without control points
+    ScopedExportOptionsPrompt scoped(prompt);
+    const std::string path = dir.File("bad.mif");
+    EXPECT_EQ(doc.ExportVector(path.c_str(), kExportMif), FALSE);
+    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect and save again."});
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(MidOf(path)));
+
+    prompt.mif = [](CMifExportOptions &o) { o.method = 0; };
+    const std::string nowhere = dir.File("missing/dir/x.mif");
+    EXPECT_EQ(doc.ExportVector(nowhere.c_str(), kExportMif), FALSE);
+    EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");
+}
+
+TEST(MifExport, PointLayerHeader)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    const std::string path = dir.File("pts.mif");
+    ASSERT_EQ(doc.ExportPoints(path.c_str(), 2), TRUE);
+    EXPECT_EQ(ReadText(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
+                              "Units \"m\"\r\nBounds (0,0) (999,499)\r\nColumns 1\r\n  ID Integer\r\nData\r\n"
+                              "Point 50.000000 60.000000\r\n");
+    EXPECT_FALSE(FileExists(MidOf(path)));
+}
+
+TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    doc.m_decimalIds = FALSE;
+    doc.m_mifCoordSys = "CoordSys Nonearth Units \"m\"";
+    const std::string path = dir.File("batch.mif");
+    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Region 1\r\n5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Point 50.000000 60.000000\r\n"), std::string::npos);
+    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
+
+    // Mapped by the world file: the Bounds of the two mapped corners.
+    doc.m_tfw.Set(2, 0, 1000, 0, -2, 5000);
+    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
+    EXPECT_NE(ReadText(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
+              std::string::npos);
+    EXPECT_NE(ReadText(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);
+}

@@ -112,6 +112,10 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     CExportMapping mapping = request.mapping;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
+        if (status == kTrianglesFailed) {
+            doc.Report(writer.TrianglesFailedMessage(), writer.TrianglesFailedIcon());
+            return FALSE;
+        }
         if (status != kMappingReady) {
             doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : kBadControlPoints, MsgIcon::Question);
             return FALSE;
@@ -188,6 +192,7 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
     facts.storedMappingMethod = m_mappingMethod;
+    facts.attributePath = m_attributePath;
     return facts;
 }
 
@@ -242,6 +247,16 @@ BOOL CZelDoc::ExportDxf(const char *path)
 BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
 {
     return ExportWithOptions(*this, Writer(kExportDxf), path, options);
+}
+
+BOOL CZelDoc::ExportSdl(const char *path)
+{
+    return ExportWithDialog(*this, Writer(kExportSdl), path);
+}
+
+BOOL CZelDoc::ExportSdl(const char *path, const CSdlExportOptions &options)
+{
+    return ExportWithOptions(*this, Writer(kExportSdl), path, options);
 }
 
 // --- Batch line exports ---

@@ -145,6 +145,44 @@ bool CDxfExportOptions::IsCoordinatesEnabled(int value) const
     }
 }
 
+CSdlExportOptions::CSdlExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    lines = m_facts.hasLines ? TRUE : FALSE;
+    points = m_facts.hasPoints ? TRUE : FALSE;
+    text = m_facts.hasNotes ? TRUE : FALSE;
+    // The world file test comes second and wins.
+    if (m_facts.CanFitControlPoints())
+        method = MappingMethodToButton(MappingMethod::BiLinear);
+    if (m_facts.worldTransform)
+        method = MappingMethodToButton(MappingMethod::UseTfw);
+    attributePath = m_facts.attributePath;
+    mergeAttributes = attributePath.empty() ? FALSE : TRUE;
+}
+
+void CSdlExportOptions::PresetFromStoredMethod(int stored)
+{
+    if (stored >= 0)
+        method = stored + 1;
+}
+
+bool CSdlExportOptions::IsMethodEnabled(int button) const
+{
+    switch (MappingMethodFromButton(button)) {
+    case MappingMethod::DontApply:
+        return true;
+    case MappingMethod::BiLinear:
+    case MappingMethod::Triangulation:
+        return m_facts.CanFitControlPoints();
+    case MappingMethod::UseTfw:
+        return m_facts.worldTransform;
+    default:
+        return false;
+    }
+}
+
 const char *const CResolutionOptions::kUnitNames[3] = {"Pixel", "Inch", "Centimeter"};
 
 CResolutionOptions::CResolutionOptions(const CRasterImage &image)

@@ -52,6 +52,7 @@ struct CExportFacts {
     bool hasPoints = false;
     bool hasNotes = false;
     int storedMappingMethod = -1;
+    std::string attributePath; // the SDL attribute file
 
     // Bi-Linear and Triangulation are offered from 3 control points on.
     bool CanFitControlPoints() const { return controlPointCount > 2; }
@@ -119,6 +120,37 @@ private:
     CExportFacts m_facts;
 };
 
+// --- "SDL Export Options" ---
+struct CSdlExportOptions {
+    explicit CSdlExportOptions(const CExportFacts *facts = nullptr);
+
+    BOOL lines = FALSE;  // "Lines"
+    BOOL points = FALSE; // "Points"
+    BOOL text = FALSE;   // "Text"
+    int method = 0;      // button numbering; Vertical Flip is not offered
+    BOOL mergeAttributes = FALSE; // "Merge with Attribute File "
+    std::string attributePath;    // "SDA Path:"
+
+    // A remembered method of 0 or more selects its button (a remembered
+    // Vertical Flip selects none and writes as Don't Apply).
+    void PresetFromStoredMethod(int stored);
+    bool IsLinesEnabled() const { return m_facts.hasLines; }
+    bool IsPointsEnabled() const { return m_facts.hasPoints; }
+    bool IsTextEnabled() const { return m_facts.hasNotes; }
+    bool IsMethodEnabled(int button) const;
+    bool IsMergeEnabled() const { return !attributePath.empty(); }
+    // "Find SDA File": the chosen file becomes the path (the dialog also
+    // makes it the document's attribute file); the check box keeps its state.
+    void SetAttributePath(const std::string &path) { attributePath = path; }
+    // The attribute file the export reads: none unless merging is on and
+    // a path is given.
+    std::string MergedAttributePath() const { return mergeAttributes && IsMergeEnabled() ? attributePath : ""; }
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+
+private:
+    CExportFacts m_facts;
+};
+
 // --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
 struct CResolutionOptions {
     // The unit name and the image's x resolution.
@@ -151,6 +183,8 @@ public:
     virtual bool EditXyzOptions(CXyzExportOptions &options) = 0;
     // The image is there for the "Resolution" button (CResolutionOptions).
     virtual bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) = 0;
+    // Until the desktop has its dialog, the initial values are taken.
+    virtual bool EditSdlOptions(CSdlExportOptions &) { return true; }
 };
 
 // The prompt in force; null (the start) means the initial values are taken.

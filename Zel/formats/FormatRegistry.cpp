@@ -48,6 +48,11 @@ const char *CVectorWriter::TfwFailedMessage() const
     return "Bad control points for mapping, please reselect.";
 }
 
+const char *CVectorWriter::TrianglesFailedMessage() const
+{
+    return "Bad control points for mapping, please reselect.";
+}
+
 CExportMapping CVectorWriter::ImageMapping(const CExportSource &, ImageUse) const
 {
     return CExportMapping::Image();
@@ -93,7 +98,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &DxfWriter(), &XyzWriter()}
+    : m_writers{&GenWriter(), &PntWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter()}
 {
 }
 

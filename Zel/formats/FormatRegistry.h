@@ -62,5 +62,6 @@ const CVectorWriter &GenWriter();
 const CVectorWriter &PntWriter();
 const CVectorWriter &DxfWriter();
 const CVectorWriter &XyzWriter();
+const CVectorWriter &SdlWriter();
 
 #endif

@@ -19,6 +19,7 @@
 #include "formats/ExportOptions.h"
 #include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
+#include "platform/UiServices.h"
 #include "platform/WinTypes.h"
 #include "vector/PtList.h"
 
@@ -42,7 +43,8 @@ struct CExportSource {
 };
 
 // The dialog model of one format's options.
-using CExportOptionsModel = std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions>;
+using CExportOptionsModel =
+    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CSdlExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -52,6 +54,7 @@ struct CVectorWriteSettings {
     BOOL idAsZ = TRUE;         // DXF: the ID as elevation and third coordinate
     BOOL idsAsIntegers = TRUE; // GEN and PNT: "%d" truncated IDs, else "%f"
     bool batchForm = false;    // GEN: the block form of scripts and batch runs
+    std::string attributePath; // SDL: the attribute file naming the features; "" none
 };
 
 enum class WriteStatus {
@@ -117,6 +120,9 @@ public:
     // Shown when the world transform cannot be applied, and when the file
     // cannot be written.
     virtual const char *TfwFailedMessage() const;
+    // Shown with its icon when the control points give no triangulation.
+    virtual const char *TrianglesFailedMessage() const;
+    virtual MsgIcon TrianglesFailedIcon() const { return MsgIcon::Question; }
     virtual const char *WriteFailedMessage() const = 0;
 
     // --- Exports without a dialog ---

@@ -86,6 +86,7 @@ public:
     std::function<bool(CArcExportOptions &)> arc;
     std::function<bool(CXyzExportOptions &)> xyz;
     std::function<bool(CDxfExportOptions &, CRasterImage &)> dxf;
+    std::function<bool(CSdlExportOptions &)> sdl;
     int calls = 0;
 
     bool EditArcOptions(CArcExportOptions &o) override
@@ -102,6 +103,11 @@ public:
     {
         calls++;
         return dxf ? dxf(o, image) : true;
+    }
+    bool EditSdlOptions(CSdlExportOptions &o) override
+    {
+        calls++;
+        return sdl ? sdl(o) : true;
     }
 };
 

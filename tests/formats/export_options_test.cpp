@@ -212,12 +212,12 @@ TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    for (const char *name : {"a.mif", "a.shp", "a.sdl", "a.igs", "a.svg"}) {
+    for (const char *name : {"a.mif", "a.shp", "a.igs", "a.svg"}) {
         const std::string path = dir.File(name);
         EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), FALSE) << name;
         EXPECT_FALSE(FileExists(path));
     }
-    EXPECT_EQ(rec.Messages().size(), 5u);
+    EXPECT_EQ(rec.Messages().size(), 4u);
 }
 
 TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)

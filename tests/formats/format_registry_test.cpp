@@ -14,6 +14,7 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     } cases[] = {
         {"/maps/roads.gen", kExportGen}, {"/maps/ROADS.GEN", kExportGen}, {"a.Dxf", kExportDxf},
         {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf},
+        {"map.SDL", kExportSdl},
         {"roads.mif", -1},                {"roads.shp", -1},              {"roads.dxf.bak", -1},
         {"/maps.dxf/roads", -1},          {"roads", -1},                  {"", -1},
     };
@@ -23,7 +24,8 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     }
     for (int code = kExportGen; code <= kExportSvg; code++) {
         const CVectorWriter *w = VectorFormats().WriterById(code);
-        const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt;
+        const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt ||
+                           code == kExportSdl;
         EXPECT_EQ(w != nullptr, built) << code;
         if (w) {
             EXPECT_EQ(VectorFormats().WriterForPath("x." + w->Extensions().front()), w);
@@ -44,7 +46,7 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     };
     EXPECT_EQ(descriptions(VectorExportFilters()),
               (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "DXF Files (*.dxf)",
-                                        "XYZ Files (*.xyz)"}));
+                                        "SDL Files (*.sdl)", "XYZ Files (*.xyz)"}));
     EXPECT_EQ(descriptions(PointExportFilters()),
               (std::vector<std::string>{"Arc Point Files (*.pnt)", "DXF Files (*.dxf)", "XYZ Files (*.xyz)"}));
     EXPECT_EQ(PointExportFilters().front().patterns, std::vector<std::string>{"*.pnt"});

@@ -112,6 +112,10 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     CExportMapping mapping = request.mapping;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
+        if (status == kTrianglesFailed) {
+            doc.Report(writer.TrianglesFailedMessage(), writer.TrianglesFailedIcon());
+            return FALSE;
+        }
         if (status != kMappingReady) {
             doc.Report(status == kTfwFailed ? writer.TfwFailedMessage() : writer.BadControlPointsMessage(),
                        MsgIcon::Question);
@@ -198,6 +202,7 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.storedMappingMethod = m_mappingMethod;
     facts.mifCoordSys = m_mifCoordSys;
     facts.decimalIds = m_decimalIds != FALSE;
+    facts.attributePath = m_attributePath;
     return facts;
 }
 
@@ -252,6 +257,16 @@ BOOL CZelDoc::ExportDxf(const char *path)
 BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
 {
     return ExportWithOptions(*this, Writer(kExportDxf), path, options);
+}
+
+BOOL CZelDoc::ExportSdl(const char *path)
+{
+    return ExportWithDialog(*this, Writer(kExportSdl), path);
+}
+
+BOOL CZelDoc::ExportSdl(const char *path, const CSdlExportOptions &options)
+{
+    return ExportWithOptions(*this, Writer(kExportSdl), path, options);
 }
 
 // --- Batch line exports ---

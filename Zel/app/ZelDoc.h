@@ -243,6 +243,10 @@ public:
     // method presets the coordinate system.
     BOOL ExportDxf(const char *path);
     BOOL ExportDxf(const char *path, const struct CDxfExportOptions &options);
+    // SDL with the "SDL Export Options"; the remembered mapping method
+    // presets the method; names and texts from the attribute file.
+    BOOL ExportSdl(const char *path);
+    BOOL ExportSdl(const char *path, const struct CSdlExportOptions &options);
     // Lines without a dialog, in image coordinates or mapped by the control
     // points (or the world file, or not at all): code 0 GEN, 1 DXF, 2
     // MIF/MID, 3 shapefile. regions: closed lines as regions or polygons.

@@ -142,6 +142,36 @@ std::string CMifExportOptions::CoordSysClause() const
     }
 }
 
+namespace {
+
+// The first choice of the dialogs that offer Don't Apply, the two fits and
+// Use TFW: the given fit with enough control points, the world file when
+// loaded (tested second, so it wins), else unchanged.
+void PresetGeoMethod(const CExportFacts &facts, MappingMethod fit, int *method)
+{
+    if (facts.CanFitControlPoints())
+        *method = MappingMethodToButton(fit);
+    if (facts.worldTransform)
+        *method = MappingMethodToButton(MappingMethod::UseTfw);
+}
+
+bool IsGeoMethodEnabled(const CExportFacts &facts, int button)
+{
+    switch (MappingMethodFromButton(button)) {
+    case MappingMethod::DontApply:
+        return true;
+    case MappingMethod::BiLinear:
+    case MappingMethod::Triangulation:
+        return facts.CanFitControlPoints();
+    case MappingMethod::UseTfw:
+        return facts.worldTransform;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
 {
     if (!facts)
@@ -149,10 +179,7 @@ CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
     m_facts = *facts;
     lines = m_facts.hasLines ? TRUE : FALSE;
     points = m_facts.hasPoints ? TRUE : FALSE;
-    if (m_facts.CanFitControlPoints())
-        method = MappingMethodToButton(MappingMethod::Triangulation);
-    if (m_facts.worldTransform)
-        method = MappingMethodToButton(MappingMethod::UseTfw);
+    PresetGeoMethod(m_facts, MappingMethod::Triangulation, &method);
 }
 
 CIgesExportOptions::CIgesExportOptions(const CExportFacts *facts)
@@ -181,17 +208,7 @@ bool CIgesExportOptions::IsMethodEnabled(int value, float xResolution) const
 
 bool CXyzExportOptions::IsMethodEnabled(int button) const
 {
-    switch (MappingMethodFromButton(button)) {
-    case MappingMethod::DontApply:
-        return true;
-    case MappingMethod::BiLinear:
-    case MappingMethod::Triangulation:
-        return m_facts.CanFitControlPoints();
-    case MappingMethod::UseTfw:
-        return m_facts.worldTransform;
-    default:
-        return false;
-    }
+    return IsGeoMethodEnabled(m_facts, button);
 }
 
 CDxfExportOptions::CDxfExportOptions(const CExportFacts *facts)
@@ -220,6 +237,30 @@ bool CDxfExportOptions::IsCoordinatesEnabled(int value) const
     default:
         return false;
     }
+}
+
+CSdlExportOptions::CSdlExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    lines = m_facts.hasLines ? TRUE : FALSE;
+    points = m_facts.hasPoints ? TRUE : FALSE;
+    text = m_facts.hasNotes ? TRUE : FALSE;
+    PresetGeoMethod(m_facts, MappingMethod::BiLinear, &method);
+    attributePath = m_facts.attributePath;
+    mergeAttributes = attributePath.empty() ? FALSE : TRUE;
+}
+
+void CSdlExportOptions::PresetFromStoredMethod(int stored)
+{
+    if (stored >= 0)
+        method = stored + 1;
+}
+
+bool CSdlExportOptions::IsMethodEnabled(int button) const
+{
+    return IsGeoMethodEnabled(m_facts, button);
 }
 
 const char *const CResolutionOptions::kUnitNames[3] = {"Pixel", "Inch", "Centimeter"};

@@ -54,6 +54,7 @@ struct CExportFacts {
     int storedMappingMethod = -1;
     std::string mifCoordSys; // the document's MIF CoordSys clause
     bool decimalIds = true;  // IDs written with decimals where a format has both forms
+    std::string attributePath; // the SDL attribute file
 
     // Bi-Linear and Triangulation are offered from 3 control points on.
     bool CanFitControlPoints() const { return controlPointCount > 2; }
@@ -176,6 +177,37 @@ private:
     CExportFacts m_facts;
 };
 
+// --- "SDL Export Options" ---
+struct CSdlExportOptions {
+    explicit CSdlExportOptions(const CExportFacts *facts = nullptr);
+
+    BOOL lines = FALSE;  // "Lines"
+    BOOL points = FALSE; // "Points"
+    BOOL text = FALSE;   // "Text"
+    int method = 0;      // button numbering; Vertical Flip is not offered
+    BOOL mergeAttributes = FALSE; // "Merge with Attribute File "
+    std::string attributePath;    // "SDA Path:"
+
+    // A remembered method of 0 or more selects its button (a remembered
+    // Vertical Flip selects none and writes as Don't Apply).
+    void PresetFromStoredMethod(int stored);
+    bool IsLinesEnabled() const { return m_facts.hasLines; }
+    bool IsPointsEnabled() const { return m_facts.hasPoints; }
+    bool IsTextEnabled() const { return m_facts.hasNotes; }
+    bool IsMethodEnabled(int button) const;
+    bool IsMergeEnabled() const { return !attributePath.empty(); }
+    // "Find SDA File": the chosen file becomes the path (the dialog also
+    // makes it the document's attribute file); the check box keeps its state.
+    void SetAttributePath(const std::string &path) { attributePath = path; }
+    // The attribute file the export reads: none unless merging is on and
+    // a path is given.
+    std::string MergedAttributePath() const { return mergeAttributes && IsMergeEnabled() ? attributePath : ""; }
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+
+private:
+    CExportFacts m_facts;
+};
+
 // --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
 struct CResolutionOptions {
     // The unit name and the image's x resolution.
@@ -216,6 +248,8 @@ public:
     }
     // Until the IGES dialog exists the initial values are taken.
     virtual bool EditIgesOptions(CIgesExportOptions &, CRasterImage &) { return true; }
+    // Until the desktop has its dialog, the initial values are taken.
+    virtual bool EditSdlOptions(CSdlExportOptions &) { return true; }
 };
 
 // The prompt in force; null (the start) means the initial values are taken.

@@ -107,7 +107,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &XyzWriter(), &IgesWriter(),
+    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(), &IgesWriter(),
                 &SvgWriter()}
 {
 }

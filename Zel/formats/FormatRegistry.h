@@ -65,5 +65,6 @@ const CVectorWriter &XyzWriter();
 const CVectorWriter &IgesWriter();
 const CVectorWriter &SvgWriter();
 const CVectorWriter &MifWriter();
+const CVectorWriter &SdlWriter();
 
 #endif

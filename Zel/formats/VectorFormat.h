@@ -19,6 +19,7 @@
 #include "formats/ExportOptions.h"
 #include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
+#include "platform/UiServices.h"
 #include "platform/WinTypes.h"
 #include "vector/PtList.h"
 
@@ -47,7 +48,7 @@ struct CNoExportOptions {};
 // The dialog model of one format's options.
 using CExportOptionsModel =
     std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
-                 CMifExportOptions>;
+                 CMifExportOptions, CSdlExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -64,6 +65,7 @@ struct CVectorWriteSettings {
     BOOL regions = FALSE;
     // MIF: the point layer's short header, no MID file.
     bool pointLayer = false;
+    std::string attributePath; // SDL: the attribute file naming the features; "" none
 };
 
 enum class WriteStatus {
@@ -131,6 +133,10 @@ public:
     virtual const char *TfwFailedMessage() const;
     // Shown when the control points cannot be fitted or triangulated.
     virtual const char *BadControlPointsMessage() const;
+    // Shown with its icon when the control points give no triangulation
+    // (the control-point message unless the format has its own).
+    virtual const char *TrianglesFailedMessage() const { return BadControlPointsMessage(); }
+    virtual MsgIcon TrianglesFailedIcon() const { return MsgIcon::Question; }
     virtual const char *WriteFailedMessage() const = 0;
 
     // --- Exports without a dialog ---

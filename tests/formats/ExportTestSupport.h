@@ -64,6 +64,14 @@ inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, doubl
     doc.m_controlPts.AddCopy(CControlPt(sx, sy, tx, ty));
 }
 
+// Control points at the workspace corners on X = 2x + 100, Y = 0.25x - 1.5y + 500.
+inline void AddAffineCornerPoints(CZelDoc &doc)
+{
+    const double pts[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
+    for (const auto &p : pts)
+        AddControlPoint(doc, p[0], p[1], 2 * p[0] + 100, 0.25 * p[0] - 1.5 * p[1] + 500);
+}
+
 // The file written by the export equals the stored example byte for byte.
 // With ZEL_REGENERATE_GOLDEN set the example is written anew instead (its
 // content must then be checked by hand before it is committed).
@@ -86,6 +94,7 @@ public:
     std::function<bool(CArcExportOptions &)> arc;
     std::function<bool(CXyzExportOptions &)> xyz;
     std::function<bool(CDxfExportOptions &, CRasterImage &)> dxf;
+    std::function<bool(CSdlExportOptions &)> sdl;
     int calls = 0;
 
     bool EditArcOptions(CArcExportOptions &o) override
@@ -102,6 +111,11 @@ public:
     {
         calls++;
         return dxf ? dxf(o, image) : true;
+    }
+    bool EditSdlOptions(CSdlExportOptions &o) override
+    {
+        calls++;
+        return sdl ? sdl(o) : true;
     }
 };
 

@@ -212,12 +212,12 @@ TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    for (const char *name : {"a.shp", "a.sdl"}) {
+    for (const char *name : {"a.shp"}) {
         const std::string path = dir.File(name);
         EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), FALSE) << name;
         EXPECT_FALSE(FileExists(path));
     }
-    EXPECT_EQ(rec.Messages().size(), 2u);
+    EXPECT_EQ(rec.Messages().size(), 1u);
 }
 
 TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)

@@ -14,7 +14,7 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     } cases[] = {
         {"/maps/roads.gen", kExportGen}, {"/maps/ROADS.GEN", kExportGen}, {"a.Dxf", kExportDxf},
         {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf}, {"m.IGES", kExportIges},
-        {"map.Svg", kExportSvg},
+        {"map.Svg", kExportSvg},          {"map.SDL", kExportSdl},
         {"roads.mif", kExportMif},        {"roads.shp", -1},              {"roads.dxf.bak", -1},
         {"/maps.dxf/roads", -1},          {"roads", -1},                  {"", -1},
     };
@@ -25,7 +25,7 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     for (int code = kExportGen; code <= kExportSvg; code++) {
         const CVectorWriter *w = VectorFormats().WriterById(code);
         const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt ||
-                           code == kExportIges || code == kExportSvg || code == kExportMif;
+                           code == kExportIges || code == kExportSvg || code == kExportMif || code == kExportSdl;
         EXPECT_EQ(w != nullptr, built) << code;
         if (w) {
             EXPECT_EQ(VectorFormats().WriterForPath("x." + w->Extensions().front()), w);
@@ -46,8 +46,8 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     };
     EXPECT_EQ(descriptions(VectorExportFilters()),
               (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "MapInfo Files (*.mif)",
-                                        "DXF Files (*.dxf)", "XYZ Files (*.xyz)", "IGES Files (*.igs;*.iges)",
-                                        "SVG Files (*.svg)"}));
+                                        "DXF Files (*.dxf)", "SDL Files (*.sdl)", "XYZ Files (*.xyz)",
+                                        "IGES Files (*.igs;*.iges)", "SVG Files (*.svg)"}));
     EXPECT_EQ(descriptions(PointExportFilters()),
               (std::vector<std::string>{"Arc Point Files (*.pnt)", "MIF Files (*.mif)", "DXF Files (*.dxf)",
                                         "XYZ Files (*.xyz)"}));

@@ -44,14 +44,6 @@ void AddBilinearControlPoints(CZelDoc &doc)
     }
 }
 
-// Control points at the workspace corners on X = 2x + 100, Y = 0.25x - 1.5y + 500.
-void AddAffineCornerPoints(CZelDoc &doc)
-{
-    const double pts[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
-    for (const auto &p : pts)
-        AddControlPoint(doc, p[0], p[1], 2 * p[0] + 100, 0.25 * p[0] - 1.5 * p[1] + 500);
-}
-
 } // namespace
 
 TEST(GenExport, StoredExamples)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -20,6 +22,27 @@
 #include "support/TestSupport.h"
 
 // Runs the event loop for a while (posted requests, timers, deferred deletes).
+// Once a modal window of type T is up, act on it (the window is then
+// expected to close itself or be closed by act). Polls, since the window
+// opens inside the command that the test runs next. With seen given, the
+// caller checks that the window came; without, a window that never comes
+// fails the test.
+template <class T> void WhenModal(std::function<void(T *)> act, bool *seen = nullptr, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [act, seen, triesLeft] {
+        if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            if (seen)
+                *seen = true;
+            act(w);
+            return;
+        }
+        if (triesLeft > 0)
+            WhenModal<T>(act, seen, triesLeft - 1);
+        else if (!seen)
+            ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
+    });
+}
+
 inline void Pump(int milliseconds = 0)
 {
     QEventLoop loop;

@@ -34,23 +34,6 @@ std::string ReadBytes(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// Once a modal window of type T is up, act on it (the window is then
-// expected to close itself or be closed by act). Polls, since the window
-// opens inside the command that the test runs next.
-template <class T> void WhenModal(std::function<void(T *)> act, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [act, triesLeft] {
-        if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            act(w);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(act, triesLeft - 1);
-        else
-            ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
-    });
-}
-
 CExportFacts Facts(int controlPoints, bool world)
 {
     CExportFacts f;

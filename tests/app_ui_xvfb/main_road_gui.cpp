@@ -35,6 +35,7 @@
 #include "formats/ui/ExportDlgs.h"
 #include "res/Resource.h"
 #include "support/Commands.h"
+#include "support/QtImages.h"
 #include "vectorize/ui/VectorDlg.h"
 
 namespace {
@@ -44,21 +45,6 @@ const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/t
 bool Exists(const std::string &path)
 {
     return std::ifstream(path).good();
-}
-
-// Once a modal window of type T is up, act on it. Polls, since the window
-// opens inside the command that the test runs next.
-template <class T> void WhenModal(std::function<void(T *)> act, bool *seen, int triesLeft = 500)
-{
-    QTimer::singleShot(10, [act, seen, triesLeft] {
-        if (T *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            *seen = true;
-            act(w);
-            return;
-        }
-        if (triesLeft > 0)
-            WhenModal<T>(act, seen, triesLeft - 1);
-    });
 }
 
 // The action of a command as it sits in the main window's menu bar.
@@ -112,16 +98,6 @@ Vertices VerticesOf(const CZelDoc &doc)
             v.back().emplace_back(c->GetPoint(i).x, c->GetPoint(i).y);
     }
     return v;
-}
-
-int CountColour(const QImage &frame, QRgb colour)
-{
-    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < img.height(); y++)
-        for (int x = 0; x < img.width(); x++)
-            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return n;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point t)

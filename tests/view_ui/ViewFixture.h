@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
+
+#include "support/QtImages.h"
 #include <QTimer>
 
 #include "app/ZelDoc.h"
@@ -72,17 +74,6 @@ inline int CountDifferent(const QImage &a, const QImage &b, int tolerance = 0)
                 qAbs(qBlue(p) - qBlue(q)) > tolerance)
                 n++;
         }
-    return n;
-}
-
-// Pixels of the frame in one colour (a line colour the image itself does not have).
-inline int CountColour(const QImage &frame, QRgb colour)
-{
-    const QImage img = frame.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < img.height(); y++)
-        for (int x = 0; x < img.width(); x++)
-            n += img.pixel(x, y) == colour;
     return n;
 }
 

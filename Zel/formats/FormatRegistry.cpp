@@ -108,7 +108,8 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 
 CFormatRegistry::CFormatRegistry()
     : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(), &IgesWriter(),
-                &SvgWriter()}
+                &SvgWriter()},
+      m_readers{&MifReader()}
 {
 }
 

@@ -67,4 +67,7 @@ const CVectorWriter &SvgWriter();
 const CVectorWriter &MifWriter();
 const CVectorWriter &SdlWriter();
 
+// The readers the registry lists.
+const CVectorReader &MifReader();
+
 #endif

@@ -6,6 +6,7 @@
 
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
+#include "formats/MifFile.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vector/PtList.h"
@@ -13,19 +14,6 @@
 namespace {
 
 const char *const kMifHeader = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n";
-
-// The MID file beside the MIF file; its extension keeps the case of the
-// MIF file's, since the names are looked up case-sensitively here.
-std::string MidPath(const std::string &path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExt ? path.substr(0, dot) : path;
-    const std::string ext = hasExt ? path.substr(dot + 1) : std::string();
-    const bool lower = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) { return c < 'A' || c > 'Z'; });
-    return stem + (lower ? ".mid" : ".MID");
-}
 
 // The CoordSys lines and, for a Nonearth clause, the Bounds line: the
 // workspace for unmapped coordinates, the extents of its two mapped
@@ -155,7 +143,7 @@ public:
         // A MID file that cannot be created is left out without a word.
         std::unique_ptr<TextFileWriter> mid;
         if (settings.createMid) {
-            mid = std::make_unique<TextFileWriter>(MidPath(path));
+            mid = std::make_unique<TextFileWriter>(MifMidPath(path));
             if (!mid->IsOpen())
                 mid.reset();
         }
@@ -218,6 +206,17 @@ private:
 };
 
 } // namespace
+
+std::string MifMidPath(const std::string &mifPath)
+{
+    const size_t slash = mifPath.find_last_of("/\\");
+    const size_t dot = mifPath.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExt ? mifPath.substr(0, dot) : mifPath;
+    const std::string ext = hasExt ? mifPath.substr(dot + 1) : std::string();
+    const bool lower = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) { return c < 'A' || c > 'Z'; });
+    return stem + (lower ? ".mid" : ".MID");
+}
 
 const CVectorWriter &MifWriter()
 {

@@ -32,8 +32,9 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
         }
     }
     EXPECT_EQ(VectorFormats().WriterById(99), nullptr);
-    // No importer exists yet.
-    EXPECT_EQ(VectorFormats().ReaderForPath("a.dxf"), nullptr);
+    const CVectorReader *mif = VectorFormats().ReaderForPath("/maps/ROADS.MIF");
+    ASSERT_NE(mif, nullptr);
+    EXPECT_EQ(mif->Id(), kExportMif);
 }
 
 TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
@@ -81,24 +82,24 @@ TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
             return {};
         }
     } e00;
-    struct MifReader : CVectorReader {
-        int Id() const override { return kExportMif; }
-        const char *Description() const override { return "MapInfo Files"; }
-        std::vector<std::string> Extensions() const override { return {"mif"}; }
+    struct TabReader : CVectorReader {
+        int Id() const override { return 21; }
+        const char *Description() const override { return "MapInfo Tables"; }
+        std::vector<std::string> Extensions() const override { return {"tab"}; }
         BOOL Read(const std::string &, const CExportMapping &, CVectorReadTarget &) const override { return TRUE; }
-    } mif;
+    } tab;
     VectorFormats().AddWriter(&e00);
-    VectorFormats().AddReader(&mif);
+    VectorFormats().AddReader(&tab);
     EXPECT_EQ(VectorFormats().WriterForPath("c:\\out\\map.E00"), &e00);
     EXPECT_EQ(VectorFormats().WriterById(20), &e00);
     EXPECT_EQ(VectorExportFilters().back().description, "E00 Files (*.e00)");
     EXPECT_EQ(PointExportFilters().size(), 4u);
-    EXPECT_EQ(VectorFormats().ReaderForPath("roads.MIF"), &mif);
-    EXPECT_TRUE(IsVectorFilePath("roads.mif"));
+    EXPECT_EQ(VectorFormats().ReaderForPath("roads.TAB"), &tab);
+    EXPECT_TRUE(IsVectorFilePath("roads.tab"));
     VectorFormats().RemoveWriter(&e00);
-    VectorFormats().RemoveReader(&mif);
+    VectorFormats().RemoveReader(&tab);
     EXPECT_EQ(VectorFormats().WriterById(20), nullptr);
-    EXPECT_EQ(VectorFormats().ReaderForPath("roads.mif"), nullptr);
+    EXPECT_EQ(VectorFormats().ReaderForPath("roads.tab"), nullptr);
     // The import still takes the vector extensions as vector data.
     EXPECT_TRUE(IsVectorFilePath("/d/roads.SHP"));
     EXPECT_FALSE(IsVectorFilePath("/d/scan.tif"));

@@ -1,0 +1,362 @@
+// The MIF/MID reader: objects into lines, points and notes with the IDs of
+// the MID rows, the header messages, the MID file's name, counts larger
+// than the file, quoted strings, and our own export read back. Every
+// fixture is read with LF and with CR LF line ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "formats/FormatRegistry.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+#include "vector/ChainList.h"
+#include "vector/Note.h"
+#include "vector/PtList.h"
+
+namespace {
+
+const char *const kHeader = "Version 300\n"
+                            "Charset \"WindowsLatin1\"\n"
+                            "Delimiter \",\"\n"
+                            "CoordSys Nonearth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                            "Columns 2\n"
+                            "  ID Integer\n"
+                            "  Name Char(10)\n"
+                            "Data\n"
+                            "\n";
+
+void WriteText(const std::string &path, std::string text, bool crlf)
+{
+    if (crlf) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        text = out;
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Lists {
+    CChainList lines;
+    CPtList points;
+    CNoteList notes;
+    RecordingUiServices ui;
+    BOOL result = FALSE;
+
+    BOOL Read(const std::string &path, const CExportMapping &mapping = CExportMapping::Image())
+    {
+        ScopedUi scope(ui);
+        CVectorReadTarget target;
+        target.lines = &lines;
+        target.points = &points;
+        target.notes = &notes;
+        result = VectorFormats().ReaderForPath(path)->Read(path, mapping, target);
+        return result;
+    }
+    const CChain &Line(int i) const
+    {
+        auto it = lines.begin();
+        std::advance(it, i);
+        return **it;
+    }
+    std::vector<CPointf> Points(int i) const { return Line(i).Points(); }
+};
+
+// Reads the MIF text (and the MID text when given) written with the given
+// line ends.
+void ReadFixture(Lists &out, const std::string &mif, const char *mid, bool crlf,
+                 const CExportMapping &mapping = CExportMapping::Image())
+{
+    TempDir dir;
+    WriteText(dir.File("t.mif"), mif, crlf);
+    if (mid)
+        WriteText(dir.File("t.mid"), mid, crlf);
+    out.Read(dir.File("t.mif"), mapping);
+}
+
+using Pts = std::vector<CPointf>;
+
+} // namespace
+
+TEST(MifReader, LineObjectsWithTheirPensAndIds)
+{
+    const std::string mif = std::string(kHeader) +
+                            "Pline 3\n1 2\n3 4\n5 6\n    Pen (2,2,255)\n"
+                            "Pline Multiple 2\n  3\n0 0\n1 0\n1 1\n  4\n5 5\n6 5\n6 6\n5 6\n  Pen(3,1,0)\n"
+                            "Region 1\n 5\n0 0\n10 0\n10 10\n0 10\n0 0\n Pen (1,2,0)\n Brush (2,0,16777215)\n"
+                            "Rect 10 20 30 40\n  Pen (1,2,0)\n  Brush (1,0,0)\n"
+                            "Line 1 2 3 4\n"
+                            "Arc 0 0 10 10\n  0 90\n";
+    const char *mid = "5,\"a\"\n8,\"b\"\n9,\"c\"\n10,\"d\"\n11,\"e\"\n12,\"f\"\n";
+    for (bool crlf : {false, true}) {
+        Lists r;
+        ReadFixture(r, mif, mid, crlf);
+        EXPECT_EQ(r.result, TRUE);
+        EXPECT_TRUE(r.ui.Messages().empty());
+        ASSERT_EQ(r.lines.GetCount(), 7) << crlf;
+        // The pen is taken as written: width, pattern as pen style, colour value.
+        EXPECT_EQ(r.Points(0), (Pts{{1, 2}, {3, 4}, {5, 6}}));
+        EXPECT_EQ(r.Line(0).m_width, 2);
+        EXPECT_EQ(r.Line(0).m_penStyle, 2);
+        EXPECT_EQ(r.Line(0).m_color, 255u);
+        EXPECT_EQ(r.Line(0).m_id, 5.0f);
+        // Two sections: only the last line takes the ID and the pen.
+        EXPECT_EQ(r.Points(1).size(), 3u);
+        EXPECT_EQ(r.Line(1).m_id, 0.0f);
+        EXPECT_EQ(r.Line(1).m_width, 1);
+        EXPECT_EQ(r.Points(2), (Pts{{5, 5}, {6, 5}, {6, 6}, {5, 6}}));
+        EXPECT_EQ(r.Line(2).m_id, 8.0f);
+        EXPECT_EQ(r.Line(2).m_width, 3);
+        // The region's brush line is passed over.
+        EXPECT_EQ(r.Points(3).size(), 5u);
+        EXPECT_EQ(r.Line(3).m_id, 9.0f);
+        EXPECT_EQ(r.Points(4), (Pts{{10, 20}, {30, 20}, {30, 40}, {10, 40}, {10, 20}}));
+        EXPECT_EQ(r.Line(4).m_id, 10.0f);
+        EXPECT_EQ(r.Points(5), (Pts{{1, 2}, {3, 4}}));
+        // An arc is the diagonal of its bounding box; its angles are skipped.
+        EXPECT_EQ(r.Points(6), (Pts{{0, 0}, {10, 10}}));
+        EXPECT_EQ(r.Line(6).m_id, 12.0f);
+        const RECT b = r.Line(0).m_bounds;
+        EXPECT_EQ(b.left, 1 - 2);
+        EXPECT_EQ(b.bottom, 6 + 2);
+    }
+}
+
+TEST(MifReader, PointsNotesAndQuotedStrings)
+{
+    const std::string mif = std::string(kHeader) + "Point 5.5 6.25\n    Symbol (35,0,12)\n"
+                                                   "Text \"say \"\"hi\"\"\"\n  1.4 2.6 10.5 20.2\n  Font (\"Arial\",0,0,0)\n"
+                                                   "Text\n  \"own line\"\n  0 0 4 4\n"
+                                                   "none\n"
+                                                   "Point 1 1\n"
+                                                   "Point 2 2\n";
+    // Quoted first values, and a quoted value running over two lines.
+    const char *mid = "\"17\",\"x\"\n2,\"a\"\n3,\"b\"\n4,\"c\"\n\"25\",\"two\nlines\"\n26,\"d\"\n";
+    for (bool crlf : {false, true}) {
+        Lists r;
+        ReadFixture(r, mif, mid, crlf);
+        ASSERT_EQ(r.points.GetCount(), 3) << crlf;
+        const PtItem &p = **r.points.begin();
+        EXPECT_EQ(p.x, 5.5f);
+        EXPECT_EQ(p.y, 6.25f);
+        EXPECT_EQ(p.id, 17.0f);
+        EXPECT_EQ(p.symbolSize, 11);
+        EXPECT_EQ(p.color, 0x0000FFu);
+        // "none" takes its row without an object.
+        EXPECT_EQ((*std::next(r.points.begin()))->id, 25.0f);
+        EXPECT_EQ((*std::next(r.points.begin(), 2))->id, 26.0f);
+        ASSERT_EQ(r.notes.GetCount(), 2);
+        const CNote &n = **r.notes.begin();
+        EXPECT_EQ(n.m_text, "say \"hi\"");
+        EXPECT_EQ(n.m_rect.left, 1);
+        EXPECT_EQ(n.m_rect.top, 3);
+        EXPECT_EQ(n.m_rect.right, 11);
+        EXPECT_EQ(n.m_rect.bottom, 20);
+        EXPECT_EQ((*std::next(r.notes.begin()))->m_text, "own line");
+        EXPECT_EQ(r.lines.GetCount(), 0);
+    }
+}
+
+TEST(MifReader, MidRowsDecideTheIds)
+{
+    const std::string mif = std::string(kHeader) + "Point 1 1\nPoint 2 2\nPoint 3 3\n";
+    const struct {
+        const char *mid;
+        int points;
+        float lastId;
+    } cases[] = {
+        {"1\n2\n3\n", 3, 3.0f},
+        // Fewer rows than objects: the reading ends at the first object without one.
+        {"1\n2\n", 2, 2.0f},
+        {"", 0, 0.0f},
+        // No MID file: every ID is 0.
+        {nullptr, 3, 0.0f},
+        {"-1.5E+00,x\n 2.5e1 ,y\nabc\n", 3, 0.0f},
+    };
+    for (const auto &c : cases)
+        for (bool crlf : {false, true}) {
+            Lists r;
+            ReadFixture(r, mif, c.mid, crlf);
+            EXPECT_EQ(r.result, TRUE);
+            ASSERT_EQ(r.points.GetCount(), c.points) << (c.mid ? c.mid : "(none)");
+            if (c.points) {
+                EXPECT_EQ(r.points.GetTail()->id, c.lastId) << (c.mid ? c.mid : "(none)");
+            }
+        }
+}
+
+TEST(MifReader, CountsAreBoundedByTheFile)
+{
+    const struct {
+        const char *objects;
+        Pts first; // vertices of the first line
+        int lines;
+    } cases[] = {
+        // A count far beyond the file keeps the vertices the file has.
+        {"Pline 9000000000000000000\n1 2\n3 4\n", {{1, 2}, {3, 4}}, 1},
+        {"Pline 2147483648\n1 2\n", {{1, 2}}, 1},
+        {"Region 4000000000\n 2\n1 1\n2 2\n 1\n3 3\n", {{1, 1}, {2, 2}}, 2},
+        {"Pline Multiple 99999999999\n 1\n7 7\n", {{7, 7}}, 1},
+        {"Region 1\n 99999999999\n1 1\n", {{1, 1}}, 1},
+        {"Pline -5\nPline 1\n1 1\n", {}, 2},
+        // The count on a line of its own; blank lines between vertices give none.
+        {"Pline\n  2\n  0 1\n\n  2 3\n", {{0, 1}, {2, 3}}, 1},
+        // Numbers beyond float and no numbers give 0.
+        {"Pline 2\n1e300 abc\nnan 5\n", {{0, 0}, {0, 5}}, 1},
+    };
+    for (const auto &c : cases)
+        for (bool crlf : {false, true}) {
+            Lists r;
+            ReadFixture(r, std::string(kHeader) + c.objects, nullptr, crlf);
+            EXPECT_EQ(r.result, TRUE);
+            ASSERT_EQ(r.lines.GetCount(), c.lines) << c.objects;
+            EXPECT_EQ(r.Points(0), c.first) << c.objects;
+        }
+}
+
+TEST(MifReader, HeaderFaultsAreReported)
+{
+    std::string late = "Version 300\n";
+    for (int i = 0; i < 48; i++) // lines 2 to 49
+        late += "Charset \"Neutral\"\n";
+    const std::string at50 = late + "Columns 1\n  ID Integer\nData\nPoint 1 1\n";
+    const std::string at51 = late + "\nColumns 1\n  ID Integer\nData\nPoint 1 1\n";
+    std::string manyColumns = "Version 300\nColumns 50\n";
+    for (int i = 0; i < 50; i++)
+        manyColumns += "  C Integer\n";
+    const struct {
+        std::string mif;
+        const char *message; // "" none
+        BOOL result;
+    } cases[] = {
+        {"Versio 300\nColumns 1\n", "This is not MapInfo Mid File\n", FALSE},
+        {"", "Error reading MIF file.", FALSE},
+        {at50, "", TRUE},
+        {at51, "Can not find columns item\n", FALSE},
+        {"Version 300\nCharset \"Neutral\"\n", "Can not find columns item\n", FALSE},
+        {"Version 300\nColumns 1\n  ID Integer\nPoint 1 1\n", "Can not find data item\n", FALSE},
+        {manyColumns + "Data\nPoint 1 1\n", "Can not find data item\n", FALSE},
+        {"\xEF\xBB\xBFVersion 300\nColumns 0\nData\nPoint 1 1\n", "", TRUE},
+    };
+    for (const auto &c : cases)
+        for (bool crlf : {false, true}) {
+            Lists r;
+            ReadFixture(r, c.mif, nullptr, crlf);
+            EXPECT_EQ(r.result, c.result) << c.mif;
+            const std::vector<std::string> expected =
+                *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+            EXPECT_EQ(r.ui.Messages(), expected) << c.mif;
+            EXPECT_EQ(r.points.GetCount(), c.result ? 1 : 0);
+        }
+    Lists missing;
+    EXPECT_EQ(missing.Read("/nonexistent/roads.mif"), FALSE);
+    EXPECT_EQ(missing.ui.Messages(), std::vector<std::string>{"Error reading MIF file."});
+}
+
+TEST(MifReader, FirstColumnNamedIntKeepsTheListsId)
+{
+    const std::string mif = "Version 300\nColumns 1\n  int_code Integer\nData\nPline 2\n0 0\n1 1\nPoint 3 3\n";
+    Lists r;
+    r.lines.m_currentId = 4.0f;
+    ReadFixture(r, mif, "9\n10\n", false);
+    ASSERT_EQ(r.lines.GetCount(), 1);
+    EXPECT_EQ(r.Line(0).m_id, 4.0f);
+    EXPECT_EQ(r.points.GetTail()->id, 10.0f);
+}
+
+TEST(MifReader, MidFileBesideTheMifFile)
+{
+    TempDir dir;
+    const std::string mif = std::string(kHeader) + "Point 1 1\n";
+    const struct {
+        const char *folder, *mifName, *midName;
+    } cases[] = {
+        // A dot in a folder name is not the extension's.
+        {"a.b", "roads.mif", "roads.mid"},
+        {"up", "ROADS.MIF", "ROADS.MID"},
+        {"mixed", "roads.mif", "roads.MID"},
+        {"ext", "roads.v2.mif", "roads.v2.mid"},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = dir.File(c.folder);
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+        WriteText(folder + "/" + c.mifName, mif, false);
+        WriteText(folder + "/" + c.midName, "42,x\n", false);
+        Lists r;
+        r.Read(folder + "/" + c.mifName);
+        ASSERT_EQ(r.points.GetCount(), 1);
+        EXPECT_EQ(r.points.GetTail()->id, 42.0f) << c.folder;
+    }
+}
+
+TEST(MifReader, CoordinatesMappedToImagePixels)
+{
+    // x' = 2x + 10, y' = -3y + 500 in the affine record form, in double
+    // precision before the result is rounded to float.
+    const double xCoef[4] = {2.0, 0.0, 10.0, 0.0};
+    const double yCoef[4] = {0.0, -3.0, 500.0, 0.0};
+    const std::string mif = std::string(kHeader) +
+                            "Pline 2\n6738543.72 1000.5\n6738544.22 1001\nPoint 1 2\nText \"t\"\n0 0 10 10\n";
+    Lists r;
+    ReadFixture(r, mif, nullptr, true, CExportMapping::Records(xCoef, yCoef, 3));
+    ASSERT_EQ(r.lines.GetCount(), 1);
+    EXPECT_EQ(r.Points(0), (Pts{{static_cast<float>(2 * 6738543.72 + 10), -2501.5f},
+                                {static_cast<float>(2 * 6738544.22 + 10), -2503.0f}}));
+    EXPECT_EQ(r.points.GetTail()->x, 12.0f);
+    EXPECT_EQ(r.points.GetTail()->y, 494.0f);
+    const RECT n = r.notes.GetTail()->m_rect;
+    EXPECT_EQ(n.left, 10);
+    EXPECT_EQ(n.top, 500);
+    EXPECT_EQ(n.right, 30);
+    EXPECT_EQ(n.bottom, 470);
+}
+
+TEST(MifReader, OwnExportReadsBackEqual)
+{
+    CChainList lines;
+    CPtList points;
+    CNoteList notes;
+    for (int i = 0; i < 30; i++) {
+        CChain *c = lines.NewChain();
+        for (int k = 0; k < 2 + i % 5; k++)
+            c->AddPoint(10.5f + static_cast<float>(i * 7 + k * 3), 0.25f + static_cast<float>(i * 5 - k));
+        c->m_id = static_cast<float>(i * 3);
+        c->m_width = 1 + i % 4;
+    }
+    points.AddPoint(50, 60, 2, 3, 0);
+    points.AddPoint(70.5f, 80.75f, 9, 3, 0);
+    notes.AddNote(RECT{20, 30, 120, 50}, "say \"hi\"");
+    CExportSource source;
+    source.lines = &lines;
+    source.points = &points;
+    source.notes = &notes;
+    source.workspace = RECT{0, 0, 999, 799};
+    TempDir dir;
+    const std::string path = dir.File("own.mif");
+    CVectorWriteSettings settings;
+    ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
+
+    Lists r;
+    EXPECT_EQ(r.Read(path), TRUE);
+    ASSERT_EQ(r.lines.GetCount(), lines.GetCount());
+    int i = 0;
+    for (const CChain *c : lines) {
+        EXPECT_EQ(r.Points(i), c->Points());
+        EXPECT_EQ(r.Line(i).m_id, c->m_id);
+        EXPECT_EQ(r.Line(i).m_width, c->m_width);
+        i++;
+    }
+    ASSERT_EQ(r.points.GetCount(), 2);
+    auto p = points.begin();
+    for (const PtItem *q : r.points) {
+        EXPECT_EQ(q->x, (*p)->x);
+        EXPECT_EQ(q->y, (*p)->y);
+        EXPECT_EQ(q->id, (*p)->id);
+        ++p;
+    }
+    ASSERT_EQ(r.notes.GetCount(), 1);
+    EXPECT_EQ(r.notes.GetTail()->m_text, "say \"hi\"");
+    const RECT a = r.notes.GetTail()->m_rect, b = notes.GetTail()->m_rect;
+    EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right, a.bottom}), std::vector<LONG>({b.left, b.top, b.right, b.bottom}));
+}

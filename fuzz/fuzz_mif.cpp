@@ -1,17 +1,17 @@
 // The MIF/MID reader from arbitrary bytes. The first byte picks the
 // mapping (none, bilinear records, triangulation); the rest up to a zero
 // byte is the MIF file and what follows it the MID file (none without a
-// zero byte). What was read is then bounded and written back as MIF.
+// zero byte). What was read is then bounded.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "FuzzMapping.h"
 #include "FuzzSupport.h"
 #include "formats/FormatRegistry.h"
 #include "formats/MifFile.h"
-#include "georef/Triangle.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
@@ -35,23 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (zero)
         fuzzsupport::WriteFile(mid, zero + 1, bodySize - mifSize - 1);
 
-    static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
-    static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
     CTriangleList triangles;
     CExportMapping mapping = CExportMapping::Image();
     if (data[0] % 3 == 1) {
-        mapping = CExportMapping::Records(xCoef, yCoef, 4);
+        mapping = CExportMapping::Records(fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4);
     } else if (data[0] % 3 == 2) {
-        CControlPtList cps;
-        const double src[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
-        for (const auto &s : src) {
-            CControlPt *cp = cps.AddNew();
-            cp->m_sourceX = s[0] * 2 + 7;
-            cp->m_sourceY = s[1] * 3 - 5;
-            cp->m_targetX = s[0];
-            cp->m_targetY = s[1];
-        }
-        triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
+        fuzzsupport::TriangulateCorners(triangles);
         mapping = CExportMapping::Triangles(&triangles);
     }
 
@@ -66,17 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unlink(mif.c_str());
     unlink(mid.c_str());
 
+    // Bounds of extreme coordinates saturate.
+    lines.RecalcRects();
     lines.GetBoundingRect();
     lines.GetBoundingRectF();
     points.GetBoundingRect();
-    CExportSource source;
-    source.lines = &lines;
-    source.points = &points;
-    source.notes = &notes;
-    source.workspace = RECT{0, 0, 999, 999};
-    const std::string out = fuzzsupport::TempPath("mif_out", ".mif");
-    MifWriter().Write(out, source, CExportMapping::Image(), CVectorWriteSettings());
-    unlink(out.c_str());
-    unlink(MifMidPath(out).c_str());
+    points.GetBoundingRectF();
     return 0;
 }

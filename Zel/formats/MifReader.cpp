@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "formats/FormatRegistry.h"
@@ -130,10 +131,17 @@ std::string Unquote(const std::string &text)
 // CR LF) and without its leading white space.
 class CLineCursor {
 public:
+    // False when the file cannot be read, also when it does not fit in
+    // memory.
     bool Load(const std::string &path)
     {
-        if (!ReadWholeFile(path, m_bytes))
+        try {
+            if (!ReadWholeFile(path, m_bytes))
+                return false;
+        } catch (const std::bad_alloc &) {
+            m_bytes = std::vector<uint8_t>();
             return false;
+        }
         static const uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
         m_pos = m_bytes.size() >= 3 && std::equal(kUtf8Mark, kUtf8Mark + 3, m_bytes.begin()) ? 3 : 0;
         return true;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,24 @@ std::string DesktopLibraryPath()
     return dir + "/libzeldesktop.so";
 }
 
+bool HasDisplay()
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 int RunDesktop(int argc, char **argv)
 {
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "zel: the desktop application needs a display, and none is set (DISPLAY or "
+                             "WAYLAND_DISPLAY).\nTo vectorize without one, run in batch: zel -i scan.tif -o "
+                             "lines.gen [-b | -c] [-l run.log]\n");
+        return 1;
+    }
     const std::string path = DesktopLibraryPath();
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
@@ -50,6 +68,9 @@ int RunDesktop(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A write beyond the file-size limit fails with its error, so the save
+    // reports it and removes its temporary file, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1)
         return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return RunDesktop(argc, argv);

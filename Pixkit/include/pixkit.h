@@ -107,10 +107,13 @@ typedef struct CRasterImage {
     void Free();
     int CopyFrom(const CRasterImage &source, int withPixels, int copyPixels);
 
-    int GetRowBytes() const;
+    /* Row, plane and block sizes are 64-bit: a header read from a file may
+     * describe rows no int can hold. An image whose block was allocated has
+     * every size below RI_MAX_BLOCK_BYTES. */
+    int64_t GetRowBytes() const;
     int GetBytesPerSample() const;
-    int GetSampleRowBytes() const;
-    int GetPlaneOffset(int plane) const;
+    int64_t GetSampleRowBytes() const;
+    int64_t GetPlaneOffset(int plane) const;
     /* Bytes of the whole pixel block for the current header, in 64 bits; -1
      * when the header is invalid or the block would be too large. */
     int64_t GetBlockBytes() const;

@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/ZelDoc.h"
 #include "platform/TextFile.h"
@@ -65,16 +69,39 @@ public:
                 std::fprintf(stderr, "zel: cannot open the log file %s; the run goes on without it.\n", path.c_str());
         }
     }
-    ~BatchLog()
-    {
-        if (m_fp)
-            std::fclose(m_fp);
-    }
     BatchLog(const BatchLog &) = delete;
     BatchLog &operator=(const BatchLog &) = delete;
 
+    // A message of the run (a reader's reason for a failure): written after
+    // the next line of the log, which says what failed.
+    void Reason(const std::string &text)
+    {
+        std::string line = text;
+        if (line.empty() || line.back() != '\n')
+            line += '\n';
+        m_reasons.push_back(line);
+    }
+
     // One line of the log, as text with CR LF line ends.
     void Line(const std::string &text)
+    {
+        Write(text);
+        std::vector<std::string> reasons;
+        reasons.swap(m_reasons);
+        for (const std::string &reason : reasons)
+            Write(reason);
+    }
+
+    ~BatchLog()
+    {
+        for (const std::string &reason : m_reasons)
+            Write(reason);
+        if (m_fp)
+            std::fclose(m_fp);
+    }
+
+private:
+    void Write(const std::string &text)
     {
         if (m_fp) {
             std::string out;
@@ -90,10 +117,18 @@ public:
         }
     }
 
-private:
     FILE *m_fp = nullptr;
     bool m_named = false;
+    std::vector<std::string> m_reasons;
 };
+
+// The same file under two names (links included) is one file.
+bool IsSameFile(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 } // namespace
 
@@ -106,6 +141,7 @@ int RunCommandLine(const std::vector<std::string> &args)
     QuietUiServices quiet;
     ScopedUi scope(quiet);
     BatchLog log(o.logPath);
+    quiet.SetLog([](const std::string &line, void *ctx) { static_cast<BatchLog *>(ctx)->Reason(line); }, &log);
 
     if (!o.scriptPath.empty()) {
         std::fprintf(stderr, "zel: script files (-s) cannot be run by this version of the program.\n");
@@ -113,6 +149,13 @@ int RunCommandLine(const std::vector<std::string> &args)
     }
     if (o.imagePath.empty() || o.outputPath.empty()) {
         log.Line("Error: missing input/output files\n");
+        return 2;
+    }
+
+    // Writing the lines over the scan would destroy it.
+    if (IsSameFile(o.imagePath, o.outputPath)) {
+        log.Line(FormatC("Error: the output file %s is the input image; choose another output file.\n",
+                         o.outputPath.c_str()));
         return 2;
     }
 

@@ -429,10 +429,14 @@ std::string StageBackup(const std::string &target)
     const std::string backup = BackupPathOf(target);
     if (backup == target)
         return std::string(); // a project named .pbk is its own backup
+    // The bytes are those of the file a link names, not the link itself.
+    const std::string source = ResolveSymbolicLinks(target);
+    if (source.empty())
+        return std::string();
     const std::string stem = backup + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-";
     for (int i = 0; i < 100; i++) {
         const std::string name = stem + std::to_string(i);
-        if (link(target.c_str(), name.c_str()) == 0)
+        if (link(source.c_str(), name.c_str()) == 0)
             return name;
         if (errno != EEXIST)
             break;
@@ -470,8 +474,13 @@ bool ReplaceProjectFile(const std::string &target, const std::vector<uint8_t> &b
             unlink(staged.c_str());
         return false;
     }
-    if (!staged.empty() && std::rename(staged.c_str(), BackupPathOf(target).c_str()) != 0)
+    if (!staged.empty()) {
+        // A rename between two names of one file succeeds without removing
+        // the staged name (two saves at once can leave the backup and the
+        // staged name linked), so the staged name goes in any case.
+        std::rename(staged.c_str(), BackupPathOf(target).c_str());
         unlink(staged.c_str());
+    }
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "raster/GifFile.h"
 #include "raster/ImageReader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -275,11 +279,25 @@ int GifClose(GifDecoder &d)
 
 namespace {
 
+// One code of at least 3 bits stands for at most 4096 pixels, so the bytes
+// left in the file bound the pixels a frame can have. A header declaring
+// more is refused before its frame is allocated.
+bool FileCanHoldFrame(FILE *stream, int width, int height)
+{
+    struct stat st;
+    const long at = std::ftell(stream);
+    if (at < 0 || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
+        return true; // nothing to measure against: the early end decides
+    const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - at);
+    const int64_t codes = left * 8 / 3;
+    return static_cast<int64_t>(width) * height <= codes * 4096;
+}
+
 bool DecodeRows(GifDecoder &d, CRasterImage *image)
 {
     static const int kPassStart[4] = {0, 4, 2, 1};
     static const int kPassStep[4] = {8, 8, 4, 2};
-    const int rowBytes = image->GetRowBytes();
+    const int64_t rowBytes = image->GetRowBytes();
     const bool bilevel = image->bitsPerSample == 1;
 
     auto decodeRow = [&](int y) {
@@ -322,7 +340,7 @@ int ReadInto(GifDecoder &d, CRasterImage *image)
     image->planes = 1;
     image->bitsPerSample = tableBits == 1 ? 1 : 8;
     const int64_t blockBytes = image->GetBlockBytes();
-    if (blockBytes <= 0)
+    if (blockBytes <= 0 || !FileCanHoldFrame(d.stream, d.width, d.height))
         return 0;
 
     if (!AllocClearedPalette(image))

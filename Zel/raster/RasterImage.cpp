@@ -186,11 +186,11 @@ int CRasterImage::CopyFrom(const CRasterImage &source, int withPixels, int copyP
     return 1;
 }
 
-int CRasterImage::GetRowBytes() const
+int64_t CRasterImage::GetRowBytes() const
 {
     if (bitsPerSample == 1)
-        return (width + 7) / 8;
-    return width * ((bitsPerSample + 7) / 8);
+        return (static_cast<int64_t>(width) + 7) / 8;
+    return static_cast<int64_t>(width) * ((bitsPerSample + 7) / 8);
 }
 
 int CRasterImage::GetBytesPerSample() const
@@ -199,16 +199,16 @@ int CRasterImage::GetBytesPerSample() const
     return (bits + 7) / 8;
 }
 
-int CRasterImage::GetSampleRowBytes() const
+int64_t CRasterImage::GetSampleRowBytes() const
 {
-    return GetBytesPerSample() * width;
+    return static_cast<int64_t>(GetBytesPerSample()) * width;
 }
 
-int CRasterImage::GetPlaneOffset(int plane) const
+int64_t CRasterImage::GetPlaneOffset(int plane) const
 {
     if (plane < 0 || plane >= planes)
         return 0;
-    return static_cast<int>(static_cast<int64_t>(plane) * GetRowBytes() * height);
+    return static_cast<int64_t>(plane) * GetRowBytes() * height;
 }
 
 bool CRasterImage::IsBilevel() const { return pixels && bitsPerSample == 1; }
@@ -367,7 +367,7 @@ int CRasterImage::GetBlock(int x, int y, unsigned char *bytes, int w, int n) con
     if (!pixels || !bytes || (bitsPerSample != 1 && bitsPerSample != 8))
         return 0;
     const int yEnd = std::min<int64_t>(static_cast<int64_t>(y) + n, height);
-    const int rowBytes = GetRowBytes();
+    const int64_t rowBytes = GetRowBytes();
     for (int r = y; r < yEnd; r++) {
         unsigned char *out = bytes + static_cast<int64_t>(r - y) * w;
         if (bitsPerSample == 8) {
@@ -404,7 +404,7 @@ int CRasterImage::PutBlock(int x, int y, const unsigned char *bytes, int w, int 
     if (!pixels || !bytes || (bitsPerSample != 1 && bitsPerSample != 8))
         return 0;
     const int rows = n - trim, cols = w - trim;
-    const int rowBytes = GetRowBytes();
+    const int64_t rowBytes = GetRowBytes();
     for (int r = 0; r < rows; r++) {
         const unsigned char *in = bytes + static_cast<int64_t>(r) * w;
         if (cols <= 0)
@@ -424,7 +424,7 @@ int CRasterImage::PutScanRows(int x, int y, const unsigned char *bytes, int w, i
     const int yEnd = std::min<int64_t>(static_cast<int64_t>(y) + n, height);
     if (bitsPerSample == 1) {
         const int64_t stride = ((static_cast<int64_t>(w) + 7) / 8 + 3) / 4 * 4;
-        const int rowBytes = GetRowBytes();
+        const int64_t rowBytes = GetRowBytes();
         const int end = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(x) + w, width));
         const int firstByte = (x + 7) / 8;
         const int fullEnd = end / 8; // bytes before this one are whole

@@ -241,7 +241,7 @@ int ReadRlcImage(const char *path, CRasterImage *image)
     }
 
     RlcBuildRowIndex(*reader); // without a full index the rows are found by skipping
-    const int rowBytes = image->GetRowBytes();
+    const int64_t rowBytes = image->GetRowBytes();
     for (int y = 0; y < reader->rows; y++) {
         if (RlcReadRow(*reader, image->pixels + static_cast<int64_t>(y) * rowBytes, y) < 0)
             break;

@@ -114,7 +114,7 @@ void DrawRectFrame1(unsigned char *pixels, int width, int height, const RECT &re
 {
     if (!pixels || rect.right < rect.left || rect.bottom < rect.top)
         return;
-    const int rowBytes = (width + 7) / 8;
+    const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
     const auto put = [&](int x, int y) {
         unsigned char &b = pixels[static_cast<int64_t>(y) * rowBytes + x / 8];
         const unsigned char mask = static_cast<unsigned char>(0x80 >> (x % 8));

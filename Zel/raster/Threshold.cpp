@@ -302,7 +302,7 @@ int CRasterImage::InvertBilevelRect(const RECT &area)
     // With kind 0 a set bit is already black, that is foreground.
     if (kind == RI_KIND_WHITE_IS_ZERO)
         return 1;
-    const int rowBytes = GetRowBytes();
+    const int64_t rowBytes = GetRowBytes();
     for (int y = r.top; y <= r.bottom; y++) {
         unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
         for (int b = r.left / 8; b <= r.right / 8; b++)
@@ -504,7 +504,7 @@ int CThresholdSettings::GreyToBilevel(CRasterImage &image, const RECT &training)
     for (BYTE &e : table)
         e = static_cast<BYTE>(!e);
 
-    const int rowBytes = (image.width + 7) / 8;
+    const int64_t rowBytes = (static_cast<int64_t>(image.width) + 7) / 8;
     HGLOBAL handle = nullptr;
     auto *bits = static_cast<unsigned char *>(
         GlobalAllocLocked(GMEM_MOVEABLE, static_cast<size_t>(rowBytes) * image.height, &handle));

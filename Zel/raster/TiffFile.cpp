@@ -1,6 +1,8 @@
 #include "raster/TiffFile.h"
 #include "raster/ImageReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -285,6 +287,53 @@ void ReadGeoTiffFields(TIFF *tif, CRasterImage &img)
     }
 }
 
+// Whether the strips or tiles the file holds could decode to the whole
+// image: their bytes, each clipped to the file's end, times the most a
+// byte expands under the file's compression. A header declaring more than
+// that is refused before anything is allocated for it. Scans compressed
+// in the fax codes cost at least one bit a row; codes without a known
+// bound need data at all.
+bool FileCanBackImage(TIFF *tif, const TiffLayout &lay, int64_t rowBytes)
+{
+    struct stat st;
+    const int fd = TIFFFileno(tif);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    const uint32_t count = lay.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t present = 0;
+    for (uint32_t k = 0; k < count; k++) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, k, &error);
+        const uint64_t length = TIFFGetStrileByteCountWithErr(tif, k, &error);
+        if (error == 0 && offset < fileSize)
+            present += std::min<uint64_t>(length, fileSize - offset);
+    }
+    const uint64_t planes = lay.separate ? lay.samplesRead : 1;
+    const uint64_t rows = static_cast<uint64_t>(lay.height) * planes;
+    const uint64_t needed = rows * static_cast<uint64_t>(rowBytes);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return present >= needed;
+    case COMPRESSION_PACKBITS:
+        return present * 64 >= needed; // two bytes repeat one byte up to 128 times
+    case COMPRESSION_LZW:
+        return present * 4096 >= needed; // a code of 9 bits or more stands for 4096 bytes at most
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return present * 1032 >= needed; // the format's own limit
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return present * 8 >= rows;
+    default:
+        return present > 0;
+    }
+}
+
 int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
 {
     TiffLayout lay;
@@ -344,6 +393,8 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     const int64_t pixelBits = static_cast<int64_t>(bits) * (lay.separate ? 1 : samples);
     const int64_t needed = (static_cast<int64_t>(lay.width) * pixelBits + 7) / 8;
     lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(TIFFScanlineSize64(tif)));
+    if (!FileCanBackImage(tif, lay, needed))
+        return TIFF_READ_CANNOT_OPEN;
     CGlobalScratch<unsigned char> line;
     if (!AllocScratch(line, lay.lineBytes, ImageReadLimit()))
         return TIFF_READ_NO_MEMORY;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -113,4 +115,34 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         // GEN text whatever the name says, ending with the batch form's END.
         EXPECT_EQ(written.substr(written.size() - 10), "END\r\nEND\r\n");
     }
+}
+
+TEST(CommandLine, TheScanIsNeverItsOwnOutput)
+{
+    TempDir dir;
+    const std::string image = WriteDrawing(dir, 100);
+    const std::string before = Slurp(image);
+    const std::string alias = dir.File("alias.png");
+    ASSERT_EQ(::symlink("drawing.png", alias.c_str()), 0);
+    const std::string log = dir.File("run.log");
+    for (const std::string &output : {image, alias, dir.Path() + "/./drawing.png"})
+        EXPECT_EQ(RunCommandLine({"-i", image, "-o", output, "-c", "-l", log}), 2) << output;
+    EXPECT_EQ(Slurp(image), before);
+    EXPECT_NE(Slurp(log).find("is the input image"), std::string::npos);
+}
+
+TEST(CommandLine, TheReaderSaysWhyInTheLogAfterTheFailure)
+{
+    TempDir dir;
+    const std::string image = dir.File("broken.png");
+    {
+        std::ofstream f(image, std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n but nothing more";
+    }
+    const std::string log = dir.File("run.log");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-o", dir.File("out.gen"), "-l", log}), 1);
+    const std::string text = Slurp(log);
+    const std::string first = "Failed to open image " + image + ".\r\n";
+    ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
+    EXPECT_GT(text.size(), first.size() + 2) << "no reason after the failure line";
 }

@@ -9,8 +9,10 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -331,28 +333,6 @@ private:
     std::string m_path;
     int m_fd = -1;
     bool m_active = false;
-};
-
-// Files may not grow beyond a size for the length of a scope: a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace
@@ -815,6 +795,77 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     }
     EXPECT_EQ(doc.m_projectPath, path);
     EXPECT_FALSE(CFilePath(dir.File("other.prj")).Exists());
+}
+
+TEST(ProjectFile, SavesAtOnceLeaveNoStagingFiles)
+{
+    TempDir dir;
+    const std::string path = dir.File("map.prj");
+    {
+        CZelDoc doc;
+        Populate(doc);
+        ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    }
+    // Two programs saving one project over and over: the backup and the
+    // staged copies end up as links to one file now and then.
+    std::vector<pid_t> children;
+    for (int c = 0; c < 2; c++) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            RecordingUiServices quiet;
+            ScopedUi scope(quiet);
+            CZelDoc doc;
+            Populate(doc);
+            int failures = 0;
+            for (int i = 0; i < 150; i++)
+                failures += doc.SaveProject(path.c_str()) ? 0 : 1;
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> names;
+    for (auto &e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"map.pbk", "map.prj"}));
+    CZelDoc back;
+    EXPECT_TRUE(back.ProjectReadArchive(path.c_str()));
+}
+
+TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi scope(rec);
+    const std::string real = dir.File("real.prj"), link = dir.File("map.prj");
+    CZelDoc doc;
+    Populate(doc);
+    ASSERT_TRUE(doc.SaveProject(real.c_str()));
+    const std::vector<uint8_t> first = ReadBytes(real);
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
+    doc.m_lines.DeleteAll();
+    ASSERT_TRUE(doc.SaveProject(link.c_str()));
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadBytes(real), first);
+    // The backup beside the name the user saved holds the previous bytes.
+    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), first);
+
+    // A read-only project is not replaced.
+    ASSERT_EQ(::chmod(real.c_str(), 0400), 0);
+    const std::vector<uint8_t> kept = ReadBytes(real);
+    EXPECT_FALSE(doc.SaveProject(real.c_str()));
+    EXPECT_EQ(ReadBytes(real), kept);
 }
 
 TEST(ProjectFile, AutosaveChangesNothingInTheDocument)

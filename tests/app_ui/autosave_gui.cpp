@@ -1,5 +1,6 @@
 // The autosave pass, the names of the copies and their lifetime.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,10 +101,32 @@ TEST_F(AutosaveTest, OnePassWritesOneFilePerWindowOnly)
     EXPECT_EQ(std::count(g_written.begin(), g_written.end(), &loose), 0);
     EXPECT_EQ(ui.status, "Auto saving project...");
 
-    // The folder is the user's alone.
+    // The copies, the folder and the state folder with the instance lock
+    // are the user's alone, whatever the writer and the umask made.
     struct stat st;
-    ASSERT_EQ(::stat(Folder().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const std::string &path : {Folder(), fs::path(Folder()).parent_path().string()}) {
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
+    }
+    ASSERT_EQ(::stat((Folder() + "/Zel1.PBK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AutosaveTest, AFolderThatIsALinkIsRefusedAndLeftAlone)
+{
+    CImageFrame *window = app->NewDocument();
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    const std::string state = dir.File("linked-state");
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(shared.c_str(), (state + "/autosave").c_str()), 0);
+    SetAutosaveFolder(state + "/autosave");
+    EXPECT_EQ(window->OnAutosave(), FALSE);
+    struct stat st;
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_TRUE(FilesIn(shared).empty());
+    SetAutosaveFolder(Folder());
 }
 
 TEST_F(AutosaveTest, ClosingAWindowRemovesItsCopyOnly)

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
 
 #include "platform/GlobalMem.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/WinTypes.h"
@@ -144,6 +149,97 @@ TEST(SafeFile, FailedWriteKeepsThePreviousFile)
     }
     EXPECT_EQ(entries, 1);
     EXPECT_FALSE(WriteFileSafely(dir.File("no/such/folder.txt"), "x", 1));
+}
+
+namespace {
+
+// Every name in the folder but those given.
+std::vector<std::string> Leftovers(const TempDir &dir, const std::vector<std::string> &expected)
+{
+    std::vector<std::string> extra;
+    for (auto &e : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = e.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            extra.push_back(name);
+    }
+    return extra;
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+TEST(SafeFile, ReplacesWhatASaveMayAndNothingElse)
+{
+    TempDir dir;
+    const std::string file = dir.File("file"), link = dir.File("link"), other = dir.File("other");
+
+    // The permission bits of a private file stay.
+    ASSERT_TRUE(WriteFileSafely(file, "old", 3));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteFileSafely(file, "new", 3));
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(Slurp(file), "new");
+
+    // A link stays a link; the file it names gets the bytes.
+    ASSERT_EQ(::symlink("file", link.c_str()), 0);
+    ASSERT_TRUE(WriteFileSafely(link, "via link", 8));
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Slurp(file), "via link");
+    EXPECT_EQ(ModeOf(file), 0600u);
+
+    // Hard links: the name written gets a new file, the other name keeps the
+    // previous bytes (a save is a rename, never a rewrite in place).
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(WriteFileSafely(file, "third", 5));
+    EXPECT_EQ(Slurp(file), "third");
+    EXPECT_EQ(Slurp(other), "via link");
+
+    // Not replaced: a read-only file (whoever runs the test), a pipe, a
+    // folder, a loop of links. Each keeps what it was.
+    ASSERT_EQ(::chmod(other.c_str(), 0444), 0);
+    EXPECT_FALSE(WriteFileSafely(other, "x", 1));
+    EXPECT_EQ(Slurp(other), "via link");
+    const std::string fifo = dir.File("fifo"), folder = dir.File("folder"), loop = dir.File("loop");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+    for (const std::string &target : {fifo, folder, loop}) {
+        SafeFileWriter w(target);
+        EXPECT_FALSE(w.IsOpen()) << target;
+    }
+    struct stat fs;
+    ASSERT_EQ(::lstat(fifo.c_str(), &fs), 0);
+    EXPECT_TRUE(S_ISFIFO(fs.st_mode));
+
+    // A link to a file not there yet makes it.
+    const std::string dangling = dir.File("dangling");
+    ASSERT_EQ(::symlink("made", dangling.c_str()), 0);
+    ASSERT_TRUE(WriteFileSafely(dangling, "made", 4));
+    EXPECT_EQ(Slurp(dir.File("made")), "made");
+
+    EXPECT_EQ(Leftovers(dir, {"file", "link", "other", "fifo", "folder", "loop", "dangling", "made"}),
+              std::vector<std::string>());
+}
+
+TEST(SafeFile, AFullDiskLeavesTheFileAndNoStagingFile)
+{
+    TempDir dir;
+    const std::string file = dir.File("big");
+    ASSERT_TRUE(WriteFileSafely(file, "old", 3));
+    const std::string bytes(1 << 20, 'x');
+    {
+        FileSizeLimit full(4096);
+        EXPECT_FALSE(WriteFileSafely(file, bytes.data(), bytes.size()));
+    }
+    EXPECT_EQ(Slurp(file), "old");
+    EXPECT_EQ(Leftovers(dir, {"big"}), std::vector<std::string>());
 }
 
 TEST(UiServices, QuietAnswersDefaultsAndRecordingScripts)

@@ -2,6 +2,9 @@
 #ifndef ZEL_TESTS_SUPPORT_H
 #define ZEL_TESTS_SUPPORT_H
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 extern "C" long g_globalAllocFailCountdown;
@@ -28,5 +31,27 @@ private:
 
 // A file of ../shared/data, or "" when the shared folder is absent.
 std::string SharedDataFile(const std::string &relative);
+
+// Files may not grow beyond a size for the length of a scope: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 #endif

@@ -1,6 +1,11 @@
 // Files written for the user go to a temporary file in the same folder first
 // and are renamed into place only when complete, so a failed write never
-// destroys the previous file.
+// destroys the previous file. The file replaced keeps its owner, group and
+// permission bits; a symbolic link keeps pointing where it did and its target
+// gets the new bytes; a file with several hard links gets a new file under
+// the name written, the other names keeping the previous bytes. Read-only
+// files and targets that are not regular files (devices, pipes, folders)
+// are not replaced: the writer does not open.
 #ifndef PLATFORM_SAFEFILE_H
 #define PLATFORM_SAFEFILE_H
 
@@ -10,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// The file a path names after following its symbolic links; "" for a loop
+// or a link that cannot be read. A path that is no link comes back as it is.
+std::string ResolveSymbolicLinks(const std::string &path);
+
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const std::string &path);
@@ -18,7 +27,8 @@ public:
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
-    // The open stream of the temporary file, or null when it could not be created.
+    // The open stream of the temporary file, or null when it could not be
+    // created or the target may not be replaced (errno says why).
     FILE *Stream() const { return m_fp; }
     bool IsOpen() const { return m_fp != nullptr; }
     // Flushes, closes and renames into place. False when any write failed.

@@ -1,6 +1,8 @@
 #include "app/ui/Autosave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,9 +88,20 @@ bool EnsurePrivateFolder(const std::string &path)
     if (path.empty())
         return false;
     const QString folder = QString::fromStdString(path);
-    if (!QDir().mkpath(folder))
+    const QString parent = QFileInfo(folder).path();
+    if (!QDir().mkpath(parent))
         return false;
-    return ::chmod(path.c_str(), 0700) == 0;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // The folder itself, never what a link in its place points to: a link
+    // could hand our copies, or our chmod, to a folder shared with others.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::string AutosaveBaseName(const std::string &title)
@@ -157,7 +170,9 @@ CAutosaveNames &AutosaveNames()
 
 BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder, const std::string &title)
 {
-    if (!doc || folder.empty() || !EnsurePrivateFolder(folder))
+    // The state folder that holds the instance lock is private too.
+    if (!doc || folder.empty() || !EnsurePrivateFolder(QFileInfo(QString::fromStdString(folder)).path().toStdString()) ||
+        !EnsurePrivateFolder(folder))
         return FALSE;
     const std::string name = AutosaveNames().NameFor(owner, folder, title);
     const std::string target = Join(folder, name);
@@ -174,7 +189,9 @@ BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder
         return FALSE;
     const std::string tempPath = temp.fileName().toStdString();
     temp.close();
-    if (!writer(doc, tempPath.c_str())) {
+    // The document's writer makes the file as for any save; a copy of the
+    // user's work is for the user alone.
+    if (!writer(doc, tempPath.c_str()) || ::chmod(tempPath.c_str(), 0600) != 0) {
         std::remove(tempPath.c_str());
         return FALSE;
     }

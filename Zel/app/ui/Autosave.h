@@ -26,7 +26,8 @@ std::string DefaultAutosaveFolder();
 std::string InstanceLockPath(const std::string &autosaveFolder);
 
 // Creates a folder and its parents, the folder itself readable by its
-// owner only; an existing folder is made private too. False on failure.
+// owner only; an existing folder is made private too. False on failure and
+// for a folder that is a symbolic link or belongs to someone else.
 bool EnsurePrivateFolder(const std::string &path);
 
 // The autosave name of a document title: the title with its extension

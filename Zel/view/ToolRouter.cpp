@@ -108,6 +108,13 @@ CTool *CToolRouter::SetTool(unsigned mode)
         m_tool->Cancel();
         m_tool.reset();
     }
+    // A tool chosen during a Shift or Ctrl drag replaces the editor that
+    // drag parked: bringing that back on the button's release would undo
+    // the choice.
+    if (m_parked) {
+        m_parked->Cancel();
+        m_parked.reset();
+    }
     const bool editor = mode != kToolRegion && mode != 2 && mode < kToolModeCount;
     if (editor)
         m_tool = Make(mode);

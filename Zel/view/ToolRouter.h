@@ -57,8 +57,9 @@ public:
     // The type of the current tool, 0 without one.
     int GetToolType() const { return m_tool ? m_tool->GetType() : 0; }
 
-    // Replaces the current tool by the tool of the mode (the current one is
-    // cancelled and deleted; a parked one stays). A mode without a tool, or
+    // Replaces the current tool by the tool of the mode (the current one,
+    // and an editor parked by a Shift or Ctrl drag, are cancelled and
+    // deleted). A mode without a tool, or
     // whose tool cannot be made, gives the default tool and mode 0. Starting
     // an editor switches its overlay on. Returns the new tool.
     CTool *SetTool(unsigned mode);

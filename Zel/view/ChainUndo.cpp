@@ -1,7 +1,6 @@
 #include "view/ChainUndo.h"
 
 #include <cstring>
-#include <iterator>
 #include <new>
 
 namespace {
@@ -85,12 +84,7 @@ BOOL CChainUndo::RecordAdded(CChain *line)
 BOOL CChainUndo::RecordDeleted(CChainList &lines, CChain *line)
 {
     m_action = kChainUndoDeleted;
-    std::unique_ptr<CChain> taken = lines.Detach(line);
-    if (!taken)
-        return FALSE;
-    lines.m_modified = TRUE;
-    saved.AddTail(std::move(taken));
-    return TRUE;
+    return MoveItemToTail(lines, line, saved);
 }
 
 BOOL CChainUndo::RecordDeletedList(CChainList &lines)
@@ -108,9 +102,7 @@ BOOL CChainUndo::RecordJoined(CChainList &lines, CChain *first, CChain *second)
     if (!CopyInto(saved, *first))
         return FALSE;
     live.Add(first);
-    removed.AddTail(lines.Detach(second));
-    lines.m_modified = TRUE;
-    return TRUE;
+    return MoveItemToTail(lines, second, removed);
 }
 
 BOOL CChainUndo::RecordSplit(const CChain &before, CChain *line, CChain *piece)
@@ -178,12 +170,7 @@ BOOL CChainUndo::Apply(CChainList &lines)
         if (CChain *line = live.GetTail())
             lines.DeleteChain(line);
         return TRUE;
-    case kChainUndoDeleted:
-        if (!saved.IsEmpty()) {
-            lines.AddTail(saved.Detach(std::prev(saved.end())));
-            lines.m_modified = TRUE;
-        }
-        return TRUE;
+    case kChainUndoDeleted: MoveLastToTail(saved, lines); return TRUE;
     case kChainUndoDeletedList:
         lines.TakeAll(saved);
         lines.m_modified = TRUE;

@@ -16,12 +16,7 @@ BOOL CPtUndo::RecordAdded(PtItem *pt)
 BOOL CPtUndo::RecordDeleted(CPtList &points, PtItem *pt)
 {
     m_action = kPtUndoDeleted;
-    std::unique_ptr<PtItem> taken = points.Detach(pt);
-    if (!taken)
-        return FALSE;
-    points.m_modified = TRUE;
-    saved.AddTail(std::move(taken));
-    return TRUE;
+    return MoveItemToTail(points, pt, saved);
 }
 
 BOOL CPtUndo::RecordMoved(PtItem *pt)
@@ -62,12 +57,7 @@ BOOL CPtUndo::Apply(CPtList &points)
             }
         }
         return TRUE;
-    case kPtUndoDeleted:
-        if (!saved.IsEmpty()) {
-            points.AddTail(saved.Detach(std::prev(saved.end())));
-            points.m_modified = TRUE;
-        }
-        return TRUE;
+    case kPtUndoDeleted: MoveLastToTail(saved, points); return TRUE;
     case kPtUndoMoved:
         if (PtItem *pt = live.GetHead())
             if (const PtItem *old = saved.GetHead()) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ZelDoc.h"
+#include "res/Resource.h"
 
 namespace {
 
@@ -205,6 +206,8 @@ const CToolMenu *CToolRouter::PrepareMenu()
     if (!m_tool)
         return nullptr;
     m_tool->PrepareMenu();
+    // Every editor's "Undo" item follows its undo records.
+    m_tool->Menu().Enable(ID_EDIT_UNDO, m_tool->CanUndo() != FALSE);
     return m_tool->Menu().IsEmpty() ? nullptr : &m_tool->Menu();
 }
 

@@ -76,7 +76,8 @@ public:
     // FALSE when there is no tool to take the character.
     BOOL Char(UINT character, UINT repeat, UINT flags);
     void Draw(DrawContext &dc);
-    // The tool's menu prepared for showing; null without a tool or items.
+    // The tool's menu prepared for showing, its "Undo" item enabled by the
+    // tool's undo records; null without a tool or items.
     const CToolMenu *PrepareMenu();
     // A command for the tool; FALSE when no tool handled it.
     BOOL Command(UINT id);

@@ -5,7 +5,16 @@
 #define ZEL_TESTS_VIEW_FAKETOOLHOST_H
 
 #include "FakeView.h"
+#include "app/CommandRouter.h"
 #include "view/Tool.h"
+
+// The state a command's update rule gives it.
+inline CCmdUI CommandState(CCommandMap &commands, int id)
+{
+    CCmdUI ui(id);
+    commands.Update(ui);
+    return ui;
+}
 
 class FakeHost : public ToolHost {
 public:

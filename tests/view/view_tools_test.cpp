@@ -376,11 +376,7 @@ TEST_F(ViewToolsTest, ROICommandsFromTheMenus)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) {
-        CCmdUI ui(id);
-        commands.Update(ui);
-        return ui;
-    };
+    const auto state = [&](int id) { return CommandState(commands, id); };
     EXPECT_FALSE(state(ID_ROI_POLYGON).IsEnabled()) << "no image";
     GiveImage(doc, 50, 50);
     router.SetTool(kToolLine);
@@ -488,11 +484,7 @@ TEST_F(ViewToolsTest, SubCommandEnableAndCheckTable)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) {
-        CCmdUI ui(id);
-        commands.Update(ui);
-        return ui;
-    };
+    const auto state = [&](int id) { return CommandState(commands, id); };
 
     for (int withImage = 0; withImage < 2; withImage++) {
         if (withImage)

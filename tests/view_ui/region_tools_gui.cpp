@@ -3,9 +3,11 @@
 // the editor back as it was; the zoom keys never reach a tool; a region of
 // interest dragged out shows in its colour and Clear All ROIs takes it
 // away; Delete All Control Points lets the control-point editor forget its
-// undo records, so a later Undo does nothing.
+// undo records, so a later Undo does nothing; a drag out of the window is
+// held at its edge.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 
 #include "ViewFixture.h"
+#include "res/Menus.h"
 #include "res/Resource.h"
 #include "view/FeatureUndo.h"
 #include "view/ToolRouter.h"
@@ -76,7 +79,10 @@ private:
 // records pointing at the points it placed.
 class PlacingControlPoints : public CTool {
 public:
-    explicit PlacingControlPoints(ToolHost &host) : CTool(host, kCursorCross) {}
+    explicit PlacingControlPoints(ToolHost &host)
+        : CTool(host, kCursorCross, kMenuCtrlPtTool, static_cast<int>(std::size(kMenuCtrlPtTool)))
+    {
+    }
     int GetType() const override { return 4; }
     void OnLButtonDown(const ToolPoint &p) override
     {
@@ -192,6 +198,7 @@ TEST(RegionTools, DeleteAllControlPointsThenUndoDoesNothing)
     }
     ASSERT_EQ(doc.m_controlPts.GetCount(), 3);
     EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
+    EXPECT_TRUE(view->Tools().PrepareMenu()->Find(ID_EDIT_UNDO)->enabled) << "the context menu's Undo";
     view->Port().m_coordMode = kCoordGeo;
 
     ASSERT_TRUE(StateOf(*view, ID_EDIT_DELETE_CTRLPTS).IsEnabled());
@@ -202,6 +209,7 @@ TEST(RegionTools, DeleteAllControlPointsThenUndoDoesNothing)
     // The records pointed at the freed points: they are gone, and Undo,
     // even when forced, reaches nothing.
     EXPECT_FALSE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
+    EXPECT_FALSE(view->Tools().PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
     view->OnCommand(ID_EDIT_UNDO);
     view->Tools().Undo();
     EXPECT_TRUE(doc.m_controlPts.IsEmpty());
@@ -209,4 +217,24 @@ TEST(RegionTools, DeleteAllControlPointsThenUndoDoesNothing)
 
     view.reset();
     CToolRouter::RegisterTool(kToolControlPoints, nullptr);
+}
+
+TEST(RegionTools, ASelectionDraggedOutOfTheWindowEndsAtItsEdge)
+{
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 0; });
+    auto view = ShowView(doc, 400, 200);
+    ASSERT_EQ(view->GetTool()->GetType(), 1);
+    QWidget *port = view->viewport();
+    SendMouse(port, QEvent::MouseButtonPress, QPoint(100, 50), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseMove, QPoint(900, -300), Qt::NoButton, Qt::LeftButton);
+    SendMouse(port, QEvent::MouseButtonRelease, QPoint(900, -300), Qt::LeftButton, Qt::NoButton);
+    // Held inside the client area: the last column, the first row.
+    const SIZE client = view->ClientSize();
+    const RECT expected = view->ClientToImageRect(RECT{100, 0, client.cx - 1, 50});
+    const RECT &sel = view->Port().m_selection;
+    EXPECT_EQ(sel.left, expected.left);
+    EXPECT_EQ(sel.top, expected.top);
+    EXPECT_EQ(sel.right, expected.right);
+    EXPECT_EQ(sel.bottom, expected.bottom);
 }

@@ -1,6 +1,14 @@
 #include "view/Tool.h"
 
 // ---------------------------------------------------------------------------
+// Host
+
+RECT ToolHost::GetVisibleImageRect()
+{
+    return GetDrawingView().ClientToImageRect(GetClientRect());
+}
+
+// ---------------------------------------------------------------------------
 // Context menu
 
 void CToolMenu::Append(const ToolMenuItem &item)

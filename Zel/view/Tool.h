@@ -37,7 +37,14 @@ enum ToolKeyFlags : UINT {
 };
 
 // Cursor ids the tools name (the pictures are the view's business).
-enum ToolCursor { kCursorArrow = 101, kCursorCross = 104, kCursorTrace = 176, kCursorAngle = 207, kCursorPan = 229 };
+enum ToolCursor {
+    kCursorArrow = 101,
+    kCursorCross = 104,
+    kCursorTrace = 176,
+    kCursorAngle = 207,
+    kCursorPan = 229,
+    kCursorPanDrag = 230, // while the pan tool drags the map
+};
 
 // One mouse event as a tool sees it: the client pixel, the same point in
 // image pixels (Scalable::ClientToImagePointf of the view) and the flags.
@@ -74,6 +81,20 @@ public:
     virtual BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) = 0;
     // The selection rectangle in image pixels (null clears it).
     virtual void SetSelectionRect(const RECT *imageRect) = 0;
+    // The tool's feedback (CTool::Draw) is drawn again over the window's
+    // unchanged picture: cheaper than Invalidate while the mouse moves.
+    virtual void UpdateFeedback() { Invalidate(); }
+    // The part of the image the window shows, in image pixels.
+    virtual RECT GetVisibleImageRect();
+    // An image point in map coordinates by the transform of the geo-coded
+    // coordinate mode; FALSE when the view has none.
+    virtual BOOL ImageToMap(POINT imagePoint, double *x, double *y)
+    {
+        (void)imagePoint;
+        (void)x;
+        (void)y;
+        return FALSE;
+    }
 };
 
 // One record of a tool's context-menu table.

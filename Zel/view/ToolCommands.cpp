@@ -204,8 +204,29 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
                     router.SetTool(kToolROI);
                 router.Command(static_cast<UINT>(id));
             },
-            [](CCmdUI &ui) { ui.Enable(CToolRouter::IsToolAvailable(kToolROI)); });
+            [&router, &host, id](CCmdUI &ui) {
+                const CZelDoc *doc = host.GetDocument();
+                ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->m_image.pixels);
+                // The check follows the shape of a current region-of-interest tool.
+                if (router.GetToolType() == 8 && router.GetMode() == kToolROI) {
+                    const int check = router.GetTool()->GetCommandCheck(static_cast<UINT>(id));
+                    if (check >= 0)
+                        ui.SetCheck(check);
+                }
+            });
     }
+    commands.On(
+        ID_ROI_CLEAR_ALL,
+        [&host] {
+            if (CZelDoc *doc = host.GetDocument()) {
+                doc->m_roi.DeleteAll();
+                host.Invalidate();
+            }
+        },
+        [&host](CCmdUI &ui) {
+            const CZelDoc *doc = host.GetDocument();
+            ui.Enable(doc && !doc->m_roi.IsEmpty());
+        });
 
     commands.On(
         ID_TOOL_DONE, [&router] { router.Done(); }, [&router](CCmdUI &ui) { ui.Enable(router.GetTool() != nullptr); });

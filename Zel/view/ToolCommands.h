@@ -1,8 +1,8 @@
 // The view's tool commands: the editors switched on and off, the editors'
 // own sub-commands forwarded to the current tool, the region-of-interest
-// shapes, Done and Edit > Undo, each with its enable and check rule. A
-// command whose tool the program does not have yet stays greyed. Free of
-// Qt: the view adds them to its command table.
+// shapes and Clear All ROIs, Done and Edit > Undo, each with its enable
+// and check rule. A command whose tool the program does not have yet
+// stays greyed. Free of Qt: the view adds them to its command table.
 #ifndef ZEL_VIEW_TOOLCOMMANDS_H
 #define ZEL_VIEW_TOOLCOMMANDS_H
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ZelDoc.h"
+#include "res/Resource.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ CTool *CToolRouter::SetTool(unsigned mode)
         m_tool->Cancel();
         m_tool.reset();
     }
+    // A tool chosen during a Shift or Ctrl drag replaces the editor that
+    // drag parked: bringing that back on the button's release would undo
+    // the choice.
+    if (m_parked) {
+        m_parked->Cancel();
+        m_parked.reset();
+    }
     const bool editor = mode != kToolRegion && mode != 2 && mode < kToolModeCount;
     if (editor)
         m_tool = Make(mode);
@@ -198,6 +206,8 @@ const CToolMenu *CToolRouter::PrepareMenu()
     if (!m_tool)
         return nullptr;
     m_tool->PrepareMenu();
+    // Every editor's "Undo" item follows its undo records.
+    m_tool->Menu().Enable(ID_EDIT_UNDO, m_tool->CanUndo() != FALSE);
     return m_tool->Menu().IsEmpty() ? nullptr : &m_tool->Menu();
 }
 

@@ -57,8 +57,9 @@ public:
     // The type of the current tool, 0 without one.
     int GetToolType() const { return m_tool ? m_tool->GetType() : 0; }
 
-    // Replaces the current tool by the tool of the mode (the current one is
-    // cancelled and deleted; a parked one stays). A mode without a tool, or
+    // Replaces the current tool by the tool of the mode (the current one,
+    // and an editor parked by a Shift or Ctrl drag, are cancelled and
+    // deleted). A mode without a tool, or
     // whose tool cannot be made, gives the default tool and mode 0. Starting
     // an editor switches its overlay on. Returns the new tool.
     CTool *SetTool(unsigned mode);
@@ -75,7 +76,8 @@ public:
     // FALSE when there is no tool to take the character.
     BOOL Char(UINT character, UINT repeat, UINT flags);
     void Draw(DrawContext &dc);
-    // The tool's menu prepared for showing; null without a tool or items.
+    // The tool's menu prepared for showing, its "Undo" item enabled by the
+    // tool's undo records; null without a tool or items.
     const CToolMenu *PrepareMenu();
     // A command for the tool; FALSE when no tool handled it.
     BOOL Command(UINT id);

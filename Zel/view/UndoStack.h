@@ -35,6 +35,26 @@ struct CUndoRecord {
     int m_action = 0;
 };
 
+// What the records do with the owning feature lists (OwningList): an item
+// of the document kept in a record, and the newest kept item given back at
+// the end of the document's list. Both set the receiving list's modified
+// flag when something moved.
+template <class List, class Item> BOOL MoveItemToTail(List &from, Item *item, List &to)
+{
+    auto taken = from.Detach(item);
+    if (!taken)
+        return FALSE;
+    to.AddTail(std::move(taken));
+    to.m_modified = TRUE;
+    from.m_modified = TRUE;
+    return TRUE;
+}
+
+template <class List> BOOL MoveLastToTail(List &from, List &to)
+{
+    return from.IsEmpty() ? FALSE : MoveItemToTail(from, from.GetTail(), to);
+}
+
 template <class Record> class CUndoList {
 public:
     explicit CUndoList(int limit = kToolUndoDepth) : m_limit(limit > 0 ? limit : 1) {}

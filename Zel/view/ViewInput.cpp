@@ -9,6 +9,9 @@
 #include <QWheelEvent>
 
 #include "app/CursorStatus.h"
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+#include "view/RegionTool.h"
 #include "view/ToolCommands.h"
 
 // What a tool may ask of this view.
@@ -37,6 +40,10 @@ public:
     }
     BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) override { return m_view.ScrollToPoint(imagePoint, nearEdge); }
     void SetSelectionRect(const RECT *imageRect) override { m_view.SetSelectionRect(imageRect); }
+    // The picture stays; only the feedback over it is drawn again.
+    void UpdateFeedback() override { m_view.viewport()->update(); }
+    RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
+    BOOL ImageToMap(POINT p, double *x, double *y) override { return m_view.Port().ImageToGeo(p.x, p.y, x, y); }
 
 private:
     CZelView &m_view;
@@ -72,6 +79,7 @@ Qt::CursorShape CursorShapeOf(int id)
     case kCursorTrace:
     case kCursorAngle: return Qt::CrossCursor;
     case kCursorPan: return Qt::OpenHandCursor;
+    case kCursorPanDrag: return Qt::ClosedHandCursor;
     default: return Qt::ArrowCursor;
     }
 }
@@ -105,9 +113,24 @@ std::function<bool(int)> &CZelView::ContextCommandRoute()
 
 void CZelView::RegisterToolCommands()
 {
+    RegisterViewTools();
     m_toolHost = std::make_unique<CViewToolHost>(*this);
     m_tools = std::make_unique<CToolRouter>(*m_toolHost);
     AddToolCommands(m_commands, *m_tools, *m_toolHost);
+    // Edit > Control Point Editor > Delete All Control Points: the points
+    // are freed, so the change counter tells the tools to let go of theirs.
+    m_commands.On(
+        ID_EDIT_DELETE_CTRLPTS,
+        [this] {
+            if (!m_doc)
+                return;
+            m_doc->m_controlPts.RemoveAll();
+            m_doc->NoteChange();
+            if (m_port.m_coordMode == kCoordGeo)
+                m_port.m_coordMode = kCoordImage;
+            Invalidate();
+        },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->m_controlPts.IsEmpty()); });
     m_toolFeedback = [this](DrawContext &dc) {
         if (m_tools)
             m_tools->Draw(dc);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeView.h"
+#include "FakeToolHost.h"
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
 #include "view/ToolCommands.h"
@@ -65,29 +65,7 @@ TEST(UndoList, KeepsOneLessThanItsLimitAndUndoesNewestFirst)
     EXPECT_EQ(tiny.GetNewest(), only);
 }
 
-// --- A window stand-in and a tool that records what reaches it ---
-
-class FakeHost : public ToolHost {
-public:
-    explicit FakeHost(CZelDoc *d) : doc(d) {}
-    CZelDoc *GetDocument() const override { return doc; }
-    DrawingView &GetDrawingView() override { return view; }
-    DisplayOptions &GetOptions() override { return view.options; }
-    void Invalidate() override { invalidated++; }
-    RECT GetClientRect() const override { return RECT{0, 0, 400, 300}; }
-    void SetCapture() override { capture = TRUE; }
-    void ReleaseCapture() override { capture = FALSE; }
-    BOOL HasCapture() const override { return capture; }
-    void ClipCursor(const RECT *r) override { clipped = r != nullptr; }
-    BOOL ScrollToPoint(POINT, BOOL) override { return FALSE; }
-    void SetSelectionRect(const RECT *) override {}
-
-    CZelDoc *doc;
-    FakeView view;
-    int invalidated = 0;
-    BOOL capture = FALSE;
-    bool clipped = false;
-};
+// --- A tool that records what reaches it ---
 
 std::vector<std::string> g_log; // every tool's events, in order
 
@@ -317,11 +295,7 @@ TEST_F(ToolRouterTest, DoneAndTheEditorCommands)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) {
-        CCmdUI ui(id);
-        commands.Update(ui);
-        return ui;
-    };
+    const auto state = [&](int id) { return CommandState(commands, id); };
 
     // Without the tools, their commands are greyed and change nothing;
     // the message pane claims nothing.

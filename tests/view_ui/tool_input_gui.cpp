@@ -83,7 +83,8 @@ TEST(ViewInput, EventsReachTheCurrentTool)
     CZelDoc doc;
     GiveGreyImage(doc, 200, 100, [](int, int) { return 0; });
     auto view = ShowView(doc, 400, 200);
-    EXPECT_EQ(view->GetTool(), nullptr) << "no default tool exists yet";
+    ASSERT_NE(view->GetTool(), nullptr);
+    EXPECT_EQ(view->GetTool()->GetType(), 1) << "the region tool is the default";
 
     // The editor's command starts it.
     CCmdUI editor(ID_EDIT_LINE_EDITOR);
@@ -116,7 +117,7 @@ TEST(ViewInput, EventsReachTheCurrentTool)
     EXPECT_EQ(seen.events, (std::vector<std::string>{"down", "move", "move", "up", "dblclk", "char 97", "char 27"}));
 
     view->OnCommand(ID_EDIT_LINE_EDITOR);
-    EXPECT_EQ(view->GetTool(), nullptr);
+    EXPECT_EQ(view->GetToolMode(), 0u);
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
     view.reset();
     CToolRouter::RegisterTool(kToolLine, nullptr);

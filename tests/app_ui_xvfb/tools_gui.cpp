@@ -1,0 +1,183 @@
+// The view's own tools in a real window, as a person uses them: a scan
+// opened through File > Open; regions of interest drawn after choosing
+// their shape in the Image menu (a rectangle and an ellipse dragged out, a
+// polygon clicked and closed with a key) and cleared again; a rectangle
+// selected and a distance measured with the default tool; the map dragged
+// with the pan tool from the tool bar; '+' zooms; Done and Undo as their
+// rules say. The main window's picture is kept in the build folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include "app_ui/AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
+#include "res/Resource.h"
+#include "support/QtImages.h"
+#include "view/View.h"
+
+namespace {
+
+const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
+
+// The action of a command in a menu of the main window, else in a tool bar.
+QAction *ActionIn(CMainFrame *frame, int id, bool toolBar)
+{
+    for (QAction *a : frame->ActionsOf(id))
+        for (QObject *o : a->associatedObjects()) {
+            if (!toolBar && qobject_cast<QMenu *>(o))
+                return a;
+            if (toolBar && qobject_cast<QToolBar *>(o))
+                return a;
+        }
+    return nullptr;
+}
+
+// The action's state as its menu or tool bar would show it now.
+QAction *Refreshed(CMainFrame *frame, int id, bool toolBar)
+{
+    frame->UpdateCommandUI();
+    QAction *a = ActionIn(frame, id, toolBar);
+    if (a && !toolBar)
+        for (QObject *o : a->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(o))
+                Q_EMIT menu->aboutToShow();
+    return a;
+}
+
+bool Checked(CMainFrame *frame, int id, bool toolBar = false)
+{
+    QAction *a = Refreshed(frame, id, toolBar);
+    return a && a->isChecked();
+}
+
+bool Enabled(CMainFrame *frame, int id, bool toolBar = false)
+{
+    QAction *a = Refreshed(frame, id, toolBar);
+    EXPECT_NE(a, nullptr) << "no action for command " << id << (toolBar ? " in a tool bar" : " in a menu");
+    return a && a->isEnabled();
+}
+
+void Trigger(CMainFrame *frame, int id, bool toolBar = false)
+{
+    ASSERT_TRUE(Enabled(frame, id, toolBar)) << "command " << id << " is greyed";
+    ActionIn(frame, id, toolBar)->trigger();
+    Pump(20);
+}
+
+void Mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Drag(QWidget *w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, mods);
+    for (int i = 1; i <= 4; i++)
+        Mouse(w, QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton, mods);
+    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
+    Pump(10);
+}
+
+void Click(QWidget *w, QPoint p)
+{
+    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::NoModifier);
+    Mouse(w, QEvent::MouseButtonRelease, p, Qt::NoButton, Qt::NoModifier);
+    Pump(5);
+}
+
+void Key(QWidget *w, int key, const QString &text)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &e);
+    Pump(5);
+}
+
+} // namespace
+
+class ViewToolsXvfbTest : public StartedAppFixture {};
+
+TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
+{
+    if (!std::ifstream(kScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+    frame->show();
+    Pump(50);
+
+    ui.fileNames.push_back(kScan);
+    Trigger(frame, ID_FILE_OPEN);
+    CZelDoc *doc = frame->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    frame->ActiveChild()->showMaximized();
+    Pump(50);
+    auto *view = dynamic_cast<CZelView *>(frame->ActiveView());
+    ASSERT_NE(view, nullptr);
+    QWidget *port = view->viewport();
+    const QSize size = port->size();
+    ASSERT_GT(size.width(), 400);
+
+    // The default tool: no undo, Done stays in mode 0.
+    EXPECT_EQ(view->GetTool()->GetType(), 1);
+    EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO));
+    EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO, true));
+    EXPECT_TRUE(Enabled(frame, ID_TOOL_DONE, true));
+
+    // Image > Region of Interest (ROI) > Rectangle, then Circle, then Polygon.
+    EXPECT_FALSE(Enabled(frame, ID_ROI_CLEAR_ALL));
+    Trigger(frame, ID_ROI_RECTANGLE);
+    EXPECT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolROI));
+    EXPECT_TRUE(Checked(frame, ID_ROI_RECTANGLE));
+    Drag(port, QPoint(40, 40), QPoint(260, 180));
+    Trigger(frame, ID_ROI_CIRCLE);
+    EXPECT_TRUE(Checked(frame, ID_ROI_CIRCLE));
+    Drag(port, QPoint(300, 60), QPoint(500, 220));
+    Trigger(frame, ID_ROI_POLYGON);
+    for (QPoint p : {QPoint(80, 260), QPoint(240, 240), QPoint(300, 380), QPoint(120, 400)})
+        Click(port, p);
+    Key(view, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_EQ(doc->m_roi.GetCount(), 3);
+    EXPECT_EQ(doc->m_roi.GetTail()->GetCount(), 5) << "four clicks, closed";
+    EXPECT_TRUE(Enabled(frame, ID_ROI_CLEAR_ALL));
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi.png"));
+    EXPECT_GT(CountColour(view->grab().toImage(), qRgb(255, 50, 50)), 500) << "the regions are drawn";
+
+    // Done from the tool bar ends the tool; Clear All ROIs empties the list.
+    Trigger(frame, ID_TOOL_DONE, true);
+    EXPECT_EQ(view->GetToolMode(), 0u);
+    Trigger(frame, ID_ROI_CLEAR_ALL);
+    EXPECT_TRUE(doc->m_roi.IsEmpty());
+
+    // A rectangle selected, and a distance measured with Ctrl.
+    Drag(port, QPoint(100, 100), QPoint(300, 200));
+    EXPECT_TRUE(view->Port().HasSelection());
+    const RECT selected = view->Port().m_selection;
+    Drag(port, QPoint(100, 100), QPoint(400, 100), Qt::ControlModifier);
+    EXPECT_EQ(ui.status.rfind("Length=", 0), 0u) << ui.status;
+    EXPECT_EQ(view->Port().m_selection.right, selected.right) << "measuring leaves the selection";
+
+    // '+' zooms in; the pan tool from the tool bar drags the map.
+    const RECT before = view->Port().m_window;
+    Key(view, Qt::Key_Plus, QStringLiteral("+"));
+    const RECT zoomed = view->Port().m_window;
+    EXPECT_LT(zoomed.right - zoomed.left, before.right - before.left);
+    Trigger(frame, ID_VIEW_PAN, true);
+    EXPECT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolPan));
+    EXPECT_TRUE(Checked(frame, ID_VIEW_PAN, true));
+    Drag(port, QPoint(300, 300), QPoint(200, 250));
+    const RECT panned = view->Port().m_window;
+    EXPECT_TRUE(panned.left != zoomed.left || panned.top != zoomed.top) << "the window did not move";
+    Pump(50);
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_result.png"));
+}

@@ -66,5 +66,9 @@ const CVectorWriter &IgesWriter();
 const CVectorWriter &SvgWriter();
 const CVectorWriter &MifWriter();
 const CVectorWriter &SdlWriter();
+const CVectorWriter &ShpWriter();
+
+// The readers the registry lists.
+const CVectorReader &ShpReader();
 
 #endif

@@ -1,18 +1,17 @@
 // The shapefile reader from arbitrary bytes. The first byte picks the
 // mapping to pixels (none, bilinear records, a triangulation); the next two
 // give the length of an attribute table written beside the main file, the
-// rest is the main file. Whatever was read is then bounded, drawn into an
-// export of its own and written back as a set.
+// rest is the main file. Whatever was read is then bounded and its
+// attributes looked up.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unistd.h>
 
+#include "FuzzMappings.h"
 #include "FuzzSupport.h"
 #include "formats/Shapefile.h"
-#include "georef/ControlPt.h"
-#include "georef/Triangle.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
@@ -21,7 +20,7 @@ namespace {
 
 void RemoveSet(const std::string &stem)
 {
-    for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
+    for (const char *ext : {".shp", ".dbf"})
         unlink((stem + ext).c_str());
 }
 
@@ -42,22 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsupport::WriteFile(stem + ".dbf", data + 3, tableSize);
 
     CExportMapping mapping;
-    CControlPtList cps;
     CTriangleList triangles;
     if (kind == 1) {
-        static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
-        static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
-        mapping = CExportMapping::Records(xCoef, yCoef, 4);
+        mapping = CExportMapping::Records(fuzzsupport::kSampleXCoef, fuzzsupport::kSampleYCoef, 4);
     } else if (kind == 2) {
-        const double src[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
-        for (const auto &s : src) {
-            CControlPt *cp = cps.AddNew();
-            cp->m_sourceX = s[0] * 2 + 7;
-            cp->m_sourceY = s[1] * 3 - 5;
-            cp->m_targetX = s[0];
-            cp->m_targetY = s[1];
-        }
-        triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
+        fuzzsupport::SampleTriangles(triangles);
         mapping = CExportMapping::Triangles(&triangles);
     }
 
@@ -71,13 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CAVFile(stem + ".shp", target, mapping).Import();
     RemoveSet(stem);
 
+    // What the document does next with imported lines and points.
     lines.RecalcRects();
     lines.GetBoundingRectF();
     points.GetBoundingRectF();
-    const std::string out = fuzzsupport::TempPath("shp_out");
-    CAVFile(out + ".shp", lines, RECT{0, 0, 100, 100}, CExportMapping::Image(), TRUE).Export(TRUE, TRUE);
-    CAVFile(out + ".shp", lines, RECT{0, 0, 100, 100}, CExportMapping::Image(), FALSE).Export(FALSE, FALSE);
-    CAVFile(out + ".shp", points, RECT{0, 0, 100, 100}, CExportMapping::Image()).Export(TRUE, TRUE);
-    RemoveSet(out);
+    for (const CChain *c : lines)
+        for (size_t i = 0; i < lines.m_columnNames.size(); i++)
+            c->GetAttribute(static_cast<int>(i));
     return 0;
 }

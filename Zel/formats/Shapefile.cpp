@@ -501,6 +501,21 @@ void CAVFile::WidenBox(const double box[4])
     m_boxSet = true;
 }
 
+void CAVFile::TakeZ(double z)
+{
+    m_zMin = std::min(m_zMin, z);
+    m_zMax = std::max(m_zMax, z);
+}
+
+// The table record of the shape just written: its ID and attribute values.
+void CAVFile::WriteRow(Records &out, float id, const std::vector<std::string> &attributes)
+{
+    DBFHandle table = out.table.Handle();
+    WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0], id,
+                m_decimalIds ? 4 : 0);
+    WriteAttributes(table, out.TableRecord(), out.columnFields, attributes);
+}
+
 bool CAVFile::WriteLines(Records &out)
 {
     const int32_t type = m_shapeType;
@@ -513,18 +528,13 @@ bool CAVFile::WriteLines(Records &out)
         if (!MapRing(c->Points(), &ring))
             return false;
         const double z = c->m_id;
-        if (withZ) {
-            m_zMin = std::min(m_zMin, z);
-            m_zMax = std::max(m_zMax, z);
-        }
+        if (withZ)
+            TakeZ(z);
         if (!ring.xy.empty())
             WidenBox(ring.box);
         if (!out.Add(PolyContent(type, ring.box, {0}, ring.xy, z)))
             return true; // Export refuses the set
-        DBFHandle table = out.table.Handle();
-        WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0], c->m_id,
-                    m_decimalIds ? 4 : 0);
-        WriteAttributes(table, out.TableRecord(), out.columnFields, c->m_attributes);
+        WriteRow(out, c->m_id, c->m_attributes);
     }
     return true;
 }
@@ -562,40 +572,31 @@ bool CAVFile::WritePolygons(Records &out)
             xy.insert(xy.end(), ring.xy.begin(), ring.xy.end());
         }
         const double z = polygon.m_outer->m_id;
-        if (withZ) {
-            m_zMin = std::min(m_zMin, z);
-            m_zMax = std::max(m_zMax, z);
-        }
+        if (withZ)
+            TakeZ(z);
         WidenBox(box);
         if (!out.Add(PolyContent(type, box, starts, xy, z)))
             return true;
-        DBFHandle table = out.table.Handle();
-        WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0],
-                    polygon.m_outer->m_id, m_decimalIds ? 4 : 0);
-        WriteAttributes(table, out.TableRecord(), out.columnFields, polygon.m_outer->m_attributes);
+        WriteRow(out, polygon.m_outer->m_id, polygon.m_outer->m_attributes);
     }
     return true;
 }
 
 bool CAVFile::WritePoints(Records &out)
 {
+    const bool withZ = m_shapeType == kShapePointZ;
     for (const PtItem *p : *m_points) {
         double X, Y;
         if (!MapPoint(p->x, p->y, &X, &Y))
             return false;
         const double z = p->id;
-        if (m_shapeType == kShapePointZ) {
-            m_zMin = std::min(m_zMin, z);
-            m_zMax = std::max(m_zMax, z);
-        }
+        if (withZ)
+            TakeZ(z);
         const double box[4] = {X, Y, X, Y};
         WidenBox(box);
         if (!out.Add(PointContent(m_shapeType, X, Y, z)))
             return true;
-        DBFHandle table = out.table.Handle();
-        WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0], p->id,
-                    m_decimalIds ? 4 : 0);
-        WriteAttributes(table, out.TableRecord(), out.columnFields, p->attributes);
+        WriteRow(out, p->id, p->attributes);
     }
     return true;
 }
@@ -608,10 +609,8 @@ bool CAVFile::WriteNotes(Records &out)
         double X, Y;
         if (!MapPoint(centre.x, centre.y, &X, &Y))
             return false;
-        if (m_shapeType == kShapePointZ) {
-            m_zMin = std::min(m_zMin, 0.0);
-            m_zMax = std::max(m_zMax, 0.0);
-        }
+        if (m_shapeType == kShapePointZ)
+            TakeZ(0.0);
         const double box[4] = {X, Y, X, Y};
         WidenBox(box);
         if (!out.Add(PointContent(m_shapeType, X, Y, 0.0)))

@@ -119,6 +119,8 @@ private:
 
     bool MapPoint(double x, double y, double *outX, double *outY) const;
     void WidenBox(const double box[4]);
+    void TakeZ(double z);
+    void WriteRow(Records &out, float id, const std::vector<std::string> &attributes);
     bool MapRing(const std::vector<CPointf> &points, Ring *ring) const;
     std::vector<CShapeField> FieldsFor(const std::vector<std::string> &columns) const;
     bool WriteLines(Records &out);

@@ -16,27 +16,14 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ShpTestSupport.h"
 #include "platform/UiServices.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-bool HaveOgrinfo()
-{
-    return std::system("command -v ogrinfo >/dev/null 2>&1") == 0;
-}
-
 std::string Ogrinfo(const std::string &args)
 {
-    std::string out;
-    FILE *f = popen(("ogrinfo -ro " + args + " 2>&1").c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
+    return testcmd::RunCapture("ogrinfo -ro " + args + " 2>&1");
 }
 
 std::string Match(const std::string &text, const std::string &pattern)
@@ -101,7 +88,7 @@ long CountParts(const std::string &out, long *geometries)
 
 TEST(ShapefileInterop, GdalReadsOurSets)
 {
-    if (!HaveOgrinfo())
+    if (!testcmd::HaveProgram("ogrinfo"))
         GTEST_SKIP() << "ogrinfo is not installed";
     TempDir dir;
     CChainList lines;
@@ -151,7 +138,7 @@ TEST(ShapefileInterop, GdalReadsOurSets)
 
 TEST(ShapefileInterop, RealSetsImportAsGdalReadsThem)
 {
-    if (!HaveOgrinfo())
+    if (!testcmd::HaveProgram("ogrinfo"))
         GTEST_SKIP() << "ogrinfo is not installed";
     const char *const files[] = {
         // Not 3dpoints.shp: its index points two records into the middle of

@@ -182,6 +182,19 @@ CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
     PresetGeoMethod(m_facts, MappingMethod::Triangulation, &method);
 }
 
+CShpExportOptions::CShpExportOptions(const CExportFacts *facts)
+{
+    if (!facts)
+        return;
+    m_facts = *facts;
+    PresetGeoMethod(m_facts, MappingMethod::BiLinear, &method);
+}
+
+bool CShpExportOptions::IsMethodEnabled(int button) const
+{
+    return CArcExportOptions(&m_facts).IsMethodEnabled(button);
+}
+
 CIgesExportOptions::CIgesExportOptions(const CExportFacts *facts)
 {
     if (facts)

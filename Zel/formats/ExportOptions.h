@@ -208,6 +208,27 @@ private:
     CExportFacts m_facts;
 };
 
+// --- "Export To ArcView Shape File" ---
+// Which list one shapefile set holds: lines, points and notes go to
+// separate sets.
+enum ShpExportLayer { kShpLines = 0, kShpPoints = 1, kShpNotes = 2 };
+
+struct CShpExportOptions {
+    explicit CShpExportOptions(const CExportFacts *facts = nullptr);
+
+    int layer = kShpLines; // "Lines", "Points", "Text Notes"
+    int method = 0;        // button numbering, "Apply Control Points"
+    BOOL polygons = FALSE; // "Use Polygon for Closed Lines"
+    BOOL idAsZ = FALSE;    // "Include ID as Z Value"
+
+    bool IsMethodEnabled(int button) const;
+    MappingMethod Method() const { return MappingMethodFromButton(method); }
+    bool DecimalIds() const { return m_facts.decimalIds; }
+
+private:
+    CExportFacts m_facts;
+};
+
 // --- "Define Image Resolution", opened by the DXF dialog's "Resolution" button ---
 struct CResolutionOptions {
     // The unit name and the image's x resolution.
@@ -250,6 +271,8 @@ public:
     virtual bool EditIgesOptions(CIgesExportOptions &, CRasterImage &) { return true; }
     // Until the desktop has its dialog, the initial values are taken.
     virtual bool EditSdlOptions(CSdlExportOptions &) { return true; }
+    // Until the desktop has its dialog, the initial values are taken.
+    virtual bool EditShpOptions(CShpExportOptions &) { return true; }
 };
 
 // The prompt in force; null (the start) means the initial values are taken.

@@ -107,9 +107,9 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 }
 
 CFormatRegistry::CFormatRegistry()
-    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(), &IgesWriter(),
-                &SvgWriter()},
-      m_readers{&MifReader()}
+    : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &ShpWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(),
+                &IgesWriter(), &SvgWriter()},
+      m_readers{&ShpReader(), &MifReader()}
 {
 }
 

@@ -66,6 +66,10 @@ const CVectorWriter &IgesWriter();
 const CVectorWriter &SvgWriter();
 const CVectorWriter &MifWriter();
 const CVectorWriter &SdlWriter();
+const CVectorWriter &ShpWriter();
+
+// The readers the registry lists.
+const CVectorReader &ShpReader();
 
 // The readers the registry lists.
 const CVectorReader &MifReader();

@@ -48,7 +48,7 @@ struct CNoExportOptions {};
 // The dialog model of one format's options.
 using CExportOptionsModel =
     std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
-                 CMifExportOptions, CSdlExportOptions>;
+                 CMifExportOptions, CSdlExportOptions, CShpExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {

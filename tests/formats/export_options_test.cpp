@@ -212,11 +212,11 @@ TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    for (const char *name : {"a.shp"}) {
-        const std::string path = dir.File(name);
-        EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), FALSE) << name;
-        EXPECT_FALSE(FileExists(path));
-    }
+    // Every code of the file dialog has its writer now; a code beyond them
+    // still reports.
+    const std::string path = dir.File("a.e00");
+    EXPECT_EQ(doc.ExportVector(path.c_str(), 99), FALSE);
+    EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(rec.Messages().size(), 1u);
 }
 

@@ -15,7 +15,7 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
         {"/maps/roads.gen", kExportGen}, {"/maps/ROADS.GEN", kExportGen}, {"a.Dxf", kExportDxf},
         {"pts.PNT", kExportPnt},          {"z.xyz", kExportXyz},          {".dxf", kExportDxf}, {"m.IGES", kExportIges},
         {"map.Svg", kExportSvg},          {"map.SDL", kExportSdl},
-        {"roads.mif", kExportMif},        {"roads.shp", -1},              {"roads.dxf.bak", -1},
+        {"roads.mif", kExportMif},        {"roads.SHP", kExportShape},              {"roads.dxf.bak", -1},
         {"/maps.dxf/roads", -1},          {"roads", -1},                  {"", -1},
     };
     for (const auto &c : cases) {
@@ -25,7 +25,8 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     for (int code = kExportGen; code <= kExportSvg; code++) {
         const CVectorWriter *w = VectorFormats().WriterById(code);
         const bool built = code == kExportGen || code == kExportDxf || code == kExportXyz || code == kExportPnt ||
-                           code == kExportIges || code == kExportSvg || code == kExportMif || code == kExportSdl;
+                           code == kExportIges || code == kExportSvg || code == kExportMif || code == kExportSdl ||
+                           code == kExportShape;
         EXPECT_EQ(w != nullptr, built) << code;
         if (w) {
             EXPECT_EQ(VectorFormats().WriterForPath("x." + w->Extensions().front()), w);
@@ -35,6 +36,8 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     const CVectorReader *mif = VectorFormats().ReaderForPath("/maps/ROADS.MIF");
     ASSERT_NE(mif, nullptr);
     EXPECT_EQ(mif->Id(), kExportMif);
+    ASSERT_NE(VectorFormats().ReaderForPath("/maps/A.SHP"), nullptr);
+    EXPECT_EQ(VectorFormats().ReaderForPath("/maps/A.SHP")->Id(), kExportShape);
 }
 
 TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
@@ -47,17 +50,17 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     };
     EXPECT_EQ(descriptions(VectorExportFilters()),
               (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "MapInfo Files (*.mif)",
-                                        "DXF Files (*.dxf)", "SDL Files (*.sdl)", "XYZ Files (*.xyz)",
+                                        "Shape Files (*.shp)", "DXF Files (*.dxf)", "SDL Files (*.sdl)", "XYZ Files (*.xyz)",
                                         "IGES Files (*.igs;*.iges)", "SVG Files (*.svg)"}));
     EXPECT_EQ(descriptions(PointExportFilters()),
-              (std::vector<std::string>{"Arc Point Files (*.pnt)", "MIF Files (*.mif)", "DXF Files (*.dxf)",
+              (std::vector<std::string>{"Arc Point Files (*.pnt)", "MIF Files (*.mif)", "Shape Files (*.shp)", "DXF Files (*.dxf)",
                                         "XYZ Files (*.xyz)"}));
     EXPECT_EQ(PointExportFilters().front().patterns, std::vector<std::string>{"*.pnt"});
     // An extension without letters is listed once.
     EXPECT_EQ(FilterText({{"E00", {"*.e00", "*.000"}}}), "E00|*.e00;*.E00;*.000||");
     EXPECT_EQ(FilterText({}), "|");
     EXPECT_EQ(FilterText(PointExportFilters()),
-              "Arc Point Files (*.pnt)|*.pnt;*.PNT|MIF Files (*.mif)|*.mif;*.MIF|DXF Files (*.dxf)|*.dxf;*.DXF|XYZ Files (*.xyz)|*.xyz;*.XYZ||");
+              "Arc Point Files (*.pnt)|*.pnt;*.PNT|MIF Files (*.mif)|*.mif;*.MIF|Shape Files (*.shp)|*.shp;*.SHP|DXF Files (*.dxf)|*.dxf;*.DXF|XYZ Files (*.xyz)|*.xyz;*.XYZ||");
 }
 
 TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
@@ -93,7 +96,7 @@ TEST(FormatRegistry, AddedFormatsAreFoundAndOffered)
     EXPECT_EQ(VectorFormats().WriterForPath("c:\\out\\map.E00"), &e00);
     EXPECT_EQ(VectorFormats().WriterById(20), &e00);
     EXPECT_EQ(VectorExportFilters().back().description, "E00 Files (*.e00)");
-    EXPECT_EQ(PointExportFilters().size(), 4u);
+    EXPECT_EQ(PointExportFilters().size(), 5u);
     EXPECT_EQ(VectorFormats().ReaderForPath("roads.TAB"), &tab);
     EXPECT_TRUE(IsVectorFilePath("roads.tab"));
     VectorFormats().RemoveWriter(&e00);

@@ -257,3 +257,46 @@ void CDXFDlg::showEvent(QShowEvent *event)
     if (m_place)
         m_place(this);
 }
+
+// --- "Export To ArcView Shape File" ---
+
+CAVDialog::CAVDialog(CShpExportOptions &options, QWidget *parent)
+    : QDialog(parent), m_options(options), m_layers(new QButtonGroup(this)), m_methods(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("avDialog"));
+    setWindowTitle(QStringLiteral("Export To ArcView Shape File"));
+    auto *layout = new QVBoxLayout(this);
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(RadioFrame(this, "",
+                                  {{kShpLines, "Lines"}, {kShpPoints, "Points"}, {kShpNotes, "Text Notes"}}, m_layers));
+    choices->addWidget(RadioFrame(this, "Apply Control Points", kMappingChoices, m_methods));
+    layout->addLayout(choices);
+    m_polygons = CheckBox(this, "Use Polygon for Closed Lines", options.polygons);
+    m_idAsZ = CheckBox(this, "Include ID as Z Value", options.idAsZ);
+    layout->addWidget(m_polygons);
+    layout->addWidget(m_idAsZ);
+    layout->addWidget(OkCancel(this));
+    for (QAbstractButton *b : m_methods->buttons())
+        b->setEnabled(options.IsMethodEnabled(m_methods->id(b)));
+    SetRadioValue(m_layers, options.layer);
+    SetRadioValue(m_methods, options.method);
+}
+
+QRadioButton *CAVDialog::LayerButton(int layer) const
+{
+    return qobject_cast<QRadioButton *>(m_layers->button(layer));
+}
+
+QRadioButton *CAVDialog::MethodButton(int method) const
+{
+    return qobject_cast<QRadioButton *>(m_methods->button(method));
+}
+
+void CAVDialog::accept()
+{
+    m_options.layer = RadioValue(m_layers);
+    m_options.method = RadioValue(m_methods);
+    m_options.polygons = Checked(m_polygons);
+    m_options.idAsZ = Checked(m_idAsZ);
+    QDialog::accept();
+}

@@ -114,4 +114,26 @@ private:
     bool m_placed = false;
 };
 
+// "Export To ArcView Shape File": which list goes into the set, the mapping,
+// polygons for closed lines and the ID as Z.
+class CAVDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CAVDialog(CShpExportOptions &options, QWidget *parent = nullptr);
+
+    QRadioButton *LayerButton(int layer) const;
+    QRadioButton *MethodButton(int method) const;
+    QCheckBox *Polygons() const { return m_polygons; }
+    QCheckBox *IdAsZ() const { return m_idAsZ; }
+    void accept() override;
+
+private:
+    CShpExportOptions &m_options;
+    QButtonGroup *m_layers;
+    QButtonGroup *m_methods;
+    QCheckBox *m_polygons;
+    QCheckBox *m_idAsZ;
+};
+
 #endif

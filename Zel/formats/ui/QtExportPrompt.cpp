@@ -28,3 +28,9 @@ bool CQtExportPrompt::EditDxfOptions(CDxfExportOptions &options, CRasterImage &i
     CDXFDlg dialog(options, image, Parent(), m_place);
     return dialog.exec() == QDialog::Accepted;
 }
+
+bool CQtExportPrompt::EditShpOptions(CShpExportOptions &options)
+{
+    CAVDialog dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}

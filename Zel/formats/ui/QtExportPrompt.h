@@ -17,6 +17,7 @@ public:
     bool EditArcOptions(CArcExportOptions &options) override;
     bool EditXyzOptions(CXyzExportOptions &options) override;
     bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) override;
+    bool EditShpOptions(CShpExportOptions &options) override;
 
 private:
     static QWidget *Parent();

@@ -1,0 +1,626 @@
+// CAVFile: what the export and the import of a shapefile set share (paths,
+// byte order, the mapping of one coordinate) and the export.
+#include "formats/Shapefile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include "formats/ListProgress.h"
+#include "georef/ControlPt.h"
+#include "georef/Triangle.h"
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
+#include "vector/ChainList.h"
+#include "vector/Note.h"
+#include "vectorize/PolyChainList.h"
+
+namespace {
+
+constexpr double kNoZMin = 9999999999999.0;
+constexpr double kNoZMax = -9999999999999.0;
+constexpr int kIdWidth = 16;
+constexpr int kColumnWidth = 30;
+constexpr int kNoteTextWidth = 50;
+
+bool HasExtension(const std::string &path, size_t *dot)
+{
+    const size_t slash = path.find_last_of("/\\");
+    *dot = path.rfind('.');
+    return *dot != std::string::npos && (slash == std::string::npos || *dot > slash);
+}
+
+// At most max bytes of a UTF-8 text, never ending inside a character.
+std::string CutText(const std::string &text, size_t max)
+{
+    if (text.size() <= max)
+        return text;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end--;
+    return text.substr(0, end);
+}
+
+// The attribute table, created under a temporary name beside the set and
+// renamed into place with it; removed when the export fails.
+class TempTable {
+public:
+    explicit TempTable(const std::string &dbfPath) : m_dbfPath(dbfPath)
+    {
+        size_t dot;
+        const std::string stem = HasExtension(dbfPath, &dot) ? dbfPath.substr(0, dot) : dbfPath;
+        // The reserved name keeps the table's name unique; the table engine
+        // adds ".dbf" and ".cpg" to it.
+        std::string reserved = stem + ".tmpXXXXXX";
+        const int fd = mkstemp(&reserved[0]);
+        if (fd < 0)
+            return;
+        close(fd);
+        m_reserved = reserved;
+        m_handle = DBFCreateEx((reserved + ".dbf").c_str(), "UTF-8");
+    }
+    ~TempTable()
+    {
+        if (m_handle)
+            DBFClose(m_handle);
+        if (!m_reserved.empty()) {
+            unlink((m_reserved + ".dbf").c_str());
+            unlink((m_reserved + ".cpg").c_str());
+            unlink(m_reserved.c_str());
+        }
+    }
+    TempTable(const TempTable &) = delete;
+    TempTable &operator=(const TempTable &) = delete;
+
+    DBFHandle Handle() const { return m_handle; }
+
+    // Closes the table and moves it (and the file naming its encoding)
+    // into place.
+    bool Commit(const std::string &cpgPath)
+    {
+        if (!m_handle)
+            return false;
+        DBFClose(m_handle);
+        m_handle = nullptr;
+        const bool ok = std::rename((m_reserved + ".dbf").c_str(), m_dbfPath.c_str()) == 0 &&
+                        std::rename((m_reserved + ".cpg").c_str(), cpgPath.c_str()) == 0;
+        return ok;
+    }
+
+private:
+    std::string m_dbfPath;
+    std::string m_reserved;
+    DBFHandle m_handle = nullptr;
+};
+
+// The ID in a numeric field; a value the field cannot hold is left empty
+// (null) rather than cut to a different number.
+void WriteNumber(DBFHandle table, int record, int field, double value, int decimals)
+{
+    if (field < 0)
+        return;
+    if (!std::isfinite(value) || FormatC("%.*f", decimals, value).size() > static_cast<size_t>(kIdWidth)) {
+        DBFWriteNULLAttribute(table, record, field);
+        return;
+    }
+    DBFWriteDoubleAttribute(table, record, field, value);
+}
+
+// The signed area of a ring in map coordinates (y up): negative when it
+// runs clockwise.
+double SignedArea(const std::vector<double> &xy)
+{
+    double sum = 0.0;
+    const size_t n = xy.size() / 2;
+    for (size_t i = 0; i + 1 < n; i++)
+        sum += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
+    return sum / 2.0;
+}
+
+void ReverseRing(std::vector<double> &xy)
+{
+    const size_t n = xy.size() / 2;
+    for (size_t i = 0; i < n / 2; i++) {
+        std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
+        std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
+    }
+}
+
+} // namespace
+
+void ShapeBytes::PutBE32(int32_t v)
+{
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        m_bytes.push_back(static_cast<uint8_t>(u >> shift));
+}
+
+void ShapeBytes::PutLE32(int32_t v)
+{
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int shift = 0; shift <= 24; shift += 8)
+        m_bytes.push_back(static_cast<uint8_t>(u >> shift));
+}
+
+void ShapeBytes::PutDouble(double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    for (int shift = 0; shift <= 56; shift += 8)
+        m_bytes.push_back(static_cast<uint8_t>(u >> shift));
+}
+
+int32_t GetBE32(const uint8_t *p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+                                static_cast<uint32_t>(p[2]) << 8 | p[3]);
+}
+
+int32_t GetLE32(const uint8_t *p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[1]) << 8 | p[0]);
+}
+
+double GetDouble(const uint8_t *p)
+{
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; i--)
+        u = u << 8 | p[i];
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+ShapeBytes ShapeHeader::Bytes() const
+{
+    ShapeBytes b;
+    b.PutBE32(9994);
+    for (int i = 0; i < 5; i++)
+        b.PutBE32(0);
+    b.PutBE32(fileWords);
+    b.PutLE32(1000);
+    b.PutLE32(shapeType);
+    for (double v : box)
+        b.PutDouble(v);
+    b.PutDouble(zMin);
+    b.PutDouble(zMax);
+    b.PutDouble(0.0); // M range
+    b.PutDouble(0.0);
+    return b;
+}
+
+std::string ShapefileMainPath(const std::string &path)
+{
+    size_t dot;
+    if (path.empty() || HasExtension(path, &dot))
+        return path;
+    return path + ".shp";
+}
+
+std::string ShapefileSiblingPath(const std::string &mainPath, const char *ext)
+{
+    size_t dot;
+    const bool hasExt = HasExtension(mainPath, &dot);
+    const std::string stem = hasExt ? mainPath.substr(0, dot) : mainPath;
+    const std::string own = hasExt ? mainPath.substr(dot + 1) : std::string();
+    const bool upper = !own.empty() && std::none_of(own.begin(), own.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::string sibling = ext;
+    if (upper)
+        for (char &c : sibling)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return stem + "." + sibling;
+}
+
+// --- Records of one export ---
+
+// A mapped ring or point sequence: x, y pairs in map coordinates.
+struct CAVFile::Ring {
+    std::vector<double> xy;
+    double box[4] = {0, 0, 0, 0};
+};
+
+// The main and index files as they are written, and the attribute table.
+class CAVFile::Records {
+public:
+    Records(const std::string &mainPath, const std::string &indexPath, const std::string &tablePath)
+        : shp(mainPath), shx(indexPath), table(tablePath)
+    {
+        // Room for the headers, written last.
+        const uint8_t zeros[kShapeHeaderSize] = {};
+        if (shp.IsOpen())
+            std::fwrite(zeros, 1, sizeof zeros, shp.Stream());
+        if (shx.IsOpen())
+            std::fwrite(zeros, 1, sizeof zeros, shx.Stream());
+    }
+
+    bool IsOpen() const { return shp.IsOpen() && shx.IsOpen() && table.Handle(); }
+
+    // One record of the main file with its index entry; false (and the set
+    // refused) when the main file would outgrow what its 32-bit word counts
+    // can address.
+    bool Add(const ShapeBytes &content)
+    {
+        const int64_t words = static_cast<int64_t>(content.size() / 2);
+        if (shpBytes + 8 + static_cast<int64_t>(content.size()) > kMaxShapeFileBytes) {
+            tooLarge = true;
+            return false;
+        }
+        ShapeBytes head;
+        head.PutBE32(static_cast<int32_t>(count + 1));
+        head.PutBE32(static_cast<int32_t>(words));
+        ShapeBytes index;
+        index.PutBE32(static_cast<int32_t>(shpBytes / 2));
+        index.PutBE32(static_cast<int32_t>(words));
+        std::fwrite(head.data(), 1, head.size(), shp.Stream());
+        std::fwrite(content.data(), 1, content.size(), shp.Stream());
+        std::fwrite(index.data(), 1, index.size(), shx.Stream());
+        shpBytes += 8 + static_cast<int64_t>(content.size());
+        count++;
+        return true;
+    }
+
+    // The table record of the shape just added.
+    int TableRecord() const { return static_cast<int>(count - 1); }
+
+    SafeFileWriter shp, shx;
+    TempTable table;
+    int64_t shpBytes = kShapeHeaderSize;
+    int64_t count = 0;
+    bool tooLarge = false;
+    std::vector<int> columnFields; // the table field of each attribute column, -1 none
+};
+
+// --- Construction ---
+
+CAVFile::CAVFile(const std::string &path, const CChainList &lines, const RECT &workspace,
+                 const CExportMapping &mapping, BOOL polygons)
+    : m_path(ShapefileMainPath(path)), m_shapeType(polygons ? kShapePolygon : kShapePolyLine), m_lines(&lines),
+      m_workspace(workspace), m_mapping(mapping)
+{
+    m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);
+}
+
+CAVFile::CAVFile(const std::string &path, const CPtList &points, const RECT &workspace,
+                 const CExportMapping &mapping)
+    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_points(&points), m_workspace(workspace),
+      m_mapping(mapping)
+{
+    m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);
+}
+
+CAVFile::CAVFile(const std::string &path, const CNoteList &notes, const RECT &workspace,
+                 const CExportMapping &mapping)
+    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_notes(&notes), m_workspace(workspace),
+      m_mapping(mapping)
+{
+    m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);
+}
+
+CAVFile::CAVFile(const std::string &path, CVectorReadTarget &target, const CExportMapping &toImage)
+    : m_path(path), m_target(&target), m_mapping(toImage)
+{
+}
+
+CAVFile::~CAVFile() = default;
+
+// Records in double precision (map coordinates carry more digits than a
+// float holds), triangles through their point form, the rest as the
+// mapping itself computes them.
+bool CAVFile::MapPoint(double x, double y, double *outX, double *outY) const
+{
+    switch (m_mapping.kind) {
+    case CExportMapping::kRecords:
+        ApplyTransformRecord(m_mapping.xCoef, m_mapping.yCoef, m_mapping.order, x, y, outX, outY);
+        return true;
+    case CExportMapping::kTriangles:
+        return m_mapping.triangles && m_mapping.triangles->MapPoint(x, y, outX, outY);
+    default:
+        return m_mapping.Map(static_cast<float>(x), static_cast<float>(y), outX, outY);
+    }
+}
+
+bool CAVFile::MapRing(const std::vector<CPointf> &points, Ring *ring) const
+{
+    ring->xy.clear();
+    ring->xy.reserve(points.size() * 2);
+    for (const CPointf &p : points) {
+        double X, Y;
+        if (!MapPoint(p.x, p.y, &X, &Y))
+            return false;
+        if (ring->xy.empty()) {
+            ring->box[0] = ring->box[2] = X;
+            ring->box[1] = ring->box[3] = Y;
+        }
+        ring->box[0] = std::min(ring->box[0], X);
+        ring->box[1] = std::min(ring->box[1], Y);
+        ring->box[2] = std::max(ring->box[2], X);
+        ring->box[3] = std::max(ring->box[3], Y);
+        ring->xy.push_back(X);
+        ring->xy.push_back(Y);
+    }
+    return true;
+}
+
+std::vector<CShapeField> CAVFile::FieldsFor(const std::vector<std::string> &columns) const
+{
+    std::vector<CShapeField> fields;
+    fields.push_back(m_decimalIds ? CShapeField{"ID", 'F', kIdWidth, 4} : CShapeField{"ID", 'N', kIdWidth, 0});
+    for (const std::string &name : columns)
+        fields.push_back(CShapeField{CutText(name, 10), 'C', kColumnWidth, 0});
+    return fields;
+}
+
+namespace {
+
+// Creates the fields; returns each one's index in the table (-1 where the
+// table engine refused it).
+std::vector<int> CreateFields(DBFHandle table, const std::vector<CShapeField> &fields)
+{
+    std::vector<int> indexes;
+    for (const CShapeField &f : fields)
+        indexes.push_back(DBFAddNativeFieldType(table, f.name.c_str(), f.type, f.length, f.decimals));
+    return indexes;
+}
+
+void WriteAttributes(DBFHandle table, int record, const std::vector<int> &fields,
+                     const std::vector<std::string> &values)
+{
+    // fields[0] is the ID; the columns follow.
+    for (size_t column = 0; column + 1 < fields.size(); column++) {
+        if (fields[column + 1] < 0)
+            continue;
+        const std::string value = column < values.size() ? CutText(values[column], kColumnWidth - 1) : "";
+        DBFWriteStringAttribute(table, record, fields[column + 1], value.c_str());
+    }
+}
+
+// Point and PointZ contents.
+ShapeBytes PointContent(int32_t type, double x, double y, double z)
+{
+    ShapeBytes b;
+    b.PutLE32(type);
+    b.PutDouble(x);
+    b.PutDouble(y);
+    if (type == kShapePointZ) {
+        b.PutDouble(z);
+        b.PutDouble(0.0);
+    }
+    return b;
+}
+
+// PolyLine and Polygon contents (with Z when the type says so): the box,
+// the part starts, the points, then the Z and M blocks.
+ShapeBytes PolyContent(int32_t type, const double box[4], const std::vector<int32_t> &starts,
+                       const std::vector<double> &xy, double z)
+{
+    const bool withZ = type == kShapePolyLineZ || type == kShapePolygonZ;
+    const size_t n = xy.size() / 2;
+    ShapeBytes b;
+    b.PutLE32(type);
+    for (int i = 0; i < 4; i++)
+        b.PutDouble(box[i]);
+    b.PutLE32(static_cast<int32_t>(starts.size()));
+    b.PutLE32(static_cast<int32_t>(n));
+    for (int32_t s : starts)
+        b.PutLE32(s);
+    for (double v : xy)
+        b.PutDouble(v);
+    if (withZ) {
+        b.PutDouble(z);
+        b.PutDouble(z);
+        for (size_t i = 0; i < n; i++)
+            b.PutDouble(z);
+        b.PutDouble(0.0);
+        b.PutDouble(0.0);
+        for (size_t i = 0; i < n; i++)
+            b.PutDouble(0.0);
+    }
+    return b;
+}
+
+void UniteBox(double box[4], const double other[4])
+{
+    box[0] = std::min(box[0], other[0]);
+    box[1] = std::min(box[1], other[1]);
+    box[2] = std::max(box[2], other[2]);
+    box[3] = std::max(box[3], other[3]);
+}
+
+} // namespace
+
+// --- Export ---
+
+WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
+{
+    if (m_path.empty() || m_target)
+        return WriteStatus::Failed;
+    m_decimalIds = decimalIds;
+    m_idAsZ = idAsZ;
+    if (idAsZ && m_shapeType < 10)
+        m_shapeType += 10;
+    m_zMin = kNoZMin;
+    m_zMax = kNoZMax;
+
+    Records out(m_path, ShapefileSiblingPath(m_path, "shx"), ShapefileSiblingPath(m_path, "dbf"));
+    if (!out.IsOpen())
+        return WriteStatus::Failed;
+    DBFHandle table = out.table.Handle();
+
+    bool mapped = true;
+    if (m_notes) {
+        CreateFields(table, {CShapeField{"ID", 'F', kIdWidth, 0}, CShapeField{"ATTR", 'C', kNoteTextWidth, 0}});
+        mapped = WriteNotes(out);
+    } else if (m_points) {
+        out.columnFields = CreateFields(table, FieldsFor(m_points->m_columnNames));
+        mapped = WritePoints(out);
+    } else if (m_lines) {
+        out.columnFields = CreateFields(table, FieldsFor(m_lines->m_columnNames));
+        mapped = (m_shapeType % 10) == kShapePolygon ? WritePolygons(out) : WriteLines(out);
+    }
+    if (!mapped)
+        return WriteStatus::Unmapped;
+    if (out.tooLarge)
+        return WriteStatus::Failed;
+
+    const bool withZ = m_shapeType > 10;
+    ShapeHeader header;
+    header.shapeType = m_shapeType;
+    std::copy(m_box, m_box + 4, header.box);
+    header.fileWords = static_cast<int32_t>(out.shpBytes / 2);
+    if (withZ) {
+        header.zMin = m_zMin;
+        header.zMax = m_zMax;
+    }
+    const ShapeBytes shpHeader = header.Bytes();
+    header.fileWords = static_cast<int32_t>((kShapeHeaderSize + 8 * out.count) / 2);
+    header.zMin = header.zMax = 0.0;
+    const ShapeBytes shxHeader = header.Bytes();
+    if (std::fseek(out.shp.Stream(), 0, SEEK_SET) != 0 || std::fseek(out.shx.Stream(), 0, SEEK_SET) != 0)
+        return WriteStatus::Failed;
+    std::fwrite(shpHeader.data(), 1, shpHeader.size(), out.shp.Stream());
+    std::fwrite(shxHeader.data(), 1, shxHeader.size(), out.shx.Stream());
+    if (!out.shp.Commit() || !out.shx.Commit() || !out.table.Commit(ShapefileSiblingPath(m_path, "cpg")))
+        return WriteStatus::Failed;
+    return WriteStatus::Written;
+}
+
+// The header's box is the mapped workspace, widened where a shape reaches
+// beyond it: it must hold every shape of the file.
+void CAVFile::WidenBox(const double box[4])
+{
+    if (!m_boxSet)
+        std::copy(box, box + 4, m_box);
+    else
+        UniteBox(m_box, box);
+    m_boxSet = true;
+}
+
+void CAVFile::TakeZ(double z)
+{
+    m_zMin = std::min(m_zMin, z);
+    m_zMax = std::max(m_zMax, z);
+}
+
+// The table record of the shape just written: its ID and attribute values.
+void CAVFile::WriteRow(Records &out, float id, const std::vector<std::string> &attributes)
+{
+    DBFHandle table = out.table.Handle();
+    WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0], id,
+                m_decimalIds ? 4 : 0);
+    WriteAttributes(table, out.TableRecord(), out.columnFields, attributes);
+}
+
+bool CAVFile::WriteLines(Records &out)
+{
+    const int32_t type = m_shapeType;
+    const bool withZ = type == kShapePolyLineZ;
+    CListProgress progress(m_lines->GetCount());
+    int index = 0;
+    Ring ring;
+    for (const CChain *c : *m_lines) {
+        progress.At(index++);
+        if (!MapRing(c->Points(), &ring))
+            return false;
+        const double z = c->m_id;
+        if (withZ)
+            TakeZ(z);
+        if (!ring.xy.empty())
+            WidenBox(ring.box);
+        if (!out.Add(PolyContent(type, ring.box, {0}, ring.xy, z)))
+            return true; // Export refuses the set
+        WriteRow(out, c->m_id, c->m_attributes);
+    }
+    return true;
+}
+
+bool CAVFile::WritePolygons(Records &out)
+{
+    const int32_t type = m_shapeType;
+    const bool withZ = type == kShapePolygonZ;
+    m_polygons = std::make_unique<CPolyChainList>();
+    m_polygons->BuildFromChains(*m_lines);
+    CListProgress progress(m_polygons->GetCount());
+    Ring ring;
+    for (int i = 0; i < m_polygons->GetCount(); i++) {
+        progress.At(i);
+        const CPolyChain &polygon = *m_polygons->GetAt(i);
+        if (!polygon.m_outer)
+            continue;
+        // Rings as map coordinates show them: the outer ring clockwise,
+        // the holes counter-clockwise, whichever way the mapping turned them.
+        std::vector<int32_t> starts;
+        std::vector<double> xy;
+        double box[4] = {0, 0, 0, 0};
+        std::vector<const CChain *> rings{polygon.m_outer};
+        for (const CChain *hole : polygon.m_holes)
+            rings.push_back(hole);
+        for (size_t r = 0; r < rings.size(); r++) {
+            if (!MapRing(rings[r]->Points(), &ring))
+                return false;
+            const double area = SignedArea(ring.xy);
+            if ((r == 0 && area > 0.0) || (r > 0 && area < 0.0))
+                ReverseRing(ring.xy);
+            if (r == 0)
+                std::copy(ring.box, ring.box + 4, box);
+            starts.push_back(static_cast<int32_t>(xy.size() / 2));
+            xy.insert(xy.end(), ring.xy.begin(), ring.xy.end());
+        }
+        const double z = polygon.m_outer->m_id;
+        if (withZ)
+            TakeZ(z);
+        WidenBox(box);
+        if (!out.Add(PolyContent(type, box, starts, xy, z)))
+            return true;
+        WriteRow(out, polygon.m_outer->m_id, polygon.m_outer->m_attributes);
+    }
+    return true;
+}
+
+bool CAVFile::WritePoints(Records &out)
+{
+    const bool withZ = m_shapeType == kShapePointZ;
+    for (const PtItem *p : *m_points) {
+        double X, Y;
+        if (!MapPoint(p->x, p->y, &X, &Y))
+            return false;
+        const double z = p->id;
+        if (withZ)
+            TakeZ(z);
+        const double box[4] = {X, Y, X, Y};
+        WidenBox(box);
+        if (!out.Add(PointContent(m_shapeType, X, Y, z)))
+            return true;
+        WriteRow(out, p->id, p->attributes);
+    }
+    return true;
+}
+
+bool CAVFile::WriteNotes(Records &out)
+{
+    int number = 0;
+    for (const CNote *n : *m_notes) {
+        const POINT centre = n->GetCentre();
+        double X, Y;
+        if (!MapPoint(centre.x, centre.y, &X, &Y))
+            return false;
+        if (m_shapeType == kShapePointZ)
+            TakeZ(0.0);
+        const double box[4] = {X, Y, X, Y};
+        WidenBox(box);
+        if (!out.Add(PointContent(m_shapeType, X, Y, 0.0)))
+            return true;
+        DBFHandle table = out.table.Handle();
+        // The record number as text, left-aligned in the numeric field.
+        std::string id = FormatC("%d", ++number);
+        DBFWriteAttributeDirectly(table, out.TableRecord(), 0, &id[0]);
+        DBFWriteStringAttribute(table, out.TableRecord(), 1, CutText(n->m_text, kNoteTextWidth).c_str());
+    }
+    return true;
+}
+

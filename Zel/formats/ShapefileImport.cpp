@@ -1,0 +1,254 @@
+// CAVFile: the import of a shapefile set into the line and point lists.
+//
+// Every count and offset is checked against the record it comes from: a
+// record's content length bounds its part and point counts, null shapes
+// and shapes of other types are stepped over by that length, and only the
+// points a record really holds are kept. A record cut short by the end of
+// the file ends the reading; what was read before stays.
+#include "formats/Shapefile.h"
+
+#include <algorithm>
+#include <shapefil.h>
+
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+
+namespace {
+
+// The attribute table read beside the main file; without one every ID is
+// 0 and no attributes are set.
+class ImportTable {
+public:
+    explicit ImportTable(const std::string &mainPath)
+    {
+        m_handle = DBFOpen(mainPath.c_str(), "rb");
+        if (!m_handle)
+            return;
+        m_idField = DBFGetFieldIndex(m_handle, "ID");
+        const int count = DBFGetFieldCount(m_handle);
+        for (int i = 0; i < count; i++) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(m_handle, i, name, nullptr, nullptr);
+            m_names.push_back(i == m_idField ? FormatC("ID%d", i) : std::string(name));
+        }
+    }
+    ~ImportTable()
+    {
+        if (m_handle)
+            DBFClose(m_handle);
+    }
+    ImportTable(const ImportTable &) = delete;
+    ImportTable &operator=(const ImportTable &) = delete;
+
+    const std::vector<std::string> &Names() const { return m_names; }
+
+    // The stored characters of every field of record c (from 1), blanks
+    // included; false when the table has no such record.
+    bool Row(int64_t c, std::vector<std::string> *values) const
+    {
+        values->clear();
+        if (!m_handle || c < 1 || c > DBFGetRecordCount(m_handle))
+            return false;
+        const char *record = DBFReadTuple(m_handle, static_cast<int>(c - 1));
+        if (!record)
+            return false;
+        for (size_t i = 0; i < m_names.size(); i++) {
+            const int offset = m_handle->panFieldOffset[i], size = m_handle->panFieldSize[i];
+            if (offset < 0 || size < 0 || offset > m_handle->nRecordLength - size) {
+                values->emplace_back();
+                continue;
+            }
+            std::string text(record + offset, static_cast<size_t>(size));
+            text = text.substr(0, text.find('\0'));
+            values->push_back(text.substr(0, 256));
+        }
+        return true;
+    }
+
+    float Id(const std::vector<std::string> &values) const
+    {
+        if (m_idField < 0 || static_cast<size_t>(m_idField) >= values.size())
+            return 0.0f;
+        return static_cast<float>(StrToDoubleC(values[static_cast<size_t>(m_idField)].c_str(), nullptr));
+    }
+
+private:
+    DBFHandle m_handle = nullptr;
+    int m_idField = -1;
+    std::vector<std::string> m_names;
+};
+
+// The list's column of each table field: a column of the same name, or a
+// new one.
+template <class List> std::vector<int> ColumnsFor(List &list, const std::vector<std::string> &names)
+{
+    std::vector<int> columns;
+    for (const std::string &name : names) {
+        auto it = std::find(list.m_columnNames.begin(), list.m_columnNames.end(), name);
+        if (it == list.m_columnNames.end()) {
+            list.AddAttributeColumn(name);
+            it = list.m_columnNames.end() - 1;
+        }
+        columns.push_back(static_cast<int>(it - list.m_columnNames.begin()));
+    }
+    return columns;
+}
+
+// The part of a record's content that says what it holds.
+struct PolyRecord {
+    int32_t type = 0;
+    std::vector<int32_t> starts; // clamped to the points
+    std::vector<double> xy;
+    std::vector<double> z; // empty when the record has no Z block
+};
+
+// False for a record that holds no poly shape (null shapes, other types,
+// no parts or points, a content too short for its header).
+bool ParsePoly(const uint8_t *p, int64_t size, PolyRecord *rec)
+{
+    if (size < 44)
+        return false;
+    rec->type = GetLE32(p);
+    if (rec->type != kShapePolyLine && rec->type != kShapePolygon && rec->type != kShapePolyLineZ &&
+        rec->type != kShapePolygonZ)
+        return false;
+    int64_t parts = GetLE32(p + 36), points = GetLE32(p + 40);
+    if (parts <= 0 || points <= 0)
+        return false;
+    parts = std::min<int64_t>(parts, (size - 44) / 4);
+    points = std::min<int64_t>(points, (size - 44 - 4 * parts) / 16);
+    if (parts <= 0 || points <= 0)
+        return false;
+    rec->starts.resize(static_cast<size_t>(parts));
+    for (int64_t i = 0; i < parts; i++)
+        rec->starts[static_cast<size_t>(i)] =
+            static_cast<int32_t>(std::clamp<int64_t>(GetLE32(p + 44 + 4 * i), 0, points));
+    const uint8_t *xy = p + 44 + 4 * parts;
+    rec->xy.resize(static_cast<size_t>(2 * points));
+    for (int64_t i = 0; i < 2 * points; i++)
+        rec->xy[static_cast<size_t>(i)] = GetDouble(xy + 8 * i);
+    rec->z.clear();
+    const int64_t zStart = 44 + 4 * parts + 16 * points + 16;
+    if ((rec->type == kShapePolyLineZ || rec->type == kShapePolygonZ) && size >= zStart + 8 * points)
+        for (int64_t i = 0; i < points; i++)
+            rec->z.push_back(GetDouble(p + zStart + 8 * i));
+    return true;
+}
+
+} // namespace
+
+BOOL CAVFile::Import()
+{
+    if (m_path.empty() || !m_target)
+        return FALSE;
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(m_path, file))
+        return FALSE;
+    ReadRecords(file);
+    return TRUE;
+}
+
+void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
+{
+    if (file.size() < static_cast<size_t>(kShapeHeaderSize))
+        return;
+    m_shapeType = GetLE32(file.data() + 32);
+    const bool points = m_shapeType == kShapePoint || m_shapeType == kShapePointZ;
+    const bool lines = m_shapeType == kShapePolyLine || m_shapeType == kShapePolygon ||
+                       m_shapeType == kShapePolyLineZ || m_shapeType == kShapePolygonZ;
+    if ((points && !m_target->points) || (lines && !m_target->lines) || (!points && !lines))
+        return;
+
+    const ImportTable table(m_path);
+    std::vector<int> columns;
+    if (points)
+        columns = ColumnsFor(*m_target->points, table.Names());
+    else
+        columns = ColumnsFor(*m_target->lines, table.Names());
+
+    // The current layer, taken once.
+    int layer = 0;
+    COLORREF layerColor = 0;
+    int layerStyle = 0;
+    const CLayer *current = m_target->layers ? m_target->layers->GetCurrentLayer() : nullptr;
+    if (current) {
+        layer = current->m_id;
+        layerColor = current->m_color;
+        layerStyle = current->m_style;
+    }
+
+    const int64_t size = static_cast<int64_t>(file.size());
+    int64_t pos = kShapeHeaderSize;
+    std::vector<std::string> values;
+    PolyRecord poly;
+    for (int64_t c = 1; pos + 8 <= size; c++) {
+        const int64_t length = 2 * static_cast<int64_t>(GetBE32(file.data() + pos + 4));
+        pos += 8;
+        if (length < 2)
+            continue;
+        if (length > size - pos)
+            break; // cut short: the end of the reading
+        const uint8_t *content = file.data() + pos;
+        pos += length;
+        const bool hasRow = table.Row(c, &values);
+
+        if (points) {
+            const int32_t type = length >= 4 ? GetLE32(content) : kShapeNull;
+            const int64_t needed = type == kShapePointZ ? 28 : 20;
+            if ((type != kShapePoint && type != kShapePointZ) || length < needed)
+                continue;
+            double X, Y;
+            if (!MapPoint(GetDouble(content + 4), GetDouble(content + 12), &X, &Y))
+                continue;
+            PtItem *p = m_target->points->AddEmptyPoint();
+            if (!p)
+                return;
+            p->x = static_cast<float>(X);
+            p->y = static_cast<float>(Y);
+            p->id = type == kShapePointZ ? static_cast<float>(GetDouble(content + 20)) : table.Id(values);
+            p->layer = layer;
+            if (hasRow)
+                for (size_t i = 0; i < values.size() && i < columns.size(); i++)
+                    p->SetAttribute(columns[i], values[i]);
+            continue;
+        }
+
+        if (!ParsePoly(content, length, &poly))
+            continue;
+        float id = table.Id(values);
+        if (!poly.z.empty())
+            id = static_cast<float>(poly.z.size() > 1 ? poly.z[1] : poly.z[0]);
+        const int32_t count = static_cast<int32_t>(poly.xy.size() / 2);
+        CChain *last = nullptr;
+        for (size_t part = 0; part < poly.starts.size(); part++) {
+            const int32_t start = poly.starts[part];
+            const int32_t end = part + 1 < poly.starts.size() ? std::max(start, poly.starts[part + 1]) : count;
+            if (end <= start)
+                continue;
+            CChain *line = m_target->lines->NewChain();
+            if (!line)
+                return;
+            std::vector<CPointf> pts;
+            pts.reserve(static_cast<size_t>(end - start));
+            for (int32_t i = start; i < end; i++) {
+                double X = poly.xy[2 * static_cast<size_t>(i)], Y = poly.xy[2 * static_cast<size_t>(i) + 1];
+                MapPoint(X, Y, &X, &Y);
+                pts.emplace_back(static_cast<float>(X), static_cast<float>(Y));
+            }
+            line->SetPoints(std::move(pts));
+            line->RecalcRect();
+            line->m_id = id;
+            line->m_layer = layer;
+            if (current) {
+                line->m_color = layerColor;
+                line->m_penStyle = layerStyle;
+            }
+            last = line;
+        }
+        if (last && hasRow)
+            for (size_t i = 0; i < values.size() && i < columns.size(); i++)
+                last->SetAttribute(columns[i], values[i]);
+    }
+}

@@ -1,0 +1,109 @@
+// Shapefile sets in the format registry: the writer puts one list (lines,
+// points or text notes, as the options choose) into one set; the reader
+// takes points and lines from a set.
+#include "formats/FormatRegistry.h"
+#include "formats/Shapefile.h"
+#include "vector/ChainList.h"
+#include "vector/Note.h"
+
+namespace {
+
+class CShpWriter : public CVectorWriter {
+public:
+    int Id() const override { return kExportShape; }
+    const char *Description() const override { return "Shape Files"; }
+    std::vector<std::string> Extensions() const override { return {"shp"}; }
+    bool WritesLines() const override { return true; }
+    bool WritesPoints() const override { return true; }
+    bool WritesBatchLines() const override { return true; }
+
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
+    {
+        return CShpExportOptions(&facts);
+    }
+    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
+    {
+        return prompt.EditShpOptions(std::get<CShpExportOptions>(options));
+    }
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
+    {
+        CMappingRequest request;
+        request.method = std::get<CShpExportOptions>(options).Method();
+        return request;
+    }
+    CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
+    {
+        const CShpExportOptions &o = std::get<CShpExportOptions>(options);
+        CVectorWriteSettings settings;
+        settings.lines = o.layer == kShpLines ? TRUE : FALSE;
+        settings.points = o.layer == kShpPoints ? TRUE : FALSE;
+        settings.notes = o.layer == kShpNotes ? TRUE : FALSE;
+        settings.regions = o.polygons;
+        settings.idAsZ = o.idAsZ;
+        settings.idsAsIntegers = o.DecimalIds() ? FALSE : TRUE;
+        return settings;
+    }
+    // The export command reports the failure.
+    const char *WriteFailedMessage() const override { return ""; }
+
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
+                             const CVectorWriteSettings &settings) const override
+    {
+        CVectorWriteResult result;
+        // The point layer's and the batch runs' sets carry whole-number IDs
+        // and no Z.
+        const bool plain = settings.pointLayer || settings.batchForm;
+        const BOOL decimalIds = plain ? FALSE : (settings.idsAsIntegers ? FALSE : TRUE);
+        const BOOL idAsZ = plain ? FALSE : settings.idAsZ;
+        if (settings.lines && source.lines) {
+            CAVFile set(path, *source.lines, source.workspace, mapping, settings.regions);
+            result.status = set.Export(decimalIds, idAsZ);
+        } else if (settings.points && source.points) {
+            if (source.points->IsEmpty() && !settings.pointLayer) {
+                Ui().Message("No points digitized. Cannot save.", MsgIcon::Error);
+                return result;
+            }
+            CAVFile set(path, *source.points, source.workspace, mapping);
+            result.status = set.Export(decimalIds, idAsZ);
+        } else if (settings.notes && source.notes) {
+            if (source.notes->IsEmpty()) {
+                Ui().Message("No text notes available. No data is saved.", MsgIcon::Error);
+                return result;
+            }
+            CAVFile set(path, *source.notes, source.workspace, mapping);
+            result.status = set.Export(decimalIds, idAsZ);
+        }
+        return result;
+    }
+};
+
+class CShpReader : public CVectorReader {
+public:
+    int Id() const override { return kExportShape; }
+    const char *Description() const override { return "Shape Files"; }
+    std::vector<std::string> Extensions() const override { return {"shp"}; }
+
+    BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
+    {
+        CAVFile set(path, target, toImage);
+        if (!set.Import()) {
+            Ui().Message("Error reading Shape file.", MsgIcon::Warning);
+            return FALSE;
+        }
+        return TRUE;
+    }
+};
+
+} // namespace
+
+const CVectorWriter &ShpWriter()
+{
+    static const CShpWriter writer;
+    return writer;
+}
+
+const CVectorReader &ShpReader()
+{
+    static const CShpReader reader;
+    return reader;
+}

@@ -411,16 +411,20 @@ void CChainList::MoveEndsToNeighbours(float tolerance)
                 if (!EndInSquare(*q, x0, x1, y0, y1))
                     continue;
                 const int last = q->GetCount() - 1;
+                bool changed = false;
                 if (PointDistanceSquaredF(q->Points().front(), e) <= t2) {
                     q->ReplaceNode(e, 0);
                     moved[q] |= kFirstMoved;
+                    changed = true;
                 }
                 if (PointDistanceSquaredF(q->Points().back(), e) <= t2) {
                     q->ReplaceNode(e, last);
                     moved[q] |= kLastMoved;
+                    changed = true;
                 }
                 // Picking and drawing go by the bounds.
-                q->RecalcRect();
+                if (changed)
+                    q->RecalcRect();
             }
         }
     }

@@ -94,4 +94,10 @@ private:
     std::vector<size_t> m_path;
 };
 
+// Vector > Split Lines: the lines of the layer are cut where they cross or
+// touch and come back at the tail of the list with the layer's id, colour
+// and pen style; lines of length 1 or less are deleted. The number of lines
+// the layer holds afterwards.
+int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle);
+
 #endif

@@ -397,3 +397,22 @@ void CPolyganList::SplitChainAtPoints(const CChain &line, CChainList &target, st
     if (start != v.size() - 1)
         addPiece(start, v.size() - 1);
 }
+
+int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle)
+{
+    CChainList work, pieces;
+    lines.MoveLayerChains(layer, work);
+    RemoveLinesCriteria tooShort;
+    tooShort.low = 0;
+    tooShort.high = 1;
+    work.RemoveChains(tooShort);
+    // The tolerance and the keep flag play no part in splitting.
+    CPolyganList builder(&work, &pieces, 10, TRUE, layer);
+    builder.SplitIntersections();
+    pieces.RecalcRects();
+    pieces.SetLayerInRect(layer, color, penStyle, RECT{0, 0, 0, 0});
+    const int count = pieces.GetCount();
+    lines.TakeAll(pieces);
+    lines.m_modified = TRUE;
+    return count;
+}

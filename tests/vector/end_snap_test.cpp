@@ -7,29 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "platform/UiServices.h"
 #include "vector/EndSnap.h"
 
 namespace {
-
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> pts, float id = 0.0f)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : pts)
-        c->AddPoint(p);
-    c->m_id = id;
-    c->RecalcRect();
-    return c;
-}
-
-std::vector<std::vector<CPointf>> Snapshot(const CChainList &list)
-{
-    std::vector<std::vector<CPointf>> out;
-    for (const CChain *c : list)
-        out.push_back(c->Points());
-    return out;
-}
 
 const RECT kWorkspace{0, 0, 4000, 4000};
 
@@ -120,9 +103,9 @@ TEST(SnapLineEnds, WindowOfToleranceTwoIsFiveByFive)
 TEST(SnapLineEnds, SameIdRuleAndLayerIgnored)
 {
     CChainList list;
-    AddLine(list, {{0, 0}, {10, 0}}, 10.0f);
-    CChain *b = AddLine(list, {{11, 0}, {20, 0}}, 10.5f);
-    b->m_layer = 7;
+    AddLine(list, {{0, 0}, {10, 0}})->m_id = 10.0f;
+    CChain *b = AddLine(list, {{11, 0}, {20, 0}}, 7);
+    b->m_id = 10.5f;
     ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 3));
     EXPECT_EQ(list.GetCount(), 2);
 
@@ -161,10 +144,10 @@ TEST(SnapLineEnds, ImpossibleWindowIsRefusedHugeOneStillRuns)
     CChainList list;
     AddLine(list, {{0, 0}, {10, 0}});
     AddLine(list, {{12, 0}, {30, 0}});
-    const auto before = Snapshot(list);
+    const auto before = PointsOf(list);
     EXPECT_FALSE(list.SnapLineEnds(INT_MAX, kWorkspace, 0));
     EXPECT_TRUE(ui.Saw("Out of memory. Snap line failed."));
-    EXPECT_EQ(Snapshot(list), before);
+    EXPECT_EQ(PointsOf(list), before);
 
     // A window of (2e6 + 1)^2 positions walks only where ends are: all four
     // ends see each other, so nothing is linked, and it ends at once.
@@ -244,12 +227,12 @@ TEST(FormPolygon, JoinsSeveralLinesAndLeavesTheListAlone)
     AddLine(list, {{102, 1}, {101, 100}});
     AddLine(list, {{99, 102}, {1, 101}});
     AddLine(list, {{-1, 98}, {0, 3}});
-    const auto before = Snapshot(list);
+    const auto before = PointsOf(list);
     CChain out;
     ASSERT_TRUE(list.FormPolygon(5, out));
     EXPECT_EQ(out.GetCount(), 9);
     EXPECT_EQ(out.Points().front(), out.Points().back());
-    EXPECT_EQ(Snapshot(list), before);
+    EXPECT_EQ(PointsOf(list), before);
 
     // Two lines that do not meet.
     CChainList apart;

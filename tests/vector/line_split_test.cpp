@@ -9,19 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "vector/PolyganList.h"
 
 namespace {
-
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> pts)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : pts)
-        c->AddPoint(p);
-    c->RecalcRect();
-    return c;
-}
 
 std::vector<std::vector<CPointf>> Split(CChainList &input, CChainList &output)
 {

@@ -8,21 +8,12 @@
 #include <cmath>
 #include <vector>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "platform/UiServices.h"
 #include "vector/PolyganList.h"
 
 namespace {
-
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> pts, int layer = 0)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : pts)
-        c->AddPoint(p);
-    c->m_layer = layer;
-    c->RecalcRect();
-    return c;
-}
 
 void AddSquareSides(CChainList &list, float side = 10.0f, int layer = 0)
 {
@@ -32,26 +23,9 @@ void AddSquareSides(CChainList &list, float side = 10.0f, int layer = 0)
     AddLine(list, {{0, side}, {0, 0}}, layer);
 }
 
-double SignedArea(const CChain &c)
-{
-    double a = 0.0;
-    const auto &p = c.Points();
-    for (size_t i = 0; i + 1 < p.size(); i++)
-        a += static_cast<double>(p[i].x) * p[i + 1].y - static_cast<double>(p[i + 1].x) * p[i].y;
-    return 0.5 * a;
-}
-
 bool IsRing(const CChain &c)
 {
     return c.GetCount() > 2 && c.Points().front() == c.Points().back();
-}
-
-std::vector<std::vector<CPointf>> Snapshot(const CChainList &list)
-{
-    std::vector<std::vector<CPointf>> out;
-    for (const CChain *c : list)
-        out.push_back(c->Points());
-    return out;
 }
 
 } // namespace
@@ -213,8 +187,8 @@ TEST(PolygonBuild, FailureLeavesBothListsAsTheyWere)
         AddLine(doc, {{0, 0}, {10, 10}}, 3);
         AddLine(doc, {{100, 100}, {200, 100}}, 5);
         AddLine(result, {{7, 7}, {8, 8}});
-        const auto docBefore = Snapshot(doc);
-        const auto resultBefore = Snapshot(result);
+        const auto docBefore = PointsOf(doc);
+        const auto resultBefore = PointsOf(result);
         int built;
         {
             InjectNewFailure fail(n);
@@ -224,8 +198,8 @@ TEST(PolygonBuild, FailureLeavesBothListsAsTheyWere)
             succeeded = true;
             EXPECT_EQ(result.GetCount(), 4) << n;
         } else {
-            EXPECT_EQ(Snapshot(doc), docBefore) << n;
-            EXPECT_EQ(Snapshot(result), resultBefore) << n;
+            EXPECT_EQ(PointsOf(doc), docBefore) << n;
+            EXPECT_EQ(PointsOf(result), resultBefore) << n;
         }
     }
     EXPECT_TRUE(succeeded);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "VectorTestSupport.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"
 #include "vector/PolyganList.h"
@@ -59,15 +60,6 @@ std::vector<std::vector<CPointf>> RandomArrangement(std::mt19937 &rng, int chord
         lines.push_back({CPointf(p.x - dx * e1, p.y - dy * e1), CPointf(q.x + dx * e2, q.y + dy * e2)});
     }
     return lines;
-}
-
-double RingArea(const CChain &c)
-{
-    double a = 0.0;
-    const auto &p = c.Points();
-    for (size_t i = 0; i + 1 < p.size(); i++)
-        a += static_cast<double>(p[i].x) * p[i + 1].y - static_cast<double>(p[i + 1].x) * p[i].y;
-    return std::fabs(0.5 * a);
 }
 
 } // namespace
@@ -125,7 +117,7 @@ TEST(PolygonizeInterop, FacesOfRandomArrangementsMatchShapely)
         output.DeleteNegativeAreaChains();
         std::vector<double> areas;
         for (const CChain *c : output)
-            areas.push_back(RingArea(*c));
+            areas.push_back(std::fabs(SignedArea(*c)));
         dropSlivers(areas);
 
         auto list = [](const std::vector<double> &v) {

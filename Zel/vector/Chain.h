@@ -200,6 +200,19 @@ public:
     // (a reversal of direction included).
     void RemoveCollinearPoints();
 
+    // --- Snapping (EndSnap.cpp) ---
+    // The end pair of this line p and r within the squared tolerance, tried
+    // (first, first) 1, (first, last) 2, (last, first) 3, (last, last) 4, when
+    // the directions arriving at and leaving the joint differ by no more
+    // than angleLimit (radians, no wrap-around); 0 otherwise. The result is
+    // a JoinEnds type.
+    int MatchEndsWithDirection(const CChain &r, float squaredTolerance, float angleLimit) const;
+    // Moves every vertex of this line within distance of a vertex of q onto
+    // it, or within distance of a segment of q onto its perpendicular foot
+    // (the first segment that qualifies). Nothing unless the bounds, each
+    // grown by distance, meet.
+    void SnapVerticesOnto(const CChain &q, int distance);
+
     // --- Drawing (Zel/vector/ChainDraw.cpp) ---
     // Vertices go to the client through the view's ImageToClientPointf,
     // rounded (+0.5, truncated). The pen is max(w, 1) wide, w the measured

@@ -248,6 +248,30 @@ public:
     int ShrinkChainsInBoxes(const RECT &rect, const class CBoxList &blocks);
     // --- end of lines in text blocks ---
 
+    // --- End snapping and polygons (EndSnap.cpp, PolyganList.cpp) ---
+    // Links every line end to the one foreign end (same ID) in the square
+    // window of side 2 x tolerance + 1 around it and rebuilds the lines; the
+    // layer is not used. FALSE with "Out of memory. Snap line failed." (the
+    // list unchanged) when the table or the window cannot be had.
+    BOOL SnapLineEnds(int tolerance, const RECT &workspace, int layer);
+    // Joins an open line to the one open line of the same ID and layer with
+    // an end near one of its ends, when an end pair lies within tolerance
+    // and the directions agree within angleLimit (radians).
+    void SnapLineEndsByDirection(int tolerance, float angleLimit);
+    // Moves the ends of other lines near a line's end onto that end.
+    void MoveEndsToNeighbours(float tolerance);
+    // Snaps the vertices of each closed line onto the later closed lines. TRUE.
+    BOOL SnapPolygons(int distance);
+    // One closed line in out from the lines of the list (which stays as it
+    // is) when they snap together into one line with the tolerance.
+    BOOL FormPolygon(int tolerance, CChain &out);
+    // Called on the output list: the lines of source on the layer become
+    // closed polygons here (CPolyganList); on success the rest of source
+    // follows them and source is left empty. The gap tolerance must lie in
+    // kMinGapTolerance .. kMaxGapTolerance. A failure (0) leaves both lists
+    // as they were.
+    int BuildPolygons(CChainList &source, int gapTolerance, BOOL keepShort, int layer);
+
     // --- Drawing (Zel/vector/ChainDraw.cpp) ---
     // Every line with CChain::Draw, IDs as decimals. TRUE.
     BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;

@@ -787,6 +787,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_FULLVIEW, [this]() { OnFullView(); });
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
     RegisterVectorizeCommands();
+    RegisterLineSplitCommands();
     RegisterFileCommands();
 
     int count = 0;

@@ -205,6 +205,10 @@ protected:
 private:
     void RegisterCommands();
     void RegisterVectorizeCommands();
+    void RegisterLineSplitCommands(); // Vector > Split Lines (ViewLineSplit.cpp)
+    // A tool that edits lines is current (commands that replace lines wait).
+    bool IsEditingLines() const;
+    void OnSplitLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);

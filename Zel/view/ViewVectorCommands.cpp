@@ -142,17 +142,18 @@ void CZelView::OnAutoVectorize()
     Invalidate();
 }
 
+bool CZelView::IsEditingLines() const
+{
+    // The line editor and the line attribute tool hold picks into the line list.
+    const unsigned mode = m_tools ? m_tools->GetMode() : kToolRegion;
+    return mode == kToolLine || mode == kToolLineAttributes;
+}
+
 void CZelView::RegisterVectorizeCommands()
 {
     m_commands.On(
         ID_VECTOR_AUTOVECTORIZE, [this]() { OnAutoVectorize(); },
-        [this](CCmdUI &ui) {
-            // Not while the line editor or the line attribute tool holds
-            // picks into the line list.
-            const unsigned mode = m_tools ? m_tools->GetMode() : kToolRegion;
-            const bool editing = mode == kToolLine || mode == kToolLineAttributes;
-            ui.Enable(HasImage() && !editing);
-        });
+        [this](CCmdUI &ui) { ui.Enable(HasImage() && !IsEditingLines()); });
     m_commands.On(
         ID_IMAGE_THRESHOLDS, [this]() { RunThresholdDialog(); },
         [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->IsGreyImage() || m_doc->IsRgbImage())); });

@@ -17,14 +17,18 @@ inline bool HaveProgram(const std::string &name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A Python with numpy: the system's own first, where the Debian package
-// puts it; "" when there is none.
-inline std::string FindNumpyPython()
+// A Python that can import the module: the system's own first, where the
+// Debian packages put their modules; "" when there is none.
+inline std::string FindPythonWith(const std::string &module)
 {
     for (const char *candidate : {"/usr/bin/python3", "python3"})
-        if (std::system((std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1").c_str()) == 0)
+        if (std::system((std::string(candidate) + " -c \"import " + module + "\" >/dev/null 2>&1").c_str()) == 0)
             return candidate;
     return "";
+}
+inline std::string FindNumpyPython()
+{
+    return FindPythonWith("numpy");
 }
 
 // The standard output of a command line; *status (when given) receives its

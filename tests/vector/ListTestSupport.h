@@ -26,4 +26,13 @@ template <class LinesOf> std::vector<CChain *> Lines(const LinesOf &l)
     return std::vector<CChain *>(l.begin(), l.end());
 }
 
+// The vertices of every line of a list, in order.
+inline std::vector<std::vector<CPointf>> PointsOf(const CChainList &l)
+{
+    std::vector<std::vector<CPointf>> out;
+    for (const CChain *c : l)
+        out.push_back(c->Points());
+    return out;
+}
+
 #endif

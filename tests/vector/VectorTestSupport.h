@@ -28,6 +28,16 @@ inline std::unique_ptr<CChain> MakeChain(std::initializer_list<CPointf> points, 
     return c;
 }
 
+// The signed area of a closed line by the shoelace sum, in double.
+inline double SignedArea(const CChain &c)
+{
+    double a = 0.0;
+    const auto &p = c.Points();
+    for (size_t i = 0; i + 1 < p.size(); i++)
+        a += static_cast<double>(p[i].x) * p[i + 1].y - static_cast<double>(p[i + 1].x) * p[i].y;
+    return 0.5 * a;
+}
+
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> v)
 {
     std::vector<uint8_t> out;

@@ -1,6 +1,7 @@
 // The line list: ownership, line management, whole-list queries and the archive.
 #include <gtest/gtest.h>
 
+#include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "vector/ChainList.h"
 
@@ -11,16 +12,6 @@ std::vector<uint8_t> Store(CChainList &l)
     CArchive out;
     l.Serialize(out);
     return out.GetBuffer();
-}
-
-CChain *AddLine(CChainList &l, std::initializer_list<CPointf> points, int layer = 0)
-{
-    CChain *c = l.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->m_layer = layer;
-    c->RecalcRect();
-    return c;
 }
 
 // The tail of a list record after its lines, in the current layout.

@@ -26,15 +26,6 @@ CChain *AddSquare(CChainList &list, float l, float t, float side)
     return AddRing(list, {{l, t}, {l + side, t}, {l + side, t + side}, {l, t + side}});
 }
 
-double SignedArea(const CChain &c)
-{
-    double a = 0.0;
-    const auto &p = c.Points();
-    for (size_t i = 0; i + 1 < p.size(); i++)
-        a += static_cast<double>(p[i].x) * p[i + 1].y - static_cast<double>(p[i + 1].x) * p[i].y;
-    return 0.5 * a;
-}
-
 TEST(PolygonOps, LineAndContourPolygonConvertBothWays)
 {
     auto line = MakeChain({{1.5f, 2}, {8, 2}, {8, 9.25f}, {1.5f, 2}});

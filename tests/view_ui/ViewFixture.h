@@ -2,6 +2,8 @@
 #ifndef ZEL_TESTS_VIEW_UI_VIEWFIXTURE_H
 #define ZEL_TESTS_VIEW_UI_VIEWFIXTURE_H
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 
@@ -75,6 +77,14 @@ inline int CountDifferent(const QImage &a, const QImage &b, int tolerance = 0)
                 n++;
         }
     return n;
+}
+
+// Whether the view's update rule enables the command (it must have one).
+inline bool Enabled(CZelView &view, int id)
+{
+    CCmdUI ui(id);
+    EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
+    return ui.IsEnabled();
 }
 
 #endif

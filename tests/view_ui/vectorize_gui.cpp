@@ -55,13 +55,6 @@ struct ScriptedDialogs : CVectorizeDialogs {
     }
 };
 
-bool Enabled(CZelView &view, int id)
-{
-    CCmdUI ui(id);
-    EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
-    return ui.IsEnabled();
-}
-
 } // namespace
 
 TEST(ViewVectorize, CommandsAreEnabledByTheirRules)

@@ -1,0 +1,492 @@
+#include "vector/EndSnap.h"
+
+#include <cmath>
+#include <new>
+#include <unordered_map>
+
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+
+// --- Keys and the search window -------------------------------------------------
+
+void KeyExtent::Add(int x, int y)
+{
+    if (maxX < minX) {
+        minX = maxX = x;
+        minY = maxY = y;
+        return;
+    }
+    minX = std::min<int64_t>(minX, x);
+    maxX = std::max<int64_t>(maxX, x);
+    minY = std::min<int64_t>(minY, y);
+    maxY = std::max<int64_t>(maxY, y);
+}
+
+void MakeRingSearchOrder(POINT centre, int side, std::vector<POINT> &out)
+{
+    out.clear();
+    if (side < 1)
+        return;
+    KeyExtent all;
+    all.minX = all.minY = INT32_MIN;
+    all.maxX = all.maxY = INT32_MAX;
+    out.reserve(static_cast<size_t>(side) * static_cast<size_t>(side));
+    WalkRingWindow(centre.x, centre.y, side, all, [&out](int x, int y) {
+        out.push_back(POINT{x, y});
+        return true;
+    });
+}
+
+// --- The end table ------------------------------------------------------------------
+
+EndSnapEngine::EndSnapEngine(CChainList *list, int, int, int) : m_list(list) {}
+
+void EndSnapEngine::FreeTable()
+{
+    std::vector<ChainEndRecord>().swap(m_table);
+    std::vector<CChainList::Position>().swap(m_positions);
+    m_enteredLines = 0;
+    m_extent = KeyExtent();
+}
+
+BOOL EndSnapEngine::BuildEndTable()
+{
+    FreeTable();
+    if (!m_list || m_list->IsEmpty())
+        return TRUE;
+    try {
+        m_table.reserve(2 * static_cast<size_t>(m_list->GetCount()));
+        m_positions.reserve(static_cast<size_t>(m_list->GetCount()));
+        for (auto pos = m_list->begin(); pos != m_list->end(); ++pos) {
+            CChain *c = *pos;
+            if (c->GetCount() < 2)
+                continue;
+            const CPointf ends[2] = {c->Points().front(), c->Points().back()};
+            for (int e = 0; e < 2; e++) {
+                ChainEndRecord r;
+                r.key = PackVertexKey(ends[e]);
+                r.pointCount = c->GetCount();
+                r.line = c;
+                r.lineNumber = m_enteredLines;
+                r.endFlag = e;
+                m_table.push_back(r);
+                m_extent.Add(RoundToInt(ends[e].x), RoundToInt(ends[e].y));
+            }
+            m_positions.push_back(pos);
+            m_enteredLines++;
+        }
+        // Stable: records of equal keys keep list order, so the result never
+        // depends on the sort.
+        std::stable_sort(m_table.begin(), m_table.end(),
+                         [](const ChainEndRecord &a, const ChainEndRecord &b) { return a.key < b.key; });
+        // Pair the two ends of each line through the line number.
+        std::vector<int32_t> seen(static_cast<size_t>(m_enteredLines), -1);
+        for (size_t i = 0; i < m_table.size(); i++) {
+            int32_t &first = seen[static_cast<size_t>(m_table[i].lineNumber)];
+            if (first < 0) {
+                first = static_cast<int32_t>(i);
+            } else {
+                m_table[i].otherEnd = first;
+                m_table[static_cast<size_t>(first)].otherEnd = static_cast<int32_t>(i);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        FreeTable();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// --- Linking and rebuilding -----------------------------------------------------------
+
+BOOL EndSnapEngine::Run(int tolerance, BOOL sameId, BOOL progress)
+{
+    m_side = 2 * static_cast<int64_t>(tolerance) + 1;
+    m_sameId = sameId;
+    if (m_side > kMaxWindowSide)
+        return FALSE;
+    if (m_table.empty())
+        return TRUE;
+    std::unique_ptr<CZelProgress> bar;
+    if (progress) {
+        bar = std::make_unique<CZelProgress>();
+        bar->SetRange(0, m_enteredLines / 10);
+    }
+    LinkEnds(progress, bar.get());
+    for (ChainEndRecord &r : m_table)
+        r.used = 0;
+    return AssembleLines(bar.get());
+}
+
+void EndSnapEngine::LinkEnds(BOOL progress, CZelProgress *bar)
+{
+    constexpr size_t kMaxCandidates = 20;
+    std::vector<int32_t> candidates;
+    candidates.reserve(kMaxCandidates);
+    const auto keyLess = [](const ChainEndRecord &r, int64_t key) { return r.key < key; };
+    const auto keyGreater = [](int64_t key, const ChainEndRecord &r) { return key < r.key; };
+    for (size_t i = 0; i < m_table.size(); i++) {
+        if (bar && i % 20 == 0)
+            bar->StepIt();
+        ChainEndRecord &self = m_table[i];
+        if (self.link >= 0 || self.used)
+            continue;
+        const CPointf end = self.endFlag ? self.line->Points().back() : self.line->Points().front();
+        candidates.clear();
+        // Only the records after this one are candidates.
+        const auto from = m_table.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        WalkRingWindow(RoundToInt(end.x), RoundToInt(end.y), m_side, m_extent, [&](int x, int y) {
+            const int64_t key = PackPointKey(x, y);
+            auto lo = std::lower_bound(from, m_table.end(), key, keyLess);
+            auto hi = std::upper_bound(lo, m_table.end(), key, keyGreater);
+            for (auto it = lo; it != hi; ++it) {
+                candidates.push_back(static_cast<int32_t>(it - m_table.begin()));
+                // The single-pass run (no progress bar: the form-polygon
+                // tool) takes the first end it meets.
+                if (candidates.size() >= kMaxCandidates || !progress)
+                    return false;
+            }
+            return true;
+        });
+        size_t kept = 0;
+        for (int32_t c : candidates) {
+            const ChainEndRecord &other = m_table[static_cast<size_t>(c)];
+            if (other.lineNumber == self.lineNumber)
+                continue;
+            if (m_sameId && other.line->m_id != self.line->m_id)
+                continue;
+            candidates[kept++] = c;
+        }
+        candidates.resize(kept);
+        for (int32_t c : candidates)
+            m_table[static_cast<size_t>(c)].used = 1;
+        if (candidates.size() == 1) {
+            ChainEndRecord &other = m_table[static_cast<size_t>(candidates[0])];
+            if (other.link < 0) {
+                self.link = candidates[0];
+                other.link = static_cast<int32_t>(i);
+            }
+        }
+    }
+}
+
+BOOL EndSnapEngine::AssembleLines(CZelProgress *bar)
+{
+    // The rebuilt lines are made in a list of their own and replace the old
+    // ones only when all of them could be made, so running out of memory
+    // leaves the list as it was.
+    CChainList rebuilt;
+    std::vector<char> joined(static_cast<size_t>(m_enteredLines), 0);
+    try {
+        for (size_t i = 0; i < m_table.size(); i++) {
+            if (bar && i % 20 == 0)
+                bar->StepIt();
+            ChainEndRecord &start = m_table[i];
+            if (start.used)
+                continue;
+            std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(*start.line);
+            line->SetPoints(start.line->Points());
+            joined[static_cast<size_t>(start.lineNumber)] = 1;
+            start.used = 1;
+            m_table[static_cast<size_t>(start.otherEnd)].used = 1;
+            for (int32_t next : {start.link, m_table[static_cast<size_t>(start.otherEnd)].link}) {
+                while (next >= 0 && !m_table[static_cast<size_t>(next)].used) {
+                    ChainEndRecord &r = m_table[static_cast<size_t>(next)];
+                    r.used = 1;
+                    m_table[static_cast<size_t>(r.otherEnd)].used = 1;
+                    line->Join(*r.line);
+                    joined[static_cast<size_t>(r.lineNumber)] = 1;
+                    next = m_table[static_cast<size_t>(r.otherEnd)].link;
+                }
+            }
+            line->RecalcRect();
+            rebuilt.AddTail(std::move(line));
+        }
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
+    for (size_t n = 0; n < m_positions.size(); n++)
+        if (joined[n])
+            m_list->Erase(m_positions[n]);
+    m_positions.clear();
+    m_list->TakeAll(rebuilt);
+    m_list->m_modified = TRUE;
+    return TRUE;
+}
+
+// --- Whole-list snapping ------------------------------------------------------------------
+
+BOOL CChainList::SnapLineEnds(int tolerance, const RECT &workspace, int layer)
+{
+    EndSnapEngine engine(this, workspace.right - workspace.left, workspace.bottom - workspace.top, layer);
+    if (!engine.BuildEndTable() || !engine.Run(tolerance, TRUE, TRUE)) {
+        engine.FreeTable();
+        Ui().Message("Out of memory. Snap line failed.");
+        return FALSE;
+    }
+    engine.FreeTable();
+    m_modified = TRUE;
+    return TRUE;
+}
+
+BOOL CChainList::FormPolygon(int tolerance, CChain &out)
+{
+    CChainList work;
+    try {
+        for (const CChain *c : *this) {
+            CChain *copy = work.NewChain();
+            if (!copy || !copy->CopyFrom(*c))
+                throw std::bad_alloc();
+        }
+    } catch (const std::bad_alloc &) {
+        Ui().Message("Out of memory. from polygon failed.");
+        return FALSE;
+    }
+    auto closeInto = [this, &out](const CChain &line) {
+        out.CopyFrom(line);
+        out.Close();
+        out.RecalcRect();
+        m_modified = TRUE;
+    };
+    if (work.GetCount() == 1) {
+        const CChain &line = *work.GetHead();
+        if (line.IsEmpty() || !(PointDistanceF(line.Points().front(), line.Points().back()) < static_cast<float>(tolerance)))
+            return FALSE;
+        closeInto(line);
+        return TRUE;
+    }
+    EndSnapEngine engine(&work, 0, 0, 0);
+    if (!engine.BuildEndTable() || !engine.Run(tolerance, FALSE, FALSE)) {
+        engine.FreeTable();
+        Ui().Message("Out of memory. form polygon failed.");
+        return FALSE;
+    }
+    engine.FreeTable();
+    if (work.GetCount() > 1)
+        return FALSE;
+    if (work.GetCount() == 1)
+        closeInto(*work.GetHead());
+    else
+        m_modified = TRUE;
+    return TRUE;
+}
+
+// --- The pairwise modes -------------------------------------------------------------------------
+
+int CChain::MatchEndsWithDirection(const CChain &r, float squaredTolerance, float angleLimit) const
+{
+    const std::vector<CPointf> &p = m_points;
+    const std::vector<CPointf> &q = r.Points();
+    if (p.size() < 2 || q.size() < 2)
+        return 0;
+    const size_t np = p.size(), nq = q.size();
+    int type = 0;
+    if (PointDistanceSquaredF(p.front(), q.front()) <= squaredTolerance)
+        type = 1;
+    else if (PointDistanceSquaredF(p.front(), q.back()) <= squaredTolerance)
+        type = 2;
+    else if (PointDistanceSquaredF(p.back(), q.front()) <= squaredTolerance)
+        type = 3;
+    else if (PointDistanceSquaredF(p.back(), q.back()) <= squaredTolerance)
+        type = 4;
+    if (type == 0)
+        return 0;
+    // The segment arriving at the joint in the joined line's order, and the
+    // one leaving it.
+    CPointf a0, a1, l0, l1;
+    switch (type) {
+    case 1: // p reversed, then r
+        a0 = p[1], a1 = p[0], l0 = q[0], l1 = q[1];
+        break;
+    case 2: // r, then p
+        a0 = q[nq - 2], a1 = q[nq - 1], l0 = p[0], l1 = p[1];
+        break;
+    case 3: // p, then r
+        a0 = p[np - 2], a1 = p[np - 1], l0 = q[0], l1 = q[1];
+        break;
+    default: // p, then r reversed
+        a0 = p[np - 2], a1 = p[np - 1], l0 = q[nq - 1], l1 = q[nq - 2];
+        break;
+    }
+    // The limit is compared with the radian difference as it is given: the
+    // Snap Lines dialog passes 45.0, so every pair within the tolerance joins.
+    return DirectionDifference(a0, a1, l0, l1) <= angleLimit ? type : 0;
+}
+
+namespace {
+
+// (int)(v + 0.5) of both ends of a line lies in [x0, x1) x [y0, y1).
+bool EndInSquare(const CChain &c, int64_t x0, int64_t x1, int64_t y0, int64_t y1)
+{
+    for (const CPointf &v : {c.Points().front(), c.Points().back()}) {
+        const int64_t x = RoundToInt(v.x), y = RoundToInt(v.y);
+        if (x >= x0 && x < x1 && y >= y0 && y < y1)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit)
+{
+    CZelProgress bar;
+    bar.SetRange(0, GetCount() / 20 + 1);
+    const float squared = static_cast<float>(static_cast<int64_t>(tolerance) * tolerance);
+    int counter = 0;
+    for (Position it = begin(); it != end();) {
+        if (++counter % 20 == 0)
+            bar.StepIt();
+        CChain *r = *it;
+        if (r->GetCount() < 2 || r->IsClosed(tolerance)) {
+            ++it;
+            continue;
+        }
+        bool joined = false;
+        for (const CPointf &e : {r->Points().front(), r->Points().back()}) {
+            const int64_t cx = RoundToInt(e.x), cy = RoundToInt(e.y);
+            CChain *only = nullptr;
+            int count = 0;
+            for (CChain *p : *this) {
+                if (p == r || p->GetCount() < 2 || p->m_id != r->m_id || p->m_layer != r->m_layer)
+                    continue;
+                if (EndInSquare(*p, cx - tolerance, cx + tolerance, cy - tolerance, cy + tolerance)) {
+                    only = p;
+                    count++;
+                }
+            }
+            if (count != 1 || only->IsClosed(tolerance))
+                continue;
+            const int k = only->MatchEndsWithDirection(*r, squared, angleLimit);
+            if (k != 0) {
+                only->JoinEnds(*r, k);
+                it = Erase(it);
+                joined = true;
+                break;
+            }
+        }
+        if (!joined)
+            ++it;
+    }
+    m_modified = TRUE;
+}
+
+void CChainList::MoveEndsToNeighbours(float tolerance)
+{
+    CZelProgress bar;
+    bar.SetRange(0, 100);
+    const int every = GetCount() / 100 + 1;
+    // The ends already moved, kept beside the lines (their widths are not touched).
+    constexpr unsigned kFirstMoved = 1, kLastMoved = 2;
+    std::unordered_map<const CChain *, unsigned> moved;
+    auto finished = [&moved](const CChain *c) {
+        auto f = moved.find(c);
+        return f != moved.end() && f->second == (kFirstMoved | kLastMoved);
+    };
+    const double t2 = static_cast<double>(tolerance) * tolerance;
+    CChainList result;
+    int counter = 0;
+    while (!IsEmpty()) {
+        if (++counter % every == 0)
+            bar.StepIt();
+        std::unique_ptr<CChain> owned = Detach(begin());
+        if (owned->GetCount() < 2)
+            continue;
+        CChain *p = owned.get();
+        result.AddTail(std::move(owned));
+        if (finished(p) || p->IsClosedF(tolerance))
+            continue;
+        for (const CPointf e : {p->Points().front(), p->Points().back()}) {
+            const int64_t x0 = TruncToInt(e.x - tolerance), x1 = TruncToInt(e.x + tolerance);
+            const int64_t y0 = TruncToInt(e.y - tolerance), y1 = TruncToInt(e.y + tolerance);
+            for (Position it = begin(); it != end();) {
+                CChain *q = *it;
+                if (q->GetCount() < 2 || q->IsClosed(0) || finished(q)) {
+                    Position next = std::next(it);
+                    result.AddTail(Detach(it));
+                    it = next;
+                    continue;
+                }
+                ++it;
+                if (!EndInSquare(*q, x0, x1, y0, y1))
+                    continue;
+                const int last = q->GetCount() - 1;
+                bool changed = false;
+                if (PointDistanceSquaredF(q->Points().front(), e) <= t2) {
+                    q->ReplaceNode(e, 0);
+                    moved[q] |= kFirstMoved;
+                    changed = true;
+                }
+                if (PointDistanceSquaredF(q->Points().back(), e) <= t2) {
+                    q->ReplaceNode(e, last);
+                    moved[q] |= kLastMoved;
+                    changed = true;
+                }
+                // Picking and drawing go by the bounds.
+                if (changed)
+                    q->RecalcRect();
+            }
+        }
+    }
+    TakeAll(result);
+    m_modified = TRUE;
+}
+
+void CChain::SnapVerticesOnto(const CChain &q, int distance)
+{
+    const std::vector<CPointf> &qp = q.Points();
+    if (qp.size() < 2)
+        return;
+    RECT a = m_bounds, b = q.m_bounds, common;
+    for (RECT *r : {&a, &b}) {
+        r->left = SaturatedAdd(r->left, -static_cast<int64_t>(distance));
+        r->top = SaturatedAdd(r->top, -static_cast<int64_t>(distance));
+        r->right = SaturatedAdd(r->right, distance);
+        r->bottom = SaturatedAdd(r->bottom, distance);
+    }
+    if (!IntersectRect(&common, &a, &b))
+        return;
+    const double d = distance;
+    for (CPointf &p : m_points) {
+        for (size_t j = 0; j + 1 < qp.size(); j++) {
+            const CPointf &s = qp[j], &e = qp[j + 1];
+            if (std::fabs(static_cast<double>(p.x) - s.x) <= d && std::fabs(static_cast<double>(p.y) - s.y) <= d) {
+                p = s;
+                break;
+            }
+            float dist = 0.0f;
+            if (PointToSegmentDistance(p, s, e, &dist) != 0 || TruncToInt(dist) > distance)
+                continue;
+            if (s.y == e.y) {
+                p = CPointf(p.x, s.y);
+            } else if (s.x == e.x) {
+                p = CPointf(s.x, p.y);
+            } else {
+                // The segment's line meets the perpendicular through p.
+                const double m = (static_cast<double>(e.y) - s.y) / (static_cast<double>(e.x) - s.x);
+                const double x = (m * m * s.x + m * (static_cast<double>(p.y) - s.y) + p.x) / (m * m + 1.0);
+                const double y = s.y + m * (x - s.x);
+                p = CPointf(static_cast<float>(x), static_cast<float>(y));
+            }
+            break;
+        }
+    }
+}
+
+BOOL CChainList::SnapPolygons(int distance)
+{
+    std::vector<CChain *> closed;
+    for (CChain *c : *this)
+        if (c->GetCount() > 2 && c->Points().front() == c->Points().back())
+            closed.push_back(c);
+    CZelProgress bar;
+    bar.SetRange(0, static_cast<int>(closed.size() / 20));
+    for (size_t i = 0; i < closed.size(); i++) {
+        if (i % 20 == 0)
+            bar.StepIt();
+        for (size_t j = i + 1; j < closed.size(); j++)
+            closed[i]->SnapVerticesOnto(*closed[j], distance);
+    }
+    m_modified = TRUE;
+    return TRUE;
+}

@@ -1,0 +1,418 @@
+// Splitting lines where they cross or touch.
+//
+// The lines form a queue: the head line r is taken off and tested against
+// every line still queued, in queue order; a line r meets is replaced in its
+// place by its pieces, which meet the other lines when their turn comes; r
+// (or its pieces) then goes to the output. Only lines whose bounds can meet
+// r's need testing, so a grid over the lines' bounds hands out those lines
+// and an order label per queued line keeps the queue order among them: the
+// result is the same as testing r against the whole queue.
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <memory>
+#include <new>
+
+#include "platform/UiHelpers.h"
+#include "vector/PolyganList.h"
+
+namespace {
+
+// Lines of length 1 or less neither split nor get split.
+bool TooShortToSplit(const CChain &c)
+{
+    return c.GetCount() < 2 || c.GetLength() <= 1.0;
+}
+
+// The bounds grown by one pixel on each side: the rectangle r is tested against.
+RECT GrownBounds(const CChain &c)
+{
+    RECT r = c.m_bounds;
+    r.left = SaturatedAdd(r.left, -1);
+    r.top = SaturatedAdd(r.top, -1);
+    r.right = SaturatedAdd(r.right, 1);
+    r.bottom = SaturatedAdd(r.bottom, 1);
+    return r;
+}
+
+// Moves the pieces longer than 1 to out in order; the others are deleted.
+void KeepLongPieces(CChainList &pieces, std::vector<std::unique_ptr<CChain>> &out)
+{
+    while (!pieces.IsEmpty()) {
+        std::unique_ptr<CChain> piece = pieces.Detach(pieces.begin());
+        if (!piece->IsLengthInRange(0, 1))
+            out.push_back(std::move(piece));
+    }
+}
+
+// The queue of lines still to split, with the grid over their grown bounds.
+class SplitQueue {
+public:
+    struct Item {
+        std::unique_ptr<CChain> line;
+        RECT grown{0, 0, 0, 0};
+        uint64_t label = 0;
+        std::list<size_t>::iterator place;
+        bool queued = false;
+        bool shortLine = false;
+        unsigned seen = 0;
+    };
+
+    explicit SplitQueue(std::vector<std::unique_ptr<CChain>> lines)
+    {
+        m_items.reserve(lines.size() * 2);
+        RECT all{0, 0, 0, 0};
+        bool any = false;
+        for (auto &line : lines) {
+            const RECT g = GrownBounds(*line);
+            if (!IsRectEmpty(&g)) {
+                if (any)
+                    UnionRect(&all, &all, &g);
+                else
+                    all = g;
+                any = true;
+            }
+            const size_t index = m_items.size();
+            m_items.push_back(Item());
+            m_items.back().line = std::move(line);
+            m_items.back().place = m_order.insert(m_order.end(), index);
+        }
+        SetUpGrid(all, m_items.size());
+        Relabel();
+        for (size_t i = 0; i < m_items.size(); i++)
+            Enter(i);
+    }
+
+    bool Empty() const { return m_order.empty(); }
+    size_t Head() const { return m_order.front(); }
+    Item &At(size_t index) { return m_items[index]; }
+
+    // Takes the line off the queue (and out of the grid) and hands it over.
+    std::unique_ptr<CChain> Take(size_t index)
+    {
+        Item &item = m_items[index];
+        m_order.erase(item.place);
+        item.queued = false;
+        if (item.shortLine)
+            m_short.erase(std::find(m_short.begin(), m_short.end(), index));
+        return std::move(item.line);
+    }
+
+    // The short lines still queued, in queue order.
+    std::vector<size_t> ShortLines()
+    {
+        std::vector<size_t> lines = m_short;
+        std::sort(lines.begin(), lines.end(), [this](size_t a, size_t b) { return m_items[a].label < m_items[b].label; });
+        return lines;
+    }
+
+    // The queued lines other than self whose grown bounds meet rect, in
+    // queue order.
+    void LinesMeeting(const RECT &rect, size_t self, std::vector<size_t> &out)
+    {
+        out.clear();
+        if (IsRectEmpty(&rect))
+            return;
+        m_stamp++;
+        auto consider = [&](size_t i) {
+            Item &item = m_items[i];
+            if (!item.queued || item.shortLine || i == self || item.seen == m_stamp)
+                return;
+            item.seen = m_stamp;
+            RECT common;
+            if (IntersectRect(&common, &item.grown, &rect))
+                out.push_back(i);
+        };
+        for (size_t i : m_big)
+            consider(i);
+        int c0, r0, c1, r1;
+        CellRange(rect, &c0, &r0, &c1, &r1);
+        for (int r = r0; r <= r1; r++)
+            for (int c = c0; c <= c1; c++)
+                for (size_t i : m_cells[static_cast<size_t>(r) * m_cols + static_cast<size_t>(c)])
+                    consider(i);
+        std::sort(out.begin(), out.end(), [this](size_t a, size_t b) { return m_items[a].label < m_items[b].label; });
+    }
+
+    // Puts the pieces in the place of the line at index, which leaves the queue.
+    std::unique_ptr<CChain> Replace(size_t index, std::vector<std::unique_ptr<CChain>> pieces)
+    {
+        auto next = std::next(m_items[index].place);
+        uint64_t low = m_items[index].label;
+        uint64_t high = next == m_order.end() ? UINT64_MAX : m_items[*next].label;
+        if (high - low <= pieces.size() + 1) {
+            Relabel();
+            low = m_items[index].label;
+            high = next == m_order.end() ? UINT64_MAX : m_items[*next].label;
+        }
+        const uint64_t step = (high - low) / (pieces.size() + 1);
+        uint64_t label = low;
+        for (auto &piece : pieces) {
+            const size_t i = m_items.size();
+            m_items.push_back(Item());
+            Item &item = m_items.back();
+            item.line = std::move(piece);
+            item.place = m_order.insert(next, i);
+            label += step;
+            item.label = label;
+            Enter(i);
+        }
+        return Take(index);
+    }
+
+private:
+    void SetUpGrid(const RECT &all, size_t count)
+    {
+        m_left = all.left;
+        m_top = all.top;
+        const double width = static_cast<double>(static_cast<int64_t>(all.right) - all.left) + 1.0;
+        const double height = static_cast<double>(static_cast<int64_t>(all.bottom) - all.top) + 1.0;
+        // About one cell per line, and cells of at least 16 pixels.
+        double cell = std::sqrt(width * height / static_cast<double>(std::max<size_t>(count, 1)));
+        cell = std::max(cell, 16.0);
+        // A long thin extent would ask for many cells per line: grow the cells.
+        const double limit = 4.0 * static_cast<double>(count) + 64.0;
+        while (std::ceil(width / cell) * std::ceil(height / cell) > limit)
+            cell *= 2.0;
+        m_cell = static_cast<int64_t>(std::ceil(cell));
+        m_cols = std::max<size_t>(1, static_cast<size_t>(std::ceil(width / static_cast<double>(m_cell))));
+        m_rows = std::max<size_t>(1, static_cast<size_t>(std::ceil(height / static_cast<double>(m_cell))));
+        m_cells.assign(m_cols * m_rows, std::vector<size_t>());
+    }
+
+    int Clamp(int64_t v, size_t n) const
+    {
+        return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(v, static_cast<int64_t>(n) - 1)));
+    }
+
+    void CellRange(const RECT &r, int *c0, int *r0, int *c1, int *r1) const
+    {
+        // Floor division, so that positions left of or above the grid clamp to its edge.
+        auto cellOf = [this](int64_t v, int64_t origin) {
+            const int64_t d = v - origin;
+            return d >= 0 ? d / m_cell : -((-d + m_cell - 1) / m_cell);
+        };
+        *c0 = Clamp(cellOf(r.left, m_left), m_cols);
+        *c1 = Clamp(cellOf(r.right, m_left), m_cols);
+        *r0 = Clamp(cellOf(r.top, m_top), m_rows);
+        *r1 = Clamp(cellOf(r.bottom, m_top), m_rows);
+    }
+
+    void Enter(size_t index)
+    {
+        Item &item = m_items[index];
+        item.queued = true;
+        item.shortLine = TooShortToSplit(*item.line);
+        if (item.shortLine) {
+            m_short.push_back(index);
+            return;
+        }
+        item.grown = GrownBounds(*item.line);
+        if (IsRectEmpty(&item.grown))
+            return; // meets nothing
+        int c0, r0, c1, r1;
+        CellRange(item.grown, &c0, &r0, &c1, &r1);
+        const int64_t cells = (static_cast<int64_t>(c1) - c0 + 1) * (static_cast<int64_t>(r1) - r0 + 1);
+        if (cells > 64) {
+            m_big.push_back(index);
+            return;
+        }
+        for (int r = r0; r <= r1; r++)
+            for (int c = c0; c <= c1; c++)
+                m_cells[static_cast<size_t>(r) * m_cols + static_cast<size_t>(c)].push_back(index);
+    }
+
+    void Relabel()
+    {
+        uint64_t label = 0;
+        const uint64_t step = UINT64_MAX / (static_cast<uint64_t>(m_order.size()) + 2);
+        for (size_t i : m_order) {
+            label += step;
+            m_items[i].label = label;
+        }
+    }
+
+    std::vector<Item> m_items;
+    std::list<size_t> m_order;
+    std::vector<size_t> m_short;
+    std::vector<size_t> m_big;
+    std::vector<std::vector<size_t>> m_cells;
+    int64_t m_left = 0, m_top = 0, m_cell = 16;
+    size_t m_cols = 1, m_rows = 1;
+    unsigned m_stamp = 0;
+};
+
+} // namespace
+
+int CPolyganList::SplitIntersections()
+{
+    CZelProgress bar;
+    bar.SetRange(0, m_input->GetCount());
+    std::vector<std::unique_ptr<CChain>> lines;
+    lines.reserve(static_cast<size_t>(m_input->GetCount()));
+    while (!m_input->IsEmpty())
+        lines.push_back(m_input->Detach(m_input->begin()));
+    SplitQueue queue(std::move(lines));
+
+    CChainList work;
+    std::vector<size_t> met;
+    while (!queue.Empty()) {
+        bar.StepIt();
+        const size_t head = queue.Head();
+        if (queue.At(head).shortLine) {
+            m_output->AddTail(queue.Take(head));
+            continue;
+        }
+        // Every short line still queued passes to the output while r is
+        // tested against the queue, ahead of r.
+        for (size_t s : queue.ShortLines())
+            m_output->AddTail(queue.Take(s));
+        std::unique_ptr<CChain> r = queue.Take(head);
+        m_lineSplits.clear();
+        queue.LinesMeeting(r->m_bounds, head, met);
+        for (size_t i : met) {
+            CChain &p = *queue.At(i).line;
+            if (!r->CrossesRect(queue.At(i).grown))
+                continue;
+            m_otherSplits.clear();
+            if (!FindSplitPoints(*r, p))
+                continue;
+            SplitChainAtPoints(p, work, m_otherSplits);
+            std::vector<std::unique_ptr<CChain>> pieces;
+            KeepLongPieces(work, pieces);
+            queue.Replace(i, std::move(pieces)); // p is deleted with the returned pointer
+        }
+        if (m_lineSplits.empty()) {
+            m_output->AddTail(std::move(r));
+            continue;
+        }
+        SplitChainAtPoints(*r, work, m_lineSplits);
+        std::vector<std::unique_ptr<CChain>> pieces;
+        KeepLongPieces(work, pieces);
+        for (auto &piece : pieces)
+            m_output->AddTail(std::move(piece));
+    }
+    m_output->m_modified = TRUE;
+    return 1;
+}
+
+int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
+{
+    const std::vector<CPointf> &pa = a.Points();
+    const std::vector<CPointf> &pb = b.Points();
+    if (pa.size() < 2 || pb.size() < 2)
+        return 0;
+    int result = 0;
+    auto record = [&](const CPointf &p) {
+        SplitPoint s;
+        s.point = p;
+        m_lineSplits.push_back(s);
+        m_otherSplits.push_back(s);
+        result = 1;
+    };
+    for (size_t i = 0; i + 1 < pa.size(); i++) {
+        const CPointf &a0 = pa[i], &a1 = pa[i + 1];
+        if (a0 == a1)
+            continue;
+        bool shared = false;
+        for (size_t j = 0; j + 1 < pb.size(); j++) {
+            const CPointf &b0 = pb[j], &b1 = pb[j + 1];
+            if (b0 == b1)
+                continue;
+            if (SegmentsIntersect(a0, a1, b0, b1) && (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1)) {
+                record(a0 == b0 || a0 == b1 ? a0 : a1);
+                shared = true;
+                j++; // the segment of b after the one met is not tested against this one
+                continue;
+            }
+            CPointf crossing;
+            if (SegmentIntersection(a0, a1, b0, b1, &crossing))
+                record(crossing);
+        }
+        if (shared)
+            i++; // nor is the segment of a after this one
+    }
+    return result;
+}
+
+void CPolyganList::SplitChainAtPoints(const CChain &line, CChainList &target, std::vector<SplitPoint> &points)
+{
+    auto wholeCopy = [&]() {
+        CChain *copy = target.NewChainLike(&line);
+        if (!copy)
+            throw std::bad_alloc();
+        copy->SetPoints(line.Points());
+        copy->RecalcRect();
+    };
+    if (points.empty()) {
+        wholeCopy();
+        return;
+    }
+    std::unique_ptr<CChain> w = CChain::NewWithPropertiesOf(line);
+    w->SetPoints(line.Points());
+    std::vector<SplitPoint> kept;
+    for (const SplitPoint &s : points) {
+        if (w->IsEmpty() || s.point == w->Points().front() || s.point == w->Points().back())
+            continue;
+        w->InsertPoint(s.point);
+        kept.push_back(s);
+    }
+    if (kept.empty()) {
+        wholeCopy();
+        return;
+    }
+    // Each point is cut at the last vertex equal to it.
+    const std::vector<CPointf> &v = w->Points();
+    size_t n = 0;
+    for (SplitPoint &s : kept) {
+        s.index = -1;
+        for (size_t i = v.size(); i-- > 0;) {
+            if (v[i] == s.point) {
+                s.index = static_cast<int>(i);
+                break;
+            }
+        }
+        if (s.index >= 0)
+            kept[n++] = s;
+    }
+    kept.resize(n);
+    std::stable_sort(kept.begin(), kept.end(), [](const SplitPoint &a, const SplitPoint &b) { return a.index < b.index; });
+    auto addPiece = [&](size_t from, size_t to) {
+        CChain *piece = target.NewChainLike(w.get());
+        if (!piece)
+            throw std::bad_alloc();
+        piece->SetPoints(std::vector<CPointf>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                                              v.begin() + static_cast<std::ptrdiff_t>(to) + 1));
+        piece->RecalcRect();
+    };
+    size_t start = 0;
+    for (const SplitPoint &s : kept) {
+        const size_t j = static_cast<size_t>(s.index);
+        if (j == start)
+            continue;
+        addPiece(start, j);
+        start = j;
+    }
+    if (start != v.size() - 1)
+        addPiece(start, v.size() - 1);
+}
+
+int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle)
+{
+    CChainList work, pieces;
+    lines.MoveLayerChains(layer, work);
+    RemoveLinesCriteria tooShort;
+    tooShort.low = 0;
+    tooShort.high = 1;
+    work.RemoveChains(tooShort);
+    // The tolerance and the keep flag play no part in splitting.
+    CPolyganList builder(&work, &pieces, 10, TRUE, layer);
+    builder.SplitIntersections();
+    pieces.RecalcRects();
+    pieces.SetLayerInRect(layer, color, penStyle, RECT{0, 0, 0, 0});
+    const int count = pieces.GetCount();
+    lines.TakeAll(pieces);
+    lines.m_modified = TRUE;
+    return count;
+}

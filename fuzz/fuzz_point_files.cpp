@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzMappings.h"
 #include "FuzzSupport.h"
-#include "georef/Triangle.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
 #include "vector/PtList.h"
@@ -58,27 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::string file = fuzzsupport::TempPath("point_file");
         const char *path = file.c_str();
         if (fuzzsupport::WriteFile(file, data + 1, size - 1)) {
-            static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
-            static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
             switch (kind) {
             case 0:
                 list.ReadPntFile(path);
                 break;
             case 1:
-                list.ReadPntFileMapped(path, xCoef, yCoef, 4);
+                list.ReadPntFileMapped(path, fuzzsupport::kFuzzXCoef, fuzzsupport::kFuzzYCoef, 4);
                 break;
             case 2: {
-                CControlPtList cps;
-                const double src[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
-                for (const auto &s : src) {
-                    CControlPt *cp = cps.AddNew();
-                    cp->m_sourceX = s[0] * 2 + 7;
-                    cp->m_sourceY = s[1] * 3 - 5;
-                    cp->m_targetX = s[0];
-                    cp->m_targetY = s[1];
-                }
                 CTriangleList triangles;
-                triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
+                fuzzsupport::TriangulateFuzzControlPoints(triangles);
                 list.ReadPntFileTriangulated(path, &triangles);
                 break;
             }

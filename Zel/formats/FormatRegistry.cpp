@@ -1,5 +1,7 @@
 #include "formats/FormatRegistry.h"
 
+#include "formats/DxfReader.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -108,7 +110,8 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 
 CFormatRegistry::CFormatRegistry()
     : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(), &IgesWriter(),
-                &SvgWriter()}
+                &SvgWriter()},
+      m_readers{&DxfReader()}
 {
 }
 

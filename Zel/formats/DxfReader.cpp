@@ -355,6 +355,8 @@ void CDxfIn::ReadLayerTable(DxfPairReader &in)
     }
     // The end of the file inside the table: the layers read so far stay,
     // but the entities are not matched against a table that broke off.
+    if (inEntry)
+        CommitLayer(name, named, colour);
     m_useLayers = false;
 }
 

@@ -368,6 +368,7 @@ TEST_P(DxfImport, TruncatedFilesKeepWhatWasRead)
                       "0 LAYER", "2 Cut"},
                      tables));
     EXPECT_TRUE(tables.layers.HasLayerName("Walls"));
+    EXPECT_TRUE(tables.layers.HasLayerName("Cut"));
 }
 
 TEST_P(DxfImport, TheRegistryReadsDxfFiles)

@@ -1,5 +1,7 @@
 #include "formats/FormatRegistry.h"
 
+#include "formats/DxfReader.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -109,7 +111,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 CFormatRegistry::CFormatRegistry()
     : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &ShpWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(),
                 &IgesWriter(), &SvgWriter()},
-      m_readers{&ShpReader(), &MifReader()}
+      m_readers{&ShpReader(), &MifReader(), &DxfReader()}
 {
 }
 

@@ -38,6 +38,10 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     EXPECT_EQ(mif->Id(), kExportMif);
     ASSERT_NE(VectorFormats().ReaderForPath("/maps/A.SHP"), nullptr);
     EXPECT_EQ(VectorFormats().ReaderForPath("/maps/A.SHP")->Id(), kExportShape);
+    const CVectorReader *dxf = VectorFormats().ReaderForPath("a.DXF");
+    ASSERT_NE(dxf, nullptr);
+    EXPECT_EQ(dxf->Id(), kExportDxf);
+    EXPECT_EQ(VectorFormats().ReaderForPath("a.svg"), nullptr);
 }
 
 TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
@@ -114,7 +118,7 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
     ScopedUi ui(rec);
     CZelDoc doc;
     // No reader for the format: the import says so and changes nothing.
-    EXPECT_EQ(doc.ImportVector("/maps/roads.dxf"), FALSE);
+    EXPECT_EQ(doc.ImportVector("/maps/roads.svg"), FALSE);
     EXPECT_EQ(rec.Messages(),
               std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
     EXPECT_TRUE(doc.m_vectorPath.empty());

@@ -1,0 +1,36 @@
+// The DXF reader: lines, points and texts of the ENTITIES sections of an
+// ASCII DXF drawing, with the layers of its LAYER table. The registry's
+// reader (DxfReader()) reads through the installed text measure; tests
+// call ReadDxfFile with their own and look at what each entity built.
+#ifndef ZEL_FORMATS_DXFREADER_H
+#define ZEL_FORMATS_DXFREADER_H
+
+#include <string>
+
+#include "draw/TextMeasure.h"
+#include "formats/VectorFormat.h"
+
+// What one read built, by entity.
+struct CDxfReadCounts {
+    long lines = 0;       // LINE
+    long polylines = 0;   // POLYLINE
+    long lwpolylines = 0; // LWPOLYLINE
+    long circles = 0;
+    long arcs = 0;
+    long points = 0;      // POINT
+    long texts = 0;       // TEXT
+    long layersAdded = 0; // layers the file named that the table did not have
+};
+
+// The message of a file that cannot be opened or read, and of a binary DXF.
+extern const char *const kDxfReadError;
+
+// Reads the file into the target's lists and layer table; coordinates go
+// through toImage. FALSE, after the message, when the file cannot be opened
+// or read or is a binary DXF; what was read before a read error stays.
+BOOL ReadDxfFile(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target,
+                 const CTextMeasure &measure, CDxfReadCounts *counts = nullptr);
+
+const CVectorReader &DxfReader();
+
+#endif

@@ -1,0 +1,398 @@
+// The DXF reader over small drawings written here, each read with LF and
+// with CR LF line ends: what every entity becomes, the layer table of old
+// and new files, values that must not pass from one entity to the next,
+// mapped coordinates and the files it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/DxfImportDoc.h"
+#include "formats/DxfReader.h"
+#include "formats/FormatRegistry.h"
+#include "georef/ControlPt.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+#include "vector/Note.h"
+#include "vector/PtList.h"
+
+namespace {
+
+// Group pairs from "code value" lines, written with the given line end.
+std::string Dxf(const std::vector<std::string> &pairs, const char *eol)
+{
+    std::string out;
+    for (const std::string &p : pairs) {
+        const size_t sp = p.find(' ');
+        out += p.substr(0, sp) + eol + (sp == std::string::npos ? "" : p.substr(sp + 1)) + eol;
+    }
+    return out;
+}
+
+struct Doc : DxfImportDoc {
+    const CChain &Line(int i) const
+    {
+        auto it = lines.begin();
+        std::advance(it, i);
+        return **it;
+    }
+    std::string LayerName(int id) const
+    {
+        std::string name;
+        layers.GetLayerName(name, id);
+        return name;
+    }
+};
+
+class DxfImport : public ::testing::TestWithParam<const char *> {
+protected:
+    BOOL Read(const std::vector<std::string> &pairs, Doc &doc, CDxfReadCounts *counts = nullptr,
+              const CExportMapping &mapping = CExportMapping::Image())
+    {
+        const std::string path = dir.File("in.dxf");
+        FILE *f = std::fopen(path.c_str(), "wb");
+        const std::string text = Dxf(pairs, GetParam());
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        CVectorReadTarget target = doc.Target();
+        return ReadDxfFile(path, mapping, target, measure, counts);
+    }
+
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope{ui};
+    CFixedTextMeasure measure{7, 13};
+};
+
+std::vector<std::string> Entities(std::vector<std::string> body)
+{
+    std::vector<std::string> all = {"0 SECTION", "2 ENTITIES"};
+    all.insert(all.end(), body.begin(), body.end());
+    all.push_back("0 ENDSEC");
+    all.push_back("0 EOF");
+    return all;
+}
+
+std::vector<CPointf> Pts(const CChain &c)
+{
+    return c.Points();
+}
+
+TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
+{
+    Doc doc;
+    CDxfReadCounts n;
+    ASSERT_TRUE(Read(Entities({
+                         "0 LINE", "8 0", "10 1.5", "20 2.5", "30 7", "11 10", "21 20", "31 0",
+                         "0 line", "10 0", "20 0", "11 1", "21 1",                     // lower case
+                         "0 LWPOLYLINE", "90 3", "70 1", "10 0", "20 0", "10 5", "20 0", "10 5", "20 5",
+                         "0 POLYLINE", "66 1", "70 1", "10 0", "20 0", "30 0",          // header point
+                         "0 VERTEX", "10 1", "20 1", "30 4", "0 VERTEX", "10 2", "20 1", "30 4",
+                         "0 VERTEX", "10 2", "20 3", "30 4", "0 SEQEND",
+                         "0 POINT", "10 4", "20 6", "30 9",
+                         "0 TEXT", "10 3.4", "20 8.6", "40 5", "1 Hello",
+                         "0 CIRCLE", "10 100", "20 100", "40 10",
+                         "0 ARC", "10 0", "20 0", "40 10", "50 0", "51 90",
+                         "0 MTEXT", "10 1", "20 1", "1 skipped",
+                         "0 INSERT", "2 B", "10 1", "20 1",
+                         "0 SPLINE", "10 1", "20 1", "10 2", "20 2",
+                     }),
+                     doc, &n));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(n.lines, 2);
+    EXPECT_EQ(n.lwpolylines, 1);
+    EXPECT_EQ(n.polylines, 1);
+    EXPECT_EQ(n.points, 1);
+    EXPECT_EQ(n.texts, 1);
+    EXPECT_EQ(n.circles, 1);
+    EXPECT_EQ(n.arcs, 1);
+    ASSERT_EQ(doc.lines.GetCount(), 6);
+
+    EXPECT_EQ(Pts(doc.Line(0)), (std::vector<CPointf>{{1.5f, 2.5f}, {10.0f, 20.0f}}));
+    EXPECT_EQ(doc.Line(0).m_id, 7.0f); // the first z
+    EXPECT_EQ(doc.Line(1).GetCount(), 2);
+    EXPECT_EQ(Pts(doc.Line(2)), (std::vector<CPointf>{{0, 0}, {5, 0}, {5, 5}, {0, 0}})); // closed
+    // The header's own point is not a vertex; bit 1 closes the line.
+    EXPECT_EQ(Pts(doc.Line(3)), (std::vector<CPointf>{{1, 1}, {2, 1}, {2, 3}, {1, 1}}));
+    EXPECT_EQ(doc.Line(3).m_id, 4.0f);
+    EXPECT_EQ(Pts(doc.Line(4)), (std::vector<CPointf>{{91, 91}, {111, 91}, {111, 111}, {91, 111}, {91, 91}}));
+    EXPECT_EQ(doc.Line(4).m_width, 10); // its radius, on a layer the table has
+    ASSERT_EQ(doc.Line(5).GetCount(), 2);
+    EXPECT_FLOAT_EQ(doc.Line(5).At(0).x, 10.5f);
+    EXPECT_FLOAT_EQ(doc.Line(5).At(0).y, 0.5f);
+    EXPECT_NEAR(doc.Line(5).At(1).x, 0.49996, 1e-5); // 3.1416 / 180 per degree
+    EXPECT_FLOAT_EQ(doc.Line(5).At(1).y, 10.5f);
+    for (const auto &c : doc.lines) {
+        RECT expected = c->m_bounds;
+        c->RecalcRect();
+        EXPECT_EQ(expected.left, c->m_bounds.left);
+        EXPECT_EQ(expected.bottom, c->m_bounds.bottom);
+    }
+
+    ASSERT_EQ(doc.points.GetCount(), 1);
+    const PtItem &p = **doc.points.begin();
+    EXPECT_EQ(p.x, 4.0f);
+    EXPECT_EQ(p.y, 6.0f);
+    EXPECT_EQ(p.id, 9.0f);
+    EXPECT_EQ(p.symbolSize, 11);
+
+    ASSERT_EQ(doc.notes.GetCount(), 1);
+    const CNote &note = **doc.notes.begin();
+    EXPECT_EQ(note.m_text, "Hello");
+    // At the insertion point rounded, sized by the measure (5 x 7 by 13),
+    // not by the text's height.
+    EXPECT_EQ(note.m_rect.left, 3);
+    EXPECT_EQ(note.m_rect.top, 9);
+    EXPECT_EQ(note.m_rect.right, 3 + 35);
+    EXPECT_EQ(note.m_rect.bottom, 9 + 13);
+}
+
+// Values of one entity never reach the next: a text's height is no line
+// width, a polyline's closing flag does not close the next polyline, and a
+// lone x of an incomplete entity does not become the next line's first x.
+TEST_P(DxfImport, GroupValuesStartAfreshWithEachEntity)
+{
+    Doc doc;
+    ASSERT_TRUE(Read(Entities({
+                         "0 TEXT", "10 0", "20 0", "40 5", "1 T",
+                         "0 LINE", "10 0", "20 0", "11 9", "21 0",
+                         "0 LWPOLYLINE", "70 1", "10 0", "20 0", "10 3", "20 0", "10 3", "20 3",
+                         "0 LWPOLYLINE", "10 0", "20 0", "10 4", "20 0", "10 4", "20 4",
+                         "0 POINT", "10 77",
+                         "0 LINE", "10 1", "20 2", "11 3", "21 4",
+                     }),
+                     doc));
+    ASSERT_EQ(doc.lines.GetCount(), 4);
+    EXPECT_EQ(doc.Line(0).m_width, 1);
+    EXPECT_EQ(doc.Line(1).GetCount(), 4);
+    EXPECT_EQ(doc.Line(2).GetCount(), 3); // not closed
+    EXPECT_EQ(Pts(doc.Line(3)), (std::vector<CPointf>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(doc.points.GetCount(), 0);
+}
+
+// The vertices add their positions to the polyline and nothing else: their
+// own flags (32: a vertex of a 3-D polyline) and widths leave the
+// polyline's. A polyline header without a point of its own keeps a first
+// vertex at the origin. A mesh is no line.
+TEST_P(DxfImport, VerticesAccumulateWithoutReplacingThePolylinesGroups)
+{
+    Doc doc;
+    ASSERT_TRUE(Read(Entities({
+                         "0 POLYLINE", "8 0", "66 1", "70 9", "40 3", "10 0", "20 0", "30 0",
+                         "0 VERTEX", "70 32", "40 15", "10 1", "20 1", "30 2",
+                         "0 VERTEX", "70 32", "40 15", "10 5", "20 1", "30 2",
+                         "0 VERTEX", "70 32", "40 15", "10 5", "20 5", "30 2",
+                         "0 SEQEND",
+                         "0 POLYLINE", "66 1", "70 0",
+                         "0 VERTEX", "10 0", "20 0", "0 VERTEX", "10 6", "20 0", "0 SEQEND",
+                         // A polyface mesh: two vertices and a face record.
+                         "0 POLYLINE", "66 1", "70 64", "71 2", "72 1", "10 0", "20 0",
+                         "0 VERTEX", "70 192", "10 3", "20 3", "0 VERTEX", "70 192", "10 4", "20 3",
+                         "0 VERTEX", "70 128", "10 0", "20 0", "71 1", "72 2", "0 SEQEND",
+                     }),
+                     doc));
+    ASSERT_EQ(doc.lines.GetCount(), 2);
+    EXPECT_EQ(Pts(doc.Line(0)), (std::vector<CPointf>{{1, 1}, {5, 1}, {5, 5}, {1, 1}}));
+    EXPECT_EQ(doc.Line(0).m_width, 3);
+    EXPECT_EQ(Pts(doc.Line(1)), (std::vector<CPointf>{{0, 0}, {6, 0}}));
+}
+
+std::vector<std::string> WithTables(std::vector<std::string> tables, std::vector<std::string> entities)
+{
+    std::vector<std::string> all = {"0 SECTION", "2 TABLES"};
+    all.insert(all.end(), tables.begin(), tables.end());
+    all.push_back("0 ENDSEC");
+    std::vector<std::string> e = Entities(entities);
+    all.insert(all.end(), e.begin(), e.end());
+    return all;
+}
+
+const std::vector<std::string> kR12LayerTable = {
+    "0 TABLE", "2 LAYER", "70 2",
+    "0 LAYER", "2 0", "70 0", "62 7", "6 CONTINUOUS",
+    "0 LAYER", "2 Walls", "70 0", "62 1", "6 CONTINUOUS",
+    "0 ENDTAB"};
+
+// Files of R2000 and later put a handle and subclass markers between the
+// table's name and its entry count.
+const std::vector<std::string> kR2000LayerTable = {
+    "0 TABLE", "2 LAYER", "5 2", "330 0", "100 AcDbSymbolTable", "70 2",
+    "0 LAYER", "5 10", "330 2", "100 AcDbSymbolTableRecord", "100 AcDbLayerTableRecord", "2 0", "70 0", "62 7",
+    "0 LAYER", "5 11", "330 2", "100 AcDbSymbolTableRecord", "100 AcDbLayerTableRecord", "2 Walls", "70 0",
+    "62 1", "0 ENDTAB"};
+
+TEST_P(DxfImport, LayerTablesOfOldAndNewFilesGiveTheirLayers)
+{
+    for (const auto *table : {&kR12LayerTable, &kR2000LayerTable}) {
+        SCOPED_TRACE(table == &kR12LayerTable ? "R12" : "R2000");
+        Doc doc;
+        ASSERT_TRUE(Read(WithTables(*table, {"0 LINE", "8 WALLS", "10 0", "20 0", "11 1", "21 1",
+                                             "0 POINT", "8 walls", "10 2", "20 2"}),
+                         doc));
+        ASSERT_TRUE(doc.layers.HasLayerName("Walls"));
+        const int walls = doc.layers.GetLayerIdByName("Walls");
+        EXPECT_NE(walls, 0);
+        EXPECT_EQ(doc.layers.GetLayerColor(walls), 0x0000FFu);
+        // Layer 0 was white, which the page would hide: its palette colour.
+        EXPECT_EQ(doc.layers.GetLayerColor(0), LayerPaletteColor(0));
+        EXPECT_EQ(doc.layers.GetCount(), 2);
+        ASSERT_EQ(doc.lines.GetCount(), 1);
+        EXPECT_EQ(doc.Line(0).m_layer, walls);
+        EXPECT_EQ(doc.Line(0).m_color, 0x0000FFu); // its layer's colour
+        EXPECT_EQ((*doc.points.begin())->layer, walls);
+    }
+}
+
+// The file's layers join the document's: lines already on a layer of the
+// document keep a layer that exists, and a layer named in the file takes
+// the file's colour.
+TEST_P(DxfImport, ImportedLayersJoinTheDocumentsTable)
+{
+    Doc doc;
+    CLayer *roads = doc.layers.AddNewLayer();
+    roads->m_name = "Roads";
+    CChain *old = doc.lines.NewChain();
+    old->AddPoint(0, 0);
+    old->AddPoint(9, 9);
+    old->m_layer = roads->m_id;
+    const int roadsId = roads->m_id;
+
+    CDxfReadCounts n;
+    ASSERT_TRUE(Read(WithTables(kR12LayerTable, {"0 LINE", "8 Walls", "10 0", "20 0", "11 1", "21 1",
+                                                 "0 LINE", "8 Fences", "10 0", "20 0", "11 1", "21 1"}),
+                     doc, &n));
+    EXPECT_EQ(doc.LayerName(roadsId), "Roads");
+    EXPECT_EQ(doc.LayerName(doc.Line(0).m_layer), "Roads");
+    EXPECT_EQ(doc.layers.GetCurrentLayerId(), 0);
+    ASSERT_TRUE(doc.layers.HasLayerName("Walls"));
+    ASSERT_TRUE(doc.layers.HasLayerName("Fences")); // named by an entity only
+    EXPECT_EQ(n.layersAdded, 2);
+    std::vector<int> ids;
+    for (int i = 0; i < doc.layers.GetCount(); i++)
+        ids.push_back(doc.layers.GetAt(i).m_id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    for (const auto &c : doc.lines)
+        EXPECT_NE(doc.LayerName(c->m_layer), "Default");
+}
+
+// A TABLES section without a LAYER table: the document's layers stay and
+// every entity goes to layer 0. Without any TABLES section the entities'
+// layer names are matched and missing ones added.
+TEST_P(DxfImport, WithoutALayerTable)
+{
+    {
+        Doc doc;
+        ASSERT_TRUE(Read(WithTables({"0 TABLE", "2 LTYPE", "70 0", "0 ENDTAB"},
+                                    {"0 LINE", "8 Walls", "10 0", "20 0", "11 1", "21 1"}),
+                         doc));
+        EXPECT_EQ(doc.layers.GetCount(), 1);
+        EXPECT_EQ(doc.Line(0).m_layer, 0);
+    }
+    {
+        Doc doc;
+        ASSERT_TRUE(Read(Entities({"0 LINE", "8 Walls", "10 0", "20 0", "11 1", "21 1"}), doc));
+        EXPECT_EQ(doc.LayerName(doc.Line(0).m_layer), "Walls");
+    }
+}
+
+// Coordinates from map units to pixels through transform records, in
+// double precision: a northing of seven digits keeps its decimetres.
+TEST_P(DxfImport, MapsThroughTheTransformRecords)
+{
+    const double xc[4] = {1.0, 0.0, -500000.0, 0.0};
+    const double yc[4] = {0.0, -1.0, 5000010.0, 0.0};
+    Doc doc;
+    ASSERT_TRUE(Read(Entities({"0 LINE", "10 500000.3", "20 5000000.7", "11 500002.1", "21 5000001.2",
+                               "0 POINT", "10 500001.5", "20 5000009.5"}),
+                     doc, nullptr, CExportMapping::Records(xc, yc, kTransformAffine)));
+    ASSERT_EQ(doc.lines.GetCount(), 1);
+    EXPECT_NEAR(doc.Line(0).At(0).x, 0.3, 1e-4);
+    EXPECT_NEAR(doc.Line(0).At(0).y, 9.3, 1e-4);
+    EXPECT_NEAR(doc.Line(0).At(1).x, 2.1, 1e-4);
+    EXPECT_NEAR(doc.Line(0).At(1).y, 8.8, 1e-4);
+    EXPECT_NEAR((*doc.points.begin())->x, 1.5, 1e-4);
+    EXPECT_NEAR((*doc.points.begin())->y, 0.5, 1e-4);
+}
+
+// Odd values never become undefined conversions: infinities and NaN read as
+// 0, huge numbers saturate.
+TEST_P(DxfImport, OddNumbersAreHeld)
+{
+    Doc doc;
+    ASSERT_TRUE(Read(Entities({"0 LINE", "10 nan", "20 inf", "11 1e300", "21 -1e300",
+                               "0 CIRCLE", "10 1e39", "20 0", "40 1e30",
+                               "0 TEXT", "10 -1e20", "20 3e9", "1 x",
+                               "0 garbage", "xx abc", "10 x1", "20 y"}),
+                     doc));
+    ASSERT_GE(doc.lines.GetCount(), 1);
+    EXPECT_EQ(doc.Line(0).At(0).x, 0.0f);
+    EXPECT_EQ(doc.Line(0).At(0).y, 0.0f);
+    EXPECT_TRUE(std::isfinite(doc.Line(0).At(1).x));
+}
+
+TEST_P(DxfImport, RefusesWhatItCannotRead)
+{
+    Doc doc;
+    CVectorReadTarget target = doc.Target();
+    EXPECT_FALSE(ReadDxfFile(dir.File("missing.dxf"), CExportMapping::Image(), target, measure));
+    EXPECT_FALSE(ReadDxfFile("", CExportMapping::Image(), target, measure));
+    // A binary DXF: the sentinel, then binary groups.
+    const std::string path = dir.File("binary.dxf");
+    FILE *f = std::fopen(path.c_str(), "wb");
+    const char bin[] = "AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02ENTITIES\0";
+    std::fwrite(bin, 1, sizeof bin - 1, f);
+    std::fclose(f);
+    EXPECT_FALSE(ReadDxfFile(path, CExportMapping::Image(), target, measure));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>(3, kDxfReadError));
+    EXPECT_EQ(doc.lines.GetCount() + doc.points.GetCount() + doc.notes.GetCount(), 0);
+    EXPECT_EQ(doc.layers.GetCount(), 1);
+}
+
+// A file that ends inside an entity or the layer table keeps what came
+// before; the broken entity is not built.
+TEST_P(DxfImport, TruncatedFilesKeepWhatWasRead)
+{
+    Doc doc;
+    ASSERT_TRUE(Read({"0 SECTION", "2 ENTITIES", "0 LINE", "10 0", "20 0", "11 1", "21 1", "0 LINE", "10 5", "20 5",
+                      "11 6"},
+                     doc));
+    EXPECT_EQ(doc.lines.GetCount(), 1);
+    Doc tables;
+    ASSERT_TRUE(Read({"0 SECTION", "2 TABLES", "0 TABLE", "2 LAYER", "70 1", "0 LAYER", "2 Walls", "62 3",
+                      "0 LAYER", "2 Cut"},
+                     tables));
+    EXPECT_TRUE(tables.layers.HasLayerName("Walls"));
+    EXPECT_TRUE(tables.layers.HasLayerName("Cut"));
+}
+
+TEST_P(DxfImport, TheRegistryReadsDxfFiles)
+{
+    const CVectorReader *reader = VectorFormats().ReaderForPath("DRAWING.DXF");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Id(), kExportDxf);
+    Doc doc;
+    const std::string path = dir.File("r.dxf");
+    FILE *f = std::fopen(path.c_str(), "wb");
+    const std::string text = Dxf(Entities({"0 TEXT", "10 1", "20 1", "1 abc"}), GetParam());
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    CVectorReadTarget target = doc.Target();
+    ASSERT_TRUE(reader->Read(path, CExportMapping::Image(), target));
+    ASSERT_EQ(doc.notes.GetCount(), 1);
+    // The installed measure: the fixed cell in a run without a window.
+    const CNote &n = **doc.notes.begin();
+    EXPECT_EQ(n.m_rect.right - n.m_rect.left, TextMeasure().TextExtent("abc").width);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, DxfImport, ::testing::Values("\n", "\r\n"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param[0] == '\r' ? "CRLF" : "LF");
+                         });
+
+} // namespace

@@ -4,6 +4,7 @@
 // by ImageMagick's identify when it is installed).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include <QImage>
@@ -108,9 +109,11 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     EXPECT_LT(qGray(palette.pixel(w / 2, 5 * h / 48)), 128);
     EXPECT_TRUE(ui.events.empty());
 
+    const int light = doc.m_image.GetPixel8(5, 20), dark = doc.m_image.GetPixel8(5, 40);
+    EXPECT_GT(light, 240); // white's colour cell
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_NEGATE));
-    EXPECT_LE(doc.m_image.GetPixel8(5, 20), 1);
-    EXPECT_EQ(doc.m_image.GetPixel8(5, 40), 255);
+    EXPECT_EQ(doc.m_image.GetPixel8(5, 20), 255 - light);
+    EXPECT_EQ(doc.m_image.GetPixel8(5, 40), 255 - dark);
 }
 
 TEST(ImageCommands, ClassToBilevelNeedsASelection)
@@ -185,4 +188,35 @@ TEST(SaveVectorAsImage, ImageBehindTheVectorsUnscaled)
     EXPECT_EQ(bmp.pixel(10, 600), qRgb(255, 255, 255));
     const int row = static_cast<int>(100.0f * 1200.0f / 299.0f);
     EXPECT_EQ(bmp.pixel(200, row), qRgb(0, 0, 255));
+}
+
+// A real colour map scan through the commands a person would try in turn:
+// the display follows every step, and the last picture is written where
+// ZEL_SCREENSHOT_DIR says (for looking at it).
+TEST(ImageCommands, RealScanThroughTheMenu)
+{
+    const std::string scan = SharedDataFile("map-vectorizer/test.tif");
+    if (scan.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    ASSERT_TRUE(doc.ReadImageFile(scan.c_str()));
+    ASSERT_TRUE(doc.IsRgbImage());
+    auto view = ShowView(doc, 540, 398);
+    const char *dir = std::getenv("ZEL_SCREENSHOT_DIR");
+    int step = 0;
+    for (int id : {ID_IMAGE_SHARPEN, ID_IMAGE_RGB_TO_PALETTE, ID_IMAGE_PALETTE_TO_RGB, ID_IMAGE_MEDIAN,
+                   ID_IMAGE_RGB_TO_GREY, ID_IMAGE_AVERAGE, ID_IMAGE_GRADIENT, ID_IMAGE_NEGATE}) {
+        ASSERT_TRUE(Enabled(*view, id)) << id;
+        ASSERT_TRUE(view->OnCommand(id)) << id;
+        Pump();
+        ASSERT_FALSE(view->DisplayBitmap().isNull()) << id;
+        if (dir)
+            view->RenderToImage().save(QString("%1/scan_step%2.png").arg(dir).arg(++step));
+    }
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(ui.Messages().empty());
 }

@@ -9,14 +9,6 @@
 
 namespace {
 
-PaletteEntry Grey(int v, BYTE flags)
-{
-    PaletteEntry e;
-    e.red = e.green = e.blue = static_cast<BYTE>(v);
-    e.flags = flags;
-    return e;
-}
-
 bool HasPalette(const CRasterImage &image)
 {
     return image.red && image.green && image.blue;
@@ -78,6 +70,14 @@ void PutLE32(std::vector<BYTE> &b, size_t at, uint32_t v)
 
 } // namespace
 
+PaletteEntry GreyEntry(int v, BYTE flags)
+{
+    PaletteEntry e;
+    e.red = e.green = e.blue = static_cast<BYTE>(v);
+    e.flags = flags;
+    return e;
+}
+
 int CreateImagePalette(const CRasterImage &image, CImagePalette *palette)
 {
     if (!palette)
@@ -88,15 +88,15 @@ int CreateImagePalette(const CRasterImage &image, CImagePalette *palette)
         entries[i] = PaletteEntry();
     if (image.bitsPerSample == 1) {
         const bool whiteIsZero = image.kind == RI_KIND_WHITE_IS_ZERO;
-        entries[0] = Grey(whiteIsZero ? 200 : 50, kPaletteReserved);
-        entries[1] = Grey(whiteIsZero ? 50 : 200, kPaletteReserved);
+        entries[0] = GreyEntry(whiteIsZero ? 200 : 50, kPaletteReserved);
+        entries[1] = GreyEntry(whiteIsZero ? 50 : 200, kPaletteReserved);
         palette->count = 2;
         return 1;
     }
     palette->count = 256;
     if (image.kind == RI_KIND_WHITE_IS_ZERO || image.kind == RI_KIND_BLACK_IS_ZERO) {
         for (int i = 0; i < 256; i++)
-            entries[i] = Grey(image.kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, kPaletteReserved);
+            entries[i] = GreyEntry(image.kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, kPaletteReserved);
         return 1;
     }
     for (int i = 0; i < 256; i++) {

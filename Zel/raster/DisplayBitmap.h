@@ -22,6 +22,8 @@ struct PaletteEntry {
     BYTE flags = 0;
 };
 constexpr BYTE kPaletteReserved = 1; // entries a preview may animate
+// The entry of grey level v.
+PaletteEntry GreyEntry(int v, BYTE flags);
 
 // A logical palette (the platform's version 0x300).
 struct CImagePalette {

@@ -340,34 +340,37 @@ int RunningMinFilter(const BYTE *input, int length, int window, BYTE *output)
     return 1;
 }
 
-int MinFilterRows8(CRasterImage *image, int window)
+namespace {
+
+// The running minimum along every line of the first plane: count lines of
+// length samples, copied out and back by get and put.
+template <class Get, class Put>
+int MinFilterLines8(CRasterImage *image, int window, bool columns, Get get, Put put)
 {
     if (!Is8Bit(image) || window < 1)
         return 0;
-    CGlobalScratch<BYTE> scratch(2 * static_cast<int64_t>(image->width));
+    const int length = columns ? image->height : image->width;
+    const int count = columns ? image->width : image->height;
+    CGlobalScratch<BYTE> scratch(2 * static_cast<int64_t>(length));
     if (!scratch)
         return 0;
-    BYTE *in = scratch.Get(), *out = in + image->width;
-    for (int y = 0; y < image->height; y++) {
-        GetPlaneRow8(*image, 0, y, in);
-        RunningMinFilter(in, image->width, window, out);
-        PutPlaneRow8(*image, 0, y, out);
+    BYTE *in = scratch.Get(), *out = in + length;
+    for (int i = 0; i < count; i++) {
+        get(*image, 0, i, in);
+        RunningMinFilter(in, length, window, out);
+        put(*image, 0, i, out);
     }
     return 1;
 }
 
+} // namespace
+
+int MinFilterRows8(CRasterImage *image, int window)
+{
+    return MinFilterLines8(image, window, false, GetPlaneRow8, PutPlaneRow8);
+}
+
 int MinFilterColumns8(CRasterImage *image, int window)
 {
-    if (!Is8Bit(image) || window < 1)
-        return 0;
-    CGlobalScratch<BYTE> scratch(2 * static_cast<int64_t>(image->height));
-    if (!scratch)
-        return 0;
-    BYTE *in = scratch.Get(), *out = in + image->height;
-    for (int x = 0; x < image->width; x++) {
-        GetPlaneColumn8(*image, 0, x, in);
-        RunningMinFilter(in, image->height, window, out);
-        PutPlaneColumn8(*image, 0, x, out);
-    }
-    return 1;
+    return MinFilterLines8(image, window, true, GetPlaneColumn8, PutPlaneColumn8);
 }

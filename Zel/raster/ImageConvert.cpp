@@ -82,49 +82,47 @@ int CRasterImage::BilevelToGrey()
     return 1;
 }
 
-int CRasterImage::GreyToRGB(const BYTE *redTable, const BYTE *greenTable, const BYTE *blueTable)
+namespace {
+
+// The record becomes 8-bit RGB: a new block of three planes whose pixel i
+// gets its samples from colourOf(i, r, g, b).
+template <class ColourOf> int ReplaceByRGB(CRasterImage &image, ColourOf colourOf)
 {
-    if (!IsGrey() || planes != 1 || !redTable || !greenTable || !blueTable)
-        return 0;
-    const int64_t n = PixelCount(*this);
+    const int64_t n = PixelCount(image);
     HGLOBAL handle;
     BYTE *rgb = NewBlock(3 * n, &handle);
     if (!rgb) {
         Ui().Message(kConversionNoMemory, MsgIcon::None);
         return 0;
     }
-    for (int64_t i = 0; i < n; i++) {
-        const BYTE v = pixels[i];
-        rgb[i] = redTable[v];
-        rgb[n + i] = greenTable[v];
-        rgb[2 * n + i] = blueTable[v];
-    }
-    ReplacePixels(*this, handle, rgb);
-    kind = RI_KIND_RGB;
-    planes = 3;
-    bitsPerSample = 8;
+    for (int64_t i = 0; i < n; i++)
+        colourOf(i, rgb[i], rgb[n + i], rgb[2 * n + i]);
+    ReplacePixels(image, handle, rgb);
+    image.kind = RI_KIND_RGB;
+    image.planes = 3;
+    image.bitsPerSample = 8;
     return 1;
+}
+
+} // namespace
+
+int CRasterImage::GreyToRGB(const BYTE *redTable, const BYTE *greenTable, const BYTE *blueTable)
+{
+    if (!IsGrey() || planes != 1 || !redTable || !greenTable || !blueTable)
+        return 0;
+    return ReplaceByRGB(*this, [&](int64_t i, BYTE &r, BYTE &g, BYTE &b) {
+        const BYTE v = pixels[i];
+        r = redTable[v];
+        g = greenTable[v];
+        b = blueTable[v];
+    });
 }
 
 int CRasterImage::PaletteToRGB()
 {
     if (!IsPalette() || planes != 1 || !HasPalette(*this))
         return 0;
-    const int64_t n = PixelCount(*this);
-    HGLOBAL handle;
-    BYTE *rgb = NewBlock(3 * n, &handle);
-    if (!rgb) {
-        Ui().Message(kConversionNoMemory, MsgIcon::None);
-        return 0;
-    }
-    for (int64_t i = 0; i < n; i++) {
-        GetPaletteEntry(pixels[i], rgb[i], rgb[n + i], rgb[2 * n + i]);
-    }
-    ReplacePixels(*this, handle, rgb);
-    kind = RI_KIND_RGB;
-    planes = 3;
-    bitsPerSample = 8;
-    return 1;
+    return ReplaceByRGB(*this, [&](int64_t i, BYTE &r, BYTE &g, BYTE &b) { GetPaletteEntry(pixels[i], r, g, b); });
 }
 
 ConvertResult PaletteToGreyInPlace(CRasterImage &image)

@@ -11,18 +11,10 @@
 
 namespace {
 
-PaletteEntry Grey(int v, BYTE flags)
-{
-    PaletteEntry e;
-    e.red = e.green = e.blue = static_cast<BYTE>(v);
-    e.flags = flags;
-    return e;
-}
-
 // The grey ramp of a grey image's palette, inverted when white is zero.
 PaletteEntry RampEntry(int i, int kind, BYTE flags)
 {
-    return Grey(kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, flags);
+    return GreyEntry(kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, flags);
 }
 
 } // namespace
@@ -216,7 +208,7 @@ void CDisplayBuffer::PreviewGreyRange(const CRasterImage &image, int low, int hi
             m_pixels[i] = table[m_saved[i]];
     }
     for (int i = 0; i < 256; i++)
-        m_palette[i] = show ? RampEntry(i, image.kind, 0) : Grey(255, 0);
+        m_palette[i] = show ? RampEntry(i, image.kind, 0) : GreyEntry(255, 0);
     m_palette[128].red = m_previewRed;
     m_palette[128].green = m_previewGreen;
     m_palette[128].blue = m_previewBlue;

@@ -30,9 +30,8 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    BYTE ramp[256];
-    for (int i = 0; i < 256; i++)
-        ramp[i] = static_cast<BYTE>(i);
+    const std::array<BYTE, 256> table = IdentityTable();
+    const BYTE *ramp = table.data();
     struct Case {
         const char *name;
         std::function<std::unique_ptr<CRasterImage>()> make;

@@ -97,9 +97,8 @@ TEST(ImageConvert, ChainThroughEveryKind)
     EXPECT_EQ(img->GetPixel8(0, 0), 255);
     EXPECT_EQ(img->GetPixel8(4, 0), 0);
 
-    BYTE ramp[256];
-    for (int i = 0; i < 256; i++)
-        ramp[i] = static_cast<BYTE>(i);
+    const std::array<BYTE, 256> table = IdentityTable();
+    const BYTE *ramp = table.data();
     ASSERT_EQ(img->GreyToRGB(ramp, ramp, ramp), 1);
     EXPECT_TRUE(img->IsRGB());
     EXPECT_EQ(img->GetPlanePixel8(0, 0, 2), 255);
@@ -184,9 +183,8 @@ TEST(ImageConvert, FailedAllocationLeavesTheRecordIdentical)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    BYTE ramp[256];
-    for (int i = 0; i < 256; i++)
-        ramp[i] = static_cast<BYTE>(i);
+    const std::array<BYTE, 256> table = IdentityTable();
+    const BYTE *ramp = table.data();
     struct Case {
         const char *name;
         std::function<std::unique_ptr<CRasterImage>()> make;

@@ -61,6 +61,27 @@ private:
     int m_first = 0;
 };
 
+// Walks the interior rows of one plane (at least 3 x 3) with the rows above
+// and below as they were before: newRow(y, above, centre, below, out) fills
+// the new row, whose first and last column start with their old values;
+// each finished row is put back.
+template <class NewRow> void FilterInteriorRows(CRasterImage &image, int plane, RowWindow &rows, NewRow newRow)
+{
+    const int w = image.width, h = image.height;
+    GetPlaneRow8(image, plane, 0, rows.Above());
+    GetPlaneRow8(image, plane, 1, rows.Centre());
+    GetPlaneRow8(image, plane, 2, rows.Below());
+    for (int y = 1; y < h - 1; y++) {
+        BYTE *out = rows.Out();
+        out[0] = rows.Centre()[0];
+        out[w - 1] = rows.Centre()[w - 1];
+        newRow(y, rows.Above(), rows.Centre(), rows.Below(), out);
+        PutPlaneRow8(image, plane, y, out);
+        if (y + 2 < h)
+            GetPlaneRow8(image, plane, y + 2, rows.Advance());
+    }
+}
+
 // The neighbourhood index of a pixel of unpacked bilevel rows: bit 0 E, 1 NE,
 // 2 N, 3 NW, 4 W, 5 SW, 6 S, 7 SE.
 int NeighbourIndex(const BYTE *above, const BYTE *centre, const BYTE *below, int x)
@@ -173,24 +194,13 @@ int AverageFilter8(CRasterImage *image)
         return 0;
     const int border = FilterBorderValue(*image);
     for (int p = 0; p < image->planes; p++) {
-        if (w >= 3 && h >= 3) {
-            GetPlaneRow8(*image, p, 0, rows.Above());
-            GetPlaneRow8(*image, p, 1, rows.Centre());
-            GetPlaneRow8(*image, p, 2, rows.Below());
-            for (int y = 1; y < h - 1; y++) {
-                const BYTE *a = rows.Above(), *c = rows.Centre(), *b = rows.Below();
-                BYTE *out = rows.Out();
-                out[0] = c[0];
-                out[w - 1] = c[w - 1];
+        if (w >= 3 && h >= 3)
+            FilterInteriorRows(*image, p, rows, [w](int, const BYTE *a, const BYTE *c, const BYTE *b, BYTE *out) {
                 for (int x = 1; x < w - 1; x++) {
                     const int sum = a[x - 1] + a[x] + a[x + 1] + c[x - 1] + c[x] + c[x + 1] + b[x - 1] + b[x] + b[x + 1];
                     out[x] = static_cast<BYTE>(sum / 9);
                 }
-                PutPlaneRow8(*image, p, y, out);
-                if (y + 2 < h)
-                    GetPlaneRow8(*image, p, y + 2, rows.Advance());
-            }
-        }
+            });
         ClearImageBounds8(PlaneStart(*image, p), w, h, border);
     }
     return 1;
@@ -216,12 +226,7 @@ int ConvolveImage3x3(CRasterImage *image, const float kernel[9])
     if (!rows.Ok() || !second)
         return 0;
     for (int p = 0; p < image->planes; p++) {
-        GetPlaneRow8(*image, p, 0, rows.Above());
-        GetPlaneRow8(*image, p, 1, rows.Centre());
-        GetPlaneRow8(*image, p, 2, rows.Below());
-        for (int y = 1; y < h - 1; y++) {
-            const BYTE *a = rows.Above(), *c = rows.Centre(), *b = rows.Below();
-            BYTE *out = rows.Out();
+        FilterInteriorRows(*image, p, rows, [&](int y, const BYTE *a, const BYTE *c, const BYTE *b, BYTE *out) {
             for (int x = 1; x < w - 1; x++) {
                 float sum = kernel[0] * a[x - 1];
                 sum += kernel[1] * a[x];
@@ -236,12 +241,9 @@ int ConvolveImage3x3(CRasterImage *image, const float kernel[9])
             }
             out[0] = out[1];
             out[w - 1] = out[w - 2];
-            PutPlaneRow8(*image, p, y, out);
             if (y == 1)
                 std::memcpy(second.Get(), out, w);
-            if (y + 2 < h)
-                GetPlaneRow8(*image, p, y + 2, rows.Advance());
-        }
+        });
         PutPlaneRow8(*image, p, 0, second.Get());
     }
     return 1;
@@ -279,24 +281,13 @@ int LaplacianEdge8(CRasterImage *image)
     RowWindow rows(w);
     if (!rows.Ok())
         return 0;
-    if (w >= 3 && h >= 3) {
-        GetPlaneRow8(*image, 0, 0, rows.Above());
-        GetPlaneRow8(*image, 0, 1, rows.Centre());
-        GetPlaneRow8(*image, 0, 2, rows.Below());
-        for (int y = 1; y < h - 1; y++) {
-            const BYTE *a = rows.Above(), *c = rows.Centre(), *b = rows.Below();
-            BYTE *out = rows.Out();
-            out[0] = c[0];
-            out[w - 1] = c[w - 1];
+    if (w >= 3 && h >= 3)
+        FilterInteriorRows(*image, 0, rows, [w](int, const BYTE *a, const BYTE *c, const BYTE *b, BYTE *out) {
             for (int x = 1; x < w - 1; x++) {
                 const int l = std::abs(4 * c[x] - a[x] - c[x - 1] - c[x + 1] - b[x]);
                 out[x] = static_cast<BYTE>(l >= 255 ? 0 : 255 - l);
             }
-            PutPlaneRow8(*image, 0, y, out);
-            if (y + 2 < h)
-                GetPlaneRow8(*image, 0, y + 2, rows.Advance());
-        }
-    }
+        });
     ClearImageBounds8(image->pixels, w, h, FilterBorderValue(*image));
     return 1;
 }

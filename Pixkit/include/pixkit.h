@@ -155,6 +155,14 @@ typedef struct CRasterImage {
      * single declaration. */
 
     /* Type conversions (Zel/raster/ImageConvert.cpp) */
+    /* Each builds the new pixel block before it frees the old one and
+     * changes bits, planes and kind together: 1 done; 0 for another kind of
+     * image (silently) or when memory fails ("Conversion error: out of
+     * memory.", the image unchanged). */
+    int BilevelToGrey();
+    /* Grey value v becomes (red[v], green[v], blue[v]). */
+    int GreyToRGB(const BYTE *redTable, const BYTE *greenTable, const BYTE *blueTable);
+    int PaletteToRGB();
 
     /* Thresholds, binarisation and colour features (Zel/raster/Threshold.cpp) */
     /* The binarising operations work in place on the first plane over an
@@ -182,6 +190,11 @@ typedef struct CRasterImage {
     int ThinRegion(const RECT &rect);
 
     /* Filters and edge detection (Zel/raster/Filters.cpp) */
+    /* Bilevel images only (else 0), in place; rows 1 .. height - 3 and
+     * columns 1 .. width - 2 change. 0 when scratch rows cannot be had
+     * (image unchanged). */
+    int Despeckle1();
+    int Dilate1();
 
     /* Pixel editing, flood fill and regions of interest (Zel/raster/PixelEdit.cpp) */
 

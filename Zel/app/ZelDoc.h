@@ -198,6 +198,37 @@ public:
     int AddSelectedClass(int value) { return m_thresholds.AddSelectedClass(value); }
     int ClearSelectedClasses() { return m_thresholds.ClearSelectedClasses(); }
 
+    // --- Image commands (Zel/app/DocImageCommands.cpp) ---
+    // Each marks the image modified and counts a change when it changed
+    // pixels, and leaves the image as it was when it fails.
+    // After any successful change of the pixels by an operation of the record.
+    void ImagePixelsChanged();
+    // Type conversions: 1 done, 0 another kind of image or out of memory
+    // (with its message).
+    int ConvertBilevelToGrey();
+    int GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256]);
+    int PaletteToRGB();
+    int PaletteToGrey();
+    // "Not enough memory for the conversion." (error icon) when memory fails.
+    int RGBToGrey();
+    int RGBToPalette();
+    int ClassToBilevel(RECT rect);
+    // Filters: 3 x 3 median of every plane (dilation for a bilevel image;
+    // palette images refused); negation of any image but RGB; the
+    // segmentation's median, gradient edge, minimum filters and negation.
+    int MedianFilter();
+    int NegateImage();
+    int SegmentationPrepass();
+    // RGB reads (raster/DisplayBitmap.h, ReadImageRectRGB) over the workspace.
+    BOOL GetImageRectRGB(RECT *rect, BYTE *output) const;
+    BOOL GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const;
+    // The lines, points and notes of the visible layers drawn over the image
+    // (withImage) or over white into a 24-bit BMP file of 256 to 8191 pixels
+    // a side (Zel/app/DocVectorImage.cpp). 0 for a path shorter than 2
+    // characters, an empty workspace, when no drawing surface can be had or
+    // the file cannot be written (any former file stays).
+    int SaveVectorAsImage(const char *path, int withImage);
+
     // --- Vectorization ---
     // Turns the image into lines of the current layer (centre lines, or
     // outlines with boundary); the pixels are restored afterwards except in

@@ -11,54 +11,20 @@
 
 namespace {
 
-PaletteEntry Grey(int v, BYTE flags)
-{
-    PaletteEntry e;
-    e.red = e.green = e.blue = static_cast<BYTE>(v);
-    e.flags = flags;
-    return e;
-}
-
 // The grey ramp of a grey image's palette, inverted when white is zero.
 PaletteEntry RampEntry(int i, int kind, BYTE flags)
 {
-    return Grey(kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, flags);
+    return GreyEntry(kind == RI_KIND_WHITE_IS_ZERO ? 255 - i : i, flags);
 }
 
 } // namespace
 
 int BuildImagePalette(const CRasterImage &image, PaletteEntry entries[256])
 {
-    for (int i = 0; i < 256; i++)
-        entries[i] = PaletteEntry();
-    if (image.bitsPerSample == 1) {
-        const bool whiteIsZero = image.kind == RI_KIND_WHITE_IS_ZERO;
-        entries[0] = Grey(whiteIsZero ? 200 : 50, kPaletteReserved);
-        entries[1] = Grey(whiteIsZero ? 50 : 200, kPaletteReserved);
-        return 2;
-    }
-    if (image.kind == RI_KIND_WHITE_IS_ZERO || image.kind == RI_KIND_BLACK_IS_ZERO) {
-        for (int i = 0; i < 256; i++)
-            entries[i] = RampEntry(i, image.kind, kPaletteReserved);
-        return 256;
-    }
-    for (int i = 0; i < 256; i++) {
-        if (image.red && image.green && image.blue) {
-            entries[i].red = image.red[i];
-            entries[i].green = image.green[i];
-            entries[i].blue = image.blue[i];
-        } else {
-            entries[i].red = static_cast<BYTE>((i % 8) * 32);
-            entries[i].green = static_cast<BYTE>(((i / 8) % 8) * 32);
-            entries[i].blue = static_cast<BYTE>((i / 64) * 64);
-        }
-    }
-    return 256;
-}
-
-BOOL IsDisplayedAsRGB(const CRasterImage &image)
-{
-    return image.IsRGB() && image.kind == RI_KIND_RGB ? TRUE : FALSE;
+    CImagePalette palette;
+    CreateImagePalette(image, &palette);
+    std::copy(palette.entries, palette.entries + 256, entries);
+    return palette.count;
 }
 
 CDisplayBuffer::CDisplayBuffer() : m_lut(256)
@@ -242,7 +208,7 @@ void CDisplayBuffer::PreviewGreyRange(const CRasterImage &image, int low, int hi
             m_pixels[i] = table[m_saved[i]];
     }
     for (int i = 0; i < 256; i++)
-        m_palette[i] = show ? RampEntry(i, image.kind, 0) : Grey(255, 0);
+        m_palette[i] = show ? RampEntry(i, image.kind, 0) : GreyEntry(255, 0);
     m_palette[128].red = m_previewRed;
     m_palette[128].green = m_previewGreen;
     m_palette[128].blue = m_previewBlue;

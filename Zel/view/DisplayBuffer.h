@@ -14,26 +14,14 @@
 #include "platform/GlobalMem.h"
 #include "platform/WinTypes.h"
 #include "draw/Scalable.h"
+#include "raster/DisplayBitmap.h"
 
 struct ThresholdRanges;
 
-// One palette entry as the platform keeps it.
-struct PaletteEntry {
-    BYTE red = 0;
-    BYTE green = 0;
-    BYTE blue = 0;
-    BYTE flags = 0;
-};
-constexpr BYTE kPaletteReserved = 1; // entries a preview may animate
-
-// The view's palette of an image: two greys (50 and 200) for a bilevel
-// image, a grey ramp (inverted when white is zero) for grey images, the
-// image's own palette for palette and classified images, else a colour
-// cube. Returns the number of meaningful entries (2 or 256); the rest are 0.
+// The view's palette of an image, by the rules of CreateImagePalette
+// (raster/DisplayBitmap.h). Returns the number of meaningful entries (2 or
+// 256); the rest are 0.
 int BuildImagePalette(const CRasterImage &image, PaletteEntry entries[256]);
-
-// TRUE when the image is shown with three bytes a pixel.
-BOOL IsDisplayedAsRGB(const CRasterImage &image);
 
 class CDisplayBuffer {
 public:

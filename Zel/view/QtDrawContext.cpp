@@ -1,5 +1,6 @@
 #include "view/QtDrawContext.h"
 
+#include <cstring>
 #include <vector>
 
 #include <QFont>
@@ -225,4 +226,60 @@ void QtDrawContext::SetPixel(int x, int y, COLORREF colour)
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter->fillRect(QRect(x, y, 1, 1), ColorFromRef(colour));
     m_painter->setCompositionMode(mode);
+}
+
+QImage DeviceBitmapToImage(const CDeviceBitmap &bitmap, const PaletteEntry *palette)
+{
+    const int w = bitmap.Width(), h = bitmap.Height();
+    QImage picture;
+    if (bitmap.BitCount() == 24) {
+        picture = QImage(w, h, QImage::Format_RGB32);
+        if (picture.isNull())
+            return picture;
+        for (int r = 0; r < h; r++) {
+            const BYTE *src = bitmap.TopRow(r);
+            auto *dst = reinterpret_cast<QRgb *>(picture.scanLine(r));
+            for (int x = 0; x < w; x++)
+                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        }
+        return picture;
+    }
+    picture = QImage(w, h, QImage::Format_Indexed8);
+    if (picture.isNull())
+        return picture;
+    QList<QRgb> colours(256);
+    for (int i = 0; i < 256; i++)
+        colours[i] = qRgb(palette[i].red, palette[i].green, palette[i].blue);
+    picture.setColorTable(colours);
+    for (int r = 0; r < h; r++)
+        std::memcpy(picture.scanLine(r), bitmap.TopRow(r), static_cast<size_t>(w));
+    return picture;
+}
+
+namespace {
+
+// The picture must outlive the painter of the drawing context, so it is
+// held by a base class constructed before it.
+struct SharedPixels {
+    QImage picture;
+};
+
+class QtPixelCanvas : private SharedPixels, public QtDrawContext {
+public:
+    QtPixelCanvas(BYTE *bits, int width, int height, int stride)
+        : SharedPixels{QImage(bits, width, height, stride, QImage::Format_BGR888)}, QtDrawContext(&picture)
+    {
+    }
+};
+
+std::unique_ptr<DrawContext> MakeQtPixelCanvas(BYTE *bits, int width, int height, int stride)
+{
+    return std::make_unique<QtPixelCanvas>(bits, width, height, stride);
+}
+
+} // namespace
+
+void InstallQtPixelCanvas()
+{
+    SetPixelCanvasMaker(&MakeQtPixelCanvas);
 }

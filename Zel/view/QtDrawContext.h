@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include "platform/DrawContext.h"
+#include "raster/DisplayBitmap.h"
 
 class QImage;
 
@@ -62,5 +63,12 @@ private:
     bool m_transparent = false;
     bool m_invert = false;
 };
+
+// A device bitmap as a picture: 8-bit bitmaps through the palette given.
+QImage DeviceBitmapToImage(const CDeviceBitmap &bitmap, const PaletteEntry *palette);
+
+// The drawing context over caller-owned 24-bit pixels (CreatePixelCanvas)
+// on a QImage that shares the pixels; installing it is idempotent.
+void InstallQtPixelCanvas();
 
 #endif

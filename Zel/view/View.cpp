@@ -63,11 +63,6 @@ std::vector<std::function<void(CZelView &)>> &CreationHooks()
     return hooks;
 }
 
-QRgb ToQRgb(const PaletteEntry &e)
-{
-    return qRgb(e.red, e.green, e.blue);
-}
-
 const QColor kBackground(255, 255, 255); // the window's erase colour
 
 } // namespace
@@ -481,35 +476,17 @@ BOOL CZelView::AllocDisplayBuffer(BOOL first)
 
 bool CZelView::RefreshDisplayBitmap()
 {
-    if (!m_display.IsValid() || !m_display.Pixels())
+    if (!m_display.IsValid() || !m_display.Pixels() || !m_doc)
         return false;
     const SIZE size = m_display.Size();
-    const int w = size.cx, h = size.cy;
-    const BYTE *pixels = m_display.Pixels();
-    QImage bitmap;
-    if (m_display.IsRGB()) {
-        bitmap = QImage(w, h, QImage::Format_RGB32);
-        if (bitmap.isNull())
-            return false;
-        for (int r = 0; r < h; r++) {
-            const BYTE *src = pixels + static_cast<size_t>(h - 1 - r) * static_cast<size_t>(w) * 3;
-            auto *dst = reinterpret_cast<QRgb *>(bitmap.scanLine(r));
-            for (int x = 0; x < w; x++)
-                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
-        }
-    } else {
-        bitmap = QImage(w, h, QImage::Format_Indexed8);
-        if (bitmap.isNull())
-            return false;
-        QList<QRgb> colours(256);
-        for (int i = 0; i < 256; i++)
-            colours[i] = ToQRgb(m_display.Palette()[i]);
-        bitmap.setColorTable(colours);
-        for (int r = 0; r < h; r++)
-            memcpy(bitmap.scanLine(r), pixels + static_cast<size_t>(h - 1 - r) * static_cast<size_t>(w),
-                   static_cast<size_t>(w));
-    }
-    m_bitmap = bitmap;
+    const std::unique_ptr<CDeviceBitmap> bitmap =
+        CreateDisplayBitmap(m_display.Pixels(), size.cx, size.cy, m_doc->m_image);
+    if (!bitmap)
+        return false;
+    QImage picture = DeviceBitmapToImage(*bitmap, m_display.Palette());
+    if (picture.isNull())
+        return false;
+    m_bitmap = picture;
     m_screenDirty = true;
     return true;
 }
@@ -789,6 +766,7 @@ void CZelView::RegisterCommands()
     RegisterVectorizeCommands();
     RegisterLineSplitCommands();
     RegisterFileCommands();
+    RegisterImageCommands();
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -170,6 +170,17 @@ public:
     BOOL RunThresholdDialog();
     void SetPreviewColour(COLORREF colour);
 
+    // --- Image conversions and filters, Save Vector As Image (ViewImageCommands.cpp) ---
+    void OnConvertImage(int id);
+    void OnClassToBilevel();
+    void OnFilterImage(int id);
+    void OnSegmentation();
+    void OnSaveVectorAsImage();
+    // The display after the image changed its size, depth or kind (with a
+    // new palette), or after it changed in place.
+    void AfterImageReplaced(bool newPalette);
+    void AfterImageFiltered(BOOL first);
+
     // --- Coordinate modes ---
     void OnGeoCoordinates();
     void OnPaperCoordinates();
@@ -210,6 +221,7 @@ private:
     bool IsEditingLines() const;
     void OnSplitLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
+    void RegisterImageCommands(); // ViewImageCommands.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

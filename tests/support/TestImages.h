@@ -2,6 +2,7 @@
 #ifndef ZEL_TESTS_TESTIMAGES_H
 #define ZEL_TESTS_TESTIMAGES_H
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -31,6 +32,15 @@ inline void Fill8(CRasterImage &img, const std::function<int(int, int)> &f, int 
     for (int y = 0; y < img.height; y++)
         for (int x = 0; x < img.width; x++)
             img.SetPlanePixel8(x, y, plane, f(x, y));
+}
+
+// The 256-entry table that maps every level to itself.
+inline std::array<BYTE, 256> IdentityTable()
+{
+    std::array<BYTE, 256> t{};
+    for (int i = 0; i < 256; i++)
+        t[static_cast<size_t>(i)] = static_cast<BYTE>(i);
+    return t;
 }
 
 // Gives the record a palette block.

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_DRAWCONTEXT_H
 #define PLATFORM_DRAWCONTEXT_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ public:
         Polyline(p, 2);
     }
 };
+
+// A drawing context over 24-bit pixels the caller owns (rows top down, blue,
+// green, red bytes, stride bytes a row): what a memory device context with a
+// bitmap section selected gives. The application installs the maker; where
+// none is installed (batch runs) no such context can be had.
+using PixelCanvasMaker = std::unique_ptr<DrawContext> (*)(BYTE *bits, int width, int height, int stride);
+// Installs a maker (null removes it); returns the previous one.
+PixelCanvasMaker SetPixelCanvasMaker(PixelCanvasMaker maker);
+// Null when no maker is installed or it fails.
+std::unique_ptr<DrawContext> CreatePixelCanvas(BYTE *bits, int width, int height, int stride);
 
 // Records every call, for tests.
 class RecordingDrawContext : public DrawContext {

@@ -1,0 +1,36 @@
+// Image type conversions. The three that the image merge also runs on
+// scratch records are members of CRasterImage (declared with the record in
+// pixkit.h); the others change the document's image and are plain functions
+// over the record, which the document calls and reports.
+//
+// Every conversion but PaletteToGreyInPlace builds its new pixel block before
+// it frees the old one, so a failed allocation leaves the record exactly as
+// it was.
+#ifndef ZEL_RASTER_IMAGECONVERT_H
+#define ZEL_RASTER_IMAGECONVERT_H
+
+#include "raster/RasterImage.h"
+
+// Results of the conversions that do not show their own messages.
+enum class ConvertResult { Done, NotApplicable, OutOfMemory };
+
+// Luminance 0.299 R + 0.587 G + 0.114 B, truncated.
+int Luminance(int r, int g, int b);
+
+// A palette image (with its palette) becomes grey in place: each pixel takes
+// the luminance of its palette entry; the palette is freed; kind 1.
+ConvertResult PaletteToGreyInPlace(CRasterImage &image);
+// An RGB image becomes grey (each channel's weight truncated separately, so
+// white becomes 254); palette and inverse table are freed; kind 1.
+ConvertResult RGBToGreyImage(CRasterImage &image);
+// An RGB image becomes indexed through its inverse colour table, which
+// Frequency24to8 builds first (with the palette) when there is none; the
+// inverse table is freed afterwards and the palette stays; kind 3.
+ConvertResult RGBToPaletteImage(CRasterImage &image);
+// A palette or classified image becomes bilevel (kind 1): pixels equal to the
+// value at the rectangle's centre become clear bits (black), all others set
+// bits; the palette is freed. NotApplicable for other images or an empty
+// rectangle.
+ConvertResult ClassToBilevelImage(CRasterImage &image, const RECT &rect);
+
+#endif

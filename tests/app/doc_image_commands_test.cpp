@@ -1,0 +1,175 @@
+// The document's image commands: what they tell the person, the modified
+// flag and change count, the segmentation's steps, and the vector image's
+// refusals (its drawing is tested with a real drawing surface in the view's
+// tests).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Gives the document an image (moved in from a test record).
+void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
+{
+    ASSERT_TRUE(img);
+    doc.m_image.CopyFrom(*img, TRUE, TRUE);
+    doc.UpdateWorkspaceRect();
+}
+
+} // namespace
+
+TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    const std::array<BYTE, 256> table = IdentityTable();
+    const BYTE *ramp = table.data();
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<CRasterImage>()> make;
+        std::function<int(CZelDoc &)> run;
+    } cases[] = {
+        {"bilevel to grey", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); }},
+        {"grey to RGB", [] { return MakeImage(8, 4); }, [&](CZelDoc &d) { return d.GreyToRGB(ramp, ramp, ramp); }},
+        {"palette to RGB",
+         [] {
+             auto i = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE);
+             AddPalette(*i);
+             return i;
+         },
+         [](CZelDoc &d) { return d.PaletteToRGB(); }},
+        {"RGB to grey", [] { return MakeImage(8, 4, 8, 3, RI_KIND_RGB); }, [](CZelDoc &d) { return d.RGBToGrey(); }},
+        {"median", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.MedianFilter(); }},
+        {"median of bilevel", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.MedianFilter(); }},
+        {"negate", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.NegateImage(); }},
+    };
+    for (const Case &c : cases) {
+        CZelDoc doc;
+        Take(doc, c.make());
+        const auto count = doc.GetChangeCount();
+        EXPECT_EQ(c.run(doc), 1) << c.name;
+        EXPECT_TRUE(doc.m_imageModified) << c.name;
+        EXPECT_GT(doc.GetChangeCount(), count) << c.name;
+    }
+    EXPECT_TRUE(ui.events.empty());
+}
+
+TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
+    ASSERT_EQ(doc.RGBToPalette(), 1);
+    ui.answers.push_back(Answer::No);
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_TRUE(ui.Saw("Image has been modified. Save?"));
+}
+
+TEST(DocImageCommands, RefusalsChangeNothing)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    EXPECT_EQ(doc.MedianFilter(), 0); // no image
+    EXPECT_EQ(doc.NegateImage(), 0);
+    auto pal = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE, 3);
+    AddPalette(*pal);
+    Take(doc, std::move(pal));
+    EXPECT_EQ(doc.MedianFilter(), 0);
+    EXPECT_EQ(doc.RGBToGrey(), 0);
+    EXPECT_EQ(doc.ClassToBilevel(RECT{1, 1, 1, 3}), 0); // empty rectangle
+    EXPECT_TRUE(doc.IsPaletteImage());
+    EXPECT_FALSE(doc.m_imageModified);
+
+    CZelDoc rgb;
+    Take(rgb, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
+    EXPECT_EQ(rgb.NegateImage(), 0);
+    EXPECT_EQ(rgb.SegmentationPrepass(), 0);
+    EXPECT_FALSE(rgb.m_imageModified);
+    EXPECT_TRUE(ui.events.empty());
+}
+
+TEST(DocImageCommands, OutOfMemoryIsReportedAndLeavesTheImage)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    for (bool palette : {false, true}) {
+        CZelDoc doc;
+        Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB, 90));
+        const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + 96);
+        {
+            InjectAllocFailure fail(1);
+            EXPECT_EQ(palette ? doc.RGBToPalette() : doc.RGBToGrey(), 0);
+        }
+        EXPECT_TRUE(doc.IsRgbImage());
+        EXPECT_EQ(doc.m_image.hPalette, nullptr);
+        EXPECT_EQ(doc.m_image.hInverse, nullptr);
+        EXPECT_EQ(std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + 96), before);
+        EXPECT_FALSE(doc.m_imageModified);
+    }
+    ASSERT_EQ(ui.events.size(), 2u);
+    EXPECT_EQ(ui.events[0].text, "Not enough memory for the conversion.");
+    EXPECT_EQ(ui.events[0].icon, MsgIcon::Error);
+}
+
+// Median, gradient edge, row and column minimum, negation: a dark square in a
+// light field becomes a light outline on dark.
+TEST(DocImageCommands, SegmentationPrepassOutlinesRegions)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    auto img = MakeImage(24, 24, 8, 1, RI_KIND_BLACK_IS_ZERO, 220);
+    Fill8(*img, [](int x, int y) { return x >= 8 && x < 16 && y >= 8 && y < 16 ? 20 : 220; });
+    Take(doc, std::move(img));
+    ASSERT_EQ(doc.SegmentationPrepass(), 1);
+    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(doc.m_image.GetPixel8(3, 3), 0);   // flat field: 255, negated
+    EXPECT_EQ(doc.m_image.GetPixel8(12, 12), 0); // inside the square too
+    EXPECT_EQ(doc.m_image.GetPixel8(8, 12), 255); // on the square's edge
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 5), 0);   // border white, negated
+    EXPECT_TRUE(ui.events.empty());
+}
+
+TEST(DocImageCommands, RgbReadsOverTheWorkspace)
+{
+    CZelDoc doc;
+    Take(doc, MakeImage(6, 4, 8, 1, RI_KIND_WHITE_IS_ZERO, 40));
+    BYTE out[9] = {};
+    RECT r{3, 1, 0, 2};
+    ASSERT_TRUE(doc.GetImageRectRGB(&r, out));
+    EXPECT_EQ(out[8], 215);
+    RECT tooFar{0, 0, 6, 2}; // the workspace ends at column 5
+    EXPECT_FALSE(doc.GetImageRectRGB(&tooFar, out));
+    BYTE small[3];
+    RECT whole{0, 0, 5, 3};
+    EXPECT_TRUE(doc.GetImageRectRGBScaled(&whole, small, 1, 1));
+
+    CZelDoc empty;
+    RECT any{0, 0, 2, 2};
+    EXPECT_FALSE(empty.GetImageRectRGB(&any, out));
+}
+
+TEST(DocImageCommands, VectorImageRefusals)
+{
+    TempDir dir;
+    CZelDoc doc;
+    const std::string path = dir.File("v.bmp");
+    EXPECT_EQ(doc.SaveVectorAsImage("x", 0), 0);
+    // Without a drawing surface (no window system) nothing can be drawn.
+    const PixelCanvasMaker previous = SetPixelCanvasMaker(nullptr);
+    EXPECT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 0);
+    doc.m_workspace = RECT{5, 5, 5, 40};
+    EXPECT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 0);
+    SetPixelCanvasMaker(previous);
+    EXPECT_FALSE(std::ifstream(path).good());
+}

@@ -1,0 +1,222 @@
+// The Image menu's conversions and filters and File > Save Vector As Image
+// through the view: their update rules by kind of image, what a command does
+// to the image and the display, and the BMP file of the vectors (read back
+// by ImageMagick's identify when it is installed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include <QImage>
+
+#include "ViewFixture.h"
+#include "support/Commands.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "res/Resource.h"
+#include "view/QtDrawContext.h"
+
+namespace {
+
+bool Enabled(CZelView &view, int id)
+{
+    CCmdUI ui(id);
+    EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
+    return ui.IsEnabled();
+}
+
+void AddLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
+{
+    CChain *c = doc.m_lines.NewChain();
+    c->m_color = colour;
+    c->AddPoint(a);
+    c->AddPoint(b);
+    c->RecalcRect();
+}
+
+} // namespace
+
+TEST(ImageCommands, UpdateRulesFollowTheKindOfImage)
+{
+    const int ids[] = {ID_IMAGE_BILEVEL_TO_GREY, ID_IMAGE_GREY_TO_RGB,     ID_IMAGE_PALETTE_TO_RGB,
+                       ID_IMAGE_PALETTE_TO_GREY, ID_IMAGE_RGB_TO_GREY,     ID_IMAGE_RGB_TO_PALETTE,
+                       ID_IMAGE_PALETTE_TO_BILEVEL, ID_IMAGE_DESPECKLE,    ID_IMAGE_SOBEL,
+                       ID_IMAGE_GRADIENT,        ID_IMAGE_EDGE_PROPAGATE, ID_IMAGE_NEGATE,
+                       ID_IMAGE_SHARPEN,         ID_IMAGE_AVERAGE,        ID_IMAGE_MEDIAN,
+                       ID_IMAGE_SEGMENTATION,    ID_FILE_SAVE_VECTOR_IMAGE};
+    struct Case {
+        const char *name;
+        int bits, planes, kind;
+        std::set<int> enabled;
+    } cases[] = {
+        {"bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO,
+         {ID_IMAGE_BILEVEL_TO_GREY, ID_IMAGE_DESPECKLE, ID_IMAGE_NEGATE, ID_IMAGE_AVERAGE, ID_IMAGE_MEDIAN}},
+        {"grey", 8, 1, RI_KIND_BLACK_IS_ZERO,
+         {ID_IMAGE_GREY_TO_RGB, ID_IMAGE_DESPECKLE, ID_IMAGE_SOBEL, ID_IMAGE_GRADIENT, ID_IMAGE_EDGE_PROPAGATE,
+          ID_IMAGE_NEGATE, ID_IMAGE_SHARPEN, ID_IMAGE_AVERAGE, ID_IMAGE_MEDIAN, ID_IMAGE_SEGMENTATION}},
+        {"palette", 8, 1, RI_KIND_PALETTE,
+         {ID_IMAGE_PALETTE_TO_RGB, ID_IMAGE_PALETTE_TO_GREY, ID_IMAGE_PALETTE_TO_BILEVEL, ID_IMAGE_DESPECKLE,
+          ID_IMAGE_NEGATE}},
+        {"rgb", 8, 3, RI_KIND_RGB,
+         {ID_IMAGE_RGB_TO_GREY, ID_IMAGE_RGB_TO_PALETTE, ID_IMAGE_DESPECKLE, ID_IMAGE_SHARPEN, ID_IMAGE_AVERAGE,
+          ID_IMAGE_MEDIAN}},
+    };
+    for (const Case &c : cases) {
+        CZelDoc doc;
+        GiveBlankImage(doc, 32, 24, c.bits, c.planes, c.kind);
+        auto view = ShowView(doc, 320, 240);
+        for (int id : ids)
+            EXPECT_EQ(Enabled(*view, id), c.enabled.count(id) == 1) << c.name << " command " << id;
+        AddLine(doc, {1, 1}, {5, 5}, RGB(255, 0, 0));
+        EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_VECTOR_IMAGE)) << c.name;
+    }
+}
+
+// The conversions one after another through the menu commands: the display
+// follows each new kind, and the picture stays the same where the palette
+// allows.
+TEST(ImageCommands, ConversionChainThroughTheView)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveBlankImage(doc, 64, 48, 1, 1, RI_KIND_BLACK_IS_ZERO);
+    for (int y = 10; y < 30; y++)
+        for (int x = 0; x < 64; x++)
+            doc.m_image.SetPixel1(x, y, 1);
+    auto view = ShowView(doc, 320, 240);
+    const QImage bilevel = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
+
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_BILEVEL_TO_GREY));
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.m_imageModified);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_RGB));
+    EXPECT_TRUE(doc.IsRgbImage());
+    ASSERT_NE(doc.m_image.inverse, nullptr); // the colour reduction for the next steps
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
+    EXPECT_TRUE(doc.IsPaletteImage());
+    const QImage palette = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_GREY));
+    EXPECT_TRUE(doc.IsGreyImage());
+    // The grey ramp shows what the bilevel palette showed as 50 and 200 in
+    // black and white now; the shape is the same.
+    ASSERT_EQ(palette.size(), bilevel.size());
+    const int w = palette.width(), h = palette.height();
+    for (int imageRow : {5, 20, 40}) {
+        const int y = imageRow * h / 48;
+        EXPECT_EQ(qGray(bilevel.pixel(w / 2, y)) < 128, qGray(palette.pixel(w / 2, y)) < 128) << imageRow;
+    }
+    EXPECT_LT(qGray(palette.pixel(w / 2, 5 * h / 48)), 128);
+    EXPECT_TRUE(ui.events.empty());
+
+    const int light = doc.m_image.GetPixel8(5, 20), dark = doc.m_image.GetPixel8(5, 40);
+    EXPECT_GT(light, 240); // white's colour cell
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_NEGATE));
+    EXPECT_EQ(doc.m_image.GetPixel8(5, 20), 255 - light);
+    EXPECT_EQ(doc.m_image.GetPixel8(5, 40), 255 - dark);
+}
+
+TEST(ImageCommands, ClassToBilevelNeedsASelection)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveBlankImage(doc, 16, 16, 8, 1, RI_KIND_PALETTE);
+    AddPalette(doc.m_image);
+    auto view = ShowView(doc, 160, 160);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
+    EXPECT_TRUE(ui.Saw("Please use mouse to draw a selection rectangle within a class area first."));
+    EXPECT_TRUE(doc.IsPaletteImage());
+    const RECT selection{2, 2, 6, 6};
+    view->SetSelectionRect(&selection);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
+    EXPECT_TRUE(doc.IsBilevelImage());
+    EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
+}
+
+// The output size table and a line on its scaled row, in the BMP file.
+TEST(SaveVectorAsImage, SizesAndALineOnItsRow)
+{
+    InstallQtPixelCanvas();
+    TempDir dir;
+    struct Case {
+        int w, h, outW, outH;
+    } cases[] = {{100, 300, 400, 1200}, {100, 5000, 100, 5000}, {20000, 3000, 5000, 750}, {1001, 400, 1000, 400}};
+    const bool identify = testcmd::HaveProgram("identify");
+    for (const Case &c : cases) {
+        CZelDoc doc;
+        GiveBlankImage(doc, c.w, c.h, 1, 1, RI_KIND_BLACK_IS_ZERO);
+        // A horizontal line across the middle row of the workspace.
+        const int mid = (c.h - 1) / 2;
+        AddLine(doc, {0, static_cast<float>(mid)}, {static_cast<float>(c.w - 1), static_cast<float>(mid)},
+                RGB(255, 0, 0));
+        const std::string path = dir.File("v" + std::to_string(c.w) + ".bmp");
+        ASSERT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 1) << c.w;
+        QImage bmp(QString::fromStdString(path));
+        ASSERT_FALSE(bmp.isNull()) << path;
+        EXPECT_EQ(bmp.width(), c.outW);
+        EXPECT_EQ(bmp.height(), c.outH);
+        const float sy = static_cast<float>(c.outH) / static_cast<float>(c.h - 1);
+        const int row = static_cast<int>(static_cast<float>(mid) * sy);
+        EXPECT_EQ(bmp.pixel(c.outW / 2, row), qRgb(255, 0, 0)) << c.w << " row " << row;
+        EXPECT_EQ(bmp.pixel(c.outW / 2, row + 1), qRgb(255, 255, 255)) << c.w;
+        EXPECT_EQ(bmp.pixel(c.outW / 2, row / 2), qRgb(255, 255, 255));
+        if (identify) {
+            // 24 bits: three channels of 8 bits.
+            const std::string out = testcmd::RunCapture("identify -format '%m %w %h %z %[channels]' '" + path + "'");
+            EXPECT_EQ(out, "BMP3 " + std::to_string(c.outW) + " " + std::to_string(c.outH) + " 8 srgb") << out;
+        }
+    }
+    if (!identify)
+        GTEST_SKIP() << "identify is not installed: the file was read back by Qt only";
+}
+
+TEST(SaveVectorAsImage, ImageBehindTheVectorsUnscaled)
+{
+    InstallQtPixelCanvas();
+    TempDir dir;
+    CZelDoc doc;
+    GiveGreyImage(doc, 100, 300, [](int x, int) { return x < 50 ? 0 : 255; });
+    AddLine(doc, {0, 100}, {99, 100}, RGB(0, 0, 255));
+    const std::string path = dir.File("with.bmp");
+    ASSERT_EQ(doc.SaveVectorAsImage(path.c_str(), 1), 1);
+    QImage bmp(QString::fromStdString(path));
+    ASSERT_EQ(bmp.size(), QSize(400, 1200));
+    // The image at the top left, one pixel to one pixel; white beyond it.
+    EXPECT_EQ(bmp.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(bmp.pixel(60, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(bmp.pixel(10, 600), qRgb(255, 255, 255));
+    const int row = static_cast<int>(100.0f * 1200.0f / 299.0f);
+    EXPECT_EQ(bmp.pixel(200, row), qRgb(0, 0, 255));
+}
+
+// A real colour map scan through the commands a person would try in turn:
+// the display follows every step, and the last picture is written where
+// ZEL_SCREENSHOT_DIR says (for looking at it).
+TEST(ImageCommands, RealScanThroughTheMenu)
+{
+    const std::string scan = SharedDataFile("map-vectorizer/test.tif");
+    if (scan.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    ASSERT_TRUE(doc.ReadImageFile(scan.c_str()));
+    ASSERT_TRUE(doc.IsRgbImage());
+    auto view = ShowView(doc, 540, 398);
+    const char *dir = std::getenv("ZEL_SCREENSHOT_DIR");
+    int step = 0;
+    for (int id : {ID_IMAGE_SHARPEN, ID_IMAGE_RGB_TO_PALETTE, ID_IMAGE_PALETTE_TO_RGB, ID_IMAGE_MEDIAN,
+                   ID_IMAGE_RGB_TO_GREY, ID_IMAGE_AVERAGE, ID_IMAGE_GRADIENT, ID_IMAGE_NEGATE}) {
+        ASSERT_TRUE(Enabled(*view, id)) << id;
+        ASSERT_TRUE(view->OnCommand(id)) << id;
+        Pump();
+        ASSERT_FALSE(view->DisplayBitmap().isNull()) << id;
+        if (dir)
+            view->RenderToImage().save(QString("%1/scan_step%2.png").arg(dir).arg(++step));
+    }
+    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(ui.Messages().empty());
+}

@@ -1,10 +1,12 @@
 // The desktop application's entry point, in a library of its own that the
 // program loads only when it starts without arguments.
 #include "app/ui/Application.h"
+#include "formats/ui/VectImportGeoDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
     InstallVectorizeDialogs();
+    InstallVectImportGeoDialog();
     return RunApplication(argc, argv);
 }

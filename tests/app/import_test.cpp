@@ -61,6 +61,13 @@ void ExpectSameLines(const CChainList &a, const CChainList &b, double tolerance)
     }
 }
 
+// Control points whose map position is their image position.
+void AddIdentityPoints(CZelDoc &doc, std::initializer_list<std::pair<double, double>> points)
+{
+    for (const auto &p : points)
+        AddControlPoint(doc, p.first, p.second, p.first, p.second);
+}
+
 class ScriptedGeoPrompt : public CVectImportGeoPrompt {
 public:
     std::function<bool(CVectImportGeo &)> answer;
@@ -302,9 +309,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
 
     // Control points on one line give no transform: nothing is imported.
     CZelDoc bad;
-    AddControlPoint(bad, 0, 0, 0, 0);
-    AddControlPoint(bad, 1, 1, 1, 1);
-    AddControlPoint(bad, 2, 2, 2, 2);
+    AddIdentityPoints(bad, {{0, 0}, {1, 1}, {2, 2}});
     EXPECT_EQ(bad.ImportGeoVector(path.c_str(), "", 0), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
     EXPECT_TRUE(bad.m_lines.IsEmpty());
@@ -341,9 +346,7 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     // Fewer than 4 control points and no world file: the dialog, preset to
     // the control-point file with 3 points, the mapping method and the image.
     CZelDoc doc;
-    AddControlPoint(doc, 0, 0, 0, 0);
-    AddControlPoint(doc, 100, 0, 100, 0);
-    AddControlPoint(doc, 0, 100, 0, 100);
+    AddIdentityPoints(doc, {{0, 0}, {100, 0}, {0, 100}});
     doc.m_controlPointPath = "/maps/a.cpt";
     doc.m_mappingMethod = 1;
     prompt.answer = [&](CVectImportGeo &m) {

@@ -110,7 +110,35 @@ double SecondsSince(std::chrono::steady_clock::time_point t)
 
 } // namespace
 
-class MainRoadTest : public StartedAppFixture {};
+// The main window shown, the scan opened through File > Open in a
+// maximised window.
+class ScanWindowTest : public StartedAppFixture {
+protected:
+    CZelDoc *OpenScan()
+    {
+        frame->show();
+        Pump(50);
+        ui.fileNames.push_back(kScan);
+        MenuAction(frame, ID_FILE_OPEN)->trigger();
+        Pump(50);
+        CChildFrame *child = frame->ActiveChild();
+        if (!child)
+            return nullptr;
+        child->showMaximized();
+        Pump(50);
+        return frame->ActiveDocument();
+    }
+
+    // The batch run of the program on the scan, writing GEN lines.
+    void RunBatch(const std::string &gen)
+    {
+        int status = -1;
+        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+class MainRoadTest : public ScanWindowTest {};
 
 TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 {
@@ -121,22 +149,13 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     InstallVectorizeDialogs();
 
-    frame->show();
-    Pump(50);
-
     // File > Open with the scan.
-    ui.fileNames.push_back(kScan);
-    MenuAction(frame, ID_FILE_OPEN)->trigger();
-    Pump(50);
-    CZelDoc *doc = frame->ActiveDocument();
+    CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->IsBilevelImage());
     ASSERT_TRUE(doc->m_lines.IsEmpty());
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     CChildFrame *child = frame->ActiveChild();
-    ASSERT_NE(child, nullptr);
-    child->showMaximized();
-    Pump(50);
 
     // Vector > Auto Vectorize: the dialog comes up; Center Line and Start.
     QAction *vectorize = MenuAction(frame, ID_VECTOR_AUTOVECTORIZE);
@@ -183,9 +202,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 
     // The batch run of the program on the same scan.
     const std::string gen = dir.File("batch.gen");
-    int status = -1;
-    testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
-    ASSERT_EQ(status, 0);
+    RunBatch(gen);
     const long batchLines = GenLineCount(gen);
     const long dxfFeatures = OgrFeatureCount(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
@@ -225,7 +242,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 // Vector data back over its scan: the batch run's GEN file through File >
 // Import Vector... and again through File > Import Geo-Coded Vector... and
 // its dialog.
-class ImportRoadTest : public StartedAppFixture {};
+class ImportRoadTest : public ScanWindowTest {};
 
 TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
 {
@@ -235,23 +252,11 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     InstallVectImportGeoDialog();
 
     const std::string gen = dir.File("batch.gen");
-    int status = -1;
-    testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
-    ASSERT_EQ(status, 0);
+    RunBatch(gen);
     const long batchLines = GenLineCount(gen);
     ASSERT_GT(batchLines, 0);
-
-    frame->show();
-    Pump(50);
-    ui.fileNames.push_back(kScan);
-    MenuAction(frame, ID_FILE_OPEN)->trigger();
-    Pump(50);
-    CZelDoc *doc = frame->ActiveDocument();
+    CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
-    CChildFrame *child = frame->ActiveChild();
-    ASSERT_NE(child, nullptr);
-    child->showMaximized();
-    Pump(50);
 
     // File > Import Vector...: enabled, and the chosen GEN file is read.
     QAction *import = MenuAction(frame, ID_FILE_IMPORT_VECTOR);

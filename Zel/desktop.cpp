@@ -2,11 +2,13 @@
 // program loads only when it starts without arguments.
 #include "app/ui/Application.h"
 #include "draw/ui/QtTextMeasure.h"
+#include "formats/ui/VectImportGeoDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
     InstallVectorizeDialogs();
     InstallQtTextMeasure();
+    InstallVectImportGeoDialog();
     return RunApplication(argc, argv);
 }

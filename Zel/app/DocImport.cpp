@@ -1,24 +1,369 @@
 // The document's vector import: the format registry chooses the reader by
-// the file's extension.
+// the file's extension (any extension no reader claims is read as a GEN
+// line file); the reader fills scratch lists in image pixels, and the
+// document gives the new features their layer and appends them. Without an
+// image the workspace then follows the data.
 #include "app/ZelDoc.h"
 
+#include <algorithm>
+
 #include "formats/FormatRegistry.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
+#include "vector/AttribList.h"
+
+namespace {
+
+std::string UpperExtension(const std::string &path)
+{
+    std::string ext = LowerExtension(path);
+    for (char &c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsWorldFileExtension(const std::string &ext)
+{
+    return ext == "TFW" || ext == "JGW" || ext == "BPW" || ext == "WLD";
+}
+
+// The reader of a path: the registry's by extension; the GEN reader for
+// extensions no format claims. Null for a vector format whose reader this
+// program lacks.
+const CVectorReader *ImportReaderFor(const std::string &path)
+{
+    if (const CVectorReader *reader = VectorFormats().ReaderForPath(path))
+        return reader;
+    return IsVectorFilePath(path) ? nullptr : &GenReader();
+}
+
+// Shown after a reader's own message when its file could not be read.
+const char *ImportFailedMessage(int code)
+{
+    switch (code) {
+    case kExportSdl:
+        return "Error reading SDL file.";
+    case kExportShape:
+        return "Error reading Shape file.";
+    case kExportPnt:
+    case kExportXyz:
+        return "Error reading point layer.";
+    default:
+        return nullptr;
+    }
+}
+
+// The features one reading produced, before the document takes them.
+struct ImportedData {
+    CChainList lines;
+    CPtList points;
+    CNoteList notes;
+    CAttribList attributes;
+
+    CVectorReadTarget Target(CLayerList *layers)
+    {
+        CVectorReadTarget target;
+        target.lines = &lines;
+        target.points = &points;
+        target.notes = &notes;
+        target.layers = layers;
+        target.attributes = &attributes;
+        return target;
+    }
+};
+
+// The data box: the lines' and the points' bounds, each only when there is
+// something in it (an empty list adds no box at the origin). False when
+// there is no data at all.
+bool DataBox(const CChainList &lines, const CPtList &points, CRectf *box)
+{
+    bool any = false;
+    for (const CChain *c : lines)
+        if (!c->IsEmpty())
+            any = true;
+    if (any)
+        *box = lines.GetBoundingRectF();
+    if (!points.IsEmpty()) {
+        const CRectf p = points.GetBoundingRectF();
+        if (any)
+            box->SetUnion(*box, p);
+        else
+            *box = p;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
 
 BOOL CZelDoc::ImportVector(const char *path)
 {
     const std::string source = path ? path : "";
-    const CVectorReader *reader = VectorFormats().ReaderForPath(source);
+    const CVectorReader *reader = ImportReaderFor(source);
     if (!reader) {
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
         return FALSE;
     }
-    CVectorReadTarget target;
-    target.lines = &m_lines;
-    target.points = &m_points;
-    target.notes = &m_notes;
-    target.layers = &m_layers;
-    if (!reader->Read(source, CExportMapping::Image(), target))
+    if (reader->Id() == kExportPnt || reader->Id() == kExportXyz) {
+        if (!ImportPointFile(source.c_str())) {
+            Report(ImportFailedMessage(reader->Id()), MsgIcon::Warning);
+            return FALSE;
+        }
+    } else if (!ImportThrough(*reader, source, CExportMapping::Image())) {
         return FALSE;
+    }
+    RemoveShortImportedLines();
+    if (!m_image.pixels)
+        FitWorkspaceToData();
     m_vectorPath = source;
+    return TRUE;
+}
+
+BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path, const CExportMapping &toImage)
+{
+    NoteChange();
+    ImportedData data;
+    CVectorReadTarget target = data.Target(&m_layers);
+    const BOOL read = reader.Read(path, toImage, target);
+    // What a reader read before it failed stays, as the readers keep it.
+    const BOOL linesModified = m_lines.m_modified;
+    if (reader.Id() == kExportDxf) {
+        // The file's own layers: the colours come from the layer table.
+        if (!toImage.IsMapped())
+            data.lines.RecalcRects();
+        m_lines.TakeAll(data.lines);
+        m_points.TakeAll(data.points);
+        m_notes.TakeAll(data.notes);
+        m_layers.ReplaceWhiteColors();
+        m_lines.ApplyLayerColors(m_layers, TRUE);
+        m_points.ApplyLayerColors(m_layers, TRUE);
+        UpdateLayerBox();
+    } else {
+        if (reader.Id() != kExportSdl) {
+            // The features join the current layer (SDL files carry no layer
+            // and stay on layer 0).
+            const CLayer *current = m_layers.GetCurrentLayer();
+            const int layer = m_layers.GetCurrentLayerId();
+            const COLORREF colour = GetCurrentLayerColor();
+            const int style = current ? current->m_style : 0;
+            for (CChain *c : data.lines) {
+                c->m_layer = layer;
+                c->m_color = colour;
+                c->m_penStyle = style;
+            }
+            for (PtItem *p : data.points) {
+                p->layer = layer;
+                p->color = colour;
+            }
+            for (CNote *n : data.notes)
+                n->m_layer = static_cast<int16_t>(layer);
+        }
+        m_lines.TakeAll(data.lines);
+        m_points.TakeAll(data.points);
+        m_notes.TakeAll(data.notes);
+    }
+    // A plain import brings the file's data as it is on disk; the lines
+    // keep whatever unsaved state they had. Mapped data exist nowhere else.
+    m_lines.m_modified = toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified;
+    if (toImage.IsMapped() && !m_points.IsEmpty())
+        m_points.m_modified = TRUE;
+    if (reader.Id() == kExportSdl && read)
+        WriteImportedAttributes(path, data.attributes);
+    if (!read) {
+        if (const char *message = ImportFailedMessage(reader.Id()))
+            Report(message, MsgIcon::Warning);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CZelDoc::WriteImportedAttributes(const std::string &sdlPath, const CAttribList &attributes)
+{
+    // Beside the SDL file, never over another file the document named
+    // before: each SDL file keeps the names of its own features.
+    CFilePath sda(sdlPath);
+    sda.SetExtension("sda");
+    const std::string path = sda.GetFullPath();
+    if (sda.Exists() &&
+        Ui().AskYesNo("The attribute file " + path + " already exists. Do you want to replace it?", Answer::No) !=
+            Answer::Yes)
+        return;
+    if (attributes.WriteSdaFile(path.c_str()))
+        m_attributePath = path;
+    else
+        Report("Can not write the attribute file " + path + ".", MsgIcon::Warning);
+}
+
+void CZelDoc::RemoveShortImportedLines()
+{
+    RemoveLinesCriteria criteria;
+    criteria.low = 0;
+    criteria.high = 1;
+    criteria.mode = 1;
+    m_lines.RemoveChains(criteria);
+}
+
+void CZelDoc::FitWorkspaceToData()
+{
+    CRectf box;
+    if (!DataBox(m_lines, m_points, &box))
+        return;
+    const float w = box.right - box.left;
+    const float h = box.bottom - box.top;
+    const bool single = box.left == box.right && box.top == box.bottom;
+    const bool outOfRange =
+        !single && ((w < 100 && h < 100) || (w > 32000 && h > 32000) || box.right > 32000 || box.bottom > 32000);
+    if (outOfRange &&
+        Ui().AskYesNo("Your data may be out of range for proper display. Do you want to scale it?") == Answer::Yes) {
+        const float s = 4028.0f / std::max(w, h);
+        m_lines.OffsetAndScale(box.left, box.top, s, s);
+        m_points.OffsetAndScale(box.left, box.top, s, s);
+        m_notes.OffsetAndScale(box.left, box.top, s, s);
+        m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
+        // A later export through the world file writes the file's own
+        // coordinates again.
+        m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
+        m_tfw.m_modified = 1;
+        NoteChange();
+    } else {
+        m_workspace = box.GetOuterRect();
+    }
+    SetPickRadiusFromWorkspace();
+}
+
+BOOL CZelDoc::ImportPointFile(const char *path)
+{
+    const std::string source = path ? path : "";
+    BOOL kept = TRUE;
+    if (!m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes) {
+        m_points.DeleteAll();
+        NoteChange();
+        kept = FALSE;
+    }
+    const CVectorReader &reader = UpperExtension(source) == "XYZ" ? XyzReader() : PntReader();
+    CPtList points;
+    CVectorReadTarget target;
+    target.points = &points;
+    if (!reader.Read(source, CExportMapping::Image(), target))
+        return FALSE;
+    const int layer = m_layers.GetCurrentLayerId();
+    const COLORREF colour = GetCurrentLayerColor();
+    for (PtItem *p : points) {
+        p->layer = layer;
+        p->color = colour;
+    }
+    m_points.TakeAll(points);
+    if (!m_image.pixels && !m_points.IsEmpty()) {
+        RECT r = m_points.GetBoundingRect();
+        if (!m_lines.IsEmpty())
+            UnionRect(&r, &r, &m_workspace);
+        m_workspace = r;
+        SetPickRadiusFromWorkspace();
+    }
+    m_points.m_modified = kept;
+    m_pointPath = source;
+    NoteChange();
+    return TRUE;
+}
+
+BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int method)
+{
+    const std::string source = path ? path : "";
+    const std::string georef = georefPath ? georefPath : "";
+    // The triangulation needs the image's corners.
+    if (method < 0 || (method == 1 && !m_image.pixels))
+        method = 0;
+
+    if (m_controlPts.GetCount() < 3 && !m_tfw.IsPresent()) {
+        const std::string ext = UpperExtension(georef);
+        if (IsWorldFileExtension(ext)) {
+            if (!LoadWorldFile(georef.c_str())) {
+                Report("Error loading TFW file.", MsgIcon::None);
+                return FALSE;
+            }
+            method = 2;
+        } else if (ext == "KML") {
+            if (!LoadKmlFile(georef.c_str())) {
+                Report("Error loading KML file.", MsgIcon::Warning);
+                return FALSE;
+            }
+        } else {
+            m_controlPointPath = georef;
+            if (!LoadControlPointFile(georef.c_str()))
+                return FALSE;
+        }
+    }
+    if (m_tfw.IsPresent())
+        method = 2;
+    m_mappingMethod = method;
+
+    // Map coordinates back to image pixels; a transform that cannot be had
+    // imports nothing rather than data in the wrong place.
+    CExportMapping toImage;
+    CTriangleList triangles;
+    double xCoef[4] = {1.0, 0.0, 0.0, 0.0};
+    double yCoef[4] = {0.0, 1.0, 0.0, 0.0};
+    BOOL fitted = FALSE;
+    switch (method) {
+    case 1:
+        fitted = triangles.Triangulate(m_controlPts, m_workspace, TRUE);
+        toImage = CExportMapping::Triangles(&triangles);
+        break;
+    case 2:
+        fitted = m_tfw.GetAffine(xCoef, yCoef, TRUE);
+        toImage = CExportMapping::Records(xCoef, yCoef, kTransformAffine);
+        break;
+    default:
+        fitted = m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+        toImage = CExportMapping::Records(xCoef, yCoef, kTransformBilinear);
+        break;
+    }
+    if (!fitted) {
+        Report("Bad control points for mapping, please reselect.", MsgIcon::Warning);
+        return FALSE;
+    }
+
+    const std::string ext = UpperExtension(source);
+    const CVectorReader *reader = ImportReaderFor(source);
+    if (ext == "PNT") {
+        CPtList points;
+        CVectorReadTarget target;
+        target.points = &points;
+        PntReader().Read(source, toImage, target);
+        const int layer = m_layers.GetCurrentLayerId();
+        for (PtItem *p : points)
+            p->layer = layer;
+        if (!points.IsEmpty()) {
+            m_points.TakeAll(points);
+            m_points.m_modified = TRUE;
+        }
+        m_pointPath = source;
+        NoteChange();
+    } else if (reader && reader->Id() != kExportGen && reader->Id() != kExportXyz) {
+        ImportThrough(*reader, source, toImage);
+    } else if (!reader) {
+        Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
+    } else {
+        // GEN lines; an XYZ file is taken as one too.
+        if (!m_lines.IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
+            m_lines.DeleteAll();
+            NoteChange();
+        }
+        ImportThrough(GenReader(), source, toImage);
+        m_vectorPath = source;
+    }
+    RemoveShortImportedLines();
+    // Without an image the workspace becomes the data's whole-pixel box, no
+    // scaling offered; points count by their own box, not by the workspace
+    // they happened to find.
+    if (!m_image.pixels && (!m_lines.IsEmpty() || !m_points.IsEmpty())) {
+        RECT r = m_lines.IsEmpty() ? m_points.GetBoundingRect() : m_lines.GetBoundingRect();
+        if (!m_lines.IsEmpty() && !m_points.IsEmpty()) {
+            const RECT p = m_points.GetBoundingRect();
+            UnionRect(&r, &r, &p);
+        }
+        m_workspace = r;
+        SetPickRadiusFromWorkspace();
+    }
     return TRUE;
 }

@@ -187,6 +187,11 @@ public:
     void GetPixelValue(int x, int y, int *value) const;
 
     // --- Georeference ---
+    // Loading the georeference files (control points, world file, KML
+    // corners); each reports its own failure.
+    BOOL LoadControlPointFile(const char *path);
+    BOOL LoadWorldFile(const char *path);
+    BOOL LoadKmlFile(const char *path);
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
     int SyncGeoTiffGeoreference(int direction);
@@ -288,10 +293,25 @@ public:
     BOOL ExportPoints(const char *path, int code);
     BOOL ExportGeoPoints(const char *path, int code);
     // --- Vector import (Zel/app/DocImport.cpp) ---
-    // Reads a vector file through the reader the format registry has for
-    // its extension; without one, says that the format cannot be imported.
-    // FALSE after a failure that has been reported.
+    // Reads a vector file in image pixels through the reader the format
+    // registry has for its extension (a GEN line file for extensions no
+    // format claims; a vector format without a reader is refused). The new
+    // lines, points and notes join the current layer (DXF files bring their
+    // own layers, SDL files stay on layer 0); lines of fewer than 2 points
+    // are dropped; without an image the workspace is fitted to the data,
+    // offering to scale data that would display badly. FALSE after a
+    // failure that has been reported; what was read before it stays.
     BOOL ImportVector(const char *path);
+    // The same for a file in map coordinates, mapped back to image pixels
+    // by the control points (method 0 bilinear, 1 triangulation) or the
+    // world transform (taken whenever one is loaded). With fewer than 3
+    // control points and no world transform, georefPath (a world file, a
+    // KML file or a control-point file) is loaded first. FALSE when that
+    // loading or the transform failed: nothing is read then.
+    BOOL ImportGeoVector(const char *path, const char *georefPath, int method);
+    // A PNT or XYZ point file; asks whether to remove the points there are.
+    // FALSE after "Error reading point file.".
+    BOOL ImportPointFile(const char *path);
     // Resolution unit 2 when the name contains "Inch", else 3 when it
     // contains "meter", else 1.
     void SetUnitFromName(const std::string &name);
@@ -306,6 +326,13 @@ public:
 private:
     unsigned long long m_changeCount = 0;
     void SetPickRadiusFromWorkspace();
+    // The import's steps: one reader's data taken into the lists, the
+    // attribute file of an SDL import, dropping lines too short to draw,
+    // the workspace after an import without an image.
+    BOOL ImportThrough(const class CVectorReader &reader, const std::string &path, const struct CExportMapping &toImage);
+    void WriteImportedAttributes(const std::string &sdlPath, const class CAttribList &attributes);
+    void RemoveShortImportedLines();
+    void FitWorkspaceToData();
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);

@@ -111,7 +111,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 CFormatRegistry::CFormatRegistry()
     : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &ShpWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(),
                 &IgesWriter(), &SvgWriter()},
-      m_readers{&ShpReader(), &MifReader(), &DxfReader()}
+      m_readers{&GenReader(), &PntReader(), &ShpReader(), &MifReader(), &DxfReader(), &SdlReader(), &XyzReader()}
 {
 }
 
@@ -195,6 +195,32 @@ std::string FilterText(const std::vector<FileFilterEntry> &entries)
         text += e.description + "|" + patterns + "|";
     }
     return text + "|";
+}
+
+std::string FilterTextBothCases(const std::string &filter)
+{
+    std::vector<FileFilterEntry> entries;
+    size_t pos = 0;
+    while (pos < filter.size()) {
+        const size_t bar = filter.find('|', pos);
+        if (bar == std::string::npos || bar == pos)
+            break;
+        const size_t end = filter.find('|', bar + 1);
+        FileFilterEntry e;
+        e.description = filter.substr(pos, bar - pos);
+        const std::string patterns = filter.substr(bar + 1, (end == std::string::npos ? filter.size() : end) - bar - 1);
+        for (size_t p = 0; p <= patterns.size();) {
+            const size_t semi = std::min(patterns.find(';', p), patterns.size());
+            if (semi > p)
+                e.patterns.push_back(patterns.substr(p, semi - p));
+            p = semi + 1;
+        }
+        entries.push_back(e);
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    return FilterText(entries);
 }
 
 bool IsVectorFilePath(const std::string &path)

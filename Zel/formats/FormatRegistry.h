@@ -53,6 +53,10 @@ std::vector<FileFilterEntry> PointExportFilters();
 // "Name (*.x)|*.x;*.X|...||".
 std::string FilterText(const std::vector<FileFilterEntry> &entries);
 
+// A filter written as "Name|*.a;*.b|...||" with each pattern offered in
+// both cases, as FilterText gives it.
+std::string FilterTextBothCases(const std::string &filter);
+
 // The files the import takes as vector data rather than images, whether
 // or not a reader for them exists yet.
 bool IsVectorFilePath(const std::string &path);
@@ -73,5 +77,12 @@ const CVectorReader &ShpReader();
 
 // The readers the registry lists.
 const CVectorReader &MifReader();
+
+// The readers the registry lists. The GEN reader also takes the files
+// of extensions no reader claims (see the import dispatcher).
+const CVectorReader &GenReader();
+const CVectorReader &PntReader();
+const CVectorReader &XyzReader();
+const CVectorReader &SdlReader();
 
 #endif

@@ -26,6 +26,7 @@
 class CChainList;
 class CNoteList;
 class CLayerList;
+class CAttribList;
 struct CRasterImage;
 
 // What an export writes: the features of the visible layers, the layer
@@ -169,6 +170,9 @@ struct CVectorReadTarget {
     CPtList *points = nullptr;
     CNoteList *notes = nullptr;
     CLayerList *layers = nullptr; // formats that name their layers create them here
+    // Formats that name their features (SDL) put the names and texts here
+    // by ID; null: they are not kept.
+    CAttribList *attributes = nullptr;
 };
 
 class CVectorReader {

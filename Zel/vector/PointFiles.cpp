@@ -68,9 +68,13 @@ bool ScanThree(const std::string &line, bool commas, double *a, double *b, doubl
 
 enum class BadLine { Stop, Skip };
 
+// Map coordinates to image pixels from the values as read: projected
+// coordinates lose whole units in single precision.
+using ReadMapFn = std::function<bool(double x, double y, double *X, double *Y)>;
+
 // Reads the points of a PNT file into the list; map turns the read
 // position into the image position (false: the point is left out).
-BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const PointMapFn &map)
+BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const ReadMapFn &map)
 {
     if (!path)
         return FALSE;
@@ -98,7 +102,7 @@ BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const PointMapF
             continue;
         }
         double X = x, Y = y;
-        if (map && !map(ToFloat(x), ToFloat(y), &X, &Y))
+        if (map && !map(x, y, &X, &Y))
             continue;
         if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.m_symbolSize, kDefaultPointColor))
             break;
@@ -193,12 +197,24 @@ BOOL CPtList::ReadPntFile(const char *path)
 
 BOOL CPtList::ReadPntFileMapped(const char *path, const double *xCoef, const double *yCoef, int type)
 {
-    return ReadPnt(*this, path, BadLine::Stop, RecordsMap(xCoef, yCoef, type));
+    if (!xCoef || !yCoef)
+        return ReadPnt(*this, path, BadLine::Stop, nullptr);
+    double a[4], b[4];
+    for (int i = 0; i < 4; i++) {
+        a[i] = xCoef[i];
+        b[i] = yCoef[i];
+    }
+    return ReadPnt(*this, path, BadLine::Stop, [=](double x, double y, double *X, double *Y) {
+        ApplyTransformRecord(a, b, type, x, y, X, Y);
+        return true;
+    });
 }
 
 BOOL CPtList::ReadPntFileTriangulated(const char *path, const CTriangleList *triangles)
 {
-    return ReadPnt(*this, path, BadLine::Skip, TrianglesMap(triangles));
+    return ReadPnt(*this, path, BadLine::Skip, [triangles](double x, double y, double *X, double *Y) {
+        return triangles != nullptr && triangles->MapPoint(x, y, X, Y) != FALSE;
+    });
 }
 
 BOOL CPtList::ReadXyzFile(const char *path)

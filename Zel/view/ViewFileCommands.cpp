@@ -1,13 +1,35 @@
-// The view's File menu commands that write the document's data: the vector
-// and point layer exports and the project saves.
+// The view's File menu commands that bring vector data in and write the
+// document's data: the vector, geo-coded vector and point layer imports,
+// the vector and point layer exports and the project saves.
 #include "view/View.h"
 
 #include "app/VectorExportCommands.h"
+#include "app/VectorImportCommands.h"
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
 
 void CZelView::RegisterFileCommands()
 {
+    // The imports are always offered: a document without an image takes
+    // its workspace from the data.
+    const auto redraw = [this](ImportRedraw how) {
+        if (how == ImportRedraw::Repaint)
+            Invalidate();
+        else if (how == ImportRedraw::FullView)
+            OnFullView();
+    };
+    m_commands.On(ID_FILE_IMPORT_VECTOR, [this, redraw]() {
+        if (m_doc)
+            redraw(RunImportVectorCommand(*m_doc));
+    });
+    m_commands.On(ID_FILE_IMPORT_GEO_VECTOR, [this, redraw]() {
+        if (m_doc)
+            redraw(RunImportGeoVectorCommand(*m_doc));
+    });
+    m_commands.On(ID_FILE_IMPORT_POINT_LAYER, [this, redraw]() {
+        if (m_doc)
+            redraw(RunImportPointLayerCommand(*m_doc));
+    });
     m_commands.On(
         ID_FILE_EXPORT_VECTOR,
         [this]() {

@@ -408,21 +408,21 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     EXPECT_EQ(ui.Messages().size(), 1u);
     EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
 
-    // A vector file that cannot be read (no reader for GEN yet) shows its
-    // message and leaves no empty window behind.
+    // A vector file that cannot be read shows its message and leaves no
+    // empty window behind.
     ui.events.clear();
     ui.fileNames.push_back(dir.File("roads.gen"));
     frame->ExecuteCommand(ID_FILE_OPEN);
     EXPECT_EQ(frame->ImageFrames().size(), 1u);
-    EXPECT_TRUE(ui.Saw("Vector files cannot be imported by this version of the program."));
+    EXPECT_TRUE(ui.Saw("Error reading line file."));
 
     // A vector file gets a new empty document named after it, read by the
     // reader the format registry has for its extension.
-    struct XyzReader : CVectorReader {
+    struct TestReader : CVectorReader {
         mutable int reads = 0;
-        int Id() const override { return kExportXyz; }
-        const char *Description() const override { return "XYZ Files"; }
-        std::vector<std::string> Extensions() const override { return {"xyz"}; }
+        int Id() const override { return 99; }
+        const char *Description() const override { return "Test Files"; }
+        std::vector<std::string> Extensions() const override { return {"tst"}; }
         BOOL Read(const std::string &, const CExportMapping &, CVectorReadTarget &) const override
         {
             reads++;
@@ -430,12 +430,12 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
         }
     } reader;
     VectorFormats().AddReader(&reader);
-    ui.fileNames.push_back(dir.File("roads.XYZ"));
+    ui.fileNames.push_back(dir.File("roads.TST"));
     frame->ExecuteCommand(ID_FILE_OPEN);
     VectorFormats().RemoveReader(&reader);
     EXPECT_EQ(reader.reads, 1);
     ASSERT_EQ(frame->ImageFrames().size(), 2u);
-    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "roads.XYZ");
+    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "roads.TST");
 
     // Cancel does nothing.
     frame->ExecuteCommand(ID_FILE_OPEN);

@@ -1,11 +1,12 @@
-// The program's main road in a real window, as a person takes it: open a
+// The program's main roads in a real window, as a person takes them: open a
 // scan, Vector > Auto Vectorize through the menu and the "Vectorize" dialog,
 // see the lines drawn, File > Export Vector to DXF through the Save dialog
 // and the DXF options, Save Project As, close, open the project again.
 // The file choosers and the dialogs are answered by the test; everything
 // else is the application's own. The DXF is read by ogrinfo and must hold as
-// many features as the batch run writes lines for the same scan. The main
-// window's picture is kept in the build folder for review.
+// many features as the batch run writes lines for the same scan. Then the
+// batch run's lines are imported over their scan. The main window's
+// pictures are kept in the build folder for review.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -33,6 +35,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "formats/ui/ExportDlgs.h"
+#include "formats/ui/VectImportGeoDlg.h"
 #include "res/Resource.h"
 #include "support/Commands.h"
 #include "support/QtImages.h"
@@ -107,7 +110,35 @@ double SecondsSince(std::chrono::steady_clock::time_point t)
 
 } // namespace
 
-class MainRoadTest : public StartedAppFixture {};
+// The main window shown, the scan opened through File > Open in a
+// maximised window.
+class ScanWindowTest : public StartedAppFixture {
+protected:
+    CZelDoc *OpenScan()
+    {
+        frame->show();
+        Pump(50);
+        ui.fileNames.push_back(kScan);
+        MenuAction(frame, ID_FILE_OPEN)->trigger();
+        Pump(50);
+        CChildFrame *child = frame->ActiveChild();
+        if (!child)
+            return nullptr;
+        child->showMaximized();
+        Pump(50);
+        return frame->ActiveDocument();
+    }
+
+    // The batch run of the program on the scan, writing GEN lines.
+    void RunBatch(const std::string &gen)
+    {
+        int status = -1;
+        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+class MainRoadTest : public ScanWindowTest {};
 
 TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 {
@@ -118,22 +149,13 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     InstallVectorizeDialogs();
 
-    frame->show();
-    Pump(50);
-
     // File > Open with the scan.
-    ui.fileNames.push_back(kScan);
-    MenuAction(frame, ID_FILE_OPEN)->trigger();
-    Pump(50);
-    CZelDoc *doc = frame->ActiveDocument();
+    CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->IsBilevelImage());
     ASSERT_TRUE(doc->m_lines.IsEmpty());
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     CChildFrame *child = frame->ActiveChild();
-    ASSERT_NE(child, nullptr);
-    child->showMaximized();
-    Pump(50);
 
     // Vector > Auto Vectorize: the dialog comes up; Center Line and Start.
     QAction *vectorize = MenuAction(frame, ID_VECTOR_AUTOVECTORIZE);
@@ -180,9 +202,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 
     // The batch run of the program on the same scan.
     const std::string gen = dir.File("batch.gen");
-    int status = -1;
-    testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
-    ASSERT_EQ(status, 0);
+    RunBatch(gen);
     const long batchLines = GenLineCount(gen);
     const long dxfFeatures = OgrFeatureCount(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
@@ -217,4 +237,70 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_EQ(reopened->m_image.height, height);
     EXPECT_EQ(reopened->m_lines.GetCount(), static_cast<int>(saved.size()));
     EXPECT_TRUE(VerticesOf(*reopened) == saved) << "the reopened project's vertices differ";
+}
+
+// Vector data back over its scan: the batch run's GEN file through File >
+// Import Vector... and again through File > Import Geo-Coded Vector... and
+// its dialog.
+class ImportRoadTest : public ScanWindowTest {};
+
+TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
+{
+    if (!Exists(kScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+    InstallVectImportGeoDialog();
+
+    const std::string gen = dir.File("batch.gen");
+    RunBatch(gen);
+    const long batchLines = GenLineCount(gen);
+    ASSERT_GT(batchLines, 0);
+    CZelDoc *doc = OpenScan();
+    ASSERT_NE(doc, nullptr);
+
+    // File > Import Vector...: enabled, and the chosen GEN file is read.
+    QAction *import = MenuAction(frame, ID_FILE_IMPORT_VECTOR);
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->isEnabled());
+    ui.fileNames.push_back(gen);
+    import->trigger();
+    Pump(100);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    // Lines of fewer than 2 points are not kept.
+    EXPECT_LE(doc->m_lines.GetCount(), batchLines);
+    EXPECT_GT(doc->m_lines.GetCount(), batchLines * 9 / 10);
+    std::printf("batch lines: %ld, imported: %d\n", batchLines, doc->m_lines.GetCount());
+
+    QWidget *view = frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const COLORREF c = doc->GetCurrentLayerColor();
+    EXPECT_GT(CountColour(view->grab().toImage(), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
+        << "the view shows no imported lines";
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_import.png"));
+
+    // File > Import Geo-Coded Vector...: three control points on the
+    // identity, so the dialog comes up; Bi-Linear, the GEN file typed in.
+    const int before = doc->m_lines.GetCount();
+    doc->m_controlPts.AddCopy(CControlPt(0, 0, 0, 0));
+    doc->m_controlPts.AddCopy(CControlPt(1000, 0, 1000, 0));
+    doc->m_controlPts.AddCopy(CControlPt(0, 1000, 0, 1000));
+    QAction *geo = MenuAction(frame, ID_FILE_IMPORT_GEO_VECTOR);
+    ASSERT_NE(geo, nullptr);
+    EXPECT_TRUE(geo->isEnabled());
+    bool seen = false;
+    WhenModal<CVectImportGeoDlg>(
+        [&](CVectImportGeoDlg *d) {
+            d->ControlPointEdit()->setText(QStringLiteral("identity.cpt"));
+            d->VectorEdit()->setText(QString::fromStdString(gen));
+            d->TransformButton(0)->setChecked(true);
+            d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_import_geo_dialog.png"));
+            d->accept();
+        },
+        &seen);
+    ui.answers.push_back(Answer::No); // keep the lines imported before
+    geo->trigger();
+    Pump(100);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    EXPECT_EQ(doc->m_lines.GetCount(), 2 * before);
 }

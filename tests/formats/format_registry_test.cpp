@@ -42,6 +42,9 @@ TEST(FormatRegistry, WriterByExtensionInEitherCase)
     ASSERT_NE(dxf, nullptr);
     EXPECT_EQ(dxf->Id(), kExportDxf);
     EXPECT_EQ(VectorFormats().ReaderForPath("a.svg"), nullptr);
+    // The readers of the program's own text formats.
+    for (const char *name : {"a.gen", "a.ARC", "a.pnt", "a.xyz", "a.Sdl"})
+        EXPECT_NE(VectorFormats().ReaderForPath(name), nullptr) << name;
 }
 
 TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
@@ -123,11 +126,11 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
               std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
     EXPECT_TRUE(doc.m_vectorPath.empty());
 
-    struct GenReader : CVectorReader {
+    struct TestReader : CVectorReader {
         mutable std::string read;
-        int Id() const override { return kExportGen; }
-        const char *Description() const override { return "Line Files"; }
-        std::vector<std::string> Extensions() const override { return {"gen"}; }
+        int Id() const override { return 99; }
+        const char *Description() const override { return "Test Files"; }
+        std::vector<std::string> Extensions() const override { return {"tst"}; }
         BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
         {
             read = path;
@@ -137,12 +140,12 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
         }
     } reader;
     VectorFormats().AddReader(&reader);
-    EXPECT_EQ(doc.ImportVector("/maps/bad.GEN"), FALSE);
+    EXPECT_EQ(doc.ImportVector("/maps/bad.TST"), FALSE);
     EXPECT_TRUE(doc.m_vectorPath.empty());
     // Opening a file of a format with a reader imports it.
-    EXPECT_EQ(doc.OnOpenDocument("/maps/roads.Gen"), TRUE);
+    EXPECT_EQ(doc.OnOpenDocument("/maps/roads.Tst"), TRUE);
     VectorFormats().RemoveReader(&reader);
-    EXPECT_EQ(reader.read, "/maps/roads.Gen");
-    EXPECT_EQ(doc.m_vectorPath, "/maps/roads.Gen");
+    EXPECT_EQ(reader.read, "/maps/roads.Tst");
+    EXPECT_EQ(doc.m_vectorPath, "/maps/roads.Tst");
     EXPECT_EQ(rec.Messages().size(), 1u);
 }

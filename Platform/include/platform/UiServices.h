@@ -46,6 +46,16 @@ public:
                                        const std::string &initial = std::string()) = 0;
     virtual std::string ChooseSaveFile(const std::string &title, const std::string &filter,
                                        const std::string &initial = std::string()) = 0;
+    // Several existing files at once, in the order chosen; empty when
+    // cancelled. Services without such a chooser offer the single one.
+    virtual std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                                     const std::string &initial = std::string())
+    {
+        std::string path = ChooseOpenFile(title, filter, initial);
+        if (path.empty())
+            return {};
+        return {path};
+    }
     // False when cancelled; *colour holds the start colour and receives the choice.
     virtual bool ChooseColour(COLORREF *colour) = 0;
 };

@@ -309,9 +309,24 @@ void QtUiServices::SetStatusText(const std::string &text)
 std::string QtUiServices::ChooseFile(bool save, const std::string &title, const std::string &filter,
                                      const std::string &initial)
 {
+    const std::vector<std::string> files = ChooseFiles(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile,
+                                                       title, filter, initial);
+    return files.empty() ? std::string() : files.front();
+}
+
+std::vector<std::string> QtUiServices::ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                                       const std::string &initial)
+{
+    return ChooseFiles(QFileDialog::ExistingFiles, title.empty() ? "Open" : title, filter, initial);
+}
+
+std::vector<std::string> QtUiServices::ChooseFiles(int mode, const std::string &title, const std::string &filter,
+                                                   const std::string &initial)
+{
+    const bool save = mode == QFileDialog::AnyFile;
     QFileDialog dialog(Parent(), QString::fromStdString(title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(static_cast<QFileDialog::FileMode>(mode));
     const QStringList entries = ConvertFileFilter(filter);
     if (!entries.isEmpty())
         dialog.setNameFilters(entries);
@@ -332,9 +347,12 @@ std::string QtUiServices::ChooseFile(bool save, const std::string &title, const 
     if (!entries.isEmpty())
         suffix(entries.first());
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::string();
-    return dialog.selectedFiles().first().toStdString();
+    std::vector<std::string> files;
+    if (dialog.exec() != QDialog::Accepted)
+        return files;
+    for (const QString &f : dialog.selectedFiles())
+        files.push_back(f.toStdString());
+    return files;
 }
 
 std::string QtUiServices::ChooseOpenFile(const std::string &title, const std::string &filter,

@@ -46,6 +46,8 @@ public:
                                const std::string &initial) override;
     std::string ChooseSaveFile(const std::string &title, const std::string &filter,
                                const std::string &initial) override;
+    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                             const std::string &initial) override;
     bool ChooseColour(COLORREF *colour) override;
 
     int BusyDepth() const { return m_busy; }
@@ -61,6 +63,9 @@ private:
     QWidget *Parent() const;
     std::string ChooseFile(bool save, const std::string &title, const std::string &filter,
                            const std::string &initial);
+    // mode: a QFileDialog::FileMode.
+    std::vector<std::string> ChooseFiles(int mode, const std::string &title, const std::string &filter,
+                                         const std::string &initial);
 
     QPointer<CMainFrame> m_frame;
     int m_busy = 0;

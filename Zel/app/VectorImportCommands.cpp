@@ -1,0 +1,99 @@
+#include "app/VectorImportCommands.h"
+
+#include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
+#include "formats/VectImportGeo.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+ImportRedraw AfterImport(const CZelDoc &doc)
+{
+    return doc.m_image.pixels ? ImportRedraw::Repaint : ImportRedraw::FullView;
+}
+
+} // namespace
+
+std::string ImportVectorFilter()
+{
+    return FilterTextBothCases("Vector Files|*.gen;*.arc;*.shp;*.mif;*.dxf;*.sdl;*.pnt;*.xyz|"
+                               "Line Files (*.gen,*.arc)|*.gen;*.arc|Point Files (*.pnt)|*.pnt|"
+                               "Shape Files (*.shp)|*.shp|MapInfo Files (*.mif)|*.mif|DXF Files (*.dxf)|*.dxf|"
+                               "SDL Files (*.sdl)|*.sdl|XYZ Point Files (*.xyz)|*.xyz||");
+}
+
+ImportRedraw RunImportVectorCommand(CZelDoc &doc)
+{
+    std::string initial;
+    if (doc.m_image.pixels) {
+        CFilePath p(doc.m_imagePath);
+        p.SetExtension("");
+        initial = p.GetFullPath();
+    }
+    const std::vector<std::string> paths = Ui().ChooseOpenFiles("Import Vector", ImportVectorFilter(), initial);
+    if (paths.empty())
+        return ImportRedraw::None;
+    {
+        CBusyCursor busy;
+        for (const std::string &path : paths)
+            doc.ImportVector(path.c_str());
+    }
+    return AfterImport(doc);
+}
+
+ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
+{
+    std::string vectorPath, georefPath;
+    int method = 0;
+    if (doc.m_controlPts.GetCount() > 3 || doc.m_tfw.IsPresent()) {
+        vectorPath = Ui().ChooseOpenFile("Import Geo-Coded Vector", ImportVectorFilter(), std::string());
+        if (vectorPath.empty())
+            return AfterImport(doc);
+    } else {
+        std::string preset = doc.m_worldFilePath;
+        if (preset.empty() && doc.m_controlPts.GetCount() >= 3)
+            preset = doc.m_controlPointPath;
+        CVectImportGeo dialog(preset, doc.m_mappingMethod);
+        dialog.m_defaultPath = doc.m_imagePath;
+        CVectImportGeoPrompt *prompt = GetVectImportGeoPrompt();
+        if (!prompt || !prompt->Run(dialog))
+            return AfterImport(doc);
+        vectorPath = dialog.m_vectorPath;
+        georefPath = dialog.m_controlPointPath;
+        method = dialog.m_transform;
+    }
+    if (!doc.ImportGeoVector(vectorPath.c_str(), georefPath.c_str(), method)) {
+        Ui().Message("Error reading geo-coded vector file.", MsgIcon::Warning);
+        return ImportRedraw::None;
+    }
+    return AfterImport(doc);
+}
+
+ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
+{
+    std::string initial = doc.m_pointPath;
+    if (initial.empty() && doc.m_image.pixels) {
+        CFilePath p(doc.m_imagePath);
+        p.SetExtension("pnt");
+        initial = p.GetFullPath();
+    } else if (initial.empty()) {
+        initial = "*.pnt";
+    }
+    const std::string path =
+        Ui().ChooseOpenFile("Import Point Layer", FilterTextBothCases("Arc Point Files (*.pnt)|*.pnt||"), initial);
+    if (path.empty())
+        return ImportRedraw::None;
+    BOOL ok;
+    {
+        CBusyCursor busy;
+        ok = doc.ImportPointFile(path.c_str());
+    }
+    if (!ok) {
+        Ui().Message("Error reading point layer.", MsgIcon::Warning);
+        return ImportRedraw::None;
+    }
+    doc.m_pointPath = path;
+    return AfterImport(doc);
+}

@@ -1,0 +1,93 @@
+#include "formats/ImportSupport.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <sys/stat.h>
+
+#include "georef/ControlPt.h"
+#include "georef/Triangle.h"
+#include "platform/TextFile.h"
+
+float ImportFloat(double v)
+{
+    if (v > FLT_MAX)
+        return HUGE_VALF;
+    if (v < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(v);
+}
+
+bool MapImportPoint(const CExportMapping &mapping, double x, double y, float *outX, float *outY)
+{
+    double X = x, Y = y;
+    switch (mapping.kind) {
+    case CExportMapping::kImage:
+        break;
+    case CExportMapping::kScaled:
+        X = ImportFloat(x) * mapping.sx + mapping.ox;
+        Y = ImportFloat(y) * mapping.sy + mapping.oy;
+        break;
+    case CExportMapping::kRecords:
+        ApplyTransformRecord(mapping.xCoef, mapping.yCoef, mapping.order, x, y, &X, &Y);
+        break;
+    case CExportMapping::kTriangles:
+        if (!mapping.triangles || !mapping.triangles->MapPoint(x, y, &X, &Y))
+            return false;
+        break;
+    }
+    *outX = ImportFloat(X);
+    *outY = ImportFloat(Y);
+    return true;
+}
+
+bool ScanImportPair(const std::string &line, bool commas, double *x, double *y)
+{
+    const char *s = line.c_str();
+    double a, b;
+    if (!ScanImportNumber(&s, &a))
+        return false;
+    if (commas && *s++ != ',')
+        return false;
+    if (!ScanImportNumber(&s, &b))
+        return false;
+    *x = a;
+    *y = b;
+    return true;
+}
+
+bool ScanImportNumber(const char **s, double *out)
+{
+    const char *p = *s;
+    while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n')
+        p++;
+    char *end = nullptr;
+    const double v = StrToDoubleC(p, &end);
+    if (end == p || !std::isfinite(v))
+        return false;
+    *out = v;
+    *s = end;
+    return true;
+}
+
+CFileProgress::CFileProgress(const std::string &path)
+{
+    struct stat st {};
+    uint64_t size = 0;
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
+        size = static_cast<uint64_t>(st.st_size);
+    // Files beyond what an int range holds in twentieths move the bar in
+    // larger units.
+    while (size / m_divisor > static_cast<uint64_t>(INT_MAX))
+        m_divisor *= 2;
+    m_bar.SetRange(0, static_cast<int>(size / m_divisor));
+}
+
+void CFileProgress::Advance(uint64_t bytes)
+{
+    const uint64_t before = m_done / m_divisor;
+    m_done += bytes;
+    if (m_done / m_divisor != before)
+        m_bar.SetPos(static_cast<int>(std::min<uint64_t>(m_done / m_divisor, INT_MAX)));
+}

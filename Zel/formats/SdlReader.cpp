@@ -1,0 +1,215 @@
+// SDL files: line ("L"), polygon ("P") and point ("M") records, each a
+// header naming the feature and its ID, then "x,y" coordinate lines. The
+// names and texts go to the attribute table of the target (the document
+// writes them beside the SDL file). Lines that are empty or begin with ";"
+// or "!" are comments; so is any other line outside a record.
+#include "formats/SdlReader.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "formats/FormatRegistry.h"
+#include "formats/ImportSupport.h"
+#include "vector/AttribList.h"
+#include "vector/ChainList.h"
+
+namespace {
+
+constexpr size_t kMaxName = 511;
+constexpr size_t kMaxIdText = 63;
+constexpr size_t kMaxText = 255;
+constexpr int kSdlPointSymbolSize = 4;
+
+void SkipBlanks(const std::string &s, size_t *pos)
+{
+    while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t'))
+        ++*pos;
+}
+
+// A field in double quotes from *pos (blanks and one comma before it
+// allowed); false when there is none.
+bool QuotedField(const std::string &s, size_t *pos, size_t limit, std::string *out)
+{
+    size_t p = *pos;
+    SkipBlanks(s, &p);
+    if (p < s.size() && s[p] == ',') {
+        ++p;
+        SkipBlanks(s, &p);
+    }
+    if (p >= s.size() || s[p] != '"')
+        return false;
+    const size_t close = s.find('"', p + 1);
+    if (close == std::string::npos)
+        return false;
+    *out = s.substr(p + 1, std::min(close - p - 1, limit));
+    *pos = close + 1;
+    return true;
+}
+
+// Reads the coordinate lines of a record. A line that is not a pair ends
+// the record and is handed back, so that a count larger than the record
+// does not swallow the next header.
+class CSdlLines {
+public:
+    explicit CSdlLines(const std::string &path) : m_reader(path), m_progress(path) {}
+    bool IsOpen() const { return m_reader.IsOpen(); }
+    bool Next(std::string &line)
+    {
+        if (m_held) {
+            m_held = false;
+            line = m_heldLine;
+            return true;
+        }
+        if (!m_reader.ReadLine(line))
+            return false;
+        m_progress.Advance(line.size() + 1);
+        return true;
+    }
+    // The next line as a coordinate pair; false (the line kept for later)
+    // when it is not one or the file ended.
+    bool Pair(double *x, double *y)
+    {
+        std::string line;
+        if (!Next(line))
+            return false;
+        if (ScanImportPair(line, true, x, y))
+            return true;
+        m_held = true;
+        m_heldLine = line;
+        return false;
+    }
+
+private:
+    TextLineReader m_reader;
+    CFileProgress m_progress;
+    bool m_held = false;
+    std::string m_heldLine;
+};
+
+// A polygon record: rings closed by repeating their first point, each a
+// line of its own with the record's ID. False when memory ran out.
+bool ReadPolygon(CSdlLines &in, const SdlHeader &h, const CExportMapping &toImage, CChainList &lines)
+{
+    CChain *ring = nullptr;
+    double firstX = 0.0, firstY = 0.0;
+    float firstMappedX = 0.0f, firstMappedY = 0.0f;
+    for (int i = 0; i < h.count; i++) {
+        double x, y;
+        if (!in.Pair(&x, &y))
+            break;
+        float X, Y;
+        const bool mapped = MapImportPoint(toImage, x, y, &X, &Y);
+        if (!ring) {
+            ring = lines.NewChain();
+            if (!ring)
+                return false;
+            ring->m_id = static_cast<float>(h.id);
+            firstX = x;
+            firstY = y;
+            firstMappedX = X;
+            firstMappedY = Y;
+            if (mapped)
+                ring->AddPoint(X, Y);
+            continue;
+        }
+        if (x == firstX && y == firstY) {
+            ring->AddPoint(firstMappedX, firstMappedY);
+            ring->RecalcRect();
+            ring = nullptr;
+            continue;
+        }
+        if (mapped)
+            ring->AddPoint(X, Y);
+    }
+    if (ring)
+        ring->RecalcRect();
+    return true;
+}
+
+class CSdlReader : public CVectorReader {
+public:
+    int Id() const override { return kExportSdl; }
+    const char *Description() const override { return "SDL Files"; }
+    std::vector<std::string> Extensions() const override { return {"sdl"}; }
+
+    BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
+    {
+        CBusyCursor busy;
+        CSdlLines in(path);
+        if (!in.IsOpen() || !target.lines || !target.points) {
+            Ui().Message("Can not open the file.", MsgIcon::Error);
+            return FALSE;
+        }
+        std::string line;
+        while (in.Next(line)) {
+            if (line.empty())
+                continue;
+            const char kind = line[0];
+            if (kind != 'L' && kind != 'P' && kind != 'M')
+                continue;
+            SdlHeader h;
+            if (!ParseSdlHeader(line, &h))
+                continue;
+            double x, y;
+            float X, Y;
+            if (kind == 'M') {
+                if (!in.Pair(&x, &y))
+                    continue;
+                if (MapImportPoint(toImage, x, y, &X, &Y))
+                    target.points->AddPoint(X, Y, static_cast<float>(h.id), kSdlPointSymbolSize, kDefaultPointColor);
+            } else if (kind == 'L' && h.count > 0) {
+                CChain *chain = target.lines->NewChain();
+                if (!chain) {
+                    Ui().Message("Out of memory.", MsgIcon::Error);
+                    return TRUE;
+                }
+                chain->m_id = static_cast<float>(h.id);
+                for (int i = 0; i < h.count && in.Pair(&x, &y); i++)
+                    if (MapImportPoint(toImage, x, y, &X, &Y))
+                        chain->AddPoint(X, Y);
+                chain->RecalcRect();
+            } else if (kind == 'P' && h.count > 0) {
+                if (!ReadPolygon(in, h, toImage, *target.lines)) {
+                    Ui().Message("Out of memory.", MsgIcon::Error);
+                    return TRUE;
+                }
+            }
+            if (target.attributes)
+                target.attributes->AddEntry(h.id, h.name.c_str(), h.text.c_str());
+        }
+        return TRUE;
+    }
+};
+
+} // namespace
+
+bool ParseSdlHeader(const std::string &line, SdlHeader *header)
+{
+    SdlHeader h;
+    size_t pos = 1; // past the type letter
+    std::string idText;
+    if (!QuotedField(line, &pos, kMaxName, &h.name) || !QuotedField(line, &pos, kMaxIdText, &idText))
+        return false;
+    QuotedField(line, &pos, kMaxText, &h.text);
+    SkipBlanks(line, &pos);
+    if (pos >= line.size() || line[pos] != ',')
+        return false;
+    int32_t count = 0;
+    if (!ParseLeadingInt32(line.substr(pos + 1), &count))
+        return false;
+    long id = 0;
+    int32_t id32 = 0;
+    // IDs are stored as floats and written back as 32-bit numbers.
+    if (ParseLeadingInt32(idText, &id32))
+        id = id32;
+    h.count = count;
+    h.id = id;
+    *header = h;
+    return true;
+}
+
+const CVectorReader &SdlReader()
+{
+    static const CSdlReader reader;
+    return reader;
+}

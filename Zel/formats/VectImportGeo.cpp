@@ -1,0 +1,65 @@
+#include "formats/VectImportGeo.h"
+
+#include "platform/FilePath.h"
+
+namespace {
+CVectImportGeoPrompt *g_prompt = nullptr;
+} // namespace
+
+CVectImportGeo::CVectImportGeo(const std::string &controlPointPath, int transform) : m_transform(transform)
+{
+    if (!controlPointPath.empty())
+        m_controlPointPath = controlPointPath;
+}
+
+std::string CVectImportGeo::ControlPointBrowseStart() const
+{
+    if (m_defaultPath.empty())
+        return "*.cpt";
+    CFilePath p(m_defaultPath);
+    p.SetExtension("cpt");
+    return p.GetFullPath();
+}
+
+const char *CVectImportGeo::ControlPointFilter()
+{
+    return "Control Point/World Files|*.cpt;*.tfw;*.jgw;*.bpw;*.wld|Control Point Files (*.cpt)|*.cpt|"
+           "World Files (*.tfw,*.jgw,*.bpw,*.wld)|*.tfw;*.jgw;*.bpw;*.wld||";
+}
+
+std::string CVectImportGeo::VectorBrowseStart() const
+{
+    if (m_defaultPath.empty())
+        return "*.gen";
+    CFilePath p(m_defaultPath);
+    p.SetExtension("");
+    return p.GetFullPath();
+}
+
+const char *CVectImportGeo::VectorFilter()
+{
+    return "Line Files (*.gen,*.arc) |*.gen;*.arc|Point Files (*.pnt)|*.pnt|Shape Files (*.shp)|*.shp|"
+           "MapInfo Files (*.mif)|*.mif|DXF Files (*.dxf)|*.dxf|SDL Files (*.sdl)|*.sdl|"
+           "XYZ Point Files (*.xyz)|*.xyz||";
+}
+
+const char *CVectImportGeo::OnOK() const
+{
+    if (m_vectorPath.empty())
+        return "Please specify vector file name.";
+    if (m_controlPointPath.empty())
+        return "Please specify control point file name.";
+    return nullptr;
+}
+
+CVectImportGeoPrompt *GetVectImportGeoPrompt()
+{
+    return g_prompt;
+}
+
+CVectImportGeoPrompt *SetVectImportGeoPrompt(CVectImportGeoPrompt *prompt)
+{
+    CVectImportGeoPrompt *previous = g_prompt;
+    g_prompt = prompt;
+    return previous;
+}

@@ -1,0 +1,392 @@
+// The document's vector import: the dispatcher's choices and layers, the
+// workspace fitted to data without an image, the geo-coded import through
+// control points and world file (exports read back), the point file import
+// and the SDL import with its attribute file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "app/VectorImportCommands.h"
+#include "formats/ExportTestSupport.h"
+#include "formats/FormatRegistry.h"
+#include "formats/VectImportGeo.h"
+#include "platform/UiServices.h"
+#include "support/TestSupport.h"
+#include "vector/AttribList.h"
+
+namespace {
+
+std::string WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+CArcExportOptions ArcOptions(int method)
+{
+    CArcExportOptions o(nullptr);
+    o.method = method;
+    o.saveIdAsInteger = FALSE;
+    return o;
+}
+
+// Map = rotated, unevenly scaled pixels far from the origin, as projected
+// coordinates are; four points so that the fits are least squares.
+void AddProjectedControlPoints(CZelDoc &doc)
+{
+    const double pts[4][2] = {{0, 0}, {2000, 0}, {0, 3000}, {2000, 3000}};
+    for (const auto &p : pts)
+        AddControlPoint(doc, p[0], p[1], 512345.25 + 0.8 * p[0] + 0.15 * p[1], 4123456.5 + 0.1 * p[0] - 0.9 * p[1]);
+}
+
+void AddSampleLines(CZelDoc &doc)
+{
+    AddLine(doc.m_lines, 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
+    AddLine(doc.m_lines, 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
+}
+
+void ExpectSameLines(const CChainList &a, const CChainList &b, double tolerance)
+{
+    ASSERT_EQ(a.GetCount(), b.GetCount());
+    auto ib = b.begin();
+    for (const CChain *ca : a) {
+        const CChain *cb = *ib++;
+        EXPECT_EQ(ca->m_id, cb->m_id);
+        ASSERT_EQ(ca->GetCount(), cb->GetCount());
+        for (int i = 0; i < ca->GetCount(); i++) {
+            EXPECT_NEAR(ca->GetPoint(i).x, cb->GetPoint(i).x, tolerance);
+            EXPECT_NEAR(ca->GetPoint(i).y, cb->GetPoint(i).y, tolerance);
+        }
+    }
+}
+
+// Control points whose map position is their image position.
+void AddIdentityPoints(CZelDoc &doc, std::initializer_list<std::pair<double, double>> points)
+{
+    for (const auto &p : points)
+        AddControlPoint(doc, p.first, p.second, p.first, p.second);
+}
+
+class ScriptedGeoPrompt : public CVectImportGeoPrompt {
+public:
+    std::function<bool(CVectImportGeo &)> answer;
+    int calls = 0;
+    bool Run(CVectImportGeo &model) override
+    {
+        calls++;
+        return answer ? answer(model) : false;
+    }
+};
+
+} // namespace
+
+TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    const int layer = doc.m_layers.GetOrAddLayerId("Roads");
+    doc.m_layers.SetCurrentLayer("Roads");
+    doc.m_layers.GetCurrentLayer()->m_style = 2;
+    doc.m_workspace = RECT{0, 0, 4000, 4000};
+    // In range: no question; a line of one point and one without points go.
+    const std::string path = WriteText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    const CChain *c = doc.m_lines.GetHead();
+    EXPECT_EQ(c->m_layer, layer);
+    EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
+    EXPECT_EQ(c->m_penStyle, 2);
+    EXPECT_EQ(doc.m_vectorPath, path);
+    EXPECT_TRUE(rec.Messages().empty());
+    EXPECT_EQ(doc.m_workspace.left, 99);
+    EXPECT_EQ(doc.m_workspace.bottom, 2501);
+
+    // An unknown extension is read as GEN; a file that is not there fails
+    // with the reader's message and leaves the document's paths alone.
+    const std::string other = WriteText(dir.File("more.txt"), "9\n10,10\n20,20\nEND\nEND\n");
+    ASSERT_EQ(doc.ImportVector(other.c_str()), TRUE);
+    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
+    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
+    EXPECT_EQ(doc.m_vectorPath, other);
+}
+
+TEST(ImportVector, WorkspaceFittingTable)
+{
+    struct Case {
+        const char *name;
+        const char *file; // name decides the reader
+        const char *text;
+        bool asked;
+        RECT workspace;
+    };
+    const Case cases[] = {
+        // 0..50 by 0..80: s = 4028 / 80 = 50.35.
+        {"small data scaled", "small.gen", "1\n0,0\n50,80\nEND\nEND\n", true, {0, 0, 2519, 4030}},
+        {"single point", "one.pnt", "1,700.5,800.5\nEND\n", false, {699, 799, 701, 801}},
+        // Only right and bottom are compared with 32000; the extent is 1000.
+        {"negative data", "neg.gen", "1\n-5000,-5000\n-4000,-4000\nEND\nEND\n", false, {-5001, -5001, -3999, -3999}},
+        // Points alone: their box, not one reaching to the origin.
+        {"points only", "pts.pnt", "1,1000,2000\n2,1500,2600\nEND\n", false, {999, 1999, 1501, 2601}},
+        {"far data", "far.gen", "1\n40000,40000\n41000,41000\nEND\nEND\n", true, {0, 0, 4030, 4030}},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        RecordingUiServices rec;
+        ScopedUi ui(rec);
+        CZelDoc doc;
+        const std::string path = WriteText(dir.File(c.file), c.text);
+        ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << c.name;
+        int asked = 0;
+        for (const auto &e : rec.events)
+            asked += e.kind == "yesno" &&
+                     e.text == "Your data may be out of range for proper display. Do you want to scale it?";
+        EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+        EXPECT_EQ(doc.m_workspace.left, c.workspace.left) << c.name;
+        EXPECT_EQ(doc.m_workspace.top, c.workspace.top) << c.name;
+        EXPECT_EQ(doc.m_workspace.right, c.workspace.right) << c.name;
+        EXPECT_EQ(doc.m_workspace.bottom, c.workspace.bottom) << c.name;
+    }
+}
+
+TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    const std::string path = WriteText(dir.File("small.gen"), "1\n10,20\n60,100\nEND\nEND\n");
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    const float s = 4028.0f / 80.0f;
+    EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
+    ASSERT_TRUE(doc.m_tfw.IsPresent());
+    double X, Y;
+    doc.m_tfw.Map(50 * s, 80 * s, &X, &Y);
+    EXPECT_NEAR(X, 60.0, 1e-4);
+    EXPECT_NEAR(Y, 100.0, 1e-4);
+
+    // Answering No keeps the coordinates.
+    CZelDoc kept;
+    rec.answers.push_back(Answer::No);
+    ASSERT_EQ(kept.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(kept.m_lines.GetHead()->GetPoint(1), CPointf(60, 100));
+    EXPECT_FALSE(kept.m_tfw.IsPresent());
+    EXPECT_EQ(kept.m_workspace.right, 61);
+}
+
+TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    doc.m_points.AddPoint(1, 1, 1, 3, 0);
+    const std::string path = WriteText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
+    rec.answers.push_back(Answer::No);
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(doc.m_points.GetCount(), 3);
+    EXPECT_EQ(doc.m_points.m_modified, TRUE);
+    EXPECT_EQ(doc.m_pointPath, path);
+    rec.answers.push_back(Answer::Yes);
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(doc.m_points.GetCount(), 2);
+    EXPECT_EQ(doc.m_points.m_modified, FALSE);
+
+    rec.events.clear();
+    EXPECT_EQ(doc.ImportVector(dir.File("none.pnt").c_str()), FALSE);
+    EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Error reading point file.", "Error reading point layer."}));
+}
+
+TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc source;
+    source.m_workspace = RECT{0, 0, 1000, 1000};
+    AddLine(source.m_lines, 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
+    AddLine(source.m_lines, 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
+    source.m_points.AddPoint(40, 50, 9, 4, 0x0000FF);
+    CAttribList names;
+    names.AddEntry(5, "Main Street", "paved");
+    names.AddEntry(6, "Park", "");
+    const std::string sda = dir.File("names.sda");
+    ASSERT_EQ(names.WriteSdaFile(sda.c_str()), TRUE);
+    CSdlExportOptions options(nullptr);
+    options.lines = options.points = TRUE;
+    options.text = FALSE;
+    options.method = 0;
+    options.attributePath = sda;
+    options.mergeAttributes = TRUE;
+    const std::string path = dir.File("city.sdl");
+    ASSERT_EQ(source.ExportSdl(path.c_str(), options), TRUE);
+
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 1000, 1000};
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    ExpectSameLines(source.m_lines, doc.m_lines, 1e-5);
+    for (const CChain *c : doc.m_lines)
+        EXPECT_EQ(c->m_layer, 0);
+    ASSERT_EQ(doc.m_points.GetCount(), 1);
+    EXPECT_EQ(doc.m_points.GetHead()->x, 40.0f);
+    EXPECT_EQ(doc.m_points.GetHead()->id, 9.0f);
+    // The names go beside the SDL file, the file the document now names.
+    const std::string beside = dir.File("city.sda");
+    EXPECT_EQ(doc.m_attributePath, beside);
+    CAttribList back;
+    ASSERT_EQ(back.ReadSdaFile(beside.c_str()), TRUE);
+    ASSERT_NE(back.FindById(5), nullptr);
+    EXPECT_EQ(back.FindById(5)->name, "Main Street");
+    EXPECT_EQ(back.FindById(5)->text, "paved");
+    EXPECT_EQ(back.FindById(6)->name, "Park");
+
+    // An attribute file already there is replaced only when the person agrees.
+    WriteText(beside, "keep me\n");
+    CZelDoc again;
+    rec.answers.push_back(Answer::No);
+    ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(ReadText(beside), "keep me\n");
+    EXPECT_TRUE(again.m_attributePath.empty());
+    rec.answers.push_back(Answer::Yes);
+    ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(ReadText(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
+}
+
+TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
+{
+    struct Case {
+        const char *name;
+        int exportMethod; // of the Arc/Pnt options
+        void (*setup)(CZelDoc &);
+        int storedMethod;
+    };
+    const Case cases[] = {
+        {"bilinear", 1, AddProjectedControlPoints, 0},
+        {"world file", 3, [](CZelDoc &d) { d.m_tfw.Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        RecordingUiServices rec;
+        ScopedUi ui(rec);
+        CZelDoc source;
+        c.setup(source);
+        AddSampleLines(source);
+        const std::string path = dir.File("map.gen");
+        ASSERT_EQ(source.ExportGenFile(path.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+
+        CZelDoc doc;
+        c.setup(doc);
+        ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
+        ExpectSameLines(source.m_lines, doc.m_lines, 1e-3);
+        EXPECT_EQ(doc.m_mappingMethod, c.storedMethod) << c.name;
+        EXPECT_EQ(doc.m_lines.m_modified, TRUE) << c.name;
+        EXPECT_EQ(doc.m_vectorPath, path) << c.name;
+        EXPECT_TRUE(rec.Messages().empty()) << c.name;
+        // The workspace holds the lines (no image, no scaling question).
+        EXPECT_EQ(doc.m_workspace.right, doc.m_lines.GetBoundingRect().right) << c.name;
+
+        // Points the same way, through a PNT file.
+        source.m_points.AddPoint(1234.5f, 2345.25f, 8, 4, 0);
+        const std::string pnt = dir.File("wells.pnt");
+        ASSERT_EQ(source.ExportPointFile(pnt.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+        ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
+        ASSERT_EQ(doc.m_points.GetCount(), 1) << c.name;
+        EXPECT_NEAR(doc.m_points.GetHead()->x, 1234.5, 1e-3) << c.name;
+        EXPECT_NEAR(doc.m_points.GetHead()->y, 2345.25, 1e-3) << c.name;
+        EXPECT_EQ(doc.m_pointPath, pnt) << c.name;
+    }
+}
+
+TEST(ImportGeoVector, FitFailuresAndFallbacks)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    const std::string path = WriteText(dir.File("map.xyz"), "1\n10,10\n20,20\nEND\nEND\n");
+
+    // Control points on one line give no transform: nothing is imported.
+    CZelDoc bad;
+    AddIdentityPoints(bad, {{0, 0}, {1, 1}, {2, 2}});
+    EXPECT_EQ(bad.ImportGeoVector(path.c_str(), "", 0), FALSE);
+    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
+    EXPECT_TRUE(bad.m_lines.IsEmpty());
+
+    // Triangulation without an image falls back to the bilinear fit; an
+    // .xyz file is read as GEN lines; existing lines may go first.
+    rec.events.clear();
+    CZelDoc doc;
+    AddAffineCornerPoints(doc);
+    AddLine(doc.m_lines, 0, 1, {{0, 0}, {1, 1}});
+    rec.answers.push_back(Answer::Yes);
+    ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
+    EXPECT_EQ(doc.m_mappingMethod, 0);
+    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.m_lines.GetHead()->GetCount(), 2);
+    EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
+
+    // Too few control points: the georeference file is loaded first, and
+    // its failure ends the import.
+    CZelDoc none;
+    EXPECT_EQ(none.ImportGeoVector(path.c_str(), dir.File("map.tfw").c_str(), 0), FALSE);
+    EXPECT_TRUE(none.m_lines.IsEmpty());
+}
+
+TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    ScriptedGeoPrompt prompt;
+    ScopedVectImportGeoPrompt scope(prompt);
+    const std::string path = WriteText(dir.File("a.gen"), "1\n100,200\n300,400\nEND\nEND\n");
+
+    // Fewer than 4 control points and no world file: the dialog, preset to
+    // the control-point file with 3 points, the mapping method and the image.
+    CZelDoc doc;
+    AddIdentityPoints(doc, {{0, 0}, {100, 0}, {0, 100}});
+    doc.m_controlPointPath = "/maps/a.cpt";
+    doc.m_mappingMethod = 1;
+    prompt.answer = [&](CVectImportGeo &m) {
+        EXPECT_EQ(m.m_controlPointPath, "/maps/a.cpt");
+        EXPECT_EQ(m.m_transform, 1);
+        m.m_vectorPath = path;
+        return true;
+    };
+    EXPECT_EQ(RunImportGeoVectorCommand(doc), ImportRedraw::FullView);
+    EXPECT_EQ(prompt.calls, 1);
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+
+    // A world transform: only the vector file is asked for.
+    CZelDoc world;
+    world.m_tfw.Set(1, 0, 0, 0, 1, 0);
+    rec.fileNames.push_back(path);
+    EXPECT_EQ(RunImportGeoVectorCommand(world), ImportRedraw::FullView);
+    EXPECT_EQ(prompt.calls, 1);
+    EXPECT_EQ(world.m_lines.GetCount(), 1);
+
+    // Import Vector: cancelled does nothing; chosen files are read.
+    CZelDoc plain;
+    EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::None);
+    rec.fileNames.push_back(path);
+    EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::FullView);
+    EXPECT_EQ(plain.m_lines.GetCount(), 1);
+}
+
+TEST(ImportCommands, GeoImportDialogModel)
+{
+    CVectImportGeo model("", 0);
+    EXPECT_STREQ(model.OnOK(), "Please specify vector file name.");
+    model.m_vectorPath = "typed.gen";
+    EXPECT_STREQ(model.OnOK(), "Please specify control point file name.");
+    model.m_controlPointPath = "typed.cpt";
+    EXPECT_EQ(model.OnOK(), nullptr);
+    EXPECT_EQ(model.ControlPointBrowseStart(), "*.cpt");
+    EXPECT_EQ(model.VectorBrowseStart(), "*.gen");
+    model.m_defaultPath = "/scans/map.tif";
+    EXPECT_EQ(model.ControlPointBrowseStart(), "/scans/map.cpt");
+    EXPECT_EQ(model.VectorBrowseStart(), "/scans/map");
+    EXPECT_EQ(CVectImportGeo("/a/b.tfw", 1).m_controlPointPath, "/a/b.tfw");
+}

@@ -85,12 +85,9 @@ public:
 
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {
+        // The import reports the failure ("Error reading Shape file.").
         CAVFile set(path, target, toImage);
-        if (!set.Import()) {
-            Ui().Message("Error reading Shape file.", MsgIcon::Warning);
-            return FALSE;
-        }
-        return TRUE;
+        return set.Import() ? TRUE : FALSE;
     }
 };
 

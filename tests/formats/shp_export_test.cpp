@@ -384,12 +384,13 @@ TEST(ShapefileImport, ReadsForeignSetsPartByPart)
     EXPECT_EQ(points.GetCount(), 1);
     EXPECT_EQ(lines.GetCount(), 1);
 
-    // A missing main file is reported.
+    // A missing main file fails the reading; the import says so once.
     RecordingUiServices ui;
     ScopedUi scope(ui);
     EXPECT_FALSE(VectorFormats().ReaderForPath("x.SHP")->Read(dir.File("none.shp"), CExportMapping::Image(), target));
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0], "Error reading Shape file.");
+    CZelDoc doc;
+    EXPECT_FALSE(doc.ImportVector(dir.File("none.shp").c_str()));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading Shape file."});
 }
 
 TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)

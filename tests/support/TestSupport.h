@@ -29,4 +29,8 @@ private:
 // A file of ../shared/data, or "" when the shared folder is absent.
 std::string SharedDataFile(const std::string &relative);
 
+// A whole file as bytes ("" when it cannot be read), and bytes as a file.
+std::string ReadFileBytes(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::string &bytes);
+
 #endif

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -100,5 +102,17 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     EXPECT_TRUE(Enabled(ID_FILE_SAVE_CTRLPTS));
     Pump(50);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/georef_commands.png"));
+    // The File menu as the person sees it, its three items enabled.
+    QAction *load = MenuItem(ID_FILE_LOAD_CTRLPTS);
+    for (QObject *o : load->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            menu->popup(frame->mapToGlobal(QPoint(0, 20)));
+            Pump(100);
+            QScreen *screen = QGuiApplication::primaryScreen();
+            if (screen)
+                screen->grabWindow(0).save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/georef_file_menu.png"));
+            menu->hide();
+            break;
+        }
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
 }

@@ -123,6 +123,8 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
         m_imagePath = path;
         AfterImageRead(info);
     }
+    // Its outcome does not decide the opening: the loaders report their own failures.
+    OpenGeoreferenceCompanion(path);
     if (m_image.IsRGB())
         Frequency24to8(&m_image);
     if (m_image.pixels)

@@ -187,14 +187,27 @@ public:
     void GetPixelValue(int x, int y, int *value) const;
 
     // --- Georeference ---
-    // Loading the georeference files (control points, world file, KML
-    // corners); each reports its own failure.
-    BOOL LoadControlPointFile(const char *path);
-    BOOL LoadWorldFile(const char *path);
-    BOOL LoadKmlFile(const char *path);
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
     int SyncGeoTiffGeoreference(int direction);
+    // Georeference files (Zel/app/DocGeoref.cpp). Each loader leaves the
+    // document as it was when the file cannot be read, and says so itself.
+    // A control-point file replaces the points and drops the world transform.
+    BOOL LoadControlPointFile(const char *path);
+    BOOL SaveControlPointFile(const char *path);
+    // Asks before a world file replaces existing control points; declining
+    // changes nothing and is TRUE.
+    BOOL LoadWorldFile(const char *path);
+    // The KML box as four corner points of the image (or workspace).
+    BOOL LoadKmlFile(const char *path);
+    // A raster table's points and CoordSys clause; FALSE (quietly) when the
+    // table cannot be read.
+    BOOL LoadTabFile(const char *path);
+    // After an image was opened: offers the first georeference file beside
+    // it (loads it without asking in quiet runs) unless the document is
+    // georeferenced already. The loader's result; TRUE when nothing is done.
+    BOOL OpenGeoreferenceCompanion(const char *imagePath);
+    void SetControlPointFilePath(const std::string &path) { m_controlPointPath = path; }
 
     // --- Thresholds ---
     void GetThresholdRanges(ThresholdRanges &out) const { m_thresholds.GetThresholdRanges(out); }

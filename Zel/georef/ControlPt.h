@@ -64,6 +64,13 @@ public:
 
     // A red circle with a cross at the source, in client coordinates.
     BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;
+
+    // One line of a control-point file: source x, source y, target x,
+    // target y, any blanks between them, anything after the fourth number
+    // ignored. FALSE (the point unchanged) without four finite numbers.
+    BOOL ReadLine(const std::string &line);
+    // The four numbers with six decimals, separated by one blank.
+    std::string WriteLine() const;
 };
 
 // The document's control points. The list owns its points: removing one
@@ -162,6 +169,34 @@ public:
     // of class "CControlPt", schema 1. Loading replaces the points; a damaged
     // archive raises the archive exception and leaves the list as it was.
     void Serialize(CArchive &ar);
+
+    // --- Georeference files (GeorefFiles.cpp) ---
+    // Control-point file: one point a line until the first line that is not
+    // one (or the end). Replaces the points; TRUE also when the file holds
+    // none. FALSE, the list unchanged, when the file cannot be read.
+    BOOL ReadCptFile(const char *path);
+    // Every point, one a line, no line end after the last.
+    BOOL WriteCptFile(const char *path) const;
+    // Raster table: each line with "(x,y) (col,row)" adds a point (map x, y;
+    // pixel col, row); a line naming "Bound" is passed over; another line
+    // with "CoordSys" is copied whole into coordSys, which keeps its value
+    // when there is none. Replaces the points; FALSE, the list and coordSys
+    // unchanged, when the file cannot be read or holds no point.
+    BOOL ReadTabFile(const char *path, std::string &coordSys);
+    // A raster table naming imageName with the first three points (at most)
+    // and the CoordSys clause given, or our UTM clause when it is empty.
+    BOOL WriteTabFile(const char *path, const char *imageName, const std::string &coordSys = std::string()) const;
+    // A world file of the affine fit of all points; FALSE with "Error
+    // calculating transformation parameters." when the fit fails.
+    BOOL WriteWorldFileFromFit(const char *path) const;
+    // WriteTabFile with tab, else WriteWorldFileFromFit.
+    BOOL SaveGeoreferenceFile(const char *path, const char *imageName, BOOL tab,
+                              const std::string &coordSys = std::string()) const;
+    // The LatLonBox of a KML file as four points at the corners of an image
+    // of width x height pixels: (0, 0) north-west, (width, 0) north-east,
+    // (width, height) south-east, (0, height) south-west. FALSE, the list
+    // unchanged, when the box cannot be read.
+    BOOL ReadKmlCorners(const char *path, double width, double height);
 
     // Draws every point (CControlPt::Draw); FALSE when one fails.
     BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;

@@ -55,6 +55,15 @@ public:
     // divided; C and F stay; factor 0 does nothing.
     void ScalePixelSize(int factor, BOOL multiply);
 
+    // --- World files (GeorefFiles.cpp) ---
+    // Six lines, one number each: A, D, B, E, C, F, with C and F at the
+    // centre of the top-left pixel; a line's first word is its number (a
+    // decimal comma counts as a point). Success: type 3, modified 1. FALSE,
+    // the transform unchanged, when a line is missing or gives no finite number.
+    BOOL ReadWorldFile(const char *path);
+    // The transform as it is, in the same form; FALSE when it cannot be written.
+    BOOL WriteWorldFile(const char *path) const;
+
     // The type as a 32-bit integer, then A, B, C and D, E, F as doubles.
     // Loading leaves the modified flag alone.
     void Serialize(CArchive &ar) override;

@@ -1,8 +1,10 @@
 // The view's File menu commands that bring vector data in and write the
 // document's data: the vector, geo-coded vector and point layer imports,
-// the vector and point layer exports and the project saves.
+// the vector and point layer exports, the georeference files and the
+// project saves.
 #include "view/View.h"
 
+#include "app/GeorefCommands.h"
 #include "app/VectorExportCommands.h"
 #include "app/VectorImportCommands.h"
 #include "app/ZelDoc.h"
@@ -44,6 +46,29 @@ void CZelView::RegisterFileCommands()
                 RunExportPointLayerCommand(*m_doc);
         },
         [this](CCmdUI &ui) { ui.Enable(m_doc && CanExportPointLayer(*m_doc)); });
+    m_commands.On(ID_FILE_LOAD_CTRLPTS, [this]() {
+        if (!m_doc)
+            return;
+        const CGeorefCommandOutcome outcome = RunLoadControlPointsCommand(*m_doc);
+        if (outcome.georeferenceChanged && m_port.m_coordMode == kCoordGeo)
+            m_port.m_coordMode = kCoordImage;
+        if (outcome.repaint)
+            Invalidate();
+    });
+    m_commands.On(
+        ID_FILE_SAVE_CTRLPTS,
+        [this]() {
+            if (m_doc)
+                RunSaveControlPointsCommand(*m_doc);
+        },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && CanSaveControlPoints(*m_doc)); });
+    m_commands.On(
+        ID_FILE_SAVE_WORLD_FILE,
+        [this]() {
+            if (m_doc)
+                RunSaveWorldFileCommand(*m_doc);
+        },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && CanSaveWorldFile(*m_doc)); });
     // Saving a project is always offered: an empty workspace is a project too.
     m_commands.On(ID_FILE_SAVE_PROJECT, [this]() {
         if (m_doc)

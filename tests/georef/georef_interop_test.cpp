@@ -1,7 +1,9 @@
 // Control-point fits checked against numpy's least squares, and the GeoTIFF
-// georeference checked with gdalinfo and listgeo on files the program saved.
+// georeference, world files and raster tables checked with gdalinfo and
+// listgeo on files the program saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -237,4 +239,111 @@ TEST(GeorefInterop, ControlPointsSavedAsTiePointsAreGcpsInGdal)
     ApplyTransformRecord(x, y, 4, 63, 0, &X, &Y);
     EXPECT_NEAR(X, 452031.5, 1e-6);
     EXPECT_NEAR(Y, 5411998, 1e-6);
+}
+
+// --- World files and raster tables beside a TIFF without georeference ---
+
+namespace {
+
+// gdalinfo's geotransform of a plain TIFF with the sidecar beside it.
+std::vector<double> GdalSidecarGeoTransform(const TempDir &dir, const std::string &title)
+{
+    auto img = SmallImage();
+    const std::string tif = dir.File(title + ".tif");
+    if (!img || WriteTiffImage(tif.c_str(), img.get(), 0) != 1)
+        return {};
+    return GdalGeoTransform(tif);
+}
+
+void ExpectGeoTransform(const std::vector<double> &gt, const CTfw &want, const std::string &what)
+{
+    ASSERT_EQ(gt.size(), 6u) << what;
+    const double w[6] = {want.m_C, want.m_A, want.m_B, want.m_F, want.m_D, want.m_E};
+    for (int i = 0; i < 6; i++)
+        EXPECT_NEAR(gt[static_cast<size_t>(i)], w[i], 1e-7 * std::max(1.0, std::fabs(w[i])))
+            << what << " geotransform " << i;
+}
+
+void CopyFile(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream(to, std::ios::binary) << in.rdbuf();
+}
+
+} // namespace
+
+// The world file and the raster table written from one set of control
+// points give gdalinfo one geotransform: the affine fit of the points.
+TEST(GeorefInterop, GdalReadsOurWorldFileAndTableAsTheSameGeoreference)
+{
+    if (!HaveProgram("gdalinfo"))
+        GTEST_SKIP() << "gdalinfo missing (gdal-bin)";
+    TempDir dir;
+    struct Case {
+        const char *name;
+        CControlPt pts[3];
+    } cases[] = {
+        {"northup", {{0, 0, 452000, 5412000}, {64, 0, 452032, 5412000}, {0, 48, 452000, 5411976}}},
+        {"rotated", {{0, 0, 452000.25, 5412000.5}, {63, 0.5, 452031.5, 5411998}, {0.5, 47, 452002, 5411976.5}}},
+        {"degrees", {{0, 0, -123.4567, 49.87654}, {64, 0, -123.4512, 49.87654}, {0, 48, -123.4567, 49.87242}}},
+    };
+    for (const Case &c : cases) {
+        CControlPtList points;
+        for (const CControlPt &p : c.pts)
+            points.AddCopy(p);
+        double x[3], y[3];
+        ASSERT_TRUE(points.FitTransform(x, y, kTransformAffine, FALSE));
+        CTfw fit;
+        fit.Set(x[0], x[1], x[2], y[0], y[1], y[2]);
+
+        const std::string world = std::string(c.name) + "_w", table = std::string(c.name) + "_t";
+        ASSERT_TRUE(points.SaveGeoreferenceFile(dir.File(world + ".tfw").c_str(), "", FALSE));
+        ASSERT_TRUE(points.SaveGeoreferenceFile(dir.File(table + ".tab").c_str(), (table + ".tif").c_str(), TRUE));
+        ExpectGeoTransform(GdalSidecarGeoTransform(dir, world), fit, std::string(c.name) + " .tfw");
+        ExpectGeoTransform(GdalSidecarGeoTransform(dir, table), fit, std::string(c.name) + " .tab");
+    }
+
+    // A world transform as loaded, rotation terms included.
+    CTfw tfw;
+    tfw.Set(0.433, 0.25, 452000, 0.25, -0.433, 5412000);
+    ASSERT_TRUE(tfw.WriteWorldFile(dir.File("loaded.tfw").c_str()));
+    ExpectGeoTransform(GdalSidecarGeoTransform(dir, "loaded"), tfw, "loaded .tfw");
+}
+
+// Real world files and tables read by us and by gdalinfo, beside a plain
+// TIFF of ours so that nothing else georeferences it.
+TEST(GeorefInterop, RealWorldFilesAndTablesReadAsGdalReadsThem)
+{
+    if (!HaveProgram("gdalinfo"))
+        GTEST_SKIP() << "gdalinfo missing (gdal-bin)";
+    const std::string shared = SharedDataFile("mapserver");
+    if (shared.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    TempDir dir;
+    const char *files[] = {
+        "mapserver/msautotest/config/data/toronto.tfw",    "mapserver/msautotest/gdal/data/grey.wld",
+        "mapserver/msautotest/gdal/data/grey_rot.wld",     "mapserver/msautotest/gdal/data/grey_upsidedown.wld",
+        "gdal-autotest/autotest/gdrivers/data/png/test.wld", "gdal-autotest/autotest/gcore/data/byte_nogeoref.tfw",
+        "gdal-autotest/autotest/gcore/data/byte_nogeoref.tab",
+    };
+    int n = 0;
+    for (const char *file : files) {
+        const std::string source = SharedDataFile(file);
+        const std::string ext = source.substr(source.size() - 4);
+        const std::string title = "real" + std::to_string(n++);
+        CopyFile(source, dir.File(title + ext));
+        CTfw ours;
+        if (ext == ".tab") {
+            CControlPtList points;
+            std::string coordSys;
+            ASSERT_TRUE(points.ReadTabFile(dir.File(title + ext).c_str(), coordSys)) << file;
+            EXPECT_NE(coordSys.find("CoordSys Earth Projection 8, 79"), std::string::npos) << coordSys;
+            double x[3], y[3];
+            ASSERT_TRUE(points.FitTransform(x, y, kTransformAffine, FALSE)) << file;
+            ours.Set(x[0], x[1], x[2], y[0], y[1], y[2]);
+        } else {
+            ASSERT_TRUE(ours.ReadWorldFile(dir.File(title + ext).c_str())) << file;
+        }
+        ExpectGeoTransform(GdalSidecarGeoTransform(dir, title), ours, file);
+    }
 }

@@ -54,4 +54,8 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// A whole file as bytes ("" when it cannot be read), and bytes as a file.
+std::string ReadFileBytes(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::string &bytes);
+
 #endif

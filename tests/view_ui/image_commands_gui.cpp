@@ -18,13 +18,6 @@
 
 namespace {
 
-bool Enabled(CZelView &view, int id)
-{
-    CCmdUI ui(id);
-    EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
-    return ui.IsEnabled();
-}
-
 void AddLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
 {
     CChain *c = doc.m_lines.NewChain();

@@ -1,0 +1,110 @@
+// The document's georeference files: control points, world files, raster
+// tables and KML boxes in and out, and the offer of such a file beside an
+// image that has just been opened.
+#include "app/ZelDoc.h"
+
+#include "georef/GeorefFiles.h"
+#include "platform/FilePath.h"
+#include "platform/UiServices.h"
+
+BOOL CZelDoc::LoadControlPointFile(const char *path)
+{
+    if (!m_controlPts.ReadCptFile(path)) {
+        Report("Error reading control point file.", MsgIcon::Error);
+        return FALSE;
+    }
+    NoteChange();
+    // Control points and a world transform never both come from files.
+    if (m_tfw.IsPresent())
+        m_tfw.Reset();
+    m_controlPointPath = path;
+    return TRUE;
+}
+
+BOOL CZelDoc::SaveControlPointFile(const char *path)
+{
+    if (!m_controlPts.WriteCptFile(path)) {
+        Report("Error saving control points.", MsgIcon::Error);
+        return FALSE;
+    }
+    m_controlPointPath = path;
+    return TRUE;
+}
+
+BOOL CZelDoc::LoadWorldFile(const char *path)
+{
+    if (!m_controlPts.IsEmpty() && !m_quiet &&
+        Ui().AskYesNo("The new TFW data will replace existing control points. Continue?", Answer::Yes) != Answer::Yes)
+        return TRUE;
+    // Read first: a file that cannot be read keeps the control points.
+    CTfw read;
+    if (!read.ReadWorldFile(path)) {
+        Report("Error loading TFW file.", MsgIcon::Error);
+        return FALSE;
+    }
+    if (!m_controlPts.IsEmpty()) {
+        NoteChange();
+        m_controlPts.RemoveAll();
+    }
+    m_tfw = read;
+    m_worldFilePath = path;
+    return TRUE;
+}
+
+BOOL CZelDoc::LoadKmlFile(const char *path)
+{
+    // The corners span the image; without pixels, the workspace's pixels.
+    const double width = m_image.pixels ? m_image.width : m_workspace.right - m_workspace.left + 1.0;
+    const double height = m_image.pixels ? m_image.height : m_workspace.bottom - m_workspace.top + 1.0;
+    if (!m_controlPts.ReadKmlCorners(path, width, height)) {
+        Report("Error reading KML file.", MsgIcon::Error);
+        return FALSE;
+    }
+    NoteChange();
+    CFilePath cpt(path);
+    cpt.SetExtension(".cpt");
+    m_controlPointPath = cpt.GetFullPath();
+    return TRUE;
+}
+
+BOOL CZelDoc::LoadTabFile(const char *path)
+{
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys))
+        return FALSE;
+    NoteChange();
+    return TRUE;
+}
+
+BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
+{
+    if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+        return TRUE;
+    const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
+    const GeorefFileKind kind = GeorefKindOfPath(companion);
+    const char *question = nullptr;
+    switch (kind) {
+    case GeorefFileKind::ControlPoints: question = "Would you like to open the control point file for geo-referencing? "; break;
+    case GeorefFileKind::WorldFile: question = "Would you like to open the world file for geo-referencing? "; break;
+    case GeorefFileKind::Table: question = "Would you like to open the tab file for geo-referencing? "; break;
+    case GeorefFileKind::Kml: question = "Would you like to open the KML file for geo-referencing? "; break;
+    case GeorefFileKind::None: return TRUE;
+    }
+    if (!m_quiet) {
+        const std::string text = question + CFilePath(companion).GetFileName();
+        if (Ui().AskYesNo(text, Answer::Yes) != Answer::Yes)
+            return TRUE;
+    }
+    const char *file = companion.c_str();
+    switch (kind) {
+    case GeorefFileKind::ControlPoints: return LoadControlPointFile(file);
+    case GeorefFileKind::WorldFile: return LoadWorldFile(file);
+    case GeorefFileKind::Table:
+        if (LoadTabFile(file))
+            return TRUE;
+        Report("Error reading TAB file.", MsgIcon::Error);
+        return FALSE;
+    case GeorefFileKind::Kml: return LoadKmlFile(file);
+    case GeorefFileKind::None: break;
+    }
+    return TRUE;
+}

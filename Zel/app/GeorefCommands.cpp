@@ -1,0 +1,148 @@
+#include "app/GeorefCommands.h"
+
+#include "app/ZelDoc.h"
+#include "georef/GeorefFiles.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+std::string WithExtension(const std::string &path, const char *extension)
+{
+    CFilePath p(path);
+    p.SetExtension(extension);
+    return p.GetFullPath();
+}
+
+// The dialog's default extension, added when the name has none.
+std::string WithDefaultExtension(const std::string &path, const char *extension)
+{
+    return CFilePath(path).Extension().empty() ? WithExtension(path, extension) : path;
+}
+
+const char kLoadFilter[] =
+    "Control Point Files |*.cpt;*.tfw;*.jgw;*.wld;*.bpw;*.tab|Control Points (*.cpt)|*.cpt|World Files "
+    "(*.tfw,*.jgw,*.wld,*.bpw)|*.tfw;*.jgw;*.wld;*.bpw|TAB Files (*.tab)|*.tab|KML Files (*.kml)|*.kml|All Files "
+    "(*.*)|*.*||";
+const char kSaveFilter[] = "Control Point Files (*.cpt)|*.cpt| All Files (*.*)|*.*||";
+const char kWorldFilter[] = "Image World File (*.TFW) |*.TFW|Image TAB File (*.TAB) |*.TAB||";
+const char kCannotGenerate[] = "Can not generate image world file. Please check your selected control points.";
+
+} // namespace
+
+std::string ProposedControlPointLoadName(const CZelDoc &doc)
+{
+    if (doc.m_image.pixels)
+        return WithExtension(doc.m_imagePath, "cpt");
+    if (!doc.m_vectorPath.empty())
+        return WithExtension(doc.m_vectorPath, "cpt");
+    return "*.cpt";
+}
+
+std::string ProposedControlPointSaveName(const CZelDoc &doc)
+{
+    for (const std::string *path : {&doc.m_controlPointPath, &doc.m_vectorPath})
+        if (!path->empty())
+            return WithExtension(*path, "");
+    if (doc.m_image.pixels)
+        return WithExtension(doc.m_imagePath, "");
+    return std::string();
+}
+
+std::string ProposedWorldFileName(const CZelDoc &doc)
+{
+    return doc.m_image.pixels ? WithExtension(doc.m_imagePath, "") : std::string();
+}
+
+CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
+{
+    CGeorefCommandOutcome outcome;
+    const std::string path = Ui().ChooseOpenFile("Open", kLoadFilter, ProposedControlPointLoadName(doc));
+    if (path.empty())
+        return outcome;
+    // Each loader has said what went wrong; the command adds its own word
+    // only where it says something else.
+    BOOL ok;
+    switch (GeorefKindOfPath(path)) {
+    case GeorefFileKind::WorldFile: {
+        ok = doc.LoadWorldFile(path.c_str());
+        if (!ok) {
+            Ui().Message("Failed reading world file.", MsgIcon::Warning);
+            return outcome;
+        }
+        // Declining to replace the control points loads nothing and keeps them.
+        outcome.georeferenceChanged = doc.m_controlPts.IsEmpty();
+        break;
+    }
+    case GeorefFileKind::Table:
+    case GeorefFileKind::Kml: {
+        const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
+        ok = tab ? doc.LoadTabFile(path.c_str()) : doc.LoadKmlFile(path.c_str());
+        if (!ok) {
+            if (tab)
+                Ui().Message("Error reading TAB file.", MsgIcon::Warning);
+            return outcome;
+        }
+        doc.SetControlPointFilePath(WithExtension(path, ".CPT"));
+        outcome.georeferenceChanged = true;
+        break;
+    }
+    default:
+        if (!doc.LoadControlPointFile(path.c_str()))
+            return outcome;
+        doc.SetControlPointFilePath(path);
+        outcome.georeferenceChanged = true;
+        break;
+    }
+    outcome.repaint = true;
+    return outcome;
+}
+
+void RunSaveControlPointsCommand(CZelDoc &doc)
+{
+    std::string path = Ui().ChooseSaveFile("Save As", kSaveFilter, ProposedControlPointSaveName(doc));
+    if (path.empty())
+        return;
+    path = WithDefaultExtension(path, "cpt");
+    CBusyCursor busy;
+    // The document reports a failure itself.
+    if (doc.SaveControlPointFile(path.c_str()))
+        doc.SetControlPointFilePath(path);
+}
+
+void RunSaveWorldFileCommand(CZelDoc &doc)
+{
+    std::string path = Ui().ChooseSaveFile("Save As", kWorldFilter, ProposedWorldFileName(doc));
+    if (path.empty())
+        return;
+    path = WithDefaultExtension(path, "TFW");
+    const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
+    if (doc.m_controlPts.GetCount() >= 3) {
+        const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
+        if (!doc.m_controlPts.SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+                                                   doc.m_mifCoordSys))
+            Ui().Message(kCannotGenerate, MsgIcon::Error);
+        return;
+    }
+    if (!doc.m_tfw.IsPresent())
+        return;
+    // A raster table needs tie points; six world-file lines under a ".tab"
+    // name would only mislead the programs that read it.
+    if (tab) {
+        Ui().Message(kCannotGenerate, MsgIcon::Error);
+        return;
+    }
+    if (!doc.m_tfw.WriteWorldFile(path.c_str()))
+        Ui().Message("Error saving image world file.", MsgIcon::Error);
+}
+
+bool CanSaveControlPoints(const CZelDoc &doc)
+{
+    return !doc.m_controlPts.IsEmpty();
+}
+
+bool CanSaveWorldFile(const CZelDoc &doc)
+{
+    return doc.m_controlPts.GetCount() > 2 || doc.m_tfw.m_type == 3;
+}

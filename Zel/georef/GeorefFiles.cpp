@@ -1,0 +1,413 @@
+#include "georef/GeorefFiles.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "georef/GeoTiffGeoref.h"
+#include "platform/FilePath.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+bool AllFinite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trimmed(const std::string &s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        b++;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        e--;
+    return s.substr(b, e - b);
+}
+
+// The points a reader gathered become the list's only when the whole file
+// was read, so that a failed read leaves the list as it was.
+BOOL ReplacePoints(CControlPtList &list, const std::vector<CControlPt> &points)
+{
+    list.RemoveAll();
+    for (const CControlPt &p : points)
+        if (!list.AddCopy(p))
+            return FALSE;
+    return TRUE;
+}
+
+// Half a pixel along both image axes, in map units: the distance from the
+// top-left corner of the image to the centre of its first pixel.
+void HalfPixel(const CTfw &t, double *dx, double *dy)
+{
+    *dx = 0.5 * (t.m_A + t.m_B);
+    *dy = 0.5 * (t.m_D + t.m_E);
+}
+
+BOOL WriteWorldLines(const char *path, const CTfw &t)
+{
+    if (!path)
+        return FALSE;
+    double dx, dy;
+    HalfPixel(t, &dx, &dy);
+    TextFileWriter file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    for (double v : {t.m_A, t.m_D, t.m_B, t.m_E, t.m_C + dx, t.m_F + dy})
+        file.WriteLine(RoundTripNumber(v));
+    return file.Close() ? TRUE : FALSE;
+}
+
+// The first word of a world-file line as a finite number. Programs set to a
+// language with a decimal comma write "-0,38"; such a number is read as it
+// was meant rather than as the whole part before the comma.
+bool ParseWorldFileNumber(const std::string &line, double *value)
+{
+    std::string word = Trimmed(line);
+    const size_t end = word.find_first_of(" \t");
+    if (end != std::string::npos)
+        word.erase(end);
+    const size_t comma = word.find(',');
+    if (comma != std::string::npos && word.find('.') == std::string::npos && word.find(',', comma + 1) == std::string::npos)
+        word[comma] = '.';
+    double v;
+    if (!ParseDouble(word, &v) || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+const char *const kCompanionExtensions[] = {".cpt", ".tfw", ".jgw", ".bpw", ".wld", ".tab", ".kml"};
+
+const char *const kDefaultTabCoordSys =
+    "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000";
+
+} // namespace
+
+std::string RoundTripNumber(double value)
+{
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return FormatC("%.17g", value);
+    return std::string(buffer, r.ptr);
+}
+
+// --- Control-point files ---
+
+BOOL CControlPt::ReadLine(const std::string &line)
+{
+    double v[4];
+    if (ScanC(line.c_str(), "%lf%lf%lf%lf", &v[0], &v[1], &v[2], &v[3]) != 4 || !AllFinite({v[0], v[1], v[2], v[3]}))
+        return FALSE;
+    m_sourceX = v[0];
+    m_sourceY = v[1];
+    m_targetX = v[2];
+    m_targetY = v[3];
+    return TRUE;
+}
+
+std::string CControlPt::WriteLine() const
+{
+    return FormatC("%lf %lf %lf %lf", m_sourceX, m_sourceY, m_targetX, m_targetY);
+}
+
+BOOL CControlPtList::ReadCptFile(const char *path)
+{
+    if (!path)
+        return FALSE;
+    TextLineReader file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    std::vector<CControlPt> points;
+    std::string line;
+    CControlPt pt;
+    while (file.ReadLine(line) && pt.ReadLine(line))
+        points.push_back(pt);
+    return ReplacePoints(*this, points);
+}
+
+BOOL CControlPtList::WriteCptFile(const char *path) const
+{
+    if (!path)
+        return FALSE;
+    TextFileWriter file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    std::string text;
+    for (const CControlPt *p : m_points) {
+        if (!text.empty())
+            text += "\n";
+        text += p->WriteLine();
+    }
+    file.Write(text);
+    return file.Close() ? TRUE : FALSE;
+}
+
+// --- Raster tables ---
+
+BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys)
+{
+    if (!path)
+        return FALSE;
+    TextLineReader file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    std::vector<CControlPt> points;
+    std::string clause;
+    bool haveClause = false;
+    std::string line;
+    while (file.ReadLine(line)) {
+        // A CoordSys clause with bounds is one our MIF writer cannot pass on.
+        if (line.find("Bound") != std::string::npos)
+            continue;
+        const size_t open = line.find('(');
+        if (open != std::string::npos) {
+            double tx, ty, sx, sy;
+            if (ScanC(line.c_str() + open, "(%lf,%lf) (%lf,%lf)", &tx, &ty, &sx, &sy) == 4 &&
+                AllFinite({tx, ty, sx, sy}))
+                points.emplace_back(sx, sy, tx, ty);
+            continue;
+        }
+        if (line.find("CoordSys") != std::string::npos) {
+            clause = line;
+            haveClause = true;
+        }
+    }
+    // A table without tie points (a vector table, say) is no georeference.
+    if (points.empty())
+        return FALSE;
+    if (!ReplacePoints(*this, points)) {
+        Ui().Message("Table File error: Out of memory.", MsgIcon::None);
+        return FALSE;
+    }
+    if (haveClause)
+        coordSys = clause;
+    return TRUE;
+}
+
+BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const std::string &coordSys) const
+{
+    if (!path)
+        return FALSE;
+    TextFileWriter file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
+    text += "File \"" + std::string(imageName ? imageName : "") + "\"\n";
+    text += "Type \"RASTER\"\n";
+    const int count = GetCount() < 3 ? GetCount() : 3;
+    for (int i = 0; i < count; i++) {
+        const CControlPt *p = m_points[static_cast<size_t>(i)];
+        text += "(" + RoundTripNumber(p->m_targetX) + "," + RoundTripNumber(p->m_targetY) + ") (" +
+                RoundTripNumber(p->m_sourceX) + "," + RoundTripNumber(p->m_sourceY) + ") Label \"Pt " +
+                std::to_string(i + 1) + "\"";
+        text += i + 1 < count ? ",\n" : "\n";
+    }
+    text += (coordSys.empty() ? std::string(kDefaultTabCoordSys) : coordSys) + "\n";
+    text += "Units \"m\"\n";
+    file.Write(text);
+    return file.Close() ? TRUE : FALSE;
+}
+
+// --- World files ---
+
+BOOL CControlPtList::WriteWorldFileFromFit(const char *path) const
+{
+    double x[4], y[4];
+    if (!FitTransform(x, y, kTransformAffine, FALSE) || !AllFinite({x[0], x[1], x[2], y[0], y[1], y[2]})) {
+        Ui().Message("Error calculating transformation parameters.", MsgIcon::Error);
+        return FALSE;
+    }
+    CTfw fit;
+    fit.Set(x[0], x[1], x[2], y[0], y[1], y[2]);
+    return WriteWorldLines(path, fit);
+}
+
+BOOL CControlPtList::SaveGeoreferenceFile(const char *path, const char *imageName, BOOL tab,
+                                          const std::string &coordSys) const
+{
+    return tab ? WriteTabFile(path, imageName, coordSys) : WriteWorldFileFromFit(path);
+}
+
+BOOL CTfw::ReadWorldFile(const char *path)
+{
+    if (!path)
+        return FALSE;
+    TextLineReader file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    double v[6];
+    std::string line;
+    for (double &value : v)
+        if (!file.ReadLine(line) || !ParseWorldFileNumber(line, &value))
+            return FALSE;
+    CTfw read;
+    read.Set(v[0], v[2], v[4], v[1], v[3], v[5]);
+    double dx, dy;
+    HalfPixel(read, &dx, &dy);
+    read.m_C -= dx;
+    read.m_F -= dy;
+    if (!std::isfinite(read.m_C) || !std::isfinite(read.m_F))
+        return FALSE;
+    Set(read.m_A, read.m_B, read.m_C, read.m_D, read.m_E, read.m_F);
+    m_modified = 1;
+    return TRUE;
+}
+
+BOOL CTfw::WriteWorldFile(const char *path) const
+{
+    return WriteWorldLines(path, *this);
+}
+
+// --- KML ---
+
+BOOL ReadKmlValue(const std::string &line, const char *openTag, const char *closeTag, double *value)
+{
+    if (!openTag || !closeTag || !value)
+        return FALSE;
+    const size_t open = line.find(openTag);
+    if (open == std::string::npos)
+        return FALSE;
+    const size_t start = open + std::char_traits<char>::length(openTag);
+    const size_t close = line.find(closeTag, start);
+    if (close == std::string::npos)
+        return FALSE;
+    double v;
+    if (!ParseDouble(Trimmed(line.substr(start, close - start)), &v) || !std::isfinite(v))
+        return FALSE;
+    *value = v;
+    return TRUE;
+}
+
+BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west)
+{
+    if (!path || !north || !south || !east || !west)
+        return FALSE;
+    TextLineReader file(path);
+    if (!file.IsOpen())
+        return FALSE;
+    struct Side {
+        const char *open;
+        const char *close;
+        double value;
+        bool found;
+    } sides[4] = {{"<north>", "</north>", 0, false},
+                  {"<south>", "</south>", 0, false},
+                  {"<east>", "</east>", 0, false},
+                  {"<west>", "</west>", 0, false}};
+    int found = 0;
+    std::string line;
+    while (found < 4 && file.ReadLine(line)) {
+        for (Side &s : sides) {
+            if (s.found || line.find(s.open) == std::string::npos)
+                continue;
+            if (!ReadKmlValue(line, s.open, s.close, &s.value))
+                return FALSE;
+            s.found = true;
+            found++;
+        }
+    }
+    if (found < 4)
+        return FALSE;
+    *north = sides[0].value;
+    *south = sides[1].value;
+    *east = sides[2].value;
+    *west = sides[3].value;
+    return TRUE;
+}
+
+BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height)
+{
+    double north, south, east, west;
+    if (!ReadKmlBox(path, &north, &south, &east, &west))
+        return FALSE;
+    const std::vector<CControlPt> corners = {CControlPt(0, 0, west, north), CControlPt(width, 0, east, north),
+                                             CControlPt(width, height, east, south),
+                                             CControlPt(0, height, west, south)};
+    return ReplacePoints(*this, corners);
+}
+
+// --- Companions ---
+
+GeorefFileKind GeorefKindOfPath(const std::string &path)
+{
+    const std::string ext = Upper(CFilePath(path).Extension());
+    if (ext == ".CPT")
+        return GeorefFileKind::ControlPoints;
+    if (ext == ".TFW" || ext == ".JGW" || ext == ".BPW" || ext == ".WLD")
+        return GeorefFileKind::WorldFile;
+    if (ext == ".TAB")
+        return GeorefFileKind::Table;
+    if (ext == ".KML")
+        return GeorefFileKind::Kml;
+    return GeorefFileKind::None;
+}
+
+std::string FindGeoreferenceCompanion(const std::string &imagePath)
+{
+    if (imagePath.empty())
+        return std::string();
+    for (const char *ext : kCompanionExtensions) {
+        for (const std::string &e : {Lower(ext), Upper(ext)}) {
+            CFilePath candidate(imagePath);
+            candidate.SetExtension(e.c_str());
+            if (candidate.Exists())
+                return candidate.GetFullPath();
+        }
+    }
+    return std::string();
+}
+
+BOOL GetImageGeoTransform(const char *imagePath, const CRasterImage &image, double xCoef[4], double yCoef[4],
+                          BOOL inverse)
+{
+    if (!xCoef || !yCoef)
+        return FALSE;
+    if (GetRecordGeoTransform(image, xCoef, yCoef, inverse))
+        return TRUE;
+    const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
+    CControlPtList points;
+    switch (GeorefKindOfPath(companion)) {
+    case GeorefFileKind::ControlPoints:
+        if (!points.ReadCptFile(companion.c_str()))
+            return FALSE;
+        break;
+    case GeorefFileKind::Table: {
+        std::string coordSys;
+        if (!points.ReadTabFile(companion.c_str(), coordSys))
+            return FALSE;
+        break;
+    }
+    case GeorefFileKind::Kml:
+        if (!points.ReadKmlCorners(companion.c_str(), image.width, image.height))
+            return FALSE;
+        break;
+    case GeorefFileKind::WorldFile: {
+        CTfw tfw;
+        return tfw.ReadWorldFile(companion.c_str()) && tfw.GetAffine4(xCoef, yCoef, inverse) ? TRUE : FALSE;
+    }
+    case GeorefFileKind::None:
+        return FALSE;
+    }
+    return points.FitTransform(xCoef, yCoef, kTransformBilinear, inverse);
+}

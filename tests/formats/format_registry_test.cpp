@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ZelDoc.h"
+#include "formats/DxfReader.h"
 #include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
 
@@ -120,8 +121,11 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    // No reader for the format: the import says so and changes nothing.
-    EXPECT_EQ(doc.ImportVector("/maps/roads.svg"), FALSE);
+    // A vector format whose reader is missing: the import says so and
+    // changes nothing (the file is not taken for a line file).
+    VectorFormats().RemoveReader(&DxfReader());
+    EXPECT_EQ(doc.ImportVector("/maps/roads.dxf"), FALSE);
+    VectorFormats().AddReader(&DxfReader());
     EXPECT_EQ(rec.Messages(),
               std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
     EXPECT_TRUE(doc.m_vectorPath.empty());

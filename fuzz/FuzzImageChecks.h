@@ -13,6 +13,25 @@
 
 namespace fuzzcheck {
 
+inline void Check(bool ok);
+
+// A header refused for its size still has sizes that add up: rows, sample
+// rows and plane offsets are never negative, and a block that can be held
+// holds every row of every plane. The arithmetic is that of the record's
+// own members, which then run on sizes no fuzzed file could be read at.
+inline void CheckRefusedHeader(const CRasterImage &header)
+{
+    const int64_t row = header.GetRowBytes();
+    Check(header.width < 0 || row >= 0);
+    Check(header.width < 0 || header.GetSampleRowBytes() >= 0);
+    const int64_t block = header.GetBlockBytes();
+    if (block < 0)
+        return;
+    Check(block >= row * header.height);
+    for (int p = 0; p < header.planes; p++)
+        Check(header.GetPlaneOffset(p) + row * header.height <= block);
+}
+
 // Messages go nowhere; forged sizes stay cheap (a real image is read the
 // same way, only larger).
 inline void Prepare()
@@ -23,6 +42,7 @@ inline void Prepare()
         quiet.SetLog([](const std::string &, void *) {}, nullptr);
         SetUi(&quiet);
         SetImageReadLimit(4 << 20);
+        SetRefusedHeaderHook(&CheckRefusedHeader);
         done = true;
     }
 }

@@ -4,6 +4,7 @@
 #define ZEL_FUZZ_FUZZMAPPING_H
 
 #include "georef/ControlPt.h"
+#include "georef/ExportMapping.h"
 #include "georef/Triangle.h"
 
 namespace fuzzsupport {
@@ -24,6 +25,22 @@ inline void TriangulateCorners(CTriangleList &triangles)
         cp->m_targetY = s[1];
     }
     triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
+}
+
+// The mapping a selector picks: 0 none (pixels), 1 the bilinear records,
+// 2 the triangulation, which is built into triangles (they must outlive
+// the mapping).
+inline CExportMapping PickMapping(int selector, CTriangleList &triangles)
+{
+    switch (selector % 3) {
+    case 1:
+        return CExportMapping::Records(kXCoef, kYCoef, 4);
+    case 2:
+        TriangulateCorners(triangles);
+        return CExportMapping::Triangles(&triangles);
+    default:
+        return CExportMapping::Image();
+    }
 }
 
 } // namespace fuzzsupport

@@ -42,18 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     target.layers = &layers;
 
     CTriangleList triangles;
-    CExportMapping mapping = CExportMapping::Image();
-    switch (data[0] % 3) {
-    case 1:
-        mapping = CExportMapping::Records(fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4);
-        break;
-    case 2:
-        fuzzsupport::TriangulateCorners(triangles);
-        mapping = CExportMapping::Triangles(&triangles);
-        break;
-    default:
-        break;
-    }
+    const CExportMapping mapping = fuzzsupport::PickMapping(data[0], triangles);
 
     const std::string file = fuzzsupport::TempPath("dxf", ".dxf");
     if (fuzzsupport::WriteFile(file, data + 1, size - 1)) {

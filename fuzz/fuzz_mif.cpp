@@ -36,13 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsupport::WriteFile(mid, zero + 1, bodySize - mifSize - 1);
 
     CTriangleList triangles;
-    CExportMapping mapping = CExportMapping::Image();
-    if (data[0] % 3 == 1) {
-        mapping = CExportMapping::Records(fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4);
-    } else if (data[0] % 3 == 2) {
-        fuzzsupport::TriangulateCorners(triangles);
-        mapping = CExportMapping::Triangles(&triangles);
-    }
+    const CExportMapping mapping = fuzzsupport::PickMapping(data[0], triangles);
 
     CChainList lines;
     CPtList points;

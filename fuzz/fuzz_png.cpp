@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzImageChecks.h"
 #include "FuzzSupport.h"
 #include "raster/ImageFile.h"
 #include "raster/PngFile.h"
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Forged sizes stay cheap: a real image is read the same way, only larger.
     static const int64_t limit = SetImageReadLimit(8 << 20);
     (void)limit;
+    SetRefusedHeaderHook(&fuzzcheck::CheckRefusedHeader);
     static const std::string in = fuzzsupport::TempPath("png", ".png");
     static const std::string out = fuzzsupport::TempPath("png", "_out.png");
     if (!fuzzsupport::WriteFile(in, data, size))

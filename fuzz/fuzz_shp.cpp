@@ -40,14 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tableSize > 0)
         fuzzsupport::WriteFile(stem + ".dbf", data + 3, tableSize);
 
-    CExportMapping mapping;
     CTriangleList triangles;
-    if (kind == 1) {
-        mapping = CExportMapping::Records(fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4);
-    } else if (kind == 2) {
-        fuzzsupport::TriangulateCorners(triangles);
-        mapping = CExportMapping::Triangles(&triangles);
-    }
+    const CExportMapping mapping = fuzzsupport::PickMapping(kind, triangles);
 
     CChainList lines;
     CPtList points;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzMapping.h"
 #include "FuzzSupport.h"
 #include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
@@ -45,25 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const CVectorReader &reader = ReaderOf(data[0] % 4);
 
-    static const double xCoef[4] = {2.0, 0.5, 0.01, 100.0};
-    static const double yCoef[4] = {-0.5, 1.5, 0.02, 50.0};
-    CControlPtList cps;
-    const double src[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
-    for (const auto &s : src)
-        cps.AddCopy(CControlPt(s[0] * 2 + 7, s[1] * 3 - 5, s[0], s[1]));
     CTriangleList triangles;
-    triangles.Triangulate(cps, RECT{0, 0, 100, 100}, TRUE);
-    CExportMapping mapping;
-    switch ((data[0] / 4) % 3) {
-    case 1:
-        mapping = CExportMapping::Records(xCoef, yCoef, 4);
-        break;
-    case 2:
-        mapping = CExportMapping::Triangles(&triangles);
-        break;
-    default:
-        break;
-    }
+    const CExportMapping mapping = fuzzsupport::PickMapping((data[0] / 4) % 3, triangles);
 
     CChainList lines;
     CPtList points;

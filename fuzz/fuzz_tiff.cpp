@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzImageChecks.h"
 #include "FuzzSupport.h"
 #include "raster/ImageFile.h"
 #include "raster/TiffFile.h"
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Forged sizes stay cheap: a real scan is read the same way, only larger.
     static const int64_t limit = SetImageReadLimit(8 << 20);
     (void)limit;
+    SetRefusedHeaderHook(&fuzzcheck::CheckRefusedHeader);
     static const std::string in = fuzzsupport::TempPath("tiff", ".tif");
     static const std::string out = fuzzsupport::TempPath("tiff", "_out.tif");
     if (!fuzzsupport::WriteFile(in, data, size))

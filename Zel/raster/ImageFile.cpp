@@ -17,6 +17,7 @@ const char kUnknownFormat[] = "Unknown file format.";
 const char kOrientationQuestion[] = "Image does not use topleft as the origin, do you want to adjust?";
 
 int64_t g_readLimit = RI_MAX_BLOCK_BYTES;
+RefusedHeaderHook g_refusedHeaderHook = nullptr;
 
 std::string Upper(const char *text)
 {
@@ -268,8 +269,11 @@ int AllocClearedPixels(CRasterImage *image)
     image->hPixels = nullptr;
     image->pixels = nullptr;
     const int64_t bytes = image->GetBlockBytes();
-    if (bytes <= 0 || bytes > g_readLimit)
+    if (bytes <= 0 || bytes > g_readLimit) {
+        if (g_refusedHeaderHook)
+            g_refusedHeaderHook(*image);
         return 0;
+    }
     image->pixels = static_cast<unsigned char *>(GlobalAllocLocked(GHND, static_cast<size_t>(bytes), &image->hPixels));
     if (!image->pixels) {
         image->hPixels = nullptr;
@@ -307,4 +311,9 @@ int64_t SetImageReadLimit(int64_t maxBlockBytes)
 int64_t ImageReadLimit()
 {
     return g_readLimit;
+}
+
+void SetRefusedHeaderHook(RefusedHeaderHook hook)
+{
+    g_refusedHeaderHook = hook;
 }

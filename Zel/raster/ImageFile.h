@@ -120,5 +120,10 @@ int AllocClearedPalette(CRasterImage *image);
 // previous limit.
 int64_t SetImageReadLimit(int64_t maxBlockBytes);
 int64_t ImageReadLimit();
+// Fuzz targets: called with every header whose block AllocClearedPixels
+// refuses (invalid, or beyond the read limit), so that the size arithmetic
+// of images too large to read still runs. Null (the default) for none.
+using RefusedHeaderHook = void (*)(const CRasterImage &header);
+void SetRefusedHeaderHook(RefusedHeaderHook hook);
 
 #endif

@@ -736,7 +736,7 @@ BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping 
             file.Printf("TEXT \"%s\"\n", text.c_str());
             file.Printf("%f %f %f %f\n", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
         } else if (mapping.kind == CExportMapping::kScaled) {
-            const auto scaled = [&mapping](int v, float s, float o) {
+            const auto scaled = [](int v, float s, float o) {
                 return TruncToInt(static_cast<float>(v) * s + o);
             };
             RECT out{scaled(r.left, mapping.sx, mapping.ox), scaled(r.top, mapping.sy, mapping.oy),

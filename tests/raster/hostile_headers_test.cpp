@@ -257,3 +257,26 @@ TEST(HostileHeaders, RowSizesOfWideImagesDoNotOverflow)
     EXPECT_EQ(image.GetPlaneOffset(2), int64_t(INT32_MAX) * 2 * 1000 * 2);
     EXPECT_EQ(image.GetBlockBytes(), -1); // too large to hold
 }
+
+// The fuzz targets see the sizes of every header refused for its size.
+TEST(HostileHeaders, HeadersBeyondTheReadLimitReachTheHook)
+{
+    static int calls = 0;
+    static int64_t rowBytes = 0;
+    SetRefusedHeaderHook([](const CRasterImage &header) {
+        calls++;
+        rowBytes = header.GetRowBytes();
+    });
+    const int64_t previous = SetImageReadLimit(1 << 20);
+    CRasterImage image;
+    image.width = INT32_MAX - 6;
+    image.height = 1;
+    image.planes = 1;
+    image.bitsPerSample = 1;
+    EXPECT_EQ(AllocClearedPixels(&image), 0);
+    SetImageReadLimit(previous);
+    SetRefusedHeaderHook(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rowBytes, (int64_t(INT32_MAX) + 1) / 8);
+    EXPECT_EQ(image.pixels, nullptr);
+}

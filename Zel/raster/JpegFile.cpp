@@ -1,6 +1,9 @@
 #include "raster/JpegFile.h"
 #include "raster/ImageReader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -80,12 +83,31 @@ void SetUpErrors(JpegErrorManager *err)
     err->message[0] = '\0';
 }
 
+// Huffman coding spends at least one bit on every 8 x 8 block of every
+// component (its DC difference), so the file's bits bound the blocks a
+// header may declare. One that declares more is refused before the decoder
+// allocates its buffers. Arithmetic coding has no such floor.
+bool FileCanHoldBlocks(const jpeg_decompress_struct &cinfo, FILE *fp)
+{
+    struct stat st;
+    if (cinfo.arith_code || fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; c++) {
+        const jpeg_component_info &comp = cinfo.comp_info[c];
+        blocks = std::max<uint64_t>(blocks, static_cast<uint64_t>(comp.width_in_blocks) * comp.height_in_blocks);
+    }
+    return blocks <= static_cast<uint64_t>(st.st_size) * 8;
+}
+
 // May leave through JpegErrorExit.
 int ReadJpegWork(jpeg_decompress_struct *cinfo, JpegReadJob *job)
 {
     CRasterImage *img = job->img;
     jpeg_stdio_src(cinfo, job->fp);
     jpeg_read_header(cinfo, TRUE);
+    if (!FileCanHoldBlocks(*cinfo, job->fp))
+        return JPEG_FAILED;
     cinfo->out_color_space = cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     cinfo->quantize_colors = FALSE;
     jpeg_calc_output_dimensions(cinfo);

@@ -157,6 +157,30 @@ Bytes Png(uint32_t w, uint32_t h, uint8_t bits, uint8_t colourType)
     return b;
 }
 
+// A baseline grey JPEG of w×h whose scan holds a few bytes: the standard
+// tables, one component.
+Bytes Jpeg(uint16_t w, uint16_t h)
+{
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    b.insert(b.end(), 64, 1);
+    b.insert(b.end(), {0xFF, 0xC0, 0, 11, 8, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h),
+                       static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 1, 1, 0x11, 0});
+    // DC table 0: one code of length 1 for category 0; AC table 0: one code of length 1 for EOB.
+    Bytes dht = {0xFF, 0xC4, 0, 0};
+    for (uint8_t cls : {0x00, 0x10}) {
+        dht.push_back(cls);
+        dht.push_back(1);
+        dht.insert(dht.end(), 15, 0);
+        dht.push_back(0);
+    }
+    dht[3] = static_cast<uint8_t>(dht.size() - 2);
+    b.insert(b.end(), dht.begin(), dht.end());
+    b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+    b.insert(b.end(), 16, 0x00);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
 long AddressSpaceBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -231,6 +255,7 @@ TEST(HostileHeaders, ImagesTheFileCannotBackAreRefused)
         for (int32_t w : {INT32_MAX - 7, INT32_MAX})
             cases.push_back({"wide" + std::to_string(w) + "x" + std::to_string(bits) + ".bmp", Bmp(w, 1, bits)});
     cases.push_back({"tall.bmp", Bmp(65536, -65537, 8)});
+    cases.push_back({"big.jpg", Jpeg(40000, 40000)});
     cases.push_back({"wide.png", Png((1u << 31) - 1, 1, 1, 0)});
     cases.push_back({"big.png", Png(65535, 65535, 8, 2)});
 
@@ -239,6 +264,15 @@ TEST(HostileHeaders, ImagesTheFileCannotBackAreRefused)
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()),
                                                      static_cast<std::streamsize>(c.bytes.size()));
         EXPECT_EQ(ReadInChild(path), 0) << c.name << " (" << c.bytes.size() << " bytes)";
+    }
+    // The crafted files are sound where their sizes are: small ones read.
+    const std::vector<Case> sound = {{"small.jpg", Jpeg(64, 64)}, {"small.gif", Gif(16, 16, 8)},
+                                     {"small.tif", Tiff({64, 2, 1})}};
+    for (const Case &c : sound) {
+        const std::string path = dir.File(c.name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()),
+                                                     static_cast<std::streamsize>(c.bytes.size()));
+        EXPECT_EQ(ReadInChild(path), 1) << c.name;
     }
 }
 

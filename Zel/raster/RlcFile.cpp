@@ -1,6 +1,8 @@
 #include "raster/RlcFile.h"
 #include "raster/ImageReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -228,6 +230,16 @@ int ReadRlcImage(const char *path, CRasterImage *image)
     std::unique_ptr<RlcReader> reader = RlcOpen(path);
     if (!reader)
         return 0;
+
+    // Every row costs at least its pair count: a file that cannot hold
+    // those for the rows it declares is no cut-short scan but a header
+    // asking for a block its bytes cannot back.
+    struct stat st;
+    if (fstat(fileno(reader->stream), &st) == 0 && S_ISREG(st.st_mode) &&
+        4 + 2 * static_cast<int64_t>(reader->rows) > static_cast<int64_t>(st.st_size)) {
+        RlcClose(*reader);
+        return 0;
+    }
 
     image->width = reader->columns;
     image->height = reader->rows;

@@ -256,6 +256,7 @@ TEST(HostileHeaders, ImagesTheFileCannotBackAreRefused)
             cases.push_back({"wide" + std::to_string(w) + "x" + std::to_string(bits) + ".bmp", Bmp(w, 1, bits)});
     cases.push_back({"tall.bmp", Bmp(65536, -65537, 8)});
     cases.push_back({"big.jpg", Jpeg(40000, 40000)});
+    cases.push_back({"big.rlc", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}});
     cases.push_back({"wide.png", Png((1u << 31) - 1, 1, 1, 0)});
     cases.push_back({"big.png", Png(65535, 65535, 8, 2)});
 
@@ -267,7 +268,7 @@ TEST(HostileHeaders, ImagesTheFileCannotBackAreRefused)
     }
     // The crafted files are sound where their sizes are: small ones read.
     const std::vector<Case> sound = {{"small.jpg", Jpeg(64, 64)}, {"small.gif", Gif(16, 16, 8)},
-                                     {"small.tif", Tiff({64, 2, 1})}};
+                                     {"small.tif", Tiff({64, 2, 1})}, {"small.rlc", Bytes{0, 2, 0, 8, 0, 0, 0, 0}}};
     for (const Case &c : sound) {
         const std::string path = dir.File(c.name);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(c.bytes.data()),

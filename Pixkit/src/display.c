@@ -359,6 +359,11 @@ static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out,
         }
     }
     ramp_table(table, n, first, last, 1);
+    /* A single level left after clipping (a blank page, a flat grey scan) has
+     * nothing to stretch; a one-entry ramp would paint it black, so it keeps
+     * its own brightness instead. */
+    if (first == last)
+        table[first] = (unsigned char)((int64_t)first * 255 / (n - 1));
     *range = first * 256 + last;
     apply_curves(table, n, flags);
 

@@ -63,6 +63,20 @@ TEST(PixkitDisplay, ClipStretchFindsTheLevelsShown)
             ASSERT_EQ(d.out[r * 10 + x], d.table[40 + (x + 9 - r) * 10]) << r << "," << x;
 }
 
+TEST(PixkitDisplay, ClipStretchOfOneLevelKeepsItsBrightness)
+{
+    // A flat page has nothing to stretch: it must not turn black.
+    for (int level : {0, 1, 128, 230, 255}) {
+        auto img = MakeImage(6, 4);
+        Fill8(*img, [level](int, int) { return level; });
+        Display d(*img, Whole(*img), 6, 4, PK_DISPLAY_CLIP_STRETCH, 0);
+        ASSERT_EQ(d.result, 1);
+        EXPECT_EQ(d.range, level * 256 + level);
+        for (int i = 0; i < 24; i++)
+            ASSERT_EQ(d.out[i], level) << level;
+    }
+}
+
 TEST(PixkitDisplay, ClipStretchPercentages)
 {
     // 100 pixels, one each of levels 0..99; 10 percent is 10 pixels, and the

@@ -134,6 +134,33 @@ BOOL CDisplayBuffer::Build(CRasterImage *image, const CImageArea &area, SIZE siz
     return m_valid;
 }
 
+std::vector<BYTE> CDisplayBuffer::RenderWhole(CRasterImage *image, SIZE size) const
+{
+    std::vector<BYTE> out;
+    if (!image || !image->pixels || size.cx <= 0 || size.cy <= 0)
+        return out;
+    const int64_t bytes = BufferBytes(size, *image);
+    if (bytes <= 0)
+        return out;
+    const BOOL rgb = IsDisplayedAsRGB(*image);
+    const int bits = image->bitsPerSample;
+    const size_t levels = bits > 8 && bits <= 16 ? (size_t{1} << bits) : 256;
+    std::vector<int> histogram(levels, 0);
+    std::vector<BYTE> lut(levels, 0);
+    try {
+        out.resize(static_cast<size_t>(bytes));
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    CImageArea area{0, 0, image->width, image->height, 0};
+    int range = m_range;
+    const int result = GetDisplayBuffer(image, &area, out.data(), size.cx, size.cy, 0, histogram.data(), lut.data(),
+                                        &range, rgb ? PK_DISPLAY_RGB24 : 0u);
+    if (result != 1)
+        out.clear();
+    return out;
+}
+
 BOOL CDisplayBuffer::BuildPalette(const CRasterImage &image)
 {
     m_paletteCount = BuildImagePalette(image, m_palette);

@@ -50,6 +50,10 @@ public:
     // when none can be had).
     BOOL Alloc(CRasterImage *image, const CImageArea &area, SIZE size, BOOL first);
     void Free();
+    // The whole image at the size, through the display range in force (no
+    // stretch is searched), in the buffer's form: the bird's-eye thumbnail
+    // shares the view's contrast and palette. Empty when it cannot be made.
+    std::vector<BYTE> RenderWhole(CRasterImage *image, SIZE size) const;
 
     // --- Palette ---
     const PaletteEntry *Palette() const { return m_palette; }

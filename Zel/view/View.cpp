@@ -14,6 +14,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/CursorStatus.h"
+#include "view/BirdEye.h"
 #include "view/QtDrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -87,12 +88,15 @@ CZelView::CZelView(CZelDoc *doc, QWidget *parent) : QAbstractScrollArea(parent),
     }
     RegisterCommands();
     RegisterToolCommands();
+    RegisterBirdsEyeCommands();
+    RegisterPrintCommands();
     for (const auto &hook : CreationHooks())
         hook(*this);
 }
 
 CZelView::~CZelView()
 {
+    delete m_birdEye.data();
     m_windowDC.reset();
     m_display.DropCopy();
     m_display.Free();
@@ -187,6 +191,7 @@ void CZelView::OnInitialUpdate()
         }
     }
     InitialUpdate(ClientSize());
+    OpenBirdsEye();
 }
 
 void CZelView::InitialUpdate(SIZE client)
@@ -657,6 +662,7 @@ void CZelView::OnDraw(DrawContext &dc, QPainter &painter, const RECT &clientClip
         m_doc->m_triangles.Draw(dc, [this](const CPointf &p) { return ImageToClientPointf(p); });
     if (m_options.intersectionSymbols && Hook(Overlay::IntersectionSymbols).draw)
         Hook(Overlay::IntersectionSymbols).draw(*this, dc, clip);
+    UpdateBirdsEyeRect();
 }
 
 void CZelView::DrawImage(QPainter &painter)

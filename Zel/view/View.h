@@ -17,6 +17,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
 #include "app/CommandRouter.h"
 #include "platform/WinTypes.h"
@@ -27,8 +28,10 @@
 #include "view/ToolRouter.h"
 #include "view/Viewport.h"
 
+class CBirdEye;
 class CZelDoc;
 class QPainter;
+class QPrinter;
 class QScrollBar;
 struct ThresholdRanges;
 
@@ -181,6 +184,30 @@ public:
     void AfterImageReplaced(bool newPalette);
     void AfterImageFiltered(BOOL first);
 
+    // --- Bird's-eye window (ViewBirdsEye.cpp) ---
+    // (Re)makes the window over the bottom-right corner of the document
+    // area; nothing for a view outside a document area.
+    void OpenBirdsEye();
+    // Made again (size, place, thumbnail) when it is shown: after the image changed.
+    void RefreshBirdsEye();
+    // The outline follows the visible window; every repaint calls it.
+    void UpdateBirdsEyeRect();
+    BOOL BuildBirdsEyeThumbnail();
+    CBirdEye *BirdsEye() const;
+
+    // --- Printing, clipboard and window pictures (ViewPrint.cpp) ---
+    // One page: the title, the frame of the workspace fitted to the draw
+    // area, and the lines, points and notes whose overlays are on.
+    void PrintPage(QPainter &painter, const QRect &drawArea);
+    bool PrintTo(QPrinter &printer);
+    QString DocumentTitle() const;
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnPrintScreen();
+    void OnPrintWindow();
+    void OnEditCopy();
+    void OnSaveWindow();
+
     // --- Coordinate modes ---
     void OnGeoCoordinates();
     void OnPaperCoordinates();
@@ -222,6 +249,9 @@ private:
     void OnSplitLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RegisterImageCommands(); // ViewImageCommands.cpp
+    void RegisterBirdsEyeCommands();
+    void RegisterPrintCommands();
+    QWidget *DocumentArea() const;
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);
@@ -242,6 +272,7 @@ private:
     bool m_initialQueued = false;
     bool m_resizing = false;
     std::unique_ptr<DrawContext> m_windowDC;
+    QPointer<CBirdEye> m_birdEye;
 
     // Mouse tools (ViewInput.cpp).
     void RegisterToolCommands();

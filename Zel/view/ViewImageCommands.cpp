@@ -39,12 +39,14 @@ void CZelView::AfterImageReplaced(bool newPalette)
         BuildPalette();
     RefreshDisplayBitmap();
     Invalidate();
+    RefreshBirdsEye();
 }
 
 void CZelView::AfterImageFiltered(BOOL first)
 {
     if (BuildDisplayBuffer(first) && RefreshDisplayBitmap())
         Invalidate();
+    RefreshBirdsEye();
 }
 
 void CZelView::OnConvertImage(int id)

@@ -135,3 +135,50 @@ void CentreRectAt(RECT *rect, POINT p, const RECT &bounds, int placement)
     PlaceRectY(rect, p.y, bounds, placement);
     PlaceRectX(rect, p.x, bounds, placement);
 }
+
+SIZE BirdsEyeSize(const RECT &workspace)
+{
+    const SIZE box{256, 256};
+    if (IsRectEmpty(&workspace))
+        return box;
+    return FitSizeToAspect(box, SIZE{RectWidth(workspace), RectHeight(workspace)});
+}
+
+BOOL BirdsEyeViewRect(const RECT &workspace, const RECT &window, int width, int height, RECT *out)
+{
+    if (!out || RectWidth(workspace) <= 0 || RectHeight(workspace) <= 0)
+        return FALSE;
+    const float g = 1.0f / static_cast<float>(RectWidth(workspace));
+    const float h = 1.0f / static_cast<float>(RectHeight(workspace));
+    const float w = static_cast<float>(width), t = static_cast<float>(height);
+    out->left = static_cast<LONG>(static_cast<float>(window.left - workspace.left) * g * w);
+    out->top = static_cast<LONG>(static_cast<float>(window.top - workspace.top) * h * t);
+    out->right = static_cast<LONG>(static_cast<float>(window.right - workspace.left) * g * w);
+    out->bottom = static_cast<LONG>(static_cast<float>(window.bottom - workspace.top) * h * t);
+    return TRUE;
+}
+
+POINT BirdsEyeRectToImage(const RECT &rect, int width, int height, const RECT &workspace)
+{
+    const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+    if (width <= 0 || height <= 0)
+        return POINT{workspace.left, workspace.top};
+    const float x = static_cast<float>(cx) / static_cast<float>(width) * static_cast<float>(RectWidth(workspace)) +
+                    static_cast<float>(workspace.left);
+    const float y = static_cast<float>(cy) / static_cast<float>(height) * static_cast<float>(RectHeight(workspace)) +
+                    static_cast<float>(workspace.top);
+    return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+}
+
+BOOL ComputePrintLayout(SIZE drawArea, const RECT &workspace, PrintLayout *out)
+{
+    const LONG w = RectWidth(workspace), h = RectHeight(workspace);
+    if (!out || w <= 0 || h <= 0 || drawArea.cx <= 0 || drawArea.cy <= 0)
+        return FALSE;
+    out->page = FitSizeToAspect(drawArea, SIZE{w, h});
+    out->scaleX = static_cast<float>(out->page.cx) / static_cast<float>(w);
+    out->scaleY = static_cast<float>(out->page.cy) / static_cast<float>(h);
+    out->originX = workspace.left;
+    out->originY = workspace.top;
+    return TRUE;
+}

@@ -52,4 +52,29 @@ BOOL PlaceRectY(RECT *rect, int y, const RECT &bounds, int placement);
 // PlaceRectY with p.y, then PlaceRectX with p.x.
 void CentreRectAt(RECT *rect, POINT p, const RECT &bounds, int placement);
 
+// --- The bird's-eye window and the printed page ---
+
+// The thumbnail size of the bird's-eye window: the largest size of the
+// workspace's aspect within 256 x 256 (256 x 256 for an empty workspace).
+SIZE BirdsEyeSize(const RECT &workspace);
+// The view's visible window (image pixels) as a rectangle of a thumbnail of
+// width x height showing the workspace; computed in float and truncated.
+// FALSE, out untouched, for an empty workspace.
+BOOL BirdsEyeViewRect(const RECT &workspace, const RECT &window, int width, int height, RECT *out);
+// The image point under the centre of a rectangle of that thumbnail.
+POINT BirdsEyeRectToImage(const RECT &rect, int width, int height, const RECT &workspace);
+
+// One printed page of the vector overlays: the workspace fitted with its
+// aspect into the page's drawing area; a workspace point (x, y) is printed
+// at ((x - originX) x scaleX, (y - originY) x scaleY).
+struct PrintLayout {
+    SIZE page{0, 0};
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    int originX = 0;
+    int originY = 0;
+};
+// FALSE for a workspace or drawing area without width or height.
+BOOL ComputePrintLayout(SIZE drawArea, const RECT &workspace, PrintLayout *out);
+
 #endif

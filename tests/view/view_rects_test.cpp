@@ -214,3 +214,54 @@ TEST(ViewRects, Placing)
     CentreRectAt(&w, POINT{50, 97}, bounds, kPlaceCentre);
     EXPECT_TRUE(RectIs(w, 40, 90, 60, 100));
 }
+
+TEST(ViewRects, BirdsEyeThumbnailAndOutline)
+{
+    // A workspace twice as wide as high gives a 256 x 128 thumbnail.
+    const RECT wide{0, 0, 2000, 1000};
+    const SIZE s = BirdsEyeSize(wide);
+    EXPECT_EQ(s.cx, 256);
+    EXPECT_EQ(s.cy, 128);
+    EXPECT_EQ(BirdsEyeSize(RECT{0, 0, 0, 0}).cx, 256);
+    const SIZE tall = BirdsEyeSize(RECT{0, 0, 500, 1000});
+    EXPECT_EQ(tall.cx, 128);
+    EXPECT_EQ(tall.cy, 256);
+
+    // The visible window maps by the workspace's scale, truncated.
+    RECT r{};
+    ASSERT_TRUE(BirdsEyeViewRect(wide, RECT{500, 250, 1000, 750}, 256, 128, &r));
+    EXPECT_TRUE(RectIs(r, 64, 32, 128, 96));
+    RECT moved{100, 100, 101, 101};
+    const RECT offset{100, 50, 2100, 1050};
+    ASSERT_TRUE(BirdsEyeViewRect(offset, RECT{100, 50, 2100, 1050}, 256, 128, &r));
+    EXPECT_TRUE(RectIs(r, 0, 0, 256, 128));
+    EXPECT_FALSE(BirdsEyeViewRect(RECT{5, 5, 5, 9}, RECT{0, 0, 1, 1}, 256, 128, &moved));
+    EXPECT_TRUE(RectIs(moved, 100, 100, 101, 101));
+
+    // The centre of a rectangle goes back to the image point it shows.
+    const POINT p = BirdsEyeRectToImage(RECT{64, 32, 128, 96}, 256, 128, wide);
+    EXPECT_EQ(p.x, 750);
+    EXPECT_EQ(p.y, 500);
+    const POINT q = BirdsEyeRectToImage(RECT{0, 0, 2, 2}, 256, 128, offset);
+    EXPECT_EQ(q.x, 107); // 1/256 x 2000 + 100, truncated
+    EXPECT_EQ(q.y, 57); // 1/128 x 1000 + 50
+}
+
+TEST(ViewRects, PrintedPageKeepsTheWorkspaceAspect)
+{
+    PrintLayout l;
+    // A 2:1 workspace on an upright page: full width, half that height.
+    ASSERT_TRUE(ComputePrintLayout(SIZE{4000, 6000}, RECT{10, 20, 1010, 520}, &l));
+    EXPECT_EQ(l.page.cx, 4000);
+    EXPECT_EQ(l.page.cy, 2000);
+    EXPECT_FLOAT_EQ(l.scaleX, 4.0f);
+    EXPECT_FLOAT_EQ(l.scaleY, 4.0f);
+    EXPECT_EQ(l.originX, 10);
+    EXPECT_EQ(l.originY, 20);
+    // A tall workspace on a wide page: full height.
+    ASSERT_TRUE(ComputePrintLayout(SIZE{6000, 4000}, RECT{0, 0, 100, 400}, &l));
+    EXPECT_EQ(l.page.cy, 4000);
+    EXPECT_EQ(l.page.cx, 1000);
+    EXPECT_FALSE(ComputePrintLayout(SIZE{6000, 4000}, RECT{0, 0, 0, 400}, &l));
+    EXPECT_FALSE(ComputePrintLayout(SIZE{0, 4000}, RECT{0, 0, 10, 400}, &l));
+}

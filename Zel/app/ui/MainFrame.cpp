@@ -21,6 +21,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/ToolsBar.h"
 #include "res/Resource.h"
+#include "view/ViewPrint.h"
 
 namespace {
 
@@ -548,6 +549,7 @@ void CMainFrame::RegisterFrameCommands()
                 }
         },
         anyWindow);
+    m_commands.On(ID_FILE_PRINT_SETUP, [this] { RunPrintSetup(this); });
     m_commands.On(
         ID_FILE_CLOSE,
         [this] {

@@ -4,6 +4,7 @@
 // a new size, depth or kind reallocates the display buffer and rebuilds the
 // palette, a change in place rebuilds the buffer.
 #include "view/View.h"
+#include "view/ViewPrint.h"
 
 #include "app/ZelDoc.h"
 #include "platform/FilePath.h"
@@ -222,11 +223,9 @@ void CZelView::OnSaveVectorAsImage()
 {
     if (!m_doc)
         return;
-    std::string path = Ui().ChooseSaveFile("Save Vector As Image", "Windows BMP Files (*.bmp)");
+    const std::string path = ChooseBmpSavePath("Save Vector As Image");
     if (path.empty())
         return;
-    if (CFilePath(path.c_str()).Extension().empty())
-        path += ".bmp";
     CBusyCursor busy;
     m_doc->SaveVectorAsImage(path.c_str(), 0);
 }

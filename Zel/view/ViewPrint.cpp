@@ -86,6 +86,14 @@ bool WriteImageAsBmp(const QImage &picture, const std::string &path)
     return dib.WriteBmp(path);
 }
 
+std::string ChooseBmpSavePath(const std::string &title)
+{
+    std::string path = Ui().ChooseSaveFile(title, "Windows BMP Files (*.bmp)");
+    if (!path.empty() && CFilePath(path.c_str()).Extension().empty())
+        path += ".bmp";
+    return path;
+}
+
 QString CZelView::DocumentTitle() const
 {
     QString title = parentWidget() ? parentWidget()->windowTitle() : windowTitle();
@@ -203,11 +211,9 @@ void CZelView::OnSaveWindow()
     const QImage picture = RenderToImage();
     if (picture.isNull())
         return;
-    std::string path = Ui().ChooseSaveFile("Save Window", "Windows BMP Files (*.bmp)");
+    const std::string path = ChooseBmpSavePath("Save Window");
     if (path.empty())
         return;
-    if (CFilePath(path.c_str()).Extension().empty())
-        path += ".bmp";
     CBusyCursor busy;
     if (!WriteImageAsBmp(picture, path))
         Ui().Message("Error saving window image.");

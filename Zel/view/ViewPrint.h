@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <string>
+
 class QPrinter;
 class QWidget;
 
@@ -20,5 +22,9 @@ void RunPrintSetup(QWidget *parent);
 bool PrintImageBestFit(QPrinter &printer, const QImage &picture, const QString &jobName);
 // The picture as a 24-bit BMP file (through a temporary file); false on failure.
 bool WriteImageAsBmp(const QImage &picture, const std::string &path);
+
+// The Save dialog for BMP files; the path with ".bmp" added when it has no
+// extension, "" when cancelled.
+std::string ChooseBmpSavePath(const std::string &title);
 
 #endif

@@ -358,12 +358,14 @@ static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out,
             break;
         }
     }
+    /* A picture of one level only (a blank page, a flat grey scan) has
+     * nothing to stretch, and a one-entry ramp would paint it black: it is
+     * shown as it is, here and in every later build through the range. */
+    if (first == last && histogram[first] == npix) {
+        first = 0;
+        last = n - 1;
+    }
     ramp_table(table, n, first, last, 1);
-    /* A single level left after clipping (a blank page, a flat grey scan) has
-     * nothing to stretch; a one-entry ramp would paint it black, so it keeps
-     * its own brightness instead. */
-    if (first == last)
-        table[first] = (unsigned char)((int64_t)first * 255 / (n - 1));
     *range = first * 256 + last;
     apply_curves(table, n, flags);
 

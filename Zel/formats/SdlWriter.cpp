@@ -13,7 +13,7 @@
 namespace {
 
 const char *const kSdlComments = "; Tovi Software Zel exported SDL file\n"
-                                 "; https://zel.example.org/\n";
+                                 "; Contact: Tovi Software\n";
 
 // The header of a line: a polygon when it is closed exactly, named from
 // the attribute entry of its truncated ID when the table has one.

@@ -615,21 +615,31 @@ TEST_F(FrameTest, CornerOfTheMainWindowAndTheAboutLink)
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Zel"));
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(about.Link(), &enter);
-    EXPECT_EQ(frame->MessageText(), QString::fromLatin1(CAboutDlg::MakerAddress()));
+    const QString manual = ManualPath(false, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(frame->MessageText(), manual);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(about.Link(), &leave);
     EXPECT_EQ(frame->MessageText(), frame->IdleText());
-    EXPECT_EQ(CAboutDlg(true).Link()->Address(), QString::fromLatin1(CAboutDlg::FrenchAddress()));
+    EXPECT_EQ(about.Link()->Address(), manual);
+    EXPECT_FALSE(about.Link()->text().contains(QStringLiteral("http")));
 }
 
-TEST(Manual, BesideTheProgramElseOnTheWeb)
+TEST(Manual, BesideTheProgramAndSaysWhereWhenMissing)
 {
     TempDir dir;
     const QString folder = QString::fromStdString(dir.Path());
-    EXPECT_EQ(ManualLocation(false, folder).scheme(), QStringLiteral("https"));
+    RecordingUiServices ui;
+    ScopedUi scoped(ui);
+    // Missing: the message names the place, and nothing else opens.
+    OpenManual(false, folder);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find(dir.File("Zelmanual.pdf")), std::string::npos) << ui.Messages()[0];
     std::ofstream(dir.File("Zelmanual.pdf")) << "%PDF";
-    EXPECT_EQ(ManualLocation(false, folder), QUrl::fromLocalFile(folder + "/Zelmanual.pdf"));
-    EXPECT_TRUE(ManualLocation(true, folder).toString().contains("/fr/")); // no French manual here
+    EXPECT_EQ(ManualPath(false, folder), folder + "/Zelmanual.pdf");
+    // No French manual here: the English one serves.
+    EXPECT_EQ(ManualPath(true, folder), folder + "/Zelmanual.pdf");
+    std::ofstream(dir.File("Zelmanfr.pdf")) << "%PDF";
+    EXPECT_EQ(ManualPath(true, folder), folder + "/Zelmanfr.pdf");
 }
 
 namespace {

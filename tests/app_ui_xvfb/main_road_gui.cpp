@@ -122,6 +122,8 @@ protected:
         MenuAction(frame, ID_FILE_OPEN)->trigger();
         Pump(50);
         CChildFrame *child = frame->ActiveChild();
+    Pump(50);
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_opened.png"));
         if (!child)
             return nullptr;
         child->showMaximized();
@@ -165,6 +167,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     WhenModal<CVectorDlg>(
         [](CVectorDlg *d) {
             d->CenterLine()->setChecked(true);
+            d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_vectorize_dialog.png"));
             d->StartButton()->click();
         },
         &vectorDlgSeen);

@@ -71,9 +71,14 @@ TEST(PixkitDisplay, ClipStretchOfOneLevelKeepsItsBrightness)
         Fill8(*img, [level](int, int) { return level; });
         Display d(*img, Whole(*img), 6, 4, PK_DISPLAY_CLIP_STRETCH, 0);
         ASSERT_EQ(d.result, 1);
-        EXPECT_EQ(d.range, level * 256 + level);
+        // Shown as it is, and the range says so for later builds.
+        EXPECT_EQ(d.range, 0x00FF);
         for (int i = 0; i < 24; i++)
             ASSERT_EQ(d.out[i], level) << level;
+        Display again(*img, Whole(*img), 6, 4, 0, d.range);
+        ASSERT_EQ(again.result, 1);
+        for (int i = 0; i < 24; i++)
+            ASSERT_EQ(again.out[i], d.out[i]) << level;
     }
 }
 

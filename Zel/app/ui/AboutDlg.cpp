@@ -1,26 +1,29 @@
 #include "app/ui/AboutDlg.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/ui/Application.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/Resources.h"
 #include "res/Resource.h"
 
-CWebLink::CWebLink(const QString &text, const QString &address, QWidget *parent)
+CWebLink::CWebLink(const QString &text, const QString &address, std::function<void(const QString &)> open,
+                   QWidget *parent)
     : QLabel(parent), m_address(address)
 {
     setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), text.toHtmlEscaped()));
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setOpenExternalLinks(false);
-    connect(this, &QLabel::linkActivated, this, [](const QString &link) { QDesktopServices::openUrl(QUrl(link)); });
+    connect(this, &QLabel::linkActivated, this, [open = std::move(open)](const QString &link) {
+        if (open)
+            open(link);
+    });
 }
 
 void CWebLink::enterEvent(QEnterEvent *event)
@@ -37,16 +40,6 @@ void CWebLink::leaveEvent(QEvent *event)
     QLabel::leaveEvent(event);
 }
 
-const char *CAboutDlg::MakerAddress()
-{
-    return "https://zel.example.org/";
-}
-
-const char *CAboutDlg::FrenchAddress()
-{
-    return "https://zel.example.org/fr/";
-}
-
 CAboutDlg::CAboutDlg(bool french, QWidget *parent) : QDialog(parent), m_link(nullptr)
 {
     setWindowTitle(QStringLiteral("About Zel"));
@@ -61,8 +54,9 @@ CAboutDlg::CAboutDlg(bool french, QWidget *parent) : QDialog(parent), m_link(nul
                                             "distribution of it, or of any part of it, is not permitted."),
                              this);
     legal->setWordWrap(true);
-    const char *address = french ? FrenchAddress() : MakerAddress();
-    m_link = new CWebLink(QString::fromLatin1(address), QString::fromLatin1(address), this);
+    const QString folder = QCoreApplication::applicationDirPath();
+    m_link = new CWebLink(QStringLiteral("User's Manual"), ManualPath(french, folder),
+                          [french, folder](const QString &) { OpenManual(french, folder); }, this);
     m_link->setObjectName(QStringLiteral("control426"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

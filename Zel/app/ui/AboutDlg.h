@@ -1,16 +1,20 @@
-// The About box with its web link. While the mouse is over the link the
-// status bar shows its address; the link opens in the user's browser.
+// The About box with its link to the user's manual. While the mouse is over
+// the link the status bar shows where the manual is; the link opens it.
 #ifndef ZEL_APP_UI_ABOUTDLG_H
 #define ZEL_APP_UI_ABOUTDLG_H
 
 #include <QDialog>
 #include <QLabel>
 
+#include <functional>
+
 class CWebLink : public QLabel {
     Q_OBJECT
 
 public:
-    CWebLink(const QString &text, const QString &address, QWidget *parent = nullptr);
+    // Activating the link runs open with the address.
+    CWebLink(const QString &text, const QString &address, std::function<void(const QString &)> open,
+             QWidget *parent = nullptr);
     const QString &Address() const { return m_address; }
 
 protected:
@@ -25,12 +29,9 @@ class CAboutDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // french: the French distributor's page instead of the maker's.
+    // french: the French manual when there is one.
     explicit CAboutDlg(bool french, QWidget *parent = nullptr);
     CWebLink *Link() const { return m_link; }
-
-    static const char *MakerAddress();
-    static const char *FrenchAddress();
 
 private:
     CWebLink *m_link;

@@ -93,13 +93,24 @@ ProjectOpener &RecoveredProjectOpenerHook()
     return opener;
 }
 
-QUrl ManualLocation(bool french, const QString &programFolder)
+QString ManualPath(bool french, const QString &programFolder)
 {
-    const QString pdf = programFolder + (french ? QStringLiteral("/Zelmanfr.pdf") : QStringLiteral("/Zelmanual.pdf"));
-    if (QFileInfo::exists(pdf))
-        return QUrl::fromLocalFile(pdf);
-    return QUrl(french ? QStringLiteral("https://zel.example.org/fr/manual/")
-                       : QStringLiteral("https://zel.example.org/manual/"));
+    const QString french_pdf = programFolder + QStringLiteral("/Zelmanfr.pdf");
+    if (french && QFileInfo::exists(french_pdf))
+        return french_pdf;
+    return programFolder + QStringLiteral("/Zelmanual.pdf");
+}
+
+void OpenManual(bool french, const QString &programFolder)
+{
+    const QString path = ManualPath(french, programFolder);
+    if (!QFileInfo::exists(path)) {
+        Ui().Message("The user's manual was not found. It was expected at " + path.toStdString() + ".",
+                     MsgIcon::Information);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Ui().Message("No program to show " + path.toStdString() + " was found.", MsgIcon::Information);
 }
 
 CZelApp *GetZelApp()
@@ -454,9 +465,10 @@ void CZelApp::RegisterCommands()
         [this](CCmdUI &ui) { ui.SetCheck(IsFrenchChecked(m_settings) ? 1 : 0); });
     m_commands.On(ID_APP_EXIT, [this] { OnExit(); });
     m_commands.On(ID_EDIT_SHORTCUT_KEYS, [this] { OnShortcutKeys(); });
-    m_commands.On(ID_HELP_MANUAL, [this] {
-        QDesktopServices::openUrl(ManualLocation(IsFrenchUI() != FALSE, QCoreApplication::applicationDirPath()));
-    });
+    // Help Topics and the User's Manual open the one manual.
+    const auto manual = [this] { OpenManual(IsFrenchUI() != FALSE, QCoreApplication::applicationDirPath()); };
+    m_commands.On(ID_HELP_MANUAL, manual);
+    m_commands.On(ID_HELP_FINDER, manual);
     m_commands.On(ID_APP_ABOUT, [this] {
         CAboutDlg about(IsFrenchUI() != FALSE, m_frame.get());
         about.exec();

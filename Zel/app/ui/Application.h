@@ -52,9 +52,12 @@ using ProjectOpener = BOOL (*)(CZelDoc *doc, const char *path);
 // Opens an autosaved project into a new document (the document's own open).
 ProjectOpener &RecoveredProjectOpenerHook();
 
-// The user's manual: the PDF beside the program when it is there, else the
-// manual's web page; French when the interface is French.
-QUrl ManualLocation(bool french, const QString &programFolder);
+// The user's manual beside the program: the French one when the interface
+// is French and it is there, else the English one (whether or not it exists).
+QString ManualPath(bool french, const QString &programFolder);
+// Opens the manual in the user's PDF viewer; when it is missing, says where
+// it was expected.
+void OpenManual(bool french, const QString &programFolder);
 
 class CZelApp : public QObject, public CCmdTarget {
     Q_OBJECT

@@ -222,6 +222,7 @@ private:
     void OnSplitLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RegisterImageCommands(); // ViewImageCommands.cpp
+    void RegisterROICommands(); // ViewROICommands.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

@@ -319,25 +319,18 @@ int CRasterImage::FloodFill(int x, int y, int newValue, CFillRecord *record)
     }
     if (!Inside(*this, x, y))
         return 0;
-    if (bitsPerSample == 1) {
-        const int fill = newValue & 1;
-        const int old = GetPixel1(x, y);
-        if (old == fill)
-            return 0;
-        record->oldValue = static_cast<BYTE>(old);
-        record->newValue = static_cast<BYTE>(fill);
-        record->spans.clear();
-        return ScanLineFill(
-            *this, x, y, old, *record, [this](int px, int py) { return GetPixel1(px, py); },
-            [this, fill](int px, int py) { SetPixel1(px, py, fill); });
-    }
-    const int fill = newValue & 0xFF;
-    const int old = GetPixel8(x, y);
+    const bool bilevel = bitsPerSample == 1;
+    const int fill = newValue & (bilevel ? 1 : 0xFF);
+    const int old = bilevel ? GetPixel1(x, y) : GetPixel8(x, y);
     if (old == fill)
         return 0;
     record->oldValue = static_cast<BYTE>(old);
     record->newValue = static_cast<BYTE>(fill);
     record->spans.clear();
+    if (bilevel)
+        return ScanLineFill(
+            *this, x, y, old, *record, [this](int px, int py) { return GetPixel1(px, py); },
+            [this, fill](int px, int py) { SetPixel1(px, py, fill); });
     return ScanLineFill(
         *this, x, y, old, *record, [this](int px, int py) { return GetPixel8(px, py); },
         [this, fill](int px, int py) { SetPixel8(px, py, fill); });

@@ -108,23 +108,31 @@ void Key(QWidget *w, int key, const QString &text)
 
 } // namespace
 
-class ViewToolsXvfbTest : public StartedAppFixture {};
+class ViewToolsXvfbTest : public StartedAppFixture {
+protected:
+    // The scan opened through File > Open in a maximized window; its view.
+    CZelView *OpenScan()
+    {
+        frame->show();
+        Pump(50);
+        ui.fileNames.push_back(kScan);
+        Trigger(frame, ID_FILE_OPEN);
+        doc = frame->ActiveDocument();
+        if (!doc)
+            return nullptr;
+        frame->ActiveChild()->showMaximized();
+        Pump(50);
+        return dynamic_cast<CZelView *>(frame->ActiveView());
+    }
+    CZelDoc *doc = nullptr;
+};
 
 TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
 {
     if (!std::ifstream(kScan).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kScan;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-    frame->show();
-    Pump(50);
-
-    ui.fileNames.push_back(kScan);
-    Trigger(frame, ID_FILE_OPEN);
-    CZelDoc *doc = frame->ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    frame->ActiveChild()->showMaximized();
-    Pump(50);
-    auto *view = dynamic_cast<CZelView *>(frame->ActiveView());
+    CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
     const QSize size = port->size();
@@ -193,15 +201,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     if (!std::ifstream(kScan).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kScan;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-    frame->show();
-    Pump(50);
-    ui.fileNames.push_back(kScan);
-    Trigger(frame, ID_FILE_OPEN);
-    CZelDoc *doc = frame->ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    frame->ActiveChild()->showMaximized();
-    Pump(50);
-    auto *view = dynamic_cast<CZelView *>(frame->ActiveView());
+    CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
     CRasterImage &image = doc->m_image;

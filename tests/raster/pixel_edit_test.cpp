@@ -60,13 +60,13 @@ TEST(BresenhamLine, EveryStepIsToANeighbourAndTheEndFollows)
 
 // --- Images for the editing tests ---
 
-// depth 1, 8 (one plane) or 24 (RGB); every sample starts at 0.
+// depth 1, 8 (one plane), 16 (one plane) or 24 (RGB); every sample starts at 0.
 void MakeImage(CRasterImage &image, int width, int height, int depth)
 {
     image.width = width;
     image.height = height;
     image.planes = depth == 24 ? 3 : 1;
-    image.bitsPerSample = depth == 1 ? 1 : 8;
+    image.bitsPerSample = depth == 24 ? 8 : depth;
     image.kind = depth == 24 ? RI_KIND_RGB : RI_KIND_BLACK_IS_ZERO;
     ASSERT_TRUE(image.Alloc());
     std::memset(image.pixels, 0, size_t(image.GetBlockBytes()));
@@ -207,11 +207,7 @@ TEST(PixelPen, StrokesOverTheSamePixelsUndoExactly)
 TEST(PixelPen, OtherDepthsAreLeftAlone)
 {
     CRasterImage image;
-    image.width = 4;
-    image.height = 4;
-    image.planes = 1;
-    image.bitsPerSample = 16;
-    ASSERT_TRUE(image.Alloc());
+    MakeImage(image, 4, 4, 16);
     POINT a{0, 0}, b{3, 3};
     std::vector<CPixelItem> saved;
     EXPECT_EQ(image.DrawLine(a, b, 1, 5, 0, 0, &saved), 0);
@@ -358,11 +354,7 @@ TEST(FloodFill, OtherDepthsAreRefusedWithTheirMessage)
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     CRasterImage image;
-    image.width = 4;
-    image.height = 4;
-    image.planes = 1;
-    image.bitsPerSample = 16;
-    ASSERT_TRUE(image.Alloc());
+    MakeImage(image, 4, 4, 16);
     CFillRecord record;
     EXPECT_EQ(image.FloodFill(1, 1, 3, &record), 0);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unsupported image type."});

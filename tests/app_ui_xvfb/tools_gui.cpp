@@ -110,9 +110,13 @@ void Key(QWidget *w, int key, const QString &text)
 
 class ViewToolsXvfbTest : public StartedAppFixture {
 protected:
-    // The scan opened through File > Open in a maximized window; its view.
+    // The scan opened through File > Open in a maximized window of a real
+    // X display; its view.
     CZelView *OpenScan()
     {
+        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return nullptr;
         frame->show();
         Pump(50);
         ui.fileNames.push_back(kScan);
@@ -131,7 +135,6 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
 {
     if (!std::ifstream(kScan).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kScan;
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
@@ -200,7 +203,6 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
 {
     if (!std::ifstream(kScan).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kScan;
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
@@ -265,4 +267,14 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
             }
     Pump(50);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_cropped.png"));
+
+    // The selection made a rectangular ROI (command 32895, on no menu).
+    Drag(port, QPoint(100, 100), QPoint(300, 200));
+    ASSERT_TRUE(view->Port().HasSelection());
+    EXPECT_TRUE(view->OnCommand(ID_IMAGE_ADD_ROI_RECT));
+    EXPECT_EQ(doc->m_roi.GetCount(), 1);
+    EXPECT_FALSE(view->Port().HasSelection());
+    view->OnCommand(ID_IMAGE_ADD_ROI_RECT);
+    EXPECT_TRUE(ui.Saw("Please select a region to set ROI."));
+    EXPECT_EQ(doc->m_roi.GetCount(), 1);
 }

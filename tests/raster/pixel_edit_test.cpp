@@ -370,14 +370,23 @@ void MakeComb(CRasterImage &image, int teeth)
             image.SetPixel1(x, y, 1);
 }
 
-TEST(FloodFill, AMazeBeyondTheFirstStackIsFilledToItsEnd)
-{
+// The comb of 30000 teeth, its samples before the fill, and the fill's record.
+class CombFill : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeComb(image, 30000);
+        before = Samples(image);
+    }
     RecordingUiServices ui;
-    ScopedUi scoped(ui);
+    ScopedUi scoped{ui};
     CRasterImage image;
-    MakeComb(image, 30000);
-    const std::vector<int> before = Samples(image);
+    std::vector<int> before;
     CFillRecord record;
+};
+
+TEST_F(CombFill, AMazeBeyondTheFirstStackIsFilledToItsEnd)
+{
     ASSERT_EQ(image.FloodFill(1, 39, 1, &record), 1);
     for (int v : Samples(image))
         ASSERT_EQ(v, 1);
@@ -386,14 +395,8 @@ TEST(FloodFill, AMazeBeyondTheFirstStackIsFilledToItsEnd)
     EXPECT_EQ(Samples(image), before);
 }
 
-TEST(FloodFill, AStackThatCannotGrowStopsWithTheMessageAndStaysUndoable)
+TEST_F(CombFill, AStackThatCannotGrowStopsWithTheMessageAndStaysUndoable)
 {
-    RecordingUiServices ui;
-    ScopedUi scoped(ui);
-    CRasterImage image;
-    MakeComb(image, 30000);
-    const std::vector<int> before = Samples(image);
-    CFillRecord record;
     {
         InjectAllocFailure failGrowth(2);
         EXPECT_EQ(image.FloodFill(1, 39, 1, &record), 1);

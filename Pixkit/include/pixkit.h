@@ -17,6 +17,12 @@
 #include "platform/GlobalMem.h"
 #include "platform/WinTypes.h"
 
+#ifdef __cplusplus
+#include <vector>
+struct CPixelItem;
+struct CFillRecord;
+#endif
+
 #if defined(PIXKIT_BUILD)
 #define PIXKIT_API __attribute__((visibility("default")))
 #else
@@ -197,6 +203,39 @@ typedef struct CRasterImage {
     int Dilate1();
 
     /* Pixel editing, flood fill and regions of interest (Zel/raster/PixelEdit.cpp) */
+    /* The pen: both points are first limited to the image (the caller's
+     * points change), then every point from start to end inclusive gets a
+     * pen of the width across the line. A bilevel image takes value1 as its
+     * bit, a one-plane 8-bit image value1, an RGB image the three values.
+     * Each pixel's old value is appended to saved (when given) before it
+     * changes. 1 when drawn, 0 for other images. */
+    int DrawLine(POINT &start, POINT &end, int penWidth, int value1, int value2, int value3,
+                 std::vector<CPixelItem> *saved);
+    /* The brush: the area limited to the image (ClipAreaToImage) gets the
+     * values as DrawLine gives them; its old pixels go to saved first (when
+     * given), exactly as SaveRectPixels saves them. 1 when the image suits. */
+    int PaintRectPixels(const CImageArea &area, int value1, int value2, int value3,
+                        std::vector<CPixelItem> *saved);
+    /* saved becomes the old pixels of the area limited to the image, row by
+     * row, left to right (nothing for an empty area). */
+    void SaveRectPixels(const CImageArea &area, std::vector<CPixelItem> &saved) const;
+    /* Every saved pixel back, newest first, so that a pixel saved twice ends
+     * with the value it had before the first change; pixels outside the
+     * image are passed over. Bilevel, one-plane 8-bit and RGB images. */
+    void RestorePixels(const std::vector<CPixelItem> &saved);
+    /* The 4-connected region of the seed's value gets the new value (a
+     * bilevel image's bits, an 8-bit image's first plane); the record gets
+     * both values and every run filled. Nothing without a record, with a
+     * seed outside the image or when the seed already has the new value.
+     * "Unsupported image type." for other depths. 1 when pixels changed. */
+    int FloodFill(int x, int y, int newValue, CFillRecord *record);
+    /* The record's old value into every run (bilevel and 8-bit first plane;
+     * parts outside the image are passed over). */
+    void RestoreSpans(const CFillRecord &record);
+    /* Smallest and largest first-plane value of an 8-bit image over rows
+     * top .. bottom - 1 and columns left .. right - 1 inside the image; an
+     * empty rectangle gives 255 and 0. Other images leave both untouched. */
+    void GetRectMinMax(const RECT &rect, int &minimum, int &maximum) const;
 
     /* Geometric image operations (Zel/raster/ImageGeometry.cpp) */
 

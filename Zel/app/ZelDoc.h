@@ -237,6 +237,20 @@ public:
     int MedianFilter();
     int NegateImage();
     int SegmentationPrepass();
+    // --- Pixel values and regions of interest (Zel/app/DocROI.cpp) ---
+    static constexpr COLORREF kROIColour = RGB(255, 50, 50);
+    // Every first-plane value in [low, high] of a grey, palette or classified
+    // image becomes fill (nothing when low > high). 0 for other images, else 1.
+    int MapPixelValues(int low, int high, int fill);
+    // A copy of every closed line of the current layer joins the ROI list;
+    // the number copied.
+    int ROIFromPolygons();
+    // The rectangle's outline joins the ROI list.
+    void AddROIRect(const RECT &rect);
+    // Every pixel outside the ROI polygons (clipped to the image) becomes the
+    // image's white and the ROI list is emptied. 1 at once without ROI
+    // polygons; 0 without an image or when memory fails (nothing changed).
+    int CropImageByROI();
     // RGB reads (raster/DisplayBitmap.h, ReadImageRectRGB) over the workspace.
     BOOL GetImageRectRGB(RECT *rect, BYTE *output) const;
     BOOL GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const;

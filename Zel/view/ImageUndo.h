@@ -8,43 +8,19 @@
 
 #include <vector>
 
+#include "raster/PixelEdit.h"
 #include "raster/RasterImage.h"
 #include "view/UndoStack.h"
 
-// One filled row span: columns first .. last of a row, inclusive.
-struct CSpan {
-    int row = 0;
-    int first = 0;
-    int last = 0;
-};
-
-// One overwritten pixel: its old value, or for an RGB image its old red,
-// green and blue.
-struct CPixelItem {
-    int x = 0;
-    int y = 0;
-    int value = 0;
-    BYTE red = 0;
-    BYTE green = 0;
-    BYTE blue = 0;
-};
-
-struct CImageUndo : CUndoRecord {
-    int oldValue = 0;
-    std::vector<CSpan> spans;
+// A fill keeps its values and runs (CFillRecord); a drawn line or brush
+// stroke the pixels it overwrote.
+struct CImageUndo : CUndoRecord, CFillRecord {
     std::vector<CPixelItem> pixels;
 
-    // The saved spans get the old value back, else the saved pixels theirs.
+    // The saved runs get the old value back, else the saved pixels theirs.
     // TRUE.
     BOOL Apply(CRasterImage &image);
 };
-
-// The old value into every span (1-bit and 8-bit images); parts outside
-// the image are passed over.
-void RestoreSpans(CRasterImage &image, int oldValue, const std::vector<CSpan> &spans);
-// Every saved pixel back (1-bit, 8-bit and RGB images); pixels outside the
-// image are passed over.
-void RestorePixels(CRasterImage &image, const std::vector<CPixelItem> &pixels);
 
 class CImageUndoList : public CUndoList<CImageUndo> {
 public:

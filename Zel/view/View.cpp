@@ -773,6 +773,7 @@ void CZelView::RegisterCommands()
     RegisterLineSplitCommands();
     RegisterFileCommands();
     RegisterImageCommands();
+    RegisterROICommands();
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

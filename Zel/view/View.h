@@ -252,6 +252,7 @@ private:
     void RegisterBirdsEyeCommands();
     void RegisterPrintCommands();
     QWidget *DocumentArea() const;
+    void RegisterROICommands(); // ViewROICommands.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

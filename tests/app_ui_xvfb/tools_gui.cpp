@@ -7,7 +7,9 @@
 // rules say. The main window's picture is kept in the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <QAction>
@@ -106,23 +108,34 @@ void Key(QWidget *w, int key, const QString &text)
 
 } // namespace
 
-class ViewToolsXvfbTest : public StartedAppFixture {};
+class ViewToolsXvfbTest : public StartedAppFixture {
+protected:
+    // The scan opened through File > Open in a maximized window of a real
+    // X display; its view.
+    CZelView *OpenScan()
+    {
+        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return nullptr;
+        frame->show();
+        Pump(50);
+        ui.fileNames.push_back(kScan);
+        Trigger(frame, ID_FILE_OPEN);
+        doc = frame->ActiveDocument();
+        if (!doc)
+            return nullptr;
+        frame->ActiveChild()->showMaximized();
+        Pump(50);
+        return dynamic_cast<CZelView *>(frame->ActiveView());
+    }
+    CZelDoc *doc = nullptr;
+};
 
 TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
 {
     if (!std::ifstream(kScan).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kScan;
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-    frame->show();
-    Pump(50);
-
-    ui.fileNames.push_back(kScan);
-    Trigger(frame, ID_FILE_OPEN);
-    CZelDoc *doc = frame->ActiveDocument();
-    ASSERT_NE(doc, nullptr);
-    frame->ActiveChild()->showMaximized();
-    Pump(50);
-    auto *view = dynamic_cast<CZelView *>(frame->ActiveView());
+    CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
     const QSize size = port->size();
@@ -180,4 +193,88 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     EXPECT_TRUE(panned.left != zoomed.left || panned.top != zoomed.top) << "the window did not move";
     Pump(50);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_result.png"));
+}
+
+// Regions of interest made from a rectangle drawn with the ROI tool and
+// from a closed line of the current layer (Image > ROI from Polygons), then
+// Image > Crop Image by ROI: the scan keeps its pixels inside them and turns
+// white outside. Both commands are greyed until there is something to use.
+TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
+{
+    if (!std::ifstream(kScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    CZelView *view = OpenScan();
+    ASSERT_NE(view, nullptr);
+    QWidget *port = view->viewport();
+    CRasterImage &image = doc->m_image;
+    ASSERT_TRUE(image.pixels);
+
+    EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
+    EXPECT_FALSE(Enabled(frame, ID_ROI_FROM_POLYGONS));
+
+    // A rectangle from the ROI tool.
+    Trigger(frame, ID_ROI_RECTANGLE);
+    Drag(port, QPoint(40, 40), QPoint(300, 220));
+    Trigger(frame, ID_TOOL_DONE, true);
+    ASSERT_EQ(doc->m_roi.GetCount(), 1);
+    EXPECT_TRUE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
+
+    // A closed triangle on the current layer, and an open line beside it.
+    RECT roiBounds{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (const CPointf &p : doc->m_roi.GetHead()->Points()) {
+        roiBounds.left = std::min<LONG>(roiBounds.left, LONG(p.x));
+        roiBounds.top = std::min<LONG>(roiBounds.top, LONG(p.y));
+        roiBounds.right = std::max<LONG>(roiBounds.right, LONG(p.x));
+        roiBounds.bottom = std::max<LONG>(roiBounds.bottom, LONG(p.y));
+    }
+    const float w = float(image.width), h = float(image.height);
+    auto triangle = std::make_unique<CChain>(1, 0.0f, RGB(0, 0, 255));
+    for (CPointf p : {CPointf{0.55f * w, 0.5f * h}, CPointf{0.9f * w, 0.6f * h}, CPointf{0.6f * w, 0.9f * h},
+                      CPointf{0.55f * w, 0.5f * h}})
+        triangle->AddPoint(p);
+    auto open = std::make_unique<CChain>(1, 0.0f, RGB(0, 0, 255));
+    open->AddPoint(0.1f * w, 0.8f * h);
+    open->AddPoint(0.3f * w, 0.9f * h);
+    doc->m_lines.AddTail(std::move(triangle));
+    doc->m_lines.AddTail(std::move(open));
+    view->Invalidate();
+    Trigger(frame, ID_ROI_FROM_POLYGONS);
+    ASSERT_EQ(doc->m_roi.GetCount(), 2) << "the closed line only";
+    Pump(50);
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_before_crop.png"));
+
+    // What the pixels are before: inside the triangle, and the white of the image.
+    const int insideX = int(0.68f * w), insideY = int(0.68f * h);
+    const int inside = image.GetPixel1(insideX, insideY);
+    const int white = image.kind == RI_KIND_WHITE_IS_ZERO ? 0 : 1;
+    int darkOutside = 0;
+    for (int y = 0; y < image.height; y += 7)
+        for (int x = int(0.3f * w); x < int(0.5f * w); x += 3)
+            darkOutside += image.GetPixel1(x, y) != white;
+    ASSERT_GT(darkOutside, 0) << "the scan has marks where the crop must blank";
+
+    ui.answers.push_back(Answer::Yes);
+    Trigger(frame, ID_IMAGE_CROP_BY_ROI);
+    EXPECT_TRUE(ui.Saw("This command will crop image with defined ROIs. continue?"));
+    EXPECT_TRUE(doc->m_roi.IsEmpty());
+    EXPECT_TRUE(doc->m_imageModified);
+    EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
+    EXPECT_EQ(image.GetPixel1(insideX, insideY), inside);
+    for (int y = 0; y < image.height; y += 7)
+        for (int x = int(0.3f * w); x < int(0.5f * w); x += 3)
+            if (y < roiBounds.top - 2 || y > roiBounds.bottom + 2 || x > roiBounds.right + 2) {
+                ASSERT_EQ(image.GetPixel1(x, y), white) << x << "," << y;
+            }
+    Pump(50);
+    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_cropped.png"));
+
+    // The selection made a rectangular ROI (command 32895, on no menu).
+    Drag(port, QPoint(100, 100), QPoint(300, 200));
+    ASSERT_TRUE(view->Port().HasSelection());
+    EXPECT_TRUE(view->OnCommand(ID_IMAGE_ADD_ROI_RECT));
+    EXPECT_EQ(doc->m_roi.GetCount(), 1);
+    EXPECT_FALSE(view->Port().HasSelection());
+    view->OnCommand(ID_IMAGE_ADD_ROI_RECT);
+    EXPECT_TRUE(ui.Saw("Please select a region to set ROI."));
+    EXPECT_EQ(doc->m_roi.GetCount(), 1);
 }

@@ -618,11 +618,10 @@ TEST(ImageUndo, SpansAndPixelsComeBack)
             item.x = p.x;
             item.y = p.y;
             if (p.x < 12) {
-                item.value = value(p.x, p.y);
-                item.red = static_cast<BYTE>(image.planes == 3 ? image.GetPlanePixel8(p.x, p.y, 0) : 0);
-                item.green = static_cast<BYTE>(image.planes == 3 ? image.GetPlanePixel8(p.x, p.y, 1) : 0);
-                item.blue = static_cast<BYTE>(image.planes == 3 ? image.GetPlanePixel8(p.x, p.y, 2) : 0);
-                set(p.x, p.y, bits == 1 ? !item.value : 200);
+                for (int k = 0; k < 3; k++)
+                    item.value[k] = static_cast<BYTE>(image.planes == 3 ? image.GetPlanePixel8(p.x, p.y, k)
+                                                                        : value(p.x, p.y));
+                set(p.x, p.y, bits == 1 ? !item.value[0] : 200);
             }
             drawn->pixels.push_back(item);
         }
@@ -638,7 +637,7 @@ TEST(ImageUndo, SpansAndPixelsComeBack)
                 for (int x = 0; x < 12; x++)
                     before.push_back(value(x, y));
             CImageUndo *fill = undo.PushNew();
-            fill->oldValue = old;
+            fill->oldValue = static_cast<BYTE>(old);
             fill->spans.push_back(CSpan{3, 0, 11});
             fill->spans.push_back(CSpan{3, 8, 30}); // reaches outside: clipped
             for (int x = 0; x < 12; x++)

@@ -1,0 +1,92 @@
+// The document's pixel-value mapping and its regions of interest: closed
+// lines in the ROI list that limit vectorizing and by which the image can
+// be blanked outside.
+#include <memory>
+#include <new>
+
+#include "app/ZelDoc.h"
+#include "vectorize/EdgeTable.h"
+#include "vectorize/PolyChainList.h"
+
+namespace {
+
+constexpr int kROIWidthFromPolygon = 3;
+constexpr int kROIWidthFromRect = 2;
+
+} // namespace
+
+int CZelDoc::MapPixelValues(int low, int high, int fill)
+{
+    if (!IsGreyImage() && !IsPaletteImage() && !IsClassifiedImage())
+        return 0;
+    const int lo = low & 0xFF, hi = high & 0xFF, to = fill & 0xFF;
+    if (lo > hi)
+        return 1;
+    // Only the first plane: these images have one.
+    for (int y = 0; y < m_image.height; y++)
+        for (int x = 0; x < m_image.width; x++) {
+            const int v = m_image.GetPixel8(x, y);
+            if (v >= lo && v <= hi)
+                m_image.SetPixel8(x, y, to);
+        }
+    ImagePixelsChanged();
+    return 1;
+}
+
+int CZelDoc::ROIFromPolygons()
+{
+    ChainView layerLines;
+    m_lines.GetLayerChains(m_layers.GetCurrentLayerId(), layerLines);
+    int copied = 0;
+    for (const CChain *line : layerLines) {
+        if (!line->IsClosed(0))
+            continue;
+        std::unique_ptr<CChain> roi(new (std::nothrow) CChain());
+        if (!roi || !roi->CopyFrom(*line))
+            break;
+        roi->m_width = kROIWidthFromPolygon;
+        roi->m_color = kROIColour;
+        m_roi.AddTail(std::move(roi));
+        copied++;
+    }
+    if (copied) {
+        m_roi.m_modified = TRUE;
+        NoteChange();
+    }
+    return copied;
+}
+
+void CZelDoc::AddROIRect(const RECT &rect)
+{
+    std::unique_ptr<CChain> roi(new (std::nothrow) CChain(kROIWidthFromRect, 0.0f, kROIColour));
+    if (!roi)
+        return;
+    roi->MakeRectangle(rect);
+    m_roi.AddTail(std::move(roi));
+    m_roi.m_modified = TRUE;
+    NoteChange();
+}
+
+int CZelDoc::CropImageByROI()
+{
+    if (m_roi.IsEmpty())
+        return 1;
+    if (!m_image.pixels || m_image.width <= 0 || m_image.height <= 0)
+        return 0;
+    // Only the parts of the polygons inside the image count; a table that
+    // could not be built would blank the whole image, so it stops here.
+    CChain frame;
+    frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
+    if (!ClipToPolygon(m_roi, frame))
+        return 0;
+    CEdgeTable table;
+    if (!table.Init(m_image.height))
+        return 0;
+    table.AddChains(&m_roi);
+    const BOOL filled = table.FillOutsidePolygons(&m_image);
+    if (filled) {
+        ImagePixelsChanged();
+        m_roi.DeleteAll();
+    }
+    return filled ? 1 : 0;
+}

@@ -181,6 +181,13 @@ public:
     void AfterImageReplaced(bool newPalette);
     void AfterImageFiltered(BOOL first);
 
+    // --- Merge, Colorize, Remove Background (ViewImageCombine.cpp) ---
+    void OnMergeOpen();
+    // The merge tool's image into the document: paste 1, fuse 0.
+    void OnMergeImage(int paste);
+    void OnColorize();
+    void OnRemoveBackground();
+
     // --- Coordinate modes ---
     void OnGeoCoordinates();
     void OnPaperCoordinates();
@@ -222,6 +229,7 @@ private:
     void OnSplitLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RegisterImageCommands(); // ViewImageCommands.cpp
+    void RegisterCombineCommands(); // ViewImageCombine.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

@@ -8,6 +8,24 @@
 #include "raster/CombineImages.h"
 #include "raster/ImageFile.h"
 
+namespace {
+
+// The end of both colorizing commands: the new RGB image's palette, or why
+// there is none.
+int FinishColorize(CZelDoc &doc, int colorized)
+{
+    if (!colorized) {
+        if (doc.m_image.IsGrey())
+            doc.Report("Out of memory.");
+        return 0;
+    }
+    Frequency24to8(&doc.m_image);
+    doc.ImagePixelsChanged();
+    return 1;
+}
+
+} // namespace
+
 int CZelDoc::MergeImage(CRasterImage &other, RECT rect, int paste)
 {
     CBusyCursor busy;
@@ -36,14 +54,7 @@ int CZelDoc::ColorizeFromPlanes(const char *redPath, const char *greenPath, cons
             Report("Error: image type not match.");
             return 0;
         }
-    if (!ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0)) {
-        if (m_image.IsGrey())
-            Report("Out of memory.");
-        return 0;
-    }
-    Frequency24to8(&m_image);
-    ImagePixelsChanged();
-    return 1;
+    return FinishColorize(*this, ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0));
 }
 
 int CZelDoc::ColorizeFromRGB(const char *rgbPath)
@@ -57,14 +68,7 @@ int CZelDoc::ColorizeFromRGB(const char *rgbPath)
         Report("Error: color image is not RGB true color.");
         return 0;
     }
-    if (!ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2)) {
-        if (m_image.IsGrey())
-            Report("Out of memory.");
-        return 0;
-    }
-    Frequency24to8(&m_image);
-    ImagePixelsChanged();
-    return 1;
+    return FinishColorize(*this, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
 }
 
 int CZelDoc::RemoveBackground(int window)

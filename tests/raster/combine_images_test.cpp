@@ -43,6 +43,30 @@ std::string WriteTile(const TempDir &dir, const std::string &name, int w, int h,
     return path;
 }
 
+// The tiles of a columns x rows grid, each w x h, every stepX columns and
+// stepY rows of the texture, in rows from the top left.
+std::vector<std::string> GridTiles(const TempDir &dir, int columns, int rows, int stepX, int stepY)
+{
+    std::vector<std::string> files;
+    for (int row = 0; row < rows; row++)
+        for (int col = 0; col < columns; col++)
+            files.push_back(WriteTile(dir, "t" + std::to_string(row) + "_" + std::to_string(col) + ".tif", 100, 80,
+                                      col * stepX, row * stepY));
+    return files;
+}
+
+// Pixels of the w x h top left that differ from the texture, leaving out
+// the blended seams at column seamX and row seamY.
+int OffTexture(const CRasterImage &mosaic, int w, int h, int seamX, int seamY)
+{
+    int wrong = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (x != seamX && y != seamY && mosaic.GetPixel8(x, y) != Texture(x, y))
+                wrong++;
+    return wrong;
+}
+
 class CancellingUi : public RecordingUiServices {
 public:
     bool ProgressCancelled() override { return true; }
@@ -241,11 +265,7 @@ TEST(BuildMosaic, GridOfTilesCutFromAnImageRebuildsIt)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     TempDir dir;
-    std::vector<std::string> files;
-    for (int row = 0; row < 2; row++)
-        for (int col = 0; col < 3; col++)
-            files.push_back(WriteTile(dir, "t" + std::to_string(row) + std::to_string(col) + ".tif", 100, 80,
-                                      col * 100, row * 80));
+    const std::vector<std::string> files = GridTiles(dir, 3, 2, 100, 80);
     CRasterImage mosaic;
     ASSERT_EQ(BuildMosaic(files, 3, 2, mosaic, kMosaicGrid, 0.0, 0.0), 1);
     ASSERT_EQ(mosaic.width, 300);
@@ -280,22 +300,13 @@ TEST(BuildMosaic, OverlapMatchingRecoversTenPercentOverlaps)
     ScopedUi scope(ui);
     TempDir dir;
     // Tiles of 100 x 80 every 90 columns and 72 rows: 10% overlap.
-    std::vector<std::string> files;
-    for (int row = 0; row < 2; row++)
-        for (int col = 0; col < 2; col++)
-            files.push_back(WriteTile(dir, "o" + std::to_string(row) + std::to_string(col) + ".tif", 100, 80,
-                                      col * 90, row * 72));
+    const std::vector<std::string> files = GridTiles(dir, 2, 2, 90, 72);
     CRasterImage mosaic;
     ASSERT_EQ(BuildMosaic(files, 2, 2, mosaic, kMosaicOverlap, 0.1, 0.1), 1);
     ASSERT_EQ(mosaic.width, 200);
     ASSERT_EQ(mosaic.height, 160);
     // Everything but the blended seams (column 90, row 72) is the texture.
-    int wrong = 0;
-    for (int y = 0; y < 152; y++)
-        for (int x = 0; x < 190; x++)
-            if (x != 90 && y != 72 && mosaic.GetPixel8(x, y) != Texture(x, y))
-                wrong++;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(OffTexture(mosaic, 190, 152, 90, 72), 0);
     EXPECT_EQ(mosaic.GetPixel8(195, 10), 255); // past the joined tiles: canvas
 }
 
@@ -332,12 +343,7 @@ TEST(BuildMosaic, GeoreferencedTilesGoWhereTheirWorldFilesSay)
     };
     CRasterImage mosaic;
     ASSERT_EQ(BuildMosaic(files, 2, 2, mosaic, kMosaicGeoreferenced, 0.0, 0.0, geo), 1);
-    int wrong = 0;
-    for (int y = 0; y < 140; y++)
-        for (int x = 0; x < 185; x++)
-            if (x != 85 && y != 60 && mosaic.GetPixel8(x, y) != Texture(x, y))
-                wrong++;
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(OffTexture(mosaic, 185, 140, 85, 60), 0);
     // Without the first image's georeference the tiles go into the grid.
     CRasterImage grid;
     ASSERT_EQ(BuildMosaic(files, 2, 2, grid, kMosaicGeoreferenced, 0.0, 0.0), 1);

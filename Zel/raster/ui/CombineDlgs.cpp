@@ -49,6 +49,16 @@ QPushButton *PathRow(QGridLayout *grid, int row, const char *label, QLineEdit *e
     return button;
 }
 
+// OK closes the dialog only when the model, given the controls' values,
+// accepts them.
+template <class Dialog> bool MayClose(Dialog &dialog, int result)
+{
+    if (result != QDialog::Accepted)
+        return true;
+    dialog.Take();
+    return dialog.m_model.OnOK();
+}
+
 std::string BrowseImage(const std::string &initial)
 {
     return Ui().ChooseOpenFile("Open", kImageFileFilter, initial);
@@ -73,6 +83,11 @@ CBackgroundDlg::CBackgroundDlg(QWidget *parent) : QDialog(parent), m_thickness(n
     layout->addWidget(Buttons(this, "Start"));
 }
 
+void CBackgroundDlg::Take()
+{
+    m_model.thickness = m_thickness->value();
+}
+
 bool CBackgroundDlg::DoModal()
 {
     m_thickness->setValue(m_model.thickness);
@@ -81,12 +96,8 @@ bool CBackgroundDlg::DoModal()
 
 void CBackgroundDlg::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        m_model.thickness = m_thickness->value();
-        if (!m_model.OnOK())
-            return;
-    }
-    QDialog::done(result);
+    if (MayClose(*this, result))
+        QDialog::done(result);
 }
 
 // --- Colorize ---
@@ -156,12 +167,8 @@ bool CColorizeDlg::DoModal()
 
 void CColorizeDlg::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        Take();
-        if (!m_model.OnOK())
-            return;
-    }
-    QDialog::done(result);
+    if (MayClose(*this, result))
+        QDialog::done(result);
 }
 
 // --- Color Fusion ---
@@ -209,12 +216,8 @@ bool CFusionDlg::DoModal()
 
 void CFusionDlg::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        Take();
-        if (!m_model.OnOK())
-            return;
-    }
-    QDialog::done(result);
+    if (MayClose(*this, result))
+        QDialog::done(result);
 }
 
 // --- Image Mosaic ---
@@ -323,12 +326,8 @@ bool CMosaicDlg::DoModal()
 
 void CMosaicDlg::done(int result)
 {
-    if (result == QDialog::Accepted) {
-        Take();
-        if (!m_model.OnOK())
-            return;
-    }
-    QDialog::done(result);
+    if (MayClose(*this, result))
+        QDialog::done(result);
 }
 
 namespace {

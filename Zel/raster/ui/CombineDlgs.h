@@ -25,6 +25,8 @@ public:
     CBackgroundDlgModel m_model;
     bool DoModal();
     void done(int result) override;
+    // The controls' values into the model.
+    void Take();
 
 private:
     QSpinBox *m_thickness;
@@ -37,9 +39,10 @@ public:
     CColorizeDlgModel m_model;
     bool DoModal();
     void done(int result) override;
+    // The controls' values into the model.
+    void Take();
 
 private:
-    void Take();
     void Show();
     void Browse(QLineEdit *edit);
     QLineEdit *m_rgb, *m_red, *m_green, *m_blue;
@@ -53,9 +56,10 @@ public:
     CFusionDlgModel m_model;
     bool DoModal();
     void done(int result) override;
+    // The controls' values into the model.
+    void Take();
 
 private:
-    void Take();
     QLineEdit *m_red, *m_green, *m_blue;
 };
 
@@ -66,9 +70,10 @@ public:
     CMosaicDlgModel m_model;
     bool DoModal();
     void done(int result) override;
+    // The controls' values into the model.
+    void Take();
 
 private:
-    void Take();
     void Show();
     QSpinBox *m_columns, *m_rows;
     QCheckBox *m_geo, *m_overlap;

@@ -261,6 +261,18 @@ public:
     // the file cannot be written (any former file stays).
     int SaveVectorAsImage(const char *path, int withImage);
 
+    // --- Combining images (Zel/app/DocImageCombine.cpp) ---
+    // Pastes (paste 1) or fuses (0) another image into the image at the
+    // rectangle, under a busy cursor; the canvas grows to take it, an RGB
+    // result gets its palette again and the workspace follows the image.
+    // The other image may have been converted. The merge's result.
+    int MergeImage(CRasterImage &other, RECT rect, int paste);
+    // Colours the grey image from three plane files, or from one RGB file.
+    int ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath);
+    int ColorizeFromRGB(const char *rgbPath);
+    // Evens out the background of a grey image (window in both directions).
+    int RemoveBackground(int window);
+
     // --- Vectorization ---
     // Turns the image into lines of the current layer (centre lines, or
     // outlines with boundary); the pixels are restored afterwards except in

@@ -208,6 +208,13 @@ public:
     void OnEditCopy();
     void OnSaveWindow();
 
+    // --- Merge, Colorize, Remove Background (ViewImageCombine.cpp) ---
+    void OnMergeOpen();
+    // The merge tool's image into the document: paste 1, fuse 0.
+    void OnMergeImage(int paste);
+    void OnColorize();
+    void OnRemoveBackground();
+
     // --- Coordinate modes ---
     void OnGeoCoordinates();
     void OnPaperCoordinates();
@@ -253,6 +260,8 @@ private:
     void RegisterPrintCommands();
     QWidget *DocumentArea() const;
     void RegisterROICommands(); // ViewROICommands.cpp
+
+    void RegisterCombineCommands(); // ViewImageCombine.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);

@@ -233,6 +233,7 @@ void CZelView::OnSaveVectorAsImage()
 void CZelView::RegisterImageCommands()
 {
     InstallQtPixelCanvas();
+    RegisterCombineCommands();
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(IsGrey(m_doc)); };
     auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsPaletteImage()); };
     auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsRgbImage()); };

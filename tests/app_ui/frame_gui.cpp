@@ -179,7 +179,7 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     EXPECT_TRUE(Update(frame, ID_EDIT_COPY).IsEnabled());
     EXPECT_TRUE(Update(frame, ID_FILE_NEW).IsEnabled());
     EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
-    EXPECT_FALSE(Update(frame, ID_IMAGE_MOSAIC).IsEnabled());
+    EXPECT_FALSE(Update(frame, 33199).IsEnabled()); // an id no command has
     EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_SCAN));
 
     // Without a window the view is off the route.

@@ -15,6 +15,7 @@
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
+#include "app/ui/CombineFrameCommands.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
@@ -436,6 +437,7 @@ void CZelApp::OnOpenRecent(int index)
 void CZelApp::RegisterCommands()
 {
     m_commands.On(ID_FILE_NEW, [this] { NewDocument(); });
+    RegisterCombineFrameCommands(*this);
     m_commands.On(ID_FILE_OPEN, [this] { OpenAnyFile(); });
     m_commands.On(
         ID_FILE_OPEN_3D,

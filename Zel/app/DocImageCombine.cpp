@@ -1,0 +1,83 @@
+// The document's image combinations: the merge of a second image, the
+// colorizing of a grey image and the background removal, with the
+// document's messages, modified flag and change count.
+#include "app/ZelDoc.h"
+
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "raster/CombineImages.h"
+#include "raster/ImageFile.h"
+
+namespace {
+
+// The end of both colorizing commands: the new RGB image's palette, or why
+// there is none.
+int FinishColorize(CZelDoc &doc, int colorized)
+{
+    if (!colorized) {
+        if (doc.m_image.IsGrey())
+            doc.Report("Out of memory.");
+        return 0;
+    }
+    Frequency24to8(&doc.m_image);
+    doc.ImagePixelsChanged();
+    return 1;
+}
+
+} // namespace
+
+int CZelDoc::MergeImage(CRasterImage &other, RECT rect, int paste)
+{
+    CBusyCursor busy;
+    const int done = MergeImages(m_image, other, rect, paste);
+    if (done && m_image.IsRGB())
+        Frequency24to8(&m_image);
+    // The merge may have converted the image before it failed.
+    ImagePixelsChanged();
+    UpdateWorkspaceRect();
+    return done;
+}
+
+int CZelDoc::ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
+{
+    CRasterImage planes[3];
+    const char *paths[3] = {redPath, greenPath, bluePath};
+    const char *errors[3] = {"Error reading red source image.", "Error reading green source image.",
+                             "Error reading blue source image."};
+    for (int c = 0; c < 3; c++)
+        if (!paths[c] || !LoadImageFile(paths[c], &planes[c], Reporter())) {
+            Report(errors[c]);
+            return 0;
+        }
+    for (const CRasterImage &plane : planes)
+        if (plane.bitsPerSample != 8) {
+            Report("Error: image type not match.");
+            return 0;
+        }
+    return FinishColorize(*this, ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0));
+}
+
+int CZelDoc::ColorizeFromRGB(const char *rgbPath)
+{
+    CRasterImage colour;
+    if (!rgbPath || !LoadImageFile(rgbPath, &colour, Reporter())) {
+        Report("Error reading red source image.");
+        return 0;
+    }
+    if (!colour.IsRGB()) {
+        Report("Error: color image is not RGB true color.");
+        return 0;
+    }
+    return FinishColorize(*this, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
+}
+
+int CZelDoc::RemoveBackground(int window)
+{
+    if (!m_image.IsGrey() || m_image.planes != 1)
+        return 0;
+    CBusyCursor busy;
+    if (!BackCorrect(&m_image, window, window))
+        return 0;
+    ImagePixelsChanged();
+    return 1;
+}

@@ -1,0 +1,133 @@
+// The document's image combinations and the documents the Fusion and Mosaic
+// commands create.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CombineCommands.h"
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "raster/CombineDlgModels.h"
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+int Texture(int x, int y)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 2654435761u + static_cast<uint32_t>(y) * 40503u;
+    h ^= h >> 11;
+    return 1 + static_cast<int>(h % 250);
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// The w x h part of the texture at (ox, oy) as a TIFF with a world file
+// that puts its pixels at map (1000 + x, 5000 - y) of the whole texture.
+std::string WriteGeoTile(const TempDir &dir, const std::string &title, int ox, int oy)
+{
+    auto tile = MakeImage(100, 80);
+    Fill8(*tile, [&](int x, int y) { return Texture(x + ox, y + oy); });
+    const std::string path = dir.File(title + ".tif");
+    EXPECT_TRUE(SaveImageFile(path.c_str(), *tile));
+    char world[256];
+    std::snprintf(world, sizeof world, "1.0\r\n0.0\r\n0.0\r\n-1.0\r\n%.1f\r\n%.1f\r\n", 1000.5 + ox, 4999.5 - oy);
+    WriteText(dir.File(title + ".tfw"), world);
+    return path;
+}
+
+} // namespace
+
+TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_image.CopyFrom(*MakeImage(200, 200, 8, 3, RI_KIND_RGB, 90), TRUE, TRUE);
+    doc.UpdateWorkspaceRect();
+    auto grey = MakeImage(100, 100, 8, 1, RI_KIND_BLACK_IS_ZERO, 30);
+    const auto before = doc.GetChangeCount();
+    ASSERT_EQ(doc.MergeImage(*grey, RECT{-20, -10, 80, 90}, 1), 1);
+    EXPECT_EQ(doc.m_image.width, 220);
+    EXPECT_EQ(doc.m_image.height, 210);
+    EXPECT_EQ(doc.m_workspace.right, 219);
+    EXPECT_EQ(doc.m_workspace.bottom, 209);
+    EXPECT_TRUE(doc.m_image.hPalette); // the RGB image's palette is rebuilt
+    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_GT(doc.GetChangeCount(), before);
+}
+
+TEST(DocImageCombine, RefusalsSayWhy)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CZelDoc doc;
+    doc.m_image.CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 128), TRUE, TRUE);
+    const std::string grey = dir.File("grey.tif");
+    ASSERT_TRUE(SaveImageFile(grey.c_str(), *MakeImage(10, 10)));
+    EXPECT_EQ(doc.ColorizeFromRGB(grey.c_str()), 0);
+    EXPECT_TRUE(ui.Saw("Error: color image is not RGB true color."));
+    EXPECT_EQ(doc.ColorizeFromPlanes(grey.c_str(), dir.File("none.tif").c_str(), grey.c_str()), 0);
+    EXPECT_TRUE(ui.Saw("Error reading green source image."));
+    EXPECT_TRUE(doc.IsGreyImage());
+    ASSERT_EQ(doc.ColorizeFromPlanes(grey.c_str(), grey.c_str(), grey.c_str()), 1);
+    EXPECT_TRUE(doc.IsRgbImage());
+    EXPECT_EQ(doc.RemoveBackground(20), 0); // RGB now: grey images only
+}
+
+TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CMosaicDlgModel dialog;
+    dialog.columns = 2;
+    dialog.rows = 2;
+    dialog.georeferenced = true;
+    // Listed out of grid order: the world files alone say where each goes.
+    dialog.files = {WriteGeoTile(dir, "nw", 0, 0), WriteGeoTile(dir, "se", 90, 70), WriteGeoTile(dir, "ne", 90, 0),
+                    WriteGeoTile(dir, "sw", 0, 70)};
+    std::unique_ptr<CZelDoc> doc = CreateMosaicDocument(dialog);
+    ASSERT_TRUE(doc);
+    const CRasterImage &m = doc->m_image;
+    ASSERT_EQ(m.width, 200);
+    ASSERT_EQ(m.height, 160);
+    int wrong = 0;
+    for (int y = 0; y < 150; y++)
+        for (int x = 0; x < 190; x++)
+            if (x != 90 && y != 70 && m.GetPixel8(x, y) != Texture(x, y))
+                wrong++;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(doc->m_imageModified);
+    // The mosaic takes the first image's georeference.
+    EXPECT_TRUE(doc->m_tfw.IsPresent());
+    EXPECT_DOUBLE_EQ(doc->m_tfw.m_F, 5000.0); // the corner of pixel (0, 0)
+}
+
+TEST(CombineCommands, FailuresEndWithTheCommandsMessage)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CFusionDlgModel fusion;
+    fusion.redPath = dir.File("none.tif");
+    EXPECT_FALSE(CreateFusionDocument(fusion));
+    EXPECT_TRUE(ui.Saw("Error reading red source image."));
+    EXPECT_TRUE(ui.Saw("Error creating mosaic image."));
+    CMosaicDlgModel mosaic;
+    mosaic.files = {dir.File("none.tif")};
+    ui.events.clear();
+    EXPECT_FALSE(CreateMosaicDocument(mosaic));
+    EXPECT_TRUE(ui.Saw("Error creating mosaic image."));
+}

@@ -3,6 +3,7 @@
 #include "app/ui/Application.h"
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/VectImportGeoDlg.h"
+#include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
@@ -10,5 +11,6 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallVectorizeDialogs();
     InstallQtTextMeasure();
     InstallVectImportGeoDialog();
+    InstallScanHost();
     return RunApplication(argc, argv);
 }

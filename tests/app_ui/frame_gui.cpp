@@ -178,9 +178,10 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     // all disables them.
     EXPECT_TRUE(Update(frame, ID_EDIT_COPY).IsEnabled());
     EXPECT_TRUE(Update(frame, ID_FILE_NEW).IsEnabled());
-    EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
+    const int kNobodysCommand = 0x7FF0;
+    EXPECT_FALSE(Update(frame, kNobodysCommand).IsEnabled());
     EXPECT_FALSE(Update(frame, ID_IMAGE_MOSAIC).IsEnabled());
-    EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_SCAN));
+    EXPECT_FALSE(frame->ExecuteCommand(kNobodysCommand));
 
     // Without a window the view is off the route.
     window->close();

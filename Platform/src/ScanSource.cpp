@@ -842,17 +842,22 @@ void CloseSourceNow()
     src.device.clear();
 }
 
+// The condition code of the last failure, cleared once read.
+TW_UINT16 AnswerStatus(TW_MEMREF data, TW_UINT16 &cc)
+{
+    if (!data)
+        return TWRC_FAILURE;
+    auto *st = static_cast<TW_STATUS *>(data);
+    st->ConditionCode = cc;
+    st->Reserved = 0;
+    cc = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+}
+
 TW_UINT16 ManagerCall(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
-    if (dat == DAT_STATUS && msg == MSG_GET) {
-        if (!data)
-            return TWRC_FAILURE;
-        auto *st = static_cast<TW_STATUS *>(data);
-        st->ConditionCode = g_manager.cc;
-        st->Reserved = 0;
-        g_manager.cc = TWCC_SUCCESS;
-        return TWRC_SUCCESS;
-    }
+    if (dat == DAT_STATUS && msg == MSG_GET)
+        return AnswerStatus(data, g_manager.cc);
     if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
         if (g_manager.open)
             return ManagerFail(TWCC_SEQERROR);
@@ -954,15 +959,8 @@ TW_UINT16 ManagerCall(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 TW_UINT16 SourceCall(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
     Source &src = g_manager.source;
-    if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET) {
-        if (!data)
-            return TWRC_FAILURE;
-        auto *st = static_cast<TW_STATUS *>(data);
-        st->ConditionCode = src.cc;
-        st->Reserved = 0;
-        src.cc = TWCC_SUCCESS;
-        return TWRC_SUCCESS;
-    }
+    if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET)
+        return AnswerStatus(data, src.cc);
     if (dg == DG_CONTROL && dat == DAT_CAPABILITY && (msg == MSG_GET || msg == MSG_SET || msg == MSG_GETCURRENT))
         return Capability(msg, static_cast<TW_CAPABILITY *>(data));
     if (dg == DG_CONTROL && dat == DAT_USERINTERFACE && msg == MSG_ENABLEDS) {

@@ -426,33 +426,27 @@ TEST_F(TwainTest, ColourInMemoryBlocksBecomesThreePlanes)
     EXPECT_EQ(twain.GetState(), 1);
 }
 
-TEST_F(TwainTest, SixteenBitGreyKeepsSixteenBits)
+// 16-bit grey goes to the 16-bit record; 16-bit colour is reduced to 8 bits.
+TEST_F(TwainTest, SixteenBitSamples)
 {
-    Image(3, 4, 1, 16);
-    CRasterImage image;
-    CTwain twain(&image);
-    ASSERT_EQ(twain.Acquire(nullptr), 1);
-    ASSERT_EQ(image.bitsPerSample, 16);
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 3; x++) {
-            uint16_t v;
-            std::memcpy(&v, image.pixels + 2 * (y * 3 + x), 2);
-            ASSERT_EQ(v, x * 1000 + y * 300 + 5);
-        }
-}
-
-TEST_F(TwainTest, SixteenBitColourIsReducedToEightBits)
-{
-    Image(3, 2, 3, 16);
-    CRasterImage image;
-    CTwain twain(&image);
-    ASSERT_EQ(twain.Acquire(nullptr), 1);
-    EXPECT_EQ(image.bitsPerSample, 8);
-    EXPECT_EQ(image.planes, 3);
-    for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 3; x++)
-            for (int p = 0; p < 3; p++)
-                ASSERT_EQ(image.GetPlanePixel8(x, y, p), ((3 * x + p) * 1000 + y * 300 + 5) >> 8);
+    for (int samples : {1, 3}) {
+        SCOPED_TRACE(samples);
+        SetUp();
+        Image(3, 4, samples, 16);
+        CRasterImage image;
+        CTwain twain(&image);
+        ASSERT_EQ(twain.Acquire(nullptr), 1);
+        ASSERT_EQ(image.bitsPerSample, samples == 1 ? 16 : 8);
+        ASSERT_EQ(image.planes, samples);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 3; x++)
+                for (int p = 0; p < samples; p++) {
+                    const int sent = (samples * x + p) * 1000 + y * 300 + 5;
+                    uint16_t v;
+                    std::memcpy(&v, image.pixels + 2 * (y * 3 + x), 2);
+                    ASSERT_EQ(samples == 1 ? v : image.GetPlanePixel8(x, y, p), samples == 1 ? sent : sent >> 8);
+                }
+    }
 }
 
 TEST_F(TwainTest, BlocksOutsideTheImageOrBufferAreRefused)

@@ -4,6 +4,7 @@
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "raster/ui/CombineDlgs.h"
+#include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
@@ -12,5 +13,6 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallQtTextMeasure();
     InstallVectImportGeoDialog();
     InstallQtCombineDialogs();
+    InstallScanHost();
     return RunApplication(argc, argv);
 }

@@ -178,9 +178,9 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     // all disables them.
     EXPECT_TRUE(Update(frame, ID_EDIT_COPY).IsEnabled());
     EXPECT_TRUE(Update(frame, ID_FILE_NEW).IsEnabled());
-    EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
-    EXPECT_FALSE(Update(frame, 33199).IsEnabled()); // an id no command has
-    EXPECT_FALSE(frame->ExecuteCommand(ID_FILE_SCAN));
+    const int kNobodysCommand = 0x7FF0;
+    EXPECT_FALSE(Update(frame, kNobodysCommand).IsEnabled());
+    EXPECT_FALSE(frame->ExecuteCommand(kNobodysCommand));
 
     // Without a window the view is off the route.
     window->close();

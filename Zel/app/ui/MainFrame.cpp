@@ -17,6 +17,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
+#include "app/ui/ScanCommands.h"
 #include "app/CursorStatus.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/ToolsBar.h"
@@ -557,6 +558,7 @@ void CMainFrame::RegisterFrameCommands()
                 child->close();
         },
         [this](CCmdUI &ui) { ui.Enable(ActiveChild() != nullptr); });
+    RegisterScanCommands(m_commands, this);
 }
 
 // --- Status bar ---

@@ -1,0 +1,55 @@
+#include "app/ui/ScanCommands.h"
+
+#include <memory>
+
+#include <QWidget>
+
+#include "app/CommandRouter.h"
+#include "app/ZelDoc.h"
+#include "app/ui/Application.h"
+#include "pixkit.h"
+#include "raster/Twain.h"
+#include "res/Resource.h"
+
+namespace {
+
+bool ScannerAvailable()
+{
+    CTwain twain;
+    return twain.IsAvailable();
+}
+
+void ScanImage(QWidget *frame)
+{
+    auto doc = std::make_unique<CZelDoc>();
+    if (!doc->OnNewDocument())
+        return;
+    {
+        CTwain twain(&doc->m_image);
+        twain.SetParentWindow(frame);
+        if (!twain.Acquire(frame))
+            return; // no window for a scan that did not come
+    }
+    doc->UpdateWorkspaceRect();
+    if (doc->m_image.planes == 3)
+        Frequency24to8(&doc->m_image);
+    // A scan exists nowhere else: closing its window asks about saving it.
+    doc->SetImageModified(TRUE);
+    if (CZelApp *app = GetZelApp())
+        app->AddDocumentWindow(std::move(doc), "NewImage");
+}
+
+} // namespace
+
+void RegisterScanCommands(CCommandMap &commands, QWidget *frame)
+{
+    const auto available = [](CCmdUI &ui) { ui.Enable(ScannerAvailable()); };
+    commands.On(ID_FILE_SCAN, [frame] { ScanImage(frame); }, available);
+    commands.On(
+        ID_FILE_SELECT_SCANNER,
+        [frame] {
+            CTwain twain;
+            twain.SelectSource(frame);
+        },
+        available);
+}

@@ -15,6 +15,7 @@ namespace {
 const char kUnsupportedMessage[] = "Only *.DEM or *.GRD files are supported.";
 const char kMemoryMessage[] = "Memory Allocate Error!";
 const char kTooFewProfilesMessage[] = "The DEM file has too few profiles for a grid.";
+const char kDamagedDemMessage[] = "The DEM file holds far fewer elevations than its header says.";
 const char kNoValidHeightsMessage[] = "The grid holds no valid height.";
 
 std::string UpperExtension(const std::string &path)
@@ -114,7 +115,8 @@ BOOL COpenGLDoc::ReadDemFile(const std::string &path)
         return FALSE;
     }
     if (result != ElevationReadResult::Read) {
-        Ui().Message(kTooFewProfilesMessage, MsgIcon::Error);
+        Ui().Message(result == ElevationReadResult::Malformed ? kDamagedDemMessage : kTooFewProfilesMessage,
+                     MsgIcon::Error);
         return FALSE;
     }
     TakeGrid(grid);

@@ -191,6 +191,11 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
         return ElevationReadResult::NoGrid;
     if (rows * columns > kMaxElevationFileCells)
         return ElevationReadResult::TooLarge;
+    // Every cell stands for at least one 6-byte elevation of the file; a
+    // file cut short is read as far as it goes, but a header that claims
+    // far more than the file holds is not believed.
+    if (rows * columns > std::max<int64_t>(static_cast<int64_t>(size), 4096))
+        return ElevationReadResult::Malformed;
     const double span = std::fabs(a.cornerX[0] - a.cornerX[3]);
     double cellSize = resolution;
     if (reduce)

@@ -47,7 +47,7 @@ std::string DemSummaryText(const CDemSummary &summary);
 enum class ElevationReadResult {
     Read,
     CannotOpen,
-    Malformed,   // a header or value missing or not a number, a short row
+    Malformed,   // a header or value missing or not a number, a short row, a DEM far shorter than it says
     NoGrid,      // no rows or no columns (a DEM thinned from fewer than 5 profiles)
     TooLarge,    // more cells than the program holds or the file could fill
 };

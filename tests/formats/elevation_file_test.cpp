@@ -167,11 +167,18 @@ TEST(DemReader, LargeFilesAreThinnedByFive)
     EXPECT_EQ(doc.Columns(), 80);
     EXPECT_EQ(doc.CellSize(), 50.0f);
 
+    // Cut to 3 of its 1800 blocks, the file cannot stand for 120 x 80 cells.
+    const std::string cut = dir.File("cut.dem");
+    WriteFileBytes(cut, ReadFileBytes(path).substr(0, 3072));
+    COpenGLDoc shortDoc;
+    EXPECT_FALSE(shortDoc.OnOpenDocument(cut));
+    EXPECT_TRUE(rec.ui.Saw("The DEM file holds far fewer elevations than its header says."));
+
     // Thinning needs 5 profiles: a DEM of 4 long profiles is refused.
     const std::string few = WriteDem(dir, 4, 600, 10.0f);
     COpenGLDoc small;
     EXPECT_FALSE(small.OnOpenDocument(few));
-    EXPECT_EQ(rec.ui.Messages().size(), 3u); // two record A boxes and the refusal
+    EXPECT_EQ(rec.ui.Messages().size(), 5u); // a record A box for each file, two refusals
 }
 
 TEST(DemReader, RealProductsAndMalformedFiles)

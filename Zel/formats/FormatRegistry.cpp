@@ -1,6 +1,7 @@
 #include "formats/FormatRegistry.h"
 
 #include "formats/DxfReader.h"
+#include "formats/ElevationGrid.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +111,7 @@ CVectorWriteResult WriteTextFile(const std::string &path, const std::function<Wr
 
 CFormatRegistry::CFormatRegistry()
     : m_writers{&GenWriter(), &PntWriter(), &MifWriter(), &ShpWriter(), &DxfWriter(), &SdlWriter(), &XyzWriter(),
-                &IgesWriter(), &SvgWriter()},
+                &IgesWriter(), &SvgWriter(), &DemWriter(), &AsciiGridWriter()},
       m_readers{&GenReader(), &PntReader(), &ShpReader(), &MifReader(), &DxfReader(), &SdlReader(), &XyzReader()}
 {
 }

@@ -59,7 +59,7 @@ TEST(FormatRegistry, DialogsOfferExactlyTheBuiltFormats)
     EXPECT_EQ(descriptions(VectorExportFilters()),
               (std::vector<std::string>{"Line Files (*.gen)", "Point Files (*.pnt)", "MapInfo Files (*.mif)",
                                         "Shape Files (*.shp)", "DXF Files (*.dxf)", "SDL Files (*.sdl)", "XYZ Files (*.xyz)",
-                                        "IGES Files (*.igs;*.iges)", "SVG Files (*.svg)"}));
+                                        "IGES Files (*.igs;*.iges)", "SVG Files (*.svg)", "DEM File (*.dem)", "Grid File (*.grd)"}));
     EXPECT_EQ(descriptions(PointExportFilters()),
               (std::vector<std::string>{"Arc Point Files (*.pnt)", "MIF Files (*.mif)", "Shape Files (*.shp)", "DXF Files (*.dxf)",
                                         "XYZ Files (*.xyz)"}));

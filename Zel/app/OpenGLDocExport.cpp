@@ -1,0 +1,385 @@
+// The 3-D model exports: the height surface closed by four walls hanging
+// from its edges down to a flat base, as DXF faces, binary STL or VRML,
+// or the surface nodes as XYZ points. Points are (x, height, z): the
+// height is the second coordinate, x runs along the columns and z along
+// the rows, both centred on the grid.
+#include "app/OpenGLDoc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "draw/ColorRamp.h"
+#include "platform/FilePath.h"
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+const char kStlOpenMessage[] = "Error opening file for STL export.";
+
+struct Vertex {
+    float x, h, z;
+};
+
+// The model's geometry over a document's heights.
+class ModelGrid {
+public:
+    explicit ModelGrid(const COpenGLDoc &doc)
+        : m_doc(doc), C(doc.Columns()), R(doc.Rows()), m_s(doc.CellSize() > 0.0f ? doc.CellSize() : 1.0f),
+          m_e(doc.m_verticalExaggeration)
+    {
+    }
+    float X(int k) const { return static_cast<float>(k - C / 2) * m_s; }
+    float Z(int i) const { return static_cast<float>(i - R / 2) * m_s; }
+    float H(int i, int k) const { return m_e * m_doc.Height(i, k); }
+    Vertex Top(int i, int k) const { return {X(k), H(i, k), Z(i)}; }
+    Vertex Base(int i, int k) const { return {X(k), kModelBaseHeight, Z(i)}; }
+    float CellSize() const { return m_s; }
+    float Exaggeration() const { return m_e; }
+
+    const COpenGLDoc &m_doc;
+    const int C, R;
+
+private:
+    float m_s, m_e;
+};
+
+std::string CannotCreateMessage(const std::string &path)
+{
+    return "Cannot create the file " + CFilePath(path).GetFileName() + ".";
+}
+
+bool Opened(const TextFileWriter &file, const std::string &path)
+{
+    if (!file.IsOpen())
+        Ui().Message(CannotCreateMessage(path), MsgIcon::Error);
+    return file.IsOpen();
+}
+
+BOOL FinishText(TextFileWriter &file, const std::string &path)
+{
+    if (!file.Close()) {
+        Ui().Message(CannotCreateMessage(path), MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// --- STL ---
+
+void PutFloat(std::string &out, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; i++)
+        out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+void PutTriangle(std::string &out, const Vertex &a, const Vertex &b, const Vertex &c)
+{
+    for (int i = 0; i < 3; i++)
+        PutFloat(out, 0.0f);
+    for (const Vertex *v : {&a, &b, &c}) {
+        PutFloat(out, v->x);
+        PutFloat(out, v->h);
+        PutFloat(out, v->z);
+    }
+    out += '\0';
+    out += '\0';
+}
+
+// --- DXF ---
+
+struct FaceCorner {
+    int code;
+    Vertex v;
+};
+
+void PutFace(TextFileWriter &file, std::initializer_list<FaceCorner> corners)
+{
+    file.Write("0\n3DFACE\n");
+    file.Printf("8\n%s\n", "DEM");
+    file.Write("62\n1\n");
+    for (const FaceCorner &c : corners)
+        file.Printf("%d\n %f\n %d\n  %f\n %d\n %f\n", c.code, static_cast<double>(c.v.x), c.code + 10,
+                    static_cast<double>(c.v.h), c.code + 20, static_cast<double>(c.v.z));
+}
+
+} // namespace
+
+BOOL COpenGLDoc::ExportXyz(const std::string &path) const
+{
+    if (!HasGrid())
+        return FALSE;
+    const ModelGrid g(*this);
+    TextFileWriter file(path);
+    if (!Opened(file, path))
+        return FALSE;
+    for (int i = 0; i < g.R; i++)
+        for (int k = 0; k < g.C; k++)
+            file.Printf("%f %f %f\n", static_cast<double>(g.X(k)), static_cast<double>(g.H(i, k)),
+                        static_cast<double>(g.Z(i)));
+    return FinishText(file, path);
+}
+
+BOOL COpenGLDoc::ExportStl(const std::string &path) const
+{
+    if (!HasGrid())
+        return FALSE;
+    const ModelGrid g(*this);
+    const int C = g.C, R = g.R;
+    const float s = g.CellSize();
+    SafeFileWriter file(path);
+    if (!file.IsOpen()) {
+        Ui().Message(kStlOpenMessage, MsgIcon::Error);
+        return FALSE;
+    }
+    std::string out("solid Zel 3D");
+    out += '\0';
+    out.append(35, ' ');
+    for (float v : {0.0f, C * s, 0.0f, R * s, -1000.0f, 10000.0f, s, s})
+        PutFloat(out, v);
+    const uint64_t count = (uint64_t(C) + R) * 4 + (2 * uint64_t(C) - 2) * (uint64_t(R) - 1) - 6;
+    for (int i = 0; i < 4; i++)
+        out += static_cast<char>((count >> (8 * i)) & 0xFF);
+
+    auto flush = [&]() {
+        if (!out.empty() && std::fwrite(out.data(), 1, out.size(), file.Stream()) != out.size())
+            return false;
+        out.clear();
+        return true;
+    };
+    for (int i = 0; i + 1 < R; i++) {
+        for (int k = 0; k + 1 < C; k++) {
+            const Vertex B = g.Top(i, k), Cv = g.Top(i, k + 1), D = g.Top(i + 1, k + 1), A = g.Top(i + 1, k);
+            PutTriangle(out, B, D, Cv);
+            PutTriangle(out, B, A, D);
+        }
+        if (out.size() > (1u << 20) && !flush())
+            break;
+    }
+    for (int i = 0; i + 1 < R; i++) { // left wall
+        const Vertex B = g.Base(i, 0), Cv = g.Top(i, 0), D = g.Base(i + 1, 0), A = g.Top(i + 1, 0);
+        PutTriangle(out, B, D, Cv);
+        PutTriangle(out, Cv, D, A);
+    }
+    for (int i = 0; i + 1 < R; i++) { // right wall
+        const Vertex B = g.Base(i, C - 1), Cv = g.Top(i, C - 1), D = g.Base(i + 1, C - 1), A = g.Top(i + 1, C - 1);
+        PutTriangle(out, Cv, D, B);
+        PutTriangle(out, A, D, Cv);
+    }
+    for (int k = 0; k + 1 < C; k++) { // front wall
+        const Vertex B = g.Base(0, k), Cv = g.Top(0, k), D = g.Base(0, k + 1), A = g.Top(0, k + 1);
+        PutTriangle(out, Cv, D, B);
+        PutTriangle(out, A, D, Cv);
+    }
+    for (int k = 0; k + 1 < C; k++) { // back wall
+        const Vertex B = g.Base(R - 1, k), Cv = g.Top(R - 1, k), D = g.Base(R - 1, k + 1), A = g.Top(R - 1, k + 1);
+        PutTriangle(out, B, D, Cv);
+        PutTriangle(out, Cv, D, A);
+    }
+    { // base
+        const Vertex B = g.Base(0, 0), Cv = g.Base(0, C - 1), D = g.Base(R - 1, 0), A = g.Base(R - 1, C - 1);
+        PutTriangle(out, Cv, D, B);
+        PutTriangle(out, A, D, Cv);
+    }
+    if (!flush() || !file.Commit()) {
+        Ui().Message(kStlOpenMessage, MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void COpenGLDoc::WriteDxfLayerTable(TextFileWriter &file) const
+{
+    file.Write("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n");
+    file.Printf("70\n%d\n", 1);
+    file.Write("0\nLAYER\n");
+    file.Printf("2\n%s\n", "DEM");
+    file.Write("70\n64\n");
+    file.Printf("62\n%d\n", 1);
+    file.Write("6\nCONTINUOUS\n");
+    file.Write("0\nENDTAB\n0\nENDSEC\n");
+}
+
+BOOL COpenGLDoc::ExportDxf(const std::string &path) const
+{
+    if (!HasGrid())
+        return FALSE;
+    const ModelGrid g(*this);
+    const int C = g.C, R = g.R;
+    TextFileWriter file(path);
+    if (!Opened(file, path))
+        return FALSE;
+    file.Write("0\nSECTION\n2\nHEADER\n");
+    file.Write("9\n$ACADVER\n1\nAC1003\n");
+    file.Write("0\n");
+    file.Write("ENDSEC\n");
+    WriteDxfLayerTable(file);
+    file.Write("0\nSECTION\n2\nENTITIES\n");
+
+    for (int i = 0; i + 1 < R; i++)
+        for (int k = 0; k + 1 < C; k++) {
+            PutFace(file, {{10, g.Top(i, k)}, {11, g.Top(i, k + 1)}, {12, g.Top(i + 1, k + 1)}, {13, g.Top(i + 1, k + 1)}});
+            PutFace(file, {{10, g.Top(i, k)}, {11, g.Top(i + 1, k + 1)}, {12, g.Top(i + 1, k)}, {13, g.Top(i + 1, k)}});
+        }
+    for (int i = 0; i + 1 < R; i++) { // left wall
+        PutFace(file, {{10, g.Base(i, 0)}, {11, g.Top(i, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
+        PutFace(file, {{10, g.Top(i, 0)}, {11, g.Top(i + 1, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
+    }
+    for (int i = 0; i + 1 < R; i++) { // right wall
+        const int k = C - 1;
+        PutFace(file, {{11, g.Top(i, k)}, {10, g.Base(i, k)}, {12, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
+        PutFace(file, {{12, g.Top(i + 1, k)}, {10, g.Top(i, k)}, {11, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
+    }
+    for (int k = 0; k + 1 < C; k++) { // front wall
+        PutFace(file, {{11, g.Top(0, k)}, {10, g.Base(0, k)}, {12, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
+        PutFace(file, {{12, g.Top(0, k + 1)}, {10, g.Top(0, k)}, {11, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
+    }
+    for (int k = 0; k + 1 < C; k++) { // back wall
+        const int i = R - 1;
+        PutFace(file, {{10, g.Base(i, k)}, {11, g.Top(i, k)}, {12, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
+        PutFace(file, {{10, g.Top(i, k)}, {12, g.Top(i, k + 1)}, {11, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
+    }
+    // base
+    PutFace(file, {{11, g.Base(0, C - 1)}, {10, g.Base(0, 0)}, {12, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
+    PutFace(file, {{12, g.Base(R - 1, C - 1)}, {10, g.Base(0, C - 1)}, {11, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
+
+    file.Write("0\nENDSEC\n");
+    file.Write("0\n");
+    file.Write("EOF\n");
+    return FinishText(file, path);
+}
+
+BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) const
+{
+    if (!HasGrid())
+        return FALSE;
+    const ModelGrid g(*this);
+    const int C = g.C, R = g.R;
+    TextFileWriter file(path);
+    if (!Opened(file, path))
+        return FALSE;
+    file.Write("#VRML V2.0 utf8\n");
+    file.Write("# Zel 3D model: elevation grid with walls and base\n");
+    file.Write("# start object\n");
+    file.Write("Shape {\n");
+    file.Write("\tgeometry IndexedFaceSet {\n");
+    file.Write("\t\tcolorPerVertex TRUE\n");
+    file.Write("\t\tcoord Coordinate {\n");
+    file.Write("\t\t\tpoint [ \n");
+
+    // Points in their index order; the last one ends the list without a comma.
+    std::vector<Vertex> walls;
+    auto putPoint = [&](const Vertex &v, bool last) {
+        file.Printf(last ? "\t\t\t%f %f %f\n" : "\t\t\t%f %f %f,\n", static_cast<double>(v.x),
+                    static_cast<double>(v.h), static_cast<double>(v.z));
+    };
+    for (int i = 0; i + 1 < R; i++)
+        for (int k = 0; k + 1 < C; k++)
+            for (const Vertex &v : {g.Top(i, k), g.Top(i, k + 1), g.Top(i + 1, k + 1), g.Top(i + 1, k)})
+                putPoint(v, false);
+    for (int i = 0; i < R; i++) {
+        walls.push_back(g.Base(i, 0));
+        walls.push_back(g.Top(i, 0));
+    }
+    for (int i = 0; i < R; i++) {
+        walls.push_back(g.Base(i, C - 1));
+        walls.push_back(g.Top(i, C - 1));
+    }
+    for (int k = 0; k < C; k++) {
+        walls.push_back(g.Base(0, k));
+        walls.push_back(g.Top(0, k));
+    }
+    for (int k = 0; k < C; k++) {
+        walls.push_back(g.Base(R - 1, k));
+        walls.push_back(g.Top(R - 1, k));
+    }
+    for (const Vertex &v : {g.Base(0, 0), g.Base(0, C - 1), g.Base(R - 1, 0), g.Base(R - 1, C - 1)})
+        walls.push_back(v);
+    for (size_t n = 0; n < walls.size(); n++)
+        putPoint(walls[n], n + 1 == walls.size());
+
+    file.Write("\t\t\t]\n\t\t}\n");
+    file.Write("\t\tcolor Color {\n");
+    file.Write("\t\t\tcolor [ \n");
+    const ColorRamp ramp = BuildColorRamp(kRampTerrain);
+    uint8_t previous[3] = {0, 0, 0};
+    for (int i = 0; i + 1 < R; i++)
+        for (int k = 0; k + 1 < C; k++) {
+            const int nodes[4][2] = {{i, k}, {i, k + 1}, {i + 1, k + 1}, {i + 1, k}};
+            for (const auto &node : nodes) {
+                if (drape && *drape) {
+                    uint8_t rgb[3];
+                    if ((*drape)(node[1], node[0], rgb))
+                        std::copy(rgb, rgb + 3, previous);
+                    file.Printf("\t\t\t%f %f %f,\n", previous[0] / 256.0, previous[1] / 256.0, previous[2] / 256.0);
+                } else {
+                    const RampColor &c =
+                        ramp[RampIndex(g.H(node[0], node[1]), m_heightRange, g.Exaggeration())];
+                    file.Printf("\t\t\t%f %f %f,\n", static_cast<double>(c.r), static_cast<double>(c.g),
+                                static_cast<double>(c.b));
+                }
+            }
+        }
+    for (size_t n = 0; n < walls.size(); n++)
+        file.Write(n + 1 == walls.size() ? "\t\t\t0.2 0.2 0.2\n" : "\t\t\t0.2 0.2 0.2,\n");
+    file.Write("\t\t\t]\n\t\t}\n");
+
+    // Triangles by point index; the base's second one ends the list.
+    file.Write("\t\tcoordIndex [ ");
+    auto tri = [&](int64_t a, int64_t b, int64_t c, bool last = false) {
+        file.Printf(last ? "%lld, %lld, %lld, -1\n\t\t\t\t" : "%lld, %lld, %lld, -1,\n\t\t\t\t",
+                    static_cast<long long>(a), static_cast<long long>(b), static_cast<long long>(c));
+    };
+    const int64_t cells = int64_t(C - 1) * (R - 1);
+    for (int64_t G = 0; G < 4 * cells; G += 4) {
+        tri(G, G + 2, G + 1);
+        tri(G, G + 3, G + 2);
+    }
+    const int64_t left = 4 * cells, right = left + 2 * int64_t(R), front = right + 2 * int64_t(R),
+                  back = front + 2 * int64_t(C), base = back + 2 * int64_t(C);
+    // The base and top point of row or column j of a wall.
+    auto b = [](int64_t wall, int64_t j) { return wall + 2 * j; };
+    auto t = [](int64_t wall, int64_t j) { return wall + 2 * j + 1; };
+    for (int64_t j = 0; j + 1 < R; j++) {
+        tri(b(left, j), b(left, j + 1), t(left, j));
+        tri(t(left, j), b(left, j + 1), t(left, j + 1));
+    }
+    for (int64_t j = 0; j + 1 < R; j++) {
+        tri(b(right, j), t(right, j), b(right, j + 1));
+        tri(t(right, j), t(right, j + 1), b(right, j + 1));
+    }
+    for (int64_t k = 0; k + 1 < C; k++) {
+        tri(b(front, k), t(front, k), b(front, k + 1));
+        tri(t(front, k), t(front, k + 1), b(front, k + 1));
+    }
+    for (int64_t k = 0; k + 1 < C; k++) {
+        tri(b(back, k), b(back, k + 1), t(back, k));
+        tri(t(back, k), b(back, k + 1), t(back, k + 1));
+    }
+    tri(base, base + 1, base + 2);
+    tri(base + 1, base + 3, base + 2, true);
+    file.Write("]\n}\n");
+    file.Write("}\n");
+    return FinishText(file, path);
+}
+
+BOOL COpenGLDoc::ExportModel(const std::string &path, float verticalScale, const DrapeColorFn *drape)
+{
+    CBusyCursor busy;
+    m_verticalExaggeration = verticalScale > 0.0f ? verticalScale : 1.0f;
+    std::string ext = CFilePath(path).Extension();
+    for (char &c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".XYZ")
+        return ExportXyz(path);
+    if (ext == ".WRL")
+        return ExportVrml(path, drape);
+    if (ext == ".STL")
+        return ExportStl(path);
+    return ExportDxf(path);
+}

@@ -1,0 +1,60 @@
+// The readers of the 3-D viewer's elevation files: USGS DEM (".dem") and
+// ASCII grids (".grd"), each into one regular grid of heights.
+//
+// A DEM is read by byte positions, as the elevation grid writer lays it
+// out: profile p becomes row p and its elevations, south first, the
+// columns. Files of 500 or more profiles, or with profiles of 500 or more
+// elevations, are thinned to every fifth elevation of every fifth profile.
+//
+// An ASCII grid has its header lines (ncols, nrows, xllcorner, yllcorner,
+// cellsize and an optional NODATA_value, by key word, in any case) and
+// then its values, row by row from the top.
+#ifndef ZEL_FORMATS_ELEVATIONFILE_H
+#define ZEL_FORMATS_ELEVATIONFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Files that would need a larger grid are refused.
+constexpr int64_t kMaxElevationFileCells = int64_t(1) << 24;
+
+struct CElevationGrid {
+    int columns = 0;
+    int rows = 0;
+    float referenceX = 0.0f; // ASCII grid: xllcorner; DEM: x of record A's fourth corner
+    float referenceY = 0.0f;
+    float cellSize = 0.0f;
+    bool hasNodata = false; // ASCII grids with a NODATA_value only
+    float nodata = 0.0f;
+    std::vector<float> heights; // rows x columns, row-major
+};
+
+// Record A's facts the DEM reader shows before it reads the profiles.
+struct CDemSummary {
+    std::string quadName;
+    int groundUnitsCode = 0;
+    int elevationUnitsCode = 0;
+    double cornerX[4] = {0, 0, 0, 0};
+    double cornerY[4] = {0, 0, 0, 0};
+    double minimum = 0.0, maximum = 0.0;
+};
+
+// The text of the information box that shows record A.
+std::string DemSummaryText(const CDemSummary &summary);
+
+enum class ElevationReadResult {
+    Read,
+    CannotOpen,
+    Malformed,   // a header or value missing or not a number, a short row, a DEM far shorter than it says
+    NoGrid,      // no rows or no columns (a DEM thinned from fewer than 5 profiles)
+    TooLarge,    // more cells than the program holds or the file could fill
+};
+
+// The DEM reader over the bytes of a file. summary (when given) receives
+// record A as read.
+ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &grid, CDemSummary *summary);
+ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationGrid &grid);
+
+#endif

@@ -1,0 +1,371 @@
+#include "formats/ElevationGrid.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ctime>
+
+#include "geometry/Geometry.h"
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "vector/ChainList.h"
+#include "vector/PtList.h"
+
+namespace {
+
+const char kNoSamplesMessage[] = "No labeled line or point lies in the grid area. No grid file written.";
+const char kElevationTooWideMessage[] = "An elevation does not fit the DEM's six-digit field. No DEM file written.";
+const char kGridTooLargeMessage[] = "The grid is too large. Please choose a larger cell size.";
+const char kCannotCreateMessage[] = "Can not open the file.";
+
+// The DEM's fixed-width fields, in the C locale whatever the user's.
+void Put(std::string &out, const char *fmt, double v)
+{
+    out += FormatC(fmt, v);
+}
+void PutInt(std::string &out, const char *fmt, int v)
+{
+    out += FormatC(fmt, v);
+}
+
+int CurrentYear()
+{
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &local))
+        return 0;
+    return local.tm_year + 1900;
+}
+
+} // namespace
+
+DemHeader DefaultDemHeader(const RECT &workspace, int cellSize)
+{
+    DemHeader h;
+    const float l = static_cast<float>(workspace.left), t = static_cast<float>(workspace.top);
+    const float r = static_cast<float>(workspace.right), b = static_cast<float>(workspace.bottom);
+    const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+    std::copy(xs, xs + 4, h.cornerX);
+    std::copy(ys, ys + 4, h.cornerY);
+    h.resolution = static_cast<float>(cellSize);
+    return h;
+}
+
+int DefaultGridCellSize(const RECT &workspace)
+{
+    const int64_t w = int64_t(workspace.right) - workspace.left, h = int64_t(workspace.bottom) - workspace.top;
+    return std::min(w, h) / 2 < 5 ? 2 : 5;
+}
+
+CGrid::CGrid(const CChainList *lines, const CPtList *points, const RECT &workspace, int cellSize,
+             const std::string &path)
+    : CGrid(lines, points, workspace, cellSize, path, nullptr)
+{
+}
+
+CGrid::CGrid(const CChainList *lines, const CPtList *points, const RECT &workspace, int cellSize,
+             const std::string &path, const DemHeader *header)
+    : m_path(path), m_workspace(workspace), m_cellSize(cellSize), m_lines(lines), m_points(points), m_header(header)
+{
+}
+
+bool CGrid::SizeGrid()
+{
+    const int64_t width = int64_t(m_workspace.right) - m_workspace.left;
+    const int64_t height = int64_t(m_workspace.bottom) - m_workspace.top;
+    if (m_cellSize < 1 || width < 0 || height < 0)
+        return false;
+    const int64_t columns = width / m_cellSize + 1, rows = height / m_cellSize + 1;
+    if (columns * rows > kMaxElevationGridNodes) {
+        Ui().Message(kGridTooLargeMessage, MsgIcon::Error);
+        return false;
+    }
+    m_columns = static_cast<int>(columns);
+    m_rows = static_cast<int>(rows);
+    return true;
+}
+
+BOOL CGrid::CollectSamples()
+{
+    if (!SizeGrid())
+        return FALSE;
+    int64_t vertexCount = 0, pointCount = 0;
+    if (m_lines)
+        for (const CChain *c : *m_lines)
+            vertexCount += c->GetCount();
+    if (m_points)
+        pointCount = m_points->GetCount();
+    if (vertexCount + pointCount > INT_MAX)
+        return FALSE;
+
+    int64_t n = static_cast<int64_t>(std::sqrt(static_cast<double>(vertexCount / m_samplesPerBucket)));
+    n = std::max<int64_t>(n, 1);
+    m_bucketsPerSide = static_cast<int>(n);
+    try {
+        m_samples.assign(static_cast<size_t>(vertexCount + pointCount), ElevationSample());
+        m_buckets.assign(static_cast<size_t>(n * n), SampleBucket());
+        m_values.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows), 0.0f);
+    } catch (const std::bad_alloc &) {
+        return FALSE;
+    }
+
+    const RECT &ws = m_workspace;
+    const int64_t width = int64_t(ws.right) - ws.left, height = int64_t(ws.bottom) - ws.top;
+    const int64_t tw = width / n, rw = width % n, th = height / n, rh = height % n;
+    for (int64_t i = 0; i < n; i++)
+        for (int64_t j = 0; j < n; j++) {
+            RECT &r = m_buckets[static_cast<size_t>(i * n + j)].rect;
+            r.left = static_cast<LONG>(ws.left + j * tw);
+            r.right = static_cast<LONG>(ws.left + (j + 1) * tw + (j == n - 1 ? rw + m_cellSize : 0));
+            r.top = static_cast<LONG>(ws.top + i * th);
+            r.bottom = static_cast<LONG>(ws.top + (i + 1) * th + (i == n - 1 ? rh + m_cellSize : 0));
+        }
+
+    // The bucket a sample falls into, -1 for none. The buckets are a
+    // regular tiling, so the first holder in index order is found by
+    // arithmetic; the result is what a scan in index order would give.
+    auto bucketOf = [&](int x, int y) -> int64_t {
+        const int64_t dx = int64_t(x) - ws.left, dy = int64_t(y) - ws.top;
+        if (dx < 0 || dy < 0)
+            return -1;
+        int64_t j = tw > 0 ? std::min(dx / tw, n - 1) : n - 1;
+        int64_t i = th > 0 ? std::min(dy / th, n - 1) : n - 1;
+        const RECT &r = m_buckets[static_cast<size_t>(i * n + j)].rect;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+            return -1;
+        return i * n + j;
+    };
+    // Samples in collection order: every line's vertices, then the points.
+    auto forEachSample = [&](auto &&visit) {
+        if (m_lines)
+            for (const CChain *c : *m_lines)
+                for (const CPointf &p : c->Points())
+                    visit(RoundToInt(p.x), RoundToInt(p.y), c->m_id);
+        if (m_points)
+            for (const PtItem *p : *m_points)
+                visit(TruncToInt(p->x), TruncToInt(p->y), p->id);
+    };
+
+    forEachSample([&](int x, int y, float) {
+        const int64_t b = bucketOf(x, y);
+        if (b >= 0)
+            m_buckets[static_cast<size_t>(b)].count++;
+    });
+    int first = 0;
+    for (SampleBucket &b : m_buckets) {
+        b.first = first;
+        first += b.count;
+        b.count = 0;
+    }
+    forEachSample([&](int x, int y, float z) {
+        const int64_t b = bucketOf(x, y);
+        if (b < 0)
+            return;
+        SampleBucket &bucket = m_buckets[static_cast<size_t>(b)];
+        ElevationSample &s = m_samples[static_cast<size_t>(bucket.first + bucket.count++)];
+        s.x = static_cast<int>(int64_t(x) - ws.left);
+        s.y = static_cast<int>(int64_t(y) - ws.top);
+        s.z = z;
+    });
+    // Samples outside every bucket were dropped: only the stored ones count.
+    m_samples.resize(static_cast<size_t>(first));
+    if (m_samples.empty()) {
+        // Without a sample no node would have a value.
+        Ui().Message(kNoSamplesMessage, MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+float CGrid::NodeValue(const int chosen[4], int x, int y) const
+{
+    for (int q = 0; q < 4; q++) {
+        if (chosen[q] < 0)
+            continue;
+        const ElevationSample &s = m_samples[static_cast<size_t>(chosen[q])];
+        if (s.x == x && s.y == y)
+            return s.z;
+    }
+    float sumW = 0.0f, sumWZ = 0.0f;
+    for (int q = 0; q < 4; q++) {
+        if (chosen[q] < 0)
+            continue;
+        const ElevationSample &s = m_samples[static_cast<size_t>(chosen[q])];
+        const int64_t dx = int64_t(s.x) - x, dy = int64_t(s.y) - y;
+        const float w = 1.0f / static_cast<float>(dx * dx + dy * dy);
+        sumW += w;
+        sumWZ += w * s.z;
+    }
+    return sumWZ / sumW;
+}
+
+BOOL CGrid::Interpolate()
+{
+    if (m_samples.empty())
+        return FALSE;
+    CZelProgress progress;
+    progress.SetRange(0, m_rows);
+    progress.SetStep(1);
+    const int64_t start = std::max(int64_t(m_workspace.right) - m_workspace.left,
+                                   int64_t(m_workspace.bottom) - m_workspace.top);
+    for (int r = 0; r < m_rows; r++) {
+        progress.StepIt();
+        if (progress.Cancelled())
+            return FALSE;
+        for (int c = 0; c < m_columns; c++) {
+            const int64_t X = int64_t(c) * m_cellSize, Y = int64_t(r) * m_cellSize;
+            int chosen[4] = {-1, -1, -1, -1};
+            int64_t best[4] = {start, start, start, start};
+            bool closed[4] = {false, false, false, false};
+            int open = 4;
+            for (size_t k = 0; k < m_samples.size() && open > 0; k++) {
+                const ElevationSample &s = m_samples[k];
+                const int q = s.x > X ? (s.y > Y ? 0 : 1) : (s.y > Y ? 2 : 3);
+                if (closed[q])
+                    continue;
+                const int64_t d = std::max(std::llabs(s.x - X), std::llabs(s.y - Y));
+                if (d < best[q] || d <= m_cellSize) {
+                    chosen[q] = static_cast<int>(k);
+                    best[q] = d;
+                    if (d <= m_cellSize) {
+                        closed[q] = true;
+                        open--;
+                    }
+                }
+            }
+            const float v = NodeValue(chosen, static_cast<int>(X), static_cast<int>(Y));
+            m_values[static_cast<size_t>(r) * m_columns + c] = v;
+            m_maximum = std::max(m_maximum, v);
+            m_minimum = std::min(m_minimum, v);
+        }
+    }
+    return TRUE;
+}
+
+bool CGrid::FormatDem(std::string &out) const
+{
+    const DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
+    out.clear();
+    // Record A. A name longer than its field is cut to the field.
+    std::string name = h.quadName.substr(0, 144);
+    name.resize(144, ' ');
+    out += name;
+    PutInt(out, "%6d", 3);
+    PutInt(out, "%6d", 1);
+    PutInt(out, "%6d", 0);
+    PutInt(out, "%6d", 0);
+    for (int i = 0; i < 15; i++)
+        Put(out, "%24.14E", 0.0);
+    PutInt(out, "%6d", 1);
+    PutInt(out, "%6d", 1);
+    PutInt(out, "%6d", 4);
+    for (int corner : {0, 1, 3, 2}) {
+        Put(out, "%24.14E", h.cornerX[corner]);
+        Put(out, "%24.14E", h.cornerY[corner]);
+    }
+    Put(out, "%24.14E", m_minimum);
+    Put(out, "%24.14E", m_maximum);
+    Put(out, "%24.14E", 0.0);
+    PutInt(out, "%6d", 0);
+    Put(out, "%12.5E", h.resolution);
+    Put(out, "%12.5E", h.resolution);
+    // Elevations are whole units: a z resolution of 1 keeps readers from
+    // scaling them.
+    Put(out, "%12.5E", 1.0);
+    PutInt(out, "%6d", 1);
+    PutInt(out, "%6d", m_columns);
+    PutInt(out, "%5d", 1);
+    out += '0';
+    PutInt(out, "%5d", 1);
+    out += '0';
+    const int year = CurrentYear();
+    PutInt(out, "%4d", year);
+    PutInt(out, "%4d", year);
+    out += "I2";
+    PutInt(out, "%2d", 0);
+    PutInt(out, "%2d", 1);
+    PutInt(out, "%2d", 4);
+    PutInt(out, "%4d", 1);
+    PutInt(out, "%4d", 0);
+    for (int i = 0; i < 4; i++)
+        PutInt(out, "%2d", 1);
+    Put(out, "%7.1E", 0.0);
+    out.append(109, ' ');
+
+    // Records B: one profile per column, south to north, in 1024-byte
+    // blocks of which the last 4 bytes are blanks.
+    for (int j = 0; j < m_columns; j++) {
+        const size_t start = out.size();
+        PutInt(out, "%6d", 1);
+        PutInt(out, "%6d", j + 1);
+        PutInt(out, "%6d", m_rows);
+        PutInt(out, "%6d", 1);
+        for (int i = 0; i < 5; i++)
+            Put(out, "%24.14E", 0.0);
+        for (int k = 0; k < m_rows; k++) {
+            const double v = std::trunc(m_values[static_cast<size_t>(m_rows - 1 - k) * m_columns + j]);
+            // A wider number would shift every later field of the file.
+            if (!(v >= -99999.0 && v <= 999999.0)) {
+                Ui().Message(kElevationTooWideMessage, MsgIcon::Error);
+                return false;
+            }
+            PutInt(out, "%6d", static_cast<int>(v));
+            if ((out.size() - start) % 1024 == 1020)
+                out.append(4, ' ');
+        }
+        const size_t used = (out.size() - start) % 1024;
+        if (used != 0) {
+            out.append(1020 - used, ' ');
+            out.append(4, ' ');
+        }
+    }
+    return true;
+}
+
+std::string CGrid::FormatAsciiGrid() const
+{
+    std::string out;
+    out += FormatC("ncols         %d\n", m_columns);
+    out += FormatC("nrows         %d\n", m_rows);
+    out += FormatC("xllcorner     %.3f\n", static_cast<double>(static_cast<float>(m_workspace.right)));
+    out += FormatC("yllcorner     %.3f\n", static_cast<double>(static_cast<float>(m_workspace.bottom)));
+    out += FormatC("cellsize      %.3f\n", static_cast<double>(static_cast<float>(m_cellSize)));
+    out += FormatC("NODATA_value  %.0f\n", -9999.0);
+    for (int r = 0; r < m_rows; r++) {
+        for (int c = 0; c < m_columns; c++)
+            out += FormatC("%.3f ", static_cast<double>(m_values[static_cast<size_t>(r) * m_columns + c]));
+        out += '\n';
+    }
+    return out;
+}
+
+BOOL CGrid::WriteDemFile()
+{
+    if (m_path.empty() || !CollectSamples() || !Interpolate())
+        return FALSE;
+    std::string bytes;
+    if (!FormatDem(bytes))
+        return FALSE;
+    // No line breaks: the records are fixed-width blocks.
+    if (!WriteFileSafely(m_path, bytes.data(), bytes.size())) {
+        Ui().Message(kCannotCreateMessage, MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CGrid::WriteAsciiGridFile()
+{
+    if (m_path.empty() || !CollectSamples() || !Interpolate())
+        return FALSE;
+    TextFileWriter file(m_path);
+    if (file.IsOpen())
+        file.Write(FormatAsciiGrid());
+    if (!file.IsOpen() || !file.Close()) {
+        Ui().Message(kCannotCreateMessage, MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}

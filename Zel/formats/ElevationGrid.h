@@ -1,0 +1,123 @@
+// The elevation grid builder: the IDs of the visible lines (at every
+// vertex) and points are elevation samples; a regular grid over the
+// workspace, one node every cell size pixels, takes at each node the
+// inverse-distance mean of the nearest sample of each of its four
+// quadrants, and is written as a USGS DEM or an ASCII grid for the 3-D
+// viewer.
+//
+// The samples are grouped into square buckets before the search, so that
+// the samples near a node come early; that grouping is also the visiting
+// order that decides which of two samples within one cell of a node wins
+// its quadrant, so it is kept exactly.
+#ifndef ZEL_FORMATS_ELEVATIONGRID_H
+#define ZEL_FORMATS_ELEVATIONGRID_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CChainList;
+class CPtList;
+
+struct ElevationSample {
+    int x = 0; // pixels right of the workspace's left edge
+    int y = 0; // pixels below the workspace's top edge
+    float z = 0.0f;
+};
+
+struct SampleBucket {
+    RECT rect{0, 0, 0, 0}; // image pixels, right and bottom excluded
+    int first = 0;
+    int count = 0;
+};
+
+// Record A's facts that the DEM command asks for.
+struct DemHeader {
+    int groundUnitsCode = 2;
+    int elevationUnitsCode = 3;
+    std::string quadName = "BOSTON-E";
+    // Upper-left, upper-right, lower-left, lower-right.
+    float cornerX[4] = {0, 0, 0, 0};
+    float cornerY[4] = {0, 0, 0, 0};
+    float resolution = 1.0f;
+};
+
+// The DEM header of the Create 3D DEM File defaults: the workspace's
+// corners and the cell size as the resolution.
+DemHeader DefaultDemHeader(const RECT &workspace, int cellSize);
+
+// The cell size the grid dialogs start with: 5 pixels, or 2 when half the
+// workspace's smaller side is below 5.
+int DefaultGridCellSize(const RECT &workspace);
+
+// Export codes of the grid files, after the vector formats' (ExportOptions.h).
+constexpr int kExportDem = 9;
+constexpr int kExportGrid = 10;
+
+class CVectorWriter;
+// The grid files as writers of the format registry.
+const CVectorWriter &DemWriter();
+const CVectorWriter &AsciiGridWriter();
+
+// Grids larger than this many nodes are refused rather than allocated.
+constexpr int64_t kMaxElevationGridNodes = int64_t(1) << 24;
+
+class CGrid {
+public:
+    // The grid for an ASCII grid file.
+    CGrid(const CChainList *lines, const CPtList *points, const RECT &workspace, int cellSize,
+          const std::string &path);
+    // The grid for a DEM file, with its record A facts (not owned).
+    CGrid(const CChainList *lines, const CPtList *points, const RECT &workspace, int cellSize,
+          const std::string &path, const DemHeader *header);
+    virtual ~CGrid() = default;
+    CGrid(const CGrid &) = delete;
+    CGrid &operator=(const CGrid &) = delete;
+
+    // FALSE when the path is empty, no sample lies in the grid, the grid is
+    // too large, or the file cannot be written (the previous file stays).
+    BOOL WriteDemFile();
+    BOOL WriteAsciiGridFile();
+
+    BOOL CollectSamples();
+    BOOL Interpolate();
+    // The value of the node at (x, y) (relative to the workspace) from the
+    // samples chosen for quadrants 0..3 (-1: none).
+    float NodeValue(const int chosen[4], int x, int y) const;
+
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+    float Minimum() const { return m_minimum; }
+    float Maximum() const { return m_maximum; }
+    // Row-major, row 0 along the workspace's top edge.
+    const std::vector<float> &NodeValues() const { return m_values; }
+    const std::vector<ElevationSample> &Samples() const { return m_samples; }
+    const std::vector<SampleBucket> &Buckets() const { return m_buckets; }
+
+    // The DEM and ASCII grid bytes of the interpolated grid.
+    bool FormatDem(std::string &bytes) const;
+    std::string FormatAsciiGrid() const;
+
+private:
+    bool SizeGrid();
+
+    std::string m_path;
+    RECT m_workspace{0, 0, 0, 0};
+    std::vector<ElevationSample> m_samples;
+    std::vector<SampleBucket> m_buckets;
+    int m_bucketsPerSide = 1;
+    int m_samplesPerBucket = 100;
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_cellSize = 1;
+    std::vector<float> m_values;
+    float m_maximum = -88888.0f;
+    float m_minimum = 88888.0f;
+    const CChainList *m_lines = nullptr;
+    const CPtList *m_points = nullptr;
+    const DemHeader *m_header = nullptr;
+};
+
+#endif

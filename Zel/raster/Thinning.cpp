@@ -214,8 +214,16 @@ void CTiledThinning::ReadRow(int y, int x0, int x1, unsigned char *out) const
         std::memset(out, 0, x1 - x0 + 1);
         return;
     }
-    for (int x = x0; x <= x1; x++)
-        out[x - x0] = x >= m_read.left && x <= m_read.right && Get(x, y);
+    const int a = std::max<int>(x0, m_read.left), b = std::min<int>(x1, m_read.right);
+    if (a > b) {
+        std::memset(out, 0, x1 - x0 + 1);
+        return;
+    }
+    if (a > x0)
+        std::memset(out, 0, a - x0);
+    if (b < x1)
+        std::memset(out + (b - x0) + 1, 0, x1 - b);
+    m_img.GetBlock(a, y, out + (a - x0), b - a + 1, 1);
 }
 
 // The tiles of one band whose step may delete something: each is copied

@@ -1,5 +1,6 @@
 // Tiled thinning of a generated 10000 x 10000 map, 1-bit and 8-bit 0/1, as
-// the centre-line vectorizer runs it: frame cleared, whole image thinned.
+// the centre-line vectorizer runs it (the whole image, edge pixels too), on
+// one thread and on one per core (threads 0).
 // Reports wall time and the process's peak resident memory during the run,
 // and how much of it the thinning added over the image itself.
 #include <benchmark/benchmark.h>
@@ -68,6 +69,7 @@ int64_t Ink(const CRasterImage &img)
 void BM_ThinRegion(benchmark::State &state)
 {
     const MapPixels kind = state.range(0) == 1 ? MapPixels::Bilevel : MapPixels::Binary8;
+    SetThinningThreads(static_cast<int>(state.range(1)));
     const CRasterImage &map = Map(kind);
     CRasterImage work;
     if (!map.pixels || !work.CopyFrom(map, 1, 1)) {
@@ -82,15 +84,11 @@ void BM_ThinRegion(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(work.pixels, map.pixels, bytes);
-        if (work.bitsPerSample == 1)
-            DrawRectFrame1(work.pixels, work.width, work.height, area, 0);
-        else
-            DrawRectFrame8(work.pixels, work.width, work.height, area, 0);
         ResetPeak();
         baseKb = StatusKb("VmRSS");
         state.ResumeTiming();
 
-        if (!work.ThinRegion(area))
+        if (!ThinImageArea(work, area, ThinEdges::Padded))
             state.SkipWithError("thinning failed");
 
         state.PauseTiming();
@@ -103,14 +101,14 @@ void BM_ThinRegion(benchmark::State &state)
         state.counters["thinning_extra_MB"] = (peakKb - baseKb) / 1024.0;
     state.counters["ink_before"] = static_cast<double>(Ink(map));
     state.counters["ink_after"] = static_cast<double>(Ink(work));
+    SetThinningThreads(0);
 }
 
 } // namespace
 
 BENCHMARK(BM_ThinRegion)
-    ->ArgName("bits")
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgNames({"bits", "threads"})
+    ->ArgsProduct({{1, 8}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -23,6 +23,23 @@ void BuildThinningTable2(BYTE *table);
 // pixels that are fully surrounded or deleted.
 int ThinningPass(const unsigned char *source, int w, int h, unsigned char *destination, const BYTE *table);
 
+// Which pixels of the rectangle thinning may change: all but its outermost
+// rows and columns, which are read as they are (KeepFrame, what ThinRegion
+// does), or all of them, with everything outside the rectangle read as
+// background (Padded: strokes that reach the rectangle's edge keep reaching it).
+enum class ThinEdges { KeepFrame, Padded };
+
+// Thins the foreground of the rectangle (limited to the image) of a 1-bit or
+// an 8-bit 0/1 image in place to lines one pixel wide, by the two tables
+// alternately until an iteration deletes nothing. The result is the same as
+// one whole-image pass per step would give, for any number of threads. 1
+// when done, also when there is nothing to thin; 0 for another depth, no
+// pixels, or no memory for the work buffers (the image is then unchanged).
+int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
+
+// Threads the thinning runs on; 0 (the default) takes one per core, at most 8.
+void SetThinningThreads(int threads);
+
 // Sets the frame of an inclusive rectangle (top and bottom rows, left and
 // right columns) of an 8-bit plane to value, or of a 1-bit plane (rows of
 // (width + 7) / 8 bytes) to bit. Only frame pixels inside the image change.

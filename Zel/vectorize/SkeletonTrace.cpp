@@ -1,5 +1,6 @@
 #include "vectorize/SkeletonTrace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -8,39 +9,43 @@
 
 namespace {
 
-// Pixel access of the two depths. Reads outside the image give 0 and
-// erasing there does nothing, so a damaged or tiny image cannot lead the
-// walk out of the pixel block.
+// Pixel access of the two depths, limited to the traced area: reads outside
+// it give 0 and erasing there does nothing. The area's edge is thus padded
+// with background, so the walk follows lines right up to the edge pixels
+// without ever reading past them (or out of the pixel block).
+struct AreaBounds {
+    int left, top, right, bottom; // inclusive, inside the image
+    bool Inside(int x, int y) const { return x >= left && y >= top && x <= right && y <= bottom; }
+};
+
+AreaBounds ImageBounds(const CRasterImage &img)
+{
+    return AreaBounds{0, 0, img.width - 1, img.height - 1};
+}
+
 struct Bytes8 {
     CRasterImage &img;
+    AreaBounds area;
     bool Get(int x, int y) const
     {
-        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-            return false;
-        return img.pixels[static_cast<int64_t>(y) * img.width + x] != 0;
+        return area.Inside(x, y) && img.pixels[static_cast<int64_t>(y) * img.width + x] != 0;
     }
     void Clear(int x, int y)
     {
-        if (x >= 0 && y >= 0 && x < img.width && y < img.height)
+        if (area.Inside(x, y))
             img.pixels[static_cast<int64_t>(y) * img.width + x] = 0;
     }
-    static constexpr bool kBilevel = false;
 };
 
 struct Bits1 {
     CRasterImage &img;
-    bool Get(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-            return false;
-        return img.GetPixel1(x, y) != 0;
-    }
+    AreaBounds area;
+    bool Get(int x, int y) const { return area.Inside(x, y) && img.GetPixel1(x, y) != 0; }
     void Clear(int x, int y)
     {
-        if (x >= 0 && y >= 0 && x < img.width && y < img.height)
+        if (area.Inside(x, y))
             img.ClearPixel1(x, y);
     }
-    static constexpr bool kBilevel = true;
 };
 
 // Neighbour offsets in the order the next step is chosen: the four side
@@ -81,12 +86,14 @@ void Push(JunctionStack &stack, int x, int y, int times)
         stack.push_back(POINT{x, y});
 }
 
+// Follows a line from (x, y): from a start found by the scan inside a line
+// (two branches) first one way, then from the start the other way; from a
+// junction or a line end one way only. Every pixel followed is erased; a
+// junction reached is erased and left on the stack once for each further
+// branch.
 template <class Pix>
 void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
-    const int W = pix.img.width, H = pix.img.height;
-    auto inRange = [W, H](int px, int py) { return px >= 1 && px <= W - 4 && py >= 1 && py <= H - 4; };
-
     chain->AddPixelCentre(x, y);
     bool hasStart = false;
     POINT start{0, 0};
@@ -101,40 +108,40 @@ void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL 
         }
     }
 
-    // First direction.
-    int cx = x, cy = y;
-    bool deadEnd = false;
-    for (;;) {
-        int nx, ny;
-        if (!NextPixel(pix, cx, cy, &nx, &ny)) {
-            deadEnd = true;
-            break;
-        }
-        const int px = cx, py = cy;
-        cx = nx;
-        cy = ny;
-        chain->AddPixelCentre(cx, cy);
-        if (!inRange(cx, cy)) {
-            pix.Clear(px, py);
-            break;
-        }
-        const int c = CrossingNumber(pix, cx, cy);
-        if (c == 3 || c == 4) {
-            Push(stack, cx, cy, c - 1);
-            pix.Clear(px, py);
-            pix.Clear(cx, cy);
-            break;
-        }
-        pix.Clear(px, py);
-    }
-    if (deadEnd) {
-        pix.Clear(cx, cy);
-        if (hasStart && start.x != cx && start.y != cy) {
-            if (std::abs(start.x - cx) <= 1 && std::abs(start.y - cy) <= 1) {
-                chain->AddPixelCentre(start.x, start.y); // came round to the start: a closed line
-                return;
+    // Steps from (cx, cy) until a dead end (true) or a junction (false).
+    auto follow = [&](int &cx, int &cy) {
+        for (;;) {
+            int nx, ny;
+            if (!NextPixel(pix, cx, cy, &nx, &ny))
+                return true;
+            const int px = cx, py = cy;
+            cx = nx;
+            cy = ny;
+            chain->AddPixelCentre(cx, cy);
+            const int c = CrossingNumber(pix, cx, cy);
+            if (c == 3 || c == 4) {
+                Push(stack, cx, cy, c - 1);
+                pix.Clear(px, py);
+                pix.Clear(cx, cy);
+                return false;
             }
-        } else {
+            pix.Clear(px, py);
+        }
+    };
+
+    int cx = x, cy = y;
+    if (follow(cx, cy)) {
+        pix.Clear(cx, cy);
+        POINT next;
+        if (hasStart && std::abs(start.x - cx) <= 1 && std::abs(start.y - cy) <= 1 &&
+            !NextPixel(pix, start.x, start.y, &next.x, &next.y)) {
+            // Came round to the start, which has no other branch: a ring,
+            // closed whether the last step to the start is a side or a
+            // diagonal one.
+            chain->AddPixelCentre(start.x, start.y);
+            return;
+        }
+        if (!hasStart || start.x == cx || start.y == cy) {
             POINT j;
             if (FindAdjacentPoint(stack, cx, cy, &j))
                 chain->AddPixelCentre(j.x, j.y);
@@ -147,34 +154,11 @@ void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL 
     chain->Reverse();
     cx = start.x;
     cy = start.y;
-    for (;;) {
-        int nx, ny;
-        if (!NextPixel(pix, cx, cy, &nx, &ny)) {
-            pix.Clear(cx, cy);
-            POINT j;
-            if (FindAdjacentPoint(stack, cx, cy, &j))
-                chain->AddPixelCentre(j.x, j.y);
-            return;
-        }
-        const int px = cx, py = cy;
-        cx = nx;
-        cy = ny;
-        chain->AddPixelCentre(cx, cy);
-        if (!inRange(cx, cy)) {
-            if (Pix::kBilevel)
-                pix.Clear(cx, cy);
-            else
-                pix.Clear(px, py);
-            return;
-        }
-        const int c = CrossingNumber(pix, cx, cy);
-        if (c == 3 || c == 4) {
-            Push(stack, cx, cy, c - 1);
-            pix.Clear(px, py);
-            pix.Clear(cx, cy);
-            return;
-        }
-        pix.Clear(px, py);
+    if (follow(cx, cy)) {
+        pix.Clear(cx, cy);
+        POINT j;
+        if (FindAdjacentPoint(stack, cx, cy, &j))
+            chain->AddPixelCentre(j.x, j.y);
     }
 }
 
@@ -197,12 +181,12 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    for (int y = top + 1; y <= top + height - 2; y++) {
+    for (int y = top; y < top + height; y++) {
         progress.StepIt();
         // Stopped between rows, no line is left half traced.
         if (progress.Cancelled())
             return TRUE;
-        for (int x = left + 1; x <= left + width - 2; x++) {
+        for (int x = left; x < left + width; x++) {
             if (pix.Get(x, y)) {
                 CChain *line = list->NewChain();
                 if (!line) {
@@ -228,6 +212,14 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top
     return TRUE;
 }
 
+// The area limited to the image (64-bit sums: the caller's sizes may be anything).
+AreaBounds LimitArea(const CRasterImage &img, int left, int top, int width, int height)
+{
+    const int64_t right = static_cast<int64_t>(left) + width - 1, bottom = static_cast<int64_t>(top) + height - 1;
+    return AreaBounds{std::max(left, 0), std::max(top, 0), static_cast<int>(std::min<int64_t>(right, img.width - 1)),
+                      static_cast<int>(std::min<int64_t>(bottom, img.height - 1))};
+}
+
 } // namespace
 
 BOOL FindAdjacentPoint(const JunctionStack &list, int x, int y, POINT *out)
@@ -247,22 +239,26 @@ BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, in
 {
     if (!image.pixels || image.bitsPerSample != 8 || !list)
         return FALSE;
-    return TraceArea(Bytes8{image}, list, left, top, width, height);
+    const AreaBounds area = LimitArea(image, left, top, width, height);
+    return TraceArea(Bytes8{image, area}, list, area.left, area.top, area.right - area.left + 1,
+                     area.bottom - area.top + 1);
 }
 
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height)
 {
     if (!image.pixels || image.bitsPerSample != 1 || !list)
         return FALSE;
-    return TraceArea(Bits1{image}, list, left, top, width, height);
+    const AreaBounds area = LimitArea(image, left, top, width, height);
+    return TraceArea(Bits1{image, area}, list, area.left, area.top, area.right - area.left + 1,
+                     area.bottom - area.top + 1);
 }
 
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
-    TraceLine(Bytes8{image}, chain, x, y, stack, fromJunction);
+    TraceLine(Bytes8{image, ImageBounds(image)}, chain, x, y, stack, fromJunction);
 }
 
 void TraceSkeletonLine1(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
-    TraceLine(Bits1{image}, chain, x, y, stack, fromJunction);
+    TraceLine(Bits1{image, ImageBounds(image)}, chain, x, y, stack, fromJunction);
 }

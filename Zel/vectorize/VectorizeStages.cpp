@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -132,24 +133,13 @@ BOOL MaskByRegions(CRasterImage &image, CChainList &roi, const RECT &area)
     return TRUE;
 }
 
-namespace {
-
-void ClearFrame(CRasterImage &image, const RECT &area)
-{
-    if (image.bitsPerSample == 8)
-        DrawRectFrame8(image.pixels, image.width, image.height, area, 0);
-    else if (image.bitsPerSample == 1)
-        DrawRectFrame1(image.pixels, image.width, image.height, area, 0);
-}
-
-} // namespace
-
+// Thinning and tracing read nothing outside the area (it reads as
+// background there), so strokes that reach the area's edge, such as lines
+// running off the sheet, keep reaching it: nothing of the area is cleared.
 void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy> &binary)
 {
-    ClearFrame(image, area);
     binary = std::make_unique<CPlaneCopy>(image);
-    image.ThinRegion(area);
-    ClearFrame(image, area);
+    ThinImageArea(image, area, ThinEdges::Padded);
 }
 
 void TraceCentreLines(CRasterImage &image, const RECT &area, CChainList &lines)
@@ -182,6 +172,123 @@ void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, i
 {
     if (binary.Restore(image))
         MeasureLineWidths(image, &lines, maxRun);
+}
+
+namespace {
+
+bool Ink(const CRasterImage &image, int x, int y)
+{
+    return image.bitsPerSample == 1 ? image.GetPixel1(x, y) != 0
+                                    : image.pixels[static_cast<int64_t>(y) * image.width + x] != 0;
+}
+
+// The point about `back` pixels along the line from its end (the last
+// point, or the first when fromStart), or its other end when it is shorter.
+CPointf PointBack(const std::vector<CPointf> &pts, bool fromStart, double back)
+{
+    const int n = static_cast<int>(pts.size());
+    auto at = [&](int i) { return pts[fromStart ? i : n - 1 - i]; };
+    for (int i = 1; i < n; i++) {
+        const CPointf a = at(i - 1), b = at(i);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len >= back) {
+            const double t = back / len;
+            return CPointf{static_cast<float>(a.x + (b.x - a.x) * t), static_cast<float>(a.y + (b.y - a.y) * t)};
+        }
+        back -= len;
+    }
+    return at(n - 1);
+}
+
+// Continues one end of a line straight on to the area's edge when the
+// stroke runs on in ink to that edge within maxRun pixels, heading towards
+// it: thinning wears a stroke's end down by about half its width, also
+// where the stroke runs off the area, and may bend the last pixels towards
+// a corner of the stroke's end. So the line is taken back by twice the
+// stroke's width, and continued from there in the direction it had before.
+void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool fromStart, int maxRun)
+{
+    const std::vector<CPointf> &pts = line.Points();
+    const double back = std::min<double>(std::max(4, 2 * line.m_measuredWidth), maxRun);
+    const double length = line.GetLength();
+    if (length < back + 2)
+        return;
+    // The direction over a good stretch, so that a staircase's steps do not tilt it.
+    const CPointf from = PointBack(pts, fromStart, back), behind = PointBack(pts, fromStart, back + std::max(10.0, 2 * back));
+    double dx = from.x - behind.x, dy = from.y - behind.y;
+    const double len = std::hypot(dx, dy);
+    if (len < 1.0)
+        return;
+    dx /= len;
+    dy /= len;
+    const int fx = static_cast<int>(std::floor(from.x)), fy = static_cast<int>(std::floor(from.y));
+    // Distances to the centre rows and columns of the edge pixels, and the unit normal of each edge.
+    const struct {
+        double distance;
+        double nx, ny;
+    } edges[] = {{from.x - (area.left + 0.5), -1, 0},
+                 {area.right + 0.5 - from.x, 1, 0},
+                 {from.y - (area.top + 0.5), 0, -1},
+                 {area.bottom + 0.5 - from.y, 0, 1}};
+    for (const auto &e : edges) {
+        const double heading = dx * e.nx + dy * e.ny;
+        if (e.distance <= 0.5 || e.distance > back + maxRun || heading < 0.7)
+            continue;
+        const double run = e.distance / heading;
+        // Ink all the way, within half a pixel of the straight path.
+        bool inked = fx >= area.left && fy >= area.top;
+        for (int i = 1; inked && i <= static_cast<int>(std::ceil(run)); i++) {
+            const double t = std::min<double>(i, run);
+            const double px = from.x + dx * t, py = from.y + dy * t;
+            inked = false;
+            for (double ox : {-0.49, 0.49})
+                for (double oy : {-0.49, 0.49}) {
+                    const int x = static_cast<int>(std::floor(px + ox)), y = static_cast<int>(std::floor(py + oy));
+                    inked = inked || (x >= area.left && x <= area.right && y >= area.top && y <= area.bottom &&
+                                      Ink(image, x, y));
+                }
+        }
+        if (!inked)
+            continue;
+        const CPointf hit{static_cast<float>(from.x + dx * run), static_cast<float>(from.y + dy * run)};
+        // The points beyond the one taken back to give way to the straight end.
+        std::vector<CPointf> kept;
+        double walked = 0;
+        const int n = static_cast<int>(pts.size());
+        auto at = [&](int i) { return pts[fromStart ? n - 1 - i : i]; };
+        for (int i = 0; i < n; i++) {
+            if (i > 0)
+                walked += std::hypot(at(i).x - at(i - 1).x, at(i).y - at(i - 1).y);
+            if (length - walked <= back)
+                break;
+            kept.push_back(at(i));
+        }
+        kept.push_back(from);
+        kept.push_back(hit);
+        if (fromStart)
+            std::reverse(kept.begin(), kept.end());
+        line.SetPoints(std::move(kept));
+        return;
+    }
+}
+
+} // namespace
+
+void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun)
+{
+    if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8))
+        return;
+    for (CChain *line : lines) {
+        const int n = line->GetCount();
+        if (n < 2)
+            continue;
+        const CPointf a = line->GetPoint(0), b = line->GetPoint(n - 1);
+        if (a.x == b.x && a.y == b.y)
+            continue; // a closed line has no ends
+        ExtendEnd(image, area, *line, true, maxRun);
+        ExtendEnd(image, area, *line, false, maxRun);
+        line->RecalcRect();
+    }
 }
 
 void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines)
@@ -299,8 +406,10 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
             clock.Run(VectorizeStage::DropShortLines, [&] { DropShortLines(traced, params.shortLineLength); });
         // Undo the thinning, then measure the widths of the new lines on the binary image.
         if (binary && binary->Saved())
-            clock.Run(VectorizeStage::MeasureWidths,
-                      [&] { MeasureWidths(image, *binary, traced, params.maxWidthRun); });
+            clock.Run(VectorizeStage::MeasureWidths, [&] {
+                MeasureWidths(image, *binary, traced, params.maxWidthRun);
+                ExtendEndsToEdge(image, area, traced, params.maxWidthRun);
+            });
         if (Cancelled()) {
             result = VectorizeResult::Cancelled;
             return;

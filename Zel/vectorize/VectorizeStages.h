@@ -133,8 +133,8 @@ void ClipRegionsOfInterest(CChainList &roi, const CRasterImage &image);
 // unchanged) when there are no polygons.
 BOOL MaskByRegions(CRasterImage &image, CChainList &roi, const RECT &area);
 
-// Clears the area's frame, keeps the binary image aside in binary (when it
-// can), thins the area and clears the frame again.
+// Keeps the binary image aside in binary (when it can) and thins the whole
+// area, its edge pixels included.
 void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy> &binary);
 
 // Traces into lines: the skeleton's centre lines or the regions' outlines.
@@ -144,6 +144,11 @@ void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &li
 void DropShortLines(CChainList &lines, int32_t maxLength);
 // Puts the binary image back from binary and measures the lines' widths on it.
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun);
+// On the binary image: continues every end of an open line that heads for
+// an edge of the area, with ink all the way to it within maxRun pixels,
+// straight on to the edge pixels, so that strokes running off the area
+// reach its edge (thinning wears their ends down by half their width).
+void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun);
 // Gives the new lines the layer's attributes and moves them to the end of
 // the document's list (order kept).
 void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines);

@@ -1,6 +1,8 @@
 // The batch run's GEN output for the sample map and for generated map scans,
-// compared with checksums of what the program wrote before the vectorizer
-// was split into stages: the output must not change by a byte.
+// compared with checksums of known good output: the output must not change
+// by a byte. (The outlines are those the program wrote before the vectorizer
+// was split into stages; the centre lines are those of thinning that does not
+// depend on its tiles, with rings closed and lines reaching the image's edge.)
 #ifndef ZEL_TESTS_APP_GOLDENBATCH_H
 #define ZEL_TESTS_APP_GOLDENBATCH_H
 

@@ -4,10 +4,10 @@ TEST(VectorizeGolden, GeneratedMaps10000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(10000, true, {0x4705645faf744cc2ULL, 0xd49fe4526316b0a1ULL});
+        golden::ExpectGeneratedMapOutput(10000, true, {0x2542d5cbb8dc5907ULL, 0xd49fe4526316b0a1ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(10000, false, {0xe3ec1891493da139ULL, 0x05bd7fef54e409e5ULL});
+        golden::ExpectGeneratedMapOutput(10000, false, {0x2542d5cbb8dc5907ULL, 0x05bd7fef54e409e5ULL});
     }
 }

@@ -4,17 +4,17 @@ TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
     golden::ExpectBatchOutput(dir, std::string(ZEL_SOURCE_DIR) + "/samples/map.png",
-                              {0x7cc0b6834f503d2cULL, 0xf14398f72ac04e60ULL});
+                              {0xcb151ecedfa9e9e6ULL, 0xf14398f72ac04e60ULL});
 }
 
 TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x65d9921ebc4d9245ULL, 0x31b2b38682366d56ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x35185e6a29e45c0aULL, 0x31b2b38682366d56ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0x65d9921ebc4d9245ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0x35185e6a29e45c0aULL, 0x89513633fce3bcf9ULL});
     }
 }

@@ -1,18 +1,25 @@
-// Strokes of widths 1 to 7 crossing the seams of the 64-pixel tiles of a
-// 2000 x 2000 map: the skeleton must be one pixel thin everywhere, keep
-// every stroke in one piece and leave the rectangle's frame alone.
+// Thinning by tiles against thinning the whole area at once by the same
+// rules: strokes of many widths crossing the tiles' seams, rings, crossings,
+// images of the tile size and one pixel either side, odd sizes, both edge
+// modes and any number of threads must give identical pixels. The skeleton
+// of a 2000 x 2000 map must also be one pixel thin, keep every stroke in one
+// piece and leave the rectangle's frame alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "ThinningChecks.h"
+#include "raster/Thinning.h"
 #include "support/TestImages.h"
 
 namespace {
 
 const int kSize = 2000;
-const int kStep = 62; // tiles of 64 overlapping by 2
+const int kStep = 62; // seams every 62 and 64 pixels: the map crosses both
 
 // All pixels whose centre lies within half the width of the segment.
 void DrawStroke(CRasterImage &img, double x0, double y0, double x1, double y1, double width)
@@ -74,6 +81,88 @@ void DrawSeamMap(CRasterImage &img)
     }
 }
 
+// The straightforward version: every step decides every pixel of the core
+// from a copy of the whole image taken before the step; pixels outside the
+// readable rectangle read as background.
+void ReferenceThin(CRasterImage &img, const RECT &rect, ThinEdges edges)
+{
+    const int w = img.width, h = img.height;
+    const RECT read{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, w - 1),
+                    std::min<LONG>(rect.bottom, h - 1)};
+    const int inset = edges == ThinEdges::KeepFrame ? 1 : 0;
+    std::vector<unsigned char> now(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            now[static_cast<size_t>(y) * w + x] = IsForeground(img, x, y);
+    auto at = [&](const std::vector<unsigned char> &v, int x, int y) -> int {
+        if (x < read.left || x > read.right || y < read.top || y > read.bottom)
+            return 0;
+        return v[static_cast<size_t>(y) * w + x];
+    };
+    BYTE tables[2][256];
+    BuildThinningTable1(tables[0]);
+    BuildThinningTable2(tables[1]);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const BYTE *table : tables) {
+            const std::vector<unsigned char> before = now;
+            for (int y = read.top + inset; y <= read.bottom - inset; y++)
+                for (int x = read.left + inset; x <= read.right - inset; x++) {
+                    if (!at(before, x, y))
+                        continue;
+                    const int index = at(before, x + 1, y) | at(before, x + 1, y - 1) << 1 |
+                                      at(before, x, y - 1) << 2 | at(before, x - 1, y - 1) << 3 |
+                                      at(before, x - 1, y) << 4 | at(before, x - 1, y + 1) << 5 |
+                                      at(before, x, y + 1) << 6 | at(before, x + 1, y + 1) << 7;
+                    if (!table[index]) {
+                        now[static_cast<size_t>(y) * w + x] = 0;
+                        changed = true;
+                    }
+                }
+        }
+    }
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            SetForeground(img, x, y, now[static_cast<size_t>(y) * w + x] != 0);
+}
+
+// The first pixel where two images differ, or "".
+std::string FirstDifference(const CRasterImage &a, const CRasterImage &b)
+{
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            if (IsForeground(a, x, y) != IsForeground(b, x, y))
+                return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+std::unique_ptr<CRasterImage> Blank(int w, int h, int bits)
+{
+    return MakeImage(w, h, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+}
+
+std::unique_ptr<CRasterImage> Copy(const CRasterImage &img)
+{
+    auto c = Blank(img.width, img.height, img.bitsPerSample);
+    std::memcpy(c->pixels, img.pixels, static_cast<size_t>(img.GetBlockBytes()));
+    return c;
+}
+
+// Thins copies of img by tiles (on 1 and on 4 threads) and by the
+// reference; all three must agree pixel for pixel.
+void ExpectSameAsReference(const CRasterImage &img, const RECT &rect, ThinEdges edges, const std::string &what)
+{
+    auto expected = Copy(img);
+    ReferenceThin(*expected, rect, edges);
+    for (int threads : {1, 4}) {
+        SetThinningThreads(threads);
+        auto tiled = Copy(img);
+        ASSERT_EQ(ThinImageArea(*tiled, rect, edges), 1);
+        EXPECT_EQ(FirstDifference(*tiled, *expected), "") << what << ", " << threads << " threads";
+    }
+    SetThinningThreads(0);
+}
+
 void CheckThinning(int bits)
 {
     auto img = MakeImage(kSize, kSize, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
@@ -120,4 +209,69 @@ TEST(ThinRegionSeams, EightBitMap)
 TEST(ThinRegionSeams, BilevelMap)
 {
     CheckThinning(1);
+}
+
+TEST(ThinRegionSeams, TilesGiveTheWholeImageResult)
+{
+    // Bars of widths 1 to 100 in both directions and diagonally, rings and
+    // crossings, on images of the tile size and one pixel either side, and
+    // of odd sizes; both edge modes, both depths.
+    for (int side : {63, 64, 65, 127, 128, 129, 301}) {
+        for (int bits : {8, 1}) {
+            auto img = Blank(side + 6, side, bits);
+            const int n = img->width, m = img->height;
+            for (int w = 1, x = 2; x + w < n; x += w + 3, w = w * 2 + 1)
+                DrawStroke(*img, x + w / 2.0, 0, x + w / 2.0, m - 1, w); // vertical bars reaching both edges
+            DrawStroke(*img, 0, m * 0.3, n - 1, m * 0.35, 5);
+            DrawStroke(*img, 0, m - 1, n - 1, 0, 3);
+            DrawRing(*img, n * 0.6, m * 0.6, m * 0.2, 4);
+            const std::string what = std::to_string(side) + " px, " + std::to_string(bits) + " bits";
+            ExpectSameAsReference(*img, RECT{0, 0, n - 1, m - 1}, ThinEdges::KeepFrame, what + " frame kept");
+            ExpectSameAsReference(*img, RECT{0, 0, n - 1, m - 1}, ThinEdges::Padded, what + " padded");
+            ExpectSameAsReference(*img, RECT{5, 3, n - 4, m - 2}, ThinEdges::Padded, what + " inner rectangle");
+        }
+    }
+    // Wide bars over many tiles.
+    auto wide = Blank(460, 420, 8);
+    for (int w : {100, 81, 64, 63, 33})
+        DrawStroke(*wide, 10, 10 + 80 * (w % 5) + w / 2.0, 440, 20 + 80 * (w % 5) + w / 2.0, w);
+    DrawStroke(*wide, 230, 0, 240, 419, 45);
+    ExpectSameAsReference(*wide, RECT{0, 0, 459, 419}, ThinEdges::Padded, "wide bars");
+}
+
+TEST(ThinRegionSeams, WideBarThinsToItsCentre)
+{
+    // An 81-pixel bar across many tiles: away from its ends the centre line
+    // is the bar's middle row (column), straight across every seam.
+    for (bool vertical : {false, true}) {
+        auto img = Blank(vertical ? 300 : 1000, vertical ? 1000 : 300, 8);
+        for (int a = 20; a < 980; a++)
+            for (int b = 100; b < 181; b++)
+                SetForeground(*img, vertical ? b : a, vertical ? a : b, true);
+        ASSERT_EQ(img->ThinRegion(RECT{0, 0, img->width - 1, img->height - 1}), 1);
+        for (int a = 100; a < 900; a++) {
+            std::vector<int> set;
+            for (int b = 0; b < 300; b++)
+                if (IsForeground(*img, vertical ? b : a, vertical ? a : b))
+                    set.push_back(b);
+            ASSERT_EQ(set, std::vector<int>{140}) << (vertical ? "column " : "row ") << a;
+        }
+    }
+}
+
+TEST(ThinRegionSeams, PaddedEdgesAreThinnedToo)
+{
+    // A bar along the top edge: with the frame kept its first row stays;
+    // padded, it thins to its middle row.
+    for (ThinEdges edges : {ThinEdges::KeepFrame, ThinEdges::Padded}) {
+        auto img = Blank(200, 50, 1);
+        for (int y = 0; y < 5; y++)
+            for (int x = 20; x < 180; x++)
+                SetForeground(*img, x, y, true);
+        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, 199, 49}, edges), 1);
+        const bool top = IsForeground(*img, 100, 0), middle = IsForeground(*img, 100, 2);
+        EXPECT_EQ(top, edges == ThinEdges::KeepFrame);
+        EXPECT_EQ(middle, edges == ThinEdges::Padded);
+        EXPECT_FALSE(HasFullBlock2x2(*img, nullptr, nullptr, 0, 0, 199, 49) && edges == ThinEdges::Padded);
+    }
 }

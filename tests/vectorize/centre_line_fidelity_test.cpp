@@ -1,0 +1,165 @@
+// Centre lines as the vectorizer makes them (the area thinned with its edge
+// pixels, traced, short lines dropped, ends continued to the edge) on generated strokes: a ring of ink
+// gives one closed line whatever its width, radius and position, and a
+// stroke running off the image reaches its border.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "support/TestImages.h"
+#include "vectorize/VectorizeStages.h"
+
+namespace {
+
+void SetInk(CRasterImage &img, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return;
+    if (img.bitsPerSample == 1)
+        img.SetPixel1(x, y, 1);
+    else
+        img.SetPixel8(x, y, 1);
+}
+
+// Every pixel whose centre lies within half the width of the circle.
+void DrawRing(CRasterImage &img, double cx, double cy, double radius, double width)
+{
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++)
+            if (std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius) <= width / 2.0)
+                SetInk(img, x, y);
+}
+
+// Every pixel whose centre lies within half the width of the segment.
+void DrawStroke(CRasterImage &img, double x0, double y0, double x1, double y1, double width)
+{
+    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++) {
+            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
+            if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= width / 2.0)
+                SetInk(img, x, y);
+        }
+}
+
+std::unique_ptr<CChainList> CentreLines(CRasterImage &img)
+{
+    auto lines = std::make_unique<CChainList>();
+    const RECT area{0, 0, img.width - 1, img.height - 1};
+    std::unique_ptr<CPlaneCopy> binary;
+    ThinArea(img, area, binary);
+    TraceCentreLines(img, area, *lines);
+    DropShortLines(*lines, 1);
+    MeasureWidths(img, *binary, *lines, 50);
+    ExtendEndsToEdge(img, area, *lines, 50);
+    return lines;
+}
+
+std::string Describe(const CChainList &lines)
+{
+    std::ostringstream s;
+    for (const CChain *c : lines) {
+        const CPointf a = c->GetPoint(0), b = c->GetPoint(c->GetCount() - 1);
+        s << " [" << c->GetCount() << " points (" << a.x << "," << a.y << ")..(" << b.x << "," << b.y << ")]";
+        for (const CPointf &p : c->Points()) s << " " << p.x << "," << p.y;
+    }
+    return s.str();
+}
+
+} // namespace
+
+TEST(CentreLineFidelity, RingsTraceToOneClosedLine)
+{
+    int rings = 0;
+    for (int width = 1; width <= 8; width++)
+        for (double radius : {3.0, 4.0, 5.5, 8.0, 13.0, 21.0, 50.0, 97.0, 200.0}) {
+            if (radius - width / 2.0 < 1.5)
+                continue; // no hole: a disc, not a ring
+            const double reach = radius + width / 2.0;
+            const int side = static_cast<int>(2 * reach) + 12;
+            // Centres on, between and off pixel centres, and rings touching each border.
+            const double inside[][2] = {{side / 2.0, side / 2.0},
+                                        {side / 2.0 + 0.5, side / 2.0 + 0.25},
+                                        {side / 2.0 + 0.3, side / 2.0 - 0.7},
+                                        {side / 2.0, reach},
+                                        {reach + 0.2, side / 2.0 + 0.4},
+                                        {side / 2.0 - 0.3, side - reach},
+                                        {side - reach - 0.1, side / 2.0}};
+            for (const auto &c : inside)
+                for (int bits : {8, 1}) {
+                    auto img = MakeImage(side, side, bits, 1,
+                                         bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+                    DrawRing(*img, c[0], c[1], radius, width);
+                    const auto lines = CentreLines(*img);
+                    rings++;
+                    ASSERT_EQ(lines->GetCount(), 1)
+                        << "width " << width << " radius " << radius << " at " << c[0] << "," << c[1] << " "
+                        << bits << " bits:" << Describe(*lines);
+                    const CChain *line = lines->GetHead();
+                    const CPointf a = line->GetPoint(0), b = line->GetPoint(line->GetCount() - 1);
+                    EXPECT_TRUE(a.x == b.x && a.y == b.y)
+                        << "width " << width << " radius " << radius << " at " << c[0] << "," << c[1] << " "
+                        << bits << " bits:" << Describe(*lines);
+                }
+        }
+    EXPECT_GT(rings, 600);
+}
+
+TEST(CentreLineFidelity, StrokesReachEveryBorder)
+{
+    // Strokes across the image, square and slanted, of several widths: the
+    // ends of the line lie on the border pixels (pixel centres 0.5 from the edge).
+    const int w = 160, h = 120;
+    for (int width : {1, 2, 3, 5, 8})
+        for (bool slanted : {false, true})
+            for (int bits : {8, 1}) {
+                const double s = slanted ? 17 : 0;
+                // Across from left to right, and from top to bottom.
+                for (bool across : {true, false}) {
+                    auto img = MakeImage(w, h, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+                    if (across)
+                        DrawStroke(*img, -10, 50 - s, w + 10, 60 + s, width);
+                    else
+                        DrawStroke(*img, 70 - s, -10, 80 + s, h + 10, width);
+                    const auto lines = CentreLines(*img);
+                    ASSERT_EQ(lines->GetCount(), 1) << width << (slanted ? " slanted" : "") << Describe(*lines);
+                    const CChain *line = lines->GetHead();
+                    CPointf a = line->GetPoint(0), b = line->GetPoint(line->GetCount() - 1);
+                    if (across) {
+                        if (a.x > b.x)
+                            std::swap(a, b);
+                        EXPECT_LE(a.x, 0.5f) << width << (slanted ? " slanted " : " ") << bits;
+                        EXPECT_GE(b.x, w - 0.5f) << width << (slanted ? " slanted " : " ") << bits << Describe(*lines);
+                    } else {
+                        if (a.y > b.y)
+                            std::swap(a, b);
+                        EXPECT_LE(a.y, 0.5f) << width << (slanted ? " slanted " : " ") << bits << Describe(*lines);
+                        EXPECT_GE(b.y, h - 0.5f) << width << (slanted ? " slanted " : " ") << bits;
+                    }
+                }
+            }
+}
+
+TEST(CentreLineFidelity, LinesStoppingShortOfTheBorderStayShort)
+{
+    // A stroke ending 4 pixels before the top border is not drawn on to it,
+    // and a bar lying along the top border keeps its centre line in its middle.
+    for (int bits : {8, 1}) {
+        auto img = MakeImage(120, 100, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+        DrawStroke(*img, 80, 6.5, 80, 90, 5);
+        DrawStroke(*img, 10, 2.5, 60, 2.5, 5);
+        const auto lines = CentreLines(*img);
+        ASSERT_EQ(lines->GetCount(), 2) << Describe(*lines);
+        for (const CChain *line : *lines)
+            for (const CPointf &p : line->Points()) {
+                if (p.x > 70)
+                    EXPECT_GE(p.y, 5.5f) << Describe(*lines);
+                else
+                    EXPECT_EQ(p.y, 2.5f) << Describe(*lines);
+            }
+    }
+}

@@ -6,18 +6,37 @@
 #include "georef/StatePlane.h"
 #include "georef/Utm.h"
 
+namespace {
+
+// Each target through convert (degrees or scaled metres in, out); a target
+// convert refuses stays as it was.
+template <typename Convert>
+void ConvertEachTarget(const std::vector<CControlPt *> &points, Convert convert)
+{
+    for (CControlPt *pt : points) {
+        double x = 0, y = 0;
+        if (convert(pt->m_targetX, pt->m_targetY, &x, &y)) {
+            pt->m_targetX = x;
+            pt->m_targetY = y;
+        }
+    }
+}
+
+double UnitFactor(const std::string &unit)
+{
+    return unit == kStatePlaneFeet ? kFeetPerMetre : 1.0;
+}
+
+} // namespace
+
 BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row))
         return FALSE;
-    for (CControlPt *pt : m_points) {
-        double northing = 0, easting = 0;
+    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
         std::string zone;
-        if (ConvertGeographicToUtm(row, pt->m_targetY, pt->m_targetX, &northing, &easting, &zone)) {
-            pt->m_targetX = easting;
-            pt->m_targetY = northing;
-        }
-    }
+        return ConvertGeographicToUtm(row, lat, lon, y, x, &zone) != FALSE;
+    });
     return TRUE;
 }
 
@@ -25,13 +44,9 @@ BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone))
         return FALSE;
-    for (CControlPt *pt : m_points) {
-        double latitude = 0, longitude = 0;
-        if (ConvertUtmToGeographic(row, pt->m_targetY, pt->m_targetX, zone, &latitude, &longitude)) {
-            pt->m_targetX = longitude;
-            pt->m_targetY = latitude;
-        }
-    }
+    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+        return ConvertUtmToGeographic(row, northing, easting, zone, y, x) != FALSE;
+    });
     return TRUE;
 }
 
@@ -39,14 +54,14 @@ BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *pro
 {
     if (IsEmpty() || !projection || !projection->HasProjection())
         return FALSE;
-    const double factor = unit == kStatePlaneFeet ? kFeetPerMetre : 1.0;
-    for (CControlPt *pt : m_points) {
-        double easting = 0, northing = 0;
-        if (projection->Forward(pt->m_targetX * kDegToRad, pt->m_targetY * kDegToRad, &easting, &northing)) {
-            pt->m_targetX = easting * factor;
-            pt->m_targetY = northing * factor;
-        }
-    }
+    const double factor = UnitFactor(unit);
+    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+        if (!projection->Forward(lon * kDegToRad, lat * kDegToRad, x, y))
+            return false;
+        *x *= factor;
+        *y *= factor;
+        return true;
+    });
     return TRUE;
 }
 
@@ -54,13 +69,13 @@ BOOL CControlPtList::ConvertTargetsFromStatePlane(const CStatePlaneProjection *p
 {
     if (IsEmpty() || !projection || !projection->HasProjection())
         return FALSE;
-    const double factor = unit == kStatePlaneFeet ? kFeetPerMetre : 1.0;
-    for (CControlPt *pt : m_points) {
-        double longitude = 0, latitude = 0;
-        if (projection->Inverse(pt->m_targetX / factor, pt->m_targetY / factor, &longitude, &latitude)) {
-            pt->m_targetX = longitude * kRadToDeg;
-            pt->m_targetY = latitude * kRadToDeg;
-        }
-    }
+    const double factor = UnitFactor(unit);
+    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+        if (!projection->Inverse(easting / factor, northing / factor, x, y))
+            return false;
+        *x *= kRadToDeg;
+        *y *= kRadToDeg;
+        return true;
+    });
     return TRUE;
 }

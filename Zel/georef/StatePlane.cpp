@@ -161,69 +161,35 @@ long CStatePlaneProjection::InitGctp(bool forward) const
     }
 }
 
-BOOL CStatePlaneProjection::Forward(double longitude, double latitude, double *easting, double *northing) const
+BOOL CStatePlaneProjection::Convert(bool forward, double in1, double in2, double *out1, double *out2) const
 {
-    if (!m_ready || InitGctp(true) != 0)
+    using Conversion = long (*)(double, double, double *, double *);
+    // By type: GCTP's forward and inverse routine of the zone's projection.
+    static const Conversion kForward[] = {nullptr, tmfor, lamccfor, polyfor, omerfor};
+    static const Conversion kInverse[] = {nullptr, tminv, lamccinv, polyinv, omerinv};
+    const int type = m_zone.type;
+    if (!m_ready || type < kStatePlaneTransverseMercator || type > kStatePlaneObliqueMercator || InitGctp(forward) != 0)
         return FALSE;
     // GCTP may write into its outputs before it gives up: keep ours intact.
-    double x = 0, y = 0;
-    long code = 0;
-    switch (m_zone.type) {
-    case kStatePlaneTransverseMercator:
-        code = tmfor(longitude, latitude, &x, &y);
-        break;
-    case kStatePlaneLambert:
-        code = lamccfor(longitude, latitude, &x, &y);
-        break;
-    case kStatePlanePolyconic:
-        code = polyfor(longitude, latitude, &x, &y);
-        break;
-    case kStatePlaneObliqueMercator:
-        code = omerfor(longitude, latitude, &x, &y);
-        break;
-    default:
-        return FALSE;
-    }
-    if (code == 0 && (!std::isfinite(x) || !std::isfinite(y)))
+    double r1 = 0, r2 = 0;
+    long code = (forward ? kForward : kInverse)[type](in1, in2, &r1, &r2);
+    if (code == 0 && (!std::isfinite(r1) || !std::isfinite(r2)))
         code = -1;
     if (code != 0) {
         Ui().Message(GctpErrorText(code), MsgIcon::Error);
         return FALSE;
     }
-    *easting = x;
-    *northing = y;
+    *out1 = r1;
+    *out2 = r2;
     return TRUE;
+}
+
+BOOL CStatePlaneProjection::Forward(double longitude, double latitude, double *easting, double *northing) const
+{
+    return Convert(true, longitude, latitude, easting, northing);
 }
 
 BOOL CStatePlaneProjection::Inverse(double easting, double northing, double *longitude, double *latitude) const
 {
-    if (!m_ready || InitGctp(false) != 0)
-        return FALSE;
-    double lon = 0, lat = 0;
-    long code = 0;
-    switch (m_zone.type) {
-    case kStatePlaneTransverseMercator:
-        code = tminv(easting, northing, &lon, &lat);
-        break;
-    case kStatePlaneLambert:
-        code = lamccinv(easting, northing, &lon, &lat);
-        break;
-    case kStatePlanePolyconic:
-        code = polyinv(easting, northing, &lon, &lat);
-        break;
-    case kStatePlaneObliqueMercator:
-        code = omerinv(easting, northing, &lon, &lat);
-        break;
-    default:
-        return FALSE;
-    }
-    if (code == 0 && (!std::isfinite(lon) || !std::isfinite(lat)))
-        code = -1;
-    if (code != 0) {
-        Ui().Message(GctpErrorText(code), MsgIcon::Error);
-        return FALSE;
-    }
-    *longitude = lon;
-    *latitude = lat;
-    return TRUE;
+    return Convert(false, easting, northing, longitude, latitude);
 }

@@ -39,9 +39,10 @@ constexpr int kStatePlaneNAD27 = 0; // any other datum flag means NAD83
 extern const StatePlaneZone g_StatePlaneNAD27[kStatePlaneZoneCount];
 extern const StatePlaneZone g_StatePlaneNAD83[kStatePlaneZoneCount];
 
-// Metres to the converter's feet. The program's foot is 1/3.2808 metre, a
-// little shorter than the US survey foot (1200/3937 metre) that State Plane
-// tables of NAD27 use: 2 parts in a million, about 0.4 m at 200 km.
+// Metres to the converter's feet. The program's foot is 1/3.2808 metre,
+// about 10 parts in a million longer than the US survey foot (1200/3937
+// metre) of the NAD27 zone constants: 200000 m reads 656160 ft here and
+// 656166.67 US survey feet, 2 m apart on the ground.
 constexpr double kFeetPerMetre = 3.2808;
 // The unit text that selects feet (compared exactly); any other means metres.
 constexpr const char *kStatePlaneFeet = "Feet";
@@ -84,6 +85,7 @@ public:
 
 private:
     long InitGctp(bool forward) const;
+    BOOL Convert(bool forward, double in1, double in2, double *out1, double *out2) const;
 
     bool m_ready = false;
     bool m_forward = true;

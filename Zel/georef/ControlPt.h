@@ -24,6 +24,8 @@
 constexpr int kTransformAffine = 3;
 constexpr int kTransformBilinear = 4;
 
+class CStatePlaneProjection;
+
 // The view's conversion of an image point (floats) to a client point, no
 // rounding: what the drawers need of the view.
 using ImageToClientFn = std::function<CPointf(const CPointf &)>;
@@ -197,6 +199,24 @@ public:
     // (width, height) south-east, (0, height) south-west. FALSE, the list
     // unchanged, when the box cannot be read.
     BOOL ReadKmlCorners(const char *path, double width, double height);
+
+    // --- Map coordinate systems (ControlPtCoords.cpp) ---
+    // Only the targets change. FALSE, nothing changed, for an empty list.
+    // Targets read as (longitude, latitude) become (easting, northing) of
+    // UTM on the ellipsoid of row; the zone of each point is not kept. An
+    // unknown row is refused with a message.
+    BOOL ConvertTargetsToUtm(int row);
+    // Targets read as (easting, northing) in the UTM zone text become
+    // (longitude, latitude); an unknown row or a zone outside 1 to 60 is
+    // refused with a message.
+    BOOL ConvertTargetsFromUtm(int row, const std::string &zone);
+    // Targets (longitude, latitude) become (easting, northing) of the
+    // projection's zone, in feet when the unit text is "Feet", else metres;
+    // and back. FALSE also without a projection or when it has no zone. A
+    // point the projection cannot convert stays as it was (GCTP's message
+    // names why) and the next one follows.
+    BOOL ConvertTargetsToStatePlane(const CStatePlaneProjection *projection, const std::string &unit);
+    BOOL ConvertTargetsFromStatePlane(const CStatePlaneProjection *projection, const std::string &unit);
 
     // Draws every point (CControlPt::Draw); FALSE when one fails.
     BOOL Draw(DrawContext &dc, const ImageToClientFn &imageToClient) const;

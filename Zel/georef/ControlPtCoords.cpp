@@ -1,0 +1,81 @@
+// Conversions of the control points' targets between latitude/longitude,
+// UTM and State Plane coordinates.
+#include "georef/ControlPt.h"
+
+#include "georef/Ellipsoid.h"
+#include "georef/StatePlane.h"
+#include "georef/Utm.h"
+
+namespace {
+
+// Each target through convert (degrees or scaled metres in, out); a target
+// convert refuses stays as it was.
+template <typename Convert>
+void ConvertEachTarget(const std::vector<CControlPt *> &points, Convert convert)
+{
+    for (CControlPt *pt : points) {
+        double x = 0, y = 0;
+        if (convert(pt->m_targetX, pt->m_targetY, &x, &y)) {
+            pt->m_targetX = x;
+            pt->m_targetY = y;
+        }
+    }
+}
+
+double UnitFactor(const std::string &unit)
+{
+    return unit == kStatePlaneFeet ? kFeetPerMetre : 1.0;
+}
+
+} // namespace
+
+BOOL CControlPtList::ConvertTargetsToUtm(int row)
+{
+    if (IsEmpty() || !CheckEllipsoidRow(row))
+        return FALSE;
+    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+        std::string zone;
+        return ConvertGeographicToUtm(row, lat, lon, y, x, &zone) != FALSE;
+    });
+    return TRUE;
+}
+
+BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
+{
+    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone))
+        return FALSE;
+    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+        return ConvertUtmToGeographic(row, northing, easting, zone, y, x) != FALSE;
+    });
+    return TRUE;
+}
+
+BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
+{
+    if (IsEmpty() || !projection || !projection->HasProjection())
+        return FALSE;
+    const double factor = UnitFactor(unit);
+    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+        if (!projection->Forward(lon * kDegToRad, lat * kDegToRad, x, y))
+            return false;
+        *x *= factor;
+        *y *= factor;
+        return true;
+    });
+    return TRUE;
+}
+
+BOOL CControlPtList::ConvertTargetsFromStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
+{
+    if (IsEmpty() || !projection || !projection->HasProjection())
+        return FALSE;
+    const double factor = UnitFactor(unit);
+    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+        if (!projection->Inverse(easting / factor, northing / factor, x, y))
+            return false;
+        *x *= kRadToDeg;
+        *y *= kRadToDeg;
+        return true;
+    });
+    return TRUE;
+}

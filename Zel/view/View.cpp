@@ -14,6 +14,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/CursorStatus.h"
+#include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -767,6 +768,7 @@ void CZelView::RegisterCommands()
     RegisterLineSplitCommands();
     RegisterFileCommands();
     RegisterImageCommands();
+    RegisterImageGeometryCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

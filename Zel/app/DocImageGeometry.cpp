@@ -11,11 +11,16 @@
 
 namespace {
 
-// Regions of interest are drawn on the old pixels; none of them is
-// meaningful on the new ones.
-void DropRegionsOfInterest(CChainList &roi)
+// What every change of the image's size brings: the workspace and the pick
+// radius of the new size, no regions of interest (they were drawn on the old
+// pixels and mean nothing on the new ones), the image to be saved.
+void AfterNewGeometry(CZelDoc &doc)
 {
-    roi.DeleteAll();
+    doc.UpdateWorkspaceRect();
+    doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
+    doc.m_roi.DeleteAll();
+    doc.SetImageModified(TRUE);
+    doc.NoteChange();
 }
 
 } // namespace
@@ -46,11 +51,7 @@ int CZelDoc::CropImage(RECT rect)
     m_controlPts.OffsetSource(POINT{rect.left, rect.top});
     if (m_tfw.IsPresent())
         m_tfw.RefitForCrop(rect);
-    UpdateWorkspaceRect();
-    SetPickRadiusFromWorkspace();
-    DropRegionsOfInterest(m_roi);
-    SetImageModified(TRUE);
-    NoteChange();
+    AfterNewGeometry(*this);
     return 1;
 }
 
@@ -58,11 +59,7 @@ int CZelDoc::TransposeImage()
 {
     if (!m_image.pixels || !::TransposeImage(&m_image))
         return 0;
-    UpdateWorkspaceRect();
-    SetPickRadiusFromWorkspace();
-    DropRegionsOfInterest(m_roi);
-    SetImageModified(TRUE);
-    NoteChange();
+    AfterNewGeometry(*this);
     return 1;
 }
 
@@ -80,11 +77,8 @@ int CZelDoc::RotateImage(float angle)
         m_controlPts.RotateSource(angle, old.left, old.top, old.right, old.bottom, m_workspace);
     else if (m_tfw.IsPresent())
         m_tfw.RefitForRotation(angle, old.left, old.top, old.right, old.bottom, m_workspace);
-    SetPickRadiusFromWorkspace();
-    DropRegionsOfInterest(m_roi);
     // The rotated pixels are new pixels: closing must offer to save them.
-    SetImageModified(TRUE);
-    NoteChange();
+    AfterNewGeometry(*this);
     return 1;
 }
 
@@ -111,15 +105,11 @@ int CZelDoc::ResampleImage(BOOL shrink, int factor)
 {
     if (!m_image.pixels || !ZoomImageByFactor(&m_image, shrink, factor))
         return 0;
-    UpdateWorkspaceRect();
     if (!m_controlPts.IsEmpty())
         m_controlPts.ScaleSource(factor, shrink);
     else if (m_tfw.IsPresent())
         m_tfw.ScalePixelSize(factor, shrink);
-    SetPickRadiusFromWorkspace();
-    DropRegionsOfInterest(m_roi);
-    SetImageModified(TRUE);
-    NoteChange();
+    AfterNewGeometry(*this);
     return 1;
 }
 
@@ -148,8 +138,7 @@ int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
     // The lines moved with the image: the project must be saved with it.
     if (!m_lines.IsEmpty() || !m_hiddenLines.IsEmpty())
         SetVectorModified(TRUE);
-    UpdateWorkspaceRect();
-    SetPickRadiusFromWorkspace();
+    AfterNewGeometry(*this);
 
     if (flip && FlipImage(1)) {
         const RECT frame = ImageMirrorFrame(m_image);
@@ -158,8 +147,5 @@ int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
         m_points.FlipVertical(frame);
         m_hiddenPoints.FlipVertical(frame);
     }
-    DropRegionsOfInterest(m_roi);
-    SetImageModified(TRUE);
-    NoteChange();
     return 1;
 }

@@ -8,11 +8,11 @@
 #include "platform/GlobalMem.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "raster/ImageGeometry.h"
 
 namespace {
 
 constexpr const char *kInvalidPoints = "Invalid control point set for image warping.";
-constexpr const char *kNoMemory = "Not enough memory for this operation.";
 // Narrower warped images are taken as a sign of control points in the wrong
 // units or order.
 constexpr int64_t kMinWarpedSize = 10;
@@ -105,11 +105,6 @@ BOOL FrameOf(const CRasterImage &image, const WarpMapping &mapping, CWarpFrame *
     return TRUE;
 }
 
-int64_t RowBytes(int64_t width, int bits)
-{
-    return bits == 1 ? (width + 7) / 8 : width;
-}
-
 } // namespace
 
 BOOL ComputeWarpFrame(const CRasterImage &image, const CControlPtList &points, BOOL triangulated, CWarpFrame *frame)
@@ -148,23 +143,15 @@ int WarpImageToBlock(const CRasterImage &image, const CControlPtList &points, BO
         Ui().Message(kInvalidPoints, MsgIcon::None);
         return 0;
     }
-    const int64_t rowBytes = RowBytes(frame.width, bits);
-    if (frame.width > INT32_MAX || frame.height > INT32_MAX ||
-        rowBytes > RI_MAX_BLOCK_BYTES / frame.height / planes) {
-        Ui().Message(kNoMemory, MsgIcon::None);
-        return 0;
-    }
-    const int64_t planeBytes = rowBytes * frame.height;
     HGLOBAL handle = nullptr;
-    BYTE *block = static_cast<BYTE *>(
-        GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(planeBytes * planes), &handle));
-    if (!block) {
-        Ui().Message(kNoMemory, MsgIcon::None);
+    BYTE *block = NewPixelBlock(frame.width, frame.height, bits, planes, &handle);
+    if (!block)
         return 0;
-    }
+    const int64_t rowBytes = PixelRowBytes(frame.width, bits);
+    const int64_t planeBytes = rowBytes * frame.height;
 
     const int64_t width = image.width, height = image.height;
-    const int64_t oldRowBytes = RowBytes(width, bits);
+    const int64_t oldRowBytes = PixelRowBytes(width, bits);
     const int64_t oldPlaneBytes = oldRowBytes * height;
     // Palette indices and classes cannot be blended, nor can the
     // triangulation's pieces be said to vary smoothly across edges.

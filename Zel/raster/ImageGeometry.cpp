@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char *kNoMemory = "Not enough memory for this operation.";
 
-int64_t RowBytesFor(int64_t width, int bits)
-{
-    return bits == 1 ? (width + 7) / 8 : width;
-}
-
 int BitAt(const BYTE *row, int64_t x)
 {
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -30,6 +25,26 @@ void PutBit(BYTE *row, int64_t x, int bit)
 }
 
 } // namespace
+
+int64_t PixelRowBytes(int64_t width, int bits)
+{
+    return bits == 1 ? (width + 7) / 8 : width;
+}
+
+BYTE *NewPixelBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL *handle)
+{
+    *handle = nullptr;
+    const int64_t rowBytes = PixelRowBytes(width, bits);
+    const int64_t usedPlanes = bits == 1 ? 1 : planes;
+    BYTE *block = nullptr;
+    if (width > 0 && height > 0 && usedPlanes > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+        rowBytes <= RI_MAX_BLOCK_BYTES / height / usedPlanes)
+        block = static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                      static_cast<size_t>(rowBytes * height * usedPlanes), handle));
+    if (!block)
+        Ui().Message(kNoMemory, MsgIcon::None);
+    return block;
+}
 
 int GetRotatedSize(float angle, int width, int height, int *newWidth, int *newHeight)
 {
@@ -83,25 +98,17 @@ int ZoomImageByFactor(CRasterImage *image, int shrink, int factor)
     if (newWidth == 0 || newHeight == 0)
         return 0;
     const int planes = bits == 1 ? 1 : image->planes;
-    const int64_t rowBytes = RowBytesFor(newWidth, bits);
-    if (planes < 1 || newWidth > INT_MAX || newHeight > INT_MAX ||
-        rowBytes * newHeight > RI_MAX_BLOCK_BYTES / planes) {
-        Ui().Message(kNoMemory, MsgIcon::None);
-        return 0;
-    }
-    const int64_t planeBytes = rowBytes * newHeight;
+    const int64_t rowBytes = PixelRowBytes(newWidth, bits);
     HGLOBAL handle = nullptr;
-    BYTE *block = static_cast<BYTE *>(
-        GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(planeBytes * planes), &handle));
-    if (!block) {
-        Ui().Message(kNoMemory, MsgIcon::None);
+    BYTE *block = NewPixelBlock(newWidth, newHeight, bits, planes, &handle);
+    if (!block)
         return 0;
-    }
+    const int64_t planeBytes = rowBytes * newHeight;
 
     // New pixel (j, i) comes from old pixel (j f, i f) when shrinking and
     // from (j / f, i / f) when enlarging.
     const auto source = [&](int64_t v) { return shrink ? v * factor : v / factor; };
-    const int64_t oldRowBytes = RowBytesFor(image->width, bits);
+    const int64_t oldRowBytes = PixelRowBytes(image->width, bits);
     const int64_t oldPlaneBytes = oldRowBytes * image->height;
     for (int p = 0; p < planes; p++) {
         const BYTE *from = image->pixels + p * oldPlaneBytes;

@@ -20,6 +20,15 @@ int GetRotatedSize(float angle, int width, int height, int *newWidth, int *newHe
 // False for a factor below 1 and for negative sizes.
 bool ZoomedSize(int64_t width, int64_t height, bool shrink, int64_t factor, int64_t *newWidth, int64_t *newHeight);
 
+// Bytes of one row of a plane: (width + 7) / 8 for 1 bit a sample, else width.
+int64_t PixelRowBytes(int64_t width, int bits);
+// A new cleared pixel block for an image of the size (1 plane for 1 bit a
+// sample), locked, for operations that build the new pixels before they
+// free the old ones; null with "Not enough memory for this operation." when
+// a side passes the 32-bit range, the block is larger than an image may be
+// or it cannot be had.
+BYTE *NewPixelBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL *handle);
+
 // Shrinks (keeping the top-left pixel of every factor x factor block) or
 // enlarges (repeating every pixel factor times along its row and every row
 // factor times) a 1-bit or 8-bit image into a new pixel block; resolution

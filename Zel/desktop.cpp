@@ -6,6 +6,7 @@
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
+#include "view/ui/ImageGeometryDlgs.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
@@ -14,5 +15,6 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallVectImportGeoDialog();
     InstallQtCombineDialogs();
     InstallScanHost();
+    InstallImageGeometryDialogs();
     return RunApplication(argc, argv);
 }

@@ -216,6 +216,21 @@ public:
     int AddSelectedClass(int value) { return m_thresholds.AddSelectedClass(value); }
     int ClearSelectedClasses() { return m_thresholds.ClearSelectedClasses(); }
 
+    // --- Geometric image operations (DocImageGeometry.cpp) ---
+    // Each returns 1 when the image changed (and marks it modified), 0 when
+    // it did not (without an image, or after the operation's message). The
+    // control points and the world file follow the pixels; lines, points
+    // and notes are left to the caller, except by the warp.
+    int CropImage(RECT rect);           // right - left by bottom - top from (left, top)
+    int TransposeImage();
+    int RotateImage(float angle);       // degrees
+    int FlipImage(int mode);            // 0 left to right, 1 top to bottom
+    int ResampleImage(BOOL shrink, int factor);
+    // The image warped by the control points first; only when that worked
+    // are the lines and points warped, the control points moved onto the
+    // new image and, with flip, everything mirrored top to bottom.
+    int WarpImage(BOOL triangulated, BOOL flip);
+
     // --- Image commands (Zel/app/DocImageCommands.cpp) ---
     // Each marks the image modified and counts a change when it changed
     // pixels, and leaves the image as it was when it fails.
@@ -379,5 +394,8 @@ private:
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.
 bool IsProjectPath(const char *path);
+// The frame that lines, points, notes and control points are mirrored in
+// when the image is flipped (DocImageGeometry.cpp).
+RECT ImageMirrorFrame(const CRasterImage &image);
 
 #endif

@@ -12,7 +12,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
-#include "georef/WarpBounds.h"
+#include "georef/ImageWarp.h"
 #include "pixkit.h"
 #include "vector/ChainList.h"
 #include "vector/FeatureValues.h"
@@ -302,18 +302,19 @@ void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float 
 
 BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
 {
-    // The warped image's top-left in the target frame: the image warp puts
-    // its pixel (0, 0) there, so every vertex is moved by minus that origin.
-    RECT bounds;
-    if (!ComputeWarpBounds(image, points, &bounds))
+    // The warped image's top-left in the target frame, from the same mapping
+    // the image warp uses: every vertex is moved by minus that origin, so
+    // the lines stay on the warped image's strokes.
+    CWarpFrame frame;
+    if (!ComputeWarpFrame(image, points, triangulated, &frame))
         return FALSE;
-    const float ox = static_cast<float>(bounds.left), oy = static_cast<float>(bounds.top);
+    const float ox = static_cast<float>(frame.originX), oy = static_cast<float>(frame.originY);
 
     if (triangulated) {
         CTriangleList triangles;
-        RECT frame;
-        SetRect(&frame, 0, 0, image.width, image.height);
-        if (!triangles.Triangulate(points, frame, FALSE))
+        RECT rect;
+        SetRect(&rect, 0, 0, image.width, image.height);
+        if (!triangles.Triangulate(points, rect, FALSE))
             return FALSE;
         for (CChain *line : *this) {
             std::vector<CPointf> pts = line->Points();
@@ -328,8 +329,6 @@ BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, B
         return TRUE;
     }
 
-    if (points.GetCount() < 3)
-        return FALSE;
     const CControlPtList fitted(points);
     double a[4], b[4];
     if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "georef/Triangle.h"
-#include "georef/WarpBounds.h"
+#include "georef/ImageWarp.h"
 #include "pixkit.h"
 #include "platform/TextFile.h"
 #include "vector/FeatureValues.h"
@@ -379,12 +379,12 @@ void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
 
 BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
 {
-    // The warped image's top-left in the target frame: the image warp puts
-    // its pixel (0, 0) there, so every point is moved by minus that origin.
-    RECT bounds;
-    if (!ComputeWarpBounds(image, points, &bounds))
+    // The warped image's top-left in the target frame, from the same mapping
+    // the image warp uses: every point is moved by minus that origin.
+    CWarpFrame frame;
+    if (!ComputeWarpFrame(image, points, triangulated, &frame))
         return FALSE;
-    const double ox = bounds.left, oy = bounds.top;
+    const double ox = frame.originX, oy = frame.originY;
 
     if (triangulated) {
         CTriangleList triangles;

@@ -15,6 +15,7 @@
 #include "app/ZelDoc.h"
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
+#include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -774,6 +775,7 @@ void CZelView::RegisterCommands()
     RegisterFileCommands();
     RegisterImageCommands();
     RegisterROICommands();
+    RegisterImageGeometryCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

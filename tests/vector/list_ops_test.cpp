@@ -10,6 +10,7 @@
 #include "ListTestSupport.h"
 #include "VectorTestSupport.h"
 #include "georef/ControlPt.h"
+#include "georef/ImageWarp.h"
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
 #include "support/TestImages.h"
@@ -384,8 +385,15 @@ TEST(ListWarp, TriangulatedSubtractsTheSameOrigin)
     AddPoint(pts, 200, 100);
     AddPoint(pts, 70, 40, 6.0, -4.0);
     AddPoint(pts, 140, 60, -3.0, 5.0);
+    // The origin is the triangulated image warp's own: its corners mapped
+    // through the triangles, not through the bilinear fit.
+    CWarpFrame frame;
+    ASSERT_TRUE(ComputeWarpFrame(*image, pts, TRUE, &frame));
     RECT bounds;
     ASSERT_TRUE(ComputeWarpBounds(*image, pts, &bounds));
+    EXPECT_NE(frame.originX, bounds.left); // the fit's corners lie elsewhere
+    bounds.left = static_cast<LONG>(frame.originX);
+    bounds.top = static_cast<LONG>(frame.originY);
     CTriangleList triangles;
     ASSERT_TRUE(triangles.Triangulate(pts, Rect(0, 0, 200, 100), FALSE));
 

@@ -1,0 +1,41 @@
+// The main program's own geometric image operations: the size a rotation
+// gives and the resampling of an image by an integer factor. Cropping,
+// transposing, rotating and mirroring themselves are Pixkit's.
+#ifndef ZEL_RASTER_IMAGEGEOMETRY_H
+#define ZEL_RASTER_IMAGEGEOMETRY_H
+
+#include <cstdint>
+
+#include "raster/RasterImage.h"
+
+// The size of the bounding box of a width x height image rotated by angle
+// degrees about its centre, computed in single precision as the rotate
+// dialog shows it: integer part of (w |cos| + h |sin|) + 1 by integer part
+// of (w |sin| + h |cos|) + 1. 1; 0 (outputs 0) for a non-finite angle, a
+// negative size or a result no int holds.
+int GetRotatedSize(float angle, int width, int height, int *newWidth, int *newHeight);
+
+// The size ZoomImageByFactor gives, in 64 bits: width / factor by height /
+// factor when shrinking, width x factor by height x factor when enlarging.
+// False for a factor below 1 and for negative sizes.
+bool ZoomedSize(int64_t width, int64_t height, bool shrink, int64_t factor, int64_t *newWidth, int64_t *newHeight);
+
+// Bytes of one row of a plane: (width + 7) / 8 for 1 bit a sample, else width.
+int64_t PixelRowBytes(int64_t width, int bits);
+// A new cleared pixel block for an image of the size (1 plane for 1 bit a
+// sample), locked, for operations that build the new pixels before they
+// free the old ones; null with "Not enough memory for this operation." when
+// a side passes the 32-bit range, the block is larger than an image may be
+// or it cannot be had.
+BYTE *NewPixelBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL *handle);
+
+// Shrinks (keeping the top-left pixel of every factor x factor block) or
+// enlarges (repeating every pixel factor times along its row and every row
+// factor times) a 1-bit or 8-bit image into a new pixel block; resolution
+// and georeferencing fields stay. 1 done; 0, the image unchanged, for other
+// depths, a factor of 0 or less, a result of width or height 0, and with
+// "Not enough memory for this operation." when the new block is larger
+// than an image may be or cannot be had.
+int ZoomImageByFactor(CRasterImage *image, int shrink, int factor);
+
+#endif

@@ -1,0 +1,253 @@
+// The Image menu's geometric commands through the view, their dialogs
+// answered by script: the update rules, the turn a Rotate answer gives, the
+// lines that follow a flip, the crop region offered, and a warp whose scale
+// leaves the control points as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "ViewFixture.h"
+#include "georef/ui/WarpDlg.h"
+#include "platform/UiServices.h"
+#include "raster/ui/ResampleDlg.h"
+#include "res/Resource.h"
+#include "view/ImageGeometryCommands.h"
+#include "view/ui/ImageGeometryDlgs.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace {
+
+// Answers each dialog through a function that may change the model; the
+// function's result is OK or Cancel. Seen models are kept.
+struct ScriptedDialogs : CImageGeometryDialogs {
+    std::function<bool(CRectDlgModel &)> region = [](CRectDlgModel &) { return true; };
+    std::function<bool(CAngleDlgModel &)> angle = [](CAngleDlgModel &) { return true; };
+    std::function<bool(CResampleDlgModel &)> resample = [](CResampleDlgModel &) { return true; };
+    std::function<bool(CWarpDlgModel &)> warp = [](CWarpDlgModel &) { return true; };
+    CRectDlgModel offered;
+    CWarpDlgModel warpShown;
+    bool RunRegionDlg(CZelView &, CRectDlgModel &m) override
+    {
+        offered = m;
+        return region(m);
+    }
+    bool RunAngleDlg(CZelView &, CAngleDlgModel &m) override { return angle(m); }
+    bool RunResampleDlg(CZelView &, CResampleDlgModel &m) override { return resample(m); }
+    bool RunWarpDlg(CZelView &, CWarpDlgModel &m) override
+    {
+        warpShown = m;
+        return warp(m);
+    }
+};
+
+struct InstallScript {
+    explicit InstallScript(ScriptedDialogs &d) : previous(SetImageGeometryDialogs(&d)) {}
+    ~InstallScript() { SetImageGeometryDialogs(previous); }
+    CImageGeometryDialogs *previous;
+};
+
+void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
+{
+    CControlPt *p = doc.m_controlPts.AddNew();
+    p->m_sourceX = sx;
+    p->m_sourceY = sy;
+    p->m_targetX = tx;
+    p->m_targetY = ty;
+}
+
+} // namespace
+
+TEST(ImageGeometryCommands, UpdateRules)
+{
+    const int ids[] = {ID_IMAGE_CROP_REGION, ID_IMAGE_ROTATE,    ID_IMAGE_HFLIP, ID_IMAGE_VFLIP,
+                       ID_IMAGE_TRANSPOSE,   ID_IMAGE_RESIZE,    ID_IMAGE_WARP};
+    CZelDoc empty;
+    auto none = ShowView(empty, 200, 150);
+    for (int id : ids)
+        EXPECT_FALSE(Enabled(*none, id)) << id;
+
+    CZelDoc doc;
+    GiveGreyImage(doc, 40, 30, [](int, int) { return 200; });
+    auto view = ShowView(doc, 200, 150);
+    for (int id : ids)
+        EXPECT_EQ(Enabled(*view, id), id != ID_IMAGE_WARP) << id;
+    for (int i = 0; i < 3; i++)
+        AddControlPoint(doc, i * 10, i * 7 + (i == 2 ? 5 : 0), i * 10, i * 7);
+    EXPECT_TRUE(Enabled(*view, ID_IMAGE_WARP));
+    // Lines keep Crop Region and Resize away; points keep Resize away.
+    doc.m_lines.NewChain()->AddPoint(1, 1);
+    EXPECT_FALSE(Enabled(*view, ID_IMAGE_CROP_REGION));
+    EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
+    doc.m_lines.DeleteAll();
+    doc.m_points.AddPoint(2, 2, 0, 5, 0);
+    EXPECT_TRUE(Enabled(*view, ID_IMAGE_CROP_REGION));
+    EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
+    // The line editor holds the lines the flips and the rotation move.
+    view->SetTool(kToolLine);
+    if (view->GetToolMode() == kToolLine) {
+        EXPECT_FALSE(Enabled(*view, ID_IMAGE_ROTATE));
+        EXPECT_FALSE(Enabled(*view, ID_IMAGE_HFLIP));
+        EXPECT_FALSE(Enabled(*view, ID_IMAGE_TRANSPOSE));
+    }
+}
+
+TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    ScriptedDialogs dialogs;
+    InstallScript install(dialogs);
+    CZelDoc doc;
+    GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
+    auto view = ShowView(doc, 200, 150);
+    CChain *line = doc.m_lines.NewChain();
+    line->AddPoint(5.5f, 2.5f);
+    line->AddPoint(5.5f, 27.5f);
+
+    // Horizontal Flip: the stroke and its line move to column 34.
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_HFLIP));
+    EXPECT_EQ(doc.m_image.GetPixel8(34, 10), 0);
+    EXPECT_FLOAT_EQ(doc.m_lines.GetHead()->Points()[0].x, 34.5f);
+
+    // Rotate: Turn Right by 90 is a left turn by 270.
+    dialogs.angle = [](CAngleDlgModel &m) {
+        m.m_direction = 1;
+        m.m_angle = 90;
+        return true;
+    };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
+    EXPECT_EQ(doc.m_image.width, 31);
+    EXPECT_EQ(doc.m_image.height, 41);
+    EXPECT_TRUE(doc.m_imageModified);
+    // The line rotates about the workspace's centre and the pixels about
+    // the image's: it stays beside its stroke, within a pixel.
+    const CPointf p = doc.m_lines.GetHead()->Points()[0];
+    int nearest = 255;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            nearest = std::min(nearest, doc.m_image.GetPixel8(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy));
+    EXPECT_EQ(nearest, 0) << p.x << " " << p.y;
+
+    // Cancel changes nothing.
+    dialogs.angle = [](CAngleDlgModel &) { return false; };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
+    EXPECT_EQ(doc.m_image.width, 31);
+
+    // Transpose asks only about georeferenced images.
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
+    EXPECT_EQ(doc.m_image.width, 41);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    ScriptedDialogs dialogs;
+    InstallScript install(dialogs);
+    CZelDoc doc;
+    GiveGreyImage(doc, 40, 30, [](int x, int y) { return x + y; });
+    auto view = ShowView(doc, 200, 150);
+    // The whole image in view and no selection: an empty rectangle.
+    dialogs.region = [](CRectDlgModel &) { return false; };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
+    EXPECT_EQ(dialogs.offered.m_right, 0);
+    EXPECT_EQ(dialogs.offered.m_bottom, 0);
+
+    RECT selection{4, 6, 24, 16};
+    view->SetSelectionRect(&selection);
+    dialogs.region = [](CRectDlgModel &m) {
+        std::swap(m.m_left, m.m_right); // typed the wrong way round
+        return true;
+    };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
+    EXPECT_EQ(dialogs.offered.m_left, 4);
+    EXPECT_EQ(doc.m_image.width, 20);
+    EXPECT_EQ(doc.m_image.height, 10);
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 10);
+    EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
+
+    AddControlPoint(doc, 8, 4, 100, 100);
+    dialogs.resample = [](CResampleDlgModel &m) {
+        m.SetDirection(CResampleDlgModel::kUp);
+        return true;
+    };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_RESIZE));
+    EXPECT_EQ(doc.m_image.width, 40);
+    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 16);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    ScriptedDialogs dialogs;
+    InstallScript install(dialogs);
+    CZelDoc doc;
+    GiveGreyImage(doc, 40, 30, [](int x, int y) { return (x * 7 + y) % 256; });
+    auto view = ShowView(doc, 200, 150);
+    AddControlPoint(doc, 0, 0, 10.1, 20.3);
+    AddControlPoint(doc, 40, 0, 50.1, 20.3);
+    AddControlPoint(doc, 0, 30, 10.1, 50.3);
+    dialogs.warp = [](CWarpDlgModel &m) {
+        m.m_scale = 3.0f;
+        return true;
+    };
+    // Three points: refused in the document, targets untouched.
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_WARP));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not enough control points. Add more please."});
+    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.m_image.width, 40);
+
+    ui.events.clear();
+    AddControlPoint(doc, 40, 30, 50.1, 50.3);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_WARP));
+    EXPECT_EQ(dialogs.warpShown.m_sourceWidth, 40);
+    EXPECT_EQ(dialogs.warpShown.m_bitsPerPixel, 8);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_EQ(doc.m_image.width, 118); // 3 x (39 + 10.1) + 1 - 30
+    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.m_controlPts.GetAt(3)->m_targetY, 50.3);
+}
+
+TEST(ImageGeometryDialogs, WidgetsFillTheirModels)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CAngleDlgModel angle;
+    CAngleDlg angleDlg(angle, nullptr);
+    angleDlg.AngleEdit()->setText(QStringLiteral("400"));
+    emit angleDlg.findChild<QDialogButtonBox *>()->accepted();
+    EXPECT_TRUE(ui.Saw("Please enter a number between 0 and 360."));
+    angleDlg.AngleEdit()->setText(QStringLiteral("30"));
+    angleDlg.RightButton()->setChecked(true);
+    emit angleDlg.findChild<QDialogButtonBox *>()->accepted();
+    EXPECT_EQ(angleDlg.result(), QDialog::Accepted);
+    EXPECT_FLOAT_EQ(angle.RotationAngle(), 330.0f);
+
+    CResampleDlgModel resample;
+    resample.SetImageSize(1000, 801, 1);
+    CResampleDlg resampleDlg(resample, nullptr);
+    resampleDlg.FactorBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(resample.m_factor, 3);
+    EXPECT_EQ(resample.m_newColumns, 333);
+    resampleDlg.UpButton()->setChecked(true);
+    EXPECT_EQ(resample.m_newColumns, 3000);
+
+    CWarpDlgModel warp;
+    warp.m_sourceWidth = 1001;
+    warp.m_sourceHeight = 801;
+    CDlgWarp warpDlg(warp, nullptr);
+    warpDlg.ScaleEdit()->setText(QStringLiteral("0.5"));
+    warpDlg.TriangulationButton()->setChecked(true);
+    emit warpDlg.findChild<QDialogButtonBox *>()->accepted();
+    EXPECT_EQ(warpDlg.result(), QDialog::Accepted);
+    EXPECT_EQ(warp.m_method, 1);
+    EXPECT_EQ(warp.m_estimatedWidth, 500);
+}

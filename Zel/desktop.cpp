@@ -4,11 +4,13 @@
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "vectorize/ui/VectorDlg.h"
+#include "view/ui/ReportDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
     InstallVectorizeDialogs();
     InstallQtTextMeasure();
     InstallVectImportGeoDialog();
+    InstallReportDialogs();
     return RunApplication(argc, argv);
 }

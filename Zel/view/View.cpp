@@ -765,6 +765,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
     RegisterVectorizeCommands();
     RegisterLineSplitCommands();
+    RegisterVectorDocCommands();
     RegisterFileCommands();
     RegisterImageCommands();
 

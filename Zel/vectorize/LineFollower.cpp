@@ -418,6 +418,13 @@ BOOL LineFollower::JumpGap(POINT *a, POINT *b)
     return TRUE;
 }
 
+int LineFollower::CloseAt(POINT a, POINT b)
+{
+    m_out->AppendMidpoint(a.x, a.y, b.x, b.y);
+    m_out->m_closed = TRUE;
+    return 1;
+}
+
 int LineFollower::TraceDirection(POINT a, POINT b, bool autoTrace)
 {
     m_armed = false;
@@ -434,30 +441,17 @@ int LineFollower::TraceDirection(POINT a, POINT b, bool autoTrace)
         m_armed = stepsDone >= 2;
         POINT nb = b, na = a;
         const int rb = autoTrace ? WalkEdgeB(&nb, a) : WalkEdgeBFromSeed(&nb, a);
-        if (rb == kWalkBackAtStart) {
-            if (autoTrace)
-                return 1;
-            m_out->AppendMidpoint(a.x, a.y, nb.x, nb.y);
-            m_out->m_closed = TRUE;
-            return 1;
-        }
+        if (rb == kWalkBackAtStart)
+            return autoTrace ? 1 : CloseAt(a, nb);
         if (rb == kWalkFailed)
             return 0;
         const int ra = autoTrace ? WalkEdgeA(&na, b) : WalkEdgeAFromSeed(&na, b);
-        if (ra == kWalkBackAtStart) {
-            if (autoTrace)
-                return 1;
-            m_out->AppendMidpoint(na.x, na.y, nb.x, nb.y);
-            m_out->m_closed = TRUE;
-            return 1;
-        }
+        if (ra == kWalkBackAtStart)
+            return autoTrace ? 1 : CloseAt(na, nb);
         if (ra == kWalkFailed)
             return 0;
-        if (rb == kWalkClosed || ra == kWalkClosed) {
-            m_out->AppendMidpoint(na.x, na.y, nb.x, nb.y);
-            m_out->m_closed = TRUE;
-            return 1;
-        }
+        if (rb == kWalkClosed || ra == kWalkClosed)
+            return CloseAt(na, nb);
         if (rb == kWalkEdgesMet && ra == kWalkEdgesMet) {
             // The line ended inside the window: a dashed line goes on
             // beyond a short gap.

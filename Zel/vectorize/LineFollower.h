@@ -120,6 +120,8 @@ private:
     // direction ended, 1 when the whole trace ends (Esc, closed), -1 when
     // the point limit was passed.
     int TraceDirection(POINT a, POINT b, bool autoTrace);
+    // The midpoint of the pair last reached ends the trace, closed; 1.
+    int CloseAt(POINT a, POINT b);
     // After the line ended inside the window: the next piece of a dashed
     // line ahead, within the jump length, as a new edge pair.
     BOOL JumpGap(POINT *a, POINT *b);

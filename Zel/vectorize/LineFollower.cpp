@@ -169,9 +169,9 @@ void LineFollower::SetDirections(int orientation)
     }
 }
 
-void LineFollower::SwapEdges(int orientation)
+void LineFollower::SetSwappedDirections(int orientation)
 {
-    std::swap(m_startA, m_startB);
+    // Orientation 1 then walks both edges eastward, orientation 0 northward.
     if (orientation == 1) {
         m_directionA = 6;
         m_directionB = 6;
@@ -179,6 +179,12 @@ void LineFollower::SwapEdges(int orientation)
         m_directionA = 0;
         m_directionB = 4;
     }
+}
+
+void LineFollower::SwapEdges(int orientation)
+{
+    std::swap(m_startA, m_startB);
+    SetSwappedDirections(orientation);
 }
 
 void LineFollower::MakeWindow(POINT a, POINT b, BOOL adjust)
@@ -404,13 +410,7 @@ BOOL LineFollower::JumpGap(POINT *a, POINT *b)
     SetDirections(orientation);
     if (ShouldSwap(DirectionPreference(hit.x, hit.y, tail->x, tail->y), orientation)) {
         std::swap(na, nb);
-        if (orientation == 1) {
-            m_directionA = 6;
-            m_directionB = 6;
-        } else {
-            m_directionA = 0;
-            m_directionB = 4;
-        }
+        SetSwappedDirections(orientation);
     }
     *a = na;
     *b = nb;

@@ -87,6 +87,7 @@ public:
     BOOL FindEdgePair(int x, int y, POINT *a, POINT *b, int *orientation) const;
     BOOL IsThinAt(BOOL horizontal, int x, int y) const;
     void SetDirections(int orientation);
+    void SetSwappedDirections(int orientation);
     void SwapEdges(int orientation);
 
     void MakeWindow(POINT a, POINT b, BOOL adjust);

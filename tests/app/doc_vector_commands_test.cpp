@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -69,49 +70,41 @@ TEST(VectorReport, PixelRowsOfOpenAndClosedLines)
 
 TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
 {
-    // A world file alone: map x = 2 col + 100, map y = -2 row + 500.
-    {
+    // Every document has the report lines and a world file: map x = 2 col
+    // + 100, map y = -2 row + 500; control points as the case gives them.
+    struct Case {
+        std::vector<std::array<double, 4>> points;
+        int columns, type;
+        const char *centre; // of the rectangle, mapped
+    } cases[] = {
+        {{}, 10, 3, "(130.0,460.0)"},
+        // Three points that fit: the bilinear transform wins over the world file.
+        {{{0, 0, 1000, 1000}, {100, 0, 1100, 1000}, {0, 100, 1000, 900}}, 10, 4, "(1015.0,980.0)"},
+        // Three points in a row cannot be fitted: pixels only, world file or not.
+        {{{0, 0, 0, 0}, {10, 10, 10, 10}, {20, 20, 20, 20}}, 7, 0, ""},
+    };
+    for (const Case &c : cases) {
         CZelDoc doc;
         AddReportLines(doc);
         doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
+        for (const auto &p : c.points)
+            AddControlPoint(doc, p[0], p[1], p[2], p[3]);
         CVectorReport report;
         doc.FillVectorReport(report);
-        ASSERT_EQ(report.GetColumnCount(), 10);
-        EXPECT_EQ(report.GetTransformType(), 3);
-        EXPECT_EQ(report.GetCellText(0, 7), "Center'");
-        EXPECT_EQ(report.GetCellText(0, 9), "Area'");
-        EXPECT_EQ(RowTexts(report, 2)[7], "(130.0,460.0)");
-        EXPECT_EQ(RowTexts(report, 2)[8], "120.00");
-        EXPECT_EQ(RowTexts(report, 2)[9], "800.00");
-        EXPECT_EQ(RowTexts(report, 1)[9], "0.00");
+        ASSERT_EQ(report.GetColumnCount(), c.columns) << c.type;
+        EXPECT_EQ(report.GetTransformType(), c.type);
+        EXPECT_EQ(report.GetCellText(2, 7), c.centre);
     }
-    // Three control points that fit: the bilinear transform wins over the world file.
-    {
-        CZelDoc doc;
-        AddReportLines(doc);
-        doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
-        AddControlPoint(doc, 0, 0, 1000, 1000);
-        AddControlPoint(doc, 100, 0, 1100, 1000);
-        AddControlPoint(doc, 0, 100, 1000, 900);
-        CVectorReport report;
-        doc.FillVectorReport(report);
-        ASSERT_EQ(report.GetColumnCount(), 10);
-        EXPECT_EQ(report.GetTransformType(), 4);
-        EXPECT_EQ(RowTexts(report, 2)[7], "(1015.0,980.0)");
-    }
-    // Three control points in a row cannot be fitted: pixels only, although
-    // a world file is loaded.
-    {
-        CZelDoc doc;
-        AddReportLines(doc);
-        doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
-        AddControlPoint(doc, 0, 0, 0, 0);
-        AddControlPoint(doc, 10, 10, 10, 10);
-        AddControlPoint(doc, 20, 20, 20, 20);
-        CVectorReport report;
-        doc.FillVectorReport(report);
-        EXPECT_EQ(report.GetColumnCount(), 7);
-    }
+    CZelDoc doc;
+    AddReportLines(doc);
+    doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
+    CVectorReport report;
+    doc.FillVectorReport(report);
+    EXPECT_EQ(report.GetCellText(0, 7), "Center'");
+    EXPECT_EQ(report.GetCellText(0, 9), "Area'");
+    EXPECT_EQ(RowTexts(report, 2)[8], "120.00");
+    EXPECT_EQ(RowTexts(report, 2)[9], "800.00");
+    EXPECT_EQ(RowTexts(report, 1)[9], "0.00");
 }
 
 TEST(VectorReport, LayerNamesAndTheSavedText)

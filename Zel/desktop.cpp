@@ -7,6 +7,7 @@
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/ui/ReportDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
@@ -16,5 +17,6 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallQtCombineDialogs();
     InstallScanHost();
     InstallImageGeometryDialogs();
+    InstallReportDialogs();
     return RunApplication(argc, argv);
 }

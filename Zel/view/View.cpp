@@ -772,6 +772,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
     RegisterVectorizeCommands();
     RegisterLineSplitCommands();
+    RegisterVectorDocCommands();
     RegisterFileCommands();
     RegisterImageCommands();
     RegisterROICommands();

@@ -254,6 +254,15 @@ private:
     // A tool that edits lines is current (commands that replace lines wait).
     bool IsEditingLines() const;
     void OnSplitLines();
+    // The document's vector commands (ViewVectorDocCommands.cpp).
+    void RegisterVectorDocCommands();
+    void OnVectorReport();
+    void OnDetectIntersectionSymbols();
+    void OnShrinkIntersectionSymbols();
+    void OnRemoveIntersectionMarkers();
+    void OnDetectTextBlocks();
+    void OnTextBlocksToNotes();
+    void OnSeparateTextLines();
     void RegisterFileCommands(); // export and project saving (ViewFileCommands.cpp)
     void RegisterImageCommands(); // ViewImageCommands.cpp
     void RegisterBirdsEyeCommands();

@@ -1,0 +1,177 @@
+// The document's vector commands of the Vector menu and the script: each
+// applies a line, text-block, note or layer operation to the document's own
+// lists and adds what the document decides: which list, what is asked
+// first, what is reported. And the vector report.
+#include <memory>
+
+#include "app/VectorReport.h"
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "vectorize/Simplify.h"
+
+void CZelDoc::CreatePolygons(int gap, BOOL keepShort)
+{
+    CChainList polygons;
+    polygons.BuildPolygons(m_lines, gap, keepShort, m_layers.GetCurrentLayerId());
+    if (polygons.IsEmpty())
+        return;
+    // The builder left the line list empty and every line in the new list.
+    m_lines.TakeAll(polygons);
+    m_lines.m_modified = TRUE;
+    NoteChange();
+}
+
+int CZelDoc::DetectIntersectionSymbols(const int size[2])
+{
+    if (!size || m_lines.IsEmpty())
+        return 0;
+    m_symbols.DeleteAll();
+    NoteChange();
+    const int found = m_symbols.DetectSymbols(size[0], size[1], m_lines);
+    m_symbols.m_modified = TRUE;
+    return found;
+}
+
+BOOL CZelDoc::DetectTextBlocks(const int size[2])
+{
+    if (!size)
+        return FALSE;
+    // A batch run keeps the blocks it has: the quiet services would answer Yes.
+    if (!m_quiet && !m_textBlocks.IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
+        m_textBlocks.DeleteAll();
+        m_textBlocks.m_modified = TRUE;
+        NoteChange();
+    }
+    CBusyCursor busy;
+    CBoxList found;
+    if (found.DetectText(size[0], size[1], m_lines) <= 0)
+        return FALSE;
+    m_textBlocks.TakeAll(found);
+    m_textBlocks.m_modified = TRUE;
+    return TRUE;
+}
+
+int CZelDoc::ShrinkIntersectionSymbols(const RECT *area)
+{
+    const RECT all{0, 0, 0, 0};
+    const int boxes = m_lines.ShrinkChainsInBoxes(area ? *area : all, m_symbols);
+    if (boxes > 0)
+        NoteChange();
+    return boxes;
+}
+
+void CZelDoc::SmoothChains(RECT area, float tolerance)
+{
+    SimplifyLinesInRect(m_lines, tolerance, area);
+    NoteChange();
+}
+
+int CZelDoc::ConvertTextBlocksToNotes()
+{
+    if (m_chars.GetCount() == 0) {
+        Report("No OCR feature set available. Start OCR traing now or load from an OCR file.", MsgIcon::Information);
+        return 0;
+    }
+    if (m_textBlocks.IsEmpty()) {
+        Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
+        return 0;
+    }
+    const int notes = RecognizeTextBlocks(m_image, m_thresholds, m_layers.GetCurrentLayerId(), m_workspace,
+                                          m_textBlocks, m_chars, m_notes, m_lines);
+    NoteChange();
+    return notes;
+}
+
+void CZelDoc::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
+{
+    if (lines)
+        m_lines.ConvertIds(scale, offset);
+    if (points)
+        m_points.ConvertIds(scale, offset);
+}
+
+int CZelDoc::SeparateTextLines()
+{
+    if (m_textBlocks.IsEmpty() || m_lines.IsEmpty())
+        return 0;
+    const CLayer *layer = m_layers.AddNewLayer();
+    if (!layer)
+        return 0;
+    int moved = 0;
+    for (const CBox *block : m_textBlocks) {
+        ChainView inside;
+        // A line inside two blocks counts twice.
+        moved += m_lines.GetChainsInsideRect(block->m_rect, inside);
+        for (CChain *line : inside) {
+            line->m_layer = layer->m_id;
+            line->m_color = layer->m_color;
+            line->m_penStyle = layer->m_style;
+        }
+    }
+    if (moved > 0)
+        m_lines.m_modified = TRUE;
+    UpdateLayerBox();
+    return moved;
+}
+
+void CZelDoc::SnapChains(int distance)
+{
+    m_lines.SnapLineEnds(distance, m_workspace, m_layers.GetCurrentLayerId());
+    NoteChange();
+}
+
+void CZelDoc::RemoveChains(RemoveLinesCriteria criteria)
+{
+    m_lines.RemoveChains(criteria);
+    NoteChange();
+}
+
+void CZelDoc::FillVectorReport(CVectorReport &report)
+{
+    // Map values from the control points' bilinear fit; with fewer than 3
+    // points from the world file; otherwise pixels only. A fit that fails
+    // leaves pixels only, whatever else is loaded.
+    double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+    int type = 0;
+    if (m_controlPts.GetCount() >= 3) {
+        if (FitBilinearTransform(a, b))
+            type = 4;
+    } else if (m_tfw.IsPresent() && m_tfw.GetAffine(a, b, FALSE)) {
+        type = 3;
+    }
+    report.Reset(type != 0, type);
+    for (int i = 0; i < m_layers.GetCount(); i++) {
+        char name[12];
+        CopyLayerName(m_layers.GetAt(i).m_id, name, sizeof name);
+        report.SetLayerName(m_layers.GetAt(i).m_id, name);
+    }
+    CZelProgress progress;
+    progress.SetRange(0, m_lines.GetCount() / 20);
+    progress.SetStep(1);
+    int n = 0;
+    for (const CChain *line : m_lines) {
+        CVectorReport::Row row;
+        row.id = line->m_id;
+        row.layer = line->m_layer;
+        const CPointf c = line->GetCentroid();
+        row.centreX = c.x;
+        row.centreY = c.y;
+        row.length = static_cast<float>(line->GetLength());
+        row.closed = line->IsClosed(0) != FALSE;
+        row.area = row.closed ? static_cast<float>(line->GetArea()) : 0.0f;
+        if (type != 0) {
+            CChain mapped;
+            mapped.CopyFrom(*line);
+            mapped.TransformPoints(a, b, type);
+            const CPointf mc = mapped.GetCentroid();
+            row.mapCentreX = mc.x;
+            row.mapCentreY = mc.y;
+            row.mapLength = static_cast<float>(mapped.GetLength());
+            row.mapArea = row.closed ? static_cast<float>(mapped.GetArea()) : 0.0f;
+        }
+        report.AddRow(row);
+        if (++n % 20 == 0)
+            progress.StepIt();
+    }
+}

@@ -17,6 +17,7 @@
 #include "view/BirdEye.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
+#include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/Threshold.h"
@@ -777,6 +778,7 @@ void CZelView::RegisterCommands()
     RegisterImageCommands();
     RegisterROICommands();
     RegisterImageGeometryCommands(*this);
+    RegisterEditFileCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -167,6 +167,10 @@ public:
     // Feedback of the current mouse tool, drawn after the overlays.
     std::function<void(DrawContext &)> m_toolFeedback;
 
+    // Called by the Smooth Lines and Remove Lines dialogs (ViewEditFileCommands.cpp); empty area: all lines.
+    void SmoothLines(float tolerance, RECT area);
+    void RemoveLines(int minimum, int maximum, RECT area, int mode);
+
     // --- Vectorize and thresholds (ViewVectorCommands.cpp) ---
     void OnAutoVectorize();
     // Image > Set Image Thresholds; TRUE when a grey threshold is stored afterwards.

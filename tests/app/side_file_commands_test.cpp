@@ -7,17 +7,10 @@
 #include "app/SideFileCommands.h"
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "support/TestLines.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-void AddLine(CChainList &list, std::initializer_list<CPointf> points)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->RecalcRect();
-}
 
 // Image (0, 0), (80, 0), (0, 40) on map (100, 900), (260, 900), (100, 820):
 // map x = 100 + 2 col, map y = 900 - 2 row.
@@ -59,8 +52,8 @@ TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
         ScopedUi scope(ui);
         ui.answers.push_back(c.answer);
         CZelDoc doc;
-        AddLine(doc.m_lines, {{5, 5}, {10, 10}});
-        AddLine(doc.m_lines, {{300, 300}, {310, 300}});
+        AddTestLine(doc.m_lines, {{5, 5}, {10, 10}});
+        AddTestLine(doc.m_lines, {{300, 300}, {310, 300}});
         const auto before = doc.GetChangeCount();
         EXPECT_EQ(DeleteLinesCommand(doc, c.selection), c.answer == Answer::Yes);
         EXPECT_EQ(Questions(ui), std::vector<std::string>{c.question});
@@ -82,7 +75,7 @@ TEST(SideFileCommands, DeletePointsIgnoresTheSelectionAndTextBlocksKeepTheirLine
     EXPECT_TRUE(doc.m_points.IsEmpty());
     EXPECT_EQ(Questions(ui), std::vector<std::string>{"Delete all current points? Undo is not availble."});
 
-    AddLine(doc.m_lines, {{2, 2}, {8, 8}});
+    AddTestLine(doc.m_lines, {{2, 2}, {8, 8}});
     doc.m_textBlocks.AddBox(RECT{0, 0, 10, 10}, 0);
     doc.m_textBlocks.AddBox(RECT{100, 100, 110, 110}, 0);
     ui.events.clear();

@@ -6,19 +6,12 @@
 #include "ViewFixture.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "support/TestLines.h"
 #include "support/TestSupport.h"
 #include "view/Tool.h"
 #include "view/ToolRouter.h"
 
 namespace {
-
-void AddLine(CChainList &list, std::initializer_list<CPointf> points)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->RecalcRect();
-}
 
 // Stands for an editor of a mode the tests' program does not install.
 class StubTool : public CTool {
@@ -39,7 +32,7 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     for (int id : {ID_FILE_LOAD_LAYERS, ID_FILE_IMPORT_VECTOR})
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
-    AddLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
     doc.m_points.AddPoint(5, 5, 3.0f, 3, 0);
     doc.m_textBlocks.AddBox(RECT{0, 0, 10, 10}, 0);
     doc.m_attributePath = "/tmp/attributes.sdl";
@@ -58,7 +51,7 @@ TEST(ViewEditFileCommands, EditingToolsDisableTheDeletionsOfWhatTheyHold)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
     doc.m_points.AddPoint(5, 5, 3.0f, 3, 0);
     auto view = ShowView(doc, 100, 100);
     // The line editor holds picks on lines; the point editor on points.
@@ -91,8 +84,8 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddLine(doc.m_lines, {{10, 10}, {30, 10}});
-    AddLine(doc.m_lines, {{10, 80}, {90, 80}});
+    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(doc.m_lines, {{10, 80}, {90, 80}});
     auto view = ShowView(doc, 100, 100);
     const QImage before = view->RenderToImage();
     const RECT sel{5, 5, 40, 20};
@@ -117,7 +110,7 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     TempDir dir;
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
     auto view = ShowView(doc, 100, 100);
     doc.m_textBlocks.AddBox(RECT{5, 5, 40, 20}, 0);
     RecordingUiServices ui;

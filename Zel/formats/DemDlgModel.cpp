@@ -10,6 +10,14 @@ namespace {
 
 CElevationGridDialogs *g_dialogs = nullptr;
 
+// Nothing but blanks follows what was read.
+bool OnlyBlanks(const char *end)
+{
+    while (*end == ' ' || *end == '\t')
+        end++;
+    return *end == 0;
+}
+
 // The whole text, blanks around it allowed, as the edit boxes take it.
 bool ParseInt(const std::string &text, int *value)
 {
@@ -19,9 +27,7 @@ bool ParseInt(const std::string &text, int *value)
     const long v = std::strtol(begin, &end, 10);
     if (end == begin || errno == ERANGE || v < INT_MIN || v > INT_MAX)
         return false;
-    while (*end == ' ' || *end == '\t')
-        end++;
-    if (*end)
+    if (!OnlyBlanks(end))
         return false;
     *value = static_cast<int>(v);
     return true;
@@ -34,9 +40,7 @@ bool ParseFloat(const std::string &text, float *value)
     const double v = std::strtod(begin, &end);
     if (end == begin || !std::isfinite(v) || std::fabs(v) > 3.4e38)
         return false;
-    while (*end == ' ' || *end == '\t')
-        end++;
-    if (*end)
+    if (!OnlyBlanks(end))
         return false;
     *value = static_cast<float>(v);
     return true;

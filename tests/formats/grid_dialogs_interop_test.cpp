@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ExportTestSupport.h"
+#include "GridExportSupport.h"
 #include "formats/DemDlgModel.h"
 #include "platform/UiServices.h"
 #include "support/Commands.h"
@@ -37,14 +38,7 @@ TEST(GridDialogsInterop, GdalReadsTheDialogsCellSize)
     ScopedUi scopeUi(ui);
     TempDir dir;
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 200, 120};
-    for (int i = 0; i < 4; i++) {
-        auto c = std::make_unique<CChain>();
-        c->AddPoint(CPointf(10.0f + 50 * i, 0));
-        c->AddPoint(CPointf(10.0f + 50 * i, 120));
-        c->m_id = 100.0f + 10 * i;
-        doc.m_lines.AddTail(std::move(c));
-    }
+    MakeSlope(doc);
     ScriptedExportPrompt prompt;
     ScopedExportOptionsPrompt scopePrompt(prompt);
     AnswerDem dialogs;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ExportTestSupport.h"
+#include "GridExportSupport.h"
 #include "formats/DemDlgModel.h"
 #include "formats/ElevationGrid.h"
 #include "platform/UiServices.h"
@@ -33,18 +34,6 @@ struct ScriptedGridDialogs : CElevationGridDialogs {
     }
 };
 
-void MakeSlope(CZelDoc &doc)
-{
-    doc.m_workspace = RECT{0, 0, 200, 120};
-    for (int i = 0; i < 4; i++) {
-        auto c = std::make_unique<CChain>();
-        c->AddPoint(CPointf(10.0f + 50 * i, 0));
-        c->AddPoint(CPointf(10.0f + 50 * i, 120));
-        c->m_id = 100.0f + 10 * i;
-        doc.m_lines.AddTail(std::move(c));
-    }
-}
-
 // The file CGrid writes directly with the cell size and header.
 std::string DirectGrid(const CZelDoc &doc, const std::string &path, int cellSize, const DemHeader *header)
 {
@@ -54,15 +43,20 @@ std::string DirectGrid(const CZelDoc &doc, const std::string &path, int cellSize
     return ReadText(path);
 }
 
-TEST(GridExportDialogs, AnswersReachTheFile)
-{
+// A document with the slope, messages recorded and the export dialogs
+// answering OK.
+struct GridExportDialogs : ::testing::Test {
+    GridExportDialogs() { MakeSlope(doc); }
     RecordingUiServices ui;
-    ScopedUi scopeUi(ui);
+    ScopedUi scopeUi{ui};
     TempDir dir;
     CZelDoc doc;
-    MakeSlope(doc);
     ScriptedExportPrompt prompt;
-    ScopedExportOptionsPrompt scopePrompt(prompt);
+    ScopedExportOptionsPrompt scopePrompt{prompt};
+};
+
+TEST_F(GridExportDialogs, AnswersReachTheFile)
+{
     ScriptedGridDialogs dialogs;
     ScopedElevationGridDialogs scope(dialogs);
 
@@ -98,15 +92,8 @@ TEST(GridExportDialogs, AnswersReachTheFile)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
-TEST(GridExportDialogs, CancelBatchAndNoDialogs)
+TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
 {
-    RecordingUiServices ui;
-    ScopedUi scopeUi(ui);
-    TempDir dir;
-    CZelDoc doc;
-    MakeSlope(doc);
-    ScriptedExportPrompt prompt;
-    ScopedExportOptionsPrompt scopePrompt(prompt);
 
     // Without the dialogs: the start values, as before.
     ASSERT_TRUE(doc.ExportVector(dir.File("plain.grd").c_str(), kExportGrid));

@@ -100,14 +100,19 @@ TEST(ElevationCommands, EnabledWhenLinesOrPointsExist)
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_GRID));
 }
 
-TEST(ElevationCommands, WriteWhereTheDialogsSayAndOpenTheFile)
-{
+// The hill in a document, messages recorded and the viewer's opening
+// recorded.
+struct ElevationCommandsTest : ::testing::Test {
+    ElevationCommandsTest() { MakeHill(doc); }
     RecordingUiServices ui;
-    ScopedUi scopeUi(ui);
+    ScopedUi scopeUi{ui};
     ScopedOpener opener;
     TempDir dir;
     CZelDoc doc;
-    MakeHill(doc);
+};
+
+TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
+{
     doc.m_pathName = dir.File("hill.tif");
     auto view = ShowView(doc, 200, 150);
 
@@ -155,14 +160,8 @@ TEST(ElevationCommands, WriteWhereTheDialogsSayAndOpenTheFile)
     EXPECT_EQ(g_opened.size(), 2u);
 }
 
-TEST(ElevationCommands, NothingToSampleOpensNothing)
+TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
 {
-    RecordingUiServices ui;
-    ScopedUi scopeUi(ui);
-    ScopedOpener opener;
-    TempDir dir;
-    CZelDoc doc;
-    MakeHill(doc);
     // Everything outside the workspace's left edge is dropped.
     doc.m_lines.Clear();
     doc.m_points.GetHead()->x = -20;

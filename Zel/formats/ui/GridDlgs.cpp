@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "app/ui/Monitors.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -21,14 +20,11 @@ QString Text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// The corner of the screen the dialogs open in, kept on a monitor.
+// The dialogs open centred over their window: the shell's corner placement
+// lives above this folder.
 void PlaceDialog(QDialog *dialog)
 {
     dialog->adjustSize();
-    RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
-        dialog->move(corner.left, corner.top);
-    KeepDialogOnMonitor(dialog);
 }
 
 QDialogButtonBox *OkCancel(QDialog *dialog)

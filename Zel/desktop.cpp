@@ -2,10 +2,12 @@
 // program loads only when it starts without arguments.
 #include "app/ui/Application.h"
 #include "draw/ui/QtTextMeasure.h"
+#include "formats/ui/GridDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
+#include "view/ElevationCommands.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
 
@@ -18,5 +20,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallScanHost();
     InstallImageGeometryDialogs();
     InstallReportDialogs();
+    InstallElevationGridDialogs();
+    ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

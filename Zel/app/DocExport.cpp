@@ -197,6 +197,7 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.controlPointCount = m_controlPts.GetCount();
     facts.worldTransform = m_tfw.IsPresent();
     facts.hasLines = !m_lines.IsEmpty();
+    facts.workspace = m_workspace;
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
     facts.storedMappingMethod = m_mappingMethod;

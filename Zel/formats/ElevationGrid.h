@@ -44,6 +44,15 @@ struct DemHeader {
     float resolution = 1.0f;
 };
 
+// What Export Vector writes a grid file with: the grid dialogs' answers
+// when they were shown, else their start values (batch runs).
+struct CGridExportOptions {
+    RECT workspace{0, 0, 0, 0};
+    int cellSize = 0; // 0: the dialogs' start value for the workspace
+    bool hasHeader = false;
+    DemHeader header; // DEM files, when hasHeader
+};
+
 // The DEM header of the Create 3D DEM File defaults: the workspace's
 // corners and the cell size as the resolution.
 DemHeader DefaultDemHeader(const RECT &workspace, int cellSize);

@@ -1,24 +1,43 @@
 // The elevation grid files as formats of the registry: Export Vector to a
 // ".dem" or ".grd" name builds the grid from the visible lines' and points'
-// IDs over the workspace, with the cell size and record A that the grid
-// dialogs start with.
+// IDs over the workspace. The grid dialogs, when the program has them,
+// ask for the cell size (and record A) with the file already chosen; batch
+// runs and exports without a dialog take the dialogs' start values.
+#include "formats/DemDlgModel.h"
 #include "formats/ElevationGrid.h"
 #include "formats/FormatRegistry.h"
+#include "formats/GridDlgModel.h"
 
 namespace {
+
+int CellSizeOf(const CVectorWriteSettings &settings, const RECT &workspace)
+{
+    return settings.grid.cellSize > 0 ? settings.grid.cellSize : DefaultGridCellSize(workspace);
+}
 
 class CElevationGridWriter : public CVectorWriter {
 public:
     bool WritesLines() const override { return true; }
     // The grids take the points too, but are no point-layer format.
     bool WritesPoints() const override { return false; }
-    CExportOptionsModel InitialOptions(const CExportFacts &) const override { return CNoExportOptions(); }
-    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &, CRasterImage &) const override { return true; }
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
+    {
+        CGridExportOptions options;
+        options.workspace = facts.workspace;
+        options.cellSize = DefaultGridCellSize(facts.workspace);
+        return options;
+    }
     CMappingRequest Mapping(const CExportOptionsModel &, const CExportSource &) const override
     {
         return CMappingRequest(); // the grid lies in image pixels
     }
-    CVectorWriteSettings Settings(const CExportOptionsModel &) const override { return CVectorWriteSettings(); }
+    CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
+    {
+        CVectorWriteSettings settings;
+        if (const auto *grid = std::get_if<CGridExportOptions>(&options))
+            settings.grid = *grid;
+        return settings;
+    }
     // The grid reports its own failures.
     const char *WriteFailedMessage() const override { return ""; }
 };
@@ -28,11 +47,27 @@ public:
     int Id() const override { return kExportDem; }
     const char *Description() const override { return "DEM File"; }
     std::vector<std::string> Extensions() const override { return {"dem"}; }
-    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
-                             const CVectorWriteSettings &) const override
+    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
-        const int cellSize = DefaultGridCellSize(source.workspace);
-        const DemHeader header = DefaultDemHeader(source.workspace, cellSize);
+        auto *grid = std::get_if<CGridExportOptions>(&options);
+        CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+        if (!grid || !dialogs)
+            return true;
+        CDemDlgModel model(grid->workspace, "");
+        model.AskFile(false);
+        if (!dialogs->RunDemDlg(model))
+            return false;
+        grid->cellSize = model.CellSize();
+        grid->header = model.Header();
+        grid->hasHeader = true;
+        return true;
+    }
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
+                             const CVectorWriteSettings &settings) const override
+    {
+        const int cellSize = CellSizeOf(settings, source.workspace);
+        const DemHeader header =
+            settings.grid.hasHeader ? settings.grid.header : DefaultDemHeader(source.workspace, cellSize);
         CGrid grid(source.lines, source.points, source.workspace, cellSize, path, &header);
         CVectorWriteResult result;
         result.status = grid.WriteDemFile() ? WriteStatus::Written : WriteStatus::Failed;
@@ -45,10 +80,23 @@ public:
     int Id() const override { return kExportGrid; }
     const char *Description() const override { return "Grid File"; }
     std::vector<std::string> Extensions() const override { return {"grd"}; }
-    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
-                             const CVectorWriteSettings &) const override
+    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
-        CGrid grid(source.lines, source.points, source.workspace, DefaultGridCellSize(source.workspace), path);
+        auto *grid = std::get_if<CGridExportOptions>(&options);
+        CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+        if (!grid || !dialogs)
+            return true;
+        CGridDlgModel model(grid->workspace, "");
+        model.AskFile(false);
+        if (!dialogs->RunGridDlg(model))
+            return false;
+        grid->cellSize = model.CellSize();
+        return true;
+    }
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
+                             const CVectorWriteSettings &settings) const override
+    {
+        CGrid grid(source.lines, source.points, source.workspace, CellSizeOf(settings, source.workspace), path);
         CVectorWriteResult result;
         result.status = grid.WriteAsciiGridFile() ? WriteStatus::Written : WriteStatus::Failed;
         return result;

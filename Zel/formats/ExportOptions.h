@@ -55,6 +55,7 @@ struct CExportFacts {
     std::string mifCoordSys; // the document's MIF CoordSys clause
     bool decimalIds = true;  // IDs written with decimals where a format has both forms
     std::string attributePath; // the SDL attribute file
+    RECT workspace{0, 0, 0, 0}; // the grid files' area
 
     // Bi-Linear and Triangulation are offered from 3 control points on.
     bool CanFitControlPoints() const { return controlPointCount > 2; }

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "formats/ElevationGrid.h"
 #include "formats/ExportOptions.h"
 #include "georef/ExportMapping.h"
 #include "platform/TextFile.h"
@@ -49,7 +50,7 @@ struct CNoExportOptions {};
 // The dialog model of one format's options.
 using CExportOptionsModel =
     std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
-                 CMifExportOptions, CSdlExportOptions, CShpExportOptions>;
+                 CMifExportOptions, CSdlExportOptions, CShpExportOptions, CGridExportOptions>;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -67,6 +68,7 @@ struct CVectorWriteSettings {
     // MIF: the point layer's short header, no MID file.
     bool pointLayer = false;
     std::string attributePath; // SDL: the attribute file naming the features; "" none
+    CGridExportOptions grid;   // DEM and ASCII grid: cell size and record A
 };
 
 enum class WriteStatus {

@@ -15,6 +15,7 @@
 #include "app/ZelDoc.h"
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
+#include "view/ElevationCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
@@ -779,6 +780,7 @@ void CZelView::RegisterCommands()
     RegisterROICommands();
     RegisterImageGeometryCommands(*this);
     RegisterEditFileCommands(*this);
+    RegisterElevationCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

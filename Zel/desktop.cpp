@@ -6,6 +6,7 @@
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
+#include "view/ui/CoordDialogs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
 
@@ -17,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallQtCombineDialogs();
     InstallScanHost();
     InstallImageGeometryDialogs();
+    InstallCoordDialogs();
     InstallReportDialogs();
     return RunApplication(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "app/ZelDoc.h"
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
+#include "view/CoordDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "platform/TextFile.h"
@@ -777,6 +778,7 @@ void CZelView::RegisterCommands()
     RegisterImageCommands();
     RegisterROICommands();
     RegisterImageGeometryCommands(*this);
+    RegisterCoordDialogCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

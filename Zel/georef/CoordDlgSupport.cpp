@@ -8,6 +8,21 @@
 #include "georef/ControlPt.h"
 #include "platform/UiServices.h"
 
+double &CoordFieldValue(CoordField field, double &northing, double &easting, double &latitude, double &longitude)
+{
+    switch (field) {
+    case CoordField::Northing:
+        return northing;
+    case CoordField::Easting:
+        return easting;
+    case CoordField::Latitude:
+        return latitude;
+    case CoordField::Longitude:
+        break;
+    }
+    return longitude;
+}
+
 std::string FormatCoordNumber(double value)
 {
     char text[40];

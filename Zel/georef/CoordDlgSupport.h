@@ -10,6 +10,9 @@ class CControlPtList;
 // The converters' number fields, in the order the dialogs lay them out.
 enum class CoordField { Northing, Easting, Latitude, Longitude };
 
+// The one of the four values a field is bound to.
+double &CoordFieldValue(CoordField field, double &northing, double &easting, double &latitude, double &longitude);
+
 // The text a number field shows: up to 15 significant digits, C locale.
 std::string FormatCoordNumber(double value);
 // A typed number (blanks around it allowed); false, value unchanged, with

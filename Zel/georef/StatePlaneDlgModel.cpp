@@ -30,17 +30,7 @@ CStatePlaneDlgModel::CStatePlaneDlgModel(CControlPtList *points)
 
 double &CStatePlaneDlgModel::Field(CoordField field)
 {
-    switch (field) {
-    case CoordField::Northing:
-        return m_northing;
-    case CoordField::Easting:
-        return m_easting;
-    case CoordField::Latitude:
-        return m_latitude;
-    case CoordField::Longitude:
-        break;
-    }
-    return m_longitude;
+    return CoordFieldValue(field, m_northing, m_easting, m_latitude, m_longitude);
 }
 
 bool CStatePlaneDlgModel::TakeField(CoordField field, const std::string &text)

@@ -24,17 +24,7 @@ CUtmLLDlgModel::CUtmLLDlgModel(CControlPtList *points)
 
 double &CUtmLLDlgModel::Field(CoordField field)
 {
-    switch (field) {
-    case CoordField::Northing:
-        return m_northing;
-    case CoordField::Easting:
-        return m_easting;
-    case CoordField::Latitude:
-        return m_latitude;
-    case CoordField::Longitude:
-        break;
-    }
-    return m_longitude;
+    return CoordFieldValue(field, m_northing, m_easting, m_latitude, m_longitude);
 }
 
 bool CUtmLLDlgModel::TakeField(CoordField field, const std::string &text)

@@ -31,14 +31,6 @@ QLineEdit *NumberEdit(QWidget *parent, double value)
     return edit;
 }
 
-QPushButton *FindButton(const QDialog *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 // A group of number fields with its two buttons beside them.
 QGroupBox *FieldGroup(QWidget *parent, const QString &title, QFormLayout *fields, QPushButton *convert,
                       QPushButton *help)
@@ -70,25 +62,50 @@ bool TakeFields(Model &model, const CoordEdits &fields)
 }
 
 template <typename Model>
+void MakeFields(QWidget *parent, Model &model, CoordEdits &fields)
+{
+    for (CoordField f : {CoordField::Northing, CoordField::Easting, CoordField::Latitude, CoordField::Longitude})
+        fields.edit[static_cast<int>(f)] = NumberEdit(parent, model.Field(f));
+}
+
+template <typename Model>
 void ShowFields(Model &model, const CoordEdits &fields)
 {
     for (CoordField f : {CoordField::Northing, CoordField::Easting, CoordField::Latitude, CoordField::Longitude})
         fields[f]->setText(Q(FormatCoordNumber(model.Field(f))));
 }
 
-QDialogButtonBox *OkBox(QDialog *dialog, const std::function<bool()> &take)
+} // namespace
+
+QPushButton *CCoordDlgBase::Button(const QString &text) const
 {
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, [dialog, take]() {
-        if (take())
-            dialog->accept();
+    for (QPushButton *b : findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void CCoordDlgBase::OnButton(QPushButton *button, std::function<bool()> action)
+{
+    connect(button, &QPushButton::clicked, this, [this, action]() {
+        if (TakeControls() && action())
+            ShowValues();
+    });
+}
+
+QWidget *CCoordDlgBase::OkButtonBox(std::function<void()> keep)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(box, &QDialogButtonBox::accepted, this, [this, keep]() {
+        if (!TakeControls())
+            return;
+        keep();
+        accept();
     });
     return box;
 }
 
-} // namespace
-
-CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
+CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : CCoordDlgBase(parent), m_model(model)
 {
     setWindowTitle(QStringLiteral("UTM - Latitude/Longitude Conversion"));
 
@@ -101,10 +118,7 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : QDialog(parent), 
     datumRow->addRow(QStringLiteral("Datum"), m_datum);
 
     m_zone = new QLineEdit(Q(model.m_zone), this);
-    m_fields.edit[0] = NumberEdit(this, model.m_northing);
-    m_fields.edit[1] = NumberEdit(this, model.m_easting);
-    m_fields.edit[2] = NumberEdit(this, model.m_latitude);
-    m_fields.edit[3] = NumberEdit(this, model.m_longitude);
+    MakeFields(this, model, m_fields);
 
     auto *utmFields = new QFormLayout;
     utmFields->addRow(QStringLiteral("Northing"), m_fields[CoordField::Northing]);
@@ -126,17 +140,17 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : QDialog(parent), 
     pointRow->addWidget(pointsToLL);
     pointRow->addWidget(pointsToUtm);
 
-    Connect(toLL, &CUtmLLDlgModel::UtmToLL);
-    Connect(toUtm, &CUtmLLDlgModel::LLToUtm);
-    Connect(pointsToUtm, &CUtmLLDlgModel::ConvertControlPointsToUtm);
-    Connect(pointsToLL, &CUtmLLDlgModel::ConvertControlPointsToLL);
-    connect(helpUtm, &QPushButton::clicked, this, [this]() {
-        if (TakeControls())
-            m_model.HelpUtm();
+    OnButton(toLL, [this]() { return m_model.UtmToLL(); });
+    OnButton(toUtm, [this]() { return m_model.LLToUtm(); });
+    OnButton(pointsToUtm, [this]() { return m_model.ConvertControlPointsToUtm(); });
+    OnButton(pointsToLL, [this]() { return m_model.ConvertControlPointsToLL(); });
+    OnButton(helpUtm, [this]() {
+        m_model.HelpUtm();
+        return false;
     });
-    connect(helpLL, &QPushButton::clicked, this, [this]() {
-        if (TakeControls())
-            m_model.HelpLL();
+    OnButton(helpLL, [this]() {
+        m_model.HelpLL();
+        return false;
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -144,17 +158,7 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : QDialog(parent), 
     layout->addWidget(FieldGroup(this, QStringLiteral("UTM"), utmFields, toLL, helpUtm));
     layout->addWidget(FieldGroup(this, QStringLiteral("Latitude/Longitude"), llFields, toUtm, helpLL));
     layout->addLayout(pointRow);
-    layout->addWidget(OkBox(this, [this]() {
-        if (!TakeControls())
-            return false;
-        m_model.Keep();
-        return true;
-    }));
-}
-
-QPushButton *CUtmLLDlg::Button(const QString &text) const
-{
-    return FindButton(this, text);
+    layout->addWidget(OkButtonBox([this]() { m_model.Keep(); }));
 }
 
 bool CUtmLLDlg::TakeControls()
@@ -170,15 +174,7 @@ void CUtmLLDlg::ShowValues()
     m_zone->setText(Q(m_model.m_zone));
 }
 
-void CUtmLLDlg::Connect(QPushButton *button, bool (CUtmLLDlgModel::*action)())
-{
-    connect(button, &QPushButton::clicked, this, [this, action]() {
-        if (TakeControls() && (m_model.*action)())
-            ShowValues();
-    });
-}
-
-CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
+CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CCoordDlgBase(parent), m_model(model)
 {
     setWindowTitle(QStringLiteral("State Plane Coordinate Conversion"));
 
@@ -208,10 +204,7 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : QD
     m_unit->addItem(QStringLiteral("Feet"));
     m_unit->setEditText(Q(model.m_unit));
 
-    m_fields.edit[0] = NumberEdit(this, model.m_northing);
-    m_fields.edit[1] = NumberEdit(this, model.m_easting);
-    m_fields.edit[2] = NumberEdit(this, model.m_latitude);
-    m_fields.edit[3] = NumberEdit(this, model.m_longitude);
+    MakeFields(this, model, m_fields);
 
     auto *splFields = new QFormLayout;
     splFields->addRow(QStringLiteral("Unit:"), m_unit);
@@ -232,17 +225,17 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : QD
     pointRow->addWidget(pointsToLL);
     pointRow->addWidget(pointsToSpl);
 
-    Connect(toLL, &CStatePlaneDlgModel::SplToLL);
-    Connect(toSpl, &CStatePlaneDlgModel::LLToSpl);
-    Connect(pointsToSpl, &CStatePlaneDlgModel::ConvertControlPointsToSpl);
-    Connect(pointsToLL, &CStatePlaneDlgModel::ConvertControlPointsToLL);
-    connect(helpSpl, &QPushButton::clicked, this, [this]() {
-        if (TakeControls())
-            m_model.HelpSpl();
+    OnButton(toLL, [this]() { return m_model.SplToLL(); });
+    OnButton(toSpl, [this]() { return m_model.LLToSpl(); });
+    OnButton(pointsToSpl, [this]() { return m_model.ConvertControlPointsToSpl(); });
+    OnButton(pointsToLL, [this]() { return m_model.ConvertControlPointsToLL(); });
+    OnButton(helpSpl, [this]() {
+        m_model.HelpSpl();
+        return false;
     });
-    connect(helpLL, &QPushButton::clicked, this, [this]() {
-        if (TakeControls())
-            m_model.HelpLL();
+    OnButton(helpLL, [this]() {
+        m_model.HelpLL();
+        return false;
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -250,17 +243,7 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : QD
     layout->addWidget(FieldGroup(this, QStringLiteral("State Plane"), splFields, toLL, helpSpl));
     layout->addWidget(FieldGroup(this, QStringLiteral("Latitude/Longitude"), llFields, toSpl, helpLL));
     layout->addLayout(pointRow);
-    layout->addWidget(OkBox(this, [this]() {
-        if (!TakeControls())
-            return false;
-        m_model.Keep();
-        return true;
-    }));
-}
-
-QPushButton *CStatePlaneDlg::Button(const QString &text) const
-{
-    return FindButton(this, text);
+    layout->addWidget(OkButtonBox([this]() { m_model.Keep(); }));
 }
 
 bool CStatePlaneDlg::TakeControls()
@@ -274,12 +257,4 @@ bool CStatePlaneDlg::TakeControls()
 void CStatePlaneDlg::ShowValues()
 {
     ShowFields(m_model, m_fields);
-}
-
-void CStatePlaneDlg::Connect(QPushButton *button, bool (CStatePlaneDlgModel::*action)())
-{
-    connect(button, &QPushButton::clicked, this, [this, action]() {
-        if (TakeControls() && (m_model.*action)())
-            ShowValues();
-    });
 }

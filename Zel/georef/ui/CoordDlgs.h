@@ -4,6 +4,8 @@
 #ifndef ZEL_GEOREF_UI_COORDDLGS_H
 #define ZEL_GEOREF_UI_COORDDLGS_H
 
+#include <functional>
+
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +23,28 @@ struct CoordEdits {
     QLineEdit *operator[](CoordField f) const { return edit[static_cast<int>(f)]; }
 };
 
-class CUtmLLDlg : public QDialog {
+// What both converters do around their buttons.
+class CCoordDlgBase : public QDialog {
+public:
+    QLineEdit *FieldEdit(CoordField f) const { return m_fields[f]; }
+    // By its text ("UTM to LL", "Convert Control Points to UTM", ...).
+    QPushButton *Button(const QString &text) const;
+
+protected:
+    explicit CCoordDlgBase(QWidget *parent) : QDialog(parent) {}
+    // The controls into the model; false when a field is refused.
+    virtual bool TakeControls() = 0;
+    virtual void ShowValues() = 0;
+    // The button takes the controls, runs action and shows the values when
+    // it gives true.
+    void OnButton(QPushButton *button, std::function<bool()> action);
+    // OK takes the controls and keeps them for the run.
+    QWidget *OkButtonBox(std::function<void()> keep);
+
+    CoordEdits m_fields;
+};
+
+class CUtmLLDlg : public CCoordDlgBase {
     Q_OBJECT
 
 public:
@@ -29,22 +52,17 @@ public:
 
     QComboBox *DatumCombo() const { return m_datum; }
     QLineEdit *ZoneEdit() const { return m_zone; }
-    QLineEdit *FieldEdit(CoordField f) const { return m_fields[f]; }
-    // By its text ("UTM to LL", "Convert Control Points to UTM", ...).
-    QPushButton *Button(const QString &text) const;
 
 private:
-    bool TakeControls();
-    void ShowValues();
-    void Connect(QPushButton *button, bool (CUtmLLDlgModel::*action)());
+    bool TakeControls() override;
+    void ShowValues() override;
 
     CUtmLLDlgModel &m_model;
     QComboBox *m_datum;
     QLineEdit *m_zone;
-    CoordEdits m_fields;
 };
 
-class CStatePlaneDlg : public QDialog {
+class CStatePlaneDlg : public CCoordDlgBase {
     Q_OBJECT
 
 public:
@@ -54,18 +72,14 @@ public:
     QComboBox *UnitCombo() const { return m_unit; }
     QRadioButton *Nad27Button() const { return m_nad27; }
     QRadioButton *Nad83Button() const { return m_nad83; }
-    QLineEdit *FieldEdit(CoordField f) const { return m_fields[f]; }
-    QPushButton *Button(const QString &text) const;
 
 private:
-    bool TakeControls();
-    void ShowValues();
-    void Connect(QPushButton *button, bool (CStatePlaneDlgModel::*action)());
+    bool TakeControls() override;
+    void ShowValues() override;
 
     CStatePlaneDlgModel &m_model;
     QComboBox *m_zone, *m_unit;
     QRadioButton *m_nad27, *m_nad83;
-    CoordEdits m_fields;
 };
 
 #endif

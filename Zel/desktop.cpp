@@ -8,6 +8,7 @@
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
+#include "view/ui/CoordDialogs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
 
@@ -19,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallQtCombineDialogs();
     InstallScanHost();
     InstallImageGeometryDialogs();
+    InstallCoordDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };

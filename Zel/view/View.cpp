@@ -16,6 +16,7 @@
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
 #include "view/ElevationCommands.h"
+#include "view/CoordDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
@@ -781,6 +782,7 @@ void CZelView::RegisterCommands()
     RegisterImageGeometryCommands(*this);
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
+    RegisterCoordDialogCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -154,6 +154,12 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
     if (prompt && !doc.m_quiet && !writer.EditOptions(*prompt, options, doc.m_image))
         return TRUE;
+    // An attribute file found in the SDL dialog becomes the document's.
+    if (const auto *sdl = std::get_if<CSdlExportOptions>(&options))
+        if (!sdl->attributePath.empty() && sdl->attributePath != doc.m_attributePath) {
+            doc.m_attributePath = sdl->attributePath;
+            doc.SetModifiedFlag(TRUE);
+        }
     return ExportWithOptions(doc, writer, path, options);
 }
 
@@ -268,6 +274,16 @@ BOOL CZelDoc::ExportSdl(const char *path)
 BOOL CZelDoc::ExportSdl(const char *path, const CSdlExportOptions &options)
 {
     return ExportWithOptions(*this, Writer(kExportSdl), path, options);
+}
+
+BOOL CZelDoc::ExportMif(const char *path, const CMifExportOptions &options)
+{
+    return ExportWithOptions(*this, Writer(kExportMif), path, options);
+}
+
+BOOL CZelDoc::ExportIges(const char *path, const CIgesExportOptions &options)
+{
+    return ExportWithOptions(*this, Writer(kExportIges), path, options);
 }
 
 // --- Batch line exports ---

@@ -368,6 +368,10 @@ public:
     // presets the method; names and texts from the attribute file.
     BOOL ExportSdl(const char *path);
     BOOL ExportSdl(const char *path, const struct CSdlExportOptions &options);
+    // MIF/MID with the "MIF File Parameters", IGES with the "IGES Export"
+    // choice: what the dialogs write with the same answers.
+    BOOL ExportMif(const char *path, const struct CMifExportOptions &options);
+    BOOL ExportIges(const char *path, const struct CIgesExportOptions &options);
     // Lines without a dialog, in image coordinates or mapped by the control
     // points (or the world file, or not at all): code 0 GEN, 1 DXF, 2
     // MIF/MID, 3 shapefile. regions: closed lines as regions or polygons.

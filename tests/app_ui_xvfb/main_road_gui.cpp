@@ -212,6 +212,24 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_EQ(dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, doc->m_lines.GetCount());
 
+    // The same lines as a shapefile through the menu and its dialog, with
+    // closed lines as polygons; GDAL reads as many features.
+    const std::string shp = dir.File("scan.shp");
+    ui.fileNames.push_back(shp);
+    bool shpDlgSeen = false;
+    WhenModal<CAVDialog>(
+        [](CAVDialog *d) {
+            d->LayerButton(kShpLines)->setChecked(true);
+            d->accept();
+        },
+        &shpDlgSeen);
+    exportVector->trigger();
+    Pump(20);
+    EXPECT_TRUE(shpDlgSeen);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
+    ASSERT_TRUE(Exists(shp));
+    EXPECT_EQ(OgrFeatureCount(shp), doc->m_lines.GetCount());
+
     // File > Save Project As, then close: nothing is left to ask about.
     const std::string project = dir.File("scan.prj");
     ui.fileNames.push_back(project);

@@ -3,16 +3,23 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/UiServices.h"
 #include "raster/RasterImage.h"
 
 namespace {
@@ -58,6 +65,13 @@ BOOL Checked(const QCheckBox *box)
 
 const std::initializer_list<Choice> kMappingChoices = {
     {0, "Don't Apply"}, {1, "Bi-Linear"}, {2, "Triangulation"}, {3, "Use TFW"}, {4, "Vertical Flip"}};
+
+// Each button of the group enabled by the model's rule.
+template <class Rule> void EnableButtons(QButtonGroup *group, Rule rule)
+{
+    for (QAbstractButton *b : group->buttons())
+        b->setEnabled(rule(group->id(b)));
+}
 
 } // namespace
 
@@ -298,5 +312,210 @@ void CAVDialog::accept()
     m_options.method = RadioValue(m_methods);
     m_options.polygons = Checked(m_polygons);
     m_options.idAsZ = Checked(m_idAsZ);
+    QDialog::accept();
+}
+
+// --- "MIF File Parameters" ---
+
+CMIFDialog::CMIFDialog(CMifExportOptions &options, QWidget *parent)
+    : QDialog(parent), m_options(options), m_kinds(new QButtonGroup(this)), m_methods(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("mifDlg"));
+    setWindowTitle(QStringLiteral("MIF File Parameters"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *recordRow = new QHBoxLayout;
+    auto *recordColumn = new QVBoxLayout;
+    recordColumn->addWidget(new QLabel(QStringLiteral("Enter CoordSys Parameter Record:"), this));
+    m_record = new QLineEdit(QString::fromStdString(options.parameterRecord), this);
+    recordColumn->addWidget(m_record);
+    recordRow->addLayout(recordColumn, 1);
+    m_showList = new QPushButton(QStringLiteral("Show List"), this);
+    recordRow->addWidget(m_showList, 0, Qt::AlignBottom);
+    layout->addLayout(recordRow);
+
+    auto *unitRow = new QFormLayout;
+    m_unit = new QComboBox(this);
+    m_unit->setEditable(true);
+    QStringList units;
+    for (const char *name : CMifExportOptions::kUnitNames)
+        units << QString::fromLatin1(name);
+    units.sort();
+    m_unit->addItems(units);
+    m_unit->setInsertPolicy(QComboBox::NoInsert);
+    m_unit->setCurrentText(QString::fromStdString(options.unitName));
+    unitRow->addRow(QStringLiteral("Unit Name:"), m_unit);
+    layout->addLayout(unitRow);
+
+    auto *frames = new QHBoxLayout;
+    frames->addWidget(RadioFrame(
+        this, "CoordSys", {{kMifLatLong, "Latitude/Longitude"}, {kMifNonEarth, "Non-Earth"}, {kMifEarth, "Earth"}},
+        m_kinds));
+    auto *include = new QGroupBox(QStringLiteral("Include Layers"), this);
+    auto *includeColumn = new QVBoxLayout(include);
+    m_lines = CheckBox(include, "Lines", options.lines);
+    m_points = CheckBox(include, "Points", options.points);
+    m_notes = CheckBox(include, "Text Notes", options.notes);
+    includeColumn->addWidget(m_lines);
+    includeColumn->addWidget(m_points);
+    includeColumn->addWidget(m_notes);
+    frames->addWidget(include);
+    QGroupBox *methods = RadioFrame(this, "Apply Control Points", kMappingChoices, m_methods);
+    m_regions = CheckBox(methods, "Use Region for Closed Lines", options.regions);
+    methods->layout()->addWidget(m_regions);
+    frames->addWidget(methods);
+    layout->addLayout(frames);
+    m_mid = CheckBox(this, "Create MID File", options.createMid);
+    layout->addWidget(m_mid);
+    layout->addWidget(OkCancel(this));
+
+    EnableButtons(m_methods, [&](int b) { return options.IsMethodEnabled(b); });
+    SetRadioValue(m_kinds, options.coordinateKind);
+    SetRadioValue(m_methods, options.method);
+    connect(m_showList, &QAbstractButton::clicked, this, &CMIFDialog::OnShowList);
+}
+
+QRadioButton *CMIFDialog::KindButton(int kind) const
+{
+    return qobject_cast<QRadioButton *>(m_kinds->button(kind));
+}
+
+QRadioButton *CMIFDialog::MethodButton(int method) const
+{
+    return qobject_cast<QRadioButton *>(m_methods->button(method));
+}
+
+std::string CMIFDialog::ProjectionListPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mapinfo.txt")).toStdString();
+}
+
+void CMIFDialog::OnShowList()
+{
+    const QString path = QString::fromStdString(ProjectionListPath());
+    if (QFileInfo(path).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CMIFDialog::accept()
+{
+    m_options.parameterRecord = m_record->text().toStdString();
+    m_options.unitName = m_unit->currentText().toStdString();
+    m_options.coordinateKind = RadioValue(m_kinds);
+    m_options.lines = Checked(m_lines);
+    m_options.createMid = Checked(m_mid);
+    m_options.points = Checked(m_points);
+    m_options.notes = Checked(m_notes);
+    m_options.method = RadioValue(m_methods);
+    m_options.regions = Checked(m_regions);
+    QDialog::accept();
+}
+
+// --- "SDL Export Options" ---
+
+CSDLDialog::CSDLDialog(CSdlExportOptions &options, QWidget *parent)
+    : QDialog(parent), m_options(options), m_attributePath(options.attributePath),
+      m_methods(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("sdlDlg"));
+    setWindowTitle(QStringLiteral("SDL Export Options"));
+    auto *layout = new QVBoxLayout(this);
+    auto *frames = new QHBoxLayout;
+    auto *include = new QGroupBox(QStringLiteral("Include Layers"), this);
+    auto *includeColumn = new QVBoxLayout(include);
+    m_lines = CheckBox(include, "Lines", options.lines, options.IsLinesEnabled());
+    m_points = CheckBox(include, "Points", options.points, options.IsPointsEnabled());
+    m_text = CheckBox(include, "Text", options.text, options.IsTextEnabled());
+    includeColumn->addWidget(m_lines);
+    includeColumn->addWidget(m_points);
+    includeColumn->addWidget(m_text);
+    frames->addWidget(include);
+    frames->addWidget(RadioFrame(this, "Apply Control Points",
+                                 {{0, "Don't Apply"}, {1, "Bi-Linear"}, {2, "Triangulation"}, {3, "Use TFW"}},
+                                 m_methods));
+    layout->addLayout(frames);
+
+    m_merge = CheckBox(this, "Merge with Attribute File ", options.mergeAttributes);
+    layout->addWidget(m_merge);
+    auto *pathRow = new QHBoxLayout;
+    pathRow->addWidget(new QLabel(QStringLiteral("SDA Path:"), this));
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("sdaPath"));
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pathRow->addWidget(m_path, 1);
+    m_find = new QPushButton(QStringLiteral("Find SDA File"), this);
+    pathRow->addWidget(m_find);
+    layout->addLayout(pathRow);
+    layout->addWidget(OkCancel(this));
+
+    EnableButtons(m_methods, [&](int b) { return options.IsMethodEnabled(b); });
+    SetRadioValue(m_methods, options.method);
+    UpdateMerge();
+    connect(m_find, &QAbstractButton::clicked, this, &CSDLDialog::OnFindSda);
+}
+
+QRadioButton *CSDLDialog::MethodButton(int method) const
+{
+    return qobject_cast<QRadioButton *>(m_methods->button(method));
+}
+
+void CSDLDialog::UpdateMerge()
+{
+    m_path->setText(QString::fromStdString(m_attributePath));
+    m_merge->setEnabled(!m_attributePath.empty());
+}
+
+void CSDLDialog::OnFindSda()
+{
+    const std::string path = Ui().ChooseOpenFile("Open", "Attribute Files (*.sda)",
+                                                 m_attributePath.empty() ? "*.sda" : m_attributePath);
+    if (path.empty())
+        return;
+    // The dialog adds the extension when the name has none.
+    m_attributePath = QFileInfo(QString::fromStdString(path)).suffix().isEmpty() ? path + ".sda" : path;
+    UpdateMerge();
+}
+
+void CSDLDialog::accept()
+{
+    m_options.lines = Checked(m_lines);
+    m_options.points = Checked(m_points);
+    m_options.text = Checked(m_text);
+    m_options.method = RadioValue(m_methods);
+    m_options.SetAttributePath(m_attributePath);
+    m_options.mergeAttributes = Checked(m_merge);
+    QDialog::accept();
+}
+
+// --- "IGES Export" ---
+
+CIGESDlg::CIGESDlg(CIgesExportOptions &options, const CRasterImage &image, QWidget *parent)
+    : QDialog(parent), m_options(options), m_methods(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("igesDlg"));
+    setWindowTitle(QStringLiteral("IGES Export"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(RadioFrame(this, "Apply Control Points",
+                                 {{kIgesDontApply, "Don't Apply"},
+                                  {kIgesBiLinear, "Bi-Linear"},
+                                  {kIgesTriangulation, "Triangulation"},
+                                  {kIgesUseTfw, "Use TFW"},
+                                  {kIgesPaperSpace, "Paper Space"},
+                                  {kIgesFlipVertical, "Flip Vertical"}},
+                                 m_methods));
+    layout->addWidget(OkCancel(this));
+    const float xResolution = image.xResolution;
+    EnableButtons(m_methods, [&](int b) { return options.IsMethodEnabled(b, xResolution); });
+    SetRadioValue(m_methods, options.method);
+}
+
+QRadioButton *CIGESDlg::MethodButton(int value) const
+{
+    return qobject_cast<QRadioButton *>(m_methods->button(value));
+}
+
+void CIGESDlg::accept()
+{
+    m_options.method = RadioValue(m_methods);
     QDialog::accept();
 }

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 struct CRasterImage;
@@ -134,6 +135,97 @@ private:
     QButtonGroup *m_methods;
     QCheckBox *m_polygons;
     QCheckBox *m_idAsZ;
+};
+
+// "MIF File Parameters": the CoordSys choices, what to include, the mapping
+// and regions for closed lines. OK writes the choices back to the model,
+// whose CoordSysClause() then gives the clause.
+class CMIFDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CMIFDialog(CMifExportOptions &options, QWidget *parent = nullptr);
+
+    QLineEdit *ParameterRecord() const { return m_record; }
+    QComboBox *UnitName() const { return m_unit; }
+    QRadioButton *KindButton(int kind) const;
+    QCheckBox *Lines() const { return m_lines; }
+    QCheckBox *CreateMid() const { return m_mid; }
+    QCheckBox *Points() const { return m_points; }
+    QCheckBox *Notes() const { return m_notes; }
+    QCheckBox *Regions() const { return m_regions; }
+    QRadioButton *MethodButton(int method) const;
+    QAbstractButton *ShowListButton() const { return m_showList; }
+    void accept() override;
+
+    // "Show List": the projection list kept beside the program, opened in
+    // the user's text viewer; nothing happens when there is none.
+    static std::string ProjectionListPath();
+    void OnShowList();
+
+private:
+    CMifExportOptions &m_options;
+    QLineEdit *m_record;
+    QComboBox *m_unit;
+    QButtonGroup *m_kinds;
+    QCheckBox *m_lines;
+    QCheckBox *m_mid;
+    QCheckBox *m_points;
+    QCheckBox *m_notes;
+    QCheckBox *m_regions;
+    QButtonGroup *m_methods;
+    QAbstractButton *m_showList;
+};
+
+// "SDL Export Options": what to include, the mapping and the attribute file
+// that names the features.
+class CSDLDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    CSDLDialog(CSdlExportOptions &options, QWidget *parent = nullptr);
+
+    QCheckBox *Lines() const { return m_lines; }
+    QCheckBox *Points() const { return m_points; }
+    QCheckBox *Text() const { return m_text; }
+    QRadioButton *MethodButton(int method) const;
+    QCheckBox *Merge() const { return m_merge; }
+    QLabel *PathLabel() const { return m_path; }
+    QAbstractButton *FindButton() const { return m_find; }
+    void accept() override;
+
+    // "Find SDA File": an attribute file chosen here becomes the dialog's
+    // path (and, after OK, the document's attribute file).
+    void OnFindSda();
+
+private:
+    void UpdateMerge();
+
+    CSdlExportOptions &m_options;
+    std::string m_attributePath;
+    QCheckBox *m_lines;
+    QCheckBox *m_points;
+    QCheckBox *m_text;
+    QButtonGroup *m_methods;
+    QCheckBox *m_merge;
+    QLabel *m_path;
+    QAbstractButton *m_find;
+};
+
+// "IGES Export": one choice of coordinates; Paper Space needs the image's
+// resolution.
+class CIGESDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CIGESDlg(CIgesExportOptions &options, const CRasterImage &image, QWidget *parent = nullptr);
+
+    QRadioButton *MethodButton(int value) const;
+    void accept() override;
+
+private:
+    CIgesExportOptions &m_options;
+    QButtonGroup *m_methods;
 };
 
 #endif

@@ -34,3 +34,21 @@ bool CQtExportPrompt::EditShpOptions(CShpExportOptions &options)
     CAVDialog dialog(options, Parent());
     return dialog.exec() == QDialog::Accepted;
 }
+
+bool CQtExportPrompt::EditMifOptions(CMifExportOptions &options)
+{
+    CMIFDialog dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditSdlOptions(CSdlExportOptions &options)
+{
+    CSDLDialog dialog(options, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditIgesOptions(CIgesExportOptions &options, CRasterImage &image)
+{
+    CIGESDlg dialog(options, image, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -18,6 +18,9 @@ public:
     bool EditXyzOptions(CXyzExportOptions &options) override;
     bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) override;
     bool EditShpOptions(CShpExportOptions &options) override;
+    bool EditMifOptions(CMifExportOptions &options) override;
+    bool EditSdlOptions(CSdlExportOptions &options) override;
+    bool EditIgesOptions(CIgesExportOptions &options, CRasterImage &image) override;
 
 private:
     static QWidget *Parent();

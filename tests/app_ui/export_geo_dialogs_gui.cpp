@@ -211,6 +211,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
 
     // MIF: Non-Earth in feet, regions for closed lines, with its MID file.
     ExportThroughMenu<CMIFDialog>(dir.File("roads.mif"), [](CMIFDialog *d) {
+        d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/export_mif_dialog.png"));
         d->KindButton(kMifNonEarth)->setChecked(true);
         d->UnitName()->setCurrentText(QStringLiteral("feet"));
         d->Regions()->setChecked(true);
@@ -238,6 +239,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     ExportThroughMenu<CSDLDialog>(dir.File("roads.sdl"), [this, sda](CSDLDialog *d) {
         ui.fileNames.push_back(sda);
         d->OnFindSda();
+        d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/export_sdl_dialog.png"));
         d->Merge()->setChecked(true);
         d->MethodButton(0)->setChecked(true);
         d->accept();

@@ -442,6 +442,7 @@ CSDLDialog::CSDLDialog(CSdlExportOptions &options, QWidget *parent)
     m_path = new QLabel(this);
     m_path->setObjectName(QStringLiteral("sdaPath"));
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_path->setMinimumWidth(320); // room for a full path
     pathRow->addWidget(m_path, 1);
     m_find = new QPushButton(QStringLiteral("Find SDA File"), this);
     pathRow->addWidget(m_find);

@@ -85,6 +85,14 @@ int CZelDoc::ClassToBilevel(RECT rect)
     return 1;
 }
 
+int CZelDoc::GreyToBilevel(RECT training)
+{
+    if (!m_thresholds.GreyToBilevel(m_image, training))
+        return 0;
+    ImagePixelsChanged();
+    return 1;
+}
+
 int CZelDoc::MedianFilter()
 {
     if (!m_image.pixels || m_image.kind == RI_KIND_PALETTE || m_image.kind == 4)

@@ -246,6 +246,10 @@ public:
     int RGBToGrey();
     int RGBToPalette();
     int ClassToBilevel(RECT rect);
+    // A grey image to a bilevel one: the foreground range from the training
+    // rectangle when it is not empty, else the stored grey threshold. 0 when
+    // the image is not grey or memory fails (image unchanged).
+    int GreyToBilevel(RECT training);
     // Filters: 3 x 3 median of every plane (dilation for a bilevel image;
     // palette images refused); negation of any image but RGB; the
     // segmentation's median, gradient edge, minimum filters and negation.

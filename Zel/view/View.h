@@ -180,6 +180,7 @@ public:
     // --- Image conversions and filters, Save Vector As Image (ViewImageCommands.cpp) ---
     void OnConvertImage(int id);
     void OnClassToBilevel();
+    void OnGreyToBilevel();
     void OnFilterImage(int id);
     void OnSegmentation();
     void OnSaveVectorAsImage();

@@ -121,6 +121,23 @@ void CZelView::OnClassToBilevel()
     AfterImageReplaced(true);
 }
 
+void CZelView::OnGreyToBilevel()
+{
+    if (!m_doc)
+        return;
+    RECT training = m_port.m_selection;
+    if (!IsRectEmpty(&training) &&
+        Ui().AskYesNo("Use the selected region as training area?", Answer::Yes) != Answer::Yes)
+        SetRectEmpty(&training);
+    CBusyCursor busy;
+    if (!m_doc->GreyToBilevel(training)) {
+        Ui().Message("Error converting to Bi-level.", MsgIcon::Error);
+        return;
+    }
+    m_port.ClearSelection();
+    AfterImageReplaced(true);
+}
+
 void CZelView::OnFilterImage(int id)
 {
     if (!m_doc)
@@ -250,6 +267,7 @@ void CZelView::RegisterImageCommands()
     m_commands.On(ID_IMAGE_PALETTE_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_PALETTE_TO_GREY); }, paletteImage);
     m_commands.On(ID_IMAGE_RGB_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_GREY); }, rgbImage);
     m_commands.On(ID_IMAGE_RGB_TO_PALETTE, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_PALETTE); }, rgbImage);
+    m_commands.On(ID_IMAGE_GREY_TO_BILEVEL, [this]() { OnGreyToBilevel(); }, greyImage);
     m_commands.On(ID_IMAGE_PALETTE_TO_BILEVEL, [this]() { OnClassToBilevel(); }, paletteImage);
     m_commands.On(
         ID_IMAGE_CLASS_TO_BILEVEL, [this]() { OnClassToBilevel(); },

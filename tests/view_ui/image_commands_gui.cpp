@@ -36,7 +36,7 @@ TEST(ImageCommands, UpdateRulesFollowTheKindOfImage)
                        ID_IMAGE_PALETTE_TO_BILEVEL, ID_IMAGE_DESPECKLE,    ID_IMAGE_SOBEL,
                        ID_IMAGE_GRADIENT,        ID_IMAGE_EDGE_PROPAGATE, ID_IMAGE_NEGATE,
                        ID_IMAGE_SHARPEN,         ID_IMAGE_AVERAGE,        ID_IMAGE_MEDIAN,
-                       ID_IMAGE_SEGMENTATION,    ID_FILE_SAVE_VECTOR_IMAGE};
+                       ID_IMAGE_SEGMENTATION,    ID_FILE_SAVE_VECTOR_IMAGE, ID_IMAGE_GREY_TO_BILEVEL};
     struct Case {
         const char *name;
         int bits, planes, kind;
@@ -46,7 +46,8 @@ TEST(ImageCommands, UpdateRulesFollowTheKindOfImage)
          {ID_IMAGE_BILEVEL_TO_GREY, ID_IMAGE_DESPECKLE, ID_IMAGE_NEGATE, ID_IMAGE_AVERAGE, ID_IMAGE_MEDIAN}},
         {"grey", 8, 1, RI_KIND_BLACK_IS_ZERO,
          {ID_IMAGE_GREY_TO_RGB, ID_IMAGE_DESPECKLE, ID_IMAGE_SOBEL, ID_IMAGE_GRADIENT, ID_IMAGE_EDGE_PROPAGATE,
-          ID_IMAGE_NEGATE, ID_IMAGE_SHARPEN, ID_IMAGE_AVERAGE, ID_IMAGE_MEDIAN, ID_IMAGE_SEGMENTATION}},
+          ID_IMAGE_NEGATE, ID_IMAGE_SHARPEN, ID_IMAGE_AVERAGE, ID_IMAGE_MEDIAN, ID_IMAGE_SEGMENTATION,
+          ID_IMAGE_GREY_TO_BILEVEL}},
         {"palette", 8, 1, RI_KIND_PALETTE,
          {ID_IMAGE_PALETTE_TO_RGB, ID_IMAGE_PALETTE_TO_GREY, ID_IMAGE_PALETTE_TO_BILEVEL, ID_IMAGE_DESPECKLE,
           ID_IMAGE_NEGATE}},
@@ -125,6 +126,39 @@ TEST(ImageCommands, ClassToBilevelNeedsASelection)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
     EXPECT_TRUE(doc.IsBilevelImage());
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
+}
+
+// Grey to bilevel offers the selection as the training area; either answer
+// converts, and the selection is gone afterwards.
+TEST(ImageCommands, GreyToBilevelAsksAboutTheSelection)
+{
+    for (Answer answer : {Answer::Yes, Answer::No}) {
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CZelDoc doc;
+        GiveBlankImage(doc, 32, 16, 8, 1, RI_KIND_BLACK_IS_ZERO);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 32; x++)
+                doc.m_image.SetPixel8(x, y, x < 16 ? 20 : 230);
+        auto view = ShowView(doc, 160, 160);
+        const RECT selection{2, 2, 10, 10};
+        view->SetSelectionRect(&selection);
+        ui.answers.push_back(answer);
+        ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_BILEVEL));
+        EXPECT_TRUE(ui.Saw("Use the selected region as training area?"));
+        EXPECT_TRUE(doc.IsBilevelImage());
+        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
+        EXPECT_NE(doc.m_image.GetPixel1(4, 4), doc.m_image.GetPixel1(28, 4)) << "dark and light stay apart";
+    }
+    // Without a selection nothing is asked.
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveBlankImage(doc, 8, 8, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    auto view = ShowView(doc, 80, 80);
+    view->OnCommand(ID_IMAGE_GREY_TO_BILEVEL);
+    EXPECT_FALSE(ui.Saw("Use the selected region as training area?"));
 }
 
 // The output size table and a line on its scaled row, in the BMP file.

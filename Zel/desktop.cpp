@@ -5,6 +5,7 @@
 #include "formats/ui/GridDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "raster/ui/CombineDlgs.h"
+#include "raster/ui/ImageDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
@@ -18,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallQtTextMeasure();
     InstallVectImportGeoDialog();
     InstallQtCombineDialogs();
+    InstallImageDialogs();
     InstallScanHost();
     InstallImageGeometryDialogs();
     InstallCoordDialogs();

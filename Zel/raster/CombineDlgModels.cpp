@@ -9,11 +9,7 @@ const char *const kImageFileFilter =
     "Files (*.jpg)|*.jpg|GIF Files (*.gif)|*.gif|RLC Files (*.rlc)|*.rlc|PNG Files (*.png)|*.png|Raw Images "
     "(*.hdr)|*.hdr|All Files (*.*)|*.*||";
 
-namespace {
-
-CCombineDialogs *g_dialogs = nullptr;
-
-bool IntegerInRange(int value, int low, int high)
+bool DlgIntegerInRange(int value, int low, int high)
 {
     if (value >= low && value <= high)
         return true;
@@ -21,6 +17,10 @@ bool IntegerInRange(int value, int low, int high)
                  MsgIcon::Warning);
     return false;
 }
+
+namespace {
+
+CCombineDialogs *g_dialogs = nullptr;
 
 bool NumberInRange(double value, double low, double high)
 {
@@ -36,7 +36,7 @@ bool NumberInRange(double value, double low, double high)
 
 bool CBackgroundDlgModel::OnOK() const
 {
-    return IntegerInRange(thickness, kMinThickness, kMaxThickness);
+    return DlgIntegerInRange(thickness, kMinThickness, kMaxThickness);
 }
 
 CColorizeDlgModel::Buttons CColorizeDlgModel::UpdateButtons() const
@@ -98,7 +98,7 @@ const char *CMosaicDlgModel::HelpText()
 
 bool CMosaicDlgModel::OnOK() const
 {
-    if (!IntegerInRange(columns, kMinCount, kMaxCount) || !IntegerInRange(rows, kMinCount, kMaxCount))
+    if (!DlgIntegerInRange(columns, kMinCount, kMaxCount) || !DlgIntegerInRange(rows, kMinCount, kMaxCount))
         return false;
     if (overlap && (!NumberInRange(leftOverlap, kMinOverlap, kMaxOverlap) ||
                     !NumberInRange(topOverlap, kMinOverlap, kMaxOverlap)))

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// The range check of an integer field as the dialogs make it when they
+// close: out of range shows "Please enter an integer between low and
+// high." and gives false (the dialog stays).
+bool DlgIntegerInRange(int value, int low, int high);
+
 // The image-file filter of the browse buttons.
 extern const char *const kImageFileFilter;
 

@@ -20,7 +20,7 @@ public:
     int64_t m_newColumns = 0, m_newRows = 0, m_newSize = 0; // after resampling
 
     // The image's size; the new size follows from the factor and direction.
-    void SetImageSize(int64_t columns, int64_t rows, int bitsPerSample);
+    void SetImageSize(int64_t columns, int64_t rows, int bitsPerSample, int planes = 1);
     void ComputeNewSize();
     // The scroll bar's line steps: one down (not below 1) or one up.
     void StepFactor(int by);
@@ -30,12 +30,14 @@ public:
     static int64_t SizeInBytes(int64_t columns, int64_t rows, int bitsPerSample);
 
     // The check made when the dialog closes with OK: false with the message
-    // when the factor lies outside 1 to 10000.
+    // when the factor lies outside 1 to 10000, or when the new image would
+    // not fit the image record (its block, all planes, within 2 GB).
     bool Validate(std::string *message) const;
     bool Shrink() const { return m_direction == kDown; }
 
 private:
     int m_bits = 8;
+    int m_planes = 1;
 };
 
 #endif

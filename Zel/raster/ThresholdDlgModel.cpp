@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-int ToLevel(double v, bool inverted)
+int SliderLevel(double v, bool inverted)
 {
     if (inverted)
         v = -v;
@@ -14,8 +12,6 @@ int ToLevel(double v, bool inverted)
         return 255;
     return static_cast<int>(std::trunc(v));
 }
-
-} // namespace
 
 CThresholdDlgModel::CThresholdDlgModel(const CThresholdSettings *settings, bool rgbImage) : m_rgb(rgbImage)
 {
@@ -56,8 +52,8 @@ void CThresholdDlgModel::SetRange(Channel c, double left, double right, bool inv
 {
     if (!IsChannelEnabled(c))
         return;
-    const int low = ToLevel(left, inverted);
-    const int high = ToLevel(right, inverted);
+    const int low = SliderLevel(left, inverted);
+    const int high = SliderLevel(right, inverted);
     switch (c) {
     case kGreen:
         ranges.greenLow = low;

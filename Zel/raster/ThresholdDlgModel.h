@@ -9,6 +9,10 @@
 #include "platform/WinTypes.h"
 #include "raster/Threshold.h"
 
+// A range slider's value as a grey level: negated first when the slider
+// reports itself inverted, limited to 0..255 and cut to a whole number.
+int SliderLevel(double value, bool inverted);
+
 class CThresholdDlgModel {
 public:
     enum Channel { kRed = 0, kGreen = 1, kBlue = 2 }; // red is the grey range of a grey image

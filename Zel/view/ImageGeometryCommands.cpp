@@ -133,7 +133,7 @@ void OnResize(CZelView &view)
     if (!doc)
         return;
     CResampleDlgModel model;
-    model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample);
+    model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample, doc->m_image.planes);
     if (g_dialogs && !g_dialogs->RunResampleDlg(view, model))
         return;
     if (model.m_factor <= 1)

@@ -18,6 +18,7 @@
 #include "view/ElevationCommands.h"
 #include "view/CoordDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
+#include "view/ImageDialogCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
@@ -780,6 +781,7 @@ void CZelView::RegisterCommands()
     RegisterImageCommands();
     RegisterROICommands();
     RegisterImageGeometryCommands(*this);
+    RegisterImageDialogCommands(*this);
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);

@@ -25,7 +25,15 @@ TEST(ResampleDlgModel, SizesFollowFactorAndDirection)
     m.SetImageSize(60000, 50000, 8);
     EXPECT_EQ(m.m_newSize, 600000000LL * 500000000LL);
     std::string message;
+    EXPECT_FALSE(m.Validate(&message)); // more than the record can hold
+    EXPECT_EQ(message, "The new image is too large.");
+    // The limit counts every plane: 30000 x 30000 fits with one, not with three.
+    m.SetImageSize(10000, 10000, 8, 1);
+    m.m_factor = 3;
+    m.SetDirection(CResampleDlgModel::kUp);
     EXPECT_TRUE(m.Validate(&message));
+    m.SetImageSize(10000, 10000, 8, 3);
+    EXPECT_FALSE(m.Validate(&message));
     m.m_factor = 0;
     EXPECT_FALSE(m.Validate(&message));
     EXPECT_EQ(message, "Please enter an integer between 1 and 10000.");

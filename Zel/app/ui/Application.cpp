@@ -16,6 +16,7 @@
 #include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
 #include "app/ui/CombineFrameCommands.h"
+#include "app/ui/RawImportCommand.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
@@ -438,6 +439,7 @@ void CZelApp::RegisterCommands()
 {
     m_commands.On(ID_FILE_NEW, [this] { NewDocument(); });
     RegisterCombineFrameCommands(*this);
+    RegisterRawImportCommand(*this);
     m_commands.On(ID_FILE_OPEN, [this] { OpenAnyFile(); });
     m_commands.On(
         ID_FILE_OPEN_3D,

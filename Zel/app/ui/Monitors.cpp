@@ -187,3 +187,11 @@ void KeepDialogOnMonitor(QWidget *dialog)
     if (nearest.IsValid())
         nearest.CenterWindowToMonitor(dialog, TRUE);
 }
+
+void PlaceDialogAtCorner(QWidget *dialog)
+{
+    RECT corner;
+    if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+        dialog->move(corner.left, corner.top);
+    KeepDialogOnMonitor(dialog);
+}

@@ -69,5 +69,8 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
 // A dialog that lies on no monitor is centred on the work area of the
 // nearest one.
 void KeepDialogOnMonitor(QWidget *dialog);
+// Both in their order: to the corner rectangle when it is not empty, then
+// onto a monitor. The dialog's size should be final (adjustSize) first.
+void PlaceDialogAtCorner(QWidget *dialog);
 
 #endif

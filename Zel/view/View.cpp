@@ -18,6 +18,7 @@
 #include "view/ElevationCommands.h"
 #include "view/CoordDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
+#include "view/LineDialogs.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
@@ -783,6 +784,7 @@ void CZelView::RegisterCommands()
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
+    RegisterLineDlgCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -7,6 +7,7 @@
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ImageDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
+#include "vector/ui/LineParamDlgs.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
@@ -25,6 +26,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallCoordDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
+    InstallLineDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include "view/CoordDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
+#include "view/LineDialogs.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
@@ -785,6 +786,7 @@ void CZelView::RegisterCommands()
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
+    RegisterLineDlgCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -1,0 +1,45 @@
+// How the view's line dialogs (IDs, deletion by ID, regrouping, snapping,
+// smoothing, closing and deleting lines, lines by width) ask the person:
+// every dialog is a model of vector/LineParamDlgModels.h and friends, shown
+// through one interface so that the desktop program installs its Qt widget
+// and tests press the buttons by script. Without dialogs installed the
+// values shown are taken as if OK was pressed.
+#ifndef ZEL_VIEW_LINEDIALOGS_H
+#define ZEL_VIEW_LINEDIALOGS_H
+
+class CZelView;
+class CLineDlgModel;
+
+class CLineDialogs {
+public:
+    virtual ~CLineDialogs() = default;
+    // Runs the dialog modally: its buttons call the model's PressApply,
+    // PressOk, PressCancel and PressHelp. True when it closed with OK.
+    virtual bool Run(CZelView &view, CLineDlgModel &model) = 0;
+};
+
+// The dialogs in force; null: the values shown are taken.
+CLineDialogs *GetLineDialogs();
+// Installs dialogs (not owned; null removes them); returns the previous ones.
+CLineDialogs *SetLineDialogs(CLineDialogs *dialogs);
+
+class ScopedLineDialogs {
+public:
+    explicit ScopedLineDialogs(CLineDialogs &d) : m_prev(SetLineDialogs(&d)) {}
+    ~ScopedLineDialogs() { SetLineDialogs(m_prev); }
+    ScopedLineDialogs(const ScopedLineDialogs &) = delete;
+    ScopedLineDialogs &operator=(const ScopedLineDialogs &) = delete;
+
+private:
+    CLineDialogs *m_prev;
+};
+
+// Shows a model over the view: changes of the lines repaint the view and
+// tell its tools. True after OK.
+bool RunLineDialog(CZelView &view, CLineDlgModel &model);
+
+// Puts the commands of these dialogs and their update rules on the view
+// (ViewLineDlgCommands.cpp).
+void RegisterLineDlgCommands(CZelView &view);
+
+#endif

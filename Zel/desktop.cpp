@@ -11,6 +11,7 @@
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
+#include "view3d/OpenGLFrame.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
@@ -23,6 +24,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallCoordDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
+    Install3DViewer();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
+#include "view3d/OpenGLFrame.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
@@ -27,6 +28,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallReportDialogs();
     InstallElevationGridDialogs();
     InstallLineDialogs();
+    Install3DViewer();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -56,6 +56,8 @@ public:
     float ReferenceX() const { return m_referenceX; }
     float ReferenceY() const { return m_referenceY; }
     float CellSize() const { return m_cellSize; }
+    // The 3-D view's Scale dialog gives the grid another cell size.
+    void SetCellSize(float cellSize) { m_cellSize = cellSize; }
     float Nodata() const { return m_nodata; }
     float HeightRange() const { return m_heightRange; }
     // Row-major: index row x columns + column.

@@ -175,7 +175,7 @@ void CZelView::OnFilePrintPreview()
     preview.exec();
 }
 
-void CZelView::OnPrintScreen()
+void PrintScreenAsked()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     QImage shot;
@@ -190,33 +190,52 @@ void CZelView::OnPrintScreen()
     PrintImageBestFit(SharedPrinter(), shot, QStringLiteral("PrintScreen"));
 }
 
-void CZelView::OnPrintWindow()
+void PrintWindowAsked(const std::function<QImage()> &picture)
 {
     if (Ui().AskYesNo("Print the current window?") != Answer::Yes)
         return;
-    PrintImageBestFit(SharedPrinter(), RenderToImage(), QStringLiteral("PrintWindow"));
+    PrintImageBestFit(SharedPrinter(), picture(), QStringLiteral("PrintWindow"));
 }
 
-void CZelView::OnEditCopy()
+void CopyPictureToClipboard(const QImage &picture)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
     CBusyCursor busy;
-    clipboard->setImage(RenderToImage());
+    clipboard->setImage(picture);
 }
 
-void CZelView::OnSaveWindow()
+void SaveWindowPictureAsked(const QImage &picture, const std::string &title)
 {
-    const QImage picture = RenderToImage();
     if (picture.isNull())
         return;
-    const std::string path = ChooseBmpSavePath("Save Window");
+    const std::string path = ChooseBmpSavePath(title);
     if (path.empty())
         return;
     CBusyCursor busy;
     if (!WriteImageAsBmp(picture, path))
         Ui().Message("Error saving window image.");
+}
+
+void CZelView::OnPrintScreen()
+{
+    PrintScreenAsked();
+}
+
+void CZelView::OnPrintWindow()
+{
+    PrintWindowAsked([this] { return RenderToImage(); });
+}
+
+void CZelView::OnEditCopy()
+{
+    CopyPictureToClipboard(RenderToImage());
+}
+
+void CZelView::OnSaveWindow()
+{
+    SaveWindowPictureAsked(RenderToImage(), "Save Window");
 }
 
 void CZelView::RegisterPrintCommands()

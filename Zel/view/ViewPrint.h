@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QPrinter;
@@ -26,5 +27,16 @@ bool WriteImageAsBmp(const QImage &picture, const std::string &path);
 // The Save dialog for BMP files; the path with ".bmp" added when it has no
 // extension, "" when cancelled.
 std::string ChooseBmpSavePath(const std::string &title);
+
+// The window-picture commands the image view and the 3-D view share.
+// Print Screen: the question, then the whole screen printed best-fit
+// ("Error printing screen." when the screen cannot be read).
+void PrintScreenAsked();
+// Print Window: the question, then the window's picture printed best-fit.
+void PrintWindowAsked(const std::function<QImage()> &picture);
+// Copy: the picture on the clipboard.
+void CopyPictureToClipboard(const QImage &picture);
+// Save Window to File: the BMP Save dialog, then the picture written.
+void SaveWindowPictureAsked(const QImage &picture, const std::string &title);
 
 #endif

@@ -21,6 +21,7 @@
 #include <QToolBar>
 
 #include "app_ui/AppFixture.h"
+#include "app_ui_xvfb/MenuActions.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
@@ -30,51 +31,6 @@
 namespace {
 
 const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
-
-// The action of a command in a menu of the main window, else in a tool bar.
-QAction *ActionIn(CMainFrame *frame, int id, bool toolBar)
-{
-    for (QAction *a : frame->ActionsOf(id))
-        for (QObject *o : a->associatedObjects()) {
-            if (!toolBar && qobject_cast<QMenu *>(o))
-                return a;
-            if (toolBar && qobject_cast<QToolBar *>(o))
-                return a;
-        }
-    return nullptr;
-}
-
-// The action's state as its menu or tool bar would show it now.
-QAction *Refreshed(CMainFrame *frame, int id, bool toolBar)
-{
-    frame->UpdateCommandUI();
-    QAction *a = ActionIn(frame, id, toolBar);
-    if (a && !toolBar)
-        for (QObject *o : a->associatedObjects())
-            if (auto *menu = qobject_cast<QMenu *>(o))
-                Q_EMIT menu->aboutToShow();
-    return a;
-}
-
-bool Checked(CMainFrame *frame, int id, bool toolBar = false)
-{
-    QAction *a = Refreshed(frame, id, toolBar);
-    return a && a->isChecked();
-}
-
-bool Enabled(CMainFrame *frame, int id, bool toolBar = false)
-{
-    QAction *a = Refreshed(frame, id, toolBar);
-    EXPECT_NE(a, nullptr) << "no action for command " << id << (toolBar ? " in a tool bar" : " in a menu");
-    return a && a->isEnabled();
-}
-
-void Trigger(CMainFrame *frame, int id, bool toolBar = false)
-{
-    ASSERT_TRUE(Enabled(frame, id, toolBar)) << "command " << id << " is greyed";
-    ActionIn(frame, id, toolBar)->trigger();
-    Pump(20);
-}
 
 void Mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {

@@ -262,7 +262,6 @@ BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upp
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
     doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
     doc.SetImageModified(TRUE);
-    doc.NoteChange();
     return TRUE;
 }
 
@@ -373,7 +372,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         if (image.pixels)
             doc.UpdateWorkspaceRect();
         doc.m_lines.DeleteAll();
-        doc.NoteChange();
         return read != 0;
     }
     case SCRIPT_LOAD_VECTOR: {
@@ -390,7 +388,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         return doc.CropImageByROI() != 0;
     case SCRIPT_DELETE_ALL_LINES:
         doc.m_lines.DeleteAll();
-        doc.NoteChange();
         return TRUE;
     case SCRIPT_LOAD_CONTROL_POINTS: {
         const std::string path = RestOfLine(line, 18);
@@ -549,7 +546,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         if (ScanFields(line, {{'s', &word}, {'d', &nodes}}) != 2)
             nodes = 2;
         doc.m_lines.BSplineSmoothAll(1, nodes);
-        doc.NoteChange();
         return TRUE;
     }
     case SCRIPT_LINE_SNAP: {
@@ -582,7 +578,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(line, "Unknown"));
         doc.m_lines.SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
                                    RECT{0, 0, 0, 0});
-        doc.NoteChange();
         return TRUE;
     }
     case SCRIPT_DELETE_LAYER: {
@@ -619,7 +614,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     }
     case SCRIPT_FILE_CLOSE:
         doc.DeleteContents();
-        doc.NoteChange();
         return TRUE;
     default:
         return TRUE;
@@ -664,7 +658,11 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     const int command = FindScriptCommand(text);
     if (command == SCRIPT_NONE)
         return TRUE;
-    return Run(*this, command, text, Upper(text)) ? TRUE : FALSE;
+    const BOOL ok = Run(*this, command, text, Upper(text)) ? TRUE : FALSE;
+    // Whatever the line touched, a tool of a view on this document must
+    // not keep pointers into it.
+    NoteChange();
+    return ok;
 }
 
 int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report)

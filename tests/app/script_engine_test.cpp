@@ -376,3 +376,38 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
     EXPECT_EQ(RunCommandLine({"-s", dir.File("missing.cmd"), "-l", log}), 1);
     EXPECT_NE(ReadFileBytes(log).find("Error reading script file.\r\n"), std::string::npos);
 }
+
+// Files named after the image: the world file (never six world-file lines
+// under a ".TAB" name), the project for ExportVector without a type; rest
+// arguments after leading blanks.
+TEST(ScriptCommands, FilesBesideTheImage)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    MakeGreyDoc(doc, 30, 20, dir.File("sheet.tif"));
+    EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TFW")); // nothing to write
+    doc.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet.TAB")).empty());
+    EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TFW"));
+    EXPECT_FALSE(ReadFileBytes(dir.File("sheet.TFW")).empty());
+
+    AddTestLine(doc.m_lines, {{1, 1}, {20, 15}});
+    EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
+    CZelDoc project;
+    EXPECT_TRUE(project.ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
+    EXPECT_EQ(project.m_lines.GetCount(), 1);
+    EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector GEN"));
+    EXPECT_NE(ReadFileBytes(dir.File("sheet.GEN")).find("END"), std::string::npos);
+
+    // Leading blanks before the command word do not shift the path.
+    const std::string saved = dir.File("sheet_0.tif");
+    ASSERT_TRUE(doc.ExecuteScriptLine("SaveImage"));
+    CZelDoc other;
+    EXPECT_TRUE(other.ExecuteScriptLine(("  OpenImage " + saved).c_str()));
+    EXPECT_EQ(other.m_image.width, 30);
+    EXPECT_EQ(other.m_workspace.right, 29);
+    EXPECT_FALSE(other.ExecuteScriptLine(("OpenImage " + dir.File("missing.tif")).c_str()));
+}

@@ -34,17 +34,6 @@ protected:
         StartedAppFixture::TearDown();
     }
 
-    QAction *MenuItem(int id)
-    {
-        for (QAction *a : frame->ActionsOf(id))
-            for (QObject *o : a->associatedObjects())
-                if (auto *menu = qobject_cast<QMenu *>(o)) {
-                    emit menu->aboutToShow();
-                    return a;
-                }
-        return nullptr;
-    }
-
     QPushButton *Button(QWidget *w, const char *text)
     {
         for (QPushButton *b : w->findChildren<QPushButton *>())

@@ -1,6 +1,7 @@
 // The desktop application's entry point, in a library of its own that the
 // program loads only when it starts without arguments.
 #include "app/ui/Application.h"
+#include "app/ui/ScriptDlg.h"
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/GridDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
@@ -25,6 +26,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallScanHost();
     InstallImageGeometryDialogs();
     InstallCoordDialogs();
+    InstallScriptDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     InstallLineDialogs();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/MacroList.h"
+#include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -130,6 +132,28 @@ bool IsSameFile(const std::string &a, const std::string &b)
            sa.st_ino == sb.st_ino;
 }
 
+// The script run: the script's lines on one document, opened from the
+// image (or project) first when one was named. Every line is logged; a
+// failed line does not stop the run but fails it.
+int RunScriptFile(const CommandLineOptions &o, BatchLog &log)
+{
+    auto doc = std::make_unique<CZelDoc>();
+    doc->m_quiet = TRUE;
+    if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
+        log.Line(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
+        return 1;
+    }
+    CMacroList script;
+    if (script.ReadFile(o.scriptPath.c_str()) == 0) {
+        log.Line("Error reading script file.\n");
+        return 1;
+    }
+    const int failed = RunScript(*doc, script.Lines(), [&log](const std::string &line, BOOL ok) {
+        log.Line(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+    });
+    return failed > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string> &args)
@@ -143,10 +167,8 @@ int RunCommandLine(const std::vector<std::string> &args)
     BatchLog log(o.logPath);
     quiet.SetLog([](const std::string &line, void *ctx) { static_cast<BatchLog *>(ctx)->Reason(line); }, &log);
 
-    if (!o.scriptPath.empty()) {
-        std::fprintf(stderr, "zel: script files (-s) cannot be run by this version of the program.\n");
-        return 1;
-    }
+    if (!o.scriptPath.empty())
+        return RunScriptFile(o, log);
     if (o.imagePath.empty() || o.outputPath.empty()) {
         log.Line("Error: missing input/output files\n");
         return 2;

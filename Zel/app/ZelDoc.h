@@ -343,6 +343,12 @@ public:
     // or more) fit or, with fewer, a world file is loaded.
     void FillVectorReport(class CVectorReport &report);
 
+    // --- Scripts (Zel/app/ScriptEngine.cpp) ---
+    // Runs one script line on this document without any dialog: TRUE when
+    // it worked or does nothing (empty, comment, no command), FALSE when it
+    // failed.
+    BOOL ExecuteScriptLine(const char *line);
+
     // --- Vector export ---
     // (Zel/app/DocExport.cpp; the writers are chosen through the format
     // registry, formats/FormatRegistry.h.) Only the lists

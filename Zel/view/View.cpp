@@ -17,6 +17,7 @@
 #include "view/BirdEye.h"
 #include "view/ElevationCommands.h"
 #include "view/CoordDialogCommands.h"
+#include "view/ScriptCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
 #include "view/LineDialogs.h"
@@ -787,6 +788,7 @@ void CZelView::RegisterCommands()
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
     RegisterLineDlgCommands(*this);
+    RegisterScriptCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

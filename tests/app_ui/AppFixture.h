@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTimer>
 
 #include "app/ui/Application.h"
@@ -101,6 +103,18 @@ protected:
         Start();
         frame = GetMainFrame();
         ASSERT_NE(frame, nullptr);
+    }
+    // The menu's item of the command after the menu's update ran, as when
+    // the person opens the menu; null when no menu holds it.
+    QAction *MenuItem(int id)
+    {
+        for (QAction *a : frame->ActionsOf(id))
+            for (QObject *o : a->associatedObjects())
+                if (auto *menu = qobject_cast<QMenu *>(o)) {
+                    emit menu->aboutToShow();
+                    return a;
+                }
+        return nullptr;
     }
     CMainFrame *frame = nullptr;
 };

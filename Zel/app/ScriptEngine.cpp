@@ -1,0 +1,679 @@
+#include "app/ScriptEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/ZelDoc.h"
+#include "georef/GeoTiffGeoref.h"
+#include "platform/FilePath.h"
+#include "platform/UiServices.h"
+#include "raster/ColourFeatures.h"
+#include "raster/Filters.h"
+#include "raster/ImageGeometry.h"
+#include "raster/JpegFile.h"
+#include "raster/PngFile.h"
+#include "raster/TiffFile.h"
+
+namespace {
+
+const ScriptCommandInfo kCommands[] = {
+    {"", ""},
+    {"OPENIMAGE", "OpenImage"},
+    {"LOADVECTOR", "LoadVector"},
+    {"LOADGEOVECTOR", "LoadGeoVector"},
+    {"ROIFROMPOLYGON", "ROIFromPolygons"},
+    {"IMAGEROICROP", "ImageROICrop"},
+    {"DELETEALLLINES", "DeleteAllLines"},
+    {"LOADCONTROL", "LoadControlPoints"},
+    {"SAVECONTROL", "SaveControlPoints"},
+    {"IMAGECONVERT", "ImageConvert"},
+    {"IMAGESETROI", "ImageSetROI"},
+    {"IMAGEFLIP", "ImageFlip"},
+    {"IMAGEWARP", "ImageWarp"},
+    {"IMAGETRANSPOSE", "ImageTranspose"},
+    {"IMAGENEGATE", "ImageNegate"},
+    {"IMAGEROTATE", "ImageRotate"},
+    {"IMAGEPICKCOLOR", "ImagePickColor"},
+    {"MIFCOORDSYS", "MIFCoordSys"},
+    {"IMAGEDESPECKLE", "ImageDespeckle"},
+    {"MAPPIXEL", "MapPixels"},
+    {"IMAGESMOOTH", "ImageSmooth"},
+    {"IMAGECROP", "ImageCrop"},
+    {"IMAGERESAMPLE", "ImageResample"},
+    {"BACKGROUND", "ImageRemoveBackground"},
+    {"EDGE", "ImageEdge"},
+    {"PROPAGATE", "ImagePropagate"},
+    {"SAVEIMAGE", "SaveImage"},
+    {"SAVEWORLD", "SaveWorldFile"},
+    {"EXPORTVECTOR", "ExportVector"},
+    {"SETTHRESH", "ImageSetThresh"},
+    {"LOADCOLOR", "LoadColorFeature"},
+    {"CLASSIF", "ImageClassification"},
+    {"VECTORIZ", "Vectorize"},
+    {"LINESMOOTH", "LineSmooth"},
+    {"BSPLINE", "BSpline"},
+    {"SNAP", "LineSnap"},
+    {"LINEDELETE", "LineDelete"},
+    {"SETCURLAYER", "SetCurLayer"},
+    {"SETLAYER", "SetLayer"},
+    {"DELETELAYER", "DeleteLayer"},
+    {"POLYGON", "CreatePolygons"},
+    {"DETECTTEXTB", "DetectTextBlock"},
+    {"LOADOCR", "LoadOCR"},
+    {"OCRCONVERT", "OCRConvert"},
+    {"SAVENOTES", "SaveNotes"},
+    {"SAVETEXTBLOCKS", "SaveTextBlocks"},
+    {"FILECLOSE", "FileClose"},
+};
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == SCRIPT_COMMAND_COUNT + 1, "one entry per command");
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Upper(const std::string &s)
+{
+    std::string u = s;
+    for (char &c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+std::string SkipBlanks(const std::string &s)
+{
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        i++;
+    return s.substr(i);
+}
+
+// The argument of a rest-of-line command: the line without its leading
+// blanks and its first n characters (the command word as written), then
+// without the blanks before the argument unless asked to keep them.
+std::string RestOfLine(const std::string &line, size_t n, bool keepBlanks = false)
+{
+    const std::string s = SkipBlanks(line);
+    const std::string rest = n < s.size() ? s.substr(n) : std::string();
+    return keepBlanks ? rest : SkipBlanks(rest);
+}
+
+bool Found(const std::string &upper, const char *word)
+{
+    return upper.find(word) != std::string::npos;
+}
+
+bool FoundAfterStart(const std::string &upper, const char *word)
+{
+    const size_t at = upper.find(word);
+    return at != std::string::npos && at > 0;
+}
+
+// Formatted scanning of a line field by field: 's' a blank-delimited word of
+// at most width characters (a longer word is taken cut and ends the scan),
+// 'd' an integer, 'f' a real number. The number of fields filled.
+struct ScanField {
+    char kind;
+    void *out;
+    size_t width = 63;
+};
+
+int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
+{
+    const char *p = line.c_str();
+    int filled = 0;
+    for (const ScanField &f : fields) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            p++;
+        if (!*p)
+            break;
+        if (f.kind == 's') {
+            std::string word;
+            while (*p && !std::isspace(static_cast<unsigned char>(*p)) && word.size() < f.width)
+                word += *p++;
+            *static_cast<std::string *>(f.out) = word;
+            filled++;
+            if (*p && !std::isspace(static_cast<unsigned char>(*p)))
+                break;
+        } else if (f.kind == 'd') {
+            char *end = nullptr;
+            errno = 0;
+            const long v = std::strtol(p, &end, 10);
+            if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+                break;
+            *static_cast<int *>(f.out) = static_cast<int>(v);
+            p = end;
+            filled++;
+        } else {
+            char *end = nullptr;
+            const float v = std::strtof(p, &end);
+            if (end == p || !std::isfinite(v))
+                break;
+            *static_cast<float *>(f.out) = v;
+            p = end;
+            filled++;
+        }
+    }
+    return filled;
+}
+
+// The image path with another extension; empty without an image path.
+std::string ImagePathWithExtension(const CZelDoc &doc, const char *extension)
+{
+    if (doc.m_imagePath.empty())
+        return std::string();
+    CFilePath path(doc.m_imagePath);
+    path.SetExtension(extension);
+    return path.GetFullPath();
+}
+
+// The image written in the format its name's extension says; a name
+// without a writable image extension is refused (TIFF data under another
+// format's name would be unreadable to whoever trusts the name).
+BOOL WriteImageByExtension(const std::string &path, const CRasterImage &image)
+{
+    const std::string ext = Upper(CFilePath(path).Extension());
+    if (ext == ".TIF" || ext == ".TIFF")
+        return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) ==
+               1;
+    if (ext == ".JPG" || ext == ".JPEG")
+        return (image.IsGrey() || image.IsRGB()) && WriteJpegImage(path.c_str(), 50, &image) == JPEG_OK;
+    if (ext == ".PNG")
+        return WritePngImage(path.c_str(), &image) == 1;
+    Ui().Message("SaveImage: no image format is written under the extension of " + path + ".", MsgIcon::Error);
+    return FALSE;
+}
+
+// A layer by name, added when the table has none of that name (null when
+// no layer can be made).
+CLayer *FindOrAddLayer(CZelDoc &doc, const std::string &name)
+{
+    CLayer *layer = doc.m_layers.FindLayerByName(name);
+    if (!layer) {
+        layer = doc.m_layers.AddNewLayer();
+        if (layer)
+            layer->m_name = name;
+    }
+    return layer;
+}
+
+std::string LayerNameArgument(const std::string &line, const char *fallback)
+{
+    std::string word, name;
+    ScanFields(line, {{'s', &word}, {'s', &name, 127}});
+    return name.empty() ? fallback : name;
+}
+
+BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
+{
+    CRasterImage &image = doc.m_image;
+    if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
+        if (image.IsRGB()) {
+            doc.RGBToGrey();
+            return TRUE;
+        }
+        if (image.IsPalette()) {
+            doc.PaletteToGrey();
+            return TRUE;
+        }
+        if (image.IsBilevel())
+            return doc.ConvertBilevelToGrey() != 0;
+        return FALSE;
+    }
+    if (Found(upper, "BILEVEL")) {
+        if (!image.IsGrey())
+            return FALSE;
+        if (!doc.m_thresholds.GreyToBilevel(image, RECT{0, 0, 0, 0}))
+            return FALSE;
+        doc.ImagePixelsChanged();
+        return TRUE;
+    }
+    if (Found(upper, "COLOR8")) {
+        if (!image.IsRGB())
+            return FALSE;
+        doc.RGBToPalette();
+        return TRUE;
+    }
+    return TRUE;
+}
+
+BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upper)
+{
+    std::string word, direction;
+    int factor = 1;
+    if (ScanFields(line, {{'s', &word}, {'s', &direction}, {'d', &factor}}) != 3)
+        return FALSE;
+    if (factor < 2)
+        factor = 2;
+    const BOOL shrink = Found(upper, "UP") ? FALSE : TRUE;
+    if (!doc.m_image.pixels || !ZoomImageByFactor(&doc.m_image, shrink, factor))
+        return FALSE;
+    doc.UpdateWorkspaceRect();
+    doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
+    if (!doc.m_controlPts.IsEmpty())
+        doc.m_controlPts.ScaleSource(factor, shrink);
+    else if (doc.m_tfw.IsPresent())
+        doc.m_tfw.ScalePixelSize(factor, shrink);
+    const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
+    doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
+    doc.SetImageModified(TRUE);
+    return TRUE;
+}
+
+BOOL SaveImage(CZelDoc &doc, const std::string &upper)
+{
+    if (!doc.m_image.pixels || doc.m_imagePath.empty())
+        return FALSE;
+    if (FoundAfterStart(upper, "GEOTIFF"))
+        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+    if (Found(upper, "OVERWRITE"))
+        return WriteImageByExtension(doc.m_imagePath, doc.m_image);
+    const CFilePath source(doc.m_imagePath);
+    const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
+    return WriteTiffImage(target.c_str(), &doc.m_image,
+                          doc.m_image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
+}
+
+BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
+{
+    const bool tab = Found(upper, "TAB");
+    const std::string target = ImagePathWithExtension(doc, tab ? "TAB" : "TFW");
+    if (target.empty())
+        return FALSE;
+    if (doc.m_controlPts.GetCount() >= 3) {
+        // The table names the image it registers, not itself.
+        const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
+        return doc.m_controlPts.SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+                                                     doc.m_mifCoordSys);
+    }
+    if (doc.m_tfw.IsPresent()) {
+        // A raster table needs tie points; six world-file lines under a
+        // ".TAB" name would mislead every program that reads it.
+        if (tab) {
+            Ui().Message("SaveWorldFile TAB: a raster table needs 3 or more control points.", MsgIcon::Error);
+            return FALSE;
+        }
+        return doc.m_tfw.WriteWorldFile(target.c_str());
+    }
+    return FALSE;
+}
+
+BOOL ExportVector(CZelDoc &doc, const std::string &upper)
+{
+    static const char *const kTypes[] = {"GEN", "DXF", "MIF", "SHP"};
+    int code = 4;
+    for (int i = 0; i < 4; i++)
+        if (Found(upper, kTypes[i])) {
+            code = i;
+            break;
+        }
+    const std::string target = ImagePathWithExtension(doc, code == 4 ? "PRJ" : kTypes[code]);
+    if (target.empty()) {
+        Ui().Message("ExportVector: the document has no image path to name the file after.", MsgIcon::Error);
+        return FALSE;
+    }
+    if (code == 4)
+        return doc.SaveProject(target.c_str());
+    const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
+    if (doc.m_controlPts.GetCount() >= 3 || doc.m_tfw.m_type != 0)
+        return doc.BatchExportGeoVector(target.c_str(), code, regions);
+    return doc.BatchExportVector(target.c_str(), code, regions);
+}
+
+BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
+{
+    std::string word, path;
+    ScanFields(line, {{'s', &word}, {'s', &path, 255}});
+    const size_t open = path.find('"');
+    if (open != std::string::npos) {
+        path.erase(0, open + 1);
+        const size_t close = path.find('"');
+        if (close != std::string::npos)
+            path.erase(close);
+    }
+    if (path.empty())
+        return TRUE;
+    // A failed read keeps the features there were.
+    CColorFeatureArray features;
+    if (!ReadColorFeatureFile(features, path))
+        return FALSE;
+    doc.m_thresholds.colourFeatures = features;
+    return TRUE;
+}
+
+BOOL SaveNotes(CZelDoc &doc, const std::string &line)
+{
+    std::string target = RestOfLine(line, 9);
+    if (target.empty())
+        target = ImagePathWithExtension(doc, "NTS");
+    if (target.empty())
+        return FALSE;
+    double x[4], y[4];
+    if (doc.m_controlPts.GetCount() >= 3 && doc.FitBilinearTransform(x, y))
+        return doc.m_notes.WriteNtsFileMapped(target.c_str(), x, y, 4);
+    return doc.m_notes.WriteNtsFile(target.c_str());
+}
+
+BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &upper)
+{
+    CRasterImage &image = doc.m_image;
+    std::string word;
+    switch (command) {
+    case SCRIPT_OPEN_IMAGE: {
+        const std::string path = RestOfLine(line, 10);
+        if (path.empty())
+            return TRUE;
+        const int read = doc.ReadImageFile(path.c_str());
+        if (image.pixels)
+            doc.UpdateWorkspaceRect();
+        doc.m_lines.DeleteAll();
+        return read != 0;
+    }
+    case SCRIPT_LOAD_VECTOR: {
+        const std::string path = RestOfLine(line, 11);
+        return path.empty() ? TRUE : doc.ImportVector(path.c_str());
+    }
+    case SCRIPT_LOAD_GEO_VECTOR: {
+        const std::string path = RestOfLine(line, 14);
+        return path.empty() ? TRUE : doc.ImportGeoVector(path.c_str(), "", 0);
+    }
+    case SCRIPT_ROI_FROM_POLYGONS:
+        return doc.ROIFromPolygons() > 0;
+    case SCRIPT_IMAGE_ROI_CROP:
+        return doc.CropImageByROI() != 0;
+    case SCRIPT_DELETE_ALL_LINES:
+        doc.m_lines.DeleteAll();
+        return TRUE;
+    case SCRIPT_LOAD_CONTROL_POINTS: {
+        const std::string path = RestOfLine(line, 18);
+        if (path.empty())
+            return TRUE;
+        std::string ext = CFilePath(path).Extension();
+        for (char &c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext.find("cpt") != std::string::npos)
+            return doc.LoadControlPointFile(path.c_str());
+        return doc.LoadWorldFile(path.c_str());
+    }
+    case SCRIPT_SAVE_CONTROL_POINTS: {
+        const std::string path = RestOfLine(line, 18);
+        return path.empty() ? TRUE : doc.SaveControlPointFile(path.c_str());
+    }
+    case SCRIPT_IMAGE_CONVERT:
+        return ConvertImage(doc, upper);
+    case SCRIPT_IMAGE_SET_ROI: {
+        RECT r{0, 0, 0, 0};
+        if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
+            return FALSE;
+        doc.AddROIRect(r);
+        return TRUE;
+    }
+    case SCRIPT_IMAGE_FLIP:
+        if (Found(upper, "VERT"))
+            return doc.FlipImage(1) != 0;
+        if (Found(upper, "HOR"))
+            return doc.FlipImage(0) != 0;
+        return FALSE;
+    case SCRIPT_IMAGE_WARP:
+        return doc.WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
+    case SCRIPT_IMAGE_TRANSPOSE:
+        return doc.TransposeImage() != 0;
+    case SCRIPT_IMAGE_NEGATE:
+        return doc.NegateImage() != 0;
+    case SCRIPT_IMAGE_ROTATE: {
+        float angle = 0.0f;
+        if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
+            return TRUE;
+        return doc.RotateImage(angle) != 0;
+    }
+    case SCRIPT_IMAGE_PICK_COLOR: {
+        int value = 0;
+        if (ScanFields(line, {{'s', &word}, {'d', &value}}) == 2)
+            return doc.AddSelectedClass(value) != 0;
+        return doc.ClearSelectedClasses() != 0;
+    }
+    case SCRIPT_MIF_COORDSYS: {
+        const std::string clause = RestOfLine(line, 12, true);
+        if (!clause.empty())
+            doc.m_mifCoordSys = clause;
+        return TRUE;
+    }
+    case SCRIPT_IMAGE_DESPECKLE:
+        if (image.IsBilevel()) {
+            if (!image.Despeckle1())
+                return FALSE;
+            doc.ImagePixelsChanged();
+            return TRUE;
+        }
+        return doc.MedianFilter() != 0;
+    case SCRIPT_MAP_PIXELS: {
+        int low = 0, high = 0, fill = 0;
+        if (ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}, {'d', &fill}}) != 4)
+            return TRUE;
+        return doc.MapPixelValues(low, high, fill) != 0;
+    }
+    case SCRIPT_IMAGE_SMOOTH:
+        if (image.IsBilevel()) {
+            if (!image.Dilate1())
+                return FALSE;
+            doc.ImagePixelsChanged();
+            return TRUE;
+        }
+        if (Found(upper, "MEDIAN"))
+            return doc.MedianFilter() != 0;
+        if (Found(upper, "AVERAGE") && (image.IsGrey() || image.IsRGB())) {
+            if (!AverageFilter8(&image))
+                return FALSE;
+            doc.ImagePixelsChanged();
+            return TRUE;
+        }
+        return FALSE;
+    case SCRIPT_IMAGE_CROP: {
+        RECT r{0, 0, 0, 0};
+        if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
+            return FALSE;
+        return doc.CropImage(r) != 0;
+    }
+    case SCRIPT_IMAGE_RESAMPLE:
+        return ResampleImage(doc, line, upper);
+    case SCRIPT_IMAGE_REMOVE_BACKGROUND: {
+        if (!image.IsGrey())
+            return FALSE;
+        int size = 20;
+        if (ScanFields(line, {{'s', &word}, {'d', &size}}) != 2)
+            size = 20;
+        return doc.RemoveBackground(size) != 0;
+    }
+    case SCRIPT_IMAGE_EDGE: {
+        if (!image.IsGrey())
+            return FALSE;
+        if (!(Found(upper, "SOBEL") ? LaplacianEdge8(&image) : GradientEdge8(&image)))
+            return FALSE;
+        doc.ImagePixelsChanged();
+        return TRUE;
+    }
+    case SCRIPT_IMAGE_PROPAGATE: {
+        const int rows = MinFilterRows8(&image, 3);
+        const int columns = MinFilterColumns8(&image, 3);
+        if (rows || columns)
+            doc.ImagePixelsChanged();
+        return rows && columns;
+    }
+    case SCRIPT_SAVE_IMAGE:
+        return SaveImage(doc, upper);
+    case SCRIPT_SAVE_WORLD_FILE:
+        return SaveWorldFile(doc, upper);
+    case SCRIPT_EXPORT_VECTOR:
+        return ExportVector(doc, upper);
+    case SCRIPT_IMAGE_SET_THRESH: {
+        int low = 0, high = 150;
+        ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
+        // Kept to the grey range the threshold tables are indexed by.
+        doc.m_thresholds.greyLow = std::min(std::max(low, 0), 255);
+        doc.m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
+        return TRUE;
+    }
+    case SCRIPT_LOAD_COLOR_FEATURE:
+        return LoadColorFeatures(doc, line);
+    case SCRIPT_IMAGE_CLASSIFICATION: {
+        if (!image.IsRGB() && !image.IsPalette())
+            return FALSE;
+        int classes = 5, iterations = 10;
+        ScanFields(line, {{'s', &word, 31}, {'d', &classes}, {'d', &iterations}});
+        if (!ImageCluster(&image, classes, iterations))
+            return FALSE;
+        doc.ImagePixelsChanged();
+        return TRUE;
+    }
+    case SCRIPT_VECTORIZE:
+        return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(upper, "THRESH") ? TRUE : FALSE,
+                                  FoundAfterStart(upper, "BOUND") ? TRUE : FALSE, doc.m_roi.IsEmpty() ? FALSE : TRUE,
+                                  FoundAfterStart(upper, "CAD") ? TRUE : FALSE) == TRUE;
+    case SCRIPT_LINE_SMOOTH: {
+        float tolerance = 1.0f;
+        if (ScanFields(line, {{'s', &word}, {'f', &tolerance}}) != 2)
+            tolerance = 1.0f;
+        doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
+        return TRUE;
+    }
+    case SCRIPT_BSPLINE: {
+        int nodes = 2;
+        if (ScanFields(line, {{'s', &word}, {'d', &nodes}}) != 2)
+            nodes = 2;
+        doc.m_lines.BSplineSmoothAll(1, nodes);
+        return TRUE;
+    }
+    case SCRIPT_LINE_SNAP: {
+        float distance = 0.0f;
+        if (ScanFields(line, {{'s', &word}, {'f', &distance}}) != 2)
+            return FALSE;
+        doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
+        return TRUE;
+    }
+    case SCRIPT_LINE_DELETE: {
+        int a = 0, b = 0;
+        const int n = ScanFields(line, {{'s', &word}, {'d', &a}, {'d', &b}});
+        if (n < 2)
+            return FALSE;
+        RemoveLinesCriteria criteria;
+        criteria.low = n == 3 ? a : 0;
+        criteria.high = n == 3 ? b : a;
+        doc.RemoveChains(criteria);
+        return TRUE;
+    }
+    case SCRIPT_SET_CUR_LAYER: {
+        const std::string name = LayerNameArgument(line, "Unknown");
+        if (FindOrAddLayer(doc, name)) {
+            doc.SetCurrentLayer(name);
+            doc.UpdateLayerBox();
+        }
+        return TRUE;
+    }
+    case SCRIPT_SET_LAYER: {
+        const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(line, "Unknown"));
+        doc.m_lines.SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
+                                   RECT{0, 0, 0, 0});
+        return TRUE;
+    }
+    case SCRIPT_DELETE_LAYER: {
+        const CLayer *layer = doc.m_layers.FindLayerByName(LayerNameArgument(line, "0"));
+        if (layer)
+            doc.DeleteLayer(layer->m_id);
+        return TRUE;
+    }
+    case SCRIPT_CREATE_POLYGONS: {
+        int gap = 2;
+        if (ScanFields(line, {{'s', &word}, {'d', &gap}}) != 2)
+            gap = 2;
+        doc.CreatePolygons(gap, TRUE);
+        return TRUE;
+    }
+    case SCRIPT_DETECT_TEXT_BLOCK: {
+        int size[2] = {8, 8};
+        ScanFields(line, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
+        return doc.DetectTextBlocks(size);
+    }
+    case SCRIPT_LOAD_OCR: {
+        const std::string path = RestOfLine(line, 7);
+        return path.empty() ? TRUE : doc.m_chars.ReadOcrFile(path.c_str());
+    }
+    case SCRIPT_OCR_CONVERT:
+        return doc.ConvertTextBlocksToNotes() != 0;
+    case SCRIPT_SAVE_NOTES:
+        return SaveNotes(doc, line);
+    case SCRIPT_SAVE_TEXT_BLOCKS: {
+        std::string target = RestOfLine(line, 14);
+        if (target.empty())
+            target = ImagePathWithExtension(doc, "BLK");
+        return !target.empty() && doc.m_textBlocks.WriteBlkFile(target.c_str());
+    }
+    case SCRIPT_FILE_CLOSE:
+        doc.DeleteContents();
+        return TRUE;
+    default:
+        return TRUE;
+    }
+}
+
+} // namespace
+
+const ScriptCommandInfo &GetScriptCommandInfo(int command)
+{
+    if (command < 0 || command > SCRIPT_COMMAND_COUNT)
+        command = SCRIPT_NONE;
+    return kCommands[command];
+}
+
+int FindScriptCommand(const std::string &line)
+{
+    if (line.empty() || line[0] == ';')
+        return SCRIPT_NONE;
+    // The first word names the command when it is a command word, so that
+    // an argument holding another command's keyword changes nothing.
+    const std::string s = SkipBlanks(line);
+    size_t end = 0;
+    while (end < s.size() && !IsBlank(s[end]))
+        end++;
+    const std::string first = Upper(s.substr(0, end));
+    for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
+        if (first == Upper(kCommands[c].word))
+            return c;
+    const std::string upper = Upper(line);
+    for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
+        if (Found(upper, kCommands[c].keyword))
+            return c;
+    return SCRIPT_NONE;
+}
+
+BOOL CZelDoc::ExecuteScriptLine(const char *line)
+{
+    if (!line)
+        return TRUE;
+    const std::string text = line;
+    const int command = FindScriptCommand(text);
+    if (command == SCRIPT_NONE)
+        return TRUE;
+    const BOOL ok = Run(*this, command, text, Upper(text)) ? TRUE : FALSE;
+    // Whatever the line touched, a tool of a view on this document must
+    // not keep pointers into it.
+    NoteChange();
+    return ok;
+}
+
+int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report)
+{
+    int failed = 0;
+    for (const std::string &line : lines) {
+        const BOOL ok = doc.ExecuteScriptLine(line.c_str());
+        if (!ok)
+            failed++;
+        if (report)
+            report(line, ok);
+    }
+    return failed;
+}

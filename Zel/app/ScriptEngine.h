@@ -1,0 +1,89 @@
+// The script interpreter: a script line names one document operation and
+// its arguments. CZelDoc::ExecuteScriptLine (ScriptEngine.cpp) runs one
+// line; RunScript runs a whole script for every caller (the command line,
+// the script editor, the batch dialog), so that they all agree on what a
+// line means and on what a failed line does (nothing stops).
+#ifndef ZEL_APP_SCRIPTENGINE_H
+#define ZEL_APP_SCRIPTENGINE_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class CZelDoc;
+
+// The commands, numbered in keyword search order.
+enum ScriptCommand {
+    SCRIPT_NONE = 0,
+    SCRIPT_OPEN_IMAGE,
+    SCRIPT_LOAD_VECTOR,
+    SCRIPT_LOAD_GEO_VECTOR,
+    SCRIPT_ROI_FROM_POLYGONS,
+    SCRIPT_IMAGE_ROI_CROP,
+    SCRIPT_DELETE_ALL_LINES,
+    SCRIPT_LOAD_CONTROL_POINTS,
+    SCRIPT_SAVE_CONTROL_POINTS,
+    SCRIPT_IMAGE_CONVERT,
+    SCRIPT_IMAGE_SET_ROI,
+    SCRIPT_IMAGE_FLIP,
+    SCRIPT_IMAGE_WARP,
+    SCRIPT_IMAGE_TRANSPOSE,
+    SCRIPT_IMAGE_NEGATE,
+    SCRIPT_IMAGE_ROTATE,
+    SCRIPT_IMAGE_PICK_COLOR,
+    SCRIPT_MIF_COORDSYS,
+    SCRIPT_IMAGE_DESPECKLE,
+    SCRIPT_MAP_PIXELS,
+    SCRIPT_IMAGE_SMOOTH,
+    SCRIPT_IMAGE_CROP,
+    SCRIPT_IMAGE_RESAMPLE,
+    SCRIPT_IMAGE_REMOVE_BACKGROUND,
+    SCRIPT_IMAGE_EDGE,
+    SCRIPT_IMAGE_PROPAGATE,
+    SCRIPT_SAVE_IMAGE,
+    SCRIPT_SAVE_WORLD_FILE,
+    SCRIPT_EXPORT_VECTOR,
+    SCRIPT_IMAGE_SET_THRESH,
+    SCRIPT_LOAD_COLOR_FEATURE,
+    SCRIPT_IMAGE_CLASSIFICATION,
+    SCRIPT_VECTORIZE,
+    SCRIPT_LINE_SMOOTH,
+    SCRIPT_BSPLINE,
+    SCRIPT_LINE_SNAP,
+    SCRIPT_LINE_DELETE,
+    SCRIPT_SET_CUR_LAYER,
+    SCRIPT_SET_LAYER,
+    SCRIPT_DELETE_LAYER,
+    SCRIPT_CREATE_POLYGONS,
+    SCRIPT_DETECT_TEXT_BLOCK,
+    SCRIPT_LOAD_OCR,
+    SCRIPT_OCR_CONVERT,
+    SCRIPT_SAVE_NOTES,
+    SCRIPT_SAVE_TEXT_BLOCKS,
+    SCRIPT_FILE_CLOSE,
+    SCRIPT_COMMAND_COUNT = SCRIPT_FILE_CLOSE
+};
+
+struct ScriptCommandInfo {
+    const char *keyword; // searched in the upper-cased line
+    const char *word;    // the command word as the script editor writes it
+};
+
+// Indexed by ScriptCommand (entry 0 is empty).
+const ScriptCommandInfo &GetScriptCommandInfo(int command);
+
+// The command a line runs: the command whose word (any case) is the line's
+// first blank-delimited word; else the first keyword, in search order,
+// found anywhere in the upper-cased line; SCRIPT_NONE for a comment (";"
+// as the very first character), an empty line or a line without keyword.
+int FindScriptCommand(const std::string &line);
+
+// Runs every line in order on the document (CZelDoc::ExecuteScriptLine);
+// report, when given, hears each line with its result. A failed line does
+// not stop the run. Returns the number of failed lines.
+using ScriptLineReport = std::function<void(const std::string &line, BOOL ok)>;
+int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report = nullptr);
+
+#endif

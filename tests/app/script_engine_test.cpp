@@ -1,0 +1,413 @@
+// The script interpreter: which command a line runs, argument scanning and
+// defaults, the commands' effects on a small document, script files, the
+// script editor's model and the script run of the command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/MacroList.h"
+#include "app/ScriptDlgModel.h"
+#include "app/ScriptEngine.h"
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "raster/ImageFile.h"
+#include "raster/TiffFile.h"
+#include "support/TestImages.h"
+#include "support/TestLines.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A grey document of w x h pixels, white with a dark cross, named path.
+void MakeGreyDoc(CZelDoc &doc, int w, int h, const std::string &path = "/tmp/none/sheet.tif")
+{
+    auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
+    Fill8(*img, [&](int x, int y) { return (x == w / 2 || y == h / 2) ? 0 : 255; });
+    MoveImageRecord(img.get(), &doc.m_image);
+    doc.m_imagePath = path;
+    doc.UpdateWorkspaceRect();
+    doc.m_quiet = TRUE;
+}
+
+std::string CommandWord(const std::string &line)
+{
+    return GetScriptCommandInfo(FindScriptCommand(line)).word;
+}
+
+} // namespace
+
+// The first word decides when it is a command word; otherwise the keywords
+// in table order, anywhere in the line, first hit wins.
+TEST(ScriptCommands, WhichCommandALineRuns)
+{
+    const struct {
+        const char *line;
+        const char *command; // "" for none
+    } cases[] = {
+        {"", ""},
+        {";OpenImage c:\\a.tif", ""},
+        {"   ", ""},
+        {"no command here", ""},
+        {"openimage c:\\a.tif", "OpenImage"},
+        {" ;OpenImage c:\\a.tif", "OpenImage"}, // not a comment: only the first character counts
+        // the first-word rule settles the collisions of the keyword search
+        {"LoadOCR c:\\hedge.ocr", "LoadOCR"},
+        {"SaveNotes c:\\snap.nts", "SaveNotes"},
+        {"LoadColorFeature c:\\background.clf", "LoadColorFeature"},
+        {"SaveTextBlocks c:\\polygon.blk", "SaveTextBlocks"},
+        {"SetLayer Edges", "SetLayer"},
+        {"DeleteLayer Background", "DeleteLayer"},
+        {"LineSnap 2 ; after ImageNegate", "LineSnap"},
+        {"ImageNegate ; then LineSnap", "ImageNegate"},
+        // without a command word first, the table order decides
+        {"load:c:\\hedge.ocr LoadOCR", "ImageEdge"},
+        {"run LineSnap 2 ; after ImageNegate", "ImageNegate"},
+        {"x SetCurLayer Roads", "SetCurLayer"},
+        {"x SetLayer Roads", "SetLayer"},
+        {"please ROIFromPolygon now", "ROIFromPolygons"},
+        {"do VECTORIZATION", "Vectorize"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandWord(c.line), c.command) << c.line;
+
+    // Every command word, and every example line the editor offers, runs its own command.
+    for (int i = 1; i <= SCRIPT_COMMAND_COUNT; i++)
+        EXPECT_EQ(FindScriptCommand(std::string(GetScriptCommandInfo(i).word) + " x"), i);
+    for (int r = 1; r < CScriptDlgModel::FunctionCount(); r++) {
+        const ScriptFunctionRow &row = CScriptDlgModel::Function(r);
+        EXPECT_EQ(CommandWord(row.example), row.row) << row.example;
+    }
+    EXPECT_EQ(CScriptDlgModel::FunctionCount(), 47);
+}
+
+// Empty, comment and blank lines, lines without command and empty
+// rest-of-line arguments do nothing and succeed.
+TEST(ScriptCommands, LinesThatDoNothing)
+{
+    CZelDoc doc;
+    MakeGreyDoc(doc, 20, 10);
+    for (const char *line : {"", ";FileClose", "   ", "misspelt Imagenegat", "OpenImage", "OpenImage   ",
+                             "LoadVector ", "LoadOCR", "ImageRotate", "ImageRotate x", "MapPixels 1 2",
+                             "ImageConvert Color24", "DeleteLayer NoSuchLayer"})
+        EXPECT_TRUE(doc.ExecuteScriptLine(line)) << line;
+    EXPECT_TRUE(doc.m_image.pixels);
+    EXPECT_EQ(doc.m_image.width, 20);
+}
+
+// Short scans: FALSE, defaults or nothing, as each command has it.
+TEST(ScriptCommands, ShortScansAndDefaults)
+{
+    CZelDoc doc;
+    MakeGreyDoc(doc, 40, 30);
+    for (const char *line : {"ImageSetROI 1 2 3", "ImageCrop 0 0 10", "ImageResample up", "LineSnap", "LineSnap x",
+                             "LineDelete", "ImageFlip", "ImageSmooth", "ImageClassification"})
+        EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh"));
+    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
+    EXPECT_EQ(doc.m_thresholds.greyHigh, 150);
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 20"));
+    EXPECT_EQ(doc.m_thresholds.greyLow, 20);
+    EXPECT_EQ(doc.m_thresholds.greyHigh, 150);
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 30 99999"));
+    EXPECT_EQ(doc.m_thresholds.greyHigh, 255);
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 7"));
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 9"));
+    EXPECT_EQ(doc.m_thresholds.selectedClasses.size(), 2u);
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor"));
+    EXPECT_TRUE(doc.m_thresholds.selectedClasses.empty());
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetROI 1 2 30 20"));
+    EXPECT_EQ(doc.m_roi.GetCount(), 1);
+
+    // MIFCoordSys keeps the blanks after its single separating blank.
+    EXPECT_TRUE(doc.ExecuteScriptLine("MIFCoordSys  CoordSys Earth Projection 1, 104"));
+    EXPECT_EQ(doc.m_mifCoordSys, " CoordSys Earth Projection 1, 104");
+}
+
+// Line commands: delete by length with one or two numbers, layers by name
+// (added when missing), the whole list emptied.
+TEST(ScriptCommands, LinesAndLayers)
+{
+    CZelDoc doc;
+    MakeGreyDoc(doc, 200, 200);
+    AddTestLine(doc.m_lines, {{0, 0}, {5, 0}});
+    AddTestLine(doc.m_lines, {{0, 10}, {8, 10}});
+    AddTestLine(doc.m_lines, {{0, 20}, {50, 20}});
+    EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 6 10"));
+    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 10"));
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("SetLayer Edges"));
+    const CLayer *edges = doc.m_layers.FindLayerByName("Edges");
+    ASSERT_NE(edges, nullptr);
+    EXPECT_EQ(doc.m_lines.GetHead()->m_layer, edges->m_id);
+    EXPECT_EQ(doc.m_lines.GetHead()->m_color, edges->m_color);
+    EXPECT_NE(doc.m_layers.GetCurrentLayerId(), edges->m_id);
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer Roads"));
+    ASSERT_NE(doc.m_layers.FindLayerByName("Roads"), nullptr);
+    std::string current;
+    doc.m_layers.GetCurrentLayerName(current);
+    EXPECT_EQ(current, "Roads");
+    EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer"));
+    doc.m_layers.GetCurrentLayerName(current);
+    EXPECT_EQ(current, "Unknown");
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("DeleteLayer Edges"));
+    EXPECT_EQ(doc.m_layers.FindLayerByName("Edges"), nullptr);
+    EXPECT_TRUE(doc.m_lines.IsEmpty());
+
+    AddTestLine(doc.m_lines, {{0, 0}, {5, 0}});
+    EXPECT_TRUE(doc.ExecuteScriptLine("DeleteAllLines"));
+    EXPECT_TRUE(doc.m_lines.IsEmpty());
+}
+
+// Resampling: a factor below 2 becomes 2; control points, or else the
+// world file, and the ROI polygons follow the pixels.
+TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
+{
+    CZelDoc doc;
+    MakeGreyDoc(doc, 40, 30);
+    doc.m_controlPts.AddCopy(CControlPt(10, 20, 1000, 2000));
+    doc.ExecuteScriptLine("ImageSetROI 4 6 20 10");
+    EXPECT_TRUE(doc.ExecuteScriptLine("ImageResample down 1"));
+    EXPECT_EQ(doc.m_image.width, 20);
+    EXPECT_EQ(doc.m_image.height, 15);
+    EXPECT_EQ(doc.m_workspace.right, 19);
+    EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5.0);
+    EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 1000.0);
+    ASSERT_EQ(doc.m_roi.GetCount(), 1);
+    float left = 1e9f, right = -1e9f;
+    for (const CPointf &p : doc.m_roi.GetHead()->Points()) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+    }
+    EXPECT_FLOAT_EQ(left, 2.0f);
+    EXPECT_FLOAT_EQ(right, 10.0f);
+
+    CZelDoc world;
+    MakeGreyDoc(world, 10, 10);
+    world.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    EXPECT_TRUE(world.ExecuteScriptLine("ImageResample up 3"));
+    EXPECT_EQ(world.m_image.width, 30);
+    EXPECT_NEAR(world.m_tfw.m_A, 2.0 / 3.0, 1e-12);
+}
+
+// SaveImage writes "<title>_0.tif" beside the image; with OVERWRITE the
+// image's own file in the format its extension names, never TIFF bytes
+// under another format's name.
+TEST(ScriptCommands, SaveImageTargets)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeGreyDoc(doc, 16, 12, dir.File("sheet.jpg"));
+    EXPECT_TRUE(doc.ExecuteScriptLine("SaveImage"));
+    const std::string tif = ReadFileBytes(dir.File("sheet_0.tif"));
+    ASSERT_GE(tif.size(), 4u);
+    EXPECT_EQ(tif.substr(0, 2), "II");
+
+    EXPECT_TRUE(doc.ExecuteScriptLine("SaveImage overwrite"));
+    const std::string jpg = ReadFileBytes(dir.File("sheet.jpg"));
+    ASSERT_GE(jpg.size(), 3u);
+    EXPECT_EQ(jpg.substr(0, 3), std::string("\xFF\xD8\xFF"));
+
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    doc.m_imagePath = dir.File("sheet.xyz");
+    EXPECT_FALSE(doc.ExecuteScriptLine("SaveImage overwrite"));
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet.xyz")).empty());
+}
+
+// Script files: whole lines of up to 255 characters, LF or CR LF, a last
+// line without line end, blank lines kept, appended to what the list holds.
+TEST(MacroList, ReadsWholeLines)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    const std::string path = dir.File("a.cmd");
+    WriteFileBytes(path, "ImageNegate\r\n\r\nLineSnap 2\nFileClose");
+    CMacroList list;
+    list.AddTail("first");
+    EXPECT_EQ(list.ReadFile(path.c_str()), 4);
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.GetAt(1), "ImageNegate");
+    EXPECT_EQ(list.GetAt(2), "");
+    EXPECT_EQ(list.GetAt(3), "LineSnap 2");
+    EXPECT_EQ(list.GetAt(4), "FileClose");
+
+    // 255 characters are a line; 300 are no script: nothing is taken.
+    const std::string longest = "SaveNotes " + std::string(245, 'n');
+    WriteFileBytes(path, longest + "\r\nImageNegate\r\n");
+    CMacroList ok;
+    EXPECT_EQ(ok.ReadFile(path.c_str()), 2);
+    EXPECT_EQ(ok.GetAt(0), longest);
+    WriteFileBytes(path, "ImageNegate\r\nSaveNotes " + std::string(290, 'n') + "\r\n");
+    CMacroList refused;
+    EXPECT_EQ(refused.ReadFile(path.c_str()), 0);
+    EXPECT_TRUE(refused.IsEmpty());
+
+    EXPECT_EQ(refused.ReadFile(dir.File("missing.cmd").c_str()), 0);
+    EXPECT_TRUE(ui.Saw("Error opening macro file."));
+
+    // Written with CR LF and read back alike.
+    ok.AddTail("");
+    ASSERT_TRUE(ok.WriteFile(path.c_str()));
+    EXPECT_EQ(ReadFileBytes(path), longest + "\r\nImageNegate\r\n\r\n");
+    EXPECT_FALSE(ok.WriteFile(dir.File("no/such/dir.cmd").c_str()));
+    EXPECT_TRUE(ui.Saw("Error opening macro file. Not saved."));
+}
+
+// The editor: inserting at the top, removing, a cancelled file dialog that
+// keeps the modified flag, Open replacing the script, Run on Image that
+// reports each failed line and goes on, OK handing the script over.
+TEST(ScriptEditor, EditsFilesAndRuns)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    MakeGreyDoc(doc, 20, 10);
+    int refreshed = 0;
+    CMacroList list;
+    list.AddTail("ImageNegate");
+    CScriptDlgModel m(&list, &doc, [&]() { refreshed++; });
+    EXPECT_TRUE(m.CanRunOnImage());
+
+    m.SelectFunction(12); // ImageDespeckle
+    EXPECT_EQ(m.m_command, "ImageDespeckle");
+    m.SelectFunction(11);
+    EXPECT_EQ(m.m_command, "ImageRotate 90");
+    EXPECT_EQ(m.m_syntax, "ImageRotate Angle(degree)");
+    m.SelectFunction(0);
+    EXPECT_EQ(m.m_command, "; your comments here");
+    EXPECT_EQ(m.m_syntax, "ImageRotate Angle(degree)");
+
+    m.m_scriptSel = -1;
+    m.Insert();
+    EXPECT_TRUE(ui.Saw("Please select a position to insert."));
+    m.Remove();
+    EXPECT_TRUE(ui.Saw("Please select a command to remove."));
+    EXPECT_FALSE(m.m_modified);
+    m.m_command = "ImageCrop 0 0";
+    m.m_scriptSel = 0;
+    m.Insert();
+    EXPECT_EQ(m.m_script.front(), "ImageCrop 0 0");
+    EXPECT_TRUE(m.m_modified);
+
+    // A cancelled Open leaves the edits unsaved; Cancel then asks.
+    EXPECT_FALSE(m.Open());
+    EXPECT_TRUE(m.m_modified);
+    ui.answers.push_back(Answer::No);
+    m.Cancel();
+    EXPECT_TRUE(ui.Saw("Script modified, save to a file?"));
+    EXPECT_EQ(list.GetCount(), 1);
+
+    // Run on Image: the failing first line is reported, the rest runs.
+    EXPECT_EQ(m.RunOnImage(), 1);
+    EXPECT_TRUE(ui.Saw("Error running ImageCrop 0 0."));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(doc.m_image.GetPlanePixel8(0, 0, 0), 0); // negated
+
+    // Save As then Open.
+    ui.fileNames.push_back(dir.File("saved"));
+    EXPECT_TRUE(m.SaveAs());
+    EXPECT_FALSE(m.m_modified);
+    EXPECT_EQ(ReadFileBytes(dir.File("saved.cmd")), "ImageCrop 0 0\r\nImageNegate\r\n");
+    m.m_command = "FileClose";
+    m.Add();
+    WriteFileBytes(dir.File("empty.cmd"), "");
+    ui.fileNames.push_back(dir.File("empty.cmd"));
+    EXPECT_FALSE(m.Open());
+    EXPECT_TRUE(ui.Saw("Error reading script file."));
+    EXPECT_EQ(m.m_script.size(), 3u);
+    ui.fileNames.push_back(dir.File("saved.cmd"));
+    EXPECT_TRUE(m.Open());
+    EXPECT_EQ(m.m_script.size(), 2u);
+    EXPECT_FALSE(m.m_modified);
+
+    m.Ok();
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0), "ImageCrop 0 0");
+
+    CScriptDlgModel noView(nullptr, nullptr);
+    EXPECT_FALSE(noView.CanRunOnImage());
+    noView.RunOnImage();
+    EXPECT_TRUE(ui.Saw("No image is available to apply the script."));
+    CScriptDlgModel empty(nullptr, &doc);
+    empty.RunOnImage();
+    EXPECT_TRUE(ui.Saw("No command has been defined, please edit the script first."));
+}
+
+// The command line's script run: every line logged, a failed line does not
+// stop the run but makes its exit code 1; an unreadable image or script
+// ends the run.
+TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
+{
+    TempDir dir;
+    const std::string image = dir.File("sheet.tif");
+    {
+        CZelDoc doc;
+        MakeGreyDoc(doc, 30, 20);
+        ASSERT_EQ(WriteTiffImage(image.c_str(), &doc.m_image, TIFF_COMPRESS_NONE), 1);
+    }
+    const std::string script = dir.File("run.cmd");
+    const std::string log = dir.File("run.log");
+    WriteFileBytes(script, "ImageNegate\r\nImageCrop 1 2\r\n; note\r\nSaveImage\r\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-o", dir.File("ignored.gen"), "-l", log}), 1);
+    EXPECT_EQ(ReadFileBytes(log), "ImageNegate completed sucessfully.\r\n"
+                                  "Failed doing ImageCrop 1 2.\r\n"
+                                  "; note completed sucessfully.\r\n"
+                                  "SaveImage completed sucessfully.\r\n");
+    EXPECT_FALSE(ReadFileBytes(dir.File("sheet_0.tif")).empty());
+    EXPECT_TRUE(ReadFileBytes(dir.File("ignored.gen")).empty());
+
+    WriteFileBytes(script, "ImageNegate\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script}), 0);
+    EXPECT_EQ(RunCommandLine({"-i", dir.File("missing.tif"), "-s", script, "-l", log}), 1);
+    EXPECT_NE(ReadFileBytes(log).find("Failed to open image " + dir.File("missing.tif") + ".\r\n"),
+              std::string::npos);
+    EXPECT_EQ(RunCommandLine({"-s", dir.File("missing.cmd"), "-l", log}), 1);
+    EXPECT_NE(ReadFileBytes(log).find("Error reading script file.\r\n"), std::string::npos);
+}
+
+// Files named after the image: the world file (never six world-file lines
+// under a ".TAB" name), the project for ExportVector without a type; rest
+// arguments after leading blanks.
+TEST(ScriptCommands, FilesBesideTheImage)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    MakeGreyDoc(doc, 30, 20, dir.File("sheet.tif"));
+    EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TFW")); // nothing to write
+    doc.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet.TAB")).empty());
+    EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TFW"));
+    EXPECT_FALSE(ReadFileBytes(dir.File("sheet.TFW")).empty());
+
+    AddTestLine(doc.m_lines, {{1, 1}, {20, 15}});
+    EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
+    CZelDoc project;
+    EXPECT_TRUE(project.ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
+    EXPECT_EQ(project.m_lines.GetCount(), 1);
+    EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector GEN"));
+    EXPECT_NE(ReadFileBytes(dir.File("sheet.GEN")).find("END"), std::string::npos);
+
+    // Leading blanks before the command word do not shift the path.
+    const std::string saved = dir.File("sheet_0.tif");
+    ASSERT_TRUE(doc.ExecuteScriptLine("SaveImage"));
+    CZelDoc other;
+    EXPECT_TRUE(other.ExecuteScriptLine(("  OpenImage " + saved).c_str()));
+    EXPECT_EQ(other.m_image.width, 30);
+    EXPECT_EQ(other.m_workspace.right, 29);
+    EXPECT_FALSE(other.ExecuteScriptLine(("OpenImage " + dir.File("missing.tif")).c_str()));
+}

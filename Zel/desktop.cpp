@@ -9,6 +9,7 @@
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
+#include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
 
@@ -21,6 +22,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallScanHost();
     InstallImageGeometryDialogs();
     InstallCoordDialogs();
+    InstallFeatureToolDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };

@@ -1,10 +1,9 @@
 #include "view/FeatureToolDialogs.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "platform/TextFile.h"
 #include "view/NoteTool.h"
 #include "view/PointTool.h"
 #include "view/TextBlockTool.h"
@@ -14,16 +13,11 @@ namespace {
 
 CFeatureToolDialogs *g_dialogs = nullptr;
 
+// A number that fits a float.
 bool ParseFloat(const std::string &text, float *value)
 {
-    const char *begin = text.c_str();
-    char *end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        end++;
-    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+    double v = 0.0;
+    if (!ParseDouble(text, &v) || !std::isfinite(v) || std::fabs(v) > 3.4e38)
         return false;
     *value = static_cast<float>(v);
     return true;
@@ -46,10 +40,11 @@ CFeatureToolDialogs *SetFeatureToolDialogs(CFeatureToolDialogs *dialogs)
 std::string CCurrentIdModel::Format(float value)
 {
     // The fewest digits that read back as the same value.
-    char text[48];
+    std::string text;
     for (int digits = 6; digits <= 9; digits++) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (static_cast<float>(std::strtod(text, nullptr)) == value)
+        text = FormatC("%.*g", digits, static_cast<double>(value));
+        double back = 0.0;
+        if (ParseDouble(text, &back) && static_cast<float>(back) == value)
             break;
     }
     return text;

@@ -1,9 +1,9 @@
 #include "view/PointTool.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "app/ZelDoc.h"
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
@@ -242,9 +242,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
             break;
         char name[64] = {};
         doc->CopyLayerName(pt->layer, name, sizeof name);
-        char text[160];
-        std::snprintf(text, sizeof text, "Layer: %s    ID: %.3f", name, static_cast<double>(pt->id));
-        SetStatusText(text);
+        SetStatusText(FormatC("Layer: %s    ID: %.3f", name, static_cast<double>(pt->id)));
         break;
     }
     case kSetLayer: {

@@ -1,9 +1,9 @@
 #include "view/TextBlockTool.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "app/ZelDoc.h"
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
@@ -217,9 +217,7 @@ void CTextTool::TestOcr(POINT imagePoint)
         SetStatusText("Can not recognize the character.");
         return;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "Detected character is: %c", static_cast<char>(code));
-    SetStatusText(text);
+    SetStatusText(FormatC("Detected character is: %c", code));
 }
 
 void CTextTool::TrainOcr(POINT imagePoint)

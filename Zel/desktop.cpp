@@ -12,6 +12,7 @@
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
+#include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/ReportDlg.h"
 #include "view3d/OpenGLFrame.h"
@@ -27,6 +28,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallImageGeometryDialogs();
     InstallCoordDialogs();
     InstallScriptDialogs();
+    InstallFeatureToolDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     InstallLineDialogs();

@@ -14,6 +14,7 @@
 #ifndef ZEL_VIEW_TOOL_H
 #define ZEL_VIEW_TOOL_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ struct ToolPoint {
     UINT flags = 0;
 };
 
+// A one-line text field that a tool places over the view (the note
+// editor types a note's text into one). The tool owns it; deleting it
+// takes it off the window without keeping its text.
+class CToolTextField {
+public:
+    virtual ~CToolTextField() = default;
+    // Moves it over a client rectangle and gives it the keyboard focus.
+    virtual void Place(const RECT &clientRect) = 0;
+    virtual std::string GetText() const = 0;
+    virtual void SetText(const std::string &text) = 0;
+};
+
 // What a tool may ask of the view that owns it.
 class ToolHost {
 public:
@@ -86,6 +99,16 @@ public:
     virtual void UpdateFeedback() { Invalidate(); }
     // The part of the image the window shows, in image pixels.
     virtual RECT GetVisibleImageRect();
+    // The selection rectangle in image pixels; empty when there is none.
+    virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
+    // A new text field over a client rectangle holding the text, focused;
+    // null when the view cannot make one.
+    virtual std::unique_ptr<CToolTextField> CreateTextField(const RECT &clientRect, const std::string &text)
+    {
+        (void)clientRect;
+        (void)text;
+        return nullptr;
+    }
     // An image point in map coordinates by the transform of the geo-coded
     // coordinate mode; FALSE when the view has none.
     virtual BOOL ImageToMap(POINT imagePoint, double *x, double *y)

@@ -11,8 +11,11 @@
 #include "app/CursorStatus.h"
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
+#include "view/FeatureToolDialogs.h"
+#include "view/PointTool.h"
 #include "view/RegionTool.h"
 #include "view/ToolCommands.h"
+#include "view/ViewTextField.h"
 
 // What a tool may ask of this view.
 class CViewToolHost : public ToolHost {
@@ -43,6 +46,11 @@ public:
     // The picture stays; only the feedback over it is drawn again.
     void UpdateFeedback() override { m_view.viewport()->update(); }
     RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
+    RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
+    std::unique_ptr<CToolTextField> CreateTextField(const RECT &clientRect, const std::string &text) override
+    {
+        return MakeViewTextField(m_view.viewport(), clientRect, text);
+    }
     BOOL ImageToMap(POINT p, double *x, double *y) override { return m_view.Port().ImageToGeo(p.x, p.y, x, y); }
 
 private:
@@ -80,6 +88,11 @@ Qt::CursorShape CursorShapeOf(int id)
     case kCursorAngle: return Qt::CrossCursor;
     case kCursorPan: return Qt::OpenHandCursor;
     case kCursorPanDrag: return Qt::ClosedHandCursor;
+    case kCursorDeleteItem:
+    case kCursorAssignId:
+    case kCursorRemoveBlock: return Qt::PointingHandCursor;
+    case kCursorMoveItem: return Qt::SizeAllCursor;
+    case kCursorQueryItem: return Qt::WhatsThisCursor;
     default: return Qt::ArrowCursor;
     }
 }
@@ -114,6 +127,7 @@ std::function<bool(int)> &CZelView::ContextCommandRoute()
 void CZelView::RegisterToolCommands()
 {
     RegisterViewTools();
+    RegisterFeatureTools();
     m_toolHost = std::make_unique<CViewToolHost>(*this);
     m_tools = std::make_unique<CToolRouter>(*m_toolHost);
     AddToolCommands(m_commands, *m_tools, *m_toolHost);

@@ -26,6 +26,7 @@
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
 #include "formats/ui/QtExportPrompt.h"
+#include "view/FeatureOverlays.h"
 #include "view/View.h"
 #include "res/Resource.h"
 
@@ -181,6 +182,7 @@ BOOL CZelApp::InitInstance()
             doc->m_points.Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
                                view.Options().pointIds, doc->m_decimalIds);
         }};
+    InstallFeatureOverlays();
 
     // The settings store and the four recent files.
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));

@@ -1,0 +1,310 @@
+#include "view/NoteTool.h"
+
+#include <iterator>
+
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/PointTool.h"
+#include "view/RegionTool.h"
+
+namespace {
+
+struct NoteCommand {
+    UINT id;
+    int mode;
+    int cursor;
+    const char *status;
+};
+
+const NoteCommand kNoteCommands[] = {
+    {ID_NOTE_ADD, CNoteTool::kAdd, kCursorCross, "Add new text note. Use mouse to drag a region and then enter text."},
+    {ID_NOTE_DELETE, CNoteTool::kDelete, kCursorDeleteItem, "Delete a text note or notes in a selected region."},
+    {ID_NOTE_MODIFY, CNoteTool::kModify, kCursorCross, "Modify the text of a note."},
+    {ID_NOTE_SET_LAYER, CNoteTool::kSetLayer, kCursorQueryItem, "Move text notes to the current layer."},
+    {ID_NOTE_MOVE, CNoteTool::kMove, kCursorMoveItem, "Left mouse to pick a text note and move."},
+    {ID_NOTE_ROTATE, CNoteTool::kRotate, kCursorMoveItem, "Left mouse to pick a text note and rotate."},
+};
+
+const NoteCommand *FindCommand(UINT id)
+{
+    for (const NoteCommand &c : kNoteCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// Degrees per radian, to the precision the rotation has always used.
+constexpr double kDegreesPerRadian = 57.296;
+
+} // namespace
+
+CNoteTool::CNoteTool(ToolHost &host)
+    : CTool(host, kCursorArrow, kMenuNoteTool, static_cast<int>(std::size(kMenuNoteTool)))
+{
+    m_cursorId = kCursorCross;
+}
+
+CNoteTool::~CNoteTool() = default;
+
+CNoteList *CNoteTool::Notes() const
+{
+    CZelDoc *doc = Document();
+    return doc ? &doc->m_notes : nullptr;
+}
+
+void CNoteTool::Modified()
+{
+    if (CNoteList *notes = Notes())
+        notes->m_modified = TRUE;
+    if (CZelDoc *doc = Document())
+        doc->NoteChange();
+}
+
+std::string CNoteTool::GetStatusHint() const
+{
+    for (const NoteCommand &c : kNoteCommands)
+        if (c.mode == m_mode)
+            return c.status;
+    return std::string();
+}
+
+int CNoteTool::GetCommandCheck(UINT id) const
+{
+    const NoteCommand *c = FindCommand(id);
+    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+}
+
+void CNoteTool::PrepareMenu()
+{
+    for (const NoteCommand &c : kNoteCommands)
+        m_menu.Check(c.id, c.mode == m_mode);
+    const CZelDoc *doc = Document();
+    const bool layers = doc && doc->m_layers.GetCount() >= kSetLayerMinLayers;
+    m_menu.Enable(ID_NOTE_SET_LAYER, layers);
+    m_menu.Check(ID_NOTE_SET_LAYER, layers && m_mode == kSetLayer);
+}
+
+BOOL CNoteTool::CommitEdit()
+{
+    if (!m_field)
+        return TRUE;
+    CZelDoc *doc = Document();
+    const std::string text = m_field->GetText();
+    if (!text.empty() && doc) {
+        if (m_mode == kAdd) {
+            CNote *note = doc->m_notes.AddNote(m_noteRect, text);
+            if (!note)
+                return FALSE;
+            note->m_layer = static_cast<int16_t>(doc->m_layers.GetCurrentLayerId());
+            Modified();
+        } else if (m_mode == kModify && m_picked) {
+            m_picked->m_text = text;
+            Modified();
+        }
+    }
+    // The note whose text was being edited is let go either way.
+    if (m_mode == kModify)
+        m_picked = nullptr;
+    m_field.reset();
+    m_noteRect = RECT{0, 0, 0, 0};
+    m_host.Invalidate();
+    return TRUE;
+}
+
+BOOL CNoteTool::OnCommand(UINT id)
+{
+    CommitEdit();
+    const NoteCommand *c = FindCommand(id);
+    if (!c)
+        return FALSE;
+    SetStatusText(c->status);
+    m_mode = c->mode;
+    m_cursorId = c->cursor;
+    if (id == ID_NOTE_DELETE)
+        DeleteInSelection();
+    return TRUE;
+}
+
+void CNoteTool::DeleteInSelection()
+{
+    CNoteList *notes = Notes();
+    const RECT sel = m_host.GetSelectionRect();
+    if (!notes || IsRectEmpty(&sel))
+        return;
+    if (Ui().AskYesNo("Delete all text notes within the selected region?", Answer::No) != Answer::Yes)
+        return;
+    notes->DeleteInRect(sel);
+    m_picked = nullptr;
+    Modified();
+    m_host.Invalidate();
+}
+
+void CNoteTool::OnLButtonDown(const ToolPoint &p)
+{
+    CZelDoc *doc = Document();
+    CNoteList *notes = Notes();
+    if (!doc || !notes)
+        return;
+    const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);
+    const CPointf atf(static_cast<float>(at.x), static_cast<float>(at.y));
+    switch (m_mode) {
+    case kAdd:
+        if (!IsRectEmpty(&m_noteRect) && !PtInRect(&m_noteRect, at))
+            CommitEdit();
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        m_drag.ClipCursorToWindow(m_host);
+        return;
+    case kDelete: {
+        CNoteList::Position pos;
+        if (!notes->FindNearestNote(atf, &pos)) {
+            Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
+            return;
+        }
+        if (*pos == m_picked)
+            m_picked = nullptr;
+        notes->DeleteAt(pos);
+        Modified();
+        m_host.Invalidate();
+        return;
+    }
+    case kModify: {
+        if (m_field && m_picked) {
+            CommitEdit();
+            return;
+        }
+        CNote *note = notes->FindNearestNote(atf, nullptr);
+        if (!note) {
+            Ui().Message("Please click within a box to select.", MsgIcon::None);
+            return;
+        }
+        m_picked = note;
+        m_field.reset();
+        m_noteRect = note->m_rect;
+        m_field = m_host.CreateTextField(m_host.GetDrawingView().ImageToClientRect(m_noteRect), note->m_text);
+        m_host.Invalidate();
+        return;
+    }
+    case kSetLayer: {
+        CNote *note = notes->FindNearestNote(atf, nullptr);
+        if (!note) {
+            Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
+            return;
+        }
+        note->m_layer = static_cast<int16_t>(doc->m_layers.GetCurrentLayerId());
+        Modified();
+        m_host.Invalidate();
+        return;
+    }
+    case kMove:
+    case kRotate: {
+        CNote *note = notes->FindNearestNote(atf, nullptr);
+        if (!note) {
+            Ui().Message("Please select within the text note box.", MsgIcon::None);
+            return;
+        }
+        m_picked = note;
+        m_lastImage = p.image;
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        m_drag.ClipCursorToWindow(m_host);
+        m_host.UpdateFeedback();
+        return;
+    }
+    default: return;
+    }
+}
+
+void CNoteTool::OnMouseMove(const ToolPoint &p)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.MoveRect(p.client.x, p.client.y);
+    if (m_picked && m_mode == kMove) {
+        // Each event moves by whole pixels; what falls short of one is dropped.
+        const int dx = static_cast<int>(p.image.x - m_lastImage.x);
+        const int dy = static_cast<int>(p.image.y - m_lastImage.y);
+        OffsetRect(&m_picked->m_rect, dx, dy);
+    } else if (m_picked && m_mode == kRotate) {
+        const POINT c = m_picked->GetCentre();
+        const CPointf centre(static_cast<float>(c.x), static_cast<float>(c.y));
+        const double turn = (DirectionAngle(centre, m_lastImage) - DirectionAngle(centre, p.image)) * kDegreesPerRadian;
+        m_picked->m_angle = static_cast<int16_t>(static_cast<int>(m_picked->m_angle + turn));
+    }
+    m_lastImage = p.image;
+    m_drag.StorePrevious();
+    m_host.UpdateFeedback();
+}
+
+void CNoteTool::OnLButtonUp(const ToolPoint &)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.End();
+    if (m_mode == kAdd) {
+        FinishAdd();
+        return;
+    }
+    if (m_picked && (m_mode == kMove || m_mode == kRotate))
+        Modified();
+    m_picked = nullptr;
+    m_host.Invalidate();
+}
+
+void CNoteTool::FinishAdd()
+{
+    const RECT client{m_drag.startPoint.x, m_drag.startPoint.y, m_drag.currentPoint.x, m_drag.currentPoint.y};
+    const RECT r = m_host.GetDrawingView().ClientToImageRect(client);
+    m_host.UpdateFeedback();
+    // Only a drag to the right and down makes a note.
+    if (IsRectEmpty(&r))
+        return;
+    m_noteRect = r;
+    // A rectangle dragged inside the pending one throws its text away.
+    m_field.reset();
+    m_field = m_host.CreateTextField(client, std::string());
+    m_host.Invalidate();
+}
+
+void CNoteTool::DrawPickedOutline(DrawContext &dc) const
+{
+    const RECT r = m_host.GetDrawingView().ImageToClientRect(m_picked->m_rect);
+    dc.SetInvert(true);
+    dc.SetPen(Pen{});
+    dc.SetBrush(Brush{});
+    DrawRotatedRect(dc, r, m_picked->m_angle);
+    dc.SetInvert(false);
+}
+
+void CNoteTool::Draw(DrawContext &dc)
+{
+    DrawingView &view = m_host.GetDrawingView();
+    if (m_field)
+        m_field->Place(view.ImageToClientRect(m_noteRect));
+    if (!m_drag.IsDragging())
+        return;
+    if (m_mode == kAdd)
+        DrawInvertedOutline(dc, SnapClientRectToImage(view, m_drag.startPoint, m_drag.currentPoint));
+    else if (m_picked && (m_mode == kMove || m_mode == kRotate))
+        DrawPickedOutline(dc);
+}
+
+void CNoteTool::Cancel()
+{
+    if (m_drag.IsDragging())
+        m_drag.End();
+    if (m_mode == kMove || m_mode == kRotate)
+        m_picked = nullptr;
+}
+
+void CNoteTool::DropPicks()
+{
+    if (m_drag.IsDragging())
+        m_drag.End();
+    // A text being typed for a note that may be gone has nowhere to go.
+    if (m_picked && m_mode == kModify) {
+        m_field.reset();
+        m_noteRect = RECT{0, 0, 0, 0};
+    }
+    m_picked = nullptr;
+}

@@ -1,0 +1,61 @@
+// CNoteTool (mode 7, type 6): the text notes editor. A note is dragged out
+// as a rectangle and its text typed into a field the view places over it;
+// the text becomes a note when it is stored: by the next command, by a
+// click outside the pending rectangle, or by Done. Notes are also deleted
+// (one, or all in the selection), given new text, moved, rotated and put
+// on the current layer. None of it can be undone.
+#ifndef ZEL_VIEW_NOTETOOL_H
+#define ZEL_VIEW_NOTETOOL_H
+
+#include <memory>
+#include <string>
+
+#include "vector/Note.h"
+#include "view/Tool.h"
+
+class CNoteTool : public CTool {
+public:
+    enum Mode { kAdd = 0, kDelete = 1, kModify = 2, kSetLayer = 3, kMove = 4, kRotate = 5 };
+
+    explicit CNoteTool(ToolHost &host);
+    // The text field goes without its text being stored.
+    ~CNoteTool() override;
+
+    int GetType() const override { return 6; }
+    void Draw(DrawContext &dc) override;
+    void OnLButtonDown(const ToolPoint &p) override;
+    void OnMouseMove(const ToolPoint &p) override;
+    void OnLButtonUp(const ToolPoint &p) override;
+    void PrepareMenu() override;
+    BOOL OnCommand(UINT id) override;
+    void Cancel() override;
+    void DropPicks() override;
+    int GetCommandCheck(UINT id) const override;
+    std::string GetStatusHint() const override;
+
+    // The text in the field becomes a note (Add) or the picked note's text
+    // (Modify); an empty text changes nothing. The field then goes, unless
+    // no note could be made for the text. FALSE only then.
+    BOOL CommitEdit();
+
+    int GetMode() const { return m_mode; }
+    CToolTextField *GetTextField() const { return m_field.get(); }
+    const RECT &GetNoteRect() const { return m_noteRect; }
+    const CNote *GetPicked() const { return m_picked; }
+
+private:
+    CNoteList *Notes() const;
+    void Modified();
+    void DeleteInSelection();
+    void FinishAdd();
+    void DrawPickedOutline(DrawContext &dc) const;
+
+    int m_mode = kAdd;
+    CDragState m_drag;
+    std::unique_ptr<CToolTextField> m_field;
+    CNote *m_picked = nullptr;
+    RECT m_noteRect{0, 0, 0, 0}; // image pixels of the note being added or modified
+    CPointf m_lastImage;         // the mouse's image point at the previous event of a drag
+};
+
+#endif

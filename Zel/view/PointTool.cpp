@@ -1,0 +1,317 @@
+#include "view/PointTool.h"
+
+#include <iterator>
+
+#include "app/ZelDoc.h"
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/FeatureToolDialogs.h"
+
+namespace {
+
+struct PointCommand {
+    UINT id;
+    int mode;
+    int cursor;
+    const char *status;
+};
+
+const PointCommand kPointCommands[] = {
+    {ID_POINT_NEW, CPtsTool::kNew, kCursorCross, "Add new point."},
+    {ID_POINT_MOVE, CPtsTool::kMove, kCursorMoveItem, "Move a point."},
+    {ID_POINT_DELETE, CPtsTool::kDelete, kCursorDeleteItem, "Delete a point."},
+    {ID_POINT_ASSIGN_ID, CPtsTool::kAssignId, kCursorAssignId, "Assign current ID value to a selected point."},
+    {ID_POINT_SHOW_ID, CPtsTool::kShowId, kCursorQueryItem, "Show the ID value of a selected point."},
+    {ID_POINT_SET_LAYER, CPtsTool::kSetLayer, kCursorQueryItem, "Move points to current layer."},
+};
+
+const PointCommand *FindCommand(UINT id)
+{
+    for (const PointCommand &c : kPointCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// Half the side of the client square repainted around a point being picked.
+constexpr int kPickMargin = 5;
+// The cross that follows a point being moved.
+constexpr int kMoveCrossLength = 5;
+
+} // namespace
+
+CPtsTool::CPtsTool(ToolHost &host)
+    : CTool(host, kCursorArrow, kMenuPointTool, static_cast<int>(std::size(kMenuPointTool)))
+{
+    m_cursorId = kCursorCross;
+}
+
+CPtsTool::~CPtsTool()
+{
+    if (CPtList *points = Points())
+        points->m_modified = TRUE;
+}
+
+CPtList *CPtsTool::Points() const
+{
+    CZelDoc *doc = Document();
+    return doc ? &doc->m_points : nullptr;
+}
+
+// Other windows' tools must let go of what this one changed.
+void CPtsTool::Modified()
+{
+    if (CPtList *points = Points())
+        points->m_modified = TRUE;
+    if (CZelDoc *doc = Document())
+        doc->NoteChange();
+}
+
+std::string CPtsTool::GetStatusHint() const
+{
+    for (const PointCommand &c : kPointCommands)
+        if (c.mode == m_mode)
+            return c.status;
+    return std::string();
+}
+
+int CPtsTool::GetCommandCheck(UINT id) const
+{
+    if (id == ID_POINT_SET_ID)
+        return -1;
+    const PointCommand *c = FindCommand(id);
+    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+}
+
+void CPtsTool::PrepareMenu()
+{
+    for (const PointCommand &c : kPointCommands)
+        m_menu.Check(c.id, c.mode == m_mode);
+    const CZelDoc *doc = Document();
+    const bool layers = doc && doc->m_layers.GetCount() >= kSetLayerMinLayers;
+    m_menu.Enable(ID_POINT_SET_LAYER, layers);
+    m_menu.Check(ID_POINT_SET_LAYER, layers && m_mode == kSetLayer);
+    m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
+}
+
+BOOL CPtsTool::OnCommand(UINT id)
+{
+    if (id == ID_EDIT_UNDO) {
+        Undo();
+        return TRUE;
+    }
+    if (id == ID_POINT_SET_ID) {
+        SetStatusText("Set current ID value for labeling.");
+        SetIdValue();
+        return TRUE;
+    }
+    const PointCommand *c = FindCommand(id);
+    if (!c)
+        return FALSE;
+    SetStatusText(c->status);
+    m_mode = c->mode;
+    m_cursorId = c->cursor;
+    if (id == ID_POINT_DELETE)
+        DeleteInSelection();
+    return TRUE;
+}
+
+void CPtsTool::DeleteInSelection()
+{
+    CPtList *points = Points();
+    const RECT sel = m_host.GetSelectionRect();
+    if (!points || IsRectEmpty(&sel))
+        return;
+    if (Ui().AskYesNo("Delete all points within the selected region?", Answer::No) != Answer::Yes)
+        return;
+    CPtList inside;
+    points->MovePointsInRect(sel, inside);
+    if (!inside.IsEmpty()) {
+        // Without a record the points go for good.
+        if (CPtUndo *record = m_undo.PushNew())
+            record->RecordDeletedList(inside);
+        Modified();
+    }
+    m_host.SetSelectionRect(nullptr);
+    m_host.Invalidate();
+}
+
+void CPtsTool::SetIdValue()
+{
+    m_host.ClipCursor(nullptr);
+    CPtList *points = Points();
+    if (!points)
+        return;
+    const RECT sel = m_host.GetSelectionRect();
+    if (!IsRectEmpty(&sel) &&
+        Ui().AskYesNo("Set ID to all points within the selected region?", Answer::No) == Answer::Yes) {
+        points->SetIdInRect(points->m_currentId, sel);
+        Modified();
+        m_host.SetSelectionRect(nullptr);
+        m_host.Invalidate();
+        return;
+    }
+    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    CCurrentIdModel model;
+    model.currentId = points->m_currentId;
+    model.autoIncrement = points->m_autoIncrement ? TRUE : FALSE;
+    model.step = points->m_idStep;
+    if (!dialogs || !dialogs->RunCurrentIdDlg(model))
+        return;
+    points->m_currentId = model.currentId;
+    points->m_color = points->GetIdColor(static_cast<int>(model.currentId));
+    points->m_autoIncrement = model.autoIncrement ? 1 : 0;
+    if (model.autoIncrement)
+        points->m_idStep = model.step;
+    SetStatusText("Assign current ID value to a selected point.");
+    m_cursorId = kCursorAssignId;
+    m_mode = kAssignId;
+}
+
+void CPtsTool::OnLButtonDown(const ToolPoint &p)
+{
+    CZelDoc *doc = Document();
+    CPtList *points = Points();
+    if (!doc || !points)
+        return;
+    if (m_mode != kNew && points->IsEmpty())
+        return;
+    switch (m_mode) {
+    case kNew: {
+        // The record first: it only points at the point, and a point
+        // without a record is still a point.
+        CPtUndo *record = m_undo.PushNew();
+        PtItem *pt = points->AddPointWithCurrentId(p.image.x, p.image.y);
+        if (!pt) {
+            m_undo.DropLast();
+            Ui().Message("Out of memory, can not add new point.", MsgIcon::Warning);
+            return;
+        }
+        pt->layer = doc->m_layers.GetCurrentLayerId();
+        pt->color = doc->GetCurrentLayerColor();
+        if (record)
+            record->RecordAdded(pt);
+        Modified();
+        m_host.Invalidate();
+        break;
+    }
+    case kMove: {
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        m_picked = points->FindNearestPoint(p.image);
+        if (!m_picked)
+            break;
+        if (CPtUndo *record = m_undo.PushNew())
+            if (!record->RecordMoved(m_picked))
+                m_undo.DropLast();
+        m_pickedPosition = CPointf(m_picked->x, m_picked->y);
+        m_host.UpdateFeedback();
+        break;
+    }
+    case kDelete: {
+        PtItem *pt = points->FindNearestPoint(p.image);
+        if (!pt)
+            break;
+        CPtUndo *record = m_undo.PushNew();
+        if (!record || !record->RecordDeleted(*points, pt)) {
+            if (record)
+                m_undo.DropLast();
+            points->Erase(pt);
+        }
+        Modified();
+        m_host.Invalidate();
+        break;
+    }
+    case kAssignId: {
+        PtItem *pt = points->FindNearestPoint(p.image);
+        if (!pt)
+            break;
+        if (CPtUndo *record = m_undo.PushNew())
+            record->RecordIdChanged(pt, pt->id);
+        pt->id = points->m_currentId;
+        if (points->m_autoIncrement)
+            points->m_currentId += points->m_idStep;
+        Modified();
+        m_host.Invalidate();
+        break;
+    }
+    case kShowId: {
+        const PtItem *pt = points->FindNearestPoint(p.image);
+        if (!pt)
+            break;
+        char name[64] = {};
+        doc->CopyLayerName(pt->layer, name, sizeof name);
+        SetStatusText(FormatC("Layer: %s    ID: %.3f", name, static_cast<double>(pt->id)));
+        break;
+    }
+    case kSetLayer: {
+        PtItem *pt = points->FindNearestPoint(p.image);
+        if (!pt)
+            break;
+        pt->layer = doc->m_layers.GetCurrentLayerId();
+        pt->color = doc->GetCurrentLayerColor();
+        Modified();
+        break;
+    }
+    default: break;
+    }
+}
+
+void CPtsTool::OnMouseMove(const ToolPoint &p)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.MoveRect(p.client.x, p.client.y);
+    if (m_picked) {
+        m_picked->x = p.image.x;
+        m_picked->y = p.image.y;
+        m_host.UpdateFeedback();
+    }
+    m_drag.StorePrevious();
+}
+
+void CPtsTool::OnLButtonUp(const ToolPoint &)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.End();
+    if (m_picked)
+        Modified();
+    m_picked = nullptr;
+    m_host.Invalidate();
+}
+
+void CPtsTool::Draw(DrawContext &dc)
+{
+    if (!m_drag.IsDragging() || !m_picked)
+        return;
+    const POINT c = m_host.GetDrawingView().MapToClient(CPointf(m_picked->x, m_picked->y));
+    dc.SetInvert(true);
+    dc.SetPen(Pen{});
+    DrawCross(dc, c.x, c.y, kMoveCrossLength);
+    dc.SetInvert(false);
+}
+
+void CPtsTool::Undo()
+{
+    CPtList *points = Points();
+    if (!points || m_undo.IsEmpty())
+        return;
+    m_undo.UndoLast(*points);
+    Modified();
+    m_host.Invalidate();
+}
+
+void CPtsTool::Cancel()
+{
+    if (m_drag.IsDragging())
+        m_drag.End();
+    m_picked = nullptr;
+}
+
+void CPtsTool::DropPicks()
+{
+    Cancel();
+    m_undo.Clear();
+}

@@ -1,0 +1,67 @@
+// CPtsTool (mode 5, type 3): the point editor. It adds, moves, deletes and
+// numbers the point features of the visible layers, and moves them to the
+// current layer. A click always acts on the point nearest to it, however
+// far away that point is. Additions, moves, deletions and ID assignments
+// can be undone while the editor stays current.
+#ifndef ZEL_VIEW_POINTTOOL_H
+#define ZEL_VIEW_POINTTOOL_H
+
+#include <string>
+
+#include "view/FeatureUndo.h"
+#include "view/Tool.h"
+
+// Cursors of the point, text block and note editors' sub-modes.
+enum FeatureToolCursor {
+    kCursorDeleteItem = 105,
+    kCursorMoveItem = 106,
+    kCursorAssignId = 113,
+    kCursorQueryItem = 120,
+    kCursorRemoveBlock = 132,
+};
+
+// The number of layers below which Set Layer has nothing to choose from.
+constexpr int kSetLayerMinLayers = 2;
+
+class CPtsTool : public CTool {
+public:
+    enum Mode { kNew = 0, kMove = 1, kDelete = 2, kAssignId = 3, kShowId = 4, kSetLayer = 5 };
+
+    explicit CPtsTool(ToolHost &host);
+    // The document's points count as changed, whatever happened.
+    ~CPtsTool() override;
+
+    int GetType() const override { return 3; }
+    void Draw(DrawContext &dc) override;
+    void OnLButtonDown(const ToolPoint &p) override;
+    void OnMouseMove(const ToolPoint &p) override;
+    void OnLButtonUp(const ToolPoint &p) override;
+    void PrepareMenu() override;
+    BOOL OnCommand(UINT id) override;
+    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
+    void Undo() override;
+    void Cancel() override;
+    void DropPicks() override;
+    int GetCommandCheck(UINT id) const override;
+    std::string GetStatusHint() const override;
+
+    int GetMode() const { return m_mode; }
+    const CPtUndoList &UndoList() const { return m_undo; }
+
+private:
+    CPtList *Points() const;
+    void Modified();
+    // Delete with a selection: the points inside it, after a question.
+    void DeleteInSelection();
+    // Set ID Value: the points inside the selection get the current ID, or
+    // the "Current ID Value" dialog sets it.
+    void SetIdValue();
+
+    int m_mode = kNew;
+    CDragState m_drag;
+    PtItem *m_picked = nullptr;
+    CPointf m_pickedPosition;
+    CPtUndoList m_undo{kToolUndoDepth};
+};
+
+#endif

@@ -1,0 +1,349 @@
+#include "view/TextBlockTool.h"
+
+#include <iterator>
+
+#include "app/ZelDoc.h"
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "vectorize/CharRecog.h"
+#include "view/FeatureToolDialogs.h"
+#include "view/PointTool.h"
+#include "view/RegionTool.h"
+
+namespace {
+
+struct BlockCommand {
+    UINT id;
+    int mode;
+    int cursor;
+    const char *status; // null: the command shows none
+};
+
+const BlockCommand kBlockCommands[] = {
+    {ID_BLOCK_DELETE_TEXT_LINES, CTextTool::kDeleteTextLines, kCursorDeleteItem,
+     "Delete lines within a selected text block."},
+    {ID_BLOCK_REMOVE, CTextTool::kRemoveBlock, kCursorRemoveBlock,
+     "Remove text block markers. Lines are not affected."},
+    {ID_BLOCK_ADD, CTextTool::kAddBlock, kCursorCross, nullptr},
+    {ID_BLOCK_GROUP, CTextTool::kGroup, kCursorCross, nullptr},
+    {ID_BLOCK_UNGROUP, CTextTool::kUngroup, kCursorDeleteItem, nullptr},
+    {ID_BLOCK_TEST_OCR, CTextTool::kTestOcr, kCursorQueryItem, nullptr},
+    {ID_BLOCK_TRAIN_OCR, CTextTool::kTrainOcr, kCursorCross, nullptr},
+};
+
+const BlockCommand *FindCommand(UINT id)
+{
+    for (const BlockCommand &c : kBlockCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The size of the character sample tested against the trained set.
+constexpr int kOcrSampleCells = 32;
+
+} // namespace
+
+CTextTool::CTextTool(ToolHost &host)
+    : CTool(host, kCursorArrow, kMenuTextBlockTool, static_cast<int>(std::size(kMenuTextBlockTool)))
+{
+    m_cursorId = kCursorCross;
+}
+
+// Lines that never reached an undo record go with the tool.
+CTextTool::~CTextTool() = default;
+
+void CTextTool::Modified()
+{
+    if (CZelDoc *doc = Document())
+        doc->NoteChange();
+}
+
+std::string CTextTool::GetStatusHint() const
+{
+    for (const BlockCommand &c : kBlockCommands)
+        if (c.mode == m_mode && c.status)
+            return c.status;
+    return std::string();
+}
+
+int CTextTool::GetCommandCheck(UINT id) const
+{
+    const BlockCommand *c = FindCommand(id);
+    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+}
+
+void CTextTool::PrepareMenu()
+{
+    for (const BlockCommand &c : kBlockCommands)
+        m_menu.Check(c.id, c.mode == m_mode);
+    m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
+}
+
+BOOL CTextTool::OnCommand(UINT id)
+{
+    // The Edit menu's older Undelete is the same step back.
+    if (id == ID_EDIT_UNDO || id == ID_BLOCK_UNDELETE) {
+        Undo();
+        return TRUE;
+    }
+    if (id == ID_BLOCK_DELETE_ALL) {
+        SetStatusText("Delete all lines marked as text in the entire image or a selected region.");
+        DeleteAll();
+        return TRUE;
+    }
+    const BlockCommand *c = FindCommand(id);
+    if (!c)
+        return FALSE;
+    if (c->status)
+        SetStatusText(c->status);
+    m_mode = c->mode;
+    m_cursorId = c->cursor;
+    if (id == ID_BLOCK_REMOVE)
+        RemoveInSelection();
+    return TRUE;
+}
+
+void CTextTool::DeleteAll()
+{
+    CZelDoc *doc = Document();
+    if (!doc)
+        return;
+    const RECT sel = m_host.GetSelectionRect();
+    CTextDeleteModel model;
+    model.question = IsRectEmpty(&sel) ? "Delete all lines marked by text blocks in the entire image?"
+                                       : "Delete all lines marked by text in the selected region?";
+    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    if (!dialogs || !dialogs->RunTextDeleteDlg(model))
+        return;
+    {
+        CBusyCursor busy;
+        doc->m_lines.MoveChainsInTextBlocks(sel, m_takenLines, doc->m_textBlocks,
+                                            model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
+        // Without a record the blocks stay and the lines are gone with the tool.
+        if (CBoxUndo *record = m_undo.PushNew()) {
+            record->RecordDeletedList(doc->m_textBlocks, m_takenLines);
+            doc->m_textBlocks.m_modified = TRUE;
+        }
+        doc->m_lines.m_modified = TRUE;
+    }
+    Modified();
+    m_host.Invalidate();
+}
+
+void CTextTool::RemoveInSelection()
+{
+    CZelDoc *doc = Document();
+    const RECT sel = m_host.GetSelectionRect();
+    if (!doc || IsRectEmpty(&sel))
+        return;
+    if (Ui().AskYesNo("Delete all text block markers in the selected region?", Answer::No) != Answer::Yes)
+        return;
+    doc->m_textBlocks.DeleteInRect(sel);
+    // The records may point at blocks just freed, or hold blocks linked to them.
+    m_undo.Clear();
+    Modified();
+    m_host.Invalidate();
+}
+
+void CTextTool::OnLButtonDown(const ToolPoint &p)
+{
+    CZelDoc *doc = Document();
+    if (!doc)
+        return;
+    const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);
+    CBoxList &blocks = doc->m_textBlocks;
+    switch (m_mode) {
+    case kDeleteTextLines: {
+        CBox *box = blocks.FindBoxAtPoint(at, nullptr);
+        if (!box) {
+            Ui().Message("Please click within a box to delete.", MsgIcon::None);
+            return;
+        }
+        doc->m_lines.MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
+        CBoxUndo *record = m_undo.PushNew();
+        if (!record || !record->RecordDeletedWithLines(blocks, box, m_takenLines)) {
+            if (record)
+                m_undo.DropLast();
+            blocks.DeleteBox(box);
+        }
+        m_takenLines.DeleteAll();
+        Modified();
+        m_host.Invalidate();
+        return;
+    }
+    case kRemoveBlock: {
+        CBox *box = blocks.FindBoxAtPoint(at, nullptr);
+        if (!box) {
+            Ui().Message("Please click within a box to remove.", MsgIcon::None);
+            return;
+        }
+        CBoxUndo *record = m_undo.PushNew();
+        if (!record || !record->RecordRemoved(blocks, box)) {
+            if (record)
+                m_undo.DropLast();
+            blocks.DeleteBox(box);
+        }
+        Modified();
+        m_host.Invalidate();
+        return;
+    }
+    case kTestOcr: TestOcr(at); return;
+    case kTrainOcr: TrainOcr(at); return;
+    case kAddBlock:
+    case kGroup:
+    case kUngroup:
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        m_drag.ClipCursorToWindow(m_host);
+        return;
+    default: return;
+    }
+}
+
+void CTextTool::TestOcr(POINT imagePoint)
+{
+    CZelDoc *doc = Document();
+    const CBox *box = doc->m_textBlocks.FindBoxAtPoint(imagePoint, nullptr);
+    if (!box) {
+        Ui().Message("Please click within a box to select.", MsgIcon::None);
+        return;
+    }
+    CChar sample;
+    sample.SampleFromImage(doc->m_image, doc->m_thresholds, box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
+    const int code = doc->m_chars.Recognize(sample);
+    if (code < 0) {
+        SetStatusText("Can not recognize the character.");
+        return;
+    }
+    SetStatusText(FormatC("Detected character is: %c", code));
+}
+
+void CTextTool::TrainOcr(POINT imagePoint)
+{
+    CZelDoc *doc = Document();
+    const CBox *box = doc->m_textBlocks.FindBoxAtPoint(imagePoint, nullptr);
+    if (!box) {
+        Ui().Message("Please click within a box to select.", MsgIcon::None);
+        return;
+    }
+    const RECT rect = box->m_rect;
+    COcrCharModel model;
+    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    if (!dialogs || !dialogs->RunOcrCharDlg(model))
+        return;
+    doc->m_chars.AddTrainingChar(doc->m_image, doc->m_thresholds, rect, model.Code());
+}
+
+void CTextTool::OnMouseMove(const ToolPoint &p)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.MoveRect(p.client.x, p.client.y);
+    m_drag.StorePrevious();
+    m_host.UpdateFeedback();
+}
+
+void CTextTool::OnLButtonUp(const ToolPoint &)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.End();
+    if (m_mode == kAddBlock)
+        FinishAddBlock();
+    else if (m_mode == kGroup || m_mode == kUngroup)
+        FinishGrouping();
+    m_host.Invalidate();
+}
+
+void CTextTool::FinishAddBlock()
+{
+    CZelDoc *doc = Document();
+    if (!doc)
+        return;
+    const RECT client{m_drag.startPoint.x, m_drag.startPoint.y, m_drag.currentPoint.x, m_drag.currentPoint.y};
+    const RECT r = m_host.GetDrawingView().ClientToImageRect(client);
+    // Only a drag to the right and down makes a block.
+    if (IsRectEmpty(&r))
+        return;
+    CBoxUndo *record = m_undo.PushNew();
+    CBox *box = doc->m_textBlocks.AddBox(r, -1);
+    if (!box) {
+        if (record)
+            m_undo.DropLast();
+        return;
+    }
+    if (record)
+        record->RecordAdded(box);
+    Modified();
+}
+
+void CTextTool::FinishGrouping()
+{
+    CZelDoc *doc = Document();
+    if (!doc)
+        return;
+    const DrawingView &view = m_host.GetDrawingView();
+    BoxView found;
+    doc->m_textBlocks.CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
+                                       view.ClientToImagePoint(m_drag.currentPoint));
+    if (found.GetCount() < 2) {
+        Ui().Message(m_mode == kGroup ? "Please select two or more to group." : "Please select two or more to ungroup.",
+                     MsgIcon::None);
+        return;
+    }
+    if (CBoxUndo *record = m_undo.PushNew()) {
+        if (m_mode == kGroup)
+            record->RecordGrouped(found);
+        else
+            record->RecordUngrouped(found);
+    }
+    if (m_mode == kGroup)
+        LinkInOrder(found);
+    else
+        UnlinkInOrder(found);
+    doc->m_textBlocks.m_modified = TRUE;
+    Modified();
+}
+
+void CTextTool::Draw(DrawContext &dc)
+{
+    if (!m_drag.IsDragging())
+        return;
+    const DrawingView &view = m_host.GetDrawingView();
+    if (m_mode == kAddBlock) {
+        DrawInvertedOutline(dc, SnapClientRectToImage(view, m_drag.startPoint, m_drag.currentPoint));
+        return;
+    }
+    if (m_mode != kGroup && m_mode != kUngroup)
+        return;
+    const POINT a = view.ImageToClientPoint(view.ClientToImagePoint(m_drag.startPoint));
+    const POINT b = view.ImageToClientPoint(view.ClientToImagePoint(m_drag.currentPoint));
+    dc.SetInvert(true);
+    dc.SetPen(Pen{});
+    dc.Line(a.x, a.y, b.x, b.y);
+    dc.SetInvert(false);
+}
+
+void CTextTool::Undo()
+{
+    CZelDoc *doc = Document();
+    if (!doc || m_undo.IsEmpty())
+        return;
+    m_undo.UndoLast(doc->m_textBlocks, doc->m_lines);
+    Modified();
+    m_host.Invalidate();
+}
+
+void CTextTool::Cancel()
+{
+    if (m_drag.IsDragging())
+        m_drag.End();
+}
+
+void CTextTool::DropPicks()
+{
+    Cancel();
+    m_undo.Clear();
+}

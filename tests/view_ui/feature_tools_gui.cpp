@@ -1,0 +1,160 @@
+// The point, text block and note editors in a window, chosen from their
+// menu commands and driven by mouse events as a user would: a point placed
+// and taken back by Edit > Undo, a text block dragged out and shown, a
+// note typed into the field over its rectangle and stored by Done; the
+// "Current ID Value" and "OCR Training Dialog" dialogs' entry rules.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "ViewFixture.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/FeatureOverlays.h"
+#include "view/PointTool.h"
+#include "view/ui/FeatureToolDlgs.h"
+
+namespace {
+
+void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void Click(QWidget *target, QPoint p)
+{
+    SendMouse(target, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+void DragMouse(QWidget *target, QPoint from, QPoint to)
+{
+    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+CCmdUI StateOf(CZelView &view, int id)
+{
+    CCmdUI ui(id);
+    view.OnUpdateCommand(ui);
+    return ui;
+}
+
+} // namespace
+
+TEST(FeatureTools, PointPlacedAndTakenBackByEditUndo)
+{
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
+    auto view = ShowView(doc, 400, 200); // two client pixels per image pixel
+    EXPECT_FALSE(StateOf(*view, ID_POINT_NEW).IsEnabled());
+    ASSERT_TRUE(StateOf(*view, ID_EDIT_POINT_EDITOR).IsEnabled());
+    view->OnCommand(ID_EDIT_POINT_EDITOR);
+    ASSERT_EQ(view->GetTool()->GetType(), 3);
+    EXPECT_EQ(StateOf(*view, ID_POINT_NEW).GetCheck(), 1);
+    EXPECT_FALSE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
+
+    Click(view->viewport(), QPoint(100, 60));
+    ASSERT_EQ(doc.m_points.GetCount(), 1);
+    EXPECT_NEAR(doc.m_points.GetHead()->x, 50.0f, 1.0f);
+    EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
+    view->OnCommand(ID_EDIT_UNDO);
+    EXPECT_TRUE(doc.m_points.IsEmpty());
+
+    view->OnCommand(ID_POINT_MOVE);
+    EXPECT_EQ(view->viewport()->cursor().shape(), Qt::SizeAllCursor);
+    // The point editor's menu item switches it off again.
+    view->OnCommand(ID_EDIT_POINT_EDITOR);
+    EXPECT_EQ(view->GetToolMode(), 0u);
+}
+
+TEST(FeatureTools, TextBlockDraggedOutIsShown)
+{
+    InstallFeatureOverlays();
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
+    CChain *line = doc.m_lines.NewChain();
+    line->AddPoint(5.0f, 5.0f);
+    line->AddPoint(8.0f, 8.0f);
+    line->RecalcRect();
+    auto view = ShowView(doc, 400, 200);
+    ASSERT_TRUE(StateOf(*view, ID_EDIT_TEXT_BLOCK_EDITOR).IsEnabled());
+    view->OnCommand(ID_EDIT_TEXT_BLOCK_EDITOR);
+    ASSERT_EQ(view->GetTool()->GetType(), 5);
+    EXPECT_EQ(StateOf(*view, ID_BLOCK_ADD).GetCheck(), 1);
+    const QImage before = view->RenderToImage();
+    DragMouse(view->viewport(), QPoint(100, 40), QPoint(200, 120));
+    ASSERT_EQ(doc.m_textBlocks.GetCount(), 1);
+    Pump();
+    EXPECT_GT(CountDifferent(before, view->RenderToImage()), 100) << "the block's outline shows";
+    EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
+}
+
+TEST(FeatureTools, NoteTypedInPlaceIsStoredByDone)
+{
+    InstallFeatureOverlays();
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
+    auto view = ShowView(doc, 400, 200);
+    view->OnCommand(ID_EDIT_NOTES_EDITOR);
+    ASSERT_EQ(view->GetTool()->GetType(), 6);
+    EXPECT_EQ(StateOf(*view, ID_NOTE_ADD).GetCheck(), 1);
+    const QImage before = view->RenderToImage();
+
+    DragMouse(view->viewport(), QPoint(60, 40), QPoint(260, 80));
+    Pump();
+    auto *field = view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_NEAR(field->geometry().left(), 60, 2);
+    field->setText(QStringLiteral("River Road"));
+    EXPECT_TRUE(doc.m_notes.IsEmpty());
+    EXPECT_TRUE(StateOf(*view, ID_TOOL_DONE).IsEnabled());
+    view->OnCommand(ID_TOOL_DONE);
+    ASSERT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "River Road");
+    EXPECT_EQ(view->GetToolMode(), 0u);
+    Pump();
+    EXPECT_EQ(view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField")), nullptr);
+    EXPECT_GT(CountDifferent(before, view->RenderToImage()), 20) << "the note's text shows";
+}
+
+TEST(FeatureTools, CurrentIdDialogRefusesTextThatIsNoNumber)
+{
+    RecordingUiServices ui;
+    ScopedUi scoped(ui);
+    CCurrentIdModel model{5.0f, FALSE, 1.0f};
+    CChainIDDialog dialog(model);
+    auto edits = dialog.findChildren<QLineEdit *>();
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[0]->text(), QStringLiteral("5"));
+    auto *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    edits[0]->setText(QStringLiteral("five"));
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(ui.Messages().back(), "Please enter a number.");
+    EXPECT_FLOAT_EQ(model.currentId, 5.0f);
+    edits[0]->setText(QStringLiteral("12.5"));
+    dialog.findChild<QCheckBox *>()->setChecked(true);
+    edits[1]->setText(QStringLiteral("2"));
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FLOAT_EQ(model.currentId, 12.5f);
+    EXPECT_TRUE(model.autoIncrement);
+    EXPECT_FLOAT_EQ(model.step, 2.0f);
+
+    COcrCharModel ocr;
+    COCRChar ocrDialog(ocr);
+    auto *entry = ocrDialog.findChild<QLineEdit *>();
+    entry->setText(QStringLiteral("AB"));
+    EXPECT_EQ(entry->text(), QStringLiteral("A")) << "one character at most";
+    ocrDialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(ocr.Code(), 'A');
+}

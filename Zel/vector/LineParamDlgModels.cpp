@@ -341,15 +341,6 @@ CContourDlg::CContourDlg(long lineCount) : CLineDlgModel(126, "Enter Contour Val
     Add(DlgFieldKind::Float, 139, "Increment Value:", &m_increment);
 }
 
-CChainIDDialog::CChainIDDialog() : CLineDlgModel(112, "Current ID Value")
-{
-    m_corner = true;
-    Add(DlgFieldKind::Float, 114, "Set Current ID As:", &m_id);
-    Add(DlgFieldKind::Check, 150, "Increase ID every time by:", &m_autoIncrement);
-    Add(DlgFieldKind::Float, 139, "", &m_step);
-    m_focus = 0;
-}
-
 CLineType::CLineType(bool paperMode) : CLineDlgModel(179, "Define Line Types")
 {
     if (paperMode)

@@ -171,15 +171,6 @@ public:
     float m_increment = 0.0f;
 };
 
-// "Current ID Value" of the point tool's Set ID.
-class CChainIDDialog : public CLineDlgModel {
-public:
-    CChainIDDialog();
-    float m_id = 0.0f;
-    BOOL m_autoIncrement = FALSE;
-    float m_step = 0.0f;
-};
-
 // "Define Line Types": a layer's pen style and thickness.
 class CLineType : public CLineDlgModel {
 public:

@@ -263,7 +263,6 @@ TEST(LineDlgModels, DefaultsAndWhatTheCollectingDialogsHandBack)
     EXPECT_EQ(CContourDlg(17).m_count, "17");
     EXPECT_EQ(CRegoupDlg(5.0f).Caption(), "Regroup Text Blocks ");
     EXPECT_EQ(CRegoupDlg(5.0f).Texts()[0], "5");
-    EXPECT_EQ(CChainIDDialog().FocusField(), 0);
 
     CSnapPolyDlg snap(1);
     EXPECT_EQ(snap.EditorDistance(), 2);

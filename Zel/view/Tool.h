@@ -81,6 +81,8 @@ public:
     virtual BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) = 0;
     // The selection rectangle in image pixels (null clears it).
     virtual void SetSelectionRect(const RECT *imageRect) = 0;
+    // The selection rectangle in image pixels; empty when there is none.
+    virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
     // The tool's feedback (CTool::Draw) is drawn again over the window's
     // unchanged picture: cheaper than Invalidate while the mouse moves.
     virtual void UpdateFeedback() { Invalidate(); }

@@ -11,6 +11,7 @@
 #include "app/CursorStatus.h"
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
+#include "view/LineTool.h"
 #include "view/RegionTool.h"
 #include "view/ToolCommands.h"
 
@@ -40,6 +41,7 @@ public:
     }
     BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) override { return m_view.ScrollToPoint(imagePoint, nearEdge); }
     void SetSelectionRect(const RECT *imageRect) override { m_view.SetSelectionRect(imageRect); }
+    RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
     // The picture stays; only the feedback over it is drawn again.
     void UpdateFeedback() override { m_view.viewport()->update(); }
     RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
@@ -77,7 +79,12 @@ Qt::CursorShape CursorShapeOf(int id)
     switch (id) {
     case kCursorCross:
     case kCursorTrace:
-    case kCursorAngle: return Qt::CrossCursor;
+    case kCursorAngle:
+    case kCursorFreeTrace: return Qt::CrossCursor;
+    case kCursorMoveNode: return Qt::SizeAllCursor;
+    case kCursorDeleteNode:
+    case kCursorPick:
+    case kCursorReverse: return Qt::PointingHandCursor;
     case kCursorPan: return Qt::OpenHandCursor;
     case kCursorPanDrag: return Qt::ClosedHandCursor;
     default: return Qt::ArrowCursor;
@@ -114,6 +121,8 @@ std::function<bool(int)> &CZelView::ContextCommandRoute()
 void CZelView::RegisterToolCommands()
 {
     RegisterViewTools();
+    RegisterLineEditorTools();
+    InstallLineToolPrompts();
     m_toolHost = std::make_unique<CViewToolHost>(*this);
     m_tools = std::make_unique<CToolRouter>(*m_toolHost);
     AddToolCommands(m_commands, *m_tools, *m_toolHost);

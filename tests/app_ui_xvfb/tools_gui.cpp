@@ -21,6 +21,7 @@
 #include <QToolBar>
 
 #include "app_ui/AppFixture.h"
+#include "app_ui_xvfb/XvfbInput.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
@@ -30,81 +31,6 @@
 namespace {
 
 const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
-
-// The action of a command in a menu of the main window, else in a tool bar.
-QAction *ActionIn(CMainFrame *frame, int id, bool toolBar)
-{
-    for (QAction *a : frame->ActionsOf(id))
-        for (QObject *o : a->associatedObjects()) {
-            if (!toolBar && qobject_cast<QMenu *>(o))
-                return a;
-            if (toolBar && qobject_cast<QToolBar *>(o))
-                return a;
-        }
-    return nullptr;
-}
-
-// The action's state as its menu or tool bar would show it now.
-QAction *Refreshed(CMainFrame *frame, int id, bool toolBar)
-{
-    frame->UpdateCommandUI();
-    QAction *a = ActionIn(frame, id, toolBar);
-    if (a && !toolBar)
-        for (QObject *o : a->associatedObjects())
-            if (auto *menu = qobject_cast<QMenu *>(o))
-                Q_EMIT menu->aboutToShow();
-    return a;
-}
-
-bool Checked(CMainFrame *frame, int id, bool toolBar = false)
-{
-    QAction *a = Refreshed(frame, id, toolBar);
-    return a && a->isChecked();
-}
-
-bool Enabled(CMainFrame *frame, int id, bool toolBar = false)
-{
-    QAction *a = Refreshed(frame, id, toolBar);
-    EXPECT_NE(a, nullptr) << "no action for command " << id << (toolBar ? " in a tool bar" : " in a menu");
-    return a && a->isEnabled();
-}
-
-void Trigger(CMainFrame *frame, int id, bool toolBar = false)
-{
-    ASSERT_TRUE(Enabled(frame, id, toolBar)) << "command " << id << " is greyed";
-    ActionIn(frame, id, toolBar)->trigger();
-    Pump(20);
-}
-
-void Mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Drag(QWidget *w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, mods);
-    for (int i = 1; i <= 4; i++)
-        Mouse(w, QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton, mods);
-    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
-    Pump(10);
-}
-
-void Click(QWidget *w, QPoint p)
-{
-    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::NoModifier);
-    Mouse(w, QEvent::MouseButtonRelease, p, Qt::NoButton, Qt::NoModifier);
-    Pump(5);
-}
-
-void Key(QWidget *w, int key, const QString &text)
-{
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &e);
-    Pump(5);
-}
 
 } // namespace
 

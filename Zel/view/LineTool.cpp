@@ -171,11 +171,19 @@ CChainTool::~CChainTool()
         shortLines.mode = 1;
         const int before = lines->GetCount();
         lines->RemoveChains(shortLines);
+        if (lines->GetCount() != before)
+            NoteLinesRemoved();
         if (lines->GetCount() != before || !m_undo.IsEmpty())
             lines->m_modified = TRUE;
     }
     m_picked.Clear();
     m_moving.Clear();
+}
+
+void CChainTool::NoteLinesRemoved() const
+{
+    if (CZelDoc *doc = Document())
+        doc->NoteChange();
 }
 
 CChainList *CChainTool::Lines() const
@@ -323,6 +331,13 @@ BOOL CChainTool::OnCommand(UINT id)
         FreeTraceSetting() = m_freeTrace;
         return TRUE;
     case ID_LINE_SNAP_DISTANCE: SnapDistanceCommand(); return TRUE;
+    case ID_LINE_SET_SMOOTHING: {
+        double tolerance = SmoothingTolerance();
+        const auto &ask = Services().smoothingTolerance;
+        if (ask && ask(tolerance) && tolerance >= 0.0 && tolerance <= 1000.0)
+            SmoothingTolerance() = tolerance;
+        return TRUE;
+    }
     case ID_EDIT_UNDO:
     case ID_LINE_UNDELETE: Undo(); return TRUE;
     case ID_TOOL_DONE:
@@ -652,6 +667,7 @@ void CChainTool::FinishLine(BOOL close)
         m_bandShown = false;
         if (m_line->GetCount() < 2) {
             lines->DeleteChain(m_line);
+            NoteLinesRemoved();
             m_line = nullptr;
             m_host.Invalidate();
         } else {
@@ -696,6 +712,7 @@ void CChainTool::SnapAndJoin()
         }
         other->RecalcRect();
         lines->m_modified = TRUE;
+        NoteLinesRemoved();
         m_bandShown = false;
         m_line = nullptr;
         m_host.Invalidate();
@@ -785,6 +802,7 @@ void CChainTool::Undo()
             return;
         }
         lines->DeleteChain(m_line);
+        NoteLinesRemoved();
         m_line = nullptr;
         m_bandShown = false;
     }
@@ -801,6 +819,7 @@ void CChainTool::Undo()
         m_picked.Clear();
         m_undo.UndoLast(*lines);
         lines->m_modified = TRUE;
+        NoteLinesRemoved();
     }
     m_host.Invalidate();
 }

@@ -83,6 +83,9 @@ struct CChainToolServices {
     std::function<bool(long total, float &start, float &increment)> contourValues;
     // "Snap Distance": 1 to 1000 pixels; FALSE on Cancel.
     std::function<bool(int &distance)> snapDistance;
+    // "Auto Tracing Parameters": the smoothing threshold, 0 to 1000 pixels;
+    // FALSE on Cancel.
+    std::function<bool(double &tolerance)> smoothingTolerance;
 };
 
 class CChainTool : public CTool {
@@ -158,6 +161,14 @@ private:
     void EditMove(const ToolPoint &p);
     void EditUp(const ToolPoint &p);
     void MoveNodeUp(const ToolPoint &p);
+    // A record of the line before it changes; null (no record) without memory.
+    CChainUndo *RecordChange(CChain *line);
+    // The line leaves the document, kept by a record for undo (deleted for
+    // good when no record can be had).
+    void TakeOut(CChainList &lines, CChain *line);
+    // Ends the drag of a segment (Join, Label Contours, Multi-Line Trace);
+    // false when none was in progress.
+    bool EndSegmentDrag();
     void JoinUp(const ToolPoint &p);
     void MoveLineDown(const ToolPoint &p);
     void LabelContoursUp();
@@ -175,6 +186,9 @@ private:
     RECT Selection() const;
 
     CChainList *Lines() const;
+    // Lines left the document (or came back): other views' tools let go of
+    // their picks (CZelDoc::NoteChange).
+    void NoteLinesRemoved() const;
 
     int m_mode = kLineDraw;
     CChain *m_line = nullptr; // the line being drawn, or the line an edit picked

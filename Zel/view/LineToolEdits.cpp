@@ -21,6 +21,27 @@ int ToPixel(float v)
 
 } // namespace
 
+CChainUndo *CChainTool::RecordChange(CChain *line)
+{
+    CChainUndo *u = m_undo.PushNew();
+    if (u && !u->RecordChanged(line)) {
+        m_undo.DropLast();
+        return nullptr;
+    }
+    return u;
+}
+
+void CChainTool::TakeOut(CChainList &lines, CChain *line)
+{
+    CChainUndo *u = m_undo.PushNew();
+    if (!u || !u->RecordDeleted(lines, line)) {
+        if (u)
+            m_undo.DropLast();
+        lines.DeleteChain(line);
+    }
+    NoteLinesRemoved();
+}
+
 RECT CChainTool::Selection() const
 {
     return m_host.GetSelectionRect();
@@ -65,8 +86,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             return;
         m_line = line;
         m_nodeIndex = line->FindNearestVertex(P, nullptr);
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordChanged(line);
+        RecordChange(line);
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         return;
     }
@@ -81,16 +101,9 @@ void CChainTool::EditDown(const ToolPoint &p)
             int distance = 0;
             if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
                 return;
-            CChainUndo *u = m_undo.PushNew();
-            if (!u || !u->RecordDeleted(*lines, line)) {
-                if (u)
-                    m_undo.DropLast();
-                lines->DeleteChain(line);
-            }
+            TakeOut(*lines, line);
         } else {
-            CChainUndo *u = m_undo.PushNew();
-            if (u)
-                u->RecordChanged(line);
+            CChainUndo *u = RecordChange(line);
             const RECT before = line->DeleteNearestVertex(P, 20);
             if (IsRectEmpty(&before)) {
                 if (u)
@@ -107,12 +120,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         if (pos == lines->end())
             return;
         CChain *line = *pos;
-        CChainUndo *u = m_undo.PushNew();
-        if (!u || !u->RecordDeleted(*lines, line)) {
-            if (u)
-                m_undo.DropLast();
-            lines->DeleteChain(line);
-        }
+        TakeOut(*lines, line);
         m_host.Invalidate();
         return;
     }
@@ -120,12 +128,12 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChain *line = PickSkippingLocked(P);
         if (!line)
             return;
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordChanged(line);
+        CChainUndo *u = RecordChange(line);
         try {
             line->InsertPoint(P);
         } catch (const std::bad_alloc &) {
-            m_undo.DropLast();
+            if (u)
+                m_undo.DropLast();
             return;
         }
         lines->m_modified = TRUE;
@@ -160,8 +168,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChain *line = lines->FindNearestChain(P);
         if (!line)
             return;
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordChanged(line);
+        RecordChange(line);
         line->Reverse();
         lines->m_modified = TRUE;
         m_line = m_highlight = line;
@@ -236,6 +243,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         if (done)
             doc->m_symbols.DeleteAt(pos);
         lines->m_modified = TRUE;
+        NoteLinesRemoved();
         m_host.Invalidate();
         return;
     }
@@ -251,8 +259,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         if (!line || !layer)
             return;
         // Kept undoable like every other edit of a line.
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordChanged(line);
+        RecordChange(line);
         line->m_layer = layer->m_id;
         if (line->m_id == 0.0f)
             line->m_color = layer->m_color;
@@ -374,8 +381,7 @@ void CChainTool::EditUp(const ToolPoint &p)
     case kLineSetLayer: break;
     case kLineClose:
         if (m_line) {
-            if (CChainUndo *u = m_undo.PushNew())
-                u->RecordChanged(m_line);
+            RecordChange(m_line);
             m_line->Close();
             m_line->RecalcRect();
             lines->m_modified = TRUE;
@@ -383,8 +389,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         break;
     case kLineSmooth:
         if (m_line) {
-            if (CChainUndo *u = m_undo.PushNew())
-                u->RecordChanged(m_line);
+            RecordChange(m_line);
             m_line->Generalize(static_cast<float>(SmoothingTolerance()));
             m_line->RecalcRect();
             lines->m_modified = TRUE;
@@ -393,9 +398,7 @@ void CChainTool::EditUp(const ToolPoint &p)
     case kLineBSpline:
         if (m_line) {
             CBusyCursor busy;
-            CChainUndo *u = m_undo.PushNew();
-            if (u)
-                u->RecordChanged(m_line);
+            CChainUndo *u = RecordChange(m_line);
             if (!m_line->BSplineSmooth(1, 3) && u)
                 m_undo.DropLast();
             m_line->RecalcRect();
@@ -462,12 +465,19 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
     m_host.Invalidate();
 }
 
-void CChainTool::JoinUp(const ToolPoint &p)
+bool CChainTool::EndSegmentDrag()
 {
     if (!m_drag.IsDragging())
-        return;
+        return false;
     m_drag.End();
     m_segmentShown = false;
+    return true;
+}
+
+void CChainTool::JoinUp(const ToolPoint &p)
+{
+    if (!EndSegmentDrag())
+        return;
     CChainList *lines = Lines();
     CChain *line = m_line;
     const int end = m_nodeIndex;
@@ -493,8 +503,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
     if (!other || otherEnd < 0 || otherDistance > limit) {
         const int ownOther = end == 0 ? line->GetCount() - 1 : 0;
         if (PointDistanceF(P, line->GetPoint(ownOther)) <= limit) {
-            if (CChainUndo *u = m_undo.PushNew())
-                u->RecordChanged(line);
+            RecordChange(line);
             line->Close();
             line->RecalcRect();
             lines->m_modified = TRUE;
@@ -518,6 +527,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
     }
     line->RecalcRect();
     lines->m_modified = TRUE;
+    NoteLinesRemoved();
     SetStatusText("Lines joined successfully. Select next line to join");
     m_host.Invalidate();
 }
@@ -560,10 +570,8 @@ void CChainTool::EndMoving()
 
 void CChainTool::LabelContoursUp()
 {
-    if (!m_drag.IsDragging())
+    if (!EndSegmentDrag())
         return;
-    m_drag.End();
-    m_segmentShown = false;
     CChainList *lines = Lines();
     if (!lines)
         return;
@@ -592,10 +600,8 @@ void CChainTool::LabelContoursUp()
 
 void CChainTool::MultiTraceUp()
 {
-    if (!m_drag.IsDragging())
+    if (!EndSegmentDrag())
         return;
-    m_drag.End();
-    m_segmentShown = false;
     CZelDoc *doc = Document();
     CChainList *lines = Lines();
     const auto &trace = Services().traceAcross;
@@ -679,6 +685,7 @@ BOOL CChainTool::DeleteNodesCommand()
     u->m_action = kChainUndoNodesInRect;
     lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
     lines->m_modified = TRUE;
+    NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
     return TRUE;
@@ -699,6 +706,7 @@ BOOL CChainTool::DeleteLineCommand()
     if (CChainUndo *u = m_undo.PushNew())
         u->RecordDeletedList(taken);
     lines->m_modified = TRUE;
+    NoteLinesRemoved();
     m_host.Invalidate();
     return TRUE;
 }
@@ -724,6 +732,7 @@ void CChainTool::DeleteAllCommand()
     m_moving.Clear();
     u->RecordDeletedList(*lines);
     lines->m_modified = TRUE;
+    NoteLinesRemoved();
     m_host.Invalidate();
 }
 
@@ -766,6 +775,7 @@ void CChainTool::ShrinkSymbolsInSelection()
         lines->ShrinkChainsToRectCentre(r);
     }
     lines->m_modified = TRUE;
+    NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
 }

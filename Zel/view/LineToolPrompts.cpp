@@ -1,5 +1,5 @@
-// Plain prompts for the line editor's two questions (Label Contours' values
-// and the snap distance), in force until the application installs its own
+// Plain prompts for the line editor's questions (Label Contours' values,
+// the snap distance and the smoothing threshold), in force until the application installs its own
 // dialogs into CChainTool::Services().
 #include <QApplication>
 #include <QInputDialog>
@@ -28,6 +28,16 @@ void InstallLineToolPrompts()
             start = static_cast<float>(first);
             increment = static_cast<float>(step);
             return true;
+        };
+    if (!s.smoothingTolerance)
+        s.smoothingTolerance = [](double &tolerance) {
+            bool ok = false;
+            const double value = QInputDialog::getDouble(
+                QApplication::activeWindow(), QStringLiteral("Auto Tracing Parameters"),
+                QStringLiteral("Smoothing Threshold (in pixels)"), tolerance, 0.0, 1000.0, 2, &ok);
+            if (ok)
+                tolerance = value;
+            return ok;
         };
     if (!s.snapDistance)
         s.snapDistance = [](int &distance) {

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
 
 #include "app_ui/AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "res/Resource.h"
 #include "view/View.h"
 
 inline namespace xvfb_input {
@@ -95,5 +101,28 @@ inline void Key(QWidget *w, int key, const QString &text)
 }
 
 } // namespace xvfb_input
+
+// The application started with its main window shown on a real X display.
+class ScanXvfbFixture : public StartedAppFixture {
+protected:
+    // The image opened through File > Open in a maximized window; its view.
+    CZelView *OpenImage(const std::string &path)
+    {
+        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return nullptr;
+        frame->show();
+        Pump(50);
+        ui.fileNames.push_back(path);
+        Trigger(frame, ID_FILE_OPEN);
+        doc = frame->ActiveDocument();
+        if (!doc)
+            return nullptr;
+        frame->ActiveChild()->showMaximized();
+        Pump(50);
+        return dynamic_cast<CZelView *>(frame->ActiveView());
+    }
+    CZelDoc *doc = nullptr;
+};
 
 #endif

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include <QGuiApplication>
-
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "app_ui_xvfb/XvfbInput.h"
@@ -32,32 +30,13 @@ void KeyWith(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &tex
 
 } // namespace
 
-class LineEditorXvfbTest : public StartedAppFixture {
-protected:
-    CZelView *OpenMap()
-    {
-        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            return nullptr;
-        frame->show();
-        Pump(50);
-        ui.fileNames.push_back(kMap);
-        Trigger(frame, ID_FILE_OPEN);
-        doc = frame->ActiveDocument();
-        if (!doc)
-            return nullptr;
-        frame->ActiveChild()->showMaximized();
-        Pump(50);
-        return dynamic_cast<CZelView *>(frame->ActiveView());
-    }
-    CZelDoc *doc = nullptr;
-};
+class LineEditorXvfbTest : public ScanXvfbFixture {};
 
 TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
 {
     if (!std::ifstream(kMap).good())
         GTEST_SKIP() << "the shared sample files are missing: " << kMap;
-    CZelView *view = OpenMap();
+    CZelView *view = OpenImage(kMap);
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
     ASSERT_GT(port->width(), 600);
@@ -112,7 +91,7 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
                    ID_LINE_MOVE_NODE, ID_LINE_DELETE_NODE, ID_LINE_JOIN, ID_LINE_CLOSE, ID_LINE_MOVE, ID_LINE_COPY,
                    ID_LINE_SPLIT, ID_LINE_REVERSE, ID_LINE_DELETE, ID_LINE_DELETE_ALL, ID_LINE_SNAP_END,
                    ID_LINE_SNAP_NODE, ID_LINE_SNAP_LINE, ID_LINE_SNAP_DISTANCE, ID_LINE_HIGHLIGHT,
-                   ID_LINE_LABEL_CONTOURS, ID_LINE_SET_LAYER, ID_LINE_FORM_POLYGON})
+                   ID_LINE_LABEL_CONTOURS, ID_LINE_SET_LAYER, ID_LINE_FORM_POLYGON, ID_LINE_SET_SMOOTHING})
         EXPECT_TRUE(Enabled(frame, id)) << id;
     for (int id : {ID_LINE_MOVE_NODE, ID_LINE_SPLIT, ID_LINE_JOIN, ID_LINE_REVERSE, ID_LINE_COPY, ID_LINE_CLOSE}) {
         Trigger(frame, id, true);
@@ -123,6 +102,20 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     EXPECT_EQ(doc->m_snapMode, kSnapNode);
     Trigger(frame, ID_LINE_SNAP_NODE, true);
     EXPECT_EQ(doc->m_snapMode, kSnapOff);
+
+    // Label Contours from the tool bar: a drag across the first line, the
+    // values from the dialog.
+    const CChainToolServices saved = CChainTool::Services();
+    CChainTool::Services().contourValues = [](long total, float &start, float &increment) {
+        EXPECT_EQ(total, 1);
+        start = 250.0f;
+        increment = 5.0f;
+        return true;
+    };
+    Trigger(frame, ID_LINE_LABEL_CONTOURS, true);
+    Drag(port, QPoint(270, 60), QPoint(270, 200));
+    CChainTool::Services() = saved;
+    EXPECT_EQ(doc->m_lines.GetHead()->m_id, 250.0f);
 
     // Reverse from the tool bar and a click on the first line; Undo from
     // the Edit menu puts it back.

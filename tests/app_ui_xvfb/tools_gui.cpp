@@ -34,27 +34,9 @@ const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/t
 
 } // namespace
 
-class ViewToolsXvfbTest : public StartedAppFixture {
+class ViewToolsXvfbTest : public ScanXvfbFixture {
 protected:
-    // The scan opened through File > Open in a maximized window of a real
-    // X display; its view.
-    CZelView *OpenScan()
-    {
-        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            return nullptr;
-        frame->show();
-        Pump(50);
-        ui.fileNames.push_back(kScan);
-        Trigger(frame, ID_FILE_OPEN);
-        doc = frame->ActiveDocument();
-        if (!doc)
-            return nullptr;
-        frame->ActiveChild()->showMaximized();
-        Pump(50);
-        return dynamic_cast<CZelView *>(frame->ActiveView());
-    }
-    CZelDoc *doc = nullptr;
+    CZelView *OpenScan() { return OpenImage(kScan); }
 };
 
 TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)

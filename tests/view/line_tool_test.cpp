@@ -257,6 +257,16 @@ TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
     Tool().OnCommand(ID_LINE_SNAP_DISTANCE);
     EXPECT_EQ(Tool().GetSnapDistance(), 2);
     EXPECT_EQ(doc.m_snapDistance, 2);
+
+    // Set Smoothing: the tolerance every line editor traces and smooths with.
+    CChainTool::Services().smoothingTolerance = [](double &t) {
+        EXPECT_EQ(t, 1.0);
+        t = 2.5;
+        return true;
+    };
+    EXPECT_TRUE(Tool().OnCommand(ID_LINE_SET_SMOOTHING));
+    EXPECT_EQ(CChainTool::SmoothingTolerance(), 2.5);
+    CChainTool::SmoothingTolerance() = 1.0;
 }
 
 // A follower that appends a fixed path.
@@ -522,6 +532,82 @@ TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
     Tool().Undo();
     EXPECT_EQ(Snapshot(doc.m_lines), before);
     EXPECT_EQ(doc.m_lines.GetTail()->GetCount(), 1);
+}
+
+TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
+{
+    CChain *other = AddLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0)});
+    const std::vector<std::string> before = Snapshot(doc.m_lines);
+    Click(200, 50);
+    Click(110, 5);
+    Tool().OnChar('s', 1, 0);
+    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(other->GetCount(), 4);
+    EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
+    Tool().Undo(); // the join
+    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(other->GetCount(), 2);
+    Tool().Undo(); // reopened
+    ASSERT_NE(Tool().GetCurrentLine(), nullptr);
+    Tool().Undo();
+    Tool().Undo();
+    EXPECT_EQ(Snapshot(doc.m_lines), before);
+}
+
+TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
+{
+    Tool().OnCommand(ID_LINE_FREE_TRACE);
+    ASSERT_TRUE(Tool().IsFreeTrace());
+    Tool().OnLButtonDown(At(10, 10));
+    EXPECT_EQ(Tool().GetCursor(), kCursorFreeTrace);
+    for (int i = 1; i <= 4; i++)
+        Tool().OnMouseMove(At(10.0f + 10 * i, 10));
+    Tool().OnLButtonUp(At(50, 10));
+    ASSERT_NE(Tool().GetCurrentLine(), nullptr);
+    EXPECT_EQ(Tool().GetCurrentLine()->GetCount(), 1);
+    // A longer stroke is simplified onto the line.
+    Tool().OnLButtonDown(At(50, 10));
+    for (int i = 1; i <= 8; i++)
+        Tool().OnMouseMove(At(50.0f + 10 * i, 10.0f + (i > 4 ? 10 * (i - 4) : 0)));
+    Tool().OnLButtonUp(At(130, 50));
+    CChain *line = Tool().GetCurrentLine();
+    EXPECT_GE(line->GetCount(), 3);
+    EXPECT_EQ(line->GetLastPoint(), CPointf(130, 50));
+    Tool().OnCommand(ID_LINE_FREE_TRACE);
+}
+
+TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
+{
+    AddLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
+    AddLine(doc.m_lines, {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
+    CBox *box = doc.m_symbols.AddEmptyBox();
+    ASSERT_NE(box, nullptr);
+    box->m_rect = RECT{40, 40, 60, 60};
+    const std::vector<std::string> before = Snapshot(doc.m_lines);
+    Tool().PrepareMenu();
+    EXPECT_TRUE(Tool().Menu().Find(ID_LINE_INTERSECTION_SYMBOL)->enabled);
+    Tool().OnCommand(ID_LINE_INTERSECTION_SYMBOL);
+    Click(50, 48);
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.m_lines.GetHead()->GetCount(), 3);
+    EXPECT_TRUE(doc.m_symbols.IsEmpty());
+    Tool().Undo();
+    EXPECT_EQ(Snapshot(doc.m_lines), before);
+}
+
+TEST_F(LineToolTest, ClickModesShowTheLineAndLeaveNothingWithoutAnImage)
+{
+    AddLine(doc.m_lines, {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
+    Tool().OnCommand(ID_LINE_HIGHLIGHT);
+    Click(15, 1);
+    EXPECT_EQ(ui.status.rfind("Layer: ", 0), 0u) << ui.status;
+    EXPECT_NE(ui.status.find("ID: 2.50 Area: "), std::string::npos) << ui.status;
+    EXPECT_FALSE(Tool().CanUndo());
+    // Boundary Trace without an image leaves no empty line behind.
+    Tool().OnCommand(ID_LINE_BOUNDARY_TRACE);
+    Click(10, 10);
+    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_FALSE(Tool().CanUndo());
 }
 
 TEST_F(LineToolTest, MenuChecksAndGreyedItems)

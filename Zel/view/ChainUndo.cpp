@@ -15,6 +15,8 @@ CChain *CopyInto(CChainList &list, const CChain &line)
         list.DeleteChain(copy);
         return nullptr;
     }
+    // CopyFrom leaves the pen style; a record restores it too.
+    copy->m_penStyle = line.m_penStyle;
     return copy;
 }
 
@@ -41,6 +43,7 @@ void RestoreContents(const ChainView &live, const CChainList &saved)
         if (copy == saved.end())
             break;
         line->CopyFrom(**copy);
+        line->m_penStyle = (*copy)->m_penStyle;
         ++copy;
     }
 }

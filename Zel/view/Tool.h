@@ -94,13 +94,13 @@ public:
     virtual BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) = 0;
     // The selection rectangle in image pixels (null clears it).
     virtual void SetSelectionRect(const RECT *imageRect) = 0;
+    // The selection rectangle in image pixels; empty when there is none.
+    virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
     // The tool's feedback (CTool::Draw) is drawn again over the window's
     // unchanged picture: cheaper than Invalidate while the mouse moves.
     virtual void UpdateFeedback() { Invalidate(); }
     // The part of the image the window shows, in image pixels.
     virtual RECT GetVisibleImageRect();
-    // The selection rectangle in image pixels; empty when there is none.
-    virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
     // A new text field over a client rectangle holding the text, focused;
     // null when the view cannot make one.
     virtual std::unique_ptr<CToolTextField> CreateTextField(const RECT &clientRect, const std::string &text)

@@ -13,6 +13,7 @@
 #include "res/Resource.h"
 #include "view/FeatureToolDialogs.h"
 #include "view/PointTool.h"
+#include "view/LineTool.h"
 #include "view/RegionTool.h"
 #include "view/ToolCommands.h"
 #include "view/ViewTextField.h"
@@ -43,10 +44,10 @@ public:
     }
     BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) override { return m_view.ScrollToPoint(imagePoint, nearEdge); }
     void SetSelectionRect(const RECT *imageRect) override { m_view.SetSelectionRect(imageRect); }
+    RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
     // The picture stays; only the feedback over it is drawn again.
     void UpdateFeedback() override { m_view.viewport()->update(); }
     RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
-    RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
     std::unique_ptr<CToolTextField> CreateTextField(const RECT &clientRect, const std::string &text) override
     {
         return MakeViewTextField(m_view.viewport(), clientRect, text);
@@ -85,7 +86,12 @@ Qt::CursorShape CursorShapeOf(int id)
     switch (id) {
     case kCursorCross:
     case kCursorTrace:
-    case kCursorAngle: return Qt::CrossCursor;
+    case kCursorAngle:
+    case kCursorFreeTrace: return Qt::CrossCursor;
+    case kCursorMoveNode: return Qt::SizeAllCursor;
+    case kCursorDeleteNode:
+    case kCursorPick:
+    case kCursorReverse: return Qt::PointingHandCursor;
     case kCursorPan: return Qt::OpenHandCursor;
     case kCursorPanDrag: return Qt::ClosedHandCursor;
     case kCursorDeleteItem:
@@ -128,6 +134,8 @@ void CZelView::RegisterToolCommands()
 {
     RegisterViewTools();
     RegisterFeatureTools();
+    RegisterLineEditorTools();
+    InstallLineToolPrompts();
     m_toolHost = std::make_unique<CViewToolHost>(*this);
     m_tools = std::make_unique<CToolRouter>(*m_toolHost);
     AddToolCommands(m_commands, *m_tools, *m_toolHost);

@@ -21,7 +21,7 @@
 #include <QToolBar>
 
 #include "app_ui/AppFixture.h"
-#include "app_ui_xvfb/MenuActions.h"
+#include "app_ui_xvfb/XvfbInput.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
@@ -32,59 +32,11 @@ namespace {
 
 const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
 
-void Mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void Drag(QWidget *w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    Mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, mods);
-    for (int i = 1; i <= 4; i++)
-        Mouse(w, QEvent::MouseMove, from + (to - from) * i / 4, Qt::LeftButton, mods);
-    Mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton, mods);
-    Pump(10);
-}
-
-void Click(QWidget *w, QPoint p)
-{
-    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::NoModifier);
-    Mouse(w, QEvent::MouseButtonRelease, p, Qt::NoButton, Qt::NoModifier);
-    Pump(5);
-}
-
-void Key(QWidget *w, int key, const QString &text)
-{
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &e);
-    Pump(5);
-}
-
 } // namespace
 
-class ViewToolsXvfbTest : public StartedAppFixture {
+class ViewToolsXvfbTest : public ScanXvfbFixture {
 protected:
-    // The scan opened through File > Open in a maximized window of a real
-    // X display; its view.
-    CZelView *OpenScan()
-    {
-        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            return nullptr;
-        frame->show();
-        Pump(50);
-        ui.fileNames.push_back(kScan);
-        Trigger(frame, ID_FILE_OPEN);
-        doc = frame->ActiveDocument();
-        if (!doc)
-            return nullptr;
-        frame->ActiveChild()->showMaximized();
-        Pump(50);
-        return dynamic_cast<CZelView *>(frame->ActiveView());
-    }
-    CZelDoc *doc = nullptr;
+    CZelView *OpenScan() { return OpenImage(kScan); }
 };
 
 TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)

@@ -40,6 +40,7 @@ public:
         hasSelection = r != nullptr;
         selection = r ? *r : RECT{0, 0, 0, 0};
     }
+    RECT GetSelectionRect() const override { return hasSelection ? selection : RECT{0, 0, 0, 0}; }
     void UpdateFeedback() override { feedbackUpdates++; }
     // A map transform for the geo-coded mode: x * 2 + 1000, y * -3 + 5000.
     BOOL ImageToMap(POINT p, double *x, double *y) override

@@ -27,6 +27,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "formats/ui/QtExportPrompt.h"
 #include "view/FeatureOverlays.h"
+#include "view/LineTool.h"
 #include "view/View.h"
 #include "res/Resource.h"
 
@@ -149,6 +150,8 @@ CZelApp::CZelApp(CStartOptions options) : m_options(std::move(options))
 
 CZelApp::~CZelApp()
 {
+    if (CChainTool::FreeTraceStore() == &m_settings.freeTrace)
+        CChainTool::FreeTraceStore() = nullptr;
     // The windows close before the settings are written, as at exit.
     m_frame.reset();
     if (m_started) {
@@ -247,6 +250,8 @@ BOOL CZelApp::InitInstance()
 BOOL CZelApp::LoadSettings()
 {
     ::LoadSettings(*m_store, m_settings);
+    // The line editor's Free Trace command keeps the setting up to date.
+    CChainTool::FreeTraceStore() = &m_settings.freeTrace;
     return TRUE;
 }
 

@@ -1,0 +1,794 @@
+// The line editor's sub-modes that edit existing lines (a click, a drag, a
+// release), the commands that act on the view's selected rectangle, Label
+// Contours, Multi-Line Trace, Boundary Trace, Form Polygon and the snap
+// distance.
+#include <cstdio>
+#include <new>
+
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "vector/ChainPickedList.h"
+#include "vectorize/EdgeTrace.h"
+#include "view/LineTool.h"
+
+namespace {
+
+int ToPixel(float v)
+{
+    return static_cast<int>(v + 0.5f);
+}
+
+} // namespace
+
+CChainUndo *CChainTool::RecordChange(CChain *line)
+{
+    CChainUndo *u = m_undo.PushNew();
+    if (u && !u->RecordChanged(line)) {
+        m_undo.DropLast();
+        return nullptr;
+    }
+    return u;
+}
+
+void CChainTool::TakeOut(CChainList &lines, CChain *line)
+{
+    CChainUndo *u = m_undo.PushNew();
+    if (!u || !u->RecordDeleted(lines, line)) {
+        if (u)
+            m_undo.DropLast();
+        lines.DeleteChain(line);
+    }
+    NoteLinesRemoved();
+}
+
+RECT CChainTool::Selection() const
+{
+    return m_host.GetSelectionRect();
+}
+
+CChain *CChainTool::PickSkippingLocked(const CPointf &p)
+{
+    CChainList *lines = Lines();
+    return lines ? lines->FindNearestChainSkippingLayers(p, &m_lockedLayers) : nullptr;
+}
+
+void CChainTool::ShowLineInfo(const CChain &line) const
+{
+    const CZelDoc *doc = Document();
+    char name[65] = "";
+    if (doc)
+        doc->CopyLayerName(line.m_layer, name, static_cast<int>(sizeof name));
+    char text[256];
+    if (line.IsClosed(0))
+        std::snprintf(text, sizeof text, "Layer: %s  ID: %.2f Area: %f Length: %f Width: %d", name,
+                      static_cast<double>(line.m_id), line.GetArea(), line.GetLength(), line.m_measuredWidth);
+    else
+        std::snprintf(text, sizeof text, "Layer: %s  ID: %.2f  Length: %f Width: %d", name,
+                      static_cast<double>(line.m_id), line.GetLength(), line.m_measuredWidth);
+    SetStatusText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Button down
+
+void CChainTool::EditDown(const ToolPoint &p)
+{
+    CChainList *lines = Lines();
+    CZelDoc *doc = Document();
+    if (!lines || !doc)
+        return;
+    const CPointf &P = p.image;
+    switch (m_mode) {
+    case kLineMoveNode: {
+        CChain *line = lines->FindNearestVertexChainSkippingLayers(P, &m_lockedLayers);
+        if (!line)
+            return;
+        m_line = line;
+        m_nodeIndex = line->FindNearestVertex(P, nullptr);
+        RecordChange(line);
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        return;
+    }
+    case kLineDeleteNode: {
+        auto pos = lines->FindNearestVertexPositionSkippingLayers(P, &m_lockedLayers);
+        if (pos == lines->end())
+            return;
+        CChain *line = *pos;
+        if (line->GetCount() == 1) {
+            // The whole line goes, its vertex with it, so that undo brings
+            // back the line as it was.
+            int distance = 0;
+            if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
+                return;
+            TakeOut(*lines, line);
+        } else {
+            CChainUndo *u = RecordChange(line);
+            const RECT before = line->DeleteNearestVertex(P, 20);
+            if (IsRectEmpty(&before)) {
+                if (u)
+                    m_undo.DropLast();
+                return;
+            }
+        }
+        lines->m_modified = TRUE;
+        m_host.Invalidate();
+        return;
+    }
+    case kLineDeleteLine: {
+        auto pos = lines->FindNearestPositionSkippingLayers(P, &m_lockedLayers);
+        if (pos == lines->end())
+            return;
+        CChain *line = *pos;
+        TakeOut(*lines, line);
+        m_host.Invalidate();
+        return;
+    }
+    case kLineAddNode: {
+        CChain *line = PickSkippingLocked(P);
+        if (!line)
+            return;
+        CChainUndo *u = RecordChange(line);
+        try {
+            line->InsertPoint(P);
+        } catch (const std::bad_alloc &) {
+            if (u)
+                m_undo.DropLast();
+            return;
+        }
+        lines->m_modified = TRUE;
+        m_host.Invalidate();
+        return;
+    }
+    case kLineSplit: {
+        CChain *line = PickSkippingLocked(P);
+        if (!line)
+            return;
+        CChain before;
+        if (!before.CopyFrom(*line))
+            return;
+        before.m_penStyle = line->m_penStyle;
+        CChain *piece = lines->NewChainLike(line);
+        if (!piece)
+            return;
+        if (!line->Split(P, *piece)) {
+            lines->DeleteChain(piece);
+            return;
+        }
+        line->RecalcRect();
+        piece->RecalcRect();
+        CChainUndo *u = m_undo.PushNew();
+        if (u && !u->RecordSplit(before, line, piece))
+            m_undo.DropLast();
+        lines->m_modified = TRUE;
+        m_host.Invalidate();
+        return;
+    }
+    case kLineReverse: {
+        CChain *line = lines->FindNearestChain(P);
+        if (!line)
+            return;
+        RecordChange(line);
+        line->Reverse();
+        lines->m_modified = TRUE;
+        m_line = m_highlight = line;
+        m_host.Invalidate();
+        return;
+    }
+    case kLineHighlight:
+    case kLineClose:
+    case kLineSmooth:
+    case kLineBSpline: {
+        CChain *line = PickSkippingLocked(P);
+        if (!line)
+            return;
+        m_line = m_highlight = line;
+        ShowLineInfo(*line);
+        m_host.UpdateFeedback();
+        return;
+    }
+    case kLineJoin: {
+        CChain *line = PickSkippingLocked(P);
+        if (!line)
+            return;
+        const int end = line->GetNearerEndIndex(P);
+        if (end < 0)
+            return;
+        m_line = line;
+        m_nodeIndex = end;
+        m_cursorPoint = m_anchor = line->GetPoint(end);
+        m_segmentShown = true;
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        return;
+    }
+    case kLineCopy: {
+        CChain *line = PickSkippingLocked(P);
+        if (!line)
+            return;
+        CChain *copy = lines->NewChain();
+        if (!copy || !copy->CopyFrom(*line)) {
+            if (copy)
+                lines->DeleteChain(copy);
+            Ui().Message("Out of memory, copy failed.", MsgIcon::None);
+            return;
+        }
+        copy->m_penStyle = line->m_penStyle;
+        if (CChainUndo *u = m_undo.PushNew())
+            u->RecordAdded(copy);
+        m_line = copy;
+        m_cursorPoint = P;
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        m_drag.ClipCursorToWindow(m_host);
+        char text[80];
+        std::snprintf(text, sizeof text, "The selected line is copied. ID is %.2f", static_cast<double>(copy->m_id));
+        SetStatusText(text);
+        m_host.Invalidate();
+        return;
+    }
+    case kLineMoveLine: MoveLineDown(p); return;
+    case kLineIntersectionSymbol: {
+        CBoxList::Position pos;
+        CBox *box = doc->m_symbols.FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
+        if (!box)
+            return;
+        const RECT r = box->m_rect;
+        CChainUndo *u = m_undo.PushNew();
+        BOOL done;
+        if (u) {
+            u->m_action = kChainUndoShrunk;
+            done = lines->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+        } else {
+            done = lines->ShrinkChainsToRectCentre(r);
+        }
+        if (done)
+            doc->m_symbols.DeleteAt(pos);
+        lines->m_modified = TRUE;
+        NoteLinesRemoved();
+        m_host.Invalidate();
+        return;
+    }
+    case kLineLabelContours:
+    case kLineMultiTrace:
+        m_cursorPoint = m_anchor = P;
+        m_segmentShown = true;
+        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+        return;
+    case kLineSetLayer: {
+        CChain *line = lines->FindNearestChain(P);
+        CLayer *layer = doc->m_layers.GetCurrentLayer();
+        if (!line || !layer)
+            return;
+        // Kept undoable like every other edit of a line.
+        RecordChange(line);
+        line->m_layer = layer->m_id;
+        if (line->m_id == 0.0f)
+            line->m_color = layer->m_color;
+        line->m_penStyle = layer->m_style;
+        line->m_width = layer->m_width;
+        line->RecalcRect();
+        lines->m_modified = TRUE;
+        m_line = m_highlight = line;
+        m_host.Invalidate();
+        return;
+    }
+    case kLineFormPolygon: {
+        CChain *line = lines->FindNearestChain(P);
+        if (!line)
+            return;
+        if (m_picked.Contains(line)) {
+            Ui().Message("Line has already been selected. Please select another one.", MsgIcon::None);
+            return;
+        }
+        m_picked.Add(line);
+        m_host.UpdateFeedback();
+        return;
+    }
+    case kLineBoundaryTrace: {
+        CChain *line = lines->NewChain();
+        if (!line) {
+            Ui().Message("Not enough memory to trace a new boundary.", MsgIcon::Error);
+            return;
+        }
+        ApplyCurrentLayer(*line);
+        if (CChainUndo *u = m_undo.PushNew())
+            u->RecordAdded(line);
+        m_line = line;
+        return;
+    }
+    default: return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse moves
+
+void CChainTool::EditMove(const ToolPoint &p)
+{
+    if (!m_drag.IsDragging())
+        return;
+    const POINT previous = m_drag.currentPoint;
+    m_drag.MoveRect(p.client.x, p.client.y);
+    switch (m_mode) {
+    case kLineMoveNode:
+        if (m_line && m_nodeIndex >= 0 && m_nodeIndex < m_line->GetCount()) {
+            m_line->ReplaceNode(p.image, m_nodeIndex);
+            m_line->RecalcRect();
+            m_host.Invalidate();
+        }
+        break;
+    case kLineJoin:
+    case kLineLabelContours:
+    case kLineMultiTrace:
+        m_anchor = p.image;
+        m_host.UpdateFeedback();
+        break;
+    case kLineCopy:
+    case kLineMoveLine: {
+        DrawingView &view = m_host.GetDrawingView();
+        const CPointf from = view.ClientToImagePointf(previous);
+        const CPointf to = view.ClientToImagePointf(p.client);
+        const float dx = to.x - from.x, dy = to.y - from.y;
+        if (m_mode == kLineCopy && m_line)
+            m_line->Offset(dx, dy);
+        if (m_mode == kLineMoveLine)
+            for (CChain *line : m_moving)
+                line->Offset(dx, dy);
+        m_host.Invalidate();
+        break;
+    }
+    default: break;
+    }
+    m_drag.StorePrevious();
+}
+
+// ---------------------------------------------------------------------------
+// Button up
+
+void CChainTool::EditUp(const ToolPoint &p)
+{
+    CChainList *lines = Lines();
+    CZelDoc *doc = Document();
+    if (!lines || !doc)
+        return;
+    switch (m_mode) {
+    case kLineMoveNode: MoveNodeUp(p); return;
+    case kLineJoin: JoinUp(p); return;
+    case kLineCopy:
+        if (m_drag.IsDragging())
+            m_drag.End();
+        m_line = nullptr;
+        m_host.Invalidate();
+        return;
+    case kLineMoveLine: {
+        if (!m_drag.IsDragging())
+            return;
+        m_drag.End();
+        if (m_moving.GetCount() == 1) {
+            m_moving.Clear();
+            SetStatusText("Line has been moved successfully.");
+        } else {
+            SetStatusText("Press the SPACEBAR to confirm.");
+        }
+        lines->m_modified = TRUE;
+        m_host.SetSelectionRect(nullptr);
+        m_host.Invalidate();
+        return;
+    }
+    case kLineLabelContours: LabelContoursUp(); return;
+    case kLineMultiTrace: MultiTraceUp(); return;
+    case kLineReverse:
+    case kLineHighlight:
+    case kLineSetLayer: break;
+    case kLineClose:
+        if (m_line) {
+            RecordChange(m_line);
+            m_line->Close();
+            m_line->RecalcRect();
+            lines->m_modified = TRUE;
+        }
+        break;
+    case kLineSmooth:
+        if (m_line) {
+            RecordChange(m_line);
+            m_line->Generalize(static_cast<float>(SmoothingTolerance()));
+            m_line->RecalcRect();
+            lines->m_modified = TRUE;
+        }
+        break;
+    case kLineBSpline:
+        if (m_line) {
+            CBusyCursor busy;
+            CChainUndo *u = RecordChange(m_line);
+            if (!m_line->BSplineSmooth(1, 3) && u)
+                m_undo.DropLast();
+            m_line->RecalcRect();
+            lines->m_modified = TRUE;
+        }
+        break;
+    case kLineBoundaryTrace:
+        if (m_line) {
+            if (doc->m_image.pixels) {
+                CBusyCursor busy;
+                CBoundaryTracer tracer;
+                tracer.m_image = &doc->m_image;
+                tracer.TraceFromPoint(static_cast<int>(p.image.x), static_cast<int>(p.image.y), m_line);
+                m_line->RecalcRect();
+            }
+            // A trace that found nothing leaves no empty line behind.
+            if (m_line->IsEmpty()) {
+                CChainUndo *newest = m_undo.GetNewest();
+                if (newest && newest->m_action == kChainUndoAdded && newest->live.GetTail() == m_line)
+                    m_undo.DropLast();
+                lines->DeleteChain(m_line);
+            }
+            lines->m_modified = TRUE;
+            m_line = nullptr;
+            m_host.Invalidate();
+        }
+        return;
+    default: return;
+    }
+    // Modes 8, 9, 14, 17, 19 and 20.
+    m_highlight = nullptr;
+    m_line = nullptr;
+    m_host.Invalidate();
+}
+
+void CChainTool::MoveNodeUp(const ToolPoint &p)
+{
+    if (!m_drag.IsDragging())
+        return;
+    m_drag.End();
+    CChain *line = m_line;
+    const int index = m_nodeIndex;
+    m_line = nullptr;
+    m_nodeIndex = -1;
+    if (!line || index < 0 || index >= line->GetCount())
+        return;
+    if (m_snapMode != kSnapOff) {
+        const int n = line->GetCount();
+        const CPointf *prev = nullptr;
+        CPointf neighbour;
+        if (n >= 2) {
+            neighbour = line->GetPoint(index == 0 ? 1 : index - 1);
+            prev = &neighbour;
+        }
+        CPointf snapped;
+        if (SnapPoint(p.image, FALSE, line, prev, &snapped))
+            line->ReplaceNode(snapped, index);
+    } else {
+        line->ReplaceNode(p.image, index);
+    }
+    line->RecalcRect();
+    if (CChainList *lines = Lines())
+        lines->m_modified = TRUE;
+    m_host.Invalidate();
+}
+
+bool CChainTool::EndSegmentDrag()
+{
+    if (!m_drag.IsDragging())
+        return false;
+    m_drag.End();
+    m_segmentShown = false;
+    return true;
+}
+
+void CChainTool::JoinUp(const ToolPoint &p)
+{
+    if (!EndSegmentDrag())
+        return;
+    CChainList *lines = Lines();
+    CChain *line = m_line;
+    const int end = m_nodeIndex;
+    m_line = nullptr;
+    m_nodeIndex = -1;
+    if (!lines || !line || end < 0 || end >= line->GetCount()) {
+        m_host.Invalidate();
+        return;
+    }
+    const CPointf &P = p.image;
+    const float limit = static_cast<float>(m_snapDistance);
+    CChainList::Position pos;
+    CChain *other = lines->FindNearestEndChainOnLayer(P, line->m_layer, line, &pos);
+    float otherDistance = 0.0f;
+    int otherEnd = -1;
+    if (other) {
+        otherEnd = other->GetNearerEndIndex(P);
+        if (otherEnd < 0 && other->GetCount() == 1)
+            otherEnd = 0;
+        if (otherEnd >= 0)
+            otherDistance = PointDistanceF(P, other->GetPoint(otherEnd));
+    }
+    if (!other || otherEnd < 0 || otherDistance > limit) {
+        const int ownOther = end == 0 ? line->GetCount() - 1 : 0;
+        if (PointDistanceF(P, line->GetPoint(ownOther)) <= limit) {
+            RecordChange(line);
+            line->Close();
+            line->RecalcRect();
+            lines->m_modified = TRUE;
+        } else {
+            Ui().Message("Please move closer to the line to be joined.", MsgIcon::None);
+        }
+        m_host.Invalidate();
+        return;
+    }
+    const bool pickedFirst = end == 0;
+    const bool otherFirst = otherEnd == 0;
+    const int type = pickedFirst ? (otherFirst ? 1 : 2) : (otherFirst ? 3 : 4);
+    CChainUndo *u = m_undo.PushNew();
+    if (u && u->RecordJoined(*lines, line, other)) {
+        line->JoinEnds(*u->removed.GetTail(), type);
+    } else {
+        if (u)
+            m_undo.DropLast();
+        line->JoinEnds(*other, type);
+        lines->DeleteChain(other);
+    }
+    line->RecalcRect();
+    lines->m_modified = TRUE;
+    NoteLinesRemoved();
+    SetStatusText("Lines joined successfully. Select next line to join");
+    m_host.Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Move Line
+
+void CChainTool::MoveLineDown(const ToolPoint &p)
+{
+    CChainList *lines = Lines();
+    if (!lines)
+        return;
+    const RECT selection = Selection();
+    if (m_moving.IsEmpty() && !IsRectEmpty(&selection))
+        lines->PickChainsInsideRect(m_moving, selection, &m_lockedLayers);
+    if (m_moving.IsEmpty()) {
+        CChain *line = PickSkippingLocked(p.image);
+        if (!line)
+            return;
+        m_moving.Add(line);
+    }
+    m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+    m_drag.ClipCursorToWindow(m_host);
+    CChainUndo *u = m_undo.PushNew();
+    if (u && !u->RecordChangedList(m_moving))
+        m_undo.DropLast();
+}
+
+void CChainTool::EndMoving()
+{
+    m_moving.Clear();
+    if (CZelDoc *doc = Document())
+        doc->UpdateWorkspaceRect();
+    m_host.SetSelectionRect(nullptr);
+    m_host.Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Label Contours and Multi-Line Trace
+
+void CChainTool::LabelContoursUp()
+{
+    if (!EndSegmentDrag())
+        return;
+    CChainList *lines = Lines();
+    if (!lines)
+        return;
+    CChainPickedList picked(lines);
+    lines->FindChainsCrossingSegment(picked, m_cursorPoint, m_anchor);
+    if (!picked.IsEmpty()) {
+        ChainView order;
+        for (int i = 0; i < picked.GetCount(); i++)
+            order.Add(picked.GetChainAt(i));
+        CChainUndo *u = m_undo.PushNew();
+        if (u && !u->RecordRelabelled(order))
+            m_undo.DropLast();
+        float start = m_contourStart, increment = m_contourIncrement;
+        const auto &ask = Services().contourValues;
+        if (ask && ask(static_cast<long>(picked.GetCount()), start, increment)) {
+            m_contourStart = start;
+            m_contourIncrement = increment;
+            picked.RenumberIds(start, increment);
+            lines->m_modified = TRUE;
+        } else if (u && m_undo.GetNewest() == u) {
+            m_undo.DropLast(); // nothing changed
+        }
+    }
+    m_host.Invalidate();
+}
+
+void CChainTool::MultiTraceUp()
+{
+    if (!EndSegmentDrag())
+        return;
+    CZelDoc *doc = Document();
+    CChainList *lines = Lines();
+    const auto &trace = Services().traceAcross;
+    if (!doc || !lines || !trace) {
+        m_host.Invalidate();
+        return;
+    }
+    const int p0[2] = {ToPixel(m_cursorPoint.x), ToPixel(m_cursorPoint.y)};
+    const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
+    CLayer *layer = doc->m_layers.GetCurrentLayer();
+    const int layerId = layer ? layer->m_id : 0;
+    const int32_t range = doc->m_thresholds.GetTraceRangeAt(doc->m_image, p0[0], p0[1]);
+    int n = trace(p0, p1, lines, &doc->m_image, range, layerId, SmoothingTolerance());
+    if (n > lines->GetCount())
+        n = lines->GetCount();
+    if (n > 0) {
+        auto it = lines->end();
+        for (int i = 0; i < n; i++) {
+            --it;
+            ApplyCurrentLayer(**it);
+            (*it)->RecalcRect();
+        }
+        CChainUndo *u = m_undo.PushNew();
+        if (u && !u->RecordTraced(*lines, n))
+            m_undo.DropLast();
+        lines->m_modified = TRUE;
+    }
+    m_host.Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Form Polygon
+
+void CChainTool::FormPolygonFromPicks()
+{
+    CChainList *lines = Lines();
+    if (!lines || m_picked.IsEmpty())
+        return;
+    CChainList work;
+    bool copied = true;
+    for (CChain *line : m_picked) {
+        CChain *copy = work.NewChain();
+        if (!copy || !copy->CopyFrom(*line)) {
+            copied = false;
+            break;
+        }
+    }
+    m_picked.Clear();
+    CChain *polygon = copied ? lines->NewChain() : nullptr;
+    if (!polygon)
+        return;
+    if (work.FormPolygon(50, *polygon)) {
+        ApplyCurrentLayer(*polygon);
+        polygon->RecalcRect();
+        // The new polygon can be taken back like any added line.
+        if (CChainUndo *u = m_undo.PushNew())
+            u->RecordAdded(polygon);
+        lines->m_modified = TRUE;
+    } else {
+        lines->DeleteChain(polygon);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands on the selected rectangle
+
+BOOL CChainTool::DeleteNodesCommand()
+{
+    CChainList *lines = Lines();
+    const RECT r = Selection();
+    if (!lines || IsRectEmpty(&r))
+        return FALSE;
+    if (Ui().AskYesNo("Delete all nodes within the selected rectangle?") != Answer::Yes)
+        return FALSE;
+    FinishLine(FALSE);
+    CChainUndo *u = m_undo.PushNew();
+    if (!u) {
+        Ui().Message("Out of memory, can not delete all nodes", MsgIcon::None);
+        return TRUE;
+    }
+    u->m_action = kChainUndoNodesInRect;
+    lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
+    lines->m_modified = TRUE;
+    NoteLinesRemoved();
+    m_host.SetSelectionRect(nullptr);
+    m_host.Invalidate();
+    return TRUE;
+}
+
+BOOL CChainTool::DeleteLineCommand()
+{
+    CChainList *lines = Lines();
+    const RECT r = Selection();
+    if (!lines || IsRectEmpty(&r))
+        return FALSE;
+    if (Ui().AskYesNo("Delete all lines within the selected region?") != Answer::Yes)
+        return FALSE;
+    CBusyCursor busy;
+    CChainList taken;
+    lines->MoveChainsInRect(r, taken, TRUE);
+    m_host.SetSelectionRect(nullptr);
+    if (CChainUndo *u = m_undo.PushNew())
+        u->RecordDeletedList(taken);
+    lines->m_modified = TRUE;
+    NoteLinesRemoved();
+    m_host.Invalidate();
+    return TRUE;
+}
+
+void CChainTool::DeleteAllCommand()
+{
+    CChainList *lines = Lines();
+    if (!lines)
+        return;
+    FinishLine(FALSE);
+    const RECT r = Selection();
+    if (!IsRectEmpty(&r)) {
+        DeleteLineCommand();
+        return;
+    }
+    if (Ui().AskYesNo("Delete all lines?") != Answer::Yes)
+        return;
+    CBusyCursor busy;
+    CChainUndo *u = m_undo.PushNew();
+    if (!u)
+        return;
+    m_picked.Clear();
+    m_moving.Clear();
+    u->RecordDeletedList(*lines);
+    lines->m_modified = TRUE;
+    NoteLinesRemoved();
+    m_host.Invalidate();
+}
+
+void CChainTool::SetLayerInSelection()
+{
+    CZelDoc *doc = Document();
+    CChainList *lines = Lines();
+    const RECT r = Selection();
+    if (!doc || !lines || IsRectEmpty(&r))
+        return;
+    if (Ui().AskYesNo("Put all lines within the selected region into current layer?") != Answer::Yes)
+        return;
+    CLayer *layer = doc->m_layers.GetCurrentLayer();
+    if (!layer)
+        return;
+    ChainView meeting;
+    for (CChain *line : *lines)
+        if (line->MeetsRect(r))
+            meeting.Add(line);
+    CChainUndo *u = meeting.IsEmpty() ? nullptr : m_undo.PushNew();
+    if (u && !u->RecordChangedList(meeting))
+        m_undo.DropLast();
+    lines->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
+    lines->m_modified = TRUE;
+    m_host.SetSelectionRect(nullptr);
+    m_host.Invalidate();
+}
+
+void CChainTool::ShrinkSymbolsInSelection()
+{
+    CChainList *lines = Lines();
+    const RECT r = Selection();
+    if (!lines || IsRectEmpty(&r))
+        return;
+    CChainUndo *u = m_undo.PushNew();
+    if (u) {
+        u->m_action = kChainUndoShrunk;
+        lines->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+    } else {
+        lines->ShrinkChainsToRectCentre(r);
+    }
+    lines->m_modified = TRUE;
+    NoteLinesRemoved();
+    m_host.SetSelectionRect(nullptr);
+    m_host.Invalidate();
+}
+
+void CChainTool::SnapDistanceCommand()
+{
+    const auto &ask = Services().snapDistance;
+    int distance = m_snapDistance;
+    if (!ask || !ask(distance))
+        return;
+    if (distance < 2)
+        distance = 2;
+    m_snapDistance = distance;
+    if (CZelDoc *doc = Document())
+        doc->m_snapDistance = distance;
+}

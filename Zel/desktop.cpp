@@ -6,6 +6,7 @@
 #include "formats/ui/VectImportGeoDlg.h"
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
+#include "vector/ui/VectorDlgs.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
@@ -23,6 +24,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallCoordDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
+    InstallVectorDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "view/BirdEye.h"
 #include "view/ElevationCommands.h"
 #include "view/CoordDialogCommands.h"
+#include "view/VectorDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
@@ -783,6 +784,7 @@ void CZelView::RegisterCommands()
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
+    RegisterVectorDialogCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

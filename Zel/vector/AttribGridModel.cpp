@@ -56,6 +56,15 @@ double NumberOrZero(const std::string &text)
     return std::isfinite(v) ? v : 0.0;
 }
 
+// The grid row (1-based) whose feature is item; -1 when none is.
+template <class T> int RowIn(const std::vector<T *> &items, const std::vector<int> &order, const T *item)
+{
+    for (size_t row = 0; row < order.size(); row++)
+        if (items[static_cast<size_t>(order[row])] == item)
+            return static_cast<int>(row) + 1;
+    return -1;
+}
+
 } // namespace
 
 CAttribGridModel::CAttribGridModel(CChainList *lines, CChainList *hiddenLines)
@@ -195,22 +204,12 @@ std::string CAttribGridModel::Cell(int row, int column) const
 
 int CAttribGridModel::RowOfChain(const CChain *chain) const
 {
-    if (!chain || !Alive())
-        return -1;
-    for (int row = 1; row <= RowCount(); row++)
-        if (m_chains[static_cast<size_t>(m_order[static_cast<size_t>(row - 1)])] == chain)
-            return row;
-    return -1;
+    return chain && Alive() ? RowIn(m_chains, m_order, chain) : -1;
 }
 
 int CAttribGridModel::RowOfPoint(const PtItem *point) const
 {
-    if (!point || !Alive())
-        return -1;
-    for (int row = 1; row <= RowCount(); row++)
-        if (m_pts[static_cast<size_t>(m_order[static_cast<size_t>(row - 1)])] == point)
-            return row;
-    return -1;
+    return point && Alive() ? RowIn(m_pts, m_order, point) : -1;
 }
 
 bool CAttribGridModel::FeatureCentre(int row, POINT &p) const

@@ -263,6 +263,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     CAttribTableModel &table = dlg->Table();
     ASSERT_EQ(table.rowCount(), 6);
     ASSERT_EQ(table.columnCount(), 4);
+    EXPECT_EQ(table.data(table.index(0, 0), Qt::DisplayRole).toString(), "1"); // list order at first
 
     // Sorting by the ID header, descending, then an edit on the top row
     // reaches the last line.

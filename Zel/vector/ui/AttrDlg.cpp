@@ -20,6 +20,7 @@
 
 #include "app/ui/InputDlg.h"
 #include "platform/UiServices.h"
+#include "vector/ui/VectorDlgs.h"
 #include "view/View.h"
 
 namespace {
@@ -126,8 +127,10 @@ CAttrDialog::CAttrDialog(CZelView &view, std::unique_ptr<CAttribGridModel> grid,
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->setSortingEnabled(true);
+    // No column is sorted at first: the rows stand in list order (the
+    // header's own default would sort by number, descending).
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->setSortingEnabled(true);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     m_view->resizeColumnsToContents();
@@ -170,6 +173,8 @@ CAttrDialog::CAttrDialog(CZelView &view, std::unique_ptr<CAttribGridModel> grid,
     buttons->addStretch(1);
     layout->addLayout(buttons);
     resize(640, 420);
+    PlaceVectorDialog(this);
+    resize(640, 420);
 
     // Lines or points deleted elsewhere while the window is open: the table
     // is collected again before anything reads a feature.
@@ -194,6 +199,8 @@ void CAttrDialog::Forget()
 void CAttrDialog::RefreshIfStale()
 {
     if (m_grid->Refresh()) {
+        // Collected again in list order: no column is sorted any more.
+        m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         m_table.Reload();
         m_view->resizeColumnsToContents();
     }

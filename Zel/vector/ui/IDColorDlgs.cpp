@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/UiServices.h"
+#include "vector/ui/VectorDlgs.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ CColorIDDlg::CColorIDDlg(CColorIDDlgModel &model, QWidget *parent)
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
     Exchange(false);
+    PlaceVectorDialog(this);
 }
 
 bool CColorIDDlg::Exchange(bool fromControls)

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "vector/ui/VectorDlgs.h"
+
 namespace {
 
 QColor ToQColor(COLORREF c)
@@ -203,6 +205,8 @@ CLayerManDlg::CLayerManDlg(CLayerManModel &model, CLayerStylePrompts &prompts, B
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(ok, row, 1);
     Refresh();
+    m_name->setFocus();
+    PlaceVectorDialog(this);
 }
 
 std::vector<int> CLayerManDlg::SelectedRows() const
@@ -304,6 +308,7 @@ CLayerOpDlg::CLayerOpDlg(CLayerOpModel &model, QWidget *parent)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    PlaceVectorDialog(this);
 }
 
 void CLayerOpDlg::accept()
@@ -342,6 +347,7 @@ CLayerColorDlg::CLayerColorDlg(int choice, QWidget *parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    PlaceVectorDialog(this);
 }
 
 int CLayerColorDlg::Choice() const

@@ -1,6 +1,7 @@
 #include "vector/ui/VectorDlgs.h"
 
 #include "app/ZelDoc.h"
+#include "app/ui/Monitors.h"
 #include "vector/ui/AttrDlg.h"
 #include "vector/ui/IDColorDlgs.h"
 #include "vector/ui/LayerDlgs.h"
@@ -67,6 +68,15 @@ public:
 };
 
 } // namespace
+
+void PlaceVectorDialog(QWidget *dialog)
+{
+    dialog->adjustSize();
+    RECT corner;
+    if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+        dialog->move(corner.left, corner.top);
+    KeepDialogOnMonitor(dialog);
+}
 
 void InstallVectorDialogs()
 {

@@ -23,19 +23,6 @@
 #include "vector/ui/VectorDlgs.h"
 #include "view/View.h"
 
-namespace {
-
-void PressButton(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-}
-
-} // namespace
-
 // --- The table ---
 
 int CAttribTableModel::rowCount(const QModelIndex &parent) const
@@ -174,7 +161,6 @@ CAttrDialog::CAttrDialog(CZelView &view, std::unique_ptr<CAttribGridModel> grid,
     layout->addLayout(buttons);
     resize(640, 420);
     PlaceVectorDialog(this);
-    resize(640, 420);
 
     // Lines or points deleted elsewhere while the window is open: the table
     // is collected again before anything reads a feature.
@@ -396,7 +382,7 @@ void CAttrDialog::Print()
 
 void CAttrDialog::Press(const QString &text)
 {
-    PressButton(this, text);
+    PressDialogButton(this, text);
 }
 
 // --- Find and Replace ---
@@ -445,5 +431,5 @@ CAttrFindDlg::CAttrFindDlg(CAttrDialog &owner, bool replace)
 
 void CAttrFindDlg::Press(const QString &text)
 {
-    PressButton(this, text);
+    PressDialogButton(this, text);
 }

@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +18,6 @@
 
 namespace {
 
-QColor ToQColor(COLORREF c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
 QPushButton *AddButton(QWidget *owner, QLayout *layout, const char *text, std::function<void()> run)
 {
     auto *b = new QPushButton(QString::fromLatin1(text), owner);
@@ -33,14 +27,6 @@ QPushButton *AddButton(QWidget *owner, QLayout *layout, const char *text, std::f
     return b;
 }
 
-void PressButton(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-}
 
 } // namespace
 
@@ -63,7 +49,7 @@ QVariant CIDColorTableModel::data(const QModelIndex &index, int role) const
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.column() < 2)
         return QString::fromStdString(m_model.CellText(index.row(), index.column()));
     if (role == Qt::BackgroundRole && index.column() == 2)
-        return ToQColor(m_model.RangeColor(index.row()));
+        return ColorOf(m_model.RangeColor(index.row()));
     return QVariant();
 }
 
@@ -150,10 +136,7 @@ CClrIDDlg::CClrIDDlg(CClrIDDlgModel &model, QWidget *parent)
             m_model.Save(path);
     });
     buttons->addStretch(1);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttons->addWidget(box);
+    AddOkCancel(this, buttons, true);
     layout->addLayout(buttons);
 }
 
@@ -176,7 +159,7 @@ void CClrIDDlg::Refill()
 
 void CClrIDDlg::Press(const QString &text)
 {
-    PressButton(this, text);
+    PressDialogButton(this, text);
 }
 
 // --- Set ID Display Color ---
@@ -241,10 +224,7 @@ CColorIDDlg::CColorIDDlg(CColorIDDlgModel &model, QWidget *parent)
             m_model.SaveAs(path);
     });
     layout->addLayout(nav);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    AddOkCancel(this, layout);
     Exchange(false);
     PlaceVectorDialog(this);
 }
@@ -257,7 +237,7 @@ bool CColorIDDlg::Exchange(bool fromControls)
         m_index->setText(QString::number(m_model.Index() + 1));
         m_total->setText(QString::number(m_model.Count()));
         QPalette pal = m_swatch->palette();
-        pal.setColor(QPalette::Window, ToQColor(m_model.m_color));
+        pal.setColor(QPalette::Window, ColorOf(m_model.m_color));
         m_swatch->setPalette(pal);
         return true;
     }
@@ -277,7 +257,7 @@ bool CColorIDDlg::Exchange(bool fromControls)
 
 void CColorIDDlg::Press(const QString &text)
 {
-    PressButton(this, text);
+    PressDialogButton(this, text);
 }
 
 void CColorIDDlg::accept()

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -22,10 +21,6 @@
 
 namespace {
 
-QColor ToQColor(COLORREF c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
 
 // The platform's six hatch styles in their order; 6 and more fill solid.
 Qt::BrushStyle HatchBrushStyle(int hatch)
@@ -75,12 +70,12 @@ void CLayerRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(Qt::white);
     painter->drawRect(swatch);
-    painter->fillRect(swatch.adjusted(1, 1, 0, 0), QBrush(ToQColor(layer.m_color), HatchBrushStyle(layer.m_hatch)));
+    painter->fillRect(swatch.adjusted(1, 1, 0, 0), QBrush(ColorOf(layer.m_color), HatchBrushStyle(layer.m_hatch)));
     painter->setPen(selected ? option.palette.highlightedText().color() : QColor(Qt::black));
     painter->drawText(QPoint(r.left() + 11 * w, textTop + ascent), QString::fromStdString(LayerFlagText(layer)));
     r.setLeft(r.left() + 11 * w);
     const int y = r.top() + r.height() / 2;
-    QPen pen(ToQColor(layer.m_color), std::max(1, std::min(layer.m_width, r.height() - 2)), PenStyleOf(layer.m_style));
+    QPen pen(ColorOf(layer.m_color), std::max(1, std::min(layer.m_width, r.height() - 2)), PenStyleOf(layer.m_style));
     painter->setPen(pen);
     painter->drawLine(r.left() + 11 * w, y, r.left() + 17 * w, y);
     painter->restore();
@@ -108,10 +103,9 @@ bool CQtLayerStylePrompts::ChooseLineType(int &style, float &width, const std::s
     spin->setValue(width);
     form->addRow(QStringLiteral("Style"), styles);
     form->addRow(QStringLiteral("Width (%1)").arg(QString::fromStdString(unitName)), spin);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(box);
+    auto *buttons = new QVBoxLayout;
+    AddOkCancel(&dlg, buttons);
+    form->addRow(buttons);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     style = styles->currentIndex();
@@ -129,10 +123,9 @@ bool CQtLayerStylePrompts::ChooseFillHatch(int &hatch)
         hatches->addItem(QString::fromLatin1(name));
     hatches->setCurrentIndex(std::clamp(hatch, 0, 6));
     form->addRow(QStringLiteral("Hatch"), hatches);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(box);
+    auto *buttons = new QVBoxLayout;
+    AddOkCancel(&dlg, buttons);
+    form->addRow(buttons);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     hatch = hatches->currentIndex();
@@ -241,11 +234,7 @@ void CLayerManDlg::Refresh()
 
 void CLayerManDlg::Press(const QString &text)
 {
-    for (QPushButton *b : findChildren<QPushButton *>())
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
+    PressDialogButton(this, text);
 }
 
 void CLayerManDlg::done(int result)
@@ -304,10 +293,7 @@ CLayerOpDlg::CLayerOpDlg(CLayerOpModel &model, QWidget *parent)
                             this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    AddOkCancel(this, layout);
     PlaceVectorDialog(this);
 }
 
@@ -343,10 +329,7 @@ CLayerColorDlg::CLayerColorDlg(int choice, QWidget *parent) : QDialog(parent)
     }
     SetChoice(choice);
     layout->addWidget(group);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    AddOkCancel(this, layout);
     PlaceVectorDialog(this);
 }
 

@@ -1,5 +1,9 @@
 #include "vector/ui/VectorDlgs.h"
 
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include "app/ZelDoc.h"
 #include "app/ui/Monitors.h"
 #include "vector/ui/AttrDlg.h"
@@ -69,9 +73,34 @@ public:
 
 } // namespace
 
+QColor ColorOf(COLORREF c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+void PressDialogButton(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+}
+
+void AddOkCancel(QDialog *dialog, QBoxLayout *layout, bool vertical)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                     vertical ? Qt::Vertical : Qt::Horizontal, dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(box);
+}
+
 void PlaceVectorDialog(QWidget *dialog)
 {
-    dialog->adjustSize();
+    // A window given its size already keeps it.
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
     RECT corner;
     if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
         dialog->move(corner.left, corner.top);

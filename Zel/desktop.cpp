@@ -9,6 +9,7 @@
 #include "raster/ui/ImageDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vector/ui/LineParamDlgs.h"
+#include "vector/ui/VectorDlgs.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
@@ -33,6 +34,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallElevationGridDialogs();
     InstallLineDialogs();
     Install3DViewer();
+    InstallVectorDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -77,6 +77,7 @@ public:
     std::string m_sparePath2;
     std::string m_attributePath;
     std::string m_worldFilePath;
+    std::string m_idColorPath; // the point ID colour dialog's ".clr" file; not in the project
     int m_mappingMethod = -1;
     std::string m_mifCoordSys;
     COLORREF m_nodeColor = 250;

@@ -58,6 +58,18 @@ void CIDColorList::RemoveAt(int index)
     m_ranges.erase(m_ranges.begin() + index);
 }
 
+CIDColor *CIDColorList::InsertAt(int index, const CIDColor &range)
+{
+    if (index < 0 || index > GetCount())
+        return nullptr;
+    try {
+        auto it = m_ranges.insert(m_ranges.begin() + index, std::make_unique<CIDColor>(range.m_from, range.m_to, range.m_color));
+        return it->get();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 COLORREF CIDColorList::GetColor(int id) const
 {
     for (const auto &r : m_ranges)

@@ -49,6 +49,9 @@ public:
     CIDColor &GetAt(int index);
     const CIDColor &GetAt(int index) const;
     void RemoveAt(int index);
+    // A copy of range before index (at the end for index == count); null
+    // for an index outside 0..count or when memory runs out.
+    CIDColor *InsertAt(int index, const CIDColor &range);
 
     // Colour of the first range with from <= id <= to; green when none.
     // Callers with float IDs pass the ID truncated toward zero.

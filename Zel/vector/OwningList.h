@@ -101,6 +101,10 @@ public:
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
+    // Counts the items that ever left the list (deleted, detached or moved
+    // away): a holder of item pointers that sees it unchanged knows they
+    // are all still alive.
+    unsigned long long RemovalCount() const { return m_removals; }
     Position begin() { return Position(m_items.begin()); }
     Position end() { return Position(m_items.end()); }
     ConstPosition begin() const { return ConstPosition(m_items.begin()); }
@@ -172,6 +176,7 @@ public:
             return nullptr;
         std::unique_ptr<T> item = std::move(*pos.base());
         m_items.erase(pos.base());
+        m_removals++;
         return item;
     }
     std::unique_ptr<T> Detach(const T *item) { return Detach(Find(item)); }
@@ -181,6 +186,7 @@ public:
     {
         if (pos == end())
             return pos;
+        m_removals++;
         return Position(m_items.erase(pos.base()));
     }
     // Deletes the item when the list holds it; whether it did.
@@ -200,6 +206,7 @@ public:
             if (erase(it->get())) {
                 it = m_items.erase(it);
                 count++;
+                m_removals++;
             } else {
                 ++it;
             }
@@ -207,7 +214,12 @@ public:
         return count;
     }
     // Deletes every item; the modified flag is left to the caller.
-    void Clear() { m_items.clear(); }
+    void Clear()
+    {
+        if (!m_items.empty())
+            m_removals++;
+        m_items.clear();
+    }
 
     // Moves the items for which move(item) is true to the tail of out, in
     // their order; the number moved.
@@ -221,6 +233,7 @@ public:
             if (move(it->get())) {
                 out.m_items.splice(out.m_items.end(), m_items, it);
                 count++;
+                m_removals++;
             }
             it = next;
         }
@@ -229,12 +242,15 @@ public:
     // Moves every item of other to the tail of this list, in order.
     void TakeAll(OwningList &other)
     {
-        if (&other != this)
+        if (&other != this && !other.m_items.empty()) {
+            other.m_removals++;
             m_items.splice(m_items.end(), other.m_items);
+        }
     }
 
 private:
     Container m_items;
+    unsigned long long m_removals = 0;
 };
 
 // A selection of items that an OwningList owns: order kept, duplicates

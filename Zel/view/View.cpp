@@ -18,6 +18,7 @@
 #include "view/ElevationCommands.h"
 #include "view/CoordDialogCommands.h"
 #include "view/ScriptCommands.h"
+#include "view/VectorDialogCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
 #include "view/LineDialogs.h"
@@ -789,6 +790,7 @@ void CZelView::RegisterCommands()
     RegisterCoordDialogCommands(*this);
     RegisterLineDlgCommands(*this);
     RegisterScriptCommands(*this);
+    RegisterVectorDialogCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

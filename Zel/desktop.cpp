@@ -4,12 +4,14 @@
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/GridDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
+#include "georef/ui/CtrlPtDlgs.h"
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/ui/PixelToolDlgs.h"
 #include "view/ui/ReportDlg.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
@@ -21,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallScanHost();
     InstallImageGeometryDialogs();
     InstallCoordDialogs();
+    InstallControlPointDialogs();
+    InstallPixelToolDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };

@@ -81,6 +81,13 @@ public:
     virtual BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) = 0;
     // The selection rectangle in image pixels (null clears it).
     virtual void SetSelectionRect(const RECT *imageRect) = 0;
+    // The selection rectangle in image pixels; empty when there is none.
+    virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
+    // The image's pixels changed: the display is made again from them.
+    virtual void RebuildDisplay() { Invalidate(); }
+    // Runs a view command once the event in hand has left the tool (a key
+    // that ends the tool, which must not delete itself).
+    virtual void PostCommand(UINT id) { (void)id; }
     // The tool's feedback (CTool::Draw) is drawn again over the window's
     // unchanged picture: cheaper than Invalidate while the mouse moves.
     virtual void UpdateFeedback() { Invalidate(); }

@@ -16,7 +16,9 @@
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
 #include "view/ElevationCommands.h"
+#include "view/ControlPointCommands.h"
 #include "view/CoordDialogCommands.h"
+#include "view/ImageToolCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/ViewEditFileCommands.h"
@@ -783,6 +785,8 @@ void CZelView::RegisterCommands()
     RegisterEditFileCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
+    RegisterControlPointCommands(*this);
+    RegisterImageToolCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

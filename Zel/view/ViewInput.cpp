@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/CursorStatus.h"
@@ -40,6 +42,16 @@ public:
     }
     BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) override { return m_view.ScrollToPoint(imagePoint, nearEdge); }
     void SetSelectionRect(const RECT *imageRect) override { m_view.SetSelectionRect(imageRect); }
+    RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
+    void RebuildDisplay() override { m_view.RedrawDisplay(); }
+    void PostCommand(UINT id) override
+    {
+        QPointer<CZelView> view(&m_view);
+        QTimer::singleShot(0, [view, id] {
+            if (view)
+                view->OnCommand(static_cast<int>(id));
+        });
+    }
     // The picture stays; only the feedback over it is drawn again.
     void UpdateFeedback() override { m_view.viewport()->update(); }
     RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
@@ -80,6 +92,12 @@ Qt::CursorShape CursorShapeOf(int id)
     case kCursorAngle: return Qt::CrossCursor;
     case kCursorPan: return Qt::OpenHandCursor;
     case kCursorPanDrag: return Qt::ClosedHandCursor;
+    case 105: return Qt::ForbiddenCursor;      // delete a control point
+    case 106: return Qt::SizeAllCursor;        // move a control point
+    case 120: return Qt::PointingHandCursor;   // check or pick a point
+    case 137:                                  // the image editor's pen
+    case 217: return Qt::CrossCursor;          // and line
+    case 202: return Qt::PointingHandCursor;   // fill
     default: return Qt::ArrowCursor;
     }
 }

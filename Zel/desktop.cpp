@@ -5,6 +5,7 @@
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/GridDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
+#include "georef/ui/CtrlPtDlgs.h"
 #include "raster/ui/CombineDlgs.h"
 #include "raster/ui/ImageDlgs.h"
 #include "raster/ui/ScanSourceDlg.h"
@@ -15,6 +16,7 @@
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/ui/PixelToolDlgs.h"
 #include "view/ui/ReportDlg.h"
 #include "view3d/OpenGLFrame.h"
 
@@ -30,6 +32,8 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallCoordDialogs();
     InstallScriptDialogs();
     InstallFeatureToolDialogs();
+    InstallControlPointDialogs();
+    InstallPixelToolDialogs();
     InstallReportDialogs();
     InstallElevationGridDialogs();
     InstallLineDialogs();

@@ -34,9 +34,9 @@ const ModeCommand kModeCommands[] = {
     {ID_LINE_NEW, kLineDraw, kCursorCross, kDrawHint},
     {ID_LINE_NEW_RECTANGLE, kLineRectangle, kCursorCross, "Hold down the left mouse to draw a rectangle."},
     {ID_LINE_NEW_CIRCLE, kLineCircle, kCursorCross, "Hold down the left mouse to draw a bounding rectangle for circle."},
-    {ID_LINE_MOVE_NODE, kLineMoveNode, kCursorMoveNode, "Select a node and move using mouse."},
-    {ID_LINE_DELETE_NODE, kLineDeleteNode, kCursorDeleteNode, "Delete one node or all nodes in a selected region."},
-    {ID_LINE_DELETE, kLineDeleteLine, kCursorDeleteNode, "Delete a line."},
+    {ID_LINE_MOVE_NODE, kLineMoveNode, kCursorMove, "Select a node and move using mouse."},
+    {ID_LINE_DELETE_NODE, kLineDeleteNode, kCursorDelete, "Delete one node or all nodes in a selected region."},
+    {ID_LINE_DELETE, kLineDeleteLine, kCursorDelete, "Delete a line."},
     {ID_LINE_ADD_NODE, kLineAddNode, kCursorCross, "Add a new node."},
     {ID_LINE_SPLIT, kLineSplit, kCursorCross, "Split a line."},
     {ID_LINE_REVERSE, kLineReverse, kCursorReverse, "Select a line to reverse its direction."},
@@ -44,7 +44,7 @@ const ModeCommand kModeCommands[] = {
     {ID_LINE_LABEL_CONTOURS, kLineLabelContours, kCursorCross, "Draw a stright line across contours to label."},
     {ID_LINE_JOIN, kLineJoin, kCursorCross, "Move an end of the first line to join the next line"},
     {ID_LINE_COPY, kLineCopy, kCursorPick, nullptr},
-    {ID_LINE_MOVE, kLineMoveLine, kCursorMoveNode, "Hold down the left mouse button to move a line."},
+    {ID_LINE_MOVE, kLineMoveLine, kCursorMove, "Hold down the left mouse button to move a line."},
     {ID_LINE_CLOSE, kLineClose, kCursorCross, nullptr},
     {ID_LINE_INTERSECTION_SYMBOL, kLineIntersectionSymbol, kCursorCross,
      "Shink intersectin symbols. Use exiting markers or a selected rectangle."},
@@ -53,7 +53,7 @@ const ModeCommand kModeCommands[] = {
     {ID_LINE_FORM_POLYGON, kLineFormPolygon, kCursorPick, "Select lines to form a polygon"},
     {ID_LINE_SMOOTH, kLineSmooth, kCursorCross, "Select a line to smooth."},
     {ID_LINE_BSPLINE, kLineBSpline, kCursorCross, "Select a line to smooth by B-Spline."},
-    {ID_LINE_BOUNDARY_TRACE, kLineBoundaryTrace, kCursorFreeTrace, "Click the left mouse in a color to trace boundary"},
+    {ID_LINE_BOUNDARY_TRACE, kLineBoundaryTrace, kCursorPencil, "Click the left mouse in a color to trace boundary"},
 };
 
 const ModeCommand *FindModeCommand(UINT id)
@@ -473,7 +473,7 @@ void CChainTool::DrawDown(const ToolPoint &p)
         m_drag.Begin(c.x, c.y, 1, nullptr, &m_host);
         m_stroke.SetPoints({});
         m_stroke.CopyPropertiesFrom(*m_line);
-        m_cursorId = kCursorFreeTrace;
+        m_cursorId = kCursorPencil;
     }
     SetStatusText(kDrawingHint);
     m_host.Invalidate();

@@ -55,15 +55,6 @@ enum ChainToolMode {
 // Snap modes of new line ends and moved nodes.
 enum ChainSnapMode { kSnapOff = 0, kSnapNode = 1, kSnapEnd = 2, kSnapLine = 3 };
 
-// Cursor ids of the line editor's sub-modes (the pictures are the view's).
-enum ChainToolCursor {
-    kCursorDeleteNode = 105,
-    kCursorMoveNode = 106,
-    kCursorPick = 120,
-    kCursorFreeTrace = 137,
-    kCursorReverse = 237,
-};
-
 // What the line editor asks of the world outside the view: the two line
 // followers (tests stub them), the dialogs of Label Contours and Snap
 // Distance (the application installs them), and the program-wide settings

@@ -20,11 +20,11 @@ struct NoteCommand {
 
 const NoteCommand kNoteCommands[] = {
     {ID_NOTE_ADD, CNoteTool::kAdd, kCursorCross, "Add new text note. Use mouse to drag a region and then enter text."},
-    {ID_NOTE_DELETE, CNoteTool::kDelete, kCursorDeleteItem, "Delete a text note or notes in a selected region."},
+    {ID_NOTE_DELETE, CNoteTool::kDelete, kCursorDelete, "Delete a text note or notes in a selected region."},
     {ID_NOTE_MODIFY, CNoteTool::kModify, kCursorCross, "Modify the text of a note."},
-    {ID_NOTE_SET_LAYER, CNoteTool::kSetLayer, kCursorQueryItem, "Move text notes to the current layer."},
-    {ID_NOTE_MOVE, CNoteTool::kMove, kCursorMoveItem, "Left mouse to pick a text note and move."},
-    {ID_NOTE_ROTATE, CNoteTool::kRotate, kCursorMoveItem, "Left mouse to pick a text note and rotate."},
+    {ID_NOTE_SET_LAYER, CNoteTool::kSetLayer, kCursorPick, "Move text notes to the current layer."},
+    {ID_NOTE_MOVE, CNoteTool::kMove, kCursorMove, "Left mouse to pick a text note and move."},
+    {ID_NOTE_ROTATE, CNoteTool::kRotate, kCursorMove, "Left mouse to pick a text note and rotate."},
 };
 
 const NoteCommand *FindCommand(UINT id)

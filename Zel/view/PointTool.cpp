@@ -20,11 +20,11 @@ struct PointCommand {
 
 const PointCommand kPointCommands[] = {
     {ID_POINT_NEW, CPtsTool::kNew, kCursorCross, "Add new point."},
-    {ID_POINT_MOVE, CPtsTool::kMove, kCursorMoveItem, "Move a point."},
-    {ID_POINT_DELETE, CPtsTool::kDelete, kCursorDeleteItem, "Delete a point."},
+    {ID_POINT_MOVE, CPtsTool::kMove, kCursorMove, "Move a point."},
+    {ID_POINT_DELETE, CPtsTool::kDelete, kCursorDelete, "Delete a point."},
     {ID_POINT_ASSIGN_ID, CPtsTool::kAssignId, kCursorAssignId, "Assign current ID value to a selected point."},
-    {ID_POINT_SHOW_ID, CPtsTool::kShowId, kCursorQueryItem, "Show the ID value of a selected point."},
-    {ID_POINT_SET_LAYER, CPtsTool::kSetLayer, kCursorQueryItem, "Move points to current layer."},
+    {ID_POINT_SHOW_ID, CPtsTool::kShowId, kCursorPick, "Show the ID value of a selected point."},
+    {ID_POINT_SET_LAYER, CPtsTool::kSetLayer, kCursorPick, "Move points to current layer."},
 };
 
 const PointCommand *FindCommand(UINT id)

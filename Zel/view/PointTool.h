@@ -11,15 +11,6 @@
 #include "view/FeatureUndo.h"
 #include "view/Tool.h"
 
-// Cursors of the point, text block and note editors' sub-modes.
-enum FeatureToolCursor {
-    kCursorDeleteItem = 105,
-    kCursorMoveItem = 106,
-    kCursorAssignId = 113,
-    kCursorQueryItem = 120,
-    kCursorRemoveBlock = 132,
-};
-
 // The number of layers below which Set Layer has nothing to choose from.
 constexpr int kSetLayerMinLayers = 2;
 

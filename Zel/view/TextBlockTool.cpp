@@ -22,14 +22,14 @@ struct BlockCommand {
 };
 
 const BlockCommand kBlockCommands[] = {
-    {ID_BLOCK_DELETE_TEXT_LINES, CTextTool::kDeleteTextLines, kCursorDeleteItem,
+    {ID_BLOCK_DELETE_TEXT_LINES, CTextTool::kDeleteTextLines, kCursorDelete,
      "Delete lines within a selected text block."},
     {ID_BLOCK_REMOVE, CTextTool::kRemoveBlock, kCursorRemoveBlock,
      "Remove text block markers. Lines are not affected."},
     {ID_BLOCK_ADD, CTextTool::kAddBlock, kCursorCross, nullptr},
     {ID_BLOCK_GROUP, CTextTool::kGroup, kCursorCross, nullptr},
-    {ID_BLOCK_UNGROUP, CTextTool::kUngroup, kCursorDeleteItem, nullptr},
-    {ID_BLOCK_TEST_OCR, CTextTool::kTestOcr, kCursorQueryItem, nullptr},
+    {ID_BLOCK_UNGROUP, CTextTool::kUngroup, kCursorDelete, nullptr},
+    {ID_BLOCK_TEST_OCR, CTextTool::kTestOcr, kCursorPick, nullptr},
     {ID_BLOCK_TRAIN_OCR, CTextTool::kTrainOcr, kCursorCross, nullptr},
 };
 

@@ -45,6 +45,16 @@ enum ToolCursor {
     kCursorAngle = 207,
     kCursorPan = 229,
     kCursorPanDrag = 230, // while the pan tool drags the map
+    // The editors' sub-modes share these pictures.
+    kCursorDelete = 105,      // delete a node, point, note or control point
+    kCursorMove = 106,        // move a node, point, note or control point
+    kCursorAssignId = 113,
+    kCursorPick = 120,        // pick, query or check an item
+    kCursorRemoveBlock = 132,
+    kCursorPencil = 137,      // free trace, the image editor's pen
+    kCursorFill = 202,
+    kCursorLine = 217,        // the image editor's line
+    kCursorReverse = 237,
 };
 
 // One mouse event as a tool sees it: the client pixel, the same point in
@@ -96,6 +106,11 @@ public:
     virtual void SetSelectionRect(const RECT *imageRect) = 0;
     // The selection rectangle in image pixels; empty when there is none.
     virtual RECT GetSelectionRect() const { return RECT{0, 0, 0, 0}; }
+    // The image's pixels changed: the display is made again from them.
+    virtual void RebuildDisplay() { Invalidate(); }
+    // Runs a view command once the event in hand has left the tool (a key
+    // that ends the tool, which must not delete itself).
+    virtual void PostCommand(UINT id) { (void)id; }
     // The tool's feedback (CTool::Draw) is drawn again over the window's
     // unchanged picture: cheaper than Invalidate while the mouse moves.
     virtual void UpdateFeedback() { Invalidate(); }

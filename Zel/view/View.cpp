@@ -16,9 +16,11 @@
 #include "app/CursorStatus.h"
 #include "view/BirdEye.h"
 #include "view/ElevationCommands.h"
+#include "view/ControlPointCommands.h"
 #include "view/CoordDialogCommands.h"
 #include "view/ScriptCommands.h"
 #include "view/VectorDialogCommands.h"
+#include "view/ImageToolCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
 #include "view/LineDialogs.h"
@@ -791,6 +793,8 @@ void CZelView::RegisterCommands()
     RegisterLineDlgCommands(*this);
     RegisterScriptCommands(*this);
     RegisterVectorDialogCommands(*this);
+    RegisterControlPointCommands(*this);
+    RegisterImageToolCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/CursorStatus.h"
@@ -45,6 +47,15 @@ public:
     BOOL ScrollToPoint(POINT imagePoint, BOOL nearEdge) override { return m_view.ScrollToPoint(imagePoint, nearEdge); }
     void SetSelectionRect(const RECT *imageRect) override { m_view.SetSelectionRect(imageRect); }
     RECT GetSelectionRect() const override { return m_view.GetSelectionRect(); }
+    void RebuildDisplay() override { m_view.RedrawDisplay(); }
+    void PostCommand(UINT id) override
+    {
+        QPointer<CZelView> view(&m_view);
+        QTimer::singleShot(0, [view, id] {
+            if (view)
+                view->OnCommand(static_cast<int>(id));
+        });
+    }
     // The picture stays; only the feedback over it is drawn again.
     void UpdateFeedback() override { m_view.viewport()->update(); }
     RECT GetVisibleImageRect() override { return m_view.Port().m_window; }
@@ -87,18 +98,17 @@ Qt::CursorShape CursorShapeOf(int id)
     case kCursorCross:
     case kCursorTrace:
     case kCursorAngle:
-    case kCursorFreeTrace: return Qt::CrossCursor;
-    case kCursorMoveNode: return Qt::SizeAllCursor;
-    case kCursorDeleteNode:
+    case kCursorPencil:
+    case kCursorLine: return Qt::CrossCursor;
+    case kCursorMove: return Qt::SizeAllCursor;
+    case kCursorDelete:
     case kCursorPick:
-    case kCursorReverse: return Qt::PointingHandCursor;
+    case kCursorReverse:
+    case kCursorAssignId:
+    case kCursorRemoveBlock:
+    case kCursorFill: return Qt::PointingHandCursor;
     case kCursorPan: return Qt::OpenHandCursor;
     case kCursorPanDrag: return Qt::ClosedHandCursor;
-    case kCursorDeleteItem:
-    case kCursorAssignId:
-    case kCursorRemoveBlock: return Qt::PointingHandCursor;
-    case kCursorMoveItem: return Qt::SizeAllCursor;
-    case kCursorQueryItem: return Qt::WhatsThisCursor;
     default: return Qt::ArrowCursor;
     }
 }

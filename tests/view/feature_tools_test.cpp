@@ -214,7 +214,7 @@ TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
     PtItem *b = doc.m_points.AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_MOVE);
-    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorMoveItem);
+    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorMove);
 
     router.LButtonDown(POINT{190, 180}, kMkLButton);
     EXPECT_TRUE(host.capture);
@@ -373,7 +373,7 @@ protected:
 TEST_F(TextBlockToolTest, DeleteTextLinesTakesTheBlockAndUndoRelinksIt)
 {
     router.Command(ID_BLOCK_DELETE_TEXT_LINES);
-    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorDeleteItem);
+    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorDelete);
     Click(POINT{300, 300});
     EXPECT_EQ(ui.Messages().back(), "Please click within a box to delete.");
     EXPECT_FALSE(router.CanUndo());
@@ -541,7 +541,7 @@ TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
     EXPECT_EQ(doc.m_chars.GetAt(1)->m_code, 'A');
 
     router.Command(ID_BLOCK_TEST_OCR);
-    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorQueryItem);
+    EXPECT_EQ(router.GetTool()->GetCursor(), kCursorPick);
     Click(POINT{80, 20});
     EXPECT_EQ(ui.status.rfind("Detected character is: ", 0), 0u) << ui.status;
 }

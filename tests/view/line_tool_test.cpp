@@ -559,7 +559,7 @@ TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
     Tool().OnCommand(ID_LINE_FREE_TRACE);
     ASSERT_TRUE(Tool().IsFreeTrace());
     Tool().OnLButtonDown(At(10, 10));
-    EXPECT_EQ(Tool().GetCursor(), kCursorFreeTrace);
+    EXPECT_EQ(Tool().GetCursor(), kCursorPencil);
     for (int i = 1; i <= 4; i++)
         Tool().OnMouseMove(At(10.0f + 10 * i, 10));
     Tool().OnLButtonUp(At(50, 10));
@@ -618,7 +618,7 @@ TEST_F(LineToolTest, MenuChecksAndGreyedItems)
     EXPECT_FALSE(Tool().Menu().Find(ID_LINE_NEW)->checked);
     EXPECT_FALSE(Tool().Menu().Find(ID_EDIT_UNDO)->enabled);
     EXPECT_FALSE(Tool().Menu().Find(ID_LINE_INTERSECTION_SYMBOL)->enabled);
-    EXPECT_EQ(Tool().GetCursor(), kCursorMoveNode);
+    EXPECT_EQ(Tool().GetCursor(), kCursorMove);
     // Done finishes and hands the command back to the view.
     EXPECT_FALSE(Tool().OnCommand(ID_TOOL_DONE));
     EXPECT_FALSE(Tool().OnCommand(ID_FILE_OPEN));

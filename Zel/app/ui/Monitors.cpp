@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -190,8 +191,17 @@ void KeepDialogOnMonitor(QWidget *dialog)
 
 void PlaceDialogAtCorner(QWidget *dialog)
 {
+    if (!dialog)
+        return;
+    dialog->adjustSize();
     RECT corner;
     if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
         dialog->move(corner.left, corner.top);
     KeepDialogOnMonitor(dialog);
+}
+
+QWidget *ActiveDialogParent()
+{
+    QWidget *parent = QApplication::activeModalWidget();
+    return parent ? parent : QApplication::activeWindow();
 }

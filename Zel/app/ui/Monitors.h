@@ -69,8 +69,10 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
 // A dialog that lies on no monitor is centred on the work area of the
 // nearest one.
 void KeepDialogOnMonitor(QWidget *dialog);
-// Both in their order: to the corner rectangle when it is not empty, then
-// onto a monitor. The dialog's size should be final (adjustSize) first.
-void PlaceDialogAtCorner(QWidget *dialog);
+// Sized to its contents, moved to the main window's corner (when there is
+// one) and kept on a monitor: where the tools' small dialogs open.
+// The parent of a dialog a command opens: the modal dialog in front, else
+// the active window (null without either).
+QWidget *ActiveDialogParent();
 
 #endif

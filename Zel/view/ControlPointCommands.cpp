@@ -1,0 +1,65 @@
+#include "view/ControlPointCommands.h"
+
+#include <memory>
+
+#include "app/ZelDoc.h"
+#include "georef/ControlPtStats.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/ControlPointTool.h"
+#include "view/View.h"
+
+void ShowControlPointStatistics(CZelDoc &doc)
+{
+    if (doc.m_controlPts.GetCount() <= 2) {
+        Ui().Message("3 or more control points are required.", MsgIcon::None);
+        return;
+    }
+    CControlPointDialogs *dialogs = GetControlPointDialogs();
+    if (!dialogs)
+        return;
+    CCtrlPtStatModel model(doc.m_controlPts);
+    dialogs->RunStatisticsDlg(model);
+}
+
+int TriangulateControlPoints(CZelDoc &doc, DisplayOptions &options)
+{
+    // Triangulating fewer than 3 points would only empty the list; the
+    // triangles there are kept.
+    if (doc.m_controlPts.GetCount() < 3 ||
+        !doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE)) {
+        Ui().Message("Error generating Delaunay Triangluation. Check your control points.", MsgIcon::Error);
+        return FALSE;
+    }
+    options.triangulation = TRUE;
+    return TRUE;
+}
+
+void RegisterControlPointCommands(CZelView &view)
+{
+    if (!CToolRouter::IsToolAvailable(kToolControlPoints))
+        CToolRouter::RegisterTool(kToolControlPoints,
+                                  [](ToolHost &host) { return std::make_unique<CControlPtsTool>(host); });
+    CZelView *v = &view;
+    view.Commands().On(
+        ID_EDIT_CTRLPT_STATISTICS,
+        [v] {
+            if (CZelDoc *doc = v->GetDocument())
+                ShowControlPointStatistics(*doc);
+        },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(doc && !doc->m_controlPts.IsEmpty());
+        });
+    view.Commands().On(
+        ID_EDIT_DELAUNAY,
+        [v] {
+            CZelDoc *doc = v->GetDocument();
+            if (doc && TriangulateControlPoints(*doc, v->Options()))
+                v->Invalidate();
+        },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(doc && doc->m_controlPts.GetCount() > 2);
+        });
+}

@@ -1,0 +1,320 @@
+// The image editor and the angle tool without a window: the pen clipped at
+// the image's edge, the undo depth, line and fill with their undo, Map
+// Pixel Values, the pen-size refusal, the values shown, and the angle
+// between two arms.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "FakeToolHost.h"
+#include "app/ZelDoc.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/AngleTool.h"
+#include "view/PixelTool.h"
+#include "view/PixelToolDlgModels.h"
+
+namespace {
+
+class PixelHost : public FakeHost {
+public:
+    using FakeHost::FakeHost;
+    RECT GetSelectionRect() const override { return hasSelection ? selection : RECT{0, 0, 0, 0}; }
+    void RebuildDisplay() override { rebuilt++; }
+    void PostCommand(UINT id) override { posted.push_back(id); }
+    int rebuilt = 0;
+    std::vector<UINT> posted;
+};
+
+class ScriptedPixelDialogs : public CPixelToolDialogs {
+public:
+    int fillValue = 0;
+    CMapPixDlgModel map;
+    std::vector<CMapPixDlgModel> mapShown;
+    unsigned penSize = 1;
+    int value[3] = {0, 0, 0};
+
+    bool RunPixelDlg(CPixelDlgModel &m) override
+    {
+        m.m_penSize = penSize;
+        m.SetValue(value[0], value[1], value[2]);
+        return m.CheckOk();
+    }
+    bool AskPixelValue(const CRasterImage &, int *v) override
+    {
+        *v = fillValue;
+        return true;
+    }
+    bool RunMapPixDlg(CMapPixDlgModel &m) override
+    {
+        mapShown.push_back(m);
+        m = map;
+        return true;
+    }
+};
+
+void GiveImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
+{
+    doc.m_image.width = width;
+    doc.m_image.height = height;
+    doc.m_image.bitsPerSample = bits;
+    doc.m_image.planes = planes;
+    doc.m_image.kind = kind;
+    ASSERT_TRUE(doc.m_image.Alloc());
+    if (bits == 8 && planes == 1)
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                doc.m_image.SetPixel8(x, y, fill);
+}
+
+ToolPoint At(int x, int y)
+{
+    ToolPoint p;
+    p.client = POINT{x, y};
+    p.image = CPointf(static_cast<float>(x) + 0.25f, static_cast<float>(y) + 0.25f);
+    return p;
+}
+
+int CountValue(const CRasterImage &image, int value)
+{
+    int n = 0;
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            n += image.GetPixel8(x, y) == value;
+    return n;
+}
+
+class PixelToolTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = SetPixelToolDialogs(&dialogs); }
+    void TearDown() override { SetPixelToolDialogs(m_previous); }
+
+    RecordingUiServices ui;
+    ScopedUi scope{ui};
+    ScriptedPixelDialogs dialogs;
+    CZelDoc doc;
+    PixelHost host{&doc};
+
+private:
+    CPixelToolDialogs *m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
+{
+    GiveImage(doc, 40, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    CPixelTool tool(host);
+    dialogs.penSize = 4;
+    dialogs.value[0] = 200;
+    tool.OnCommand(ID_PIXEL_DRAW_VALUE);
+    EXPECT_EQ(tool.GetMode(), kPixelDrawValue);
+    EXPECT_EQ(tool.GetCursor(), 137);
+    EXPECT_EQ(tool.GetPenSize(), 4);
+    tool.OnLButtonDown(At(38, 3));
+    EXPECT_TRUE(host.capture);
+    tool.OnLButtonUp(At(38, 3));
+    EXPECT_EQ(CountValue(doc.m_image, 200), 8); // columns 38, 39; rows 3 to 6
+    for (int y = 3; y <= 6; y++)
+        EXPECT_EQ(doc.m_image.GetPixel8(39, y), 200);
+    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(host.rebuilt, 1);
+    tool.Undo();
+    EXPECT_EQ(CountValue(doc.m_image, 0), 800);
+}
+
+TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
+{
+    GiveImage(doc, 40, 10, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    CPixelTool tool(host);
+    dialogs.penSize = 1;
+    dialogs.value[0] = 9;
+    tool.OnCommand(ID_PIXEL_DRAW_VALUE);
+    tool.OnLButtonDown(At(0, 0));
+    for (int x = 1; x <= 20; x++)
+        tool.OnMouseMove(At(x, 0));
+    tool.OnLButtonUp(At(20, 0));
+    EXPECT_EQ(tool.UndoList().GetCount(), 19);
+    while (tool.CanUndo())
+        tool.Undo();
+    // The first two pixels painted are out of reach.
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 9);
+    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 9);
+    EXPECT_EQ(CountValue(doc.m_image, 9), 2);
+}
+
+TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
+{
+    GiveImage(doc, 30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    CPixelTool tool(host);
+    dialogs.penSize = 1;
+    dialogs.value[0] = 50;
+    tool.OnCommand(ID_PIXEL_DRAW_LINE);
+    EXPECT_EQ(tool.GetMode(), kPixelDrawLine);
+    tool.OnLButtonDown(At(2, 5));
+    tool.OnMouseMove(At(8, 5));
+    tool.OnMouseMove(At(12, 5));
+    EXPECT_EQ(CountValue(doc.m_image, 50), 0); // only the rubber line so far
+    tool.OnLButtonUp(At(12, 5));
+    EXPECT_EQ(CountValue(doc.m_image, 50), 11);
+    EXPECT_EQ(doc.m_image.GetPixel8(12, 5), 50);
+
+    // The fill marks the image modified as the pen and the line do.
+    doc.m_imageModified = FALSE;
+    dialogs.fillValue = 7;
+    tool.OnCommand(ID_PIXEL_FILL);
+    EXPECT_EQ(tool.GetMode(), kPixelFill);
+    tool.OnLButtonDown(At(0, 0));
+    EXPECT_EQ(CountValue(doc.m_image, 7), 30 * 20 - 11);
+    EXPECT_TRUE(doc.m_imageModified);
+    // A click on the value itself fills nothing and leaves no record.
+    tool.OnLButtonDown(At(0, 0));
+    EXPECT_EQ(tool.UndoList().GetCount(), 2);
+    tool.Undo();
+    EXPECT_EQ(CountValue(doc.m_image, 0), 30 * 20 - 11);
+    tool.Undo();
+    EXPECT_EQ(CountValue(doc.m_image, 0), 30 * 20);
+}
+
+TEST_F(PixelToolTest, FillRefusesRgbImages)
+{
+    GiveImage(doc, 10, 10, 8, 3, RI_KIND_RGB);
+    CPixelTool tool(host);
+    ASSERT_TRUE(tool.OnCommand(ID_PIXEL_FILL));
+    EXPECT_TRUE(ui.Saw("Can't fill 24-bit RGB image. Please convert to 8-bit palette or greyscale first."));
+    EXPECT_EQ(tool.GetMode(), kPixelShowValue);
+    tool.PrepareMenu();
+    EXPECT_FALSE(tool.Menu().Find(ID_PIXEL_MAP_VALUES)->enabled);
+    EXPECT_FALSE(tool.Menu().Find(ID_EDIT_UNDO)->enabled);
+    EXPECT_TRUE(tool.Menu().Find(ID_PIXEL_SHOW_VALUE)->checked);
+}
+
+TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
+{
+    GiveImage(doc, 3, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    for (int x = 0; x < 3; x++)
+        doc.m_image.SetPixel8(x, 0, 10 * (x + 1));
+    CPixelTool tool(host);
+    host.hasSelection = true;
+    host.selection = RECT{1, 0, 3, 1};
+    dialogs.map.m_value[CMapPixDlgModel::kLow] = 20;
+    dialogs.map.m_value[CMapPixDlgModel::kNewValue] = 99;
+    dialogs.map.m_value[CMapPixDlgModel::kHigh] = 5;
+    ASSERT_TRUE(tool.OnCommand(ID_PIXEL_MAP_VALUES));
+    // The selection proposed its smallest and largest value.
+    ASSERT_EQ(dialogs.mapShown.size(), 1u);
+    EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kLow], 20);
+    EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kHigh], 30);
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 10);
+    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 99);
+    EXPECT_EQ(doc.m_image.GetPixel8(2, 0), 30);
+    EXPECT_EQ(host.rebuilt, 1);
+}
+
+TEST_F(PixelToolTest, ShowsValuesUnderTheMouse)
+{
+    GiveImage(doc, 10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 77);
+    CPixelTool tool(host);
+    tool.OnLButtonDown(At(3, 4));
+    EXPECT_EQ(ui.status, "(3,4): 77");
+    tool.OnMouseMove(At(5, 6));
+    EXPECT_EQ(ui.status, "(5,6): 77");
+    tool.OnLButtonUp(At(5, 6));
+    EXPECT_FALSE(tool.CanUndo());
+
+    CZelDoc rgb;
+    GiveImage(rgb, 4, 4, 8, 3, RI_KIND_RGB);
+    for (int k = 0; k < 3; k++)
+        rgb.m_image.SetPlanePixel8(1, 2, k, 10 + k);
+    PixelHost rgbHost(&rgb);
+    CPixelTool rgbTool(rgbHost);
+    rgbTool.OnLButtonDown(At(1, 2));
+    EXPECT_EQ(ui.status, "(1,2): 10,11,12");
+}
+
+TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveImage(doc, 40, 30, 8, 1, RI_KIND_WHITE_IS_ZERO);
+    CPixelDlgModel grey(doc.m_image);
+    grey.SetValue(200);
+    EXPECT_EQ(grey.TypeText(), "The image type is 8-bit grayscale (Graylevel).");
+    EXPECT_EQ(grey.ValueText(), "(Graylevel: 200)");
+    EXPECT_EQ(grey.SwatchColour(), RGB(55, 55, 55)); // zero is white
+    grey.m_penSize = 7;
+    EXPECT_TRUE(grey.CheckOk());
+    grey.m_penSize = 8; // 32 > 30
+    EXPECT_FALSE(grey.CheckOk());
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"The selected pen size is too large. Please use a smaller value."});
+    for (const char *bad : {"0", "1001", "4x", ""})
+        EXPECT_FALSE(grey.TakePenSize(bad)) << bad;
+    EXPECT_TRUE(grey.TakePenSize(" 12 "));
+    EXPECT_EQ(grey.m_penSize, 12u);
+
+    CZelDoc rgb;
+    GiveImage(rgb, 8, 8, 8, 3, RI_KIND_RGB);
+    CPixelDlgModel colour(rgb.m_image);
+    colour.SetValue(1, 2, 3);
+    EXPECT_EQ(colour.TypeText(), "The image type is 24-bit color (Red, Green, Blue).");
+    EXPECT_EQ(colour.ValueText(), "(R: 1, G: 2, B: 3)");
+    EXPECT_EQ(colour.SwatchColour(), RGB(1, 2, 3));
+
+    CZelDoc bilevel;
+    GiveImage(bilevel, 16, 8, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    CPixelDlgModel bits(bilevel.m_image);
+    bits.SetValue(3);
+    EXPECT_EQ(bits.ValueText(), "(Value: 1)");
+    EXPECT_EQ(bits.SwatchColour(), RGB(0, 0, 0));
+
+    CMapPixDlgModel map;
+    EXPECT_FALSE(map.TakeField(CMapPixDlgModel::kHigh, "256"));
+    EXPECT_TRUE(map.TakeField(CMapPixDlgModel::kHigh, "255"));
+}
+
+TEST(AngleTool, ArmsFoldedIntoHalfATurn)
+{
+    const CPointf v(0, 0);
+    struct Case {
+        CPointf first, second;
+        double degrees;
+    };
+    const Case cases[] = {
+        {CPointf(10, 0), CPointf(0, 10), 90.0},
+        {CPointf(10, 0), CPointf(0, -10), 90.0}, // 270 reported as 90
+        {CPointf(10, 0), CPointf(-10, 0), 180.0},
+        {CPointf(10, 10), CPointf(10, 0), 45.0},
+        {CPointf(0, 10), CPointf(0, 10), 0.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(ArmAngleDegrees(v, c.first, c.second), c.degrees, 1e-3) << c.second.x << "," << c.second.y;
+}
+
+TEST(AngleTool, ThreeClicksReportTheAngle)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    PixelHost host(&doc);
+    CAngleTool tool(host);
+    EXPECT_EQ(tool.GetCursor(), 207);
+    tool.OnLButtonDown(At(100, 100));
+    tool.OnLButtonUp(At(100, 100));
+    tool.OnMouseMove(At(150, 100));
+    tool.OnLButtonDown(At(160, 100));
+    tool.OnLButtonUp(At(160, 100));
+    EXPECT_EQ(tool.GetStep(), 2);
+    tool.OnMouseMove(At(100, 40));
+    tool.OnLButtonDown(At(100, 40));
+    tool.OnLButtonUp(At(100, 40));
+    EXPECT_EQ(tool.GetStep(), 0);
+    EXPECT_NEAR(tool.GetLastAngle(), 90.0, 1e-3);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{FormatC("The angle is %f degree.", tool.GetLastAngle())});
+    EXPECT_TRUE(tool.OnCommand(ID_PIXEL_FILL));
+    tool.OnChar('a', 1, 0);
+    EXPECT_TRUE(host.posted.empty());
+    tool.OnChar(27, 1, 0);
+    EXPECT_EQ(host.posted, std::vector<UINT>{ID_TOOL_DONE});
+}

@@ -98,6 +98,14 @@ void CChainAttrTool::Pick(const CPointf &p)
         m_dialog->SelectChainRow(m_picked);
 }
 
+void CChainAttrTool::ShowRowFeature(CChain *line, PtItem *)
+{
+    if (!line)
+        return;
+    m_picked = line;
+    m_host.Invalidate();
+}
+
 void CChainAttrTool::Draw(DrawContext &dc)
 {
     if (!m_picked)
@@ -115,6 +123,14 @@ void CPtAttrTool::Pick(const CPointf &p)
     m_picked = doc ? doc->m_points.FindNearestPoint(p) : nullptr;
     if (m_picked && m_dialog)
         m_dialog->SelectPointRow(m_picked);
+}
+
+void CPtAttrTool::ShowRowFeature(CChain *, PtItem *point)
+{
+    if (!point)
+        return;
+    m_picked = point;
+    m_host.Invalidate();
 }
 
 void CPtAttrTool::Draw(DrawContext &dc)

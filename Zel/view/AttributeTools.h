@@ -57,6 +57,9 @@ public:
     // and its pick, and the view is repainted.
     void DialogClosed();
     CAttributeBrowser *Dialog() const { return m_dialog.get(); }
+    // A row chosen in the dialog: its feature becomes the highlighted pick
+    // (features of the other kind are ignored).
+    virtual void ShowRowFeature(CChain *line, PtItem *point) = 0;
     BOOL HadDialog() const { return m_hadDialog; }
 
 protected:
@@ -79,6 +82,7 @@ public:
     int GetType() const override { return 12; }
     void Draw(DrawContext &dc) override;
     CChain *GetPicked() const { return m_picked; }
+    void ShowRowFeature(CChain *line, PtItem *point) override;
 
 protected:
     void Pick(const CPointf &p) override;
@@ -94,6 +98,7 @@ public:
     int GetType() const override { return 13; }
     void Draw(DrawContext &dc) override;
     PtItem *GetPicked() const { return m_picked; }
+    void ShowRowFeature(CChain *line, PtItem *point) override;
 
 protected:
     void Pick(const CPointf &p) override;

@@ -334,7 +334,7 @@ BOOL CChainTool::OnCommand(UINT id)
     case ID_LINE_SET_SMOOTHING: {
         double tolerance = SmoothingTolerance();
         const auto &ask = Services().smoothingTolerance;
-        if (ask && ask(tolerance) && tolerance >= 0.0 && tolerance <= 1000.0)
+        if (ask && ask(m_host, tolerance) && tolerance >= 0.0 && tolerance <= 1000.0)
             SmoothingTolerance() = tolerance;
         return TRUE;
     }

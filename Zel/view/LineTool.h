@@ -71,12 +71,12 @@ struct CChainToolServices {
         traceAcross;
     // "Enter Contour Values": the number of lines, the starting value and
     // increment shown; FALSE on Cancel.
-    std::function<bool(long total, float &start, float &increment)> contourValues;
+    std::function<bool(ToolHost &host, long total, float &start, float &increment)> contourValues;
     // "Snap Distance": 1 to 1000 pixels; FALSE on Cancel.
-    std::function<bool(int &distance)> snapDistance;
+    std::function<bool(ToolHost &host, int &distance)> snapDistance;
     // "Auto Tracing Parameters": the smoothing threshold, 0 to 1000 pixels;
     // FALSE on Cancel.
-    std::function<bool(double &tolerance)> smoothingTolerance;
+    std::function<bool(ToolHost &host, double &tolerance)> smoothingTolerance;
 };
 
 class CChainTool : public CTool {

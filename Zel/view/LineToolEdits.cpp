@@ -586,7 +586,7 @@ void CChainTool::LabelContoursUp()
             m_undo.DropLast();
         float start = m_contourStart, increment = m_contourIncrement;
         const auto &ask = Services().contourValues;
-        if (ask && ask(static_cast<long>(picked.GetCount()), start, increment)) {
+        if (ask && ask(m_host, static_cast<long>(picked.GetCount()), start, increment)) {
             m_contourStart = start;
             m_contourIncrement = increment;
             picked.RenumberIds(start, increment);
@@ -784,7 +784,7 @@ void CChainTool::SnapDistanceCommand()
 {
     const auto &ask = Services().snapDistance;
     int distance = m_snapDistance;
-    if (!ask || !ask(distance))
+    if (!ask || !ask(m_host, distance))
         return;
     if (distance < 2)
         distance = 2;

@@ -1,53 +1,53 @@
-// Plain prompts for the line editor's questions (Label Contours' values,
-// the snap distance and the smoothing threshold), in force until the application installs its own
-// dialogs into CChainTool::Services().
-#include <QApplication>
-#include <QInputDialog>
-
+// The line editor's questions (Label Contours' values, the snap distance
+// and the smoothing threshold) asked through the view's line dialogs, so
+// that they look, check their ranges and are scripted in tests like every
+// other line dialog.
+#include "view/LineDialogs.h"
 #include "view/LineTool.h"
+#include "view/View.h"
+#include "vector/LineParamDlgModels.h"
+#include "vector/SnapDlgModels.h"
+
+namespace {
+
+CZelView *ViewOf(ToolHost &host)
+{
+    return dynamic_cast<CZelView *>(&host.GetDrawingView());
+}
+
+} // namespace
 
 void InstallLineToolPrompts()
 {
     CChainToolServices &s = CChainTool::Services();
     if (!s.contourValues)
-        s.contourValues = [](long total, float &start, float &increment) {
-            bool ok = false;
-            const QString lines = QStringLiteral("Total # of selected lines: %1\n\n").arg(total);
-            const double first = QInputDialog::getDouble(QApplication::activeWindow(),
-                                                         QStringLiteral("Enter Contour Values"),
-                                                         lines + QStringLiteral("Starting Value:"), start, -1e9, 1e9,
-                                                         2, &ok);
-            if (!ok)
+        s.contourValues = [](ToolHost &host, long total, float &start, float &increment) {
+            CZelView *view = ViewOf(host);
+            CContourDlg dlg(total);
+            dlg.m_start = start;
+            dlg.m_increment = increment;
+            if (!view || !RunLineDialog(*view, dlg))
                 return false;
-            const double step = QInputDialog::getDouble(QApplication::activeWindow(),
-                                                        QStringLiteral("Enter Contour Values"),
-                                                        lines + QStringLiteral("Increment Value:"), increment, -1e9,
-                                                        1e9, 2, &ok);
-            if (!ok)
-                return false;
-            start = static_cast<float>(first);
-            increment = static_cast<float>(step);
+            start = dlg.m_start;
+            increment = dlg.m_increment;
             return true;
         };
     if (!s.smoothingTolerance)
-        s.smoothingTolerance = [](double &tolerance) {
-            bool ok = false;
-            const double value = QInputDialog::getDouble(
-                QApplication::activeWindow(), QStringLiteral("Auto Tracing Parameters"),
-                QStringLiteral("Smoothing Threshold (in pixels)"), tolerance, 0.0, 1000.0, 2, &ok);
-            if (ok)
-                tolerance = value;
-            return ok;
+        s.smoothingTolerance = [](ToolHost &host, double &tolerance) {
+            CZelView *view = ViewOf(host);
+            CTraceSmoothDlg dlg(tolerance);
+            if (!view || !RunLineDialog(*view, dlg))
+                return false;
+            tolerance = dlg.m_threshold;
+            return true;
         };
     if (!s.snapDistance)
-        s.snapDistance = [](int &distance) {
-            bool ok = false;
-            const int value = QInputDialog::getInt(QApplication::activeWindow(), QStringLiteral("Snap Distance"),
-                                                   QStringLiteral("Enter Snap Distance (in Pixels):"),
-                                                   distance < 1 ? 1 : (distance > 1000 ? 1000 : distance), 1, 1000,
-                                                   1, &ok);
-            if (ok)
-                distance = value;
-            return ok;
+        s.snapDistance = [](ToolHost &host, int &distance) {
+            CZelView *view = ViewOf(host);
+            CSnapPolyDlg dlg(distance < 1 ? 1u : static_cast<unsigned>(distance));
+            if (!view || !RunLineDialog(*view, dlg))
+                return false;
+            distance = dlg.EditorDistance();
+            return true;
         };
 }

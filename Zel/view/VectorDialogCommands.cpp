@@ -2,6 +2,7 @@
 
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
+#include "view/AttributeTools.h"
 #include "view/View.h"
 
 namespace {
@@ -78,6 +79,65 @@ void OnPointColorById(CZelView &view)
     view.Invalidate();
 }
 
+// The attribute tools' dialog: the tool's picks select rows, the rows the
+// user selects become the tool's pick, and the dialog closing ends the tool.
+class CAttrToolLink : public CAttributeBrowser, public CAttrDialogClient {
+public:
+    CAttrToolLink(ToolHost &host, CAttributeToolBase &tool) : m_host(host), m_tool(tool) {}
+    ~CAttrToolLink() override
+    {
+        // The tool ends with its dialog open: the dialog goes too.
+        if (m_handle)
+            m_handle->Close();
+    }
+    bool Open(CZelView &view, BOOL lines)
+    {
+        m_handle = OpenAttributeDialog(view, lines, this);
+        return m_handle != nullptr;
+    }
+
+    void SelectChainRow(CChain *line) override
+    {
+        if (m_handle)
+            m_handle->SelectChainRow(line);
+    }
+    void SelectPointRow(PtItem *point) override
+    {
+        if (m_handle)
+            m_handle->SelectPointRow(point);
+    }
+    void OnAttrRowSelected(CChain *line, PtItem *point, BOOL) override { m_tool.ShowRowFeature(line, point); }
+    void OnAttrDialogClosed() override
+    {
+        m_handle = nullptr;
+        ToolHost &host = m_host;
+        m_tool.DialogClosed(); // the tool lets go of this link
+        host.PostCommand(ID_TOOL_DONE);
+        delete this;
+    }
+
+private:
+    ToolHost &m_host;
+    CAttributeToolBase &m_tool;
+    CAttrDialogHandle *m_handle = nullptr;
+};
+
+void InstallAttributeToolDialog()
+{
+    AttributeDialogMaker &factory = AttributeDialogFactory();
+    if (factory)
+        return;
+    factory = [](ToolHost &host, BOOL lines, CAttributeToolBase &tool) -> std::unique_ptr<CAttributeBrowser> {
+        auto *view = dynamic_cast<CZelView *>(&host.GetDrawingView());
+        if (!view)
+            return nullptr;
+        auto link = std::make_unique<CAttrToolLink>(host, tool);
+        if (!link->Open(*view, lines))
+            return nullptr;
+        return link;
+    };
+}
+
 // Edit > Line/Point Attributes...: the tool when there is one, which opens
 // the dialog itself; else the dialog alone.
 void OnAttributes(CZelView &view, unsigned mode)
@@ -140,6 +200,7 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
 
 void RegisterVectorDialogCommands(CZelView &view)
 {
+    InstallAttributeToolDialog();
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     commands.On(

@@ -106,7 +106,7 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     // Label Contours from the tool bar: a drag across the first line, the
     // values from the dialog.
     const CChainToolServices saved = CChainTool::Services();
-    CChainTool::Services().contourValues = [](long total, float &start, float &increment) {
+    CChainTool::Services().contourValues = [](ToolHost &, long total, float &start, float &increment) {
         EXPECT_EQ(total, 1);
         start = 250.0f;
         increment = 5.0f;

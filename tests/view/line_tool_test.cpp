@@ -249,7 +249,7 @@ TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
     EXPECT_EQ(doc.m_snapMode, kSnapLine);
 
     // Snap Distance: the dialog's value, at least 2.
-    CChainTool::Services().snapDistance = [](int &d) {
+    CChainTool::Services().snapDistance = [](ToolHost &, int &d) {
         EXPECT_EQ(d, 40);
         d = 1;
         return true;
@@ -259,7 +259,7 @@ TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
     EXPECT_EQ(doc.m_snapDistance, 2);
 
     // Set Smoothing: the tolerance every line editor traces and smooths with.
-    CChainTool::Services().smoothingTolerance = [](double &t) {
+    CChainTool::Services().smoothingTolerance = [](ToolHost &, double &t) {
         EXPECT_EQ(t, 1.0);
         t = 2.5;
         return true;
@@ -457,7 +457,7 @@ TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
     CChain *middle = AddLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
     AddLine(doc.m_lines, {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
     long shown = 0;
-    CChainTool::Services().contourValues = [&shown](long total, float &start, float &increment) {
+    CChainTool::Services().contourValues = [&shown](ToolHost &, long total, float &start, float &increment) {
         shown = total;
         start = 100.0f;
         increment = 20.0f;

@@ -71,6 +71,7 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
 void KeepDialogOnMonitor(QWidget *dialog);
 // Sized to its contents, moved to the main window's corner (when there is
 // one) and kept on a monitor: where the tools' small dialogs open.
+void PlaceDialogAtCorner(QWidget *dialog);
 // The parent of a dialog a command opens: the modal dialog in front, else
 // the active window (null without either).
 QWidget *ActiveDialogParent();

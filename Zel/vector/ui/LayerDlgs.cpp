@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "vector/LineParamDlgModels.h"
+#include "vector/ui/LineParamDlgs.h"
 #include "vector/ui/VectorDlgs.h"
 
 namespace {
@@ -41,10 +43,6 @@ Qt::PenStyle PenStyleOf(int style)
     default: return Qt::SolidLine;
     }
 }
-
-const char *const kPenStyleNames[] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"};
-const char *const kHatchNames[] = {"Horizontal", "Vertical", "Forward Diagonal", "Backward Diagonal",
-                                   "Cross",      "Diagonal Cross", "Solid"};
 
 } // namespace
 
@@ -88,47 +86,30 @@ QSize CLayerRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 // --- Line type and hatch choosers ---
 
+// "Define Line Types" and "Fill Hatch" are line dialogs: their models check
+// the ranges, the generic line dialog shows them.
 bool CQtLayerStylePrompts::ChooseLineType(int &style, float &width, const std::string &unitName)
 {
-    QDialog dlg(m_parent);
-    dlg.setWindowTitle(QStringLiteral("Line Type"));
-    auto *form = new QFormLayout(&dlg);
-    auto *styles = new QComboBox(&dlg);
-    for (const char *name : kPenStyleNames)
-        styles->addItem(QString::fromLatin1(name));
-    styles->setCurrentIndex(style >= 0 && style < 5 ? style : 0);
-    auto *spin = new QDoubleSpinBox(&dlg);
-    spin->setRange(0.0, 1000.0);
-    spin->setDecimals(3);
-    spin->setValue(width);
-    form->addRow(QStringLiteral("Style"), styles);
-    form->addRow(QStringLiteral("Width (%1)").arg(QString::fromStdString(unitName)), spin);
-    auto *buttons = new QVBoxLayout;
-    AddOkCancel(&dlg, buttons);
-    form->addRow(buttons);
+    CLineType model;
+    model.m_style = style >= 0 && style < 5 ? style : 0;
+    model.m_thickness = width;
+    model.m_unit = unitName;
+    CLineParamDlg dlg(model, m_parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    style = styles->currentIndex();
-    width = static_cast<float>(spin->value());
+    style = model.m_style;
+    width = model.m_thickness;
     return true;
 }
 
 bool CQtLayerStylePrompts::ChooseFillHatch(int &hatch)
 {
-    QDialog dlg(m_parent);
-    dlg.setWindowTitle(QStringLiteral("Fill Hatch"));
-    auto *form = new QFormLayout(&dlg);
-    auto *hatches = new QComboBox(&dlg);
-    for (const char *name : kHatchNames)
-        hatches->addItem(QString::fromLatin1(name));
-    hatches->setCurrentIndex(std::clamp(hatch, 0, 6));
-    form->addRow(QStringLiteral("Hatch"), hatches);
-    auto *buttons = new QVBoxLayout;
-    AddOkCancel(&dlg, buttons);
-    form->addRow(buttons);
-    if (dlg.exec() != QDialog::Accepted)
+    CFillHatch model;
+    model.m_hatch = std::clamp(hatch, 0, 6);
+    CLineParamDlg dlg(model, m_parent);
+    if (dlg.exec() != QDialog::Accepted || model.m_hatch < 0)
         return false;
-    hatch = hatches->currentIndex();
+    hatch = model.m_hatch;
     return true;
 }
 

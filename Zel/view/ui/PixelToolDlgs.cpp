@@ -1,5 +1,7 @@
 #include "view/ui/PixelToolDlgs.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "raster/PixelValueDlgModel.h"
 #include "app/ui/Monitors.h"
 #include "platform/UiServices.h"
 
@@ -36,6 +39,27 @@ public:
 
 bool AskPixelValueDialog(const CRasterImage &image, int *value, QWidget *parent)
 {
+    // "Define Binary Value" or "Define Pixel Value", the image dialogs'.
+    CPixelValueDialogs *dialogs = GetPixelValueDialogs();
+    if (dialogs && image.IsBilevel()) {
+        CPixValueDlgModel model;
+        model.kind = image.kind;
+        model.value = value && *value ? 1 : 0;
+        if (!dialogs->RunBinaryValue(model))
+            return false;
+        if (value)
+            *value = model.value;
+        return true;
+    }
+    if (dialogs) {
+        CPix8DlgModel model;
+        model.value = static_cast<BYTE>(value ? std::clamp(*value, 0, 255) : 0);
+        if (!dialogs->RunPixelValue(model))
+            return false;
+        if (value)
+            *value = model.value;
+        return true;
+    }
     const bool bilevel = image.IsBilevel();
     bool ok = false;
     const int v = QInputDialog::getInt(parent, QStringLiteral("Pixel Value"),

@@ -34,6 +34,8 @@ struct CDocumentHooks {
     void (*detachFrom3DView)(CZelDoc *doc) = nullptr;
     // A project saved under a name the user gave joins the recent files.
     void (*addRecentFile)(const char *path) = nullptr;
+    // The image was saved under a new name: the window's title follows.
+    void (*imageRenamed)(CZelDoc *doc, const char *path) = nullptr;
 };
 
 class CZelDoc {

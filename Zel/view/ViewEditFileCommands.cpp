@@ -10,7 +10,9 @@
 
 #include "app/SideFileCommands.h"
 #include "app/ZelDoc.h"
+#include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "view/ToolRouter.h"
 #include "view/View.h"
@@ -187,4 +189,52 @@ void RegisterEditFileCommands(CZelView &view)
                 RunSaveTextBlocksCommand(*doc());
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+
+    // --- File: the image itself ---
+    // Reload Image reads the image file again (the reader reports failures).
+    commands.On(
+        ID_FILE_RELOAD_IMAGE,
+        [v, doc]() {
+            CZelDoc *d = doc();
+            if (!d || d->m_imagePath.empty())
+                return;
+            const std::string path = d->m_imagePath;
+            {
+                CBusyCursor busy;
+                if (!d->ReadImageFile(path.c_str()))
+                    return;
+            }
+            if (d->m_image.IsRGB())
+                Frequency24to8(&d->m_image);
+            d->NoteChange();
+            v->RefreshImageDisplay();
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels && !doc()->m_imagePath.empty()); });
+    // Save Image As: the image under a new name, which the window then bears.
+    commands.On(
+        ID_FILE_SAVE_IMAGE_AS,
+        [doc]() {
+            CZelDoc *d = doc();
+            if (!d)
+                return;
+            std::string proposed = d->m_imagePath;
+            if (!proposed.empty()) {
+                CFilePath p(proposed);
+                p.SetExtension("");
+                proposed = p.GetFullPath();
+            }
+            std::string path = Ui().ChooseSaveFile(
+                "Save As", "TIFF Files (*.tif)|PNG Files (*.png)|JPEG Files (*.jpg)", proposed);
+            if (path.empty())
+                return;
+            if (CFilePath(path).Extension().empty())
+                path += ".tif";
+            if (!d->OnSaveDocument(path.c_str()))
+                return;
+            if (CZelDoc::Hooks().imageRenamed)
+                CZelDoc::Hooks().imageRenamed(d, path.c_str());
+            if (CZelDoc::Hooks().addRecentFile)
+                CZelDoc::Hooks().addRecentFile(path.c_str());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels); });
 }

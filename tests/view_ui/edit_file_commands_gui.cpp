@@ -134,3 +134,32 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     EXPECT_TRUE(view->Options().notes);
     EXPECT_TRUE(ui.Messages().empty());
 }
+
+// Save Image As writes the image under the chosen name (the suffix added
+// when none is typed) and the document then bears it; Reload Image reads
+// that file again, undoing changes made since.
+TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CZelDoc doc;
+    auto view = ShowView(doc, 100, 100);
+    EXPECT_FALSE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
+    EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
+    GiveBlankImage(doc, 16, 8, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    doc.m_image.SetPixel8(3, 2, 77);
+    EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
+    EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE)); // no file yet
+
+    ui.fileNames.push_back(dir.File("copy"));
+    ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
+    EXPECT_EQ(doc.m_imagePath, dir.File("copy.tif"));
+    EXPECT_FALSE(doc.m_imageModified);
+    EXPECT_TRUE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
+
+    doc.m_image.SetPixel8(3, 2, 200);
+    ASSERT_TRUE(view->OnCommand(ID_FILE_RELOAD_IMAGE));
+    EXPECT_EQ(doc.m_image.GetPixel8(3, 2), 77);
+    EXPECT_EQ(doc.m_image.width, 16);
+}

@@ -17,6 +17,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
+#include "platform/FilePath.h"
 #include "app/ui/ScanCommands.h"
 #include "app/CursorStatus.h"
 #include "app/ui/ToolbarIcons.h"
@@ -47,6 +48,16 @@ void AddToRecentFiles(const char *path)
 {
     if (CZelApp *app = GetZelApp(); app && path && *path)
         app->RecentFiles().Add(path);
+}
+
+// An image saved under a new name retitles its window.
+void RetitleImageWindow(CZelDoc *doc, const char *path)
+{
+    if (!g_mainFrame || !path)
+        return;
+    for (CImageFrame *w : g_mainFrame->ImageFrames())
+        if (w->ZelDoc() == doc)
+            w->SetDocTitle(CFilePath(path).GetFileName());
 }
 
 // The events after which the items' states are brought up to date.
@@ -122,6 +133,7 @@ CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
     qApp->installEventFilter(new UserEventWatcher(&m_uiDirty, this));
     CZelDoc::Hooks().updateLayerBox = &FillLayerBoxOfMainFrame;
     CZelDoc::Hooks().addRecentFile = &AddToRecentFiles;
+    CZelDoc::Hooks().imageRenamed = &RetitleImageWindow;
     // The coordinate pane follows the mouse, not only the next update.
     CursorStatusListener() = [this] { UpdateCoordinatePane(); };
     RegisterFrameCommands();
@@ -138,6 +150,8 @@ CMainFrame::~CMainFrame()
         CZelDoc::Hooks().updateLayerBox = nullptr;
     if (CZelDoc::Hooks().addRecentFile == &AddToRecentFiles)
         CZelDoc::Hooks().addRecentFile = nullptr;
+    if (CZelDoc::Hooks().imageRenamed == &RetitleImageWindow)
+        CZelDoc::Hooks().imageRenamed = nullptr;
     CursorStatusListener() = nullptr;
     if (g_mainFrame == this)
         g_mainFrame = nullptr;

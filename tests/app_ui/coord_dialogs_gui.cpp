@@ -39,17 +39,6 @@ protected:
         StartedAppFixture::TearDown();
     }
 
-    QAction *MenuItem(int id)
-    {
-        for (QAction *a : frame->ActionsOf(id))
-            for (QObject *o : a->associatedObjects())
-                if (auto *menu = qobject_cast<QMenu *>(o)) {
-                    emit menu->aboutToShow();
-                    return a;
-                }
-        return nullptr;
-    }
-
     CZelDoc *NewDocWithPoints()
     {
         app->NewDocument();

@@ -25,19 +25,6 @@ namespace {
 
 class GeorefCommandTest : public StartedAppFixture {
 protected:
-    // The menu's item of the command after the menu's update ran, as when
-    // the person opens the menu.
-    QAction *MenuItem(int id)
-    {
-        for (QAction *a : frame->ActionsOf(id))
-            for (QObject *o : a->associatedObjects())
-                if (auto *menu = qobject_cast<QMenu *>(o)) {
-                    emit menu->aboutToShow();
-                    return a;
-                }
-        return nullptr;
-    }
-
     bool Enabled(int id)
     {
         QAction *a = MenuItem(id);

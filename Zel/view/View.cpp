@@ -25,6 +25,7 @@
 #include "view/ImageDialogCommands.h"
 #include "view/LineDialogs.h"
 #include "view/QtDrawContext.h"
+#include "view/VectorMenuCommands.h"
 #include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -781,6 +782,7 @@ void CZelView::RegisterCommands()
     m_commands.On(ID_VIEW_PREVIOUS, [this]() { OnPreviousView(); });
     RegisterVectorizeCommands();
     RegisterLineSplitCommands();
+    RegisterVectorMenuCommands(*this);
     RegisterVectorDocCommands();
     RegisterFileCommands();
     RegisterImageCommands();

@@ -228,6 +228,8 @@ public:
     // The current tool and its mode; the mouse and the keys reach it
     // through the router, which also keeps it clear of freed objects.
     CToolRouter &Tools() { return *m_tools; }
+    // A tool that edits lines is current (commands that replace lines wait).
+    bool IsEditingLines() const;
     CTool *GetTool() const { return m_tools ? m_tools->GetTool() : nullptr; }
     unsigned GetToolMode() const { return m_tools ? m_tools->GetMode() : 0; }
     CTool *SetTool(unsigned mode);
@@ -256,8 +258,6 @@ private:
     void RegisterCommands();
     void RegisterVectorizeCommands();
     void RegisterLineSplitCommands(); // Vector > Split Lines (ViewLineSplit.cpp)
-    // A tool that edits lines is current (commands that replace lines wait).
-    bool IsEditingLines() const;
     void OnSplitLines();
     // The document's vector commands (ViewVectorDocCommands.cpp).
     void RegisterVectorDocCommands();

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "res/Resource.h"
 #include "view/QtDrawContext.h"
+#include "view/ToolRouter.h"
 
 namespace {
 
@@ -246,4 +247,49 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     EXPECT_TRUE(doc.IsGreyImage());
     EXPECT_TRUE(doc.m_imageModified);
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+// The Vector menu's one-step commands: Information, Delete Duplicates,
+// Select Control Points and Apply Notes, with their update rules.
+TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveBlankImage(doc, 64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    auto view = ShowView(doc, 320, 240);
+    for (int id : {ID_VECTOR_INFORMATION, ID_VECTOR_DELETE_DUPLICATES, ID_VECTOR_NOTES_TO_LINES,
+                   ID_VECTOR_NOTES_TO_POINTS})
+        EXPECT_FALSE(Enabled(*view, id)) << id;
+
+    AddLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
+    AddLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
+    AddLine(doc, {5, 30}, {40, 30}, RGB(255, 0, 0));
+    ui.answers.push_back(Answer::Yes);
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
+    EXPECT_TRUE(ui.Saw("1 duplicated lines have been removed."));
+    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    ui.answers.push_back(Answer::Yes);
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
+    EXPECT_TRUE(ui.Saw("0 duplicated lines have been removed."));
+
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_INFORMATION));
+    EXPECT_TRUE(ui.Saw("Total Number of Lines: 2\nAverage Number of Nodes: 2"));
+
+    // A note with a number over a line gives the line its ID.
+    EXPECT_FALSE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
+    doc.m_notes.AddNote(RECT{8, 26, 20, 34}, "120");
+    ASSERT_TRUE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_NOTES_TO_LINES));
+    bool labelled = false;
+    for (const CChain *c : doc.m_lines)
+        labelled = labelled || c->m_id == 120.0f;
+    EXPECT_TRUE(labelled);
+
+    EXPECT_EQ(view->Tools().GetMode() == kToolControlPoints, false);
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_SELECT_CTRLPTS));
+    EXPECT_EQ(view->Tools().GetMode(), static_cast<unsigned>(kToolControlPoints));
+    CCmdUI state(ID_VECTOR_SELECT_CTRLPTS);
+    view->OnUpdateCommand(state);
+    EXPECT_EQ(state.GetCheck(), 1);
 }

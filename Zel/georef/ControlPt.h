@@ -86,7 +86,8 @@ public:
     CControlPtList &operator=(const CControlPtList &) = delete;
     ~CControlPtList();
 
-    // 1 after a point was added or removed; 0 after RemoveAll or DetachAll.
+    // 1 after a point was added or removed or a target conversion changed a
+    // target; 0 after RemoveAll or DetachAll.
     // Not stored; the project file clears it after storing or loading.
     int m_modified = 0;
     // The last bilinear fit made by FitBilinear or FormatResidual: type 4

@@ -9,13 +9,16 @@
 namespace {
 
 // Each target through convert (degrees or scaled metres in, out); a target
-// convert refuses stays as it was.
+// convert refuses stays as it was. A changed target marks the list modified,
+// so closing the project offers to keep the conversion.
 template <typename Convert>
-void ConvertEachTarget(const std::vector<CControlPt *> &points, Convert convert)
+void ConvertEachTarget(const std::vector<CControlPt *> &points, int &modified, Convert convert)
 {
     for (CControlPt *pt : points) {
         double x = 0, y = 0;
         if (convert(pt->m_targetX, pt->m_targetY, &x, &y)) {
+            if (x != pt->m_targetX || y != pt->m_targetY)
+                modified = 1;
             pt->m_targetX = x;
             pt->m_targetY = y;
         }
@@ -33,7 +36,7 @@ BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row))
         return FALSE;
-    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+    ConvertEachTarget(m_points, m_modified, [&](double lon, double lat, double *x, double *y) {
         std::string zone;
         return ConvertGeographicToUtm(row, lat, lon, y, x, &zone) != FALSE;
     });
@@ -44,7 +47,7 @@ BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone))
         return FALSE;
-    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+    ConvertEachTarget(m_points, m_modified, [&](double easting, double northing, double *x, double *y) {
         return ConvertUtmToGeographic(row, northing, easting, zone, y, x) != FALSE;
     });
     return TRUE;
@@ -55,7 +58,7 @@ BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *pro
     if (IsEmpty() || !projection || !projection->HasProjection())
         return FALSE;
     const double factor = UnitFactor(unit);
-    ConvertEachTarget(m_points, [&](double lon, double lat, double *x, double *y) {
+    ConvertEachTarget(m_points, m_modified, [&](double lon, double lat, double *x, double *y) {
         if (!projection->Forward(lon * kDegToRad, lat * kDegToRad, x, y))
             return false;
         *x *= factor;
@@ -70,7 +73,7 @@ BOOL CControlPtList::ConvertTargetsFromStatePlane(const CStatePlaneProjection *p
     if (IsEmpty() || !projection || !projection->HasProjection())
         return FALSE;
     const double factor = UnitFactor(unit);
-    ConvertEachTarget(m_points, [&](double easting, double northing, double *x, double *y) {
+    ConvertEachTarget(m_points, m_modified, [&](double easting, double northing, double *x, double *y) {
         if (!projection->Inverse(easting / factor, northing / factor, x, y))
             return false;
         *x *= kRadToDeg;

@@ -139,7 +139,10 @@ TEST(Utm, ControlPointTargetsConvertBothWays)
     EXPECT_EQ(list.GetAt(0)->m_targetX, 15.25);
     EXPECT_EQ(ui.Messages().size(), 2u);
 
+    // A conversion marks the points modified, so closing offers to save it.
+    list.m_modified = 0;
     ASSERT_TRUE(list.ConvertTargetsToUtm(kWgs84));
+    EXPECT_EQ(list.m_modified, 1);
     double northing = 0, easting = 0;
     std::string zone;
     ASSERT_TRUE(ConvertGeographicToUtm(kWgs84, 46.75, 14.5, &northing, &easting, &zone));

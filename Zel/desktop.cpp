@@ -14,6 +14,7 @@
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
+#include "view/ui/FeatureDlg.h"
 #include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/PixelToolDlgs.h"
@@ -35,6 +36,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallControlPointDialogs();
     InstallPixelToolDialogs();
     InstallReportDialogs();
+    InstallFeatureDialog();
     InstallElevationGridDialogs();
     InstallLineDialogs();
     Install3DViewer();

@@ -108,6 +108,7 @@ CZelView::CZelView(CZelDoc *doc, QWidget *parent) : QAbstractScrollArea(parent),
 CZelView::~CZelView()
 {
     delete m_birdEye.data();
+    delete m_featureDlg.data();
     m_windowDC.reset();
     m_display.DropCopy();
     m_display.Free();

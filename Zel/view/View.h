@@ -188,6 +188,8 @@ public:
     // new palette), or after it changed in place.
     void AfterImageReplaced(bool newPalette);
     void AfterImageFiltered(BOOL first);
+    // The open colour-feature dialog (Image > Color Features), if any.
+    QWidget *FeatureDialog() const { return m_featureDlg.data(); }
 
     // --- Bird's-eye window (ViewBirdsEye.cpp) ---
     // (Re)makes the window over the bottom-right corner of the document
@@ -276,6 +278,7 @@ private:
     void RegisterROICommands(); // ViewROICommands.cpp
 
     void RegisterCombineCommands(); // ViewImageCombine.cpp
+    void RegisterFeatureCommands(); // ViewFeatureCommands.cpp
     void RenderScreen();
     void ApplyScrollBar(QScrollBar *bar, const ScrollBarSetting &s);
     void OnScrollAction(bool horizontal, int action);
@@ -297,6 +300,7 @@ private:
     bool m_resizing = false;
     std::unique_ptr<DrawContext> m_windowDC;
     QPointer<CBirdEye> m_birdEye;
+    QPointer<QWidget> m_featureDlg; // owned: one at a time
 
     // Mouse tools (ViewInput.cpp).
     void RegisterToolCommands();

@@ -251,6 +251,7 @@ void CZelView::RegisterImageCommands()
 {
     InstallQtPixelCanvas();
     RegisterCombineCommands();
+    RegisterFeatureCommands();
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(IsGrey(m_doc)); };
     auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsPaletteImage()); };
     auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsRgbImage()); };

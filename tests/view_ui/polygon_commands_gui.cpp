@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ScriptedLineDialogs.h"
 #include "ViewFixture.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
@@ -24,17 +24,6 @@
 #include "view/LineTool.h"
 
 namespace {
-
-class ScriptedDialogs : public CLineDialogs {
-public:
-    bool Run(CZelView &, CLineDlgModel &model) override
-    {
-        captions.push_back(model.Caption());
-        return script(model);
-    }
-    std::vector<std::string> captions;
-    std::function<bool(CLineDlgModel &)> script;
-};
 
 // Two 40 x 40 squares side by side sharing an edge, as seven lines that
 // meet at their ends.
@@ -79,7 +68,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     GiveGreyImage(doc, 120, 120, [](int, int) { return 255; });
     auto view = ShowView(doc, 120, 120);
     AddTwoSquares(doc.m_lines);
-    ScriptedDialogs dialogs;
+    ScriptedLineDialogs dialogs;
     ScopedLineDialogs scoped(dialogs);
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);

@@ -30,6 +30,7 @@
 #include "vector/PolygonDlgModels.h"
 #include "vector/ui/LineParamDlgs.h"
 #include "vectorize/ui/VectorDlg.h"
+#include "view/LineDialogs.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ class PolygonsXvfbTest : public ScanXvfbFixture {};
 
 TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
 {
+    // The line dialogs as the desktop shows them, for this test only: the
+    // other tests take the values shown.
+    struct RestoreLineDialogs {
+        CLineDialogs *previous = GetLineDialogs();
+        ~RestoreLineDialogs() { SetLineDialogs(previous); }
+    } restore;
     InstallVectorizeDialogs();
     InstallLineDialogs();
     CPolygonDlg::LastTolerance() = 1;

@@ -45,6 +45,8 @@ public:
     const std::string &Caption() const { return m_caption; }
     const std::vector<DlgField> &Fields() const { return m_fields; }
     bool HasApply() const { return m_hasApply; }
+    // Whether Apply can be pressed now (a dialog may allow it only once).
+    virtual bool ApplyEnabled() const { return true; }
     bool HasHelp() const { return m_hasHelp; }
     bool CornerPlacement() const { return m_corner; }
     int FocusField() const { return m_focus; } // -1: the first control

@@ -26,6 +26,7 @@
 #include "view/LineDialogs.h"
 #include "view/QtDrawContext.h"
 #include "view/VectorMenuCommands.h"
+#include "view/PolygonCommands.h"
 #include "view/ViewEditFileCommands.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -784,6 +785,7 @@ void CZelView::RegisterCommands()
     RegisterVectorizeCommands();
     RegisterLineSplitCommands();
     RegisterVectorMenuCommands(*this);
+    RegisterPolygonCommands(*this);
     RegisterVectorDocCommands();
     RegisterFileCommands();
     RegisterImageCommands();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ChainListDump.h"
 #include "VectorTestSupport.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
@@ -32,45 +33,6 @@ std::vector<std::string> TextsWith(const CLineDlgModel &m, const std::map<int, s
             texts[static_cast<size_t>(i)] = t.second;
     }
     return texts;
-}
-
-template <class T> void Put(std::string &out, const T &v)
-{
-    out.append(reinterpret_cast<const char *>(&v), sizeof v);
-}
-
-// Every field of every line and the list's own flags, as bytes.
-std::string Dump(const CChainList &lines)
-{
-    std::string out;
-    Put(out, lines.m_modified);
-    Put(out, lines.m_polygonsBuilt);
-    Put(out, lines.GetCount());
-    for (const CChain *c : lines) {
-        Put(out, c->m_width);
-        Put(out, c->m_penStyle);
-        Put(out, c->m_id);
-        Put(out, c->m_bounds);
-        Put(out, c->m_color);
-        Put(out, c->m_layer);
-        Put(out, c->m_measuredWidth);
-        Put(out, c->GetCount());
-        for (const CPointf &p : c->Points()) {
-            Put(out, p.x);
-            Put(out, p.y);
-        }
-        for (const std::string &a : c->m_attributes)
-            out += a + '\0';
-    }
-    return out;
-}
-
-CChain *AddLine(CChainList &lines, std::vector<CPointf> points)
-{
-    CChain *c = lines.NewChain();
-    c->SetPoints(std::move(points));
-    c->RecalcRect();
-    return c;
 }
 
 // 5000 lines of every kind the dialogs treat: closed rings, open lines with

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ScriptedLineDialogs.h"
 #include "ViewFixture.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
@@ -28,18 +29,6 @@ CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points, float i
     c->RecalcRect();
     return c;
 }
-
-// Presses the buttons by script and records the captions shown.
-class ScriptedLineDialogs : public CLineDialogs {
-public:
-    bool Run(CZelView &, CLineDlgModel &model) override
-    {
-        captions.push_back(model.Caption());
-        return script(model);
-    }
-    std::vector<std::string> captions;
-    std::function<bool(CLineDlgModel &)> script;
-};
 
 std::vector<std::string> With(const CLineDlgModel &m, std::map<int, std::string> typed)
 {

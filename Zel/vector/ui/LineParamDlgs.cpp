@@ -137,6 +137,8 @@ void CLineParamDlg::ShowModel()
             }
         }
     }
+    if (m_apply)
+        m_apply->setEnabled(m_model.ApplyEnabled());
     m_loading = false;
 }
 

@@ -1,0 +1,133 @@
+#include "vector/PolygonDlgModels.h"
+
+#include <new>
+
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+#include "vector/PolyganList.h"
+
+const char *const CPolygonDlg::kHelpText = "Lines are connected to form a polygon if their ends are within the "
+                                           "maximum distance value. Too big value can cause wrong lines connected.";
+
+int &CPolygonDlg::LastTolerance()
+{
+    static int tolerance = 1;
+    return tolerance;
+}
+
+CPolygonDlg::CPolygonDlg(CChainList &lines, CLayerList &layers)
+    : CLineDlgModel(131, "Create Closed Polygons"), m_tolerance(LastTolerance()), m_lines(lines), m_layers(layers)
+{
+    m_hasApply = true;
+    m_hasHelp = true;
+    m_corner = true;
+    // The window around a line end is (2 x tolerance + 1) pixels square: a
+    // negative tolerance has no window, a very large one a quadratic search.
+    AddRanged(DlgFieldKind::Int, 167, "Enter Maximum Gap Tolerance for Polygon Closing:", &m_tolerance,
+              kMinGapTolerance, kMaxGapTolerance);
+    Add(DlgFieldKind::Check, 269, "Split Intersections", &m_split);
+    Add(DlgFieldKind::Check, 331, "No Overlap Outlines", &m_noOverlap);
+}
+
+void CPolygonDlg::LayersChanged() const
+{
+    if (m_onLayersChanged)
+        m_onLayersChanged();
+}
+
+void CPolygonDlg::Build()
+{
+    const BOOL layersModified = m_layers.m_modified;
+    CLayer *layer = m_layers.AddNewLayer();
+    if (!layer)
+        return;
+    layer->m_name = FormatC("Polygon%d", layer->m_id);
+    const int newLayer = layer->m_id;
+    const COLORREF newColor = layer->m_color;
+    LayersChanged();
+
+    CBusyCursor busy;
+    LastTolerance() = m_tolerance;
+    const int source = m_layers.GetCurrentLayerId();
+    const CLayer *current = m_layers.GetCurrentLayer();
+    const int penStyle = current ? current->m_style : 0;
+
+    m_linesBefore = m_lines.GetCount();
+    m_savedModified = m_lines.m_modified;
+    m_savedPolygonsBuilt = m_lines.m_polygonsBuilt;
+
+    // The builder consumes its input and adds reversed copies to it, so it
+    // works on copies of the layer's lines: the document's own lines stay
+    // where they are, and a failure leaves them untouched.
+    CChainList input;
+    CChainList output;
+    try {
+        for (const CChain *c : m_lines) {
+            if (c->m_layer != source)
+                continue;
+            CChain *copy = input.NewChainLike(c);
+            if (!copy || !copy->CopyFrom(*c))
+                throw std::bad_alloc();
+        }
+        CPolyganList builder(&input, &output, m_tolerance, FALSE, source);
+        builder.BuildPolygons(m_split);
+        if (m_noOverlap)
+            output.DeleteNegativeAreaChains();
+    } catch (const std::bad_alloc &) {
+        output.DeleteAll();
+        Ui().Message("Out of memory.", MsgIcon::Error);
+    }
+    output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
+    m_lines.TakeAll(output);
+    m_lines.m_polygonsBuilt = 1;
+    m_lines.m_modified = TRUE;
+    m_newLayer = newLayer;
+    m_savedLayersModified = layersModified;
+    m_applied = true;
+    LinesChanged();
+}
+
+void CPolygonDlg::Apply()
+{
+    if (!m_applied)
+        Build();
+}
+
+bool CPolygonDlg::Ok()
+{
+    if (!m_applied)
+        Build();
+    m_lines.m_polygonsBuilt = 1;
+    return true;
+}
+
+void CPolygonDlg::Cancel()
+{
+    if (!m_applied)
+        return;
+    // The polygons are the lines appended after those there were.
+    int index = 0;
+    const int before = m_linesBefore;
+    m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
+    m_lines.m_modified = m_savedModified;
+    m_lines.m_polygonsBuilt = m_savedPolygonsBuilt;
+    m_layers.DeleteLayerById(m_newLayer);
+    m_layers.m_modified = m_savedLayersModified;
+    m_newLayer = -1;
+    m_applied = false;
+    LayersChanged();
+    LinesChanged();
+}
+
+void CPolygonDlg::Help()
+{
+    Ui().Message(kHelpText, MsgIcon::Information);
+}
+
+CPolyLabelDlg::CPolyLabelDlg() : CLineDlgModel(153, "Label Polygons with Points")
+{
+    AddRadio(232, {"Closed Polygon Only", "All Lines"}, &m_choice);
+}

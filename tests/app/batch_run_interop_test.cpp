@@ -1,0 +1,57 @@
+// A batch run over real scans (a colour map sheet, a bilevel and a grey
+// TIFF) into shapefiles, read back by GDAL's ogrinfo.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/BatchRun.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string RunCommand(const std::string &cmd)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p)
+        return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0)
+        out.append(buf.data(), n);
+    return out;
+}
+
+} // namespace
+
+TEST(BatchRunInterop, RealScansToShapefiles)
+{
+    const char *const scans[] = {"map-vectorizer/test.tif", "libtiff/test/images/miniswhite-1c-1b.tiff",
+                                 "libtiff/test/images/minisblack-1c-8b.tiff"};
+    TempDir dir;
+    CBatchJob job;
+    for (const char *scan : scans) {
+        const std::string from = SharedDataFile(scan);
+        if (from.empty())
+            GTEST_SKIP() << "the shared sample data is absent";
+        const std::string to = dir.File(std::filesystem::path(scan).filename().string());
+        std::filesystem::copy_file(from, to);
+        job.images.push_back(to);
+    }
+    job.outputType = BATCH_OUT_SHP;
+    job.logName = dir.File("batch.log");
+    CBatchRun run(job);
+    EXPECT_EQ(run.Run(), 2); // the colour sheet is not vectorized without a script
+
+    EXPECT_FALSE(std::filesystem::exists(dir.File("test.SHP")));
+    for (const char *name : {"miniswhite-1c-1b.SHP", "minisblack-1c-8b.SHP"}) {
+        const std::string info = RunCommand("ogrinfo -ro -al -so '" + dir.File(name) + "' 2>&1");
+        EXPECT_NE(info.find("Line String"), std::string::npos) << info;
+        const size_t at = info.find("Feature Count: ");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_GT(std::stoi(info.substr(at + 15)), 0) << info;
+    }
+}

@@ -2,30 +2,11 @@
 // TIFF) into shapefiles, read back by GDAL's ogrinfo.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "app/BatchRun.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-std::string RunCommand(const std::string &cmd)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p)
-        return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p.get())) > 0)
-        out.append(buf.data(), n);
-    return out;
-}
-
-} // namespace
 
 TEST(BatchRunInterop, RealScansToShapefiles)
 {
@@ -48,10 +29,8 @@ TEST(BatchRunInterop, RealScansToShapefiles)
 
     EXPECT_FALSE(std::filesystem::exists(dir.File("test.SHP")));
     for (const char *name : {"miniswhite-1c-1b.SHP", "minisblack-1c-8b.SHP"}) {
-        const std::string info = RunCommand("ogrinfo -ro -al -so '" + dir.File(name) + "' 2>&1");
+        std::string info;
+        EXPECT_GT(testcmd::OgrFeatureCount(dir.File(name), &info), 0) << info;
         EXPECT_NE(info.find("Line String"), std::string::npos) << info;
-        const size_t at = info.find("Feature Count: ");
-        ASSERT_NE(at, std::string::npos) << info;
-        EXPECT_GT(std::stoi(info.substr(at + 15)), 0) << info;
     }
 }

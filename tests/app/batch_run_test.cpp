@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 bool Exists(const std::string &path)
 {
     return std::ifstream(path).good();
@@ -33,7 +25,7 @@ bool Exists(const std::string &path)
 // text ("%c" in the C locale) replaced by <T>.
 std::string ReadLog(const std::string &path)
 {
-    std::string text = Slurp(path);
+    std::string text = ReadFileBytes(path);
     std::string lf;
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '\r') {
@@ -89,7 +81,7 @@ void WriteText(const std::string &path, const std::string &text)
 // Vertices of a GEN line file (lines "x,y" between an ID and "END").
 int GenVertices(const std::string &path)
 {
-    std::istringstream in(Slurp(path));
+    std::istringstream in(ReadFileBytes(path));
     std::string line;
     int n = 0;
     while (std::getline(in, line))
@@ -101,7 +93,7 @@ int GenVertices(const std::string &path)
 // The first vertex of a GEN file.
 bool FirstGenVertex(const std::string &path, double *x, double *y)
 {
-    std::istringstream in(Slurp(path));
+    std::istringstream in(ReadFileBytes(path));
     std::string line;
     while (std::getline(in, line))
         if (std::sscanf(line.c_str(), " %lf , %lf", x, y) == 2 && line.find(',') != std::string::npos)
@@ -180,7 +172,7 @@ TEST(BatchRun, FailuresAreLoggedAndNotCounted)
     const std::string log = ReadLog(dir.File("batch.log"));
     EXPECT_NE(log.find("\nCan not open or process " + broken + "\n<T>"), std::string::npos) << log;
     EXPECT_NE(log.find("\nError saving vector data to " + gen), std::string::npos) << log;
-    EXPECT_EQ(Slurp(gen), genText);
+    EXPECT_EQ(ReadFileBytes(gen), genText);
 }
 
 // With no images the script runs once on an empty document; with no
@@ -339,12 +331,12 @@ TEST(BatchRun, StopsBetweenImagesAndSparesImages)
     EXPECT_EQ(observer.texts, std::vector<std::string>{"Currently processing..."});
     EXPECT_FALSE(Exists(dir.File("b.GEN")));
 
-    const std::string before = Slurp(b);
+    const std::string before = ReadFileBytes(b);
     job.images = {b};
     job.logName = b;
     CBatchRun spared(job);
     EXPECT_EQ(spared.Run(), 1);
-    EXPECT_EQ(Slurp(b), before);
+    EXPECT_EQ(ReadFileBytes(b), before);
 }
 
 TEST(BatchRun, PathsOfOutputsAndLog)

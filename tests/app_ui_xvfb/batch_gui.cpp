@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include <QAction>
@@ -26,16 +25,6 @@
 #include "MenuActions.h"
 
 namespace {
-
-long OgrFeatures(const std::string &path)
-{
-    const std::string out = testcmd::RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("Feature Count: (-?[0-9]+)")))
-        return std::stol(m[1]);
-    ADD_FAILURE() << out;
-    return -1;
-}
 
 class BatchWindowTest : public StartedAppFixture {};
 
@@ -93,8 +82,8 @@ TEST_F(BatchWindowTest, RealScansFromTheDialog)
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_TRUE(ui.Saw("Successfully processed 2 images. Check " + log + " for more information."));
     EXPECT_FALSE(std::filesystem::exists(dir.File("test.SHP")));
-    EXPECT_GT(OgrFeatures(dir.File("testfax4.SHP")), 100);
-    EXPECT_GT(OgrFeatures(dir.File("miniswhite-1c-1b.SHP")), 0);
+    EXPECT_GT(testcmd::OgrFeatureCount(dir.File("testfax4.SHP")), 100);
+    EXPECT_GT(testcmd::OgrFeatureCount(dir.File("miniswhite-1c-1b.SHP")), 0);
     std::ifstream in(log, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("The image type is not supported for batch vectorization: " + copies[0]), std::string::npos)

@@ -158,11 +158,7 @@ CBatchDlg::CBatchDlg(CBatchDlgModel &model, QWidget *parent) : QDialog(parent), 
     connect(m_cancel, &QPushButton::clicked, this, &CBatchDlg::reject);
 
     UpdateData(true);
-    adjustSize();
-    RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
-        move(corner.left, corner.top);
-    KeepDialogOnMonitor(this);
+    PlaceDialogAtCorner(this);
 }
 
 void CBatchDlg::UpdateData(bool toDialog)

@@ -52,6 +52,18 @@ inline std::string RunCapture(const std::string &command, int *status = nullptr)
     return out;
 }
 
+// The "Feature Count" that ogrinfo reports for the file's first layer; -1
+// when it reports none (ogrinfo missing, or the file unreadable to it).
+inline long OgrFeatureCount(const std::string &path, std::string *output = nullptr)
+{
+    const std::string out = RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
+    if (output)
+        *output = out;
+    const std::string key = "Feature Count: ";
+    const size_t at = out.find(key);
+    return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + key.size(), nullptr, 10);
+}
+
 } // namespace testcmd
 
 #endif

@@ -18,6 +18,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "platform/FilePath.h"
+#include "app/ui/BatchDlg.h"
 #include "app/ui/ScanCommands.h"
 #include "app/CursorStatus.h"
 #include "app/ui/ToolbarIcons.h"
@@ -573,6 +574,7 @@ void CMainFrame::RegisterFrameCommands()
         },
         [this](CCmdUI &ui) { ui.Enable(ActiveChild() != nullptr); });
     RegisterScanCommands(m_commands, this);
+    RegisterBatchCommands(m_commands, this);
 }
 
 // --- Status bar ---

@@ -1,0 +1,275 @@
+#include "app/BatchRun.h"
+
+#include <locale.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "app/ScriptEngine.h"
+#include "app/ZelDoc.h"
+#include "platform/FilePath.h"
+#include "platform/TextFile.h"
+#include "vectorize/VectorizeStages.h"
+
+namespace {
+
+// The same file under two names (links included) is one file.
+bool IsSameFile(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The local time as strftime writes it in the C locale, so that the log
+// reads the same whatever the person's locale.
+std::string FormatNow(const char *format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[256] = "";
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (c) {
+        strftime_l(text, sizeof text, format, &local, c);
+        freelocale(c);
+    } else {
+        std::strftime(text, sizeof text, format, &local);
+    }
+    return text;
+}
+
+enum class CompanionLoader { ControlPoints, WorldFile, Kml, Table };
+
+struct Companion {
+    const char *extension;
+    CompanionLoader loader;
+};
+
+// A control-point file is the most precise record and a raster table the
+// least particular to this program; the world files lie between.
+const Companion kCompanions[] = {
+    {"cpt", CompanionLoader::ControlPoints}, {"tfw", CompanionLoader::WorldFile}, {"jgw", CompanionLoader::WorldFile},
+    {"bpw", CompanionLoader::WorldFile},     {"wld", CompanionLoader::WorldFile}, {"kml", CompanionLoader::Kml},
+    {"tab", CompanionLoader::Table},
+};
+
+std::string Upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+CBatchRun::CBatchRun(const CBatchJob &job, CBatchRunObserver *observer)
+    : m_job(job), m_observer(observer ? observer : &m_noObserver)
+{
+}
+
+CBatchRun::~CBatchRun()
+{
+    if (m_log)
+        std::fclose(m_log);
+}
+
+std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)
+{
+    static const char *const kExtensions[] = {"GEN", "DXF", "MIF", "SHP", "PRJ"};
+    CFilePath path(imagePath);
+    path.SetExtension(outputType >= 0 && outputType <= BATCH_OUT_PROJECT ? kExtensions[outputType] : "GEN");
+    return path.GetFullPath();
+}
+
+std::string CBatchRun::ResolveLogPath(const std::string &logName, const std::vector<std::string> &images)
+{
+    const std::string name = logName.empty() ? std::string("batch.log") : logName;
+    if (name[0] == '/' || images.empty())
+        return name;
+    const std::string folder = CFilePath(images.front()).GetDriveDir();
+    return folder.empty() ? name : CFilePath(folder.c_str(), name.c_str()).GetFullPath();
+}
+
+bool CBatchRun::IsGeoreferenced(const CZelDoc &doc)
+{
+    return doc.m_controlPts.GetCount() > 2 || doc.m_tfw.m_type != 0;
+}
+
+BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &imagePath)
+{
+    for (const Companion &c : kCompanions) {
+        for (const std::string &ext : {std::string(c.extension), Upper(c.extension)}) {
+            CFilePath candidate(imagePath);
+            candidate.SetExtension(ext.c_str());
+            if (!candidate.Exists())
+                continue;
+            const std::string file = candidate.GetFullPath();
+            switch (c.loader) {
+            case CompanionLoader::ControlPoints: return doc.LoadControlPointFile(file.c_str());
+            case CompanionLoader::WorldFile: return doc.LoadWorldFile(file.c_str());
+            case CompanionLoader::Kml: return doc.LoadKmlFile(file.c_str());
+            case CompanionLoader::Table: return doc.LoadTabFile(file.c_str());
+            }
+        }
+    }
+    return FALSE;
+}
+
+void CBatchRun::Log(const std::string &text)
+{
+    if (!m_log)
+        return;
+    // A text file of the program: CR LF line ends. Flushed piece by piece,
+    // so that the log tells how far a run came even if it never ends.
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    std::fwrite(out.data(), 1, out.size(), m_log);
+    std::fflush(m_log);
+}
+
+void CBatchRun::LogTime(const char *before, const char *format)
+{
+    Log(before + FormatNow(format));
+}
+
+int CBatchRun::Run()
+{
+    UiServices &outer = Ui();
+    const int n = static_cast<int>(m_job.images.size());
+
+    m_logPath = ResolveLogPath(m_job.logName, m_job.images);
+    bool logOverImage = false;
+    for (const std::string &image : m_job.images)
+        logOverImage = logOverImage || IsSameFile(m_logPath, image);
+    // A log named like one of the images would empty that image.
+    if (!logOverImage)
+        m_log = std::fopen(m_logPath.c_str(), "wb");
+    if (!m_log)
+        std::fprintf(stderr, "zel: cannot create the batch log %s; the run goes on without it.\n", m_logPath.c_str());
+
+    LogTime("", "%c");
+    Log(FormatC("\nTotal number of files to be vectorized: %d\n", n));
+    m_cad = m_job.sourceType.find("Map") == std::string::npos;
+    m_successes = 0;
+    m_stopped = false;
+
+    {
+        CBatchUiServices quiet(outer);
+        ScopedUi scope(quiet);
+        // The run's documents are never shown: the main window's layer box
+        // and recent files stay with the windows' documents.
+        CDocumentHooks &hooks = CZelDoc::Hooks();
+        const CDocumentHooks saved = hooks;
+        hooks.updateLayerBox = nullptr;
+        hooks.addRecentFile = nullptr;
+        m_observer->ShowProgressText("Currently processing...");
+        try {
+            if (n == 0) {
+                RunScriptOnly();
+            } else {
+                for (int row = 0; row < n; row++) {
+                    if (m_observer->StopRequested()) {
+                        m_stopped = true;
+                        break;
+                    }
+                    if (!ProcessImage(row))
+                        break;
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            // Whatever document was in hand has been freed on the way here.
+            outer.Message("Out of memory.", MsgIcon::Warning);
+        }
+        hooks.updateLayerBox = saved.updateLayerBox;
+        hooks.addRecentFile = saved.addRecentFile;
+    }
+    if (m_log) {
+        std::fclose(m_log);
+        m_log = nullptr;
+    }
+    return m_successes;
+}
+
+void CBatchRun::RunScriptOnly()
+{
+    auto doc = std::make_unique<CZelDoc>();
+    doc->m_quiet = TRUE;
+    RunScript(*doc, m_job.script, [this](const std::string &line, BOOL ok) {
+        Log(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+    });
+}
+
+bool CBatchRun::ProcessImage(int row)
+{
+    const std::string &image = m_job.images[static_cast<size_t>(row)];
+    m_observer->ImageStarted(row);
+    auto doc = std::make_unique<CZelDoc>();
+    LogTime("\n", "%c");
+    Log("\nStart vectorizing " + image);
+    doc->m_quiet = TRUE;
+    if (!doc->OnOpenDocument(image.c_str())) {
+        Log("\nCan not open or process " + image);
+        return true;
+    }
+    if (!m_job.script.empty()) {
+        RunScript(*doc, m_job.script, [this, &image](const std::string &line, BOOL ok) {
+            Log(FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n", line.c_str(),
+                        image.c_str()));
+        });
+    } else {
+        if (!doc->IsGreyImage() && !doc->IsBilevelImage() && !doc->IsPaletteImage()) {
+            Log("\nThe image type is not supported for batch vectorization: " + image);
+            return true;
+        }
+        const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
+                                              m_cad ? TRUE : FALSE);
+        if (done != TRUE) {
+            Log("\nError vectorizing " + image);
+            // Esc during the vectorization: the person wants the run to end.
+            if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
+                m_stopped = true;
+                return false;
+            }
+            return true;
+        }
+    }
+    if (ExportImage(*doc, image))
+        m_successes++;
+    return true;
+}
+
+bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
+{
+    const std::string output = OutputPath(image, m_job.outputType);
+    bool georeferenced = IsGeoreferenced(doc);
+    if (!georeferenced)
+        georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
+
+    BOOL saved = FALSE;
+    // An input whose name already has the output's extension would be
+    // replaced by its own export.
+    if (!IsSameFile(output, image)) {
+        if (m_job.outputType == BATCH_OUT_PROJECT)
+            saved = doc.SaveProject(output.c_str());
+        else if (georeferenced)
+            saved = doc.BatchExportGeoVector(output.c_str(), m_job.outputType, m_job.regions);
+        else
+            saved = doc.BatchExportVector(output.c_str(), m_job.outputType, m_job.regions);
+    }
+    if (!saved) {
+        Log("\nError saving vector data to " + output);
+        return false;
+    }
+    Log("\n" + image + " is vectorized. \nThe vector data is saved to " + output);
+    LogTime("\nCurrent time is ", "%c\n");
+    return true;
+}

@@ -1,0 +1,402 @@
+// Vector > Batch Vectorize without its window: the run over a list of
+// images (log texts, outputs, georeference companions, script lines,
+// stopping) and the dialog's model (list, messages, closing message).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/BatchDlgModel.h"
+#include "app/BatchRun.h"
+#include "app/ZelDoc.h"
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool Exists(const std::string &path)
+{
+    return std::ifstream(path).good();
+}
+
+// The log as read back: CR LF ends checked and made LF, and every time
+// text ("%c" in the C locale) replaced by <T>.
+std::string ReadLog(const std::string &path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string lf;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r') {
+            EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a lone CR at " << i;
+            continue;
+        }
+        if (text[i] == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a line end without CR at " << i;
+        }
+        lf += text[i];
+    }
+    static const std::regex time("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+    return std::regex_replace(lf, time, "<T>");
+}
+
+// A drawing on white: strokes 1 to 4 pixels wide and a ring, in the image
+// kind asked for (grey, bilevel through grey values, or RGB).
+std::unique_ptr<CRasterImage> Drawing(int size, int planes, int kind)
+{
+    auto img = MakeImage(size, size, 8, planes, kind, 255);
+    for (int p = 0; p < planes; p++)
+        Fill8(
+            *img,
+            [size](int x, int y) {
+                for (int k = 1; k <= 4; k++) {
+                    const int at = k * size / 6;
+                    if ((x >= at && x < at + k && y > 10 && y < size - 10) ||
+                        (y >= at && y < at + k && x > 10 && x < size - 10))
+                        return 0;
+                }
+                const int dx = x - size * 3 / 4, dy = y - size * 3 / 4, r2 = dx * dx + dy * dy;
+                const int r = size / 6;
+                return (r2 >= (r - 3) * (r - 3) && r2 <= r * r) ? 0 : 255;
+            },
+            p);
+    return img;
+}
+
+std::string WriteDrawing(const TempDir &dir, const std::string &name, int planes = 1,
+                         int kind = RI_KIND_BLACK_IS_ZERO)
+{
+    auto img = Drawing(160, planes, kind);
+    const std::string path = dir.File(name);
+    EXPECT_EQ(SaveImageFile(path.c_str(), *img), 1);
+    return path;
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Vertices of a GEN line file (lines "x,y" between an ID and "END").
+int GenVertices(const std::string &path)
+{
+    std::istringstream in(ReadFileBytes(path));
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        if (line.find(',') != std::string::npos)
+            n++;
+    return n;
+}
+
+// The first vertex of a GEN file.
+bool FirstGenVertex(const std::string &path, double *x, double *y)
+{
+    std::istringstream in(ReadFileBytes(path));
+    std::string line;
+    while (std::getline(in, line))
+        if (std::sscanf(line.c_str(), " %lf , %lf", x, y) == 2 && line.find(',') != std::string::npos)
+            return true;
+    return false;
+}
+
+class StopAfter : public CBatchRunObserver {
+public:
+    explicit StopAfter(int images) : m_left(images) {}
+    bool StopRequested() override { return m_left-- <= 0; }
+    void ImageStarted(int row) override { rows.push_back(row); }
+    void ShowProgressText(const std::string &text) override { texts.push_back(text); }
+    std::vector<int> rows;
+    std::vector<std::string> texts;
+
+private:
+    int m_left;
+};
+
+} // namespace
+
+// Three images, one of them RGB: two outputs, the log in the run's own
+// words, and the closing message with the count, with no other box.
+TEST(BatchRun, ThreeImagesOneRgb)
+{
+    TempDir dir;
+    const std::string a = WriteDrawing(dir, "a.png");
+    const std::string b = WriteDrawing(dir, "b.png", 3, RI_KIND_RGB);
+    const std::string c = WriteDrawing(dir, "c.tif");
+
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CBatchDlgModel model;
+    EXPECT_EQ(model.AddFiles({c, a, b}), 3);
+    model.m_logName = dir.File("run.log");
+    EXPECT_EQ(model.Start(), 2);
+
+    EXPECT_TRUE(Exists(dir.File("a.GEN")));
+    EXPECT_FALSE(Exists(dir.File("b.GEN")));
+    EXPECT_TRUE(Exists(dir.File("c.GEN")));
+    EXPECT_GT(GenVertices(dir.File("a.GEN")), 10);
+
+    const std::string expected = "<T>\nTotal number of files to be vectorized: 3\n"
+                                 "\n<T>\nStart vectorizing " + a + "\n" + a +
+                                 " is vectorized. \nThe vector data is saved to " + dir.File("a.GEN") +
+                                 "\nCurrent time is <T>\n"
+                                 "\n<T>\nStart vectorizing " + b +
+                                 "\nThe image type is not supported for batch vectorization: " + b +
+                                 "\n<T>\nStart vectorizing " + c + "\n" + c +
+                                 " is vectorized. \nThe vector data is saved to " + dir.File("c.GEN") +
+                                 "\nCurrent time is <T>\n";
+    EXPECT_EQ(ReadLog(dir.File("run.log")), expected);
+    ASSERT_EQ(ui.Messages().size(), 1u) << "a document of the run showed a box";
+    EXPECT_EQ(ui.Messages()[0], "Successfully processed 2 images. Check " + dir.File("run.log") +
+                                    " for more information.");
+}
+
+// Images that fail one step each: unreadable, and an input named like its
+// output (a vector file kept from being replaced by its own export).
+TEST(BatchRun, FailuresAreLoggedAndNotCounted)
+{
+    TempDir dir;
+    const std::string broken = dir.File("broken.tif");
+    WriteText(broken, "not an image");
+    const std::string gen = dir.File("lines.GEN");
+    const std::string genText = "1\n10.0,10.0\n20.0,20.0\nEND\nEND\n";
+    WriteText(gen, genText);
+
+    CBatchJob job;
+    job.images = {broken, gen};
+    job.script = {"; a comment does nothing"};
+    job.logName = dir.File("batch.log");
+    CBatchRun run(job);
+    EXPECT_EQ(run.Run(), 0);
+    const std::string log = ReadLog(dir.File("batch.log"));
+    EXPECT_NE(log.find("\nCan not open or process " + broken + "\n<T>"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nError saving vector data to " + gen), std::string::npos) << log;
+    EXPECT_EQ(ReadFileBytes(gen), genText);
+}
+
+// With no images the script runs once on an empty document; with no
+// script either, the log holds the time and the total alone.
+TEST(BatchRun, EmptyListRunsTheScriptOnce)
+{
+    TempDir dir;
+    CBatchJob job;
+    job.logName = dir.File("empty.log");
+    {
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CBatchDlgModel model;
+        model.m_logName = job.logName;
+        EXPECT_EQ(model.Start(), 0);
+        EXPECT_EQ(ReadLog(job.logName), "<T>\nTotal number of files to be vectorized: 0\n");
+        EXPECT_TRUE(ui.Saw("Successfully processed 0 images. Check " + job.logName + " for more information."));
+    }
+    job.script = {"; note", "ImageNegate"};
+    CBatchRun run(job);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(ReadLog(job.logName), "<T>\nTotal number of files to be vectorized: 0\n"
+                                    "; note completed sucessfully.\nFailed doing ImageNegate.\n");
+}
+
+// A script replaces the dialog's vectorization: every line on every
+// image, a failing line logged without stopping the script, and the
+// result exported (an RGB image too).
+TEST(BatchRun, ScriptRunsOnEveryImage)
+{
+    TempDir dir;
+    const std::string grey = WriteDrawing(dir, "grey.png");
+    const std::string rgb = WriteDrawing(dir, "rgb.png", 3, RI_KIND_RGB);
+    CBatchJob job;
+    job.images = {grey, rgb};
+    job.script = {"ImageNegate", "Vectorize"};
+    job.logName = dir.File("script.log");
+    job.outputType = BATCH_OUT_DXF;
+    CBatchRun run(job);
+    EXPECT_EQ(run.Run(), 2);
+    const std::string log = ReadLog(job.logName);
+    EXPECT_NE(log.find("\nStart vectorizing " + grey + "ImageNegate on " + grey + " completed sucessfully.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Failed doing ImageNegate on " + rgb + "\n"), std::string::npos) << log;
+    EXPECT_TRUE(Exists(dir.File("grey.DXF")));
+    EXPECT_TRUE(Exists(dir.File("rgb.DXF")));
+}
+
+// The companion files beside an image without georeference of its own, in
+// their order: the world file before the KML box, the KML box before the
+// raster table.
+TEST(BatchRun, CompanionPriority)
+{
+    TempDir dir;
+    const std::string kml = "<kml><GroundOverlay><LatLonBox><north>41</north><south>40</south>"
+                            "<east>-73</east><west>-74</west></LatLonBox></GroundOverlay></kml>\n";
+    const std::string tab = "!table\n!version 300\nDefinition Table\n  File \"m.png\"\n  Type \"RASTER\"\n"
+                            "  (0,0) (0,0) Label \"1\",\n  (100,0) (160,0) Label \"2\",\n"
+                            "  (100,100) (160,160) Label \"3\",\n"
+                            "  CoordSys Earth Projection 1, 104\n  Units \"degree\"\n";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        bool world;   // the world transform was loaded
+        int points;   // control points loaded
+    } cases[] = {
+        {{{"m.tfw", "2\n0\n0\n-2\n500000\n4000000\n"}, {"m.kml", kml}}, true, 0},
+        {{{"m.KML", kml}, {"m.tab", tab}}, false, 4},
+        {{{"m.tab", tab}}, false, 3},
+        {{}, false, 0},
+    };
+    for (const Case &c : cases) {
+        TempDir folder;
+        const std::string image = WriteDrawing(folder, "m.png");
+        for (const auto &f : c.files)
+            WriteText(folder.File(f.first), f.second);
+        CZelDoc doc;
+        doc.m_quiet = TRUE;
+        auto img = Drawing(160, 1, RI_KIND_BLACK_IS_ZERO);
+        MoveImageRecord(img.get(), &doc.m_image);
+        doc.UpdateWorkspaceRect();
+        EXPECT_EQ(CBatchRun::LoadGeoreferenceCompanion(doc, image) != FALSE, !c.files.empty());
+        EXPECT_EQ(doc.m_tfw.IsPresent() != FALSE, c.world) << c.files.size();
+        EXPECT_EQ(doc.m_controlPts.GetCount(), c.points) << c.files.size();
+    }
+
+    // In a run the lines of a georeferenced image come out in map units.
+    const std::string image = WriteDrawing(dir, "map.png");
+    WriteText(dir.File("map.tfw"), "2\n0\n0\n-2\n500000\n4000000\n");
+    WriteText(dir.File("map.kml"), kml);
+    CBatchJob job;
+    job.images = {image};
+    job.logName = dir.File("geo.log");
+    CBatchRun run(job);
+    EXPECT_EQ(run.Run(), 1);
+    double x = 0, y = 0;
+    ASSERT_TRUE(FirstGenVertex(dir.File("map.GEN"), &x, &y));
+    EXPECT_GE(x, 500000.0);
+    EXPECT_LE(x, 500000.0 + 2 * 160);
+    EXPECT_LE(y, 4000000.0);
+    EXPECT_GE(y, 4000000.0 - 2 * 160);
+}
+
+// "CAD Drawings" simplifies the lines that "Maps" keeps as traced;
+// boundary lines and centre lines differ; the project output reopens as a
+// project in the next run, which exports its lines.
+TEST(BatchRun, SettingsReachTheRun)
+{
+    TempDir dir;
+    const std::string image = WriteDrawing(dir, "d.png");
+    auto vertices = [&](const std::string &source, int method) {
+        CBatchJob job;
+        job.images = {image};
+        job.sourceType = source;
+        job.method = method;
+        job.logName = dir.File("s.log");
+        CBatchRun run(job);
+        EXPECT_EQ(run.Run(), 1);
+        return GenVertices(dir.File("d.GEN"));
+    };
+    const int map = vertices("Maps", 0);
+    EXPECT_LT(vertices("CAD Drawings", 0), map);
+    EXPECT_NE(vertices("Maps", 1), map);
+
+    CBatchJob job;
+    job.images = {image};
+    job.outputType = BATCH_OUT_PROJECT;
+    job.logName = dir.File("p.log");
+    CBatchRun toProject(job);
+    EXPECT_EQ(toProject.Run(), 1);
+    ASSERT_TRUE(Exists(dir.File("d.PRJ")));
+    std::remove(dir.File("d.GEN").c_str());
+    job.images = {dir.File("d.PRJ")};
+    job.outputType = BATCH_OUT_GEN;
+    job.script = {"; the project's own lines"};
+    CBatchRun fromProject(job);
+    EXPECT_EQ(fromProject.Run(), 1);
+    EXPECT_EQ(GenVertices(dir.File("d.GEN")), map);
+}
+
+// Stopping between images, the rows announced, and the log kept off an
+// image named as the log.
+TEST(BatchRun, StopsBetweenImagesAndSparesImages)
+{
+    TempDir dir;
+    const std::string a = WriteDrawing(dir, "a.png");
+    const std::string b = WriteDrawing(dir, "b.png");
+    CBatchJob job;
+    job.images = {a, b};
+    job.logName = dir.File("stop.log");
+    StopAfter observer(1);
+    CBatchRun run(job, &observer);
+    EXPECT_EQ(run.Run(), 1);
+    EXPECT_TRUE(run.Stopped());
+    EXPECT_EQ(observer.rows, std::vector<int>{0});
+    EXPECT_EQ(observer.texts, std::vector<std::string>{"Currently processing..."});
+    EXPECT_FALSE(Exists(dir.File("b.GEN")));
+
+    const std::string before = ReadFileBytes(b);
+    job.images = {b};
+    job.logName = b;
+    CBatchRun spared(job);
+    EXPECT_EQ(spared.Run(), 1);
+    EXPECT_EQ(ReadFileBytes(b), before);
+}
+
+TEST(BatchRun, PathsOfOutputsAndLog)
+{
+    EXPECT_EQ(CBatchRun::OutputPath("/m/a.tif", BATCH_OUT_GEN), "/m/a.GEN");
+    EXPECT_EQ(CBatchRun::OutputPath("/m/a.b.png", BATCH_OUT_SHP), "/m/a.b.SHP");
+    EXPECT_EQ(CBatchRun::OutputPath("/m/scan", BATCH_OUT_MIF), "/m/scan.MIF");
+    EXPECT_EQ(CBatchRun::OutputPath("/m/a.prj", BATCH_OUT_PROJECT), "/m/a.PRJ");
+    EXPECT_EQ(CBatchRun::ResolveLogPath("batch.log", {"/m/b.tif", "/n/a.tif"}), "/m/batch.log");
+    EXPECT_EQ(CBatchRun::ResolveLogPath("", {"/m/b.tif"}), "/m/batch.log");
+    EXPECT_EQ(CBatchRun::ResolveLogPath("/var/x.log", {"/m/b.tif"}), "/var/x.log");
+    EXPECT_EQ(CBatchRun::ResolveLogPath("batch.log", {}), "batch.log");
+}
+
+TEST(BatchDlgModel, ListButtonsAndDefaults)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CBatchDlgModel m;
+    EXPECT_EQ(m.m_method, 0);
+    EXPECT_EQ(m.m_outputType, BATCH_OUT_GEN);
+    EXPECT_EQ(m.m_logName, "batch.log");
+    EXPECT_EQ(m.m_sourceType, "Maps");
+    EXPECT_EQ(m.m_regions, 0);
+    EXPECT_TRUE(m.m_script.IsEmpty());
+
+    // Names differ by case on this system: both stay; a repeat does not.
+    EXPECT_EQ(m.AddFiles({"/m/b.tif", "/m/A.tif", "/m/a.tif", "/m/b.tif"}), 3);
+    EXPECT_EQ(m.AddFiles({"/m/a.tif"}), 0);
+    EXPECT_EQ(m.m_images, (std::vector<std::string>{"/m/A.tif", "/m/a.tif", "/m/b.tif"}));
+    ui.fileNames.push_back("/m/0.png");
+    m.Add();
+    EXPECT_EQ(m.m_images.front(), "/m/0.png");
+
+    EXPECT_FALSE(m.Delete(-1));
+    EXPECT_EQ(ui.Messages().back(), "Please select a file from the list to remove.");
+    EXPECT_EQ(ui.events.back().icon, MsgIcon::Information);
+    EXPECT_TRUE(m.Delete(1));
+    EXPECT_EQ(m.m_images, (std::vector<std::string>{"/m/0.png", "/m/a.tif", "/m/b.tif"}));
+
+    m.Help();
+    EXPECT_EQ(ui.Messages().back(),
+              "Select a list of image files to be batch vectorized. Only binary and gray-scale images are supported "
+              "for this operation. The generated vector data is saved to the same file name with different "
+              "extension. Check the output log file for processing status.Use Edit Script to define a list of "
+              "processing functions.");
+
+    ui.fileNames.push_back("/logs/run.log");
+    EXPECT_TRUE(m.ChooseLogFile());
+    EXPECT_EQ(m.m_logName, "/logs/run.log");
+    EXPECT_FALSE(m.ChooseLogFile()); // cancelled
+    EXPECT_EQ(m.m_logName, "/logs/run.log");
+
+    m.m_logName.clear();
+    m.m_sourceType = "CAD Drawings";
+    m.m_regions = 1;
+    m.m_script.AddTail("Vectorize");
+    const CBatchJob job = m.Job();
+    EXPECT_EQ(job.logName, "batch.log");
+    EXPECT_EQ(job.regions, TRUE);
+    EXPECT_EQ(job.script, std::vector<std::string>{"Vectorize"});
+    EXPECT_EQ(job.images.size(), 3u);
+}

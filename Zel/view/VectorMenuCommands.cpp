@@ -59,6 +59,17 @@ void RegisterVectorMenuCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_DUPLICATES, [v]() { OnDeleteDuplicates(*v); },
         [v, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !v->IsEditingLines()); });
+    // Closed lines drawn filled, checked while on.
+    commands.On(
+        ID_VIEW_FILL_POLYGONS,
+        [v]() {
+            v->m_fillPolygons = !v->m_fillPolygons;
+            v->Invalidate();
+        },
+        [v](CCmdUI &ui) {
+            ui.Enable(TRUE);
+            ui.SetCheck(v->m_fillPolygons ? 1 : 0);
+        });
     // The control-point editor, checked while it is the tool.
     commands.On(
         ID_VECTOR_SELECT_CTRLPTS, [v]() { v->Tools().SetTool(kToolControlPoints); },

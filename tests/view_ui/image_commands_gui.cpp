@@ -293,3 +293,37 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
     view->OnUpdateCommand(state);
     EXPECT_EQ(state.GetCheck(), 1);
 }
+
+TEST(VectorMenuCommands, FillPolygonsFillsClosedLinesOnlyWhileChecked)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    GiveBlankImage(doc, 64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    auto view = ShowView(doc, 320, 240);
+    ASSERT_TRUE(Enabled(*view, ID_VIEW_FILL_POLYGONS)); // always, even without lines
+
+    CChain *square = doc.m_lines.NewChain();
+    square->m_color = RGB(0, 0, 255);
+    for (CPointf p : {CPointf{10, 10}, CPointf{40, 10}, CPointf{40, 40}, CPointf{10, 40}, CPointf{10, 10}})
+        square->AddPoint(p);
+    square->RecalcRect();
+    AddLine(doc, {45, 5}, {60, 40}, RGB(0, 0, 255)); // open: never filled
+    Pump();
+    const int outline = CountColour(view->grab().toImage(), qRgb(0, 0, 255));
+
+    ASSERT_TRUE(view->OnCommand(ID_VIEW_FILL_POLYGONS));
+    Pump();
+    CCmdUI state(ID_VIEW_FILL_POLYGONS);
+    view->OnUpdateCommand(state);
+    EXPECT_EQ(state.GetCheck(), 1);
+    const int filled = CountColour(view->grab().toImage(), qRgb(0, 0, 255));
+    // The square's inside, about 30 x 30 image pixels, shows in the line's colour.
+    EXPECT_GT(filled, outline + 20 * 20);
+
+    ASSERT_TRUE(view->OnCommand(ID_VIEW_FILL_POLYGONS));
+    Pump();
+    view->OnUpdateCommand(state);
+    EXPECT_EQ(state.GetCheck(), 0);
+    EXPECT_EQ(CountColour(view->grab().toImage(), qRgb(0, 0, 255)), outline);
+}

@@ -11,12 +11,14 @@
 #include "raster/ui/ScanSourceDlg.h"
 #include "vector/ui/LineParamDlgs.h"
 #include "vector/ui/VectorDlgs.h"
+#include "vectorize/ui/OcrDlg.h"
 #include "vectorize/ui/VectorDlg.h"
 #include "view/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/FeatureDlg.h"
 #include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/ui/LabelFontDlg.h"
 #include "view/ui/PixelToolDlgs.h"
 #include "view/ui/ReportDlg.h"
 #include "view3d/OpenGLFrame.h"
@@ -41,6 +43,8 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallLineDialogs();
     Install3DViewer();
     InstallVectorDialogs();
+    InstallOcrDialogs();
+    InstallLabelFontChooser();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

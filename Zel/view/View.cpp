@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include <QFontDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +22,7 @@
 #include "view/ImageToolCommands.h"
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
+#include "view/LabelFontCommands.h"
 #include "view/LineDialogs.h"
 #include "view/QtDrawContext.h"
 #include "view/VectorMenuCommands.h"
@@ -793,6 +793,7 @@ void CZelView::RegisterCommands()
     RegisterImageGeometryCommands(*this);
     RegisterImageDialogCommands(*this);
     RegisterEditFileCommands(*this);
+    RegisterLabelFontCommands(*this);
     RegisterElevationCommands(*this);
     RegisterCoordDialogCommands(*this);
     RegisterLineDlgCommands(*this);
@@ -883,28 +884,6 @@ void CZelView::RegisterCommands()
             ui.Enable(m_doc && !m_doc->m_lines.IsEmpty() && m_options.lines && m_options.lineEnds);
             ui.SetCheck(m_userEndColor ? 1 : 0);
         });
-    m_commands.On(
-        ID_VIEW_FONT_LINE_IDS,
-        [this]() {
-            CChainList &lines = m_doc->m_lines;
-            const FontSpec start = lines.m_idLabelFont ? *lines.m_idLabelFont : FontSpec();
-            QFont initial(QString::fromStdString(start.face));
-            initial.setPixelSize(start.height > 0 ? start.height : 12);
-            initial.setItalic(start.italic);
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, initial, this);
-            if (!ok)
-                return;
-            auto font = std::make_unique<FontSpec>();
-            font->face = chosen.family().toStdString();
-            font->height = chosen.pixelSize() > 0 ? chosen.pixelSize() : qRound(chosen.pointSizeF() * 96.0 / 72.0);
-            font->weight = chosen.weight();
-            font->italic = chosen.italic();
-            lines.m_idLabelFont = std::move(font);
-            if (m_options.lineIds)
-                Invalidate();
-        },
-        linesExist);
     m_commands.On(
         ID_VECTOR_DECIMAL_IDS,
         [this]() {

@@ -14,6 +14,7 @@
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "vectorize/OcrDlgModel.h"
 #include "view/ToolRouter.h"
 #include "view/View.h"
 
@@ -114,6 +115,17 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Port().m_coordMode = kCoordImage;
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_tfw.m_type != 0); });
+    // Deleting and loading in the dialog change the trained set at once.
+    commands.On(
+        ID_EDIT_OCR_SIGNATURES,
+        [doc]() {
+            COcrDialogs *dialogs = GetOcrDialogs();
+            if (!doc() || !dialogs)
+                return;
+            COcrDlgModel model(doc()->m_chars);
+            dialogs->RunOcrDlg(model);
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_chars.GetCount() > 0); });
     // Cut shares Copy's handler but is never enabled; Paste does nothing.
     commands.On(
         ID_EDIT_CUT, [v]() { v->Commands().Execute(ID_EDIT_COPY); }, [](CCmdUI &ui) { ui.Enable(false); });

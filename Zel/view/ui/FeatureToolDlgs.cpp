@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/ui/Monitors.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -123,6 +124,7 @@ COCRChar::COCRChar(COcrCharModel &model, QWidget *parent) : QDialog(parent), m_m
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);
+    PlaceDialogAtCorner(this);
     m_character->setFocus();
 }
 

@@ -16,6 +16,7 @@
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
+#include "view/ui/OrientationDlgs.h"
 #include "view/ui/PixelToolDlgs.h"
 #include "view/ui/ReportDlg.h"
 #include "view3d/OpenGLFrame.h"
@@ -39,6 +40,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallLineDialogs();
     Install3DViewer();
     InstallVectorDialogs();
+    InstallOrientationDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

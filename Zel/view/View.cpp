@@ -24,6 +24,7 @@
 #include "view/ImageGeometryCommands.h"
 #include "view/ImageDialogCommands.h"
 #include "view/LineDialogs.h"
+#include "view/OrientationCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/VectorMenuCommands.h"
 #include "view/ViewEditFileCommands.h"
@@ -797,6 +798,7 @@ void CZelView::RegisterCommands()
     RegisterVectorDialogCommands(*this);
     RegisterControlPointCommands(*this);
     RegisterImageToolCommands(*this);
+    RegisterOrientationCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

@@ -73,9 +73,5 @@ void CVectRectDlg::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    adjustSize();
-    RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
-        move(corner.left, corner.top);
-    KeepDialogOnMonitor(this);
+    PlaceDialogAtCorner(this);
 }

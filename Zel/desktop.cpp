@@ -19,6 +19,7 @@
 #include "view/ui/FeatureToolDlgs.h"
 #include "view/ui/ImageGeometryDlgs.h"
 #include "view/ui/LabelFontDlg.h"
+#include "view/ui/OrientationDlgs.h"
 #include "view/ui/PixelToolDlgs.h"
 #include "view/ui/ReportDlg.h"
 #include "view3d/OpenGLFrame.h"
@@ -45,6 +46,7 @@ extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, ch
     InstallVectorDialogs();
     InstallOcrDialogs();
     InstallLabelFontChooser();
+    InstallOrientationDialogs();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
     return RunApplication(argc, argv);
 }

@@ -24,6 +24,7 @@
 #include "view/ImageDialogCommands.h"
 #include "view/LabelFontCommands.h"
 #include "view/LineDialogs.h"
+#include "view/OrientationCommands.h"
 #include "view/QtDrawContext.h"
 #include "view/VectorMenuCommands.h"
 #include "view/PolygonCommands.h"
@@ -801,6 +802,7 @@ void CZelView::RegisterCommands()
     RegisterVectorDialogCommands(*this);
     RegisterControlPointCommands(*this);
     RegisterImageToolCommands(*this);
+    RegisterOrientationCommands(*this);
 
     int count = 0;
     const int *ids = OverlayCommandIds(&count);

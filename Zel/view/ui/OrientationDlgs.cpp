@@ -1,0 +1,31 @@
+#include "view/ui/OrientationDlgs.h"
+
+#include "app/ui/VectRectDlg.h"
+#include "vector/ui/FlipDlg.h"
+#include "view/OrientationCommands.h"
+#include "view/View.h"
+
+namespace {
+
+class QtOrientationDialogs : public COrientationDialogs {
+public:
+    void RunFlipDlg(CZelView &view, CFlipDlgModel &model) override
+    {
+        CFlipDlg dialog(model, view.window());
+        dialog.exec();
+    }
+    bool RunVectRectDlg(CZelView &view, CVectRectDlgModel &model) override
+    {
+        CVectRectDlg dialog(model, view.window());
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+} // namespace
+
+void InstallOrientationDialogs()
+{
+    static QtOrientationDialogs dialogs;
+    if (!GetOrientationDialogs())
+        SetOrientationDialogs(&dialogs);
+}

@@ -1,0 +1,167 @@
+// Vector > Adjust Orientation and View > Resize Workspace through the view's
+// commands, with their Qt dialogs driven as a person would.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ViewFixture.h"
+#include "app/ui/VectRectDlg.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "support/TestLines.h"
+#include "vector/ui/FlipDlg.h"
+#include "view/OrientationCommands.h"
+
+namespace {
+
+// Shows the real widgets and lets each test act on them.
+class ScriptedDialogs : public COrientationDialogs {
+public:
+    std::function<void(CFlipDlg &)> onFlip;
+    std::function<void(CVectRectDlg &)> onRect;
+    int flipRuns = 0, rectRuns = 0;
+
+    void RunFlipDlg(CZelView &view, CFlipDlgModel &model) override
+    {
+        flipRuns++;
+        CFlipDlg dialog(model, &view);
+        dialog.show();
+        if (onFlip)
+            onFlip(dialog);
+        dialog.accept();
+    }
+    bool RunVectRectDlg(CZelView &view, CVectRectDlgModel &model) override
+    {
+        rectRuns++;
+        CVectRectDlg dialog(model, &view);
+        dialog.show();
+        if (onRect)
+            onRect(dialog);
+        return dialog.result() == QDialog::Accepted;
+    }
+};
+
+struct ScopedDialogs {
+    explicit ScopedDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
+    ~ScopedDialogs() { SetOrientationDialogs(previous); }
+    COrientationDialogs *previous;
+};
+
+std::vector<CPointf> PointsOf(const CZelDoc &doc)
+{
+    return doc.m_lines.GetHead()->Points();
+}
+
+TEST(OrientationCommands, UpdateRules)
+{
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 199, 99};
+    auto view = ShowView(doc, 300, 200);
+    EXPECT_FALSE(Enabled(*view, ID_VECTOR_ORIENTATION));
+    EXPECT_TRUE(Enabled(*view, ID_VIEW_RESIZE_WORKSPACE));
+    // Any one of lines, points or notes enables Adjust Orientation.
+    doc.m_notes.AddNote(RECT{1, 1, 10, 10}, "N");
+    EXPECT_TRUE(Enabled(*view, ID_VECTOR_ORIENTATION));
+    doc.m_notes.DeleteAll();
+    doc.m_points.AddPoint(5, 5, 1, 3, 0);
+    EXPECT_TRUE(Enabled(*view, ID_VECTOR_ORIENTATION));
+
+    // The workspace of an image document is the image.
+    CZelDoc imageDoc;
+    GiveBlankImage(imageDoc, 40, 30, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    auto imageView = ShowView(imageDoc, 300, 200);
+    EXPECT_FALSE(Enabled(*imageView, ID_VIEW_RESIZE_WORKSPACE));
+}
+
+TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 199, 99};
+    AddTestLine(doc.m_lines, {{10, 20}, {30, 20}});
+    doc.m_hiddenLines.NewChain()->AddPoint(CPointf(1, 2));
+    auto view = ShowView(doc, 300, 200);
+    ScriptedDialogs dialogs;
+    ScopedDialogs installed(dialogs);
+
+    const auto before = PointsOf(doc);
+    const unsigned long long changes = doc.GetChangeCount();
+    dialogs.onFlip = [&](CFlipDlg &d) {
+        // Only the kind the document holds starts ticked.
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Adjust Vector Data Orientation"));
+        EXPECT_TRUE(d.LinesBox()->isChecked());
+        EXPECT_FALSE(d.PointsBox()->isChecked());
+        EXPECT_FALSE(d.NotesBox()->isChecked());
+        d.FlipVerticalButton()->click();
+        EXPECT_EQ(PointsOf(doc)[0], CPointf(10, 79));
+        d.FlipVerticalButton()->click();
+        EXPECT_EQ(PointsOf(doc), before);
+        d.RotateButton()->click();
+        // Unticking Lines leaves them alone.
+        d.LinesBox()->setChecked(false);
+        d.FlipHorizontalButton()->click();
+    };
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_ORIENTATION));
+    EXPECT_EQ(dialogs.flipRuns, 1);
+    ASSERT_EQ(PointsOf(doc).size(), 2u);
+    EXPECT_EQ(PointsOf(doc)[0], CPointf(20, 10));
+    EXPECT_EQ(PointsOf(doc)[1], CPointf(20, 30));
+    // Hidden layers keep their data.
+    EXPECT_EQ(doc.m_hiddenLines.GetHead()->Points()[0], CPointf(1, 2));
+    // The tools heard of each change; the project is modified.
+    EXPECT_EQ(doc.GetChangeCount(), changes + 3);
+    EXPECT_TRUE(doc.IsProjectModified());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 199, 99};
+    AddTestLine(doc.m_lines, {{-40, 10}, {150, 250}});
+    auto view = ShowView(doc, 300, 200);
+    ScriptedDialogs dialogs;
+    ScopedDialogs installed(dialogs);
+
+    // Cancel changes nothing.
+    dialogs.onRect = [](CVectRectDlg &d) {
+        EXPECT_EQ(d.Edit(CVectRectDlgModel::kRight)->text(), QStringLiteral("199"));
+        EXPECT_EQ(d.Edit(CVectRectDlgModel::kBottom)->text(), QStringLiteral("99"));
+        d.Edit(CVectRectDlgModel::kRight)->setText(QStringLiteral("500"));
+        d.reject();
+    };
+    ASSERT_TRUE(view->OnCommand(ID_VIEW_RESIZE_WORKSPACE));
+    EXPECT_EQ(doc.m_workspace.right, 199);
+
+    dialogs.onRect = [&ui](CVectRectDlg &d) {
+        // A reversed window is refused with a message; the dialog stays.
+        d.Edit(CVectRectDlgModel::kLeft)->setText(QStringLiteral("300"));
+        d.accept();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(ui.Saw("Right must be greater than Left."));
+        // Default: the extent of the lines and the workspace.
+        d.DefaultButton()->click();
+        EXPECT_EQ(d.Edit(CVectRectDlgModel::kLeft)->text(), QStringLiteral("-40"));
+        EXPECT_EQ(d.Edit(CVectRectDlgModel::kBottom)->text(), QStringLiteral("251"));
+        d.accept();
+    };
+    ASSERT_TRUE(view->OnCommand(ID_VIEW_RESIZE_WORKSPACE));
+    EXPECT_EQ(dialogs.rectRuns, 2);
+    EXPECT_EQ(doc.m_workspace.left, -40);
+    EXPECT_EQ(doc.m_workspace.top, 0);
+    EXPECT_EQ(doc.m_workspace.right, 199);
+    EXPECT_EQ(doc.m_workspace.bottom, 251);
+    // Full View: the whole new workspace is visible.
+    EXPECT_EQ(view->Port().m_window.left, -40);
+    EXPECT_EQ(view->Port().m_window.bottom, 251);
+}
+
+} // namespace

@@ -150,6 +150,22 @@ const BYTE kQuiet[2] = {1, 2};
 // Edges of a tile that a step deleted pixels on.
 enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 
+// The bits set in at least two of the eight words; *any gets those set in
+// at least one.
+inline Word AtLeastTwo(Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word *any)
+{
+    Word one = a, two = 0;
+    two |= one & b, one |= b;
+    two |= one & c, one |= c;
+    two |= one & d, one |= d;
+    two |= one & e, one |= e;
+    two |= one & f, one |= f;
+    two |= one & g, one |= g;
+    two |= one & h, one |= h;
+    *any = one;
+    return two;
+}
+
 // The tables' rule for 64 pixels at once: c holds the pixels, the others
 // each pixel's neighbour in that direction. A pixel goes when it has at
 // least two set neighbours and exactly one 0-to-1 change around it (which
@@ -157,26 +173,11 @@ enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 inline Word Deletions(int k, Word c, Word e, Word ne, Word n, Word nw, Word w, Word sw, Word s, Word se)
 {
     // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E.
-    const Word t0 = ~e & ne, t1 = ~ne & n, t2 = ~n & nw, t3 = ~nw & w;
-    const Word t4 = ~w & sw, t5 = ~sw & s, t6 = ~s & se, t7 = ~se & e;
-    // At least one and at least two, of the changes and of the neighbours.
-    Word change1 = t0, change2 = 0, set1 = e, set2 = 0;
-    change2 |= change1 & t1, change1 |= t1;
-    change2 |= change1 & t2, change1 |= t2;
-    change2 |= change1 & t3, change1 |= t3;
-    change2 |= change1 & t4, change1 |= t4;
-    change2 |= change1 & t5, change1 |= t5;
-    change2 |= change1 & t6, change1 |= t6;
-    change2 |= change1 & t7, change1 |= t7;
-    set2 |= set1 & ne, set1 |= ne;
-    set2 |= set1 & n, set1 |= n;
-    set2 |= set1 & nw, set1 |= nw;
-    set2 |= set1 & w, set1 |= w;
-    set2 |= set1 & sw, set1 |= sw;
-    set2 |= set1 & s, set1 |= s;
-    set2 |= set1 & se;
+    Word change = 0, set = 0;
+    const Word change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
+    const Word set2 = AtLeastTwo(e, ne, n, nw, w, sw, s, se, &set);
     const Word step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
-    return c & change1 & ~change2 & set2 & step;
+    return c & change & ~change2 & set2 & step;
 }
 
 // 64 pixels of a 1-bit row from pixel q on (q may lie before or past the

@@ -15,8 +15,12 @@ makemap=$build/bench/make_map
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-have_cv=no
-python3 -c 'import cv2; cv2.ximgproc.thinning' 2>/dev/null && have_cv=yes
+# The first Python that has OpenCV's thinning (a Python of one's own on the
+# path may lack the system's cv2).
+have_cv=no python=python3
+for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import cv2; cv2.ximgproc.thinning' 2>/dev/null; then have_cv=yes python=$p; break; fi
+done
 have_potrace=no
 command -v potrace >/dev/null 2>&1 && have_potrace=yes
 
@@ -55,12 +59,11 @@ img = cv2.imread(sys.argv[1], cv2.IMREAD_GRAYSCALE)
 ink = ((img < 128) * 255).astype('uint8')
 t = time.perf_counter(); cv2.ximgproc.thinning(ink); print(time.perf_counter() - t)
 PY
-            set -- $(measure python3 "$tmp/cv.py" "$tmp/map.png")
-            tool_s=$(tail -1 "$tmp/out") tool_mb=$2 tool="thinning"
+            set -- $(measure "$python" "$tmp/cv.py" "$tmp/map.png")
+            tool_s=$(tail -1 "$tmp/out" | awk '{ printf "%.3f", $1 }') tool_mb=$2 tool="thinning"
             rm -f "$tmp/map.png"
         elif [ "$mode" = outline ] && [ $have_potrace = yes ]; then
-            "$makemap" "$tmp/map.png" "$n" "$n" bilevel >/dev/null
-            convert "$tmp/map.png" "$tmp/map.pbm" && rm -f "$tmp/map.png"
+            "$makemap" "$tmp/map.pbm" "$n" "$n" bilevel >/dev/null
             set -- $(measure potrace -b svg -o "$tmp/map.svg" "$tmp/map.pbm")
             tool_s=$1 tool_mb=$2 tool="potrace"
             rm -f "$tmp/map.pbm" "$tmp/map.svg"

@@ -131,8 +131,14 @@ void DrawRectFrame1(unsigned char *pixels, int width, int height, const RECT &re
 
 namespace {
 
-// Tiles are this many pixels across; their results never depend on it.
-const int kTile = 64;
+// Pixels are thinned as bits, 64 to a word, the first pixel of a word in its
+// highest bit. A tile is 64 rows of one word; results never depend on tiles.
+// Words are moved to and from pixel bytes as little-endian memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit copy of the image expects little-endian words");
+using Word = uint64_t;
+const int kTileRows = 64;
+const Word kFirstPixel = Word(1) << 63;
+const int64_t kTilesPerThread = 1024;
 
 // How many threads the thinning uses; 0 takes one per core (at most 8).
 std::atomic<int> g_thinningThreads{0};
@@ -141,201 +147,316 @@ std::atomic<int> g_thinningThreads{0};
 // delete and nothing in its window changed since, so the step would find
 // nothing again.
 const BYTE kQuiet[2] = {1, 2};
-// Edges of a tile's core that a step deleted pixels on.
+// Edges of a tile that a step deleted pixels on.
 enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 
-// One run of ThinImageArea: the pixels that may change (core), the pixels
-// that are read (readable; anything else reads as background), the tile grid
-// over the core and the state of each tile.
-class CTiledThinning {
+// The bits set in at least two of the eight words; *any gets those set in
+// at least one.
+inline Word AtLeastTwo(Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word *any)
+{
+    Word one = a, two = 0;
+    two |= one & b, one |= b;
+    two |= one & c, one |= c;
+    two |= one & d, one |= d;
+    two |= one & e, one |= e;
+    two |= one & f, one |= f;
+    two |= one & g, one |= g;
+    two |= one & h, one |= h;
+    *any = one;
+    return two;
+}
+
+// The tables' rule for 64 pixels at once: c holds the pixels, the others
+// each pixel's neighbour in that direction. A pixel goes when it has at
+// least two set neighbours and exactly one 0-to-1 change around it (which
+// also rules out eight set neighbours), and the step's condition holds.
+inline Word Deletions(int k, Word c, Word e, Word ne, Word n, Word nw, Word w, Word sw, Word s, Word se)
+{
+    // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E.
+    Word change = 0, set = 0;
+    const Word change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
+    const Word set2 = AtLeastTwo(e, ne, n, nw, w, sw, s, se, &set);
+    const Word step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
+    return c & change & ~change2 & set2 & step;
+}
+
+// 64 pixels of a 1-bit row from pixel q on (q may lie before or past the
+// row; those pixels read as 0), first pixel in the highest bit.
+Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
+{
+    const int64_t byte0 = q >> 3; // floor, also for negative q
+    const int shift = static_cast<int>(q & 7);
+    unsigned char b[9];
+    if (byte0 >= 0 && byte0 + 9 <= rowBytes) {
+        std::memcpy(b, row + byte0, 9);
+    } else {
+        for (int i = 0; i < 9; i++)
+            b[i] = byte0 + i >= 0 && byte0 + i < rowBytes ? row[byte0 + i] : 0;
+    }
+    Word v;
+    std::memcpy(&v, b, 8);
+    v = __builtin_bswap64(v);
+    return shift ? v << shift | b[8] >> (8 - shift) : v;
+}
+
+// Bits first..last (0 the highest) set.
+Word BitRange(int first, int last)
+{
+    return (~Word(0) >> first) & (~Word(0) << (63 - last));
+}
+
+// One run of ThinImageArea on a bit copy of the core and a ring of one
+// pixel around it (anything outside the readable rectangle is 0 there): the
+// tile grid over the core and the state of each tile.
+class CBitThinning {
 public:
-    CTiledThinning(CRasterImage &image, const RECT &core, const RECT &readable)
+    CBitThinning(CRasterImage &image, const RECT &core, const RECT &readable)
         : m_img(image), m_core(core), m_read(readable)
     {
         m_coreW = core.right - core.left + 1;
         m_coreH = core.bottom - core.top + 1;
-        m_cols = (m_coreW + kTile - 1) / kTile;
-        m_rows = (m_coreH + kTile - 1) / kTile;
-        BuildThinningTable1(m_tables[0]);
-        BuildThinningTable2(m_tables[1]);
+        m_words = (m_coreW + 63) / 64;
+        // A word either side: the ring's columns, and room to read past the core.
+        m_stride = m_words + 2;
+        m_bands = (m_coreH + kTileRows - 1) / kTileRows;
+        const int rest = m_coreW - (m_words - 1) * 64;
+        m_lastMask = BitRange(0, rest - 1);
     }
 
-    int TileRows() const { return m_rows; }
+    int Bands() const { return m_bands; }
 
     bool Allocate(int threads)
     {
-        const int64_t tiles = static_cast<int64_t>(m_rows) * m_cols;
+        const int64_t tiles = static_cast<int64_t>(m_bands) * m_words;
         m_threads = threads;
-        return m_state.Alloc(tiles, GHND) && m_deleted.Alloc(tiles, GHND) && m_edges.Alloc(tiles, GHND) &&
-               m_snapshot.Alloc(static_cast<int64_t>(m_rows) * 2 * m_coreW) && m_bandLive.Alloc(m_rows, GHND) &&
-               m_work.Alloc(static_cast<int64_t>(threads) * kTile * m_coreW);
+        return m_bits.Alloc((static_cast<int64_t>(m_coreH) + 2) * m_stride, GHND) && m_state.Alloc(tiles, GHND) &&
+               m_deleted.Alloc(tiles, GHND) && m_edges.Alloc(tiles, GHND) && m_touched.Alloc(tiles, GHND) &&
+               m_snapshot.Alloc(static_cast<int64_t>(m_bands) * 2 * m_stride) && m_bandLive.Alloc(m_bands, GHND) &&
+               m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
+               m_columns.Alloc(static_cast<int64_t>(threads) * m_words);
     }
 
-    // One parallel deletion step over the whole core by table k, tile by
-    // tile. Returns the number of pixels deleted and the number of bands
-    // that held a tile to visit.
+    void Load();
+    void Store();
+
+    // One parallel deletion step over the whole core by table k. Returns the
+    // number of tiles that deleted pixels and the number of bands that held
+    // a tile to visit.
     int64_t Step(int k, int *bandsVisited);
 
 private:
-    bool Get(int x, int y) const
-    {
-        if (m_img.bitsPerSample == 8)
-            return m_img.pixels[static_cast<int64_t>(y) * m_img.width + x] != 0;
-        return m_img.GetPixel1(x, y) != 0;
-    }
-    void Clear(int x, int y)
-    {
-        if (m_img.bitsPerSample == 8)
-            m_img.pixels[static_cast<int64_t>(y) * m_img.width + x] = 0;
-        else
-            m_img.ClearPixel1(x, y);
-    }
-    // Image row y, columns x0..x1, as 0/1 bytes; background outside the readable rectangle.
-    void ReadRow(int y, int x0, int x1, unsigned char *out) const;
-    void Band(int k, int band, unsigned char *work);
+    Word *Row(int r) const { return m_bits.Get() + static_cast<int64_t>(r) * m_stride; }
+    Word *Snapshot(int band, int last) const { return m_snapshot.Get() + (static_cast<int64_t>(band) * 2 + last) * m_stride; }
+    int BandTop(int band) const { return 1 + band * kTileRows; }
+    int BandBottom(int band) const { return std::min(BandTop(band) + kTileRows - 1, m_coreH); }
+    void Band(int k, int band, Word *marks, int32_t *columns);
 
     CRasterImage &m_img;
     RECT m_core, m_read;
-    int m_coreW = 0, m_coreH = 0, m_cols = 0, m_rows = 0, m_threads = 1;
-    BYTE m_tables[2][256];
+    int m_coreW = 0, m_coreH = 0, m_words = 0, m_stride = 0, m_bands = 0, m_threads = 1;
+    Word m_lastMask = 0;
+    // Rows 0 and coreH + 1 are the ring; core pixel (x, y) is bit x -
+    // core.left + 64 of row y - core.top + 1.
+    CGlobalScratch<Word> m_bits;
     CGlobalScratch<BYTE> m_state;      // kQuiet bits per tile
-    CGlobalScratch<int32_t> m_deleted; // pixels the last step deleted, per tile
+    CGlobalScratch<BYTE> m_deleted;    // the last step deleted pixels of the tile
     CGlobalScratch<BYTE> m_edges;      // edges the last step deleted on, per tile
-    // The first and last core rows of every band as they were before the
-    // step, for the neighbouring bands to read while the band changes.
-    CGlobalScratch<unsigned char> m_snapshot;
+    CGlobalScratch<BYTE> m_touched;    // some step deleted pixels of the tile
+    // The first and last rows of every band as they were before the step,
+    // for the neighbouring bands to read while the band changes.
+    CGlobalScratch<Word> m_snapshot;
     CGlobalScratch<BYTE> m_bandLive; // the band has a tile to visit in this step
-    CGlobalScratch<unsigned char> m_work; // per thread: one band's deletion marks
+    CGlobalScratch<Word> m_marks;    // per thread: the deletions in the band's tiles
+    CGlobalScratch<int32_t> m_columns; // per thread: the words of the band's tiles to visit
 };
 
-void CTiledThinning::ReadRow(int y, int x0, int x1, unsigned char *out) const
+void CBitThinning::Load()
 {
-    if (y < m_read.top || y > m_read.bottom) {
-        std::memset(out, 0, x1 - x0 + 1);
-        return;
+    const int64_t shift = 64 - static_cast<int64_t>(m_core.left); // image column to bit position
+    const int64_t rowBytes = m_img.GetRowBytes();
+    for (int r = 0; r <= m_coreH + 1; r++) {
+        const int y = m_core.top - 1 + r;
+        if (y < m_read.top || y > m_read.bottom)
+            continue;
+        const int xa = std::max<int>(m_core.left - 1, m_read.left), xb = std::min<int>(m_core.right + 1, m_read.right);
+        if (xa > xb)
+            continue;
+        Word *row = Row(r);
+        const int64_t ba = xa + shift, bb = xb + shift;
+        for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
+            const int first = static_cast<int>(std::max<int64_t>(ba - 64 * j, 0));
+            const int last = static_cast<int>(std::min<int64_t>(bb - 64 * j, 63));
+            const int64_t x0 = 64 * j - shift; // image column of the word's first bit
+            Word v = 0;
+            if (m_img.bitsPerSample == 1) {
+                v = LoadBits(m_img.pixels + static_cast<int64_t>(y) * rowBytes, rowBytes, x0);
+            } else {
+                const unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width;
+                for (int i = first & ~7; i <= last; i += 8) {
+                    // Eight pixels to eight bits, first pixel highest.
+                    Word bytes = 0;
+                    const int64_t from = x0 + i;
+                    if (from >= xa && from + 7 <= xb) {
+                        std::memcpy(&bytes, p + from, 8);
+                    } else {
+                        for (int b = 0; b < 8; b++)
+                            if (from + b >= xa && from + b <= xb)
+                                bytes |= static_cast<Word>(p[from + b]) << (8 * b);
+                    }
+                    bytes |= bytes >> 4;
+                    bytes |= bytes >> 2;
+                    bytes |= bytes >> 1;
+                    bytes &= 0x0101010101010101ULL;
+                    v |= (bytes * 0x8040201008040201ULL) >> 56 << (56 - i);
+                }
+            }
+            row[j] = v & BitRange(first, last);
+        }
     }
-    const int a = std::max<int>(x0, m_read.left), b = std::min<int>(x1, m_read.right);
-    if (a > b) {
-        std::memset(out, 0, x1 - x0 + 1);
-        return;
-    }
-    if (a > x0)
-        std::memset(out, 0, a - x0);
-    if (b < x1)
-        std::memset(out + (b - x0) + 1, 0, x1 - b);
-    m_img.GetBlock(a, y, out + (a - x0), b - a + 1, 1);
 }
 
-// The tiles of one band whose step may delete something: each is copied
-// with a ring of its neighbours into a window (the rows of the bands above
-// and below from their snapshots), stepped with ThinningPass, and its
-// deletions marked; once every tile of the band is decided the marks are
-// applied, so every decision sees the image as it was before the step.
-void CTiledThinning::Band(int k, int band, unsigned char *work)
+// Writes back the words of the tiles that lost pixels.
+void CBitThinning::Store()
 {
-    const int y0 = m_core.top + band * kTile;
-    const int th = std::min(kTile, m_core.bottom - y0 + 1);
-    const int wh = th + 2;
-    unsigned char window[(kTile + 2) * (kTile + 2)], stepped[(kTile + 2) * (kTile + 2)];
-    const BYTE bit = kQuiet[k];
-    for (int j = 0; j < m_cols; j++) {
-        const int64_t t = static_cast<int64_t>(band) * m_cols + j;
-        m_deleted.Get()[t] = 0;
-        m_edges.Get()[t] = 0;
-        if (m_state.Get()[t] & bit)
-            continue;
-        const int x0 = m_core.left + j * kTile;
-        const int tw = std::min(kTile, m_core.right - x0 + 1);
-        const int ww = tw + 2;
-        for (int r = 0; r < wh; r++) {
-            const int y = y0 - 1 + r;
-            unsigned char *row = window + r * ww;
-            // A row of a neighbouring band that may be changing now comes
-            // from its snapshot; so do the corners that lie in that band's
-            // core (the others lie in the frame, which never changes).
-            const int neighbour = r == 0 ? band - 1 : r == wh - 1 ? band + 1 : -1;
-            if (neighbour < 0 || neighbour >= m_rows || !m_bandLive.Get()[neighbour]) {
-                ReadRow(y, x0 - 1, x0 + tw, row);
+    const int64_t rowBytes = m_img.GetRowBytes();
+    // Eight bits (first highest) to eight bytes of 0xFF or 0, first lowest in memory.
+    Word spread[256];
+    for (int v = 0; v < 256; v++) {
+        spread[v] = 0;
+        for (int b = 0; b < 8; b++)
+            if (v >> (7 - b) & 1)
+                spread[v] |= Word(0xFF) << (8 * b);
+    }
+    for (int r = 1; r <= m_coreH; r++) {
+        const int y = m_core.top - 1 + r;
+        const Word *row = Row(r);
+        const BYTE *touched = m_touched.Get() + static_cast<int64_t>((r - 1) / kTileRows) * m_words;
+        for (int j = 1; j <= m_words; j++) {
+            if (!touched[j - 1])
                 continue;
-            }
-            const unsigned char *snap =
-                m_snapshot.Get() + (static_cast<int64_t>(neighbour) * 2 + (r == 0 ? 1 : 0)) * m_coreW;
-            const int c0 = x0 - 1 - m_core.left, c1 = x0 + tw - m_core.left;
-            std::memcpy(row + 1, snap + (x0 - m_core.left), tw);
-            if (c0 >= 0)
-                row[0] = snap[c0];
-            else
-                ReadRow(y, x0 - 1, x0 - 1, row);
-            if (c1 < m_coreW)
-                row[ww - 1] = snap[c1];
-            else
-                ReadRow(y, x0 + tw, x0 + tw, row + ww - 1);
-        }
-        ThinningPass(window, ww, wh, stepped, m_tables[k]);
-        int32_t deleted = 0;
-        BYTE edges = 0;
-        for (int r = 1; r <= th; r++) {
-            unsigned char *marks = work + static_cast<int64_t>(r - 1) * m_coreW + (x0 - m_core.left);
-            const unsigned char *before = window + r * ww + 1, *after = stepped + r * ww + 1;
-            for (int c = 0; c < tw; c++) {
-                const bool gone = before[c] && !after[c];
-                marks[c] = gone;
-                if (gone) {
-                    deleted++;
-                    edges |= (r == 1 ? kEdgeTop : 0) | (r == th ? kEdgeBottom : 0) | (c == 0 ? kEdgeLeft : 0) |
-                             (c == tw - 1 ? kEdgeRight : 0);
+            const int64_t x0 = m_core.left + 64 * static_cast<int64_t>(j - 1);
+            const int n = static_cast<int>(std::min<int64_t>(64, m_core.right - x0 + 1));
+            const Word now = row[j];
+            if (m_img.bitsPerSample == 8) {
+                unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * m_img.width + x0;
+                int i = 0;
+                for (; i + 8 <= n; i += 8) {
+                    Word bytes;
+                    std::memcpy(&bytes, p + i, 8);
+                    bytes &= spread[(now >> (56 - i)) & 0xFF];
+                    std::memcpy(p + i, &bytes, 8);
+                }
+                for (; i < n; i++)
+                    if (!(now << i & kFirstPixel))
+                        p[i] = 0;
+            } else {
+                unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
+                const Word before = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1);
+                for (Word gone = before & ~now; gone; gone &= gone - 1) {
+                    const int64_t x = x0 + 63 - __builtin_ctzll(gone);
+                    p[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
                 }
             }
         }
-        m_deleted.Get()[t] = deleted;
-        m_edges.Get()[t] = edges;
-    }
-    for (int j = 0; j < m_cols; j++) {
-        const int64_t t = static_cast<int64_t>(band) * m_cols + j;
-        if (!m_deleted.Get()[t])
-            continue;
-        const int x0 = m_core.left + j * kTile;
-        const int tw = std::min(kTile, m_core.right - x0 + 1);
-        for (int r = 0; r < th; r++) {
-            const unsigned char *marks = work + static_cast<int64_t>(r) * m_coreW + (x0 - m_core.left);
-            for (int c = 0; c < tw; c++)
-                if (marks[c])
-                    Clear(x0 + c, y0 + r);
-        }
     }
 }
 
-int64_t CTiledThinning::Step(int k, int *bandsVisited)
+// The band's tiles to visit, one column of words at a time from top to
+// bottom: every deletion of the band is only marked until all its tiles are
+// decided, so each decision reads the band as it was before the step (and
+// the rows just outside it from the snapshots of neighbouring bands that
+// change meanwhile); then the marks are applied.
+void CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
+{
+    const BYTE bit = kQuiet[k];
+    int count = 0;
+    for (int j = 0; j < m_words; j++) {
+        const int64_t t = static_cast<int64_t>(band) * m_words + j;
+        m_deleted.Get()[t] = 0;
+        m_edges.Get()[t] = 0;
+        if (!(m_state.Get()[t] & bit))
+            columns[count++] = j + 1;
+    }
+    const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
+    const Word *above = band > 0 && m_bandLive.Get()[band - 1] ? Snapshot(band - 1, 1) : Row(r0 - 1);
+    const Word *below = band + 1 < m_bands && m_bandLive.Get()[band + 1] ? Snapshot(band + 1, 0) : Row(r0 + rows);
+    BYTE *deleted = m_deleted.Get() + static_cast<int64_t>(band) * m_words;
+    BYTE *edges = m_edges.Get() + static_cast<int64_t>(band) * m_words;
+    for (int i = 0; i < count; i++) {
+        const int j = columns[i];
+        const Word last = j == m_words ? m_lastMask : ~Word(0);
+        Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
+        // Words west, here and east of the rows above, at and below the pixel row.
+        Word uw = above[j - 1], uc = above[j], ue = above[j + 1];
+        const Word *row = Row(r0);
+        Word cw = row[j - 1], cc = row[j], ce = row[j + 1];
+        Word any = 0;
+        BYTE edge = 0;
+        for (int r = 0; r < rows; r++) {
+            const Word *next = r + 1 < rows ? Row(r0 + r + 1) : below;
+            const Word dw = next[j - 1], dc = next[j], de = next[j + 1];
+            Word gone = 0;
+            if (cc) {
+                const Word e = cc << 1 | ce >> 63, w = cc >> 1 | cw << 63;
+                const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
+                const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
+                gone = Deletions(k, cc, e, ne, uc, nw, w, sw, dc, se) & last;
+            }
+            mark[r] = gone;
+            if (gone)
+                edge |= (r == 0 ? kEdgeTop : 0) | (r == rows - 1 ? kEdgeBottom : 0) |
+                        (gone & kFirstPixel ? kEdgeLeft : 0) | (gone & 1 ? kEdgeRight : 0);
+            any |= gone;
+            uw = cw, uc = cc, ue = ce;
+            cw = dw, cc = dc, ce = de;
+        }
+        deleted[j - 1] = any != 0;
+        edges[j - 1] = edge;
+    }
+    for (int i = 0; i < count; i++) {
+        const int j = columns[i];
+        if (!deleted[j - 1])
+            continue;
+        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
+        for (int r = 0; r < rows; r++)
+            Row(r0 + r)[j] &= ~mark[r];
+    }
+}
+
+int64_t CBitThinning::Step(int k, int *bandsVisited)
 {
     const BYTE bit = kQuiet[k];
     int live = 0;
-    for (int i = 0; i < m_rows; i++) {
-        BYTE any = 0;
-        for (int j = 0; j < m_cols && !any; j++)
-            any = !(m_state.Get()[static_cast<int64_t>(i) * m_cols + j] & bit);
-        m_bandLive.Get()[i] = any;
-        if (!any)
+    int64_t tiles = 0;
+    for (int i = 0; i < m_bands; i++) {
+        int here = 0;
+        for (int j = 0; j < m_words; j++)
+            here += !(m_state.Get()[static_cast<int64_t>(i) * m_words + j] & bit);
+        m_bandLive.Get()[i] = here > 0;
+        if (!here)
             continue;
         live++;
-        const int y0 = m_core.top + i * kTile, y1 = std::min<int>(y0 + kTile - 1, m_core.bottom);
-        unsigned char *snap = m_snapshot.Get() + static_cast<int64_t>(i) * 2 * m_coreW;
-        ReadRow(y0, m_core.left, m_core.right, snap);
-        ReadRow(y1, m_core.left, m_core.right, snap + m_coreW);
+        tiles += here;
+        std::memcpy(Snapshot(i, 0), Row(BandTop(i)), m_stride * sizeof(Word));
+        std::memcpy(Snapshot(i, 1), Row(BandBottom(i)), m_stride * sizeof(Word));
     }
     *bandsVisited = live;
     if (!live)
         return 0;
 
-    // Bands go to the threads one at a time; each thread marks into its own
-    // part of the work buffer and writes only its band's rows.
+    // Bands go to the threads one at a time; each thread marks in its own
+    // scratch and writes only its band's rows.
     std::atomic<int> next{0};
     auto worker = [&](int slot) {
-        unsigned char *work = m_work.Get() + static_cast<int64_t>(slot) * kTile * m_coreW;
-        for (int i; (i = next.fetch_add(1)) < m_rows;)
+        Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
+        int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
+        for (int i; (i = next.fetch_add(1)) < m_bands;)
             if (m_bandLive.Get()[i])
-                Band(k, i, work);
+                Band(k, i, marks, columns);
     };
-    const int threads = std::min(m_threads, live);
+    // A thread is worth starting for a few hundred tiles; the last steps of
+    // a map visit few.
+    const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / kTilesPerThread, 1)}));
     std::vector<std::thread> pool;
     for (int s = 1; s < threads; s++)
         pool.emplace_back(worker, s);
@@ -348,24 +469,25 @@ int64_t CTiledThinning::Step(int k, int *bandsVisited)
     // the edges it reads.
     int64_t total = 0;
     BYTE *state = m_state.Get();
-    for (int i = 0; i < m_rows; i++)
-        for (int j = 0; j < m_cols; j++) {
-            const int64_t t = static_cast<int64_t>(i) * m_cols + j;
+    for (int i = 0; i < m_bands; i++)
+        for (int j = 0; j < m_words; j++) {
+            const int64_t t = static_cast<int64_t>(i) * m_words + j;
             if (m_bandLive.Get()[i] && !(state[t] & bit) && m_deleted.Get()[t] == 0)
                 state[t] |= bit;
         }
-    for (int i = 0; i < m_rows; i++)
-        for (int j = 0; j < m_cols; j++) {
-            const int64_t t = static_cast<int64_t>(i) * m_cols + j;
+    for (int i = 0; i < m_bands; i++)
+        for (int j = 0; j < m_words; j++) {
+            const int64_t t = static_cast<int64_t>(i) * m_words + j;
             if (!m_bandLive.Get()[i] || !m_deleted.Get()[t])
                 continue;
-            total += m_deleted.Get()[t];
+            total++;
+            m_touched.Get()[t] = 1;
             const BYTE e = m_edges.Get()[t];
             const int i0 = e & kEdgeTop ? i - 1 : i, i1 = e & kEdgeBottom ? i + 1 : i;
             const int j0 = e & kEdgeLeft ? j - 1 : j, j1 = e & kEdgeRight ? j + 1 : j;
-            for (int ii = std::max(i0, 0); ii <= std::min(i1, m_rows - 1); ii++)
-                for (int jj = std::max(j0, 0); jj <= std::min(j1, m_cols - 1); jj++)
-                    state[static_cast<int64_t>(ii) * m_cols + jj] = 0;
+            for (int ii = std::max(i0, 0); ii <= std::min(i1, m_bands - 1); ii++)
+                for (int jj = std::max(j0, 0); jj <= std::min(j1, m_words - 1); jj++)
+                    state[static_cast<int64_t>(ii) * m_words + jj] = 0;
         }
     return total;
 }
@@ -410,11 +532,12 @@ int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges)
         return 1;
     }
 
-    CTiledThinning run(image, core, readable);
+    CBitThinning run(image, core, readable);
     if (!run.Allocate(ThinningThreads()))
         return 0;
+    run.Load();
     CZelProgress progress;
-    progress.SetRange(0, run.TileRows());
+    progress.SetRange(0, run.Bands());
     for (;;) {
         int bands = 0, unused = 0;
         const int64_t first = run.Step(0, &bands);
@@ -422,11 +545,12 @@ int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges)
             progress.StepIt();
         // A cancelled thinning leaves the image half thinned; the caller puts it back.
         if (progress.Cancelled())
-            return 1;
+            break;
         const int64_t second = run.Step(1, &unused);
         if (first + second == 0)
             break;
     }
+    run.Store();
     return 1;
 }
 

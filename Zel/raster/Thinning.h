@@ -17,7 +17,8 @@
 void BuildThinningTable1(BYTE *table);
 void BuildThinningTable2(BYTE *table);
 
-// One parallel deletion step over a w x h buffer of 0/1 bytes into another:
+// One parallel deletion step over a w x h buffer of 0/1 bytes into another
+// (a byte per pixel; ThinImageArea takes the same step 64 pixels at a time):
 // the outer ring is copied, a background pixel stays 0, a foreground pixel
 // takes table[its index in the source]. Returns the number of foreground
 // pixels that are fully surrounded or deleted.
@@ -35,6 +36,7 @@ enum class ThinEdges { KeepFrame, Padded };
 // one whole-image pass per step would give, for any number of threads. 1
 // when done, also when there is nothing to thin; 0 for another depth, no
 // pixels, or no memory for the work buffers (the image is then unchanged).
+// Besides the image it needs about one bit per pixel of the rectangle.
 int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
 
 // Threads the thinning runs on; 0 (the default) takes one per core, at most 8.

@@ -1,6 +1,7 @@
 #include "raster/TiffFile.h"
 #include "raster/ImageReader.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,14 +40,80 @@ const char kCitation[] = "Tovi Software GeoTIFF";
 // warnings and errors would otherwise go to stderr.
 void SilentTiffHandler(const char *, const char *, va_list) {}
 
-void SilenceTiff()
+// GeoTIFF's tags, known to libtiff in every file the program opens, so that
+// reading tie points, pixel scale and model transformation and writing them
+// need no GeoTIFF library; it is opened only to write the keys.
+char kPixelScaleName[] = "ModelPixelScale";
+char kTiePointsName[] = "ModelTiepoint";
+char kTransformName[] = "ModelTransformation";
+char kKeyDirectoryName[] = "GeoKeyDirectory";
+char kDoubleParamsName[] = "GeoDoubleParams";
+char kAsciiParamsName[] = "GeoAsciiParams";
+const TIFFFieldInfo kGeoTiffFields[] = {
+    {TIFFTAG_GEOPIXELSCALE, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kPixelScaleName},
+    {TIFFTAG_GEOTIEPOINTS, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kTiePointsName},
+    {TIFFTAG_GEOTRANSMATRIX, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kTransformName},
+    {TIFFTAG_GEOKEYDIRECTORY, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_SHORT, FIELD_CUSTOM, 1, 1, kKeyDirectoryName},
+    {TIFFTAG_GEODOUBLEPARAMS, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kDoubleParamsName},
+    {TIFFTAG_GEOASCIIPARAMS, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kAsciiParamsName},
+};
+
+TIFFExtendProc g_nextTagExtender = nullptr;
+
+void AddGeoTiffTags(TIFF *tif)
 {
-    static const bool silenced = [] {
+    TIFFMergeFieldInfo(tif, kGeoTiffFields, sizeof kGeoTiffFields / sizeof kGeoTiffFields[0]);
+    if (g_nextTagExtender)
+        g_nextTagExtender(tif);
+}
+
+// Once, before the first file is opened.
+void PrepareTiff()
+{
+    static const bool prepared = [] {
         TIFFSetWarningHandler(SilentTiffHandler);
         TIFFSetErrorHandler(SilentTiffHandler);
+        g_nextTagExtender = TIFFSetTagExtender(AddGeoTiffTags);
         return true;
     }();
-    (void)silenced;
+    (void)prepared;
+}
+
+// libgeotiff, opened the first time a georeferenced TIFF is written: the
+// projection library it brings along, with that library's network and
+// database libraries, stays out of every other run (a batch run starts in
+// a fraction of the time). The library stays open for the rest of the run.
+struct GeoTiffLibrary {
+    decltype(&GTIFNew) newKeys = nullptr;
+    decltype(&GTIFKeySet) setKey = nullptr;
+    decltype(&GTIFWriteKeys) writeKeys = nullptr;
+    decltype(&GTIFFree) freeKeys = nullptr;
+};
+
+#ifndef ZEL_GEOTIFF_SONAME
+#define ZEL_GEOTIFF_SONAME "libgeotiff.so"
+#endif
+
+// The library's functions, or null when it cannot be opened.
+const GeoTiffLibrary *GeoTiff()
+{
+    static const GeoTiffLibrary library = [] {
+        GeoTiffLibrary lib;
+        void *handle = nullptr;
+        for (const char *name : {ZEL_GEOTIFF_SONAME, "libgeotiff.so"})
+            if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+                break;
+        if (!handle)
+            return lib;
+        lib.newKeys = reinterpret_cast<decltype(&GTIFNew)>(dlsym(handle, "GTIFNew"));
+        lib.setKey = reinterpret_cast<decltype(&GTIFKeySet)>(dlsym(handle, "GTIFKeySet"));
+        lib.writeKeys = reinterpret_cast<decltype(&GTIFWriteKeys)>(dlsym(handle, "GTIFWriteKeys"));
+        lib.freeKeys = reinterpret_cast<decltype(&GTIFFree)>(dlsym(handle, "GTIFFree"));
+        if (!lib.newKeys || !lib.setKey || !lib.writeKeys || !lib.freeKeys)
+            lib = GeoTiffLibrary{};
+        return lib;
+    }();
+    return library.newKeys ? &library : nullptr;
 }
 
 class CTiffHandle {
@@ -59,7 +126,7 @@ public:
     void Close()
     {
         if (m_tif)
-            XTIFFClose(m_tif);
+            TIFFClose(m_tif);
         m_tif = nullptr;
     }
 
@@ -471,8 +538,8 @@ int ReadTiffImage(const char *path, CRasterImage *image, int *orientation)
     ResetImageRecord(image);
     if (!path)
         return TIFF_READ_CANNOT_OPEN;
-    SilenceTiff();
-    CTiffHandle tif(XTIFFOpen(path, "r"));
+    PrepareTiff();
+    CTiffHandle tif(TIFFOpen(path, "r"));
     if (!tif.Get())
         return TIFF_READ_CANNOT_OPEN;
     CRasterImage img;
@@ -482,36 +549,46 @@ int ReadTiffImage(const char *path, CRasterImage *image, int *orientation)
     return code;
 }
 
-void SetGeoKeys(GTIF *gtif)
-{
-    if (!gtif)
-        return;
-    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
-}
-
 namespace {
 
+// The GeoTIFF keys of one file being written; empty for a record without
+// georeferencing.
 class CGeoKeys {
 public:
-    explicit CGeoKeys(TIFF *tif) : m_gtif(GTIFNew(tif)) {}
+    CGeoKeys(TIFF *tif, const GeoTiffLibrary *lib) : m_lib(lib), m_gtif(lib ? lib->newKeys(tif) : nullptr) {}
     ~CGeoKeys()
     {
         if (m_gtif)
-            GTIFFree(m_gtif);
+            m_lib->freeKeys(m_gtif);
     }
     CGeoKeys(const CGeoKeys &) = delete;
     CGeoKeys &operator=(const CGeoKeys &) = delete;
     GTIF *Get() const { return m_gtif; }
 
+    // The program's three keys: projected model, pixel is area, citation.
+    void SetProgramKeys()
+    {
+        m_lib->setKey(m_gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+        m_lib->setKey(m_gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+        m_lib->setKey(m_gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
+    }
+    bool Write() { return m_lib->writeKeys(m_gtif) != 0; }
+
 private:
+    const GeoTiffLibrary *m_lib;
     GTIF *m_gtif;
 };
 
 int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
 {
-    CGeoKeys keys(tif);
+    const bool georeferenced = (img.tiePointCount > 0 && img.tiePoints) || img.hasModelTransform;
+    const GeoTiffLibrary *lib = georeferenced ? GeoTiff() : nullptr;
+    // Without the library a georeferenced image would lose its georeferencing: no file then.
+    if (georeferenced && !lib)
+        return 0;
+    CGeoKeys keys(tif, lib);
+    if (georeferenced && !keys.Get())
+        return 0;
     const int fileBits = img.bitsPerSample == 1 ? 1 : img.bitsPerSample <= 8 ? 8 : 16;
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width));
@@ -537,10 +614,10 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
                        img.tiePoints);
             if (img.hasPixelScale)
                 SetDoubles(tif, TIFFTAG_GEOPIXELSCALE, 3, img.pixelScale);
-            SetGeoKeys(keys.Get());
+            keys.SetProgramKeys();
         } else if (img.hasModelTransform) {
             SetDoubles(tif, TIFFTAG_GEOTRANSMATRIX, 16, img.modelTransform);
-            SetGeoKeys(keys.Get());
+            keys.SetProgramKeys();
         }
     }
 
@@ -588,7 +665,7 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
         if (TIFFWriteScanline(tif, out, static_cast<uint32_t>(y), 0) != 1)
             return 0;
     }
-    if (keys.Get() && !GTIFWriteKeys(keys.Get()))
+    if (keys.Get() && !keys.Write())
         return 0;
     return TIFFFlush(tif) == 1 ? 1 : 0;
 }
@@ -606,7 +683,7 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
         return 0;
     if (compression == 0)
         compression = TIFF_COMPRESS_NONE;
-    SilenceTiff();
+    PrepareTiff();
     SafeFileWriter out(path);
     if (!out.IsOpen())
         return 0;
@@ -615,13 +692,13 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
     const int fd = dup(fileno(out.Stream()));
     if (fd < 0)
         return 0;
-    TIFF *tif = XTIFFFdOpen(fd, path, "w");
+    TIFF *tif = TIFFFdOpen(fd, path, "w");
     if (!tif) {
         close(fd);
         return 0;
     }
     const int ok = WriteTiffTo(tif, img, compression);
-    XTIFFClose(tif);
+    TIFFClose(tif);
     if (!ok)
         return 0;
     return out.Commit() ? 1 : 0;

@@ -1,13 +1,11 @@
 // TIFF and GeoTIFF files: the program's own image format. Reading and
-// writing go through libtiff with libgeotiff's tag extension, so that the
+// writing go through libtiff, which is taught GeoTIFF's tags, so that the
 // GeoTIFF tie points, pixel scale and model transformation travel in the
-// image record.
+// image record; libgeotiff writes the keys of a georeferenced image.
 #ifndef ZEL_RASTER_TIFFFILE_H
 #define ZEL_RASTER_TIFFFILE_H
 
 #include "raster/RasterImage.h"
-
-typedef struct gtiff GTIF;
 
 // Result codes of ReadTiffImage; the caller turns them into messages.
 enum TiffReadResult {
@@ -37,8 +35,5 @@ int ReadTiffImage(const char *path, CRasterImage *image, int *orientation);
 // keys, through a temporary file renamed into place. compression 0 means
 // none. 1 written, 0 failed (no message; an existing file stays as it was).
 int WriteTiffImage(const char *path, const CRasterImage *image, int compression);
-
-// Sets the program's three GeoKeys: projected model, pixel is area, citation.
-void SetGeoKeys(GTIF *gtif);
 
 #endif

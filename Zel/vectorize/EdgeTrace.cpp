@@ -1,6 +1,8 @@
 #include "vectorize/EdgeTrace.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
@@ -12,6 +14,26 @@ namespace {
 // Direction codes 0..7: E, SE, S, SW, W, NW, N, NE (y grows downward).
 const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// The first x from x on, up to last, that may hold a pixel of value 1 in a
+// row of the bits: empty bytes (1 bit) or runs of eight empty bytes (8 bits)
+// are passed over at once.
+int SkipEmpty(const unsigned char *row, int bitsPerPixel, int x, int last)
+{
+    if (bitsPerPixel == 1) {
+        while (x <= last && (x & 7) == 0 && last - x >= 7 && row[x >> 3] == 0)
+            x += 8;
+        return x;
+    }
+    while (last - x >= 7) {
+        uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        if (v)
+            break;
+        x += 8;
+    }
+    return x;
+}
 
 } // namespace
 
@@ -60,7 +82,13 @@ BOOL CEdgeTrace::TraceAll(int id)
             if (progress.Cancelled())
                 return TRUE;
         }
+        const unsigned char *row =
+            m_bits ? m_bits + static_cast<int64_t>(y) * (m_bitsPerPixel == 1 ? (m_width + 7) / 8 : m_width) : nullptr;
         for (int x = m_area.left; x <= m_area.right; x++) {
+            if (row)
+                x = SkipEmpty(row, m_bitsPerPixel, x, m_area.right);
+            if (x > m_area.right)
+                break;
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
                 continue;
             CChain *line = m_list->NewChain();
@@ -153,10 +181,25 @@ void CEdgeTrace::MarkTraced(CChain *chain)
                 table.AddChains(&one);
                 table.FillInsidePolygons(&block, 0);
             }
-            for (int y = 0; y < block.height; y++)
-                for (int x = 0; x < block.width; x++)
-                    if (!block.GetPixel1(x, y) && whole.GetPixel1(c0 + x, r0 + y))
-                        whole.ClearPixel1(c0 + x, r0 + y);
+            // The image keeps only what the block kept: eight pixels at a time.
+            const int64_t wholeRow = (static_cast<int64_t>(m_width) + 7) / 8, blockRow = (block.width + 7) / 8;
+            const int shift = c0 & 7;
+            for (int y = 0; y < block.height; y++) {
+                const unsigned char *kept = block.pixels + y * blockRow;
+                unsigned char *out = m_bits + (r0 + y) * wholeRow + (c0 >> 3);
+                for (int64_t i = 0; i < blockRow; i++) {
+                    // Pixels of the block's byte to clear, the row's end left out.
+                    const int valid = static_cast<int>(std::min<int64_t>(8, block.width - 8 * i));
+                    const unsigned clear = ~kept[i] & (0xFFu << (8 - valid)) & 0xFFu;
+                    if (!clear)
+                        continue;
+                    out[i] &= static_cast<unsigned char>(~(clear >> shift));
+                    // Pixels that spill into the next byte lie in the image, so does that byte.
+                    const unsigned spill = (clear << (8 - shift)) & 0xFFu;
+                    if (spill)
+                        out[i + 1] &= static_cast<unsigned char>(~spill);
+                }
+            }
         }
         whole.pixels = nullptr; // the bits belong to the caller
     }

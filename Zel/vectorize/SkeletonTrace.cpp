@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "platform/UiHelpers.h"
@@ -23,6 +24,16 @@ AreaBounds ImageBounds(const CRasterImage &img)
     return AreaBounds{0, 0, img.width - 1, img.height - 1};
 }
 
+// Eight bytes of memory as one number, to pass over empty stretches of a row.
+uint64_t Load8(const unsigned char *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// NextInk(x, y, end): the first x' from x on (before end, inside the area's
+// columns) whose pixel is set, or end.
 struct Bytes8 {
     CRasterImage &img;
     AreaBounds area;
@@ -35,16 +46,54 @@ struct Bytes8 {
         if (area.Inside(x, y))
             img.pixels[static_cast<int64_t>(y) * img.width + x] = 0;
     }
+    int NextInk(int x, int y, int end) const
+    {
+        const unsigned char *row = img.pixels + static_cast<int64_t>(y) * img.width;
+        while (x < end) {
+            if (end - x >= 8 && Load8(row + x) == 0) {
+                x += 8;
+                continue;
+            }
+            if (row[x])
+                return x;
+            x++;
+        }
+        return end;
+    }
 };
 
 struct Bits1 {
     CRasterImage &img;
     AreaBounds area;
-    bool Get(int x, int y) const { return area.Inside(x, y) && img.GetPixel1(x, y) != 0; }
+    int64_t rowBytes;
+    Bits1(CRasterImage &image, const AreaBounds &bounds) : img(image), area(bounds), rowBytes(image.GetRowBytes()) {}
+    bool Get(int x, int y) const
+    {
+        return area.Inside(x, y) && (img.pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1);
+    }
     void Clear(int x, int y)
     {
         if (area.Inside(x, y))
-            img.ClearPixel1(x, y);
+            img.pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+    }
+    int NextInk(int x, int y, int end) const
+    {
+        const unsigned char *row = img.pixels + static_cast<int64_t>(y) * rowBytes;
+        while (x < end) {
+            // Whole bytes (and runs of eight of them) at a time where the row is empty.
+            if ((x & 7) == 0 && end - x >= 64 && Load8(row + (x >> 3)) == 0) {
+                x += 64;
+                continue;
+            }
+            if ((x & 7) == 0 && end - x >= 8 && row[x >> 3] == 0) {
+                x += 8;
+                continue;
+            }
+            if (row[x >> 3] >> (7 - (x & 7)) & 1)
+                return x;
+            x++;
+        }
+        return end;
     }
 };
 
@@ -186,20 +235,20 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top
         // Stopped between rows, no line is left half traced.
         if (progress.Cancelled())
             return TRUE;
-        for (int x = left; x < left + width; x++) {
-            if (pix.Get(x, y)) {
-                CChain *line = list->NewChain();
-                if (!line) {
-                    Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
-                    return TRUE;
-                }
-                TraceLine(pix, line, x, y, stack, FALSE);
-                FinishLine(list, line);
+        // Between traces the junction stack is empty: only pixels that are
+        // set start anything.
+        for (int x = left; (x = pix.NextInk(x, y, left + width)) < left + width; x++) {
+            CChain *line = list->NewChain();
+            if (!line) {
+                Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
+                return TRUE;
             }
+            TraceLine(pix, line, x, y, stack, FALSE);
+            FinishLine(list, line);
             while (!stack.empty()) {
                 const POINT j = stack.back();
                 stack.pop_back();
-                CChain *line = list->NewChain();
+                line = list->NewChain();
                 if (!line) {
                     Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
                     return TRUE;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pixkit.h"
 #include "platform/UiServices.h"
@@ -27,10 +28,79 @@ const char *VectorizeStageName(VectorizeStage stage)
 CPlaneCopy::CPlaneCopy(const CRasterImage &image)
 {
     m_fp = std::tmpfile();
-    if (m_fp && !image.WritePixels(m_fp)) {
+    if (m_fp && !WriteBits(image) && !image.WritePixels(m_fp)) {
         std::fclose(m_fp);
         m_fp = nullptr;
     }
+}
+
+namespace {
+
+// Bytes of the plane per block of bits written or read at once.
+const int64_t kBitBlock = 1 << 19;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are gathered as little-endian words");
+
+} // namespace
+
+// Eight pixels to a byte, first pixel highest; false (and nothing kept)
+// when the plane holds anything but 0 and 1.
+bool CPlaneCopy::WriteBits(const CRasterImage &image)
+{
+    if (!image.pixels || image.bitsPerSample != 8)
+        return false;
+    const int64_t bytes = static_cast<int64_t>(image.width) * image.height;
+    std::vector<unsigned char> block(kBitBlock / 8);
+    std::rewind(m_fp);
+    for (int64_t at = 0; at < bytes; at += kBitBlock) {
+        const int64_t n = std::min(kBitBlock, bytes - at);
+        const unsigned char *p = image.pixels + at;
+        std::fill(block.begin(), block.end(), 0);
+        int64_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, 8);
+            if (v & 0xFEFEFEFEFEFEFEFEULL)
+                return false;
+            // Little-endian bytes of 0 or 1 gathered into one byte, first highest.
+            block[i / 8] = static_cast<unsigned char>((v * 0x8040201008040201ULL) >> 56);
+        }
+        for (; i < n; i++) {
+            if (p[i] > 1)
+                return false;
+            block[i / 8] |= static_cast<unsigned char>(p[i] << (7 - i % 8));
+        }
+        const size_t out = static_cast<size_t>((n + 7) / 8);
+        if (std::fwrite(block.data(), 1, out, m_fp) != out)
+            return false;
+    }
+    if (std::fflush(m_fp) != 0)
+        return false;
+    m_bitsOf = bytes;
+    return true;
+}
+
+bool CPlaneCopy::ReadBits(CRasterImage &image)
+{
+    if (!image.pixels || image.bitsPerSample != 8 || static_cast<int64_t>(image.width) * image.height != m_bitsOf)
+        return false;
+    std::vector<unsigned char> block(kBitBlock / 8);
+    std::rewind(m_fp);
+    for (int64_t at = 0; at < m_bitsOf; at += kBitBlock) {
+        const int64_t n = std::min(kBitBlock, m_bitsOf - at);
+        const size_t in = static_cast<size_t>((n + 7) / 8);
+        if (std::fread(block.data(), 1, in, m_fp) != in)
+            return false;
+        unsigned char *p = image.pixels + at;
+        int64_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            // One byte back to eight bytes of 0 or 1, first lowest in memory.
+            const uint64_t v = ((block[i / 8] * 0x8040201008040201ULL) >> 7 & 0x0101010101010101ULL);
+            std::memcpy(p + i, &v, 8);
+        }
+        for (; i < n; i++)
+            p[i] = block[i / 8] >> (7 - i % 8) & 1;
+    }
+    return true;
 }
 
 CPlaneCopy::~CPlaneCopy()
@@ -41,7 +111,9 @@ CPlaneCopy::~CPlaneCopy()
 
 bool CPlaneCopy::Restore(CRasterImage &image)
 {
-    return m_fp && image.ReadPixels(m_fp);
+    if (!m_fp)
+        return false;
+    return m_bitsOf >= 0 ? ReadBits(image) : image.ReadPixels(m_fp) != 0;
 }
 
 BOOL LimitAreaToImage(const CRasterImage &image, RECT &area)

@@ -89,6 +89,7 @@ struct VectorizeStats {
 
 // The first plane of an image kept aside in an anonymous temporary file
 // (removed when closed): never a file beside the image, never an existing file.
+// An 8-bit plane of 0s and 1s (a binarised image) is kept as bits.
 class CPlaneCopy {
 public:
     explicit CPlaneCopy(const CRasterImage &image);
@@ -100,7 +101,11 @@ public:
     bool Restore(CRasterImage &image);
 
 private:
+    bool WriteBits(const CRasterImage &image);
+    bool ReadBits(CRasterImage &image);
+
     FILE *m_fp = nullptr;
+    int64_t m_bitsOf = -1; // bytes of the plane kept as bits, or -1
 };
 
 // --- The stages ---

@@ -1,13 +1,15 @@
 # The program's batch road must start without any Qt library: the program
 # itself needs none (the desktop part is a library it loads only without
-# arguments), and that library exports nothing but its entry point.
+# arguments), and that library exports nothing but its entry point. Nor
+# does it need libgeotiff or the projection library (opened only to write a
+# georeferenced TIFF).
 execute_process(COMMAND readelf -d ${EXE} OUTPUT_VARIABLE exe_deps RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${EXE}")
 endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${exe_deps}")
 foreach(lib ${needed})
-  if(lib MATCHES "libQt|libGL|libOpenGL")
+  if(lib MATCHES "libQt|libGL|libOpenGL|libgeotiff|libproj")
     message(FATAL_ERROR "the program needs ${lib}; a batch run would load it")
   endif()
 endforeach()

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ThinningChecks.h"
@@ -274,4 +275,43 @@ TEST(ThinRegionSeams, PaddedEdgesAreThinnedToo)
         EXPECT_EQ(middle, edges == ThinEdges::Padded);
         EXPECT_FALSE(HasFullBlock2x2(*img, nullptr, nullptr, 0, 0, 199, 49) && edges == ThinEdges::Padded);
     }
+}
+
+TEST(ThinRegionSeams, NoiseGivesTheWholeImageResult)
+{
+    // Random pixels meet every neighbourhood many times over, at every
+    // position in a word of pixels and across the rows of a tile. Sizes
+    // either side of the word and tile size, rectangles that start between
+    // bytes and words or reach past the image; ink of 8-bit images is 1 or
+    // 255, and what stays keeps its value.
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int bits : {1, 8})
+        for (const auto &size : {std::pair<int, int>{70, 67}, {129, 130}, {200, 71}})
+            for (int density : {30, 50, 75}) {
+                auto img = Blank(size.first, size.second, bits);
+                const int w = img->width, h = img->height;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++)
+                        if (static_cast<int>(next() >> 8) % 100 < density) {
+                            if (bits == 1)
+                                img->SetPixel1(x, y, 1);
+                            else
+                                img->SetPixel8(x, y, next() >> 31 ? 255 : 1);
+                        }
+                const std::string what = std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(bits) +
+                                         " bits, " + std::to_string(density) + "% ink";
+                ExpectSameAsReference(*img, RECT{0, 0, w - 1, h - 1}, ThinEdges::Padded, what + " padded");
+                ExpectSameAsReference(*img, RECT{0, 0, w - 1, h - 1}, ThinEdges::KeepFrame, what + " frame kept");
+                ExpectSameAsReference(*img, RECT{9, 2, w - 12, h - 3}, ThinEdges::Padded, what + " inner rectangle");
+                ExpectSameAsReference(*img, RECT{-3, -2, w + 5, h + 1}, ThinEdges::KeepFrame, what + " past the image");
+                if (bits == 8) {
+                    auto thin = Copy(*img);
+                    ASSERT_EQ(ThinImageArea(*thin, RECT{0, 0, w - 1, h - 1}, ThinEdges::Padded), 1);
+                    bool kept = true;
+                    for (int64_t i = 0; i < static_cast<int64_t>(w) * h; i++)
+                        kept = kept && (thin->pixels[i] == 0 || thin->pixels[i] == img->pixels[i]);
+                    EXPECT_TRUE(kept) << what;
+                }
+            }
 }

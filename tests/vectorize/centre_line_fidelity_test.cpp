@@ -163,3 +163,31 @@ TEST(CentreLineFidelity, LinesStoppingShortOfTheBorderStayShort)
             }
     }
 }
+
+TEST(CentreLineFidelity, PlaneCopyRestoresEveryByte)
+{
+    // The binarised plane kept aside for the width measurement comes back
+    // byte for byte: 0/1 planes (kept as bits) of sizes that are no
+    // multiple of eight, a plane with other values, and a 1-bit plane.
+    struct Case {
+        int width, height, bits, top; // top: the largest value drawn
+    };
+    for (const Case &c : {Case{13, 7, 8, 1}, Case{1031, 509, 8, 1}, Case{64, 64, 8, 1}, Case{37, 11, 8, 255},
+                          Case{101, 33, 1, 1}}) {
+        auto img = MakeImage(c.width, c.height, c.bits, 1, RI_KIND_BLACK_IS_ZERO);
+        ASSERT_TRUE(img);
+        const size_t bytes = static_cast<size_t>(img->GetBlockBytes());
+        uint32_t seed = static_cast<uint32_t>(c.width * 31 + c.height);
+        for (size_t i = 0; i < bytes; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            img->pixels[i] = static_cast<unsigned char>(c.bits == 1 ? seed >> 24 : (seed >> 24) % (c.top + 1));
+        }
+        const std::vector<unsigned char> before(img->pixels, img->pixels + bytes);
+        CPlaneCopy copy(*img);
+        ASSERT_TRUE(copy.Saved());
+        std::fill(img->pixels, img->pixels + bytes, 7);
+        ASSERT_TRUE(copy.Restore(*img));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), img->pixels))
+            << c.width << "x" << c.height << ", " << c.bits << " bits, values up to " << c.top;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -170,6 +171,17 @@ FontSpec LogFontRecord::ToFontSpec() const
     f.italic = italic != 0;
     f.escapement = escapement;
     return f;
+}
+
+void LogFontRecord::TakeFontSpec(const FontSpec &spec)
+{
+    // A negative height asks for that character height in pixels.
+    height = -std::abs(spec.height);
+    escapement = spec.escapement;
+    orientation = spec.escapement;
+    weight = spec.weight;
+    italic = spec.italic ? 1 : 0;
+    SetFaceName(spec.face);
 }
 
 // ---- One note ----

@@ -63,6 +63,9 @@ struct LogFontRecord {
     void SetFaceName(const std::string &name);
     // The drawing font: the face, the absolute height, weight, italic and escapement.
     FontSpec ToFontSpec() const;
+    // Takes what the drawing font says; the fields it does not know
+    // (underline, character set, ...) stay as they were.
+    void TakeFontSpec(const FontSpec &spec);
 };
 
 class CNote : public CObject {

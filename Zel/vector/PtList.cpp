@@ -461,13 +461,7 @@ FontSpec CPtList::GetLabelFontSpec() const
 void CPtList::SetLabelFont(const FontSpec &spec)
 {
     auto f = std::make_unique<LogFontRecord>();
-    // A negative height asks for that character height in pixels.
-    f->height = -std::abs(spec.height);
-    f->escapement = spec.escapement;
-    f->orientation = spec.escapement;
-    f->weight = spec.weight;
-    f->italic = spec.italic ? 1 : 0;
-    f->SetFaceName(spec.face);
+    f->TakeFontSpec(spec);
     m_labelFont = std::move(f);
 }
 

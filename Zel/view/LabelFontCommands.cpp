@@ -21,13 +21,7 @@ void StoreFont(std::unique_ptr<LogFontRecord> &record, const FontSpec &spec)
 {
     if (!record)
         record = std::make_unique<LogFontRecord>();
-    // A negative height asks for that character height in pixels.
-    record->height = -std::abs(spec.height);
-    record->escapement = spec.escapement;
-    record->orientation = spec.escapement;
-    record->weight = spec.weight;
-    record->italic = spec.italic ? 1 : 0;
-    record->SetFaceName(spec.face);
+    record->TakeFontSpec(spec);
 }
 
 // Where one font command finds its list's font and colour, keeps the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
@@ -23,10 +24,19 @@ BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *
     *p1 = m;
 
     // The last point of the run that still lies on foreground; the midpoint
-    // itself is not tested.
+    // itself is not tested. The samples of the first plane are read straight
+    // from the block (the checks before keep x and y inside the image); any
+    // depth but 1 and 8 bits reads as background.
+    const int bits = image.bitsPerSample;
+    const int64_t rowBytes = image.GetRowBytes();
+    const unsigned char *pixels = image.pixels;
     auto onStroke = [&](const CPointf &q) {
-        return q.x > 0.0f && q.x < xMax && q.y > 0.0f && q.y < yMax &&
-               image.GetPixelFirstPlane(TruncToInt(q.x), TruncToInt(q.y)) != 0;
+        if (!(q.x > 0.0f && q.x < xMax && q.y > 0.0f && q.y < yMax))
+            return false;
+        const int x = static_cast<int>(q.x), y = static_cast<int>(q.y);
+        if (bits == 1)
+            return (pixels[y * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1) != 0;
+        return bits == 8 && pixels[y * rowBytes + x] != 0;
     };
     CPointf a0 = m, b0 = m;
     for (int i = 1; i < maxRun; i++) {

@@ -132,7 +132,7 @@ template <class Pix> bool NextPixel(const Pix &pix, int x, int y, int *nx, int *
 void Push(JunctionStack &stack, int x, int y, int times)
 {
     for (int i = 0; i < times; i++)
-        stack.push_back(POINT{x, y});
+        stack.Push(POINT{x, y});
 }
 
 // Follows a line from (x, y): from a start found by the scan inside a line
@@ -192,7 +192,7 @@ void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL 
         }
         if (!hasStart || start.x == cx || start.y == cy) {
             POINT j;
-            if (FindAdjacentPoint(stack, cx, cy, &j))
+            if (stack.FindAdjacent(cx, cy, &j))
                 chain->AddPixelCentre(j.x, j.y);
         }
     }
@@ -206,7 +206,7 @@ void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL 
     if (follow(cx, cy)) {
         pix.Clear(cx, cy);
         POINT j;
-        if (FindAdjacentPoint(stack, cx, cy, &j))
+        if (stack.FindAdjacent(cx, cy, &j))
             chain->AddPixelCentre(j.x, j.y);
     }
 }
@@ -223,10 +223,10 @@ void FinishLine(CChainList *list, CChain *line)
     }
 }
 
-template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top, int width, int height)
+template <class Pix>
+BOOL TraceArea(Pix pix, CChainList *list, int left, int top, int width, int height, JunctionLookup lookup)
 {
-    JunctionStack stack;
-    stack.reserve(10);
+    JunctionStack stack(lookup);
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
@@ -245,9 +245,8 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int left, int top
             }
             TraceLine(pix, line, x, y, stack, FALSE);
             FinishLine(list, line);
-            while (!stack.empty()) {
-                const POINT j = stack.back();
-                stack.pop_back();
+            while (!stack.Empty()) {
+                const POINT j = stack.Pop();
                 line = list->NewChain();
                 if (!line) {
                     Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
@@ -271,7 +270,7 @@ AreaBounds LimitArea(const CRasterImage &img, int left, int top, int width, int 
 
 } // namespace
 
-BOOL FindAdjacentPoint(const JunctionStack &list, int x, int y, POINT *out)
+BOOL FindAdjacentPoint(const std::vector<POINT> &list, int x, int y, POINT *out)
 {
     for (const POINT &p : list) {
         if (p.x == x && p.y == y)
@@ -284,22 +283,62 @@ BOOL FindAdjacentPoint(const JunctionStack &list, int x, int y, POINT *out)
     return FALSE;
 }
 
-BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height)
+void JunctionStack::Push(POINT p)
+{
+    auto it = m_oldest.try_emplace(Key(p.x, p.y), Oldest{m_entries.size(), 0}).first;
+    it->second.count++;
+    m_entries.push_back(p);
+}
+
+POINT JunctionStack::Pop()
+{
+    const POINT p = m_entries.back();
+    m_entries.pop_back();
+    auto it = m_oldest.find(Key(p.x, p.y));
+    if (--it->second.count == 0)
+        m_oldest.erase(it);
+    return p;
+}
+
+BOOL JunctionStack::FindAdjacent(int x, int y, POINT *out) const
+{
+    if (m_lookup == JunctionLookup::Scan)
+        return FindAdjacentPoint(m_entries, x, y, out);
+    // The neighbour whose oldest entry comes first is the one the scan from
+    // the oldest entry would meet first.
+    size_t best = m_entries.size();
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+            if (dx == 0 && dy == 0)
+                continue;
+            const auto it = m_oldest.find(Key(x + dx, y + dy));
+            if (it != m_oldest.end() && it->second.index < best)
+                best = it->second.index;
+        }
+    if (best == m_entries.size())
+        return FALSE;
+    *out = m_entries[best];
+    return TRUE;
+}
+
+BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
+                    JunctionLookup lookup)
 {
     if (!image.pixels || image.bitsPerSample != 8 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     return TraceArea(Bytes8{image, area}, list, area.left, area.top, area.right - area.left + 1,
-                     area.bottom - area.top + 1);
+                     area.bottom - area.top + 1, lookup);
 }
 
-BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height)
+BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
+                    JunctionLookup lookup)
 {
     if (!image.pixels || image.bitsPerSample != 1 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     return TraceArea(Bits1{image, area}, list, area.left, area.top, area.right - area.left + 1,
-                     area.bottom - area.top + 1);
+                     area.bottom - area.top + 1, lookup);
 }
 
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)

@@ -6,25 +6,63 @@
 #ifndef ZEL_VECTORIZE_SKELETONTRACE_H
 #define ZEL_VECTORIZE_SKELETONTRACE_H
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
 
-// Junction positions waiting to start a line: pushed once per branch still
-// to trace, used last in, first out, and searched from the oldest entry.
-using JunctionStack = std::vector<POINT>;
-
 // The first position of the list (in list order) that is an 8-neighbour of
 // (x, y), (x, y) itself excluded.
-BOOL FindAdjacentPoint(const JunctionStack &list, int x, int y, POINT *out);
+BOOL FindAdjacentPoint(const std::vector<POINT> &list, int x, int y, POINT *out);
+
+// How a line end looks for the junction it touches: through the position
+// index (Indexed, constant time) or by reading the stack from its oldest
+// entry (Scan, kept as the reference the index must agree with).
+enum class JunctionLookup { Indexed, Scan };
+
+// Junction positions waiting to start a line: pushed once per branch still
+// to trace, used last in, first out, and searched from the oldest entry. On a
+// large connected network the stack holds many thousand entries, so the
+// positions are also indexed: each position present keeps the index of its
+// oldest entry and its number of entries. Entries leave from the top only,
+// so a position's oldest entry is always its last to leave and the index
+// needs no search when one is popped.
+class JunctionStack {
+public:
+    explicit JunctionStack(JunctionLookup lookup = JunctionLookup::Indexed) : m_lookup(lookup) {}
+    void Push(POINT p);
+    POINT Pop(); // the newest entry; the stack must not be empty
+    bool Empty() const { return m_entries.empty(); }
+    size_t Size() const { return m_entries.size(); }
+    const std::vector<POINT> &Entries() const { return m_entries; }
+    // FindAdjacentPoint over the entries, by the stack's lookup.
+    BOOL FindAdjacent(int x, int y, POINT *out) const;
+
+private:
+    struct Oldest {
+        size_t index;
+        size_t count;
+    };
+    static uint64_t Key(int x, int y)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
+    }
+    JunctionLookup m_lookup;
+    std::vector<POINT> m_entries;
+    std::unordered_map<uint64_t, Oldest> m_oldest;
+};
 
 // Traces the area (left, top, width, height) of an 8-bit (respectively
 // 1-bit) image into new lines at the end of list. FALSE only when the image
 // has another depth or no pixels. A cancel stops it between rows.
-BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height);
-BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height);
+BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
+                    JunctionLookup lookup = JunctionLookup::Indexed);
+BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
+                    JunctionLookup lookup = JunctionLookup::Indexed);
 
 // Follows one skeleton line that starts at (x, y) into chain.
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction);

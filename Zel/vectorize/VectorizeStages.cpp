@@ -250,7 +250,8 @@ namespace {
 
 bool Ink(const CRasterImage &image, int x, int y)
 {
-    return image.bitsPerSample == 1 ? image.GetPixel1(x, y) != 0
+    // x and y lie inside the image, so the bit is read straight from its byte.
+    return image.bitsPerSample == 1 ? (image.pixels[y * image.GetRowBytes() + (x >> 3)] >> (7 - (x & 7)) & 1) != 0
                                     : image.pixels[static_cast<int64_t>(y) * image.width + x] != 0;
 }
 

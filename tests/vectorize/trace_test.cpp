@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "raster/Thinning.h"
 #include "support/TestImages.h"
 #include "vectorize/EdgeTrace.h"
 #include "vectorize/SkeletonTrace.h"
@@ -119,6 +123,77 @@ TEST(SkeletonTrace, RingClosesOnItself)
     const auto pts = PointsOf(list.GetHead());
     EXPECT_TRUE(Near(pts.front(), pts.back().x, pts.back().y));
     EXPECT_GE(pts.size(), 5u);
+}
+
+TEST(SkeletonTrace, JunctionIndexAgreesWithTheScanFromTheOldestEntry)
+{
+    // Random pushes and pops on a small patch, so positions repeat and
+    // neighbours crowd; after each change every position of the patch (and
+    // its rim) is looked up both ways.
+    std::mt19937 rng(7);
+    JunctionStack stack;
+    int found = 0;
+    for (int step = 0; step < 3000; step++) {
+        if (stack.Empty() || rng() % 3 != 0)
+            stack.Push(POINT{static_cast<int>(rng() % 6), static_cast<int>(rng() % 6)});
+        else
+            stack.Pop();
+        for (int y = -1; y <= 6; y++)
+            for (int x = -1; x <= 6; x++) {
+                POINT a{-9, -9}, b{-9, -9};
+                const BOOL hasA = stack.FindAdjacent(x, y, &a);
+                const BOOL hasB = FindAdjacentPoint(stack.Entries(), x, y, &b);
+                ASSERT_EQ(hasA, hasB) << step << ": " << x << "," << y;
+                ASSERT_TRUE(a.x == b.x && a.y == b.y) << step << ": " << x << "," << y;
+                found += hasA;
+            }
+    }
+    EXPECT_GT(found, 1000);
+}
+
+TEST(SkeletonTrace, IndexedJunctionsTraceTheSameLinesAsTheScan)
+{
+    // A dense network of random strokes, thinned: thousands of crossings, in
+    // clusters where a line end touches several waiting junctions.
+    const int size = 500;
+    for (int bits : {1, 8}) {
+        auto img = Canvas(size, size, bits);
+        std::mt19937 rng(20261215);
+        for (int n = 0; n < 400; n++) {
+            const double x0 = rng() % size, y0 = rng() % size, x1 = rng() % size, y1 = rng() % size;
+            const double half = (1 + rng() % 5) / 2.0, dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy + 1e-9;
+            const int xa = std::max(0, static_cast<int>(std::min(x0, x1) - half - 1)),
+                      xb = std::min(size - 1, static_cast<int>(std::max(x0, x1) + half + 1)),
+                      ya = std::max(0, static_cast<int>(std::min(y0, y1) - half - 1)),
+                      yb = std::min(size - 1, static_cast<int>(std::max(y0, y1) + half + 1));
+            for (int y = ya; y <= yb; y++)
+                for (int x = xa; x <= xb; x++) {
+                    const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
+                    if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= half)
+                        Set(*img, x, y);
+                }
+        }
+        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, size - 1, size - 1}, ThinEdges::Padded), 1);
+        auto copy = Canvas(size, size, bits);
+        std::memcpy(copy->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
+
+        CChainList indexed, scanned;
+        auto trace = [bits](CRasterImage &image, CChainList &list, JunctionLookup lookup) {
+            return bits == 8 ? TraceSkeleton8(image, &list, 0, 0, size, size, lookup)
+                             : TraceSkeleton1(image, &list, 0, 0, size, size, lookup);
+        };
+        ASSERT_TRUE(trace(*img, indexed, JunctionLookup::Indexed));
+        ASSERT_TRUE(trace(*copy, scanned, JunctionLookup::Scan));
+        ASSERT_GT(scanned.GetCount(), 3000) << bits;
+        ASSERT_EQ(indexed.GetCount(), scanned.GetCount()) << bits;
+        auto a = indexed.begin();
+        for (const CChain *b : scanned) {
+            const auto pa = PointsOf(*a++), pb = PointsOf(b);
+            ASSERT_EQ(pa.size(), pb.size()) << bits;
+            for (size_t i = 0; i < pa.size(); i++)
+                ASSERT_TRUE(pa[i].x == pb[i].x && pa[i].y == pb[i].y) << bits << " point " << i;
+        }
+    }
 }
 
 TEST(EdgeTrace, SquareOutline)

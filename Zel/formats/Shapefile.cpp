@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <shapefil.h>
 #include <unistd.h>
 
+#include "formats/DbfLibrary.h"
 #include "formats/ListProgress.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -62,12 +62,13 @@ public:
             return;
         close(fd);
         m_reserved = reserved;
-        m_handle = DBFCreateEx((reserved + ".dbf").c_str(), "UTF-8");
+        if (Dbf().DBFCreateEx)
+            m_handle = Dbf().DBFCreateEx((reserved + ".dbf").c_str(), "UTF-8");
     }
     ~TempTable()
     {
         if (m_handle)
-            DBFClose(m_handle);
+            Dbf().DBFClose(m_handle);
         if (!m_reserved.empty()) {
             unlink((m_reserved + ".dbf").c_str());
             unlink((m_reserved + ".cpg").c_str());
@@ -85,7 +86,7 @@ public:
     {
         if (!m_handle)
             return false;
-        DBFClose(m_handle);
+        Dbf().DBFClose(m_handle);
         m_handle = nullptr;
         const bool ok = std::rename((m_reserved + ".dbf").c_str(), m_dbfPath.c_str()) == 0 &&
                         std::rename((m_reserved + ".cpg").c_str(), cpgPath.c_str()) == 0;
@@ -105,10 +106,10 @@ void WriteNumber(DBFHandle table, int record, int field, double value, int decim
     if (field < 0)
         return;
     if (!std::isfinite(value) || FormatC("%.*f", decimals, value).size() > static_cast<size_t>(kIdWidth)) {
-        DBFWriteNULLAttribute(table, record, field);
+        Dbf().DBFWriteNULLAttribute(table, record, field);
         return;
     }
-    DBFWriteDoubleAttribute(table, record, field, value);
+    Dbf().DBFWriteDoubleAttribute(table, record, field, value);
 }
 
 // The signed area of a ring in map coordinates (y up): negative when it
@@ -364,7 +365,7 @@ std::vector<int> CreateFields(DBFHandle table, const std::vector<CShapeField> &f
 {
     std::vector<int> indexes;
     for (const CShapeField &f : fields)
-        indexes.push_back(DBFAddNativeFieldType(table, f.name.c_str(), f.type, f.length, f.decimals));
+        indexes.push_back(Dbf().DBFAddNativeFieldType(table, f.name.c_str(), f.type, f.length, f.decimals));
     return indexes;
 }
 
@@ -376,7 +377,7 @@ void WriteAttributes(DBFHandle table, int record, const std::vector<int> &fields
         if (fields[column + 1] < 0)
             continue;
         const std::string value = column < values.size() ? CutText(values[column], kColumnWidth - 1) : "";
-        DBFWriteStringAttribute(table, record, fields[column + 1], value.c_str());
+        Dbf().DBFWriteStringAttribute(table, record, fields[column + 1], value.c_str());
     }
 }
 
@@ -618,8 +619,8 @@ bool CAVFile::WriteNotes(Records &out)
         DBFHandle table = out.table.Handle();
         // The record number as text, left-aligned in the numeric field.
         std::string id = FormatC("%d", ++number);
-        DBFWriteAttributeDirectly(table, out.TableRecord(), 0, &id[0]);
-        DBFWriteStringAttribute(table, out.TableRecord(), 1, CutText(n->m_text, kNoteTextWidth).c_str());
+        Dbf().DBFWriteAttributeDirectly(table, out.TableRecord(), 0, &id[0]);
+        Dbf().DBFWriteStringAttribute(table, out.TableRecord(), 1, CutText(n->m_text, kNoteTextWidth).c_str());
     }
     return true;
 }

@@ -8,8 +8,8 @@
 #include "formats/Shapefile.h"
 
 #include <algorithm>
-#include <shapefil.h>
 
+#include "formats/DbfLibrary.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
@@ -23,21 +23,22 @@ class ImportTable {
 public:
     explicit ImportTable(const std::string &mainPath)
     {
-        m_handle = DBFOpen(mainPath.c_str(), "rb");
+        if (Dbf().DBFOpen)
+            m_handle = Dbf().DBFOpen(mainPath.c_str(), "rb");
         if (!m_handle)
             return;
-        m_idField = DBFGetFieldIndex(m_handle, "ID");
-        const int count = DBFGetFieldCount(m_handle);
+        m_idField = Dbf().DBFGetFieldIndex(m_handle, "ID");
+        const int count = Dbf().DBFGetFieldCount(m_handle);
         for (int i = 0; i < count; i++) {
             char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            DBFGetFieldInfo(m_handle, i, name, nullptr, nullptr);
+            Dbf().DBFGetFieldInfo(m_handle, i, name, nullptr, nullptr);
             m_names.push_back(i == m_idField ? FormatC("ID%d", i) : std::string(name));
         }
     }
     ~ImportTable()
     {
         if (m_handle)
-            DBFClose(m_handle);
+            Dbf().DBFClose(m_handle);
     }
     ImportTable(const ImportTable &) = delete;
     ImportTable &operator=(const ImportTable &) = delete;
@@ -49,9 +50,9 @@ public:
     bool Row(int64_t c, std::vector<std::string> *values) const
     {
         values->clear();
-        if (!m_handle || c < 1 || c > DBFGetRecordCount(m_handle))
+        if (!m_handle || c < 1 || c > Dbf().DBFGetRecordCount(m_handle))
             return false;
-        const char *record = DBFReadTuple(m_handle, static_cast<int>(c - 1));
+        const char *record = Dbf().DBFReadTuple(m_handle, static_cast<int>(c - 1));
         if (!record)
             return false;
         for (size_t i = 0; i < m_names.size(); i++) {

@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "platform/SafeFile.h"
+#include "platform/SharedLibrary.h"
 #include "raster/ImageFile.h"
 
 // libjpeg's fatal errors come back through JpegErrorExit, which jumps to the
@@ -48,6 +49,29 @@ struct JpegWriteJob {
     unsigned char *row = nullptr;
 };
 
+// libjpeg is opened the first time a JPEG is read or written.
+#define ZEL_JPEG_FUNCTIONS(X) \
+    X(jpeg_CreateCompress) X(jpeg_CreateDecompress) X(jpeg_calc_output_dimensions) \
+    X(jpeg_destroy_compress) X(jpeg_destroy_decompress) X(jpeg_finish_compress) \
+    X(jpeg_finish_decompress) X(jpeg_read_header) X(jpeg_read_scanlines) X(jpeg_set_defaults) \
+    X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_start_decompress) X(jpeg_std_error) \
+    X(jpeg_stdio_dest) X(jpeg_stdio_src) X(jpeg_write_scanlines)
+struct JpegLibrary {
+    ZEL_JPEG_FUNCTIONS(ZEL_LIBRARY_POINTER)
+};
+
+#ifndef ZEL_JPEG_SONAME
+#define ZEL_JPEG_SONAME "libjpeg.so"
+#endif
+
+// The library's functions; all null when it cannot be opened, which the
+// entry points check before anything else calls it.
+const JpegLibrary &Jpeg()
+{
+    static const JpegLibrary library = ZEL_LOAD_LIBRARY(JpegLibrary, ZEL_JPEG_FUNCTIONS, ZEL_JPEG_SONAME, "libjpeg.so");
+    return library;
+}
+
 // Formats the library's message and keeps it; nothing is shown.
 void JpegOutputMessage(j_common_ptr cinfo)
 {
@@ -77,7 +101,7 @@ void JpegProgress(j_common_ptr cinfo)
 
 void SetUpErrors(JpegErrorManager *err)
 {
-    jpeg_std_error(&err->pub);
+    Jpeg().jpeg_std_error(&err->pub);
     err->pub.error_exit = JpegErrorExit;
     err->pub.output_message = JpegOutputMessage;
     err->message[0] = '\0';
@@ -104,14 +128,14 @@ bool FileCanHoldBlocks(const jpeg_decompress_struct &cinfo, FILE *fp)
 int ReadJpegWork(jpeg_decompress_struct *cinfo, JpegReadJob *job)
 {
     CRasterImage *img = job->img;
-    jpeg_stdio_src(cinfo, job->fp);
-    jpeg_read_header(cinfo, TRUE);
+    Jpeg().jpeg_stdio_src(cinfo, job->fp);
+    Jpeg().jpeg_read_header(cinfo, TRUE);
     if (!FileCanHoldBlocks(*cinfo, job->fp))
         return JPEG_FAILED;
     cinfo->out_color_space = cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     cinfo->quantize_colors = FALSE;
-    jpeg_calc_output_dimensions(cinfo);
-    jpeg_start_decompress(cinfo);
+    Jpeg().jpeg_calc_output_dimensions(cinfo);
+    Jpeg().jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
     if ((components != 1 && components != 3) || cinfo->output_width == 0 || cinfo->output_height == 0)
@@ -129,7 +153,7 @@ int ReadJpegWork(jpeg_decompress_struct *cinfo, JpegReadJob *job)
     JSAMPARRAY line = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                   static_cast<JDIMENSION>(w * components), 1);
     while (cinfo->output_scanline < cinfo->output_height) {
-        if (jpeg_read_scanlines(cinfo, line, 1) != 1)
+        if (Jpeg().jpeg_read_scanlines(cinfo, line, 1) != 1)
             return JPEG_FAILED;
         const int64_t y = cinfo->output_scanline - 1;
         const unsigned char *in = line[0];
@@ -144,7 +168,7 @@ int ReadJpegWork(jpeg_decompress_struct *cinfo, JpegReadJob *job)
             std::memcpy(img->pixels + y * w, in, static_cast<size_t>(w));
         }
     }
-    jpeg_finish_decompress(cinfo);
+    Jpeg().jpeg_finish_decompress(cinfo);
     return JPEG_OK;
 }
 
@@ -156,14 +180,14 @@ int ReadJpegGuarded(JpegReadJob *job)
     SetUpErrors(&err);
     cinfo.err = &err.pub;
     if (setjmp(err.recovery)) {
-        jpeg_destroy_decompress(&cinfo);
+        Jpeg().jpeg_destroy_decompress(&cinfo);
         return JPEG_FAILED;
     }
-    jpeg_create_decompress(&cinfo);
+    Jpeg().jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     progress.progress_monitor = JpegProgress;
     cinfo.progress = &progress;
     const int result = ReadJpegWork(&cinfo, job);
-    jpeg_destroy_decompress(&cinfo);
+    Jpeg().jpeg_destroy_decompress(&cinfo);
     return result;
 }
 
@@ -171,14 +195,14 @@ int ReadJpegGuarded(JpegReadJob *job)
 int WriteJpegWork(jpeg_compress_struct *cinfo, JpegWriteJob *job)
 {
     const CRasterImage *img = job->img;
-    jpeg_stdio_dest(cinfo, job->fp);
+    Jpeg().jpeg_stdio_dest(cinfo, job->fp);
     cinfo->image_width = static_cast<JDIMENSION>(img->width);
     cinfo->image_height = static_cast<JDIMENSION>(img->height);
     cinfo->input_components = img->planes;
     cinfo->in_color_space = img->planes == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, job->quality, TRUE);
-    jpeg_start_compress(cinfo, TRUE);
+    Jpeg().jpeg_set_defaults(cinfo);
+    Jpeg().jpeg_set_quality(cinfo, job->quality, TRUE);
+    Jpeg().jpeg_start_compress(cinfo, TRUE);
 
     const int64_t w = img->width;
     const int64_t plane = w * img->height;
@@ -200,9 +224,9 @@ int WriteJpegWork(jpeg_compress_struct *cinfo, JpegWriteJob *job)
         } else {
             std::memcpy(job->row, r, static_cast<size_t>(w));
         }
-        jpeg_write_scanlines(cinfo, rows, 1);
+        Jpeg().jpeg_write_scanlines(cinfo, rows, 1);
     }
-    jpeg_finish_compress(cinfo);
+    Jpeg().jpeg_finish_compress(cinfo);
     return JPEG_OK;
 }
 
@@ -213,12 +237,12 @@ int WriteJpegGuarded(JpegWriteJob *job)
     SetUpErrors(&err);
     cinfo.err = &err.pub;
     if (setjmp(err.recovery)) {
-        jpeg_destroy_compress(&cinfo);
+        Jpeg().jpeg_destroy_compress(&cinfo);
         return JPEG_FAILED;
     }
-    jpeg_create_compress(&cinfo);
+    Jpeg().jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     const int result = WriteJpegWork(&cinfo, job);
-    jpeg_destroy_compress(&cinfo);
+    Jpeg().jpeg_destroy_compress(&cinfo);
     return result;
 }
 
@@ -229,6 +253,8 @@ int ReadJpegImage(const char *path, CRasterImage *image)
     if (!image)
         return JPEG_FAILED;
     ResetImageRecord(image);
+    if (!Jpeg().jpeg_std_error)
+        return JPEG_FAILED;
     FILE *fp = path ? std::fopen(path, "rb") : nullptr;
     if (!fp)
         return JPEG_CANNOT_OPEN;
@@ -246,6 +272,8 @@ int ReadJpegImage(const char *path, CRasterImage *image)
 int WriteJpegImage(const char *path, int quality, const CRasterImage *image)
 {
     if (!path || !image || !(image->IsGrey() || image->IsRGB()) || image->width <= 0 || image->height <= 0)
+        return JPEG_FAILED;
+    if (!Jpeg().jpeg_std_error)
         return JPEG_FAILED;
     SafeFileWriter out(path);
     if (!out.IsOpen())

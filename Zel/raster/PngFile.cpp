@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include "platform/SafeFile.h"
+#include "platform/SharedLibrary.h"
 #include "raster/ImageFile.h"
 
 // libpng reports errors by jumping back to the setjmp of the function that
@@ -35,9 +36,40 @@ struct PngWriteJob {
     unsigned char *row = nullptr;
 };
 
+// libpng is opened the first time a PNG is read or written.
+#define ZEL_PNG_FUNCTIONS(X) \
+    X(png_create_info_struct) X(png_create_read_struct) X(png_create_write_struct) \
+    X(png_destroy_read_struct) X(png_destroy_write_struct) X(png_get_IHDR) X(png_get_PLTE) \
+    X(png_get_rowbytes) X(png_get_valid) X(png_init_io) X(png_longjmp) X(png_read_end) X(png_read_info) \
+    X(png_read_row) X(png_read_update_info) X(png_set_IHDR) X(png_set_PLTE) \
+    X(png_set_interlace_handling) X(png_set_longjmp_fn) X(png_set_sig_bytes) X(png_set_strip_16) \
+    X(png_set_strip_alpha) X(png_write_end) X(png_write_info) X(png_write_row)
+struct PngLibrary {
+    ZEL_PNG_FUNCTIONS(ZEL_LIBRARY_POINTER)
+};
+
+#ifndef ZEL_PNG_SONAME
+#define ZEL_PNG_SONAME "libpng16.so"
+#endif
+
+// The library's functions; all null when it cannot be opened, which the
+// entry points check before anything else calls it.
+const PngLibrary &Png()
+{
+    static const PngLibrary library = ZEL_LOAD_LIBRARY(PngLibrary, ZEL_PNG_FUNCTIONS, ZEL_PNG_SONAME, "libpng16.so");
+    return library;
+}
+
+// libpng's png_jmpbuf, through the opened library.
+jmp_buf &PngJumpBuffer(png_structp png)
+{
+    return *Png().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf));
+}
+
 [[noreturn]] void PngError(png_structp png, png_const_charp)
 {
-    png_longjmp(png, 1);
+    Png().png_longjmp(png, 1);
+    std::abort(); // png_longjmp does not return
 }
 
 void PngWarning(png_structp, png_const_charp) {}
@@ -103,12 +135,12 @@ void StorePngRow(CRasterImage *img, const unsigned char *in, int64_t y, int dept
 int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
 {
     CRasterImage *img = job->img;
-    png_init_io(png, job->fp);
-    png_set_sig_bytes(png, 0);
-    png_read_info(png, info);
+    Png().png_init_io(png, job->fp);
+    Png().png_set_sig_bytes(png, 0);
+    Png().png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
+    Png().png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
         return PNG_READ_FAILED;
 
@@ -124,14 +156,14 @@ int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
         img->kind = RI_KIND_RGB;
         img->bitsPerSample = 8;
         if (depth == 16)
-            png_set_strip_16(png);
+            Png().png_set_strip_16(png);
     } else if (colourType == PNG_COLOR_TYPE_PALETTE) {
         img->kind = RI_KIND_PALETTE;
         if (!AllocClearedPalette(img))
             return PNG_READ_NO_PALETTE_MEMORY;
         png_colorp entries = nullptr;
         int count = 0;
-        if (png_get_valid(png, info, PNG_INFO_PLTE) && png_get_PLTE(png, info, &entries, &count) && entries) {
+        if (Png().png_get_valid(png, info, PNG_INFO_PLTE) && Png().png_get_PLTE(png, info, &entries, &count) && entries) {
             for (int i = 0; i < count && i < 256; i++) {
                 img->red[i] = entries[i].red;
                 img->green[i] = entries[i].green;
@@ -140,12 +172,12 @@ int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
         }
     }
     if (colourType & PNG_COLOR_MASK_ALPHA)
-        png_set_strip_alpha(png);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+        Png().png_set_strip_alpha(png);
+    const int passes = Png().png_set_interlace_handling(png);
+    Png().png_read_update_info(png, info);
 
     const int storeDepth = rgb ? 8 : depth;
-    const int64_t rowBytes = static_cast<int64_t>(png_get_rowbytes(png, info));
+    const int64_t rowBytes = static_cast<int64_t>(Png().png_get_rowbytes(png, info));
     if (rowBytes < PngRowNeeds(width, storeDepth, rgb))
         return PNG_READ_FAILED;
     if (!AllocClearedPixels(img))
@@ -156,7 +188,7 @@ int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
         if (!job->rows)
             return PNG_READ_FAILED;
         for (png_uint_32 y = 0; y < height; y++) {
-            png_read_row(png, job->rows, nullptr);
+            Png().png_read_row(png, job->rows, nullptr);
             StorePngRow(img, job->rows, y, storeDepth, rgb);
         }
     } else {
@@ -169,30 +201,30 @@ int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
             return PNG_READ_FAILED;
         for (int pass = 0; pass < passes; pass++)
             for (png_uint_32 y = 0; y < height; y++)
-                png_read_row(png, job->rows + y * rowBytes, nullptr);
+                Png().png_read_row(png, job->rows + y * rowBytes, nullptr);
         for (png_uint_32 y = 0; y < height; y++)
             StorePngRow(img, job->rows + y * rowBytes, y, storeDepth, rgb);
     }
-    png_read_end(png, nullptr);
+    Png().png_read_end(png, nullptr);
     return PNG_READ_OK;
 }
 
 int ReadPngGuarded(PngReadJob *job)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_structp png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
         return PNG_READ_FAILED;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = Png().png_create_info_struct(png);
     if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+        Png().png_destroy_read_struct(&png, nullptr, nullptr);
         return PNG_READ_FAILED;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    if (setjmp(PngJumpBuffer(png))) {
+        Png().png_destroy_read_struct(&png, &info, nullptr);
         return PNG_READ_FAILED;
     }
     const int result = ReadPngWork(png, info, job);
-    png_destroy_read_struct(&png, &info, nullptr);
+    Png().png_destroy_read_struct(&png, &info, nullptr);
     return result;
 }
 
@@ -237,8 +269,8 @@ void FillOutputRow(const PngWriteJob *job, int64_t y)
 int WritePngWork(png_structp png, png_infop info, PngWriteJob *job)
 {
     const CRasterImage *img = job->img;
-    png_init_io(png, job->fp);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(img->width), static_cast<png_uint_32>(img->height), job->depth,
+    Png().png_init_io(png, job->fp);
+    Png().png_set_IHDR(png, info, static_cast<png_uint_32>(img->width), static_cast<png_uint_32>(img->height), job->depth,
                  job->colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (job->colourType == PNG_COLOR_TYPE_PALETTE) {
         png_color entries[256];
@@ -247,37 +279,37 @@ int WritePngWork(png_structp png, png_infop info, PngWriteJob *job)
             entries[i].green = img->green[i];
             entries[i].blue = img->blue[i];
         }
-        png_set_PLTE(png, info, entries, 256);
+        Png().png_set_PLTE(png, info, entries, 256);
     }
-    png_write_info(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
+    Png().png_write_info(png, info);
+    const size_t rowBytes = Png().png_get_rowbytes(png, info);
     job->row = static_cast<unsigned char *>(std::calloc(1, rowBytes ? rowBytes : 1));
     if (!job->row)
         return 0;
     for (int64_t y = 0; y < img->height; y++) {
         FillOutputRow(job, y);
-        png_write_row(png, job->row);
+        Png().png_write_row(png, job->row);
     }
-    png_write_end(png, info);
+    Png().png_write_end(png, info);
     return 1;
 }
 
 int WritePngGuarded(PngWriteJob *job)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_structp png = Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png)
         return 0;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = Png().png_create_info_struct(png);
     if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+        Png().png_destroy_write_struct(&png, nullptr);
         return 0;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (setjmp(PngJumpBuffer(png))) {
+        Png().png_destroy_write_struct(&png, &info);
         return 0;
     }
     const int result = WritePngWork(png, info, job);
-    png_destroy_write_struct(&png, &info);
+    Png().png_destroy_write_struct(&png, &info);
     return result;
 }
 
@@ -288,7 +320,7 @@ int ReadPngImage(const char *path, CRasterImage *image)
     if (!image)
         return PNG_READ_FAILED;
     ResetImageRecord(image);
-    if (!path)
+    if (!path || !Png().png_create_read_struct)
         return PNG_READ_FAILED;
     FILE *fp = std::fopen(path, "rb");
     if (!fp)
@@ -308,6 +340,8 @@ int ReadPngImage(const char *path, CRasterImage *image)
 int WritePngImage(const char *path, const CRasterImage *image)
 {
     if (!path || !image || !image->pixels || image->width <= 0 || image->height <= 0 || image->GetBlockBytes() < 0)
+        return 0;
+    if (!Png().png_create_write_struct)
         return 0;
     PngWriteJob job;
     job.img = image;
@@ -349,7 +383,7 @@ public:
     std::vector<std::string> Extensions() const override { return {"png"}; }
     bool Recognises(const unsigned char *b, int n) const override
     {
-        return n >= 4 && png_sig_cmp(b, 0, 4) == 0;
+        return n >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
     }
     int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
              bool) const override

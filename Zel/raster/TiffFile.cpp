@@ -1,7 +1,6 @@
 #include "raster/TiffFile.h"
 #include "raster/ImageReader.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <xtiffio.h>
 
 #include "platform/SafeFile.h"
+#include "platform/SharedLibrary.h"
 #include "raster/GlobalScratch.h"
 #include "raster/ImageFile.h"
 
@@ -35,6 +35,31 @@ const char kMake[] = "Tovi Software Corp.";
 const char kArtist[] = "Zel for Windows";
 const char kHostComputer[] = "PC/MS WINDOWS";
 const char kCitation[] = "Tovi Software GeoTIFF";
+
+// libtiff, with the codec libraries it brings along, is opened the first
+// time a TIFF is read or written; other runs never map it.
+#define ZEL_TIFF_FUNCTIONS(X) \
+    X(TIFFClose) X(TIFFFdOpen) X(TIFFFieldReadCount) X(TIFFFieldWithTag) X(TIFFFieldWriteCount) \
+    X(TIFFFileno) X(TIFFFlush) X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFGetStrileByteCountWithErr) \
+    X(TIFFGetStrileOffsetWithErr) X(TIFFIsTiled) X(TIFFMergeFieldInfo) X(TIFFNumberOfStrips) \
+    X(TIFFNumberOfTiles) X(TIFFOpen) X(TIFFReadEncodedStrip) X(TIFFReadScanline) X(TIFFReadTile) \
+    X(TIFFSetErrorHandler) X(TIFFSetField) X(TIFFSetTagExtender) X(TIFFSetWarningHandler) \
+    X(TIFFWriteScanline) X(TIFFScanlineSize64) X(TIFFTileSize64) X(TIFFTileRowSize64)
+struct TiffLibrary {
+    ZEL_TIFF_FUNCTIONS(ZEL_LIBRARY_POINTER)
+};
+
+#ifndef ZEL_TIFF_SONAME
+#define ZEL_TIFF_SONAME "libtiff.so"
+#endif
+
+// The library's functions; all null when it cannot be opened, which the
+// entry points check (PrepareTiff) before anything else calls it.
+const TiffLibrary &Tiff()
+{
+    static const TiffLibrary library = ZEL_LOAD_LIBRARY(TiffLibrary, ZEL_TIFF_FUNCTIONS, ZEL_TIFF_SONAME, "libtiff.so");
+    return library;
+}
 
 // The program judges libtiff by its return values alone; the library's
 // warnings and errors would otherwise go to stderr.
@@ -62,32 +87,32 @@ TIFFExtendProc g_nextTagExtender = nullptr;
 
 void AddGeoTiffTags(TIFF *tif)
 {
-    TIFFMergeFieldInfo(tif, kGeoTiffFields, sizeof kGeoTiffFields / sizeof kGeoTiffFields[0]);
+    Tiff().TIFFMergeFieldInfo(tif, kGeoTiffFields, sizeof kGeoTiffFields / sizeof kGeoTiffFields[0]);
     if (g_nextTagExtender)
         g_nextTagExtender(tif);
 }
 
-// Once, before the first file is opened.
-void PrepareTiff()
+// Once, before the first file is opened; false when libtiff cannot be
+// opened.
+bool PrepareTiff()
 {
+    if (!Tiff().TIFFOpen)
+        return false;
     static const bool prepared = [] {
-        TIFFSetWarningHandler(SilentTiffHandler);
-        TIFFSetErrorHandler(SilentTiffHandler);
-        g_nextTagExtender = TIFFSetTagExtender(AddGeoTiffTags);
+        Tiff().TIFFSetWarningHandler(SilentTiffHandler);
+        Tiff().TIFFSetErrorHandler(SilentTiffHandler);
+        g_nextTagExtender = Tiff().TIFFSetTagExtender(AddGeoTiffTags);
         return true;
     }();
-    (void)prepared;
+    return prepared;
 }
 
 // libgeotiff, opened the first time a georeferenced TIFF is written: the
 // projection library it brings along, with that library's network and
-// database libraries, stays out of every other run (a batch run starts in
-// a fraction of the time). The library stays open for the rest of the run.
+// database libraries, stays out of every other run.
+#define ZEL_GEOTIFF_FUNCTIONS(X) X(GTIFNew) X(GTIFKeySet) X(GTIFWriteKeys) X(GTIFFree)
 struct GeoTiffLibrary {
-    decltype(&GTIFNew) newKeys = nullptr;
-    decltype(&GTIFKeySet) setKey = nullptr;
-    decltype(&GTIFWriteKeys) writeKeys = nullptr;
-    decltype(&GTIFFree) freeKeys = nullptr;
+    ZEL_GEOTIFF_FUNCTIONS(ZEL_LIBRARY_POINTER)
 };
 
 #ifndef ZEL_GEOTIFF_SONAME
@@ -97,23 +122,9 @@ struct GeoTiffLibrary {
 // The library's functions, or null when it cannot be opened.
 const GeoTiffLibrary *GeoTiff()
 {
-    static const GeoTiffLibrary library = [] {
-        GeoTiffLibrary lib;
-        void *handle = nullptr;
-        for (const char *name : {ZEL_GEOTIFF_SONAME, "libgeotiff.so"})
-            if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
-                break;
-        if (!handle)
-            return lib;
-        lib.newKeys = reinterpret_cast<decltype(&GTIFNew)>(dlsym(handle, "GTIFNew"));
-        lib.setKey = reinterpret_cast<decltype(&GTIFKeySet)>(dlsym(handle, "GTIFKeySet"));
-        lib.writeKeys = reinterpret_cast<decltype(&GTIFWriteKeys)>(dlsym(handle, "GTIFWriteKeys"));
-        lib.freeKeys = reinterpret_cast<decltype(&GTIFFree)>(dlsym(handle, "GTIFFree"));
-        if (!lib.newKeys || !lib.setKey || !lib.writeKeys || !lib.freeKeys)
-            lib = GeoTiffLibrary{};
-        return lib;
-    }();
-    return library.newKeys ? &library : nullptr;
+    static const GeoTiffLibrary library =
+        ZEL_LOAD_LIBRARY(GeoTiffLibrary, ZEL_GEOTIFF_FUNCTIONS, ZEL_GEOTIFF_SONAME, "libgeotiff.so");
+    return library.GTIFNew ? &library : nullptr;
 }
 
 class CTiffHandle {
@@ -126,7 +137,7 @@ public:
     void Close()
     {
         if (m_tif)
-            TIFFClose(m_tif);
+            Tiff().TIFFClose(m_tif);
         m_tif = nullptr;
     }
 
@@ -150,18 +161,18 @@ struct TiffLayout {
 // Reads a counted array of doubles of a GeoTIFF tag; false when absent.
 bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
 {
-    const TIFFField *field = TIFFFieldWithTag(tif, tag);
+    const TIFFField *field = Tiff().TIFFFieldWithTag(tif, tag);
     if (!field)
         return false;
     void *data = nullptr;
-    if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
+    if (Tiff().TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
         uint32_t n = 0;
-        if (!TIFFGetField(tif, tag, &n, &data))
+        if (!Tiff().TIFFGetField(tif, tag, &n, &data))
             return false;
         *count = n;
     } else {
         uint16_t n = 0;
-        if (!TIFFGetField(tif, tag, &n, &data))
+        if (!Tiff().TIFFGetField(tif, tag, &n, &data))
             return false;
         *count = n;
     }
@@ -172,15 +183,15 @@ bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
 // Writes a counted array of doubles of a GeoTIFF tag.
 void SetDoubles(TIFF *tif, uint32_t tag, uint32_t count, const double *values)
 {
-    const TIFFField *field = TIFFFieldWithTag(tif, tag);
+    const TIFFField *field = Tiff().TIFFFieldWithTag(tif, tag);
     if (!field)
         return;
-    if (TIFFFieldWriteCount(field) == TIFF_VARIABLE2) {
-        TIFFSetField(tif, tag, count, values);
+    if (Tiff().TIFFFieldWriteCount(field) == TIFF_VARIABLE2) {
+        Tiff().TIFFSetField(tif, tag, count, values);
     } else {
         // A 16-bit count: whole tie points only.
         const uint32_t fit = count <= 0xFFFF ? count : 0xFFFF / 6 * 6;
-        TIFFSetField(tif, tag, static_cast<int>(fit), values);
+        Tiff().TIFFSetField(tif, tag, static_cast<int>(fit), values);
     }
 }
 
@@ -244,18 +255,18 @@ void StoreRow(CRasterImage &img, const TiffLayout &lay, uint32_t fileRow, int sa
 int64_t ReadStripsDirect(TIFF *tif, CRasterImage &img)
 {
     uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0)
         rowsPerStrip = 1;
     const int64_t rowBytes = img.GetRowBytes();
-    const uint32_t strips = TIFFNumberOfStrips(tif);
+    const uint32_t strips = Tiff().TIFFNumberOfStrips(tif);
     int64_t decoded = 0;
     for (uint32_t k = 0; k < strips; k++) {
         const int64_t first = static_cast<int64_t>(k) * rowsPerStrip;
         if (first >= img.height)
             break;
         const int64_t rows = std::min<int64_t>(rowsPerStrip, img.height - first);
-        if (TIFFReadEncodedStrip(tif, k, img.pixels + first * rowBytes, static_cast<tmsize_t>(rows * rowBytes)) > 0)
+        if (Tiff().TIFFReadEncodedStrip(tif, k, img.pixels + first * rowBytes, static_cast<tmsize_t>(rows * rowBytes)) > 0)
             decoded++;
     }
     return decoded;
@@ -272,7 +283,7 @@ int64_t ReadScanlines(TIFF *tif, CRasterImage &img, const TiffLayout &lay, unsig
             // Every row is decoded, in order, even where the half-size
             // record keeps only the even ones.
             std::memset(line, 0, static_cast<size_t>(lay.lineBytes));
-            if (TIFFReadScanline(tif, line, row, static_cast<uint16_t>(s)) == 1)
+            if (Tiff().TIFFReadScanline(tif, line, row, static_cast<uint16_t>(s)) == 1)
                 decoded++;
             StoreRow(img, lay, row, s, line);
         }
@@ -286,10 +297,10 @@ int64_t ReadScanlines(TIFF *tif, CRasterImage &img, const TiffLayout &lay, unsig
 int64_t ReadTiles(TIFF *tif, CRasterImage &img, const TiffLayout &lay)
 {
     uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-    const int64_t tileBytes = static_cast<int64_t>(TIFFTileSize64(tif));
-    const int64_t tileRowBytes = static_cast<int64_t>(TIFFTileRowSize64(tif));
+    Tiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    const int64_t tileBytes = static_cast<int64_t>(Tiff().TIFFTileSize64(tif));
+    const int64_t tileRowBytes = static_cast<int64_t>(Tiff().TIFFTileRowSize64(tif));
     if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0 || tileRowBytes <= 0 ||
         tileRowBytes * tileLength > tileBytes)
         return 0;
@@ -308,7 +319,7 @@ int64_t ReadTiles(TIFF *tif, CRasterImage &img, const TiffLayout &lay)
             const int64_t rows = std::min<int64_t>(tileLength, lay.height - static_cast<int64_t>(ty));
             for (uint32_t tx = 0; tx < lay.width; tx += tileWidth) {
                 std::memset(tile.Get(), 0, static_cast<size_t>(tile.Count()));
-                if (TIFFReadTile(tif, tile.Get(), tx, ty, 0, static_cast<uint16_t>(s)) > 0)
+                if (Tiff().TIFFReadTile(tif, tile.Get(), tx, ty, 0, static_cast<uint16_t>(s)) > 0)
                     decoded++;
                 const int64_t offset = static_cast<int64_t>(tx) * pixelBits / 8;
                 const int64_t length = std::min<int64_t>(tileRowBytes, lay.lineBytes - offset);
@@ -363,16 +374,16 @@ void ReadGeoTiffFields(TIFF *tif, CRasterImage &img)
 bool FileCanBackImage(TIFF *tif, const TiffLayout &lay, int64_t rowBytes)
 {
     struct stat st;
-    const int fd = TIFFFileno(tif);
+    const int fd = Tiff().TIFFFileno(tif);
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return true;
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-    const uint32_t count = lay.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint32_t count = lay.tiled ? Tiff().TIFFNumberOfTiles(tif) : Tiff().TIFFNumberOfStrips(tif);
     uint64_t present = 0;
     for (uint32_t k = 0; k < count; k++) {
         int error = 0;
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, k, &error);
-        const uint64_t length = TIFFGetStrileByteCountWithErr(tif, k, &error);
+        const uint64_t offset = Tiff().TIFFGetStrileOffsetWithErr(tif, k, &error);
+        const uint64_t length = Tiff().TIFFGetStrileByteCountWithErr(tif, k, &error);
         if (error == 0 && offset < fileSize)
             present += std::min<uint64_t>(length, fileSize - offset);
     }
@@ -380,7 +391,7 @@ bool FileCanBackImage(TIFF *tif, const TiffLayout &lay, int64_t rowBytes)
     const uint64_t rows = static_cast<uint64_t>(lay.height) * planes;
     const uint64_t needed = rows * static_cast<uint64_t>(rowBytes);
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     switch (compression) {
     case COMPRESSION_NONE:
         return present >= needed;
@@ -404,15 +415,15 @@ bool FileCanBackImage(TIFF *tif, const TiffLayout &lay, int64_t rowBytes)
 int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
 {
     TiffLayout lay;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &lay.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &lay.height) ||
+    if (!Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &lay.width) || !Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &lay.height) ||
         lay.width == 0 || lay.height == 0 || lay.width > INT32_MAX || lay.height > INT32_MAX)
         return TIFF_READ_NO_SIZE;
 
     uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    Tiff().TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    Tiff().TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    Tiff().TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    Tiff().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     // 16 bits only for a single grey sample: the record keeps 16-bit grey images.
     if (!(bits == 1 || bits == 4 || bits == 8 || (bits == 16 && grey && samples == 1)))
@@ -436,10 +447,10 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     lay.samples = samples;
     lay.samplesRead = samples == 1 ? 1 : 3;
     lay.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
-    lay.tiled = TIFFIsTiled(tif) != 0;
+    lay.tiled = Tiff().TIFFIsTiled(tif) != 0;
     if (lay.tiled) {
         uint32_t tileWidth = 0, tileLength = 0;
-        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
+        if (!Tiff().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
             tileWidth == 0 || tileLength == 0 ||
             (static_cast<int64_t>(tileWidth) * bits * (lay.separate ? 1 : samples)) % 8 != 0)
             return TIFF_READ_BAD_PHOTOMETRIC;
@@ -447,19 +458,19 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
 
     float xres = 0.0f, yres = 0.0f;
     uint16_t unit = 0, orient = 0;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres))
+    if (Tiff().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres))
         img.xResolution = xres;
-    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres))
+    if (Tiff().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres))
         img.yResolution = yres;
-    img.resolutionUnit = TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) ? unit : 0;
-    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orient) && orientation)
+    img.resolutionUnit = Tiff().TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit) ? unit : 0;
+    if (Tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &orient) && orientation)
         *orientation = orient;
 
     // One file row of the sample layout; libtiff may report more than the
     // samples need, never less than the buffer must hold.
     const int64_t pixelBits = static_cast<int64_t>(bits) * (lay.separate ? 1 : samples);
     const int64_t needed = (static_cast<int64_t>(lay.width) * pixelBits + 7) / 8;
-    lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(TIFFScanlineSize64(tif)));
+    lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(Tiff().TIFFScanlineSize64(tif)));
     if (!FileCanBackImage(tif, lay, needed))
         return TIFF_READ_CANNOT_OPEN;
     CGlobalScratch<unsigned char> line;
@@ -488,7 +499,7 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
         if (decoded < 0)
             return TIFF_READ_NO_MEMORY;
     } else if (!lay.half && samples == 1 && bits != 4 &&
-               static_cast<int64_t>(TIFFScanlineSize64(tif)) == img.GetRowBytes()) {
+               static_cast<int64_t>(Tiff().TIFFScanlineSize64(tif)) == img.GetRowBytes()) {
         decoded = ReadStripsDirect(tif, img);
     } else {
         decoded = ReadScanlines(tif, img, lay, line.Get());
@@ -500,7 +511,7 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
 
     if (photometric == PHOTOMETRIC_PALETTE || photometric == 5) {
         uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+        if (!Tiff().TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
             return TIFF_READ_NO_COLORMAP;
         if (!AllocClearedPalette(&img))
             return TIFF_READ_NO_MEMORY;
@@ -538,8 +549,9 @@ int ReadTiffImage(const char *path, CRasterImage *image, int *orientation)
     ResetImageRecord(image);
     if (!path)
         return TIFF_READ_CANNOT_OPEN;
-    PrepareTiff();
-    CTiffHandle tif(TIFFOpen(path, "r"));
+    if (!PrepareTiff())
+        return TIFF_READ_CANNOT_OPEN;
+    CTiffHandle tif(Tiff().TIFFOpen(path, "r"));
     if (!tif.Get())
         return TIFF_READ_CANNOT_OPEN;
     CRasterImage img;
@@ -555,11 +567,11 @@ namespace {
 // georeferencing.
 class CGeoKeys {
 public:
-    CGeoKeys(TIFF *tif, const GeoTiffLibrary *lib) : m_lib(lib), m_gtif(lib ? lib->newKeys(tif) : nullptr) {}
+    CGeoKeys(TIFF *tif, const GeoTiffLibrary *lib) : m_lib(lib), m_gtif(lib ? lib->GTIFNew(tif) : nullptr) {}
     ~CGeoKeys()
     {
         if (m_gtif)
-            m_lib->freeKeys(m_gtif);
+            m_lib->GTIFFree(m_gtif);
     }
     CGeoKeys(const CGeoKeys &) = delete;
     CGeoKeys &operator=(const CGeoKeys &) = delete;
@@ -568,11 +580,11 @@ public:
     // The program's three keys: projected model, pixel is area, citation.
     void SetProgramKeys()
     {
-        m_lib->setKey(m_gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
-        m_lib->setKey(m_gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-        m_lib->setKey(m_gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
+        m_lib->GTIFKeySet(m_gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+        m_lib->GTIFKeySet(m_gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+        m_lib->GTIFKeySet(m_gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
     }
-    bool Write() { return m_lib->writeKeys(m_gtif) != 0; }
+    bool Write() { return m_lib->GTIFWriteKeys(m_gtif) != 0; }
 
 private:
     const GeoTiffLibrary *m_lib;
@@ -590,23 +602,23 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
     if (georeferenced && !keys.Get())
         return 0;
     const int fileBits = img.bitsPerSample == 1 ? 1 : img.bitsPerSample <= 8 ? 8 : 16;
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, fileBits);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_MAKE, kMake);
-    TIFFSetField(tif, TIFFTAG_ARTIST, kArtist);
-    TIFFSetField(tif, TIFFTAG_HOSTCOMPUTER, kHostComputer);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, img.planes);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(img.xResolution));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(img.yResolution));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    Tiff().TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width));
+    Tiff().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height));
+    Tiff().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, fileBits);
+    Tiff().TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    Tiff().TIFFSetField(tif, TIFFTAG_MAKE, kMake);
+    Tiff().TIFFSetField(tif, TIFFTAG_ARTIST, kArtist);
+    Tiff().TIFFSetField(tif, TIFFTAG_HOSTCOMPUTER, kHostComputer);
+    Tiff().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, img.planes);
+    Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(img.xResolution));
+    Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(img.yResolution));
+    Tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     // The record's own unit; inch when it has none.
     const int unit = img.resolutionUnit >= RESUNIT_NONE && img.resolutionUnit <= RESUNIT_CENTIMETER
                          ? img.resolutionUnit
                          : RESUNIT_INCH;
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+    Tiff().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
 
     if (keys.Get()) {
         if (img.tiePointCount > 0 && img.tiePoints) {
@@ -621,11 +633,11 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
         }
     }
 
-    const int64_t lineBytes = static_cast<int64_t>(TIFFScanlineSize64(tif));
+    const int64_t lineBytes = static_cast<int64_t>(Tiff().TIFFScanlineSize64(tif));
     CGlobalScratch<unsigned char> line;
     if (lineBytes <= 0 || !AllocScratch(line, lineBytes))
         return 0;
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max<int64_t>(1, 16384 / lineBytes)));
+    Tiff().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max<int64_t>(1, 16384 / lineBytes)));
 
     bool withMap = false;
     if (img.kind >= RI_KIND_PALETTE && img.red && img.planes == 1 && fileBits <= 8) {
@@ -640,10 +652,10 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
                 g[i] = static_cast<uint16_t>(img.green[i] * 256);
                 b[i] = static_cast<uint16_t>(img.blue[i] * 256);
             }
-            withMap = TIFFSetField(tif, TIFFTAG_COLORMAP, r, g, b) == 1;
+            withMap = Tiff().TIFFSetField(tif, TIFFTAG_COLORMAP, r, g, b) == 1;
         }
     }
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricFor(img, withMap));
+    Tiff().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PhotometricFor(img, withMap));
 
     const int64_t rowBytes = img.GetRowBytes();
     const int bytesPerSample = img.GetBytesPerSample();
@@ -662,12 +674,12 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
                                     static_cast<size_t>(bytesPerSample));
                 }
         }
-        if (TIFFWriteScanline(tif, out, static_cast<uint32_t>(y), 0) != 1)
+        if (Tiff().TIFFWriteScanline(tif, out, static_cast<uint32_t>(y), 0) != 1)
             return 0;
     }
     if (keys.Get() && !keys.Write())
         return 0;
-    return TIFFFlush(tif) == 1 ? 1 : 0;
+    return Tiff().TIFFFlush(tif) == 1 ? 1 : 0;
 }
 
 } // namespace
@@ -683,7 +695,8 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
         return 0;
     if (compression == 0)
         compression = TIFF_COMPRESS_NONE;
-    PrepareTiff();
+    if (!PrepareTiff())
+        return 0;
     SafeFileWriter out(path);
     if (!out.IsOpen())
         return 0;
@@ -692,13 +705,13 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
     const int fd = dup(fileno(out.Stream()));
     if (fd < 0)
         return 0;
-    TIFF *tif = TIFFFdOpen(fd, path, "w");
+    TIFF *tif = Tiff().TIFFFdOpen(fd, path, "w");
     if (!tif) {
         close(fd);
         return 0;
     }
     const int ok = WriteTiffTo(tif, img, compression);
-    TIFFClose(tif);
+    Tiff().TIFFClose(tif);
     if (!ok)
         return 0;
     return out.Commit() ? 1 : 0;

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/SharedLibrary.h"
+
+namespace {
+
+// Two functions of the C library, by the table the codecs use.
+#define TEST_FUNCTIONS(X) X(atoi) X(strlen)
+struct TestLibrary {
+    TEST_FUNCTIONS(ZEL_LIBRARY_POINTER)
+};
+
+TEST(SharedLibrary, OpensTheFirstNameThatLoadsAndFindsItsFunctions)
+{
+    platform::CSharedLibrary library{"libzel-no-such-library.so.9", "libc.so.6"};
+    ASSERT_TRUE(library.IsOpen());
+    EXPECT_EQ(library.Name(), "libzel-no-such-library.so.9");
+    int (*fn)(int) = nullptr;
+    ASSERT_TRUE(library.Take(fn, "abs"));
+    EXPECT_EQ(fn(-3), 3);
+    EXPECT_FALSE(library.Take(fn, "zel_no_such_function"));
+    EXPECT_EQ(fn, nullptr);
+}
+
+TEST(SharedLibrary, AMissingLibraryGivesAnEmptyTable)
+{
+    const TestLibrary missing = ZEL_LOAD_LIBRARY(TestLibrary, TEST_FUNCTIONS, "libzel-no-such-library.so.9");
+    EXPECT_EQ(missing.atoi, nullptr);
+    EXPECT_EQ(missing.strlen, nullptr);
+
+    const TestLibrary found = ZEL_LOAD_LIBRARY(TestLibrary, TEST_FUNCTIONS, "libc.so.6");
+    ASSERT_NE(found.atoi, nullptr);
+    ASSERT_NE(found.strlen, nullptr);
+    EXPECT_EQ(found.atoi("-7"), -7);
+    EXPECT_EQ(found.strlen("zel"), 3u);
+}
+
+} // namespace

@@ -1,11 +1,7 @@
 #include "formats/DbfLibrary.h"
 
-#ifndef ZEL_SHP_SONAME
-#define ZEL_SHP_SONAME "libshp.so"
-#endif
-
 const DbfLibrary &Dbf()
 {
-    static const DbfLibrary library = ZEL_LOAD_LIBRARY(DbfLibrary, ZEL_DBF_FUNCTIONS, ZEL_SHP_SONAME, "libshp.so");
+    static const DbfLibrary library = ZEL_LOAD_LIBRARY(DbfLibrary, ZEL_DBF_FUNCTIONS, ZEL_SHP_SONAME);
     return library;
 }

@@ -49,28 +49,15 @@ struct JpegWriteJob {
     unsigned char *row = nullptr;
 };
 
-// libjpeg is opened the first time a JPEG is read or written.
+// libjpeg is opened the first time a JPEG is read or written. Its table is
+// all null when it cannot be opened, which the entry points check.
 #define ZEL_JPEG_FUNCTIONS(X) \
     X(jpeg_CreateCompress) X(jpeg_CreateDecompress) X(jpeg_calc_output_dimensions) \
     X(jpeg_destroy_compress) X(jpeg_destroy_decompress) X(jpeg_finish_compress) \
     X(jpeg_finish_decompress) X(jpeg_read_header) X(jpeg_read_scanlines) X(jpeg_set_defaults) \
     X(jpeg_set_quality) X(jpeg_start_compress) X(jpeg_start_decompress) X(jpeg_std_error) \
     X(jpeg_stdio_dest) X(jpeg_stdio_src) X(jpeg_write_scanlines)
-struct JpegLibrary {
-    ZEL_JPEG_FUNCTIONS(ZEL_LIBRARY_POINTER)
-};
-
-#ifndef ZEL_JPEG_SONAME
-#define ZEL_JPEG_SONAME "libjpeg.so"
-#endif
-
-// The library's functions; all null when it cannot be opened, which the
-// entry points check before anything else calls it.
-const JpegLibrary &Jpeg()
-{
-    static const JpegLibrary library = ZEL_LOAD_LIBRARY(JpegLibrary, ZEL_JPEG_FUNCTIONS, ZEL_JPEG_SONAME, "libjpeg.so");
-    return library;
-}
+ZEL_SHARED_LIBRARY(JpegLibrary, Jpeg, ZEL_JPEG_FUNCTIONS, ZEL_JPEG_SONAME)
 
 // Formats the library's message and keeps it; nothing is shown.
 void JpegOutputMessage(j_common_ptr cinfo)

@@ -36,7 +36,8 @@ struct PngWriteJob {
     unsigned char *row = nullptr;
 };
 
-// libpng is opened the first time a PNG is read or written.
+// libpng is opened the first time a PNG is read or written. Its table is
+// all null when it cannot be opened, which the entry points check.
 #define ZEL_PNG_FUNCTIONS(X) \
     X(png_create_info_struct) X(png_create_read_struct) X(png_create_write_struct) \
     X(png_destroy_read_struct) X(png_destroy_write_struct) X(png_get_IHDR) X(png_get_PLTE) \
@@ -44,21 +45,7 @@ struct PngWriteJob {
     X(png_read_row) X(png_read_update_info) X(png_set_IHDR) X(png_set_PLTE) \
     X(png_set_interlace_handling) X(png_set_longjmp_fn) X(png_set_sig_bytes) X(png_set_strip_16) \
     X(png_set_strip_alpha) X(png_write_end) X(png_write_info) X(png_write_row)
-struct PngLibrary {
-    ZEL_PNG_FUNCTIONS(ZEL_LIBRARY_POINTER)
-};
-
-#ifndef ZEL_PNG_SONAME
-#define ZEL_PNG_SONAME "libpng16.so"
-#endif
-
-// The library's functions; all null when it cannot be opened, which the
-// entry points check before anything else calls it.
-const PngLibrary &Png()
-{
-    static const PngLibrary library = ZEL_LOAD_LIBRARY(PngLibrary, ZEL_PNG_FUNCTIONS, ZEL_PNG_SONAME, "libpng16.so");
-    return library;
-}
+ZEL_SHARED_LIBRARY(PngLibrary, Png, ZEL_PNG_FUNCTIONS, ZEL_PNG_SONAME)
 
 // libpng's png_jmpbuf, through the opened library.
 jmp_buf &PngJumpBuffer(png_structp png)

@@ -37,7 +37,9 @@ const char kHostComputer[] = "PC/MS WINDOWS";
 const char kCitation[] = "Tovi Software GeoTIFF";
 
 // libtiff, with the codec libraries it brings along, is opened the first
-// time a TIFF is read or written; other runs never map it.
+// time a TIFF is read or written; other runs never map it. Its table is all
+// null when it cannot be opened, which PrepareTiff checks before anything
+// else calls it.
 #define ZEL_TIFF_FUNCTIONS(X) \
     X(TIFFClose) X(TIFFFdOpen) X(TIFFFieldReadCount) X(TIFFFieldWithTag) X(TIFFFieldWriteCount) \
     X(TIFFFileno) X(TIFFFlush) X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFGetStrileByteCountWithErr) \
@@ -45,21 +47,7 @@ const char kCitation[] = "Tovi Software GeoTIFF";
     X(TIFFNumberOfTiles) X(TIFFOpen) X(TIFFReadEncodedStrip) X(TIFFReadScanline) X(TIFFReadTile) \
     X(TIFFSetErrorHandler) X(TIFFSetField) X(TIFFSetTagExtender) X(TIFFSetWarningHandler) \
     X(TIFFWriteScanline) X(TIFFScanlineSize64) X(TIFFTileSize64) X(TIFFTileRowSize64)
-struct TiffLibrary {
-    ZEL_TIFF_FUNCTIONS(ZEL_LIBRARY_POINTER)
-};
-
-#ifndef ZEL_TIFF_SONAME
-#define ZEL_TIFF_SONAME "libtiff.so"
-#endif
-
-// The library's functions; all null when it cannot be opened, which the
-// entry points check (PrepareTiff) before anything else calls it.
-const TiffLibrary &Tiff()
-{
-    static const TiffLibrary library = ZEL_LOAD_LIBRARY(TiffLibrary, ZEL_TIFF_FUNCTIONS, ZEL_TIFF_SONAME, "libtiff.so");
-    return library;
-}
+ZEL_SHARED_LIBRARY(TiffLibrary, Tiff, ZEL_TIFF_FUNCTIONS, ZEL_TIFF_SONAME)
 
 // The program judges libtiff by its return values alone; the library's
 // warnings and errors would otherwise go to stderr.
@@ -111,20 +99,12 @@ bool PrepareTiff()
 // projection library it brings along, with that library's network and
 // database libraries, stays out of every other run.
 #define ZEL_GEOTIFF_FUNCTIONS(X) X(GTIFNew) X(GTIFKeySet) X(GTIFWriteKeys) X(GTIFFree)
-struct GeoTiffLibrary {
-    ZEL_GEOTIFF_FUNCTIONS(ZEL_LIBRARY_POINTER)
-};
-
-#ifndef ZEL_GEOTIFF_SONAME
-#define ZEL_GEOTIFF_SONAME "libgeotiff.so"
-#endif
+ZEL_SHARED_LIBRARY(GeoTiffLibrary, GeoTiffTable, ZEL_GEOTIFF_FUNCTIONS, ZEL_GEOTIFF_SONAME)
 
 // The library's functions, or null when it cannot be opened.
 const GeoTiffLibrary *GeoTiff()
 {
-    static const GeoTiffLibrary library =
-        ZEL_LOAD_LIBRARY(GeoTiffLibrary, ZEL_GEOTIFF_FUNCTIONS, ZEL_GEOTIFF_SONAME, "libgeotiff.so");
-    return library.GTIFNew ? &library : nullptr;
+    return GeoTiffTable().GTIFNew ? &GeoTiffTable() : nullptr;
 }
 
 class CTiffHandle {

@@ -11,8 +11,7 @@ namespace platform {
 
 class CSharedLibrary {
 public:
-    // Tries the names in turn: the soname the program was built against
-    // first, then the development name. A library that cannot be opened is
+    // Tries the names in turn. A library that cannot be opened is
     // reported once on stderr (a missing package, not a bad file).
     explicit CSharedLibrary(std::initializer_list<const char *> names);
     // The library stays mapped for the rest of the process: its functions
@@ -48,8 +47,8 @@ private:
 // holds a pointer per function, typed by the library's own header.
 #define ZEL_LIBRARY_POINTER(f) decltype(&::f) f = nullptr;
 
-// Fills such a table from a CSharedLibrary; true when every function was
-// found. Used as LIST(ZEL_LIBRARY_TAKE) inside ZEL_LOAD_LIBRARY.
+// Fills such a table from a CSharedLibrary opened with the given names; the
+// table comes back all null unless every function was found.
 #define ZEL_LIBRARY_TAKE(f) zelLibraryOk = zelLibrary.Take(zelApi.f, #f) && zelLibraryOk;
 #define ZEL_LOAD_LIBRARY(Api, LIST, ...)                                                                       \
     [] {                                                                                                       \
@@ -61,5 +60,17 @@ private:
         }                                                                                                      \
         return zelLibraryOk ? zelApi : Api{};                                                                  \
     }()
+
+// Defines the table Api of LIST and const Api &Accessor(), which opens the
+// library (soname) at its first call.
+#define ZEL_SHARED_LIBRARY(Api, Accessor, LIST, soname)                                                        \
+    struct Api {                                                                                               \
+        LIST(ZEL_LIBRARY_POINTER)                                                                              \
+    };                                                                                                         \
+    const Api &Accessor()                                                                                      \
+    {                                                                                                          \
+        static const Api library = ZEL_LOAD_LIBRARY(Api, LIST, soname);                                        \
+        return library;                                                                                        \
+    }
 
 #endif

@@ -1,6 +1,8 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -77,6 +79,18 @@ std::string FormatC(const char *fmt, ...)
     std::string s = FormatCv(fmt, ap);
     va_end(ap);
     return s;
+}
+
+void AppendFixed(std::string &out, double value, int decimals)
+{
+    // std::to_chars with a precision is defined as printf in the C locale.
+    char text[400]; // the longest fixed form of a double with up to 40 decimals
+    decimals = std::clamp(decimals, 0, 40);
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc())
+        out.append(text, r.ptr);
+    else
+        out += FormatC("%.*f", decimals, value);
 }
 
 double StrToDoubleC(const char *s, char **end)

@@ -6,6 +6,21 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 
+namespace {
+
+// "%f,%f\n" of the vertex: the same characters, faster.
+void WriteVertex(TextFileWriter &file, double x, double y)
+{
+    std::string line;
+    AppendFixed(line, x, 6);
+    line += ',';
+    AppendFixed(line, y, 6);
+    line += '\n';
+    file.Write(line);
+}
+
+} // namespace
+
 BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIntegers,
                    const CExportMapping &mapping, BOOL *unmapped)
 {
@@ -30,7 +45,7 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
                     *unmapped = TRUE;
                 return FALSE;
             }
-            file.Printf("%f,%f\n", X, Y);
+            WriteVertex(file, X, Y);
         }
         file.Write("END\n");
     }
@@ -55,7 +70,7 @@ BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const C
             double X, Y;
             if (!mapping.Map(p.x, p.y, &X, &Y))
                 return FALSE;
-            file.Printf("%f,%f\n", X, Y);
+            WriteVertex(file, X, Y);
         }
         file.Write("END");
     }

@@ -389,12 +389,34 @@ int CRasterImage::GetPackedBlock(int x, int y, unsigned char *bytes, int w, int 
     const int outRow = (w + 7) / 8;
     const int yEnd = std::min<int64_t>(static_cast<int64_t>(y) + n, height);
     const int xEnd = std::min<int64_t>(static_cast<int64_t>(x) + w, width);
+    const int64_t rowBytes = GetRowBytes();
     for (int r = y; r < yEnd; r++) {
         unsigned char *out = bytes + static_cast<int64_t>(r - y) * outRow;
         std::memset(out, 0, outRow);
-        for (int c = x; c < xEnd; c++)
-            if (GetPixel1(c, r))
-                out[(c - x) / 8] |= static_cast<unsigned char>(0x80 >> ((c - x) % 8));
+        if (r < 0)
+            continue;
+        const unsigned char *in = pixels + static_cast<int64_t>(r) * rowBytes;
+        if (x < 0) {
+            for (int c = 0; c < xEnd; c++)
+                if (in[c >> 3] >> (7 - (c & 7)) & 1)
+                    out[(c - x) / 8] |= static_cast<unsigned char>(0x80 >> ((c - x) % 8));
+            continue;
+        }
+        // Whole bytes, shifted into place; the bits past the last column
+        // read are cleared.
+        const int count = xEnd - x;
+        if (count <= 0)
+            continue;
+        const int64_t first = x >> 3;
+        const int shift = x & 7, used = (count + 7) / 8;
+        for (int k = 0; k < used; k++) {
+            unsigned v = static_cast<unsigned>(in[first + k]) << shift;
+            if (shift && first + k + 1 < rowBytes)
+                v |= in[first + k + 1] >> (8 - shift);
+            out[k] = static_cast<unsigned char>(v);
+        }
+        if (count & 7)
+            out[used - 1] &= static_cast<unsigned char>(0xFF << (8 - (count & 7)));
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
@@ -105,6 +106,31 @@ TEST(TextFile, NumbersInTheCLocaleWhateverTheUserLocale)
     std::setlocale(LC_NUMERIC, "C");
     if (!comma)
         GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
+}
+
+TEST(TextFile, AppendFixedWritesWhatPrintfWrites)
+{
+    // printf itself is the reference: exact ties of binary fractions,
+    // halves that round to even, negative zero and values that round to it,
+    // huge and non-finite values, and random values of every magnitude.
+    std::vector<double> values = {0.0, -0.0, 443.5, 0.0000005, 0.0000015, 0.0000025, -0.0000004, 2.5e-7,
+                                  0.1, 1e-7, 123456.7890125, 500000.25, 1e20, -1.7976931348623157e308,
+                                  4.9e-324, 1.0 / 0.0, -1.0 / 0.0, std::nan("")};
+    uint64_t seed = 99;
+    for (int i = 0; i < 20000; i++) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const int exponent = static_cast<int>(seed % 40) - 20;
+        values.push_back((seed & 1 ? -1 : 1) * std::ldexp(mantissa, exponent));
+        values.push_back(static_cast<float>(values.back() * 4096)); // pixel coordinates are floats
+    }
+    for (int decimals : {6, 0, 3}) {
+        for (double v : values) {
+            std::string text;
+            AppendFixed(text, v, decimals);
+            ASSERT_EQ(text, FormatC("%.*f", decimals, v)) << decimals << " decimals";
+        }
+    }
 }
 
 TEST(TextFile, WritesCrLfAndReadsBothLineEnds)

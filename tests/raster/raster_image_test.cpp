@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -166,6 +167,31 @@ TEST(RasterImage, FreeKeepsTiePointCountFreeRasterImageDropsIt)
     EXPECT_EQ(img->width, 2);
     FreeRasterImage(img.get());
     EXPECT_EQ(img->tiePointCount, 0);
+}
+
+TEST(RasterImage, PackedBlocksMatchPixelByPixel)
+{
+    // Blocks read a byte at a time give what reading each pixel gives, at
+    // every bit offset, past the right and bottom edges and left of the
+    // image, with set bits in the rows' padding that must not leak in.
+    auto img = MakeImage(45, 9, 1);
+    uint32_t seed = 7;
+    for (int64_t i = 0; i < img->GetBlockBytes(); i++)
+        img->pixels[i] = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const int boxes[][4] = {{0, 0, 45, 9}, {3, 1, 8, 2}, {7, 0, 9, 3}, {13, 2, 30, 7}, {40, 5, 20, 10},
+                            {44, 8, 1, 1}, {-3, 0, 12, 2}, {1, 0, 17, 9}, {8, 4, 16, 1}, {45, 0, 4, 2}};
+    for (const auto &b : boxes) {
+        const int x = b[0], y = b[1], w = b[2], n = b[3], outRow = (w + 7) / 8;
+        std::vector<unsigned char> fast(static_cast<size_t>(outRow) * n, 0xAA), slow(fast.size(), 0xAA);
+        ASSERT_EQ(img->GetPackedBlock(x, y, fast.data(), w, n), 1);
+        for (int r = y; r < std::min(y + n, img->height); r++) {
+            std::fill_n(slow.begin() + (r - y) * outRow, outRow, 0);
+            for (int c = std::max(x, 0); c < std::min(x + w, img->width); c++)
+                if (img->GetPixel1(c, r))
+                    slow[(r - y) * outRow + (c - x) / 8] |= static_cast<unsigned char>(0x80 >> ((c - x) % 8));
+        }
+        EXPECT_EQ(fast, slow) << "block at " << x << "," << y << " of " << w << " x " << n;
+    }
 }
 
 TEST(RasterImage, RowsAndBlocks)

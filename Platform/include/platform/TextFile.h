@@ -15,6 +15,10 @@
 // printf-style formatting in the C locale.
 std::string FormatC(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatCv(const char *fmt, va_list ap);
+// Appends value as "%.*f" of the C locale writes it, character for
+// character, without the locale switch and the format parse: for writers
+// of millions of coordinates.
+void AppendFixed(std::string &out, double value, int decimals);
 
 // Number parsing in the C locale. The whole text (surrounding blanks aside)
 // must be a number; false otherwise and *out is left alone.

@@ -19,7 +19,8 @@ CSharedLibrary::CSharedLibrary(std::initializer_list<const char *> names)
             if (const char *text = dlerror())
                 why = text;
     }
-    std::fprintf(stderr, "zel: %s cannot be loaded: %s\n", m_name.c_str(), why.empty() ? "no name given" : why.c_str());
+    std::fprintf(stderr, "zel: %s cannot be loaded: %s\n", m_name.c_str(),
+                 why.empty() ? "no name given" : why.c_str());
 }
 
 void *CSharedLibrary::Symbol(const char *name)

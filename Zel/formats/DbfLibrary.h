@@ -9,9 +9,9 @@
 #include "platform/SharedLibrary.h"
 
 #define ZEL_DBF_FUNCTIONS(X) \
-    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFWriteAttributeDirectly) X(DBFGetFieldCount) X(DBFGetFieldIndex) \
-    X(DBFGetFieldInfo) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteDoubleAttribute) \
-    X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute)
+    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFGetFieldCount) X(DBFGetFieldIndex) \
+    X(DBFGetFieldInfo) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteAttributeDirectly) \
+    X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute)
 
 struct DbfLibrary {
     ZEL_DBF_FUNCTIONS(ZEL_LIBRARY_POINTER)

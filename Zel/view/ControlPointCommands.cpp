@@ -4,10 +4,9 @@
 
 #include "app/ZelDoc.h"
 #include "georef/ControlPtStats.h"
+#include "draw/DisplayOptions.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
-#include "view/ControlPointTool.h"
-#include "view/View.h"
 
 void ShowControlPointStatistics(CZelDoc &doc)
 {
@@ -33,33 +32,4 @@ int TriangulateControlPoints(CZelDoc &doc, DisplayOptions &options)
     }
     options.triangulation = TRUE;
     return TRUE;
-}
-
-void RegisterControlPointCommands(CZelView &view)
-{
-    if (!CToolRouter::IsToolAvailable(kToolControlPoints))
-        CToolRouter::RegisterTool(kToolControlPoints,
-                                  [](ToolHost &host) { return std::make_unique<CControlPtsTool>(host); });
-    CZelView *v = &view;
-    view.Commands().On(
-        ID_EDIT_CTRLPT_STATISTICS,
-        [v] {
-            if (CZelDoc *doc = v->GetDocument())
-                ShowControlPointStatistics(*doc);
-        },
-        [v](CCmdUI &ui) {
-            const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && !doc->m_controlPts.IsEmpty());
-        });
-    view.Commands().On(
-        ID_EDIT_DELAUNAY,
-        [v] {
-            CZelDoc *doc = v->GetDocument();
-            if (doc && TriangulateControlPoints(*doc, v->Options()))
-                v->Invalidate();
-        },
-        [v](CCmdUI &ui) {
-            const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && doc->m_controlPts.GetCount() > 2);
-        });
 }

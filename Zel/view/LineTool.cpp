@@ -14,7 +14,6 @@
 #include "view/AttributeTools.h"
 #include "view/RegionTool.h"
 #include "view/ToolRouter.h"
-#include "view/TraceEscape.h"
 
 namespace {
 
@@ -104,17 +103,9 @@ CChainToolServices &CChainTool::Services()
 {
     static CChainToolServices services = [] {
         CChainToolServices s;
-        // Esc stops a follower while it runs.
-        s.traceLine = [](CChain *line, const int prev[2], const int click[2], const CRasterImage *image,
-                         int32_t range, double tolerance) {
-            CTraceEscapeScope escape;
-            return TraceLineFromPoint(line, prev, click, image, range, tolerance);
-        };
-        s.traceAcross = [](const int p0[2], const int p1[2], CChainList *list, const CRasterImage *image,
-                           int32_t range, int layer, double tolerance) {
-            CTraceEscapeScope escape;
-            return TraceLinesAcrossSegment(p0, p1, list, image, range, layer, tolerance);
-        };
+        // The desktop wraps these so that Esc stops a follower while it runs.
+        s.traceLine = TraceLineFromPoint;
+        s.traceAcross = TraceLinesAcrossSegment;
         return s;
     }();
     return services;

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "view3d/View3DMath.h"
+#include "view/View3DMath.h"
 
 class QCheckBox;
 class QDoubleSpinBox;

@@ -20,7 +20,7 @@
 #include "app/CommandRouter.h"
 #include "draw/ColorRamp.h"
 #include "platform/WinTypes.h"
-#include "view3d/View3DMath.h"
+#include "view/View3DMath.h"
 
 class COpenGLDoc;
 class CZelDoc;

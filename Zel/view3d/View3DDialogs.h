@@ -4,7 +4,7 @@
 #ifndef ZEL_VIEW3D_VIEW3DDIALOGS_H
 #define ZEL_VIEW3D_VIEW3DDIALOGS_H
 
-#include "view3d/View3DMath.h"
+#include "view/View3DMath.h"
 
 class C3DViewDialogs {
 public:

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "view/QtDrawContext.h"
+#include "view/ui/QtDrawContext.h"
 
 namespace {
 

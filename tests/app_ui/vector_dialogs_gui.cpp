@@ -24,7 +24,7 @@
 #include "vector/ui/IDColorDlgs.h"
 #include "vector/ui/LayerDlgs.h"
 #include "vector/ui/VectorDlgs.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
 #include "res/Resource.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 inline namespace xvfb_input {
 

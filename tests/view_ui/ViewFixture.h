@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/ZelDoc.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 inline void Pump(int milliseconds = 0)
 {

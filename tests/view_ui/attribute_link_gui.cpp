@@ -13,7 +13,7 @@
 #include "vector/AttribGridModel.h"
 #include "view/AttributeTools.h"
 #include "view/ToolRouter.h"
-#include "view/VectorDialogCommands.h"
+#include "view/ui/VectorDialogCommands.h"
 
 namespace {
 

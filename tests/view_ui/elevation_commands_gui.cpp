@@ -21,7 +21,7 @@
 #include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "support/TestSupport.h"
-#include "view/ElevationCommands.h"
+#include "view/ui/ElevationCommands.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "res/Resource.h"
 #include "support/TestLines.h"
 #include "vector/ui/FlipDlg.h"
-#include "view/OrientationCommands.h"
+#include "view/ui/OrientationCommands.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/ScriptDlgModel.h"
-#include "view/ScriptCommands.h"
-#include "view/View.h"
+#include "view/ui/ScriptCommands.h"
+#include "view/ui/View.h"
 
 CScriptDlg::CScriptDlg(CScriptDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
 {

@@ -21,7 +21,7 @@
 #include "app/ui/InputDlg.h"
 #include "platform/UiServices.h"
 #include "vector/ui/VectorDlgs.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 // --- The table ---
 

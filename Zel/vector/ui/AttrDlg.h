@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "vector/AttribGridModel.h"
-#include "view/VectorDialogCommands.h"
+#include "view/ui/VectorDialogCommands.h"
 
 class QLineEdit;
 class QPrinter;

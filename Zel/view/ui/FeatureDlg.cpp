@@ -12,7 +12,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/Monitors.h"
 #include "view/FeatureDialogs.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 namespace {
 

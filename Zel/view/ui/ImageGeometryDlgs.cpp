@@ -15,8 +15,8 @@
 #include "georef/ui/WarpDlg.h"
 #include "platform/UiServices.h"
 #include "raster/ui/ResampleDlg.h"
-#include "view/ImageGeometryCommands.h"
-#include "view/View.h"
+#include "view/ui/ImageGeometryCommands.h"
+#include "view/ui/View.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "view/LabelFontCommands.h"
+#include "view/ui/LabelFontCommands.h"
 
 class QFontDialog;
 class QPushButton;

@@ -2,8 +2,8 @@
 
 #include "app/ui/VectRectDlg.h"
 #include "vector/ui/FlipDlg.h"
-#include "view/OrientationCommands.h"
-#include "view/View.h"
+#include "view/ui/OrientationCommands.h"
+#include "view/ui/View.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/VectorReport.h"
 #include "platform/UiServices.h"
 #include "view/ReportDialogs.h"
-#include "view/View.h"
+#include "view/ui/View.h"
 
 CReportTableModel::CReportTableModel(const CVectorReport &report, QObject *parent)
     : QAbstractTableModel(parent), m_report(report)

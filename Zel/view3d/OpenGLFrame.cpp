@@ -6,7 +6,7 @@
 #include "app/ui/MainFrame.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 #include "view3d/OpenGLView.h"
 #include "view3d/View3DDialogs.h"
 

@@ -20,7 +20,7 @@
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
-#include "view/ui/ViewPrint.h"
+#include "view/window/ViewPrint.h"
 #include "view3d/View3DDialogs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "georef/ui/CoordDlgs.h"
 #include "res/Resource.h"
 #include "support/TestImages.h"
-#include "view/ui/CoordDialogCommands.h"
+#include "view/window/CoordDialogCommands.h"
 #include "view/ui/CoordDialogs.h"
 
 namespace {

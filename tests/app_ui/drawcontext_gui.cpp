@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "view/ui/QtDrawContext.h"
+#include "view/window/QtDrawContext.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "raster/TiffFile.h"
 #include "res/Resource.h"
 #include "support/TestImages.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 namespace {
 

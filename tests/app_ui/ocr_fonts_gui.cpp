@@ -13,8 +13,8 @@
 #include "res/Resource.h"
 #include "vectorize/CharRecog.h"
 #include "vectorize/ui/OcrDlg.h"
-#include "view/ui/LabelFontCommands.h"
-#include "view/ui/View.h"
+#include "view/window/LabelFontCommands.h"
+#include "view/window/View.h"
 #include "view/ui/LabelFontDlg.h"
 
 namespace {

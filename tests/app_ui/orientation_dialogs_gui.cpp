@@ -11,7 +11,7 @@
 #include "app/ui/VectRectDlg.h"
 #include "res/Resource.h"
 #include "vector/ui/FlipDlg.h"
-#include "view/ui/OrientationCommands.h"
+#include "view/window/OrientationCommands.h"
 #include "view/ui/OrientationDlgs.h"
 
 namespace {

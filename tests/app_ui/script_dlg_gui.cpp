@@ -16,7 +16,7 @@
 #include "raster/ImageFile.h"
 #include "res/Resource.h"
 #include "support/TestImages.h"
-#include "view/ui/ScriptCommands.h"
+#include "view/window/ScriptCommands.h"
 
 namespace {
 

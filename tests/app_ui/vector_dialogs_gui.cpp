@@ -24,7 +24,7 @@
 #include "vector/ui/IDColorDlgs.h"
 #include "vector/ui/LayerDlgs.h"
 #include "vector/ui/VectorDlgs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 namespace {
 

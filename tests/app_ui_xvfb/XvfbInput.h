@@ -22,7 +22,7 @@
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
 #include "res/Resource.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 inline namespace xvfb_input {
 

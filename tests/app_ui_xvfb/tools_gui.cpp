@@ -26,7 +26,7 @@
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
 #include "support/QtImages.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 namespace {
 

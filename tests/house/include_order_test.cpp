@@ -1,5 +1,6 @@
 // The one-way layering of the source tree: every folder includes only
-// folders below it (or itself), and no code below the view includes Qt.
+// folders below it (or itself), and no code below the view window includes
+// Qt: the view's own logic (Zel/view, the zelview target) stays free of it.
 // The order is the one docs/ARCHITECTURE.md states.
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Layer of a source folder, lowest first. Every "ui" folder (Zel/<x>/ui)
-// sits on the top layer with the Qt windows of the view.
+// Layer of a source folder, lowest first. The view's Qt-free logic
+// (view) lies below its Qt window (view/window); every "ui" folder
+// (Zel/<x>/ui) sits above both, with the 3-D view.
 const std::vector<std::vector<std::string>> kLayers = {
     {"platform"},
     {"pixkit"},
@@ -31,6 +33,7 @@ const std::vector<std::vector<std::string>> kLayers = {
     {"res"},
     {"app"},
     {"view"},
+    {"view/window"},
     {"ui", "view3d"},
     {"main"},
 };
@@ -60,6 +63,15 @@ int Rank(const std::string &folder)
             if (n == name)
                 return static_cast<int>(i);
     return -1;
+}
+
+// Qt's class headers (<QWidget>), its module folders (<QtCore/...>) and
+// the OpenGL headers that come with the windows.
+bool IsQtInclude(const std::string &inc)
+{
+    if (inc.size() > 1 && inc[0] == 'Q' && std::isupper(static_cast<unsigned char>(inc[1])))
+        return true;
+    return inc.rfind("Qt", 0) == 0 || inc.rfind("GL/", 0) == 0 || inc.rfind("qopengl", 0) == 0;
 }
 
 struct SourceFile {
@@ -116,10 +128,9 @@ TEST(IncludeOrder, EveryFolderIncludesOnlyFoldersBelowIt)
                 continue;
             const std::string inc = m[1];
             const std::string where = f.path.string() + ":" + std::to_string(number) + ": ";
-            // Qt stays in the view and the windows above it.
-            if (inc.size() > 1 && inc[0] == 'Q' && std::isupper(static_cast<unsigned char>(inc[1])) &&
-                own < Rank("view"))
-                problems.push_back(where + "Qt header <" + inc + "> below the view");
+            // Qt stays in the view window and the windows above it.
+            if (IsQtInclude(inc) && own < Rank("view/window"))
+                problems.push_back(where + "Qt header <" + inc + "> below the view window");
             const std::string target = FolderOfInclude(inc);
             if (target.empty() || target == f.folder)
                 continue;
@@ -146,6 +157,12 @@ TEST(IncludeOrder, LayerOfFolders)
     EXPECT_EQ(FolderOfInclude("vector"), "");
     EXPECT_LT(Rank("raster"), Rank("vector"));
     EXPECT_EQ(Rank("formats/ui"), Rank("app/ui"));
-    EXPECT_LT(Rank("view"), Rank("app/ui"));
+    EXPECT_LT(Rank("view"), Rank("view/window"));
+    EXPECT_LT(Rank("view/window"), Rank("app/ui"));
+    EXPECT_TRUE(IsQtInclude("QWidget"));
+    EXPECT_TRUE(IsQtInclude("QtCore/qglobal.h"));
+    EXPECT_TRUE(IsQtInclude("GL/glu.h"));
+    EXPECT_FALSE(IsQtInclude("view/Tool.h"));
+    EXPECT_FALSE(IsQtInclude("Q"));
     EXPECT_EQ(Rank("nowhere"), -1);
 }

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/ZelDoc.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 inline void Pump(int milliseconds = 0)
 {

@@ -13,7 +13,7 @@
 #include "vector/AttribGridModel.h"
 #include "view/AttributeTools.h"
 #include "view/ToolRouter.h"
-#include "view/ui/VectorDialogCommands.h"
+#include "view/window/VectorDialogCommands.h"
 
 namespace {
 

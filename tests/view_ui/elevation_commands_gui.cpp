@@ -21,7 +21,7 @@
 #include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "support/TestSupport.h"
-#include "view/ui/ElevationCommands.h"
+#include "view/window/ElevationCommands.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ViewFixture.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
-#include "view/ui/FeatureOverlays.h"
+#include "view/window/FeatureOverlays.h"
 #include "view/PointTool.h"
 #include "view/ui/FeatureToolDlgs.h"
 

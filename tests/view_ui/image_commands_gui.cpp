@@ -14,7 +14,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "res/Resource.h"
-#include "view/ui/QtDrawContext.h"
+#include "view/window/QtDrawContext.h"
 #include "view/ToolRouter.h"
 
 namespace {

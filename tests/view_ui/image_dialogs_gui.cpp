@@ -26,7 +26,7 @@
 #include "raster/ui/RangeSlider.h"
 #include "res/Resource.h"
 #include "support/TestImages.h"
-#include "view/ui/ImageDialogCommands.h"
+#include "view/window/ImageDialogCommands.h"
 
 namespace {
 

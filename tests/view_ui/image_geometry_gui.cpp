@@ -12,7 +12,7 @@
 #include "platform/UiServices.h"
 #include "raster/ui/ResampleDlg.h"
 #include "res/Resource.h"
-#include "view/ui/ImageGeometryCommands.h"
+#include "view/window/ImageGeometryCommands.h"
 #include "view/ui/ImageGeometryDlgs.h"
 
 #include <QDialogButtonBox>

@@ -14,7 +14,7 @@
 #include "res/Resource.h"
 #include "support/TestLines.h"
 #include "vector/ui/FlipDlg.h"
-#include "view/ui/OrientationCommands.h"
+#include "view/window/OrientationCommands.h"
 
 namespace {
 

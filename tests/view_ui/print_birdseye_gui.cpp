@@ -17,8 +17,8 @@
 #include "res/Resource.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"
-#include "view/ui/BirdEye.h"
-#include "view/ui/ViewPrint.h"
+#include "view/window/BirdEye.h"
+#include "view/window/ViewPrint.h"
 
 namespace {
 

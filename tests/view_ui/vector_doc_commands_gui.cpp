@@ -14,7 +14,7 @@
 #include "res/Resource.h"
 #include "vectorize/LineFollower.h"
 #include "view/ReportDialogs.h"
-#include "view/ui/TraceEscape.h"
+#include "view/window/TraceEscape.h"
 #include "view/ui/ReportDlg.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "ViewFixture.h"
-#include "view/ui/QtDrawContext.h"
+#include "view/window/QtDrawContext.h"
 #include "vector/Chain.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "app/ui/Resources.h"
 #include "app/ui/ToolbarIcons.h"
 #include "formats/ui/QtExportPrompt.h"
-#include "view/ui/FeatureOverlays.h"
+#include "view/window/FeatureOverlays.h"
 #include "view/LineTool.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 #include "res/Resource.h"
 
 namespace {

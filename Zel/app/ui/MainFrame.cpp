@@ -24,7 +24,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/ToolsBar.h"
 #include "res/Resource.h"
-#include "view/ui/ViewPrint.h"
+#include "view/window/ViewPrint.h"
 
 namespace {
 

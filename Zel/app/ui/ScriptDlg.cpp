@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/ScriptDlgModel.h"
-#include "view/ui/ScriptCommands.h"
-#include "view/ui/View.h"
+#include "view/window/ScriptCommands.h"
+#include "view/window/View.h"
 
 CScriptDlg::CScriptDlg(CScriptDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
 {

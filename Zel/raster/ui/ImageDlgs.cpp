@@ -22,8 +22,8 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/ui/RangeSlider.h"
-#include "view/ui/ImageDialogCommands.h"
-#include "view/ui/View.h"
+#include "view/window/ImageDialogCommands.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/ui/Monitors.h"
 #include "platform/UiServices.h"
 #include "raster/ui/RangeSlider.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 CThresholdDlg::CThresholdDlg(CZelView *view, CThresholdDlgModel &model, QWidget *parent)
     : QDialog(parent ? parent : view), m_view(view), m_model(model)

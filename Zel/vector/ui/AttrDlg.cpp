@@ -21,7 +21,7 @@
 #include "app/ui/InputDlg.h"
 #include "platform/UiServices.h"
 #include "vector/ui/VectorDlgs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 // --- The table ---
 

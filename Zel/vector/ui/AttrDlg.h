@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "vector/AttribGridModel.h"
-#include "view/ui/VectorDialogCommands.h"
+#include "view/window/VectorDialogCommands.h"
 
 class QLineEdit;
 class QPrinter;

@@ -15,7 +15,7 @@
 #include "app/ui/Monitors.h"
 #include "vector/LineParamDlgModels.h"
 #include "view/LineDialogs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 CLineParamDlg::CLineParamDlg(CLineDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
 {

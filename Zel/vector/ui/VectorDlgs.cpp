@@ -9,8 +9,8 @@
 #include "vector/ui/AttrDlg.h"
 #include "vector/ui/IDColorDlgs.h"
 #include "vector/ui/LayerDlgs.h"
-#include "view/ui/VectorDialogCommands.h"
-#include "view/ui/View.h"
+#include "view/window/VectorDialogCommands.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/UiServices.h"
 #include "raster/ui/ThresholdDlg.h"
 #include "view/VectorizeDialogs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 CVectorDlg::CVectorDlg(CZelView *view, CVectorDlgModel &model, QWidget *parent)
     : QDialog(parent ? parent : view), m_view(view), m_model(model)

@@ -1,8 +1,8 @@
 #include "view/ui/CoordDialogs.h"
 
 #include "georef/ui/CoordDlgs.h"
-#include "view/ui/CoordDialogCommands.h"
-#include "view/ui/View.h"
+#include "view/window/CoordDialogCommands.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/Monitors.h"
 #include "view/FeatureDialogs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "georef/ui/WarpDlg.h"
 #include "platform/UiServices.h"
 #include "raster/ui/ResampleDlg.h"
-#include "view/ui/ImageGeometryCommands.h"
-#include "view/ui/View.h"
+#include "view/window/ImageGeometryCommands.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "view/ui/LabelFontCommands.h"
+#include "view/window/LabelFontCommands.h"
 
 class QFontDialog;
 class QPushButton;

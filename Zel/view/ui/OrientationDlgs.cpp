@@ -2,8 +2,8 @@
 
 #include "app/ui/VectRectDlg.h"
 #include "vector/ui/FlipDlg.h"
-#include "view/ui/OrientationCommands.h"
-#include "view/ui/View.h"
+#include "view/window/OrientationCommands.h"
+#include "view/window/View.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/VectorReport.h"
 #include "platform/UiServices.h"
 #include "view/ReportDialogs.h"
-#include "view/ui/View.h"
+#include "view/window/View.h"
 
 CReportTableModel::CReportTableModel(const CVectorReport &report, QObject *parent)
     : QAbstractTableModel(parent), m_report(report)

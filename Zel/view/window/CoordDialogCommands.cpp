@@ -1,0 +1,54 @@
+#include "view/window/CoordDialogCommands.h"
+
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+#include "view/window/View.h"
+
+namespace {
+
+CCoordDialogs *g_dialogs = nullptr;
+
+CControlPtList *ControlPoints(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    return doc ? &doc->m_controlPts : nullptr;
+}
+
+void OnUtmConvert(CZelView &view)
+{
+    if (!g_dialogs)
+        return;
+    CUtmLLDlgModel model(ControlPoints(view));
+    g_dialogs->RunUtmLLDlg(view, model);
+}
+
+void OnStatePlaneConvert(CZelView &view)
+{
+    if (!g_dialogs)
+        return;
+    CStatePlaneDlgModel model(ControlPoints(view));
+    g_dialogs->RunStatePlaneDlg(view, model);
+}
+
+} // namespace
+
+CCoordDialogs *GetCoordDialogs()
+{
+    return g_dialogs;
+}
+
+CCoordDialogs *SetCoordDialogs(CCoordDialogs *dialogs)
+{
+    CCoordDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+void RegisterCoordDialogCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto always = [](CCmdUI &ui) { ui.Enable(true); };
+    commands.On(ID_EDIT_UTM_CONVERT, [v]() { OnUtmConvert(*v); }, always);
+    commands.On(ID_EDIT_STATE_PLANE_CONVERT, [v]() { OnStatePlaneConvert(*v); }, always);
+}

@@ -1,0 +1,138 @@
+#include "view/window/ImageDialogCommands.h"
+
+#include <algorithm>
+
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/window/View.h"
+
+namespace {
+
+CImageDialogs *g_dialogs = nullptr;
+
+const CRasterImage *ImageOf(const CZelView &view)
+{
+    const CZelDoc *doc = view.GetDocument();
+    return doc && doc->m_image.pixels ? &doc->m_image : nullptr;
+}
+
+void OnContrast(CZelView &view)
+{
+    const CRasterImage *image = ImageOf(view);
+    if (!image || !image->IsGrey())
+        return;
+    const int range = view.Display().m_range;
+    CContrastDlgModel model;
+    model.SetRange(range >> 8, range & 0xFF);
+    if (!g_dialogs) {
+        view.SetDisplayRange(model.low, model.high);
+        view.CommitDisplayRange();
+        return;
+    }
+    if (g_dialogs->RunContrastDlg(view, model))
+        view.CommitDisplayRange();
+    else
+        view.CancelDisplayRange();
+}
+
+void OnImagePalette(CZelView &view)
+{
+    const CRasterImage *image = ImageOf(view);
+    if (!image || image->IsRGB())
+        return;
+    PaletteEntry before[256];
+    std::copy(view.Display().Palette(), view.Display().Palette() + 256, before);
+    CPaletteDlgModel model;
+    model.SetEntries(before, 256);
+    model.rangeText = CPaletteDlgModel::RangeText(*image);
+    model.image = image;
+    // Apply may have shown other entries while the dialog ran.
+    const bool ok = !g_dialogs || g_dialogs->RunPaletteDlg(view, model);
+    view.SetDisplayPalette(ok ? model.entries : before, 256);
+}
+
+void OnSetImageColor(CZelView &view)
+{
+    const CRasterImage *image = ImageOf(view);
+    if (!image || image->bitsPerSample != 1)
+        return;
+    CImageColorDlgModel model(view.Display().Palette(), image->kind);
+    if (g_dialogs && !g_dialogs->RunImageColorDlg(view, model))
+        return;
+    view.SetImageColors(model.foreground, model.background);
+}
+
+void OnInformation(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc || !view.HasImage())
+        return;
+    CImageInfoDlgModel model;
+    model.SetImage(doc->m_image);
+    if (g_dialogs && !g_dialogs->RunImageInfoDlg(view, model))
+        return;
+    if (model.Apply(doc->m_image))
+        doc->SetImageModified(TRUE);
+}
+
+void OnClassification(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc || !(doc->IsRgbImage() || doc->IsPaletteImage()))
+        return;
+    CClusterDlgModel model;
+    if (g_dialogs && !g_dialogs->RunClusterDlg(view, model))
+        return;
+    int done = 0;
+    {
+        CBusyCursor busy;
+        done = ImageCluster(&doc->m_image, model.colours, model.iterations);
+    }
+    if (!done) {
+        Ui().Message("Error doing classification");
+        return;
+    }
+    doc->SetImageModified(TRUE);
+    doc->NoteChange();
+    // An RGB image comes back with one plane: a new depth for the display.
+    view.AfterImageReplaced(true);
+}
+
+} // namespace
+
+CImageDialogs *GetImageDialogs()
+{
+    return g_dialogs;
+}
+
+CImageDialogs *SetImageDialogs(CImageDialogs *dialogs)
+{
+    CImageDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+void RegisterImageDialogCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    commands.On(
+        ID_VIEW_CONTRAST, [v]() { OnContrast(*v); },
+        [v](CCmdUI &ui) { ui.Enable(ImageOf(*v) && ImageOf(*v)->IsGrey()); });
+    commands.On(
+        ID_VIEW_IMAGE_PALETTE, [v]() { OnImagePalette(*v); },
+        [v](CCmdUI &ui) { ui.Enable(ImageOf(*v) && !ImageOf(*v)->IsRGB()); });
+    commands.On(
+        ID_VIEW_IMAGE_COLOR, [v]() { OnSetImageColor(*v); },
+        [v](CCmdUI &ui) { ui.Enable(ImageOf(*v) && ImageOf(*v)->bitsPerSample == 1); });
+    commands.On(
+        ID_IMAGE_INFORMATION, [v]() { OnInformation(*v); }, [v](CCmdUI &ui) { ui.Enable(v->HasImage()); });
+    commands.On(
+        ID_IMAGE_CLASSIFICATION, [v]() { OnClassification(*v); },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(doc && (doc->IsRgbImage() || doc->IsPaletteImage()));
+        });
+}

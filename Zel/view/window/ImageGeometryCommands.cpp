@@ -1,0 +1,222 @@
+#include "view/window/ImageGeometryCommands.h"
+
+#include <vector>
+
+#include "app/ZelDoc.h"
+#include "georef/WarpBounds.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/window/View.h"
+
+namespace {
+
+CImageGeometryDialogs *g_dialogs = nullptr;
+
+bool HasPixels(const CZelView &view)
+{
+    const CZelDoc *doc = view.GetDocument();
+    return doc && doc->m_image.pixels;
+}
+
+// The line and point editors hold pointers into the lists the geometric
+// commands move.
+bool EditingFeatures(const CZelView &view)
+{
+    const unsigned mode = view.GetToolMode();
+    return mode == kToolLine || mode == kToolPoints;
+}
+
+// The display after the image took a new size: everything is shown again
+// from a new buffer and palette.
+void ShowNewGeometry(CZelView &view)
+{
+    view.Port().ClearSelection();
+    view.OnFullView();
+    view.AfterImageReplaced(true);
+}
+
+void OnCropRegion(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    CRectDlgModel model;
+    model.SetRect(CRectDlgModel::OfferedCropRect(view.Port().m_selection, view.Port().m_window, doc->m_workspace));
+    if (g_dialogs && !g_dialogs->RunRegionDlg(view, model))
+        return;
+    CBusyCursor busy;
+    if (doc->CropImage(model.NormalisedRect()))
+        ShowNewGeometry(view);
+}
+
+void OnRotate(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    CAngleDlgModel model;
+    if (g_dialogs && !g_dialogs->RunAngleDlg(view, model))
+        return;
+    const float angle = model.RotationAngle();
+    const RECT old = doc->m_workspace;
+    {
+        CBusyCursor busy;
+        if (!doc->RotateImage(angle))
+            return;
+    }
+    // The image's own new size (the one GetRotatedSize foretells) takes the
+    // vector data's centre, so that they stay on the rotated pixels.
+    const int width = doc->m_image.width, height = doc->m_image.height;
+    doc->m_lines.Rotate(old, width, height, angle);
+    doc->m_hiddenLines.Rotate(old, width, height, angle);
+    doc->m_points.Rotate(old, width, height, angle);
+    doc->m_hiddenPoints.Rotate(old, width, height, angle);
+    doc->m_notes.Rotate(old, width, height, angle);
+    doc->m_hiddenNotes.Rotate(old, width, height, angle);
+    ShowNewGeometry(view);
+}
+
+void OnFlip(CZelView &view, int mode)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    if (!doc->FlipImage(mode)) {
+        Ui().Message("Error doing mirror.", MsgIcon::None);
+        return;
+    }
+    const RECT r = ImageMirrorFrame(doc->m_image);
+    if (mode == 0) {
+        doc->m_lines.FlipHorizontal(r);
+        doc->m_hiddenLines.FlipHorizontal(r);
+        doc->m_points.FlipHorizontal(r);
+        doc->m_hiddenPoints.FlipHorizontal(r);
+        doc->m_notes.FlipHorizontal(r);
+        doc->m_hiddenNotes.FlipHorizontal(r);
+    } else {
+        doc->m_lines.FlipVertical(r);
+        doc->m_hiddenLines.FlipVertical(r);
+        doc->m_points.FlipVertical(r);
+        doc->m_hiddenPoints.FlipVertical(r);
+        doc->m_notes.FlipVertical(r);
+        doc->m_hiddenNotes.FlipVertical(r);
+    }
+    view.AfterImageFiltered(FALSE);
+}
+
+void OnTranspose(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    if ((!doc->m_controlPts.IsEmpty() || doc->m_tfw.IsPresent()) &&
+        Ui().AskYesNo("Image is geo-referenced, transpose may make this invalid. Continue?") != Answer::Yes)
+        return;
+    {
+        CBusyCursor busy;
+        if (!doc->TransposeImage())
+            return;
+    }
+    doc->m_lines.SwapXY();
+    doc->m_hiddenLines.SwapXY();
+    doc->m_points.SwapXY();
+    doc->m_hiddenPoints.SwapXY();
+    doc->m_notes.SwapXY();
+    doc->m_hiddenNotes.SwapXY();
+    ShowNewGeometry(view);
+}
+
+void OnResize(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    CResampleDlgModel model;
+    model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample, doc->m_image.planes);
+    if (g_dialogs && !g_dialogs->RunResampleDlg(view, model))
+        return;
+    if (model.m_factor <= 1)
+        return;
+    CBusyCursor busy;
+    if (doc->ResampleImage(model.Shrink(), model.m_factor))
+        ShowNewGeometry(view);
+}
+
+void OnWarp(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    CWarpDlgModel model;
+    RECT bounds;
+    if (ComputeWarpBounds(doc->m_image, doc->m_controlPts, &bounds)) {
+        model.m_sourceWidth = static_cast<int64_t>(bounds.right) - bounds.left + 1;
+        model.m_sourceHeight = static_cast<int64_t>(bounds.bottom) - bounds.top + 1;
+    }
+    model.m_bitsPerPixel = doc->m_image.IsRGB() ? 24 : doc->m_image.bitsPerSample;
+    model.EstimateOutput();
+    if (g_dialogs && !g_dialogs->RunWarpDlg(view, model))
+        return;
+
+    // The scale applies to this warp only. The targets are kept and put
+    // back as they were: dividing by a float scale again would leave them a
+    // rounding off after every warp.
+    std::vector<std::pair<double, double>> targets;
+    for (const CControlPt *pt : doc->m_controlPts)
+        targets.emplace_back(pt->m_targetX, pt->m_targetY);
+    doc->m_controlPts.ScaleTarget(model.m_scale);
+    int done;
+    {
+        CBusyCursor busy;
+        done = doc->WarpImage(model.m_method == 1, model.m_flip);
+    }
+    size_t i = 0;
+    for (CControlPt *pt : doc->m_controlPts) {
+        pt->m_targetX = targets[i].first;
+        pt->m_targetY = targets[i].second;
+        i++;
+    }
+    if (done)
+        ShowNewGeometry(view);
+}
+
+} // namespace
+
+CImageGeometryDialogs *GetImageGeometryDialogs()
+{
+    return g_dialogs;
+}
+
+CImageGeometryDialogs *SetImageGeometryDialogs(CImageGeometryDialogs *dialogs)
+{
+    CImageGeometryDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+void RegisterImageGeometryCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto flippable = [v](CCmdUI &ui) { ui.Enable(v->HasImage() && !EditingFeatures(*v)); };
+
+    commands.On(
+        ID_IMAGE_CROP_REGION, [v]() { OnCropRegion(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->HasImage() && v->GetDocument()->m_lines.IsEmpty()); });
+    commands.On(
+        ID_IMAGE_ROTATE, [v]() { OnRotate(*v); },
+        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && !EditingFeatures(*v)); });
+    commands.On(ID_IMAGE_HFLIP, [v]() { OnFlip(*v, 0); }, flippable);
+    commands.On(ID_IMAGE_VFLIP, [v]() { OnFlip(*v, 1); }, flippable);
+    commands.On(ID_IMAGE_TRANSPOSE, [v]() { OnTranspose(*v); }, flippable);
+    commands.On(
+        ID_IMAGE_RESIZE, [v]() { OnResize(*v); },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(HasPixels(*v) && doc->m_lines.IsEmpty() && doc->m_points.IsEmpty());
+        });
+    commands.On(
+        ID_IMAGE_WARP, [v]() { OnWarp(*v); },
+        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->m_controlPts.GetCount() >= 3); });
+}

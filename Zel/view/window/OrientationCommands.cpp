@@ -1,0 +1,76 @@
+#include "view/window/OrientationCommands.h"
+
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+#include "view/window/View.h"
+
+namespace {
+
+COrientationDialogs *g_dialogs = nullptr;
+
+void OnAdjustOrientation(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return;
+    CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->m_workspace);
+    CZelView *v = &view;
+    model.m_onChanged = [v, doc](int kinds) {
+        // The line editor's undo records and picks hold coordinates from
+        // before the change; they must not put them back.
+        doc->NoteChange();
+        if (kinds & kFlipLines)
+            doc->SetVectorModified(TRUE);
+        else
+            doc->SetModifiedFlag(TRUE);
+        v->Invalidate();
+    };
+    g_dialogs->RunFlipDlg(view, model);
+}
+
+void OnResizeWorkspace(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return;
+    CVectRectDlgModel model(doc);
+    model.SetRect(doc->m_workspace);
+    if (!g_dialogs->RunVectRectDlg(view, model))
+        return;
+    RECT r = model.Rect();
+    doc->SetWorkspaceRect(&r);
+    view.OnFullView();
+}
+
+} // namespace
+
+COrientationDialogs *GetOrientationDialogs()
+{
+    return g_dialogs;
+}
+
+COrientationDialogs *SetOrientationDialogs(COrientationDialogs *dialogs)
+{
+    COrientationDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+void RegisterOrientationCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    commands.On(
+        ID_VECTOR_ORIENTATION, [v]() { OnAdjustOrientation(*v); },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(doc && (!doc->m_lines.IsEmpty() || !doc->m_points.IsEmpty() || !doc->m_notes.IsEmpty()));
+        });
+    // The workspace of a document with an image is the image.
+    commands.On(
+        ID_VIEW_RESIZE_WORKSPACE, [v]() { OnResizeWorkspace(*v); },
+        [v](CCmdUI &ui) {
+            const CZelDoc *doc = v->GetDocument();
+            ui.Enable(doc && !doc->m_image.pixels);
+        });
+}

@@ -1,0 +1,54 @@
+#include "view/window/PolygonCommands.h"
+
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+#include "vector/PolygonDlgModels.h"
+#include "view/LineDialogs.h"
+#include "view/ToolRouter.h"
+#include "view/window/View.h"
+
+namespace {
+
+void OnCreatePolygons(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    // The dialog adds and removes the polygon layer while it is open; each
+    // change of the lines goes through the document's change counter (the
+    // line dialogs' callback), so no tool keeps a line Cancel took away.
+    CPolygonDlg dlg(doc->m_lines, doc->m_layers);
+    dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
+    if (RunLineDialog(view, dlg))
+        doc->SetVectorModified(TRUE);
+}
+
+void OnLabelPolygons(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    CPolyLabelDlg dlg;
+    if (!RunLineDialog(view, dlg))
+        return;
+    if (doc->m_lines.LabelPolygonsWithPoints(doc->m_points, dlg.ClosedOnly())) {
+        doc->SetVectorModified(TRUE);
+        // The lines show their IDs when the labels are on.
+        view.Invalidate();
+    }
+}
+
+} // namespace
+
+void RegisterPolygonCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto doc = [v]() { return v->GetDocument(); };
+    commands.On(
+        ID_VECTOR_CREATE_POLYGONS, [v]() { OnCreatePolygons(*v); },
+        [v, doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty() && v->GetToolMode() != kToolLine); });
+    commands.On(
+        ID_VECTOR_LABEL_POLYGONS, [v]() { OnLabelPolygons(*v); },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty() && !doc()->m_points.IsEmpty()); });
+}

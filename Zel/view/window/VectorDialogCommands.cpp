@@ -1,0 +1,233 @@
+#include "view/window/VectorDialogCommands.h"
+
+#include "app/ZelDoc.h"
+#include "res/Resource.h"
+#include "view/AttributeTools.h"
+#include "view/window/View.h"
+
+namespace {
+
+CVectorDialogs *g_dialogs = nullptr;
+
+// The tool modes during which the layer dialogs stay shut: the editors and
+// attribute tools hold features of the layers those dialogs delete or move.
+bool LayerDialogsAllowed(CZelView &view)
+{
+    switch (view.Tools().GetMode()) {
+    case kToolLine:
+    case kToolPoints:
+    case kToolNotes:
+    case kToolLineAttributes:
+    case kToolPointAttributes: return false;
+    default: return true;
+    }
+}
+
+void OnLayerDefine(CZelView &view)
+{
+    if (!g_dialogs || !view.GetDocument())
+        return;
+    CLayerManModel model(MakeLayerDocument(view));
+    g_dialogs->RunLayerMan(view, model);
+}
+
+void OnLayerManipulate(CZelView &view)
+{
+    if (!g_dialogs || !view.GetDocument())
+        return;
+    CLayerOpModel model(MakeLayerDocument(view));
+    g_dialogs->RunLayerOp(view, model);
+}
+
+void OnUseLayerColor(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return;
+    int choice = 0;
+    if (!g_dialogs->RunLayerColor(view, choice))
+        return;
+    ApplyLayerColorChoice(choice, doc->m_layers, doc->m_lines, doc->m_points);
+    view.Invalidate();
+}
+
+void OnLineColorById(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return;
+    CClrIDDlgModel model(&doc->m_lines, doc->m_layers.GetCurrentLayerId());
+    if (g_dialogs->RunClrID(view, model))
+        model.Commit();
+    else
+        model.Cancel();
+    view.Invalidate();
+}
+
+void OnPointColorById(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return;
+    CColorIDDlgModel model(doc->m_points.m_idColors, &doc->m_idColorPath);
+    if (!g_dialogs->RunColorID(view, model))
+        return;
+    model.Commit();
+    doc->m_points.m_idColors = model.Ranges();
+    doc->m_points.m_idColors.m_modified = TRUE;
+    doc->m_points.ApplyIdColors();
+    view.Invalidate();
+}
+
+// The attribute tools' dialog: the tool's picks select rows, the rows the
+// user selects become the tool's pick, and the dialog closing ends the tool.
+class CAttrToolLink : public CAttributeBrowser, public CAttrDialogClient {
+public:
+    CAttrToolLink(ToolHost &host, CAttributeToolBase &tool) : m_host(host), m_tool(tool) {}
+    ~CAttrToolLink() override
+    {
+        // The tool ends with its dialog open: the dialog goes too.
+        if (m_handle)
+            m_handle->Close();
+    }
+    bool Open(CZelView &view, BOOL lines)
+    {
+        m_handle = OpenAttributeDialog(view, lines, this);
+        return m_handle != nullptr;
+    }
+
+    void SelectChainRow(CChain *line) override
+    {
+        if (m_handle)
+            m_handle->SelectChainRow(line);
+    }
+    void SelectPointRow(PtItem *point) override
+    {
+        if (m_handle)
+            m_handle->SelectPointRow(point);
+    }
+    void OnAttrRowSelected(CChain *line, PtItem *point, BOOL) override { m_tool.ShowRowFeature(line, point); }
+    void OnAttrDialogClosed() override
+    {
+        m_handle = nullptr;
+        ToolHost &host = m_host;
+        m_tool.DialogClosed(); // the tool lets go of this link
+        host.PostCommand(ID_TOOL_DONE);
+        delete this;
+    }
+
+private:
+    ToolHost &m_host;
+    CAttributeToolBase &m_tool;
+    CAttrDialogHandle *m_handle = nullptr;
+};
+
+void InstallAttributeToolDialog()
+{
+    AttributeDialogMaker &factory = AttributeDialogFactory();
+    if (factory)
+        return;
+    factory = [](ToolHost &host, BOOL lines, CAttributeToolBase &tool) -> std::unique_ptr<CAttributeBrowser> {
+        auto *view = dynamic_cast<CZelView *>(&host.GetDrawingView());
+        if (!view)
+            return nullptr;
+        auto link = std::make_unique<CAttrToolLink>(host, tool);
+        if (!link->Open(*view, lines))
+            return nullptr;
+        return link;
+    };
+}
+
+// Edit > Line/Point Attributes...: the tool when there is one, which opens
+// the dialog itself; else the dialog alone.
+void OnAttributes(CZelView &view, unsigned mode)
+{
+    CToolRouter &router = view.Tools();
+    if (CToolRouter::IsToolAvailable(mode)) {
+        router.SetTool(router.GetMode() == mode ? kToolRegion : mode);
+        return;
+    }
+    OpenAttributeDialog(view, mode == kToolLineAttributes, nullptr);
+}
+
+} // namespace
+
+CVectorDialogs *GetVectorDialogs()
+{
+    return g_dialogs;
+}
+
+CVectorDialogs *SetVectorDialogs(CVectorDialogs *dialogs)
+{
+    CVectorDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
+
+LayerDocument MakeLayerDocument(CZelView &view)
+{
+    LayerDocument d;
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return d;
+    d.layers = &doc->m_layers;
+    d.lines = &doc->m_lines;
+    d.hiddenLines = &doc->m_hiddenLines;
+    d.points = &doc->m_points;
+    d.hiddenPoints = &doc->m_hiddenPoints;
+    d.notes = &doc->m_notes;
+    d.hiddenNotes = &doc->m_hiddenNotes;
+    CZelView *v = &view;
+    d.applyVisibility = [doc, v](CLayerList &layers) {
+        doc->ApplyLayerVisibility(&layers);
+        v->Invalidate();
+    };
+    d.updateLayerBox = [doc] { doc->UpdateLayerBox(); };
+    d.noteChange = [doc] { doc->NoteChange(); };
+    return d;
+}
+
+CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!g_dialogs || !doc)
+        return nullptr;
+    std::unique_ptr<CAttribGridModel> model =
+        lines ? std::make_unique<CAttribGridModel>(&doc->m_lines, &doc->m_hiddenLines)
+              : std::make_unique<CAttribGridModel>(&doc->m_points, &doc->m_hiddenPoints);
+    return g_dialogs->OpenAttributes(view, std::move(model), client);
+}
+
+void RegisterVectorDialogCommands(CZelView &view)
+{
+    InstallAttributeToolDialog();
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    commands.On(
+        ID_EDIT_LAYER_DEFINE, [v] { OnLayerDefine(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && LayerDialogsAllowed(*v)); });
+    commands.On(
+        ID_EDIT_LAYER_MANIPULATE, [v] { OnLayerManipulate(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && LayerDialogsAllowed(*v)); });
+    commands.On(
+        ID_VIEW_LAYER_COLOR, [v] { OnUseLayerColor(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && v->GetDocument()->m_layers.GetCount() > 0); });
+    commands.On(
+        ID_VIEW_LINE_COLOR_BY_ID, [v] { OnLineColorById(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->m_lines.IsEmpty()); });
+    commands.On(
+        ID_VIEW_POINT_COLOR_BY_ID, [v] { OnPointColorById(*v); },
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->m_points.IsEmpty()); });
+    const auto attributes = [v](unsigned mode, bool lines) {
+        return std::make_pair([v, mode] { OnAttributes(*v, mode); },
+                              [v, mode, lines](CCmdUI &ui) {
+                                  const CZelDoc *doc = v->GetDocument();
+                                  ui.Enable(doc && !(lines ? doc->m_lines.IsEmpty() : doc->m_points.IsEmpty()));
+                                  ui.SetCheck(v->Tools().GetTool() && v->Tools().GetMode() == mode ? 1 : 0);
+                              });
+    };
+    const auto lineAttrs = attributes(kToolLineAttributes, true);
+    commands.On(ID_EDIT_LINE_ATTRIBUTES, lineAttrs.first, lineAttrs.second);
+    const auto pointAttrs = attributes(kToolPointAttributes, false);
+    commands.On(ID_EDIT_POINT_ATTRIBUTES, pointAttrs.first, pointAttrs.second);
+}

@@ -1,0 +1,102 @@
+#include "view/window/VectorMenuCommands.h"
+
+#include <cstdio>
+
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/ToolRouter.h"
+#include "view/window/View.h"
+
+namespace {
+
+void OnInformation(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc)
+        return;
+    int average = 0;
+    const long count = doc->m_lines.GetAverageNodeCount(&average);
+    char text[160];
+    std::snprintf(text, sizeof text, "Total Number of Lines: %ld\nAverage Number of Nodes: %d", count, average);
+    Ui().Message(text, MsgIcon::Information);
+}
+
+void OnDeleteDuplicates(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    if (!doc || Ui().AskYesNo("Delete all duplicated lines?") != Answer::Yes)
+        return;
+    int removed;
+    {
+        CBusyCursor busy;
+        removed = doc->m_lines.DeleteDuplicates();
+    }
+    if (removed > 0) {
+        // Lines were freed: tools drop their picks, and the view shows
+        // what is left.
+        doc->NoteChange();
+        doc->SetVectorModified(TRUE);
+        view.Invalidate();
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d duplicated lines have been removed.", removed);
+    Ui().Message(text, MsgIcon::Information);
+}
+
+} // namespace
+
+void RegisterVectorMenuCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto doc = [v]() { return v->GetDocument(); };
+    const auto hasLines = [doc]() { return doc() && !doc()->m_lines.IsEmpty(); };
+
+    commands.On(
+        ID_VECTOR_INFORMATION, [v]() { OnInformation(*v); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
+    commands.On(
+        ID_VECTOR_DELETE_DUPLICATES, [v]() { OnDeleteDuplicates(*v); },
+        [v, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !v->IsEditingLines()); });
+    // Closed lines drawn filled, checked while on.
+    commands.On(
+        ID_VIEW_FILL_POLYGONS,
+        [v]() {
+            v->m_fillPolygons = !v->m_fillPolygons;
+            v->Invalidate();
+        },
+        [v](CCmdUI &ui) {
+            ui.Enable(TRUE);
+            ui.SetCheck(v->m_fillPolygons ? 1 : 0);
+        });
+    // The control-point editor, checked while it is the tool.
+    commands.On(
+        ID_VECTOR_SELECT_CTRLPTS, [v]() { v->Tools().SetTool(kToolControlPoints); },
+        [v](CCmdUI &ui) {
+            ui.Enable(CToolRouter::IsToolAvailable(kToolControlPoints));
+            ui.SetCheck(v->Tools().GetMode() == kToolControlPoints ? 1 : 0);
+        });
+    // Numbers written in text notes become the IDs of the lines they touch
+    // and of the points nearest to them.
+    commands.On(
+        ID_VECTOR_NOTES_TO_LINES,
+        [doc]() {
+            if (!doc())
+                return;
+            doc()->m_lines.ApplyNotes(doc()->m_notes);
+            doc()->SetVectorModified(TRUE);
+        },
+        [v, doc, hasLines](CCmdUI &ui) {
+            ui.Enable(hasLines() && !doc()->m_notes.IsEmpty() && !v->IsEditingLines());
+        });
+    commands.On(
+        ID_VECTOR_NOTES_TO_POINTS,
+        [doc]() {
+            if (!doc())
+                return;
+            doc()->m_points.ApplyNotes(doc()->m_notes);
+            doc()->SetModifiedFlag(TRUE);
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_notes.IsEmpty() && !doc()->m_points.IsEmpty()); });
+}

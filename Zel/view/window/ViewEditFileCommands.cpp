@@ -1,0 +1,252 @@
+// The view's Edit and File commands that hand the document's bulk
+// deletions and side files (layers, notes, characters, text blocks) to
+// app/SideFileCommands, with their update rules; and the two operations
+// the Smooth Lines and Remove Lines dialogs call on the view.
+#include "view/window/ViewEditFileCommands.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+
+#include "app/SideFileCommands.h"
+#include "app/ZelDoc.h"
+#include "platform/FilePath.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "vectorize/OcrDlgModel.h"
+#include "view/ToolRouter.h"
+#include "view/window/View.h"
+
+namespace {
+
+bool ToolModeIsOneOf(const CZelView &view, std::initializer_list<unsigned> modes)
+{
+    const unsigned mode = view.GetToolMode();
+    for (unsigned m : modes)
+        if (m == mode)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CZelView::SmoothLines(float tolerance, RECT area)
+{
+    if (!m_doc)
+        return;
+    m_doc->m_smoothTolerance = tolerance;
+    {
+        CBusyCursor busy;
+        m_doc->SmoothChains(area, tolerance);
+    }
+    Invalidate();
+}
+
+void CZelView::RemoveLines(int minimum, int maximum, RECT area, int mode)
+{
+    if (!m_doc)
+        return;
+    {
+        CBusyCursor busy;
+        RemoveLinesCriteria criteria;
+        criteria.low = minimum;
+        criteria.high = maximum;
+        criteria.area = area;
+        criteria.mode = mode;
+        m_doc->RemoveChains(criteria);
+    }
+    Invalidate();
+}
+
+void RegisterEditFileCommands(CZelView &view)
+{
+    CCommandMap &commands = view.Commands();
+    CZelView *v = &view;
+    const auto doc = [v]() { return v->GetDocument(); };
+
+    // --- Edit ---
+    // The attribute file opens in the user's editor for its type; what the
+    // desktop answers is not waited for.
+    commands.On(
+        ID_EDIT_ATTRIBUTE_FILE,
+        [doc]() {
+            if (doc() && !doc()->m_attributePath.empty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc()->m_attributePath)));
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_attributePath.empty()); });
+    commands.On(
+        ID_EDIT_DELETE_LINES,
+        [v, doc]() {
+            if (doc() && DeleteLinesCommand(*doc(), v->GetSelectionRect()))
+                v->Invalidate();
+        },
+        [v, doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->m_lines.IsEmpty() && !ToolModeIsOneOf(*v, {kToolLine, kToolLineAttributes}));
+        });
+    commands.On(
+        ID_EDIT_DELETE_POINTS,
+        [v, doc]() {
+            if (doc() && DeletePointsCommand(*doc()))
+                v->Invalidate();
+        },
+        [v, doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->m_points.IsEmpty() && v->GetToolMode() != kToolPoints);
+        });
+    commands.On(
+        ID_EDIT_DELETE_TEXT_BLOCKS,
+        [v, doc]() {
+            if (doc() && DeleteTextBlocksCommand(*doc(), v->GetSelectionRect()))
+                v->Invalidate();
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+    // The world transform goes; a geo-coded display falls back to pixels.
+    // Nothing drawn depends on it, so no repaint.
+    commands.On(
+        ID_EDIT_DELETE_TFW,
+        [v, doc]() {
+            if (!doc())
+                return;
+            doc()->m_tfw.Reset();
+            // Reset clears the flag, but the project still holds the old
+            // transform: closing must offer to save its removal.
+            doc()->m_tfw.m_modified = 1;
+            if (v->Port().m_coordMode == kCoordGeo)
+                v->Port().m_coordMode = kCoordImage;
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_tfw.m_type != 0); });
+    // Deleting and loading in the dialog change the trained set at once.
+    commands.On(
+        ID_EDIT_OCR_SIGNATURES,
+        [doc]() {
+            COcrDialogs *dialogs = GetOcrDialogs();
+            if (!doc() || !dialogs)
+                return;
+            COcrDlgModel model(doc()->m_chars);
+            dialogs->RunOcrDlg(model);
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_chars.GetCount() > 0); });
+    // Cut shares Copy's handler but is never enabled; Paste does nothing.
+    commands.On(
+        ID_EDIT_CUT, [v]() { v->Commands().Execute(ID_EDIT_COPY); }, [](CCmdUI &ui) { ui.Enable(false); });
+    commands.On(
+        ID_EDIT_PASTE, []() {}, [](CCmdUI &ui) { ui.Enable(false); });
+    commands.On(
+        ID_VIEW_OVERLAYS, []() {}, [](CCmdUI &) {});
+
+    // Importing replaces lines and points under an editing tool's picks.
+    commands.OnUpdate(ID_FILE_IMPORT_VECTOR, [v](CCmdUI &ui) {
+        ui.Enable(!ToolModeIsOneOf(*v, {kToolLine, kToolPoints, kToolLineAttributes, kToolPointAttributes}));
+    });
+
+    // --- File > Layer ---
+    commands.On(
+        ID_FILE_LOAD_LAYERS,
+        [doc]() {
+            if (doc())
+                RunLoadLayersCommand(*doc());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_layers.GetCount() < 2); });
+    commands.On(ID_FILE_SAVE_LAYERS, [doc]() {
+        if (doc())
+            RunSaveLayersCommand(*doc());
+    });
+
+    // --- File > OCR and Text ---
+    commands.On(
+        ID_FILE_LOAD_NOTES,
+        [v, doc]() {
+            if (doc() && RunLoadNotesCommand(*doc())) {
+                v->Options().notes = TRUE;
+                v->Invalidate();
+            }
+        },
+        [doc](CCmdUI &ui) {
+            ui.Enable(doc() && (doc()->m_image.pixels || !doc()->m_lines.IsEmpty() || !doc()->m_points.IsEmpty()));
+        });
+    commands.On(
+        ID_FILE_SAVE_NOTES,
+        [doc]() {
+            if (doc())
+                RunSaveNotesCommand(*doc());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_notes.IsEmpty()); });
+    commands.On(
+        ID_FILE_LOAD_OCR,
+        [doc]() {
+            if (doc())
+                RunLoadOcrCommand(*doc());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty() && doc()->m_image.pixels); });
+    commands.On(
+        ID_FILE_SAVE_OCR,
+        [doc]() {
+            if (doc())
+                RunSaveOcrCommand(*doc());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_chars.GetCount() > 0); });
+    commands.On(
+        ID_FILE_LOAD_TEXT_BLOCKS,
+        [v, doc]() {
+            if (doc() && RunLoadTextBlocksCommand(*doc())) {
+                v->Options().textBlocks = TRUE;
+                v->Invalidate();
+            }
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty()); });
+    commands.On(
+        ID_FILE_SAVE_TEXT_BLOCKS,
+        [doc]() {
+            if (doc())
+                RunSaveTextBlocksCommand(*doc());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+
+    // --- File: the image itself ---
+    // Reload Image reads the image file again (the reader reports failures).
+    commands.On(
+        ID_FILE_RELOAD_IMAGE,
+        [v, doc]() {
+            CZelDoc *d = doc();
+            if (!d || d->m_imagePath.empty())
+                return;
+            const std::string path = d->m_imagePath;
+            {
+                CBusyCursor busy;
+                if (!d->ReadImageFile(path.c_str()))
+                    return;
+            }
+            if (d->m_image.IsRGB())
+                Frequency24to8(&d->m_image);
+            d->NoteChange();
+            v->RefreshImageDisplay();
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels && !doc()->m_imagePath.empty()); });
+    // Save Image As: the image under a new name, which the window then bears.
+    commands.On(
+        ID_FILE_SAVE_IMAGE_AS,
+        [doc]() {
+            CZelDoc *d = doc();
+            if (!d)
+                return;
+            std::string proposed = d->m_imagePath;
+            if (!proposed.empty()) {
+                CFilePath p(proposed);
+                p.SetExtension("");
+                proposed = p.GetFullPath();
+            }
+            std::string path = Ui().ChooseSaveFile(
+                "Save As", "TIFF Files (*.tif)|PNG Files (*.png)|JPEG Files (*.jpg)", proposed);
+            if (path.empty())
+                return;
+            if (CFilePath(path).Extension().empty())
+                path += ".tif";
+            if (!d->OnSaveDocument(path.c_str()))
+                return;
+            if (CZelDoc::Hooks().imageRenamed)
+                CZelDoc::Hooks().imageRenamed(d, path.c_str());
+            if (CZelDoc::Hooks().addRecentFile)
+                CZelDoc::Hooks().addRecentFile(path.c_str());
+        },
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels); });
+}

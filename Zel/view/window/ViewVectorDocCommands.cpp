@@ -1,0 +1,164 @@
+// The Vector menu's commands over the document's own vector operations:
+// the report, intersection symbols, text blocks, OCR notes and text lines.
+// Each adds the question, the precondition, the overlay to switch on and
+// the repaint; the work is the document's.
+#include <cstdio>
+
+#include "app/VectorReport.h"
+#include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/ReportDialogs.h"
+#include "view/window/View.h"
+
+namespace {
+
+CReportDialogs *g_reportDialogs = nullptr;
+
+} // namespace
+
+CReportDialogs *GetReportDialogs()
+{
+    return g_reportDialogs;
+}
+
+CReportDialogs *SetReportDialogs(CReportDialogs *dialogs)
+{
+    CReportDialogs *previous = g_reportDialogs;
+    g_reportDialogs = dialogs;
+    return previous;
+}
+
+void CZelView::OnVectorReport()
+{
+    if (!m_doc)
+        return;
+    char question[96];
+    std::snprintf(question, sizeof question, "Create report for total of %d lines?", m_doc->m_lines.GetCount());
+    if (Ui().AskYesNo(question) != Answer::Yes)
+        return;
+    CVectorReport report;
+    {
+        CBusyCursor busy;
+        m_doc->FillVectorReport(report);
+    }
+    if (g_reportDialogs)
+        g_reportDialogs->RunReportDlg(*this, "Vector Report", report);
+}
+
+void CZelView::OnDetectIntersectionSymbols()
+{
+    if (!m_doc)
+        return;
+    const RECT &sel = m_port.m_selection;
+    if (IsRectEmpty(&sel)) {
+        Ui().Message("Draw a rectangle around a problem intersection to start.");
+        return;
+    }
+    const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
+    m_doc->DetectIntersectionSymbols(size);
+    if (!m_doc->m_symbols.IsEmpty()) {
+        m_options.intersectionSymbols = TRUE;
+        Invalidate();
+    }
+}
+
+void CZelView::OnShrinkIntersectionSymbols()
+{
+    if (!m_doc)
+        return;
+    const RECT sel = m_port.m_selection;
+    const bool all = IsRectEmpty(&sel) != FALSE;
+    if (Ui().AskYesNo(all ? "Fix all identified irregular intersections?"
+                          : "Fix all identified irregular intersections in the selected region?") != Answer::Yes)
+        return;
+    int changed;
+    {
+        CBusyCursor busy;
+        changed = m_doc->ShrinkIntersectionSymbols(&sel);
+    }
+    if (changed > 0)
+        Invalidate();
+}
+
+void CZelView::OnRemoveIntersectionMarkers()
+{
+    if (!m_doc || Ui().AskYesNo("Delete all bubble intersection markers?") != Answer::Yes)
+        return;
+    m_doc->m_symbols.DeleteAll();
+    m_doc->m_symbols.m_modified = TRUE;
+    m_doc->NoteChange();
+    m_options.intersectionSymbols = FALSE;
+    Invalidate();
+}
+
+void CZelView::OnDetectTextBlocks()
+{
+    if (!m_doc)
+        return;
+    const RECT &sel = m_port.m_selection;
+    if (IsRectEmpty(&sel)) {
+        Ui().Message("Please draw a rectangle around a single character.", MsgIcon::Information);
+        return;
+    }
+    const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
+    if (!m_doc->DetectTextBlocks(size))
+        return;
+    m_options.textBlocks = TRUE;
+    const RECT none{0, 0, 0, 0};
+    SetSelectionRect(&none);
+    Invalidate();
+}
+
+void CZelView::OnTextBlocksToNotes()
+{
+    if (!m_doc)
+        return;
+    int notes;
+    {
+        CBusyCursor busy;
+        notes = m_doc->ConvertTextBlocksToNotes();
+    }
+    if (notes > 0) {
+        m_options.notes = TRUE;
+        Invalidate();
+    }
+}
+
+void CZelView::OnSeparateTextLines()
+{
+    if (!m_doc || Ui().AskYesNo("Seperate lines labeled by text blocks into a new layer?") != Answer::Yes)
+        return;
+    m_doc->SeparateTextLines();
+    Invalidate();
+}
+
+void CZelView::RegisterVectorDocCommands()
+{
+    const auto hasLines = [this]() { return m_doc && !m_doc->m_lines.IsEmpty(); };
+    const auto hasSymbols = [this]() { return m_doc && !m_doc->m_symbols.IsEmpty(); };
+    m_commands.On(
+        ID_VECTOR_REPORT, [this]() { OnVectorReport(); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
+    m_commands.On(
+        ID_VECTOR_DETECT_SYMBOLS, [this]() { OnDetectIntersectionSymbols(); },
+        [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
+    m_commands.On(
+        ID_VECTOR_SHRINK_SYMBOLS, [this]() { OnShrinkIntersectionSymbols(); },
+        [this, hasSymbols](CCmdUI &ui) { ui.Enable(hasSymbols() && !IsEditingLines()); });
+    m_commands.On(
+        ID_VECTOR_REMOVE_SYMBOLS, [this]() { OnRemoveIntersectionMarkers(); },
+        [this, hasSymbols](CCmdUI &ui) { ui.Enable(hasSymbols() && !IsEditingLines()); });
+    m_commands.On(
+        ID_VECTOR_DETECT_TEXT_BLOCKS, [this]() { OnDetectTextBlocks(); },
+        [this, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && GetToolMode() != kToolLine); });
+    m_commands.On(
+        ID_VECTOR_TEXT_TO_NOTES, [this]() { OnTextBlocksToNotes(); },
+        [this](CCmdUI &ui) {
+            ui.Enable(m_doc && m_doc->m_image.pixels && !m_doc->m_textBlocks.IsEmpty() && m_doc->m_chars.GetCount() > 0 &&
+                      !IsEditingLines());
+        });
+    m_commands.On(
+        ID_VECTOR_SEPARATE_TEXT, [this]() { OnSeparateTextLines(); },
+        [this, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !m_doc->m_textBlocks.IsEmpty() && !IsEditingLines()); });
+}

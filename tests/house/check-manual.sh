@@ -2,8 +2,14 @@
 # Builds the user's manual with the screenshots the application tests took
 # and reads it back: every section title in the text, and pictures in it.
 # Skipped (77) when the tools to build or read it are missing.
+# Skipped too without ../shared/data: the application tests that take the
+# screenshots open its real scans, and skip without them.
 set -euo pipefail
-build=$1 source=$2 pictures=$3 out=$4
+build=$1 source=$2 pictures=$3 out=$4 shared=${5:-}
+if [ -n "$shared" ] && [ ! -d "$shared" ]; then
+  echo "$shared is absent, so the screenshots of real scans were not taken: skipped"
+  exit 77
+fi
 for tool in groff img2pdf pdftotext pdfimages; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
 done

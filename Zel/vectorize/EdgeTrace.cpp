@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -70,24 +71,37 @@ BOOL CEdgeTrace::TraceAll(int id)
             return TRUE;
         const int64_t w = static_cast<int64_t>(m_area.right) - m_area.left + 1;
         const int64_t h = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
-        std::vector<unsigned char> bytes;
-        try {
-            bytes.resize(static_cast<size_t>(w * h));
-        } catch (const std::bad_alloc &) {
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(w * h)]);
+        if (!bytes) {
             Ui().Message("Out of memory.", MsgIcon::Error, "");
             return FALSE;
+        }
+        // Eight pixels of a byte at a time: each bit value becomes a byte.
+        uint64_t spread[256];
+        for (int v = 0; v < 256; v++) {
+            unsigned char eight[8];
+            for (int k = 0; k < 8; k++)
+                eight[k] = static_cast<unsigned char>((v >> (7 - k)) & 1);
+            std::memcpy(&spread[v], eight, 8);
         }
         const int64_t rowBytes = (static_cast<int64_t>(m_width) + 7) / 8;
         for (int64_t y = 0; y < h; y++) {
             const unsigned char *row = m_bits + (m_area.top + y) * rowBytes;
-            unsigned char *out = bytes.data() + y * w;
-            for (int64_t i = 0; i < w; i++) {
+            unsigned char *out = bytes.get() + y * w;
+            int64_t i = 0;
+            for (; i < w && ((m_area.left + i) & 7) != 0; i++) {
+                const int64_t x = m_area.left + i;
+                out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
+            }
+            for (; i + 8 <= w; i += 8)
+                std::memcpy(out + i, &spread[row[(m_area.left + i) >> 3]], 8);
+            for (; i < w; i++) {
                 const int64_t x = m_area.left + i;
                 out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
             }
         }
         unsigned char *const bits = m_bits;
-        m_bits = bytes.data();
+        m_bits = bytes.get();
         m_bitsPerPixel = 8;
         m_originX = m_area.left;
         m_originY = m_area.top;

@@ -172,6 +172,29 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     EXPECT_EQ(CrLfLines(ReadText(path))[4], "Columns 1");
 }
 
+TEST(MifExport, RepeatedVerticesAreWrittenOnce)
+{
+    TempDir dir;
+    CZelDoc doc;
+    AddLine(doc.m_lines, 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
+    AddLine(doc.m_lines, 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
+    doc.UpdateWorkspaceRect();
+    CExportSource source;
+    source.lines = &doc.m_lines;
+    source.points = &doc.m_points;
+    source.notes = &doc.m_notes;
+    source.workspace = doc.m_workspace;
+    CVectorWriteSettings settings;
+    settings.regions = TRUE;
+    settings.createMid = FALSE;
+    const std::string path = dir.File("dup.mif");
+    ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("Pline 3\r\n10.000000 10.000000\r\n20.000000 10.000000\r\n20.000000 30.000000\r\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("Region 1\r\n4\r\n"), std::string::npos) << text;
+}
+
 TEST(MifExport, FailuresLeaveNoFile)
 {
     TempDir dir;

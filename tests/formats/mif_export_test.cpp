@@ -22,6 +22,17 @@ public:
     }
 };
 
+// The document's lines, points and notes as the writers take them.
+CExportSource SourceOf(CZelDoc &doc)
+{
+    CExportSource source;
+    source.lines = &doc.m_lines;
+    source.points = &doc.m_points;
+    source.notes = &doc.m_notes;
+    source.workspace = doc.m_workspace;
+    return source;
+}
+
 // Workspace (0, 0, 999, 499): a closed red line of 5 vertices (ID 7.9), an
 // open line (ID 3), a point (ID 2.5) and a note with a quote and a line break.
 void MakeDocument(CZelDoc &doc)
@@ -159,11 +170,7 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     EXPECT_EQ(doc.m_points.GetHead()->y, 60.0f); // the document as it was
 
     // A clause without the word gets it in front, and no Bounds without "Nonearth".
-    CExportSource source;
-    source.lines = &doc.m_lines;
-    source.points = &doc.m_points;
-    source.notes = &doc.m_notes;
-    source.workspace = doc.m_workspace;
+    const CExportSource source = SourceOf(doc);
     CVectorWriteSettings settings;
     settings.coordSys = "Earth Projection 1, 104";
     settings.createMid = FALSE;
@@ -179,11 +186,7 @@ TEST(MifExport, RepeatedVerticesAreWrittenOnce)
     AddLine(doc.m_lines, 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
     AddLine(doc.m_lines, 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
     doc.UpdateWorkspaceRect();
-    CExportSource source;
-    source.lines = &doc.m_lines;
-    source.points = &doc.m_points;
-    source.notes = &doc.m_notes;
-    source.workspace = doc.m_workspace;
+    const CExportSource source = SourceOf(doc);
     CVectorWriteSettings settings;
     settings.regions = TRUE;
     settings.createMid = FALSE;

@@ -8,6 +8,7 @@
 #include "app/ZelDoc.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "vector/EndSnap.h"
 #include "vectorize/Simplify.h"
 
 void CZelDoc::CreatePolygons(int gap, BOOL keepShort)
@@ -117,7 +118,7 @@ int CZelDoc::SeparateTextLines()
 
 void CZelDoc::SnapChains(int distance)
 {
-    m_lines.SnapLineEnds(distance, m_workspace, m_layers.GetCurrentLayerId());
+    SnapLineEndsByLayer(m_lines, m_layers, m_workspace, distance, TRUE);
     NoteChange();
 }
 

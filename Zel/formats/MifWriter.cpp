@@ -55,17 +55,24 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
     int index = 0;
     for (const CChain *c : list) {
         progress.At(index++);
-        const std::vector<CPointf> &points = c->Points();
-        if (settings.regions && c->IsClosed(0))
-            file.Printf("Region 1\n%d\n", static_cast<int>(points.size()));
-        else
-            file.Printf("Pline %d\n", static_cast<int>(points.size()));
-        for (const CPointf &p : points) {
+        // A vertex written as the one before it makes a zero-length segment,
+        // an invalid geometry for GIS programs: it is left out.
+        std::vector<std::string> vertices;
+        vertices.reserve(c->Points().size());
+        for (const CPointf &p : c->Points()) {
             double X, Y;
             if (!mapping.Map(p.x, p.y, &X, &Y))
                 return false;
-            file.Printf("%f %f\n", X, Y);
+            std::string v = FormatC("%f %f\n", X, Y);
+            if (vertices.empty() || v != vertices.back())
+                vertices.push_back(std::move(v));
         }
+        if (settings.regions && c->IsClosed(0))
+            file.Printf("Region 1\n%d\n", static_cast<int>(vertices.size()));
+        else
+            file.Printf("Pline %d\n", static_cast<int>(vertices.size()));
+        for (const std::string &v : vertices)
+            file.Write(v);
         const long color = GetRValue(c->m_color) * 65536L + GetGValue(c->m_color) * 256L + GetBValue(c->m_color);
         file.Printf("    Pen (%d,%d,%ld)\n", c->m_width, c->m_penStyle + 2, color);
         if (mid)

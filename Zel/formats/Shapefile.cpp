@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <unistd.h>
 
 #include "formats/DbfLibrary.h"
@@ -130,6 +131,91 @@ void ReverseRing(std::vector<double> &xy)
         std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
         std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
     }
+}
+
+// The closed ring with a vertex added wherever one of its vertices lies on
+// one of its segments (a simplified outline touching itself), so that the
+// touch is a vertex passed twice.
+std::vector<double> WithTouchingVertices(const std::vector<double> &xy)
+{
+    const size_t n = xy.size() / 2;
+    std::vector<std::vector<size_t>> onSegment(n);
+    for (size_t j = 0; j + 1 < n; j++) {
+        const double x0 = xy[2 * j], y0 = xy[2 * j + 1], x1 = xy[2 * j + 2], y1 = xy[2 * j + 3];
+        const double left = std::min(x0, x1), right = std::max(x0, x1);
+        const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+        for (size_t i = 0; i + 1 < n; i++) {
+            const double x = xy[2 * i], y = xy[2 * i + 1];
+            if (x < left || x > right || y < top || y > bottom || (x == x0 && y == y0) || (x == x1 && y == y1))
+                continue;
+            if ((x1 - x0) * (y - y0) - (y1 - y0) * (x - x0) == 0.0)
+                onSegment[j].push_back(i);
+        }
+    }
+    std::vector<double> out;
+    out.reserve(xy.size());
+    for (size_t j = 0; j < n; j++) {
+        out.push_back(xy[2 * j]);
+        out.push_back(xy[2 * j + 1]);
+        if (onSegment[j].empty())
+            continue;
+        // The touching vertices in their order along the segment.
+        const double x0 = xy[2 * j], y0 = xy[2 * j + 1];
+        std::vector<size_t> &at = onSegment[j];
+        std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+            return std::fabs(xy[2 * a] - x0) + std::fabs(xy[2 * a + 1] - y0) <
+                   std::fabs(xy[2 * b] - x0) + std::fabs(xy[2 * b + 1] - y0);
+        });
+        for (size_t i : at) {
+            if (out[out.size() - 2] == xy[2 * i] && out[out.size() - 1] == xy[2 * i + 1])
+                continue;
+            out.push_back(xy[2 * i]);
+            out.push_back(xy[2 * i + 1]);
+        }
+    }
+    return out;
+}
+
+// A closed ring that passes a vertex twice (pixel outlines touching
+// themselves at a corner) cut into loops that each pass every vertex once;
+// loops of no area (collapsed specks, spikes) are left out.
+std::vector<std::vector<double>> SimpleLoops(std::vector<double> xy)
+{
+    std::vector<std::vector<double>> loops;
+    if (xy.size() >= 2 && (xy[0] != xy[xy.size() - 2] || xy[1] != xy[xy.size() - 1])) {
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+    }
+    if (xy.size() < 8)
+        return loops;
+    xy = WithTouchingVertices(xy);
+    const size_t n = xy.size() / 2;
+    std::vector<double> path;
+    std::map<std::pair<double, double>, size_t> at; // vertex -> its place on the path
+    auto take = [&loops](std::vector<double> loop) {
+        if (loop.size() >= 8 && SignedArea(loop) != 0.0)
+            loops.push_back(std::move(loop));
+    };
+    for (size_t i = 0; i < n; i++) {
+        const std::pair<double, double> v{xy[2 * i], xy[2 * i + 1]};
+        auto found = at.find(v);
+        if (found == at.end()) {
+            at.emplace(v, path.size() / 2);
+            path.push_back(v.first);
+            path.push_back(v.second);
+            continue;
+        }
+        // Back at a vertex of the path: what lies between is a loop.
+        const size_t from = found->second;
+        std::vector<double> loop(path.begin() + static_cast<std::ptrdiff_t>(2 * from), path.end());
+        loop.push_back(v.first);
+        loop.push_back(v.second);
+        for (size_t k = from + 1; k < path.size() / 2; k++)
+            at.erase({path[2 * k], path[2 * k + 1]});
+        path.resize(2 * (from + 1));
+        take(std::move(loop));
+    }
+    return loops;
 }
 
 } // namespace
@@ -342,6 +428,11 @@ bool CAVFile::MapRing(const std::vector<CPointf> &points, Ring *ring) const
         ring->box[1] = std::min(ring->box[1], Y);
         ring->box[2] = std::max(ring->box[2], X);
         ring->box[3] = std::max(ring->box[3], Y);
+        // A vertex on the one before it makes a zero-length segment, which
+        // GIS programs count as an invalid geometry.
+        const size_t n = ring->xy.size();
+        if (n >= 2 && ring->xy[n - 2] == X && ring->xy[n - 1] == Y)
+            continue;
         ring->xy.push_back(X);
         ring->xy.push_back(Y);
     }
@@ -555,6 +646,9 @@ bool CAVFile::WritePolygons(Records &out)
             continue;
         // Rings as map coordinates show them: the outer ring clockwise,
         // the holes counter-clockwise, whichever way the mapping turned them.
+        // A ring touching itself at a vertex goes out as its loops: a loop
+        // turning the ring's way keeps the ring's part, one turning the other
+        // way is the other part (a hole of an outer ring, an island in a hole).
         std::vector<int32_t> starts;
         std::vector<double> xy;
         double box[4] = {0, 0, 0, 0};
@@ -564,14 +658,24 @@ bool CAVFile::WritePolygons(Records &out)
         for (size_t r = 0; r < rings.size(); r++) {
             if (!MapRing(rings[r]->Points(), &ring))
                 return false;
-            const double area = SignedArea(ring.xy);
-            if ((r == 0 && area > 0.0) || (r > 0 && area < 0.0))
-                ReverseRing(ring.xy);
-            if (r == 0)
+            const bool ringClockwise = SignedArea(ring.xy) < 0.0;
+            std::vector<std::vector<double>> loops = SimpleLoops(ring.xy);
+            if (r == 0) {
+                if (loops.empty())
+                    break; // a speck: no polygon
                 std::copy(ring.box, ring.box + 4, box);
-            starts.push_back(static_cast<int32_t>(xy.size() / 2));
-            xy.insert(xy.end(), ring.xy.begin(), ring.xy.end());
+            }
+            for (std::vector<double> &loop : loops) {
+                const bool sameWay = (SignedArea(loop) < 0.0) == ringClockwise;
+                const bool outer = (r == 0) == sameWay;
+                if (outer != (SignedArea(loop) < 0.0))
+                    ReverseRing(loop);
+                starts.push_back(static_cast<int32_t>(xy.size() / 2));
+                xy.insert(xy.end(), loop.begin(), loop.end());
+            }
         }
+        if (starts.empty())
+            continue;
         const double z = polygon.m_outer->m_id;
         if (withZ)
             TakeZ(z);

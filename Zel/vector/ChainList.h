@@ -11,6 +11,7 @@
 #ifndef ZEL_VECTOR_CHAINLIST_H
 #define ZEL_VECTOR_CHAINLIST_H
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -250,14 +251,15 @@ public:
 
     // --- End snapping and polygons (EndSnap.cpp, PolyganList.cpp) ---
     // Links every line end to the one foreign end (same ID) in the square
-    // window of side 2 x tolerance + 1 around it and rebuilds the lines; the
-    // layer is not used. FALSE with "Out of memory. Snap line failed." (the
+    // window of side 2 x tolerance + 1 around it and rebuilds the lines of
+    // layer (every line for kEveryLayer); lines of other layers stay. FALSE with "Out of memory. Snap line failed." (the
     // list unchanged) when the table or the window cannot be had.
     BOOL SnapLineEnds(int tolerance, const RECT &workspace, int layer);
     // Joins an open line to the one open line of the same ID and layer with
     // an end near one of its ends, when an end pair lies within tolerance
-    // and the directions agree within angleLimit (radians).
-    void SnapLineEndsByDirection(int tolerance, float angleLimit);
+    // and the line turns there by at most angleLimit degrees. Lines on
+    // layers for which locked answers true are left as they are.
+    void SnapLineEndsByDirection(int tolerance, float angleLimit, const std::function<bool(int)> &locked = {});
     // Moves the ends of other lines near a line's end onto that end.
     void MoveEndsToNeighbours(float tolerance);
     // Snaps the vertices of each closed line onto the later closed lines. TRUE.

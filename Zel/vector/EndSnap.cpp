@@ -6,6 +6,7 @@
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "vector/Layer.h"
 
 // --- Keys and the search window -------------------------------------------------
 
@@ -39,7 +40,7 @@ void MakeRingSearchOrder(POINT centre, int side, std::vector<POINT> &out)
 
 // --- The end table ------------------------------------------------------------------
 
-EndSnapEngine::EndSnapEngine(CChainList *list, int, int, int) : m_list(list) {}
+EndSnapEngine::EndSnapEngine(CChainList *list, int, int, int layer) : m_list(list), m_layer(layer) {}
 
 void EndSnapEngine::FreeTable()
 {
@@ -59,7 +60,7 @@ BOOL EndSnapEngine::BuildEndTable()
         m_positions.reserve(static_cast<size_t>(m_list->GetCount()));
         for (auto pos = m_list->begin(); pos != m_list->end(); ++pos) {
             CChain *c = *pos;
-            if (c->GetCount() < 2)
+            if (c->GetCount() < 2 || (m_layer != kEveryLayer && c->m_layer != m_layer))
                 continue;
             const CPointf ends[2] = {c->Points().front(), c->Points().back()};
             for (int e = 0; e < 2; e++) {
@@ -229,6 +230,25 @@ BOOL CChainList::SnapLineEnds(int tolerance, const RECT &workspace, int layer)
     return TRUE;
 }
 
+BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT &workspace, int tolerance,
+                         BOOL sameId)
+{
+    for (int i = 0; i < layers.GetCount(); i++) {
+        const CLayer &layer = layers.GetAt(i);
+        if (layer.IsLocked())
+            continue;
+        EndSnapEngine engine(&lines, workspace.right - workspace.left, workspace.bottom - workspace.top, layer.m_id);
+        if (!engine.BuildEndTable() || !engine.Run(tolerance, sameId, TRUE)) {
+            engine.FreeTable();
+            Ui().Message("Out of memory. Snap line failed.");
+            return FALSE;
+        }
+        engine.FreeTable();
+        lines.m_modified = TRUE;
+    }
+    return TRUE;
+}
+
 BOOL CChainList::FormPolygon(int tolerance, CChain &out)
 {
     CChainList work;
@@ -255,7 +275,7 @@ BOOL CChainList::FormPolygon(int tolerance, CChain &out)
         closeInto(line);
         return TRUE;
     }
-    EndSnapEngine engine(&work, 0, 0, 0);
+    EndSnapEngine engine(&work, 0, 0, kEveryLayer);
     if (!engine.BuildEndTable() || !engine.Run(tolerance, FALSE, FALSE)) {
         engine.FreeTable();
         Ui().Message("Out of memory. form polygon failed.");
@@ -308,9 +328,11 @@ int CChain::MatchEndsWithDirection(const CChain &r, float squaredTolerance, floa
         a0 = p[np - 2], a1 = p[np - 1], l0 = q[nq - 1], l1 = q[nq - 2];
         break;
     }
-    // The limit is compared with the radian difference as it is given: the
-    // Snap Lines dialog passes 45.0, so every pair within the tolerance joins.
-    return DirectionDifference(a0, a1, l0, l1) <= angleLimit ? type : 0;
+    // The turn at the joint, in degrees from 0 (straight on) to 180 (back).
+    double turn = DirectionDifference(a0, a1, l0, l1) * (180.0 / 3.14159265358979);
+    if (turn > 180.0)
+        turn = 360.0 - turn;
+    return turn <= angleLimit ? type : 0;
 }
 
 namespace {
@@ -328,8 +350,9 @@ bool EndInSquare(const CChain &c, int64_t x0, int64_t x1, int64_t y0, int64_t y1
 
 } // namespace
 
-void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit)
+void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const std::function<bool(int)> &locked)
 {
+    const auto lockedLine = [&locked](const CChain *c) { return locked && locked(c->m_layer); };
     CZelProgress bar;
     bar.SetRange(0, GetCount() / 20 + 1);
     const float squared = static_cast<float>(static_cast<int64_t>(tolerance) * tolerance);
@@ -338,7 +361,7 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit)
         if (++counter % 20 == 0)
             bar.StepIt();
         CChain *r = *it;
-        if (r->GetCount() < 2 || r->IsClosed(tolerance)) {
+        if (r->GetCount() < 2 || r->IsClosed(tolerance) || lockedLine(r)) {
             ++it;
             continue;
         }

@@ -81,9 +81,14 @@ struct ChainEndRecord {
     int32_t endFlag = 0;    // 0 first vertex, 1 last vertex
 };
 
+// The layer value of an engine that enters the lines of every layer.
+constexpr int kEveryLayer = -1;
+
 class EndSnapEngine {
 public:
-    // The workspace size and the layer do not change any result.
+    // Only the lines of layer are entered (every line for kEveryLayer), so
+    // lines of other layers are neither joined nor rebuilt. The workspace
+    // size does not change any result.
     EndSnapEngine(CChainList *list, int workspaceWidth, int workspaceHeight, int layer);
 
     // Two records for each line of 2 or more vertices, sorted by key (equal
@@ -105,6 +110,7 @@ private:
     BOOL AssembleLines(class CZelProgress *bar);
 
     CChainList *m_list;
+    int m_layer = kEveryLayer;
     int64_t m_side = 1;
     std::vector<ChainEndRecord> m_table;
     std::vector<CChainList::Position> m_positions; // by line number
@@ -112,5 +118,14 @@ private:
     BOOL m_sameId = TRUE;
     int m_enteredLines = 0;
 };
+
+class CLayerList;
+
+// The end-table joining once for each unlocked layer of layers, each run
+// over that layer's lines only: locked layers stay as they are and no line
+// is joined to a line of another layer. FALSE after "Out of memory. Snap
+// line failed." (the layers not yet treated are skipped).
+BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT &workspace, int tolerance,
+                         BOOL sameId);
 
 #endif

@@ -56,7 +56,8 @@ public:
     int BuildPolygons(BOOL split);
 
     // Moves every input line, cut where it crosses or touches another input
-    // line, into the output list: lines not cut are the same objects, the
+    // line or where one of its ends stops within a pixel of another line
+    // (the end is moved onto that line), into the output list: lines not cut are the same objects, the
     // pieces new lines with their line's properties; pieces of length 1 or
     // less are dropped. Returns 1.
     int SplitIntersections();
@@ -99,5 +100,10 @@ private:
 // and pen style; lines of length 1 or less are deleted. The number of lines
 // the layer holds afterwards.
 int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle);
+
+// Each end of a that stops within a pixel of b without meeting it is moved
+// onto the nearest point of b, which becomes a vertex of b, so that the two
+// meet at a shared vertex. True when a or b changed.
+bool AttachNearEnds(CChain &a, CChain &b);
 
 #endif

@@ -36,6 +36,87 @@ RECT GrownBounds(const CChain &c)
     return r;
 }
 
+// A line end this close to another line (and not already meeting it) is
+// taken to meet it: traced centre lines stop short of the line they run into
+// by up to a pixel, and the face there would otherwise stay open.
+constexpr double kNearCrossing = 1.0;
+
+// The point of segment s0 s1 nearest to p, and its squared distance.
+double NearestOnSegment(const CPointf &p, const CPointf &s0, const CPointf &s1, CPointf *foot)
+{
+    const double dx = static_cast<double>(s1.x) - s0.x, dy = static_cast<double>(s1.y) - s0.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((static_cast<double>(p.x) - s0.x) * dx + (static_cast<double>(p.y) - s0.y) * dy) / len2 : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    *foot = t <= 0.0 ? s0 : t >= 1.0 ? s1 : CPointf(static_cast<float>(s0.x + t * dx), static_cast<float>(s0.y + t * dy));
+    const double ex = static_cast<double>(foot->x) - p.x, ey = static_cast<double>(foot->y) - p.y;
+    return ex * ex + ey * ey;
+}
+
+bool SegmentMeetsLine(const CPointf &a0, const CPointf &a1, const std::vector<CPointf> &line)
+{
+    for (size_t j = 0; j + 1 < line.size(); j++)
+        if (line[j] != line[j + 1] && SegmentsIntersect(a0, a1, line[j], line[j + 1]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool AttachNearEnds(CChain &a, CChain &b)
+{
+    if (a.GetCount() < 2 || b.GetCount() < 2 || &a == &b)
+        return false;
+    bool changed = false;
+    for (const bool last : {false, true}) {
+        const std::vector<CPointf> &pa = a.Points();
+        const std::vector<CPointf> &pb = b.Points();
+        const size_t e = last ? pa.size() - 1 : 0;
+        const CPointf end = pa[e], inner = pa[last ? e - 1 : 1];
+        if (SegmentMeetsLine(inner, end, pb))
+            continue;
+        double best = kNearCrossing * kNearCrossing;
+        CPointf foot;
+        size_t segment = pb.size();
+        for (size_t j = 0; j + 1 < pb.size(); j++) {
+            CPointf f;
+            const double d = NearestOnSegment(end, pb[j], pb[j + 1], &f);
+            if (d <= best) {
+                best = d;
+                foot = f;
+                segment = j;
+            }
+        }
+        // The moved end must not make a zero-length last segment.
+        if (segment == pb.size() || foot == inner)
+            continue;
+        // Onto an end of b only when that continues a's way there: where two
+        // ends stop short of each other at a corner, the line heading for
+        // the other moves, not the one passing by.
+        if (foot == pb.front() || foot == pb.back()) {
+            const double mx = static_cast<double>(foot.x) - end.x, my = static_cast<double>(foot.y) - end.y;
+            const double dx = static_cast<double>(end.x) - inner.x, dy = static_cast<double>(end.y) - inner.y;
+            const double along = mx * dx + my * dy;
+            if (along <= 0.0 || along * along < 0.5 * (mx * mx + my * my) * (dx * dx + dy * dy))
+                continue;
+        }
+        a.ReplaceNode(foot, static_cast<int>(e));
+        if (foot != pb[segment] && foot != pb[segment + 1]) {
+            std::vector<CPointf> points = pb;
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(segment) + 1, foot);
+            b.SetPoints(std::move(points));
+        }
+        changed = true;
+    }
+    if (changed) {
+        a.RecalcRect();
+        b.RecalcRect();
+    }
+    return changed;
+}
+
+namespace {
+
 // Moves the pieces longer than 1 to out in order; the others are deleted.
 void KeepLongPieces(CChainList &pieces, std::vector<std::unique_ptr<CChain>> &out)
 {
@@ -133,6 +214,14 @@ public:
                 for (size_t i : m_cells[static_cast<size_t>(r) * m_cols + static_cast<size_t>(c)])
                     consider(i);
         std::sort(out.begin(), out.end(), [this](size_t a, size_t b) { return m_items[a].label < m_items[b].label; });
+    }
+
+    // Enters the line at index again after its vertices moved.
+    void Refresh(size_t index)
+    {
+        if (m_items[index].shortLine)
+            m_short.erase(std::find(m_short.begin(), m_short.end(), index));
+        Enter(index);
     }
 
     // Puts the pieces in the place of the line at index, which leaves the queue.
@@ -253,10 +342,30 @@ int CPolyganList::SplitIntersections()
     lines.reserve(static_cast<size_t>(m_input->GetCount()));
     while (!m_input->IsEmpty())
         lines.push_back(m_input->Detach(m_input->begin()));
+    const size_t count = lines.size();
     SplitQueue queue(std::move(lines));
 
-    CChainList work;
+    // The input lines' own ends that stop just short of another line are
+    // carried onto it first; the pieces' ends made by cutting are left where
+    // the cuts put them.
     std::vector<size_t> met;
+    for (size_t i = 0; i < count; i++) {
+        if (queue.At(i).shortLine)
+            continue;
+        queue.LinesMeeting(GrownBounds(*queue.At(i).line), i, met);
+        for (size_t j : met) {
+            if (j < i)
+                continue;
+            CChain &a = *queue.At(i).line, &b = *queue.At(j).line;
+            const bool moved = AttachNearEnds(a, b);
+            if (AttachNearEnds(b, a) || moved) {
+                queue.Refresh(i);
+                queue.Refresh(j);
+            }
+        }
+    }
+
+    CChainList work;
     while (!queue.Empty()) {
         bar.StepIt();
         const size_t head = queue.Head();
@@ -311,27 +420,25 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
         m_otherSplits.push_back(s);
         result = 1;
     };
+    // Every pair of segments is tested, also next to a shared vertex: a line
+    // may touch another at a vertex and cross it again one segment later.
     for (size_t i = 0; i + 1 < pa.size(); i++) {
         const CPointf &a0 = pa[i], &a1 = pa[i + 1];
         if (a0 == a1)
             continue;
-        bool shared = false;
         for (size_t j = 0; j + 1 < pb.size(); j++) {
             const CPointf &b0 = pb[j], &b1 = pb[j + 1];
             if (b0 == b1)
                 continue;
-            if (SegmentsIntersect(a0, a1, b0, b1) && (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1)) {
-                record(a0 == b0 || a0 == b1 ? a0 : a1);
-                shared = true;
-                j++; // the segment of b after the one met is not tested against this one
+            if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1) {
+                if (SegmentsIntersect(a0, a1, b0, b1))
+                    record(a0 == b0 || a0 == b1 ? a0 : a1);
                 continue;
             }
             CPointf crossing;
             if (SegmentIntersection(a0, a1, b0, b1, &crossing))
                 record(crossing);
         }
-        if (shared)
-            i++; // nor is the segment of a after this one
     }
     return result;
 }

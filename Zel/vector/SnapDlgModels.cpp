@@ -1,5 +1,7 @@
 #include "vector/SnapDlgModels.h"
 
+#include <set>
+
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
@@ -18,25 +20,14 @@ BOOL RunSnapLinesPass(CChainList &lines, const CLayerList &layers, const RECT &w
     if (distance < 1)
         distance = 1;
     if (distance >= 50) {
-        // The limit is compared with a difference of directions in radians,
-        // so it lets every direction through; kept for the results users know.
-        lines.SnapLineEndsByDirection(distance, 45.0f);
+        std::set<int> locked;
+        for (int i = 0; i < layers.GetCount(); i++)
+            if (layers.GetAt(i).IsLocked())
+                locked.insert(layers.GetAt(i).m_id);
+        lines.SnapLineEndsByDirection(distance, 45.0f, [&locked](int id) { return locked.count(id) != 0; });
         return TRUE;
     }
-    for (int i = 0; i < layers.GetCount(); i++) {
-        const CLayer &layer = layers.GetAt(i);
-        if (layer.IsLocked())
-            continue;
-        EndSnapEngine engine(&lines, workspace.right - workspace.left, workspace.bottom - workspace.top, layer.m_id);
-        if (!engine.BuildEndTable() || !engine.Run(distance, sameId, TRUE)) {
-            engine.FreeTable();
-            Ui().Message("Out of memory. Snap line failed.");
-            return FALSE;
-        }
-        engine.FreeTable();
-        lines.m_modified = TRUE;
-    }
-    return TRUE;
+    return SnapLineEndsByLayer(lines, layers, workspace, distance, sameId);
 }
 
 // --- Snap Lines ------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
-#include "vectorize/EdgeTable.h"
 #include "vectorize/Simplify.h"
 
 namespace {
@@ -16,15 +18,9 @@ const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
 // The first x from x on, up to last, that may hold a pixel of value 1 in a
-// row of the bits: empty bytes (1 bit) or runs of eight empty bytes (8 bits)
-// are passed over at once.
-int SkipEmpty(const unsigned char *row, int bitsPerPixel, int x, int last)
+// row of bytes: runs of eight empty bytes are passed over at once.
+int SkipEmpty(const unsigned char *row, int x, int last)
 {
-    if (bitsPerPixel == 1) {
-        while (x <= last && (x & 7) == 0 && last - x >= 7 && row[x >> 3] == 0)
-            x += 8;
-        return x;
-    }
     while (last - x >= 7) {
         uint64_t v;
         std::memcpy(&v, row + x, 8);
@@ -39,7 +35,7 @@ int SkipEmpty(const unsigned char *row, int bitsPerPixel, int x, int last)
 
 CEdgeTrace::CEdgeTrace(unsigned char *bits, int width, int height, int bitsPerPixel, CChainList *list)
     : m_width(width), m_height(height), m_area{0, 0, width - 1, height - 1}, m_bitsPerPixel(bitsPerPixel),
-      m_bits(bits), m_list(list)
+      m_bits(bits), m_stride(bitsPerPixel == 1 ? (static_cast<int64_t>(width) + 7) / 8 : width), m_list(list)
 {
 }
 
@@ -55,22 +51,68 @@ int CEdgeTrace::Get(int x, int y) const
 {
     if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
         return 0;
-    if (m_bitsPerPixel == 1) {
-        const unsigned char b = m_bits[static_cast<int64_t>(y) * ((m_width + 7) / 8) + x / 8];
-        return (b >> (7 - x % 8)) & 1;
-    }
-    return m_bits[static_cast<int64_t>(y) * m_width + x];
+    return m_bits[static_cast<int64_t>(y - m_originY) * m_stride + (x - m_originX)];
 }
 
 void CEdgeTrace::Set(int x, int y, int value)
 {
-    if (!m_bits || m_bitsPerPixel != 8 || x < 0 || y < 0 || x >= m_width || y >= m_height)
+    if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
         return;
-    m_bits[static_cast<int64_t>(y) * m_width + x] = static_cast<unsigned char>(value);
+    m_bits[static_cast<int64_t>(y - m_originY) * m_stride + (x - m_originX)] = static_cast<unsigned char>(value);
 }
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
+    if (m_bitsPerPixel == 1 && m_bits) {
+        // The area's pixels are traced as bytes, so that a bi-level image
+        // gives exactly the outlines, holes and islands in them included, of
+        // the same pixels stored a byte each. The caller's bits stay as they are.
+        if (m_area.right < m_area.left || m_area.bottom < m_area.top)
+            return TRUE;
+        const int64_t w = static_cast<int64_t>(m_area.right) - m_area.left + 1;
+        const int64_t h = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
+        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(w * h)]);
+        if (!bytes) {
+            Ui().Message("Out of memory.", MsgIcon::Error, "");
+            return FALSE;
+        }
+        // Eight pixels of a byte at a time: each bit value becomes a byte.
+        uint64_t spread[256];
+        for (int v = 0; v < 256; v++) {
+            unsigned char eight[8];
+            for (int k = 0; k < 8; k++)
+                eight[k] = static_cast<unsigned char>((v >> (7 - k)) & 1);
+            std::memcpy(&spread[v], eight, 8);
+        }
+        const int64_t rowBytes = (static_cast<int64_t>(m_width) + 7) / 8;
+        for (int64_t y = 0; y < h; y++) {
+            const unsigned char *row = m_bits + (m_area.top + y) * rowBytes;
+            unsigned char *out = bytes.get() + y * w;
+            int64_t i = 0;
+            for (; i < w && ((m_area.left + i) & 7) != 0; i++) {
+                const int64_t x = m_area.left + i;
+                out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
+            }
+            for (; i + 8 <= w; i += 8)
+                std::memcpy(out + i, &spread[row[(m_area.left + i) >> 3]], 8);
+            for (; i < w; i++) {
+                const int64_t x = m_area.left + i;
+                out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
+            }
+        }
+        unsigned char *const bits = m_bits;
+        m_bits = bytes.get();
+        m_bitsPerPixel = 8;
+        m_originX = m_area.left;
+        m_originY = m_area.top;
+        m_stride = w;
+        const BOOL done = TraceAll(id);
+        m_bits = bits;
+        m_bitsPerPixel = 1;
+        m_originX = m_originY = 0;
+        m_stride = (static_cast<int64_t>(m_width) + 7) / 8;
+        return done;
+    }
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
@@ -82,11 +124,11 @@ BOOL CEdgeTrace::TraceAll(int id)
             if (progress.Cancelled())
                 return TRUE;
         }
-        const unsigned char *row =
-            m_bits ? m_bits + static_cast<int64_t>(y) * (m_bitsPerPixel == 1 ? (m_width + 7) / 8 : m_width) : nullptr;
+        // The row indexed from the area's left edge.
+        const unsigned char *row = m_bits ? m_bits + static_cast<int64_t>(y - m_originY) * m_stride + (m_area.left - m_originX) : nullptr;
         for (int x = m_area.left; x <= m_area.right; x++) {
             if (row)
-                x = SkipEmpty(row, m_bitsPerPixel, x, m_area.right);
+                x = m_area.left + SkipEmpty(row, x - m_area.left, m_area.right - m_area.left);
             if (x > m_area.right)
                 break;
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
@@ -146,68 +188,8 @@ BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)
 
 void CEdgeTrace::MarkTraced(CChain *chain)
 {
-    if (m_bitsPerPixel == 8) {
-        for (const CPointf &p : chain->Points())
-            Set(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f), 2);
-        return;
-    }
-    if (chain->GetCount() == 0)
-        return;
-    // 1 bit: clear the outline's inside, holes and all, and the outline's own
-    // pixels, so that no sliver of the region is traced again. The fill works
-    // on a copy of the outline's bounding block only, with the outline moved
-    // to the copy's origin: the same spans, without a pass over the image.
-    CRectf b = chain->GetBoundsF();
-    const int c0 = std::max(0, static_cast<int>(b.left)), r0 = std::max(0, static_cast<int>(b.top));
-    const int c1 = std::min(m_width - 1, static_cast<int>(b.right)), r1 = std::min(m_height - 1, static_cast<int>(b.bottom));
-    if (c1 >= c0 && r1 >= r0) {
-        CRasterImage whole;
-        whole.pixels = m_bits;
-        whole.width = m_width;
-        whole.height = m_height;
-        whole.bitsPerSample = 1;
-        CRasterImage block;
-        block.width = c1 - c0 + 1;
-        block.height = r1 - r0 + 1;
-        block.bitsPerSample = 1;
-        if (block.Alloc()) {
-            whole.GetPackedBlock(c0, r0, block.pixels, block.width, block.height);
-            CChainList one;
-            CChain *moved = one.NewChain();
-            for (const CPointf &p : chain->Points())
-                moved->AddPoint(p.x - static_cast<float>(c0), p.y - static_cast<float>(r0));
-            CEdgeTable table;
-            if (table.Init(block.height)) {
-                table.AddChains(&one);
-                table.FillInsidePolygons(&block, 0);
-            }
-            // The image keeps only what the block kept: eight pixels at a time.
-            const int64_t wholeRow = (static_cast<int64_t>(m_width) + 7) / 8, blockRow = (block.width + 7) / 8;
-            const int shift = c0 & 7;
-            for (int y = 0; y < block.height; y++) {
-                const unsigned char *kept = block.pixels + y * blockRow;
-                unsigned char *out = m_bits + (r0 + y) * wholeRow + (c0 >> 3);
-                for (int64_t i = 0; i < blockRow; i++) {
-                    // Pixels of the block's byte to clear, the row's end left out.
-                    const int valid = static_cast<int>(std::min<int64_t>(8, block.width - 8 * i));
-                    const unsigned clear = ~kept[i] & (0xFFu << (8 - valid)) & 0xFFu;
-                    if (!clear)
-                        continue;
-                    out[i] &= static_cast<unsigned char>(~(clear >> shift));
-                    // Pixels that spill into the next byte lie in the image, so does that byte.
-                    const unsigned spill = (clear << (8 - shift)) & 0xFFu;
-                    if (spill)
-                        out[i + 1] &= static_cast<unsigned char>(~spill);
-                }
-            }
-        }
-        whole.pixels = nullptr; // the bits belong to the caller
-    }
-    for (const CPointf &p : chain->Points()) {
-        const int x = static_cast<int>(p.x + 0.5f), y = static_cast<int>(p.y + 0.5f);
-        if (x >= 0 && y >= 0 && x < m_width && y < m_height)
-            m_bits[static_cast<int64_t>(y) * ((m_width + 7) / 8) + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
-    }
+    for (const CPointf &p : chain->Points())
+        Set(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f), 2);
 }
 
 BOOL CBoundaryTracer::TraceFromPoint(int x, int y, CChain *chain)

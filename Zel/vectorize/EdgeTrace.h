@@ -22,16 +22,18 @@ public:
     // Limits tracing to an inclusive rectangle: pixels outside it read as
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
-    // Traces every region of value 1; every outline gets the ID id. Stops
+    // Traces every region of value 1, its holes and the islands in them;
+    // every outline gets the ID id. 1-bit pixels are traced as a byte copy of
+    // the area, so they give the outlines of the same pixels in bytes. Stops
     // early (TRUE, the outlines so far kept) when the person cancels.
     BOOL TraceAll(int id);
     // Follows one outline from a start pixel whose left neighbour is background.
     BOOL TraceOutline(int x, int y, CChain *chain);
-    // 8 bits: the outline's pixels become 2. 1 bit: the outline's inside is cleared.
+    // The outline's pixels become 2 (8 bits).
     void MarkTraced(CChain *chain);
 
-    // Values as the tracer sees them: 0 background, 1 foreground, 2 traced
-    // (8 bits only); outside the image 0.
+    // Values of the 8-bit pixels as the tracer sees them: 0 background, 1
+    // foreground, 2 traced; outside the area 0.
     int Get(int x, int y) const;
 
 private:
@@ -42,6 +44,9 @@ private:
     RECT m_area; // inclusive
     int m_bitsPerPixel;
     unsigned char *m_bits;
+    // m_bits holds pixel (x, y) at (y - m_originY) * m_stride + x - m_originX.
+    int m_originX = 0, m_originY = 0;
+    int64_t m_stride;
     CChainList *m_list;
 };
 

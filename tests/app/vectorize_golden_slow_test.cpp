@@ -1,10 +1,13 @@
 #include "GoldenBatch.h"
 
+// The bilevel and grey maps hold the same pixels, so their outlines (-b)
+// are the same file, byte for byte, as their centre lines (-c) are.
+
 TEST(VectorizeGolden, GeneratedMaps10000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(10000, true, {0x2542d5cbb8dc5907ULL, 0xd49fe4526316b0a1ULL});
+        golden::ExpectGeneratedMapOutput(10000, true, {0x2542d5cbb8dc5907ULL, 0x05bd7fef54e409e5ULL});
     }
     {
         SCOPED_TRACE("grey");

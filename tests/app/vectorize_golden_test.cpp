@@ -1,5 +1,8 @@
 #include "GoldenBatch.h"
 
+// The bilevel and grey maps hold the same pixels, so their outlines (-b)
+// are the same file, byte for byte, as their centre lines (-c) are.
+
 TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
@@ -11,7 +14,7 @@ TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x35185e6a29e45c0aULL, 0x31b2b38682366d56ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x35185e6a29e45c0aULL, 0x89513633fce3bcf9ULL});
     }
     {
         SCOPED_TRACE("grey");

@@ -22,6 +22,17 @@ public:
     }
 };
 
+// The document's lines, points and notes as the writers take them.
+CExportSource SourceOf(CZelDoc &doc)
+{
+    CExportSource source;
+    source.lines = &doc.m_lines;
+    source.points = &doc.m_points;
+    source.notes = &doc.m_notes;
+    source.workspace = doc.m_workspace;
+    return source;
+}
+
 // Workspace (0, 0, 999, 499): a closed red line of 5 vertices (ID 7.9), an
 // open line (ID 3), a point (ID 2.5) and a note with a quote and a line break.
 void MakeDocument(CZelDoc &doc)
@@ -159,17 +170,32 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     EXPECT_EQ(doc.m_points.GetHead()->y, 60.0f); // the document as it was
 
     // A clause without the word gets it in front, and no Bounds without "Nonearth".
-    CExportSource source;
-    source.lines = &doc.m_lines;
-    source.points = &doc.m_points;
-    source.notes = &doc.m_notes;
-    source.workspace = doc.m_workspace;
+    const CExportSource source = SourceOf(doc);
     CVectorWriteSettings settings;
     settings.coordSys = "Earth Projection 1, 104";
     settings.createMid = FALSE;
     ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
     EXPECT_EQ(CrLfLines(ReadText(path))[3], "CoordSys Earth Projection 1, 104");
     EXPECT_EQ(CrLfLines(ReadText(path))[4], "Columns 1");
+}
+
+TEST(MifExport, RepeatedVerticesAreWrittenOnce)
+{
+    TempDir dir;
+    CZelDoc doc;
+    AddLine(doc.m_lines, 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
+    AddLine(doc.m_lines, 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
+    doc.UpdateWorkspaceRect();
+    const CExportSource source = SourceOf(doc);
+    CVectorWriteSettings settings;
+    settings.regions = TRUE;
+    settings.createMid = FALSE;
+    const std::string path = dir.File("dup.mif");
+    ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("Pline 3\r\n10.000000 10.000000\r\n20.000000 10.000000\r\n20.000000 30.000000\r\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("Region 1\r\n4\r\n"), std::string::npos) << text;
 }
 
 TEST(MifExport, FailuresLeaveNoFile)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -173,4 +174,52 @@ TEST(ShapefileInterop, RealSetsImportAsGdalReadsThem)
         EXPECT_GT(parts, 0) << name;
         EXPECT_EQ(lines.GetCount() + points.GetCount(), parts) << name;
     }
+}
+
+TEST(ShapefileInterop, RegionPolygonsAreValidForShapely)
+{
+    if (!testcmd::HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo is not installed";
+    const std::string python = testcmd::FindPythonWith("shapely");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely is not installed";
+    TempDir dir;
+    CChainList lines;
+    // Pixel outlines as the tracer gives them: two squares touching at a
+    // corner in one ring; a square whose outline runs round a hole touching
+    // it at a corner; a speck collapsed to a 3-point ring; repeated vertices.
+    AddLine(lines, 0, 1, {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}, {0, 0}});
+    AddLine(lines, 0, 2, {{30, 0}, {50, 0}, {50, 20}, {30, 20}, {30, 10}, {35, 15}, {40, 10}, {35, 5}, {30, 10},
+                          {30, 0}});
+    AddLine(lines, 0, 3, {{60, 0}, {61, 0}, {60, 0}});
+    AddLine(lines, 0, 4, {{70, 0}, {80, 0}, {80, 0}, {80, 10}, {70, 10}, {70, 10}, {70, 0}});
+    const RECT ws{0, 0, 100, 100};
+    ASSERT_EQ(CAVFile(dir.File("regions.shp"), lines, ws, CExportMapping::VerticalFlip(ws), TRUE).Export(FALSE, FALSE),
+              WriteStatus::Written);
+    const std::string out = Ogrinfo("-al " + dir.File("regions.shp"));
+    const std::string script = dir.File("valid.py");
+    {
+        std::ofstream py(script);
+        py << "import sys\nfrom shapely import wkt\nn = bad = 0\n"
+              "for l in open(sys.argv[1]):\n"
+              "    l = l.strip()\n"
+              "    if l.startswith('POLYGON') or l.startswith('MULTIPOLYGON'):\n"
+              "        g = wkt.loads(l)\n"
+              "        n += 1\n"
+              "        bad += not g.is_valid\n"
+              "        print(g.geom_type, len(getattr(g, 'geoms', [g])), g.area, g.is_valid)\n"
+              "print('polygons', n, 'invalid', bad)\n";
+    }
+    const std::string listing = dir.File("ogr.txt");
+    {
+        std::ofstream o(listing);
+        o << out;
+    }
+    const std::string verdict = testcmd::RunCapture(python + " " + script + " " + listing);
+    // The speck is gone; the touching squares are two parts, the square
+    // with the touching hole one part with a hole; no vertex repeats.
+    EXPECT_NE(verdict.find("polygons 3 invalid 0"), std::string::npos) << verdict << out;
+    EXPECT_NE(verdict.find("MultiPolygon 2 200.0 True"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("Polygon 1 350.0 True"), std::string::npos) << verdict;
+    EXPECT_NE(out.find("POLYGON ((70 100,80 100,80 90,70 90,70 100))"), std::string::npos) << out;
 }

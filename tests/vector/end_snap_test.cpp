@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -100,20 +101,34 @@ TEST(SnapLineEnds, WindowOfToleranceTwoIsFiveByFive)
     }
 }
 
-TEST(SnapLineEnds, SameIdRuleAndLayerIgnored)
+TEST(SnapLineEnds, SameIdRuleAndTheLayerOnly)
 {
     CChainList list;
-    AddLine(list, {{0, 0}, {10, 0}})->m_id = 10.0f;
-    CChain *b = AddLine(list, {{11, 0}, {20, 0}}, 7);
+    AddLine(list, {{0, 0}, {10, 0}}, 3)->m_id = 10.0f;
+    CChain *b = AddLine(list, {{11, 0}, {20, 0}}, 3);
     b->m_id = 10.5f;
     ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 3));
     EXPECT_EQ(list.GetCount(), 2);
 
     b = list.GetTail();
-    b->m_id = 10.0f; // same ID, still another layer: the layer argument does not matter
+    b->m_id = 10.0f;
+    // Another layer's run leaves them; their own layer's run joins them.
+    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 4));
+    EXPECT_EQ(list.GetCount(), 2);
     ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 3));
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetHead()->GetCount(), 4);
+
+    // Same ID, different layers: never joined, and the other layer's line
+    // keeps its place (it is not rebuilt).
+    CChainList mixed;
+    AddLine(mixed, {{0, 0}, {10, 0}}, 3);
+    CChain *other = AddLine(mixed, {{11, 0}, {20, 0}}, 7);
+    ASSERT_TRUE(mixed.SnapLineEnds(2, kWorkspace, 3));
+    EXPECT_EQ(mixed.GetCount(), 2);
+    EXPECT_EQ(mixed.GetHead(), other);
+    ASSERT_TRUE(mixed.SnapLineEnds(2, kWorkspace, kEveryLayer));
+    EXPECT_EQ(mixed.GetCount(), 1);
 }
 
 TEST(SnapLineEnds, EveryEnteredLineIsRebuiltAtTheTail)
@@ -241,23 +256,33 @@ TEST(FormPolygon, JoinsSeveralLinesAndLeavesTheListAlone)
     EXPECT_FALSE(apart.FormPolygon(50, out));
 }
 
-TEST(SnapByDirection, OneCandidateJoinsWhateverTheTurnTwoJoinNothing)
+TEST(SnapByDirection, LimitInDegreesOneCandidateOnlyLockedLayersStay)
 {
-    // A U-turn: the directions differ by pi, well below the limit of 45.0
-    // that the dialog passes as radians.
-    CChainList list;
-    AddLine(list, {{0, 0}, {100, 0}});
-    AddLine(list, {{100, 20}, {0, 20}});
-    list.SnapLineEndsByDirection(60, 45.0f);
-    ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_EQ(list.GetHead()->GetCount(), 4);
+    struct Case {
+        std::initializer_list<CPointf> second;
+        int lines;
+    };
+    // Parallel lines 1 pixel apart run back (a hairpin, 180 degrees), a
+    // U-turn, a bend of 40 and one of 50 degrees, straight on.
+    const float c40 = 100 + 50 * std::cos(40 * 3.14159265f / 180), s40 = 50 * std::sin(40 * 3.14159265f / 180);
+    const float c50 = 100 + 50 * std::cos(50 * 3.14159265f / 180), s50 = 50 * std::sin(50 * 3.14159265f / 180);
+    for (const Case &k : {Case{{{100, 1}, {0, 1}}, 2}, Case{{{100, 20}, {0, 20}}, 2}, Case{{{100, 0}, {c40, s40}}, 1},
+                          Case{{{100, 0}, {c50, s50}}, 2}, Case{{{101, 0}, {200, 0}}, 1},
+                          Case{{{101, 0}, {200, -1}}, 1}}) {
+        CChainList list;
+        AddLine(list, {{0, 0}, {100, 0}});
+        AddLine(list, k.second);
+        list.SnapLineEndsByDirection(60, 45.0f);
+        EXPECT_EQ(list.GetCount(), k.lines) << k.second.begin()[1].x << "," << k.second.begin()[1].y;
+    }
 
-    // A real radian limit refuses the U-turn.
-    CChainList strict;
-    AddLine(strict, {{0, 0}, {100, 0}});
-    AddLine(strict, {{100, 20}, {0, 20}});
-    strict.SnapLineEndsByDirection(60, 0.5f);
-    EXPECT_EQ(strict.GetCount(), 2);
+    // A direction just below the x axis and one just above it differ by a
+    // little, not by nearly a full turn.
+    CChainList wrap;
+    AddLine(wrap, {{0, 1}, {100, 0}});
+    AddLine(wrap, {{101, 0}, {200, 1}});
+    wrap.SnapLineEndsByDirection(60, 45.0f);
+    EXPECT_EQ(wrap.GetCount(), 1);
 
     // Two candidates near the end: nothing is joined there.
     CChainList two;
@@ -266,6 +291,14 @@ TEST(SnapByDirection, OneCandidateJoinsWhateverTheTurnTwoJoinNothing)
     AddLine(two, {{110, -5}, {300, -200}});
     two.SnapLineEndsByDirection(60, 45.0f);
     EXPECT_EQ(two.GetCount(), 3);
+
+    // A line on a locked layer is neither joined nor joined to.
+    CChainList locked;
+    AddLine(locked, {{0, 0}, {100, 0}}, 2);
+    AddLine(locked, {{101, 0}, {200, 0}}, 2);
+    const auto before = PointsOf(locked);
+    locked.SnapLineEndsByDirection(60, 45.0f, [](int layer) { return layer == 2; });
+    EXPECT_EQ(PointsOf(locked), before);
 }
 
 TEST(SnapByDirection, MatchTypesFollowTheEndPairs)
@@ -278,7 +311,6 @@ TEST(SnapByDirection, MatchTypesFollowTheEndPairs)
     for (const Case &k : {Case{{-1, 0}, {-10, 0}, 1}, Case{{-10, 0}, {-1, 0}, 2}, Case{{11, 0}, {20, 0}, 3},
                           Case{{20, 0}, {11, 0}, 4}, Case{{30, 0}, {40, 0}, 0}}) {
         auto r = MakeChain({k.a, k.b});
-        EXPECT_EQ(p->MatchEndsWithDirection(*r, 4.0f, 45.0f), k.type);
         // Straight on: the directions agree for every type.
         EXPECT_EQ(p->MatchEndsWithDirection(*r, 4.0f, 0.001f), k.type);
     }

@@ -271,24 +271,32 @@ TEST(LineDlgModels, RemoveLinesOrdersMinAndMaxTheSameUnderApplyAndOk)
     EXPECT_TRUE(Dump(a) == Dump(b));
 }
 
-TEST(LineDlgModels, SnapLinesBelowFiftyRunsPerUnlockedLayerAndFromFiftyByDirection)
+TEST(LineDlgModels, SnapLinesLeavesLockedLayersAndJoinsWithinALayerOnly)
 {
-    // Two lines with a gap of 10 between their ends: the end table joins
-    // them only for an unlocked layer, the joining by direction always.
-    const auto run = [](int distance, bool locked) {
+    // Two lines with a gap of 10 between their ends, on one layer or on two:
+    // both passes (end table below 50, direction from 50 on) join them only
+    // on one unlocked layer, and a locked layer's lines stay byte for byte.
+    struct Case {
+        int distance;
+        bool locked, twoLayers;
+        int lines;
+    };
+    for (const Case &k : {Case{49, true, false, 2}, Case{50, true, false, 2}, Case{49, false, false, 1},
+                          Case{50, false, false, 1}, Case{9, false, false, 2}, Case{49, false, true, 2},
+                          Case{60, false, true, 2}}) {
         CChainList lines;
         CLayerList layers;
         AddLine(lines, {{100, 100}, {200, 100}});
-        AddLine(lines, {{210, 100}, {300, 100}});
-        layers.GetAt(0).SetLocked(locked);
+        AddLine(lines, {{210, 100}, {300, 100}})->m_layer = k.twoLayers ? layers.AddNewLayer()->m_id : 0;
+        layers.GetAt(0).SetLocked(k.locked);
+        const std::string before = Dump(lines);
         CSnapThreshDialog dlg(lines, layers, kWorkspace);
-        EXPECT_TRUE(dlg.PressOk(TextsWith(dlg, {{113, std::to_string(distance)}})));
-        return lines.GetCount();
-    };
-    EXPECT_EQ(run(49, true), 2);
-    EXPECT_EQ(run(50, true), 1);
-    EXPECT_EQ(run(49, false), 1);
-    EXPECT_EQ(run(9, false), 2);
+        EXPECT_TRUE(dlg.PressOk(TextsWith(dlg, {{113, std::to_string(k.distance)}})));
+        EXPECT_EQ(lines.GetCount(), k.lines) << k.distance << " " << k.locked << " " << k.twoLayers;
+        if (k.locked) {
+            EXPECT_TRUE(Dump(lines) == before) << k.distance;
+        }
+    }
 }
 
 TEST(LineDlgModels, AppliedStateFollowsTheFields)

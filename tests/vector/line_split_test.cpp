@@ -104,28 +104,85 @@ TEST(SplitIntersections, ClosedLineIsCutAtTheCrossingsOnly)
     EXPECT_EQ(out[2], (Pts{{0, 5}, {0, 0}}));
 }
 
-TEST(FindSplitPoints, SharedVertexSkipsTheNextSegments)
+TEST(FindSplitPoints, CrossingNextToASharedVertexIsFound)
 {
     // a's first segment meets b's first at the shared vertex (10, 0); b's
-    // second segment would cross a's second at (12.5, 0), but neither test
-    // runs after a shared vertex.
+    // second segment crosses a's second at (12.5, 0), and that crossing is
+    // a meeting point too.
     auto a = MakeChain({{0, 0}, {10, 0}, {20, 0}});
     auto b = MakeChain({{10, 0}, {10, -10}, {15, 10}});
     CPolyganList builder(nullptr, nullptr, 10, TRUE, 0);
     EXPECT_EQ(builder.FindSplitPoints(*a, *b), 1);
-    ASSERT_EQ(builder.LineSplitPoints().size(), 1u);
-    EXPECT_EQ(builder.LineSplitPoints()[0].point, CPointf(10, 0));
-    ASSERT_EQ(builder.OtherSplitPoints().size(), 1u);
-
-    // Without the shared vertex the crossing is found.
-    auto c = MakeChain({{10, 1}, {10, -10}, {15, 10}});
-    builder.LineSplitPoints().clear();
-    EXPECT_EQ(builder.FindSplitPoints(*a, *c), 1);
-    ASSERT_GE(builder.LineSplitPoints().size(), 2u);
-    EXPECT_EQ(builder.LineSplitPoints().back().point, CPointf(12.5f, 0));
+    const auto has = [](const std::vector<SplitPoint> &s, CPointf p) {
+        return std::any_of(s.begin(), s.end(), [p](const SplitPoint &q) { return q.point == p; });
+    };
+    EXPECT_TRUE(has(builder.LineSplitPoints(), CPointf(10, 0)));
+    EXPECT_TRUE(has(builder.LineSplitPoints(), CPointf(12.5f, 0)));
+    EXPECT_TRUE(has(builder.OtherSplitPoints(), CPointf(12.5f, 0)));
 
     auto single = MakeChain({{0, 0}});
     EXPECT_EQ(builder.FindSplitPoints(*a, *single), 0);
+}
+
+TEST(SplitIntersections, CrossingAfterASharedVertexIsCut)
+{
+    // The line from (0, 0) touches the other at (5, 5) and crosses it
+    // again at (5, 0) one segment later.
+    CChainList input, output;
+    AddLine(input, {{0, 0}, {10, 0}});
+    AddLine(input, {{0, 0}, {5, 5}, {5, -5}});
+    const auto out = Split(input, output);
+    EXPECT_EQ(out, (std::vector<Pts>{{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}, {{0, 0}, {5, 5}, {5, 0}}, {{5, 0}, {5, -5}}}));
+}
+
+TEST(SplitIntersections, EndsStoppingWithinAPixelAreCarriedOntoTheLine)
+{
+    struct Case {
+        CPointf stemEnd;
+        size_t pieces;
+        CPointf meeting;
+    };
+    // A stem stopping 1 pixel (or less) short of a bar, or reaching just
+    // past the bar's end: carried onto it, the bar cut there. 1.5 pixels short:
+    // left alone.
+    for (const Case &k : {Case{{5, 1}, 3, {5, 0}}, Case{{5, 0.6f}, 3, {5, 0}}, Case{{10.5f, 1}, 2, {10, 0}},
+                          Case{{5, 1.5f}, 2, {0, 0}}}) {
+        CChainList input, output;
+        AddLine(input, {{0, 0}, {10, 0}});
+        AddLine(input, {k.stemEnd, {k.stemEnd.x, 10}});
+        const auto out = Split(input, output);
+        EXPECT_EQ(out.size(), k.pieces) << k.stemEnd.x << "," << k.stemEnd.y;
+        if (k.pieces == 2)
+            continue;
+        size_t ending = 0;
+        for (const Pts &p : out)
+            ending += (p.front() == k.meeting) + (p.back() == k.meeting);
+        EXPECT_EQ(ending, 3u) << k.stemEnd.x << "," << k.stemEnd.y;
+    }
+}
+
+TEST(PolygonBuild, GridsOfCellsGiveEveryFace)
+{
+    // Rows of bars across the grid, and between them columns of stems
+    // stopping a pixel short of the bars (as traced centre lines do at
+    // junctions), an outer frame touching the bars' ends.
+    for (const auto &[cols, rows] : {std::pair<int, int>{3, 2}, std::pair<int, int>{10, 10}}) {
+        const float cell = 20.0f;
+        const float w = cols * cell;
+        CChainList input, output;
+        for (int r = 0; r <= rows; r++)
+            AddLine(input, {{0, r * cell}, {w, r * cell}});
+        for (int c = 0; c <= cols; c++)
+            for (int r = 0; r < rows; r++)
+                AddLine(input, {{c * cell, r * cell + 1}, {c * cell, (r + 1) * cell - 1}});
+        CPolyganList builder(&input, &output, 1, FALSE, 0);
+        ASSERT_EQ(builder.BuildPolygons(TRUE), 1);
+        int faces = 0;
+        for (const CChain *c : output)
+            if (std::fabs(std::fabs(SignedArea(*c)) - cell * cell) < 1e-3)
+                faces++;
+        EXPECT_EQ(faces, cols * rows) << cols << "x" << rows;
+    }
 }
 
 namespace {
@@ -135,11 +192,18 @@ namespace {
 std::vector<std::unique_ptr<CChain>> QueueSplit(std::vector<std::unique_ptr<CChain>> lines)
 {
     CPolyganList helper(nullptr, nullptr, 10, TRUE, 0);
+    auto isShort = [](const CChain &c) { return c.GetCount() < 2 || c.GetLength() <= 1.0; };
+    for (size_t i = 0; i < lines.size(); i++)
+        for (size_t j = i + 1; j < lines.size() && !isShort(*lines[i]); j++) {
+            if (isShort(*lines[j]))
+                continue;
+            AttachNearEnds(*lines[i], *lines[j]);
+            AttachNearEnds(*lines[j], *lines[i]);
+        }
     std::deque<std::unique_ptr<CChain>> queue;
     for (auto &l : lines)
         queue.push_back(std::move(l));
     std::vector<std::unique_ptr<CChain>> output;
-    auto isShort = [](const CChain &c) { return c.GetCount() < 2 || c.GetLength() <= 1.0; };
     auto cutInto = [&](const CChain &line, std::vector<SplitPoint> &points, auto put) {
         CChainList work;
         helper.SplitChainAtPoints(line, work, points);

@@ -234,22 +234,35 @@ TEST(EdgeTrace, SinglePixelAndPair)
     EXPECT_TRUE(Near(pts[2], 10, 10));
 }
 
-TEST(EdgeTrace, RingHasTwoOutlinesOn8BitsOneOn1Bit)
+TEST(EdgeTrace, HolesAndIslandsAreTracedAlikeOn8And1Bit)
 {
+    // A ring with an island in its hole, and a second ring cut by the
+    // traced area's edge: the same pixels as bytes and as bits give the
+    // same outlines, the hole and the island included.
+    std::vector<std::vector<CPointf>> byBits[2];
     for (int bits : {8, 1}) {
-        auto img = Canvas(40, 40, bits);
+        auto img = Canvas(70, 40, bits);
         for (int y = 10; y <= 30; y++)
             for (int x = 10; x <= 30; x++)
-                if (x < 15 || x > 25 || y < 15 || y > 25)
+                if (x < 15 || x > 25 || y < 15 || y > 25 || (x >= 18 && x <= 22 && y >= 18 && y <= 22))
                     Set(*img, x, y);
+        for (int y = 5; y <= 35; y++)
+            for (int x = 40; x <= 69; x++)
+                if (x < 45 || x > 60 || y < 10 || y > 30)
+                    Set(*img, x, y);
+        const std::vector<unsigned char> before(img->pixels, img->pixels + img->GetRowBytes() * 40);
         CChainList list;
-        CEdgeTrace tracer(img->pixels, 40, 40, bits, &list);
+        CEdgeTrace tracer(img->pixels, 70, 40, bits, &list);
+        tracer.SetArea(RECT{3, 2, 66, 39});
         ASSERT_TRUE(tracer.TraceAll(0));
-        EXPECT_EQ(list.GetCount(), bits == 8 ? 2 : 1) << bits;
+        EXPECT_EQ(list.GetCount(), 5) << bits; // outer, hole, island; outer and hole of the cut ring
+        for (const CChain *c : list)
+            byBits[bits == 1].push_back(c->Points());
         if (bits == 1) {
-            EXPECT_EQ(img->GetPixel1(20, 12), 0); // the traced region was cleared
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), img->pixels)); // the caller's bits stay
         }
     }
+    EXPECT_EQ(byBits[0], byBits[1]);
 }
 
 TEST(EdgeTrace, RegionOnTheBorder)
@@ -304,7 +317,4 @@ TEST(EdgeTrace, BilevelUShapeGivesOneOutline)
     CEdgeTrace tracer(img->pixels, 40, 40, 1, &list);
     ASSERT_TRUE(tracer.TraceAll(0));
     EXPECT_EQ(list.GetCount(), 1);
-    for (int y = 0; y < 40; y++)
-        for (int x = 0; x < 40; x++)
-            EXPECT_EQ(img->GetPixel1(x, y), 0) << x << "," << y;
 }

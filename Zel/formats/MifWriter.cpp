@@ -56,6 +56,20 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
     for (const CChain *c : list) {
         progress.At(index++);
         const std::vector<CPointf> &points = c->Points();
+        // A Pline needs 2 vertices: readers stop at a shorter one and lose
+        // every object after it. A lone vertex is written as the point it
+        // is; an empty line is no object and gets no MID row.
+        if (points.empty())
+            continue;
+        if (points.size() == 1) {
+            double X, Y;
+            if (!mapping.Map(points[0].x, points[0].y, &X, &Y))
+                return false;
+            file.Printf("Point %f %f\n", X, Y);
+            if (mid)
+                mid->Write(MidId(c->m_id, settings.idsAsIntegers));
+            continue;
+        }
         if (settings.regions && c->IsClosed(0))
             file.Printf("Region 1\n%d\n", static_cast<int>(points.size()));
         else

@@ -291,7 +291,12 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, FALSE), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
     EXPECT_NE(out.find("Feature Count: 3"), std::string::npos) << out;
-    EXPECT_NE(out.find("ID (Integer) = 53\n  POINT (5 6)"), std::string::npos) << out;
-    EXPECT_NE(out.find("ID (Integer) = 54\n  LINESTRING (200 300,400 450)"), std::string::npos) << out;
+    const size_t second = out.find("OGRFeature(short):2"), third = out.find("OGRFeature(short):3");
+    ASSERT_NE(third, std::string::npos) << out;
+    const std::string point = out.substr(second, third - second), line = out.substr(third);
+    EXPECT_NE(point.find("ID (Integer) = 53"), std::string::npos) << out;
+    EXPECT_NE(point.find("POINT (5 6)"), std::string::npos) << out;
+    EXPECT_NE(line.find("ID (Integer) = 54"), std::string::npos) << out;
+    EXPECT_NE(line.find("LINESTRING (200 300,400 450)"), std::string::npos) << out;
     EXPECT_EQ(out.find("ID (Integer) = 52"), std::string::npos) << out;
 }

@@ -158,18 +158,15 @@ void CZelDoc::FillVectorReport(CVectorReport &report)
         const CPointf c = line->GetCentroid();
         row.centreX = c.x;
         row.centreY = c.y;
-        row.length = static_cast<float>(line->GetLength());
+        row.length = line->GetLength();
         row.closed = line->IsClosed(0) != FALSE;
-        row.area = row.closed ? static_cast<float>(line->GetArea()) : 0.0f;
+        row.area = row.closed ? line->GetArea() : 0.0;
         if (type != 0) {
-            CChain mapped;
-            mapped.CopyFrom(*line);
-            mapped.TransformPoints(a, b, type);
-            const CPointf mc = mapped.GetCentroid();
-            row.mapCentreX = mc.x;
-            row.mapCentreY = mc.y;
-            row.mapLength = static_cast<float>(mapped.GetLength());
-            row.mapArea = row.closed ? static_cast<float>(mapped.GetArea()) : 0.0f;
+            const CChain::Measures mapped = line->MappedMeasures(a, b, type);
+            row.mapCentreX = mapped.centreX;
+            row.mapCentreY = mapped.centreY;
+            row.mapLength = mapped.length;
+            row.mapArea = row.closed ? mapped.area : 0.0;
         }
         report.AddRow(row);
         if (++n % 20 == 0)

@@ -31,9 +31,6 @@ int CMacroList::ReadFile(const char *path)
             return 0;
         line += static_cast<char>(c);
         pending = true;
-        // One character of slack for the CR of a CR LF line end.
-        if (line.size() > kMaxLineLength + 1 || (line.size() == kMaxLineLength + 1 && line.back() != '\r'))
-            return 0;
     }
     if (std::ferror(fp.get()))
         return 0;

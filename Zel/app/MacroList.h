@@ -11,7 +11,8 @@
 
 class CMacroList {
 public:
-    // The longest script line a file may hold (characters, line end excluded).
+    // The longest command line a script may hold (characters, line end
+    // excluded); comment lines may be longer.
     static constexpr size_t kMaxLineLength = 255;
 
     int GetCount() const { return static_cast<int>(m_lines.size()); }
@@ -23,12 +24,13 @@ public:
     std::vector<std::string>::const_iterator begin() const { return m_lines.begin(); }
     std::vector<std::string>::const_iterator end() const { return m_lines.end(); }
 
-    // Appends the file's lines (the list is not emptied first) and returns
-    // how many: 0 when the file cannot be opened (after "Error opening macro
-    // file."), is empty, or is no script: a line longer than kMaxLineLength
-    // or holding a NUL byte refuses the whole file, so that no part of a
-    // line ever runs as a command of its own. LF and CR LF line ends; a last
-    // line without a line end counts.
+    // Appends the file's lines whole, of any length (the list is not
+    // emptied first), and returns how many: 0 when the file cannot be
+    // opened (after "Error opening macro file."), is empty, or is no script
+    // (a NUL byte refuses the whole file). A line is never cut, so that no
+    // part of a line runs as a command of its own; the interpreter refuses
+    // a command line longer than kMaxLineLength. LF and CR LF line ends; a
+    // last line without a line end counts.
     int ReadFile(const char *path);
     // Writes every line followed by CR LF, through a temporary file renamed
     // into place. FALSE after "Error opening macro file. Not saved." when

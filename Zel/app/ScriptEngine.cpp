@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/MacroList.h"
 #include "app/ZelDoc.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
 #include "raster/Filters.h"
@@ -545,8 +547,12 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         int nodes = 2;
         if (ScanFields(line, {{'s', &word}, {'d', &nodes}}) != 2)
             nodes = 2;
-        doc.m_lines.BSplineSmoothAll(1, nodes);
-        return TRUE;
+        if (!doc.m_lines.BSplineFits(1, nodes)) {
+            Ui().Message(FormatC("BSpline %d: the smoothed lines would not fit in memory; use fewer nodes.", nodes),
+                         MsgIcon::Error);
+            return FALSE;
+        }
+        return doc.m_lines.BSplineSmoothAll(1, nodes);
     }
     case SCRIPT_LINE_SNAP: {
         float distance = 0.0f;
@@ -650,14 +656,31 @@ int FindScriptCommand(const std::string &line)
     return SCRIPT_NONE;
 }
 
+bool IsScriptComment(const std::string &line)
+{
+    return line.empty() || line[0] == ';' || line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
 BOOL CZelDoc::ExecuteScriptLine(const char *line)
 {
     if (!line)
         return TRUE;
     const std::string text = line;
+    if (IsScriptComment(text))
+        return TRUE;
+    // Script files hold command lines of a bounded length; a longer one was
+    // not written by the editor, and what it would do is anyone's guess.
+    if (text.size() > CMacroList::kMaxLineLength) {
+        Ui().Message(FormatC("The script line is longer than %d characters and is not run: %.60s...",
+                             static_cast<int>(CMacroList::kMaxLineLength), line),
+                     MsgIcon::Error);
+        return FALSE;
+    }
+    // A line that names no command (a misspelt one) did not do what its
+    // writer meant.
     const int command = FindScriptCommand(text);
     if (command == SCRIPT_NONE)
-        return TRUE;
+        return FALSE;
     const BOOL ok = Run(*this, command, text, Upper(text)) ? TRUE : FALSE;
     // Whatever the line touched, a tool of a view on this document must
     // not keep pointers into it.
@@ -669,6 +692,8 @@ int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptL
 {
     int failed = 0;
     for (const std::string &line : lines) {
+        if (IsScriptComment(line))
+            continue;
         const BOOL ok = doc.ExecuteScriptLine(line.c_str());
         if (!ok)
             failed++;

@@ -80,9 +80,14 @@ const ScriptCommandInfo &GetScriptCommandInfo(int command);
 // as the very first character), an empty line or a line without keyword.
 int FindScriptCommand(const std::string &line);
 
+// A line that asks for nothing: empty, blanks only, or ";" as its very
+// first character. Any other line must name a command, or it fails.
+bool IsScriptComment(const std::string &line);
+
 // Runs every line in order on the document (CZelDoc::ExecuteScriptLine);
-// report, when given, hears each line with its result. A failed line does
-// not stop the run. Returns the number of failed lines.
+// report, when given, hears each command line with its result (comment
+// and blank lines are no commands and are not reported). A failed line
+// does not stop the run. Returns the number of failed lines.
 using ScriptLineReport = std::function<void(const std::string &line, BOOL ok)>;
 int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report = nullptr);
 

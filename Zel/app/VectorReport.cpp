@@ -16,10 +16,10 @@ std::string Format(const char *format, double a)
     return buf;
 }
 
-std::string Pair(float x, float y)
+std::string Pair(double x, double y)
 {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "(%.1f,%.1f)", static_cast<double>(x), static_cast<double>(y));
+    std::snprintf(buf, sizeof buf, "(%.1f,%.1f)", x, y);
     return buf;
 }
 

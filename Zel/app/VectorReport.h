@@ -18,14 +18,15 @@ public:
     struct Row {
         float id = 0.0f;
         int layer = 0;
-        float centreX = 0.0f, centreY = 0.0f;
-        float length = 0.0f;
-        float area = 0.0f;
+        double centreX = 0.0, centreY = 0.0;
+        double length = 0.0;
+        double area = 0.0;
         bool closed = false;
-        // Mapped onto the map (used with map values only).
-        float mapCentreX = 0.0f, mapCentreY = 0.0f;
-        float mapLength = 0.0f;
-        float mapArea = 0.0f;
+        // Mapped onto the map (used with map values only), in double
+        // precision like the map itself.
+        double mapCentreX = 0.0, mapCentreY = 0.0;
+        double mapLength = 0.0;
+        double mapArea = 0.0;
     };
 
     // Empties the report; with map values it has 10 columns, else 7.

@@ -1,4 +1,5 @@
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 
 #include <cctype>
 
@@ -338,24 +339,10 @@ CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt)
 
 int VectorExportCodeFromPath(const std::string &path)
 {
-    const std::string ext = UpperExtension(path);
-    if (ext == "DXF")
-        return kExportDxf;
-    if (ext == "MIF")
-        return kExportMif;
-    if (ext == "SHP")
-        return kExportShape;
-    if (ext == "XYZ")
-        return kExportXyz;
-    if (ext == "PNT")
-        return kExportPnt;
-    if (ext == "SDL")
-        return kExportSdl;
-    if (ext == "IGS" || ext == "IGES")
-        return kExportIges;
-    if (ext == "SVG")
-        return kExportSvg;
-    return kExportGen;
+    // The registry knows every writer the Save dialog offers; a name of no
+    // writer's extension gets GEN text.
+    const CVectorWriter *writer = VectorFormats().WriterForPath(path);
+    return writer ? writer->Id() : kExportGen;
 }
 
 int PointExportCodeFromPath(const std::string &path)

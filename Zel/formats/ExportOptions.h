@@ -305,9 +305,10 @@ enum VectorExportCode {
     kExportSvg = 8,
 };
 
-// The file name's extension, upper-cased and compared whole: "DXF" 1,
-// "MIF" 2, "SHP" 3, "XYZ" 4, "PNT" 5, "SDL" 6, "IGS" or "IGES" 7, "SVG" 8,
-// anything else (no extension too) 0.
+// The code of the registered writer of the file name's extension (any
+// case, compared whole): "DXF" 1, "MIF" 2, "SHP" 3, "XYZ" 4, "PNT" 5,
+// "SDL" 6, "IGS" or "IGES" 7, "SVG" 8, "DEM" 9, "GRD" 10; anything else
+// (no extension too) 0.
 int VectorExportCodeFromPath(const std::string &path);
 // The point exports: "DXF" 1, "MIF" 2, "SHP" 3, "XYZ" 4, anything else 0 (PNT).
 int PointExportCodeFromPath(const std::string &path);

@@ -67,6 +67,17 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             if (vertices.empty() || v != vertices.back())
                 vertices.push_back(std::move(v));
         }
+        // A Pline needs 2 vertices: readers stop at a shorter one and lose
+        // every object after it. A lone vertex is written as the point it
+        // is; an empty line is no object and gets no MID row.
+        if (vertices.empty())
+            continue;
+        if (vertices.size() == 1) {
+            file.Write("Point " + vertices[0]);
+            if (mid)
+                mid->Write(MidId(c->m_id, settings.idsAsIntegers));
+            continue;
+        }
         if (settings.regions && c->IsClosed(0))
             file.Printf("Region 1\n%d\n", static_cast<int>(vertices.size()));
         else

@@ -331,12 +331,15 @@ std::string CAttribGridModel::AddColumn(const std::string &name)
 
 int CAttribGridModel::ColumnsToDelete(int first, int last) const
 {
+    // The question names the columns DeleteColumns removes: the
+    // attribute columns of the selection, not the fixed ones before them.
     const int from = std::max(first, kFirstAttribute);
-    if (first < 0 || last < from) {
+    const int to = std::min(last, ColumnCount() - 1);
+    if (first < 0 || to < from) {
         Ui().Message("Please select a column to delete.");
         return 0;
     }
-    return last - first + 1;
+    return to - from + 1;
 }
 
 int CAttribGridModel::DeleteColumns(int first, int last)

@@ -922,6 +922,37 @@ static bool MapVertex(const double *a, const double *b, int type, const CPointf 
     return false;
 }
 
+CChain::Measures CChain::MappedMeasures(const double *a, const double *b, int type) const
+{
+    Measures m;
+    if (m_points.empty())
+        return m;
+    std::vector<double> xs(m_points.size()), ys(m_points.size());
+    for (size_t i = 0; i < m_points.size(); i++)
+        if (!MapVertex(a, b, type, m_points[i], &xs[i], &ys[i])) {
+            xs[i] = m_points[i].x;
+            ys[i] = m_points[i].y;
+        }
+    const size_t n = m_points.size() == 1 ? 1 : m_points.size() - 1; // the closing vertex is left out
+    for (size_t i = 0; i < n; i++) {
+        m.centreX += xs[i];
+        m.centreY += ys[i];
+    }
+    m.centreX /= static_cast<double>(n);
+    m.centreY /= static_cast<double>(n);
+    for (size_t i = 1; i < m_points.size(); i++)
+        m.length += std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
+    if (IsClosed(0)) {
+        // Relative to the first vertex, so that large coordinates do not
+        // swamp the products.
+        double sum = 0.0;
+        for (size_t i = 1; i + 1 < m_points.size(); i++)
+            sum += (xs[i] - xs[0]) * (ys[i + 1] - ys[0]) - (xs[i + 1] - xs[0]) * (ys[i] - ys[0]);
+        m.area = std::fabs(sum) * 0.5;
+    }
+    return m;
+}
+
 void CChain::TransformPoints(const double *a, const double *b, int type)
 {
     for (CPointf &v : m_points) {

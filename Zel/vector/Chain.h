@@ -148,6 +148,14 @@ public:
     double GetArea() const;
     BOOL IsOrientationPositive() const;
     CPointf GetCentroid() const;
+    // The centre, length and area of GetCentroid, GetLength and GetArea
+    // after mapping every vertex (TransformPoints' types 3 and 4), all in
+    // double precision: map coordinates such as northings in metres lose
+    // their decimals in floats. Unmapped vertices for other types.
+    struct Measures {
+        double centreX = 0.0, centreY = 0.0, length = 0.0, area = 0.0;
+    };
+    Measures MappedMeasures(const double *a, const double *b, int type) const;
     BOOL IsClosed(int tolerance) const;
     BOOL IsClosedF(float tolerance) const;
     BOOL IsDuplicateOf(const CChain &other) const;
@@ -187,6 +195,8 @@ public:
     // 3 vertices: nothing. The bounds stay. FALSE (line unchanged) only when
     // memory runs out.
     BOOL BSplineSmooth(int step, int nodes);
+    // The most vertices BSplineSmooth(step, nodes) leaves on this line.
+    uint64_t BSplineVertexCount(int step, int nodes) const;
     // The Cox-de Boor table N(order, i) at parameter u for the columns
     // first .. last (rows 0 .. order of those columns cleared first); the
     // table must have order + 1 rows and last + 2 columns, knots at least

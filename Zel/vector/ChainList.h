@@ -120,8 +120,13 @@ public:
 
     // Smoothing and generalisation.
     // BSplineSmooth on every line with a progress bar; FALSE at the first
-    // line that fails.
+    // line that fails, and FALSE with nothing changed when the smoothed
+    // lines would not fit in memory (BSplineFits).
     BOOL BSplineSmoothAll(int step, int nodes);
+    // Whether every line smoothed with these values stays within a line's
+    // vertex count and all of them together within half the machine's
+    // memory.
+    bool BSplineFits(int step, int nodes) const;
     // Generalize on the lines meeting rect (all lines for an empty rect); sets modified.
     void GeneralizeAll(float tolerance, const RECT &rect);
     // Douglas-Peucker simplification of the lines meeting rect (all lines

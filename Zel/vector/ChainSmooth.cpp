@@ -4,8 +4,12 @@
 // sample positions, the samples dropped on knots and the zero-length last
 // span all follow from that, and stored projects were smoothed that way.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -61,15 +65,64 @@ void CChain::ComputeBSplineBasis(float u, const std::vector<int> &knots, int las
     }
 }
 
+namespace {
+
+// The step BSplineSmooth takes between control points.
+int SplineStep(int step, int count)
+{
+    const int s = std::min(step, count / 3);
+    return s <= 0 ? 1 : s; // 0 as the stated rule has it; a negative step likewise
+}
+
+// Half the machine's memory in bytes; 4 GiB when the system does not say.
+uint64_t SplineMemoryBudget()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0)
+        return uint64_t{4} << 30;
+    return static_cast<uint64_t>(pages) / 2 * static_cast<uint64_t>(size);
+}
+
+} // namespace
+
+uint64_t CChain::BSplineVertexCount(int step, int nodes) const
+{
+    const int c = GetCount();
+    if (c < 3)
+        return static_cast<uint64_t>(c);
+    const uint64_t controls = static_cast<uint64_t>(c / SplineStep(step, c)) + 1;
+    const uint64_t spans = controls - kSplineOrder + 2;
+    return spans * static_cast<uint64_t>(std::max(nodes, 2)) + 1;
+}
+
+bool CChainList::BSplineFits(int step, int nodes) const
+{
+    // While a line is smoothed its samples are held twice: as 3-D points
+    // and as the line's own.
+    const uint64_t bytesPerVertex = sizeof(CPoint3D) + sizeof(CPointf);
+    const uint64_t budget = SplineMemoryBudget() / bytesPerVertex;
+    uint64_t total = 0;
+    for (const CChain *c : *this) {
+        const uint64_t n = c->BSplineVertexCount(step, nodes);
+        if (n > static_cast<uint64_t>(INT_MAX))
+            return false;
+        total += n;
+        if (total > budget)
+            return false;
+    }
+    return true;
+}
+
 BOOL CChain::BSplineSmooth(int step, int nodes)
 {
     const int c = GetCount();
     if (c < 3)
         return TRUE;
+    if (BSplineVertexCount(step, nodes) > static_cast<uint64_t>(INT_MAX))
+        return FALSE;
 
-    int s = std::min(step, c / 3);
-    if (s <= 0) // 0 as the stated rule has it; a negative step likewise
-        s = 1;
+    const int s = SplineStep(step, c);
     const int d = c / s;
     const int k = kSplineOrder;
 
@@ -233,6 +286,8 @@ void CChain::RemoveCollinearPoints()
 
 BOOL CChainList::BSplineSmoothAll(int step, int nodes)
 {
+    if (!BSplineFits(step, nodes))
+        return FALSE;
     CZelProgress progress;
     progress.SetRange(0, GetCount() / 20);
     progress.SetStep(1);

@@ -191,13 +191,14 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         break;
     }
     case kCtrlPtModify: {
+        CCtrlPtDlgModel model;
+        model.ShowPoint(*pt);
+        // A cancelled dialog changed nothing and leaves nothing to undo.
+        if (!RunPointDialog(model))
+            return;
         if (CCtrlPtUndo *record = m_undo.PushNew())
             if (!record->RecordModified(pt))
                 m_undo.DropLast();
-        CCtrlPtDlgModel model;
-        model.ShowPoint(*pt);
-        if (!RunPointDialog(model))
-            return;
         model.ApplyTo(*pt);
         doc->m_controlPts.m_modified = 1;
         doc->SetModifiedFlag(TRUE);

@@ -48,13 +48,12 @@ BOOL CPtUndo::Apply(CPtList &points)
     switch (m_action) {
     case kPtUndoNone: return TRUE;
     case kPtUndoAdded:
+        // The very point that was added goes: another point may lie as
+        // near or nearer to where it was put.
         if (PtItem *pt = live.GetTail()) {
-            const CPointf where(pt->x, pt->y);
             live.Remove(pt);
-            if (!points.IsEmpty()) {
-                points.DeleteNearestPoint(where);
+            if (points.Erase(pt))
                 points.m_modified = TRUE;
-            }
         }
         return TRUE;
     case kPtUndoDeleted: MoveLastToTail(saved, points); return TRUE;

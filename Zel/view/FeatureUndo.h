@@ -17,7 +17,7 @@
 // --- Points ---
 enum PtUndoCode {
     kPtUndoNone = 0,
-    kPtUndoAdded = 1,       // the document point nearest to it is deleted again
+    kPtUndoAdded = 1,       // it is deleted again
     kPtUndoDeleted = 2,     // it comes back at the end
     kPtUndoMoved = 3,       // it returns to its old position
     kPtUndoDeletedList = 4, // they come back at the end

@@ -4,7 +4,9 @@
 #include "view/LineTool.h"
 
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <unordered_set>
 
 #include "app/ZelDoc.h"
 #include "platform/UiHelpers.h"
@@ -156,15 +158,17 @@ CChainTool::~CChainTool()
     FinishLine(FALSE);
     ReleaseClip();
     if (CChainList *lines = Lines()) {
-        RemoveLinesCriteria shortLines;
-        shortLines.low = 0;
-        shortLines.high = 1;
-        shortLines.mode = 1;
-        const int before = lines->GetCount();
-        lines->RemoveChains(shortLines);
-        if (lines->GetCount() != before)
+        // Only the lines this editor left with fewer than 2 vertices go;
+        // such lines of the document's own are its business.
+        const int removed = lines->EraseIf([this](const CChain *line) {
+            if (line->GetCount() >= 2)
+                return false;
+            const auto it = m_touched.find(line);
+            return it != m_touched.end() && !it->second;
+        });
+        if (removed > 0)
             NoteLinesRemoved();
-        if (lines->GetCount() != before || !m_undo.IsEmpty())
+        if (removed > 0 || !m_undo.IsEmpty())
             lines->m_modified = TRUE;
     }
     m_picked.Clear();
@@ -192,8 +196,28 @@ void CChainTool::Cancel()
     ReleaseClip();
 }
 
+void CChainTool::Touch(const CChain *line)
+{
+    if (line)
+        m_touched.emplace(line, line->GetCount() < 2);
+}
+
+void CChainTool::NoteMade(const CChain *line)
+{
+    if (line)
+        m_touched[line] = false;
+}
+
 void CChainTool::DropPicks()
 {
+    // Something else changed the lines: what it freed is no longer ours.
+    if (CChainList *lines = Lines()) {
+        std::unordered_set<const CChain *> present(lines->begin(), lines->end());
+        for (auto it = m_touched.begin(); it != m_touched.end();)
+            it = present.count(it->first) ? std::next(it) : m_touched.erase(it);
+    } else {
+        m_touched.clear();
+    }
     Cancel();
     m_line = nullptr;
     m_bandShown = false;
@@ -434,6 +458,7 @@ void CChainTool::DrawDown(const ToolPoint &p)
             Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
             return;
         }
+        NoteMade(m_line);
         m_undo.PushNew();
         ApplyCurrentLayer(*m_line);
         const RECT client = m_host.GetClientRect();
@@ -584,6 +609,7 @@ void CChainTool::ShapeUp()
         Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
         return;
     }
+    NoteMade(line);
     try {
         if (m_mode == kLineRectangle)
             line->MakeRectangle(r);
@@ -799,11 +825,27 @@ void CChainTool::Undo()
     }
     if (!m_undo.IsEmpty()) {
         CChainUndo *newest = m_undo.GetNewest();
-        if (newest->m_action == kChainUndoFinished && m_mode == kLineDraw && !m_line && !newest->live.IsEmpty() &&
+        if (newest->m_action == kChainUndoFinished && !newest->live.IsEmpty() &&
             lines->Contains(newest->live.GetTail())) {
-            m_line = newest->live.GetTail();
-            m_anchor = m_cursorPoint = m_line->GetLastPoint();
-            m_bandShown = true;
+            // A finished new line is taken back whole in one step, with
+            // the marks of its finish and of its start.
+            CChain *line = newest->live.GetTail();
+            m_moving.Clear();
+            m_picked.Clear();
+            if (m_line == line)
+                m_line = nullptr;
+            if (m_highlight == line)
+                m_highlight = nullptr;
+            while (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoFinished &&
+                   !m_undo.GetNewest()->live.IsEmpty() && m_undo.GetNewest()->live.GetTail() == line)
+                m_undo.DropLast();
+            if (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoNone)
+                m_undo.DropLast();
+            lines->DeleteChain(line);
+            lines->m_modified = TRUE;
+            NoteLinesRemoved();
+            m_host.Invalidate();
+            return;
         }
         // Picks into lines the record may delete are let go of first.
         m_moving.Clear();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vector/Chain.h"
@@ -176,6 +177,12 @@ private:
     void SnapDistanceCommand();
     RECT Selection() const;
 
+    // The editor made the line, or is about to change it: when the tool
+    // goes, such a line left with fewer than 2 vertices goes too, unless
+    // it had fewer already when the editor first touched it.
+    void NoteMade(const CChain *line);
+    void Touch(const CChain *line);
+
     CChainList *Lines() const;
     // Lines left the document (or came back): other views' tools let go of
     // their picks (CZelDoc::NoteChange).
@@ -202,6 +209,9 @@ private:
     bool m_clipped = false;
     CChain *m_highlight = nullptr; // drawn inverted while the button is held
     bool m_segmentShown = false;   // Label Contours, Multi-Line Trace, Join
+    // Lines made or changed here, and whether each had fewer than 2
+    // vertices when first touched (only compared, never followed).
+    std::unordered_map<const CChain *, bool> m_touched;
 };
 
 // Registers the line editor (mode 3) and the two attribute tools (modes 12

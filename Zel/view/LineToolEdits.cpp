@@ -23,6 +23,7 @@ int ToPixel(float v)
 
 CChainUndo *CChainTool::RecordChange(CChain *line)
 {
+    Touch(line);
     CChainUndo *u = m_undo.PushNew();
     if (u && !u->RecordChanged(line)) {
         m_undo.DropLast();
@@ -151,6 +152,8 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChain *piece = lines->NewChainLike(line);
         if (!piece)
             return;
+        Touch(line);
+        NoteMade(piece);
         if (!line->Split(P, *piece)) {
             lines->DeleteChain(piece);
             return;
@@ -212,6 +215,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             Ui().Message("Out of memory, copy failed.", MsgIcon::None);
             return;
         }
+        NoteMade(copy);
         copy->m_penStyle = line->m_penStyle;
         if (CChainUndo *u = m_undo.PushNew())
             u->RecordAdded(copy);
@@ -289,6 +293,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             Ui().Message("Not enough memory to trace a new boundary.", MsgIcon::Error);
             return;
         }
+        NoteMade(line);
         ApplyCurrentLayer(*line);
         if (CChainUndo *u = m_undo.PushNew())
             u->RecordAdded(line);
@@ -653,6 +658,7 @@ void CChainTool::FormPolygonFromPicks()
     CChain *polygon = copied ? lines->NewChain() : nullptr;
     if (!polygon)
         return;
+    NoteMade(polygon);
     if (work.FormPolygon(50, *polygon)) {
         ApplyCurrentLayer(*polygon);
         polygon->RecalcRect();
@@ -683,6 +689,11 @@ BOOL CChainTool::DeleteNodesCommand()
         return TRUE;
     }
     u->m_action = kChainUndoNodesInRect;
+    // The lines a rectangle cuts keep at least one vertex on each side of
+    // it; any that end up shorter are the editor's doing.
+    for (const CChain *line : *lines)
+        if (line->GetCount() >= 2 && line->MeetsRect(r))
+            Touch(line);
     lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
     lines->m_modified = TRUE;
     NoteLinesRemoved();

@@ -86,6 +86,14 @@ void CNoteTool::PrepareMenu()
     m_menu.Check(ID_NOTE_SET_LAYER, layers && m_mode == kSetLayer);
 }
 
+void CNoteTool::OpenField(const RECT &client, const std::string &text)
+{
+    m_field = m_host.CreateTextField(client, text);
+    // Enter stores the text as the next command or Done would.
+    if (m_field)
+        m_field->onEnter = [this]() { CommitEdit(); };
+}
+
 BOOL CNoteTool::CommitEdit()
 {
     if (!m_field)
@@ -182,7 +190,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         m_picked = note;
         m_field.reset();
         m_noteRect = note->m_rect;
-        m_field = m_host.CreateTextField(m_host.GetDrawingView().ImageToClientRect(m_noteRect), note->m_text);
+        OpenField(m_host.GetDrawingView().ImageToClientRect(m_noteRect), note->m_text);
         m_host.Invalidate();
         return;
     }
@@ -262,7 +270,7 @@ void CNoteTool::FinishAdd()
     m_noteRect = r;
     // A rectangle dragged inside the pending one throws its text away.
     m_field.reset();
-    m_field = m_host.CreateTextField(client, std::string());
+    OpenField(client, std::string());
     m_host.Invalidate();
 }
 

@@ -48,6 +48,9 @@ private:
     void Modified();
     void DeleteInSelection();
     void FinishAdd();
+    // A text field over the client rectangle holding the text, in which
+    // Enter stores the text.
+    void OpenField(const RECT &client, const std::string &text);
     void DrawPickedOutline(DrawContext &dc) const;
 
     int m_mode = kAdd;

@@ -14,6 +14,7 @@
 #ifndef ZEL_VIEW_TOOL_H
 #define ZEL_VIEW_TOOL_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     virtual void Place(const RECT &clientRect) = 0;
     virtual std::string GetText() const = 0;
     virtual void SetText(const std::string &text) = 0;
+    // Called when Enter is pressed in the field; the call may delete the
+    // field.
+    std::function<void()> onEnter;
 };
 
 // What a tool may ask of the view that owns it.

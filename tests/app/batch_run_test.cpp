@@ -194,8 +194,9 @@ TEST(BatchRun, EmptyListRunsTheScriptOnce)
     job.script = {"; note", "ImageNegate"};
     CBatchRun run(job);
     EXPECT_EQ(run.Run(), 0);
+    // A comment is no command and is not logged as one.
     EXPECT_EQ(ReadLog(job.logName), "<T>\nTotal number of files to be vectorized: 0\n"
-                                    "; note completed sucessfully.\nFailed doing ImageNegate.\n");
+                                    "Failed doing ImageNegate.\n");
 }
 
 // A script replaces the dialog's vectorization: every line on every

@@ -107,6 +107,23 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
     EXPECT_EQ(RowTexts(report, 1)[9], "0.00");
 }
 
+// UTM-sized map values keep their decimals: a 0.5 m pixel from a corner at
+// easting 500000.35, northing 5000001.05 (floats there are 0.5 m apart).
+TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
+{
+    CZelDoc doc;
+    AddLine(doc.m_lines, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
+    doc.m_tfw.Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
+    CVectorReport report;
+    doc.FillVectorReport(report);
+    ASSERT_EQ(report.GetTransformType(), 3);
+    // Centre (1.5, 1.5) px; a square of 1.5 m sides.
+    EXPECT_EQ(report.GetCellText(1, 7), "(500001.1,5000000.3)");
+    EXPECT_NEAR(report.Rows()[0].mapCentreY, 5000000.30, 1e-6);
+    EXPECT_EQ(report.GetCellText(1, 8), "6.00");
+    EXPECT_EQ(report.GetCellText(1, 9), "2.25");
+}
+
 TEST(VectorReport, LayerNamesAndTheSavedText)
 {
     CZelDoc doc;

@@ -83,18 +83,58 @@ TEST(ScriptCommands, WhichCommandALineRuns)
     EXPECT_EQ(CScriptDlgModel::FunctionCount(), 47);
 }
 
-// Empty, comment and blank lines, lines without command and empty
-// rest-of-line arguments do nothing and succeed.
+static bool SawPart(const RecordingUiServices &ui, const std::string &part)
+{
+    for (const std::string &m : ui.Messages())
+        if (m.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Empty, comment and blank lines and empty rest-of-line arguments do
+// nothing and succeed; a line that names no command (a misspelt one)
+// fails, and so does a command line longer than a script line may be.
 TEST(ScriptCommands, LinesThatDoNothing)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 20, 10);
-    for (const char *line : {"", ";FileClose", "   ", "misspelt Imagenegat", "OpenImage", "OpenImage   ",
-                             "LoadVector ", "LoadOCR", "ImageRotate", "ImageRotate x", "MapPixels 1 2",
-                             "ImageConvert Color24", "DeleteLayer NoSuchLayer"})
+    for (const char *line : {"", ";FileClose", "   ", "\t \r", "OpenImage", "OpenImage   ", "LoadVector ", "LoadOCR",
+                             "ImageRotate", "ImageRotate x", "MapPixels 1 2", "ImageConvert Color24",
+                             "DeleteLayer NoSuchLayer"})
         EXPECT_TRUE(doc.ExecuteScriptLine(line)) << line;
+    const std::string longComment = ";" + std::string(600, 'c') + " FileClose";
+    EXPECT_TRUE(doc.ExecuteScriptLine(longComment.c_str()));
     EXPECT_TRUE(doc.m_image.pixels);
     EXPECT_EQ(doc.m_image.width, 20);
+
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    for (const char *line : {"misspelt Imagenegat", "ExportVectr DXF", "hello", " ; a comment after a blank"})
+        EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
+    const std::string longCommand = "SaveNotes " + std::string(300, 'n');
+    EXPECT_FALSE(doc.ExecuteScriptLine(longCommand.c_str()));
+    EXPECT_TRUE(SawPart(ui, "The script line is longer than 255 characters and is not run: SaveNotes nnn"));
+    EXPECT_TRUE(doc.m_image.pixels);
+}
+
+// BSpline refuses a node count whose lines could not be held in memory,
+// with a message, and leaves the lines as they were.
+TEST(ScriptCommands, BSplineRefusesNodeCountsBeyondMemory)
+{
+    CZelDoc doc;
+    MakeGreyDoc(doc, 20, 10);
+    CChain *line = doc.m_lines.NewChain();
+    for (int i = 0; i < 10; i++)
+        line->AddPoint(CPointf(static_cast<float>(i), static_cast<float>(i % 2)));
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    for (const char *text : {"BSpline 2000000000", "BSpline 300000000"}) {
+        EXPECT_FALSE(doc.ExecuteScriptLine(text)) << text;
+        EXPECT_EQ(line->GetCount(), 10) << text;
+    }
+    EXPECT_TRUE(SawPart(ui, "BSpline 2000000000: the smoothed lines would not fit in memory"));
+    EXPECT_TRUE(doc.ExecuteScriptLine("BSpline 3"));
+    EXPECT_GT(line->GetCount(), 10);
 }
 
 // Short scans: FALSE, defaults or nothing, as each command has it.
@@ -242,16 +282,18 @@ TEST(MacroList, ReadsWholeLines)
     EXPECT_EQ(list.GetAt(3), "LineSnap 2");
     EXPECT_EQ(list.GetAt(4), "FileClose");
 
-    // 255 characters are a line; 300 are no script: nothing is taken.
+    // Lines of any length are taken whole, never cut into pieces.
     const std::string longest = "SaveNotes " + std::string(245, 'n');
     WriteFileBytes(path, longest + "\r\nImageNegate\r\n");
     CMacroList ok;
     EXPECT_EQ(ok.ReadFile(path.c_str()), 2);
     EXPECT_EQ(ok.GetAt(0), longest);
-    WriteFileBytes(path, "ImageNegate\r\nSaveNotes " + std::string(290, 'n') + "\r\n");
+    const std::string longer = "SaveNotes " + std::string(290, 'n');
+    WriteFileBytes(path, "ImageNegate\r\n" + longer + "\r\n");
+    CMacroList whole;
+    EXPECT_EQ(whole.ReadFile(path.c_str()), 2);
+    EXPECT_EQ(whole.GetAt(1), longer);
     CMacroList refused;
-    EXPECT_EQ(refused.ReadFile(path.c_str()), 0);
-    EXPECT_TRUE(refused.IsEmpty());
 
     EXPECT_EQ(refused.ReadFile(dir.File("missing.cmd").c_str()), 0);
     EXPECT_TRUE(ui.Saw("Error opening macro file."));
@@ -359,12 +401,22 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
     }
     const std::string script = dir.File("run.cmd");
     const std::string log = dir.File("run.log");
-    WriteFileBytes(script, "ImageNegate\r\nImageCrop 1 2\r\n; note\r\nSaveImage\r\n");
+    const std::string longComment = "; " + std::string(400, '-');
+    const std::string longCommand = "SaveNotes " + std::string(300, 'n');
+    WriteFileBytes(script, "ImageNegate\r\nImageCrop 1 2\r\n; note\r\n\r\n" + longComment + "\r\nExportVectr DXF\r\n" +
+                               longCommand + "\r\nSaveImage\r\n");
     EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-o", dir.File("ignored.gen"), "-l", log}), 1);
     EXPECT_EQ(ReadFileBytes(log), "ImageNegate completed sucessfully.\r\n"
                                   "Failed doing ImageCrop 1 2.\r\n"
-                                  "; note completed sucessfully.\r\n"
-                                  "SaveImage completed sucessfully.\r\n");
+                                  "Failed doing ExportVectr DXF.\r\n"
+                                  "Failed doing " +
+                                      longCommand +
+                                      ".\r\n"
+                                      "The script line is longer than 255 characters and is not run: " +
+                                      longCommand.substr(0, 60) +
+                                      "...\r\n"
+                                      "SaveImage completed sucessfully.\r\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet.DXF")).empty());
     EXPECT_FALSE(ReadFileBytes(dir.File("sheet_0.tif")).empty());
     EXPECT_TRUE(ReadFileBytes(dir.File("ignored.gen")).empty());
 

@@ -144,7 +144,7 @@ TEST_F(BatchDlgTest, EditScriptThenStart)
     EXPECT_TRUE(ui.Saw("Successfully processed 1 images. Check " + log + " for more information."));
     std::ifstream in(log, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("; batch note on " + grey + " completed sucessfully.\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("; batch note"), std::string::npos) << "a comment is no command: " << text;
     EXPECT_NE(text.find("Vectorize on " + grey + " completed sucessfully.\r\n"), std::string::npos) << text;
     EXPECT_TRUE(std::ifstream(dir.File("grey.GEN")).good());
 }

@@ -83,3 +83,28 @@ TEST(Progress, EscStopsTheOperationAndOtherInputIsHeldOff)
     Idle();
     EXPECT_EQ(widget.keys, 1);
 }
+
+// A control that asks a long run to stop (the batch dialog's Cancel) still
+// takes its click while an operation holds other input off.
+TEST(Progress, AStopControlTakesItsClickDuringAnOperation)
+{
+    QtUiServices services;
+    ScopedUi scoped(services);
+    Counting other, stop;
+    stop.setProperty(kStopsOperations, true);
+    for (Counting *w : {&other, &stop}) {
+        w->resize(100, 100);
+        w->show();
+    }
+    Idle();
+    CZelProgress progress;
+    progress.SetRange(0, 10);
+    for (Counting *w : {&other, &stop})
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QThread::msleep(60);
+    progress.StepIt();
+    EXPECT_EQ(other.clicks, 0);
+    EXPECT_EQ(stop.clicks, 1);
+    EXPECT_FALSE(progress.Cancelled());
+}

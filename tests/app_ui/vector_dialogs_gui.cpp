@@ -307,10 +307,37 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     Pump(500);
     EXPECT_EQ(table.rowCount(), 5);
 
+    // A selection that starts on the fixed columns: the question counts
+    // the attribute columns that go, and no more.
+    dlg->Press(QStringLiteral("Add Column"));
+    dlg->Press(QStringLiteral("Add Column"));
+    ASSERT_EQ(table.columnCount(), 6);
+    dlg->View()->selectColumn(1);
+    for (int column = 2; column < 6; column++)
+        dlg->View()->selectionModel()->select(table.index(0, column),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    ui.answers.push_back(Answer::Yes);
+    dlg->Press(QStringLiteral("Del Column"));
+    EXPECT_TRUE(ui.Saw("Delete 3 selected columns?"));
+    EXPECT_FALSE(ui.Saw("Delete 5 selected columns?"));
+    EXPECT_EQ(table.columnCount(), 3);
+
     Save(dlg, "attributes_dialog.png");
+    dlg->move(dlg->pos() + QPoint(37, 23));
+    Pump();
+    const QPoint moved = dlg->pos();
     dlg->Press(QStringLiteral("OK"));
     Pump();
     EXPECT_EQ(view->findChild<CAttrDialog *>(), nullptr);
+
+    // Opened again, the window stands where it was left.
+    MenuItem(ID_EDIT_LINE_ATTRIBUTES)->trigger();
+    Pump();
+    dlg = view->findChild<CAttrDialog *>();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->pos(), moved);
+    dlg->Press(QStringLiteral("OK"));
+    Pump();
 }
 
 TEST_F(VectorDialogsTest, FindAndReplaceDialogs)

@@ -271,3 +271,32 @@ TEST(ExportInterop, MifMidReadByGdal)
     EXPECT_NE(out.find("PARAMETER[\"Longitude of natural origin\",9,"), std::string::npos) << out;
     EXPECT_NE(out.find("PARAMETER[\"Scale factor at natural origin\",0.9996,"), std::string::npos) << out;
 }
+
+// Lines of 0 and 1 vertex among others: GDAL reads every object after them
+// (a 1-vertex line as a point) and pairs each with its MID row.
+TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
+{
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    RECT ws{0, 0, 999, 499};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    AddLine(doc.m_lines, 0, 51.0f, {{10, 10}, {100, 10}});
+    AddLine(doc.m_lines, 0, 52.0f, {});
+    AddLine(doc.m_lines, 0, 53.0f, {{5, 6}});
+    AddLine(doc.m_lines, 0, 54.0f, {{200, 300}, {400, 450}});
+    doc.m_decimalIds = FALSE;
+    const std::string path = dir.File("short.mif");
+    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, FALSE), TRUE);
+    const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
+    EXPECT_NE(out.find("Feature Count: 3"), std::string::npos) << out;
+    const size_t second = out.find("OGRFeature(short):2"), third = out.find("OGRFeature(short):3");
+    ASSERT_NE(third, std::string::npos) << out;
+    const std::string point = out.substr(second, third - second), line = out.substr(third);
+    EXPECT_NE(point.find("ID (Integer) = 53"), std::string::npos) << out;
+    EXPECT_NE(point.find("POINT (5 6)"), std::string::npos) << out;
+    EXPECT_NE(line.find("ID (Integer) = 54"), std::string::npos) << out;
+    EXPECT_NE(line.find("LINESTRING (200 300,400 450)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ID (Integer) = 52"), std::string::npos) << out;
+}

@@ -2,8 +2,11 @@
 // initial values and enable rules, the prompt, and the format codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "formats/ExportTestSupport.h"
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 #include "app/VectorExportCommands.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
@@ -145,6 +148,7 @@ TEST(ExportCodes, ExtensionChoosesTheFormat)
         {"map.pnt", 5},   {"map.sdl", 6},       {"map.igs", 7},     {"map.IGS", 7},  {"map.iges", 7},
         {"map.svg", 8},   {"map.gen", 0},       {"map.txt", 0},     {"map.arc", 0},  {"map", 0},
         {"map.dxf2", 0},  {"dir.dxf/map", 0},   {"C:\\x.dxf\\m", 0}, {"a.b.Svg", 8}, {"", 0},
+        {"map.dem", 9},   {"MAP.GRD", 10},
     };
     for (const Case &c : cases)
         EXPECT_EQ(VectorExportCodeFromPath(c.path), c.code) << c.path;
@@ -282,4 +286,63 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     EXPECT_TRUE(rec.Saw("Apply mapping using the selected control points?"));
     EXPECT_FALSE(FileExists(dir.File("geo.pnt")));
     EXPECT_EQ(doc.m_pointPath, dir.File("geo.pnt"));
+}
+
+namespace {
+
+// What a written file is, judged from its bytes alone.
+bool IsOfKind(const std::string &ext, const std::string &b)
+{
+    const auto endsWith = [&b](const std::string &tail) {
+        return b.size() >= tail.size() && b.compare(b.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (ext == "gen" || ext == "pnt")
+        return endsWith("END\r\n") && b.find("ncols") == std::string::npos;
+    if (ext == "dxf")
+        return b.rfind("0\r\nSECTION", 0) == 0;
+    if (ext == "mif")
+        return b.rfind("Version 300", 0) == 0;
+    if (ext == "shp")
+        return b.size() >= 100 && b.compare(0, 4, std::string("\0\0\x27\x0a", 4)) == 0;
+    if (ext == "xyz") {
+        double x, y, z;
+        return std::sscanf(b.c_str(), "%lf %lf %lf", &x, &y, &z) == 3 && b.find("END") == std::string::npos;
+    }
+    if (ext == "sdl") // comments, then a record header per line
+        return b.rfind(";", 0) == 0 && b.find("\nL, \"Polyline 100\"") != std::string::npos;
+    if (ext == "igs" || ext == "iges")
+        return b.size() > 80 && b[72] == 'S';
+    if (ext == "svg")
+        return b.find("<svg") != std::string::npos;
+    if (ext == "dem") // fixed records of 1024 bytes
+        return b.size() >= 1024 && b.size() % 1024 == 0 && b.find("END\r\n") == std::string::npos;
+    if (ext == "grd")
+        return b.rfind("ncols", 0) == 0;
+    return false;
+}
+
+} // namespace
+
+// File > Export Vector for every format its Save dialog offers: each file
+// is of the kind its name promises, never GEN text under another name.
+TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 200, 120};
+    for (int i = 0; i < 4; i++)
+        AddLine(doc.m_lines, 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
+    doc.m_points.AddPoint(30, 40, 105.0f, 3, 0);
+    const std::vector<FileFilterEntry> offered = VectorExportFilters();
+    ASSERT_GE(offered.size(), 11u);
+    for (const FileFilterEntry &entry : offered) {
+        const std::string ext = entry.patterns.front().substr(2); // "*.dem"
+        const std::string path = dir.File("out." + ext);
+        rec.fileNames.push_back(path);
+        EXPECT_EQ(RunExportVectorCommand(doc), TRUE) << entry.description;
+        EXPECT_TRUE(IsOfKind(ext, ReadText(path))) << entry.description << ":\n" << ReadText(path).substr(0, 200);
+    }
+    EXPECT_TRUE(rec.Messages().empty()) << testing::PrintToString(rec.Messages());
 }

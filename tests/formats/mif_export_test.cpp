@@ -3,6 +3,8 @@
 // that leave no file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/ExportTestSupport.h"
 #include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
@@ -145,6 +147,39 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     EXPECT_EQ(lines[7], "Pline 5");
     EXPECT_EQ(CrLfLines(ReadText(MidOf(path))),
               (std::vector<std::string>{"7.900000", "3.000000", "2.500000", "0"}));
+}
+
+// A Pline needs 2 vertices: a line of one is written as a Point, an empty
+// line not at all, and the MID rows stay in step with the objects.
+TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
+{
+    TempDir dir;
+    CZelDoc doc;
+    RECT ws{0, 0, 999, 499};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    AddLine(doc.m_lines, 0, 1.0f, {});
+    AddLine(doc.m_lines, 0, 2.0f, {{5, 6}});
+    AddLine(doc.m_lines, 0, 3.0f, {{10, 10}, {20, 20}});
+    doc.m_decimalIds = FALSE;
+    const std::string path = dir.File("short.mif");
+    for (int batch = 0; batch < 2; batch++) {
+        ASSERT_EQ(batch ? doc.BatchExportVector(path.c_str(), kExportMif, FALSE)
+                        : doc.ExportVector(path.c_str(), kExportMif),
+                  TRUE);
+        const std::string text = ReadText(path);
+        EXPECT_EQ(text.find("Pline 0"), std::string::npos) << batch;
+        EXPECT_EQ(text.find("Pline 1"), std::string::npos) << batch;
+        const std::vector<std::string> lines = CrLfLines(text);
+        const auto at = std::find(lines.begin(), lines.end(), "Data");
+        ASSERT_NE(at, lines.end());
+        ASSERT_GE(lines.end() - at, 6);
+        EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+                  (std::vector<std::string>{"Point 5.000000 6.000000", "Pline 2", "10.000000 10.000000",
+                                            "20.000000 20.000000"}))
+            << batch;
+        EXPECT_EQ(at[5].rfind("    Pen (", 0), 0u) << batch;
+        EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"2", "3"})) << batch;
+    }
 }
 
 TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)

@@ -132,8 +132,10 @@ TEST(AttribGridModel, ColumnsChangeBothListsAndMarkThemModified)
 
     EXPECT_EQ(m.ColumnsToDelete(0, 2), 0);
     EXPECT_TRUE(ui.Saw("Please select a column to delete."));
-    // Columns 1 to 4 selected: the question counts four, attributes 0 and 1 go.
-    EXPECT_EQ(m.ColumnsToDelete(1, 4), 4);
+    // Columns 1 to 4 selected: the question counts the two attributes that
+    // go, not the fixed columns before them; past the last column counts nothing.
+    EXPECT_EQ(m.ColumnsToDelete(1, 4), 2);
+    EXPECT_EQ(m.ColumnsToDelete(5, 40), 2);
     EXPECT_EQ(m.DeleteColumns(1, 4), 2);
     EXPECT_EQ(lines.visible.m_columnNames, (std::vector<std::string>{"Column5", "height"}));
     EXPECT_EQ(lines.hidden.m_columnNames, lines.visible.m_columnNames);

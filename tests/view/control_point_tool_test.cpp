@@ -202,6 +202,28 @@ TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
     EXPECT_FALSE(tool.CanUndo());
 }
 
+// A cancelled Modify dialog changes nothing and leaves nothing to undo;
+// undo then reaches the edit before it.
+TEST_F(ControlPointToolTest, CancelledModifyLeavesNoUndoRecord)
+{
+    CControlPt *a = AddPoint(10, 10, 1, 1);
+    tool.OnCommand(ID_CTRLPT_MOVE);
+    tool.OnLButtonDown(At(12, 12));
+    tool.OnMouseMove(At(40, 30));
+    tool.OnLButtonUp(At(40, 30));
+    ASSERT_EQ(tool.UndoList().GetCount(), 1);
+
+    tool.OnCommand(ID_CTRLPT_MODIFY);
+    dialogs.answers = {{false, 0, 0}};
+    tool.OnLButtonDown(At(40, 30));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(a->m_targetX, 1.0);
+    EXPECT_EQ(tool.UndoList().GetCount(), 1);
+    tool.Undo(); // the move, not the cancelled dialog
+    EXPECT_EQ(a->m_sourceX, 10.0);
+    EXPECT_FALSE(tool.CanUndo());
+}
+
 TEST_F(ControlPointToolTest, MenuChecksTheMode)
 {
     tool.OnCommand(ID_CTRLPT_DELETE);

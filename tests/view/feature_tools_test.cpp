@@ -179,6 +179,21 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
     EXPECT_FALSE(router.CanUndo());
 }
 
+// Undo of a new point takes that point away, not an older one lying at
+// the same place.
+TEST_F(FeatureToolsTest, UndoOfANewPointRemovesThatPoint)
+{
+    PtItem *older = doc.m_points.AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
+    ASSERT_TRUE(older);
+    router.SetTool(kToolPoints);
+    Click(POINT{10, 20});
+    ASSERT_EQ(doc.m_points.GetCount(), 2);
+    router.Undo();
+    ASSERT_EQ(doc.m_points.GetCount(), 1);
+    EXPECT_EQ(doc.m_points.GetHead(), older);
+    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 99.0f);
+}
+
 TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 {
     for (float x : {0.0f, 100.0f, 200.0f})
@@ -584,6 +599,31 @@ TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
     router.Command(ID_NOTE_MODIFY);
     EXPECT_EQ(host.fields.live, 0);
     EXPECT_EQ(doc.m_notes.GetCount(), 1) << "an empty text makes no note";
+}
+
+// Enter in the field stores the text as Done does, for a new note and for
+// a modified one.
+TEST_F(FeatureToolsTest, EnterInTheFieldStoresTheText)
+{
+    router.SetTool(kToolNotes);
+    Drag({POINT{10, 20}, POINT{110, 50}});
+    ASSERT_EQ(host.fields.live, 1);
+    *host.fields.text = "Main Street";
+    CNoteTool *tool = static_cast<CNoteTool *>(router.GetTool());
+    ASSERT_TRUE(tool->GetTextField()->onEnter);
+    tool->GetTextField()->onEnter();
+    ASSERT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "Main Street");
+    EXPECT_EQ(host.fields.live, 0);
+
+    router.Command(ID_NOTE_MODIFY);
+    Click(POINT{60, 35});
+    ASSERT_EQ(host.fields.live, 1);
+    *host.fields.text = "High Street";
+    tool->GetTextField()->onEnter();
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "High Street");
+    EXPECT_EQ(host.fields.live, 0);
+    EXPECT_EQ(router.GetTool(), tool) << "the tool stays";
 }
 
 TEST_F(FeatureToolsTest, ClickOutsideStoresTheTextAndADragInsideThrowsItAway)

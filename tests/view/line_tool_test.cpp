@@ -130,29 +130,38 @@ public:
     std::unique_ptr<CChainTool> tool;
 };
 
-TEST_F(LineToolTest, UndoReopensAFinishedLineThenTakesItBackVertexByVertex)
+// While a line is drawn, undo takes its last vertex; a finished line goes
+// back whole in one undo, leaving the document as it was.
+TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
 {
+    CChain *older = AddLine(doc.m_lines, {CPointf(0, 100), CPointf(40, 100)});
+    const std::vector<std::string> before = Snapshot(doc.m_lines);
     Click(10, 10);
     Click(50, 10);
     Click(50, 60);
-    Tool().OnChar('x', 1, 0); // any other key finishes
-    ASSERT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
-    CChain *line = doc.m_lines.GetHead();
-
-    Tool().Undo(); // reopened, the band from the third vertex
-    EXPECT_EQ(Tool().GetCurrentLine(), line);
-    EXPECT_EQ(line->GetCount(), 3);
-    Tool().OnMouseMove(At(80, 80));
-    EXPECT_EQ(Tool().GetCurrentLine(), line);
-
+    CChain *line = Tool().GetCurrentLine();
+    ASSERT_NE(line, nullptr);
     Tool().Undo();
     EXPECT_EQ(line->GetCount(), 2);
-    Tool().Undo();
-    EXPECT_EQ(line->GetCount(), 1);
-    Tool().Undo();
-    EXPECT_EQ(doc.m_lines.GetCount(), 0);
+    Click(60, 70);
+    Tool().OnChar('x', 1, 0); // any other key finishes
+    ASSERT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
+
+    Tool().Undo();
+    EXPECT_EQ(Snapshot(doc.m_lines), before);
+    EXPECT_EQ(doc.m_lines.GetHead(), older);
+    EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
+    EXPECT_FALSE(Tool().CanUndo());
+
+    // The same in another mode, and for a closed line.
+    Click(10, 10);
+    Click(50, 10);
+    Click(50, 60);
+    Tool().OnChar('c', 1, 0);
+    Tool().OnCommand(ID_LINE_MOVE_NODE);
+    Tool().Undo();
+    EXPECT_EQ(Snapshot(doc.m_lines), before);
     EXPECT_FALSE(Tool().CanUndo());
 }
 
@@ -534,6 +543,25 @@ TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
     EXPECT_EQ(doc.m_lines.GetTail()->GetCount(), 1);
 }
 
+// Closing the editor removes only the lines it left with fewer than 2
+// vertices; such lines of the document's own stay.
+TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
+{
+    CChain *single = AddLine(doc.m_lines, {CPointf(30, 30)});
+    CChain *empty = AddLine(doc.m_lines, {});
+    AddLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
+    Tool().OnCommand(ID_LINE_DELETE_NODE);
+    Click(310, 300); // leaves the two-point line with one vertex
+    Tool().OnCommand(ID_LINE_NEW);
+    Click(500, 500); // a line of one vertex, unfinished
+    ASSERT_EQ(doc.m_lines.GetCount(), 4);
+    tool.reset();
+    ASSERT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.m_lines.GetHead(), single);
+    EXPECT_EQ(doc.m_lines.GetTail(), empty);
+    EXPECT_EQ(single->GetCount(), 1);
+}
+
 TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
 {
     CChain *other = AddLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0)});
@@ -547,11 +575,9 @@ TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
     Tool().Undo(); // the join
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_EQ(other->GetCount(), 2);
-    Tool().Undo(); // reopened
-    ASSERT_NE(Tool().GetCurrentLine(), nullptr);
-    Tool().Undo();
-    Tool().Undo();
+    Tool().Undo(); // the new line, whole
     EXPECT_EQ(Snapshot(doc.m_lines), before);
+    EXPECT_FALSE(Tool().CanUndo());
 }
 
 TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -124,6 +125,28 @@ TEST(FeatureTools, NoteTypedInPlaceIsStoredByDone)
     Pump();
     EXPECT_EQ(view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField")), nullptr);
     EXPECT_GT(CountDifferent(before, view->RenderToImage()), 20) << "the note's text shows";
+}
+
+// Enter typed in the field stores the text, as Done does; the tool stays.
+TEST(FeatureTools, NoteTypedInPlaceIsStoredByEnter)
+{
+    InstallFeatureOverlays();
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
+    auto view = ShowView(doc, 400, 200);
+    view->OnCommand(ID_EDIT_NOTES_EDITOR);
+    DragMouse(view->viewport(), QPoint(60, 40), QPoint(260, 80));
+    Pump();
+    auto *field = view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Mill Lane"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &press);
+    Pump();
+    ASSERT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "Mill Lane");
+    EXPECT_EQ(view->GetToolMode(), 7u);
+    EXPECT_EQ(view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField")), nullptr);
 }
 
 TEST(FeatureTools, CurrentIdDialogRefusesTextThatIsNoNumber)

@@ -91,7 +91,23 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
         EXPECT_EQ(dialogs.captions.back(), c.second);
     }
     EXPECT_EQ(doc.m_lines.GetCount(), 3) << "Cancel changed the lines";
-    EXPECT_TRUE(view->Options().lineWidth) << "Select Lines by Width shows the measured widths";
+
+    // Select Lines by Width shows the measured widths while it is open,
+    // then the display options are as they were, after Cancel and after OK.
+    for (bool ok : {false, true}) {
+        view->Options().lineWidth = FALSE;
+        bool shownWhileOpen = false;
+        dialogs.script = [&](CLineDlgModel &m) {
+            shownWhileOpen = view->Options().lineWidth != FALSE;
+            if (ok)
+                return m.PressOk(With(m, {{444, "100"}, {445, "200"}, {447, "Wide"}}));
+            m.PressCancel();
+            return false;
+        };
+        ASSERT_TRUE(view->OnCommand(ID_VECTOR_SELECT_BY_WIDTH));
+        EXPECT_TRUE(shownWhileOpen) << ok;
+        EXPECT_FALSE(view->Options().lineWidth) << ok;
+    }
 
     // Points and text blocks bring their own commands.
     PtItem *point = doc.m_points.AddPoint(20, 20, 4.0f, 3, 0x0000FF);
@@ -152,6 +168,15 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
 
     // Smooth Lines keeps the threshold as the document's.
     dialogs.script = [&](CLineDlgModel &m) { return m.PressOk(With(m, {{113, "2.5"}})); };
+    ASSERT_TRUE(view->OnCommand(ID_VECTOR_SMOOTH));
+    EXPECT_EQ(doc.m_smoothTolerance, 2.5f);
+
+    // Apply then Cancel gives back the threshold with the lines.
+    dialogs.script = [&](CLineDlgModel &m) {
+        m.PressApply(With(m, {{113, "7"}}));
+        m.PressCancel();
+        return false;
+    };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SMOOTH));
     EXPECT_EQ(doc.m_smoothTolerance, 2.5f);
 }

@@ -18,6 +18,7 @@
 #include "app/ScriptDlgModel.h"
 #include "app/ui/HorzListBox.h"
 #include "app/ui/Monitors.h"
+#include "app/ui/QtUiServices.h"
 #include "app/ui/ScriptDlg.h"
 #include "res/Resource.h"
 
@@ -102,6 +103,9 @@ CBatchDlg::CBatchDlg(CBatchDlgModel &model, QWidget *parent) : QDialog(parent), 
     m_start = new QPushButton("Start", this);
     m_start->setDefault(true);
     m_cancel = new QPushButton("Cancel", this);
+    // Pressed while an image is processed, it still reaches the dialog:
+    // the run then ends after the image in hand.
+    m_cancel->setProperty(kStopsOperations, true);
 
     auto *source = new QHBoxLayout;
     source->addStretch();

@@ -132,7 +132,7 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-            if (ForNewDialog(watched))
+            if (ForNewDialog(watched) || StopsOperations(watched))
                 return false;
             if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
                 m_owner->m_cancelled = true;
@@ -152,6 +152,12 @@ protected:
     }
 
 private:
+    // A control that asks a long run to stop (the batch dialog's Cancel).
+    static bool StopsOperations(QObject *watched)
+    {
+        return watched->isWidgetType() && watched->property(kStopsOperations).toBool();
+    }
+
     // A modal dialog that opened after the progress began (a message of the
     // operation) and the widgets inside it.
     bool ForNewDialog(QObject *watched) const

@@ -25,6 +25,11 @@ QStringList ConvertFileFilter(const std::string &filter);
 // pattern's, when it is of the form "*.ext"; "" otherwise.
 QString DefaultSuffixOf(const QString &chooserEntry);
 
+// A widget with this property set to true still takes mouse and key
+// input while an operation shows progress (which otherwise shuts input
+// out): a control that asks a long run to stop.
+constexpr const char *kStopsOperations = "zelStopsOperations";
+
 class QtUiServices : public UiServices {
 public:
     explicit QtUiServices(CMainFrame *frame = nullptr);

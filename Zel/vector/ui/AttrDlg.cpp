@@ -14,11 +14,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/ui/Application.h"
 #include "app/ui/InputDlg.h"
+#include "app/ui/Monitors.h"
 #include "platform/UiServices.h"
 #include "vector/ui/VectorDlgs.h"
 #include "view/window/View.h"
@@ -92,6 +95,37 @@ void CAttribTableModel::Reload()
 
 // --- The window ---
 
+namespace {
+
+// Where the window was last, kept with the program's settings.
+const char *const kPlacementKey = "Settings/AttrWindowPos";
+
+QSettings *SettingsStore()
+{
+    CZelApp *app = GetZelApp();
+    return app ? &app->Store() : nullptr;
+}
+
+} // namespace
+
+bool CAttrDialog::RestorePlacement()
+{
+    QSettings *store = SettingsStore();
+    if (!store)
+        return false;
+    const QByteArray placement = store->value(QString::fromLatin1(kPlacementKey)).toByteArray();
+    if (placement.isEmpty() || !restoreGeometry(placement))
+        return false;
+    KeepDialogOnMonitor(this);
+    return true;
+}
+
+void CAttrDialog::SavePlacement()
+{
+    if (QSettings *store = SettingsStore())
+        store->setValue(QString::fromLatin1(kPlacementKey), saveGeometry());
+}
+
 CAttrDialog::CAttrDialog(CZelView &view, std::unique_ptr<CAttribGridModel> grid, CAttrDialogClient *client)
     : QDialog(&view), m_viewWindow(&view), m_grid(std::move(grid)), m_client(client), m_table(*m_grid, this),
       m_view(new QTableView(this))
@@ -160,7 +194,8 @@ CAttrDialog::CAttrDialog(CZelView &view, std::unique_ptr<CAttribGridModel> grid,
     buttons->addStretch(1);
     layout->addLayout(buttons);
     resize(640, 420);
-    PlaceVectorDialog(this);
+    if (!RestorePlacement())
+        PlaceVectorDialog(this);
 
     // Lines or points deleted elsewhere while the window is open: the table
     // is collected again before anything reads a feature.
@@ -175,6 +210,10 @@ CAttrDialog::~CAttrDialog()
 
 void CAttrDialog::Forget()
 {
+    if (!m_placementSaved) {
+        m_placementSaved = true;
+        SavePlacement();
+    }
     if (m_client) {
         CAttrDialogClient *client = m_client;
         m_client = nullptr;

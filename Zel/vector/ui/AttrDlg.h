@@ -79,7 +79,12 @@ protected:
 
 private:
     void OnOk();
+    // Lets go of the tool; the first time also keeps the window's place.
     void Forget();
+    // The window where it was last closed (on a monitor); false when no
+    // place was kept.
+    bool RestorePlacement();
+    void SavePlacement();
     void OnRowChanged(int gridRow);
     void AddColumn();
     void DeleteColumns();
@@ -96,6 +101,7 @@ private:
     CAttribTableModel m_table;
     QTableView *m_view;
     QTimer m_staleCheck;
+    bool m_placementSaved = false;
 };
 
 // "Find" (replace false) and "Replace" over an attribute window.

@@ -182,19 +182,27 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SMOOTH,
         [v, doc]() {
-            CNodesThreshDialog dlg(doc()->m_lines, doc()->m_smoothTolerance, v->GetSelectionRect(),
-                                   [v](float threshold, const RECT &area) { v->SmoothLines(threshold, area); });
-            RunLineDialog(*v, dlg);
+            // Apply keeps its threshold as the document's; Cancel takes
+            // back the threshold with the lines.
+            const float threshold = doc()->m_smoothTolerance;
+            CNodesThreshDialog dlg(doc()->m_lines, threshold, v->GetSelectionRect(),
+                                   [v](float value, const RECT &area) { v->SmoothLines(value, area); });
+            if (!RunLineDialog(*v, dlg))
+                doc()->m_smoothTolerance = threshold;
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SELECT_BY_WIDTH,
         [v, doc]() {
-            // The measured widths are what the person chooses by.
+            // The measured widths are what the person chooses by, while
+            // the dialog is open; then the display is as it was.
+            const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
             CLineWidDlg dlg(doc()->m_lines, doc()->m_layers);
             RunLineDialog(*v, dlg);
+            v->Options().lineWidth = widthsShown;
+            v->Invalidate();
         },
         enableWithLines);
 }

@@ -1,6 +1,7 @@
 #include "view/window/ViewTextField.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,10 +16,18 @@ public:
         m_edit->setObjectName(QStringLiteral("toolTextField"));
         m_edit->setFrame(true);
         m_edit->setText(QString::fromStdString(text));
+        // The handler may delete this field; the line edit lives on until
+        // its deferred deletion.
+        m_enter = QObject::connect(m_edit, &QLineEdit::returnPressed, m_edit, [this]() {
+            const std::function<void()> enter = onEnter;
+            if (enter)
+                enter();
+        });
         Place(clientRect);
     }
     ~CViewTextField() override
     {
+        QObject::disconnect(m_enter);
         // The field may be let go from inside its own key handling.
         if (m_edit) {
             m_edit->hide();
@@ -50,6 +59,7 @@ public:
 
 private:
     QPointer<QLineEdit> m_edit;
+    QMetaObject::Connection m_enter;
 };
 
 } // namespace

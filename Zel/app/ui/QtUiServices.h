@@ -25,6 +25,19 @@ QStringList ConvertFileFilter(const std::string &filter);
 // pattern's, when it is of the form "*.ext"; "" otherwise.
 QString DefaultSuffixOf(const QString &chooserEntry);
 
+// While it lives, messages and questions without a caption of their own
+// name the document they are about: "map.tif - Zel".
+class CQuestionCaption {
+public:
+    explicit CQuestionCaption(const QString &document);
+    ~CQuestionCaption();
+    CQuestionCaption(const CQuestionCaption &) = delete;
+    CQuestionCaption &operator=(const CQuestionCaption &) = delete;
+
+private:
+    QString m_previous;
+};
+
 class QtUiServices : public UiServices {
 public:
     explicit QtUiServices(CMainFrame *frame = nullptr);

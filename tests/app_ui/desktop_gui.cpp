@@ -1,6 +1,8 @@
 // How the desktop looks to a person: tool-bar buttons that show when they
 // are disabled, dialogs that open on the screen, file choosers that list
 // every spelling of a scan's name, and one bird's-eye window per document.
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QDialog>
@@ -179,6 +181,9 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
     watch.Sweep();
     sweeper.stop();
     EXPECT_GE(watch.frames.size(), 8u);
+    for (const auto &[title, rect] : watch.frames)
+        std::printf("%s: %d,%d %dx%d\n", title.toStdString().c_str(), rect.x(), rect.y(), rect.width(),
+                    rect.height());
     for (const auto &[title, rect] : watch.frames)
         EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " at " << rect.x() << "," << rect.y() << " "
                                            << rect.width() << "x" << rect.height() << " on " << screen.width()

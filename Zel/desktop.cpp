@@ -1,52 +1,10 @@
 // The desktop application's entry point, in a library of its own that the
 // program loads only when it starts without arguments.
 #include "app/ui/Application.h"
-#include "app/ui/ScriptDlg.h"
-#include "draw/ui/QtTextMeasure.h"
-#include "formats/ui/GridDlgs.h"
-#include "formats/ui/VectImportGeoDlg.h"
-#include "georef/ui/CtrlPtDlgs.h"
-#include "raster/ui/CombineDlgs.h"
-#include "raster/ui/ImageDlgs.h"
-#include "raster/ui/ScanSourceDlg.h"
-#include "vector/ui/LineParamDlgs.h"
-#include "vector/ui/VectorDlgs.h"
-#include "vectorize/ui/OcrDlg.h"
-#include "vectorize/ui/VectorDlg.h"
-#include "view/window/ElevationCommands.h"
-#include "view/ui/CoordDialogs.h"
-#include "view/ui/FeatureDlg.h"
-#include "view/ui/FeatureToolDlgs.h"
-#include "view/ui/ImageGeometryDlgs.h"
-#include "view/ui/LabelFontDlg.h"
-#include "view/ui/OrientationDlgs.h"
-#include "view/ui/PixelToolDlgs.h"
-#include "view/ui/ReportDlg.h"
-#include "view3d/OpenGLFrame.h"
+#include "app/ui/DesktopDialogs.h"
 
 extern "C" __attribute__((visibility("default"))) int ZelRunDesktop(int argc, char **argv)
 {
-    InstallVectorizeDialogs();
-    InstallQtTextMeasure();
-    InstallVectImportGeoDialog();
-    InstallQtCombineDialogs();
-    InstallImageDialogs();
-    InstallScanHost();
-    InstallImageGeometryDialogs();
-    InstallCoordDialogs();
-    InstallScriptDialogs();
-    InstallFeatureToolDialogs();
-    InstallControlPointDialogs();
-    InstallPixelToolDialogs();
-    InstallReportDialogs();
-    InstallFeatureDialog();
-    InstallElevationGridDialogs();
-    InstallLineDialogs();
-    Install3DViewer();
-    InstallVectorDialogs();
-    InstallOcrDialogs();
-    InstallLabelFontChooser();
-    InstallOrientationDialogs();
-    ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
+    InstallDesktopDialogs();
     return RunApplication(argc, argv);
 }

@@ -22,7 +22,7 @@ std::string WithDefaultExtension(const std::string &path, const char *extension)
 }
 
 const char kLoadFilter[] =
-    "Control Point Files |*.cpt;*.tfw;*.jgw;*.wld;*.bpw;*.tab|Control Points (*.cpt)|*.cpt|World Files "
+    "Control Point Files |*.cpt;*.tfw;*.jgw;*.wld;*.bpw;*.tab;*.kml|Control Points (*.cpt)|*.cpt|World Files "
     "(*.tfw,*.jgw,*.wld,*.bpw)|*.tfw;*.jgw;*.wld;*.bpw|TAB Files (*.tab)|*.tab|KML Files (*.kml)|*.kml|All Files "
     "(*.*)|*.*||";
 const char kSaveFilter[] = "Control Point Files (*.cpt)|*.cpt| All Files (*.*)|*.*||";

@@ -80,7 +80,7 @@ inline constexpr MenuEntry kMenuImageDocument[] = {
         ZEL_ITEM(ID_FILE_EXPORT_POINT_LAYER, "E&xport Point Layer..."),
         ZEL_SEP,
         ZEL_ITEM(ID_FILE_LOAD_CTRLPTS, "&Load Control Points/TFW..."),
-        ZEL_ITEM(ID_FILE_SAVE_CTRLPTS, "Save  Con&trol Points..."),
+        ZEL_ITEM(ID_FILE_SAVE_CTRLPTS, "Save Con&trol Points..."),
         ZEL_ITEM(ID_FILE_SAVE_WORLD_FILE, "Save &World File..."),
         ZEL_SEP,
         ZEL_POPUP("La&yer"),

@@ -4,6 +4,8 @@
 // tests).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "raster/Filters.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -172,4 +175,47 @@ TEST(DocImageCommands, VectorImageRefusals)
     EXPECT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 0);
     SetPixelCanvasMaker(previous);
     EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// A sheet of several bands: the median shows progress and gives the same
+// pixels as one pass over the whole plane; Esc leaves the image as it was.
+TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
+{
+    class StoppingUi : public RecordingUiServices {
+    public:
+        bool ProgressCancelled() override { return stop; }
+        bool stop = false;
+    };
+    StoppingUi ui;
+    ScopedUi scope(ui);
+    auto noisy = MakeImage(65536, 150);
+    ASSERT_TRUE(noisy);
+    uint32_t seed = 12345;
+    for (int64_t i = 0; i < noisy->GetBlockBytes(); i++) {
+        seed = seed * 1664525u + 1013904223u;
+        noisy->pixels[i] = static_cast<BYTE>(seed >> 24);
+    }
+    CRasterImage whole;
+    ASSERT_TRUE(whole.CopyFrom(*noisy, TRUE, TRUE));
+    CImageArea area;
+    area.Set(0, 0, whole.width, whole.height, 0);
+    ASSERT_EQ(MedianFilterInPlace(&whole, &area, 3, 3, nullptr), 1);
+
+    CZelDoc doc;
+    Take(doc, std::move(noisy));
+    const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes());
+    ui.stop = true;
+    EXPECT_EQ(doc.MedianFilter(), -1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: the image as it was";
+    EXPECT_FALSE(doc.m_imageModified);
+
+    ui.stop = false;
+    ui.events.clear();
+    EXPECT_EQ(doc.MedianFilter(), 1);
+    EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.m_image.pixels))
+        << "banded and whole-plane medians differ";
+    int steps = 0;
+    for (const auto &e : ui.events)
+        steps += e.kind == "progress";
+    EXPECT_GT(steps, 1);
 }

@@ -101,7 +101,7 @@ TEST_F(FrameTest, MenusFollowTheActiveWindow)
     CImageFrame *window = app->NewDocument();
     EXPECT_EQ(frame->CurrentMenuId(), IDR_ZELTYPE);
     EXPECT_EQ(window->DocTitle(), "Zel1");
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tovi Software Zel for Windows - Zel1"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tovi Software Zel - Zel1"));
     titles.clear();
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
@@ -144,8 +144,8 @@ TEST(Resources, EveryMenuItemAndButtonIsACommandWithAPrompt)
     EXPECT_EQ(CommandToolTip(ID_FILE_IMPORT_VECTOR), "Import Vector File");
     EXPECT_EQ(CommandToolTip(ID_3D_UP), "Up");
     EXPECT_EQ(CommandDefaultKeys(ID_EDIT_UNDO), (std::vector<std::string>{"Ctrl+Z", "Alt+Backspace"}));
-    EXPECT_EQ(LoadResString(IDS_APP_TITLE), "Zel for Windows");
-    EXPECT_EQ(PlainCommandName("Save  Con&trol Points..."), "Save  Control Points");
+    EXPECT_EQ(LoadResString(IDS_APP_TITLE), "Zel");
+    EXPECT_EQ(PlainCommandName("Save Con&trol Points..."), "Save Control Points");
 }
 
 TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
@@ -479,16 +479,28 @@ TEST_F(FrameTest, ProgressAndStatusThroughTheQtServices)
 
 TEST(FileFilters, PairsAndEntries)
 {
-    EXPECT_EQ(ConvertFileFilter("TIFF Files (*.tif) |*.tif||"), QStringList{"TIFF Files (*.tif)"});
-    EXPECT_EQ(ConvertFileFilter("Zel Files|*.prj;*.tif|All Files (*.*)|*.*||"),
-              (QStringList{"Zel Files (*.prj *.tif)", "All Files (*)"}));
-    EXPECT_EQ(ConvertFileFilter("World Files (*.tfw,*.jgw)|*.tfw;*.jgw||"), QStringList{"World Files (*.tfw *.jgw)"});
-    EXPECT_EQ(ConvertFileFilter("Images (*.tif *.png)|All files (*)"),
-              (QStringList{"Images (*.tif *.png)", "All files (*)"}));
+    EXPECT_EQ(ConvertFileFilter("GEN Files (*.gen) |*.gen||"), QStringList{"GEN Files (*.gen *.GEN)"});
+    EXPECT_EQ(ConvertFileFilter("Zel Files|*.prj;*.gen|All Files (*.*)|*.*||"),
+              (QStringList{"Zel Files (*.prj *.PRJ *.gen *.GEN)", "All Files (*)"}));
+    EXPECT_EQ(ConvertFileFilter("World Files (*.tfw,*.jgw)|*.tfw;*.jgw||"),
+              QStringList{"World Files (*.tfw *.TFW *.jgw *.JGW)"});
+    EXPECT_EQ(ConvertFileFilter("Images (*.bmp *.png)|All files (*)"),
+              (QStringList{"Images (*.bmp *.BMP *.png *.PNG)", "All files (*)"}));
+    EXPECT_EQ(ConvertFileFilter("Plain words|All files (*)"), (QStringList{"Plain words", "All files (*)"}));
     EXPECT_TRUE(ConvertFileFilter("").isEmpty());
     EXPECT_EQ(DefaultSuffixOf("TIFF Files (*.tif)"), QStringLiteral("tif"));
     EXPECT_EQ(DefaultSuffixOf("Zel Files (*.prj *.tif)"), QStringLiteral("prj"));
     EXPECT_EQ(DefaultSuffixOf("All Files (*)"), QString());
+}
+
+// Scanners write ".tiff" and ".jpeg", often in capitals; the readers take
+// them all, so every chooser lists them.
+TEST(FileFilters, EverySpellingOfAnImageIsListed)
+{
+    EXPECT_EQ(ConvertFileFilter("TIFF Files (*.tif) |*.tif||"),
+              QStringList{"TIFF Files (*.tif *.TIF *.tiff *.TIFF)"});
+    EXPECT_EQ(ConvertFileFilter("JPEG Files (*.jpg)"), QStringList{"JPEG Files (*.jpg *.JPG *.jpeg *.JPEG)"});
+    EXPECT_EQ(ConvertFileFilter("Image World File (*.TFW) |*.TFW||"), QStringList{"Image World File (*.TFW *.tfw)"});
 }
 
 TEST_F(FrameTest, ClosingTheProgramAsksEveryDocumentFirst)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -34,6 +36,7 @@
 #include "app_ui/AppFixture.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
+#include "app/ui/DesktopDialogs.h"
 #include "formats/ui/ExportDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "res/Resource.h"
@@ -324,4 +327,168 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     EXPECT_EQ(doc->m_lines.GetCount(), 2 * before);
+}
+
+// The pictures of the user's manual, taken from the real program on a map
+// scan so that they stay current: the empty main window, the map opened,
+// the dialog of each job and its result.
+namespace {
+
+const std::string kMap = std::string(ZEL_SHARED_DATA) + "/map-vectorizer/test.tif";
+
+void SavePicture(QWidget *w, const std::string &name)
+{
+    w->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/manual_" + name + ".png"));
+}
+
+// Runs a command and takes the picture of the first dialog it opens, modal
+// or not, before closing it with Cancel (or with act, when given).
+bool DialogPicture(CMainFrame *frame, int id, const std::string &name,
+                   std::function<void(QDialog *)> act = nullptr)
+{
+    bool taken = false;
+    QTimer sweep;
+    QObject::connect(&sweep, &QTimer::timeout, [&] {
+        if (taken)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<QDialog *>(w);
+            if (!d || !d->isVisible())
+                continue;
+            taken = true;
+            SavePicture(d, name);
+            if (act)
+                act(d);
+            else
+                d->reject();
+            return;
+        }
+    });
+    sweep.start(20);
+    QAction *a = MenuAction(frame, id);
+    frame->UpdateCommandUI();
+    if (a && a->isEnabled())
+        a->trigger();
+    for (int i = 0; i < 25 && !taken; i++)
+        Pump(20);
+    sweep.stop();
+    Pump(10);
+    EXPECT_TRUE(taken) << "no dialog for the picture " << name;
+    return taken;
+}
+
+} // namespace
+
+class ManualPictures : public StartedAppFixture {};
+
+// The pictures are taken in a run of this program of their own: every
+// dialog of the program is installed there, which the other tests of this
+// program do not expect.
+TEST(ManualPicturesRun, InAProgramOfTheirOwn)
+{
+    if (qEnvironmentVariableIsSet("ZEL_MANUAL_PICTURES"))
+        GTEST_SKIP() << "this is that run";
+    if (!Exists(kMap))
+        GTEST_SKIP() << "the shared sample files are missing: " << kMap;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEL_MANUAL_PICTURES"), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ManualPictures.*")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST_F(ManualPictures, TheJobsOfAMapTechnician)
+{
+    if (!qEnvironmentVariableIsSet("ZEL_MANUAL_PICTURES"))
+        GTEST_SKIP() << "run by ManualPicturesRun";
+    if (!Exists(kMap))
+        GTEST_SKIP() << "the shared sample files are missing: " << kMap;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
+    InstallDesktopDialogs();
+    frame->resize(1280, 860);
+    frame->show();
+    Pump(50);
+    SavePicture(frame, "start");
+    DialogPicture(frame, ID_APP_ABOUT, "about");
+
+    // A colour map sheet, opened and brought to grey.
+    ui.fileNames.push_back(kMap);
+    MenuAction(frame, ID_FILE_OPEN)->trigger();
+    Pump(50);
+    ASSERT_NE(frame->ActiveChild(), nullptr);
+    frame->ActiveChild()->showMaximized();
+    Pump(50);
+    CZelDoc *doc = frame->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    SavePicture(frame, "map_opened");
+    DialogPicture(frame, ID_IMAGE_CROP_REGION, "crop");
+    ui.answers.push_back(Answer::Yes);
+    MenuAction(frame, ID_IMAGE_RGB_TO_GREY)->trigger();
+    Pump(50);
+    EXPECT_TRUE(doc->m_image.IsGrey());
+    SavePicture(frame, "map_grey");
+    DialogPicture(frame, ID_IMAGE_THRESHOLDS, "thresholds");
+
+    // Vectorized with the dialog's Start.
+    DialogPicture(frame, ID_VECTOR_AUTOVECTORIZE, "vectorize", [](QDialog *d) {
+        if (auto *v = qobject_cast<CVectorDlg *>(d)) {
+            v->CenterLine()->setChecked(true);
+            v->StartButton()->click();
+        } else {
+            d->reject();
+        }
+    });
+    Pump(100);
+    EXPECT_GT(doc->m_lines.GetCount(), 0);
+    SavePicture(frame, "map_lines");
+
+    // The clean-up dialogs and the layers.
+    for (const auto &[id, name] : std::vector<std::pair<int, std::string>>{
+             {ID_VECTOR_SNAP, "snap_lines"},
+             {ID_VECTOR_SNAP_ENDS, "snap_ends"},
+             {ID_VECTOR_SMOOTH, "smooth"},
+             {ID_VECTOR_DELETE_BY_LENGTH, "delete_by_length"},
+             {ID_VECTOR_CREATE_POLYGONS, "polygons"},
+             {ID_EDIT_LAYER_DEFINE, "layers"},
+             {ID_EDIT_UTM_CONVERT, "utm"},
+             {ID_EDIT_STATE_PLANE_CONVERT, "state_plane"},
+             {ID_FILE_CREATE_DEM, "create_dem"},
+             {ID_VECTOR_BATCH_VECTORIZE, "batch"},
+             {ID_VECTOR_BATCH_SCRIPTS, "script"},
+             {ID_EDIT_OCR_SIGNATURES, "ocr"},
+         })
+        DialogPicture(frame, id, name);
+
+    // Control points at three corners of the sheet: their statistics and
+    // the warp they allow.
+    doc->m_controlPts.AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
+    doc->m_controlPts.AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
+    doc->m_controlPts.AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
+    DialogPicture(frame, ID_EDIT_CTRLPT_STATISTICS, "ctrlpt_statistics");
+    DialogPicture(frame, ID_IMAGE_WARP, "warp");
+
+    // The line editor on: its tool bar and the lines' nodes.
+    frame->UpdateCommandUI();
+    MenuAction(frame, ID_EDIT_LINE_EDITOR)->trigger();
+    Pump(50);
+    SavePicture(frame, "line_editor");
+    MenuAction(frame, ID_EDIT_LINE_EDITOR)->trigger();
+    Pump(20);
+
+    // Export: the DXF options.
+    ui.fileNames.push_back(dir.File("map.dxf"));
+    DialogPicture(frame, ID_FILE_EXPORT_VECTOR, "export_dxf");
+
+    // An elevation model in the 3-D window.
+    const std::string dem = std::string(ZEL_SHARED_DATA) + "/vtkdata/Data/SainteHelens.dem";
+    if (Exists(dem)) {
+        EXPECT_TRUE(app->Open3DViewer(dem.c_str()));
+        Pump(300);
+        SavePicture(frame, "3d");
+    }
 }

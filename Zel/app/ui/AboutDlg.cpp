@@ -46,7 +46,7 @@ CAboutDlg::CAboutDlg(bool french, QWidget *parent) : QDialog(parent), m_link(nul
     setObjectName(QStringLiteral("dialog%1").arg(IDD_ABOUTBOX));
     auto *icon = new QLabel(this);
     icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
-    auto *version = new QLabel(QStringLiteral("Zel for Windows, Version 0.1"), this);
+    auto *version = new QLabel(QStringLiteral("Zel, Version 0.1"), this);
     version->setObjectName(QStringLiteral("control108"));
     auto *copyright = new QLabel(QStringLiteral("Copyright (C) Tovi Software"), this);
     copyright->setObjectName(QStringLiteral("control107"));

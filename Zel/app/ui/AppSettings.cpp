@@ -6,16 +6,13 @@
 #include <QSettings>
 #include <QTranslator>
 
-#include "app/ui/Resources.h"
-#include "res/Resource.h"
-
 std::unique_ptr<QSettings> OpenSettingsStore(const QString &filePath)
 {
     if (!filePath.isEmpty())
         return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        QStringLiteral("Zel Applications"),
-                                       QString::fromStdString(LoadResString(IDS_APP_TITLE)));
+                                       QString::fromLatin1(kSettingsApplication));
 }
 
 void LoadSettings(QSettings &store, CAppSettings &s)

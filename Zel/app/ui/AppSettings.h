@@ -19,6 +19,10 @@ class QSettings;
 class QTranslator;
 
 constexpr WORD kLanguageEnglish = 9;
+// The application name the store is kept under. It is not the title the
+// windows show, so that a new title leaves a user's keys and recent files
+// where they were.
+constexpr char kSettingsApplication[] = "Zel for Windows";
 constexpr WORD kLanguageFrench = 12;
 
 struct CAppSettings {

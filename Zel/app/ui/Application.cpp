@@ -189,7 +189,7 @@ BOOL CZelApp::InitInstance()
 
     // The settings store and the four recent files.
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));
-    QCoreApplication::setApplicationName(QString::fromStdString(LoadResString(IDS_APP_TITLE)));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
     m_store = OpenSettingsStore(m_options.settingsFile);
     m_recent.Load(*m_store);
     LoadSettings();

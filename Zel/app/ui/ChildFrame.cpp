@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMdiArea>
 
 #include "app/ZelDoc.h"
 #include "app/ui/Autosave.h"
+#include "app/ui/QtUiServices.h"
 #include "app/CommandRouter.h"
 #include "app/ui/ToolbarIcons.h"
 #include "res/Resource.h"
@@ -120,9 +122,19 @@ bool CImageFrame::CloseAnswered()
     return closed;
 }
 
+BOOL CImageFrame::AskSaveModified()
+{
+    if (!m_doc)
+        return TRUE;
+    if (QMdiArea *area = mdiArea())
+        area->setActiveSubWindow(this);
+    const CQuestionCaption caption(QString::fromStdString(DocTitle()));
+    return m_doc->SaveModified();
+}
+
 void CImageFrame::closeEvent(QCloseEvent *event)
 {
-    if (m_doc && !m_answered && !m_doc->SaveModified()) {
+    if (m_doc && !m_answered && !AskSaveModified()) {
         event->ignore();
         return;
     }

@@ -58,6 +58,11 @@ public:
     std::string AutosavePath() const;
     // Closes the window whose document's questions were already answered.
     bool CloseAnswered();
+    // The document's questions before it closes ("Save modified data?"),
+    // with this window in front and its title in the questions' caption,
+    // so that with several documents the person knows which one is meant.
+    // FALSE when the person cancelled.
+    BOOL AskSaveModified();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

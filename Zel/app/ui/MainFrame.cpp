@@ -16,7 +16,9 @@
 #include <QToolBar>
 
 #include "app/ZelDoc.h"
+#include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
+#include "app/ui/Monitors.h"
 #include "platform/FilePath.h"
 #include "app/ui/BatchDlg.h"
 #include "app/ui/ScanCommands.h"
@@ -89,6 +91,28 @@ private:
     bool *m_dirty;
 };
 
+// Every dialog, also those of the toolkit (messages, file choosers) and
+// those placed before their final size was known, ends up whole on the
+// screen of the main window. Checked again once the window manager has
+// framed it.
+class DialogPlacementWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool)) {
+                KeepDialogWhole(w);
+                QTimer::singleShot(50, w, [w] { KeepDialogWhole(w); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 CMainFrame *GetMainFrame()
@@ -126,12 +150,14 @@ CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
     UpdateTitle();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { OnChildActivated(); });
     connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainFrame::RunAutosavePass);
+    connect(&m_firstAutosaveTimer, &QTimer::timeout, this, &CMainFrame::RunFirstAutosaves);
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (m_uiDirty)
                 UpdateCommandUI();
         });
     qApp->installEventFilter(new UserEventWatcher(&m_uiDirty, this));
+    qApp->installEventFilter(new DialogPlacementWatcher(this));
     CZelDoc::Hooks().updateLayerBox = &FillLayerBoxOfMainFrame;
     CZelDoc::Hooks().addRecentFile = &AddToRecentFiles;
     CZelDoc::Hooks().imageRenamed = &RetitleImageWindow;
@@ -209,6 +235,7 @@ bool CMainFrame::Create()
 
     ShowMenu(IDR_MAINFRAME);
     SetAutosaveInterval(m_autosavePeriod * 60000);
+    SetFirstAutosaveCheck(60000);
     UpdateCommandUI();
     return true;
 }
@@ -336,6 +363,10 @@ void CMainFrame::UpdateCommandUI()
         if (bar)
             for (QAction *a : bar->actions())
                 UpdateAction(a);
+    // The layer box belongs to an image document: with none in front (no
+    // window, or the 3-D window) it is greyed like the buttons.
+    if (CLayerBox *box = LayerBox())
+        box->setEnabled(ActiveDocument() != nullptr);
     UpdateCoordinatePane();
     // The tool may have changed, and with it what the idle text says.
     if (m_idleShown && m_message)
@@ -657,7 +688,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
     // Every document is asked before any window closes; one refusal keeps
     // them all open.
     for (CImageFrame *frame : ImageFrames())
-        if (frame->ZelDoc() && !frame->ZelDoc()->SaveModified()) {
+        if (!frame->AskSaveModified()) {
             event->ignore();
             return;
         }
@@ -670,6 +701,7 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         }
     }
     m_autosaveTimer.stop();
+    m_firstAutosaveTimer.stop();
     event->accept();
 }
 
@@ -683,6 +715,22 @@ void CMainFrame::SetAutosaveInterval(int milliseconds)
 int CMainFrame::AutosaveInterval() const
 {
     return m_autosaveTimer.interval();
+}
+
+void CMainFrame::SetFirstAutosaveCheck(int milliseconds)
+{
+    m_firstAutosaveTimer.start(milliseconds > 0 ? milliseconds : 1);
+}
+
+void CMainFrame::RunFirstAutosaves()
+{
+    for (CImageFrame *frame : ImageFrames()) {
+        const CZelDoc *doc = frame->ZelDoc();
+        if (!doc || !AutosaveNames().NameOf(frame).empty())
+            continue;
+        if (doc->IsProjectModified() || doc->m_imageModified)
+            frame->OnAutosave();
+    }
 }
 
 void CMainFrame::RunAutosavePass()

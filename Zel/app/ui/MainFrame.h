@@ -103,6 +103,12 @@ public:
     // One timer tick: every image window is asked to write its copy; the
     // requests are posted and run when the event loop next turns.
     void RunAutosavePass();
+    // A changed document is not left for a whole period without a copy: a
+    // document changed since it opened and not yet autosaved gets its first
+    // copy at the next check (every minute unless a test shortens it), the
+    // later ones with the period.
+    void SetFirstAutosaveCheck(int milliseconds);
+    void RunFirstAutosaves();
 
 protected:
     bool event(QEvent *event) override;
@@ -130,6 +136,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QTimer m_autosaveTimer;
     int m_autosavePeriod = 30; // minutes
+    QTimer m_firstAutosaveTimer;
     int m_menuId = 0;
     std::map<int, std::vector<QMenu *>> m_menus;        // top menus of each menu resource
     std::multimap<int, QPointer<QAction>> m_actions;    // every action by command id

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -38,6 +39,53 @@ std::vector<RECT> ScreenRects()
     for (QScreen *s : QGuiApplication::screens())
         rects.push_back(ToRect(s->geometry()));
     return rects;
+}
+
+// The frame a window manager puts round a window. One that is not shown yet
+// has none so far; it will get one like the main window's, drawn by the same
+// window manager.
+QMargins FrameMargins(const QWidget *window)
+{
+    const QWidget *from = window;
+    if (!window->isVisible()) {
+        from = GetMainFrame();
+        if (!from || !from->isVisible())
+            return QMargins();
+    }
+    const QRect f = from->frameGeometry(), g = from->geometry();
+    return QMargins(std::max(0, g.left() - f.left()), std::max(0, g.top() - f.top()),
+                    std::max(0, f.right() - g.right()), std::max(0, f.bottom() - g.bottom()));
+}
+
+// The frame rectangle the window has, or will have once it is shown.
+QRect ExpectedFrame(const QWidget *window)
+{
+    if (window->isVisible())
+        return window->frameGeometry();
+    const QMargins m = FrameMargins(window);
+    return QRect(window->pos(), window->size() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+}
+
+// The screen a dialog belongs on: the one that holds the main window.
+QScreen *HomeScreen(const QWidget *dialog)
+{
+    if (const QWidget *main = GetMainFrame())
+        if (QScreen *s = main->screen())
+            return s;
+    return dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+}
+
+// The visible bird's-eye window over the main window's documents, whose
+// global left edge a corner dialog keeps clear of; INT_MAX without one.
+int BirdsEyeLeft(const QWidget *main)
+{
+    int left = INT_MAX;
+    if (!main)
+        return left;
+    for (const QWidget *w : main->findChildren<QWidget *>(QStringLiteral("birdsEye")))
+        if (w->isVisible())
+            left = std::min(left, w->mapToGlobal(QPoint(0, 0)).x());
+    return left;
 }
 
 } // namespace
@@ -163,15 +211,24 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog)
     *out = RECT{0, 0, 0, 0};
     if (!dialog)
         return out;
-    const RECT r = WindowRect(dialog);
+    // A dialog not shown yet has the size its contents ask for only once it
+    // is shown; the corner must be taken for that size and the frame the
+    // window manager will add, or the dialog runs off the main window.
+    if (!dialog->isVisible() && !dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
+    const QRect frame = ExpectedFrame(dialog);
     // The corner of the main window's client area on the screen; for a
     // maximised window at the screen's origin that is its client size.
+    // The document's bird's-eye window sits in that corner: the dialog
+    // stays left of it rather than hide it.
     const QWidget *main = GetMainFrame();
     QPoint corner(0, 0);
-    if (main)
+    if (main) {
         corner = main->mapToGlobal(QPoint(main->width(), main->height()));
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
+        corner.setX(std::min(corner.x(), BirdsEyeLeft(main)));
+    }
+    const int w = frame.width();
+    const int h = frame.height();
     out->right = corner.x() - 1;
     out->bottom = corner.y() - 1;
     out->left = out->right - w;
@@ -181,12 +238,35 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog)
 
 void KeepDialogOnMonitor(QWidget *dialog)
 {
-    if (!dialog || CMonitors::IsOnScreen(dialog))
+    if (!dialog)
         return;
-    const CMonitors monitors;
-    const CMonitor nearest = monitors.GetNearestMonitor(dialog);
-    if (nearest.IsValid())
-        nearest.CenterWindowToMonitor(dialog, TRUE);
+    if (!CMonitors::IsOnScreen(dialog)) {
+        const CMonitors monitors;
+        const CMonitor nearest = monitors.GetNearestMonitor(dialog);
+        if (nearest.IsValid())
+            nearest.CenterWindowToMonitor(dialog, TRUE);
+    }
+    KeepDialogWhole(dialog);
+}
+
+void KeepDialogWhole(QWidget *dialog)
+{
+    if (!dialog || !dialog->isWindow())
+        return;
+    QScreen *screen = HomeScreen(dialog);
+    if (!screen)
+        return;
+    const QRect work = screen->availableGeometry();
+    const QRect frame = ExpectedFrame(dialog);
+    // The least move that brings the frame onto the work area; a frame
+    // larger than the work area keeps its top-left corner (its title bar)
+    // on it.
+    int x = std::min(frame.left(), work.left() + work.width() - frame.width());
+    int y = std::min(frame.top(), work.top() + work.height() - frame.height());
+    x = std::max(x, work.left());
+    y = std::max(y, work.top());
+    if (x != frame.left() || y != frame.top())
+        dialog->move(dialog->pos() + QPoint(x - frame.left(), y - frame.top()));
 }
 
 void PlaceDialogAtCorner(QWidget *dialog)

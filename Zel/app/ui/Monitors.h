@@ -67,8 +67,12 @@ RECT WindowRect(const QWidget *window);
 // rectangle is not empty and then call KeepDialogOnMonitor.
 RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
 // A dialog that lies on no monitor is centred on the work area of the
-// nearest one.
+// nearest one; then it is kept whole on the screen (KeepDialogWhole).
 void KeepDialogOnMonitor(QWidget *dialog);
+// Moves a window by the least amount that puts its whole frame (the one it
+// has, or will have once shown) on the work area of the screen that holds
+// the main window.
+void KeepDialogWhole(QWidget *dialog);
 // Sized to its contents, moved to the main window's corner (when there is
 // one) and kept on a monitor: where the tools' small dialogs open.
 void PlaceDialogAtCorner(QWidget *dialog);

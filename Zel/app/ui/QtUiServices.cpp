@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/Resources.h"
@@ -31,6 +34,29 @@ bool IsPatternList(const QString &text)
     return true;
 }
 
+// Scanners and other programs name their files ".tiff", ".jpeg" or in
+// capitals, and the readers take them all; a chooser that lists only "*.tif"
+// hides them (the chooser may compare case-sensitively).
+QStringList Spellings(const QString &pattern)
+{
+    static const QRegularExpression simple(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
+    const QRegularExpressionMatch m = simple.match(pattern);
+    if (!m.hasMatch())
+        return {pattern};
+    const QString ext = m.captured(1).toLower();
+    QStringList extensions{ext};
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        extensions = {QStringLiteral("tif"), QStringLiteral("tiff")};
+    else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    QStringList out{pattern};
+    for (const QString &e : extensions)
+        for (const QString &spelling : {e, e.toUpper()})
+            if (!out.contains(QStringLiteral("*.") + spelling))
+                out << QStringLiteral("*.") + spelling;
+    return out;
+}
+
 // "TIFF Files (*.tif) " with "*.tif" becomes "TIFF Files (*.tif)"; the
 // chooser reads the patterns from the parentheses at the end.
 QString ChooserEntry(QString description, const QString &patterns)
@@ -43,7 +69,9 @@ QString ChooserEntry(QString description, const QString &patterns)
         QString q = p.trimmed();
         if (q == QLatin1String("*.*"))
             q = QStringLiteral("*"); // every file, also those without a dot
-        list << q;
+        for (const QString &spelling : Spellings(q))
+            if (!list.contains(spelling))
+                list << spelling;
     }
     const QString shown = patterns.trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
     if (description.isEmpty())
@@ -51,6 +79,20 @@ QString ChooserEntry(QString description, const QString &patterns)
     // The chooser applies the patterns in the last parentheses, so those
     // must be the ones of the pattern list.
     return description + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// An entry "JPEG Files (*.jpg)" lists the other spellings too.
+QString WithAllSpellings(const QString &entry)
+{
+    static const QRegularExpression trailing(QStringLiteral("\\(([^()]*)\\)$"));
+    const QRegularExpressionMatch m = trailing.match(entry);
+    if (!m.hasMatch())
+        return entry;
+    QString patterns = m.captured(1).trimmed();
+    patterns.replace(QLatin1Char(' '), QLatin1Char(';'));
+    if (!IsPatternList(patterns))
+        return entry;
+    return ChooserEntry(entry.left(m.capturedStart()), patterns);
 }
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon)
@@ -65,12 +107,55 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+QString &DocumentInQuestion()
+{
+    static QString document;
+    return document;
+}
+
 QString Caption(const std::string &caption)
 {
-    return QString::fromStdString(caption.empty() ? LoadResString(IDS_APP_TITLE) : caption);
+    if (!caption.empty())
+        return QString::fromStdString(caption);
+    const QString app = QString::fromStdString(LoadResString(IDS_APP_TITLE));
+    return DocumentInQuestion().isEmpty() ? app : DocumentInQuestion() + QStringLiteral(" - ") + app;
+}
+
+// A message box is as wide as its text; a short text under a long title
+// leaves the title cut off by the window manager. The text is given room
+// for the title and the frame's buttons.
+void FitTitle(QMessageBox &box)
+{
+    QFont font = box.font();
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title + 40));
+}
+
+// The columns of the file list share the chooser's width, so that the
+// size and the date are not cut off at the right.
+void FitFileColumns(QFileDialog &dialog)
+{
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
+    if (auto *tree = dialog.findChild<QTreeView *>()) {
+        QHeaderView *header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 
 } // namespace
+
+CQuestionCaption::CQuestionCaption(const QString &document) : m_previous(DocumentInQuestion())
+{
+    DocumentInQuestion() = document;
+}
+
+CQuestionCaption::~CQuestionCaption()
+{
+    DocumentInQuestion() = m_previous;
+}
 
 QStringList ConvertFileFilter(const std::string &filter)
 {
@@ -87,7 +172,7 @@ QStringList ConvertFileFilter(const std::string &filter)
     } else {
         for (const QString &p : parts)
             if (!p.trimmed().isEmpty())
-                out << (IsPatternList(p) ? ChooserEntry(QString(), p) : p.trimmed());
+                out << (IsPatternList(p) ? ChooserEntry(QString(), p) : WithAllSpellings(p.trimmed()));
     }
     return out;
 }
@@ -200,6 +285,7 @@ QWidget *QtUiServices::Parent() const
 void QtUiServices::Message(const std::string &text, MsgIcon icon, const std::string &caption)
 {
     QMessageBox box(ToQtIcon(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, Parent());
+    FitTitle(box);
     box.exec();
 }
 
@@ -207,6 +293,7 @@ Answer QtUiServices::AskYesNo(const std::string &text, Answer)
 {
     QMessageBox box(QMessageBox::Question, Caption(std::string()), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, Parent());
+    FitTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
@@ -215,6 +302,7 @@ Answer QtUiServices::AskYesNoCancel(const std::string &text, Answer)
 {
     QMessageBox box(QMessageBox::Question, Caption(std::string()), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Parent());
+    FitTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -336,6 +424,7 @@ std::vector<std::string> QtUiServices::ChooseFiles(int mode, const std::string &
     const QStringList entries = ConvertFileFilter(filter);
     if (!entries.isEmpty())
         dialog.setNameFilters(entries);
+    FitFileColumns(dialog);
     // The proposal may be a path, a bare name or a pattern such as "*.tif".
     const QString proposal = QString::fromStdString(initial);
     if (!proposal.isEmpty()) {

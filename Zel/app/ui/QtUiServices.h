@@ -30,6 +30,19 @@ QString DefaultSuffixOf(const QString &chooserEntry);
 // out): a control that asks a long run to stop.
 constexpr const char *kStopsOperations = "zelStopsOperations";
 
+// While it lives, messages and questions without a caption of their own
+// name the document they are about: "map.tif - Zel".
+class CQuestionCaption {
+public:
+    explicit CQuestionCaption(const QString &document);
+    ~CQuestionCaption();
+    CQuestionCaption(const CQuestionCaption &) = delete;
+    CQuestionCaption &operator=(const CQuestionCaption &) = delete;
+
+private:
+    QString m_previous;
+};
+
 class QtUiServices : public UiServices {
 public:
     explicit QtUiServices(CMainFrame *frame = nullptr);

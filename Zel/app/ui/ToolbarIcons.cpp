@@ -1,6 +1,7 @@
 #include "app/ui/ToolbarIcons.h"
 
 #include <QPainter>
+#include <QImage>
 #include <QPixmap>
 #include <QStringList>
 #include <QSvgRenderer>
@@ -100,6 +101,20 @@ void ChooseIconTheme()
     (void)chosen;
 }
 
+// The picture of a disabled button: light grey, and faint.
+QPixmap DisabledPicture(const QPixmap &normal)
+{
+    QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); y++) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); x++) {
+            const int grey = 150 + qGray(row[x]) * 80 / 255;
+            row[x] = qRgba(grey, grey, grey, qAlpha(row[x]) * 2 / 5);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 const CommandIconSource *FindCommandIconSource(int id)
@@ -124,8 +139,9 @@ QIcon OwnCommandIcon(int id)
     QSvgRenderer svg(path);
     if (!svg.isValid())
         return QIcon();
-    // Rendered at fixed sizes: the icon engine then greys the disabled
-    // state from these pixmaps like any other.
+    // Rendered at fixed sizes, each with its own disabled picture: the
+    // style's generated one keeps dark strokes dark, and most of our
+    // drawings are dark strokes, so a greyed button looked enabled.
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {
         QPixmap pixmap(size, size);
@@ -134,7 +150,8 @@ QIcon OwnCommandIcon(int id)
         p.setRenderHint(QPainter::Antialiasing);
         svg.render(&p, QRectF(0, 0, size, size));
         p.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(DisabledPicture(pixmap), QIcon::Disabled);
     }
     return icon;
 }

@@ -111,7 +111,7 @@ CColorizeDlg::CColorizeDlg(QWidget *parent)
     auto *single = new QGroupBox(QStringLiteral("Color Source Image in a Single RGB File"), this);
     auto *singleGrid = new QGridLayout(single);
     m_rgbButton = PathRow(singleGrid, 0, "RGB", m_rgb, single);
-    auto *separate = new QGroupBox(QStringLiteral("Color Source Image in Seperate Files"), this);
+    auto *separate = new QGroupBox(QStringLiteral("Color Source Image in Separate Files"), this);
     auto *grid = new QGridLayout(separate);
     m_redButton = PathRow(grid, 0, "Red", m_red, separate);
     m_greenButton = PathRow(grid, 1, "Green", m_green, separate);

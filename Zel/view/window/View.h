@@ -300,6 +300,11 @@ private:
     bool m_resizing = false;
     std::unique_ptr<DrawContext> m_windowDC;
     QPointer<CBirdEye> m_birdEye;
+    // The person's choice (View > Birds Eye Window); the window shows only
+    // while this view's document window is the active one.
+    bool m_birdsEyeWanted = true;
+    // Shows or hides the window as the document windows take turns.
+    void FollowActiveWindow();
     QPointer<QWidget> m_featureDlg; // owned: one at a time
 
     // Mouse tools (ViewInput.cpp).

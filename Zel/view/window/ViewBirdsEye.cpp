@@ -31,6 +31,34 @@ void CZelView::OpenBirdsEye()
     m_birdEye->SetTitle(QStringLiteral("Birdseye: ") + DocumentTitle());
     m_birdEye->SetViewRect(m_port.Workspace(), m_port.m_window);
     BuildBirdsEyeThumbnail();
+    m_birdsEyeWanted = true;
+    // All documents' windows share the corner of the document area: only
+    // the active document's shows there.
+    if (auto *mdi = qobject_cast<QMdiArea *>(area))
+        connect(mdi, &QMdiArea::subWindowActivated, m_birdEye, [this](QMdiSubWindow *) { FollowActiveWindow(); });
+    FollowActiveWindow();
+}
+
+void CZelView::FollowActiveWindow()
+{
+    if (!m_birdEye)
+        return;
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+    // Without a current window (the area lost the focus to a dialog) the
+    // last one's window stays as it is.
+    QMdiSubWindow *current = area ? area->currentSubWindow() : nullptr;
+    if (!current && area && area->subWindowList().size() > 1)
+        return;
+    const bool show = m_birdsEyeWanted && (!current || current == frame);
+    if (show == m_birdEye->isVisible())
+        return;
+    if (!show) {
+        m_birdEye->hide();
+        return;
+    }
+    BuildBirdsEyeThumbnail();
+    m_birdEye->SetViewRect(m_port.Workspace(), m_port.m_window);
     m_birdEye->show();
     m_birdEye->PlaceInCorner();
 }
@@ -82,9 +110,11 @@ void CZelView::RegisterBirdsEyeCommands()
             if (!m_birdEye)
                 return;
             if (m_birdEye->isVisible()) {
+                m_birdsEyeWanted = false;
                 m_birdEye->hide();
                 return;
             }
+            m_birdsEyeWanted = true;
             BuildBirdsEyeThumbnail();
             m_birdEye->SetViewRect(m_port.Workspace(), m_port.m_window);
             m_birdEye->show();

@@ -1,0 +1,303 @@
+// How the desktop looks to a person: tool-bar buttons that show when they
+// are disabled, dialogs that open on the screen, file choosers that list
+// every spelling of a scan's name, and one bird's-eye window per document.
+#include <cstdio>
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/ChildFrame.h"
+#include "app/ui/DesktopDialogs.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/QtUiServices.h"
+#include "app/ui/Resources.h"
+#include "app/ui/ToolsBar.h"
+#include "raster/CombineDlgModels.h"
+#include "res/Resource.h"
+
+namespace {
+
+class DesktopTest : public StartedAppFixture {};
+
+// Pixels of the two pictures that differ clearly in some channel.
+int DifferentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+        }
+    return n;
+}
+
+std::string WriteGreyPng(const TempDir &dir, const std::string &name, int width = 240, int height = 160)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(200);
+    for (int y = 20; y < height - 20; y += 30)
+        for (int x = 10; x < width - 10; x++)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    return path;
+}
+
+// The dialogs a command opened, each closed once its frame was measured.
+struct DialogWatch {
+    std::vector<std::pair<QString, QRect>> frames;
+    void Sweep()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            frames.emplace_back(dialog->windowTitle(), dialog->frameGeometry());
+            dialog->reject();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DesktopTest, DisabledButtonsLookDisabled)
+{
+    int buttons = 0;
+    for (QToolBar *bar : frame->findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+            if (!button || a->isSeparator() || a->icon().isNull())
+                continue;
+            const bool was = a->isEnabled();
+            a->setEnabled(true);
+            const QImage on = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            a->setEnabled(false);
+            const QImage off = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            a->setEnabled(was);
+            EXPECT_GT(DifferentPixels(on, off), 20) << a->text().toStdString();
+            if (buttons == 0) {
+                on.save(QStringLiteral("/tmp/desk/on.png"));
+                off.save(QStringLiteral("/tmp/desk/off.png"));
+            }
+            buttons++;
+        }
+    }
+    EXPECT_GT(buttons, 50);
+}
+
+TEST(FileFilters, EveryChooserListsEverySpelling)
+{
+    const QStringList spellings = {"a.tif", "a.tiff", "a.TIF", "a.TIFF", "a.jpg",  "a.jpeg", "a.JPG", "a.JPEG",
+                                   "a.png", "a.PNG",  "a.bmp", "a.BMP",  "a.gif",  "a.GIF",  "a.rlc", "a.RLC"};
+    for (const std::string &filter : {LoadResString(IDS_FILTER_IMAGES), std::string(kImageFileFilter)}) {
+        const QStringList entries = ConvertFileFilter(filter);
+        ASSERT_FALSE(entries.isEmpty());
+        // The chooser's own reading of an entry: the patterns in its last parentheses.
+        const QString first = entries.first();
+        const QStringList patterns =
+            first.mid(first.lastIndexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+        for (const QString &name : spellings)
+            EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) {
+                // Case-sensitive, as some choosers compare.
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch();
+            })) << filter << ": " << name.toStdString();
+    }
+    const QStringList control = ConvertFileFilter(
+        "Control Point Files |*.cpt;*.tfw;*.jgw;*.wld;*.bpw;*.tab;*.kml|KML Files (*.kml)|*.kml||");
+    EXPECT_TRUE(control.first().contains("*.kml"));
+}
+
+// The chooser itself, as Batch > Add opens it: a scanner's ".tiff" is listed.
+TEST_F(DesktopTest, TheImageChooserListsTiffAndJpeg)
+{
+    const std::vector<std::string> names = {"scan.tiff", "scan2.TIF", "photo.jpeg", "photo2.JPG", "map.tif", "notes.txt"};
+    TempDir folder;
+    for (const std::string &n : names)
+        QFile(QString::fromStdString(folder.File(n))).open(QIODevice::WriteOnly);
+    QtUiServices qt;
+    QStringList listed;
+    bool seen = false;
+    WhenModal<QFileDialog>(
+        [&listed](QFileDialog *dialog) {
+            auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            ASSERT_NE(list, nullptr);
+            for (int tries = 0; tries < 200 && list->model()->rowCount(list->rootIndex()) < 5; tries++)
+                Pump(10);
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); r++)
+                listed << list->model()->index(r, 0, list->rootIndex()).data().toString();
+            dialog->reject();
+        },
+        &seen);
+    qt.ChooseOpenFiles("Open", LoadResString(IDS_FILTER_IMAGES), folder.File("*.tif"));
+    ASSERT_TRUE(seen);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"map.tif", "photo.jpeg", "photo2.JPG", "scan.tiff", "scan2.TIF"}));
+}
+
+// Each dialog opens whole on the screen of the main window, at every
+// screen size: run here on the test screen, and again by a second run of
+// this program on a 1024 x 768 screen.
+TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
+{
+    // Every dialog of the program is installed here, which the other tests
+    // of this program do not expect: this runs in a program of its own.
+    if (!qEnvironmentVariableIsSet("ZEL_TEST_SCREEN"))
+        GTEST_SKIP() << "run by DesktopScreens";
+    InstallDesktopDialogs();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    frame->setGeometry(screen);
+    Pump();
+    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "lines.png"));
+    ASSERT_NE(window, nullptr);
+    Pump(20);
+    DialogWatch watch;
+    QTimer sweeper;
+    QObject::connect(&sweeper, &QTimer::timeout, [&watch] { watch.Sweep(); });
+    sweeper.start(5);
+    for (int id : {ID_VECTOR_AUTOVECTORIZE, ID_VECTOR_SNAP, ID_VECTOR_SNAP_ENDS, ID_VECTOR_DELETE_BY_ID,
+                   ID_VECTOR_DELETE_BY_LENGTH, ID_VECTOR_ORIENTATION, ID_VECTOR_CREATE_POLYGONS,
+                   ID_VECTOR_SMOOTH, ID_VECTOR_BATCH_VECTORIZE, ID_IMAGE_CROP_REGION, ID_APP_ABOUT}) {
+        frame->UpdateCommandUI();
+        frame->ExecuteCommand(id);
+        Pump(10);
+    }
+    watch.Sweep();
+    sweeper.stop();
+    EXPECT_GE(watch.frames.size(), 8u);
+    for (const auto &[title, rect] : watch.frames)
+        std::printf("%s: %d,%d %dx%d\n", title.toStdString().c_str(), rect.x(), rect.y(), rect.width(),
+                    rect.height());
+    for (const auto &[title, rect] : watch.frames)
+        EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " at " << rect.x() << "," << rect.y() << " "
+                                           << rect.width() << "x" << rect.height() << " on " << screen.width()
+                                           << "x" << screen.height();
+}
+
+TEST(DesktopScreens, DialogsOpenWholeAtEverySize)
+{
+    if (qEnvironmentVariableIsSet("ZEL_TEST_SCREEN"))
+        GTEST_SKIP() << "this is one of the runs";
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("offscreen"))
+        GTEST_SKIP() << "the screens are offscreen ones";
+    for (const QString &size : {QStringLiteral("1600x1000"), QStringLiteral("1024x768")}) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEL_TEST_SCREEN"), size);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=DesktopTest.DialogsOpenWholeOnTheScreen")});
+        ASSERT_TRUE(run.waitForFinished(60000)) << size.toStdString();
+        const QString out = QString::fromLocal8Bit(run.readAll());
+        EXPECT_EQ(run.exitCode(), 0) << size.toStdString() << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << size.toStdString() << "\n"
+                                                                         << out.toStdString();
+    }
+}
+
+// Two documents: the bird's-eye window of each shows its own image, and
+// only while its window is the active one.
+TEST_F(DesktopTest, EachDocumentShowsItsOwnBirdsEye)
+{
+    CImageFrame *first = app->OpenDocumentFile(WriteGreyPng(dir, "first.png", 240, 160));
+    CImageFrame *second = app->OpenDocumentFile(WriteGreyPng(dir, "second.png", 160, 240));
+    ASSERT_TRUE(first && second);
+    Pump(20);
+    const auto shown = [this] {
+        std::vector<QWidget *> visible;
+        for (QWidget *w : frame->findChildren<QWidget *>(QStringLiteral("birdsEye")))
+            if (w->isVisible())
+                visible.push_back(w);
+        return visible;
+    };
+    auto *mdi = frame->findChild<QMdiArea *>();
+    ASSERT_NE(mdi, nullptr);
+    for (CImageFrame *active : {first, second, first}) {
+        mdi->setActiveSubWindow(active);
+        Pump(10);
+        const std::vector<QWidget *> visible = shown();
+        ASSERT_EQ(visible.size(), 1u);
+        EXPECT_TRUE(active->isAncestorOf(visible[0]) || visible[0]->findChild<QWidget *>() != nullptr);
+        const QString caption = visible[0]->findChild<QLabel *>(QStringLiteral("birdsEyeCaption"))->text();
+        EXPECT_EQ(caption, QStringLiteral("Birdseye: ") + QString::fromStdString(active->DocTitle()));
+    }
+}
+
+// Closing the program with two changed documents: each question names its document.
+TEST_F(DesktopTest, TheSaveQuestionNamesTheDocument)
+{
+    CImageFrame *first = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
+    CImageFrame *second = app->OpenDocumentFile(WriteGreyPng(dir, "second.png"));
+    ASSERT_TRUE(first && second);
+    QtUiServices qt(frame);
+    UiServices *previous = SetUi(&qt);
+    QStringList captions;
+    for (CImageFrame *w : {first, second}) {
+        w->ZelDoc()->SetVectorModified(TRUE);
+        bool seen = false;
+        WhenModal<QMessageBox>(
+            [&captions](QMessageBox *box) {
+                captions << box->windowTitle();
+                box->button(QMessageBox::Cancel)->click();
+            },
+            &seen);
+        EXPECT_FALSE(w->AskSaveModified());
+        EXPECT_TRUE(seen);
+    }
+    SetUi(previous);
+    EXPECT_EQ(captions, (QStringList{"first.png - Zel", "second.png - Zel"}));
+}
+
+// A changed document gets its first autosave copy at the next check, not
+// after the whole period.
+TEST_F(DesktopTest, TheFirstAutosaveComesSoonAfterAChange)
+{
+    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(frame->AutosaveInterval(), 30 * 60000);
+    frame->SetFirstAutosaveCheck(20);
+    Pump(60);
+    EXPECT_TRUE(window->AutosavePath().empty()) << "unchanged: no copy";
+    window->ZelDoc()->SetVectorModified(TRUE);
+    Pump(80);
+    ASSERT_FALSE(window->AutosavePath().empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(window->AutosavePath())));
+}
+
+// The tool bar's layer box follows the image document in front: greyed
+// without one.
+TEST_F(DesktopTest, TheLayerBoxFollowsTheDocument)
+{
+    frame->UpdateCommandUI();
+    ASSERT_NE(frame->LayerBox(), nullptr);
+    EXPECT_FALSE(frame->LayerBox()->isEnabled());
+    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
+    ASSERT_NE(window, nullptr);
+    Pump(20);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->LayerBox()->isEnabled());
+    EXPECT_GT(frame->LayerBox()->count(), 0);
+    window->close();
+    Pump(20);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->LayerBox()->isEnabled());
+}

@@ -189,4 +189,23 @@ TEST_F(Cs2csTest, StatePlaneZonesWithinACentimetre)
     }
 }
 
+// NAD27 UTM against PROJ's own Clarke 1866 (+ellps=clrk66), not against our
+// table's figures: a semi-major axis cut to whole metres moves eastings by a
+// third of a metre.
+TEST_F(Cs2csTest, Nad27UtmMatchesProjClarke1866)
+{
+    const std::vector<Pair> lonlat = {{-88.1, 41.9}, {-87.5, 40.2}, {-89.7, 38.7}, {-86.9, 42.4}};
+    const std::vector<Pair> expected = Cs2cs(dir, "+proj=longlat +ellps=clrk66", "+proj=utm +zone=16 +ellps=clrk66", lonlat);
+    ASSERT_EQ(expected.size(), lonlat.size());
+    const int row = FindEllipsoid("Clarke 1866 (NAD27)");
+    for (size_t k = 0; k < lonlat.size(); k++) {
+        double e = 0, n = 0;
+        std::string zone;
+        ASSERT_TRUE(ConvertGeographicToUtm(row, lonlat[k].second, lonlat[k].first, &n, &e, &zone));
+        EXPECT_EQ(std::atoi(zone.c_str()), 16);
+        EXPECT_NEAR(e, expected[k].first, 0.01) << lonlat[k].first << " " << lonlat[k].second;
+        EXPECT_NEAR(n, expected[k].second, 0.01) << lonlat[k].first << " " << lonlat[k].second;
+    }
+}
+
 } // namespace

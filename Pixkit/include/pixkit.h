@@ -102,6 +102,10 @@ typedef struct CRasterImage {
     int32_t hasPixelScale;
     double modelTransform[16];
     int32_t hasModelTransform;
+    /* The EPSG code of the coordinate system the GeoTIFF keys name (0 when
+     * they name none) and its kind: 1 projected, 2 geographic. */
+    int32_t geoCrsCode;
+    int32_t geoModelType;
 
 #ifdef __cplusplus
     CRasterImage();

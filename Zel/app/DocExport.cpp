@@ -92,6 +92,7 @@ CExportSource SourceOf(const CZelDoc &doc)
     source.xResolution = doc.m_image.xResolution;
     source.yResolution = doc.m_image.yResolution;
     source.resolutionUnit = doc.m_image.resolutionUnit;
+    source.coordSys = doc.m_coordSys;
     return source;
 }
 

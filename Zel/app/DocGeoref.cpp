@@ -3,6 +3,7 @@
 // image that has just been opened.
 #include "app/ZelDoc.h"
 
+#include "georef/CoordSystem.h"
 #include "georef/GeorefFiles.h"
 #include "platform/FilePath.h"
 #include "platform/UiServices.h"
@@ -23,7 +24,23 @@ BOOL CZelDoc::LoadControlPointFile(const char *path)
 
 BOOL CZelDoc::SaveControlPointFile(const char *path)
 {
-    if (!m_controlPts.WriteCptFile(path)) {
+    // A georeference read from a world file or a GeoTIFF has no points of
+    // its own: the workspace's corners, mapped by its transform, carry it.
+    CControlPtList corners;
+    const CControlPtList *points = &m_controlPts;
+    if (m_controlPts.IsEmpty()) {
+        double x[3], y[3];
+        if (!m_tfw.IsPresent() || !m_tfw.GetAffine(x, y, FALSE)) {
+            Report("No control points to save: the image has no georeference.", MsgIcon::Error);
+            return FALSE;
+        }
+        const RECT &ws = m_workspace;
+        for (const POINT &p : {POINT{ws.left, ws.top}, POINT{ws.right, ws.top}, POINT{ws.right, ws.bottom},
+                               POINT{ws.left, ws.bottom}})
+            corners.AddCopy(CControlPt(p.x, p.y, x[0] * p.x + x[1] * p.y + x[2], y[0] * p.x + y[1] * p.y + y[2]));
+        points = &corners;
+    }
+    if (!points->WriteCptFile(path)) {
         Report("Error saving control points.", MsgIcon::Error);
         return FALSE;
     }
@@ -61,6 +78,8 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
         return FALSE;
     }
     NoteChange();
+    // A KML box is in WGS 84 longitude and latitude.
+    m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
     cpt.SetExtension(".cpt");
     m_controlPointPath = cpt.GetFullPath();
@@ -69,10 +88,26 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
 
 BOOL CZelDoc::LoadTabFile(const char *path)
 {
+    const std::string before = m_mifCoordSys;
     if (!m_controlPts.ReadTabFile(path, m_mifCoordSys))
         return FALSE;
     NoteChange();
+    if (m_mifCoordSys != before)
+        SetMifCoordSys(m_mifCoordSys);
     return TRUE;
+}
+
+void CZelDoc::SetMifCoordSys(const std::string &clause)
+{
+    m_mifCoordSys = clause;
+    const std::string system = CoordSysFromMifClause(clause);
+    if (!system.empty())
+        m_coordSys = system;
+}
+
+std::string CZelDoc::TableCoordSys() const
+{
+    return m_mifCoordSys.empty() ? CoordSysMifClause(m_coordSys) : m_mifCoordSys;
 }
 
 BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)

@@ -121,7 +121,7 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     if (doc.m_controlPts.GetCount() >= 3) {
         const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
         if (!doc.m_controlPts.SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                   doc.m_mifCoordSys))
+                                                   doc.TableCoordSys()))
             Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }
@@ -137,9 +137,10 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
         Ui().Message("Error saving image world file.", MsgIcon::Error);
 }
 
+// A world transform is saved as the control points of its corners.
 bool CanSaveControlPoints(const CZelDoc &doc)
 {
-    return !doc.m_controlPts.IsEmpty();
+    return !doc.m_controlPts.IsEmpty() || doc.m_tfw.IsPresent();
 }
 
 bool CanSaveWorldFile(const CZelDoc &doc)

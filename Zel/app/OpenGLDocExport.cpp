@@ -1,8 +1,10 @@
 // The 3-D model exports: the height surface closed by four walls hanging
 // from its edges down to a flat base, as DXF faces, binary STL or VRML,
-// or the surface nodes as XYZ points. Points are (x, height, z): the
-// height is the second coordinate, x runs along the columns and z along
-// the rows, both centred on the grid.
+// or the surface nodes as XYZ points. The models' points are (x, height,
+// z), the viewer's y-up axes: the height is the second coordinate, x runs
+// along the columns and z along the rows, both centred on the grid. XYZ
+// points are map coordinates: easting, northing and height, as GIS and
+// CAD programs read them.
 #include "app/OpenGLDoc.h"
 
 #include <algorithm>
@@ -118,10 +120,12 @@ BOOL COpenGLDoc::ExportXyz(const std::string &path) const
     TextFileWriter file(path);
     if (!Opened(file, path))
         return FALSE;
+    // Row 0 is the northern one; the grid's reference is its south-west.
+    const double s = g.CellSize();
     for (int i = 0; i < g.R; i++)
         for (int k = 0; k < g.C; k++)
-            file.Printf("%f %f %f\n", static_cast<double>(g.X(k)), static_cast<double>(g.H(i, k)),
-                        static_cast<double>(g.Z(i)));
+            file.Printf("%f %f %f\n", ReferenceX() + k * s, ReferenceY() + (g.R - 1 - i) * s,
+                        static_cast<double>(g.H(i, k)));
     return FinishText(file, path);
 }
 

@@ -1,5 +1,5 @@
 // The project file: the document's vector side in one class-library archive,
-// with the paths of its image and side files. Version 9 is written; older
+// with the paths of its image and side files. Version 10 is written; older
 // versions are read, each holding a little less (see LoadBody); newer ones
 // are refused.
 //
@@ -41,6 +41,7 @@ constexpr uint32_t kVersionIdColours = 5;
 constexpr uint32_t kVersionEditing = 6;
 constexpr uint32_t kVersionDecimalIds = 7;
 constexpr uint32_t kVersionColourFeatures = 8;
+constexpr uint32_t kVersionCoordSys = 10;
 
 // Items 1 to 15, which the header reader and the full reader share.
 struct ProjectHeader {
@@ -77,6 +78,7 @@ struct ScratchProject {
     int m_spareInt = 0;
     int m_snapDistance = 0;
     BOOL m_decimalIds = TRUE;
+    std::string m_coordSys;
     struct {
         CColorFeatureArray colourFeatures;
     } m_thresholds;
@@ -214,6 +216,8 @@ template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
         t.m_decimalIds = ReadInt(ar);
     if (version >= kVersionColourFeatures)
         SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
+    if (version >= kVersionCoordSys)
+        ar >> t.m_coordSys;
 }
 
 void StoreProject(CArchive &ar, CZelDoc &doc)
@@ -247,6 +251,7 @@ void StoreProject(CArchive &ar, CZelDoc &doc)
        << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
        << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
     SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
+    ar << doc.m_coordSys;
 }
 
 // Some lists clear their modified flag whenever they are archived. A

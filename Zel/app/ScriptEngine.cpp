@@ -291,7 +291,7 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
         // The table names the image it registers, not itself.
         const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
         return doc.m_controlPts.SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                     doc.m_mifCoordSys);
+                                                     doc.TableCoordSys());
     }
     if (doc.m_tfw.IsPresent()) {
         // A raster table needs tie points; six world-file lines under a
@@ -442,7 +442,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_MIF_COORDSYS: {
         const std::string clause = RestOfLine(line, 12, true);
         if (!clause.empty())
-            doc.m_mifCoordSys = clause;
+            doc.SetMifCoordSys(clause);
         return TRUE;
     }
     case SCRIPT_IMAGE_DESPECKLE:

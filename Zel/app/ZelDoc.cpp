@@ -9,6 +9,7 @@
 
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
+#include "georef/CoordSystem.h"
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "pixkit.h"
@@ -330,5 +331,17 @@ BOOL CZelDoc::FitBilinearTransform(double xCoef[4], double yCoef[4])
 
 int CZelDoc::SyncGeoTiffGeoreference(int direction)
 {
-    return ::SyncGeoTiffGeoreference(m_image, m_controlPts, m_tfw, direction);
+    const int result = ::SyncGeoTiffGeoreference(m_image, m_controlPts, m_tfw, direction);
+    // The coordinate system travels with the georeference: the file's
+    // becomes the document's, and the document's (when it knows one) is
+    // what the keys will name.
+    if (direction == kGeoTiffFromImage) {
+        if (m_image.geoCrsCode > 0)
+            m_coordSys = CoordSysFromEpsg(m_image.geoCrsCode);
+    } else if (!m_coordSys.empty()) {
+        bool geographic = false;
+        m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
+        m_image.geoModelType = m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
+    }
+    return result;
 }

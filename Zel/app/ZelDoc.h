@@ -82,6 +82,9 @@ public:
     std::string m_idColorPath; // the point ID colour dialog's ".clr" file; not in the project
     int m_mappingMethod = -1;
     std::string m_mifCoordSys;
+    // The coordinate system of the map coordinates (georef/CoordSystem.h);
+    // "" when unknown. Kept in the project.
+    std::string m_coordSys;
     COLORREF m_nodeColor = 250;
     COLORREF m_endColor = 250;
     BOOL m_autoTrace = TRUE;
@@ -111,8 +114,8 @@ public:
 
     // --- Project file ---
     // (Zel/app/ProjectFile.cpp.) The vector side of the document with the
-    // path of its image; version 9 is written, versions up to 9 are read.
-    static constexpr int kProjectVersion = 9;
+    // path of its image; version 10 is written, versions up to 10 are read.
+    static constexpr int kProjectVersion = 10;
     // Storing writes the project; loading reads it by its version (a newer
     // file is reported and nothing is changed). Afterwards the version
     // member is 3 and the lists' modified flags are clear. Archive errors
@@ -206,6 +209,13 @@ public:
     // A raster table's points and CoordSys clause; FALSE (quietly) when the
     // table cannot be read.
     BOOL LoadTabFile(const char *path);
+    // The CoordSys clause a raster table written now declares: the clause
+    // the user gave or a table brought, else the document's coordinate
+    // system's; "" when neither is known.
+    std::string TableCoordSys() const;
+    // A MIF CoordSys clause becomes the document's, and the coordinate
+    // system it names (when it is read here) too.
+    void SetMifCoordSys(const std::string &clause);
     // After an image was opened: offers the first georeference file beside
     // it (loads it without asking in quiet runs) unless the document is
     // georeferenced already. The loader's result; TRUE when nothing is done.

@@ -44,8 +44,12 @@ int CurrentYear()
 DemHeader DefaultDemHeader(const RECT &workspace, int cellSize)
 {
     DemHeader h;
+    // The corners are the outermost nodes, which readers count the rows and
+    // columns between.
+    const int64_t step = std::max(cellSize, 1);
     const float l = static_cast<float>(workspace.left), t = static_cast<float>(workspace.top);
-    const float r = static_cast<float>(workspace.right), b = static_cast<float>(workspace.bottom);
+    const float r = static_cast<float>(workspace.left + (int64_t(workspace.right) - workspace.left) / step * step);
+    const float b = static_cast<float>(workspace.top + (int64_t(workspace.bottom) - workspace.top) / step * step);
     const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
     std::copy(xs, xs + 4, h.cornerX);
     std::copy(ys, ys + 4, h.cornerY);
@@ -246,7 +250,18 @@ BOOL CGrid::Interpolate()
 
 bool CGrid::FormatDem(std::string &out) const
 {
-    const DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
+    DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
+    // A georeferenced grid lies where its lines are: its corners and cell
+    // size in map units.
+    Placement p;
+    if (m_mapping.IsMapped() && Place(&p)) {
+        const double xs[4] = {p.west, p.east, p.west, p.east}, ys[4] = {p.north, p.north, p.south, p.south};
+        for (int i = 0; i < 4; i++) {
+            h.cornerX[i] = static_cast<float>(xs[i]);
+            h.cornerY[i] = static_cast<float>(ys[i]);
+        }
+        h.resolution = static_cast<float>(p.cellX);
+    }
     out.clear();
     // Record A. A name longer than its field is cut to the field.
     std::string name = h.quadName.substr(0, 144);
@@ -302,7 +317,10 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%6d", j + 1);
         PutInt(out, "%6d", m_rows);
         PutInt(out, "%6d", 1);
-        for (int i = 0; i < 5; i++)
+        // Readers place a profile by the y of its first (southern) node.
+        Put(out, "%24.14E", 0.0);
+        Put(out, "%24.14E", std::min(h.cornerY[2], h.cornerY[0]));
+        for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);
         for (int k = 0; k < m_rows; k++) {
             const double v = std::trunc(m_values[static_cast<size_t>(m_rows - 1 - k) * m_columns + j]);
@@ -324,14 +342,42 @@ bool CGrid::FormatDem(std::string &out) const
     return true;
 }
 
+void CGrid::PlaceBy(const CExportMapping &mapping)
+{
+    m_mapping = mapping;
+}
+
+bool CGrid::Place(Placement *out) const
+{
+    // The nodes run from the workspace's top left corner, a cell size apart.
+    const LONG right = static_cast<LONG>(m_workspace.left + int64_t(m_columns - 1) * m_cellSize);
+    const LONG bottom = static_cast<LONG>(m_workspace.top + int64_t(m_rows - 1) * m_cellSize);
+    Placement p;
+    if (!m_mapping.MapRectExtents(RECT{m_workspace.left, m_workspace.top, right, bottom}, &p.west, &p.south, &p.east,
+                                  &p.north))
+        return false;
+    double x0, y0, x1, y1;
+    if (!m_mapping.MapPixel(m_workspace.left, m_workspace.top, &x0, &y0) ||
+        !m_mapping.MapPixel(m_workspace.left + m_cellSize, m_workspace.top + m_cellSize, &x1, &y1))
+        return false;
+    p.cellX = m_columns > 1 ? (p.east - p.west) / (m_columns - 1) : std::fabs(x1 - x0);
+    p.cellY = m_rows > 1 ? (p.north - p.south) / (m_rows - 1) : std::fabs(y1 - y0);
+    *out = p;
+    return true;
+}
+
 std::string CGrid::FormatAsciiGrid() const
 {
+    // Each node is the centre of its cell: the lower left corner lies half
+    // a cell beyond the outermost nodes.
+    Placement p;
+    Place(&p);
     std::string out;
     out += FormatC("ncols         %d\n", m_columns);
     out += FormatC("nrows         %d\n", m_rows);
-    out += FormatC("xllcorner     %.3f\n", static_cast<double>(static_cast<float>(m_workspace.right)));
-    out += FormatC("yllcorner     %.3f\n", static_cast<double>(static_cast<float>(m_workspace.bottom)));
-    out += FormatC("cellsize      %.3f\n", static_cast<double>(static_cast<float>(m_cellSize)));
+    out += FormatC("xllcorner     %.3f\n", p.west - p.cellX / 2);
+    out += FormatC("yllcorner     %.3f\n", p.south - p.cellY / 2);
+    out += FormatC("cellsize      %.3f\n", p.cellX);
     out += FormatC("NODATA_value  %.0f\n", -9999.0);
     for (int r = 0; r < m_rows; r++) {
         for (int c = 0; c < m_columns; c++)
@@ -343,7 +389,8 @@ std::string CGrid::FormatAsciiGrid() const
 
 BOOL CGrid::WriteDemFile()
 {
-    if (m_path.empty() || !CollectSamples() || !Interpolate())
+    Placement unused;
+    if (m_path.empty() || !CollectSamples() || !Interpolate() || !Place(&unused))
         return FALSE;
     std::string bytes;
     if (!FormatDem(bytes))
@@ -358,7 +405,8 @@ BOOL CGrid::WriteDemFile()
 
 BOOL CGrid::WriteAsciiGridFile()
 {
-    if (m_path.empty() || !CollectSamples() || !Interpolate())
+    Placement unused;
+    if (m_path.empty() || !CollectSamples() || !Interpolate() || !Place(&unused))
         return FALSE;
     TextFileWriter file(m_path);
     if (file.IsOpen())

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/ExportOptions.h"
+#include "georef/ExportMapping.h"
 #include "platform/WinTypes.h"
 
 class CChainList;
@@ -48,6 +50,9 @@ struct DemHeader {
 // when they were shown, else their start values (batch runs).
 struct CGridExportOptions {
     RECT workspace{0, 0, 0, 0};
+    // The mapping that places the grid where the document's lines are
+    // exported: the document's georeference, else image pixels.
+    MappingMethod method = MappingMethod::DontApply;
     int cellSize = 0; // 0: the dialogs' start value for the workspace
     bool hasHeader = false;
     DemHeader header; // DEM files, when hasHeader
@@ -105,12 +110,23 @@ public:
     const std::vector<ElevationSample> &Samples() const { return m_samples; }
     const std::vector<SampleBucket> &Buckets() const { return m_buckets; }
 
+    // Places the grid's nodes in the coordinates of the mapping (image
+    // pixels until this is called); a grid whose corners the mapping cannot
+    // place is not written.
+    void PlaceBy(const CExportMapping &mapping);
+
     // The DEM and ASCII grid bytes of the interpolated grid.
     bool FormatDem(std::string &bytes) const;
     std::string FormatAsciiGrid() const;
 
 private:
     bool SizeGrid();
+    // The outermost nodes' coordinates and the distance between nodes.
+    struct Placement {
+        double west = 0, south = 0, east = 0, north = 0;
+        double cellX = 1, cellY = 1;
+    };
+    bool Place(Placement *out) const;
 
     std::string m_path;
     RECT m_workspace{0, 0, 0, 0};
@@ -127,6 +143,7 @@ private:
     const CChainList *m_lines = nullptr;
     const CPtList *m_points = nullptr;
     const DemHeader *m_header = nullptr;
+    CExportMapping m_mapping = CExportMapping::Image();
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "formats/ElevationGrid.h"
 #include "formats/FormatRegistry.h"
 #include "formats/GridDlgModel.h"
+#include "formats/ProjectionFile.h"
 
 namespace {
 
@@ -25,11 +26,19 @@ public:
         CGridExportOptions options;
         options.workspace = facts.workspace;
         options.cellSize = DefaultGridCellSize(facts.workspace);
+        // Vertical Flip and the pixel choices place nothing on the map.
+        const MappingMethod method = DefaultExportMapping(facts);
+        if (method == MappingMethod::BiLinear || method == MappingMethod::Triangulation ||
+            method == MappingMethod::UseTfw)
+            options.method = method;
         return options;
     }
-    CMappingRequest Mapping(const CExportOptionsModel &, const CExportSource &) const override
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
-        return CMappingRequest(); // the grid lies in image pixels
+        CMappingRequest request;
+        if (const auto *grid = std::get_if<CGridExportOptions>(&options))
+            request.method = grid->method;
+        return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
@@ -62,13 +71,14 @@ public:
         grid->hasHeader = true;
         return true;
     }
-    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override
     {
         const int cellSize = CellSizeOf(settings, source.workspace);
         const DemHeader header =
             settings.grid.hasHeader ? settings.grid.header : DefaultDemHeader(source.workspace, cellSize);
         CGrid grid(source.lines, source.points, source.workspace, cellSize, path, &header);
+        grid.PlaceBy(mapping);
         CVectorWriteResult result;
         result.status = grid.WriteDemFile() ? WriteStatus::Written : WriteStatus::Failed;
         return result;
@@ -93,12 +103,17 @@ public:
         grid->cellSize = model.CellSize();
         return true;
     }
-    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override
     {
         CGrid grid(source.lines, source.points, source.workspace, CellSizeOf(settings, source.workspace), path);
+        grid.PlaceBy(mapping);
         CVectorWriteResult result;
         result.status = grid.WriteAsciiGridFile() ? WriteStatus::Written : WriteStatus::Failed;
+        // GIS programs read the grid's coordinate system from a .prj beside it.
+        if (result.status == WriteStatus::Written &&
+            !WriteProjectionBeside(path, mapping.IsMapped() ? source.coordSys : std::string()))
+            result.status = WriteStatus::Failed;
         return result;
     }
 };

@@ -62,16 +62,47 @@ int MappingMethodToImport(MappingMethod method)
     }
 }
 
+MappingMethod DefaultExportMapping(const CExportFacts &facts)
+{
+    const MappingMethod last = MappingMethodFromStored(facts.storedMappingMethod);
+    switch (last) {
+    case MappingMethod::BiLinear:
+    case MappingMethod::Triangulation:
+        if (facts.CanFitControlPoints())
+            return last;
+        break;
+    case MappingMethod::UseTfw:
+        if (facts.worldTransform)
+            return last;
+        break;
+    default:
+        break;
+    }
+    if (facts.CanFitControlPoints())
+        return MappingMethod::BiLinear;
+    if (facts.worldTransform)
+        return MappingMethod::UseTfw;
+    return MappingMethod::None;
+}
+
+namespace {
+
+// The first choice of the dialogs with an "Apply Control Points" group.
+void PresetDefaultMethod(const CExportFacts &facts, int *method)
+{
+    const MappingMethod preset = DefaultExportMapping(facts);
+    if (preset != MappingMethod::None)
+        *method = MappingMethodToButton(preset);
+}
+
+} // namespace
+
 CArcExportOptions::CArcExportOptions(const CExportFacts *facts)
 {
     if (!facts)
         return;
     m_facts = *facts;
-    // The world file test comes second and wins.
-    if (m_facts.CanFitControlPoints())
-        method = MappingMethodToButton(MappingMethod::BiLinear);
-    if (m_facts.worldTransform)
-        method = MappingMethodToButton(MappingMethod::UseTfw);
+    PresetDefaultMethod(m_facts, &method);
 }
 
 bool CArcExportOptions::IsMethodEnabled(int button) const
@@ -103,11 +134,7 @@ CMifExportOptions::CMifExportOptions(const CExportFacts *facts)
     lines = m_facts.hasLines ? TRUE : FALSE;
     points = m_facts.hasPoints ? TRUE : FALSE;
     notes = m_facts.hasNotes ? TRUE : FALSE;
-    // The control-point test comes second and wins.
-    if (m_facts.worldTransform)
-        method = MappingMethodToButton(MappingMethod::UseTfw);
-    if (m_facts.CanFitControlPoints())
-        method = MappingMethodToButton(MappingMethod::BiLinear);
+    PresetDefaultMethod(m_facts, &method);
 }
 
 bool CMifExportOptions::IsMethodEnabled(int button) const
@@ -145,17 +172,6 @@ std::string CMifExportOptions::CoordSysClause() const
 
 namespace {
 
-// The first choice of the dialogs that offer Don't Apply, the two fits and
-// Use TFW: the given fit with enough control points, the world file when
-// loaded (tested second, so it wins), else unchanged.
-void PresetGeoMethod(const CExportFacts &facts, MappingMethod fit, int *method)
-{
-    if (facts.CanFitControlPoints())
-        *method = MappingMethodToButton(fit);
-    if (facts.worldTransform)
-        *method = MappingMethodToButton(MappingMethod::UseTfw);
-}
-
 bool IsGeoMethodEnabled(const CExportFacts &facts, int button)
 {
     switch (MappingMethodFromButton(button)) {
@@ -180,7 +196,7 @@ CXyzExportOptions::CXyzExportOptions(const CExportFacts *facts)
     m_facts = *facts;
     lines = m_facts.hasLines ? TRUE : FALSE;
     points = m_facts.hasPoints ? TRUE : FALSE;
-    PresetGeoMethod(m_facts, MappingMethod::Triangulation, &method);
+    PresetDefaultMethod(m_facts, &method);
 }
 
 CShpExportOptions::CShpExportOptions(const CExportFacts *facts)
@@ -188,7 +204,7 @@ CShpExportOptions::CShpExportOptions(const CExportFacts *facts)
     if (!facts)
         return;
     m_facts = *facts;
-    PresetGeoMethod(m_facts, MappingMethod::BiLinear, &method);
+    PresetDefaultMethod(m_facts, &method);
 }
 
 bool CShpExportOptions::IsMethodEnabled(int button) const
@@ -227,8 +243,15 @@ bool CXyzExportOptions::IsMethodEnabled(int button) const
 
 CDxfExportOptions::CDxfExportOptions(const CExportFacts *facts)
 {
-    if (facts)
-        m_facts = *facts;
+    if (!facts)
+        return;
+    m_facts = *facts;
+    // A georeferenced document's drawing lies in map coordinates, as its
+    // other exports do.
+    const MappingMethod preset = DefaultExportMapping(m_facts);
+    if (preset == MappingMethod::BiLinear || preset == MappingMethod::Triangulation ||
+        preset == MappingMethod::UseTfw)
+        coordinates = kDxfBiLinear + MappingMethodToStored(preset);
 }
 
 void CDxfExportOptions::PresetFromStoredMethod(int stored)
@@ -261,7 +284,7 @@ CSdlExportOptions::CSdlExportOptions(const CExportFacts *facts)
     lines = m_facts.hasLines ? TRUE : FALSE;
     points = m_facts.hasPoints ? TRUE : FALSE;
     text = m_facts.hasNotes ? TRUE : FALSE;
-    PresetGeoMethod(m_facts, MappingMethod::BiLinear, &method);
+    PresetDefaultMethod(m_facts, &method);
     attributePath = m_facts.attributePath;
     mergeAttributes = attributePath.empty() ? FALSE : TRUE;
 }

@@ -61,6 +61,12 @@ struct CExportFacts {
     bool CanFitControlPoints() const { return controlPointCount > 2; }
 };
 
+// The mapping every export of the document starts with, so that two
+// exports of one sheet overlay: the method the user chose last when the
+// document can still apply it, else Bi-Linear with enough control points,
+// else the world file; None for a document without a georeference.
+MappingMethod DefaultExportMapping(const CExportFacts &facts);
+
 // --- "Arc/Pnt Export" (GEN lines and PNT points) ---
 struct CArcExportOptions {
     // facts may be null (no document): then only Don't Apply and Vertical

@@ -7,6 +7,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
+#include "georef/CoordSystem.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vector/PtList.h"
@@ -17,14 +18,27 @@ const char *const kMifHeader = "Version 300\nCharset \"WindowsLatin1\"\nDelimite
 
 // The CoordSys lines and, for a Nonearth clause, the Bounds line: the
 // workspace for unmapped coordinates, the extents of its two mapped
-// corners otherwise. False when a corner cannot be mapped.
-bool CoordSysLines(const std::string &clause, const CExportSource &source, const CExportMapping &mapping,
+// corners otherwise. Map coordinates without a clause of the user's are
+// declared in the document's coordinate system when it has a MIF form, and
+// otherwise bounded by the mapped sheet, so that no reader clips them.
+// False when a corner cannot be mapped.
+bool CoordSysLines(const std::string &given, const CExportSource &source, const CExportMapping &mapping,
                    std::string *out)
 {
     const RECT &ws = source.workspace;
+    std::string clause = given;
+    if (clause.empty() && mapping.IsMapped())
+        clause = CoordSysMifClause(source.coordSys);
     if (clause.empty()) {
-        *out = FormatC("Coordsys Nonearth Units \"m\" bounds (0,0) (%d,%d)\n", static_cast<int>(ws.right),
-                       static_cast<int>(ws.bottom));
+        if (!mapping.IsMapped()) {
+            *out = FormatC("Coordsys Nonearth Units \"m\" bounds (0,0) (%d,%d)\n", static_cast<int>(ws.right),
+                           static_cast<int>(ws.bottom));
+            return true;
+        }
+        double minX, minY, maxX, maxY;
+        if (!mapping.MapRectExtents(ws, &minX, &minY, &maxX, &maxY))
+            return false;
+        *out = FormatC("Coordsys Nonearth Units \"m\" bounds (%f,%f) (%f,%f)\n", minX, minY, maxX, maxY);
         return true;
     }
     *out = (clause.find("CoordSys") == std::string::npos ? "CoordSys " : "") + clause + "\n";

@@ -3,6 +3,7 @@
 // takes points and lines from a set.
 #include "formats/FormatRegistry.h"
 #include "formats/Shapefile.h"
+#include "formats/ProjectionFile.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 
@@ -73,6 +74,10 @@ public:
             CAVFile set(path, *source.notes, source.workspace, mapping);
             result.status = set.Export(decimalIds, idAsZ);
         }
+        // Map coordinates carry the document's coordinate system beside the set.
+        if (result.status == WriteStatus::Written &&
+            !WriteProjectionBeside(ShapefileMainPath(path), mapping.IsMapped() ? source.coordSys : std::string()))
+            result.status = WriteStatus::Failed;
         return result;
     }
 };

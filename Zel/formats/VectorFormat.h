@@ -42,6 +42,9 @@ struct CExportSource {
     long imageWidth = 0, imageHeight = 0;
     float xResolution = 0.0f, yResolution = 0.0f; // pixels per unit
     int resolutionUnit = 1;
+    // The coordinate system of the map coordinates (georef/CoordSystem.h);
+    // "" when the document does not know it.
+    std::string coordSys;
 };
 
 // The options of a format that has no options dialog.

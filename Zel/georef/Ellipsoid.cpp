@@ -10,7 +10,7 @@ const Ellipsoid g_Ellipsoids[kEllipsoidCount] = {
     {2, "Australian National", 6378160, 0.006694542},
     {3, "Bessel 1841", 6377397, 0.006674372},
     {4, "Bessel 1841 (Nambia)", 6377484, 0.006674372},
-    {5, "Clarke 1866", 6378206, 0.006768658},
+    {5, "Clarke 1866", 6378206.4, 0.006768658},
     {6, "Clarke 1880", 6378249, 0.006803511},
     {7, "Everest", 6377276, 0.006637847},
     {8, "Fischer 1960 (Mercury)", 6378166, 0.006693422},

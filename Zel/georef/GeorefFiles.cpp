@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "georef/GeoTiffGeoref.h"
@@ -100,6 +101,22 @@ const char *const kCompanionExtensions[] = {".cpt", ".tfw", ".jgw", ".bpw", ".wl
 
 const char *const kDefaultTabCoordSys =
     "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000";
+
+// The unit of a table's coordinates: degrees in a longitude/latitude
+// system, else the unit its clause names, else metres.
+std::string TableUnits(const std::string &clause)
+{
+    int projection = 0;
+    const size_t at = clause.find("Projection");
+    if (at != std::string::npos && std::sscanf(clause.c_str() + at, "Projection %d", &projection) == 1 &&
+        projection == 1)
+        return "degree";
+    const size_t open = clause.find('"');
+    const size_t close = open == std::string::npos ? open : clause.find('"', open + 1);
+    if (at == std::string::npos || close == std::string::npos)
+        return "m";
+    return clause.substr(open + 1, close - open - 1);
+}
 
 } // namespace
 
@@ -223,8 +240,9 @@ BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const
                 std::to_string(i + 1) + "\"";
         text += i + 1 < count ? ",\n" : "\n";
     }
-    text += (coordSys.empty() ? std::string(kDefaultTabCoordSys) : coordSys) + "\n";
-    text += "Units \"m\"\n";
+    const std::string clause = coordSys.empty() ? std::string(kDefaultTabCoordSys) : coordSys;
+    text += clause + "\n";
+    text += "Units \"" + TableUnits(clause) + "\"\n";
     file.Write(text);
     return file.Close() ? TRUE : FALSE;
 }

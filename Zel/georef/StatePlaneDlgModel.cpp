@@ -3,16 +3,17 @@
 #include <cctype>
 
 #include "georef/ControlPt.h"
+#include "georef/CoordSystem.h"
 #include "georef/Ellipsoid.h"
 #include "platform/UiServices.h"
 
 std::string g_StatePlaneZoneText;
 StatePlaneConverterValues g_StatePlaneValues;
 
-CStatePlaneDlgModel::CStatePlaneDlgModel(CControlPtList *points)
+CStatePlaneDlgModel::CStatePlaneDlgModel(CControlPtList *points, std::string *coordSys)
     : m_zone(g_StatePlaneZoneText), m_datum(g_StatePlaneValues.datum), m_easting(g_StatePlaneValues.easting),
       m_northing(g_StatePlaneValues.northing), m_latitude(g_StatePlaneValues.latitude),
-      m_longitude(g_StatePlaneValues.longitude), m_points(points)
+      m_longitude(g_StatePlaneValues.longitude), m_points(points), m_coordSys(coordSys)
 {
     FillZoneList(m_zoneList);
     if (!m_zone.empty()) {
@@ -102,6 +103,8 @@ bool CStatePlaneDlgModel::ConvertControlPointsToSpl()
     m_projection.InitZone(m_datum, m_zone, TRUE);
     if (!m_points->ConvertTargetsToStatePlane(&m_projection, m_unit))
         return false;
+    if (m_coordSys)
+        *m_coordSys = CanonicalCoordSys(CoordSysStatePlane(m_projection.m_zone, m_unit == kStatePlaneFeet));
     Ui().Message("Control points have been converted to state plane coordinates.", MsgIcon::Information);
     return true;
 }
@@ -112,5 +115,9 @@ bool CStatePlaneDlgModel::ConvertControlPointsToLL()
     if (!CheckConverterPoints(m_points))
         return false;
     m_projection.InitZone(m_datum, m_zone, FALSE);
-    return m_points->ConvertTargetsFromStatePlane(&m_projection, m_unit) != FALSE;
+    if (!m_points->ConvertTargetsFromStatePlane(&m_projection, m_unit))
+        return false;
+    if (m_coordSys)
+        *m_coordSys = CanonicalCoordSys(CoordSysStatePlaneGeographic(m_projection.m_zone));
+    return true;
 }

@@ -29,7 +29,9 @@ public:
     // owning view, when the control-point buttons do nothing. Fills the zone
     // list and selects the zone kept from the last opening (in any case), or the first
     // entry (whose text becomes the zone text) when there is none.
-    explicit CStatePlaneDlgModel(CControlPtList *points = nullptr);
+    // coordSys: the document's coordinate system, which the control-point
+    // conversions set to the system they convert into (null: left alone).
+    explicit CStatePlaneDlgModel(CControlPtList *points = nullptr, std::string *coordSys = nullptr);
 
     std::vector<std::string> m_zoneList;
     int m_selected = 0; // the list entry selected at opening
@@ -60,6 +62,7 @@ public:
 private:
     double UnitFactor() const;
     CControlPtList *m_points;
+    std::string *m_coordSys;
     CStatePlaneProjection m_projection;
 };
 

@@ -1,6 +1,7 @@
 #include "georef/UtmLLDlgModel.h"
 
 #include "georef/ControlPt.h"
+#include "georef/CoordSystem.h"
 #include "georef/Ellipsoid.h"
 #include "georef/Utm.h"
 #include "platform/UiServices.h"
@@ -15,10 +16,10 @@ const char kNoZone[] = "Please enter UTMZone first then convert.";
 
 } // namespace
 
-CUtmLLDlgModel::CUtmLLDlgModel(CControlPtList *points)
+CUtmLLDlgModel::CUtmLLDlgModel(CControlPtList *points, std::string *coordSys)
     : m_datum(g_UtmDatumText), m_zone(g_UtmZoneText), m_easting(g_UtmValues.easting),
       m_northing(g_UtmValues.northing), m_latitude(g_UtmValues.latitude), m_longitude(g_UtmValues.longitude),
-      m_points(points)
+      m_points(points), m_coordSys(coordSys)
 {
 }
 
@@ -84,8 +85,14 @@ bool CUtmLLDlgModel::ConvertControlPointsToUtm()
     Keep();
     if (!CheckConverterPoints(m_points))
         return false;
+    // Each point takes its own zone; the sheet is in the first point's.
+    const CControlPt *first = m_points->GetAt(0);
+    const double latitude = first->m_targetY;
+    const int zone = UtmZoneOf(latitude, first->m_targetX);
     if (!m_points->ConvertTargetsToUtm(Row()))
         return false;
+    if (m_coordSys)
+        *m_coordSys = CanonicalCoordSys(CoordSysUtm(Row(), zone, latitude < 0));
     Ui().Message("Control points have been converted to UTM coordinates.", MsgIcon::Information);
     return true;
 }
@@ -99,5 +106,9 @@ bool CUtmLLDlgModel::ConvertControlPointsToLL()
         Ui().Message(kNoZone, MsgIcon::Information);
         return false;
     }
-    return m_points->ConvertTargetsFromUtm(Row(), m_zone) != FALSE;
+    if (!m_points->ConvertTargetsFromUtm(Row(), m_zone))
+        return false;
+    if (m_coordSys)
+        *m_coordSys = CanonicalCoordSys(CoordSysGeographic(Row()));
+    return true;
 }

@@ -22,8 +22,10 @@ extern UtmConverterValues g_UtmValues;
 class CUtmLLDlgModel {
 public:
     // points: the owning view's document's control points; null without an
-    // owning view, when the control-point buttons do nothing.
-    explicit CUtmLLDlgModel(CControlPtList *points = nullptr);
+    // owning view, when the control-point buttons do nothing. coordSys: the
+    // document's coordinate system, which the control-point conversions set
+    // to the system they convert into (null: left alone).
+    explicit CUtmLLDlgModel(CControlPtList *points = nullptr, std::string *coordSys = nullptr);
 
     std::string m_datum, m_zone;
     double m_easting, m_northing, m_latitude, m_longitude;
@@ -49,6 +51,7 @@ public:
 private:
     int Row() const;
     CControlPtList *m_points;
+    std::string *m_coordSys;
 };
 
 #endif

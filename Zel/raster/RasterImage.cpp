@@ -49,6 +49,8 @@ CRasterImage::CRasterImage()
     hasPixelScale = 0;
     std::fill(std::begin(modelTransform), std::end(modelTransform), 0.0);
     hasModelTransform = 0;
+    geoCrsCode = 0;
+    geoModelType = 0;
 }
 
 CRasterImage::~CRasterImage()
@@ -152,6 +154,8 @@ int CRasterImage::CopyFrom(const CRasterImage &source, int withPixels, int copyP
         copy.hasModelTransform = source.hasModelTransform;
         std::copy(std::begin(source.modelTransform), std::end(source.modelTransform), copy.modelTransform);
     }
+    copy.geoCrsCode = source.geoCrsCode;
+    copy.geoModelType = source.geoModelType;
 
     if (withPixels) {
         const int64_t bytes = source.GetBlockBytes();

@@ -139,7 +139,7 @@ struct TiffLayout {
 };
 
 // Reads a counted array of doubles of a GeoTIFF tag; false when absent.
-bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
+bool GetTagArray(TIFF *tif, uint32_t tag, uint32_t *count, const void **values)
 {
     const TIFFField *field = Tiff().TIFFFieldWithTag(tif, tag);
     if (!field)
@@ -156,8 +156,48 @@ bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
             return false;
         *count = n;
     }
-    *values = static_cast<const double *>(data);
+    *values = data;
     return data != nullptr;
+}
+
+bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
+{
+    const void *data = nullptr;
+    if (!GetTagArray(tif, tag, count, &data))
+        return false;
+    *values = static_cast<const double *>(data);
+    return true;
+}
+
+// The coordinate system the key directory names by EPSG code: a projected
+// system's code, else a geographic one's. Codes of 32767 mean "user
+// defined" and name nothing the program could carry on.
+void ReadGeoKeyCrs(TIFF *tif, CRasterImage &img)
+{
+    uint32_t count = 0;
+    const void *data = nullptr;
+    if (!GetTagArray(tif, TIFFTAG_GEOKEYDIRECTORY, &count, &data) || count < 4)
+        return;
+    const uint16_t *keys = static_cast<const uint16_t *>(data);
+    const uint32_t entries = std::min<uint32_t>(keys[3], (count - 4) / 4);
+    int projected = 0, geographic = 0;
+    for (uint32_t i = 0; i < entries; i++) {
+        const uint16_t *entry = keys + 4 + 4 * i;
+        if (entry[1] != 0) // the value lives in another tag: no code
+            continue;
+        const int value = entry[3];
+        if (entry[0] == ProjectedCSTypeGeoKey)
+            projected = value;
+        else if (entry[0] == GeographicTypeGeoKey)
+            geographic = value;
+    }
+    if (projected > 0 && projected < KvUserDefined) {
+        img.geoCrsCode = projected;
+        img.geoModelType = ModelTypeProjected;
+    } else if (geographic > 0 && geographic < KvUserDefined) {
+        img.geoCrsCode = geographic;
+        img.geoModelType = ModelTypeGeographic;
+    }
 }
 
 // Writes a counted array of doubles of a GeoTIFF tag.
@@ -343,6 +383,7 @@ void ReadGeoTiffFields(TIFF *tif, CRasterImage &img)
         std::copy(values, values + 16, img.modelTransform);
         img.hasModelTransform = 1;
     }
+    ReadGeoKeyCrs(tif, img);
 }
 
 // Whether the strips or tiles the file holds could decode to the whole
@@ -557,12 +598,18 @@ public:
     CGeoKeys &operator=(const CGeoKeys &) = delete;
     GTIF *Get() const { return m_gtif; }
 
-    // The program's three keys: projected model, pixel is area, citation.
-    void SetProgramKeys()
+    // The program's keys: the model, pixel is area, citation, and the
+    // record's coordinate system by its EPSG code when it has one (a
+    // record without one is written as a projected model, as always).
+    void SetProgramKeys(const CRasterImage &img)
     {
-        m_lib->GTIFKeySet(m_gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+        const bool geographic = img.geoCrsCode > 0 && img.geoModelType == ModelTypeGeographic;
+        m_lib->GTIFKeySet(m_gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, geographic ? ModelTypeGeographic : ModelTypeProjected);
         m_lib->GTIFKeySet(m_gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
         m_lib->GTIFKeySet(m_gtif, GTCitationGeoKey, TYPE_ASCII, 0, kCitation);
+        if (img.geoCrsCode > 0 && img.geoCrsCode < KvUserDefined)
+            m_lib->GTIFKeySet(m_gtif, geographic ? GeographicTypeGeoKey : ProjectedCSTypeGeoKey, TYPE_SHORT, 1,
+                              img.geoCrsCode);
     }
     bool Write() { return m_lib->GTIFWriteKeys(m_gtif) != 0; }
 
@@ -606,10 +653,10 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
                        img.tiePoints);
             if (img.hasPixelScale)
                 SetDoubles(tif, TIFFTAG_GEOPIXELSCALE, 3, img.pixelScale);
-            keys.SetProgramKeys();
+            keys.SetProgramKeys(img);
         } else if (img.hasModelTransform) {
             SetDoubles(tif, TIFFTAG_GEOTRANSMATRIX, 16, img.modelTransform);
-            keys.SetProgramKeys();
+            keys.SetProgramKeys(img);
         }
     }
 

@@ -282,3 +282,54 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{
                                  "Can not generate image world file. Please check your selected control points."});
 }
+
+// A georeference from a world file (or a GeoTIFF's pixel scale) has no
+// points of its own: saving control points writes the workspace's corners
+// mapped by it, and without any georeference the save says why it fails.
+TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    doc.m_workspace = RECT{0, 0, 80, 40};
+    EXPECT_FALSE(doc.SaveControlPointFile(dir.File("none.cpt").c_str()));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
+    EXPECT_FALSE(Exists(dir.File("none.cpt")));
+
+    doc.m_tfw.Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    EXPECT_TRUE(CanSaveControlPoints(doc));
+    ASSERT_TRUE(doc.SaveControlPointFile(dir.File("world.cpt").c_str()));
+    CControlPtList back;
+    ASSERT_TRUE(back.ReadCptFile(dir.File("world.cpt").c_str()));
+    ASSERT_EQ(back.GetCount(), 4);
+    const double expected[4][4] = {{0, 0, 1000, 5000}, {80, 0, 1160, 5000}, {80, 40, 1160, 4920}, {0, 40, 1000, 4920}};
+    for (int i = 0; i < 4; i++) {
+        const CControlPt *p = back.GetAt(i);
+        EXPECT_EQ(p->m_sourceX, expected[i][0]);
+        EXPECT_EQ(p->m_sourceY, expected[i][1]);
+        EXPECT_EQ(p->m_targetX, expected[i][2]);
+        EXPECT_EQ(p->m_targetY, expected[i][3]);
+    }
+}
+
+// A KML box puts the sheet in WGS 84 longitude and latitude; the raster
+// table written for it then declares that, not the fixed projection a
+// sheet of unknown system gets.
+TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 80, 40).c_str()));
+    WriteFileBytes(dir.File("a.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
+    ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
+    EXPECT_EQ(doc.m_coordSys, "EPSG:4326");
+    ui.fileNames.push_back(dir.File("scan.TAB"));
+    RunSaveWorldFileCommand(doc);
+    const std::string table = ReadFileBytes(dir.File("scan.TAB"));
+    EXPECT_NE(table.find("\r\nCoordSys Earth Projection 1, 104\r\nUnits \"degree\"\r\n"), std::string::npos)
+        << table;
+}
+

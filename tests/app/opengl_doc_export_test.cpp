@@ -102,8 +102,9 @@ TEST(ModelExport, VerticalScaleDoublesEveryHeightButTheBase)
     ASSERT_TRUE(doc.ExportModel(dir.File("b.xyz"), 2.0f));
     const std::string one = ReadFileBytes(dir.File("a.xyz")), two = ReadFileBytes(dir.File("b.xyz"));
     EXPECT_EQ(Count(one, "\r\n"), 8u);
-    EXPECT_EQ(one.substr(0, one.find('\r')), "-4.000000 0.000000 -2.000000");
-    EXPECT_NE(two.find("-2.000000 22.000000 0.000000\r\n"), std::string::npos) << two; // row 1, column 1: 11 * 2
+    // Easting, northing, height: row 0 is the northern one.
+    EXPECT_EQ(one.substr(0, one.find('\r')), "0.000000 2.000000 0.000000");
+    EXPECT_NE(two.find("2.000000 0.000000 22.000000\r\n"), std::string::npos) << two; // row 1, column 1: 11 * 2
     EXPECT_EQ(doc.m_verticalExaggeration, 2.0f);
 
     ASSERT_TRUE(doc.ExportModel(dir.File("scaled.stl"), 2.0f));
@@ -128,7 +129,7 @@ TEST(ModelExport, WriterByExtension)
         const char *name;
         const char *starts;
     } cases[] = {{"model.txt", "0\r\nSECTION\r\n"}, {"model", "0\r\nSECTION\r\n"}, {"m.DXF", "0\r\nSECTION\r\n"},
-                 {"m.wrl", "#VRML V2.0 utf8\r\n"}, {"m.XYZ", "-2.000000 0.000000 -2.000000\r\n"},
+                 {"m.wrl", "#VRML V2.0 utf8\r\n"}, {"m.XYZ", "0.000000 4.000000 0.000000\r\n"},
                  {"m.stl", "solid Zel 3D"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

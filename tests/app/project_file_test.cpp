@@ -94,7 +94,7 @@ private:
 };
 
 struct FixtureOptions {
-    int version = 9;
+    int version = 10;
     std::string imagePath;
     std::string projectPath = "stored.prj";
     bool visibleLine = true;    // else the visible line list is empty
@@ -189,6 +189,8 @@ std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
         f.I32(0);
     if (o.version >= 8)
         f.I32(1000).U16(1).F32(10).F32(20).F32(30).F32(1).F32(2).F32(3);
+    if (o.version >= 10)
+        f.Str("EPSG:26771");
     return f.b;
 }
 
@@ -288,6 +290,7 @@ void Populate(CZelDoc &doc)
     doc.m_hiddenNotes.AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
     doc.m_tfw.Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
+    doc.m_coordSys = "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs";
 
     CLayer *roads = doc.m_layers.AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
@@ -364,7 +367,7 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     int32_t version, grey;
     std::memcpy(&version, &first[32], 4);
     std::memcpy(&grey, &first[40], 4);
-    EXPECT_EQ(version, 9);
+    EXPECT_EQ(version, 10);
     EXPECT_EQ(grey, (40 << 16) + 210);
 
     CZelDoc back;
@@ -386,11 +389,12 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     // range a new list starts with.
     EXPECT_EQ(back.m_points.m_idColors.GetCount(), doc.m_points.m_idColors.GetCount());
     EXPECT_EQ(back.m_thresholds.colourFeatures.size(), 2u);
+    EXPECT_EQ(back.m_coordSys, doc.m_coordSys);
     EXPECT_EQ(back.m_fileVersion, 3);
     EXPECT_FALSE(back.IsProjectModified());
 }
 
-TEST(ProjectFile, WriterProducesTheHandBuiltVersion9Bytes)
+TEST(ProjectFile, WriterProducesTheHandBuiltVersion10Bytes)
 {
     TempDir dir;
     RecordingUiServices rec;
@@ -414,20 +418,21 @@ TEST(ProjectFile, VersionTable)
         int version;
         bool opens;
         const char *message; // "" for none
-        bool lists, colours, idColours, editing, decimals, features;
+        bool lists, colours, idColours, editing, decimals, features, coordSys;
     };
     const Case cases[] = {
         {2, true, "This is an older version file. Some data may not be able to load.", false, false, false, false,
-         false, false},
-        {3, true, "", true, false, false, false, false, false},
-        {4, true, "", true, true, false, false, false, false},
-        {5, true, "", true, true, true, false, false, false},
-        {6, true, "", true, true, true, true, false, false},
-        {7, true, "", true, true, true, true, true, false},
-        {8, true, "", true, true, true, true, true, true},
-        {9, true, "", true, true, true, true, true, true},
-        {10, false, "Error: newer file, you need the latest version to open this project file.", false, false,
-         false, false, false, false},
+         false, false, false},
+        {3, true, "", true, false, false, false, false, false, false},
+        {4, true, "", true, true, false, false, false, false, false},
+        {5, true, "", true, true, true, false, false, false, false},
+        {6, true, "", true, true, true, true, false, false, false},
+        {7, true, "", true, true, true, true, true, false, false},
+        {8, true, "", true, true, true, true, true, true, false},
+        {9, true, "", true, true, true, true, true, true, false},
+        {10, true, "", true, true, true, true, true, true, true},
+        {11, false, "Error: newer file, you need the latest version to open this project file.", false, false,
+         false, false, false, false, false},
     };
     TempDir dir;
     for (const Case &c : cases) {
@@ -487,6 +492,7 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.m_snapDistance, c.editing ? 25 : 40);
         EXPECT_EQ(doc.m_decimalIds, c.decimals ? FALSE : TRUE);
         EXPECT_EQ(doc.m_thresholds.colourFeatures.size(), c.features ? 1u : 0u);
+        EXPECT_EQ(doc.m_coordSys, c.coordSys ? "EPSG:26771" : "");
         EXPECT_FALSE(doc.IsProjectModified());
     }
 }
@@ -497,7 +503,7 @@ TEST(ProjectFile, VersionTable)
 TEST(ProjectFile, KeptFixturesAreTheHandBuiltOnes)
 {
     const bool update = std::getenv("ZEL_UPDATE_FIXTURES") != nullptr;
-    for (int version = 2; version <= 10; version++) {
+    for (int version = 2; version <= 11; version++) {
         SCOPED_TRACE(version);
         FixtureOptions o;
         o.version = version;
@@ -674,7 +680,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_EQ(doc.m_workspace.right, 639);
     EXPECT_EQ(doc.m_imagePath, "/scans/map.tif");
     EXPECT_EQ(doc.m_projectPath, "stored.prj"); // as the file names itself
-    EXPECT_EQ(doc.m_fileVersion, 9);
+    EXPECT_EQ(doc.m_fileVersion, 10);
     EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
     EXPECT_EQ(doc.m_mappingMethod, 2); // item 15 is read, not kept
     EXPECT_EQ(doc.m_layers.GetCount(), 1);

@@ -208,7 +208,9 @@ TEST(ElevationGrid, AsciiGridLayout)
     EXPECT_EQ(g.Columns(), 3);
     EXPECT_EQ(g.Rows(), 2);
     const std::string text = ReadFileBytes(path);
-    const std::string head = "ncols         3\r\nnrows         2\r\nxllcorner     20.000\r\nyllcorner     10.000\r\n"
+    // Each node is the centre of its cell: the corner lies half a cell
+    // beyond the first node, where the lines it was built from begin.
+    const std::string head = "ncols         3\r\nnrows         2\r\nxllcorner     -5.000\r\nyllcorner     -5.000\r\n"
                              "cellsize      10.000\r\nNODATA_value  -9999\r\n";
     ASSERT_EQ(text.substr(0, head.size()), head);
     const std::string rows = text.substr(head.size());

@@ -48,10 +48,9 @@ TEST(ExportOptions, ArcDialogInitialValuesAndEnableRules)
         int method;
         bool fits, tfw;
     };
-    // The world file test comes second and wins.
     const Case cases[] = {
         {0, false, -1, false, false}, {2, false, -1, false, false}, {3, false, 1, true, false},
-        {0, true, 3, false, true},    {5, true, 3, true, true},
+        {0, true, 3, false, true},    {5, true, 1, true, true},
     };
     for (const Case &c : cases) {
         CExportFacts facts;
@@ -82,12 +81,49 @@ TEST(ExportOptions, XyzDialogInitialValuesAndEnableRules)
     EXPECT_EQ(o.points, FALSE);
     EXPECT_TRUE(o.IsLinesEnabled());
     EXPECT_FALSE(o.IsPointsEnabled());
-    EXPECT_EQ(o.method, 2); // Triangulation with control points
+    EXPECT_EQ(o.method, 1); // Bi-Linear with control points, as every export
     EXPECT_TRUE(o.IsMethodEnabled(1));
     EXPECT_FALSE(o.IsMethodEnabled(3));
     EXPECT_FALSE(o.IsMethodEnabled(4)); // no Vertical Flip here
     facts.worldTransform = true;
+    facts.controlPointCount = 0;
     EXPECT_EQ(CXyzExportOptions(&facts).method, 3);
+}
+
+// Two exports of one georeferenced sheet overlay: every dialog starts with
+// the mapping the user chose last, else Bi-Linear, else the world file.
+TEST(ExportOptions, EveryExportStartsWithTheSameMapping)
+{
+    struct Case {
+        int controlPoints;
+        bool world;
+        int stored;
+        MappingMethod expected;
+    };
+    const Case cases[] = {
+        {0, false, -1, MappingMethod::None},         {3, false, -1, MappingMethod::BiLinear},
+        {0, true, -1, MappingMethod::UseTfw},        {3, true, -1, MappingMethod::BiLinear},
+        {3, false, 1, MappingMethod::Triangulation}, {3, true, 2, MappingMethod::UseTfw},
+        {0, true, 0, MappingMethod::UseTfw},         {3, false, 3, MappingMethod::BiLinear},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.controlPoints) + " " + std::to_string(c.world) + " " + std::to_string(c.stored));
+        CExportFacts facts;
+        facts.controlPointCount = c.controlPoints;
+        facts.worldTransform = c.world;
+        facts.storedMappingMethod = c.stored;
+        EXPECT_EQ(DefaultExportMapping(facts), c.expected);
+        const int button = c.expected == MappingMethod::None ? -1 : MappingMethodToButton(c.expected);
+        EXPECT_EQ(CArcExportOptions(&facts).method, button);
+        EXPECT_EQ(CMifExportOptions(&facts).method, button);
+        // Without a georeference each dialog keeps its own first choice.
+        const bool none = c.expected == MappingMethod::None;
+        EXPECT_EQ(CShpExportOptions(&facts).method, none ? CShpExportOptions(nullptr).method : button);
+        EXPECT_EQ(CXyzExportOptions(&facts).method, button);
+        EXPECT_EQ(CSdlExportOptions(&facts).method, none ? CSdlExportOptions(nullptr).method : button);
+        EXPECT_EQ(CDxfExportOptions(&facts).coordinates,
+                  c.expected == MappingMethod::None ? kDxfPaperSpace : kDxfBiLinear + MappingMethodToStored(c.expected));
+    }
 }
 
 TEST(ExportOptions, DxfDialogPresetAndEnableRules)

@@ -334,10 +334,10 @@ TEST(SdlExport, OptionsInitialValuesAndEnableRules)
         int stored;
         int method;
     };
-    // The world file comes second and wins; a remembered method wins over both.
+    // Bi-Linear, else the world file; a remembered method wins over both.
     const Case cases[] = {
         {0, false, -1, 0}, {2, false, -1, 0}, {3, false, -1, 1}, {0, true, -1, 3},
-        {5, true, -1, 3},  {5, true, 1, 2},   {0, false, 0, 1},  {0, false, 3, 4},
+        {5, true, -1, 1},  {5, true, 1, 2},   {0, false, 0, 1},  {0, false, 3, 4},
     };
     for (const Case &c : cases) {
         CExportFacts facts;

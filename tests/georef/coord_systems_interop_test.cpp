@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "georef/CoordSystem.h"
 #include "georef/Ellipsoid.h"
 #include "georef/StatePlane.h"
 #include "georef/Utm.h"
@@ -187,6 +188,74 @@ TEST_F(Cs2csTest, StatePlaneZonesWithinACentimetre)
                 << z.zone;
         }
     }
+}
+
+// NAD27 UTM against PROJ's own Clarke 1866 (+ellps=clrk66), not against our
+// table's figures: a semi-major axis cut to whole metres moves eastings by a
+// third of a metre.
+TEST_F(Cs2csTest, Nad27UtmMatchesProjClarke1866)
+{
+    const std::vector<Pair> lonlat = {{-88.1, 41.9}, {-87.5, 40.2}, {-89.7, 38.7}, {-86.9, 42.4}};
+    const std::vector<Pair> expected = Cs2cs(dir, "+proj=longlat +ellps=clrk66", "+proj=utm +zone=16 +ellps=clrk66", lonlat);
+    ASSERT_EQ(expected.size(), lonlat.size());
+    const int row = FindEllipsoid("Clarke 1866 (NAD27)");
+    for (size_t k = 0; k < lonlat.size(); k++) {
+        double e = 0, n = 0;
+        std::string zone;
+        ASSERT_TRUE(ConvertGeographicToUtm(row, lonlat[k].second, lonlat[k].first, &n, &e, &zone));
+        EXPECT_EQ(std::atoi(zone.c_str()), 16);
+        EXPECT_NEAR(e, expected[k].first, 0.01) << lonlat[k].first << " " << lonlat[k].second;
+        EXPECT_NEAR(n, expected[k].second, 0.01) << lonlat[k].first << " " << lonlat[k].second;
+    }
+}
+
+// The systems the converters set are the EPSG systems GDAL knows by those
+// numbers, and each one's .prj text reads back in GDAL as the same system.
+TEST_F(Cs2csTest, ConverterSystemsAreThoseGdalNames)
+{
+    if (!HaveProgram("gdalsrsinfo"))
+        GTEST_SKIP() << "gdalsrsinfo missing (gdal-bin)";
+    const auto zone = [](const StatePlaneZone *table, const char *name) {
+        for (int i = 0; i < kStatePlaneZoneCount; i++)
+            if (std::string(table[i].name) == name)
+                return table[i];
+        return table[0];
+    };
+    const struct {
+        std::string definition;
+        const char *epsg;
+    } cases[] = {
+        {CoordSysUtm(FindEllipsoid("Clarke 1866 (NAD27)"), 16, false), "EPSG:26716"},
+        {CoordSysUtm(FindEllipsoid("WGS-84 (NAD83)"), 33, true), "EPSG:32733"},
+        {CoordSysUtm(FindEllipsoid("GRS 1980"), 17, false), "EPSG:26917"},
+        {CoordSysStatePlane(zone(g_StatePlaneNAD83, "ALABAMA EAST"), false), "EPSG:26929"},
+        {CoordSysStatePlane(zone(g_StatePlaneNAD83, "NORTH CAROLINA"), false), "EPSG:32119"},
+        {CoordSysLonLat(), "EPSG:4326"},
+        {CoordSysGeographic(FindEllipsoid("Clarke 1866 (NAD27)")), "EPSG:4267"},
+        {CoordSysFromMifClause("CoordSys Earth Projection 1, 104"), "EPSG:4326"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CanonicalCoordSys(c.definition), c.epsg) << c.definition;
+        const std::string prj = dir.File("layer.prj");
+        {
+            std::ofstream f(prj);
+            f << CoordSysEsriWkt(c.definition);
+        }
+        const std::string ours = RunCapture("gdalsrsinfo -o proj4 '" + prj + "' 2>&1");
+        const std::string theirs = RunCapture(std::string("gdalsrsinfo -o proj4 ") + c.epsg + " 2>&1");
+        EXPECT_EQ(ours, theirs) << c.definition;
+    }
+    // A system outside EPSG keeps its definition: the converter's own foot.
+    const std::string feet = CoordSysStatePlane(zone(g_StatePlaneNAD83, "ALABAMA EAST"), true);
+    EXPECT_EQ(CanonicalCoordSys(feet), feet);
+    EXPECT_EQ(CoordSysEpsgCode(feet), 0);
+    // MIF clauses name the same system they were made from.
+    for (const char *epsg : {"EPSG:26771", "EPSG:26716", "EPSG:4326"})
+        EXPECT_EQ(CoordSysFromMifClause(CoordSysMifClause(epsg)), epsg) << CoordSysMifClause(epsg);
+    EXPECT_EQ(CoordSysMifClause("EPSG:32119"),
+              "CoordSys Earth Projection 3, 74, \"m\", -79, 33.75, 36.1666666666667, 34.3333333333333, 609601.22, 0");
+    EXPECT_EQ(CoordSysMifClause(""), "");
+    EXPECT_EQ(CoordSysEsriWkt("no such system"), "");
 }
 
 } // namespace

@@ -195,6 +195,40 @@ TEST(TiffInterop, GeoTiffAsListgeoAndGdalSeeIt)
     EXPECT_EQ(back.hasModelTransform, 0);
 }
 
+// The coordinate system the record carries is written as its EPSG key, a
+// geographic one under the geographic model, and read back from the keys.
+TEST(TiffInterop, GeoTiffKeepsTheCoordinateSystemsEpsgCode)
+{
+    REQUIRE_TOOLS("listgeo", "gdalsrsinfo");
+    TempDir dir;
+    const struct {
+        int code, model;
+        const char *modelKey;
+    } cases[] = {{4326, 2, "ModelTypeGeographic"}, {26716, 1, "ModelTypeProjected"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto img = MakeImage(50, 30);
+        const double ties[6] = {0, 0, 0, c.code == 4326 ? 10.0 : 440720.0, c.code == 4326 ? 50.0 : 3751320.0, 0};
+        img->tiePoints = static_cast<double *>(GlobalAllocLocked(GMEM_MOVEABLE, sizeof ties, &img->hTiePoints));
+        std::memcpy(img->tiePoints, ties, sizeof ties);
+        img->tiePointCount = 1;
+        img->pixelScale[0] = img->pixelScale[1] = c.code == 4326 ? 0.001 : 60;
+        img->hasPixelScale = 1;
+        img->geoCrsCode = c.code;
+        img->geoModelType = c.model;
+        const std::string path = dir.File("crs.tif");
+        ASSERT_EQ(SaveImageFile(path.c_str(), *img), 1);
+        const std::string keys = RunTool("listgeo '" + path + "'");
+        EXPECT_NE(keys.find(std::string("GTModelTypeGeoKey (Short,1): ") + c.modelKey), std::string::npos) << keys;
+        EXPECT_NE(RunTool("gdalsrsinfo -o epsg '" + path + "'").find("EPSG:" + std::to_string(c.code)),
+                  std::string::npos);
+        CRasterImage back;
+        ASSERT_EQ(LoadImageFile(path.c_str(), &back), 1);
+        EXPECT_EQ(back.geoCrsCode, c.code);
+        EXPECT_EQ(back.geoModelType, c.model);
+    }
+}
+
 TEST(TiffInterop, ReadTableOfToolMadeFiles)
 {
     REQUIRE_TOOLS("convert", "tiffcp", "tiffinfo");

@@ -14,11 +14,17 @@ CControlPtList *ControlPoints(CZelView &view)
     return doc ? &doc->m_controlPts : nullptr;
 }
 
+std::string *CoordSys(CZelView &view)
+{
+    CZelDoc *doc = view.GetDocument();
+    return doc ? &doc->m_coordSys : nullptr;
+}
+
 void OnUtmConvert(CZelView &view)
 {
     if (!g_dialogs)
         return;
-    CUtmLLDlgModel model(ControlPoints(view));
+    CUtmLLDlgModel model(ControlPoints(view), CoordSys(view));
     g_dialogs->RunUtmLLDlg(view, model);
 }
 
@@ -26,7 +32,7 @@ void OnStatePlaneConvert(CZelView &view)
 {
     if (!g_dialogs)
         return;
-    CStatePlaneDlgModel model(ControlPoints(view));
+    CStatePlaneDlgModel model(ControlPoints(view), CoordSys(view));
     g_dialogs->RunStatePlaneDlg(view, model);
 }
 

@@ -1,0 +1,63 @@
+// The coordinate system a document's map coordinates are in, held as one
+// definition the projection library understands ("EPSG:26771", or a
+// "+proj=... +type=crs" string); "" when the document does not know it.
+// Each file format's own form (the .prj text beside a shapefile, GeoTIFF's
+// EPSG code, MIF's CoordSys clause) is derived from it here, so that every
+// export of one document names the same system.
+//
+// The projection library is opened at the first call that needs it: runs
+// that write no georeferenced file never map it. Without it every
+// conversion answers "" or 0, and the files are written as they would be
+// for a document without a coordinate system.
+#ifndef ZEL_GEOREF_COORDSYSTEM_H
+#define ZEL_GEOREF_COORDSYSTEM_H
+
+#include <string>
+
+struct StatePlaneZone;
+
+// "EPSG:code"; "" for a code that is not positive.
+std::string CoordSysFromEpsg(int code);
+
+// WGS 84 longitude and latitude in degrees (what a KML box gives).
+std::string CoordSysLonLat();
+// Longitude and latitude on one row of the ellipsoid table, and on a State
+// Plane zone's datum.
+std::string CoordSysGeographic(int ellipsoidRow);
+std::string CoordSysStatePlaneGeographic(const StatePlaneZone &zone);
+
+// UTM zone 1 to 60 of the northern or southern hemisphere on one row of the
+// ellipsoid table; the NAD27, NAD83 and WGS 84 choices become those datums.
+// "" for a zone or row out of range.
+std::string CoordSysUtm(int ellipsoidRow, int zone, bool south);
+
+// A State Plane zone of the converter's tables (transverse Mercator,
+// Lambert or polyconic) in metres, or in the converter's feet; "" for a
+// zone without such a projection.
+std::string CoordSysStatePlane(const StatePlaneZone &zone, bool feet);
+
+// The EPSG system equivalent to the definition when the library finds one
+// ("EPSG:26716" for NAD27 UTM zone 16), else the definition itself.
+std::string CanonicalCoordSys(const std::string &definition);
+
+// The EPSG code of the definition (0 when it has none) and whether it is a
+// geographic (longitude/latitude) system.
+int CoordSysEpsgCode(const std::string &definition, bool *geographic = nullptr);
+
+// Whether the definition is a geographic system; false when unknown.
+bool CoordSysIsGeographic(const std::string &definition);
+
+// The ESRI form of the system's WKT, as a .prj file holds it; "" when the
+// definition is empty or the library cannot read it.
+std::string CoordSysEsriWkt(const std::string &definition);
+
+// The "CoordSys Earth Projection ..." clause of MIF and TAB files (without
+// bounds); "" when the projection has no MIF number here.
+std::string CoordSysMifClause(const std::string &definition);
+
+// The system a MIF/TAB CoordSys clause names, as far as it is read here
+// (longitude/latitude and transverse Mercator on the common datums); ""
+// otherwise.
+std::string CoordSysFromMifClause(const std::string &clause);
+
+#endif

@@ -13,7 +13,7 @@
 #include "vector/ui/VectorDlgs.h"
 #include "vectorize/ui/OcrDlg.h"
 #include "vectorize/ui/VectorDlg.h"
-#include "view/ui/ElevationCommands.h"
+#include "view/window/ElevationCommands.h"
 #include "view/ui/CoordDialogs.h"
 #include "view/ui/FeatureDlg.h"
 #include "view/ui/FeatureToolDlgs.h"

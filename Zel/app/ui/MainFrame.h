@@ -104,6 +104,9 @@ public:
     // requests are posted and run when the event loop next turns.
     void RunAutosavePass();
 
+    // The frame's caption: the program's name and the active window's title.
+    void UpdateTitle();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -117,7 +120,6 @@ private:
     void UpdateAction(QAction *action);
     void FillWindowList(QMenu *menu);
     void OnChildActivated();
-    void UpdateTitle();
     void RegisterFrameCommands();
     void UpdateCoordinatePane();
 

@@ -7,6 +7,7 @@
 #ifndef PIXKIT_GEOMETRY_H
 #define PIXKIT_GEOMETRY_H
 
+#include <math.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -65,6 +66,32 @@ PIXKIT_API int MirrorInPlace(CRasterImage *image, int x, int y, int width, int h
  * non-finite angle, depths other than 1, 8 and 16, 8-bit images of other
  * than 1 or 3 planes, or when memory fails. */
 PIXKIT_API int RotateImage(CRasterImage *image, float angle, int reserved);
+
+/* The cosine and sine RotateImage turns by, for those who must turn points
+ * with the pixels: exact for whole quarter turns, whose pixels then land on
+ * whole pixels (the single-precision angle misses a right angle by a
+ * millionth, enough to put a sample across its neighbour's edge, a row or
+ * column off); else of the angle in single-precision radians. Inline, so
+ * that the library's published functions stay as they are. */
+static inline void RotationCosSin(float angle, double *c, double *s)
+{
+    if (!c || !s)
+        return;
+    angle = fmodf(angle, 360.0f);
+    if (angle == 0.0f || angle == 90.0f || angle == 180.0f || angle == 270.0f || angle == -90.0f ||
+        angle == -180.0f || angle == -270.0f) {
+        static const double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+        const int quarter = (((int)angle / 90) % 4 + 4) % 4;
+        *c = kCos[quarter];
+        *s = kSin[quarter];
+        return;
+    }
+    {
+        const float theta = angle * 0.01745328f;
+        *c = cos((double)theta);
+        *s = sin((double)theta);
+    }
+}
 
 #ifdef __cplusplus
 }

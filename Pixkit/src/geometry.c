@@ -512,9 +512,8 @@ int RotateImage(CRasterImage *image, float angle, int reserved)
     if (planes < 1)
         return 0;
 
-    angle = fmodf(angle, 360.0f);
-    const float theta = angle * 0.01745328f;
-    const double c = cos((double)theta), s = sin((double)theta);
+    double c = 1.0, s = 0.0;
+    RotationCosSin(angle, &c, &s);
     const int W = image->width, H = image->height;
 
     /* The bounding box of the corners about the centre. */

@@ -3,6 +3,8 @@
 // document's messages, modified flag and change count.
 #include "app/ZelDoc.h"
 
+#include <algorithm>
+
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/CombineImages.h"
@@ -29,12 +31,19 @@ int FinishColorize(CZelDoc &doc, int colorized)
 int CZelDoc::MergeImage(CRasterImage &other, RECT rect, int paste)
 {
     CBusyCursor busy;
+    const int oldWidth = m_image.width, oldHeight = m_image.height;
     const int done = MergeImages(m_image, other, rect, paste);
     if (done && m_image.IsRGB())
         Frequency24to8(&m_image);
     // The merge may have converted the image before it failed.
     ImagePixelsChanged();
     UpdateWorkspaceRect();
+    // A paste left of or above the image grows the canvas there: what lay
+    // on the old pixels moves with them.
+    if (done && (m_image.width != oldWidth || m_image.height != oldHeight)) {
+        const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
+        ShiftWorkspace(left < 0 ? -left : 0, top < 0 ? -top : 0);
+    }
     return done;
 }
 

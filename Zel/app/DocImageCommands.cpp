@@ -138,6 +138,17 @@ int CZelDoc::RGBToGrey()
     return 1;
 }
 
+int CZelDoc::Grey16ToGrey8()
+{
+    const ConvertResult result = Grey16ToGrey8Image(m_image);
+    if (result == ConvertResult::OutOfMemory)
+        Report(kNoMemoryForConversion, MsgIcon::Error);
+    if (result != ConvertResult::Done)
+        return 0;
+    ImagePixelsChanged();
+    return 1;
+}
+
 int CZelDoc::RGBToPalette()
 {
     const ConvertResult result = RGBToPaletteImage(m_image);

@@ -4,12 +4,31 @@
 // workspace, the pick radius and the regions of interest follow them.
 #include "app/ZelDoc.h"
 
+#include <memory>
+
 #include "georef/ImageWarp.h"
 #include "pixkit.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/ImageGeometry.h"
 
 namespace {
+
+// Moved vector data must be saved with the project.
+void FeaturesMoved(CZelDoc &doc)
+{
+    if (!doc.m_lines.IsEmpty() || !doc.m_hiddenLines.IsEmpty() || !doc.m_points.IsEmpty() ||
+        !doc.m_hiddenPoints.IsEmpty() || !doc.m_notes.IsEmpty() || !doc.m_hiddenNotes.IsEmpty())
+        doc.SetVectorModified(TRUE);
+}
+
+// A triangulation built on the control points' old places would map by
+// pixels that are no longer there: one that was built is built again.
+void RetriangulateAfterGeometry(CZelDoc &doc)
+{
+    if (!doc.m_triangles.IsEmpty())
+        doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE);
+}
 
 // What every change of the image's size brings: the workspace and the pick
 // radius of the new size, no regions of interest (they were drawn on the old
@@ -19,8 +38,34 @@ void AfterNewGeometry(CZelDoc &doc)
     doc.UpdateWorkspaceRect();
     doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
     doc.m_roi.DeleteAll();
+    RetriangulateAfterGeometry(doc);
     doc.SetImageModified(TRUE);
     doc.NoteChange();
+}
+
+// Notes warped as the points are: each note's corners go through the
+// points' mapping, so that the notes stay by the lines they label.
+void WarpNotes(CNoteList &notes, const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
+{
+    if (notes.IsEmpty())
+        return;
+    CPtList corners;
+    for (const CNote *n : notes)
+        for (const POINT c : {POINT{n->m_rect.left, n->m_rect.top}, POINT{n->m_rect.right, n->m_rect.bottom}}) {
+            auto p = std::make_unique<PtItem>();
+            p->x = static_cast<float>(c.x);
+            p->y = static_cast<float>(c.y);
+            corners.AddTail(std::move(p));
+        }
+    if (!corners.Warp(image, points, triangulated))
+        return;
+    auto corner = corners.begin();
+    for (CNote *n : notes) {
+        const PtItem *a = *corner++;
+        const PtItem *b = *corner++;
+        SetRect(&n->m_rect, TruncToInt(a->x), TruncToInt(a->y), TruncToInt(b->x), TruncToInt(b->y));
+        NormalizeRect(&n->m_rect);
+    }
 }
 
 } // namespace
@@ -44,10 +89,20 @@ int CZelDoc::CropImage(RECT rect)
         return 0;
     const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
     const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+    if (width <= 0 || height <= 0 || rect.left < 0 || rect.top < 0 || rect.right > m_image.width ||
+        rect.bottom > m_image.height) {
+        Report(FormatC("The region to crop must lie within the image: left and right from 0 to %d, top and "
+                       "bottom from 0 to %d, right beyond left and bottom beyond top.",
+                       m_image.width, m_image.height),
+               MsgIcon::Error);
         return 0;
-    if (!::CropImage(&m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height)))
+    }
+    if (!::CropImage(&m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height))) {
+        Report(m_image.bitsPerSample == 1 || m_image.bitsPerSample == 8 ? "Not enough memory to crop."
+                                                                        : "Images of this type cannot be cropped.",
+               MsgIcon::Error);
         return 0;
+    }
     m_controlPts.OffsetSource(POINT{rect.left, rect.top});
     if (m_tfw.IsPresent())
         m_tfw.RefitForCrop(rect);
@@ -55,10 +110,39 @@ int CZelDoc::CropImage(RECT rect)
     return 1;
 }
 
+void CZelDoc::ShiftWorkspace(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    const float fx = static_cast<float>(-dx), fy = static_cast<float>(-dy);
+    m_lines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenLines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_points.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenPoints.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_controlPts.OffsetSource(POINT{-dx, -dy});
+    // The new pixel (0, 0) is the old (-dx, -dy).
+    if (m_tfw.IsPresent())
+        m_tfw.RefitForCrop(RECT{-dx, -dy, m_image.width - dx, m_image.height - dy});
+    FeaturesMoved(*this);
+    UpdateWorkspaceRect();
+    RetriangulateAfterGeometry(*this);
+    NoteChange();
+}
+
 int CZelDoc::TransposeImage()
 {
     if (!m_image.pixels || !::TransposeImage(&m_image))
         return 0;
+    m_lines.SwapXY();
+    m_hiddenLines.SwapXY();
+    m_points.SwapXY();
+    m_hiddenPoints.SwapXY();
+    m_notes.SwapXY();
+    m_hiddenNotes.SwapXY();
+    FeaturesMoved(*this);
     AfterNewGeometry(*this);
     return 1;
 }
@@ -67,16 +151,38 @@ int CZelDoc::RotateImage(float angle)
 {
     if (!m_image.pixels)
         return 0;
-    const RECT old = m_workspace;
+    const int oldWidth = m_image.width, oldHeight = m_image.height;
     if (!::RotateImage(&m_image, angle, 0)) {
         Report("Not enough memory to rotate.", MsgIcon::Error);
         return 0;
     }
     UpdateWorkspaceRect();
-    if (!m_controlPts.IsEmpty())
-        m_controlPts.RotateSource(angle, old.left, old.top, old.right, old.bottom, m_workspace);
-    else if (m_tfw.IsPresent())
-        m_tfw.RefitForRotation(angle, old.left, old.top, old.right, old.bottom, m_workspace);
+    // Everything turns about the pixels' own centre: the index of half the
+    // old size to that of half the new one, as the image rotation takes it.
+    // The world file numbers pixels by their indices; control points, like
+    // the vector data, by positions half a pixel on.
+    const RECT before{0, 0, oldWidth, oldHeight};
+    const RECT after{0, 0, m_image.width, m_image.height};
+    if (!m_controlPts.IsEmpty()) {
+        for (CControlPt *pt : m_controlPts) {
+            pt->m_sourceX -= 0.5;
+            pt->m_sourceY -= 0.5;
+        }
+        m_controlPts.RotateSource(angle, 0, 0, oldWidth, oldHeight, after);
+        for (CControlPt *pt : m_controlPts) {
+            pt->m_sourceX += 0.5;
+            pt->m_sourceY += 0.5;
+        }
+    } else if (m_tfw.IsPresent()) {
+        m_tfw.RefitForRotation(angle, 0, 0, oldWidth, oldHeight, after);
+    }
+    m_lines.Rotate(before, m_image.width, m_image.height, angle);
+    m_hiddenLines.Rotate(before, m_image.width, m_image.height, angle);
+    m_points.Rotate(before, m_image.width, m_image.height, angle);
+    m_hiddenPoints.Rotate(before, m_image.width, m_image.height, angle);
+    m_notes.Rotate(before, m_image.width, m_image.height, angle);
+    m_hiddenNotes.Rotate(before, m_image.width, m_image.height, angle);
+    FeaturesMoved(*this);
     // The rotated pixels are new pixels: closing must offer to save them.
     AfterNewGeometry(*this);
     return 1;
@@ -96,6 +202,25 @@ int CZelDoc::FlipImage(int mode)
         // mirror image was. Its pixels are numbered by their centres: the
         // workspace is their frame.
         m_tfw.RefitForFlip(mode, m_workspace);
+    // The vector data stay on the mirrored pixels.
+    const RECT frame = ImageMirrorFrame(m_image);
+    if (mode == 0) {
+        m_lines.FlipHorizontal(frame);
+        m_hiddenLines.FlipHorizontal(frame);
+        m_points.FlipHorizontal(frame);
+        m_hiddenPoints.FlipHorizontal(frame);
+        m_notes.FlipHorizontal(frame);
+        m_hiddenNotes.FlipHorizontal(frame);
+    } else {
+        m_lines.FlipVertical(frame);
+        m_hiddenLines.FlipVertical(frame);
+        m_points.FlipVertical(frame);
+        m_hiddenPoints.FlipVertical(frame);
+        m_notes.FlipVertical(frame);
+        m_hiddenNotes.FlipVertical(frame);
+    }
+    FeaturesMoved(*this);
+    RetriangulateAfterGeometry(*this);
     SetImageModified(TRUE);
     NoteChange();
     return 1;
@@ -134,18 +259,16 @@ int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
     m_hiddenLines.Warp(m_image, m_controlPts, triangulated);
     m_points.Warp(m_image, m_controlPts, triangulated);
     m_hiddenPoints.Warp(m_image, m_controlPts, triangulated);
+    WarpNotes(m_notes, m_image, m_controlPts, triangulated);
+    WarpNotes(m_hiddenNotes, m_image, m_controlPts, triangulated);
     CommitWarpedImage(&m_image, &warped, &m_controlPts);
     // The lines moved with the image: the project must be saved with it.
     if (!m_lines.IsEmpty() || !m_hiddenLines.IsEmpty())
         SetVectorModified(TRUE);
     AfterNewGeometry(*this);
 
-    if (flip && FlipImage(1)) {
-        const RECT frame = ImageMirrorFrame(m_image);
-        m_lines.FlipVertical(frame);
-        m_hiddenLines.FlipVertical(frame);
-        m_points.FlipVertical(frame);
-        m_hiddenPoints.FlipVertical(frame);
-    }
+    // The flip takes the vector data along.
+    if (flip)
+        FlipImage(1);
     return 1;
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kROIWidthFromPolygon = 3;
 constexpr int kROIWidthFromRect = 2;
+constexpr const char *kROIOutsideImageMessage = "The regions of interest lie outside the image; the image is unchanged.";
 
 } // namespace
 
@@ -75,14 +76,21 @@ int CZelDoc::CropImageByROI()
         return 0;
     // Only the parts of the polygons inside the image count; a table that
     // could not be built would blank the whole image, so it stops here.
+    // A region that covers none of the image would blank all of it: the
+    // image and the regions are left as they are and the user is told.
     CChain frame;
     frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
-    if (!ClipToPolygon(m_roi, frame))
+    CChainList inside;
+    if (!inside.CopyFrom(m_roi) || !ClipToPolygon(inside, frame))
         return 0;
+    if (inside.IsEmpty()) {
+        Report(kROIOutsideImageMessage);
+        return 0;
+    }
     CEdgeTable table;
     if (!table.Init(m_image.height))
         return 0;
-    table.AddChains(&m_roi);
+    table.AddChains(&inside);
     const BOOL filled = table.FillOutsidePolygons(&m_image);
     if (filled) {
         ImagePixelsChanged();

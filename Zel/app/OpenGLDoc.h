@@ -23,6 +23,14 @@ using DrapeColorFn = std::function<bool(int column, int row, uint8_t rgb[3])>;
 // Height of the model's flat base, below every surface height.
 constexpr float kModelBaseHeight = -40.0f;
 
+// Triangles of the binary STL model of a grid of C columns and R rows: two
+// a cell, two a segment of each of the four walls, and the base's fan of
+// one a wall segment.
+constexpr uint64_t StlTriangleCount(int C, int R)
+{
+    return 2 * uint64_t(C - 1) * uint64_t(R - 1) + 6 * uint64_t(C - 1) + 6 * uint64_t(R - 1);
+}
+
 class COpenGLDoc {
 public:
     COpenGLDoc() = default;

@@ -141,12 +141,14 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
         Ui().Message(kStlOpenMessage, MsgIcon::Error);
         return FALSE;
     }
-    std::string out("solid Zel 3D");
+    // A binary file whose header began with "solid" would be taken for an
+    // ASCII one by many readers.
+    std::string out("Zel 3D model");
     out += '\0';
     out.append(35, ' ');
     for (float v : {0.0f, C * s, 0.0f, R * s, -1000.0f, 10000.0f, s, s})
         PutFloat(out, v);
-    const uint64_t count = (uint64_t(C) + R) * 4 + (2 * uint64_t(C) - 2) * (uint64_t(R) - 1) - 6;
+    const uint64_t count = StlTriangleCount(C, R);
     for (int i = 0; i < 4; i++)
         out += static_cast<char>((count >> (8 * i)) & 0xFF);
 
@@ -185,11 +187,19 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
         PutTriangle(out, B, D, Cv);
         PutTriangle(out, Cv, D, A);
     }
-    { // base
-        const Vertex B = g.Base(0, 0), Cv = g.Base(0, C - 1), D = g.Base(R - 1, 0), A = g.Base(R - 1, C - 1);
-        PutTriangle(out, Cv, D, B);
-        PutTriangle(out, A, D, Cv);
-    }
+    // The base: a fan from its centre to every wall's bottom edge, so that
+    // each edge of the solid joins exactly two triangles (a closed solid,
+    // as printers and mesh programs need). Each bottom edge is run against
+    // its wall's direction.
+    const Vertex M = {(g.X(0) + g.X(C - 1)) / 2, kModelBaseHeight, (g.Z(0) + g.Z(R - 1)) / 2};
+    for (int k = 0; k + 1 < C; k++) // under the front wall
+        PutTriangle(out, M, g.Base(0, k), g.Base(0, k + 1));
+    for (int i = 0; i + 1 < R; i++) // under the right wall
+        PutTriangle(out, M, g.Base(i, C - 1), g.Base(i + 1, C - 1));
+    for (int k = C - 1; k > 0; k--) // under the back wall
+        PutTriangle(out, M, g.Base(R - 1, k), g.Base(R - 1, k - 1));
+    for (int i = R - 1; i > 0; i--) // under the left wall
+        PutTriangle(out, M, g.Base(i, 0), g.Base(i - 1, 0));
     if (!flush() || !file.Commit()) {
         Ui().Message(kStlOpenMessage, MsgIcon::Error);
         return FALSE;

@@ -16,6 +16,7 @@
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
 #include "raster/Filters.h"
+#include "raster/ImageConvert.h"
 #include "raster/ImageGeometry.h"
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
@@ -225,6 +226,8 @@ BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
         }
         if (image.IsBilevel())
             return doc.ConvertBilevelToGrey() != 0;
+        if (IsGrey16(image))
+            return doc.Grey16ToGrey8() != 0;
         return FALSE;
     }
     if (Found(upper, "BILEVEL")) {

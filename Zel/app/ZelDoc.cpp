@@ -159,8 +159,8 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
 {
-    const std::string ext = Upper(CFilePath(path).Extension().c_str());
-    if (ext != ".JPG" && ext != ".PNG" && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
+    // Only a TIFF carries the georeference.
+    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
             SyncGeoTiffGeoreference(0);
     }

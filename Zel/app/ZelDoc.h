@@ -257,6 +257,7 @@ public:
     int PaletteToGrey();
     // "Not enough memory for the conversion." (error icon) when memory fails.
     int RGBToGrey();
+    int Grey16ToGrey8(); // a 16-bit grey image to 8 bits
     int RGBToPalette();
     int ClassToBilevel(RECT rect);
     // A grey image to a bilevel one: the foreground range from the training
@@ -299,6 +300,10 @@ public:
     // result gets its palette again and the workspace follows the image.
     // The other image may have been converted. The merge's result.
     int MergeImage(CRasterImage &other, RECT rect, int paste);
+    // The vector data, regions, control points and world file moved dx
+    // pixels right and dy down with the image, as when it grows to the left
+    // or above.
+    void ShiftWorkspace(int dx, int dy);
     // Colours the grey image from three plane files, or from one RGB file.
     int ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath);
     int ColorizeFromRGB(const char *rgbPath);

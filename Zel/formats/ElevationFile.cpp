@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
@@ -88,6 +89,7 @@ struct ProfileHeader {
     bool found = false;
     int elevations = 0; // m
     int columns = 0;    // k
+    double x = 0.0, y = 0.0; // ground position of the first elevation
 };
 
 ProfileHeader ReadProfileHeader(DemBytes &in)
@@ -97,8 +99,10 @@ ProfileHeader ReadProfileHeader(DemBytes &in)
     in.Int(6);            // column number
     h.elevations = in.Int(6);
     h.columns = in.Int(6);
-    for (int i = 0; i < 5; i++)
-        in.Real(24); // position, local datum, profile minimum and maximum
+    h.x = in.Real(24);
+    h.y = in.Real(24);
+    for (int i = 0; i < 3; i++)
+        in.Real(24); // local datum, profile minimum and maximum
     return h;
 }
 
@@ -121,6 +125,45 @@ template <class Visit> void ForEachProfile(DemBytes &in, int profiles, Visit vis
             break;
         visit(p, h);
     }
+}
+
+// Profiles of a real DEM start where the quadrangle's edge crosses them,
+// so they differ in length and start: each is placed by the ground y of its
+// first elevation, on a lattice of the y resolution that spans the corners
+// of record A rounded outwards, as other GIS programs lay the grid out.
+// Profiles without positions (all zero, as the elevation grid builder
+// writes them) all start in column 0 and the grid is as long as the
+// longest. false when the placed grid would be beyond any size held.
+bool PlaceProfiles(const std::vector<ProfileHeader> &headers, const CDemSummary &a, double yResolution,
+                   std::vector<int64_t> &start, int64_t *span)
+{
+    bool positioned = false;
+    for (const ProfileHeader &h : headers)
+        positioned = positioned || h.x != 0.0 || h.y != 0.0;
+    if (!positioned || !(yResolution > 0.0) || !std::isfinite(yResolution))
+        return true;
+    // Lattice cells, in doubles until they are known to fit.
+    constexpr double kLimit = static_cast<double>(kMaxElevationFileCells);
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    std::vector<double> cell(headers.size());
+    for (size_t p = 0; p < headers.size(); p++) {
+        cell[p] = std::round(headers[p].y / yResolution);
+        low = std::min(low, cell[p]);
+        high = std::max(high, cell[p] + std::max(1, headers[p].elevations) - 1);
+    }
+    const double cornerLow = std::floor(*std::min_element(a.cornerY, a.cornerY + 4) / yResolution + 1e-9);
+    const double cornerHigh = std::ceil(*std::max_element(a.cornerY, a.cornerY + 4) / yResolution - 1e-9);
+    const bool cornersGiven = std::any_of(a.cornerY, a.cornerY + 4, [](double y) { return y != 0.0; });
+    if (cornersGiven && std::isfinite(cornerLow) && std::isfinite(cornerHigh)) {
+        low = std::min(low, cornerLow);
+        high = std::max(high, cornerHigh);
+    }
+    if (!std::isfinite(low) || !std::isfinite(high) || high - low + 1 > kLimit)
+        return false;
+    for (size_t p = 0; p < headers.size(); p++)
+        start[p] = static_cast<int64_t>(cell[p] - low);
+    *span = static_cast<int64_t>(high - low) + 1;
+    return true;
 }
 
 } // namespace
@@ -164,8 +207,8 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     in.Real(24); // angle
     in.Int(6);   // accuracy
     const double resolution = in.Real(12);
-    in.Real(12); // y and z resolution
-    in.Real(12);
+    const double yResolution = in.Real(12);
+    in.Real(12); // z resolution
     in.Int(6); // profile rows
     const int profiles = in.Int(6);
     for (int w : {5, 1, 5, 1, 4, 4, 1, 1, 2, 2, 2, 4, 4, 2, 2, 2, 2})
@@ -175,18 +218,26 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     if (profiles <= 0)
         return ElevationReadResult::NoGrid;
 
-    // First pass: the longest profile.
+    // First pass: the longest profile and where each one starts.
     const size_t profilesStart = in.Pos();
     int longest = 1;
+    std::vector<ProfileHeader> headers;
     ForEachProfile(in, profiles, [&](int, const ProfileHeader &h) {
         longest = std::max(longest, h.elevations);
+        headers.push_back(h);
         in.Skip(static_cast<uint64_t>((ElevationCount(h) + 23) / 170) * 1024 + 880);
     });
     in.Seek(profilesStart);
 
-    const bool reduce = profiles >= 500 || longest >= 500;
+    // The grid's column of each profile's first elevation.
+    std::vector<int64_t> start(headers.size(), 0);
+    int64_t span = longest;
+    if (!PlaceProfiles(headers, a, yResolution, start, &span))
+        return ElevationReadResult::TooLarge;
+
+    const bool reduce = profiles >= 500 || span >= 500;
     const int64_t rows = reduce ? profiles / 5 : profiles;
-    const int64_t columns = reduce ? longest / 5 : longest;
+    const int64_t columns = reduce ? span / 5 : span;
     if (rows <= 0 || columns <= 0)
         return ElevationReadResult::NoGrid;
     if (rows * columns > kMaxElevationFileCells)
@@ -196,12 +247,12 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     // far more than the file holds is not believed.
     if (rows * columns > std::max<int64_t>(static_cast<int64_t>(size), 4096))
         return ElevationReadResult::Malformed;
-    const double span = std::fabs(a.cornerX[0] - a.cornerX[3]);
+    const double width = std::fabs(a.cornerX[0] - a.cornerX[3]);
     double cellSize = resolution;
     if (reduce)
-        cellSize = resolution != 0.0 ? resolution * 5.0 : span / std::max(1, (profiles - 1) / 5);
+        cellSize = resolution != 0.0 ? resolution * 5.0 : width / std::max(1, (profiles - 1) / 5);
     else if (resolution == 0.0)
-        cellSize = span / std::max(1, profiles - 1);
+        cellSize = width / std::max(1, profiles - 1);
 
     try {
         grid.heights.assign(static_cast<size_t>(rows * columns), 0.0f);
@@ -218,7 +269,8 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
 
     // Second pass: the elevations. Each 1024-byte block ends with 4 blanks.
     ForEachProfile(in, profiles, [&](int p, const ProfileHeader &h) {
-        const int64_t count = std::min<int64_t>(ElevationCount(h), longest);
+        const int64_t first = static_cast<size_t>(p) < start.size() ? start[static_cast<size_t>(p)] : 0;
+        const int64_t count = std::min<int64_t>(ElevationCount(h), span - first);
         const bool rowTaken = !reduce || p % 5 == 0;
         for (int64_t i = 0; i < count && !in.AtEnd(); i++) {
             if (i == 146 || (i > 216 && (i - 146) % 170 == 0))
@@ -226,10 +278,11 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
             int v = in.Int(6);
             if (v == -32767)
                 v = 0;
+            const int64_t c = first + i;
             if (!reduce) {
-                grid.heights[static_cast<size_t>(int64_t(p) * columns + i)] = static_cast<float>(v);
-            } else if (rowTaken && i % 5 == 0 && p / 5 < rows && i / 5 < columns) {
-                grid.heights[static_cast<size_t>(int64_t(p / 5) * columns + i / 5)] = static_cast<float>(v);
+                grid.heights[static_cast<size_t>(int64_t(p) * columns + c)] = static_cast<float>(v);
+            } else if (rowTaken && c % 5 == 0 && p / 5 < rows && c / 5 < columns) {
+                grid.heights[static_cast<size_t>(int64_t(p / 5) * columns + c / 5)] = static_cast<float>(v);
             }
         }
     });

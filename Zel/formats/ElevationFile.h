@@ -3,7 +3,8 @@
 //
 // A DEM is read by byte positions, as the elevation grid writer lays it
 // out: profile p becomes row p and its elevations, south first, the
-// columns. Files of 500 or more profiles, or with profiles of 500 or more
+// columns. Profiles that carry ground positions are placed by the y of
+// their first elevation within the extent of record A's corners. Files of 500 or more profiles, or with profiles of 500 or more
 // elevations, are thinned to every fifth elevation of every fifth profile.
 //
 // An ASCII grid has its header lines (ncols, nrows, xllcorner, yllcorner,

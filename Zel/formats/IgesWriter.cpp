@@ -19,6 +19,8 @@ constexpr size_t kDataColumns = 72;
 constexpr size_t kParameterColumns = 64;
 // A sequence number has 7 columns.
 constexpr long kMaxSequence = 9999999;
+// Every line has the one weight of the global section's single gradation.
+constexpr int kLineWeight = 1;
 
 // Columns 73 to 80 and the line feed.
 void AppendSequence(std::string &out, char section, long number)
@@ -53,20 +55,43 @@ std::string PreprocessorMoment(const std::tm &t)
                    t.tm_min, t.tm_sec);
 }
 
-std::string GlobalParameters(const std::string &fileName, const std::tm &t)
+// The global parameters, each with the delimiter that ends it.
+std::vector<std::string> GlobalParameters(const std::string &fileName, const std::tm &t)
 {
-    std::string g = ",,";
-    g += "3HZEL,";
-    g += Hollerith(fileName) + ",";
-    g += "7HZEL 5.5,";
-    g += Hollerith("ZEL 5.5 created " + PreprocessorMoment(t)) + ",";
-    g += "32,38,6,308,15,,";
-    g += "1.0D0,2,2HMM,1,1.0D0,";
-    g += Hollerith(FormatC("%04d%02d%02d.%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                           t.tm_min, t.tm_sec)) +
-         ",";
-    g += ".001D0,256.000D0,,,4,0;";
+    const std::string date = FormatC("%04d%02d%02d.%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                     t.tm_hour, t.tm_min, t.tm_sec);
+    std::vector<std::string> g = {
+        ",", ",", "3HZEL,", Hollerith(fileName) + ",", "7HZEL 5.5,",
+        Hollerith("ZEL 5.5 created " + PreprocessorMoment(t)) + ",",
+        // integer bits, single and double precision, receiving product
+        "32,", "38,", "6,", "308,", "15,", ",",
+        // model scale, units flag and name, line weight gradations and the widest line
+        "1.0D0,", "2,", "2HMM,", "1,", "1.0D0,", Hollerith(date) + ",",
+        // resolution, largest coordinate, author, organisation, version, drafting standard
+        ".001D0,", "256.000D0,", ",", ",", "4,", "0;"};
     return g;
+}
+
+// The global records' data: parameters are never split across records, as
+// the format's readers expect; only a string longer than a whole record is
+// cut, where it must be.
+std::vector<std::string> GlobalRecords(const std::vector<std::string> &parameters)
+{
+    std::vector<std::string> records(1);
+    for (const std::string &p : parameters) {
+        if (records.back().size() + p.size() > kDataColumns && p.size() <= kDataColumns)
+            records.emplace_back();
+        for (size_t at = 0; at < p.size();) {
+            const size_t room = kDataColumns - records.back().size();
+            if (room == 0) {
+                records.emplace_back();
+                continue;
+            }
+            records.back() += p.substr(at, room);
+            at += room;
+        }
+    }
+    return records;
 }
 
 struct Entity {
@@ -132,10 +157,9 @@ IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mappi
     out.clear();
     AppendRecord(out, "IGES file created by Zel software.", 'S', 1);
 
-    const std::string global = GlobalParameters(fileName, when);
     long globalRecords = 0;
-    for (size_t at = 0; at < global.size(); at += kDataColumns)
-        AppendRecord(out, global.substr(at, kDataColumns), 'G', ++globalRecords);
+    for (const std::string &record : GlobalRecords(GlobalParameters(fileName, when)))
+        AppendRecord(out, record, 'G', ++globalRecords);
 
     long first = 1, sequence = 0;
     for (const Entity &e : entities) {
@@ -144,7 +168,7 @@ IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mappi
                      FormatC("     106%8ld       0       1%8d                        000000  ", first, e.line->m_layer),
                      'D', ++sequence);
         AppendRecord(out,
-                     FormatC("     106       0%8d%8ld      12", IgesColorNumber(e.line->m_color), count), 'D',
+                     FormatC("     106%8d%8d%8ld      12", kLineWeight, IgesColorNumber(e.line->m_color), count), 'D',
                      ++sequence);
         first += count;
     }

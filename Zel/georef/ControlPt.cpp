@@ -358,11 +358,13 @@ void CControlPtList::RotateSource(float angle, int left, int top, int right, int
 {
     if (angle == 0.0f)
         return;
-    // The image rotation works with pi as 3.14159 and single-precision
-    // sine and cosine; the points must follow it step for step.
-    const float theta = static_cast<float>(-(angle * 3.14159 / 180.0));
-    const float c = static_cast<float>(std::cos(theta));
-    const float s = static_cast<float>(std::sin(theta));
+    // The image rotation's own cosine and sine (exact for quarter turns):
+    // the points follow the pixels step for step, turned the other way
+    // round as the source is mapped.
+    double cd = 1.0, sd = 0.0;
+    RotationCosSin(angle, &cd, &sd);
+    const float c = static_cast<float>(cd);
+    const float s = static_cast<float>(-sd);
     const int64_t cx = (static_cast<int64_t>(left) + right) / 2;
     const int64_t cy = (static_cast<int64_t>(top) + bottom) / 2;
     const float ncx = static_cast<float>((static_cast<int64_t>(newRect.left) + newRect.right) / 2);

@@ -260,19 +260,17 @@ int MergeImages(CRasterImage &target, CRasterImage &source, RECT rect, int paste
         }
         return paste ? CopyImageBlock(target, x, y, w, h, source) : FuseGrey(target, source, x, y);
     }
-    if (targetGrey && source.IsRGB()) {
-        if (IsWhiteZero(target))
-            return 1; // no identity table gives a white-is-zero image its colours
-        if (!target.GreyToRGB(IdentityTable(), IdentityTable(), IdentityTable()))
-            return 0;
-    } else if (sourceGrey && target.IsRGB()) {
-        if (IsWhiteZero(source)) {
-            const int64_t bytes = source.GetBlockBytes();
+    // A grey image meeting a colour one becomes RGB, as it looks: a
+    // white-is-zero scan is turned to black-is-zero first.
+    CRasterImage *grey = targetGrey && source.IsRGB() ? &target : sourceGrey && target.IsRGB() ? &source : nullptr;
+    if (grey) {
+        if (IsWhiteZero(*grey)) {
+            const int64_t bytes = grey->GetBlockBytes();
             for (int64_t i = 0; i < bytes; i++)
-                source.pixels[i] = static_cast<unsigned char>(255 - source.pixels[i]);
-            source.kind = RI_KIND_BLACK_IS_ZERO;
+                grey->pixels[i] = static_cast<unsigned char>(255 - grey->pixels[i]);
+            grey->kind = RI_KIND_BLACK_IS_ZERO;
         }
-        if (!source.GreyToRGB(IdentityTable(), IdentityTable(), IdentityTable()))
+        if (!grey->GreyToRGB(IdentityTable(), IdentityTable(), IdentityTable()))
             return 0;
     }
     if (target.IsRGB() && source.IsRGB())

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/UiHelpers.h"
 #include "raster/GlobalScratch.h"
@@ -296,38 +298,29 @@ int RunningMinFilter(const BYTE *input, int length, int window, BYTE *output)
 {
     if (!input || !output || length < 1 || window < 1)
         return 0;
-    if (length < window) {
-        const BYTE m = *std::min_element(input, input + length);
-        std::fill(output, output + length, m);
-        return 1;
+    // Output i is the minimum of the window centred on input i (for an even
+    // window, the extra sample is the one before), cut at the line's ends,
+    // so that a dark edge grows by the same amount on both sides and stays
+    // on the pixels it comes from. The candidates for the minimum are kept
+    // in a queue of rising values, each entering and leaving once.
+    const int before = window / 2, after = window - 1 - before;
+    std::vector<int> queue;
+    try {
+        queue.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc &) {
+        return 0;
     }
-    const int k = window / 2;
-    const BYTE first = *std::min_element(input, input + window);
-    std::fill(output, output + std::min(k + 2, length), first);
-
-    // The window of output i covers input[i - k - 1 .. i + k - 1]. The
-    // minimum's position is kept (the last one on ties); only when it leaves
-    // the window is the whole window searched again.
-    int minPos = -1;
-    BYTE minValue = 0;
-    for (int i = k + 2; i <= length - k - 2; i++) {
-        const int lo = i - k - 1, hi = i + k - 1;
-        if (minPos < lo) {
-            minPos = lo;
-            minValue = input[lo];
-            for (int j = lo + 1; j <= hi; j++)
-                if (input[j] <= minValue) {
-                    minValue = input[j];
-                    minPos = j;
-                }
-        } else if (input[hi] <= minValue) {
-            minValue = input[hi];
-            minPos = hi;
+    int head = 0, tail = 0, next = 0;
+    for (int i = 0; i < length; i++) {
+        for (; next < length && next <= i + after; next++) {
+            while (tail > head && input[queue[static_cast<size_t>(tail - 1)]] >= input[next])
+                tail--;
+            queue[static_cast<size_t>(tail++)] = next;
         }
-        output[i] = minValue;
+        while (queue[static_cast<size_t>(head)] < i - before)
+            head++;
+        output[i] = input[queue[static_cast<size_t>(head)]];
     }
-    if (length - k - 2 >= 0)
-        std::fill(output + std::max(0, length - k - 1), output + length, output[length - k - 2]);
     return 1;
 }
 

@@ -43,12 +43,11 @@ int LaplacianEdge8(CRasterImage *image);
 // the first plane of an 8-bit image.
 int MinFilterRows8(CRasterImage *image, int window);
 int MinFilterColumns8(CRasterImage *image, int window);
-// output[i] is the minimum of the window centred on input[i - 1]: with
-// k = window / 2, output[0 .. k + 1] is the minimum of input[0 .. window - 1],
-// output[i] for i up to length - k - 2 that of input[i - k - 1 .. i + k - 1],
-// and the last k + 1 outputs repeat the one before them. A line shorter than
-// the window gets the minimum of the whole line everywhere. 0 for a window
-// below 1 or a bad buffer (output untouched).
+// output[i] is the minimum of the window centred on input[i]: with
+// k = window / 2, of input[i - k .. i - k + window - 1], cut at the ends of
+// the line. A line shorter than the window's halves gets the minimum of the
+// whole line everywhere. 0 for a window below 1, a bad buffer or no memory
+// (output untouched).
 int RunningMinFilter(const BYTE *input, int length, int window, BYTE *output);
 
 #endif

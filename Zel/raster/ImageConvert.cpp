@@ -167,6 +167,29 @@ ConvertResult RGBToGreyImage(CRasterImage &image)
     return ConvertResult::Done;
 }
 
+bool IsGrey16(const CRasterImage &image)
+{
+    return image.pixels && image.bitsPerSample == 16 && image.planes == 1 && image.kind < 2;
+}
+
+ConvertResult Grey16ToGrey8Image(CRasterImage &image)
+{
+    if (!IsGrey16(image))
+        return ConvertResult::NotApplicable;
+    const int64_t n = PixelCount(image);
+    HGLOBAL handle;
+    BYTE *grey = NewBlock(n, &handle);
+    if (!grey)
+        return ConvertResult::OutOfMemory;
+    const uint16_t *wide = reinterpret_cast<const uint16_t *>(image.pixels);
+    for (int64_t i = 0; i < n; i++)
+        grey[i] = static_cast<BYTE>((static_cast<uint32_t>(wide[i]) * 255 + 32767) / 65535);
+    ReplacePixels(image, handle, grey);
+    ReleasePalette(image);
+    image.bitsPerSample = 8;
+    return ConvertResult::Done;
+}
+
 ConvertResult RGBToPaletteImage(CRasterImage &image)
 {
     if (!image.IsRGB())

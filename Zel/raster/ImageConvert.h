@@ -23,6 +23,10 @@ ConvertResult PaletteToGreyInPlace(CRasterImage &image);
 // An RGB image becomes grey (each channel's weight truncated separately, so
 // white becomes 254); palette and inverse table are freed; kind 1.
 ConvertResult RGBToGreyImage(CRasterImage &image);
+// A 16-bit grey image (a scanner's deep scan) to 8 bits a sample, each
+// level scaled from 0..65535 to 0..255 and rounded; the kind is kept.
+ConvertResult Grey16ToGrey8Image(CRasterImage &image);
+bool IsGrey16(const CRasterImage &image);
 // An RGB image becomes indexed through its inverse colour table, which
 // Frequency24to8 builds first (with the palette) when there is none; the
 // inverse table is freed afterwards and the palette stays; kind 3.

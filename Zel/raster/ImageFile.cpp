@@ -188,17 +188,43 @@ int TiffCompressionFor(const CRasterImage &image)
     return TIFF_COMPRESS_NONE;
 }
 
-int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileReporter &reporter)
+ImageSaveFormat ImageSaveFormatFor(const char *path)
 {
     if (!path)
-        return 0;
+        return ImageSaveFormat::None;
     const std::string upper = Upper(path);
     const size_t dot = upper.rfind('.');
     const size_t slash = upper.find_last_of("/\\");
     const std::string ext =
         (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? upper.substr(dot) : std::string();
+    if (ext == ".TIF" || ext == ".TIFF")
+        return ImageSaveFormat::Tiff;
+    if (ext == ".PNG")
+        return ImageSaveFormat::Png;
+    if (ext == ".JPG" || ext == ".JPEG")
+        return ImageSaveFormat::Jpeg;
+    return ImageSaveFormat::None;
+}
 
-    if (ext == ".JPG") {
+std::string ImageSaveFormatRefusal(const char *path)
+{
+    return std::string("Images are saved as TIFF (.tif, .tiff), PNG (.png) or JPEG (.jpg, .jpeg); the name ") +
+           (path ? path : "") + " has none of these extensions.";
+}
+
+int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileReporter &reporter)
+{
+    if (!path)
+        return 0;
+    // A file whose name says one format and whose bytes hold another
+    // misleads every program that opens it.
+    const ImageSaveFormat format = ImageSaveFormatFor(path);
+    if (format == ImageSaveFormat::None) {
+        reporter.Message(ImageSaveFormatRefusal(path), MsgIcon::Error);
+        return 0;
+    }
+
+    if (format == ImageSaveFormat::Jpeg) {
         if (!image.IsGrey() && !image.IsRGB()) {
             reporter.Message("Only greyscale and 24-bit RGB image can be saved as JPEG.", MsgIcon::Error);
             return 0;
@@ -216,7 +242,7 @@ int SaveImageFile(const char *path, const CRasterImage &image, const CImageFileR
         }
         return 1;
     }
-    if (ext == ".PNG") {
+    if (format == ImageSaveFormat::Png) {
         int r;
         {
             CBusyCursor busy;

@@ -94,10 +94,18 @@ int MirrorForOrientation(CRasterImage *image, int orientation);
 // a 1-bit image, PackBits for a palette image, none otherwise.
 int TiffCompressionFor(const CRasterImage &image);
 
-// The document's save of its image by the file's extension: ".JPG" JPEG at
-// quality 50 (grey and RGB only), ".PNG" PNG, anything else TIFF with
-// TiffCompressionFor. Shows the format's message on failure. 1 saved, 0 not;
-// a failed save leaves an existing file as it was.
+// The formats an image is saved in, by the file's extension (any case):
+// ".tif" and ".tiff" TIFF, ".png" PNG, ".jpg" and ".jpeg" JPEG.
+enum class ImageSaveFormat { None, Tiff, Png, Jpeg };
+ImageSaveFormat ImageSaveFormatFor(const char *path);
+// Why a name with another extension is not saved, naming the formats.
+std::string ImageSaveFormatRefusal(const char *path);
+
+// The document's save of its image by the file's extension (above): JPEG
+// at quality 50 (grey and RGB only), PNG, or TIFF with TiffCompressionFor;
+// any other extension is refused with ImageSaveFormatRefusal. Shows the
+// format's message on failure. 1 saved, 0 not; a failed save leaves an
+// existing file as it was.
 int SaveImageFile(const char *path, const CRasterImage &image,
                   const CImageFileReporter &reporter = CImageFileReporter());
 

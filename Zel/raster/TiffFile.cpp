@@ -445,6 +445,14 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     Tiff().TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     Tiff().TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
     Tiff().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    uint16_t compression = COMPRESSION_NONE;
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    // Orthophotos and colour scans are mostly JPEG-compressed YCbCr, often in
+    // tiles; libtiff's codec hands them out as RGB when asked to, and the
+    // sizes it reports from then on are those of the RGB samples.
+    if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && bits == 8 && samples == 3 &&
+        Tiff().TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1)
+        photometric = PHOTOMETRIC_RGB;
     const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
     // 16 bits only for a single grey sample: the record keeps 16-bit grey images.
     if (!(bits == 1 || bits == 4 || bits == 8 || (bits == 16 && grey && samples == 1)))

@@ -480,11 +480,18 @@ int CTwain::NegotiateBitDepth()
         Say("Error: Negotiate Bit Depth - Invalid Container Type");
         return 0;
     }
+    // 8 bits where the source offers them: a 16-bit scan is twice the
+    // memory and must be brought down to 8 bits before anything but the
+    // display can work on it. Deeper only when nothing up to 8 is offered.
     const std::vector<TW_UINT32> items = got.Items();
     int best = -1;
-    for (size_t i = 0; i < items.size(); i++)
-        if (items[i] <= 16 && (best < 0 || items[i] > items[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
+    for (TW_UINT32 limit : {8u, 16u}) {
+        for (size_t i = 0; i < items.size(); i++)
+            if (items[i] <= limit && (best < 0 || items[i] > items[static_cast<size_t>(best)]))
+                best = static_cast<int>(i);
+        if (best >= 0)
+            break;
+    }
     if (best < 0)
         return 1; // nothing the record holds is offered: the source's own depth stays
     got.Enumeration()->CurrentIndex = static_cast<TW_UINT32>(best);

@@ -210,6 +210,7 @@ inline constexpr CommandEntry kCommandTable[] = {
     {ID_IMAGE_PALETTE_TO_BILEVEL, "Convert one colour of a palette image to bi-level.", ""},
     {ID_IMAGE_PALETTE_TO_RGB, "Convert a palette image to 24-bit RGB.", ""},
     {ID_IMAGE_PALETTE_TO_GREY, "Convert a palette image to greyscale.", ""},
+    {ID_IMAGE_GREY16_TO_GREY8, "Convert a 16-bit greyscale image to 8 bits, which every image command takes.", ""},
     {ID_IMAGE_RGB_TO_GREY, "Convert a 24-bit RGB image to greyscale.", ""},
     {ID_IMAGE_RGB_TO_PALETTE, "Convert a 24-bit RGB image to a palette image.", ""},
     {ID_IMAGE_CLASS_TO_BILEVEL, "Convert one class of classified image to 1-bit bi-level image.", ""},

@@ -332,6 +332,7 @@ inline constexpr MenuEntry kMenuImageDocument[] = {
             ZEL_ITEM(ID_IMAGE_PALETTE_TO_BILEVEL, "8-bit Palette -> 1-bit Bi-level"),
             ZEL_ITEM(ID_IMAGE_PALETTE_TO_RGB, "8-bit Palette -> 24-bit RGB"),
             ZEL_ITEM(ID_IMAGE_PALETTE_TO_GREY, "8-bit Palette -> GrayScale"),
+            ZEL_ITEM(ID_IMAGE_GREY16_TO_GREY8, "16-bit GrayScale -> 8-bit GrayScale"),
             ZEL_ITEM(ID_IMAGE_RGB_TO_GREY, "24-bit RGB -> GrayScale"),
             ZEL_ITEM(ID_IMAGE_RGB_TO_PALETTE, "24-bit RGB -> Palette"),
         ZEL_END,

@@ -10,6 +10,7 @@
 
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
+#include "pixkit.h"
 
 // --- Attribute values, one per attribute column of the list ---
 // Empty for a column the feature has no value for (or a negative one).
@@ -37,31 +38,33 @@ inline void RemoveAttributeValue(std::vector<std::string> &values, int column)
 
 // --- The image's rotation, as its lines and points follow it ---
 // By angle degrees (counter-clockwise on the screen) about the centre of
-// the old rectangle, placed about the centre of the new size. fmod rather
-// than repeated subtraction: the same value for every angle the subtraction
-// would reach, and no endless loop for huge angles; negative angles are
-// used as they are. The steps are float, as the lines were always turned.
+// the old rectangle, placed about the centre of the new size, with the
+// cosine and sine the image rotation takes (exact for quarter turns). The
+// image rotation turns pixel indices about the index of half the size;
+// positions lie half a pixel further on (pixel x spans x to x + 1), so the
+// centres do too, and a vertex on a pixel's centre lands on the centre of
+// the pixel that shows it. The steps are float, as the lines were always
+// turned.
 class ImageRotation {
 public:
     ImageRotation(const RECT &oldRect, int newWidth, int newHeight, float angle)
     {
-        float a = angle;
-        if (a >= 360.0f)
-            a = std::fmod(a, 360.0f);
-        const float rad = static_cast<float>(a * 0.01745328);
-        m_cos = static_cast<float>(std::cos(static_cast<double>(rad)));
-        m_sin = static_cast<float>(std::sin(static_cast<double>(rad)));
+        double c = 1.0, s = 0.0;
+        RotationCosSin(angle, &c, &s);
+        m_cos = static_cast<float>(c);
+        m_sin = static_cast<float>(s);
         m_cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
         m_cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-        m_nx = static_cast<float>(newWidth * 0.5);
-        m_ny = static_cast<float>(newHeight * 0.5);
+        // Whole pixels, as the image rotation centres the new image.
+        m_nx = static_cast<float>(newWidth / 2);
+        m_ny = static_cast<float>(newHeight / 2);
     }
 
     CPointf Apply(float x, float y) const
     {
-        const float u = x - static_cast<float>(m_cx);
-        const float v = y - static_cast<float>(m_cy);
-        return CPointf(u * m_cos + v * m_sin + m_nx, v * m_cos - u * m_sin + m_ny);
+        const float u = x - (static_cast<float>(m_cx) + 0.5f);
+        const float v = y - (static_cast<float>(m_cy) + 0.5f);
+        return CPointf(u * m_cos + v * m_sin + m_nx + 0.5f, v * m_cos - u * m_sin + m_ny + 0.5f);
     }
 
 private:

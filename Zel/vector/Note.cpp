@@ -10,6 +10,7 @@
 #include "georef/ExportMapping.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
+#include "pixkit.h"
 #include "platform/UiServices.h"
 #include "vector/Box.h"
 #include "vector/ChainList.h"
@@ -362,17 +363,20 @@ void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float a
     // the same angle.
     if (!std::isfinite(angle))
         return;
-    if (angle >= 360.0f)
-        angle = std::fmod(angle, 360.0f);
-    const float t = angle * 0.01745328f;
-    const float c = std::cos(t), s = std::sin(t);
+    // The image rotation's own cosine and sine, exact for quarter turns.
+    double cd = 1.0, sd = 0.0;
+    RotationCosSin(angle, &cd, &sd);
+    const float c = static_cast<float>(cd), s = static_cast<float>(sd);
     const int64_t ocx = (static_cast<int64_t>(oldRect.left) + oldRect.right) / 2;
     const int64_t ocy = (static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2;
-    const float hw = static_cast<float>(newWidth) * 0.5f, hh = static_cast<float>(newHeight) * 0.5f;
+    // Whole pixels, as the image rotation centres the new image.
+    const float hw = static_cast<float>(newWidth / 2), hh = static_cast<float>(newHeight / 2);
     const auto turn = [&](LONG x, LONG y, LONG *ox, LONG *oy) {
-        const float dx = static_cast<float>(x - ocx), dy = static_cast<float>(y - ocy);
-        *ox = TruncToInt(dx * c + dy * s + hw);
-        *oy = TruncToInt(dy * c - dx * s + hh);
+        // Corners are positions, half a pixel beyond the indices the image
+        // rotation turns about its centre (as the lines are turned).
+        const float dx = static_cast<float>(x - ocx) - 0.5f, dy = static_cast<float>(y - ocy) - 0.5f;
+        *ox = TruncToInt(std::floor(dx * c + dy * s + hw + 0.5f + 0.5f));
+        *oy = TruncToInt(std::floor(dy * c - dx * s + hh + 0.5f + 0.5f));
     };
     for (CNote *n : *this) {
         RECT &r = n->m_rect;

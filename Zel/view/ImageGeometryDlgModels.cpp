@@ -81,5 +81,8 @@ RECT CRectDlgModel::OfferedCropRect(const RECT &selection, const RECT &visible, 
     const long workspaceDown = static_cast<long>(workspace.bottom) - workspace.top;
     if (visibleAcross < workspaceAcross && visibleDown < workspaceDown)
         return visible;
-    return RECT{0, 0, 0, 0};
+    // The whole image, so that the fields start from its edges: the
+    // workspace's last column and row are inside it.
+    return RECT{workspace.left, workspace.top, static_cast<LONG>(static_cast<long>(workspace.right) + 1),
+                static_cast<LONG>(static_cast<long>(workspace.bottom) + 1)};
 }

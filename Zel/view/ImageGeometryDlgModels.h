@@ -44,7 +44,8 @@ public:
 
     // The region Crop Region offers: the selection; without one, the
     // visible window when it is smaller than the workspace both across and
-    // down; else an empty rectangle.
+    // down; else the whole image (the workspace with its last column and
+    // row, crop rectangles ending past their last pixel).
     static RECT OfferedCropRect(const RECT &selection, const RECT &visible, const RECT &workspace);
 };
 

@@ -1,5 +1,9 @@
 #include "view3d/OpenGLFrame.h"
 
+#include <algorithm>
+
+#include <QMdiArea>
+
 #include "app/OpenGLDoc.h"
 #include "app/ZelDoc.h"
 #include "app/ui/Application.h"
@@ -39,7 +43,18 @@ BOOL Open3DWindow(const char *path)
     auto doc = std::make_unique<COpenGLDoc>();
     if (!doc->OnOpenDocument(path))
         return FALSE;
-    app->MainFrame()->AddChild(new COpenGLFrame(std::move(doc)));
+    auto *frame = new COpenGLFrame(std::move(doc));
+    app->MainFrame()->AddChild(frame);
+    // The window area's cascade would put the new window below and right of
+    // the others, partly outside the area and under the bird's-eye windows
+    // that float in its bottom right corner: it opens at the top left,
+    // wholly inside the area, and in front.
+    if (QMdiArea *area = frame->mdiArea()) {
+        const QSize room = area->viewport()->size();
+        frame->resize(std::min(frame->width(), room.width()), std::min(frame->height(), room.height()));
+        frame->move(0, 0);
+        frame->raise();
+    }
     return TRUE;
 }
 

@@ -67,6 +67,39 @@ TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
     EXPECT_GT(doc.GetChangeCount(), before);
 }
 
+TEST(DocImageCombine, ColourMergedIntoWhiteIsZeroScanMakesBothRgb)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    for (int paste : {0, 1}) {
+        SCOPED_TRACE(paste);
+        CZelDoc doc;
+        // A white-is-zero scan: 0 is white, 200 a dark grey.
+        doc.m_image.CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_WHITE_IS_ZERO, 0), TRUE, TRUE);
+        doc.m_image.SetPixel8(15, 15, 200);
+        doc.UpdateWorkspaceRect();
+        auto colour = MakeImage(6, 6, 8, 3, RI_KIND_RGB, 0);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 6; x++) {
+                colour->SetPlanePixel8(x, y, 0, 250);
+                colour->SetPlanePixel8(x, y, 1, 10);
+                colour->SetPlanePixel8(x, y, 2, 20);
+            }
+        ASSERT_EQ(doc.MergeImage(*colour, RECT{2, 2, 8, 8}, paste), 1);
+        ASSERT_TRUE(doc.m_image.IsRGB());
+        // The scan keeps its look: white stays white, the grey stays dark.
+        for (int p = 0; p < 3; p++) {
+            EXPECT_EQ(doc.m_image.GetPlanePixel8(0, 0, p), 255);
+            EXPECT_EQ(doc.m_image.GetPlanePixel8(15, 15, p), 55);
+        }
+        // The colour lies over the white: pasted as it is, fused as the
+        // mean of each sample with white.
+        const int expected[2][3] = {{252, 132, 137}, {250, 10, 20}};
+        for (int p = 0; p < 3; p++)
+            EXPECT_EQ(doc.m_image.GetPlanePixel8(4, 4, p), expected[paste][p]);
+    }
+}
+
 TEST(DocImageCombine, RefusalsSayWhy)
 {
     RecordingUiServices ui;

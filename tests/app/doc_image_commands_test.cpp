@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -140,6 +142,16 @@ TEST(DocImageCommands, SegmentationPrepassOutlinesRegions)
     EXPECT_EQ(doc.m_image.GetPixel8(12, 12), 0); // inside the square too
     EXPECT_EQ(doc.m_image.GetPixel8(8, 12), 255); // on the square's edge
     EXPECT_EQ(doc.m_image.GetPixel8(0, 5), 0);   // border white, negated
+    // The gradient marks the pixel before each step (7 and 15); the outline
+    // grows by one pixel on both sides of it, not beside it.
+    std::string row;
+    for (int x = 1; x < 23; x++)
+        row += doc.m_image.GetPixel8(x, 12) == 255 ? '#' : doc.m_image.GetPixel8(x, 12) == 0 ? '.' : '?';
+    EXPECT_EQ(row, ".....###.....###......");
+    std::string column;
+    for (int y = 1; y < 23; y++)
+        column += doc.m_image.GetPixel8(12, y) == 255 ? '#' : doc.m_image.GetPixel8(12, y) == 0 ? '.' : '?';
+    EXPECT_EQ(column, row);
     EXPECT_TRUE(ui.events.empty());
 }
 

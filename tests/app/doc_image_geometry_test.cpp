@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/ZelDoc.h"
@@ -97,9 +98,14 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             double X, Y;
             map(20, 10, &X, &Y);
             AddControlPoint(doc, 20, 10, X + 9, Y - 6);
+            doc.m_notes.AddNote(RECT{34, 19, 37, 22}, "X");
             const auto changes = doc.GetChangeCount();
 
             ASSERT_EQ(doc.WarpImage(triangulated, flip), 1) << what;
+            // The note warps with the lines: it stays over the crossing.
+            const RECT &note = doc.m_notes.GetHead()->m_rect;
+            EXPECT_TRUE(DarkAt(doc, CPointf((note.left + note.right) / 2.0f, (note.top + note.bottom) / 2.0f)))
+                << what << " note " << note.left << "," << note.top << "," << note.right << "," << note.bottom;
             EXPECT_TRUE(ui.Messages().empty()) << what;
             EXPECT_TRUE(doc.m_imageModified) << what;
             EXPECT_GT(doc.GetChangeCount(), changes) << what;
@@ -200,13 +206,23 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     EXPECT_TRUE(doc.m_roi.IsEmpty());
     EXPECT_TRUE(doc.m_imageModified);
 
-    // A rectangle off the image crops nothing.
+    // A rectangle off the image crops nothing, and says why.
     CZelDoc other;
     StrokeDocument(other);
-    EXPECT_EQ(other.CropImage(RECT{50, 5, 70, 25}), 0);
-    EXPECT_EQ(other.CropImage(RECT{5, 5, 5, 25}), 0);
+    const std::string why = "The region to crop must lie within the image: left and right from 0 to 60, top and "
+                            "bottom from 0 to 40, right beyond left and bottom beyond top.";
+    ASSERT_EQ(other.m_image.height, 40);
+    for (const RECT &r : {RECT{50, 5, 70, 25}, RECT{5, 5, 5, 25}, RECT{100, 100, 120, 120}, RECT{-5, 0, 10, 10}}) {
+        ui.events.clear();
+        EXPECT_EQ(other.CropImage(r), 0);
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{why});
+    }
     EXPECT_EQ(other.m_image.width, 60);
     EXPECT_FALSE(other.m_imageModified);
+    // The whole image, as the dialog offers it, is a crop that keeps all.
+    ui.events.clear();
+    EXPECT_EQ(other.CropImage(RECT{0, 0, 60, 40}), 1);
+    EXPECT_EQ(other.m_image.width, 60);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -219,7 +235,6 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         StrokeDocument(doc);
         AddRoi(doc);
         AddControlPoint(doc, 35.5, 20.5, 1, 1);
-        CControlPtList expected(doc.m_controlPts);
         const auto changes = doc.GetChangeCount();
         ASSERT_EQ(doc.RotateImage(90.0f), 1);
         EXPECT_TRUE(doc.m_imageModified);
@@ -227,8 +242,12 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_EQ(doc.m_workspace.right, doc.m_image.width - 1);
         EXPECT_EQ(doc.m_workspace.bottom, doc.m_image.height - 1);
         EXPECT_TRUE(doc.m_roi.IsEmpty());
-        expected.RotateSource(90.0f, 0, 0, 59, 39, doc.m_workspace);
-        EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, expected.GetAt(0)->m_sourceX);
+        // Turned left as the pixels are: index (35, 20) of the 60 x 40 image
+        // is index (20 - 40 / 2 + 41 / 2, 60 / 2 - 35 + 61 / 2) = (20, 25) of
+        // the 41 x 61 one.
+        ASSERT_EQ(doc.m_image.width, 41);
+        EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 20.5);
+        EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 25.5);
         // The crossing of the strokes is still under the control point.
         const CControlPt *p = doc.m_controlPts.GetAt(0);
         EXPECT_TRUE(DarkAt(doc, CPointf(static_cast<float>(p->m_sourceX), static_cast<float>(p->m_sourceY))));
@@ -285,6 +304,87 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         georef.m_tfw.Map(3, 3, &x, &y);
         EXPECT_DOUBLE_EQ(x, 102);
         EXPECT_EQ(georef.m_image.width, 180);
+    }
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+// Whatever moves the pixels moves everything drawn on them, by the menu or
+// the script alike: one centre for a rotation, the mirror for a flip, the
+// offset of a paste that grows the canvas to the left and above; a
+// triangulation follows its control points.
+TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    // Everything marks the crossing of the strokes.
+    const auto mark = [](CZelDoc &doc) {
+        StrokeDocument(doc);
+        doc.m_notes.AddNote(RECT{35, 20, 36, 21}, "X");
+        AddControlPoint(doc, 35.5, 20.5, 500, 700);
+        AddControlPoint(doc, 6.5, 20.5, 100, 700);
+        AddControlPoint(doc, 35.5, 6.5, 500, 300);
+        AddControlPoint(doc, 50.5, 30.5, 800, 900);
+        ASSERT_TRUE(doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE));
+    };
+    const auto onCrossing = [](const CZelDoc &doc, const std::string &what, bool georeferenced = true) {
+        const CPointf crossing(doc.m_points.GetHead()->x, doc.m_points.GetHead()->y);
+        EXPECT_TRUE(DarkAt(doc, crossing)) << what;
+        bool onLine = false;
+        for (const CPointf &v : doc.m_lines.GetHead()->Points())
+            onLine = onLine || (std::fabs(v.x - crossing.x) < 1e-3f && std::fabs(v.y - crossing.y) < 1e-3f);
+        EXPECT_TRUE(onLine) << what << " at " << crossing.x << "," << crossing.y;
+        const RECT &note = doc.m_notes.GetHead()->m_rect;
+        EXPECT_LE(std::fabs((note.left + note.right) / 2.0f - crossing.x), 1.0f) << what;
+        EXPECT_LE(std::fabs((note.top + note.bottom) / 2.0f - crossing.y), 1.0f) << what;
+        if (!georeferenced)
+            return;
+        const CControlPt *cp = doc.m_controlPts.GetAt(0);
+        EXPECT_NEAR(cp->m_sourceX, crossing.x, 1e-3) << what;
+        EXPECT_NEAR(cp->m_sourceY, crossing.y, 1e-3) << what;
+        // The triangulation maps the control point's new place to its target.
+        double X = 0, Y = 0;
+        EXPECT_TRUE(doc.m_triangles.MapPoint(cp->m_sourceX, cp->m_sourceY, &X, &Y)) << what;
+        EXPECT_NEAR(X, 500, 1e-3) << what;
+        EXPECT_NEAR(Y, 700, 1e-3) << what;
+    };
+    for (float angle : {90.0f, 180.0f, 270.0f, 33.0f}) {
+        CZelDoc doc;
+        mark(doc);
+        ASSERT_EQ(doc.RotateImage(angle), 1);
+        onCrossing(doc, "rotate " + std::to_string(angle));
+        EXPECT_TRUE(doc.m_lines.m_modified);
+    }
+    for (int mode : {0, 1}) {
+        CZelDoc doc;
+        mark(doc);
+        ASSERT_EQ(doc.FlipImage(mode), 1);
+        onCrossing(doc, "flip " + std::to_string(mode));
+    }
+    {
+        CZelDoc doc;
+        mark(doc);
+        // A transposed image is no longer the georeferenced one (the menu
+        // asks first): its control points are left as they were.
+        ASSERT_EQ(doc.TransposeImage(), 1);
+        onCrossing(doc, "transpose", false);
+    }
+    {
+        CZelDoc doc;
+        mark(doc);
+        doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
+        auto patch = MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
+        ASSERT_EQ(doc.MergeImage(*patch, RECT{-20, -10, 10, 10}, 1), 1);
+        ASSERT_EQ(doc.m_image.width, 80);
+        ASSERT_EQ(doc.m_image.height, 50);
+        EXPECT_EQ(doc.m_points.GetHead()->x, 55.5f);
+        EXPECT_EQ(doc.m_points.GetHead()->y, 30.5f);
+        EXPECT_EQ(doc.m_hiddenLines.GetHead()->Points().front().x, 55.5f);
+        onCrossing(doc, "paste");
+        // The world file keeps the old pixels where they were on the ground.
+        double x, y;
+        doc.m_tfw.Map(20, 10, &x, &y);
+        EXPECT_DOUBLE_EQ(x, 100);
+        EXPECT_DOUBLE_EQ(y, 900);
     }
     EXPECT_TRUE(ui.Messages().empty());
 }

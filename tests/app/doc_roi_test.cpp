@@ -165,12 +165,18 @@ TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
     }
 }
 
-TEST(CropImageByROI, ROIsWhollyOutsideTheImageBlankIt)
+TEST(CropImageByROI, ROIsWhollyOutsideTheImageChangeNothingAndSaySo)
 {
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
     CZelDoc doc;
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
     doc.AddROIRect(RECT{20, 20, 30, 30});
-    EXPECT_EQ(doc.CropImageByROI(), 1);
+    doc.AddROIRect(RECT{-30, 2, -20, 8});
+    EXPECT_EQ(doc.CropImageByROI(), 0);
     for (int v : FirstPlane(doc.m_image))
-        EXPECT_EQ(v, 255);
+        EXPECT_EQ(v, 7);
+    EXPECT_FALSE(doc.m_roi.IsEmpty());
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"The regions of interest lie outside the image; the image is unchanged."});
 }

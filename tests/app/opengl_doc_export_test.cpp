@@ -3,7 +3,11 @@
 // and colours, XYZ points, and the writer chosen by the file's extension.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,25 @@ size_t Count(const std::string &text, const std::string &what)
 
 } // namespace
 
+// Every edge of a closed, consistently wound solid is run once in each
+// direction; returns the edges that are not (as mesh checkers count them).
+int OpenOrFlippedEdges(const std::vector<StlTriangle> &tris)
+{
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> directed;
+    for (const StlTriangle &t : tris)
+        for (int e = 0; e < 3; e++) {
+            const std::array<float, 3> a{t.v[e][0], t.v[e][1], t.v[e][2]};
+            const std::array<float, 3> b{t.v[(e + 1) % 3][0], t.v[(e + 1) % 3][1], t.v[(e + 1) % 3][2]};
+            directed[{a, b}]++;
+        }
+    int bad = 0;
+    for (const auto &[edge, n] : directed) {
+        const auto reverse = directed.find({edge.second, edge.first});
+        bad += n != 1 || reverse == directed.end() || reverse->second != 1;
+    }
+    return bad;
+}
+
 TEST(ModelExport, StlOfAThreeByThreeGrid)
 {
     ScopedRecording rec;
@@ -74,22 +97,43 @@ TEST(ModelExport, StlOfAThreeByThreeGrid)
     OpenGrid(doc, dir, 3, 3);
     ASSERT_TRUE(doc.ExportModel(dir.File("model.Stl"), 0.0f));
     const std::string bytes = ReadFileBytes(dir.File("model.Stl"));
-    ASSERT_EQ(bytes.size(), 1384u);
-    EXPECT_EQ(bytes.substr(0, 13), std::string("solid Zel 3D\0", 13));
+    // 8 surface, 8 side, 8 front and back, 8 base triangles.
+    ASSERT_EQ(StlTriangleCount(3, 3), 32u);
+    ASSERT_EQ(bytes.size(), 84u + 32 * 50);
+    // A binary header that does not read as the start of an ASCII STL.
+    EXPECT_EQ(bytes.substr(0, 13), std::string("Zel 3D model\0", 13));
+    EXPECT_NE(bytes.rfind("solid", 0), 0u);
     std::vector<StlTriangle> tris;
     ASSERT_TRUE(ReadStl(bytes, tris));
-    ASSERT_EQ(tris.size(), 26u);
+    ASSERT_EQ(tris.size(), 32u);
     // The first surface triangle (B, D, C) of cell (0, 0): x = (k - 1) * 2, z = (i - 1) * 2.
     const float first[3][3] = {{-2, 0, -2}, {0, 11, 0}, {0, 1, -2}};
     for (int v = 0; v < 3; v++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(tris[0].v[v][c], first[v][c]);
-    // The base closes the solid at -40 under the grid's corners.
-    for (int t = 24; t < 26; t++)
+    // The base closes the solid at -40 within the grid's corners.
+    for (int t = 24; t < 32; t++)
         for (int v = 0; v < 3; v++) {
             EXPECT_EQ(tris[t].v[v][1], kModelBaseHeight);
-            EXPECT_TRUE(tris[t].v[v][0] == -2 || tris[t].v[v][0] == 2);
+            EXPECT_LE(std::abs(tris[t].v[v][0]), 2);
+            EXPECT_LE(std::abs(tris[t].v[v][2]), 2);
         }
+}
+
+TEST(ModelExport, StlSolidIsClosedAndConsistentlyWound)
+{
+    ScopedRecording rec;
+    TempDir dir;
+    for (const auto &[C, R] : {std::pair{3, 3}, std::pair{4, 2}, std::pair{7, 5}, std::pair{2, 6}}) {
+        SCOPED_TRACE(std::to_string(C) + " x " + std::to_string(R));
+        COpenGLDoc doc;
+        OpenGrid(doc, dir, C, R);
+        ASSERT_TRUE(doc.ExportModel(dir.File("m.stl"), 1.0f));
+        std::vector<StlTriangle> tris;
+        ASSERT_TRUE(ReadStl(ReadFileBytes(dir.File("m.stl")), tris));
+        EXPECT_EQ(tris.size(), StlTriangleCount(C, R));
+        EXPECT_EQ(OpenOrFlippedEdges(tris), 0);
+    }
 }
 
 TEST(ModelExport, VerticalScaleDoublesEveryHeightButTheBase)
@@ -130,7 +174,7 @@ TEST(ModelExport, WriterByExtension)
         const char *starts;
     } cases[] = {{"model.txt", "0\r\nSECTION\r\n"}, {"model", "0\r\nSECTION\r\n"}, {"m.DXF", "0\r\nSECTION\r\n"},
                  {"m.wrl", "#VRML V2.0 utf8\r\n"}, {"m.XYZ", "0.000000 4.000000 0.000000\r\n"},
-                 {"m.stl", "solid Zel 3D"}};
+                 {"m.stl", "Zel 3D model"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc.ExportModel(dir.File(c.name), 1.0f));

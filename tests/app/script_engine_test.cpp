@@ -463,3 +463,35 @@ TEST(ScriptCommands, FilesBesideTheImage)
     EXPECT_EQ(other.m_workspace.right, 29);
     EXPECT_FALSE(other.ExecuteScriptLine(("OpenImage " + dir.File("missing.tif")).c_str()));
 }
+
+// A 16-bit grey scan comes down to 8 bits by the script's grey conversion
+// (the Image menu runs the same document operation), after which it can be
+// thresholded like any grey image.
+TEST(ScriptCommands, SixteenBitGreyConvertsAndThresholds)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    auto img = MakeImage(8, 4, 16, 1, RI_KIND_BLACK_IS_ZERO, 0);
+    ASSERT_TRUE(img);
+    uint16_t *wide = reinterpret_cast<uint16_t *>(img->pixels);
+    for (int i = 0; i < 32; i++)
+        wide[i] = i < 16 ? 65535 : 1000; // upper half white, lower half dark
+    wide[0] = 32896;                     // 128 x 257
+    MoveImageRecord(img.get(), &doc.m_image);
+    doc.UpdateWorkspaceRect();
+    doc.m_quiet = TRUE;
+    EXPECT_FALSE(doc.IsGreyImage());
+    EXPECT_FALSE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
+
+    ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
+    ASSERT_TRUE(doc.IsGreyImage());
+    EXPECT_EQ(doc.m_image.bitsPerSample, 8);
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 128);
+    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 255);
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 3), 4); // 1000 / 257, rounded
+    EXPECT_TRUE(doc.m_imageModified);
+
+    ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
+    EXPECT_TRUE(doc.m_image.IsBilevel());
+}

@@ -103,7 +103,7 @@ TEST(ZelDoc, SavesTheImageByExtension)
         int fileType;
     } cases[] = {
         {"a.jpg", IMAGE_FILE_JPEG}, {"b.PNG", IMAGE_FILE_PNG},  {"c.tif", IMAGE_FILE_TIFF},
-        {"d.jpeg", IMAGE_FILE_TIFF}, {"e.tiff", IMAGE_FILE_TIFF}, {"f", IMAGE_FILE_TIFF},
+        {"d.jpeg", IMAGE_FILE_JPEG}, {"e.tiff", IMAGE_FILE_TIFF},
     };
     for (const Case &c : cases) {
         const std::string path = dir.File(c.name);
@@ -123,6 +123,13 @@ TEST(ZelDoc, SavesTheImageByExtension)
     ASSERT_TRUE(bits.m_image.Alloc());
     EXPECT_FALSE(bits.OnSaveDocument(dir.File("bits.jpg").c_str()));
     EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
+
+    // A name of a format not written is refused; the document keeps its name.
+    const std::string kept = doc.m_imagePath;
+    EXPECT_FALSE(doc.OnSaveDocument(dir.File("scan.bmp").c_str()));
+    EXPECT_EQ(doc.m_imagePath, kept);
+    EXPECT_EQ(GetImageFileType(dir.File("scan.bmp").c_str()), IMAGE_FILE_UNKNOWN);
+    EXPECT_EQ(rec.Messages().back(), ImageSaveFormatRefusal(dir.File("scan.bmp").c_str()));
 }
 
 TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)

@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,7 +33,13 @@
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
 #include "support/QtImages.h"
+#include "platform/TextFile.h"
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "view/ui/ImageGeometryDlgs.h"
 #include "view/window/View.h"
+#include "view/window/ViewPrint.h"
 
 namespace {
 
@@ -185,4 +198,90 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     view->OnCommand(ID_IMAGE_ADD_ROI_RECT);
     EXPECT_TRUE(ui.Saw("Please select a region to set ROI."));
     EXPECT_EQ(doc->m_roi.GetCount(), 1);
+}
+
+// The Image menu's geometry and the file commands on a scan with lines, as a
+// person runs them: a paste left of and above the image, a flip and a quarter
+// turn keep the line on its stroke; Save Image As takes the kind of file
+// its name says, refuses a kind it does not write and retitles the window;
+// File > Print to a PDF holds the scan with its line. Pictures of each step
+// are kept in the build folder.
+TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
+{
+    if (!std::ifstream(kScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    CZelView *view = OpenScan();
+    ASSERT_NE(view, nullptr);
+    const std::string out = std::string(ZEL_TEST_OUTPUT) + "/";
+    CRasterImage &image = doc->m_image;
+    const int black = image.kind == RI_KIND_WHITE_IS_ZERO ? 1 : 0;
+    // A red line along the first black run of 20 pixels from row h / 3 down.
+    int row = image.height / 3, start = -1, end = -1;
+    for (; row < image.height && start < 0; row++)
+        for (int x = 0, run = 0; x < image.width && end < 0; x++) {
+            run = image.GetPixel1(x, row) == black ? run + 1 : 0;
+            if (run == 20)
+                start = x - 19;
+            if (start >= 0 && run == 0)
+                end = x - 1;
+        }
+    row--;
+    ASSERT_GE(start, 0);
+    if (end < 0)
+        end = image.width - 1;
+    auto line = std::make_unique<CChain>(3, 0.0f, RGB(255, 0, 0));
+    line->AddPoint(start + 0.5f, row + 0.5f);
+    line->AddPoint(end + 0.5f, row + 0.5f);
+    doc->m_lines.AddTail(std::move(line));
+    const auto onStroke = [&](const char *what) {
+        for (const CPointf &p : doc->m_lines.GetHead()->Points())
+            EXPECT_EQ(image.GetPixel1(int(p.x), int(p.y)), black) << what << " at " << p.x << "," << p.y;
+        view->Invalidate();
+        Pump(50);
+        frame->grab().save(QString::fromStdString(out + "image_commands_" + what + ".png"));
+    };
+    onStroke("start");
+
+    // A paste 30 pixels left of and 20 above the image grows the canvas there.
+    auto patch = MakeImage(40, 30, 1, 1, image.kind, image.kind == RI_KIND_WHITE_IS_ZERO ? 0x00 : 0xFF);
+    ASSERT_EQ(doc->MergeImage(*patch, RECT{-30, -20, 10, 10}, 1), 1);
+    view->AfterImageReplaced(true);
+    onStroke("paste");
+
+    Trigger(frame, ID_IMAGE_HFLIP);
+    onStroke("flip");
+
+    WhenModal<CAngleDlg>([&](CAngleDlg *dlg) {
+        dlg->AngleEdit()->setText(QStringLiteral("90"));
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Trigger(frame, ID_IMAGE_ROTATE);
+    onStroke("rotate");
+
+    // Save Image As: a kind not written is refused; a PNG is a PNG.
+    ui.events.clear();
+    ui.fileNames.push_back(dir.File("scan.bmp"));
+    Trigger(frame, ID_FILE_SAVE_IMAGE_AS);
+    EXPECT_FALSE(std::ifstream(dir.File("scan.bmp")).good());
+    EXPECT_TRUE(ui.Saw(ImageSaveFormatRefusal(dir.File("scan.bmp").c_str())));
+    ui.fileNames.push_back(dir.File("scan.png"));
+    Trigger(frame, ID_FILE_SAVE_IMAGE_AS);
+    EXPECT_EQ(GetImageFileType(dir.File("scan.png").c_str()), IMAGE_FILE_PNG);
+    EXPECT_EQ(frame->ActiveChild()->DocTitle(), "scan.png");
+    EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("scan.png"))) << frame->windowTitle().toStdString();
+    Pump(50);
+    if (std::system(("import -window root '" + out + "image_commands_saved.png' 2>/dev/null").c_str()) != 0)
+        frame->grab().save(QString::fromStdString(out + "image_commands_saved.png"));
+
+    // File > Print to a PDF file.
+    const std::string pdf = out + "image_commands_print.pdf";
+    std::remove(pdf.c_str());
+    QPrinter &printer = SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    WhenModal<QPrintDialog>([](QPrintDialog *dlg) { dlg->accept(); });
+    Trigger(frame, ID_FILE_PRINT);
+    EXPECT_TRUE(std::ifstream(pdf).good());
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
 }

@@ -186,12 +186,12 @@ TEST(DemReader, RealProductsAndMalformedFiles)
     ScopedRecording rec;
     struct Case {
         const char *file;
-        // Profiles, and the longest profile (GDAL's height, from the extent
-        // the profiles' starts span, is 465 and 468).
+        // Profiles, and the rows of the extent that record A's corners
+        // span (GDAL's height).
         int rows, columns;
     } cases[] = {
-        {"math370/USGSDATA/Cathedral_Canyon.dem", 371, 463},
-        {"vtkdata/Data/SainteHelens.dem", 327, 464},
+        {"math370/USGSDATA/Cathedral_Canyon.dem", 371, 465},
+        {"vtkdata/Data/SainteHelens.dem", 327, 468},
     };
     for (const Case &c : cases) {
         const std::string path = SharedDataFile(c.file);

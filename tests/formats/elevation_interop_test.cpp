@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
 
 #include "app/OpenGLDoc.h"
+#include "formats/ElevationFile.h"
 #include "formats/ElevationGrid.h"
 #include "platform/UiServices.h"
 #include "support/Commands.h"
@@ -159,12 +161,38 @@ TEST(ElevationInterop, RealGridsReadWithGdalsSizes)
         ASSERT_TRUE(GdalSize(RunTool("gdalinfo '" + path + "'"), &w, &h));
         COpenGLDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
-        // A profile is a row of the document, its elevations the columns:
-        // as many as the longest profile, where GDAL counts the rows the
-        // profiles' starting points span.
+        // A profile is a row of the document, its elevations (south first)
+        // the columns, each placed by where its profile starts.
         EXPECT_EQ(doc.Rows(), w);
-        EXPECT_LE(doc.Columns(), h);
-        EXPECT_GE(doc.Columns(), h - h / 50);
+        EXPECT_EQ(doc.Columns(), h);
+
+        // Every sample as GDAL decodes it, band-sequential from the north
+        // edge; GDAL's void (-32767) reads as 0, as do cells no profile
+        // reaches.
+        const std::string text = ReadFileBytes(path);
+        CElevationGrid grid;
+        ASSERT_EQ(ParseDem(reinterpret_cast<const uint8_t *>(text.data()), text.size(), grid, nullptr),
+                  ElevationReadResult::Read);
+        ASSERT_EQ(grid.rows, w);
+        ASSERT_EQ(grid.columns, h);
+        const std::string raw = dir.File("dem.bin");
+        RunTool("gdal_translate -q -of ENVI -ot Float32 '" + path + "' '" + raw + "'");
+        const std::string bytes = ReadFileBytes(raw);
+        ASSERT_EQ(bytes.size(), size_t(w) * h * sizeof(float));
+        int differ = 0, valid = 0;
+        for (int gy = 0; gy < h; gy++) {
+            for (int gx = 0; gx < w; gx++) {
+                float g = 0;
+                std::memcpy(&g, bytes.data() + (size_t(gy) * w + gx) * sizeof(float), sizeof g);
+                if (g == -32767.0f)
+                    g = 0.0f;
+                else
+                    valid++;
+                differ += grid.heights[size_t(gx) * h + (h - 1 - gy)] != g;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(valid, w * h / 2);
     }
 }
 

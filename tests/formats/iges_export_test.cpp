@@ -86,6 +86,7 @@ IgesCounts CheckIges(const std::string &text)
         EXPECT_EQ(Field(b, 1, 8), 106);
         EXPECT_EQ(Field(a, 17, 8), 0) << "structure";
         EXPECT_EQ(Field(b, 33, 8), 12) << "form";
+        EXPECT_EQ(Field(b, 9, 8), 1) << "line weight";
         const long first = Field(a, 9, 8), count = Field(b, 25, 8);
         EXPECT_EQ(first, next) << "parameter records in directory order";
         EXPECT_GE(count, 1);
@@ -144,15 +145,16 @@ TEST(IgesExport, TwoLinesOfThreeAndFourVertices)
     AddLine(lines, 1, 9, {}); // no vertices: no entity
     const std::string text = TextOf(lines, CExportMapping::Image(), "plan.igs");
 
-    const std::string global = ",,3HZEL,8Hplan.igs,7HZEL 5.5,52HZEL 5.5 created Saturday, March 07, 2026 at "
-                               "09:05:03,32,38,6,308,15,,1.0D0,2,2HMM,1,1.0D0,15H20260307.090503,.001D0,256.000D0,,,4,0;";
+    // The global parameters break only after a delimiter.
     std::string expected = Record("IGES file created by Zel software.", "S      1");
-    expected += Record(global.substr(0, 72), "G      1") + Record(global.substr(72, 72), "G      2") +
-                Record(global.substr(144), "G      3");
+    expected += Record(",,3HZEL,8Hplan.igs,7HZEL 5.5,", "G      1");
+    expected += Record("52HZEL 5.5 created Saturday, March 07, 2026 at 09:05:03,32,38,6,308,15,,", "G      2");
+    expected += Record("1.0D0,2,2HMM,1,1.0D0,15H20260307.090503,.001D0,256.000D0,,,4,0;", "G      3");
+    // Line weight 1 of the global section's one gradation.
     expected += Record("     106       1       0       1       2                        000000  ", "D      1");
-    expected += Record("     106       0       5       3      12", "D      2");
+    expected += Record("     106       1       5       3      12", "D      2");
     expected += Record("     106       4       0       1       0                        000000  ", "D      3");
-    expected += Record("     106       0       1       4      12", "D      4");
+    expected += Record("     106       1       1       4      12", "D      4");
     auto p = [](const std::string &data, const char *pointer) {
         std::string r = data;
         r.resize(72 - std::strlen(pointer), ' ');

@@ -3,6 +3,8 @@
 // minimum, despeckling and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +57,7 @@ TEST(RunningMin, WindowsAndShortLines)
     const BYTE in[7] = {5, 4, 3, 2, 1, 0, 9};
     BYTE out[7];
     ASSERT_EQ(RunningMinFilter(in, 7, 3, out), 1);
-    EXPECT_EQ(std::vector<int>(out, out + 7), (std::vector<int>{3, 3, 3, 2, 1, 1, 1}));
+    EXPECT_EQ(std::vector<int>(out, out + 7), (std::vector<int>{4, 3, 2, 1, 0, 0, 0}));
 
     // Shorter than the window: the minimum of the whole line everywhere.
     const BYTE shortLine[3] = {7, 2, 9};
@@ -63,21 +65,20 @@ TEST(RunningMin, WindowsAndShortLines)
     ASSERT_EQ(RunningMinFilter(shortLine, 3, 5, shortOut), 1);
     EXPECT_EQ(std::vector<int>(shortOut, shortOut + 3), (std::vector<int>{2, 2, 2}));
 
-    // The sliding minimum agrees with a plain search over each window.
+    // The sliding minimum agrees with a plain search over each window
+    // centred on its own sample, cut at the line's ends.
     BYTE longLine[40], longOut[40];
     for (int i = 0; i < 40; i++)
         longLine[i] = static_cast<BYTE>((i * 37 + 11) % 23);
     for (int w : {1, 2, 3, 4, 5, 7}) {
         ASSERT_EQ(RunningMinFilter(longLine, 40, w, longOut), 1);
         const int k = w / 2;
-        for (int i = k + 2; i <= 40 - k - 2; i++) {
+        for (int i = 0; i < 40; i++) {
             int m = 255;
-            for (int j = i - k - 1; j <= i + k - 1; j++)
+            for (int j = std::max(0, i - k); j <= std::min(39, i - k + w - 1); j++)
                 m = std::min<int>(m, longLine[j]);
             EXPECT_EQ(longOut[i], m) << "window " << w << " at " << i;
         }
-        for (int i = 40 - k - 1; i < 40; i++)
-            EXPECT_EQ(longOut[i], longOut[40 - k - 2]);
     }
 
     BYTE untouched[7] = {1, 1, 1, 1, 1, 1, 1};
@@ -91,12 +92,11 @@ TEST(Filters, MinFilterRowsAndColumns)
     img->SetPixel8(3, 3, 10);
     ASSERT_EQ(MinFilterRows8(img.get(), 3), 1);
     ASSERT_EQ(MinFilterColumns8(img.get(), 3), 1);
-    // Each output holds the minimum of the window centred one pixel before
-    // it, and the last outputs repeat the one before them: the dark pixel
-    // reaches from 3 to the far edge in both directions.
+    // The dark pixel grows by one on every side, around where it was.
     for (int y = 0; y < 7; y++)
         for (int x = 0; x < 7; x++)
-            EXPECT_EQ(img->GetPixel8(x, y), (x >= 3 && y >= 3) ? 10 : 200) << x << "," << y;
+            EXPECT_EQ(img->GetPixel8(x, y), (std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1) ? 10 : 200)
+                << x << "," << y;
 }
 
 TEST(Filters, GradientEdgeValues)

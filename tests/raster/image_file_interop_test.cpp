@@ -494,3 +494,38 @@ TEST(TiffInterop, SharedGeoTiffsAgreeWithGdal)
         EXPECT_NEAR(-img.pixelScale[1], std::stod(m[2]), 1e-9);
     }
 }
+
+// JPEG-compressed YCbCr in tiles, as orthophotos and colour scans come:
+// every sample as GDAL decodes it (band-sequential raw through gdal_translate).
+TEST(TiffInterop, JpegTiledTiffsAgreeWithGdalAtEverySample)
+{
+    REQUIRE_TOOLS("gdalinfo", "gdal_translate");
+    for (const char *name : {"pillow/Tests/images/tiff_tiled_ycbcr_jpeg_2x2_sampling.tif",
+                             "pillow/Tests/images/tiff_tiled_ycbcr_jpeg_1x1_sampling.tif",
+                             "libtiff/test/images/quad-tile.jpg.tiff", "rasterio/tests/data/goes.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = SharedDataFile(name);
+        if (path.empty())
+            GTEST_SKIP() << "shared sample data are not available";
+        CRasterImage img;
+        ASSERT_EQ(LoadImageFile(path.c_str(), &img), 1);
+        TempDir dir;
+        const std::string gdal = RunTool("gdalinfo '" + path + "'");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(gdal, m, std::regex("Size is (\\d+), (\\d+)")));
+        ASSERT_EQ(img.width, std::stoi(m[1]));
+        ASSERT_EQ(img.height, std::stoi(m[2]));
+        ASSERT_EQ(img.planes, 3);
+        Tool("gdal_translate -q -of ENVI -interleave BSQ '" + path + "' '" + dir.File("raw.bin") + "'");
+        const std::string raw = ReadFileBytes(dir.File("raw.bin"));
+        const size_t plane = static_cast<size_t>(img.width) * img.height;
+        ASSERT_EQ(raw.size(), plane * 3);
+        size_t differ = 0;
+        for (int p = 0; p < 3; p++)
+            for (int y = 0; y < img.height; y++)
+                for (int x = 0; x < img.width; x++)
+                    differ += img.pixels[p * plane + static_cast<size_t>(y) * img.width + x] !=
+                              static_cast<uint8_t>(raw[p * plane + static_cast<size_t>(y) * img.width + x]);
+        EXPECT_EQ(differ, 0u);
+    }
+}

@@ -407,13 +407,28 @@ TEST(SaveImage, FormatByExtension)
     EXPECT_EQ(GetImageFileType(dir.File("a.JPG").c_str()), IMAGE_FILE_JPEG);
     ASSERT_EQ(SaveImageFile(dir.File("a.png").c_str(), *palette), 1);
     EXPECT_EQ(GetImageFileType(dir.File("a.png").c_str()), IMAGE_FILE_PNG);
-    for (const char *name : {"a.tif", "a.tiff", "noext", "b.png.d/x", "c.jpeg"}) {
+    for (const char *name : {"a.tif", "a.TIFF"}) {
         SCOPED_TRACE(name);
-        std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
         ASSERT_EQ(SaveImageFile(dir.File(name).c_str(), *bits), 1);
         EXPECT_EQ(GetImageFileType(dir.File(name).c_str()), IMAGE_FILE_TIFF);
     }
+    ASSERT_EQ(SaveImageFile(dir.File("c.jpeg").c_str(), *rgb), 1);
+    EXPECT_EQ(GetImageFileType(dir.File("c.jpeg").c_str()), IMAGE_FILE_JPEG);
     EXPECT_TRUE(ui.events.empty());
+
+    // Any other name is refused, naming the formats: its bytes would not be
+    // what the name says.
+    for (const char *name : {"m.bmp", "noext", "b.png.d/x", "g.gif"}) {
+        SCOPED_TRACE(name);
+        ui.events.clear();
+        std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+        EXPECT_EQ(SaveImageFile(dir.File(name).c_str(), *bits), 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Images are saved as TIFF (.tif, .tiff), PNG (.png) or JPEG "
+                                                          "(.jpg, .jpeg); the name " +
+                                                          dir.File(name) + " has none of these extensions."});
+    }
+    ui.events.clear();
 
     EXPECT_EQ(TiffCompressionFor(*bits), TIFF_COMPRESS_CCITT_G4);
     EXPECT_EQ(TiffCompressionFor(*palette), TIFF_COMPRESS_PACKBITS);

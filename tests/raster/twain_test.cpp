@@ -325,7 +325,9 @@ TEST_F(TwainTest, NegotiationTable)
              g.bitdepth.items = {8, 16};
              g.bitdepth.setRc = TWRC_CHECKSTATUS;
          },
-         1, TWSX_MEMORY, 16, "TWAIN Warning: ICAP_BITDEPTH returned CheckStatus during Negotiations"},
+         1, TWSX_MEMORY, 8, "TWAIN Warning: ICAP_BITDEPTH returned CheckStatus during Negotiations"},
+        {"16 bits only when nothing up to 8 is offered", [] { g.bitdepth.items = {16, 24}; }, 1, TWSX_MEMORY, 16,
+         nullptr},
         {"bit depth BADCAP goes on quietly", [] { g.bitdepth.failCc = TWCC_BADCAP; }, 1, TWSX_MEMORY, -1,
          nullptr},
         {"compression BADCAP succeeds", [] { g.compression.failCc = TWCC_BADCAP; }, 1, TWSX_MEMORY, 8,

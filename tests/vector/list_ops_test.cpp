@@ -288,15 +288,17 @@ TEST(ListTransforms, RotateReducesTheAngle)
         return list.GetHead()->Points();
     };
     const std::vector<CPointf> by90 = run(90.0f);
-    // (10, 20) about (50, 25): u = -40, t = -5; x' = t s + u c + 25, y' = t c - u s + 50.
+    // Positions turn about the centre of pixel (50, 25), (50.5, 25.5), to
+    // that of pixel (25, 50): u = -40.5, t = -5.5; x' = t s + u c + 25.5,
+    // y' = t c - u s + 50.5.
     EXPECT_NEAR(by90[0].x, 20.0f, 1e-3);
-    EXPECT_NEAR(by90[0].y, 90.0f, 1e-3);
+    EXPECT_NEAR(by90[0].y, 91.0f, 1e-3);
     EXPECT_EQ(run(450.0f), by90);
     EXPECT_EQ(run(810.0f), by90);
     EXPECT_EQ(run(360.0f), run(0.0f));
     // A negative angle is used as it is; a huge one ends.
     const std::vector<CPointf> minus90 = run(-90.0f);
-    EXPECT_NEAR(minus90[0].x, 30.0f, 1e-3);
+    EXPECT_NEAR(minus90[0].x, 31.0f, 1e-3);
     EXPECT_NEAR(minus90[0].y, 10.0f, 1e-3);
     const std::vector<CPointf> huge = run(3.6e10f + 90.0f);
     EXPECT_TRUE(std::isfinite(huge[0].x));

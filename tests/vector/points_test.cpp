@@ -326,11 +326,12 @@ TEST(PtList, RotateReducesTheAngleAndMovesToTheNewCentre)
     quarter->Rotate(old, 50, 100, 90.0f);
     EXPECT_EQ(Pos(turned->GetHead()), Pos(quarter->GetHead()));
     EXPECT_EQ(Pos(turned->GetTail()), Pos(quarter->GetTail()));
-    // (10, 0) from the centre turns to (0, -10); (0, 10) to (10, 0).
+    // About pixel centres: (9.5, -0.5) from (50.5, 25.5) turns to (-0.5,
+    // -9.5) from (25.5, 50.5); (-0.5, 9.5) to (9.5, 0.5).
     EXPECT_NEAR(turned->GetHead()->x, 25.0f, 1e-3);
-    EXPECT_NEAR(turned->GetHead()->y, 40.0f, 1e-3);
+    EXPECT_NEAR(turned->GetHead()->y, 41.0f, 1e-3);
     EXPECT_NEAR(turned->GetTail()->x, 35.0f, 1e-3);
-    EXPECT_NEAR(turned->GetTail()->y, 50.0f, 1e-3);
+    EXPECT_NEAR(turned->GetTail()->y, 51.0f, 1e-3);
 
     // Huge angles end (fmod) instead of subtracting 360 for ages.
     auto huge = make();

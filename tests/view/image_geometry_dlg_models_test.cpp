@@ -56,6 +56,8 @@ TEST(RectDlgModel, NormalisesAndOffersTheRegion)
     };
     EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(selection, part, workspace), selection));
     EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(none, part, workspace), part));
-    EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(none, wide, workspace), none));
-    EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(none, workspace, workspace), none));
+    // Otherwise the image's own rectangle: cropping to it changes nothing.
+    const RECT image{0, 0, 100, 80};
+    EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(none, wide, workspace), image));
+    EXPECT_TRUE(same(CRectDlgModel::OfferedCropRect(none, workspace, workspace), image));
 }

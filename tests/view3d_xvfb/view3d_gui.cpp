@@ -28,6 +28,7 @@
 #include "app_ui_xvfb/MenuActions.h"
 #include "res/Resource.h"
 #include "view3d/Dialogs3D.h"
+#include "view/ui/BirdEye.h"
 #include "view3d/OpenGLFrame.h"
 #include "view3d/OpenGLView.h"
 #include "view3d/View3DDialogs.h"
@@ -212,12 +213,28 @@ TEST_F(View3DAppTest, RealDemOpensTurnsExportsAndTakesADrape)
         GTEST_SKIP() << "the shared sample files are missing";
     frame->show();
     Pump(50);
+    // An image window open before: the next window would cascade below it.
+    ASSERT_NE(app->OpenDocumentFile(kImage), nullptr);
+    Pump(50);
 
     // File > Open 3D File: the DEM's record A box, then the window.
     ui.fileNames.push_back(kDem);
     Trigger(frame, ID_FILE_OPEN_3D);
     ASSERT_NE(frame->ActiveChild(), nullptr);
     CChildFrame *window3d = frame->ActiveChild();
+    Pump(50);
+    // Wholly inside the window area, at its top left, in front of the rest.
+    const QRect room = frame->MdiArea()->viewport()->rect();
+    EXPECT_TRUE(room.contains(window3d->geometry()))
+        << window3d->geometry().x() << "," << window3d->geometry().y() << " " << window3d->width() << "x"
+        << window3d->height() << " in " << room.width() << "x" << room.height();
+    EXPECT_EQ(window3d->pos(), QPoint(0, 0));
+    const QRect onScreen(window3d->mapToGlobal(QPoint(0, 0)), window3d->size());
+    for (CBirdEye *eye : frame->MdiArea()->findChildren<CBirdEye *>())
+        if (eye->isVisible())
+            EXPECT_FALSE(onScreen.intersects(QRect(eye->mapToGlobal(QPoint(0, 0)), eye->size())))
+                << "under a bird's-eye window";
+    EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), window3d);
     EXPECT_EQ(window3d->MenuResourceId(), IDR_OPENGLTYPE);
     EXPECT_EQ(window3d->DocTitle(), "3D View");
     EXPECT_EQ(frame->CurrentMenuId(), IDR_OPENGLTYPE);
@@ -278,7 +295,7 @@ TEST_F(View3DAppTest, RealDemOpensTurnsExportsAndTakesADrape)
     const int64_t c = view->GetDocument()->Columns(), r = view->GetDocument()->Rows();
     std::ifstream written(stl, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(written.good());
-    EXPECT_EQ(int64_t(written.tellg()), 84 + ((c + r) * 4 + (2 * c - 2) * (r - 1) - 6) * 50);
+    EXPECT_EQ(int64_t(written.tellg()), int64_t(84 + StlTriangleCount(int(c), int(r)) * 50));
     Trigger(frame, ID_3D_SCALE);
 
     // Without an image, Image Drape is not offered; with one it drapes the

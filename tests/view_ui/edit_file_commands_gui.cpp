@@ -5,6 +5,7 @@
 
 #include "ViewFixture.h"
 #include "platform/UiServices.h"
+#include "raster/ImageFile.h"
 #include "res/Resource.h"
 #include "support/TestLines.h"
 #include "support/TestSupport.h"
@@ -152,11 +153,31 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
     EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE)); // no file yet
 
+    // The window is retitled through the document's hook.
+    static std::string renamed;
+    renamed.clear();
+    const auto savedHook = CZelDoc::Hooks().imageRenamed;
+    CZelDoc::Hooks().imageRenamed = [](CZelDoc *, const char *path) { renamed = path; };
     ui.fileNames.push_back(dir.File("copy"));
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
     EXPECT_EQ(doc.m_imagePath, dir.File("copy.tif"));
+    EXPECT_EQ(renamed, dir.File("copy.tif"));
     EXPECT_FALSE(doc.m_imageModified);
     EXPECT_TRUE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
+
+    // The file's kind follows its name; a name of a format not written is
+    // refused with the formats named, and the window keeps its name.
+    ui.fileNames.push_back(dir.File("copy.png"));
+    ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
+    EXPECT_EQ(GetImageFileType(dir.File("copy.png").c_str()), IMAGE_FILE_PNG);
+    EXPECT_EQ(renamed, dir.File("copy.png"));
+    ui.fileNames.push_back(dir.File("copy.bmp"));
+    ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
+    EXPECT_EQ(GetImageFileType(dir.File("copy.bmp").c_str()), IMAGE_FILE_UNKNOWN);
+    EXPECT_EQ(doc.m_imagePath, dir.File("copy.png"));
+    EXPECT_EQ(renamed, dir.File("copy.png"));
+    EXPECT_EQ(ui.Messages().back(), ImageSaveFormatRefusal(dir.File("copy.bmp").c_str()));
+    CZelDoc::Hooks().imageRenamed = savedHook;
 
     doc.m_image.SetPixel8(3, 2, 200);
     ASSERT_TRUE(view->OnCommand(ID_FILE_RELOAD_IMAGE));

@@ -124,14 +124,10 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     EXPECT_EQ(doc.m_image.width, 31);
     EXPECT_EQ(doc.m_image.height, 41);
     EXPECT_TRUE(doc.m_imageModified);
-    // The line rotates about the workspace's centre and the pixels about
-    // the image's: it stays beside its stroke, within a pixel.
-    const CPointf p = doc.m_lines.GetHead()->Points()[0];
-    int nearest = 255;
-    for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++)
-            nearest = std::min(nearest, doc.m_image.GetPixel8(static_cast<int>(p.x) + dx, static_cast<int>(p.y) + dy));
-    EXPECT_EQ(nearest, 0) << p.x << " " << p.y;
+    // The line turns about the pixels' own centre: every vertex lies on
+    // the rotated one-pixel stroke itself.
+    for (const CPointf &p : doc.m_lines.GetHead()->Points())
+        EXPECT_EQ(doc.m_image.GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
 
     // Cancel changes nothing.
     dialogs.angle = [](CAngleDlgModel &) { return false; };
@@ -153,11 +149,23 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int y) { return x + y; });
     auto view = ShowView(doc, 200, 150);
-    // The whole image in view and no selection: an empty rectangle.
+    // The whole image in view and no selection: the image's rectangle.
     dialogs.region = [](CRectDlgModel &) { return false; };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
-    EXPECT_EQ(dialogs.offered.m_right, 0);
-    EXPECT_EQ(dialogs.offered.m_bottom, 0);
+    EXPECT_EQ(dialogs.offered.m_left, 0);
+    EXPECT_EQ(dialogs.offered.m_top, 0);
+    EXPECT_EQ(dialogs.offered.m_right, 40);
+    EXPECT_EQ(dialogs.offered.m_bottom, 30);
+    // A region off the image is refused and the message says why.
+    dialogs.region = [](CRectDlgModel &m) {
+        m.SetRect(RECT{50, 40, 60, 50});
+        return true;
+    };
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
+    EXPECT_EQ(doc.m_image.width, 40);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].rfind("The region to crop must lie within the image", 0), 0u);
+    ui.events.clear();
 
     RECT selection{4, 6, 24, 16};
     view->SetSelectionRect(&selection);

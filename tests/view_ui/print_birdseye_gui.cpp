@@ -3,6 +3,8 @@
 // document area: its size, place, outline, command and dragging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "ViewFixture.h"
 #include "app/ui/ChildFrame.h"
@@ -57,6 +60,44 @@ PageInk Ink(const QImage &page)
     return ink;
 }
 
+// Bounding box of the pixels darker than 100 within a part of the page.
+QRect DarkIn(const QImage &page, const QRect &part)
+{
+    const QImage img = page.convertToFormat(QImage::Format_RGB32);
+    int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
+    const QRect area = part & img.rect();
+    for (int y = area.top(); y <= area.bottom(); y++)
+        for (int x = area.left(); x <= area.right(); x++) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100)
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+        }
+    return r >= 0 ? QRect(QPoint(l, t), QPoint(r, b)) : QRect();
+}
+
+// The printed frame: between the first and the last row that is dark over
+// more than half the page's width.
+QRect FrameOf(const QImage &page)
+{
+    const QImage img = page.convertToFormat(QImage::Format_RGB32);
+    int top = -1, bottom = -1, left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); y++) {
+        int dark = 0, l = img.width(), r = -1;
+        for (int x = 0; x < img.width(); x++) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100)
+                dark++, l = std::min(l, x), r = std::max(r, x);
+        }
+        if (dark > img.width() / 2) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+            left = std::min(left, l), right = std::max(right, r);
+        }
+    }
+    return top >= 0 && bottom > top ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+}
+
 } // namespace
 
 TEST(ViewPrint, PageHoldsTitleFrameAndTheOverlaysSwitchedOn)
@@ -89,15 +130,68 @@ TEST(ViewPrint, PageHoldsTitleFrameAndTheOverlaysSwitchedOn)
         QImage page(QString::fromStdString(png + ".png"));
         ASSERT_FALSE(page.isNull());
         const PageInk ink = Ink(page);
-        // The frame spans the printable width and half of it in height.
-        ASSERT_TRUE(ink.dark.isValid());
-        EXPECT_GT(ink.dark.width(), page.width() * 3 / 4);
-        EXPECT_NEAR(double(ink.dark.height()) / ink.dark.width(), 0.5, 0.03);
+        // The frame spans the printable width and half of it in height,
+        // below the title.
+        const QRect frame = FrameOf(page);
+        ASSERT_TRUE(frame.isValid());
+        EXPECT_GT(frame.width(), page.width() * 3 / 4);
+        EXPECT_NEAR(double(frame.height()) / frame.width(), 0.5, 0.03);
+        EXPECT_LT(ink.dark.top(), frame.top()) << "the title above the frame";
+        EXPECT_EQ(DarkIn(page, QRect(frame.left(), ink.dark.top(), frame.width(), frame.top() - ink.dark.top()))
+                      .isValid(),
+                  true);
         if (overlays)
             EXPECT_GT(ink.blue, 20) << "the line is printed";
         else
             EXPECT_EQ(ink.blue, 0) << "lines are printed only with their overlay";
     }
+}
+
+// A scan with lines: the image as the view shows it fills the frame, the
+// lines over it where they lie on the image.
+TEST(ViewPrint, PageShowsTheImageUnderTheLines)
+{
+    if (!testcmd::HaveProgram("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    TempDir dir;
+    CZelDoc doc;
+    // White, with a black bar over the left quarter.
+    GiveGreyImage(doc, 400, 200, [](int x, int) { return x < 100 ? 0 : 255; });
+    AddLine(doc, CPointf(200, 20), CPointf(200, 180)); // a blue vertical line in the middle
+    auto view = ShowView(doc, 400, 200);
+    view->Options().lines = TRUE;
+    const std::string pdf = dir.File("scan.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    ASSERT_TRUE(view->PrintTo(printer));
+    const std::string png = dir.File("scan");
+    ASSERT_EQ(std::system(("pdftoppm -r 40 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    const QRect frame = FrameOf(page);
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_NEAR(double(frame.height()) / frame.width(), 0.5, 0.03);
+    // The bar fills the left quarter of the frame, and nothing else is dark.
+    const QRect bar = DarkIn(page, frame.adjusted(2, 2, -2, -2));
+    ASSERT_TRUE(bar.isValid());
+    EXPECT_LE(bar.left(), frame.left() + 3);
+    EXPECT_NEAR(bar.right() - frame.left(), frame.width() / 4.0, 3.0);
+    EXPECT_GE(bar.height(), frame.height() - 6);
+    // The line stands in the middle of the frame.
+    int blueColumnSum = 0, blue = 0;
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    for (int y = frame.top(); y <= frame.bottom(); y++)
+        for (int x = frame.left(); x <= frame.right(); x++) {
+            const QRgb p = rgb.pixel(x, y);
+            if (qBlue(p) > 150 && qRed(p) < 120 && qGreen(p) < 120)
+                blue++, blueColumnSum += x;
+        }
+    ASSERT_GT(blue, 10);
+    EXPECT_NEAR(double(blueColumnSum) / blue, frame.left() + frame.width() / 2.0, 3.0);
+    page.save(QString::fromStdString(dir.File("kept.png")));
 }
 
 TEST(ViewPrint, SaveWindowWritesABmpAndCopyFillsTheClipboard)
@@ -152,6 +246,40 @@ TEST(ViewPrint, PrintWindowAsksFirstAndNeedsAPrinter)
     view->OnPrintWindow();
     EXPECT_TRUE(std::ifstream(pdf).good());
     EXPECT_TRUE(ui.Saw("Print the current window?"));
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+}
+
+// Without a printer, Print Window and Print Screen say so, and a later
+// print to a PDF file still works.
+TEST(ViewPrint, WithoutAPrinterPrintingSaysSoAndTheNextPrintWorks)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    TempDir dir;
+    CZelDoc doc;
+    GiveGreyImage(doc, 60, 40, [](int x, int) { return x * 4; });
+    auto view = ShowView(doc, 120, 80);
+    RecordingUiServices ui;
+    ScopedUi scoped(ui);
+    QPrinter &printer = SharedPrinter();
+    printer.setOutputFileName(QString());
+    ui.answers.push_back(Answer::Yes);
+    view->OnPrintWindow();
+    EXPECT_TRUE(ui.Saw("No printer is available."));
+    ui.events.clear();
+    ui.answers.push_back(Answer::Yes);
+    PrintScreenAsked();
+    // Offscreen there may be no screen to grab, which is said first.
+    EXPECT_TRUE(ui.Saw("No printer is available.") || ui.Saw("Error printing screen."));
+
+    ui.events.clear();
+    const std::string pdf = dir.File("after.pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(view->PrintTo(printer));
+    EXPECT_TRUE(std::ifstream(pdf).good());
+    EXPECT_FALSE(ui.Saw("Error printing."));
     printer.setOutputFileName(QString());
     printer.setOutputFormat(QPrinter::NativeFormat);
 }

@@ -61,6 +61,8 @@ void RetitleImageWindow(CZelDoc *doc, const char *path)
     for (CImageFrame *w : g_mainFrame->ImageFrames())
         if (w->ZelDoc() == doc)
             w->SetDocTitle(CFilePath(path).GetFileName());
+    // A maximized window shows its title in the frame's caption.
+    g_mainFrame->UpdateTitle();
 }
 
 // The events after which the items' states are brought up to date.

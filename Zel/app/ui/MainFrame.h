@@ -110,6 +110,9 @@ public:
     void SetFirstAutosaveCheck(int milliseconds);
     void RunFirstAutosaves();
 
+    // The frame's caption: the program's name and the active window's title.
+    void UpdateTitle();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -123,7 +126,6 @@ private:
     void UpdateAction(QAction *action);
     void FillWindowList(QMenu *menu);
     void OnChildActivated();
-    void UpdateTitle();
     void RegisterFrameCommands();
     void UpdateCoordinatePane();
 

@@ -58,22 +58,12 @@ void OnRotate(CZelView &view)
     CAngleDlgModel model;
     if (g_dialogs && !g_dialogs->RunAngleDlg(view, model))
         return;
-    const float angle = model.RotationAngle();
-    const RECT old = doc->m_workspace;
     {
+        // The document turns the vector data with the pixels.
         CBusyCursor busy;
-        if (!doc->RotateImage(angle))
+        if (!doc->RotateImage(model.RotationAngle()))
             return;
     }
-    // The image's own new size (the one GetRotatedSize foretells) takes the
-    // vector data's centre, so that they stay on the rotated pixels.
-    const int width = doc->m_image.width, height = doc->m_image.height;
-    doc->m_lines.Rotate(old, width, height, angle);
-    doc->m_hiddenLines.Rotate(old, width, height, angle);
-    doc->m_points.Rotate(old, width, height, angle);
-    doc->m_hiddenPoints.Rotate(old, width, height, angle);
-    doc->m_notes.Rotate(old, width, height, angle);
-    doc->m_hiddenNotes.Rotate(old, width, height, angle);
     ShowNewGeometry(view);
 }
 
@@ -82,25 +72,10 @@ void OnFlip(CZelView &view, int mode)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
+    // The document mirrors the vector data with the pixels.
     if (!doc->FlipImage(mode)) {
         Ui().Message("Error doing mirror.", MsgIcon::None);
         return;
-    }
-    const RECT r = ImageMirrorFrame(doc->m_image);
-    if (mode == 0) {
-        doc->m_lines.FlipHorizontal(r);
-        doc->m_hiddenLines.FlipHorizontal(r);
-        doc->m_points.FlipHorizontal(r);
-        doc->m_hiddenPoints.FlipHorizontal(r);
-        doc->m_notes.FlipHorizontal(r);
-        doc->m_hiddenNotes.FlipHorizontal(r);
-    } else {
-        doc->m_lines.FlipVertical(r);
-        doc->m_hiddenLines.FlipVertical(r);
-        doc->m_points.FlipVertical(r);
-        doc->m_hiddenPoints.FlipVertical(r);
-        doc->m_notes.FlipVertical(r);
-        doc->m_hiddenNotes.FlipVertical(r);
     }
     view.AfterImageFiltered(FALSE);
 }
@@ -118,12 +93,6 @@ void OnTranspose(CZelView &view)
         if (!doc->TransposeImage())
             return;
     }
-    doc->m_lines.SwapXY();
-    doc->m_hiddenLines.SwapXY();
-    doc->m_points.SwapXY();
-    doc->m_hiddenPoints.SwapXY();
-    doc->m_notes.SwapXY();
-    doc->m_hiddenNotes.SwapXY();
     ShowNewGeometry(view);
 }
 

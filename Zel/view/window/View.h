@@ -203,9 +203,13 @@ public:
     CBirdEye *BirdsEye() const;
 
     // --- Printing, clipboard and window pictures (ViewPrint.cpp) ---
-    // One page: the title, the frame of the workspace fitted to the draw
-    // area, and the lines, points and notes whose overlays are on.
+    // One page: the title, below it the frame of the workspace fitted to the
+    // rest of the draw area with the image in it, and the lines, points and
+    // notes whose overlays are on.
     void PrintPage(QPainter &painter, const QRect &drawArea);
+    // The whole image as the view shows it, at no more samples than the
+    // page (or the image) has; null without an image.
+    QImage PrintPicture(SIZE page);
     bool PrintTo(QPrinter &printer);
     QString DocumentTitle() const;
     void OnFilePrint();

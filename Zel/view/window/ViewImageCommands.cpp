@@ -11,6 +11,7 @@
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/Filters.h"
+#include "raster/ImageConvert.h"
 #include "res/Resource.h"
 #include "view/window/QtDrawContext.h"
 
@@ -90,6 +91,10 @@ void CZelView::OnConvertImage(int id)
         return;
     case ID_IMAGE_RGB_TO_GREY:
         if (m_doc->RGBToGrey())
+            AfterImageReplaced(true);
+        return;
+    case ID_IMAGE_GREY16_TO_GREY8:
+        if (m_doc->Grey16ToGrey8())
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_PALETTE:
@@ -267,6 +272,9 @@ void CZelView::RegisterImageCommands()
     m_commands.On(ID_IMAGE_PALETTE_TO_RGB, [this]() { OnConvertImage(ID_IMAGE_PALETTE_TO_RGB); }, paletteImage);
     m_commands.On(ID_IMAGE_PALETTE_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_PALETTE_TO_GREY); }, paletteImage);
     m_commands.On(ID_IMAGE_RGB_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_GREY); }, rgbImage);
+    m_commands.On(
+        ID_IMAGE_GREY16_TO_GREY8, [this]() { OnConvertImage(ID_IMAGE_GREY16_TO_GREY8); },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && IsGrey16(m_doc->m_image)); });
     m_commands.On(ID_IMAGE_RGB_TO_PALETTE, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_PALETTE); }, rgbImage);
     m_commands.On(ID_IMAGE_GREY_TO_BILEVEL, [this]() { OnGreyToBilevel(); }, greyImage);
     m_commands.On(ID_IMAGE_PALETTE_TO_BILEVEL, [this]() { OnClassToBilevel(); }, paletteImage);

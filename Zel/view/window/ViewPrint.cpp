@@ -1,9 +1,13 @@
 // The view's printing, clipboard copy and window pictures: File > Print,
 // Print Preview, Print Setup, Print Screen, Print Window, Save Window and
-// Edit > Copy. The printed page holds the document's title, a frame of the
-// workspace fitted to the page and the vector overlays that are switched on;
-// the image itself is not printed.
+// Edit > Copy. The printed page holds the document's title and, below it, a
+// frame of the workspace fitted to the page with the image as the view shows
+// it and the vector overlays that are switched on.
 #include "view/window/ViewPrint.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,10 +44,16 @@ void RunPrintSetup(QWidget *parent)
 namespace {
 
 // A printer that leads nowhere: no output file and no installed printer.
+// Without a printer the library falls back to PDF output with no file, and a
+// job begun there fails and leaves the printer unusable for the next one.
 bool HasNoDestination(QPrinter &printer)
 {
-    return printer.outputFormat() == QPrinter::NativeFormat && QPrinterInfo::availablePrinters().isEmpty();
+    return printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinters().isEmpty();
 }
+
+// The longest side of the image printed: finer than any printer shows a
+// scan fitted to a page, and bounded in memory.
+constexpr int kMaxPrintPictureSide = 4096;
 
 } // namespace
 
@@ -57,8 +67,10 @@ bool PrintImageBestFit(QPrinter &printer, const QImage &picture, const QString &
     }
     printer.setDocName(jobName);
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        Ui().Message("Error printing.");
         return false;
+    }
     const QRect page = painter.viewport();
     QSize size = picture.size();
     size.scale(page.size(), Qt::KeepAspectRatio);
@@ -101,19 +113,48 @@ QString CZelView::DocumentTitle() const
     return title;
 }
 
+QImage CZelView::PrintPicture(SIZE page)
+{
+    if (!HasImage() || page.cx <= 0 || page.cy <= 0)
+        return QImage();
+    // No more samples than the image has, nor than the page shows.
+    SIZE size{std::min<LONG>(page.cx, m_doc->m_image.width), std::min<LONG>(page.cy, m_doc->m_image.height)};
+    const double shrink = std::min(1.0, double(kMaxPrintPictureSide) / std::max(size.cx, size.cy));
+    size.cx = std::max<LONG>(4, static_cast<LONG>(size.cx * shrink) / 4 * 4); // rows of whole 4-byte groups
+    size.cy = std::max<LONG>(1, static_cast<LONG>(size.cy * shrink));
+    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->m_image, size);
+    if (pixels.empty())
+        return QImage();
+    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->m_image);
+    return bitmap ? DeviceBitmapToImage(*bitmap, m_display.Palette()) : QImage();
+}
+
 void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
 {
     if (!m_doc)
         return;
+    // The title on a band of its own above the frame.
     painter.save();
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(0, 25), DocumentTitle());
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int band = metrics.height() * 3 / 2;
+    painter.drawText(QPoint(drawArea.left(), drawArea.top() + metrics.ascent()), DocumentTitle());
     painter.restore();
 
     PrintLayout layout;
-    if (!ComputePrintLayout(SIZE{drawArea.width(), drawArea.height()}, m_doc->m_workspace, &layout))
+    if (!ComputePrintLayout(SIZE{drawArea.width(), drawArea.height() - band}, m_doc->m_workspace, &layout))
         return;
+    painter.save();
+    painter.translate(drawArea.left(), drawArea.top() + band);
     const int pw = layout.page.cx, ph = layout.page.cy;
+    const float sx = layout.scaleX, sy = layout.scaleY;
+    const int ox = layout.originX, oy = layout.originY;
+    // The image as the view shows it (contrast and palette), its pixel x
+    // spanning x to x + 1 on the overlays' scale.
+    const QImage picture = PrintPicture(layout.page);
+    if (!picture.isNull())
+        painter.drawImage(QRectF(-ox * sx, -oy * sy, m_doc->m_image.width * sx, m_doc->m_image.height * sy), picture);
+
     QtDrawContext dc(&painter);
     Pen frame;
     frame.colour = RGB(0, 0, 0);
@@ -123,8 +164,6 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     dc.Line(pw - 1, ph - 1, 0, ph - 1);
     dc.Line(0, ph - 1, 0, 0);
 
-    const float sx = layout.scaleX, sy = layout.scaleY;
-    const int ox = layout.originX, oy = layout.originY;
     if (m_options.lines)
         for (const CChain *chain : m_doc->m_lines)
             chain->DrawForPrint(dc, sx, sy, ox, oy, FALSE);
@@ -142,6 +181,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     }
     if (m_options.notes)
         m_doc->m_notes.DrawForPrint(dc, ImageToClientRectFn(), sx, sy, ox, oy);
+    painter.restore();
 }
 
 bool CZelView::PrintTo(QPrinter &printer)

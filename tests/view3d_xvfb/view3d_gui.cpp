@@ -28,7 +28,7 @@
 #include "app_ui_xvfb/MenuActions.h"
 #include "res/Resource.h"
 #include "view3d/Dialogs3D.h"
-#include "view/ui/BirdEye.h"
+#include "view/window/BirdEye.h"
 #include "view3d/OpenGLFrame.h"
 #include "view3d/OpenGLView.h"
 #include "view3d/View3DDialogs.h"

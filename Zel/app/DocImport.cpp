@@ -94,6 +94,42 @@ bool DataBox(const CChainList &lines, const CPtList &points, CRectf *box)
     return any;
 }
 
+// The read columns join the document's by name (a name it lacks adds a
+// column in the form the file gave it), and every read item's values move
+// into the document's column order; then the items join the list.
+template <class List, class Values> void TakeWithColumns(List &to, List &from, Values values)
+{
+    std::vector<size_t> where;
+    for (size_t i = 0; i < from.m_columnNames.size(); i++) {
+        const auto it = std::find(to.m_columnNames.begin(), to.m_columnNames.end(), from.m_columnNames[i]);
+        if (it == to.m_columnNames.end()) {
+            to.AddAttributeColumn(from.m_columnNames[i], from.ColumnFormat(static_cast<int>(i)));
+            where.push_back(to.m_columnNames.size() - 1);
+        } else {
+            where.push_back(static_cast<size_t>(it - to.m_columnNames.begin()));
+        }
+    }
+    const size_t count = to.m_columnNames.size();
+    for (auto *item : from) {
+        std::vector<std::string> &v = values(item);
+        std::vector<std::string> moved(count);
+        for (size_t i = 0; i < v.size() && i < where.size(); i++)
+            moved[where[i]] = std::move(v[i]);
+        v.swap(moved);
+    }
+    to.TakeAll(from);
+}
+
+void TakeLines(CChainList &to, CChainList &from)
+{
+    TakeWithColumns(to, from, [](CChain *c) -> std::vector<std::string> & { return c->m_attributes; });
+}
+
+void TakePoints(CPtList &to, CPtList &from)
+{
+    TakeWithColumns(to, from, [](PtItem *p) -> std::vector<std::string> & { return p->attributes; });
+}
+
 } // namespace
 
 BOOL CZelDoc::ImportVector(const char *path)
@@ -131,8 +167,8 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
-        m_lines.TakeAll(data.lines);
-        m_points.TakeAll(data.points);
+        TakeLines(m_lines, data.lines);
+        TakePoints(m_points, data.points);
         m_notes.TakeAll(data.notes);
         m_layers.ReplaceWhiteColors();
         m_lines.ApplyLayerColors(m_layers, TRUE);
@@ -158,8 +194,8 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
             for (CNote *n : data.notes)
                 n->m_layer = static_cast<int16_t>(layer);
         }
-        m_lines.TakeAll(data.lines);
-        m_points.TakeAll(data.points);
+        TakeLines(m_lines, data.lines);
+        TakePoints(m_points, data.points);
         m_notes.TakeAll(data.notes);
     }
     // A plain import brings the file's data as it is on disk; the lines
@@ -252,7 +288,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         p->layer = layer;
         p->color = colour;
     }
-    m_points.TakeAll(points);
+    TakePoints(m_points, points);
     if (!m_image.pixels && !m_points.IsEmpty()) {
         RECT r = m_points.GetBoundingRect();
         if (!m_lines.IsEmpty())
@@ -334,7 +370,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         for (PtItem *p : points)
             p->layer = layer;
         if (!points.IsEmpty()) {
-            m_points.TakeAll(points);
+            TakePoints(m_points, points);
             m_points.m_modified = TRUE;
         }
         m_pointPath = source;

@@ -9,8 +9,8 @@
 #include "platform/SharedLibrary.h"
 
 #define ZEL_DBF_FUNCTIONS(X) \
-    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFGetFieldCount) X(DBFGetFieldIndex) \
-    X(DBFGetFieldInfo) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteAttributeDirectly) \
+    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFGetCodePage) X(DBFGetFieldCount) \
+    X(DBFGetFieldIndex) X(DBFGetFieldInfo) X(DBFGetNativeFieldType) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteAttributeDirectly) \
     X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute)
 
 struct DbfLibrary {

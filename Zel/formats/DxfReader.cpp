@@ -26,6 +26,8 @@ const char *const kDxfReadError = "Error reading DXF file.";
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // The first bytes of a binary DXF file (its sentinel).
 const char kBinarySentinel[] = "AutoCAD Binary DXF";
 
@@ -160,7 +162,7 @@ COLORREF LayerColorFromAci(long number)
     }
 }
 
-enum class EntityKind { Other, Line, Polyline, Vertex, Text, Point, Circle, Arc, LwPolyline };
+enum class EntityKind { Other, Line, Polyline, Vertex, Text, Point, Circle, Arc, LwPolyline, Hatch, SeqEnd };
 
 EntityKind KindOf(const std::string &name)
 {
@@ -170,7 +172,8 @@ EntityKind KindOf(const std::string &name)
     } kNames[] = {{"LINE", EntityKind::Line},     {"POLYLINE", EntityKind::Polyline},
                   {"VERTEX", EntityKind::Vertex}, {"TEXT", EntityKind::Text},
                   {"POINT", EntityKind::Point},   {"CIRCLE", EntityKind::Circle},
-                  {"ARC", EntityKind::Arc},       {"LWPOLYLINE", EntityKind::LwPolyline}};
+                  {"ARC", EntityKind::Arc},       {"LWPOLYLINE", EntityKind::LwPolyline},
+                  {"HATCH", EntityKind::Hatch},   {"SEQEND", EntityKind::SeqEnd}};
     for (const auto &n : kNames)
         if (NamesEqual(name, n.name))
             return n.kind;
@@ -194,6 +197,8 @@ struct EntityGroups {
     // vertex (its own point, normally 0, 0); the vertices follow them.
     size_t headerPoints = 0;
     bool inVertex = false;
+    // HATCH: the groups in file order (its boundary paths are sequences).
+    std::vector<std::pair<int, std::string>> ordered;
 
     void Start(const std::string &entityName)
     {
@@ -209,10 +214,13 @@ struct EntityGroups {
         flags = 0;
         headerPoints = 0;
         inVertex = false;
+        ordered.clear();
     }
 
     void Store(int code, const std::string &value)
     {
+        if (kind == EntityKind::Hatch)
+            ordered.emplace_back(code, value);
         if (code >= 10 && code <= 38) {
             const int axis = code / 10, slot = code % 10;
             if (slot > 8)
@@ -259,6 +267,8 @@ private:
     void CommitLayer(const std::string &name, bool named, long colour);
     void ReadEntities(DxfPairReader &in, int64_t length);
     void Build();
+    bool BuildHatch();
+    double ChordTolerance() const;
     void MapPoint(double x, double y, float *outX, float *outY) const;
     void AssignLayer(int *layer, CChain *line);
 
@@ -411,6 +421,18 @@ void CDxfIn::AssignLayer(int *layer, CChain *line)
 void CDxfIn::Build()
 {
     EntityGroups &e = m_entity;
+    if (e.name.empty() || e.kind == EntityKind::SeqEnd)
+        return;
+    m_counts.entities++;
+    if (e.kind == EntityKind::Other) {
+        m_counts.notRead[e.name]++;
+        return;
+    }
+    if (e.kind == EntityKind::Hatch) {
+        if (!BuildHatch())
+            m_counts.notRead[e.name]++;
+        return;
+    }
     if (e.x.empty() || e.y.empty())
         return;
     const size_t start = e.kind == EntityKind::Polyline ? e.headerPoints : 0;
@@ -519,6 +541,200 @@ void CDxfIn::Build()
     line->RecalcRect();
 }
 
+double CDxfIn::ChordTolerance() const
+{
+    // A tenth of a pixel: of a drawing unit when the file is read in
+    // pixels, else of the pixel the mapping makes of a unit.
+    double scale = 1.0;
+    if (m_toImage.kind == CExportMapping::kScaled)
+        scale = std::max(std::fabs(m_toImage.sx), std::fabs(m_toImage.sy));
+    else if (m_toImage.kind == CExportMapping::kRecords)
+        scale = std::sqrt(std::fabs(m_toImage.xCoef[0] * m_toImage.yCoef[1] - m_toImage.xCoef[1] * m_toImage.yCoef[0]));
+    if (!(scale > 1e-12) || !std::isfinite(scale))
+        scale = 1.0;
+    return 0.1 / scale;
+}
+
+namespace {
+
+// Points of an elliptical arc from parameter a0 through the signed sweep,
+// the first point included: centre c, major axis end (mx, my) relative to
+// the centre, minor / major ratio. As many chords as keep each chord within
+// tol of the curve (at most 4096).
+void AppendArc(std::vector<double> &xy, double cx, double cy, double mx, double my, double ratio, double a0,
+               double sweep, double tol)
+{
+    const double major = std::hypot(mx, my);
+    if (!(major > 0.0) || !std::isfinite(major) || !std::isfinite(sweep))
+        return;
+    const double step = major > tol ? 2.0 * std::acos(1.0 - tol / major) : kPi / 2;
+    const double n = std::ceil(std::fabs(sweep) / std::max(step, 1e-6));
+    const int count = static_cast<int>(std::clamp(n, 1.0, 4096.0));
+    const double nx = -my * ratio, ny = mx * ratio;
+    for (int i = 0; i <= count; i++) {
+        const double a = a0 + sweep * i / count;
+        xy.push_back(cx + mx * std::cos(a) + nx * std::sin(a));
+        xy.push_back(cy + my * std::cos(a) + ny * std::sin(a));
+    }
+}
+
+// The arc of a bulge (the tangent of a quarter of its angle) from p0 to
+// p1, without p0, with p1.
+void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol)
+{
+    const double chord = std::hypot(x1 - x0, y1 - y0);
+    if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge)) {
+        xy.push_back(x1);
+        xy.push_back(y1);
+        return;
+    }
+    const double angle = 4.0 * std::atan(bulge);
+    const double r = chord / (2.0 * std::sin(std::fabs(angle) / 2.0));
+    // The centre lies left of the chord for a positive bulge.
+    const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+    const double d = std::sqrt(std::max(0.0, r * r - chord * chord / 4.0)) * (std::fabs(angle) > kPi ? -1 : 1);
+    const double ux = -(y1 - y0) / chord, uy = (x1 - x0) / chord;
+    const double sign = bulge > 0 ? 1.0 : -1.0;
+    const double cx = mx + sign * d * ux, cy = my + sign * d * uy;
+    const double a0 = std::atan2(y0 - cy, x0 - cx);
+    std::vector<double> arc;
+    AppendArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
+    if (arc.size() >= 4) {
+        xy.insert(xy.end(), arc.begin() + 2, arc.end() - 2);
+    }
+    xy.push_back(x1);
+    xy.push_back(y1);
+}
+
+} // namespace
+
+// A HATCH: each boundary path becomes a closed line. Polyline paths (with
+// their bulges) and edge paths of lines, arcs, ellipse arcs and splines
+// (through their control points) are read; false when no path made a line.
+bool CDxfIn::BuildHatch()
+{
+    const auto &g = m_entity.ordered;
+    const double tol = ChordTolerance();
+    size_t i = 0;
+    while (i < g.size() && g[i].first != 91)
+        i++;
+    bool any = false;
+    while (i < g.size()) {
+        while (i < g.size() && g[i].first != 92 && g[i].first != 75)
+            i++;
+        if (i >= g.size() || g[i].first == 75)
+            break;
+        const long flags = static_cast<long>(NumberValue(g[i].second));
+        size_t end = i + 1;
+        while (end < g.size() && g[end].first != 92 && g[end].first != 75)
+            end++;
+        std::vector<double> xy;
+        if (flags & 2) {
+            // Polyline path: 72 has-bulge, 73 closed, 93 count, 10/20/(42).
+            std::vector<double> px, py, bulge;
+            for (size_t k = i + 1; k < end; k++) {
+                const int code = g[k].first;
+                const double v = NumberValue(g[k].second);
+                if (code == 10) {
+                    px.push_back(v);
+                    bulge.push_back(0.0);
+                } else if (code == 20)
+                    py.push_back(v);
+                else if (code == 42 && !bulge.empty())
+                    bulge.back() = v;
+            }
+            const size_t n = std::min(px.size(), py.size());
+            for (size_t k = 0; k < n; k++) {
+                if (k == 0) {
+                    xy.push_back(px[0]);
+                    xy.push_back(py[0]);
+                }
+                const size_t next = (k + 1) % n;
+                if (k + 1 < n || bulge[k] != 0.0)
+                    AppendBulge(xy, px[k], py[k], px[next], py[next], bulge[k], tol);
+            }
+        } else {
+            // Edge path: each edge starts with its type (72).
+            size_t k = i + 1;
+            while (k < end) {
+                if (g[k].first != 72) {
+                    k++;
+                    continue;
+                }
+                const int type = static_cast<int>(NumberValue(g[k].second));
+                size_t stop = k + 1;
+                while (stop < end && g[stop].first != 72 && !(type != 4 && g[stop].first == 97))
+                    stop++;
+                double v10 = 0, v20 = 0, v11 = 0, v21 = 0, v40 = 0, v50 = 0, v51 = 0;
+                long ccw = 1;
+                std::vector<double> cx, cy;
+                for (size_t q = k + 1; q < stop; q++) {
+                    const double v = NumberValue(g[q].second);
+                    switch (g[q].first) {
+                    case 10: v10 = v; cx.push_back(v); break;
+                    case 20: v20 = v; cy.push_back(v); break;
+                    case 11: v11 = v; break;
+                    case 21: v21 = v; break;
+                    case 40: if (type != 4) v40 = v; break;
+                    case 50: v50 = v; break;
+                    case 51: v51 = v; break;
+                    case 73: if (type != 4) ccw = static_cast<long>(v); break;
+                    default: break;
+                    }
+                }
+                const double rad = kPi / 180.0;
+                auto sweepOf = [&](double a0, double a1) {
+                    double s = a1 - a0;
+                    while (s <= 0)
+                        s += 2 * kPi;
+                    return s;
+                };
+                if (type == 1) {
+                    xy.insert(xy.end(), {v10, v20, v11, v21});
+                } else if (type == 2 || type == 3) {
+                    double a0 = v50 * rad, a1 = v51 * rad;
+                    const double mx = type == 2 ? v40 : v11, my = type == 2 ? 0.0 : v21;
+                    const double ratio = type == 2 ? 1.0 : v40;
+                    if (std::fabs(v51 - v50) >= 360.0) {
+                        AppendArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
+                    } else if (ccw) {
+                        AppendArc(xy, v10, v20, mx, my, ratio, a0, sweepOf(a0, a1), tol);
+                    } else {
+                        // Clockwise edges give their angles mirrored.
+                        AppendArc(xy, v10, v20, mx, my, ratio, -a0, -sweepOf(a0, a1), tol);
+                    }
+                } else if (type == 4) {
+                    for (size_t q = 0; q < cx.size() && q < cy.size(); q++)
+                        xy.insert(xy.end(), {cx[q], cy[q]});
+                }
+                k = stop;
+            }
+        }
+        i = end;
+        // Consecutive duplicates (an edge starting where the last ended) go.
+        std::vector<CPointf> pts;
+        for (size_t k = 0; k + 1 < xy.size(); k += 2) {
+            CPointf p;
+            MapPoint(xy[k], xy[k + 1], &p.x, &p.y);
+            if (pts.empty() || !(pts.back().x == p.x && pts.back().y == p.y))
+                pts.push_back(p);
+        }
+        if (pts.size() < 2 || !m_target.lines)
+            continue;
+        CChain *line = m_target.lines->NewChain();
+        if (!line)
+            return any;
+        line->SetPoints(pts);
+        if (!(pts.front().x == pts.back().x && pts.front().y == pts.back().y))
+            line->Close();
+        AssignLayer(&line->m_layer, line);
+        line->RecalcRect();
+        m_counts.hatchRings++;
+        any = true;
+    }
+    return any;
+}
+
 void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
 {
     CZelProgress progress;
@@ -609,12 +825,31 @@ BOOL ReadDxfFile(const std::string &path, const CExportMapping &toImage, CVector
                  const CTextMeasure &measure, CDxfReadCounts *counts)
 {
     CDxfReadCounts local;
-    CDxfIn reader(toImage, target, measure, counts ? *counts : local);
+    CDxfReadCounts &n = counts ? *counts : local;
+    CDxfIn reader(toImage, target, measure, n);
     if (!reader.Read(path)) {
         Ui().Message(kDxfReadError, MsgIcon::Warning);
         return FALSE;
     }
+    // Nothing a file holds is dropped without a word; a file whose
+    // entities all went unread has not been imported.
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (n.entities > 0 && n.Made() == 0) {
+        Ui().Message("LoadVector " + name + ": nothing read; " + n.NotReadText(), MsgIcon::Warning);
+        return FALSE;
+    }
+    if (!n.notRead.empty())
+        Ui().Message("LoadVector " + name + ": " + n.NotReadText(), MsgIcon::Information);
     return TRUE;
+}
+
+std::string CDxfReadCounts::NotReadText() const
+{
+    std::string text;
+    for (const auto &kind : notRead)
+        text += (text.empty() ? "" : ", ") + FormatC("%ld ", kind.second) + kind.first +
+                (kind.second == 1 ? " entity not read" : " entities not read");
+    return text;
 }
 
 const CVectorReader &DxfReader()

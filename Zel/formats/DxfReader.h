@@ -5,6 +5,7 @@
 #ifndef ZEL_FORMATS_DXFREADER_H
 #define ZEL_FORMATS_DXFREADER_H
 
+#include <map>
 #include <string>
 
 #include "draw/TextMeasure.h"
@@ -20,6 +21,15 @@ struct CDxfReadCounts {
     long points = 0;      // POINT
     long texts = 0;       // TEXT
     long layersAdded = 0; // layers the file named that the table did not have
+    long hatchRings = 0;  // closed lines made from HATCH boundary paths
+    long entities = 0;    // entities of the ENTITIES sections
+    // Entities that made nothing, by name ("DIMENSION" -> 3).
+    std::map<std::string, long> notRead;
+
+    long Made() const { return lines + polylines + lwpolylines + circles + arcs + points + texts + hatchRings; }
+    // "3 DIMENSION entities not read, 1 INSERT entity not read"; "" when
+    // everything was read.
+    std::string NotReadText() const;
 };
 
 // The message of a file that cannot be opened or read, and of a binary DXF.

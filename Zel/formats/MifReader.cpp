@@ -19,6 +19,7 @@
 
 #include "formats/FormatRegistry.h"
 #include "formats/MifFile.h"
+#include "formats/TextEncoding.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/SafeFile.h"
@@ -208,6 +209,10 @@ public:
         m_haveMid = m_mid.Load(midPath) || m_mid.Load(OtherCaseMidPath(midPath));
         if (!ReadHeader())
             return FALSE;
+        if (m_haveMid) {
+            m_lineColumns = ListColumns(m_target.lines);
+            m_pointColumns = ListColumns(m_target.points);
+        }
         CZelProgress progress;
         progress.SetRange(0, ProgressPos(m_mif.Size()));
         std::string line;
@@ -243,15 +248,19 @@ private:
                 Ui().Message("Can not find columns item\n", MsgIcon::None);
                 return false;
             }
+            HeaderClause(line);
         } while (Keyword(line, kHeaderKeys) != kColumns);
-        // The first column's definition. A first column whose name begins
+        // The column definitions follow. A first column whose name begins
         // with "int" leaves the lines with the list's current ID.
+        int64_t columns = std::max<int64_t>(0, LeadingInt(AfterKeyword(line).c_str()));
         if (!m_mif.Next(line)) {
             Ui().Message("Can not find data item\n", MsgIcon::None);
             return false;
         }
         m_linesTakeIds = line.compare(0, 3, "int") != 0;
         for (int n = 0; Keyword(line, kHeaderKeys) != kData; n++) {
+            if (columns-- > 0)
+                AddColumn(line);
             if (n + 1 >= kHeaderLines || !m_mif.Next(line)) {
                 Ui().Message("Can not find data item\n", MsgIcon::None);
                 return false;
@@ -259,6 +268,105 @@ private:
         }
         return true;
     }
+
+    // The header lines before COLUMNS: the character set and the MID
+    // delimiter.
+    void HeaderClause(const std::string &line)
+    {
+        const int key = Keyword(line, kHeaderKeys);
+        if (key == kCharset)
+            m_encoding = MifEncodingName(Unquote(AfterKeyword(line)));
+        else if (key == kDelimiter) {
+            const std::string d = Unquote(AfterKeyword(line));
+            if (!d.empty())
+                m_delimiter = d[0];
+        }
+    }
+
+    // "name type": Char (w), Integer, SmallInt, LargeInt, Float,
+    // Decimal (w, d), Date, Logical. The writer's own ID column gives the
+    // IDs and is no attribute.
+    void AddColumn(const std::string &definition)
+    {
+        size_t end = 0;
+        while (end < definition.size() && !IsBlank(definition[end]))
+            end++;
+        const std::string name = TextToUtf8(Unquote(definition.substr(0, end)), m_encoding);
+        const std::string type = AfterKeyword(definition);
+        const char *open = std::strchr(type.c_str(), '(');
+        const char *comma = open ? std::strchr(open, ',') : nullptr;
+        CColumnFormat format;
+        if (strncasecmp(type.c_str(), "char", 4) == 0) {
+            format = {'C', open ? LeadingInt32(open + 1) : 254, 0};
+        } else if (strncasecmp(type.c_str(), "smallint", 8) == 0) {
+            format = {'N', 6, 0};
+        } else if (strncasecmp(type.c_str(), "integer", 7) == 0) {
+            format = {'N', 11, 0};
+        } else if (strncasecmp(type.c_str(), "largeint", 8) == 0) {
+            format = {'N', 20, 0};
+        } else if (strncasecmp(type.c_str(), "float", 5) == 0) {
+            format = {'F', 0, 0}; // no fixed form
+        } else if (strncasecmp(type.c_str(), "decimal", 7) == 0) {
+            format = {'N', open ? LeadingInt32(open + 1) : 20, comma ? LeadingInt32(comma + 1) : 0};
+        } else if (strncasecmp(type.c_str(), "date", 4) == 0) {
+            format = {'D', 8, 0};
+        } else if (strncasecmp(type.c_str(), "logical", 7) == 0) {
+            format = {'L', 1, 0};
+        } else {
+            format = {'C', 254, 0};
+        }
+        m_columnNames.push_back(name);
+        m_columnFormats.push_back(format);
+    }
+
+    // The values of a MID row, split at the delimiter outside quotes.
+    std::vector<std::string> RowValues(const std::string &row) const
+    {
+        std::vector<std::string> values;
+        std::string value;
+        bool quoted = false;
+        for (size_t i = 0; i < row.size(); i++) {
+            const char c = row[i];
+            if (c == '"') {
+                if (quoted && i + 1 < row.size() && row[i + 1] == '"') {
+                    value += '"';
+                    i++;
+                } else {
+                    quoted = !quoted;
+                }
+            } else if (c == m_delimiter && !quoted) {
+                values.push_back(value);
+                value.clear();
+            } else {
+                value += c;
+            }
+        }
+        values.push_back(value);
+        return values;
+    }
+
+    // The columns join the target's lists once, before the first object.
+    template <class List> std::vector<int> ListColumns(List *list)
+    {
+        std::vector<int> where;
+        if (!list)
+            return where;
+        for (size_t i = 0; i < m_columnNames.size(); i++) {
+            if (IsIdColumn(i)) {
+                where.push_back(-1);
+                continue;
+            }
+            auto it = std::find(list->m_columnNames.begin(), list->m_columnNames.end(), m_columnNames[i]);
+            if (it == list->m_columnNames.end()) {
+                list->AddAttributeColumn(m_columnNames[i], m_columnFormats[i]);
+                it = list->m_columnNames.end() - 1;
+            }
+            where.push_back(static_cast<int>(it - list->m_columnNames.begin()));
+        }
+        return where;
+    }
+
+    bool IsIdColumn(size_t i) const { return i == 0 && strcasecmp(m_columnNames[i].c_str(), "ID") == 0; }
 
     // The next row of the MID file; a quoted value may run over several
     // lines. False at the end of the file.
@@ -283,6 +391,9 @@ private:
             return false;
         if (setsId)
             m_id = static_cast<float>(LeadingNumber(Unquote(row).c_str()));
+        m_row = RowValues(row);
+        for (std::string &v : m_row)
+            v = TextToUtf8(v, m_encoding);
         return true;
     }
 
@@ -421,6 +532,7 @@ private:
         const int key = Keyword(line, kObjectKeys);
         if (key == -1 || key == kMultiple)
             return true;
+        m_row.clear();
         if (!TakeRow(key != kNone))
             return false;
         const std::string rest = AfterKeyword(line);
@@ -461,7 +573,9 @@ private:
         case kPoint: {
             CPointf p;
             if (Pair(rest, &p) && m_target.points)
-                m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize, kDefaultPointColor);
+                if (PtItem *item = m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize,
+                                                             kDefaultPointColor))
+                    SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
             break;
         }
         case kText:
@@ -471,6 +585,8 @@ private:
         }
         if (last && m_linesTakeIds)
             last->m_id = m_id;
+        if (last)
+            SetValues(m_lineColumns, [last](int c, const std::string &v) { last->SetAttribute(c, v); });
         if (!whole)
             return false;
         if (key == kPline || key == kRegion || key == kLine || key == kArc)
@@ -497,8 +613,21 @@ private:
         return true;
     }
 
+    template <class Set> void SetValues(const std::vector<int> &where, Set set) const
+    {
+        for (size_t i = 0; i < m_row.size() && i < where.size(); i++)
+            if (where[i] >= 0)
+                set(where[i], m_row[i]);
+    }
+
     const CExportMapping &m_map;
     CVectorReadTarget &m_target;
+    std::string m_encoding;
+    char m_delimiter = '\t';
+    std::vector<std::string> m_columnNames;
+    std::vector<CColumnFormat> m_columnFormats;
+    std::vector<int> m_lineColumns, m_pointColumns;
+    std::vector<std::string> m_row;
     CLineCursor m_mif, m_mid;
     bool m_haveMid = false;
     bool m_linesTakeIds = true;

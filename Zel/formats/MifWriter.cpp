@@ -7,6 +7,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
+#include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
@@ -15,6 +16,147 @@
 namespace {
 
 const char *const kMifHeader = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n";
+
+// The attribute columns of a MIF/MID pair: the lines' columns, then those
+// of the points that the lines lack, each in the form it was read in; and
+// the character set every name and text value can be written in.
+class MidColumns {
+public:
+    MidColumns(const CChainList *lines, const CPtList *points)
+    {
+        if (lines)
+            for (size_t i = 0; i < lines->m_columnNames.size(); i++)
+                Add(lines->m_columnNames[i], lines->ColumnFormat(static_cast<int>(i)));
+        if (points)
+            for (size_t i = 0; i < points->m_columnNames.size(); i++)
+                m_pointWhere.push_back(Add(points->m_columnNames[i], points->ColumnFormat(static_cast<int>(i))));
+        std::string all;
+        for (const std::string &n : m_names)
+            all += n;
+        if (lines)
+            for (const CChain *c : *lines)
+                for (const std::string &v : c->m_attributes)
+                    all += v;
+        if (points)
+            for (const PtItem *p : *points)
+                for (const std::string &v : p->attributes)
+                    all += v;
+        ChooseCharset(all);
+    }
+
+    // The header from Charset to Data (the ID column first).
+    std::string Header(const std::string &coordSys, BOOL idsAsIntegers) const
+    {
+        std::string h = "Version 300\nCharset \"" + m_charset + "\"\nDelimiter \",\"\n" + coordSys;
+        h += FormatC("Columns %d\n", static_cast<int>(m_names.size()) + 1);
+        h += idsAsIntegers ? "  ID Integer\n" : "  ID Float\n";
+        for (size_t i = 0; i < m_names.size(); i++)
+            h += "  " + Name(i) + " " + Type(i) + "\n";
+        return h + "Data\n";
+    }
+
+    // A MID row: the ID, then the values of the columns.
+    std::string LineRow(const std::string &id, const std::vector<std::string> &values) const
+    {
+        return Row(id, [&](size_t i) { return i < values.size() ? values[i] : std::string(); });
+    }
+    std::string PointRow(const std::string &id, const std::vector<std::string> &values) const
+    {
+        return Row(id, [&](size_t i) {
+            for (size_t k = 0; k < m_pointWhere.size() && k < values.size(); k++)
+                if (m_pointWhere[k] == i)
+                    return values[k];
+            return std::string();
+        });
+    }
+
+private:
+    size_t Add(const std::string &name, const CColumnFormat &format)
+    {
+        const auto it = std::find(m_names.begin(), m_names.end(), name);
+        if (it != m_names.end())
+            return static_cast<size_t>(it - m_names.begin());
+        m_names.push_back(name);
+        m_formats.push_back(format);
+        return m_names.size() - 1;
+    }
+
+    void ChooseCharset(const std::string &text)
+    {
+        static const char *const kCharsets[] = {"WindowsLatin1", "ISO8859_1", "WindowsLatin2", "WindowsCyrillic",
+                                                "WindowsGreek",  "WindowsTurkish", "WindowsBalticRim",
+                                                "WindowsHebrew", "WindowsArabic"};
+        std::string converted;
+        for (const char *charset : kCharsets)
+            if (Utf8ToText(text, MifEncodingName(charset), &converted)) {
+                m_charset = charset;
+                return;
+            }
+        m_charset = "UTF-8";
+    }
+
+    std::string Encoded(const std::string &utf8) const
+    {
+        std::string out;
+        return Utf8ToText(utf8, MifEncodingName(m_charset), &out) ? out : utf8;
+    }
+
+    // A name as MIF takes it: letters, digits and "_".
+    std::string Name(size_t i) const
+    {
+        std::string n = Encoded(m_names[i]);
+        for (char &c : n)
+            if (c == ' ' || c == '"' || c == ',' || c == '(' || c == ')')
+                c = '_';
+        return n.empty() ? FormatC("COL%d", static_cast<int>(i + 1)) : n;
+    }
+
+    std::string Type(size_t i) const
+    {
+        const CColumnFormat &f = m_formats[i];
+        switch (f.type) {
+        case 'N':
+        case 'F':
+            if (f.width <= 0)
+                return "Float";
+            if (f.decimals == 0 && f.width <= 9)
+                return "Integer";
+            return FormatC("Decimal (%d,%d)", std::max(1, f.width), std::max(0, f.decimals));
+        case 'D':
+            return "Date";
+        case 'L':
+            return "Logical";
+        default:
+            return FormatC("Char (%d)", f.type == 0 ? 254 : std::clamp(f.width, 1, 254));
+        }
+    }
+
+    template <class Value> std::string Row(const std::string &id, Value value) const
+    {
+        std::string row = id;
+        for (size_t i = 0; i < m_names.size(); i++) {
+            const std::string v = value(i);
+            row += ',';
+            if (m_formats[i].IsNumber()) {
+                row += v.empty() ? "0" : v;
+            } else {
+                row += '"';
+                for (char c : Encoded(v)) {
+                    if (c == '"')
+                        row += '"';
+                    row += c == '\n' || c == '\r' ? ' ' : c;
+                }
+                row += '"';
+            }
+        }
+        return row + "\n";
+    }
+
+    std::vector<std::string> m_names;
+    std::vector<CColumnFormat> m_formats;
+    std::vector<size_t> m_pointWhere;
+    std::string m_charset = "WindowsLatin1";
+};
 
 // The CoordSys lines and, for a Nonearth clause, the Bounds line: the
 // workspace for unmapped coordinates, the extents of its two mapped
@@ -59,11 +201,11 @@ bool CoordSysLines(const std::string &given, const CExportSource &source, const 
 
 std::string MidId(float id, BOOL idsAsIntegers)
 {
-    return idsAsIntegers ? FormatC("%d\n", TruncateId(id)) : FormatC("%f\n", id);
+    return idsAsIntegers ? FormatC("%d", TruncateId(id)) : FormatC("%f", id);
 }
 
 bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
-                   const CVectorWriteSettings &settings)
+                   const CVectorWriteSettings &settings, const MidColumns &columns)
 {
     CListProgress progress(list.GetCount());
     int index = 0;
@@ -101,7 +243,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
         const long color = GetRValue(c->m_color) * 65536L + GetGValue(c->m_color) * 256L + GetBValue(c->m_color);
         file.Printf("    Pen (%d,%d,%ld)\n", c->m_width, c->m_penStyle + 2, color);
         if (mid)
-            mid->Write(MidId(c->m_id, settings.idsAsIntegers));
+            mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
     }
     return true;
 }
@@ -179,12 +321,11 @@ public:
             if (!mid->IsOpen())
                 mid.reset();
         }
-        file.Write(kMifHeader);
-        file.Write(coordSys);
-        file.Write(settings.idsAsIntegers ? "Columns 1\n  ID Integer\nData\n" : "Columns 1\n  ID Float\nData\n");
+        const MidColumns columns(settings.lines ? source.lines : nullptr, settings.points ? source.points : nullptr);
+        file.Write(columns.Header(coordSys, settings.idsAsIntegers));
 
         // Returning before Close drops both temporary files.
-        if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, settings)) {
+        if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, settings, columns)) {
             result.status = WriteStatus::Unmapped;
             return result;
         }
@@ -195,7 +336,7 @@ public:
             }
             if (mid)
                 for (const PtItem *p : *source.points)
-                    mid->Write(MidId(p->id, settings.idsAsIntegers));
+                    mid->Write(columns.PointRow(MidId(p->id, settings.idsAsIntegers), p->attributes));
         }
         if (settings.notes) {
             if (!source.notes->WriteMifNotesThrough(file, mapping)) {
@@ -205,7 +346,7 @@ public:
             if (mid)
                 for (const CNote *n : *source.notes) {
                     (void)n;
-                    mid->Write("0\n");
+                    mid->Write(columns.LineRow("0", {}));
                 }
         }
         if (!file.Close()) {

@@ -28,6 +28,8 @@ constexpr double kNoZMax = -9999999999999.0;
 constexpr int kIdWidth = 16;
 constexpr int kColumnWidth = 30;
 constexpr int kNoteTextWidth = 50;
+// The widest field a dBASE III table holds.
+constexpr int kMaxFieldWidth = 254;
 
 bool HasExtension(const std::string &path, size_t *dot)
 {
@@ -439,12 +441,38 @@ bool CAVFile::MapRing(const std::vector<CPointf> &points, Ring *ring) const
     return true;
 }
 
-std::vector<CShapeField> CAVFile::FieldsFor(const std::vector<std::string> &columns) const
+std::vector<CShapeField> CAVFile::FieldsFor(const std::vector<std::string> &columns,
+                                            const std::vector<CColumnFormat> &formats,
+                                            const std::vector<size_t> &longest) const
 {
     std::vector<CShapeField> fields;
     fields.push_back(m_decimalIds ? CShapeField{"ID", 'F', kIdWidth, 4} : CShapeField{"ID", 'N', kIdWidth, 0});
-    for (const std::string &name : columns)
-        fields.push_back(CShapeField{CutText(name, 10), 'C', kColumnWidth, 0});
+    for (size_t i = 0; i < columns.size(); i++) {
+        const CColumnFormat format = ColumnFormatAt(formats, static_cast<int>(i));
+        const size_t need = i < longest.size() ? longest[i] : 0;
+        CShapeField field{CutText(columns[i], 10), 'C', kColumnWidth, 0, kColumnWidth - 1};
+        if (format.type == 'N' || format.type == 'F') {
+            field.type = format.type;
+            // A float of no fixed form gets the widest usual one.
+            field.length = format.width > 0 ? std::min(format.width, kMaxFieldWidth) : 24;
+            if (format.width <= 0)
+                field.decimals = 15;
+            else
+                field.decimals = std::clamp(format.decimals, 0, std::max(0, field.length - 2));
+        } else if (format.type == 'D') {
+            field = CShapeField{field.name, 'D', 8, 0};
+        } else if (format.type == 'L') {
+            field = CShapeField{field.name, 'L', 1, 0};
+        } else if (format.type != 0) {
+            field.textLimit = 0;
+            // Text of a read table keeps its width, widened where its
+            // values grew longer in UTF-8 than in their own code page.
+            field.length = static_cast<int>(
+                std::clamp<size_t>(std::max<size_t>(static_cast<size_t>(std::max(format.width, 1)), need), 1,
+                                   kMaxFieldWidth));
+        }
+        fields.push_back(field);
+    }
     return fields;
 }
 
@@ -460,15 +488,48 @@ std::vector<int> CreateFields(DBFHandle table, const std::vector<CShapeField> &f
     return indexes;
 }
 
+// One value in its field: text cut to the width, numbers as numbers (a
+// value that is none, or does not fit, is left empty rather than written
+// as a different one), dates and logicals as their characters.
+void WriteValue(DBFHandle table, int record, int field, const CShapeField &form, const std::string &value)
+{
+    switch (form.type) {
+    case 'N':
+    case 'F': {
+        char *end = nullptr;
+        const double v = StrToDoubleC(value.c_str(), &end);
+        const bool number = !value.empty() && end != value.c_str() && *end == '\0' && std::isfinite(v);
+        if (!number || FormatC("%.*f", form.decimals, v).size() > static_cast<size_t>(form.length))
+            Dbf().DBFWriteNULLAttribute(table, record, field);
+        else
+            Dbf().DBFWriteDoubleAttribute(table, record, field, v);
+        break;
+    }
+    case 'D':
+    case 'L': {
+        std::string text = value.substr(0, static_cast<size_t>(form.length));
+        if (text.empty())
+            Dbf().DBFWriteNULLAttribute(table, record, field);
+        else
+            Dbf().DBFWriteAttributeDirectly(table, record, field, &text[0]);
+        break;
+    }
+    default:
+        Dbf().DBFWriteStringAttribute(
+            table, record, field, CutText(value, static_cast<size_t>(form.textLimit ? form.textLimit : form.length)).c_str());
+        break;
+    }
+}
+
 void WriteAttributes(DBFHandle table, int record, const std::vector<int> &fields,
-                     const std::vector<std::string> &values)
+                     const std::vector<CShapeField> &forms, const std::vector<std::string> &values)
 {
     // fields[0] is the ID; the columns follow.
-    for (size_t column = 0; column + 1 < fields.size(); column++) {
+    for (size_t column = 0; column + 1 < fields.size() && column + 1 < forms.size(); column++) {
         if (fields[column + 1] < 0)
             continue;
-        const std::string value = column < values.size() ? CutText(values[column], kColumnWidth - 1) : "";
-        Dbf().DBFWriteStringAttribute(table, record, fields[column + 1], value.c_str());
+        WriteValue(table, record, fields[column + 1], forms[column + 1],
+                   column < values.size() ? values[column] : std::string());
     }
 }
 
@@ -528,6 +589,22 @@ void UniteBox(double box[4], const double other[4])
 
 // --- Export ---
 
+namespace {
+
+// The longest value of each column in bytes.
+template <class List, class Values> std::vector<size_t> LongestValues(const List &list, Values values)
+{
+    std::vector<size_t> longest(list.m_columnNames.size(), 0);
+    for (const auto *item : list) {
+        const std::vector<std::string> &v = values(item);
+        for (size_t i = 0; i < v.size() && i < longest.size(); i++)
+            longest[i] = std::max(longest[i], v[i].size());
+    }
+    return longest;
+}
+
+} // namespace
+
 WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
 {
     if (m_path.empty() || m_target)
@@ -549,10 +626,14 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
         CreateFields(table, {CShapeField{"ID", 'F', kIdWidth, 0}, CShapeField{"ATTR", 'C', kNoteTextWidth, 0}});
         mapped = WriteNotes(out);
     } else if (m_points) {
-        out.columnFields = CreateFields(table, FieldsFor(m_points->m_columnNames));
+        m_fields = FieldsFor(m_points->m_columnNames, m_points->m_columnFormats,
+                             LongestValues(*m_points, [](const PtItem *p) -> const auto & { return p->attributes; }));
+        out.columnFields = CreateFields(table, m_fields);
         mapped = WritePoints(out);
     } else if (m_lines) {
-        out.columnFields = CreateFields(table, FieldsFor(m_lines->m_columnNames));
+        m_fields = FieldsFor(m_lines->m_columnNames, m_lines->m_columnFormats,
+                             LongestValues(*m_lines, [](const CChain *c) -> const auto & { return c->m_attributes; }));
+        out.columnFields = CreateFields(table, m_fields);
         mapped = (m_shapeType % 10) == kShapePolygon ? WritePolygons(out) : WriteLines(out);
     }
     if (!mapped)
@@ -605,7 +686,7 @@ void CAVFile::WriteRow(Records &out, float id, const std::vector<std::string> &a
     DBFHandle table = out.table.Handle();
     WriteNumber(table, out.TableRecord(), out.columnFields.empty() ? -1 : out.columnFields[0], id,
                 m_decimalIds ? 4 : 0);
-    WriteAttributes(table, out.TableRecord(), out.columnFields, attributes);
+    WriteAttributes(table, out.TableRecord(), out.columnFields, m_fields, attributes);
 }
 
 bool CAVFile::WriteLines(Records &out)

@@ -23,6 +23,7 @@
 
 #include "formats/VectorFormat.h"
 #include "platform/WinTypes.h"
+#include "vector/ColumnFormat.h"
 
 class CChainList;
 class CNoteList;
@@ -80,9 +81,10 @@ struct ShapeHeader {
 // One field of the attribute table.
 struct CShapeField {
     std::string name; // at most 10 characters
-    char type = 'C';  // dBASE type letter: C, N or F
+    char type = 'C';  // dBASE type letter: C, N, F, D or L
     int length = 0;
     int decimals = 0;
+    int textLimit = 0; // text: the longest value in bytes; 0 the field's length
 };
 
 class CAVFile {
@@ -122,7 +124,10 @@ private:
     void TakeZ(double z);
     void WriteRow(Records &out, float id, const std::vector<std::string> &attributes);
     bool MapRing(const std::vector<CPointf> &points, Ring *ring) const;
-    std::vector<CShapeField> FieldsFor(const std::vector<std::string> &columns) const;
+    // The ID field, then one field per column in the form it was read in.
+    std::vector<CShapeField> FieldsFor(const std::vector<std::string> &columns,
+                                       const std::vector<CColumnFormat> &formats,
+                                       const std::vector<size_t> &longest) const;
     bool WriteLines(Records &out);
     bool WritePolygons(Records &out);
     bool WritePoints(Records &out);
@@ -140,6 +145,7 @@ private:
     RECT m_workspace{0, 0, 0, 0};
     CExportMapping m_mapping;
     std::unique_ptr<CPolyChainList> m_polygons;
+    std::vector<CShapeField> m_fields; // export: the table's fields
     BOOL m_decimalIds = FALSE;
     BOOL m_idAsZ = FALSE;
     bool m_boxSet = false;

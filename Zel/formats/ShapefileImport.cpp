@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "formats/DbfLibrary.h"
+#include "formats/TextEncoding.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
@@ -28,11 +29,18 @@ public:
         if (!m_handle)
             return;
         m_idField = Dbf().DBFGetFieldIndex(m_handle, "ID");
+        m_encoding = DbfEncodingName(Dbf().DBFGetCodePage(m_handle));
         const int count = Dbf().DBFGetFieldCount(m_handle);
         for (int i = 0; i < count; i++) {
             char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            Dbf().DBFGetFieldInfo(m_handle, i, name, nullptr, nullptr);
-            m_names.push_back(i == m_idField ? FormatC("ID%d", i) : std::string(name));
+            int width = 0, decimals = 0;
+            Dbf().DBFGetFieldInfo(m_handle, i, name, &width, &decimals);
+            CColumnFormat format;
+            format.type = Dbf().DBFGetNativeFieldType(m_handle, i);
+            format.width = width;
+            format.decimals = decimals;
+            m_names.push_back(i == m_idField ? FormatC("ID%d", i) : TextToUtf8(name, m_encoding));
+            m_formats.push_back(format);
         }
     }
     ~ImportTable()
@@ -44,9 +52,11 @@ public:
     ImportTable &operator=(const ImportTable &) = delete;
 
     const std::vector<std::string> &Names() const { return m_names; }
+    const std::vector<CColumnFormat> &Formats() const { return m_formats; }
 
-    // The stored characters of every field of record c (from 1), blanks
-    // included; false when the table has no such record.
+    // The value of every field of record c (from 1) as UTF-8, without the
+    // blanks that pad it to its field; false when the table has no such
+    // record.
     bool Row(int64_t c, std::vector<std::string> *values) const
     {
         values->clear();
@@ -63,7 +73,11 @@ public:
             }
             std::string text(record + offset, static_cast<size_t>(size));
             text = text.substr(0, text.find('\0'));
-            values->push_back(text.substr(0, 256));
+            const size_t last = text.find_last_not_of(' ');
+            text.erase(last == std::string::npos ? 0 : last + 1);
+            if (m_formats[i].type != 'C')
+                text.erase(0, text.find_first_not_of(' '));
+            values->push_back(TextToUtf8(text, m_encoding));
         }
         return true;
     }
@@ -78,18 +92,21 @@ public:
 private:
     DBFHandle m_handle = nullptr;
     int m_idField = -1;
+    std::string m_encoding;
     std::vector<std::string> m_names;
+    std::vector<CColumnFormat> m_formats;
 };
 
 // The list's column of each table field: a column of the same name, or a
 // new one.
-template <class List> std::vector<int> ColumnsFor(List &list, const std::vector<std::string> &names)
+template <class List> std::vector<int> ColumnsFor(List &list, const ImportTable &table)
 {
     std::vector<int> columns;
-    for (const std::string &name : names) {
+    for (size_t i = 0; i < table.Names().size(); i++) {
+        const std::string &name = table.Names()[i];
         auto it = std::find(list.m_columnNames.begin(), list.m_columnNames.end(), name);
         if (it == list.m_columnNames.end()) {
-            list.AddAttributeColumn(name);
+            list.AddAttributeColumn(name, table.Formats()[i]);
             it = list.m_columnNames.end() - 1;
         }
         columns.push_back(static_cast<int>(it - list.m_columnNames.begin()));
@@ -165,9 +182,9 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
     const ImportTable table(m_path);
     std::vector<int> columns;
     if (points)
-        columns = ColumnsFor(*m_target->points, table.Names());
+        columns = ColumnsFor(*m_target->points, table);
     else
-        columns = ColumnsFor(*m_target->lines, table.Names());
+        columns = ColumnsFor(*m_target->lines, table);
 
     // The current layer, taken once.
     int layer = 0;

@@ -34,6 +34,7 @@ BOOL CChainList::CopyFrom(const CChainList &other)
     }
     try {
         m_columnNames = other.m_columnNames;
+        m_columnFormats = other.m_columnFormats;
     } catch (const std::bad_alloc &) {
         return FALSE;
     }
@@ -144,9 +145,11 @@ void CChainList::SetLayerIds(const std::vector<int> &ids)
         c->m_layer = ids[i++];
 }
 
-void CChainList::AddAttributeColumn(const std::string &name)
+void CChainList::AddAttributeColumn(const std::string &name, const CColumnFormat &format)
 {
+    m_columnFormats.resize(m_columnNames.size());
     m_columnNames.push_back(name);
+    m_columnFormats.push_back(format);
     for (CChain *c : *this)
         c->m_attributes.resize(m_columnNames.size());
 }
@@ -156,6 +159,8 @@ void CChainList::RemoveAttributeColumn(int column)
     if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
         return;
     m_columnNames.erase(m_columnNames.begin() + column);
+    if (static_cast<size_t>(column) < m_columnFormats.size())
+        m_columnFormats.erase(m_columnFormats.begin() + column);
     for (CChain *c : *this)
         c->RemoveAttribute(column);
 }
@@ -213,4 +218,5 @@ void CChainList::Serialize(CArchive &ar)
     m_pickRadius = pickRadius;
     m_currentWidth = currentWidth;
     m_columnNames.swap(columns);
+    m_columnFormats.clear();
 }

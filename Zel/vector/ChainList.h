@@ -21,6 +21,7 @@
 #include "platform/DrawContext.h"
 #include "platform/WinTypes.h"
 #include "vector/Chain.h"
+#include "vector/ColumnFormat.h"
 #include "vector/IDColor.h"
 #include "vector/OwningList.h"
 
@@ -63,6 +64,7 @@ public:
     float m_currentId = 0.0f;   // ID of new lines
     int m_polygonsBuilt = 0;    // set when polygons were built into the list
     std::vector<std::string> m_columnNames; // attribute columns; each line holds one value per column
+    std::vector<CColumnFormat> m_columnFormats; // the columns' forms as read (may be fewer than the names)
     int m_pickRadius = 50;      // half side of the picking square, image pixels
     int m_currentWidth = 1;     // width of new lines
     CIDColorList m_idColors;    // not archived here: the project stores them as their own block
@@ -102,8 +104,9 @@ public:
     void GetLayerIds(std::vector<int> &ids) const;
     // Nothing unless the array has one entry per line.
     void SetLayerIds(const std::vector<int> &ids);
-    void AddAttributeColumn(const std::string &name);
+    void AddAttributeColumn(const std::string &name, const CColumnFormat &format = CColumnFormat{});
     void RemoveAttributeColumn(int column);
+    CColumnFormat ColumnFormat(int column) const { return ColumnFormatAt(m_columnFormats, column); }
 
     // The lines (class-tagged objects), WORD 55556, the legacy value and
     // flag, the current ID, polygons-built flag, pick radius, current width

@@ -419,9 +419,11 @@ BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL
 
 // --- Attribute columns ---
 
-void CPtList::AddAttributeColumn(const std::string &name)
+void CPtList::AddAttributeColumn(const std::string &name, const CColumnFormat &format)
 {
+    m_columnFormats.resize(m_columnNames.size());
     m_columnNames.push_back(name);
+    m_columnFormats.push_back(format);
     for (PtItem *p : *this)
         p->attributes.resize(m_columnNames.size());
     m_modified = TRUE;
@@ -432,6 +434,8 @@ void CPtList::RemoveAttributeColumn(int column)
     if (column < 0 || static_cast<size_t>(column) >= m_columnNames.size())
         return;
     m_columnNames.erase(m_columnNames.begin() + column);
+    if (static_cast<size_t>(column) < m_columnFormats.size())
+        m_columnFormats.erase(m_columnFormats.begin() + column);
     for (PtItem *p : *this)
         p->RemoveAttribute(column);
     m_modified = TRUE;
@@ -645,8 +649,10 @@ void CPtList::Serialize(CArchive &ar)
         m_labelColor = static_cast<COLORREF>(labelColor);
         for (std::unique_ptr<PtItem> &p : items)
             AddTail(std::move(p));
-        if (withAttributes)
+        if (withAttributes) {
             m_columnNames.swap(columns);
+            m_columnFormats.clear();
+        }
         if (!items.empty())
             m_modified = TRUE;
     } catch (const std::bad_alloc &) {

@@ -28,6 +28,7 @@
 #include "platform/Archive.h"
 #include "platform/DrawContext.h"
 #include "platform/TextFile.h"
+#include "vector/ColumnFormat.h"
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
 #include "vector/IDColor.h"
@@ -110,6 +111,7 @@ public:
     std::unique_ptr<LogFontRecord> m_labelFont; // null until a font is chosen
     COLORREF m_labelColor = 0;
     std::vector<std::string> m_columnNames;
+    std::vector<CColumnFormat> m_columnFormats; // the columns' forms as read (may be fewer than the names)
     CIDColorList m_idColors; // not archived here: the project stores them as their own block
 
     // --- The container: OwningList<PtItem> (count, positions, add, detach,
@@ -191,7 +193,8 @@ public:
 
     // --- Attribute columns (each sets modified) ---
     // Appends the name and sizes every point's values to the column count.
-    void AddAttributeColumn(const std::string &name);
+    void AddAttributeColumn(const std::string &name, const CColumnFormat &format = CColumnFormat{});
+    CColumnFormat ColumnFormat(int column) const { return ColumnFormatAt(m_columnFormats, column); }
     // Removes the name and every point's value at the column; nothing for
     // a column outside the names.
     void RemoveAttributeColumn(int column);

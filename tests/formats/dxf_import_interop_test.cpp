@@ -233,7 +233,8 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
             continue;
         }
         Imported doc(path);
-        EXPECT_TRUE(doc.ok);
+        // A drawing of which nothing could be read is not imported.
+        EXPECT_EQ(doc.ok, doc.counts.entities == 0 || doc.counts.Made() > 0) << path;
         const OgrEntities ogr = ListEntities(path);
         if (kKnownDifferences.count(name))
             continue;
@@ -335,3 +336,43 @@ TEST(DxfImportInterop, Ogr2ogrOutputImportsEqualToTheSource)
 }
 
 } // namespace
+
+// GDAL writes polygons to DXF as HATCH entities: each ring it lists comes
+// back as one closed line, vertex for vertex.
+TEST(DxfImportInterop, HatchRingsAsGdalWritesThem)
+{
+    if (!testcmd::HaveProgram("ogr2ogr") || !testcmd::HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogr2ogr or ogrinfo is not installed";
+    const std::string shp = SharedDataFile("rgdal/inst/vectors/scot_BNG.shp");
+    if (shp.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    TempDir dir;
+    const std::string dxf = dir.File("scot.dxf");
+    int status = -1;
+    testcmd::RunCapture("ogr2ogr -f DXF " + dxf + " " + shp + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    // Rings and vertices as GDAL reads its own file (closing vertex included).
+    const std::string info = testcmd::RunCapture("ogrinfo -ro -al -q " + dxf + " 2>&1");
+    long rings = 0, vertices = 0;
+    const std::regex ring(R"(\(([-0-9. ,]+)\))");
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), ring); it != std::sregex_iterator(); ++it) {
+        rings++;
+        const std::string v = (*it)[1].str();
+        vertices += static_cast<long>(std::count(v.begin(), v.end(), ',')) + 1;
+    }
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    DxfImportDoc doc;
+    CVectorReadTarget target = doc.Target();
+    CDxfReadCounts n;
+    ASSERT_TRUE(ReadDxfFile(dxf, CExportMapping::Image(), target, TextMeasure(), &n));
+    EXPECT_GT(rings, 100);
+    EXPECT_EQ(n.hatchRings, rings);
+    long ours = 0;
+    for (const CChain *c : doc.lines) {
+        EXPECT_TRUE(c->IsClosed(0));
+        ours += c->GetCount();
+    }
+    EXPECT_EQ(ours, vertices);
+    EXPECT_TRUE(n.notRead.empty());
+}

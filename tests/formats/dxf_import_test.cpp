@@ -103,7 +103,12 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
                          "0 SPLINE", "10 1", "20 1", "10 2", "20 2",
                      }),
                      doc, &n));
-    EXPECT_TRUE(ui.Messages().empty());
+    // What was not read is said, by kind.
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("1 INSERT entity not read, 1 MTEXT entity not read, 1 SPLINE entity not read"),
+              std::string::npos)
+        << ui.Messages()[0];
+    EXPECT_EQ(n.entities, 11);
     EXPECT_EQ(n.lines, 2);
     EXPECT_EQ(n.lwpolylines, 1);
     EXPECT_EQ(n.polylines, 1);

@@ -332,7 +332,8 @@ TEST(ShapefileImport, RoundTripKeepsFloatsIdsAndAttributes)
     EXPECT_EQ(first->m_id, 4.0f);
     EXPECT_EQ(first->m_layer, layers.GetCurrentLayerId());
     EXPECT_EQ(first->m_color, RGB(1, 2, 3));
-    EXPECT_EQ(first->GetAttribute(1), "first" + std::string(25, ' '));
+    // The blanks that pad a value to its field are not part of it.
+    EXPECT_EQ(first->GetAttribute(1), "first");
     EXPECT_EQ(back.GetTail()->m_id, 8.0f);
 
     CPtList pts;

@@ -231,7 +231,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
         if (vertices.size() == 1) {
             file.Write("Point " + vertices[0]);
             if (mid)
-                mid->Write(MidId(c->m_id, settings.idsAsIntegers));
+                mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
             continue;
         }
         if (settings.regions && c->IsClosed(0))

@@ -9,9 +9,9 @@
 #include "platform/SharedLibrary.h"
 
 #define ZEL_DBF_FUNCTIONS(X) \
-    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFGetFieldCount) X(DBFGetFieldIndex) \
+    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateLL) X(DBFGetFieldCount) X(DBFGetFieldIndex) \
     X(DBFGetFieldInfo) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteAttributeDirectly) \
-    X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute)
+    X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute) X(SASetupDefaultHooks)
 
 struct DbfLibrary {
     ZEL_DBF_FUNCTIONS(ZEL_LIBRARY_POINTER)

@@ -135,23 +135,22 @@ public:
             result.status = WriteStatus::Unmapped;
             return result;
         }
-        TextFileWriter file(path);
-        if (!file.IsOpen()) {
+        // The MIF and MID files are replaced together: a MID that cannot be
+        // written fails the export and leaves the old pair as it was.
+        SafeFileSet set;
+        TextFileWriter file(set.Add(path));
+        std::unique_ptr<TextFileWriter> mid;
+        if (settings.createMid)
+            mid = std::make_unique<TextFileWriter>(set.Add(MifMidPath(path)));
+        if (!set.IsOpen()) {
             result.status = WriteStatus::Failed;
             return result;
-        }
-        // A MID file that cannot be created is left out without a word.
-        std::unique_ptr<TextFileWriter> mid;
-        if (settings.createMid) {
-            mid = std::make_unique<TextFileWriter>(MifMidPath(path));
-            if (!mid->IsOpen())
-                mid.reset();
         }
         file.Write(kMifHeader);
         file.Write(coordSys);
         file.Write(settings.idsAsIntegers ? "Columns 1\n  ID Integer\nData\n" : "Columns 1\n  ID Float\nData\n");
 
-        // Returning before Close drops both temporary files.
+        // Returning before the commit drops both temporary files.
         if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, settings)) {
             result.status = WriteStatus::Unmapped;
             return result;
@@ -176,12 +175,8 @@ public:
                     mid->Write("0\n");
                 }
         }
-        if (!file.Close()) {
+        if (!set.Commit())
             result.status = WriteStatus::Failed;
-            return result;
-        }
-        if (mid)
-            mid->Close();
         return result;
     }
 

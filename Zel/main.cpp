@@ -2,9 +2,7 @@
 // and no Qt library needed), without arguments the desktop application,
 // which lives in a library beside the program and is loaded only then.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,24 +10,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
-
-// The desktop library sits in the program's own folder.
-std::string DesktopLibraryPath()
-{
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-        self[n] = '\0';
-        const std::string exe(self);
-        const size_t slash = exe.rfind('/');
-        if (slash != std::string::npos)
-            dir = exe.substr(0, slash);
-    }
-    return dir + "/libzeldesktop.so";
-}
 
 bool HasDisplay()
 {
@@ -49,7 +32,14 @@ int RunDesktop(int argc, char **argv)
                              "lines.gen [-b | -c] [-l run.log]\n");
         return 1;
     }
-    const std::string path = DesktopLibraryPath();
+    // Only the program's own folder: a library from the working folder
+    // would run whatever code its writer put there.
+    const std::string path = platform::LibraryBesideProgram(platform::ProgramPath(), "libzeldesktop.so");
+    if (path.empty()) {
+        std::fprintf(stderr, "zel: cannot find the desktop application: the program's own folder is unknown "
+                             "(/proc/self/exe cannot be read).\n");
+        return 1;
+    }
     void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "zel: the desktop application cannot be loaded: %s\n", dlerror());

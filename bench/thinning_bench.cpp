@@ -1,10 +1,12 @@
 // Tiled thinning of a generated 10000 x 10000 map, 1-bit and 8-bit 0/1, as
 // the centre-line vectorizer runs it (the whole image, edge pixels too), on
-// one thread and on one per core (threads 0).
+// one thread and on one per core (threads 0); and a solid black sheet
+// beside the generated map at 20000 x 20000.
 // Reports wall time and the process's peak resident memory during the run,
 // and how much of it the thinning added over the image itself.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -104,7 +106,51 @@ void BM_ThinRegion(benchmark::State &state)
     SetThinningThreads(0);
 }
 
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Thick ink against thin lines: a solid black 1-bit sheet and the generated
+// map, both 20000 x 20000 and thinned on one thread per core, timed one
+// after the other and printed side by side with their ratio.
+void BM_SolidBlackBesideMap(benchmark::State &state)
+{
+    const int side = 20000;
+    CRasterImage map;
+    if (!GenerateMap(map, side, side, MapPixels::Bilevel)) {
+        state.SkipWithError("the images could not be made");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(map.GetBlockBytes());
+    RECT area;
+    SetRect(&area, 0, 0, side - 1, side - 1);
+    CRasterImage work;
+    if (!work.CopyFrom(map, 1, 1)) {
+        state.SkipWithError("no room for the work copy");
+        return;
+    }
+    double mapSeconds = 0.0, solidSeconds = 0.0;
+    for (auto _ : state) {
+        std::memcpy(work.pixels, map.pixels, bytes);
+        auto start = std::chrono::steady_clock::now();
+        ThinImageArea(work, area, ThinEdges::Padded);
+        mapSeconds = Seconds(start);
+        std::memset(work.pixels, 0xFF, bytes); // a set bit is ink
+        start = std::chrono::steady_clock::now();
+        ThinImageArea(work, area, ThinEdges::Padded);
+        solidSeconds = Seconds(start);
+    }
+    state.counters["map_s"] = mapSeconds;
+    state.counters["solid_black_s"] = solidSeconds;
+    state.counters["solid_over_map"] = mapSeconds > 0 ? solidSeconds / mapSeconds : 0.0;
+    std::printf("20000 x 20000, 1 bit: map %.2f s, solid black %.2f s, ratio %.1f\n", mapSeconds, solidSeconds,
+                mapSeconds > 0 ? solidSeconds / mapSeconds : 0.0);
+}
+
 } // namespace
+
+BENCHMARK(BM_SolidBlackBesideMap)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_ThinRegion)
     ->ArgNames({"bits", "threads"})

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,25 @@ void SyncFolderOf(const std::string &path)
     close(fd);
 }
 
+thread_local std::string t_lastFileError;
+
 } // namespace
+
+void NoteFileError(const std::string &path, int err)
+{
+    t_lastFileError = path + ": " + FileErrorText(err);
+    errno = err;
+}
+
+std::string LastFileError()
+{
+    return t_lastFileError;
+}
+
+void ForgetFileError()
+{
+    t_lastFileError.clear();
+}
 
 std::string ResolveSymbolicLinks(const std::string &path)
 {
@@ -50,12 +69,14 @@ std::string ResolveSymbolicLinks(const std::string &path)
     return std::string();
 }
 
-SafeFileWriter::SafeFileWriter(const std::string &path)
+SafeFileWriter::SafeFileWriter(const std::string &path, const char *tempSuffix)
 {
     // A link keeps pointing where it did: the file it names gets the bytes.
     m_path = ResolveSymbolicLinks(path);
-    if (m_path.empty())
+    if (m_path.empty()) {
+        NoteFileError(path, errno ? errno : ELOOP);
         return;
+    }
 
     struct stat old;
     const bool replacing = ::stat(m_path.c_str(), &old) == 0;
@@ -63,19 +84,22 @@ SafeFileWriter::SafeFileWriter(const std::string &path)
         // Devices, pipes and folders are not files a save may replace, and
         // a read-only file stays as it is even for the superuser.
         if (!S_ISREG(old.st_mode)) {
-            errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+            NoteFileError(path, S_ISDIR(old.st_mode) ? EISDIR : ENODEV);
             return;
         }
         if (access(m_path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) {
-            errno = EACCES;
+            NoteFileError(path, EACCES);
             return;
         }
     }
 
-    std::string templ = m_path + ".tmpXXXXXX";
-    const int fd = mkstemp(templ.data());
-    if (fd < 0)
+    const std::string suffix = tempSuffix ? tempSuffix : "";
+    std::string templ = m_path + ".tmpXXXXXX" + suffix;
+    const int fd = mkstemps(templ.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+        NoteFileError(path, errno);
         return;
+    }
     if (replacing) {
         // The new file is the old one with new bytes: its owner, group and
         // permission bits. Set-id bits are dropped when the owner cannot be kept.
@@ -91,6 +115,7 @@ SafeFileWriter::SafeFileWriter(const std::string &path)
     }
     m_fp = fdopen(fd, "wb");
     if (!m_fp) {
+        NoteFileError(path, errno);
         close(fd);
         unlink(templ.c_str());
         return;
@@ -105,21 +130,141 @@ SafeFileWriter::~SafeFileWriter()
 
 bool SafeFileWriter::Commit()
 {
+    if (Finish() && Place())
+        return true;
+    Abandon();
+    return false;
+}
+
+bool SafeFileWriter::Finish()
+{
     if (!m_fp)
         return false;
-    bool ok = std::ferror(m_fp) == 0;
-    ok = (std::fflush(m_fp) == 0) && ok;
-    ok = (fsync(fileno(m_fp)) == 0) && ok;
-    ok = (std::fclose(m_fp) == 0) && ok;
+    // errno keeps the first failure's reason (a write's ENOSPC survives
+    // the close).
+    int reason = std::ferror(m_fp) ? (errno ? errno : EIO) : 0;
+    if (std::fflush(m_fp) != 0 && !reason)
+        reason = errno;
+    if (fsync(fileno(m_fp)) != 0 && !reason)
+        reason = errno;
+    if (std::fclose(m_fp) != 0 && !reason)
+        reason = errno;
     m_fp = nullptr;
-    if (ok && std::rename(m_tempPath.c_str(), m_path.c_str()) == 0) {
-        m_tempPath.clear();
-        SyncFolderOf(m_path);
-        return true;
+    if (reason)
+        NoteFileError(m_path, reason);
+    return reason == 0;
+}
+
+bool SafeFileWriter::Place()
+{
+    if (m_tempPath.empty())
+        return false;
+    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        NoteFileError(m_path, errno);
+        return false;
     }
-    unlink(m_tempPath.c_str());
     m_tempPath.clear();
+    SyncFolderOf(m_path);
+    return true;
+}
+
+SafeFileWriter &SafeFileSet::Add(const std::string &path, const char *tempSuffix)
+{
+    m_members.push_back(std::make_unique<SafeFileWriter>(path, tempSuffix));
+    return *m_members.back();
+}
+
+bool SafeFileSet::IsOpen() const
+{
+    for (const auto &m : m_members)
+        if (!m->IsOpen())
+            return false;
+    return true;
+}
+
+namespace {
+
+// A second name for the file a member replaces, so the old bytes can come
+// back when a later member of the set cannot be placed. False when the
+// folder refuses the name; true with no name on file systems without hard
+// links, where the set is placed without that way back.
+bool KeepOldFile(const std::string &path, std::string *kept)
+{
+    kept->clear();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string name = path + ".oldXXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0)
+            return false;
+        close(fd);
+        unlink(name.c_str());
+        if (link(path.c_str(), name.c_str()) == 0) {
+            *kept = name;
+            return true;
+        }
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
     return false;
+}
+
+} // namespace
+
+bool SafeFileSet::Commit()
+{
+    // Every member's bytes on the disk before any name changes.
+    bool ok = IsOpen() && !m_members.empty();
+    for (auto &m : m_members)
+        ok = ok && m->Finish();
+    if (!ok) {
+        const int saved = errno;
+        for (auto &m : m_members)
+            m->Abandon();
+        errno = saved;
+        return false;
+    }
+
+    struct Old {
+        bool existed = false;
+        std::string kept; // a second name of the old file; "" when none was made
+    };
+    std::vector<Old> olds(m_members.size());
+    for (size_t i = 0; i < m_members.size(); i++) {
+        struct stat st;
+        olds[i].existed = lstat(m_members[i]->m_path.c_str(), &st) == 0;
+        if (olds[i].existed && !KeepOldFile(m_members[i]->m_path, &olds[i].kept)) {
+            NoteFileError(m_members[i]->m_path, errno);
+            ok = false;
+        }
+    }
+    size_t placed = 0;
+    while (ok && placed < m_members.size()) {
+        if (!m_members[placed]->Place())
+            ok = false;
+        else
+            placed++;
+    }
+    const int saved = errno;
+    if (!ok) {
+        // Back to the old set: the members placed get their old files again
+        // (or are removed where there were none).
+        for (size_t i = 0; i < placed; i++) {
+            const std::string &path = m_members[i]->m_path;
+            if (!olds[i].kept.empty() && std::rename(olds[i].kept.c_str(), path.c_str()) != 0)
+                olds[i].kept.clear(); // the old bytes live on under their second name
+            else if (!olds[i].existed)
+                unlink(path.c_str());
+        }
+        for (auto &m : m_members)
+            m->Abandon();
+    }
+    for (const Old &o : olds)
+        if (!o.kept.empty())
+            unlink(o.kept.c_str());
+    errno = saved;
+    return ok;
 }
 
 void SafeFileWriter::Abandon()
@@ -144,14 +289,57 @@ bool WriteFileSafely(const std::string &path, const void *data, size_t size)
     return w.Commit();
 }
 
+FILE *OpenRegularFile(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        NoteFileError(path, errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int reason = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        close(fd);
+        NoteFileError(path, reason);
+        return nullptr;
+    }
+    // Reads of a regular file block as they always do.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *fp = fdopen(fd, "rb");
+    if (!fp) {
+        const int reason = errno;
+        close(fd);
+        NoteFileError(path, reason);
+    }
+    return fp;
+}
+
+std::string FileErrorText(int err)
+{
+    switch (err) {
+    case EISDIR:
+        return "It is a folder, not a file.";
+    case ENODEV:
+        return "It is a device or a pipe, not a file.";
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return std::string(std::strerror(err)) + " (the disk is full or the file too large).";
+    default:
+        return std::string(std::strerror(err ? err : EIO)) + ".";
+    }
+}
+
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)
 {
     bytes.clear();
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    FILE *fp = OpenRegularFile(path);
     if (!fp)
         return false;
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fileno(fp), &st) != 0) {
         std::fclose(fp);
         return false;
     }
@@ -161,6 +349,8 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)
     while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
     const bool ok = std::ferror(fp) == 0;
+    if (!ok)
+        NoteFileError(path, errno ? errno : EIO);
     std::fclose(fp);
     return ok;
 }

@@ -1,7 +1,9 @@
 #include "platform/SharedLibrary.h"
 
+#include <climits>
 #include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,6 +33,22 @@ void *CSharedLibrary::Symbol(const char *name)
     if (!p)
         std::fprintf(stderr, "zel: %s has no function %s\n", m_name.c_str(), name);
     return p;
+}
+
+std::string ProgramPath()
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(self, static_cast<size_t>(n));
+}
+
+std::string LibraryBesideProgram(const std::string &programPath, const std::string &fileName)
+{
+    if (programPath.empty() || programPath[0] != '/' || fileName.empty() || fileName.find('/') != std::string::npos)
+        return std::string();
+    return programPath.substr(0, programPath.rfind('/') + 1) + fileName;
 }
 
 } // namespace platform

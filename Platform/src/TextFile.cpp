@@ -146,14 +146,19 @@ int ScanC(const char *s, const char *fmt, ...)
     return n;
 }
 
-TextFileWriter::TextFileWriter(const std::string &path) : m_file(path) {}
+TextFileWriter::TextFileWriter(const std::string &path)
+    : m_own(std::make_unique<SafeFileWriter>(path)), m_file(m_own.get())
+{
+}
+
+TextFileWriter::TextFileWriter(SafeFileWriter &member) : m_file(&member) {}
 
 void TextFileWriter::Write(const std::string &text)
 {
-    if (!m_file.IsOpen())
+    if (!m_file->IsOpen())
         return;
     const std::string out = ToCrLf(text);
-    std::fwrite(out.data(), 1, out.size(), m_file.Stream());
+    std::fwrite(out.data(), 1, out.size(), m_file->Stream());
 }
 
 void TextFileWriter::WriteLine(const std::string &line)
@@ -173,12 +178,14 @@ void TextFileWriter::Printf(const char *fmt, ...)
 
 bool TextFileWriter::Close()
 {
-    return m_file.Commit();
+    if (m_own)
+        return m_file->Commit();
+    return m_file->IsOpen() && std::ferror(m_file->Stream()) == 0;
 }
 
 TextLineReader::TextLineReader(const std::string &path)
 {
-    m_fp = std::fopen(path.c_str(), "rb");
+    m_fp = OpenRegularFile(path);
 }
 
 TextLineReader::~TextLineReader()

@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -30,6 +31,25 @@ void QuietUiServices::SetLog(void (*log)(const std::string &, void *), void *ctx
 {
     m_log = log;
     m_logCtx = ctx;
+}
+
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void QuietUiServices::SetTimeBudget(double seconds)
+{
+    m_deadline = seconds > 0.0 ? SteadySeconds() + seconds : 0.0;
+}
+
+bool QuietUiServices::BudgetSpent() const
+{
+    return m_deadline > 0.0 && SteadySeconds() >= m_deadline;
 }
 
 void QuietUiServices::Emit(const std::string &line)

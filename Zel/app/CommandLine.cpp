@@ -41,6 +41,13 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
         case 'L':
             o.logPath = value();
             break;
+        case 't':
+        case 'T': {
+            double seconds = 0.0;
+            if (ParseDouble(value(), &seconds) && seconds >= 0.0)
+                o.timeBudget = seconds;
+            break;
+        }
         case 'b':
         case 'B':
             o.boundary = true;
@@ -92,6 +99,18 @@ public:
         reasons.swap(m_reasons);
         for (const std::string &reason : reasons)
             Write(reason);
+        ForgetFileError();
+    }
+
+    // The line of a step that failed, then why: the messages of the step
+    // and the file that could not be read or written with the system's
+    // reason, each on a line of its own.
+    void Failure(const std::string &text)
+    {
+        const std::string file = LastFileError();
+        if (!file.empty())
+            Reason(file);
+        Line(text);
     }
 
     ~BatchLog()
@@ -124,6 +143,11 @@ private:
     std::vector<std::string> m_reasons;
 };
 
+std::string BudgetSpentReason(const CommandLineOptions &o)
+{
+    return FormatC("Stopped: the run took longer than its time budget of %g seconds (-t).", o.timeBudget);
+}
+
 // The same file under two names (links included) is one file.
 bool IsSameFile(const std::string &a, const std::string &b)
 {
@@ -135,21 +159,26 @@ bool IsSameFile(const std::string &a, const std::string &b)
 // The script run: the script's lines on one document, opened from the
 // image (or project) first when one was named. Every line is logged; a
 // failed line does not stop the run but fails it.
-int RunScriptFile(const CommandLineOptions &o, BatchLog &log)
+int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, BatchLog &log)
 {
     auto doc = std::make_unique<CZelDoc>();
     doc->m_quiet = TRUE;
     if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
-        log.Line(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
+        log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
     CMacroList script;
     if (script.ReadFile(o.scriptPath.c_str()) == 0) {
-        log.Line("Error reading script file.\n");
+        log.Failure("Error reading script file.\n");
         return 1;
     }
-    const int failed = RunScript(*doc, script.Lines(), [&log](const std::string &line, BOOL ok) {
-        log.Line(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+    const int failed = RunScript(*doc, script.Lines(), [&](const std::string &line, BOOL ok) {
+        if (!ok && quiet.BudgetSpent())
+            log.Reason(BudgetSpentReason(o));
+        if (ok)
+            log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
+        else
+            log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
     });
     return failed > 0 ? 1 : 0;
 }
@@ -163,12 +192,13 @@ int RunCommandLine(const std::vector<std::string> &args)
     // Nothing in a batch run waits for a person: messages go to stderr,
     // questions take their default answers.
     QuietUiServices quiet;
+    quiet.SetTimeBudget(o.timeBudget);
     ScopedUi scope(quiet);
     BatchLog log(o.logPath);
     quiet.SetLog([](const std::string &line, void *ctx) { static_cast<BatchLog *>(ctx)->Reason(line); }, &log);
 
     if (!o.scriptPath.empty())
-        return RunScriptFile(o, log);
+        return RunScriptFile(o, quiet, log);
     if (o.imagePath.empty() || o.outputPath.empty()) {
         log.Line("Error: missing input/output files\n");
         return 2;
@@ -184,7 +214,7 @@ int RunCommandLine(const std::vector<std::string> &args)
     auto doc = std::make_unique<CZelDoc>();
     doc->m_quiet = TRUE;
     if (!doc->OnOpenDocument(o.imagePath.c_str())) {
-        log.Line(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
+        log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
     if (!doc->IsGreyImage() && !doc->IsBilevelImage()) {
@@ -192,12 +222,15 @@ int RunCommandLine(const std::vector<std::string> &args)
                          o.imagePath.c_str()));
         return 1;
     }
-    if (!doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary ? TRUE : FALSE, FALSE, FALSE)) {
-        log.Line(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
+    // A stopped vectorization (the budget spent) is no success either.
+    if (doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary ? TRUE : FALSE, FALSE, FALSE) != TRUE) {
+        if (quiet.BudgetSpent())
+            log.Reason(BudgetSpentReason(o));
+        log.Failure(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
         return 1;
     }
     if (!doc->BatchExportVector(o.outputPath.c_str(), 0, FALSE)) {
-        log.Line(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
+        log.Failure(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
         return 1;
     }
     return 0;

@@ -14,6 +14,10 @@ struct CommandLineOptions {
     std::string scriptPath; // -s, -S
     std::string logPath;    // -l, -L
     bool boundary = false;  // -b, -B set it; -c, -C clear it; the last one wins
+    // -t, -T: seconds the run may take; long operations still under way
+    // then stop as Esc stops them in the application. 0: no limit.
+    double timeBudget = kDefaultTimeBudget;
+    static constexpr double kDefaultTimeBudget = 1800.0;
 };
 
 // Reads the arguments after the program's name. "/" may stand for "-"; only

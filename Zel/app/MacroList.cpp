@@ -8,7 +8,7 @@
 
 int CMacroList::ReadFile(const char *path)
 {
-    std::unique_ptr<FILE, FileCloser> fp(path ? std::fopen(path, "rb") : nullptr);
+    std::unique_ptr<FILE, FileCloser> fp(path ? OpenRegularFile(path) : nullptr);
     if (!fp) {
         Ui().Message("Error opening macro file.", MsgIcon::Error);
         return 0;

@@ -369,11 +369,11 @@ FileRead ReadProjectBytes(const std::string &path, std::vector<uint8_t> &bytes, 
 {
     bytes.clear();
     *whole = false;
-    FILE *fp = std::fopen(path.c_str(), "rb");
+    FILE *fp = OpenRegularFile(path);
     if (!fp)
         return FileRead::cannotOpen;
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fileno(fp), &st) != 0) {
         std::fclose(fp);
         return FileRead::cannotOpen;
     }

@@ -438,7 +438,9 @@ public:
     // --- Messages ---
     // A message box, or the log line of a batch run.
     void Report(const std::string &text, MsgIcon icon = MsgIcon::Warning) const;
-    CImageFileReporter Reporter() const { return CImageFileReporter(m_quiet != FALSE); }
+    // A quiet document's readers tell their reasons to the services in
+    // force (a batch run's log), not to the terminal.
+    CImageFileReporter Reporter() const { return CImageFileReporter(m_quiet != FALSE, m_quiet ? &Ui() : nullptr); }
 
 private:
     unsigned long long m_changeCount = 0;

@@ -9,9 +9,10 @@
 #include "platform/SharedLibrary.h"
 
 #define ZEL_DBF_FUNCTIONS(X) \
-    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFGetCodePage) X(DBFGetFieldCount) \
-    X(DBFGetFieldIndex) X(DBFGetFieldInfo) X(DBFGetNativeFieldType) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) X(DBFWriteAttributeDirectly) \
-    X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute)
+    X(DBFAddNativeFieldType) X(DBFClose) X(DBFCreateEx) X(DBFCreateLL) X(DBFGetCodePage) X(DBFGetFieldCount) \
+    X(DBFGetFieldIndex) X(DBFGetFieldInfo) X(DBFGetNativeFieldType) X(DBFGetRecordCount) X(DBFOpen) X(DBFReadTuple) \
+    X(DBFWriteAttributeDirectly) X(DBFWriteDoubleAttribute) X(DBFWriteNULLAttribute) X(DBFWriteStringAttribute) \
+    X(SASetupDefaultHooks)
 
 struct DbfLibrary {
     ZEL_DBF_FUNCTIONS(ZEL_LIBRARY_POINTER)

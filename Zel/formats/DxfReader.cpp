@@ -65,7 +65,7 @@ double NumberValue(const std::string &value)
 // how far into the file it is.
 class DxfPairReader {
 public:
-    explicit DxfPairReader(const std::string &path) : m_fp(std::fopen(path.c_str(), "rb")) {}
+    explicit DxfPairReader(const std::string &path) : m_fp(OpenRegularFile(path)) {}
     ~DxfPairReader()
     {
         if (m_fp)

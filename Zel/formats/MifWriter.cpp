@@ -309,22 +309,21 @@ public:
             result.status = WriteStatus::Unmapped;
             return result;
         }
-        TextFileWriter file(path);
-        if (!file.IsOpen()) {
+        // The MIF and MID files are replaced together: a MID that cannot be
+        // written fails the export and leaves the old pair as it was.
+        SafeFileSet set;
+        TextFileWriter file(set.Add(path));
+        std::unique_ptr<TextFileWriter> mid;
+        if (settings.createMid)
+            mid = std::make_unique<TextFileWriter>(set.Add(MifMidPath(path)));
+        if (!set.IsOpen()) {
             result.status = WriteStatus::Failed;
             return result;
-        }
-        // A MID file that cannot be created is left out without a word.
-        std::unique_ptr<TextFileWriter> mid;
-        if (settings.createMid) {
-            mid = std::make_unique<TextFileWriter>(MifMidPath(path));
-            if (!mid->IsOpen())
-                mid.reset();
         }
         const MidColumns columns(settings.lines ? source.lines : nullptr, settings.points ? source.points : nullptr);
         file.Write(columns.Header(coordSys, settings.idsAsIntegers));
 
-        // Returning before Close drops both temporary files.
+        // Returning before the commit drops both temporary files.
         if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, settings, columns)) {
             result.status = WriteStatus::Unmapped;
             return result;
@@ -349,12 +348,8 @@ public:
                     mid->Write(columns.LineRow("0", {}));
                 }
         }
-        if (!file.Close()) {
+        if (!set.Commit())
             result.status = WriteStatus::Failed;
-            return result;
-        }
-        if (mid)
-            mid->Close();
         return result;
     }
 

@@ -3,6 +3,7 @@
 #include "formats/Shapefile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,56 +50,86 @@ std::string CutText(const std::string &text, size_t max)
     return text.substr(0, end);
 }
 
-// The attribute table, created under a temporary name beside the set and
-// renamed into place with it; removed when the export fails.
+// The table engine writes the table through its own stream; its writes and
+// its close report here, so that a table cut short (a full disk) fails the
+// set instead of being put in place.
+thread_local bool t_tableWriteFailed = false;
+thread_local int t_tableErrno = 0;
+
+void TableWriteFailed()
+{
+    if (!t_tableWriteFailed)
+        t_tableErrno = errno ? errno : EIO;
+    t_tableWriteFailed = true;
+}
+
+SAOffset (*g_engineWrite)(void *, SAOffset, SAOffset, SAFile) = nullptr;
+int (*g_engineFlush)(SAFile) = nullptr;
+int (*g_engineClose)(SAFile) = nullptr;
+
+const SAHooks &TableHooks()
+{
+    static const SAHooks hooks = [] {
+        SAHooks h{};
+        Dbf().SASetupDefaultHooks(&h);
+        g_engineWrite = h.FWrite;
+        g_engineFlush = h.FFlush;
+        g_engineClose = h.FClose;
+        h.FWrite = [](void *p, SAOffset size, SAOffset count, SAFile file) {
+            const SAOffset done = g_engineWrite(p, size, count, file);
+            if (done != count)
+                TableWriteFailed();
+            return done;
+        };
+        h.FFlush = [](SAFile file) {
+            const int result = g_engineFlush(file);
+            if (result != 0)
+                TableWriteFailed();
+            return result;
+        };
+        h.FClose = [](SAFile file) {
+            const int result = g_engineClose(file);
+            if (result != 0)
+                TableWriteFailed();
+            return result;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+// The attribute table, written by the table engine into its member of the
+// set: the staged file, whose name ends in ".dbf" as the engine wants it.
 class TempTable {
 public:
-    explicit TempTable(const std::string &dbfPath) : m_dbfPath(dbfPath)
+    explicit TempTable(const SafeFileWriter &staged, const std::string &path) : m_path(path)
     {
-        size_t dot;
-        const std::string stem = HasExtension(dbfPath, &dot) ? dbfPath.substr(0, dot) : dbfPath;
-        // The reserved name keeps the table's name unique; the table engine
-        // adds ".dbf" and ".cpg" to it.
-        std::string reserved = stem + ".tmpXXXXXX";
-        const int fd = mkstemp(&reserved[0]);
-        if (fd < 0)
-            return;
-        close(fd);
-        m_reserved = reserved;
-        if (Dbf().DBFCreateEx)
-            m_handle = Dbf().DBFCreateEx((reserved + ".dbf").c_str(), "UTF-8");
-    }
-    ~TempTable()
-    {
-        if (m_handle)
-            Dbf().DBFClose(m_handle);
-        if (!m_reserved.empty()) {
-            unlink((m_reserved + ".dbf").c_str());
-            unlink((m_reserved + ".cpg").c_str());
-            unlink(m_reserved.c_str());
+        // No code page for the engine to write: the set writes the file
+        // naming the encoding itself, so that it is replaced with the rest.
+        t_tableWriteFailed = false;
+        if (staged.IsOpen() && Dbf().DBFCreateLL) {
+            SAHooks hooks = TableHooks();
+            m_handle = Dbf().DBFCreateLL(staged.TempPath().c_str(), nullptr, &hooks);
         }
     }
+    ~TempTable() { Close(); }
     TempTable(const TempTable &) = delete;
     TempTable &operator=(const TempTable &) = delete;
 
     DBFHandle Handle() const { return m_handle; }
-
-    // Closes the table and moves it (and the file naming its encoding)
-    // into place.
-    bool Commit(const std::string &cpgPath)
+    // Writes the table out; false when any of it did not reach the file.
+    bool Close()
     {
-        if (!m_handle)
-            return false;
-        Dbf().DBFClose(m_handle);
+        if (m_handle)
+            Dbf().DBFClose(m_handle);
         m_handle = nullptr;
-        const bool ok = std::rename((m_reserved + ".dbf").c_str(), m_dbfPath.c_str()) == 0 &&
-                        std::rename((m_reserved + ".cpg").c_str(), cpgPath.c_str()) == 0;
-        return ok;
+        if (t_tableWriteFailed)
+            NoteFileError(m_path, t_tableErrno);
+        return !t_tableWriteFailed;
     }
 
 private:
-    std::string m_dbfPath;
-    std::string m_reserved;
+    std::string m_path;
     DBFHandle m_handle = nullptr;
 };
 
@@ -314,11 +345,15 @@ struct CAVFile::Ring {
     double box[4] = {0, 0, 0, 0};
 };
 
-// The main and index files as they are written, and the attribute table.
+// The main and index files as they are written, and the attribute table
+// with the file naming its encoding: one set, all replaced or none.
 class CAVFile::Records {
 public:
-    Records(const std::string &mainPath, const std::string &indexPath, const std::string &tablePath)
-        : shp(mainPath), shx(indexPath), table(tablePath)
+    explicit Records(const std::string &mainPath)
+        : shp(set.Add(mainPath)), shx(set.Add(ShapefileSiblingPath(mainPath, "shx"))),
+          dbf(set.Add(ShapefileSiblingPath(mainPath, "dbf"), ".dbf")),
+          cpg(set.Add(ShapefileSiblingPath(mainPath, "cpg"))),
+          table(dbf, ShapefileSiblingPath(mainPath, "dbf"))
     {
         // Room for the headers, written last.
         const uint8_t zeros[kShapeHeaderSize] = {};
@@ -326,9 +361,13 @@ public:
             std::fwrite(zeros, 1, sizeof zeros, shp.Stream());
         if (shx.IsOpen())
             std::fwrite(zeros, 1, sizeof zeros, shx.Stream());
+        if (cpg.IsOpen())
+            std::fputs("UTF-8", cpg.Stream());
     }
 
-    bool IsOpen() const { return shp.IsOpen() && shx.IsOpen() && table.Handle(); }
+    bool IsOpen() const { return set.IsOpen() && table.Handle(); }
+
+    bool Commit() { return table.Close() && set.Commit(); }
 
     // One record of the main file with its index entry; false (and the set
     // refused) when the main file would outgrow what its 32-bit word counts
@@ -357,7 +396,8 @@ public:
     // The table record of the shape just added.
     int TableRecord() const { return static_cast<int>(count - 1); }
 
-    SafeFileWriter shp, shx;
+    SafeFileSet set;
+    SafeFileWriter &shp, &shx, &dbf, &cpg;
     TempTable table;
     int64_t shpBytes = kShapeHeaderSize;
     int64_t count = 0;
@@ -616,7 +656,7 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
     m_zMin = kNoZMin;
     m_zMax = kNoZMax;
 
-    Records out(m_path, ShapefileSiblingPath(m_path, "shx"), ShapefileSiblingPath(m_path, "dbf"));
+    Records out(m_path);
     if (!out.IsOpen())
         return WriteStatus::Failed;
     DBFHandle table = out.table.Handle();
@@ -658,7 +698,7 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
         return WriteStatus::Failed;
     std::fwrite(shpHeader.data(), 1, shpHeader.size(), out.shp.Stream());
     std::fwrite(shxHeader.data(), 1, shxHeader.size(), out.shx.Stream());
-    if (!out.shp.Commit() || !out.shx.Commit() || !out.table.Commit(ShapefileSiblingPath(m_path, "cpg")))
+    if (!out.Commit())
         return WriteStatus::Failed;
     return WriteStatus::Written;
 }

@@ -340,8 +340,11 @@ int ReadInto(GifDecoder &d, CRasterImage *image)
     image->planes = 1;
     image->bitsPerSample = tableBits == 1 ? 1 : 8;
     const int64_t blockBytes = image->GetBlockBytes();
-    if (blockBytes <= 0 || !FileCanHoldFrame(d.stream, d.width, d.height))
+    if (blockBytes <= 0 || !FileCanHoldFrame(d.stream, d.width, d.height)) {
+        GifShowError(d, FormatC("the image of %d x %d pixels is larger than the file's data can hold.", d.width,
+                                d.height).c_str());
         return 0;
+    }
 
     if (!AllocClearedPalette(image))
         return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/SafeFile.h"
 #include "platform/UiHelpers.h"
 #include "raster/ImageReader.h"
 #include "raster/JpegFile.h"
@@ -29,7 +30,7 @@ std::string Upper(const char *text)
 // Reads up to n bytes of the file's beginning; -1 when it cannot be opened.
 int ReadFileStart(const char *path, unsigned char *bytes, size_t n)
 {
-    FILE *fp = std::fopen(path, "rb");
+    FILE *fp = OpenRegularFile(path);
     if (!fp)
         return -1;
     const size_t got = std::fread(bytes, 1, n, fp);

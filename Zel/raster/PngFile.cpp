@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <png.h>
 
@@ -53,8 +54,13 @@ jmp_buf &PngJumpBuffer(png_structp png)
     return *Png().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf));
 }
 
-[[noreturn]] void PngError(png_structp png, png_const_charp)
+// libpng's reason for the last read that failed on this thread, for a
+// batch run's log.
+thread_local std::string t_pngError;
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message)
 {
+    t_pngError = message ? message : "";
     Png().png_longjmp(png, 1);
     std::abort(); // png_longjmp does not return
 }
@@ -375,9 +381,12 @@ public:
     int Read(const char *path, CRasterImage *image, const CImageFileReporter &reporter, CImageReadInfo *info,
              bool) const override
     {
+        t_pngError.clear();
         info->readerResult = ReadPngImage(path, image);
         if (info->readerResult == PNG_READ_NO_PALETTE_MEMORY)
             reporter.Message("Not enough memory for color map.", MsgIcon::None);
+        else if (info->readerResult != PNG_READ_OK && reporter.Batch() && !t_pngError.empty())
+            reporter.Message("Error reading PNG file: " + t_pngError + ".", MsgIcon::None);
         return info->readerResult == PNG_READ_OK ? 1 : 0;
     }
 };

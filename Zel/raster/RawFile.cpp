@@ -188,7 +188,7 @@ int ReadRawImageByHeader(const char *headerPath, CRasterImage *image)
         return 0;
     }
 
-    FilePtr fp(std::fopen(dataPath.c_str(), "rb"));
+    FilePtr fp(OpenRegularFile(dataPath));
     struct stat st;
     if (!fp || fstat(fileno(fp.get()), &st) != 0) {
         ResetImageRecord(image);

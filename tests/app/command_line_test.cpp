@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/CommandLine.h"
 #include "app/ZelDoc.h"
 #include "raster/ImageFile.h"
+#include "support/HostileImages.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -145,4 +149,95 @@ TEST(CommandLine, TheReaderSaysWhyInTheLogAfterTheFailure)
     const std::string first = "Failed to open image " + image + ".\r\n";
     ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
     EXPECT_GT(text.size(), first.size() + 2) << "no reason after the failure line";
+}
+
+TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
+{
+    TempDir dir;
+    const auto write = [&](const std::string &name, const Bytes &bytes) {
+        WriteFileBytes(dir.File(name), std::string(bytes.begin(), bytes.end()));
+        return dir.File(name);
+    };
+    const std::string drawing = WriteDrawing(dir, 120);
+    const std::string folder = dir.File("folder.png");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string wide = write("wide.tif", Tiff({(1u << 31) - 1, 1, 8}));
+    const std::string bomb = write("bomb.gif", Gif(65535, 65535, 8));
+    const std::string truncated = write("truncated.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
+    const std::string readOnly = dir.File("kept.gen");
+    WriteFileBytes(readOnly, "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    WriteFileBytes(dir.File("bad.cmd"), "ExportVector DXF\r\n");
+    ASSERT_EQ(::mkdir(dir.File("scan.cpt").c_str(), 0700), 0);
+    WriteFileBytes(dir.File("companion.cmd"), "LoadControlPoints " + dir.File("scan.cpt") + "\r\n");
+
+    struct Case {
+        const char *kind;
+        std::vector<std::string> args;
+        std::string line;   // the failure's line
+        std::string reason; // found in the lines after it
+        int limitBytes = 0; // a full disk after this many bytes
+    } cases[] = {
+        {"missing file", {"-i", dir.File("none.png"), "-o", dir.File("a.gen")}, "Failed to open image",
+         "No such file or directory"},
+        {"folder", {"-i", folder, "-o", dir.File("a.gen")}, "Failed to open image", "It is a folder"},
+        {"wide TIFF", {"-i", wide, "-o", dir.File("a.gen")}, "Failed to open image", "TIFF"},
+        {"GIF bomb", {"-i", bomb, "-o", dir.File("a.gen")}, "Failed to open image", "GIF"},
+        {"truncated PNG", {"-i", truncated, "-o", dir.File("a.gen")}, "Failed to open image", "PNG"},
+        {"unwritable output", {"-i", drawing, "-o", dir.File("no/such/folder/a.gen")}, "Failed to write",
+         "No such file or directory"},
+        {"full disk", {"-i", drawing, "-o", dir.File("full.gen")}, "Failed to write", "disk is full", 2000},
+        {"read-only output", {"-i", drawing, "-o", readOnly}, "Failed to write", "Permission denied"},
+        {"bad script line", {"-s", dir.File("bad.cmd")}, "Failed doing ExportVector DXF", "no image path"},
+        {"unreadable companion", {"-s", dir.File("companion.cmd")}, "Failed doing LoadControlPoints",
+         "It is a folder"},
+    };
+    for (const Case &c : cases) {
+        const std::string log = dir.File("run.log");
+        std::remove(log.c_str());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-c", "-l", log});
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (c.limitBytes)
+                full = std::make_unique<FileSizeLimit>(c.limitBytes);
+            EXPECT_EQ(RunCommandLine(args), 1) << c.kind;
+        }
+        const std::string text = Slurp(log);
+        const size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos) << c.kind << ":\n" << text;
+        const size_t next = text.find("\r\n", at);
+        ASSERT_NE(next, std::string::npos) << c.kind;
+        const std::string after = text.substr(next + 2);
+        EXPECT_FALSE(after.empty()) << c.kind << ": no reason after\n" << text;
+        if (!c.reason.empty()) {
+            EXPECT_NE(after.find(c.reason), std::string::npos) << c.kind << ":\n" << text;
+        }
+    }
+    EXPECT_EQ(Slurp(readOnly), "old");
+}
+
+TEST(CommandLine, ALongRunStopsWhenItsTimeBudgetIsSpent)
+{
+    EXPECT_EQ(ParseCommandLine({"-i", "a.png"}).timeBudget, CommandLineOptions::kDefaultTimeBudget);
+    EXPECT_EQ(ParseCommandLine({"-t", "90"}).timeBudget, 90.0);
+    EXPECT_EQ(ParseCommandLine({"-T", "0"}).timeBudget, 0.0);
+    EXPECT_EQ(ParseCommandLine({"-t", "soon"}).timeBudget, CommandLineOptions::kDefaultTimeBudget);
+
+    // Thick ink: a solid black sheet, stopped at its first question.
+    TempDir dir;
+    auto img = MakeImage(600, 600, 8, 1, RI_KIND_BLACK_IS_ZERO, 0);
+    const std::string path = dir.File("solid.png");
+    ASSERT_EQ(SaveImageFile(path.c_str(), *img), 1);
+    const std::string log = dir.File("run.log");
+    EXPECT_EQ(RunCommandLine({"-i", path, "-o", dir.File("out.gen"), "-c", "-t", "0.000001", "-l", log}), 1);
+    const std::string text = Slurp(log);
+    const size_t failed = text.find("Failed doing vectorization of " + path + ".\r\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    EXPECT_NE(text.find("Stopped: the run took longer than its time budget of 1e-06 seconds (-t).\r\n", failed),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(std::ifstream(dir.File("out.gen")).good());
+    // Without the budget the same sheet is vectorized.
+    EXPECT_EQ(RunCommandLine({"-i", path, "-o", dir.File("out.gen"), "-c", "-t", "0", "-l", log}), 0);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/ExportTestSupport.h"
 #include "formats/FormatRegistry.h"
@@ -289,4 +291,42 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     EXPECT_NE(ReadText(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
     EXPECT_NE(ReadText(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);
+}
+
+TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeDocument(doc);
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    MifPrompt prompt;
+    ScopedExportOptionsPrompt scoped(prompt);
+    const std::string path = dir.File("pair.mif");
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
+    const std::string oldMif = ReadText(path), oldMid = ReadText(MidOf(path));
+    ASSERT_FALSE(oldMid.empty());
+
+    // A read-only MID file: the export fails with its message, the old pair stays.
+    AddLine(doc.m_lines, 0, 9.0f, {{1, 1}, {2, 2}});
+    ASSERT_EQ(::chmod(MidOf(path).c_str(), 0444), 0);
+    EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif));
+    EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");
+    EXPECT_EQ(ReadText(path), oldMif);
+    EXPECT_EQ(ReadText(MidOf(path)), oldMid);
+
+    // Either file a folder: neither changes.
+    ASSERT_EQ(::chmod(MidOf(path).c_str(), 0644), 0);
+    for (const std::string &blocked : {path, MidOf(path)}) {
+        const std::string aside = dir.File("aside");
+        ASSERT_EQ(::rename(blocked.c_str(), aside.c_str()), 0);
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+        EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif)) << blocked;
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+        ASSERT_EQ(::rename(aside.c_str(), blocked.c_str()), 0);
+        EXPECT_EQ(ReadText(path), oldMif);
+        EXPECT_EQ(ReadText(MidOf(path)), oldMid);
+    }
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
+    EXPECT_NE(ReadText(MidOf(path)), oldMid);
 }

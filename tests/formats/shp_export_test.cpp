@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/ExportTestSupport.h"
 #include "formats/FormatRegistry.h"
@@ -444,4 +447,108 @@ TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
             EXPECT_EQ(mid->GetCount(), c.lastPoints) << c.what;
         }
     }
+}
+
+namespace {
+
+const char *const kSetMembers[] = {"scan.shp", "scan.shx", "scan.dbf", "scan.cpg"};
+
+std::vector<std::string> MemberBytes(const TempDir &dir)
+{
+    std::vector<std::string> bytes;
+    for (const char *name : kSetMembers)
+        bytes.push_back(ReadFileBytes(dir.File(name)));
+    return bytes;
+}
+
+WriteStatus ExportLines(const std::string &path, int count)
+{
+    CChainList lines;
+    for (int i = 0; i < count; i++)
+        AddLine(lines, 0, static_cast<float>(i + 1), {{0, 0}, {10.0f + i, 10}});
+    return CAVFile(path, lines, RECT{0, 0, 100, 100}, CExportMapping::Image(), FALSE).Export(FALSE, FALSE);
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+TEST(ShapefileExport, TheTableIsReplacedAsSafelyAsTheShapes)
+{
+    TempDir dir;
+    const std::string path = dir.File("scan.shp"), table = dir.File("scan.dbf");
+    ASSERT_EQ(ExportLines(path, 1), WriteStatus::Written);
+
+    // A private table stays private.
+    ASSERT_EQ(::chmod(table.c_str(), 0600), 0);
+    ASSERT_EQ(ExportLines(path, 2), WriteStatus::Written);
+    EXPECT_EQ(ModeOf(table), 0600u);
+    EXPECT_EQ(TableRows(table).size(), 2u);
+
+    // A table that is a link stays one; the file it names gets the table.
+    ASSERT_EQ(::mkdir(dir.File("tables").c_str(), 0700), 0);
+    ASSERT_EQ(::rename(table.c_str(), dir.File("tables/real.dbf").c_str()), 0);
+    ASSERT_EQ(::symlink("tables/real.dbf", table.c_str()), 0);
+    ASSERT_EQ(ExportLines(path, 3), WriteStatus::Written);
+    struct stat st;
+    ASSERT_EQ(::lstat(table.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(TableRows(dir.File("tables/real.dbf")).size(), 3u);
+    EXPECT_EQ(ModeOf(dir.File("tables/real.dbf")), 0600u);
+
+    // A read-only table is not replaced, and neither is the rest of the set;
+    // the document's export fails.
+    ASSERT_EQ(::chmod(dir.File("tables/real.dbf").c_str(), 0400), 0);
+    const std::vector<std::string> before = MemberBytes(dir);
+    EXPECT_EQ(ExportLines(path, 4), WriteStatus::Failed);
+    EXPECT_EQ(MemberBytes(dir), before);
+    {
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CZelDoc doc;
+        doc.m_workspace = RECT{0, 0, 100, 100};
+        AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
+        EXPECT_FALSE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
+    }
+    EXPECT_EQ(MemberBytes(dir), before);
+}
+
+TEST(ShapefileExport, ASetIsAllOldOrAllNew)
+{
+    TempDir dir;
+    const std::string path = dir.File("scan.shp");
+    ASSERT_EQ(ExportLines(path, 1), WriteStatus::Written);
+    const std::vector<std::string> old = MemberBytes(dir);
+
+    // Each member in turn cannot be written (a folder stands at its name):
+    // every other member keeps its old bytes.
+    for (const char *failing : kSetMembers) {
+        const std::string blocked = dir.File(failing);
+        ASSERT_EQ(::rename(blocked.c_str(), dir.File("aside").c_str()), 0);
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+        EXPECT_EQ(ExportLines(path, 2), WriteStatus::Failed) << failing;
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+        ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
+        EXPECT_EQ(MemberBytes(dir), old) << failing;
+    }
+    // A full disk: all old, no staging file left.
+    {
+        FileSizeLimit full(150);
+        EXPECT_EQ(ExportLines(path, 50), WriteStatus::Failed);
+    }
+    EXPECT_EQ(MemberBytes(dir), old);
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 4);
+
+    ASSERT_EQ(ExportLines(path, 2), WriteStatus::Written);
+    EXPECT_EQ(TableRows(dir.File("scan.dbf")).size(), 2u);
+    EXPECT_EQ(ReadText(dir.File("scan.cpg")), "UTF-8");
 }

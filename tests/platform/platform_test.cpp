@@ -292,3 +292,79 @@ TEST(UiServices, QuietAnswersDefaultsAndRecordingScripts)
     EXPECT_TRUE(rec.Saw("Delete?"));
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"done"});
 }
+
+TEST(SafeFileSet, AllMembersNewOrAllOld)
+{
+    TempDir dir;
+    const std::vector<std::string> names{"a.shp", "a.shx", "a.dbf"};
+    for (const std::string &n : names)
+        ASSERT_TRUE(WriteFileSafely(dir.File(n), "old", 3));
+
+    // Each member in turn cannot be written (a folder stands at its name):
+    // no member changes, the one that did not exist is not created.
+    for (size_t failing = 0; failing < names.size(); failing++) {
+        const std::string blocked = dir.File(names[failing]);
+        ASSERT_EQ(::rename(blocked.c_str(), dir.File("aside").c_str()), 0);
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+        SafeFileSet set;
+        for (const std::string &n : names)
+            if (FILE *fp = set.Add(dir.File(n)).Stream())
+                std::fputs("new", fp);
+        set.Add(dir.File("a.cpg"));
+        EXPECT_FALSE(set.IsOpen());
+        EXPECT_FALSE(set.Commit()) << names[failing];
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+        ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
+        for (const std::string &n : names)
+            EXPECT_EQ(Slurp(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
+        EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
+    }
+
+    // A member whose rename fails after others were placed (a folder put
+    // at its name while the set was written) brings the placed ones back.
+    for (size_t failing = 1; failing < names.size(); failing++) {
+        SafeFileSet set;
+        for (const std::string &n : names)
+            std::fputs("new", set.Add(dir.File(n)).Stream());
+        set.Add(dir.File("a.cpg"));
+        ASSERT_TRUE(set.IsOpen());
+        const std::string blocked = dir.File(names[failing]);
+        ASSERT_EQ(::rename(blocked.c_str(), dir.File("aside").c_str()), 0);
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((blocked + "/inside").c_str(), 0700), 0);
+        EXPECT_FALSE(set.Commit());
+        ASSERT_EQ(::rmdir((blocked + "/inside").c_str()), 0);
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+        ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
+        for (const std::string &n : names)
+            EXPECT_EQ(Slurp(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
+        EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
+    }
+
+    // A full disk while writing: all old.
+    {
+        const std::string bytes(1 << 20, 'x');
+        SafeFileSet set;
+        for (const std::string &n : names)
+            std::fputs("new", set.Add(dir.File(n)).Stream());
+        FileSizeLimit full(4096);
+        std::fwrite(bytes.data(), 1, bytes.size(), set.Add(dir.File("a.cpg")).Stream());
+        EXPECT_FALSE(set.Commit());
+    }
+    for (const std::string &n : names)
+        EXPECT_EQ(Slurp(dir.File(n)), "old") << n;
+    EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
+
+    // All written: every member new, the new one created, nothing else left.
+    {
+        SafeFileSet set;
+        for (const std::string &n : names)
+            std::fputs("new", set.Add(dir.File(n)).Stream());
+        std::fputs("UTF-8", set.Add(dir.File("a.cpg")).Stream());
+        EXPECT_TRUE(set.Commit());
+    }
+    for (const std::string &n : names)
+        EXPECT_EQ(Slurp(dir.File(n)), "new") << n;
+    EXPECT_EQ(Slurp(dir.File("a.cpg")), "UTF-8");
+    EXPECT_EQ(Leftovers(dir, {"a.shp", "a.shx", "a.dbf", "a.cpg"}), std::vector<std::string>());
+}

@@ -39,3 +39,18 @@ TEST(SharedLibrary, AMissingLibraryGivesAnEmptyTable)
 }
 
 } // namespace
+
+TEST(SharedLibrary, TheProgramsOwnLibrariesComeFromItsFolderOnly)
+{
+    using platform::LibraryBesideProgram;
+    EXPECT_EQ(LibraryBesideProgram("/opt/zel/bin/zel", "libzeldesktop.so"), "/opt/zel/bin/libzeldesktop.so");
+    EXPECT_EQ(LibraryBesideProgram("/zel", "libzeldesktop.so"), "/libzeldesktop.so");
+    // No folder known: no path at all, never one the working folder resolves.
+    EXPECT_EQ(LibraryBesideProgram("", "libzeldesktop.so"), "");
+    EXPECT_EQ(LibraryBesideProgram("zel", "libzeldesktop.so"), "");
+    EXPECT_EQ(LibraryBesideProgram("./zel", "libzeldesktop.so"), "");
+    EXPECT_EQ(LibraryBesideProgram("/opt/zel/zel", "../libzeldesktop.so"), "");
+    const std::string self = platform::ProgramPath();
+    ASSERT_FALSE(self.empty());
+    EXPECT_EQ(self[0], '/');
+}

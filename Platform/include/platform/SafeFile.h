@@ -5,7 +5,9 @@
 // gets the new bytes; a file with several hard links gets a new file under
 // the name written, the other names keeping the previous bytes. Read-only
 // files and targets that are not regular files (devices, pipes, folders)
-// are not replaced: the writer does not open.
+// are not replaced: the writer does not open. Files that belong together are
+// replaced as one set (SafeFileSet). Readers open only regular files
+// (OpenRegularFile).
 #ifndef PLATFORM_SAFEFILE_H
 #define PLATFORM_SAFEFILE_H
 
@@ -21,7 +23,9 @@ std::string ResolveSymbolicLinks(const std::string &path);
 
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::string &path);
+    // tempSuffix ends the temporary file's name, for writers that insist
+    // on a file name extension of their own.
+    explicit SafeFileWriter(const std::string &path, const char *tempSuffix = "");
     ~SafeFileWriter(); // removes the temporary file unless committed
 
     SafeFileWriter(const SafeFileWriter &) = delete;
@@ -36,13 +40,63 @@ public:
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();
 
+    // The temporary file, for a writer that opens it by name itself; its
+    // bytes reach the disk on Commit.
+    const std::string &TempPath() const { return m_tempPath; }
+
 private:
+    friend class SafeFileSet;
+    // Commit in two steps: the bytes on the disk, then the rename.
+    bool Finish();
+    bool Place();
+
     std::string m_path;
     std::string m_tempPath;
     FILE *m_fp = nullptr;
 };
 
+// Files that only make sense together (a shapefile's main file, index and
+// table; a MIF file and its MID file) are replaced together: after Commit
+// every member has its new bytes, or, when any of them cannot be written,
+// every one keeps the bytes it had (and a member that did not exist is not
+// created).
+class SafeFileSet {
+public:
+    SafeFileSet() = default;
+    SafeFileSet(const SafeFileSet &) = delete;
+    SafeFileSet &operator=(const SafeFileSet &) = delete;
+
+    // Stages one more member; the writer lives as long as the set.
+    SafeFileWriter &Add(const std::string &path, const char *tempSuffix = "");
+    // True when every member's temporary file is open.
+    bool IsOpen() const;
+    bool Commit();
+
+private:
+    std::vector<std::unique_ptr<SafeFileWriter>> m_members;
+};
+
 bool WriteFileSafely(const std::string &path, const void *data, size_t size);
+
+// Opens a file for reading, binary, only when it is a regular file. A
+// folder, a device or a pipe is refused at once, before a read could
+// return nothing, never end or wait for a writer (the open itself does not
+// wait). Null when refused or not opened: errno says why, EISDIR for a
+// folder and ENODEV for a device or a pipe (FileErrorText words them).
+FILE *OpenRegularFile(const std::string &path);
+// The reason a file could not be opened, read or written, from errno, as
+// the logs say it.
+std::string FileErrorText(int err);
+
+// The latest file this thread could not open, read or write, with the
+// reason ("name: reason"); "" when there was none since ForgetFileError.
+// A batch log gives it as the reason of a step that failed.
+std::string LastFileError();
+void ForgetFileError();
+// Keeps a failure's reason for LastFileError, for files written by other
+// code (a library writing into a staged file); errno becomes err.
+void NoteFileError(const std::string &path, int err);
+
 // Reads a whole regular file; false when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);
 

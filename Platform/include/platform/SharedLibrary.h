@@ -40,6 +40,14 @@ private:
     std::string m_name;
 };
 
+// The program's own file, absolute; "" when the system does not say.
+std::string ProgramPath();
+// A library of the program's own is found beside the program and nowhere
+// else: never in the working folder, whose contents anyone who can write
+// there chooses. "" when the program's folder is unknown (programPath not
+// absolute).
+std::string LibraryBesideProgram(const std::string &programPath, const std::string &fileName);
+
 } // namespace platform
 
 // A library's function table: LIST(X) names each function once, and

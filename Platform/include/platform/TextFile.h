@@ -38,7 +38,10 @@ int ScanC(const char *s, const char *fmt, ...) __attribute__((format(scanf, 2, 3
 class TextFileWriter {
 public:
     explicit TextFileWriter(const std::string &path);
-    bool IsOpen() const { return m_file.IsOpen(); }
+    // Writes into a member of a file set; the set commits it, Close only
+    // reports whether every write so far went through.
+    explicit TextFileWriter(SafeFileWriter &member);
+    bool IsOpen() const { return m_file->IsOpen(); }
     // Writes text and ends the line with CR LF.
     void WriteLine(const std::string &line);
     // printf-style, C locale; "\n" in the text is written as CR LF.
@@ -48,7 +51,8 @@ public:
     bool Close();
 
 private:
-    SafeFileWriter m_file;
+    std::unique_ptr<SafeFileWriter> m_own;
+    SafeFileWriter *m_file;
 };
 
 // Reads lines from a text file, with or without CR before the LF.

@@ -71,6 +71,11 @@ class QuietUiServices : public UiServices {
 public:
     // The log receives each message as one line; without one, stderr.
     void SetLog(void (*log)(const std::string &line, void *ctx), void *ctx);
+    // A time budget in seconds from now (0: none): once it is spent, long
+    // operations are asked to stop, as Esc stops them in the application.
+    void SetTimeBudget(double seconds);
+    bool BudgetSpent() const;
+    bool ProgressCancelled() override { return BudgetSpent(); }
 
     void Message(const std::string &text, MsgIcon icon, const std::string &caption) override;
     Answer AskYesNo(const std::string &text, Answer defaultAnswer) override;
@@ -90,6 +95,7 @@ private:
     void Emit(const std::string &line);
     void (*m_log)(const std::string &, void *) = nullptr;
     void *m_logCtx = nullptr;
+    double m_deadline = 0.0; // on the steady clock, seconds; 0 none
 };
 
 // Tests: records every text and takes scripted answers (the default when the script is empty).

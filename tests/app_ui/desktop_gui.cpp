@@ -22,7 +22,7 @@
 #include "AppFixture.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
-#include "app/ui/DesktopDialogs.h"
+#include "DesktopDialogs.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/Resources.h"

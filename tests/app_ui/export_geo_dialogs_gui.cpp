@@ -97,14 +97,15 @@ TEST(GeoExportDialogs, InitialValuesAndEnableRulesByDocumentState)
         EXPECT_FALSE(igesDlg.MethodButton(kIgesPaperSpace)->isEnabled()); // no resolution
         EXPECT_TRUE(igesDlg.MethodButton(kIgesFlipVertical)->isEnabled());
     }
-    // With 3 control points and a world file the control points win in MIF,
-    // the world file in SDL.
+    // With 3 control points and a world file every export starts with the
+    // same mapping, the control points' bi-linear fit, so that two exports
+    // of one sheet overlay.
     CExportFacts both = FactsOf(kStates[1]);
     both.worldTransform = true;
     CMifExportOptions mif(&both);
     EXPECT_TRUE(CMIFDialog(mif).MethodButton(1)->isChecked());
     CSdlExportOptions sdl(&both);
-    EXPECT_TRUE(CSDLDialog(sdl).MethodButton(3)->isChecked());
+    EXPECT_TRUE(CSDLDialog(sdl).MethodButton(1)->isChecked());
     // A resolution offers Paper Space.
     image.xResolution = 300.0f;
     CIgesExportOptions iges(&both);

@@ -78,7 +78,9 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     EXPECT_TRUE(doc->m_controlPts.IsEmpty());
     EXPECT_TRUE(doc->m_tfw.IsPresent());
     EXPECT_EQ(view->GetCoordinateMode(), kCoordImage);
-    EXPECT_FALSE(Enabled(ID_FILE_SAVE_CTRLPTS));
+    // A world file's georeference is saved as control points too (the
+    // workspace's corners mapped through it).
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE_CTRLPTS));
     EXPECT_TRUE(Enabled(ID_FILE_SAVE_WORLD_FILE));
 
     // And the control points back from the copy, drawn over the image.

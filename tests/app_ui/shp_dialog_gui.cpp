@@ -15,7 +15,7 @@ TEST(ShapefileDialog, ShowsTheModelAndWritesItBackOnOkOnly)
     {
         CAVDialog dialog(options);
         EXPECT_TRUE(dialog.LayerButton(kShpLines)->isChecked());
-        EXPECT_TRUE(dialog.MethodButton(3)->isChecked()); // the world file wins over the control points
+        EXPECT_TRUE(dialog.MethodButton(1)->isChecked()); // the mapping every export starts with: bi-linear
         EXPECT_TRUE(dialog.MethodButton(2)->isEnabled());
         EXPECT_FALSE(dialog.Polygons()->isChecked());
         EXPECT_FALSE(dialog.IdAsZ()->isChecked());

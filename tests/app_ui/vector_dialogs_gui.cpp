@@ -323,7 +323,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     EXPECT_EQ(table.columnCount(), 3);
 
     Save(dlg, "attributes_dialog.png");
-    dlg->move(dlg->pos() + QPoint(37, 23));
+    dlg->move(dlg->pos() - QPoint(37, 23)); // still wholly on the screen
     Pump();
     const QPoint moved = dlg->pos();
     dlg->Press(QStringLiteral("OK"));

@@ -36,7 +36,7 @@
 #include "app_ui/AppFixture.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
-#include "app/ui/DesktopDialogs.h"
+#include "DesktopDialogs.h"
 #include "formats/ui/ExportDlgs.h"
 #include "formats/ui/VectImportGeoDlg.h"
 #include "res/Resource.h"

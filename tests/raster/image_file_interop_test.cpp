@@ -516,7 +516,7 @@ TEST(TiffInterop, JpegTiledTiffsAgreeWithGdalAtEverySample)
         ASSERT_EQ(img.width, std::stoi(m[1]));
         ASSERT_EQ(img.height, std::stoi(m[2]));
         ASSERT_EQ(img.planes, 3);
-        Tool("gdal_translate -q -of ENVI -interleave BSQ '" + path + "' '" + dir.File("raw.bin") + "'");
+        Tool("gdal_translate -q -of ENVI -co INTERLEAVE=BSQ '" + path + "' '" + dir.File("raw.bin") + "'");
         const std::string raw = ReadFileBytes(dir.File("raw.bin"));
         const size_t plane = static_cast<size_t>(img.width) * img.height;
         ASSERT_EQ(raw.size(), plane * 3);

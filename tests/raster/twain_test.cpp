@@ -295,7 +295,8 @@ TEST_F(TwainTest, NegotiationTable)
         {"file in an enumeration is refused", [] { g.xfermech.items = {TWSX_FILE}; }, 0, -1, -1,
          "TWAIN Non-Compliance: Source Doesn't Support Native or Memory Transfer\nCannot Use!"},
         {"depths 1, 8, 24: 8", [] { g.bitdepth.items = {1, 8, 24}; }, 1, TWSX_MEMORY, 8, nullptr},
-        {"depths 8, 16: 16", [] { g.bitdepth.items = {8, 16}; }, 1, TWSX_MEMORY, 16, nullptr},
+        {"depths 8, 16: 8, the depth the image commands work on", [] { g.bitdepth.items = {8, 16}; }, 1, TWSX_MEMORY, 8,
+         nullptr},
         {"one depth is left alone",
          [] {
              g.bitdepth.items = {8};

@@ -230,10 +230,12 @@ TEST_F(View3DAppTest, RealDemOpensTurnsExportsAndTakesADrape)
         << window3d->height() << " in " << room.width() << "x" << room.height();
     EXPECT_EQ(window3d->pos(), QPoint(0, 0));
     const QRect onScreen(window3d->mapToGlobal(QPoint(0, 0)), window3d->size());
-    for (CBirdEye *eye : frame->MdiArea()->findChildren<CBirdEye *>())
-        if (eye->isVisible())
+    for (CBirdEye *eye : frame->MdiArea()->findChildren<CBirdEye *>()) {
+        if (eye->isVisible()) {
             EXPECT_FALSE(onScreen.intersects(QRect(eye->mapToGlobal(QPoint(0, 0)), eye->size())))
                 << "under a bird's-eye window";
+        }
+    }
     EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), window3d);
     EXPECT_EQ(window3d->MenuResourceId(), IDR_OPENGLTYPE);
     EXPECT_EQ(window3d->DocTitle(), "3D View");

@@ -1,4 +1,4 @@
-#include "app/ui/DesktopDialogs.h"
+#include "DesktopDialogs.h"
 
 #include "app/ui/Application.h"
 #include "app/ui/ScriptDlg.h"

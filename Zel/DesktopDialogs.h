@@ -2,8 +2,8 @@
 // the hooks through which the commands open them. The program installs them
 // all at start; the application tests install them the same way to see the
 // program's own windows.
-#ifndef ZEL_APP_UI_DESKTOPDIALOGS_H
-#define ZEL_APP_UI_DESKTOPDIALOGS_H
+#ifndef ZEL_DESKTOPDIALOGS_H
+#define ZEL_DESKTOPDIALOGS_H
 
 void InstallDesktopDialogs();
 

@@ -125,14 +125,22 @@ int CZelDoc::PaletteToGrey()
     return 1;
 }
 
-int CZelDoc::RGBToGrey()
+// A conversion's result as the document takes it: the message when memory
+// ran out, the image's change noted when it was done.
+bool CZelDoc::ConversionDone(ConvertResult result)
 {
-    const ConvertResult result = RGBToGreyImage(m_image);
     if (result == ConvertResult::OutOfMemory)
         Report(kNoMemoryForConversion, MsgIcon::Error);
     if (result != ConvertResult::Done)
-        return 0;
+        return false;
     ImagePixelsChanged();
+    return true;
+}
+
+int CZelDoc::RGBToGrey()
+{
+    if (!ConversionDone(RGBToGreyImage(m_image)))
+        return 0;
     int low = 0, high = 0;
     GetGreyThresholds(low, high);
     return 1;
@@ -140,24 +148,12 @@ int CZelDoc::RGBToGrey()
 
 int CZelDoc::Grey16ToGrey8()
 {
-    const ConvertResult result = Grey16ToGrey8Image(m_image);
-    if (result == ConvertResult::OutOfMemory)
-        Report(kNoMemoryForConversion, MsgIcon::Error);
-    if (result != ConvertResult::Done)
-        return 0;
-    ImagePixelsChanged();
-    return 1;
+    return ConversionDone(Grey16ToGrey8Image(m_image)) ? 1 : 0;
 }
 
 int CZelDoc::RGBToPalette()
 {
-    const ConvertResult result = RGBToPaletteImage(m_image);
-    if (result == ConvertResult::OutOfMemory)
-        Report(kNoMemoryForConversion, MsgIcon::Error);
-    if (result != ConvertResult::Done)
-        return 0;
-    ImagePixelsChanged();
-    return 1;
+    return ConversionDone(RGBToPaletteImage(m_image)) ? 1 : 0;
 }
 
 int CZelDoc::ClassToBilevel(RECT rect)

@@ -24,6 +24,8 @@
 #include "vectorize/CharRecog.h"
 #include "vectorize/VectorizeStages.h"
 
+enum class ConvertResult;
+
 class CZelDoc;
 
 // What the application shell offers the document, when there is one: the
@@ -249,6 +251,7 @@ public:
     // pixels, and leaves the image as it was when it fails.
     // After any successful change of the pixels by an operation of the record.
     void ImagePixelsChanged();
+    bool ConversionDone(ConvertResult result);
     // Type conversions: 1 done, 0 another kind of image or out of memory
     // (with its message).
     int ConvertBilevelToGrey();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/DxfImportDoc.h"
@@ -89,12 +91,33 @@ std::set<std::string> BlockEntityHandles(const std::string &path)
     return handles;
 }
 
-OgrEntities ListEntities(const std::string &path)
+// Every GDAL driver but DXF's, for GDAL_SKIP: ogrinfo then spends its
+// start-up on one driver instead of letting two hundred probe each file,
+// which more than halves the time of a listing and leaves it unchanged.
+std::string OtherGdalDrivers()
+{
+    std::string skip;
+    for (const char *program : {"ogrinfo", "gdalinfo"}) {
+        std::istringstream formats(RunCapture(std::string(program) + " --formats 2>/dev/null"));
+        std::string line;
+        // "  ESRI Shapefile -vector- (rw+v): ESRI Shapefile"
+        const std::regex entry("^  (.+?) -[a-z,]+- \\(");
+        while (std::getline(formats, line)) {
+            std::smatch m;
+            if (std::regex_search(line, m, entry) && m[1] != "DXF")
+                skip += (skip.empty() ? "" : ",") + m[1].str();
+        }
+    }
+    return skip;
+}
+
+OgrEntities ListEntities(const std::string &path, const std::string &skipDrivers)
 {
     const std::set<std::string> blockHandles = BlockEntityHandles(path);
     OgrEntities e;
-    const std::string out =
-        RunCapture("ogrinfo -ro -al -q --config DXF_INLINE_BLOCKS FALSE " + Quoted(path) + " 2>/dev/null");
+    const std::string out = RunCapture("GDAL_SKIP=" + Quoted(skipDrivers) +
+                                       " ogrinfo -ro -al -q --config DXF_INLINE_BLOCKS FALSE " + Quoted(path) +
+                                       " 2>/dev/null");
     std::vector<std::string> features;
     size_t pos = out.find("OGRFeature(entities)");
     while (pos != std::string::npos) {
@@ -216,10 +239,25 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         {"ezdxf", "librecad", "dxf-parser", "gdal-autotest/autotest/ogr/data/dxf", "image2cad"});
     if (files.empty())
         GTEST_SKIP() << "../shared/data is absent";
+    // ogrinfo's listings are taken first, on every core.
+    const std::string skipDrivers = OtherGdalDrivers();
+    std::vector<OgrEntities> listed(files.size());
+    std::atomic<size_t> nextFile{0};
+    std::vector<std::thread> listers(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    for (std::thread &t : listers)
+        t = std::thread([&] {
+            for (size_t i; (i = nextFile++) < files.size();)
+                if (!IsBinaryDxf(files[i]))
+                    listed[i] = ListEntities(files[i], skipDrivers);
+        });
+    for (std::thread &t : listers)
+        t.join();
+
     QuietUiServices quiet;
     ScopedUi scope(quiet);
     long compared = 0, binaries = 0, classed = 0, lines = 0, texts = 0, points = 0;
-    for (const std::string &path : files) {
+    for (size_t fileIndex = 0; fileIndex < files.size(); fileIndex++) {
+        const std::string &path = files[fileIndex];
         SCOPED_TRACE(path);
         const std::string name = fs::path(path).filename().string();
         if (IsBinaryDxf(path)) {
@@ -235,7 +273,7 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         Imported doc(path);
         // A drawing of which nothing could be read is not imported.
         EXPECT_EQ(doc.ok, doc.counts.entities == 0 || doc.counts.Made() > 0) << path;
-        const OgrEntities ogr = ListEntities(path);
+        const OgrEntities &ogr = listed[fileIndex];
         if (kKnownDifferences.count(name))
             continue;
         const CDxfReadCounts &n = doc.counts;

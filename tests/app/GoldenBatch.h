@@ -15,10 +15,8 @@
 
 #include "app/CommandLine.h"
 #include "support/TestSupport.h"
-#ifdef ZEL_HAVE_MAPGEN
 #include "MapGenerator.h"
 #include "raster/ImageFile.h"
-#endif
 
 namespace golden {
 
@@ -55,7 +53,6 @@ inline void ExpectBatchOutput(const TempDir &dir, const std::string &image, cons
 // PNG first as "make_map map.png <size> <size> <bilevel|grey>" does.
 inline void ExpectGeneratedMapOutput(int size, bool bilevel, const Expected &expected)
 {
-#ifdef ZEL_HAVE_MAPGEN
     TempDir dir;
     const std::string png = dir.File("map.png");
     {
@@ -64,10 +61,6 @@ inline void ExpectGeneratedMapOutput(int size, bool bilevel, const Expected &exp
         ASSERT_TRUE(SaveImageFile(png.c_str(), image));
     }
     ExpectBatchOutput(dir, png, expected);
-#else
-    (void)size, (void)bilevel, (void)expected;
-    GTEST_SKIP() << "built without the map generator (ZEL_BUILD_BENCH off)";
-#endif
 }
 
 } // namespace golden

@@ -1092,7 +1092,9 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
     case EntityKind::Circle:
     case EntityKind::Arc:
     case EntityKind::Ellipse: {
-        double mx = e.Group40(), my = 0.0, ratio = 1.0, a0 = 0.0, sweep = 2 * kPi;
+        // A negative radius draws as its size; a circle of radius 0 is
+        // no line.
+        double mx = std::fabs(e.Group40()), my = 0.0, ratio = 1.0, a0 = 0.0, sweep = 2 * kPi;
         if (e.kind == EntityKind::Arc) {
             a0 = e.floats[1][0] * kPi / 180;
             sweep = SweepOf(a0, e.floats[1][1] * kPi / 180);

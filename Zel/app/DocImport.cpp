@@ -160,6 +160,9 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     NoteChange();
     ImportedData data;
     CVectorReadTarget target = data.Target(&m_layers);
+    target.workspace = m_workspace;
+    target.xResolution = static_cast<float>(m_image.xResolution);
+    target.yResolution = static_cast<float>(m_image.yResolution);
     const BOOL read = reader.Read(path, toImage, target);
     // What a reader read before it failed stays, as the readers keep it.
     const BOOL linesModified = m_lines.m_modified;

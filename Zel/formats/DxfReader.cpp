@@ -1,8 +1,10 @@
 // The DXF reader. A DXF file is a sequence of group pairs (a code line and
-// a value line); the reader looks for the LAYER table of the TABLES section
-// and then walks every ENTITIES section, collecting one entity's groups
-// until the next code 0 and building a line, point or note from them.
-// Blocks, inserts and every other section are skipped.
+// a value line); the reader looks at the HEADER, the LAYER table of the
+// TABLES section and the block definitions of the BLOCKS section, then
+// walks every ENTITIES section, collecting one entity's groups until the
+// next code 0 and building lines, points or notes from them. Curves become
+// lines within a tenth of a pixel; block references build their block's
+// entities where the reference places them.
 #include "formats/DxfReader.h"
 
 #include <cctype>
@@ -162,23 +164,55 @@ COLORREF LayerColorFromAci(long number)
     }
 }
 
-enum class EntityKind { Other, Line, Polyline, Vertex, Text, Point, Circle, Arc, LwPolyline, Hatch, SeqEnd };
+enum class EntityKind {
+    Other,
+    Line,
+    Polyline,
+    Vertex,
+    Text,
+    Point,
+    Circle,
+    Arc,
+    LwPolyline,
+    Hatch,
+    SeqEnd,
+    Ellipse,
+    Spline,
+    Insert,
+    MText,
+    Attrib,
+    AttDef,
+    Dimension,
+    Leader
+};
 
 EntityKind KindOf(const std::string &name)
 {
     static const struct {
         const char *name;
         EntityKind kind;
-    } kNames[] = {{"LINE", EntityKind::Line},     {"POLYLINE", EntityKind::Polyline},
-                  {"VERTEX", EntityKind::Vertex}, {"TEXT", EntityKind::Text},
-                  {"POINT", EntityKind::Point},   {"CIRCLE", EntityKind::Circle},
-                  {"ARC", EntityKind::Arc},       {"LWPOLYLINE", EntityKind::LwPolyline},
-                  {"HATCH", EntityKind::Hatch},   {"SEQEND", EntityKind::SeqEnd}};
+    } kNames[] = {{"LINE", EntityKind::Line},       {"POLYLINE", EntityKind::Polyline},
+                  {"VERTEX", EntityKind::Vertex},   {"TEXT", EntityKind::Text},
+                  {"POINT", EntityKind::Point},     {"CIRCLE", EntityKind::Circle},
+                  {"ARC", EntityKind::Arc},         {"LWPOLYLINE", EntityKind::LwPolyline},
+                  {"HATCH", EntityKind::Hatch},     {"SEQEND", EntityKind::SeqEnd},
+                  {"ELLIPSE", EntityKind::Ellipse}, {"SPLINE", EntityKind::Spline},
+                  {"INSERT", EntityKind::Insert},   {"MTEXT", EntityKind::MText},
+                  {"ATTRIB", EntityKind::Attrib},   {"ATTDEF", EntityKind::AttDef},
+                  {"DIMENSION", EntityKind::Dimension}, {"LEADER", EntityKind::Leader}};
     for (const auto &n : kNames)
         if (NamesEqual(name, n.name))
             return n.kind;
     return EntityKind::Other;
 }
+
+// One VERTEX of a POLYLINE: where its x landed in the polyline's list, its
+// bulge and its flags.
+struct VertexGroups {
+    size_t xIndex = 0;
+    double bulge = 0.0;
+    long flags = 0;
+};
 
 // The groups of the entity being read. Everything but the coordinates of a
 // POLYLINE's vertices starts afresh with each entity, so that a value one
@@ -197,7 +231,10 @@ struct EntityGroups {
     // vertex (its own point, normally 0, 0); the vertices follow them.
     size_t headerPoints = 0;
     bool inVertex = false;
-    // HATCH: the groups in file order (its boundary paths are sequences).
+    std::vector<VertexGroups> vertices;
+    // Every group in file order: curves, texts and hatches repeat codes
+    // whose order carries the meaning (a bulge belongs to the vertex before
+    // it, a knot list is a sequence).
     std::vector<std::pair<int, std::string>> ordered;
 
     void Start(const std::string &entityName)
@@ -214,12 +251,23 @@ struct EntityGroups {
         flags = 0;
         headerPoints = 0;
         inVertex = false;
+        vertices.clear();
         ordered.clear();
+    }
+
+    void StartVertex()
+    {
+        if (!inVertex)
+            headerPoints = x.size();
+        inVertex = true;
+        VertexGroups v;
+        v.xIndex = x.size();
+        vertices.push_back(v);
     }
 
     void Store(int code, const std::string &value)
     {
-        if (kind == EntityKind::Hatch)
+        if (!inVertex)
             ordered.emplace_back(code, value);
         if (code >= 10 && code <= 38) {
             const int axis = code / 10, slot = code % 10;
@@ -229,10 +277,16 @@ struct EntityGroups {
             v.push_back(NumberValue(value));
             return;
         }
-        // A vertex adds its position to the polyline and nothing else: its
-        // own flags, widths and bulge would replace the polyline's.
-        if (inVertex)
+        // A vertex adds its position, bulge and flags to the polyline and
+        // nothing else: its own flags and widths would replace the
+        // polyline's.
+        if (inVertex) {
+            if (code == 42)
+                vertices.back().bulge = NumberValue(value);
+            else if (code == 70)
+                vertices.back().flags = static_cast<long>(TruncToInt(NumberValue(value)));
             return;
+        }
         if (code >= 40 && code <= 58 && code % 10 <= 8)
             floats[code / 10 - 4][code % 10] = NumberValue(value);
         else if (code >= 70 && code <= 78) {
@@ -247,6 +301,93 @@ struct EntityGroups {
     }
 
     double Group40() const { return floats[0][0]; }
+
+    // The first value of the code, or the default when the entity has none.
+    double Value(int code, double otherwise) const
+    {
+        for (const auto &g : ordered)
+            if (g.first == code)
+                return NumberValue(g.second);
+        return otherwise;
+    }
+    std::string Text(int code) const
+    {
+        for (const auto &g : ordered)
+            if (g.first == code)
+                return g.second;
+        return std::string();
+    }
+    std::vector<double> Values(int code) const
+    {
+        std::vector<double> out;
+        for (const auto &g : ordered)
+            if (g.first == code)
+                out.push_back(NumberValue(g.second));
+        return out;
+    }
+    // Entities placed in their object coordinate system turn it over when
+    // their extrusion points down: x runs the other way.
+    bool Mirrored() const { return Value(230, 1.0) < 0.0; }
+};
+
+// x' = a x + b y + c, y' = d x + e y + f.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+
+    void Apply(double x, double y, double *X, double *Y) const
+    {
+        *X = a * x + b * y + c;
+        *Y = d * x + e * y + f;
+    }
+    // This one after inner.
+    Affine After(const Affine &inner) const
+    {
+        Affine r;
+        r.a = a * inner.a + b * inner.d;
+        r.b = a * inner.b + b * inner.e;
+        r.c = a * inner.c + b * inner.f + c;
+        r.d = d * inner.a + e * inner.d;
+        r.e = d * inner.b + e * inner.e;
+        r.f = d * inner.c + e * inner.f + f;
+        return r;
+    }
+    double Scale() const { return std::sqrt(std::fabs(a * e - b * d)); }
+    // Degrees the x axis turns through, counter-clockwise.
+    double Rotation() const { return std::atan2(d, a) * 180.0 / kPi; }
+};
+
+// A block definition: its base point and its entities.
+struct BlockDef {
+    double baseX = 0.0, baseY = 0.0;
+    std::vector<EntityGroups> entities;
+};
+
+// Inserted blocks nest at most this deep; deeper references, and a block
+// that inserts itself, build nothing more.
+constexpr int kMaxBlockDepth = 16;
+// The entities all the inserts of one file may build at most, so that an
+// array of arrays cannot fill the memory.
+constexpr long kMaxInsertedEntities = 4000000;
+
+// The header of a drawing this program wrote: the version and the
+// extents, with the limits equal to them, and nothing else.
+struct OwnHeader {
+    std::vector<std::string> names;
+    std::string version;
+    double ext[4] = {}, lim[4] = {};
+    bool Matches() const
+    {
+        static const char *const kOwn[] = {"$ACADVER", "$EXTMIN", "$EXTMAX", "$LIMMIN", "$LIMMAX"};
+        if (names.size() != 5 || version != "AC1003")
+            return false;
+        for (size_t i = 0; i < 5; i++)
+            if (names[i] != kOwn[i])
+                return false;
+        for (int i = 0; i < 4; i++)
+            if (ext[i] != lim[i])
+                return false;
+        return true;
+    }
 };
 
 class CDxfIn {
@@ -263,14 +404,27 @@ private:
     bool FindSection(DxfPairReader &in, const char *name);
     // 1 found, 0 not in this section or drawing, -1 the end of the file.
     int FindTable(DxfPairReader &in, const char *name);
+    void ReadHeader(DxfPairReader &in, OwnHeader &header);
     void ReadLayerTable(DxfPairReader &in);
     void CommitLayer(const std::string &name, bool named, long colour);
+    // Entities up to the code 0 that ends them (ENDSEC, ENDBLK, BLOCK or
+    // EOF, whose name it gives), each passed to done as it is complete.
+    template <class Done> std::string CollectEntities(DxfPairReader &in, const std::string &first, Done done);
+    void ReadBlocks(DxfPairReader &in);
     void ReadEntities(DxfPairReader &in, int64_t length);
-    void Build();
-    bool BuildHatch();
+    void UndoOwnFlip(const OwnHeader &header);
+    void Build(const EntityGroups &e);
+    bool BuildHatch(const EntityGroups &e);
+    bool BuildSimple(const EntityGroups &e);
+    bool BuildInsert(const EntityGroups &e);
+    bool BuildSpline(const EntityGroups &e);
+    void BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
     double ChordTolerance() const;
     void MapPoint(double x, double y, float *outX, float *outY) const;
     void AssignLayer(int *layer, CChain *line);
+    // A line through the points (x, y pairs of the drawing), closed when
+    // asked; points that map onto the one before are dropped when asked.
+    CChain *AddLine(const std::vector<double> &xy, bool close, bool dropRepeats, float id);
 
     const CExportMapping &m_toImage;
     CVectorReadTarget &m_target;
@@ -280,7 +434,29 @@ private:
     EntityGroups m_entity;
     int m_code = 0;
     std::string m_value;
+
+    std::map<std::string, BlockDef> m_blocks; // by upper-case name
+    bool m_anyBlock = false;
+    // From the drawing's coordinates to those the mapping takes: an
+    // insert's placement, a file this program wrote turned back.
+    Affine m_place;
+    // The entity being built, and the layer it goes on.
+    const EntityGroups *m_current = nullptr;
+    std::string m_layer;
+    // Inside inserts: the blocks being built (the cycle guard) and the
+    // layer of the outermost insert, which entities on layer "0" take.
+    std::vector<std::string> m_blockStack;
+    std::string m_insertLayer;
+    long m_inserted = 0;
 };
+
+std::string UpperName(const std::string &name)
+{
+    std::string upper = name;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
 
 bool CDxfIn::FindSection(DxfPairReader &in, const char *name)
 {
@@ -314,6 +490,31 @@ int CDxfIn::FindTable(DxfPairReader &in, const char *name)
             return 1;
     }
     return -1;
+}
+
+void CDxfIn::ReadHeader(DxfPairReader &in, OwnHeader &header)
+{
+    std::string variable;
+    while (in.Next(m_code, m_value)) {
+        if (m_code == 0)
+            return;
+        if (m_code == 9) {
+            variable = m_value;
+            while (!variable.empty() && variable.back() == ' ')
+                variable.pop_back();
+            header.names.push_back(variable);
+            continue;
+        }
+        const int slot = variable == "$EXTMIN" ? 0 : variable == "$EXTMAX" ? 2 : variable == "$LIMMIN" ? 4
+                         : variable == "$LIMMAX"                                          ? 6
+                                                                                          : -1;
+        if (variable == "$ACADVER" && m_code == 1)
+            header.version = m_value.substr(0, m_value.find_last_not_of(' ') + 1);
+        else if (slot >= 0 && (m_code == 10 || m_code == 20)) {
+            double *v = slot < 4 ? header.ext : header.lim;
+            v[slot % 4 + (m_code == 20 ? 1 : 0)] = NumberValue(m_value);
+        }
+    }
 }
 
 // The file's layers join the document's table: a name the table has takes
@@ -372,6 +573,7 @@ void CDxfIn::ReadLayerTable(DxfPairReader &in)
 
 void CDxfIn::MapPoint(double x, double y, float *outX, float *outY) const
 {
+    m_place.Apply(x, y, &x, &y);
     double mx = x, my = y;
     switch (m_toImage.kind) {
     case CExportMapping::kImage:
@@ -402,15 +604,19 @@ void CDxfIn::AssignLayer(int *layer, CChain *line)
         return;
     }
     CLayerList &layers = *m_target.layers;
-    if (CLayer *found = layers.FindLayerByName(m_entity.layer)) {
+    if (CLayer *found = layers.FindLayerByName(m_layer)) {
         *layer = found->m_id;
-        const double width = m_entity.Group40();
-        if (line && width > 1.0 && width < 20.0)
+        // Group 40 is a polyline's width; of curves and texts it is a
+        // radius or a height.
+        const EntityKind kind = m_current ? m_current->kind : EntityKind::Other;
+        const double width = m_current ? m_current->Group40() : 0.0;
+        if (line && width > 1.0 && width < 20.0 &&
+            (kind == EntityKind::Line || kind == EntityKind::Polyline || kind == EntityKind::LwPolyline))
             line->m_width = static_cast<int>(width);
         return;
     }
     if (CLayer *added = layers.AddNewLayer()) {
-        added->m_name = m_entity.layer;
+        added->m_name = m_layer;
         m_counts.layersAdded++;
         *layer = added->m_id;
         if (line)
@@ -418,133 +624,36 @@ void CDxfIn::AssignLayer(int *layer, CChain *line)
     }
 }
 
-void CDxfIn::Build()
+CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepeats, float id)
 {
-    EntityGroups &e = m_entity;
-    if (e.name.empty() || e.kind == EntityKind::SeqEnd)
-        return;
-    m_counts.entities++;
-    if (e.kind == EntityKind::Other) {
-        m_counts.notRead[e.name]++;
-        return;
-    }
-    if (e.kind == EntityKind::Hatch) {
-        if (!BuildHatch())
-            m_counts.notRead[e.name]++;
-        return;
-    }
-    if (e.x.empty() || e.y.empty())
-        return;
-    const size_t start = e.kind == EntityKind::Polyline ? e.headerPoints : 0;
-    const size_t count = std::min(e.x.size(), e.y.size());
     std::vector<CPointf> pts;
-    for (size_t i = start; i < count; i++) {
+    pts.reserve(xy.size() / 2);
+    for (size_t k = 0; k + 1 < xy.size(); k += 2) {
         CPointf p;
-        MapPoint(e.x[i], e.y[i], &p.x, &p.y);
-        pts.push_back(p);
+        MapPoint(xy[k], xy[k + 1], &p.x, &p.y);
+        if (!dropRepeats || pts.empty() || !(pts.back().x == p.x && pts.back().y == p.y))
+            pts.push_back(p);
     }
-    const float firstZ = e.z.empty() ? 0.0f : ToFloat(e.z[0]);
-    CChain *line = nullptr;
-    auto newLine = [&](float id) {
-        line = m_target.lines ? m_target.lines->NewChain() : nullptr;
-        if (line)
-            line->m_id = id;
-        return line != nullptr;
-    };
-
-    switch (e.kind) {
-    case EntityKind::Line:
-        if (pts.size() < 2 || !newLine(firstZ))
-            return;
-        line->AddPoint(pts[0]);
-        line->AddPoint(pts[1]);
-        m_counts.lines++;
-        break;
-    case EntityKind::Polyline:
-    case EntityKind::LwPolyline: {
-        // A polygon or polyface mesh (flags 16, 64) is a surface: its face
-        // records hold vertex numbers, not positions, and make no line.
-        if (pts.size() < 2 || (e.kind == EntityKind::Polyline && (e.flags & (16 | 64))))
-            return;
-        float id = firstZ;
-        if (e.kind == EntityKind::Polyline)
-            id = start < e.z.size() ? ToFloat(e.z[start]) : 0.0f;
-        if (!newLine(id))
-            return;
-        line->SetPoints(pts);
-        if (e.flags & 1)
-            line->Close();
-        (e.kind == EntityKind::Polyline ? m_counts.polylines : m_counts.lwpolylines)++;
-        break;
-    }
-    case EntityKind::Text: {
-        if (!m_target.notes)
-            return;
-        const TextSize size = m_measure.TextExtent(e.text);
-        RECT r;
-        r.left = RoundToInt(pts[0].x);
-        r.top = RoundToInt(pts[0].y);
-        r.right = SaturatedAdd(r.left, size.width);
-        r.bottom = SaturatedAdd(r.top, size.height);
-        CNote *note = m_target.notes->AddNote(r, e.text);
-        if (!note)
-            return;
-        int layer = note->m_layer;
-        AssignLayer(&layer, nullptr);
-        note->m_layer = static_cast<int16_t>(layer);
-        m_counts.texts++;
-        return;
-    }
-    case EntityKind::Point: {
-        if (!m_target.points)
-            return;
-        PtItem *pt = m_target.points->AddPoint(pts[0].x, pts[0].y, firstZ, 11, 0x0000FF);
-        if (!pt)
-            return;
-        AssignLayer(&pt->layer, nullptr);
-        m_counts.points++;
-        return;
-    }
-    case EntityKind::Circle: {
-        // The square around the circle; the radius stays in the file's units.
-        const double r = e.Group40();
-        const int side = TruncToInt(2.0 * r + 0.5);
-        const int left = TruncToInt(pts[0].x + 0.5 - r + 0.5);
-        const int top = TruncToInt(pts[0].y + 0.5 - r + 0.5);
-        const float l = static_cast<float>(left), t = static_cast<float>(top);
-        const float rr = static_cast<float>(SaturatedAdd(left, side));
-        const float b = static_cast<float>(SaturatedAdd(top, side));
-        if (!newLine(firstZ))
-            return;
-        line->SetPoints({CPointf(l, t), CPointf(rr, t), CPointf(rr, b), CPointf(l, b), CPointf(l, t)});
-        m_counts.circles++;
-        break;
-    }
-    case EntityKind::Arc: {
-        // The chord from the arc's start to its end.
-        const double r = e.Group40();
-        const double kDegree = 3.1416 / 180.0;
-        const double a0 = e.floats[1][0] * kDegree, a1 = e.floats[1][1] * kDegree;
-        const double cx = pts[0].x + 0.5, cy = pts[0].y + 0.5;
-        if (!newLine(firstZ))
-            return;
-        line->AddPoint(ToFloat(cx + r * std::cos(a0)), ToFloat(cy + r * std::sin(a0)));
-        line->AddPoint(ToFloat(cx + r * std::cos(a1)), ToFloat(cy + r * std::sin(a1)));
-        m_counts.arcs++;
-        break;
-    }
-    default:
-        return;
-    }
+    if (pts.size() < 2 || !m_target.lines)
+        return nullptr;
+    CChain *line = m_target.lines->NewChain();
+    if (!line)
+        return nullptr;
+    line->m_id = id;
+    line->SetPoints(pts);
+    if (close)
+        line->Close();
     // The bounds take the width the layer may give, so they come last.
     AssignLayer(&line->m_layer, line);
     line->RecalcRect();
+    return line;
 }
 
 double CDxfIn::ChordTolerance() const
 {
     // A tenth of a pixel: of a drawing unit when the file is read in
-    // pixels, else of the pixel the mapping makes of a unit.
+    // pixels, else of the pixel the mapping makes of a unit; inside an
+    // insert, of the unit its scale makes of the block's.
     double scale = 1.0;
     if (m_toImage.kind == CExportMapping::kScaled)
         scale = std::max(std::fabs(m_toImage.sx), std::fabs(m_toImage.sy));
@@ -552,24 +661,28 @@ double CDxfIn::ChordTolerance() const
         scale = std::sqrt(std::fabs(m_toImage.xCoef[0] * m_toImage.yCoef[1] - m_toImage.xCoef[1] * m_toImage.yCoef[0]));
     if (!(scale > 1e-12) || !std::isfinite(scale))
         scale = 1.0;
-    return 0.1 / scale;
+    double place = m_place.Scale();
+    if (!(place > 1e-12) || !std::isfinite(place))
+        place = 1.0;
+    return 0.1 / (scale * place);
 }
 
-namespace {
+// The most chords one curve is drawn with.
+constexpr int kMaxChords = 4096;
 
 // Points of an elliptical arc from parameter a0 through the signed sweep,
 // the first point included: centre c, major axis end (mx, my) relative to
-// the centre, minor / major ratio. As many chords as keep each chord within
-// tol of the curve (at most 4096).
+// the centre, minor / major ratio (negative: the minor axis on the right).
+// As many chords as keep each chord within tol of the curve.
 void AppendArc(std::vector<double> &xy, double cx, double cy, double mx, double my, double ratio, double a0,
                double sweep, double tol)
 {
     const double major = std::hypot(mx, my);
-    if (!(major > 0.0) || !std::isfinite(major) || !std::isfinite(sweep))
+    if (!(major > 0.0) || !std::isfinite(major) || !std::isfinite(sweep) || !std::isfinite(a0))
         return;
     const double step = major > tol ? 2.0 * std::acos(1.0 - tol / major) : kPi / 2;
     const double n = std::ceil(std::fabs(sweep) / std::max(step, 1e-6));
-    const int count = static_cast<int>(std::clamp(n, 1.0, 4096.0));
+    const int count = static_cast<int>(std::clamp(n, 1.0, static_cast<double>(kMaxChords)));
     const double nx = -my * ratio, ny = mx * ratio;
     for (int i = 0; i <= count; i++) {
         const double a = a0 + sweep * i / count;
@@ -583,7 +696,7 @@ void AppendArc(std::vector<double> &xy, double cx, double cy, double mx, double 
 void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol)
 {
     const double chord = std::hypot(x1 - x0, y1 - y0);
-    if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge)) {
+    if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge) || !std::isfinite(chord)) {
         xy.push_back(x1);
         xy.push_back(y1);
         return;
@@ -599,22 +712,540 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
     const double a0 = std::atan2(y0 - cy, x0 - cx);
     std::vector<double> arc;
     AppendArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
-    if (arc.size() >= 4) {
+    if (arc.size() >= 4)
         xy.insert(xy.end(), arc.begin() + 2, arc.end() - 2);
-    }
     xy.push_back(x1);
     xy.push_back(y1);
 }
 
-} // namespace
+// The points of a polyline whose segments may bulge into arcs; a closed
+// one ends on its first point, along the closing segment's bulge.
+std::vector<double> BulgedPolyline(const std::vector<double> &px, const std::vector<double> &py,
+                                   const std::vector<double> &bulge, bool closed, double tol)
+{
+    std::vector<double> xy;
+    const size_t n = std::min(px.size(), py.size());
+    if (n == 0)
+        return xy;
+    xy.push_back(px[0]);
+    xy.push_back(py[0]);
+    for (size_t k = 0; k + 1 < n; k++)
+        AppendBulge(xy, px[k], py[k], px[k + 1], py[k + 1], k < bulge.size() ? bulge[k] : 0.0, tol);
+    // A closed polyline that repeats its first vertex at the end is closed
+    // already.
+    if (closed && n > 1 && !(px[n - 1] == px[0] && py[n - 1] == py[0]))
+        AppendBulge(xy, px[n - 1], py[n - 1], px[0], py[0], n - 1 < bulge.size() ? bulge[n - 1] : 0.0, tol);
+    return xy;
+}
+
+// A sweep from a0 to a1 running counter-clockwise, in (0, 2 pi].
+double SweepOf(double a0, double a1)
+{
+    double s = std::fmod(a1 - a0, 2 * kPi);
+    if (s <= 1e-12)
+        s += 2 * kPi;
+    return s;
+}
+
+// A B-spline (rational when weights are given): the curve itself, sampled
+// by halving each knot span until every chord lies within tol of the
+// curve. False when the degree, knots and control points do not agree.
+class SplineCurve {
+public:
+    SplineCurve(int degree, std::vector<double> knots, std::vector<double> cx, std::vector<double> cy,
+                std::vector<double> weights)
+        : m_p(degree), m_knots(std::move(knots)), m_x(std::move(cx)), m_y(std::move(cy)), m_w(std::move(weights))
+    {
+        const size_t n = std::min(m_x.size(), m_y.size());
+        m_x.resize(n);
+        m_y.resize(n);
+        if (m_w.size() != n)
+            m_w.assign(n, 1.0);
+        for (double &w : m_w)
+            if (!(w > 0.0) || !std::isfinite(w))
+                w = 1.0;
+        // Knots missing or not as many as the control points need: clamped
+        // and uniform ones.
+        if (m_p >= 1 && n > static_cast<size_t>(m_p) &&
+            (m_knots.size() != n + m_p + 1 || !std::is_sorted(m_knots.begin(), m_knots.end()))) {
+            m_knots.clear();
+            for (size_t i = 0; i < n + m_p + 1; i++)
+                m_knots.push_back(static_cast<double>(std::clamp<long>(static_cast<long>(i) - m_p, 0,
+                                                                          static_cast<long>(n) - m_p)));
+        }
+    }
+
+    bool Valid() const
+    {
+        const size_t n = m_x.size();
+        return m_p >= 1 && m_p <= 32 && n > static_cast<size_t>(m_p) && m_knots.size() == n + m_p + 1 &&
+               m_knots[m_p] < m_knots[n];
+    }
+
+    void Append(std::vector<double> &xy, double tol) const
+    {
+        const size_t n = m_x.size();
+        int budget = kMaxChords;
+        double px, py;
+        Eval(m_knots[m_p], &px, &py);
+        xy.push_back(px);
+        xy.push_back(py);
+        for (size_t s = m_p; s < n; s++) {
+            const double t0 = m_knots[s], t1 = m_knots[s + 1];
+            if (!(t1 > t0))
+                continue;
+            // Four pieces a span at least, so an S-bend whose middle lies on
+            // its chord is not taken for straight.
+            for (int q = 0; q < 4; q++) {
+                const double a = t0 + (t1 - t0) * q / 4, b = t0 + (t1 - t0) * (q + 1) / 4;
+                double bx, by;
+                Eval(b, &bx, &by);
+                Halve(xy, a, px, py, b, bx, by, tol, 0, budget);
+                px = bx;
+                py = by;
+            }
+        }
+    }
+
+private:
+    void Halve(std::vector<double> &xy, double a, double ax, double ay, double b, double bx, double by, double tol,
+               int depth, int &budget) const
+    {
+        const double m = (a + b) / 2;
+        double mx, my;
+        Eval(m, &mx, &my);
+        const double len = std::hypot(bx - ax, by - ay);
+        const double off = len > 0 ? std::fabs((bx - ax) * (ay - my) - (ax - mx) * (by - ay)) / len
+                                   : std::hypot(mx - ax, my - ay);
+        if (off > tol && depth < 16 && budget > 0) {
+            budget--;
+            Halve(xy, a, ax, ay, m, mx, my, tol, depth + 1, budget);
+            Halve(xy, m, mx, my, b, bx, by, tol, depth + 1, budget);
+            return;
+        }
+        xy.push_back(bx);
+        xy.push_back(by);
+    }
+
+    // De Boor's algorithm in homogeneous coordinates.
+    void Eval(double t, double *outX, double *outY) const
+    {
+        const size_t n = m_x.size();
+        size_t k = m_p;
+        while (k + 1 < n && t >= m_knots[k + 1])
+            k++;
+        double dx[33], dy[33], dw[33];
+        for (int j = 0; j <= m_p; j++) {
+            const size_t i = k - m_p + j;
+            dw[j] = m_w[i];
+            dx[j] = m_x[i] * m_w[i];
+            dy[j] = m_y[i] * m_w[i];
+        }
+        for (int r = 1; r <= m_p; r++)
+            for (int j = m_p; j >= r; j--) {
+                const size_t i = k - m_p + j;
+                const double den = m_knots[i + m_p - r + 1] - m_knots[i];
+                const double alpha = den > 0 ? (t - m_knots[i]) / den : 0.0;
+                dx[j] = (1 - alpha) * dx[j - 1] + alpha * dx[j];
+                dy[j] = (1 - alpha) * dy[j - 1] + alpha * dy[j];
+                dw[j] = (1 - alpha) * dw[j - 1] + alpha * dw[j];
+            }
+        const double w = dw[m_p] != 0.0 ? dw[m_p] : 1.0;
+        *outX = dx[m_p] / w;
+        *outY = dy[m_p] / w;
+    }
+
+    int m_p;
+    std::vector<double> m_knots, m_x, m_y, m_w;
+};
+
+// MTEXT keeps its formatting inside the text: paragraph breaks become
+// blanks, font, height and colour changes go, escaped braces and
+// backslashes stay as characters.
+std::string PlainMText(const std::string &raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size(); i++) {
+        const char c = raw[i];
+        if (c == '{' || c == '}')
+            continue;
+        if (c != '\\' || i + 1 >= raw.size()) {
+            out += c;
+            continue;
+        }
+        const char code = raw[++i];
+        switch (code) {
+        case 'P':
+        case 'n':
+        case '~':
+            out += ' ';
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            out += code;
+            break;
+        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': case 'N':
+            break;
+        case 'S': {
+            // A stacked fraction: its parts with a slash between them.
+            const size_t end = raw.find(';', i);
+            std::string part = raw.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            for (char &p : part)
+                if (p == '^' || p == '#')
+                    p = '/';
+            out += part;
+            i = end == std::string::npos ? raw.size() : end;
+            break;
+        }
+        default: {
+            // \f...; \H...; \C...; and the others run to a semicolon.
+            const size_t end = raw.find(';', i);
+            i = end == std::string::npos ? raw.size() : end;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+// A note at the text's insertion point, as high as the text: its
+// rectangle spans the height mapped to pixels and the width the measure
+// gives that height; a text without a height is sized by the measure.
+void CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count)
+{
+    if (!m_target.notes)
+        return;
+    const double h = e.Group40();
+    const TextSize size = m_measure.TextExtent(text);
+    float x0, y0;
+    MapPoint(x, y, &x0, &y0);
+    RECT r;
+    r.left = RoundToInt(x0);
+    r.top = RoundToInt(y0);
+    r.right = SaturatedAdd(r.left, size.width);
+    r.bottom = SaturatedAdd(r.top, size.height);
+    if (h > 0.0 && std::isfinite(h)) {
+        float x1, y1;
+        MapPoint(x, y + h, &x1, &y1);
+        const double high = std::hypot(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0);
+        const double wide = size.height > 0 ? high * size.width / size.height : 0.0;
+        // The rectangle runs from the insertion point the way the text's
+        // height does: down the image when the file's y runs with the
+        // pixels', up when the mapping turns it over.
+        const double top = y1 >= y0 ? y0 : y0 - high;
+        r.top = RoundToInt(top);
+        r.bottom = RoundToInt(std::min(top + high, static_cast<double>(INT32_MAX)));
+        r.right = RoundToInt(std::min(x0 + wide, static_cast<double>(INT32_MAX)));
+    }
+    CNote *note = m_target.notes->AddNote(r, text);
+    if (!note)
+        return;
+    // An MTEXT may give its direction as a vector instead of an angle.
+    const double dirX = e.Value(11, 0.0), dirY = e.Value(21, 0.0);
+    const bool vector = e.kind == EntityKind::MText && (dirX != 0.0 || dirY != 0.0);
+    double angle = (vector ? std::atan2(dirY, dirX) * 180 / kPi : e.floats[1][0]) + m_place.Rotation();
+    angle = std::fmod(angle, 360.0);
+    if (angle < 0)
+        angle += 360.0;
+    if (std::isfinite(angle))
+        note->m_angle = static_cast<int16_t>(RoundToInt(angle) % 360);
+    int layer = note->m_layer;
+    AssignLayer(&layer, nullptr);
+    note->m_layer = static_cast<int16_t>(layer);
+    count++;
+}
+
+bool CDxfIn::BuildSpline(const EntityGroups &e)
+{
+    // Control points (10) with their knots (40) and weights (41); a
+    // spline given by fit points (11) alone goes through them.
+    std::vector<double> cx, cy, fx, fy;
+    for (const auto &g : e.ordered) {
+        const double v = NumberValue(g.second);
+        switch (g.first) {
+        case 10: cx.push_back(v); break;
+        case 20: cy.push_back(v); break;
+        case 11: fx.push_back(v); break;
+        case 21: fy.push_back(v); break;
+        default: break;
+        }
+    }
+    const int degree = static_cast<int>(std::clamp(e.Value(71, 3.0), 0.0, 64.0));
+    const SplineCurve curve(degree, e.Values(40), cx, cy, e.Values(41));
+    std::vector<double> xy;
+    if (curve.Valid()) {
+        curve.Append(xy, ChordTolerance());
+    } else {
+        const std::vector<double> &px = fx.size() >= 2 ? fx : cx, &py = fx.size() >= 2 ? fy : cy;
+        for (size_t k = 0; k < px.size() && k < py.size(); k++)
+            xy.insert(xy.end(), {px[k], py[k]});
+    }
+    return AddLine(xy, (e.flags & 1) != 0, true, 0.0f) != nullptr;
+}
+
+void CDxfIn::Build(const EntityGroups &e)
+{
+    if (e.name.empty() || e.kind == EntityKind::SeqEnd)
+        return;
+    const bool top = m_blockStack.empty();
+    if (top)
+        m_counts.entities++;
+    m_current = &e;
+    // Inside a block, what lies on layer "0" takes the insert's layer.
+    m_layer = !top && e.layer == "0" ? m_insertLayer : e.layer;
+    const Affine saved = m_place;
+    const bool ocs = e.kind == EntityKind::Circle || e.kind == EntityKind::Arc || e.kind == EntityKind::LwPolyline ||
+                     e.kind == EntityKind::Text || e.kind == EntityKind::Insert || e.kind == EntityKind::Hatch ||
+                     e.kind == EntityKind::Attrib || (e.kind == EntityKind::Polyline && !(e.flags & 8));
+    if (ocs && e.Mirrored()) {
+        Affine mirror;
+        mirror.a = -1;
+        m_place = m_place.After(mirror);
+    }
+    bool made = true;
+    switch (e.kind) {
+    case EntityKind::Hatch:
+        made = BuildHatch(e);
+        break;
+    case EntityKind::Insert:
+    case EntityKind::Dimension:
+        made = BuildInsert(e);
+        break;
+    case EntityKind::AttDef:
+        // Templates of a block's attributes: the ATTRIBs of its inserts
+        // carry the texts.
+        made = !top;
+        break;
+    case EntityKind::Other:
+        made = false;
+        break;
+    default:
+        made = BuildSimple(e);
+        break;
+    }
+    m_place = saved;
+    m_current = nullptr;
+    if (!made)
+        m_counts.notRead[e.name]++;
+}
+
+bool CDxfIn::BuildSimple(const EntityGroups &e)
+{
+    const bool top = m_blockStack.empty();
+    auto counted = [&](long &n) { (top ? n : m_counts.blockParts)++; };
+    if (e.x.empty() || e.y.empty())
+        return true;
+    const double tol = ChordTolerance();
+    const float firstZ = e.z.empty() ? 0.0f : ToFloat(e.z[0]);
+    const size_t count = std::min(e.x.size(), e.y.size());
+    switch (e.kind) {
+    case EntityKind::Line:
+        if (count >= 2 && AddLine({e.x[0], e.y[0], e.x[1], e.y[1]}, false, false, firstZ))
+            counted(m_counts.lines);
+        return true;
+    case EntityKind::Polyline: {
+        // A polygon or polyface mesh (flags 16, 64) is a surface: its face
+        // records hold vertex numbers, not positions, and make no line.
+        if (e.flags & (16 | 64))
+            return false;
+        std::vector<double> px, py, bulge;
+        if (e.vertices.empty()) {
+            px.assign(e.x.begin(), e.x.begin() + count);
+            py.assign(e.y.begin(), e.y.begin() + count);
+        }
+        for (const VertexGroups &v : e.vertices) {
+            // The frame of a spline-fit polyline is not the curve; its
+            // fitted vertices are.
+            if ((v.flags & 16) || v.xIndex >= count)
+                continue;
+            px.push_back(e.x[v.xIndex]);
+            py.push_back(e.y[v.xIndex]);
+            bulge.push_back(v.bulge);
+        }
+        if (px.size() < 2)
+            return true;
+        const size_t start = e.headerPoints;
+        const float id = start < e.z.size() ? ToFloat(e.z[start]) : 0.0f;
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, id))
+            counted(m_counts.polylines);
+        return true;
+    }
+    case EntityKind::LwPolyline: {
+        std::vector<double> px, py, bulge;
+        for (const auto &g : e.ordered) {
+            if (g.first == 10) {
+                px.push_back(NumberValue(g.second));
+                bulge.push_back(0.0);
+            } else if (g.first == 20) {
+                py.push_back(NumberValue(g.second));
+            } else if (g.first == 42 && !bulge.empty()) {
+                bulge.back() = NumberValue(g.second);
+            }
+        }
+        if (std::min(px.size(), py.size()) < 2)
+            return true;
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, firstZ))
+            counted(m_counts.lwpolylines);
+        return true;
+    }
+    case EntityKind::Circle:
+    case EntityKind::Arc:
+    case EntityKind::Ellipse: {
+        // A negative radius draws as its size; a circle of radius 0 is
+        // no line.
+        double mx = std::fabs(e.Group40()), my = 0.0, ratio = 1.0, a0 = 0.0, sweep = 2 * kPi;
+        if (e.kind == EntityKind::Arc) {
+            a0 = e.floats[1][0] * kPi / 180;
+            sweep = SweepOf(a0, e.floats[1][1] * kPi / 180);
+        } else if (e.kind == EntityKind::Ellipse) {
+            if (count < 2)
+                return false;
+            mx = e.x[1];
+            my = e.y[1];
+            // The extrusion turns the minor axis over.
+            ratio = e.Group40() * (e.Mirrored() ? -1.0 : 1.0);
+            a0 = e.Value(41, 0.0);
+            sweep = SweepOf(a0, e.Value(42, 2 * kPi));
+        }
+        std::vector<double> xy;
+        AppendArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol);
+        const bool whole = sweep >= 2 * kPi - 1e-9;
+        if (whole && xy.size() >= 4) {
+            xy.resize(xy.size() - 2); // the closing copy of the first point
+        }
+        if (!AddLine(xy, whole, true, firstZ))
+            return false;
+        counted(e.kind == EntityKind::Circle ? m_counts.circles
+                : e.kind == EntityKind::Arc  ? m_counts.arcs
+                                             : m_counts.ellipses);
+        return true;
+    }
+    case EntityKind::Spline:
+        if (!BuildSpline(e))
+            return false;
+        counted(m_counts.splines);
+        return true;
+    case EntityKind::Leader: {
+        std::vector<double> xy;
+        for (size_t k = 0; k < count; k++)
+            xy.insert(xy.end(), {e.x[k], e.y[k]});
+        if (!AddLine(xy, false, true, 0.0f))
+            return false;
+        counted(m_counts.leaders);
+        return true;
+    }
+    case EntityKind::Text:
+    case EntityKind::Attrib: {
+        // An invisible attribute shows nothing.
+        if (e.kind == EntityKind::Attrib && (e.flags & 1))
+            return true;
+        // Aligned texts stand at their second alignment point.
+        double x = e.x[0], y = e.y[0];
+        if ((e.ints[2] != 0 || e.ints[3] != 0) && count >= 2) {
+            x = e.Value(11, x);
+            y = e.Value(21, y);
+        }
+        BuildNote(e, x, y, e.text, top ? (e.kind == EntityKind::Text ? m_counts.texts : m_counts.attribs)
+                                       : m_counts.blockParts);
+        return true;
+    }
+    case EntityKind::MText: {
+        std::string raw;
+        for (const auto &g : e.ordered)
+            if (g.first == 3)
+                raw += g.second;
+        raw += e.text;
+        BuildNote(e, e.x[0], e.y[0], PlainMText(raw), top ? m_counts.mtexts : m_counts.blockParts);
+        return true;
+    }
+    case EntityKind::Point: {
+        if (!m_target.points)
+            return true;
+        float x, y;
+        MapPoint(e.x[0], e.y[0], &x, &y);
+        PtItem *pt = m_target.points->AddPoint(x, y, firstZ, 11, 0x0000FF);
+        if (!pt)
+            return true;
+        AssignLayer(&pt->layer, nullptr);
+        counted(m_counts.points);
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// A block reference: the block's entities placed at each cell of the
+// insert's array. DIMENSION entities draw through a block of their own,
+// already in the drawing's coordinates.
+bool CDxfIn::BuildInsert(const EntityGroups &e)
+{
+    const std::string name = UpperName(e.Text(2));
+    const auto found = m_blocks.find(name);
+    if (found == m_blocks.end() || static_cast<int>(m_blockStack.size()) >= kMaxBlockDepth ||
+        std::find(m_blockStack.begin(), m_blockStack.end(), name) != m_blockStack.end())
+        return false;
+    const BlockDef &block = found->second;
+    const bool dimension = e.kind == EntityKind::Dimension;
+    const double ix = dimension ? 0.0 : e.Value(10, 0.0), iy = dimension ? 0.0 : e.Value(20, 0.0);
+    const double sx = dimension ? 1.0 : e.Value(41, 1.0), sy = dimension ? 1.0 : e.Value(42, 1.0);
+    const double angle = dimension ? 0.0 : e.Value(50, 0.0) * kPi / 180;
+    const long columns = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(70, 1.0))));
+    const long rows = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(71, 1.0))));
+    const double columnStep = e.Value(44, 0.0), rowStep = e.Value(45, 0.0);
+    const double cosA = std::cos(angle), sinA = std::sin(angle);
+
+    const Affine outer = m_place;
+    const std::string outerInsertLayer = m_insertLayer, layer = m_layer;
+    const EntityGroups *current = m_current;
+    const bool top = m_blockStack.empty();
+    bool complete = true;
+    m_blockStack.push_back(name);
+    m_insertLayer = layer;
+    for (long r = 0; r < rows && complete; r++) {
+        for (long c = 0; c < columns; c++) {
+            const long cost = static_cast<long>(std::max<size_t>(block.entities.size(), 1));
+            if (m_inserted > kMaxInsertedEntities - cost) {
+                complete = false;
+                break;
+            }
+            m_inserted += cost;
+            // Base point to the origin, scaled, moved along the array,
+            // turned, then to the insertion point.
+            const double ox = c * columnStep, oy = r * rowStep;
+            Affine place;
+            place.a = cosA * sx;
+            place.b = -sinA * sy;
+            place.d = sinA * sx;
+            place.e = cosA * sy;
+            const double lx = ox - sx * block.baseX, ly = oy - sy * block.baseY;
+            place.c = ix + cosA * lx - sinA * ly;
+            place.f = iy + sinA * lx + cosA * ly;
+            for (const EntityGroups &part : block.entities) {
+                m_place = outer.After(place);
+                Build(part);
+            }
+        }
+    }
+    m_blockStack.pop_back();
+    m_place = outer;
+    m_insertLayer = outerInsertLayer;
+    m_layer = layer;
+    m_current = current;
+    if (top && complete)
+        m_counts.inserts++;
+    return complete;
+}
 
 // A HATCH: each boundary path becomes a closed line. Polyline paths (with
 // their bulges) and edge paths of lines, arcs, ellipse arcs and splines
-// (through their control points) are read; false when no path made a line.
-bool CDxfIn::BuildHatch()
+// are read; false when no path made a line.
+bool CDxfIn::BuildHatch(const EntityGroups &e)
 {
-    const auto &g = m_entity.ordered;
+    const auto &g = e.ordered;
     const double tol = ChordTolerance();
+    const bool top = m_blockStack.empty();
     size_t i = 0;
     while (i < g.size() && g[i].first != 91)
         i++;
@@ -643,16 +1274,7 @@ bool CDxfIn::BuildHatch()
                 else if (code == 42 && !bulge.empty())
                     bulge.back() = v;
             }
-            const size_t n = std::min(px.size(), py.size());
-            for (size_t k = 0; k < n; k++) {
-                if (k == 0) {
-                    xy.push_back(px[0]);
-                    xy.push_back(py[0]);
-                }
-                const size_t next = (k + 1) % n;
-                if (k + 1 < n || bulge[k] != 0.0)
-                    AppendBulge(xy, px[k], py[k], px[next], py[next], bulge[k], tol);
-            }
+            xy = BulgedPolyline(px, py, bulge, true, tol);
         } else {
             // Edge path: each edge starts with its type (72).
             size_t k = i + 1;
@@ -666,29 +1288,25 @@ bool CDxfIn::BuildHatch()
                 while (stop < end && g[stop].first != 72 && !(type != 4 && g[stop].first == 97))
                     stop++;
                 double v10 = 0, v20 = 0, v11 = 0, v21 = 0, v40 = 0, v50 = 0, v51 = 0;
-                long ccw = 1;
-                std::vector<double> cx, cy;
+                long ccw = 1, degree = 3;
+                std::vector<double> cx, cy, fx, fy, knots, weights;
                 for (size_t q = k + 1; q < stop; q++) {
                     const double v = NumberValue(g[q].second);
                     switch (g[q].first) {
                     case 10: v10 = v; cx.push_back(v); break;
                     case 20: v20 = v; cy.push_back(v); break;
-                    case 11: v11 = v; break;
-                    case 21: v21 = v; break;
-                    case 40: if (type != 4) v40 = v; break;
+                    case 11: v11 = v; fx.push_back(v); break;
+                    case 21: v21 = v; fy.push_back(v); break;
+                    case 40: v40 = v; knots.push_back(v); break;
+                    case 42: weights.push_back(v); break;
                     case 50: v50 = v; break;
                     case 51: v51 = v; break;
                     case 73: if (type != 4) ccw = static_cast<long>(v); break;
+                    case 94: degree = static_cast<long>(v); break;
                     default: break;
                     }
                 }
                 const double rad = kPi / 180.0;
-                auto sweepOf = [&](double a0, double a1) {
-                    double s = a1 - a0;
-                    while (s <= 0)
-                        s += 2 * kPi;
-                    return s;
-                };
                 if (type == 1) {
                     xy.insert(xy.end(), {v10, v20, v11, v21});
                 } else if (type == 2 || type == 3) {
@@ -698,41 +1316,96 @@ bool CDxfIn::BuildHatch()
                     if (std::fabs(v51 - v50) >= 360.0) {
                         AppendArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
                     } else if (ccw) {
-                        AppendArc(xy, v10, v20, mx, my, ratio, a0, sweepOf(a0, a1), tol);
+                        AppendArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol);
                     } else {
                         // Clockwise edges give their angles mirrored.
-                        AppendArc(xy, v10, v20, mx, my, ratio, -a0, -sweepOf(a0, a1), tol);
+                        AppendArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol);
                     }
                 } else if (type == 4) {
-                    for (size_t q = 0; q < cx.size() && q < cy.size(); q++)
-                        xy.insert(xy.end(), {cx[q], cy[q]});
+                    const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);
+                    if (curve.Valid())
+                        curve.Append(xy, tol);
+                    else
+                        for (size_t q = 0; q < fx.size() && q < fy.size(); q++)
+                            xy.insert(xy.end(), {fx[q], fy[q]});
                 }
                 k = stop;
             }
         }
         i = end;
         // Consecutive duplicates (an edge starting where the last ended) go.
-        std::vector<CPointf> pts;
-        for (size_t k = 0; k + 1 < xy.size(); k += 2) {
-            CPointf p;
-            MapPoint(xy[k], xy[k + 1], &p.x, &p.y);
-            if (pts.empty() || !(pts.back().x == p.x && pts.back().y == p.y))
-                pts.push_back(p);
+        if (AddLine(xy, true, true, 0.0f)) {
+            (top ? m_counts.hatchRings : m_counts.blockParts)++;
+            any = true;
         }
-        if (pts.size() < 2 || !m_target.lines)
-            continue;
-        CChain *line = m_target.lines->NewChain();
-        if (!line)
-            return any;
-        line->SetPoints(pts);
-        if (!(pts.front().x == pts.back().x && pts.front().y == pts.back().y))
-            line->Close();
-        AssignLayer(&line->m_layer, line);
-        line->RecalcRect();
-        m_counts.hatchRings++;
-        any = true;
     }
     return any;
+}
+
+template <class Done> std::string CDxfIn::CollectEntities(DxfPairReader &in, const std::string &first, Done done)
+{
+    auto ends = [](const std::string &name) {
+        return NamesEqual(name, "EOF") || NamesEqual(name, "ENDSEC") || NamesEqual(name, "ENDBLK") ||
+               NamesEqual(name, "BLOCK");
+    };
+    // An empty block ends where its entities would start.
+    if (ends(first))
+        return UpperName(first);
+    m_entity.Start(first);
+    while (in.Next(m_code, m_value)) {
+        if (m_code != 0) {
+            m_entity.Store(m_code, m_value);
+        } else if (ends(m_value)) {
+            done(m_entity);
+            m_entity.Start(std::string());
+            return UpperName(m_value);
+        } else if (m_entity.kind == EntityKind::Polyline && KindOf(m_value) == EntityKind::Vertex) {
+            m_entity.StartVertex();
+        } else {
+            // SEQEND ends a POLYLINE like any next entity does.
+            done(m_entity);
+            m_entity.Start(m_value);
+        }
+    }
+    done(m_entity);
+    m_entity.Start(std::string());
+    return "EOF";
+}
+
+// Every block of the BLOCKS section, by name, with its entities as read.
+void CDxfIn::ReadBlocks(DxfPairReader &in)
+{
+    if (!FindSection(in, "BLOCKS"))
+        return;
+    std::string next;
+    while (in.Next(m_code, m_value)) {
+        if (m_code != 0)
+            continue;
+        next = UpperName(m_value);
+        while (next == "BLOCK") {
+            m_anyBlock = true;
+            std::string name;
+            BlockDef block;
+            // The block's own groups run to its first entity.
+            while (in.Next(m_code, m_value) && m_code != 0) {
+                if (m_code == 2)
+                    name = m_value;
+                else if (m_code == 10)
+                    block.baseX = NumberValue(m_value);
+                else if (m_code == 20)
+                    block.baseY = NumberValue(m_value);
+            }
+            if (m_code != 0)
+                return;
+            next = CollectEntities(in, m_value, [&](const EntityGroups &part) {
+                if (!part.name.empty() && part.kind != EntityKind::SeqEnd)
+                    block.entities.push_back(part);
+            });
+            m_blocks[UpperName(name)] = std::move(block);
+        }
+        if (next == "ENDSEC" || next == "EOF")
+            return;
+    }
 }
 
 void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
@@ -740,33 +1413,48 @@ void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
     CZelProgress progress;
     const int64_t range = length > 0 ? length / 20 : 0;
     progress.SetRange(0, static_cast<int>(std::min<int64_t>(range, INT32_MAX)));
-    auto step = [&] { progress.SetPos(static_cast<int>(std::min<int64_t>(in.Position() / 20, INT32_MAX))); };
-
-    m_entity.Start(std::string());
-    if (!FindSection(in, "ENTITIES"))
-        return;
-    while (in.Next(m_code, m_value)) {
-        if (m_code != 0) {
-            m_entity.Store(m_code, m_value);
-        } else if (NamesEqual(m_value, "EOF")) {
-            Build();
+    long pairs = 0;
+    auto built = [&](const EntityGroups &e) {
+        Build(e);
+        if ((++pairs & 255) == 0)
+            progress.SetPos(static_cast<int>(std::min<int64_t>(in.Position() / 20, INT32_MAX)));
+    };
+    while (FindSection(in, "ENTITIES")) {
+        if (CollectEntities(in, std::string(), built) == "EOF")
             return;
-        } else if (NamesEqual(m_value, "ENDSEC")) {
-            Build();
-            m_entity.Start(std::string());
-            if (!FindSection(in, "ENTITIES"))
-                return;
-        } else if (m_entity.kind == EntityKind::Polyline && KindOf(m_value) == EntityKind::Vertex) {
-            if (!m_entity.inVertex)
-                m_entity.headerPoints = m_entity.x.size();
-            m_entity.inVertex = true;
-        } else {
-            // SEQEND ends a POLYLINE like any next entity does.
-            Build();
-            m_entity.Start(m_value);
-        }
-        step();
     }
+}
+
+// A drawing this program wrote in pixel or paper space has its y turned
+// over inside the workspace, and in paper space its units are those of
+// the resolution. When its header is this program's and its extents are
+// the document's workspace so written, the reader turns it back, so that
+// the lines come back where they were. Drawings of other programs, and
+// this program's map-coordinate drawings, are read as they stand.
+void CDxfIn::UndoOwnFlip(const OwnHeader &header)
+{
+    if (m_toImage.kind != CExportMapping::kImage || !header.Matches() || m_anyBlock)
+        return;
+    const RECT &ws = m_target.workspace;
+    if (ws.right <= ws.left || ws.bottom <= ws.top)
+        return;
+    auto near = [&](double sx, double sy, double tol) {
+        return std::fabs(header.ext[0] * sx - ws.left) <= tol && std::fabs(header.ext[1] * sy - ws.top) <= tol &&
+               std::fabs(header.ext[2] * sx - ws.right) <= tol && std::fabs(header.ext[3] * sy - ws.bottom) <= tol;
+    };
+    const double xr = m_target.xResolution, yr = m_target.yResolution;
+    double sx = 1.0, sy = 1.0;
+    if (near(1.0, 1.0, 0.01)) {
+        // Pixel space.
+    } else if (xr > 0 && yr > 0 && near(xr, yr, 0.5)) {
+        sx = xr;
+        sy = yr;
+    } else {
+        return;
+    }
+    m_place.a = sx;
+    m_place.e = -sy;
+    m_place.f = (header.ext[1] + header.ext[3]) * sy;
 }
 
 BOOL CDxfIn::Read(const std::string &path)
@@ -780,6 +1468,10 @@ BOOL CDxfIn::Read(const std::string &path)
         return FALSE;
     const int64_t length = in.Length();
 
+    OwnHeader header;
+    if (FindSection(in, "HEADER"))
+        ReadHeader(in, header);
+    in.Rewind();
     if (m_target.layers && FindSection(in, "TABLES")) {
         const int found = FindTable(in, "LAYER");
         if (found == 1)
@@ -791,6 +1483,11 @@ BOOL CDxfIn::Read(const std::string &path)
         m_useLayers = false;
     if (in.Failed())
         return FALSE;
+    in.Rewind();
+    ReadBlocks(in);
+    if (in.Failed())
+        return FALSE;
+    UndoOwnFlip(header);
     in.Rewind();
     ReadEntities(in, length);
     if (in.Failed())

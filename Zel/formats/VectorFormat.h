@@ -178,6 +178,11 @@ struct CVectorReadTarget {
     // Formats that name their features (SDL) put the names and texts here
     // by ID; null: they are not kept.
     CAttribList *attributes = nullptr;
+    // The document the file comes into: its workspace and its image's
+    // resolution (0 when unknown), by which a reader tells a drawing this
+    // program wrote in pixel or paper space and turns it back.
+    RECT workspace{0, 0, 0, 0};
+    float xResolution = 0.0f, yResolution = 0.0f;
 };
 
 class CVectorReader {

@@ -284,3 +284,54 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     ASSERT_EQ(doc.ExportPoints(path.c_str(), 1), TRUE);
     EXPECT_EQ(Entities(ReadText(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
+
+// A drawing written in pixel or paper space comes back where its lines
+// were when imported into a document with the same workspace and
+// resolution; into another document it is read as it stands.
+TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
+{
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    for (const int coordinates : {kDxfPixelSpace, kDxfPaperSpace}) {
+        SCOPED_TRACE(coordinates == kDxfPixelSpace ? "pixel space" : "paper space");
+        TempDir dir;
+        CZelDoc doc;
+        MakeExampleDocument(doc);
+        doc.m_image.xResolution = 300.0f;
+        doc.m_image.yResolution = 200.0f;
+        const std::string path = dir.File("round.dxf");
+        ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(coordinates, FALSE)), TRUE);
+
+        CZelDoc back;
+        RECT ws{0, 0, 999, 499};
+        ASSERT_TRUE(back.SetWorkspaceRect(&ws));
+        back.m_image.xResolution = 300.0f;
+        back.m_image.yResolution = 200.0f;
+        ASSERT_TRUE(back.ImportVector(path.c_str()));
+        std::vector<const CChain *> written, read;
+        for (const CChain *c : doc.m_lines)
+            if (c->GetCount() > 0)
+                written.push_back(c);
+        for (const CChain *c : back.m_lines)
+            read.push_back(c);
+        ASSERT_EQ(read.size(), written.size());
+        for (size_t i = 0; i < read.size(); i++) {
+            ASSERT_EQ(read[i]->GetCount(), written[i]->GetCount());
+            for (int k = 0; k < read[i]->GetCount(); k++) {
+                EXPECT_NEAR(read[i]->At(k).x, written[i]->At(k).x, 2e-3) << i << ' ' << k;
+                EXPECT_NEAR(read[i]->At(k).y, written[i]->At(k).y, 2e-3) << i << ' ' << k;
+            }
+        }
+
+        // Another workspace: the file's coordinates as they stand (paper
+        // space units are then too small and get scaled on the way in).
+        if (coordinates != kDxfPixelSpace)
+            continue;
+        CZelDoc other;
+        RECT small{0, 0, 99, 99};
+        ASSERT_TRUE(other.SetWorkspaceRect(&small));
+        ASSERT_TRUE(other.ImportVector(path.c_str()));
+        const CChain *first = *other.m_lines.begin();
+        EXPECT_FLOAT_EQ(first->At(0).y, 499.0f);
+    }
+}

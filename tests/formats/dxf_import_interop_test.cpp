@@ -227,6 +227,8 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"recover01.dxf", "damaged on purpose: GDAL stops reading at the damage and lists no LINE"},
     {"clusterfuzz-testcase-minimized-dxf_fuzzer-5400376672124928.dxf",
      "lines ended by CR alone, which GDAL takes and the program's text readers do not"},
+    {"circle_radius_le_0.dxf", "a circle of radius 0, which GDAL lists as a line of one repeated point and the "
+                               "reader counts as not read"},
     {"solid-less-than-4-vertices.dxf", "degenerate SOLIDs, which GDAL lists as lines and points"},
     {"text.dxf", "an MTEXT without classes, which looks like a TEXT in ogrinfo's listing"},
 };
@@ -413,4 +415,60 @@ TEST(DxfImportInterop, HatchRingsAsGdalWritesThem)
     }
     EXPECT_EQ(ours, vertices);
     EXPECT_TRUE(n.notRead.empty());
+}
+
+// Block references as GDAL places them: three turned and scaled inserts of
+// a two-line block, an array of it, and a block that places it in turn.
+// Every line GDAL lists comes back, at its coordinates.
+TEST(DxfImportInterop, InsertsWhereGdalPutsThem)
+{
+    if (!testcmd::HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo is not installed";
+    const char *pairs[] = {
+        "0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC",
+        "0", "SECTION", "2", "BLOCKS",
+        "0", "BLOCK", "8", "0", "2", "PAIR", "70", "0", "10", "1", "20", "1", "30", "0",
+        "0", "LINE", "8", "0", "10", "1", "20", "1", "30", "0", "11", "3", "21", "1", "31", "0",
+        "0", "LINE", "8", "Walls", "10", "1", "20", "1", "30", "0", "11", "1.5", "21", "2", "31", "0",
+        "0", "ENDBLK", "8", "0",
+        "0", "BLOCK", "8", "0", "2", "NEST", "70", "0", "10", "0", "20", "0", "30", "0",
+        "0", "INSERT", "8", "0", "2", "PAIR", "10", "10", "20", "0", "30", "0", "41", "0.5", "42", "2", "50", "45",
+        "0", "ENDBLK", "8", "0",
+        "0", "ENDSEC",
+        "0", "SECTION", "2", "ENTITIES",
+        "0", "INSERT", "8", "A", "2", "PAIR", "10", "100", "20", "100", "30", "0", "41", "2", "42", "3", "50", "90",
+        "0", "INSERT", "8", "A", "2", "PAIR", "10", "-5", "20", "7", "30", "0", "41", "1.5", "42", "1.5", "50", "30",
+        "0", "INSERT", "8", "A", "2", "PAIR", "10", "40", "20", "-20", "30", "0", "41", "0.25", "42", "4", "50", "200",
+        "0", "INSERT", "8", "A", "2", "PAIR", "10", "0", "20", "0", "30", "0", "70", "3", "71", "2", "44", "10", "45",
+        "20",
+        "0", "INSERT", "8", "B", "2", "NEST", "10", "500", "20", "0", "30", "0", "41", "3", "42", "3", "50", "-60",
+        "0", "ENDSEC", "0", "EOF"};
+    TempDir dir;
+    const std::string path = dir.File("inserts.dxf");
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const char *p : pairs)
+            out << p << "\n";
+    }
+    // GDAL's lines, each as its vertices rounded to thousandths.
+    auto key = [](double x0, double y0, double x1, double y1) {
+        return FormatC("%.3f %.3f %.3f %.3f", x0 + 0.0, y0 + 0.0, x1 + 0.0, y1 + 0.0);
+    };
+    const std::string info = RunCapture("ogrinfo -ro -al -q " + Quoted(path) + " 2>/dev/null");
+    std::multiset<std::string> gdal, ours;
+    // GDAL gathers an insert's lines into one multi-line: each part counts.
+    const std::regex line(R"(\(([-0-9.e]+) ([-0-9.e]+)(?: [-0-9.e]+)?,([-0-9.e]+) ([-0-9.e]+)(?: [-0-9.e]+)?\))");
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), line); it != std::sregex_iterator(); ++it)
+        gdal.insert(key(std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])));
+    QuietUiServices quiet;
+    ScopedUi scope(quiet);
+    Imported doc(path);
+    ASSERT_TRUE(doc.ok);
+    for (const CChain *c : doc.lines) {
+        ASSERT_EQ(c->GetCount(), 2);
+        ours.insert(key(c->At(0).x, c->At(0).y, c->At(1).x, c->At(1).y));
+    }
+    EXPECT_EQ(gdal.size(), 2u * (3 + 6 + 1));
+    EXPECT_EQ(ours, gdal);
+    EXPECT_EQ(doc.counts.inserts, 5);
 }

@@ -105,18 +105,18 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
                      doc, &n));
     // What was not read is said, by kind.
     ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_NE(ui.Messages()[0].find("1 INSERT entity not read, 1 MTEXT entity not read, 1 SPLINE entity not read"),
-              std::string::npos)
-        << ui.Messages()[0];
+    EXPECT_NE(ui.Messages()[0].find(": 1 INSERT entity not read"), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(n.entities, 11);
     EXPECT_EQ(n.lines, 2);
     EXPECT_EQ(n.lwpolylines, 1);
     EXPECT_EQ(n.polylines, 1);
     EXPECT_EQ(n.points, 1);
     EXPECT_EQ(n.texts, 1);
+    EXPECT_EQ(n.mtexts, 1);
     EXPECT_EQ(n.circles, 1);
     EXPECT_EQ(n.arcs, 1);
-    ASSERT_EQ(doc.lines.GetCount(), 6);
+    EXPECT_EQ(n.splines, 1);
+    ASSERT_EQ(doc.lines.GetCount(), 7);
 
     EXPECT_EQ(Pts(doc.Line(0)), (std::vector<CPointf>{{1.5f, 2.5f}, {10.0f, 20.0f}}));
     EXPECT_EQ(doc.Line(0).m_id, 7.0f); // the first z
@@ -125,13 +125,22 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
     // The header's own point is not a vertex; bit 1 closes the line.
     EXPECT_EQ(Pts(doc.Line(3)), (std::vector<CPointf>{{1, 1}, {2, 1}, {2, 3}, {1, 1}}));
     EXPECT_EQ(doc.Line(3).m_id, 4.0f);
-    EXPECT_EQ(Pts(doc.Line(4)), (std::vector<CPointf>{{91, 91}, {111, 91}, {111, 111}, {91, 111}, {91, 91}}));
-    EXPECT_EQ(doc.Line(4).m_width, 10); // its radius, on a layer the table has
-    ASSERT_EQ(doc.Line(5).GetCount(), 2);
-    EXPECT_FLOAT_EQ(doc.Line(5).At(0).x, 10.5f);
-    EXPECT_FLOAT_EQ(doc.Line(5).At(0).y, 0.5f);
-    EXPECT_NEAR(doc.Line(5).At(1).x, 0.49996, 1e-5); // 3.1416 / 180 per degree
-    EXPECT_FLOAT_EQ(doc.Line(5).At(1).y, 10.5f);
+    // The circle and the arc are curves, not a square and a chord; a
+    // radius is no line width.
+    const CChain &circle = doc.Line(4);
+    EXPECT_GT(circle.GetCount(), 20);
+    EXPECT_EQ(circle.At(0), circle.At(circle.GetCount() - 1));
+    for (const CPointf &p : Pts(circle))
+        EXPECT_NEAR(std::hypot(p.x - 100.0, p.y - 100.0), 10.0, 1e-4);
+    EXPECT_EQ(circle.m_width, 1);
+    const CChain &arc = doc.Line(5);
+    EXPECT_GT(arc.GetCount(), 5);
+    EXPECT_NEAR(arc.At(0).x, 10.0f, 1e-5);
+    EXPECT_NEAR(arc.At(0).y, 0.0f, 1e-5);
+    EXPECT_NEAR(arc.At(arc.GetCount() - 1).x, 0.0f, 1e-5);
+    EXPECT_NEAR(arc.At(arc.GetCount() - 1).y, 10.0f, 1e-5);
+    // A spline of two control points cannot be of degree 3: the points.
+    EXPECT_EQ(Pts(doc.Line(6)), (std::vector<CPointf>{{1, 1}, {2, 2}}));
     for (const auto &c : doc.lines) {
         RECT expected = c->m_bounds;
         c->RecalcRect();
@@ -146,15 +155,20 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
     EXPECT_EQ(p.id, 9.0f);
     EXPECT_EQ(p.symbolSize, 11);
 
-    ASSERT_EQ(doc.notes.GetCount(), 1);
+    ASSERT_EQ(doc.notes.GetCount(), 2);
     const CNote &note = **doc.notes.begin();
     EXPECT_EQ(note.m_text, "Hello");
-    // At the insertion point rounded, sized by the measure (5 x 7 by 13),
-    // not by the text's height.
+    // At the insertion point, as high as the text (5), as wide as the
+    // measure makes 5 characters of that height (5 x 7 by 13).
     EXPECT_EQ(note.m_rect.left, 3);
     EXPECT_EQ(note.m_rect.top, 9);
-    EXPECT_EQ(note.m_rect.right, 3 + 35);
-    EXPECT_EQ(note.m_rect.bottom, 9 + 13);
+    EXPECT_EQ(note.m_rect.bottom, 14);
+    EXPECT_EQ(note.m_rect.right, 17);
+    // Without a height the measure sizes it.
+    const CNote &mtext = **std::next(doc.notes.begin());
+    EXPECT_EQ(mtext.m_text, "skipped");
+    EXPECT_EQ(mtext.m_rect.right - mtext.m_rect.left, 7 * 7);
+    EXPECT_EQ(mtext.m_rect.bottom - mtext.m_rect.top, 13);
 }
 
 // Values of one entity never reach the next: a text's height is no line
@@ -393,6 +407,240 @@ TEST_P(DxfImport, TheRegistryReadsDxfFiles)
     // The installed measure: the fixed cell in a run without a window.
     const CNote &n = **doc.notes.begin();
     EXPECT_EQ(n.m_rect.right - n.m_rect.left, TextMeasure().TextExtent("abc").width);
+}
+
+// The distance from p to the nearest segment of the polyline.
+double DistanceToLine(double px, double py, const std::vector<std::pair<double, double>> &line)
+{
+    double best = 1e300;
+    for (size_t k = 0; k + 1 < line.size(); k++) {
+        const double ax = line[k].first, ay = line[k].second;
+        const double dx = line[k + 1].first - ax, dy = line[k + 1].second - ay;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+    }
+    return best;
+}
+
+std::vector<std::pair<double, double>> AsPairs(const CChain &c)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const CPointf &p : c.Points())
+        out.emplace_back(p.x, p.y);
+    return out;
+}
+
+// The true curve, densely sampled.
+template <class Curve> std::vector<std::pair<double, double>> Sampled(Curve curve)
+{
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i <= 20000; i++) {
+        double x, y;
+        curve(i / 20000.0, &x, &y);
+        out.emplace_back(x, y);
+    }
+    return out;
+}
+
+// Every vertex lies on the true curve, and the line keeps within the chord
+// tolerance (0.1 of a drawing unit read as pixels) of every point of it.
+void ExpectFollows(const CChain &line, const std::vector<std::pair<double, double>> &curve, double tol)
+{
+    const std::vector<std::pair<double, double>> pts = AsPairs(line);
+    double onCurve = 0, offLine = 0;
+    for (const auto &p : pts)
+        onCurve = std::max(onCurve, DistanceToLine(p.first, p.second, curve));
+    for (const auto &p : curve)
+        offLine = std::max(offLine, DistanceToLine(p.first, p.second, pts));
+    EXPECT_LT(onCurve, 1e-3);
+    EXPECT_LE(offLine, tol + 1e-3);
+}
+
+TEST_P(DxfImport, CurvesBecomeLinesWithinTheChordTolerance)
+{
+    Doc doc;
+    CDxfReadCounts n;
+    ASSERT_TRUE(Read(Entities({
+                         "0 CIRCLE", "10 50", "20 50", "40 20",
+                         "0 ARC", "10 0", "20 0", "40 30", "50 30", "51 300",
+                         "0 ELLIPSE", "10 100", "20 0", "11 40", "21 0", "40 0.5", "41 0", "42 3.141592653589793",
+                         // A half circle below the first segment, then a straight one.
+                         "0 LWPOLYLINE", "90 3", "70 0", "10 0", "20 0", "42 1", "10 10", "20 0", "10 10", "20 10",
+                         // A clockwise half circle between the two vertices.
+                         "0 POLYLINE", "66 1", "70 0", "0 VERTEX", "10 0", "20 0", "42 -1", "0 VERTEX", "10 0",
+                         "20 10", "0 SEQEND",
+                         // A quadratic spline: (20 t, 40 t (1 - t)).
+                         "0 SPLINE", "70 8", "71 2", "72 6", "73 3", "40 0", "40 0", "40 0", "40 1", "40 1", "40 1",
+                         "10 0", "20 0", "10 10", "20 20", "10 20", "20 0",
+                         // The same curve written with weights and rescaled knots.
+                         "0 SPLINE", "70 12", "71 2", "40 2", "40 2", "40 2", "40 6", "40 6", "40 6", "41 1",
+                         "41 1", "41 1", "10 0", "20 0", "10 10", "20 20", "10 20", "20 0",
+                         // A circle on an extrusion pointing down: its x runs the other way.
+                         "0 CIRCLE", "10 50", "20 0", "40 5", "210 0", "220 0", "230 -1",
+                     }),
+                     doc, &n));
+    EXPECT_TRUE(n.notRead.empty());
+    ASSERT_EQ(doc.lines.GetCount(), 8);
+    const double pi = 3.14159265358979323846;
+    ExpectFollows(doc.Line(0), Sampled([&](double t, double *x, double *y) {
+                      *x = 50 + 20 * std::cos(2 * pi * t);
+                      *y = 50 + 20 * std::sin(2 * pi * t);
+                  }),
+                  0.1);
+    EXPECT_EQ(doc.Line(0).At(0), doc.Line(0).At(doc.Line(0).GetCount() - 1));
+    EXPECT_LE(doc.Line(0).GetCount(), 40); // 2 acos(1 - 0.1 / 20) a chord: 32 chords
+    ExpectFollows(doc.Line(1), Sampled([&](double t, double *x, double *y) {
+                      *x = 30 * std::cos((30 + 270 * t) * pi / 180);
+                      *y = 30 * std::sin((30 + 270 * t) * pi / 180);
+                  }),
+                  0.1);
+    ExpectFollows(doc.Line(2), Sampled([&](double t, double *x, double *y) {
+                      *x = 100 + 40 * std::cos(pi * t);
+                      *y = 20 * std::sin(pi * t);
+                  }),
+                  0.1);
+    auto halfCircle = [&](double t, double *x, double *y) {
+        *x = 5 + 5 * std::cos(pi + pi * t);
+        *y = 5 * std::sin(pi + pi * t);
+    };
+    std::vector<std::pair<double, double>> lw = Sampled(halfCircle);
+    lw.emplace_back(10, 10);
+    ExpectFollows(doc.Line(3), lw, 0.1);
+    ExpectFollows(doc.Line(4), Sampled([&](double t, double *x, double *y) {
+                      *x = 5 * std::cos(-pi / 2 - pi * t);
+                      *y = 5 + 5 * std::sin(-pi / 2 - pi * t);
+                  }),
+                  0.1);
+    for (int k : {5, 6})
+        ExpectFollows(doc.Line(k), Sampled([&](double t, double *x, double *y) {
+                          *x = 20 * t;
+                          *y = 40 * t * (1 - t);
+                      }),
+                      0.1);
+    ExpectFollows(doc.Line(7), Sampled([&](double t, double *x, double *y) {
+                      *x = -50 + 5 * std::cos(2 * pi * t);
+                      *y = 5 * std::sin(2 * pi * t);
+                  }),
+                  0.1);
+}
+
+// Blocks: "PAIR" (base 1, 1) holds a line on layer 0 and one on "Walls";
+// "NEST" places PAIR and holds a unit circle; "LOOP" inserts itself.
+const std::vector<std::string> kBlocks = {
+    "0 SECTION", "2 BLOCKS",
+    "0 BLOCK", "8 0", "2 PAIR", "70 0", "10 1", "20 1",
+    "0 LINE", "8 0", "10 1", "20 1", "11 3", "21 1",
+    "0 LINE", "8 Walls", "10 1", "20 1", "11 1", "21 2",
+    "0 ENDBLK", "8 0",
+    "0 BLOCK", "2 NEST", "70 0", "10 0", "20 0",
+    "0 INSERT", "8 0", "2 pair", "10 10", "20 0",
+    "0 CIRCLE", "8 0", "10 0", "20 0", "40 1",
+    "0 ENDBLK",
+    "0 BLOCK", "2 LOOP", "10 0", "20 0",
+    "0 INSERT", "2 LOOP", "10 1", "20 0",
+    "0 LINE", "10 0", "20 0", "11 1", "21 0",
+    "0 ENDBLK",
+    "0 ENDSEC"};
+
+std::vector<std::string> WithBlocks(const std::vector<std::string> &entities)
+{
+    std::vector<std::string> all = kBlocks;
+    const std::vector<std::string> e = Entities(entities);
+    all.insert(all.end(), e.begin(), e.end());
+    return all;
+}
+
+TEST_P(DxfImport, InsertsPlaceTheirBlocksLines)
+{
+    Doc doc;
+    CDxfReadCounts n;
+    ASSERT_TRUE(Read(WithBlocks({
+                         // Scaled 2 by 3, turned 90 degrees.
+                         "0 INSERT", "8 Ins", "2 PAIR", "10 100", "20 100", "41 2", "42 3", "50 90",
+                         // Two columns 10 apart, two rows 20 apart.
+                         "0 INSERT", "8 Ins", "2 PAIR", "10 0", "20 0", "70 2", "71 2", "44 10", "45 20",
+                         // Nested, scaled 100: the circle within a tenth of the scaled curve.
+                         "0 INSERT", "8 Ins", "2 NEST", "10 0", "20 -500", "41 100", "42 100",
+                         "0 INSERT", "2 LOOP", "10 0", "20 0",
+                         "0 INSERT", "2 MISSING", "10 0", "20 0",
+                     }),
+                     doc, &n));
+    EXPECT_EQ(n.inserts, 4);
+    EXPECT_EQ(n.entities, 5);
+    EXPECT_EQ(n.notRead["INSERT"], 2); // the missing block and the loop's reference to itself
+    ASSERT_EQ(doc.lines.GetCount(), 2 + 8 + 3 + 1);
+    auto near = [](const CChain &c, std::vector<CPointf> want) {
+        const std::vector<CPointf> got = c.Points();
+        if (got.size() != want.size())
+            return false;
+        for (size_t i = 0; i < got.size(); i++)
+            if (std::fabs(got[i].x - want[i].x) > 1e-4 || std::fabs(got[i].y - want[i].y) > 1e-4)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(doc.Line(0), {{100, 100}, {100, 104}}));
+    EXPECT_TRUE(near(doc.Line(1), {{100, 100}, {97, 100}}));
+    // What lies on layer 0 in the block takes the insert's layer.
+    EXPECT_EQ(doc.LayerName(doc.Line(0).m_layer), "Ins");
+    EXPECT_EQ(doc.LayerName(doc.Line(1).m_layer), "Walls");
+    const float cells[4][2] = {{0, 0}, {10, 0}, {0, 20}, {10, 20}};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_TRUE(near(doc.Line(2 + 2 * k), {{cells[k][0], cells[k][1]}, {cells[k][0] + 2, cells[k][1]}})) << k;
+        EXPECT_TRUE(near(doc.Line(3 + 2 * k), {{cells[k][0], cells[k][1]}, {cells[k][0], cells[k][1] + 1}})) << k;
+    }
+    EXPECT_TRUE(near(doc.Line(10), {{1000, -500}, {1200, -500}}));
+    EXPECT_EQ(doc.LayerName(doc.Line(10).m_layer), "Ins");
+    const double pi = 3.14159265358979323846;
+    ExpectFollows(doc.Line(12), Sampled([&](double t, double *x, double *y) {
+                      *x = 100 * std::cos(2 * pi * t);
+                      *y = -500 + 100 * std::sin(2 * pi * t);
+                  }),
+                  0.1);
+    EXPECT_TRUE(near(doc.Line(13), {{0, 0}, {1, 0}}));
+}
+
+// Texts become notes at their insertion point, as high as the text and at
+// its angle; MTEXT loses its formatting codes; an invisible attribute shows
+// nothing; a text in a turned block turns with it.
+TEST_P(DxfImport, TextsBecomeNotes)
+{
+    Doc doc;
+    CDxfReadCounts n;
+    ASSERT_TRUE(Read(Entities({
+                         "0 TEXT", "10 10", "20 20", "40 13", "50 30", "1 Road",
+                         "0 MTEXT", "10 0", "20 50", "40 26", "3 {\\fArial|b1;Big}\\Pline ", "1 two\\~\\{x\\}",
+                         "0 ATTRIB", "10 0", "20 0", "40 2", "70 1", "1 hidden",
+                         "0 ATTRIB", "10 5", "20 5", "40 2", "70 0", "1 shown",
+                     }),
+                     doc, &n));
+    ASSERT_EQ(doc.notes.GetCount(), 3);
+    auto it = doc.notes.begin();
+    const CNote &road = **it++;
+    EXPECT_EQ(road.m_text, "Road");
+    EXPECT_EQ(road.m_angle, 30);
+    EXPECT_EQ(road.m_rect.left, 10);
+    EXPECT_EQ(road.m_rect.top, 20);
+    EXPECT_EQ(road.m_rect.bottom, 33);
+    EXPECT_EQ(road.m_rect.right, 10 + 28); // 4 characters of 7 by 13
+    const CNote &mtext = **it++;
+    EXPECT_EQ(mtext.m_text, "Big line two {x}");
+    EXPECT_EQ(mtext.m_rect.bottom - mtext.m_rect.top, 26);
+    EXPECT_EQ((*it)->m_text, "shown");
+    EXPECT_EQ(n.texts, 1);
+    EXPECT_EQ(n.mtexts, 1);
+    EXPECT_EQ(n.attribs, 1);
+    EXPECT_TRUE(n.notRead.empty());
+
+    Doc inBlock;
+    std::vector<std::string> file = {"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 T", "10 0", "20 0",
+                                     "0 TEXT", "10 0", "20 0", "40 1", "50 10", "1 t", "0 ENDBLK", "0 ENDSEC"};
+    const std::vector<std::string> e = Entities({"0 INSERT", "2 T", "10 5", "20 5", "50 90"});
+    file.insert(file.end(), e.begin(), e.end());
+    ASSERT_TRUE(Read(file, inBlock));
+    ASSERT_EQ(inBlock.notes.GetCount(), 1);
+    EXPECT_EQ((*inBlock.notes.begin())->m_angle, 100);
+    EXPECT_EQ((*inBlock.notes.begin())->m_rect.left, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, DxfImport, ::testing::Values("\n", "\r\n"),

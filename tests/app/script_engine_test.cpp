@@ -429,6 +429,25 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
     EXPECT_NE(ReadFileBytes(log).find("Error reading script file.\r\n"), std::string::npos);
 }
 
+// A spent time budget ends a script run before its next line, and the run
+// fails with the reason, even when no line itself failed.
+TEST(ScriptCommandLine, ASpentBudgetStopsTheScript)
+{
+    TempDir dir;
+    const std::string image = dir.File("sheet.tif");
+    {
+        CZelDoc doc;
+        MakeGreyDoc(doc, 30, 20);
+        ASSERT_EQ(WriteTiffImage(image.c_str(), &doc.m_image, TIFF_COMPRESS_NONE), 1);
+    }
+    const std::string script = dir.File("run.cmd");
+    const std::string log = dir.File("run.log");
+    WriteFileBytes(script, "ImageNegate\nSaveImage\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-t", "0.000001", "-l", log}), 1);
+    EXPECT_EQ(ReadFileBytes(log), "Stopped: the run took longer than its time budget of 1e-06 seconds (-t).\r\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet_0.tif")).empty());
+}
+
 // Files named after the image: the world file (never six world-file lines
 // under a ".TAB" name), the project for ExportVector without a type; rest
 // arguments after leading blanks.

@@ -21,11 +21,11 @@ extern "C" {
  * (256 ints and 256 bytes for 8-bit images, 65536 of each for 16-bit
  * images); callers size both by the image's depth.
  *
- * range: in and out, low << 8 | high. Without PK_DISPLAY_CLIP_STRETCH the
- * grey levels low .. high are stretched over 0 .. 255; with it, low and high
- * are the percentages of pixels to clip at the dark and bright end, and the
- * levels found are written back as first * 256 + last, with the record's
- * minValue set to 0 and maxValue to the highest level shown.
+ * range: in and out, low << 8 | high, or low << 16 | high (unsigned) over 8
+ * bits a sample. Without PK_DISPLAY_CLIP_STRETCH the levels low .. high are
+ * stretched over 0 .. 255; with it, low and high (its two low bytes at every
+ * depth) are the percentages to clip at the dark and bright end, the levels
+ * found are written back packed so, minValue set to 0 and maxValue to the top.
  *
  * interpolate: non-zero asks for bilinear sampling of grey levels.
  *

@@ -251,6 +251,27 @@ static int inverse_path(CRasterImage *img, const CImageArea *a, unsigned char *o
     return 1;
 }
 
+/* The packed display range: a byte for each end up to 8 bits a sample; deeper
+ * images have levels up to 65535, so each end takes 16 bits there (two bytes
+ * would make every later build of a 16-bit image show its levels above 255
+ * as white). */
+static int range_shift(int bits)
+{
+    return bits > 8 ? 16 : 8;
+}
+
+static void unpack_range(int range, int bits, int *low, int *high)
+{
+    const unsigned shift = (unsigned)range_shift(bits), mask = (1u << shift) - 1u;
+    *low = (int)(((unsigned)range >> shift) & mask);
+    *high = (int)((unsigned)range & mask);
+}
+
+static int pack_range(int low, int high, int bits)
+{
+    return (int)(((unsigned)low << range_shift(bits)) | (unsigned)high);
+}
+
 /* Stretch between given levels: the area goes straight through the table,
  * bottom-up. */
 static int table_path(CRasterImage *img, const CImageArea *a, unsigned char *out, int tw, int th, int bilinear,
@@ -259,7 +280,8 @@ static int table_path(CRasterImage *img, const CImageArea *a, unsigned char *out
     const int n = 1 << img->bitsPerSample;
     if (!table || !range)
         return -4;
-    const int low = (*range >> 8) & 0xFF, high = *range & 0xFF;
+    int low, high;
+    unpack_range(*range, img->bitsPerSample, &low, &high);
     const int end = high < n - 1 ? high : n - 1;
     const int start = low < end ? low : end;
     ramp_table(table, n, start, end, 0);
@@ -366,7 +388,7 @@ static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out,
         last = n - 1;
     }
     ramp_table(table, n, first, last, 1);
-    *range = first * 256 + last;
+    *range = pack_range(first, last, bits);
     apply_curves(table, n, flags);
 
     if (words) {

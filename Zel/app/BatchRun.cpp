@@ -203,9 +203,14 @@ void CBatchRun::RunScriptOnly()
 {
     auto doc = std::make_unique<CZelDoc>();
     doc->m_quiet = TRUE;
-    RunScript(*doc, m_job.script, [this](const std::string &line, BOOL ok) {
-        Log(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
-    });
+    bool stopped = false;
+    RunScript(
+        *doc, m_job.script,
+        [this](const std::string &line, BOOL ok) {
+            Log(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+        },
+        &stopped);
+    m_stopped = stopped;
 }
 
 bool CBatchRun::ProcessImage(int row)
@@ -221,10 +226,21 @@ bool CBatchRun::ProcessImage(int row)
         return true;
     }
     if (!m_job.script.empty()) {
-        RunScript(*doc, m_job.script, [this, &image](const std::string &line, BOOL ok) {
-            Log(FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n", line.c_str(),
-                        image.c_str()));
-        });
+        bool stopped = false;
+        RunScript(
+            *doc, m_job.script,
+            [this, &image](const std::string &line, BOOL ok) {
+                Log(FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n", line.c_str(),
+                            image.c_str()));
+            },
+            &stopped);
+        // Esc between two lines: the person wants the run to end, and the
+        // half-processed image is not exported.
+        if (stopped) {
+            Log("\nStopped while processing " + image);
+            m_stopped = true;
+            return false;
+        }
     } else {
         if (!doc->IsGreyImage() && !doc->IsBilevelImage() && !doc->IsPaletteImage()) {
             Log("\nThe image type is not supported for batch vectorization: " + image);

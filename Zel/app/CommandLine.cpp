@@ -172,15 +172,25 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, Bat
         log.Failure("Error reading script file.\n");
         return 1;
     }
-    const int failed = RunScript(*doc, script.Lines(), [&](const std::string &line, BOOL ok) {
-        if (!ok && quiet.BudgetSpent())
-            log.Reason(BudgetSpentReason(o));
-        if (ok)
-            log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
-        else
-            log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
-    });
-    return failed > 0 ? 1 : 0;
+    bool stopped = false, budgetNoted = false;
+    const int failed = RunScript(
+        *doc, script.Lines(),
+        [&](const std::string &line, BOOL ok) {
+            if (!ok && quiet.BudgetSpent() && !budgetNoted) {
+                log.Reason(BudgetSpentReason(o));
+                budgetNoted = true;
+            }
+            if (ok)
+                log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
+            else
+                log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
+        },
+        &stopped);
+    // The budget ran out between two lines: the rest of the script is not
+    // run, and the run has not done what it was asked.
+    if (stopped && !budgetNoted)
+        log.Reason(BudgetSpentReason(o));
+    return failed > 0 || stopped ? 1 : 0;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
 #include "raster/Filters.h"
@@ -691,17 +692,31 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     return ok;
 }
 
-int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report)
+int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report, bool *stopped)
 {
-    int failed = 0;
+    const auto commands = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string &line) { return !IsScriptComment(line); });
+    // A bar over the whole script keeps Esc heard between its lines, not
+    // only inside the operations that show progress of their own.
+    CZelProgress progress;
+    progress.SetRange(0, static_cast<int>(std::min<ptrdiff_t>(commands, INT32_MAX)));
+    if (stopped)
+        *stopped = false;
+    int failed = 0, done = 0;
     for (const std::string &line : lines) {
         if (IsScriptComment(line))
             continue;
+        if (progress.Cancelled()) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
         const BOOL ok = doc.ExecuteScriptLine(line.c_str());
         if (!ok)
             failed++;
         if (report)
             report(line, ok);
+        progress.SetPos(++done);
     }
     return failed;
 }

@@ -87,8 +87,11 @@ bool IsScriptComment(const std::string &line);
 // Runs every line in order on the document (CZelDoc::ExecuteScriptLine);
 // report, when given, hears each command line with its result (comment
 // and blank lines are no commands and are not reported). A failed line
-// does not stop the run. Returns the number of failed lines.
+// does not stop the run; a stop asked for (Esc, a spent time budget: see
+// UiServices::ProgressCancelled) does, before the next line, and sets
+// *stopped. Returns the number of failed lines.
 using ScriptLineReport = std::function<void(const std::string &line, BOOL ok)>;
-int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report = nullptr);
+int RunScript(CZelDoc &doc, const std::vector<std::string> &lines, const ScriptLineReport &report = nullptr,
+              bool *stopped = nullptr);
 
 #endif

@@ -260,6 +260,9 @@ CApplyOnceDlg::CApplyOnceDlg(int resource, std::string caption, CChainList &line
     : CLineDlgModel(resource, std::move(caption)), m_lines(lines), m_backup(lines)
 {
     m_hasApply = true;
+    // Open at the corner, as Snap Lines does: Apply shows its result on the
+    // lines the dialog would otherwise cover.
+    m_corner = true;
 }
 
 void CApplyOnceDlg::FieldChanged(int)

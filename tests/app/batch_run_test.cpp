@@ -340,6 +340,44 @@ TEST(BatchRun, StopsBetweenImagesAndSparesImages)
     EXPECT_EQ(ReadFileBytes(b), before);
 }
 
+// Services on which the person asks to stop once the script's first line
+// is done: the bar over the script has reached 1.
+class StopAfterFirstLine : public QuietUiServices {
+public:
+    void ProgressSetPos(int pos) override { stop = stop || pos >= 1; }
+    bool ProgressCancelled() override { return stop; }
+    bool stop = false;
+};
+
+// A stop asked for between two script lines ends the run there: the rest
+// of the script is not run, the image in hand is not exported and the
+// next image is not opened.
+TEST(BatchRun, AStopBetweenScriptLinesEndsTheRun)
+{
+    TempDir dir;
+    const std::string a = WriteDrawing(dir, "a.png");
+    const std::string b = WriteDrawing(dir, "b.png");
+    CBatchJob job;
+    job.images = {a, b};
+    job.script = {"ImageNegate", "; a comment", "ImageNegate", "Vectorize"};
+    job.logName = dir.File("stop.log");
+    StopAfterFirstLine ui;
+    ScopedUi scope(ui);
+    StopAfter observer(5);
+    CBatchRun run(job, &observer);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(run.Stopped());
+    EXPECT_EQ(observer.rows, std::vector<int>{0});
+    const std::string log = ReadLog(job.logName);
+    ASSERT_NE(log.find("ImageNegate on " + a + " completed sucessfully.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ImageNegate on " + a + " completed sucessfully.\n"),
+              log.rfind("ImageNegate on " + a + " completed sucessfully.\n"))
+        << log;
+    EXPECT_NE(log.find("Stopped while processing " + a), std::string::npos) << log;
+    EXPECT_FALSE(Exists(dir.File("a.GEN")));
+    EXPECT_FALSE(Exists(dir.File("b.GEN")));
+}
+
 TEST(BatchRun, PathsOfOutputsAndLog)
 {
     EXPECT_EQ(CBatchRun::OutputPath("/m/a.tif", BATCH_OUT_GEN), "/m/a.GEN");

@@ -387,18 +387,27 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     EXPECT_TRUE(ui.Saw("No command has been defined, please edit the script first."));
 }
 
+namespace {
+
+// A 30 x 20 grey sheet with a cross, written as sheet.tif in the folder.
+std::string WriteSheet(const TempDir &dir)
+{
+    const std::string image = dir.File("sheet.tif");
+    CZelDoc doc;
+    MakeGreyDoc(doc, 30, 20);
+    EXPECT_EQ(WriteTiffImage(image.c_str(), &doc.m_image, TIFF_COMPRESS_NONE), 1);
+    return image;
+}
+
+} // namespace
+
 // The command line's script run: every line logged, a failed line does not
 // stop the run but makes its exit code 1; an unreadable image or script
 // ends the run.
 TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
 {
     TempDir dir;
-    const std::string image = dir.File("sheet.tif");
-    {
-        CZelDoc doc;
-        MakeGreyDoc(doc, 30, 20);
-        ASSERT_EQ(WriteTiffImage(image.c_str(), &doc.m_image, TIFF_COMPRESS_NONE), 1);
-    }
+    const std::string image = WriteSheet(dir);
     const std::string script = dir.File("run.cmd");
     const std::string log = dir.File("run.log");
     const std::string longComment = "; " + std::string(400, '-');
@@ -427,6 +436,20 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
               std::string::npos);
     EXPECT_EQ(RunCommandLine({"-s", dir.File("missing.cmd"), "-l", log}), 1);
     EXPECT_NE(ReadFileBytes(log).find("Error reading script file.\r\n"), std::string::npos);
+}
+
+// A spent time budget ends a script run before its next line, and the run
+// fails with the reason, even when no line itself failed.
+TEST(ScriptCommandLine, ASpentBudgetStopsTheScript)
+{
+    TempDir dir;
+    const std::string image = WriteSheet(dir);
+    const std::string script = dir.File("run.cmd");
+    const std::string log = dir.File("run.log");
+    WriteFileBytes(script, "ImageNegate\nSaveImage\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-t", "0.000001", "-l", log}), 1);
+    EXPECT_EQ(ReadFileBytes(log), "Stopped: the run took longer than its time budget of 1e-06 seconds (-t).\r\n");
+    EXPECT_TRUE(ReadFileBytes(dir.File("sheet_0.tif")).empty());
 }
 
 // Files named after the image: the world file (never six world-file lines

@@ -2,6 +2,7 @@
 // are disabled, dialogs that open on the screen, file choosers that list
 // every spelling of a scan's name, and one bird's-eye window per document.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -188,6 +189,22 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
         EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " at " << rect.x() << "," << rect.y() << " "
                                            << rect.width() << "x" << rect.height() << " on " << screen.width()
                                            << "x" << screen.height();
+    // The line dialogs with Apply open where Snap Lines does, at the main
+    // window's corner, clear of the lines they change.
+    const auto frameOf = [&watch](const char *title) {
+        for (const auto &[t, rect] : watch.frames)
+            if (t == QLatin1String(title))
+                return rect;
+        return QRect();
+    };
+    const QRect snap = frameOf("Snap Lines");
+    ASSERT_FALSE(snap.isNull());
+    for (const char *title : {"Remove Lines", "Smooth Lines"}) {
+        const QRect rect = frameOf(title);
+        ASSERT_FALSE(rect.isNull()) << title;
+        EXPECT_LE(std::abs(rect.right() - snap.right()), 2) << title << " ends at x " << rect.right();
+        EXPECT_LE(std::abs(rect.bottom() - snap.bottom()), 2) << title << " ends at y " << rect.bottom();
+    }
 }
 
 TEST(DesktopScreens, DialogsOpenWholeAtEverySize)

@@ -7,12 +7,21 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <string>
+#include <vector>
+
+#include "app/ScriptEngine.h"
+#include "app/ZelDoc.h"
 #include "app/ui/QtUiServices.h"
 #include "platform/UiHelpers.h"
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
 
 namespace {
 
@@ -107,4 +116,87 @@ TEST(Progress, AStopControlTakesItsClickDuringAnOperation)
     EXPECT_EQ(other.clicks, 0);
     EXPECT_EQ(stop.clicks, 1);
     EXPECT_FALSE(progress.Cancelled());
+}
+
+// A click as the window system delivers it: to the window first, which
+// hands it to the control under the pointer. The stop control takes it;
+// the other button does not.
+TEST(Progress, AStopControlTakesAClickFromTheWindowSystem)
+{
+    QtUiServices services;
+    ScopedUi scoped(services);
+    QWidget top;
+    top.resize(200, 60);
+    auto *other = new QPushButton("Other", &top);
+    other->setGeometry(10, 10, 80, 30);
+    auto *stop = new QPushButton("Cancel", &top);
+    stop->setGeometry(110, 10, 80, 30);
+    stop->setProperty(kStopsOperations, true);
+    int others = 0, stops = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { others++; });
+    QObject::connect(stop, &QPushButton::clicked, [&] { stops++; });
+    top.show();
+    Idle();
+    ASSERT_NE(top.windowHandle(), nullptr);
+
+    const auto clickThroughTheWindow = [&](QPushButton *button) {
+        const QPointF at = QPointF(button->geometry().center());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, QPointF(top.mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(top.windowHandle(), &e);
+        }
+    };
+    CZelProgress progress;
+    progress.SetRange(0, 10);
+    clickThroughTheWindow(other);
+    clickThroughTheWindow(stop);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(progress.Cancelled());
+}
+
+// Esc pressed between two lines of a script (the batch dialog's script,
+// the script editor's run) ends the run before the next line, as it ends
+// an operation that shows progress.
+TEST(Progress, EscBetweenScriptLinesEndsTheScript)
+{
+    QtUiServices services;
+    ScopedUi scoped(services);
+    Counting widget;
+    widget.resize(100, 100);
+    widget.show();
+    Idle();
+
+    CZelDoc doc;
+    auto img = MakeImage(40, 30, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
+    MoveImageRecord(img.get(), &doc.m_image);
+    doc.UpdateWorkspaceRect();
+    doc.m_quiet = TRUE;
+    std::vector<std::string> run;
+    bool stopped = false;
+    const int failed = RunScript(
+        doc, {"ImageNegate", "; between", "ImageNegate", "ImageNegate"},
+        [&](const std::string &line, BOOL ok) {
+            run.push_back(line);
+            EXPECT_TRUE(ok);
+            if (run.size() == 1) {
+                PostKey(&widget, Qt::Key_Escape);
+                QThread::msleep(60);
+            }
+        },
+        &stopped);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(run, std::vector<std::string>{"ImageNegate"});
+    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 55);
+    EXPECT_EQ(widget.keys, 0);
+
+    // Once the program has waited for the person, a script runs whole.
+    Idle();
+    run.clear();
+    RunScript(doc, {"ImageNegate", "ImageNegate"}, [&](const std::string &line, BOOL) { run.push_back(line); },
+              &stopped);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(run.size(), 2u);
 }

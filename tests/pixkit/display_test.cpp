@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "pixkit.h"
@@ -294,19 +295,26 @@ TEST(PixkitDisplay, SixteenBitImages)
     for (int interpolate : {0, 1}) {
         Display d(*img, Whole(*img), 33, 27, PK_DISPLAY_CLIP_STRETCH, 0, interpolate);
         ASSERT_EQ(d.result, 1);
-        // Levels above 255 overlap in the packed form: first x 256 + last.
+        // Each end of a deeper image's range takes 16 bits.
         EXPECT_GT(img->maxValue, 30000);
-        EXPECT_EQ(d.range, 1000 * 256 + img->maxValue);
+        EXPECT_EQ(static_cast<unsigned>(d.range), 1000u << 16 | static_cast<unsigned>(img->maxValue));
         EXPECT_EQ(d.table[1000], 0);
         EXPECT_EQ(d.table[65535], 255);
 
-        // Without the clip stretch the range still comes from two bytes:
-        // every level above 255 shows white.
-        Display s(*img, Whole(*img), 33, 27, PK_DISPLAY_SQUARE_CURVE, 0x00FF, interpolate);
-        ASSERT_EQ(s.result, 1);
-        EXPECT_EQ(s.table[300], 255);
+        // A later build through that range shows what the first one showed
+        // (its ramp is summed in double precision: a level may differ by one).
+        Display again(*img, Whole(*img), 33, 27, 0, d.range, interpolate);
+        ASSERT_EQ(again.result, 1);
         for (int i = 0; i < 33 * 27; i++)
-            ASSERT_EQ(s.out[i], 255);
+            ASSERT_LE(std::abs(again.out[i] - d.out[i]), 1) << i;
+        EXPECT_EQ(again.range, d.range);
+
+        // A range past 32767 at the dark end survives the packing too.
+        Display high(*img, Whole(*img), 33, 27, 0, static_cast<int>(40000u << 16 | 50000u), interpolate);
+        ASSERT_EQ(high.result, 1);
+        EXPECT_EQ(high.table[39999], 0);
+        EXPECT_EQ(high.table[45000], 127);
+        EXPECT_EQ(high.table[50001], 255);
     }
 
     // A 12-bit image holds 4096 levels; a stray larger sample must not

@@ -1,7 +1,9 @@
 // The display buffer, the display palette and the threshold previews.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/UiServices.h"
 #include "raster/Threshold.h"
@@ -154,6 +156,13 @@ TEST(DisplayBuffer, SixteenBitImagesUseTablesOfTheirDepth)
     CDisplayBuffer display;
     ASSERT_TRUE(display.Alloc(img.get(), Whole(*img), SIZE{8, 4}, TRUE));
     EXPECT_EQ(display.LookupTable().size(), 65536u);
+    const std::vector<BYTE> first(display.Pixels(), display.Pixels() + 32);
+    EXPECT_NE(*std::min_element(first.begin(), first.end()), *std::max_element(first.begin(), first.end()));
+
+    // Every later build (a scroll, a zoom, a repaint) shows the same grey
+    // levels as the first.
+    ASSERT_TRUE(display.Build(img.get(), Whole(*img), SIZE{8, 4}, FALSE));
+    EXPECT_EQ(std::vector<BYTE>(display.Pixels(), display.Pixels() + 32), first);
 }
 
 TEST(ThresholdPreview, GreyRangeThroughTheSavedCopy)

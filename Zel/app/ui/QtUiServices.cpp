@@ -11,9 +11,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include "app/ui/MainFrame.h"
 #include "app/ui/Resources.h"
@@ -217,7 +219,7 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-            if (ForNewDialog(watched) || StopsOperations(watched))
+            if (ForNewDialog(watched) || StopsOperations(watched) || ForStopControl(watched, event))
                 return false;
             if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
                 m_owner->m_cancelled = true;
@@ -241,6 +243,30 @@ private:
     static bool StopsOperations(QObject *watched)
     {
         return watched->isWidgetType() && watched->property(kStopsOperations).toBool();
+    }
+
+    // A click from the window system reaches the window first, and the
+    // window hands it to the widget under the pointer: the window's part of
+    // a click on a stop control must pass, or the control never sees it.
+    static bool ForStopControl(QObject *watched, QEvent *event)
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != window)
+                continue;
+            for (QWidget *w = top->childAt(at); w && w != top; w = w->parentWidget())
+                if (StopsOperations(w))
+                    return true;
+            return false;
+        }
+        return false;
     }
 
     // A modal dialog that opened after the progress began (a message of the

@@ -1,10 +1,12 @@
 #include "vectorize/VectorizeStages.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pixkit.h"
@@ -12,6 +14,7 @@
 #include "raster/Thinning.h"
 #include "vectorize/EdgeTable.h"
 #include "vectorize/EdgeTrace.h"
+#include "vectorize/JoinEnds.h"
 #include "vectorize/LineWidth.h"
 #include "vectorize/PolyChainList.h"
 #include "vectorize/SkeletonTrace.h"
@@ -364,6 +367,345 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
     }
 }
 
+namespace {
+
+// The ink of the binary image inside the area; outside it nothing is ink.
+bool InkInArea(const CRasterImage &image, const RECT &area, int x, int y)
+{
+    return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom && Ink(image, x, y);
+}
+
+// Ink all the way along the straight path from a to b: each of the path's
+// points, a quarter pixel apart, falls in an ink pixel or touches one (a
+// diagonal path passes between two pixels that meet at a corner).
+bool InkedPath(const CRasterImage &image, const RECT &area, CPointf a, CPointf b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, kTouch = 0.01;
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(dx, dy) * 4)));
+    for (int i = 0; i <= steps; i++) {
+        const double t = static_cast<double>(i) / steps, x = a.x + dx * t, y = a.y + dy * t;
+        bool inked = false;
+        for (double ox : {-kTouch, kTouch})
+            for (double oy : {-kTouch, kTouch})
+                inked = inked || InkInArea(image, area, static_cast<int>(std::floor(x + ox)),
+                                           static_cast<int>(std::floor(y + oy)));
+        if (!inked)
+            return false;
+    }
+    return true;
+}
+
+// The distance from p to the nearest background pixel centre of the area,
+// up to limit: the radius of the stroke about p (0 when p lies on background).
+double InkRadius(const CRasterImage &image, const RECT &area, CPointf p, int limit)
+{
+    const int px = static_cast<int>(std::floor(p.x)), py = static_cast<int>(std::floor(p.y));
+    if (!InkInArea(image, area, px, py))
+        return 0;
+    double best = limit;
+    for (int k = 1; k <= limit && k - 1 < best; k++)
+        for (int y = py - k; y <= py + k; y++)
+            for (int x = px - k; x <= px + k; x += (y == py - k || y == py + k) ? 1 : 2 * k) {
+                // Beyond the area is no stroke's end: it counts neither way.
+                if (x < area.left || x > area.right || y < area.top || y > area.bottom || Ink(image, x, y))
+                    continue;
+                best = std::min(best, std::hypot(x + 0.5 - p.x, y + 0.5 - p.y));
+            }
+    return best;
+}
+
+// Segments of the lines by the cells of a grid they pass over, kept only
+// for the cells marked as wanted (those about the ends to be joined).
+class SegmentGrid {
+public:
+    static constexpr int kCell = 16;
+    struct Segment {
+        int line, index; // from point index to index + 1
+    };
+    explicit SegmentGrid(const RECT &area)
+        : m_left(area.left), m_top(area.top), m_columns((area.right - area.left) / kCell + 1),
+          m_rows((area.bottom - area.top) / kCell + 1),
+          m_first(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows) + 1, 0)
+    {
+    }
+    // Marks the cells the square about p of half side reach meets.
+    void Want(CPointf p, double reach)
+    {
+        ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach, [&](size_t cell) { m_first[cell] = 1; });
+    }
+    // Files the segments of the lines in the wanted cells.
+    void Fill(const std::vector<CChain *> &lines)
+    {
+        // Counted first, then placed, into one array.
+        std::vector<char> wanted(m_first.size());
+        for (size_t c = 0; c + 1 < m_first.size(); c++)
+            wanted[c] = static_cast<char>(m_first[c]);
+        std::fill(m_first.begin(), m_first.end(), 0);
+        for (int pass = 0; pass < 2; pass++) {
+            for (int l = 0; l < static_cast<int>(lines.size()); l++) {
+                const std::vector<CPointf> &pts = lines[l]->Points();
+                for (int i = 0; i + 1 < static_cast<int>(pts.size()); i++)
+                    ForCells(std::min(pts[i].x, pts[i + 1].x), std::min(pts[i].y, pts[i + 1].y),
+                             std::max(pts[i].x, pts[i + 1].x), std::max(pts[i].y, pts[i + 1].y), [&](size_t cell) {
+                                 if (!wanted[cell])
+                                     return;
+                                 if (pass == 0)
+                                     m_first[cell + 1]++;
+                                 else
+                                     m_segments[m_next[cell]++] = Segment{l, i};
+                             });
+            }
+            if (pass == 0) {
+                for (size_t c = 1; c < m_first.size(); c++)
+                    m_first[c] += m_first[c - 1];
+                m_segments.resize(m_first.back());
+                m_next.assign(m_first.begin(), m_first.end() - 1);
+            }
+        }
+    }
+    // Every segment of the cells the square about p of half side reach meets
+    // (a segment over several cells may come more than once).
+    template <class F> void Near(CPointf p, double reach, F &&f) const
+    {
+        ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach, [&](size_t cell) {
+            for (size_t i = m_first[cell]; i < m_first[cell + 1]; i++)
+                f(m_segments[i]);
+        });
+    }
+
+private:
+    template <class F> void ForCells(double x0, double y0, double x1, double y1, F &&f) const
+    {
+        const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
+        for (int r = r0; r <= r1; r++)
+            for (int c = c0; c <= c1; c++)
+                f(static_cast<size_t>(r) * m_columns + c);
+    }
+    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - m_left) / kCell)), 0, m_columns - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - m_top) / kCell)), 0, m_rows - 1); }
+    int m_left, m_top, m_columns, m_rows;
+    std::vector<size_t> m_first, m_next;
+    std::vector<Segment> m_segments;
+};
+
+// A point's exact position as one number.
+uint64_t PointKey(CPointf p)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &p.x, 4);
+    std::memcpy(&y, &p.y, 4);
+    return static_cast<uint64_t>(y) << 32 | x;
+}
+
+CPointf NearestOnSegment(CPointf p, CPointf a, CPointf b, double *t)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    *t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return CPointf{static_cast<float>(a.x + dx * *t), static_cast<float>(a.y + dy * *t)};
+}
+
+double Distance(CPointf a, CPointf b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// A point to be put into a line: before point index + 1, at t along the segment.
+struct Insertion {
+    int index;
+    double t;
+    CPointf p;
+};
+
+} // namespace
+
+void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
+{
+    if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8) || lines.IsEmpty())
+        return;
+    // An end is on a line closer than this; a point that near a vertex is that vertex.
+    const double kOn = 0.75;
+    // The farthest an end is carried: the stroke's width about it, within these limits.
+    const int kMaxRadius = 8;
+    const double kMinReach = 2.0;
+    // How far an end may turn to meet the line or edge it heads for (cosine of 70 degrees).
+    const double kAhead = 0.34;
+
+    std::vector<CChain *> all(lines.begin(), lines.end());
+    auto isOpen = [](const std::vector<CPointf> &pts) {
+        return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
+    };
+    // Most ends meet others at the skeleton's junctions, exactly: only the rest are looked at.
+    std::vector<uint64_t> endsAt;
+    for (const CChain *line : all)
+        if (isOpen(line->Points())) {
+            endsAt.push_back(PointKey(line->Points().front()));
+            endsAt.push_back(PointKey(line->Points().back()));
+        }
+    std::sort(endsAt.begin(), endsAt.end());
+    auto shared = [&](CPointf p) {
+        const auto range = std::equal_range(endsAt.begin(), endsAt.end(), PointKey(p));
+        return range.second - range.first > 1;
+    };
+    struct End {
+        int line;
+        int last; // 1: the last point, 0: the first
+        double radius;
+    };
+    std::vector<End> ends;
+    SegmentGrid grid(area);
+    for (int l = 0; l < static_cast<int>(all.size()); l++) {
+        const std::vector<CPointf> &pts = all[l]->Points();
+        if (!isOpen(pts))
+            continue;
+        for (int last = 0; last < 2; last++) {
+            const CPointf e = last ? pts.back() : pts.front();
+            if (shared(e))
+                continue;
+            const double radius = InkRadius(image, area, e, kMaxRadius);
+            ends.push_back(End{l, last, radius});
+            grid.Want(e, std::max(2 * radius, kMinReach));
+        }
+    }
+    if (ends.empty())
+        return;
+    grid.Fill(all);
+    // The length of each line up to each of its points, to tell a line's own far parts from its end.
+    std::vector<std::vector<double>> along(all.size());
+    for (const End &end : ends) {
+        const std::vector<CPointf> &pts = all[end.line]->Points();
+        std::vector<double> &a = along[end.line];
+        if (!a.empty())
+            continue;
+        a.resize(pts.size());
+        for (size_t i = 1; i < pts.size(); i++)
+            a[i] = a[i - 1] + Distance(pts[i - 1], pts[i]);
+    }
+    std::vector<std::vector<Insertion>> inserts(all.size());
+    // Ends already met by an earlier end: (line, last end) pairs.
+    std::vector<std::array<bool, 2>> taken(all.size(), {false, false});
+    std::vector<std::array<std::optional<CPointf>, 2>> added(all.size());
+
+    for (const End &end : ends) {
+        const size_t l = static_cast<size_t>(end.line);
+        const int last = end.last;
+        const std::vector<CPointf> &pts = all[l]->Points();
+        const int n = static_cast<int>(pts.size());
+        const double length = along[l][n - 1];
+        if (taken[l][last])
+            continue;
+        const CPointf e = last ? pts[n - 1] : pts[0];
+        const double radius = end.radius;
+        const double reach = std::max(2 * radius, kMinReach);
+        const CPointf back = PointBack(pts, !last, std::min(length, std::max(3.0, 2 * radius)));
+        double dx = e.x - back.x, dy = e.y - back.y;
+        const double dl = std::hypot(dx, dy);
+        if (dl > 0) {
+            dx /= dl;
+            dy /= dl;
+        }
+        // Of the own line, only parts farther along it than the reach and then some.
+        const double ownGap = reach + 2 * std::max(radius, 1.0);
+        bool onLine = false;
+        double bestD = reach + 1;
+        int bestLine = -1, bestIndex = 0;
+        double bestT = 0;
+        CPointf bestP{};
+        grid.Near(e, reach, [&](const SegmentGrid::Segment &s) {
+            if (onLine)
+                return;
+            const std::vector<CPointf> &q = all[s.line]->Points();
+            if (s.line == static_cast<int>(l)) {
+                const double from = last ? length - along[l][s.index] : along[l][s.index + 1];
+                if (from < ownGap)
+                    return;
+            }
+            double t;
+            const CPointf p = NearestOnSegment(e, q[s.index], q[s.index + 1], &t);
+            const double d = Distance(e, p);
+            if (d <= kOn) {
+                onLine = true;
+                return;
+            }
+            if (d > reach || d >= bestD || (dl > 0 && ((p.x - e.x) * dx + (p.y - e.y) * dy) < kAhead * d))
+                return;
+            // A line straightened to the edge may run up to a pixel off its ink.
+            const double inked = std::max(0.0, d - 1) / d;
+            const CPointf p1{static_cast<float>(e.x + (p.x - e.x) * inked), static_cast<float>(e.y + (p.y - e.y) * inked)};
+            if (!InkedPath(image, area, e, p1))
+                return;
+            bestD = d;
+            bestLine = s.line;
+            bestIndex = s.index;
+            bestT = t;
+            bestP = p;
+        });
+        if (onLine)
+            continue;
+        if (bestLine >= 0) {
+            const std::vector<CPointf> &q = all[bestLine]->Points();
+            const int m = static_cast<int>(q.size());
+            // A point next to a vertex is that vertex; one that reaches another free end takes that end.
+            int vertex = -1;
+            if (Distance(bestP, q[bestIndex]) <= kOn)
+                vertex = bestIndex;
+            else if (Distance(bestP, q[bestIndex + 1]) <= kOn)
+                vertex = bestIndex + 1;
+            if (vertex >= 0) {
+                bestP = q[vertex];
+                if (vertex == 0 || vertex == m - 1)
+                    taken[bestLine][vertex == 0 ? 0 : 1] = true;
+            } else {
+                inserts[bestLine].push_back(Insertion{bestIndex, bestT, bestP});
+            }
+            added[l][last] = bestP;
+            continue;
+        }
+        if (dl == 0)
+            continue;
+        // The area's edge: the centres of its edge pixels, each edge with its outward normal.
+        const struct {
+            double distance, nx, ny;
+        } edges[] = {{e.x - (area.left + 0.5), -1, 0},
+                     {area.right + 0.5 - e.x, 1, 0},
+                     {e.y - (area.top + 0.5), 0, -1},
+                     {area.bottom + 0.5 - e.y, 0, 1}};
+        for (const auto &edge : edges) {
+            const double heading = dx * edge.nx + dy * edge.ny;
+            if (edge.distance <= kOn || edge.distance > reach || heading < kAhead)
+                continue;
+            // Straight on, or else square to the edge: a ragged edge may bite into either path.
+            const CPointf on{static_cast<float>(e.x + dx * edge.distance / heading),
+                             static_cast<float>(e.y + dy * edge.distance / heading)},
+                square{static_cast<float>(e.x + edge.nx * edge.distance),
+                       static_cast<float>(e.y + edge.ny * edge.distance)};
+            if (InkedPath(image, area, e, on))
+                added[l][last] = on;
+            else if (InkedPath(image, area, e, square))
+                added[l][last] = square;
+            if (added[l][last])
+                break;
+        }
+    }
+
+    for (size_t l = 0; l < all.size(); l++) {
+        if (inserts[l].empty() && !added[l][0] && !added[l][1])
+            continue;
+        std::vector<CPointf> pts = all[l]->Points();
+        // From the last segment back, so that earlier indexes stay valid; along each segment from its far end.
+        std::sort(inserts[l].begin(), inserts[l].end(),
+                  [](const Insertion &a, const Insertion &b) { return a.index != b.index ? a.index > b.index : a.t > b.t; });
+        for (const Insertion &i : inserts[l])
+            if (Distance(i.p, pts[i.index + 1]) > 0 && Distance(i.p, pts[i.index]) > 0)
+                pts.insert(pts.begin() + i.index + 1, i.p);
+        if (added[l][0])
+            pts.insert(pts.begin(), *added[l][0]);
+        if (added[l][1])
+            pts.push_back(*added[l][1]);
+        all[l]->SetPoints(std::move(pts));
+        all[l]->RecalcRect();
+    }
+}
+
 void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines)
 {
     if (newLines.IsEmpty())
@@ -482,6 +824,7 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
             clock.Run(VectorizeStage::MeasureWidths, [&] {
                 MeasureWidths(image, *binary, traced, params.maxWidthRun);
                 ExtendEndsToEdge(image, area, traced, params.maxWidthRun);
+                JoinEnds(image, area, traced);
             });
         if (Cancelled()) {
             result = VectorizeResult::Cancelled;

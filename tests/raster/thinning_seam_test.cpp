@@ -232,6 +232,35 @@ TEST(ThinRegionSeams, TilesGiveTheWholeImageResult)
             ExpectSameAsReference(*img, RECT{5, 3, n - 4, m - 2}, ThinEdges::Padded, what + " inner rectangle");
         }
     }
+    // Tees and crosses of 1 to 9 px with ragged edges (random one-pixel bites
+    // along strokes of 3 px and more, random pixels beside thinner ones),
+    // across the seams.
+    uint32_t seed = 20261215;
+    for (int bits : {8, 1}) {
+        auto img = Blank(400, 140, bits);
+        for (int w = 1; w <= 9; w++) {
+            const double x = 10 + (w - 1) * 43.0;
+            DrawStroke(*img, x, 60 + w, x + 40, 64 + w, w);   // the bar
+            DrawStroke(*img, x + 20, 62 + w, x + 22, 135, w); // the stem
+            DrawStroke(*img, x + 5, 5, x + 35, 50, w);        // and a cross
+            DrawStroke(*img, x + 35, 5, x + 5, 50, w);
+        }
+        std::vector<std::pair<int, int>> edge;
+        for (int y = 1; y + 1 < img->height; y++)
+            for (int x = 1; x + 1 < img->width; x++) {
+                const int column = (x - 10) / 43 + 1, inked = IsForeground(*img, x - 1, y) + IsForeground(*img, x + 1, y) +
+                                                            IsForeground(*img, x, y - 1) + IsForeground(*img, x, y + 1);
+                if (column >= 3 ? IsForeground(*img, x, y) && inked < 4 : !IsForeground(*img, x, y) && inked > 0)
+                    edge.emplace_back(x, y);
+            }
+        for (const auto &p : edge) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 8) % 4 == 0)
+                SetForeground(*img, p.first, p.second, (p.first - 10) / 43 + 1 < 3);
+        }
+        ExpectSameAsReference(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded,
+                              "ragged tees and crosses, " + std::to_string(bits) + " bits");
+    }
     // Wide bars over many tiles.
     auto wide = Blank(460, 420, 8);
     for (int w : {100, 81, 64, 63, 33})

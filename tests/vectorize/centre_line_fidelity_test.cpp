@@ -1,5 +1,5 @@
 // Centre lines as the vectorizer makes them (the area thinned with its edge
-// pixels, traced, short lines dropped, ends continued to the edge) on generated strokes: a ring of ink
+// pixels, traced, short lines dropped, ends continued to the edge and joined) on generated strokes: a ring of ink
 // gives one closed line whatever its width, radius and position, and a
 // stroke running off the image reaches its border.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestImages.h"
+#include "vectorize/JoinEnds.h"
 #include "vectorize/VectorizeStages.h"
 
 namespace {
@@ -56,6 +57,7 @@ std::unique_ptr<CChainList> CentreLines(CRasterImage &img)
     DropShortLines(*lines, 1);
     MeasureWidths(img, *binary, *lines, 50);
     ExtendEndsToEdge(img, area, *lines, 50);
+    JoinEnds(img, area, *lines);
     return lines;
 }
 

@@ -1,0 +1,303 @@
+// Centre lines that join up: a line end stops either at the tip of its
+// stroke, or on another line, or on the area's edge. Counted on generated
+// tees and crosses with ragged edges and on crops of real scans, with the
+// vectorizer's stages run with and without joining the ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "raster/ImageFile.h"
+#include "support/TestImages.h"
+#include "support/TestSupport.h"
+#include "vectorize/JoinEnds.h"
+#include "vectorize/VectorizeStages.h"
+
+namespace {
+
+bool InkAt(const CRasterImage &img, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return false;
+    return img.bitsPerSample == 1 ? img.GetPixel1(x, y) != 0 : img.GetPlanePixel8(x, y, 0) != 0;
+}
+
+void SetInk(CRasterImage &img, int x, int y, bool ink)
+{
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
+        return;
+    if (img.bitsPerSample == 1)
+        img.SetPixel1(x, y, ink ? 1 : 0);
+    else
+        img.SetPixel8(x, y, ink ? 1 : 0);
+}
+
+// Every pixel whose centre lies within radius of the segment.
+void DrawStroke(CRasterImage &img, double x0, double y0, double x1, double y1, double radius)
+{
+    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++) {
+            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
+            if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= radius)
+                SetInk(img, x, y, true);
+        }
+}
+
+// The vectorizer's centre-line stages on a binary image (left binary).
+std::unique_ptr<CChainList> CentreLines(CRasterImage &img, const RECT &area, bool join)
+{
+    auto lines = std::make_unique<CChainList>();
+    std::unique_ptr<CPlaneCopy> binary;
+    ThinArea(img, area, binary);
+    TraceCentreLines(img, area, *lines);
+    DropShortLines(*lines, 1);
+    MeasureWidths(img, *binary, *lines, 50);
+    ExtendEndsToEdge(img, area, *lines, 50);
+    if (join)
+        JoinEnds(img, area, *lines);
+    return lines;
+}
+
+double SegmentDistance(CPointf p, CPointf a, CPointf b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(a.x + dx * t - p.x, a.y + dy * t - p.y);
+}
+
+// The ends that are neither at the tip of their stroke nor on another line
+// (within 0.75 px) nor on the area's edge pixels. An end is not at a tip
+// when, straight on from it and without leaving the ink, another line or
+// the area's edge comes within a pixel before twice the stroke's radius
+// and two pixels more: its stroke runs on into another stroke or off the area.
+std::vector<CPointf> UnjoinedEnds(const CRasterImage &img, const RECT &area, const CChainList &lines)
+{
+    auto ink = [&](double x, double y) {
+        const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+        return px >= area.left && px <= area.right && py >= area.top && py <= area.bottom && InkAt(img, px, py);
+    };
+    std::vector<const CChain *> all(lines.begin(), lines.end());
+    std::vector<CPointf> unjoined;
+    for (size_t l = 0; l < all.size(); l++) {
+        const std::vector<CPointf> &pts = all[l]->Points();
+        const int n = static_cast<int>(pts.size());
+        if (n < 2 || (pts[0].x == pts[n - 1].x && pts[0].y == pts[n - 1].y))
+            continue;
+        for (bool last : {false, true}) {
+            auto at = [&](int i) { return pts[last ? n - 1 - i : i]; };
+            const CPointf e = at(0);
+            if (e.x - area.left <= 1.25 || area.right + 1 - e.x <= 1.25 || e.y - area.top <= 1.25 ||
+                area.bottom + 1 - e.y <= 1.25)
+                continue;
+            // Whether p lies within d of another line (of its own line, of the
+            // segments more than two pixels along from the end).
+            auto near = [&](CPointf p, double d) {
+                for (size_t k = 0; k < all.size(); k++) {
+                    const std::vector<CPointf> &q = all[k]->Points();
+                    double walked = 0;
+                    for (size_t i = 0; i + 1 < q.size(); i++) {
+                        const size_t a = k == l && last ? q.size() - 1 - i : i, b = k == l && last ? a - 1 : a + 1;
+                        if (k == l) {
+                            walked += std::hypot(q[b].x - q[a].x, q[b].y - q[a].y);
+                            if (walked <= 2.0)
+                                continue;
+                        }
+                        if (SegmentDistance(p, q[a], q[b]) <= d)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            if (near(e, 0.75))
+                continue;
+            // The stroke's radius: the distance to the nearest background pixel centre.
+            double radius = 20;
+            for (int y = static_cast<int>(e.y) - 20; y <= static_cast<int>(e.y) + 20; y++)
+                for (int x = static_cast<int>(e.x) - 20; x <= static_cast<int>(e.x) + 20; x++)
+                    if (x >= area.left && x <= area.right && y >= area.top && y <= area.bottom && !InkAt(img, x, y))
+                        radius = std::min(radius, std::hypot(x + 0.5 - e.x, y + 0.5 - e.y));
+            // The heading over the last three pixels of the line.
+            CPointf from = at(n - 1);
+            double walked = 0;
+            for (int i = 1; i < n; i++) {
+                walked += std::hypot(at(i).x - at(i - 1).x, at(i).y - at(i - 1).y);
+                if (walked >= 3) {
+                    from = at(i);
+                    break;
+                }
+            }
+            const double len = std::hypot(e.x - from.x, e.y - from.y);
+            bool tip = true;
+            for (double s = 0.5; len > 0 && s <= 2 * radius + 2; s += 0.5) {
+                const CPointf p{static_cast<float>(e.x + (e.x - from.x) / len * s),
+                                static_cast<float>(e.y + (e.y - from.y) / len * s)};
+                if (!ink(p.x, p.y))
+                    break;
+                if (p.x <= area.left + 0.5 || p.x >= area.right + 0.5 || p.y <= area.top + 0.5 ||
+                    p.y >= area.bottom + 0.5 || near(p, 1.0)) {
+                    tip = false;
+                    break;
+                }
+            }
+            if (!tip)
+                unjoined.push_back(e);
+        }
+    }
+    return unjoined;
+}
+
+std::string Where(const std::vector<CPointf> &points)
+{
+    std::ostringstream s;
+    for (const CPointf &p : points)
+        s << " (" << p.x << "," << p.y << ")";
+    return s.str();
+}
+
+struct Lcg {
+    uint32_t seed;
+    uint32_t Next() { return seed = seed * 1664525u + 1013904223u; }
+    bool OneIn(uint32_t n) { return (Next() >> 8) % n == 0; }
+};
+
+// Ragged edges: strokes of 3 px and more lose random edge pixels, thinner
+// ones gain random pixels beside them (a bite would cut them).
+void Roughen(CRasterImage &img, int width, Lcg &rng)
+{
+    std::vector<std::pair<int, int>> change;
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++) {
+            const bool self = InkAt(img, x, y);
+            const int inked = InkAt(img, x - 1, y) + InkAt(img, x + 1, y) + InkAt(img, x, y - 1) + InkAt(img, x, y + 1);
+            if (width >= 3 ? self && inked < 4 : !self && inked > 0)
+                change.emplace_back(x, y);
+        }
+    for (const auto &p : change)
+        if (rng.OneIn(width >= 3 ? 3 : 5))
+            SetInk(img, p.first, p.second, width < 3);
+}
+
+} // namespace
+
+TEST(LineJoins, RaggedTeesAndCrossesLeaveNoEndUnjoined)
+{
+    // Tees (the bar running off the sides), slanted tees and crosses, 1 to 9
+    // px wide, at several sub-pixel positions, with ragged edges.
+    const int side = 72;
+    int before = 0, cases = 0;
+    Lcg rng{20261215};
+    for (int width = 1; width <= 9; width++)
+        for (int shape = 0; shape < 4; shape++)
+            for (double shift : {0.0, 0.3, 0.5, 0.8})
+                for (int bits : {8, 1}) {
+                    const double r = std::max(width / 2.0, 0.6);
+                    const double mid = side / 2.0 + shift;
+                    auto draw = [&](CRasterImage &img) {
+                        switch (shape) {
+                        case 0: // a tee: stem from the bar down, ending inside
+                            DrawStroke(img, -5, 20 + shift, side + 5, 20 + shift, r);
+                            DrawStroke(img, mid, 20 + shift, mid, side - 12, r);
+                            break;
+                        case 1: // a slanted stem
+                            DrawStroke(img, -5, 20 + shift, side + 5, 20 + shift, r);
+                            DrawStroke(img, mid, 20 + shift, mid - 20, side - 12, r);
+                            break;
+                        case 2: // a cross running off all four sides
+                            DrawStroke(img, -5, mid, side + 5, mid - 3, r);
+                            DrawStroke(img, mid + 2, -5, mid, side + 5, r);
+                            break;
+                        default: // a stem meeting a slanted bar, inside the image
+                            DrawStroke(img, 8, 12 + shift, side - 8, 30 + shift, r);
+                            DrawStroke(img, mid, 21 + shift, mid + 3, side - 10, r);
+                            break;
+                        }
+                    };
+                    auto img = MakeImage(side, side, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+                    draw(*img);
+                    Roughen(*img, width, rng);
+                    const RECT area{0, 0, side - 1, side - 1};
+                    auto plain = MakeImage(side, side, bits, 1, img->kind);
+                    std::memcpy(plain->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
+                    before += static_cast<int>(UnjoinedEnds(*plain, area, *CentreLines(*plain, area, false)).size());
+                    const auto lines = CentreLines(*img, area, true);
+                    const std::vector<CPointf> ends = UnjoinedEnds(*img, area, *lines);
+                    EXPECT_TRUE(ends.empty()) << "width " << width << " shape " << shape << " shift " << shift << ", "
+                                              << bits << " bits:" << Where(ends);
+                    cases++;
+                }
+    std::printf("%d ragged cases, %d unjoined ends without joining\n", cases, before);
+}
+
+namespace {
+
+struct Crop {
+    const char *file;
+    RECT area;
+    const char *what;
+};
+
+// The file's pixels in the rectangle as a 0/1 image: ink is black on a
+// 1-bit image and darker than the crop's optimal threshold otherwise.
+std::unique_ptr<CRasterImage> LoadCrop(const std::string &path, const RECT &r)
+{
+    CRasterImage file;
+    if (!LoadImageFile(path.c_str(), &file))
+        return nullptr;
+    const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    auto grey = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int v;
+            if (file.bitsPerSample == 1) {
+                const int bit = file.GetPixel1(r.left + x, r.top + y);
+                v = (file.kind == RI_KIND_WHITE_IS_ZERO) == (bit != 0) ? 0 : 255;
+            } else if (file.planes >= 3) {
+                v = (30 * file.GetPlanePixel8(r.left + x, r.top + y, 0) + 59 * file.GetPlanePixel8(r.left + x, r.top + y, 1) +
+                     11 * file.GetPlanePixel8(r.left + x, r.top + y, 2)) / 100;
+            } else {
+                v = file.GetPlanePixel8(r.left + x, r.top + y, 0);
+            }
+            grey->SetPixel8(x, y, v);
+        }
+    CThresholdSettings thresholds;
+    VectorizeParams params;
+    if (!Binarise(*grey, thresholds, params, RECT{0, 0, w - 1, h - 1}).ok)
+        return nullptr;
+    return grey;
+}
+
+} // namespace
+
+TEST(LineJoins, RealScansLeaveNoEndUnjoined)
+{
+    const Crop crops[] = {
+        {"edocr2/tests/test_samples/Adapterplatte.jpg", RECT{1340, 900, 1539, 1199}, "hatched section of a drawing"},
+        {"edocr2/tests/test_samples/Gripper.jpg", RECT{200, 2680, 499, 2929}, "title block: ruled cells and text"},
+        {"map-vectorizer/test.tif", RECT{40, 380, 299, 559}, "insurance atlas: lot lines, walls, numbers"},
+        {"libtiff/test/images/lzw-single-strip.tiff", RECT{6160, 560, 6559, 899}, "1-bit track plan: table and text"},
+    };
+    for (const Crop &c : crops) {
+        const std::string path = SharedDataFile(c.file);
+        if (path.empty())
+            GTEST_SKIP() << "../shared/data is absent";
+        auto img = LoadCrop(path, c.area);
+        ASSERT_TRUE(img) << c.file;
+        const RECT area{0, 0, img->width - 1, img->height - 1};
+        auto plain = MakeImage(img->width, img->height, 8, 1, RI_KIND_BLACK_IS_ZERO);
+        std::memcpy(plain->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
+        const auto was = CentreLines(*plain, area, false);
+        const size_t unjoinedBefore = UnjoinedEnds(*plain, area, *was).size();
+        const auto lines = CentreLines(*img, area, true);
+        const std::vector<CPointf> ends = UnjoinedEnds(*img, area, *lines);
+        std::printf("| %s (%ld,%ld)-(%ld,%ld) | %s | %zu | %zu | %d | %d |\n", c.file, static_cast<long>(c.area.left),
+                    static_cast<long>(c.area.top), static_cast<long>(c.area.right), static_cast<long>(c.area.bottom),
+                    c.what, unjoinedBefore, ends.size(), was->GetCount(), lines->GetCount());
+        EXPECT_TRUE(ends.empty()) << c.file << ":" << Where(ends);
+    }
+}

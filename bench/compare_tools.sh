@@ -5,7 +5,8 @@
 # needed by the program. Each measurement runs in its own process; time is
 # wall time, peak is that process's peak resident memory.
 #   bench/compare_tools.sh [build folder] [sizes...]
-# Columns left out ("-") are those of tools not installed.
+# Columns left out ("-") are those of tools not installed. After the table,
+# vectorize_bench's batch figures for the sizes from 10000 up.
 set -eu
 build=${1:-build/release}
 [ $# -gt 0 ] && shift
@@ -74,3 +75,11 @@ PY
             "${peak:--}" "$tool_s" "$tool_mb" "$tool" "$(ratio "${cmp:--}" "$tool_s")"
     done
 done
+
+# The whole batch run (PNG in, GEN out) stage by stage, on one core and on
+# all, against the floor of decoding the same PNG and writing the same GEN
+# bytes; for the sizes from 10000 up.
+big=""
+for n in $sizes; do [ "$n" -ge 10000 ] && big="$big $n"; done
+[ -n "$big" ] && "$bench" batch $big
+exit 0

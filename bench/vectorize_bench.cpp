@@ -3,18 +3,34 @@
 //   vectorize_bench [size] [bilevel|grey] [centre|outline]
 // Without arguments it runs every combination at 2000 and 10000 pixels, each
 // in a child process so that the peak memory is that configuration's own.
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
+//
+//   vectorize_bench batch [sizes...]
+// The whole batch run ("zel -i map.png -o map.gen -c", and "-b") on a 1-bit
+// map written as PNG (10000 and 20000 pixels without sizes): the time of
+// each stage from reading the PNG to writing the GEN file, on one core and
+// on every core the process may use, and the floor of such a run measured
+// in the same process: decoding the same PNG and writing the same GEN bytes.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
+#include "platform/SafeFile.h"
+#include "platform/Workers.h"
+#include "raster/ImageFile.h"
+#include "raster/PngFile.h"
 
 namespace {
 
@@ -82,10 +98,171 @@ int RunOne(int size, bool bilevel, bool outline)
     return ok ? 0 : 1;
 }
 
+// --- The whole batch run ---
+
+// One batch run in this process, as "key seconds" lines on stdout: each
+// stage, the whole run, then the floor's decode and write, and the peak.
+int RunBatch(const char *png, const char *gen, bool outline)
+{
+    auto start = std::chrono::steady_clock::now();
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    if (!doc.OnOpenDocument(png)) {
+        std::fprintf(stderr, "cannot read %s\n", png);
+        return 1;
+    }
+    std::printf("read %.4f\n", Seconds(start));
+    VectorizeParams params;
+    params.mode = outline ? TraceMode::Outline : TraceMode::CentreLine;
+    VectorizeStats stats;
+    stats.stageDone = [](VectorizeStage stage, double seconds) {
+        std::string name = VectorizeStageName(stage);
+        for (char &c : name)
+            if (c == ' ')
+                c = '_';
+        std::printf("%s %.4f\n", name.c_str(), seconds);
+    };
+    if (doc.Vectorize(params, &stats) != VectorizeResult::Done) {
+        std::fprintf(stderr, "vectorizing %s failed\n", png);
+        return 1;
+    }
+    auto writing = std::chrono::steady_clock::now();
+    if (!doc.BatchExportVector(gen, 0, FALSE)) {
+        std::fprintf(stderr, "cannot write %s\n", gen);
+        return 1;
+    }
+    std::printf("write %.4f\n", Seconds(writing));
+    std::printf("whole %.4f\n", Seconds(start));
+    const double peak = PeakMb();
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("cpu %.4f\n", ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6);
+
+    // The floor: the same PNG decoded, the same bytes written the same safe way.
+    auto decoding = std::chrono::steady_clock::now();
+    {
+        CRasterImage image;
+        if (ReadPngImage(png, &image) <= 0)
+            return 1;
+    }
+    std::printf("floor_decode %.4f\n", Seconds(decoding));
+    std::ifstream in(gen, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string copy = std::string(gen) + ".floor";
+    auto copying = std::chrono::steady_clock::now();
+    if (!WriteFileSafely(copy, bytes.data(), bytes.size()))
+        return 1;
+    std::printf("floor_write %.4f\n", Seconds(copying));
+    std::remove(copy.c_str());
+    std::printf("gen_mb %.1f\n", bytes.size() / (1024.0 * 1024.0));
+    std::printf("peak_mb %.1f\n", peak);
+    return 0;
+}
+
+using Figures = std::map<std::string, double>;
+
+// Runs RunBatch in a child process on one core (the first this process may
+// use) or on all of them, and reads back its figures.
+bool BatchChild(const char *self, const std::string &png, const std::string &gen, bool outline, bool oneCore,
+                Figures &figures)
+{
+    const std::string out = gen + ".figures";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (oneCore) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof set, &set);
+            for (int c = 0; c < CPU_SETSIZE; c++)
+                if (CPU_ISSET(c, &set)) {
+                    CPU_ZERO(&set);
+                    CPU_SET(c, &set);
+                    break;
+                }
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        if (!std::freopen(out.c_str(), "w", stdout))
+            _exit(126);
+        execl(self, self, "batchrun", png.c_str(), gen.c_str(), outline ? "outline" : "centre",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        return false;
+    std::ifstream in(out);
+    std::string key;
+    double value;
+    while (in >> key >> value)
+        figures[key] += value; // "mask" runs twice
+    std::remove(out.c_str());
+    return true;
+}
+
+int Batch(const char *self, const std::vector<int> &sizes)
+{
+    char folder[] = "/tmp/vectorize_bench.XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::string dir = folder;
+    const int cores = UsableCores();
+    int failures = 0;
+    for (int size : sizes) {
+        const std::string png = dir + "/map.png", gen = dir + "/map.gen";
+        {
+            CRasterImage image;
+            if (!GenerateMap(image, size, size, MapPixels::Bilevel) || !SaveImageFile(png.c_str(), image)) {
+                std::fprintf(stderr, "cannot write the %d^2 map\n", size);
+                return 1;
+            }
+        }
+        for (bool outline : {false, true}) {
+            Figures one, all;
+            if (!BatchChild(self, png, gen, outline, true, one) || !BatchChild(self, png, gen, outline, false, all)) {
+                failures++;
+                continue;
+            }
+            std::printf("\n%d^2 1-bit PNG, %s (-%c): GEN %.1f MB\n", size, outline ? "outlines" : "centre lines",
+                        outline ? 'b' : 'c', all["gen_mb"]);
+            std::printf("  %-12s %9s %9s %7s\n", "stage", "1 core", "cores", "ratio");
+            std::printf("  %-12s %9s %9d\n", "", "", cores);
+            const char *stages[] = {"read", "binarise", "mask", "thin", "trace", "drop_short", "widths", "layer", "write"};
+            for (const char *k : stages) {
+                if (!one.count(k) && !all.count(k))
+                    continue;
+                std::printf("  %-12s %8.3fs %8.3fs %7.2f\n", k, one[k], all[k], all[k] > 0 ? one[k] / all[k] : 0.0);
+            }
+            std::printf("  %-12s %8.3fs %8.3fs %7.2f\n", "whole", one["whole"], all["whole"],
+                        one["whole"] / all["whole"]);
+            std::printf("  %-12s %8.3fs %8.3fs   (processor time, user + system)\n", "cpu", one["cpu"], all["cpu"]);
+            std::printf("  %-12s %8.1fMB %7.1fMB\n", "peak", one["peak_mb"], all["peak_mb"]);
+            const double floor = all["floor_decode"] + all["floor_write"];
+            std::printf("  floor (same run, %d cores): decode %.3fs + write %.3fs = %.3fs; whole / floor = %.2f\n",
+                        cores, all["floor_decode"], all["floor_write"], floor, all["whole"] / floor);
+            std::fflush(stdout);
+        }
+        std::remove(png.c_str());
+        std::remove(gen.c_str());
+    }
+    rmdir(folder);
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 5 && std::strcmp(argv[1], "batchrun") == 0)
+        return RunBatch(argv[2], argv[3], std::strcmp(argv[4], "outline") == 0);
+    if (argc >= 2 && std::strcmp(argv[1], "batch") == 0) {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; i++)
+            sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty())
+            sizes = {10000, 20000};
+        return Batch(argv[0], sizes);
+    }
     if (argc >= 4)
         return RunOne(std::atoi(argv[1]), std::strcmp(argv[2], "bilevel") == 0, std::strcmp(argv[3], "outline") == 0);
     int failures = 0;

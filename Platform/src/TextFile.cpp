@@ -1,9 +1,12 @@
 #include "platform/TextFile.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <locale.h>
 #include <vector>
@@ -49,6 +52,17 @@ std::string ToCrLf(const std::string &text)
     return out;
 }
 
+// True when every "\n" of the text follows a "\r".
+bool HasCrLfEndsOnly(const std::string &text)
+{
+    const char *begin = text.data(), *end = begin + text.size();
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+         p++)
+        if (p == begin || p[-1] != '\r')
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string FormatCv(const char *fmt, va_list ap)
@@ -81,16 +95,138 @@ std::string FormatC(const char *fmt, ...)
     return s;
 }
 
+namespace {
+
+const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+// The decimal digits of v, no sign, no padding.
+char *WriteDigits(char *text, uint64_t v)
+{
+    char digits[20];
+    char *p = digits + sizeof digits;
+    while (v >= 100) {
+        const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    const size_t n = static_cast<size_t>(digits + sizeof digits - p);
+    std::memcpy(text, p, n);
+    return text + n;
+}
+
+// The exact value of |value| times 10^decimals, rounded to the nearest
+// whole number (a tie to the even one, as printf rounds), when it is below
+// 2^127 and decimals at most 17; false for other values.
+bool ScaledExactly(double value, int decimals, unsigned __int128 *out)
+{
+    if (decimals < 0 || decimals > 17 || !std::isfinite(value))
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    int exponent; // value = mantissa * 2^exponent
+    if (biased == 0) {
+        exponent = -1074;
+    } else {
+        mantissa |= uint64_t(1) << 52;
+        exponent = biased - 1075;
+    }
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; i++)
+        scale *= 10;
+    if (mantissa == 0) {
+        *out = 0;
+        return true;
+    }
+    if (exponent >= 0) {
+        // Below 2^63 * 10^17 < 2^120.
+        if (exponent > 10)
+            return false;
+        *out = (static_cast<unsigned __int128>(mantissa) << exponent) * scale;
+        return true;
+    }
+    const int shift = -exponent;
+    if (shift >= 120) {
+        // Below 2^-67: less than half of the last decimal's unit.
+        *out = 0;
+        return true;
+    }
+    const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * scale; // below 2^110
+    unsigned __int128 q = n >> shift;
+    const unsigned __int128 rest = n - (q << shift), half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1)))
+        q++;
+    *out = q;
+    return true;
+}
+
+} // namespace
+
+char *FormatInt(char *text, int value)
+{
+    if (value < 0) {
+        *text++ = '-';
+        return WriteDigits(text, static_cast<uint64_t>(-static_cast<int64_t>(value)));
+    }
+    return WriteDigits(text, static_cast<uint64_t>(value));
+}
+
+char *FormatFixed(char *text, double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 40);
+    unsigned __int128 scaled;
+    if (ScaledExactly(value, decimals, &scaled)) {
+        // printf writes the sign of a negative value that rounds to zero, and of -0.
+        if (std::signbit(value))
+            *text++ = '-';
+        uint64_t scale = 1;
+        for (int i = 0; i < decimals; i++)
+            scale *= 10;
+        uint64_t whole, fraction;
+        if (scaled >> 64 == 0) {
+            const uint64_t s = static_cast<uint64_t>(scaled);
+            whole = s / scale;
+            fraction = s % scale;
+        } else {
+            whole = static_cast<uint64_t>(scaled / scale); // below 2^63 (see ScaledExactly)
+            fraction = static_cast<uint64_t>(scaled % scale);
+        }
+        text = WriteDigits(text, whole);
+        if (decimals > 0) {
+            *text++ = '.';
+            char *end = text + decimals;
+            for (char *p = end; p > text;) {
+                *--p = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            text = end;
+        }
+        return text;
+    }
+    // std::to_chars with a precision is defined as printf in the C locale.
+    const std::to_chars_result r = std::to_chars(text, text + kFixedChars, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc())
+        return r.ptr;
+    const std::string s = FormatC("%.*f", decimals, value);
+    const size_t n = std::min<size_t>(s.size(), kFixedChars);
+    std::memcpy(text, s.data(), n);
+    return text + n;
+}
+
 void AppendFixed(std::string &out, double value, int decimals)
 {
-    // std::to_chars with a precision is defined as printf in the C locale.
-    char text[400]; // the longest fixed form of a double with up to 40 decimals
-    decimals = std::clamp(decimals, 0, 40);
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (r.ec == std::errc())
-        out.append(text, r.ptr);
-    else
-        out += FormatC("%.*f", decimals, value);
+    char text[kFixedChars];
+    out.append(text, FormatFixed(text, value, decimals));
 }
 
 double StrToDoubleC(const char *s, char **end)
@@ -157,6 +293,12 @@ void TextFileWriter::Write(const std::string &text)
 {
     if (!m_file->IsOpen())
         return;
+    // Text with CR LF line ends already (the line writers' pieces) goes out
+    // without a copy.
+    if (HasCrLfEndsOnly(text)) {
+        std::fwrite(text.data(), 1, text.size(), m_file->Stream());
+        return;
+    }
     const std::string out = ToCrLf(text);
     std::fwrite(out.data(), 1, out.size(), m_file->Stream());
 }

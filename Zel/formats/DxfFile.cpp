@@ -2,6 +2,9 @@
 // a line each.
 #include "formats/DxfFile.h"
 
+#include <map>
+
+#include "formats/LineText.h"
 #include "formats/ListProgress.h"
 
 std::string DxfText(const std::string &text)
@@ -30,30 +33,25 @@ float QuantiseChannel(int c)
     return 1.0f;
 }
 
-// The name a line's layer is written under, looked up once per run of
-// lines on the same layer.
-class CLayerNameCache {
+// The names the lines' layers are written under, each looked up once
+// before the lines are written (the writing threads only read them).
+class CLayerNames {
 public:
-    explicit CLayerNameCache(const CLayerList *layers) : m_layers(layers) {}
-    const std::string &Name(int id)
+    CLayerNames(const CLayerList *layers, const CChainList &list)
     {
-        if (!m_valid || id != m_id) {
-            if (m_layers)
-                m_layers->GetLayerName(m_name, id);
-            else
-                m_name = "Default";
-            m_name = DxfText(m_name);
-            m_id = id;
-            m_valid = true;
+        for (const CChain *c : list) {
+            if (m_names.count(c->m_layer))
+                continue;
+            std::string name = "Default";
+            if (layers)
+                layers->GetLayerName(name, c->m_layer);
+            m_names.emplace(c->m_layer, DxfText(name));
         }
-        return m_name;
     }
+    const std::string &Name(int id) const { return m_names.at(id); }
 
 private:
-    const CLayerList *m_layers;
-    std::string m_name;
-    int m_id = 0;
-    bool m_valid = false;
+    std::map<int, std::string> m_names;
 };
 
 } // namespace
@@ -115,30 +113,44 @@ void WriteDxfSections(TextFileWriter &file, double minX, double minY, double max
 BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, BOOL idAsZ,
                    const CLayerList *layers)
 {
-    CLayerNameCache names(layers);
+    const CLayerNames names(layers, list);
     CListProgress progress(list.GetCount());
-    int index = 0;
-    for (const CChain *c : list) {
-        progress.At(index++);
-        const std::string &layer = names.Name(c->m_layer);
-        // No colour, width or closed flag: entities take their layer's
-        // colour, and a closed line ends on its stored copy of the first vertex.
-        file.Printf("0\nPOLYLINE\n8\n%s\n", layer.c_str());
-        file.Write("6\nCONTINUOUS\n66\n1\n");
-        if (idAsZ)
-            file.Printf("10\n0.0\n20\n0.0\n30\n%f\n", c->m_id);
-        for (const CPointf &p : c->Points()) {
-            double X, Y;
-            if (!mapping.Map(p.x, p.y, &X, &Y))
-                return FALSE;
-            if (idAsZ)
-                file.Printf("0\nVERTEX\n8\n%s\n10\n%f\n20\n%f\n30\n%f\n", layer.c_str(), X, Y, c->m_id);
-            else
-                file.Printf("0\nVERTEX\n8\n%s\n10\n%f\n20\n%f\n", layer.c_str(), X, Y);
-        }
-        file.Write("0\nSEQEND\n");
-    }
-    return TRUE;
+    const bool ok = WriteLinesText(
+        list, file,
+        [&](const CChain &c, size_t, std::string &out) {
+            const std::string &layer = names.Name(c.m_layer);
+            // No colour, width or closed flag: entities take their layer's
+            // colour, and a closed line ends on its stored copy of the first vertex.
+            out += "0\r\nPOLYLINE\r\n8\r\n";
+            out += layer;
+            out += "\r\n6\r\nCONTINUOUS\r\n66\r\n1\r\n";
+            if (idAsZ) {
+                out += "10\r\n0.0\r\n20\r\n0.0\r\n30\r\n";
+                AppendFixed(out, c.m_id, 6);
+                out += "\r\n";
+            }
+            for (const CPointf &p : c.Points()) {
+                double X, Y;
+                if (!mapping.Map(p.x, p.y, &X, &Y))
+                    return false;
+                out += "0\r\nVERTEX\r\n8\r\n";
+                out += layer;
+                out += "\r\n10\r\n";
+                AppendFixed(out, X, 6);
+                out += "\r\n20\r\n";
+                AppendFixed(out, Y, 6);
+                out += "\r\n";
+                if (idAsZ) {
+                    out += "30\r\n";
+                    AppendFixed(out, c.m_id, 6);
+                    out += "\r\n";
+                }
+            }
+            out += "0\r\nSEQEND\r\n";
+            return true;
+        },
+        [&](size_t i) { progress.At(static_cast<int>(i)); });
+    return ok ? TRUE : FALSE;
 }
 
 void WriteDxfEnd(TextFileWriter &file)

@@ -4,19 +4,21 @@
 #include "formats/GenFile.h"
 
 #include "formats/FormatRegistry.h"
+#include "formats/LineText.h"
 #include "formats/ListProgress.h"
 
 namespace {
 
-// "%f,%f\n" of the vertex: the same characters, faster.
-void WriteVertex(TextFileWriter &file, double x, double y)
+// The vertices of a line, one "x,y" line each; false when one cannot be mapped.
+bool AppendVertices(const CChain &c, const CExportMapping &mapping, std::string &out)
 {
-    std::string line;
-    AppendFixed(line, x, 6);
-    line += ',';
-    AppendFixed(line, y, 6);
-    line += '\n';
-    file.Write(line);
+    for (const CPointf &p : c.Points()) {
+        double X, Y;
+        if (!mapping.Map(p.x, p.y, &X, &Y))
+            return false;
+        AppendVertexLine(out, X, Y);
+    }
+    return true;
 }
 
 } // namespace
@@ -30,24 +32,26 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
     if (!file.IsOpen())
         return FALSE;
     CListProgress progress(list.GetCount());
-    int index = 0;
-    for (const CChain *c : list) {
-        progress.At(index++);
-        if (idsAsIntegers)
-            file.Printf("%d\n", TruncateId(c->m_id));
-        else
-            file.Printf("%f\n", c->m_id);
-        for (const CPointf &p : c->Points()) {
-            double X, Y;
-            if (!mapping.Map(p.x, p.y, &X, &Y)) {
-                // Leaving the writer unclosed drops the temporary file.
-                if (unmapped)
-                    *unmapped = TRUE;
-                return FALSE;
+    const bool ok = WriteLinesText(
+        list, file,
+        [&](const CChain &c, size_t, std::string &out) {
+            if (idsAsIntegers) {
+                AppendIntLine(out, TruncateId(c.m_id));
+            } else {
+                AppendFixed(out, c.m_id, 6);
+                out += "\r\n";
             }
-            WriteVertex(file, X, Y);
-        }
-        file.Write("END\n");
+            if (!AppendVertices(c, mapping, out))
+                return false;
+            out += "END\r\n";
+            return true;
+        },
+        [&](size_t i) { progress.At(static_cast<int>(i)); });
+    if (!ok) {
+        // Leaving the writer unclosed drops the temporary file.
+        if (unmapped)
+            *unmapped = TRUE;
+        return FALSE;
     }
     file.Write("END\n");
     return file.Close() ? TRUE : FALSE;
@@ -58,22 +62,19 @@ BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const C
     TextFileWriter file(path);
     if (!file.IsOpen())
         return FALSE;
-    bool first = true;
-    for (const CChain *c : list) {
-        if (!first)
-            file.Write("\n");
-        first = false;
-        if (c->Points().empty())
-            continue;
-        file.Printf("%d\n", TruncateId(c->m_id));
-        for (const CPointf &p : c->Points()) {
-            double X, Y;
-            if (!mapping.Map(p.x, p.y, &X, &Y))
-                return FALSE;
-            WriteVertex(file, X, Y);
-        }
-        file.Write("END");
-    }
+    const bool ok = WriteLinesText(list, file, [&](const CChain &c, size_t index, std::string &out) {
+        if (index > 0)
+            out += "\r\n";
+        if (c.Points().empty())
+            return true;
+        AppendIntLine(out, TruncateId(c.m_id));
+        if (!AppendVertices(c, mapping, out))
+            return false;
+        out += "END";
+        return true;
+    });
+    if (!ok)
+        return FALSE;
     file.Write("\nEND\n");
     return file.Close() ? TRUE : FALSE;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/UiHelpers.h"
+#include "platform/Workers.h"
 #include "raster/GlobalScratch.h"
 
 namespace {
@@ -497,8 +498,7 @@ int ThinningThreads()
     const int asked = g_thinningThreads.load();
     if (asked > 0)
         return asked;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return std::clamp(UsableCores(), 1, 8);
 }
 
 } // namespace

@@ -39,7 +39,8 @@ enum class ThinEdges { KeepFrame, Padded };
 // Besides the image it needs about one bit per pixel of the rectangle.
 int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
 
-// Threads the thinning runs on; 0 (the default) takes one per core, at most 8.
+// Threads the thinning runs on; 0 (the default) takes one per core the
+// process may run on, at most 8.
 void SetThinningThreads(int threads);
 
 // Sets the frame of an inclusive rectangle (top and bottom rows, left and

@@ -6,6 +6,7 @@
 
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+#include "vector/ParallelLines.h"
 
 BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *p2, int maxRun, float *width)
 {
@@ -92,10 +93,12 @@ BOOL MeasureLineWidths(const CRasterImage &image, CChainList *list, int maxRun)
 {
     if (!list)
         return TRUE;
-    for (CChain *line : *list) {
+    // Each line is measured on its own and written only by its measurement:
+    // any number of threads gives the same widths.
+    ForEachLine(*list, [&](CChain &line) {
         int w = 1;
-        if (line && MeasureChainWidth(image, *line, maxRun, &w))
-            line->m_measuredWidth = w;
-    }
+        if (MeasureChainWidth(image, line, maxRun, &w))
+            line.m_measuredWidth = w;
+    });
     return TRUE;
 }

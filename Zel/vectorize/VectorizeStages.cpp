@@ -12,6 +12,7 @@
 #include "pixkit.h"
 #include "platform/UiServices.h"
 #include "raster/Thinning.h"
+#include "vector/ParallelLines.h"
 #include "vectorize/EdgeTable.h"
 #include "vectorize/EdgeTrace.h"
 #include "vectorize/JoinEnds.h"
@@ -28,8 +29,63 @@ const char *VectorizeStageName(VectorizeStage stage)
     return i >= 0 && i < static_cast<int>(VectorizeStage::Count) ? names[i] : "";
 }
 
-CPlaneCopy::CPlaneCopy(const CRasterImage &image)
+namespace {
+
+// Bytes of the plane per block of bits written or read at once.
+const int64_t kBitBlock = 1 << 19;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are gathered as little-endian words");
+
+// The bytes of the first plane as the image's pixel file holds them.
+int64_t PlaneBytes(const CRasterImage &image)
 {
+    if (image.bitsPerSample == 1)
+        return (static_cast<int64_t>(image.width) + 7) / 8 * image.height;
+    return static_cast<int64_t>(image.width) * image.height;
+}
+
+// n bytes of 0 or 1 as (n + 7) / 8 bytes, eight pixels to a byte, first
+// pixel highest; false when any byte holds another value.
+bool PackBits(const unsigned char *p, int64_t n, unsigned char *out)
+{
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        if (v & 0xFEFEFEFEFEFEFEFEULL)
+            return false;
+        // Little-endian bytes of 0 or 1 gathered into one byte, first highest.
+        out[i / 8] = static_cast<unsigned char>((v * 0x8040201008040201ULL) >> 56);
+    }
+    if (i < n) {
+        unsigned char last = 0;
+        for (int64_t k = i; k < n; k++) {
+            if (p[k] > 1)
+                return false;
+            last |= static_cast<unsigned char>(p[k] << (7 - k % 8));
+        }
+        out[i / 8] = last;
+    }
+    return true;
+}
+
+void UnpackBits(const unsigned char *in, int64_t n, unsigned char *p)
+{
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // One byte back to eight bytes of 0 or 1, first lowest in memory.
+        const uint64_t v = ((in[i / 8] * 0x8040201008040201ULL) >> 7 & 0x0101010101010101ULL);
+        std::memcpy(p + i, &v, 8);
+    }
+    for (; i < n; i++)
+        p[i] = in[i / 8] >> (7 - i % 8) & 1;
+}
+
+} // namespace
+
+CPlaneCopy::CPlaneCopy(const CRasterImage &image, int64_t inMemoryLimit)
+{
+    if (KeepInMemory(image, inMemoryLimit))
+        return;
     m_fp = std::tmpfile();
     if (m_fp && !WriteBits(image) && !image.WritePixels(m_fp)) {
         std::fclose(m_fp);
@@ -37,16 +93,36 @@ CPlaneCopy::CPlaneCopy(const CRasterImage &image)
     }
 }
 
-namespace {
+// In memory when the copy takes at most limit bytes: as bits for a 0/1
+// plane, else as the plane's bytes.
+bool CPlaneCopy::KeepInMemory(const CRasterImage &image, int64_t limit)
+{
+    if (!image.pixels || image.width <= 0 || image.height <= 0)
+        return false;
+    const int64_t plane = PlaneBytes(image);
+    const int64_t size = image.bitsPerSample == 8 ? (plane + 7) / 8 : plane;
+    if (size > limit)
+        return false;
+    m_memory.reset(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
+    if (!m_memory)
+        return false;
+    if (image.bitsPerSample == 8 && PackBits(image.pixels, plane, m_memory.get())) {
+        m_bitsOf = plane;
+        return true;
+    }
+    // A plane with other values than 0 and 1 is kept as it is.
+    if (size != plane) {
+        m_memory.reset();
+        if (plane > limit)
+            return false;
+        m_memory.reset(new (std::nothrow) unsigned char[static_cast<size_t>(plane)]);
+        if (!m_memory)
+            return false;
+    }
+    std::memcpy(m_memory.get(), image.pixels, static_cast<size_t>(plane));
+    return true;
+}
 
-// Bytes of the plane per block of bits written or read at once.
-const int64_t kBitBlock = 1 << 19;
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are gathered as little-endian words");
-
-} // namespace
-
-// Eight pixels to a byte, first pixel highest; false (and nothing kept)
-// when the plane holds anything but 0 and 1.
 bool CPlaneCopy::WriteBits(const CRasterImage &image)
 {
     if (!image.pixels || image.bitsPerSample != 8)
@@ -56,22 +132,8 @@ bool CPlaneCopy::WriteBits(const CRasterImage &image)
     std::rewind(m_fp);
     for (int64_t at = 0; at < bytes; at += kBitBlock) {
         const int64_t n = std::min(kBitBlock, bytes - at);
-        const unsigned char *p = image.pixels + at;
-        std::fill(block.begin(), block.end(), 0);
-        int64_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t v;
-            std::memcpy(&v, p + i, 8);
-            if (v & 0xFEFEFEFEFEFEFEFEULL)
-                return false;
-            // Little-endian bytes of 0 or 1 gathered into one byte, first highest.
-            block[i / 8] = static_cast<unsigned char>((v * 0x8040201008040201ULL) >> 56);
-        }
-        for (; i < n; i++) {
-            if (p[i] > 1)
-                return false;
-            block[i / 8] |= static_cast<unsigned char>(p[i] << (7 - i % 8));
-        }
+        if (!PackBits(image.pixels + at, n, block.data()))
+            return false;
         const size_t out = static_cast<size_t>((n + 7) / 8);
         if (std::fwrite(block.data(), 1, out, m_fp) != out)
             return false;
@@ -93,15 +155,7 @@ bool CPlaneCopy::ReadBits(CRasterImage &image)
         const size_t in = static_cast<size_t>((n + 7) / 8);
         if (std::fread(block.data(), 1, in, m_fp) != in)
             return false;
-        unsigned char *p = image.pixels + at;
-        int64_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            // One byte back to eight bytes of 0 or 1, first lowest in memory.
-            const uint64_t v = ((block[i / 8] * 0x8040201008040201ULL) >> 7 & 0x0101010101010101ULL);
-            std::memcpy(p + i, &v, 8);
-        }
-        for (; i < n; i++)
-            p[i] = block[i / 8] >> (7 - i % 8) & 1;
+        UnpackBits(block.data(), n, image.pixels + at);
     }
     return true;
 }
@@ -114,6 +168,18 @@ CPlaneCopy::~CPlaneCopy()
 
 bool CPlaneCopy::Restore(CRasterImage &image)
 {
+    if (m_memory) {
+        if (!image.pixels)
+            return false;
+        if (m_bitsOf >= 0) {
+            if (image.bitsPerSample != 8 || static_cast<int64_t>(image.width) * image.height != m_bitsOf)
+                return false;
+            UnpackBits(m_memory.get(), m_bitsOf, image.pixels);
+        } else {
+            std::memcpy(image.pixels, m_memory.get(), static_cast<size_t>(PlaneBytes(image)));
+        }
+        return true;
+    }
     if (!m_fp)
         return false;
     return m_bitsOf >= 0 ? ReadBits(image) : image.ReadPixels(m_fp) != 0;
@@ -354,17 +420,17 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
 {
     if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8))
         return;
-    for (CChain *line : lines) {
-        const int n = line->GetCount();
+    ForEachLine(lines, [&](CChain &line) {
+        const int n = line.GetCount();
         if (n < 2)
-            continue;
-        const CPointf a = line->GetPoint(0), b = line->GetPoint(n - 1);
+            return;
+        const CPointf a = line.GetPoint(0), b = line.GetPoint(n - 1);
         if (a.x == b.x && a.y == b.y)
-            continue; // a closed line has no ends
-        ExtendEnd(image, area, *line, true, maxRun);
-        ExtendEnd(image, area, *line, false, maxRun);
-        line->RecalcRect();
-    }
+            return; // a closed line has no ends
+        ExtendEnd(image, area, line, true, maxRun);
+        ExtendEnd(image, area, line, false, maxRun);
+        line.RecalcRect();
+    });
 }
 
 namespace {

@@ -87,24 +87,32 @@ struct VectorizeStats {
     std::function<void(VectorizeStage, double seconds)> stageDone;
 };
 
-// The first plane of an image kept aside in an anonymous temporary file
-// (removed when closed): never a file beside the image, never an existing file.
-// An 8-bit plane of 0s and 1s (a binarised image) is kept as bits.
+// The first plane of an image kept aside: in memory when the copy takes at
+// most kPlaneInMemoryBytes (and the memory is there), else in an anonymous
+// temporary file (removed when closed): never a file beside the image, never
+// an existing file. An 8-bit plane of 0s and 1s (a binarised image) is kept
+// as bits, so a binarised 65000 x 65000 plane still stays in memory.
 class CPlaneCopy {
 public:
-    explicit CPlaneCopy(const CRasterImage &image);
+    static const int64_t kPlaneInMemoryBytes = int64_t(512) << 20;
+
+    // inMemoryLimit: the largest copy kept in memory (0: always the file).
+    explicit CPlaneCopy(const CRasterImage &image, int64_t inMemoryLimit = kPlaneInMemoryBytes);
     ~CPlaneCopy();
     CPlaneCopy(const CPlaneCopy &) = delete;
     CPlaneCopy &operator=(const CPlaneCopy &) = delete;
 
-    bool Saved() const { return m_fp != nullptr; }
+    bool Saved() const { return m_fp != nullptr || m_memory != nullptr; }
+    bool InMemory() const { return m_memory != nullptr; }
     bool Restore(CRasterImage &image);
 
 private:
+    bool KeepInMemory(const CRasterImage &image, int64_t limit);
     bool WriteBits(const CRasterImage &image);
     bool ReadBits(CRasterImage &image);
 
     FILE *m_fp = nullptr;
+    std::unique_ptr<unsigned char[]> m_memory;
     int64_t m_bitsOf = -1; // bytes of the plane kept as bits, or -1
 };
 

@@ -201,6 +201,47 @@ TEST(GenExport, ListWritersAndProgress)
     EXPECT_FALSE(FileExists(dir.File("t.gen")));
 }
 
+TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
+{
+    // Enough vertices for many pieces formatted on several threads; the
+    // reference is printf, line after line, as the writers once did it.
+    CChainList list;
+    uint32_t seed = 62;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; i++) {
+        CChain *c = list.NewChain();
+        c->m_id = static_cast<float>(static_cast<int>(next() % 20001) - 10000) / 8.0f;
+        const int n = static_cast<int>(next() % 150) - 10; // some lines without vertices
+        for (int k = 0; k < n; k++)
+            c->AddPoint(CPointf(static_cast<float>(next() % 4000000) / 97.0f, static_cast<float>(next() % 4000000) / 61.0f));
+    }
+    std::string plain, batch;
+    bool first = true;
+    for (const CChain *c : list) {
+        plain += FormatC("%d\r\n", TruncateId(c->m_id));
+        if (!first)
+            batch += "\r\n";
+        first = false;
+        if (!c->Points().empty())
+            batch += FormatC("%d\r\n", TruncateId(c->m_id));
+        for (const CPointf &p : c->Points()) {
+            plain += FormatC("%f,%f\r\n", p.x, p.y);
+            batch += FormatC("%f,%f\r\n", p.x, p.y);
+        }
+        plain += "END\r\n";
+        if (!c->Points().empty())
+            batch += "END";
+    }
+    plain += "END\r\n";
+    batch += "\r\nEND\r\n";
+
+    TempDir dir;
+    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Image(), nullptr), TRUE);
+    EXPECT_TRUE(ReadText(dir.File("a.gen")) == plain);
+    ASSERT_EQ(WriteBatchGenLines(list, dir.File("b.gen"), CExportMapping::Image()), TRUE);
+    EXPECT_TRUE(ReadText(dir.File("b.gen")) == batch);
+}
+
 TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)
 {
     TempDir dir;

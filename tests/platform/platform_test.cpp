@@ -11,10 +11,12 @@
 #include <filesystem>
 
 #include "platform/GlobalMem.h"
+#include "platform/NumberText.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/WinTypes.h"
+#include "platform/Workers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -116,20 +118,41 @@ TEST(TextFile, AppendFixedWritesWhatPrintfWrites)
     std::vector<double> values = {0.0, -0.0, 443.5, 0.0000005, 0.0000015, 0.0000025, -0.0000004, 2.5e-7,
                                   0.1, 1e-7, 123456.7890125, 500000.25, 1e20, -1.7976931348623157e308,
                                   4.9e-324, 1.0 / 0.0, -1.0 / 0.0, std::nan("")};
+    // Exact ties at 0 to 17 decimals (odd multiples of 2^-(decimals + 1)),
+    // and the largest whole numbers of the exact path and beyond it.
+    for (int d = 0; d <= 18; d++)
+        for (double odd : {1.0, 3.0, 5.0, 7.0, 12345.0 * 2 + 1, 9007199254740991.0})
+            values.push_back(std::ldexp(odd, -(d + 1)));
+    for (int e : {52, 53, 62, 63, 64, 70})
+        values.push_back(std::ldexp(9007199254740991.0, e - 52));
     uint64_t seed = 99;
     for (int i = 0; i < 20000; i++) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
-        const int exponent = static_cast<int>(seed % 40) - 20;
+        const int exponent = static_cast<int>(seed % 160) - 80;
         values.push_back((seed & 1 ? -1 : 1) * std::ldexp(mantissa, exponent));
         values.push_back(static_cast<float>(values.back() * 4096)); // pixel coordinates are floats
     }
-    for (int decimals : {6, 0, 3}) {
+    for (int decimals : {6, 0, 3, 1, 15, 17, 18}) {
         for (double v : values) {
             std::string text;
             AppendFixed(text, v, decimals);
             ASSERT_EQ(text, FormatC("%.*f", decimals, v)) << decimals << " decimals";
         }
+    }
+}
+
+TEST(TextFile, FormatIntWritesWhatPrintfWrites)
+{
+    std::vector<int> values = {0, 1, -1, 9, 10, 99, 100, -100, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    uint32_t seed = 7;
+    for (int i = 0; i < 2000; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back(static_cast<int>(seed) >> (seed % 31));
+    }
+    for (int v : values) {
+        char text[12];
+        EXPECT_EQ(std::string(text, FormatInt(text, v)), FormatC("%d", v));
     }
 }
 
@@ -367,4 +390,15 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         EXPECT_EQ(Slurp(dir.File(n)), "new") << n;
     EXPECT_EQ(Slurp(dir.File("a.cpg")), "UTF-8");
     EXPECT_EQ(Leftovers(dir, {"a.shp", "a.shx", "a.dbf", "a.cpg"}), std::vector<std::string>());
+}
+
+TEST(Workers, EveryPieceOnceOnAnyNumberOfThreads)
+{
+    EXPECT_GE(UsableCores(), 1);
+    for (int threads : {1, 3, 0}) {
+        std::vector<int> visits(1000, 0);
+        ForEachPiece(static_cast<int64_t>(visits.size()), threads, [&](int64_t i) { visits[static_cast<size_t>(i)]++; });
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), 1000) << threads << " threads";
+    }
+    ForEachPiece(0, 4, [](int64_t) { ADD_FAILURE() << "no pieces, no calls"; });
 }

@@ -185,11 +185,16 @@ TEST(CentreLineFidelity, PlaneCopyRestoresEveryByte)
             img->pixels[i] = static_cast<unsigned char>(c.bits == 1 ? seed >> 24 : (seed >> 24) % (c.top + 1));
         }
         const std::vector<unsigned char> before(img->pixels, img->pixels + bytes);
-        CPlaneCopy copy(*img);
-        ASSERT_TRUE(copy.Saved());
-        std::fill(img->pixels, img->pixels + bytes, 7);
-        ASSERT_TRUE(copy.Restore(*img));
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), img->pixels))
-            << c.width << "x" << c.height << ", " << c.bits << " bits, values up to " << c.top;
+        // In memory, and in the temporary file that larger planes go to.
+        for (int64_t limit : {CPlaneCopy::kPlaneInMemoryBytes, int64_t(0)}) {
+            CPlaneCopy copy(*img, limit);
+            ASSERT_TRUE(copy.Saved());
+            EXPECT_EQ(copy.InMemory(), limit > 0);
+            std::fill(img->pixels, img->pixels + bytes, 7);
+            ASSERT_TRUE(copy.Restore(*img));
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), img->pixels))
+                << c.width << "x" << c.height << ", " << c.bits << " bits, values up to " << c.top << ", limit "
+                << limit;
+        }
     }
 }

@@ -1,0 +1,18 @@
+// Work shared between threads: as many threads as the process may run on
+// (its CPU affinity, so a run pinned to one core uses one thread), each
+// taking the next piece of work in turn.
+#ifndef PLATFORM_WORKERS_H
+#define PLATFORM_WORKERS_H
+
+#include <cstdint>
+#include <functional>
+
+// The cores this process may run on (at least 1).
+int UsableCores();
+
+// Calls work(i) once for every i in [0, count), on up to threads threads
+// (the caller's included; 0 takes UsableCores()). Pieces go out in order,
+// one at a time, so each call must write only what belongs to its piece.
+void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work);
+
+#endif

@@ -300,7 +300,7 @@ std::string CoordSysStatePlane(const StatePlaneZone &zone, bool feet)
         return "";
     }
     terms += " " + ZoneEllipsoidTerms(zone);
-    terms += feet ? " +to_meter=" + Number(1.0 / kFeetPerMetre) : std::string(" +units=m");
+    terms += feet ? " +units=us-ft" : " +units=m";
     return terms + " +no_defs +type=crs";
 }
 

@@ -32,8 +32,8 @@ std::string CoordSysStatePlaneGeographic(const StatePlaneZone &zone);
 std::string CoordSysUtm(int ellipsoidRow, int zone, bool south);
 
 // A State Plane zone of the converter's tables (transverse Mercator,
-// Lambert or polyconic) in metres, or in the converter's feet; "" for a
-// zone without such a projection.
+// Lambert or polyconic) in metres, or in US survey feet; "" for a zone
+// without such a projection.
 std::string CoordSysStatePlane(const StatePlaneZone &zone, bool feet);
 
 // The EPSG system equivalent to the definition when the library finds one

@@ -83,6 +83,8 @@ void COpenGLDoc::TakeGrid(CElevationGrid &grid)
     m_rows = grid.rows;
     m_referenceX = grid.referenceX;
     m_referenceY = grid.referenceY;
+    m_firstNodeX = grid.firstNodeX;
+    m_firstNodeY = grid.firstNodeY;
     m_cellSize = grid.cellSize;
     m_hasNodata = grid.hasNodata;
     m_nodata = grid.nodata;

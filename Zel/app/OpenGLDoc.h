@@ -63,6 +63,9 @@ public:
     int Rows() const { return m_rows; }
     float ReferenceX() const { return m_referenceX; }
     float ReferenceY() const { return m_referenceY; }
+    // The south-west node's map position.
+    double FirstNodeX() const { return m_firstNodeX; }
+    double FirstNodeY() const { return m_firstNodeY; }
     float CellSize() const { return m_cellSize; }
     // The 3-D view's Scale dialog gives the grid another cell size.
     void SetCellSize(float cellSize) { m_cellSize = cellSize; }
@@ -84,6 +87,8 @@ private:
     int m_rows = 0;
     float m_referenceX = 0.0f;
     float m_referenceY = 0.0f;
+    double m_firstNodeX = 0.0;
+    double m_firstNodeY = 0.0;
     float m_cellSize = 0.0f;
     float m_nodata = 0.0f;
     std::vector<float> m_heights;

@@ -120,11 +120,12 @@ BOOL COpenGLDoc::ExportXyz(const std::string &path) const
     TextFileWriter file(path);
     if (!Opened(file, path))
         return FALSE;
-    // Row 0 is the northern one; the grid's reference is its south-west.
+    // Row 0 is the northern one; the points are the nodes, counted from
+    // the south-west one.
     const double s = g.CellSize();
     for (int i = 0; i < g.R; i++)
         for (int k = 0; k < g.C; k++)
-            file.Printf("%f %f %f\n", ReferenceX() + k * s, ReferenceY() + (g.R - 1 - i) * s,
+            file.Printf("%f %f %f\n", FirstNodeX() + k * s, FirstNodeY() + (g.R - 1 - i) * s,
                         static_cast<double>(g.H(i, k)));
     return FinishText(file, path);
 }

@@ -264,6 +264,8 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     grid.cellSize = ToFloat(cellSize);
     grid.referenceX = ToFloat(a.cornerX[3]);
     grid.referenceY = ToFloat(a.cornerY[3]);
+    grid.firstNodeX = a.cornerX[3];
+    grid.firstNodeY = a.cornerY[3];
     grid.hasNodata = false;
     grid.nodata = 0.0f;
 
@@ -343,6 +345,7 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
     // Header: lines that begin with a key word.
     double values[6] = {0, 0, 0, 0, 0, 0};
     bool seen[6] = {false, false, false, false, false, false};
+    bool centreX = false, centreY = false; // xllcenter / yllcenter rather than the cell's corner
     static const char *const kKeys[6][2] = {{"ncols", ""},
                                             {"nrows", ""},
                                             {"xllcorner", "xllcenter"},
@@ -372,6 +375,10 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
                 return ElevationReadResult::Malformed;
             values[k] = numbers[0];
             seen[k] = true;
+            if (k == 2)
+                centreX = key == kKeys[k][1];
+            if (k == 3)
+                centreY = key == kKeys[k][1];
         }
     }
     if (!seen[0] || !seen[1])
@@ -430,6 +437,8 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
     grid.rows = static_cast<int>(nrows);
     grid.referenceX = ToFloat(values[2]);
     grid.referenceY = ToFloat(values[3]);
+    grid.firstNodeX = values[2] + (centreX ? 0.0 : values[4] / 2);
+    grid.firstNodeY = values[3] + (centreY ? 0.0 : values[4] / 2);
     grid.cellSize = ToFloat(values[4]);
     grid.hasNodata = seen[5];
     grid.nodata = ToFloat(values[5]);

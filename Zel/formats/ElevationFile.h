@@ -26,6 +26,11 @@ struct CElevationGrid {
     int rows = 0;
     float referenceX = 0.0f; // ASCII grid: xllcorner; DEM: x of record A's fourth corner
     float referenceY = 0.0f;
+    // Where the south-west node lies, in full precision: map coordinates
+    // need more digits than a float holds. An ASCII grid's xllcorner is the
+    // outer corner of that node's cell, half a cell from the node.
+    double firstNodeX = 0.0;
+    double firstNodeY = 0.0;
     float cellSize = 0.0f;
     bool hasNodata = false; // ASCII grids with a NODATA_value only
     float nodata = 0.0f;

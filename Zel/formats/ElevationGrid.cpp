@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "geometry/Geometry.h"
+#include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
@@ -251,16 +252,41 @@ BOOL CGrid::Interpolate()
 bool CGrid::FormatDem(std::string &out) const
 {
     DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
-    // A georeferenced grid lies where its lines are: its corners and cell
-    // size in map units.
+    // Record A names the document's coordinate system where it can; other
+    // grids keep the codes of a grid in image pixels.
+    DemReferenceSystem system;
+    system.groundUnits = 1;
+    system.datum = 4;
+    const bool named = CoordSysDemReference(m_coordSys, &system);
+    // A georeferenced grid lies where its lines are: its corners, cell size
+    // and profiles in map units (arc-seconds for longitude and latitude).
+    // Map coordinates need more digits than the header's floats hold.
+    double cornerX[4], cornerY[4], resolution = h.resolution;
+    std::copy(h.cornerX, h.cornerX + 4, cornerX);
+    std::copy(h.cornerY, h.cornerY + 4, cornerY);
     Placement p;
-    if (m_mapping.IsMapped() && Place(&p)) {
+    const bool placed = m_mapping.IsMapped() && Place(&p);
+    if (placed) {
+        const double k = system.scale;
         const double xs[4] = {p.west, p.east, p.west, p.east}, ys[4] = {p.north, p.north, p.south, p.south};
         for (int i = 0; i < 4; i++) {
-            h.cornerX[i] = static_cast<float>(xs[i]);
-            h.cornerY[i] = static_cast<float>(ys[i]);
+            cornerX[i] = xs[i] * k;
+            cornerY[i] = ys[i] * k;
         }
-        h.resolution = static_cast<float>(p.cellX);
+        resolution = p.cellX * k;
+    }
+    // Readers of projected DEMs count rows on a lattice of the y resolution
+    // (as written, to its six digits) between the corners rounded outwards:
+    // nodes off that lattice would gain a row. The corners go a quarter cell
+    // inside the lattice rows nearest the outer nodes, so that the count is
+    // the grid's; each profile is still placed by its own first node.
+    const double written = StrToDoubleC(FormatC("%12.5E", resolution).c_str(), nullptr);
+    if (named && placed && system.system != 0 && m_rows > 1 && written > 0) {
+        const double top = std::round(p.north / written);
+        for (int i : {0, 1})
+            cornerY[i] = (top - 0.25) * written;
+        for (int i : {2, 3})
+            cornerY[i] = (top - (m_rows - 1) + 0.25) * written;
     }
     out.clear();
     // Record A. A name longer than its field is cut to the field.
@@ -269,23 +295,23 @@ bool CGrid::FormatDem(std::string &out) const
     out += name;
     PutInt(out, "%6d", 3);
     PutInt(out, "%6d", 1);
-    PutInt(out, "%6d", 0);
-    PutInt(out, "%6d", 0);
+    PutInt(out, "%6d", named ? system.system : 0);
+    PutInt(out, "%6d", named ? system.zone : 0);
     for (int i = 0; i < 15; i++)
         Put(out, "%24.14E", 0.0);
-    PutInt(out, "%6d", 1);
+    PutInt(out, "%6d", system.groundUnits);
     PutInt(out, "%6d", 1);
     PutInt(out, "%6d", 4);
     for (int corner : {0, 1, 3, 2}) {
-        Put(out, "%24.14E", h.cornerX[corner]);
-        Put(out, "%24.14E", h.cornerY[corner]);
+        Put(out, "%24.14E", cornerX[corner]);
+        Put(out, "%24.14E", cornerY[corner]);
     }
     Put(out, "%24.14E", m_minimum);
     Put(out, "%24.14E", m_maximum);
     Put(out, "%24.14E", 0.0);
     PutInt(out, "%6d", 0);
-    Put(out, "%12.5E", h.resolution);
-    Put(out, "%12.5E", h.resolution);
+    Put(out, "%12.5E", resolution);
+    Put(out, "%12.5E", resolution);
     // Elevations are whole units: a z resolution of 1 keeps readers from
     // scaling them.
     Put(out, "%12.5E", 1.0);
@@ -301,7 +327,7 @@ bool CGrid::FormatDem(std::string &out) const
     out += "I2";
     PutInt(out, "%2d", 0);
     PutInt(out, "%2d", 1);
-    PutInt(out, "%2d", 4);
+    PutInt(out, "%2d", system.datum);
     PutInt(out, "%4d", 1);
     PutInt(out, "%4d", 0);
     for (int i = 0; i < 4; i++)
@@ -317,9 +343,10 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%6d", j + 1);
         PutInt(out, "%6d", m_rows);
         PutInt(out, "%6d", 1);
-        // Readers place a profile by the y of its first (southern) node.
-        Put(out, "%24.14E", 0.0);
-        Put(out, "%24.14E", std::min(h.cornerY[2], h.cornerY[0]));
+        // Readers place a profile by the x and y of its first (southern)
+        // node.
+        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * system.scale : 0.0);
+        Put(out, "%24.14E", placed ? p.south * system.scale : std::min(cornerY[2], cornerY[0]));
         for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);
         for (int k = 0; k < m_rows; k++) {
@@ -342,9 +369,10 @@ bool CGrid::FormatDem(std::string &out) const
     return true;
 }
 
-void CGrid::PlaceBy(const CExportMapping &mapping)
+void CGrid::PlaceBy(const CExportMapping &mapping, const std::string &coordSys)
 {
     m_mapping = mapping;
+    m_coordSys = mapping.IsMapped() ? coordSys : std::string();
 }
 
 bool CGrid::Place(Placement *out) const

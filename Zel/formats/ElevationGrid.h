@@ -111,9 +111,10 @@ public:
     const std::vector<SampleBucket> &Buckets() const { return m_buckets; }
 
     // Places the grid's nodes in the coordinates of the mapping (image
-    // pixels until this is called); a grid whose corners the mapping cannot
-    // place is not written.
-    void PlaceBy(const CExportMapping &mapping);
+    // pixels until this is called), which are in coordSys
+    // (georef/CoordSystem.h; "" when unknown); a grid whose corners the
+    // mapping cannot place is not written.
+    void PlaceBy(const CExportMapping &mapping, const std::string &coordSys = std::string());
 
     // The DEM and ASCII grid bytes of the interpolated grid.
     bool FormatDem(std::string &bytes) const;
@@ -144,6 +145,7 @@ private:
     const CPtList *m_points = nullptr;
     const DemHeader *m_header = nullptr;
     CExportMapping m_mapping = CExportMapping::Image();
+    std::string m_coordSys;
 };
 
 #endif

@@ -78,7 +78,7 @@ public:
         const DemHeader header =
             settings.grid.hasHeader ? settings.grid.header : DefaultDemHeader(source.workspace, cellSize);
         CGrid grid(source.lines, source.points, source.workspace, cellSize, path, &header);
-        grid.PlaceBy(mapping);
+        grid.PlaceBy(mapping, source.coordSys);
         CVectorWriteResult result;
         result.status = grid.WriteDemFile() ? WriteStatus::Written : WriteStatus::Failed;
         return result;
@@ -107,7 +107,7 @@ public:
                              const CVectorWriteSettings &settings) const override
     {
         CGrid grid(source.lines, source.points, source.workspace, CellSizeOf(settings, source.workspace), path);
-        grid.PlaceBy(mapping);
+        grid.PlaceBy(mapping, source.coordSys);
         CVectorWriteResult result;
         result.status = grid.WriteAsciiGridFile() ? WriteStatus::Written : WriteStatus::Failed;
         // GIS programs read the grid's coordinate system from a .prj beside it.

@@ -1,5 +1,6 @@
 #include "georef/CoordSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,58 @@ std::string ZoneEllipsoidTerms(const StatePlaneZone &zone)
     return "+a=" + Number(zone.p[0]) + " +es=" + Number(zone.p[1]);
 }
 
+// The DEM's horizontal datum code of the datum's name; 0 for any other.
+int DemDatum(const std::string &name)
+{
+    if (name.find("North American Datum 1927") != std::string::npos)
+        return 1;
+    if (name.find("World Geodetic System 1972") != std::string::npos)
+        return 2;
+    if (name.find("World Geodetic System 1984") != std::string::npos)
+        return 3;
+    if (name.find("North American Datum 1983") != std::string::npos)
+        return 4;
+    return 0;
+}
+
+bool Near(double a, double b, double tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+// Whether the projection (EPSG method code, parameters in degrees and
+// metres) is the zone's of the converter's table.
+bool IsZoneProjection(const StatePlaneZone &zone, int method, const CProjParams &params)
+{
+    constexpr double kDeg = 1e-6, kMetres = 0.01;
+    const double *p = zone.p;
+    double deg[4] = {0, 0, 0, 0}, v[6];
+    switch (zone.type) {
+    case kStatePlaneTransverseMercator:
+        return method == 9807 && PackedDmsToDegrees(p[2], &deg[0]) && PackedDmsToDegrees(p[6], &deg[1]) &&
+               params.Get(8802, &v[0]) && params.Get(8801, &v[1]) && params.Get(8805, &v[2]) &&
+               params.Get(8806, &v[3]) && params.Get(8807, &v[4]) && Near(v[0], deg[0], kDeg) &&
+               Near(v[1], deg[1], kDeg) && Near(v[2], p[3], 1e-9) && Near(v[3], p[7], kMetres) &&
+               Near(v[4], p[8], kMetres);
+    case kStatePlaneLambert:
+        // The two parallels may come in either order.
+        return method == 9802 && PackedDmsToDegrees(p[2], &deg[0]) && PackedDmsToDegrees(p[4], &deg[1]) &&
+               PackedDmsToDegrees(p[5], &deg[2]) && PackedDmsToDegrees(p[6], &deg[3]) && params.Get(8822, &v[0]) &&
+               params.Get(8821, &v[1]) && params.Get(8823, &v[2]) && params.Get(8824, &v[3]) &&
+               params.Get(8826, &v[4]) && params.Get(8827, &v[5]) && Near(v[0], deg[0], kDeg) &&
+               Near(v[1], deg[3], kDeg) && Near(std::min(v[2], v[3]), std::min(deg[1], deg[2]), kDeg) &&
+               Near(std::max(v[2], v[3]), std::max(deg[1], deg[2]), kDeg) && Near(v[4], p[7], kMetres) &&
+               Near(v[5], p[8], kMetres);
+    case kStatePlanePolyconic:
+        return method == 9818 && PackedDmsToDegrees(p[2], &deg[0]) && PackedDmsToDegrees(p[3], &deg[1]) &&
+               params.Get(8802, &v[0]) && params.Get(8801, &v[1]) && params.Get(8806, &v[2]) &&
+               params.Get(8807, &v[3]) && Near(v[0], deg[0], kDeg) && Near(v[1], deg[1], kDeg) &&
+               Near(v[2], p[4], kMetres) && Near(v[3], p[5], kMetres);
+    default:
+        return false;
+    }
+}
+
 std::string LonLatWith(const std::string &ellipsoid)
 {
     return "+proj=longlat " + ellipsoid + " +no_defs +type=crs";
@@ -247,7 +300,7 @@ std::string CoordSysStatePlane(const StatePlaneZone &zone, bool feet)
         return "";
     }
     terms += " " + ZoneEllipsoidTerms(zone);
-    terms += feet ? " +to_meter=" + Number(1.0 / kFeetPerMetre) : std::string(" +units=m");
+    terms += feet ? " +units=us-ft" : " +units=m";
     return terms + " +no_defs +type=crs";
 }
 
@@ -374,6 +427,75 @@ std::string CoordSysMifClause(const std::string &definition)
     default:
         return "";
     }
+}
+
+bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out)
+{
+    PJ_CONTEXT *ctx = nullptr;
+    const ProjLibrary *lib = definition.empty() ? nullptr : Proj(&ctx);
+    if (!lib)
+        return false;
+    CProjObject crs(lib, lib->proj_create(ctx, definition.c_str()));
+    if (!crs.Get())
+        return false;
+    const PJ_TYPE type = lib->proj_get_type(crs.Get());
+    if (!IsCrsType(type))
+        return false;
+    CProjObject datum(lib, lib->proj_crs_get_datum_forced(ctx, crs.Get()));
+    const char *datumName = datum.Get() ? lib->proj_get_name(datum.Get()) : nullptr;
+    DemReferenceSystem ref;
+    ref.datum = datumName ? DemDatum(datumName) : 0;
+    if (!ref.datum)
+        return false;
+    CProjObject cs(lib, lib->proj_crs_get_coordinate_system(ctx, crs.Get()));
+    double unit = 0;
+    if (!cs.Get() ||
+        !lib->proj_cs_get_axis_info(ctx, cs.Get(), 0, nullptr, nullptr, nullptr, &unit, nullptr, nullptr, nullptr))
+        return false;
+    if (IsGeographicType(type)) {
+        // Geographic DEMs count in arc-seconds.
+        if (!Near(unit * kRadToDeg, 1.0, 1e-8))
+            return false;
+        ref.system = 0;
+        ref.groundUnits = 3;
+        ref.scale = 3600.0;
+        *out = ref;
+        return true;
+    }
+    // Readers take a DEM's feet for US survey feet.
+    const bool metres = Near(unit, 1.0, 1e-12);
+    if (!metres && !Near(unit, 1200.0 / 3937.0, 1e-12))
+        return false;
+    ref.groundUnits = metres ? 2 : 1;
+    CProjObject operation(lib, lib->proj_crs_get_coordoperation(ctx, crs.Get()));
+    const char *methodCode = nullptr;
+    if (!operation.Get() ||
+        !lib->proj_coordoperation_get_method_info(ctx, operation.Get(), nullptr, nullptr, &methodCode) || !methodCode)
+        return false;
+    const int method = std::atoi(methodCode);
+    const CProjParams params(lib, ctx, operation.Get(), 1.0);
+    double v[5];
+    // UTM, northern zones: the DEM's zone has no hemisphere.
+    if (metres && method == 9807 && params.Get(8802, &v[0]) && params.Get(8801, &v[1]) && params.Get(8805, &v[2]) &&
+        params.Get(8806, &v[3]) && params.Get(8807, &v[4]) && Near(v[1], 0.0, 1e-9) && Near(v[2], 0.9996, 1e-12) &&
+        Near(v[3], 500000.0, 1e-6) && Near(v[4], 0.0, 1e-6)) {
+        const double zone = (v[0] + 183.0) / 6.0;
+        if (Near(zone, std::round(zone), 1e-6) && zone >= 1 && zone <= 60) {
+            ref.system = 1;
+            ref.zone = static_cast<int>(std::lround(zone));
+            *out = ref;
+            return true;
+        }
+    }
+    const StatePlaneZone *table = ref.datum == 1 ? g_StatePlaneNAD27 : ref.datum == 4 ? g_StatePlaneNAD83 : nullptr;
+    for (int i = 0; table && i < kStatePlaneZoneCount; i++)
+        if (table[i].code > 0 && IsZoneProjection(table[i], method, params)) {
+            ref.system = 2;
+            ref.zone = table[i].code;
+            *out = ref;
+            return true;
+        }
+    return false;
 }
 
 std::string CoordSysFromMifClause(const std::string &clause)

@@ -32,8 +32,8 @@ std::string CoordSysStatePlaneGeographic(const StatePlaneZone &zone);
 std::string CoordSysUtm(int ellipsoidRow, int zone, bool south);
 
 // A State Plane zone of the converter's tables (transverse Mercator,
-// Lambert or polyconic) in metres, or in the converter's feet; "" for a
-// zone without such a projection.
+// Lambert or polyconic) in metres, or in US survey feet; "" for a zone
+// without such a projection.
 std::string CoordSysStatePlane(const StatePlaneZone &zone, bool feet);
 
 // The EPSG system equivalent to the definition when the library finds one
@@ -54,6 +54,22 @@ std::string CoordSysEsriWkt(const std::string &definition);
 // The "CoordSys Earth Projection ..." clause of MIF and TAB files (without
 // bounds); "" when the projection has no MIF number here.
 std::string CoordSysMifClause(const std::string &definition);
+
+// How a USGS DEM's record A names a coordinate system, and the factor that
+// takes the system's coordinates to the DEM's ground units.
+struct DemReferenceSystem {
+    int system = 0;      // planimetric reference system: 0 geographic, 1 UTM, 2 State Plane
+    int zone = 0;        // UTM zone, or State Plane zone code
+    int groundUnits = 0; // 1 US survey feet, 2 metres, 3 arc-seconds
+    int datum = 0;       // horizontal datum: 1 NAD27, 2 WGS 72, 3 WGS 84, 4 NAD83
+    double scale = 1.0;  // degrees become arc-seconds
+};
+
+// The DEM codes of the definition: longitude/latitude, northern UTM zones
+// in metres, and the State Plane zones of the converter's tables in metres
+// or US survey feet, on those datums. False for any other system, which a
+// DEM cannot name.
+bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out);
 
 // The system a MIF/TAB CoordSys clause names, as far as it is read here
 // (longitude/latitude and transverse Mercator on the common datums); ""

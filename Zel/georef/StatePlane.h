@@ -39,11 +39,11 @@ constexpr int kStatePlaneNAD27 = 0; // any other datum flag means NAD83
 extern const StatePlaneZone g_StatePlaneNAD27[kStatePlaneZoneCount];
 extern const StatePlaneZone g_StatePlaneNAD83[kStatePlaneZoneCount];
 
-// Metres to the converter's feet. The program's foot is 1/3.2808 metre,
-// about 10 parts in a million longer than the US survey foot (1200/3937
-// metre) of the NAD27 zone constants: 200000 m reads 656160 ft here and
-// 656166.67 US survey feet, 2 m apart on the ground.
-constexpr double kFeetPerMetre = 3.2808;
+// Metres to the converter's feet: US survey feet (1200/3937 metre), the
+// foot the State Plane zones are published in. A rounder 3.2808 would put
+// every coordinate 10 parts in a million off, 2 m at an easting of
+// 656166 ft, and match no other program's feet.
+constexpr double kFeetPerMetre = 3937.0 / 1200.0;
 // The unit text that selects feet (compared exactly); any other means metres.
 constexpr const char *kStatePlaneFeet = "Feet";
 

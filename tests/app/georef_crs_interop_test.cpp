@@ -22,6 +22,31 @@ bool OgrExtent(const std::string &info, double box[4])
            std::sscanf(info.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &box[0], &box[1], &box[2], &box[3]) == 4;
 }
 
+// The share of the pixels that GDAL burns for the shapefile's lines on the
+// grid of the georeferenced image at gridPath (as GDAL reads its
+// georeference) that are ink, at most inkLevel, in the same-sized image at
+// inkPath; -1 when GDAL fails or burns nothing.
+double OnInkShare(const TempDir &dir, const std::string &shp, const std::string &gridPath, const std::string &inkPath,
+                  int inkLevel)
+{
+    const std::string lines = dir.File("lines.raw"), ink = dir.File("ink.raw");
+    int status = 0;
+    RunCapture("gdal_create -q -if '" + gridPath + "' -bands 1 -ot Byte -burn 0 -of ENVI '" + lines +
+                   "' && gdal_rasterize -q -burn 1 '" + shp + "' '" + lines + "' && gdal_translate -q -b 1 -of ENVI '" +
+                   inkPath + "' '" + ink + "' 2>&1",
+               &status);
+    const std::string burnt = ReadFileBytes(lines), pixels = ReadFileBytes(ink);
+    if (status != 0 || burnt.empty() || burnt.size() != pixels.size())
+        return -1;
+    size_t onLine = 0, onInk = 0;
+    for (size_t i = 0; i < burnt.size(); i++)
+        if (burnt[i]) {
+            onLine++;
+            onInk += static_cast<unsigned char>(pixels[i]) <= inkLevel;
+        }
+    return onLine ? double(onInk) / double(onLine) : -1;
+}
+
 std::string Trim(const std::string &text)
 {
     const size_t first = text.find_first_not_of(" \r\n");
@@ -64,4 +89,48 @@ TEST(GeorefCrsInterop, StatePlaneGeoTiffSheetExportsNameItsSystem)
     EXPECT_LE(box[2], 681480 + 699 * 32.8 + 1);
     EXPECT_LE(box[3], 1913050 + 1);
     EXPECT_GE(box[1], 1913050 - 929 * 32.8 - 1);
+}
+
+// The lines of a georeferenced sheet lie on its ink in the sheet's own
+// system: GDAL burns the exported shapefile onto the sheet's grid, and the
+// burnt pixels are the dark ones the lines were traced from (a line one
+// pixel off would put a quarter to a third of them beside the ink). Two
+// real sheets: a State Plane photograph in US feet and an atlas scan in
+// longitude and latitude, whose grey image the script saves as the ink.
+TEST(GeorefCrsInterop, SheetLinesFallOnTheirInk)
+{
+    if (!HaveProgram("gdal_rasterize") || !HaveProgram("gdal_create") || !HaveProgram("gdalsrsinfo"))
+        GTEST_SKIP() << "gdal_rasterize or gdal_create missing (gdal-bin)";
+    struct Case {
+        const char *sheet;
+        const char *script;
+        const char *ink; // the image whose dark pixels are the ink
+        const char *epsg;
+    } cases[] = {
+        {"rgdal/inst/pictures/SP27GTIF.TIF", "ImageSetThresh 0 100\r\nVectorize Map Center UserThresh\r\n"
+                                             "ExportVector BiLinear SHP\r\n",
+         "sheet.tif", "EPSG:26771"},
+        {"map-vectorizer/test.tif", "ImageConvert GreyScale\r\nImageSetThresh 0 100\r\n"
+                                    "Vectorize Map Center UserThresh\r\nExportVector BiLinear SHP\r\n"
+                                    "SaveImage GeoTIFF\r\n",
+         "sheet_0.tif", "EPSG:4326"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const std::string sheet = SharedDataFile(c.sheet);
+        if (sheet.empty() || ReadFileBytes(sheet).empty())
+            GTEST_SKIP() << "../shared/data/" << c.sheet << " is not there";
+        TempDir dir;
+        WriteFileBytes(dir.File("sheet.tif"), ReadFileBytes(sheet));
+        WriteFileBytes(dir.File("run.cmd"), c.script);
+        int status = 0;
+        const std::string out = RunCapture("cd '" + dir.Path() + "' && '" + ZEL_PROGRAM +
+                                               "' -i sheet.tif -s run.cmd -l run.log 2>&1",
+                                           &status);
+        ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
+        const std::string shp = dir.File("sheet.SHP");
+        EXPECT_EQ(Trim(RunCapture("gdalsrsinfo -o epsg '" + shp + "' 2>&1")), c.epsg);
+        const double share = OnInkShare(dir, shp, dir.File("sheet.tif"), dir.File(c.ink), 100);
+        EXPECT_GE(share, 0.95);
+    }
 }

@@ -146,9 +146,10 @@ TEST(ModelExport, VerticalScaleDoublesEveryHeightButTheBase)
     ASSERT_TRUE(doc.ExportModel(dir.File("b.xyz"), 2.0f));
     const std::string one = ReadFileBytes(dir.File("a.xyz")), two = ReadFileBytes(dir.File("b.xyz"));
     EXPECT_EQ(Count(one, "\r\n"), 8u);
-    // Easting, northing, height: row 0 is the northern one.
-    EXPECT_EQ(one.substr(0, one.find('\r')), "0.000000 2.000000 0.000000");
-    EXPECT_NE(two.find("2.000000 0.000000 22.000000\r\n"), std::string::npos) << two; // row 1, column 1: 11 * 2
+    // Easting, northing, height of the nodes, each the centre of its cell
+    // (half a cell in from xllcorner): row 0 is the northern one.
+    EXPECT_EQ(one.substr(0, one.find('\r')), "1.000000 3.000000 0.000000");
+    EXPECT_NE(two.find("3.000000 1.000000 22.000000\r\n"), std::string::npos) << two; // row 1, column 1: 11 * 2
     EXPECT_EQ(doc.m_verticalExaggeration, 2.0f);
 
     ASSERT_TRUE(doc.ExportModel(dir.File("scaled.stl"), 2.0f));
@@ -173,7 +174,7 @@ TEST(ModelExport, WriterByExtension)
         const char *name;
         const char *starts;
     } cases[] = {{"model.txt", "0\r\nSECTION\r\n"}, {"model", "0\r\nSECTION\r\n"}, {"m.DXF", "0\r\nSECTION\r\n"},
-                 {"m.wrl", "#VRML V2.0 utf8\r\n"}, {"m.XYZ", "0.000000 4.000000 0.000000\r\n"},
+                 {"m.wrl", "#VRML V2.0 utf8\r\n"}, {"m.XYZ", "1.000000 5.000000 0.000000\r\n"},
                  {"m.stl", "Zel 3D model"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

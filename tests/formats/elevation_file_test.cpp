@@ -74,12 +74,25 @@ TEST(AsciiGridReader, OwnLayoutNodataAndTrailingBlanks)
     EXPECT_EQ(doc.ReferenceX(), 30.0f);
     EXPECT_EQ(doc.ReferenceY(), 20.0f);
     EXPECT_EQ(doc.CellSize(), 10.0f);
+    // The lower-left cell's corner is half a cell from its node.
+    EXPECT_EQ(doc.FirstNodeX(), 35.0);
+    EXPECT_EQ(doc.FirstNodeY(), 25.0);
     EXPECT_EQ(doc.Nodata(), -9999.0f);
     // The nodata cell takes the smallest valid height, which becomes 0.
     EXPECT_EQ(doc.Heights(), (std::vector<float>{1, 0, 3, 4, 5, 0}));
     EXPECT_EQ(doc.HeightRange(), 5.0f);
     EXPECT_EQ(doc.Title(), dir.File("a.GRD"));
     EXPECT_TRUE(rec.ui.Messages().empty());
+}
+
+TEST(AsciiGridReader, NodesFromCornerOrCentreInFullPrecision)
+{
+    // Map coordinates beyond a float's 7 digits; one header of each kind.
+    CElevationGrid grid;
+    ASSERT_EQ(ParseGrid("ncols 2\nnrows 1\nxllcorner 4600000.25\nyllcenter 1913050.125\ncellsize 0.5\n1 2\n", grid),
+              ElevationReadResult::Read);
+    EXPECT_EQ(grid.firstNodeX, 4600000.5);
+    EXPECT_EQ(grid.firstNodeY, 1913050.125);
 }
 
 TEST(AsciiGridReader, RefusesWhatItCannotHold)

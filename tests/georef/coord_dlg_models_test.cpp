@@ -181,7 +181,7 @@ TEST_F(CoordDlgModelTest, StatePlaneButtonsAtAlabamaEastOrigin)
     struct Case {
         const char *unit;
         double factor;
-    } cases[] = {{"Meters", 1.0}, {"Feet", 3.2808}, {"feet", 1.0}};
+    } cases[] = {{"Meters", 1.0}, {"Feet", 3937.0 / 1200.0}, {"feet", 1.0}};
     for (const Case &c : cases) {
         CStatePlaneDlgModel model;
         model.m_zone = "alabama east - 101";
@@ -263,7 +263,7 @@ TEST_F(CoordDlgModelTest, StatePlaneControlPointButtons)
     model.m_unit = "Feet";
     ASSERT_TRUE(model.ConvertControlPointsToSpl());
     EXPECT_EQ(ui.Messages().back(), "Control points have been converted to state plane coordinates.");
-    EXPECT_NEAR(points.GetAt(0)->m_targetX, 200000.0 * 3.2808, 0.01);
+    EXPECT_NEAR(points.GetAt(0)->m_targetX, 200000.0 * 3937.0 / 1200.0, 0.01);
     const size_t before = ui.events.size();
     ASSERT_TRUE(model.ConvertControlPointsToLL());
     EXPECT_EQ(ui.events.size(), before);

@@ -230,6 +230,9 @@ TEST_F(Cs2csTest, ConverterSystemsAreThoseGdalNames)
         {CoordSysUtm(FindEllipsoid("GRS 1980"), 17, false), "EPSG:26917"},
         {CoordSysStatePlane(zone(g_StatePlaneNAD83, "ALABAMA EAST"), false), "EPSG:26929"},
         {CoordSysStatePlane(zone(g_StatePlaneNAD83, "NORTH CAROLINA"), false), "EPSG:32119"},
+        // Feet are US survey feet, as the zones are published.
+        {CoordSysStatePlane(zone(g_StatePlaneNAD27, "ILLINOIS EAST"), true), "EPSG:26771"},
+        {CoordSysStatePlane(zone(g_StatePlaneNAD83, "ILLINOIS EAST"), true), "EPSG:3435"},
         {CoordSysLonLat(), "EPSG:4326"},
         {CoordSysGeographic(FindEllipsoid("Clarke 1866 (NAD27)")), "EPSG:4267"},
         {CoordSysFromMifClause("CoordSys Earth Projection 1, 104"), "EPSG:4326"},
@@ -245,10 +248,13 @@ TEST_F(Cs2csTest, ConverterSystemsAreThoseGdalNames)
         const std::string theirs = RunCapture(std::string("gdalsrsinfo -o proj4 ") + c.epsg + " 2>&1");
         EXPECT_EQ(ours, theirs) << c.definition;
     }
-    // A system outside EPSG keeps its definition: the converter's own foot.
-    const std::string feet = CoordSysStatePlane(zone(g_StatePlaneNAD83, "ALABAMA EAST"), true);
+    // A system outside EPSG keeps its definition: a foot of 1/3.2808 m, as
+    // projects of earlier versions hold it.
+    const std::string feet = "+proj=tmerc +lat_0=30.5 +lon_0=-85.8333333333333 +k=0.99996 +x_0=200000 +y_0=0 "
+                             "+datum=NAD83 +to_meter=0.304803706413070 +no_defs +type=crs";
     EXPECT_EQ(CanonicalCoordSys(feet), feet);
     EXPECT_EQ(CoordSysEpsgCode(feet), 0);
+    EXPECT_EQ(CoordSysMifClause(feet), "");
     // MIF clauses name the same system they were made from.
     for (const char *epsg : {"EPSG:26771", "EPSG:26716", "EPSG:4326"})
         EXPECT_EQ(CoordSysFromMifClause(CoordSysMifClause(epsg)), epsg) << CoordSysMifClause(epsg);

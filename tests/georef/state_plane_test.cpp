@@ -289,7 +289,7 @@ TEST(StatePlaneProjection, ControlPointTargetsInFeetAndBack)
     EXPECT_EQ(list.GetAt(0)->m_targetX, -85.8333333333333333);
 
     ASSERT_TRUE(list.ConvertTargetsToStatePlane(&projection, "Feet"));
-    EXPECT_NEAR(list.GetAt(0)->m_targetX, 200000.0 * 3.2808, 0.01);
+    EXPECT_NEAR(list.GetAt(0)->m_targetX, 200000.0 * 3937.0 / 1200.0, 0.01); // US survey feet
     EXPECT_NEAR(list.GetAt(0)->m_targetY, 0.0, 0.01);
     ASSERT_TRUE(list.ConvertTargetsFromStatePlane(&projection, "Feet"));
     EXPECT_NEAR(list.GetAt(1)->m_targetX, -85.5, 1e-9);

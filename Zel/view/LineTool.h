@@ -96,7 +96,7 @@ public:
     static BOOL *&FreeTraceStore();
     static BOOL &FreeTraceSetting();
 
-    int GetType() const override { return 2; }
+    int GetType() const override { return kTypeLine; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

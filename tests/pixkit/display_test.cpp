@@ -32,7 +32,7 @@ struct Display {
 CImageArea Whole(const TestRecord &img)
 {
     CImageArea a;
-    a = {0, 0, img.width, img.height};
+    a = {0, 0, img.width, img.height, 0};
     return a;
 }
 
@@ -161,7 +161,7 @@ TEST(PixkitDisplay, NearestEnlargementRepeatsRows)
 
     // A sub-area: columns 1..2, rows 2..3.
     CImageArea a;
-    a = {1, 2, 2, 2};
+    a = {1, 2, 2, 2, 0};
     Display sub(*img, a, 2, 2, 0, 0x00FF);
     ASSERT_EQ(sub.result, 1);
     EXPECT_EQ(sub.out[0], 31);
@@ -333,7 +333,7 @@ TEST(PixkitDisplay, ZeroWidthAreaShowsItsColumn)
     auto img = MakeRecord(1, 3);
     Fill8(*img, [](int, int y) { return 10 + y; });
     CImageArea a;
-    a = {0, 0, 0, 3};
+    a = {0, 0, 0, 3, 0};
     for (unsigned flags : {0u, PK_DISPLAY_CLIP_STRETCH}) {
         Display d(*img, a, 4, 3, flags, flags ? 0 : 0x00FF);
         ASSERT_EQ(d.result, 1) << flags;
@@ -351,7 +351,7 @@ TEST(PixkitDisplay, Refusals)
     auto deep = MakeRecord(4, 4, 8);
     deep->bitsPerSample = 32; // header only: never read
     CImageArea wide;
-    wide = {1, 0, 10, 10};
+    wide = {1, 0, 10, 10, 0};
     struct Case {
         TestRecord *img;
         CImageArea area;

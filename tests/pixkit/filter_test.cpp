@@ -67,7 +67,7 @@ TEST(PixkitMedian, EqualsTheStraightforwardFilter)
     for (const Case &c : cases) {
         auto img = MakeRecord(c.width, c.height, c.bits);
         CImageArea a;
-        a = {0, 0, c.width, c.height};
+        a = {0, 0, c.width, c.height, 0};
         if (c.bits == 8) {
             RandomFill<unsigned char>(*img, 11 + c.width, 255);
             const auto expected = ReferenceMedian(Samples<unsigned char>(*img), c.width, c.height, c.ww, c.wh);
@@ -92,7 +92,7 @@ TEST(PixkitMedian, WorksWithinItsAreaAndPlane)
     img->SetPixel8(1, 1, 250); // on the area's edge
     img->SetPixel8(7, 5, 250); // outside the area
     CImageArea a;
-    a = {1, 1, 5, 4};
+    a = {1, 1, 5, 4, 0};
     unsigned char window[9];
     ASSERT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 1);
     EXPECT_EQ(img->GetPixel8(3, 2), 10);
@@ -110,7 +110,7 @@ TEST(PixkitMedian, WorksWithinItsAreaAndPlane)
 
     // An area narrower than the window changes nothing and succeeds.
     img->SetPixel8(3, 2, 250);
-    a = {2, 0, 2, 6};
+    a = {2, 0, 2, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 1);
     EXPECT_EQ(img->GetPixel8(3, 2), 250);
 }
@@ -121,9 +121,9 @@ TEST(PixkitMedian, Refusals)
     unsigned char window[9];
     auto img = MakeRecord(6, 6, 8, 1, RI_KIND_BLACK_IS_ZERO, 1);
     img->SetPixel8(2, 2, 99);
-    a = {1, 0, 6, 6};
+    a = {1, 0, 6, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 0);
-    a = {0, 0, 6, 6};
+    a = {0, 0, 6, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 0, 3, window), 0);
     {
         InjectAllocFailure fail(1);
@@ -131,14 +131,14 @@ TEST(PixkitMedian, Refusals)
     }
     EXPECT_EQ(img->GetPixel8(2, 2), 99);
     auto bits = MakeRecord(16, 6, 1);
-    a = {0, 0, 16, 6};
+    a = {0, 0, 16, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(bits.get(), &a, 3, 3, window), 0);
     auto wide = MakeRecord(4, 4, 32);
-    a = {0, 0, 4, 4};
+    a = {0, 0, 4, 4, 0};
     EXPECT_EQ(MedianFilterInPlace(wide.get(), &a, 3, 3, window), 0xFFFF);
     // Rows so long that a 1 MB strip cannot hold the window's height.
     auto longRows = MakeRecord(600000, 3, 8, 1, RI_KIND_BLACK_IS_ZERO, 4);
-    a = {0, 0, 600000, 3};
+    a = {0, 0, 600000, 3, 0};
     EXPECT_EQ(MedianFilterInPlace(longRows.get(), &a, 3, 3, window), 0xFFFF);
 }
 
@@ -157,7 +157,7 @@ TEST(PixkitMedian, TinyImagesStayInsideTheirPixels)
                                               ? ReferenceMedian(Samples<unsigned char>(*img), w, h, ww, wh)
                                               : Samples<unsigned char>(*img);
                     CImageArea a;
-                    a = {0, 0, w, h};
+                    a = {0, 0, w, h, 0};
                     ASSERT_EQ(MedianFilterInPlace(img.get(), &a, ww, wh, nullptr), 1);
                     ASSERT_TRUE(Samples<unsigned char>(*img) == expected) << w << "x" << h << " " << ww << "x" << wh;
                 }

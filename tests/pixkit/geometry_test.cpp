@@ -326,7 +326,7 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
     auto img = MakeRecord(6, 4);
     Fill8(*img, [](int x, int y) { return 1 + x + 10 * y; });
     CImageArea a;
-    a = {0, 0, 3, 2};
+    a = {0, 0, 3, 2, 0};
     const int32_t to[3] = {2, 1, 0};
     // Moved within the image onto an overlapping place: the moved pixels
     // survive where the old and new places overlap.
@@ -346,7 +346,7 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
     auto d1 = MakeRecord(2, 1, 16), d2 = MakeRecord(3, 1, 16);
     Words(*d1)[0] = 40000;
     Words(*d1)[1] = 50000;
-    a = {0, 0, 2, 1};
+    a = {0, 0, 2, 1, 0};
     const int32_t right[3] = {1, 0, 0};
     ASSERT_EQ(TranslateImage(d1.get(), &a, d2.get(), right, 1), 1);
     EXPECT_EQ(Words(*d2)[2], 50000);
@@ -355,7 +355,7 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
     // A target rectangle beyond the target is refused.
     const int32_t beyond[3] = {2, 0, 0};
     EXPECT_EQ(TranslateImage(d1.get(), &a, d2.get(), beyond, 0), 0);
-    a = {1, 0, 2, 1};
+    a = {1, 0, 2, 1, 0};
     EXPECT_EQ(TranslateImage(d1.get(), &a, d2.get(), right, 0), 0);
 }
 

@@ -72,7 +72,7 @@ TEST(PixkitPixels, SetImageAreaClipsAsThePixelPen)
 {
     auto img = MakeRecord(30, 5);
     CImageArea a;
-    a = {10, 1, 20, 2};
+    a = {10, 1, 20, 2, 0};
     EXPECT_EQ(SetImageArea(img.get(), &a, 9, 0, 0), 1);
     EXPECT_EQ(a.width, 19);
     EXPECT_EQ(img->GetPixel8(10, 1), 9);
@@ -80,7 +80,7 @@ TEST(PixkitPixels, SetImageAreaClipsAsThePixelPen)
     EXPECT_EQ(img->GetPixel8(29, 1), 0); // the last column is never filled
     EXPECT_EQ(img->GetPixel8(9, 1), 0);
 
-    a = {-3, 0, 4, 1};
+    a = {-3, 0, 4, 1, 0};
     SetImageArea(img.get(), &a, 5, 0, 0);
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.width, 4);
@@ -88,18 +88,18 @@ TEST(PixkitPixels, SetImageAreaClipsAsThePixelPen)
     EXPECT_EQ(img->GetPixel8(4, 0), 0);
 
     auto rgb = MakeRecord(4, 4, 8, 3, RI_KIND_RGB);
-    a = {0, 0, 2, 2};
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(SetImageArea(rgb.get(), &a, 1, 2, 3), 1);
     EXPECT_EQ(rgb->GetRgb(1, 1), 0x010203);
 
     auto bits = MakeRecord(16, 3, 1);
-    a = {3, 0, 6, 2};
+    a = {3, 0, 6, 2, 0};
     SetImageArea(bits.get(), &a, 1, 0, 0);
     EXPECT_EQ(bits->pixels[0], 0x1F);
     EXPECT_EQ(bits->pixels[1], 0x80);
 
     auto twoPlanes = MakeRecord(4, 4, 8, 2);
-    a = {0, 0, 2, 2};
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(SetImageArea(twoPlanes.get(), &a, 1, 2, 3), 0);
 }
 

@@ -109,7 +109,7 @@ TEST(PixkitThreshold, HistogramOfAnArea)
     Fill8(*img, [](int x, int y) { return x + 10 * y; });
     std::vector<int> h(256, 0);
     CImageArea a;
-    a = {1, 1, 2, 2};
+    a = {1, 1, 2, 2, 0};
     EXPECT_EQ(GenHistogram(img.get(), &a, h.data()), 1);
     EXPECT_EQ(h[11], 1);
     EXPECT_EQ(h[22], 1);
@@ -121,7 +121,7 @@ TEST(PixkitThreshold, HistogramOfAnArea)
 
     // One column too wide: refused, the counts cleared.
     h.assign(256, 99);
-    a = {1, 0, 6, 1};
+    a = {1, 0, 6, 1, 0};
     EXPECT_EQ(GenHistogram(img.get(), &a, h.data()), 0xFFFF);
     EXPECT_EQ(h, std::vector<int>(256, 0));
 
@@ -139,7 +139,7 @@ TEST(PixkitThreshold, HistogramOfAnArea)
     w[1] = 40000;
     w[2] = 3;
     std::vector<int> h16(65536, 5);
-    a = {0, 0, 3, 1};
+    a = {0, 0, 3, 1, 0};
     EXPECT_EQ(GenHistogram(deep.get(), &a, h16.data()), 1);
     EXPECT_EQ(h16[40000], 2);
     EXPECT_EQ(h16[3], 1);
@@ -147,10 +147,10 @@ TEST(PixkitThreshold, HistogramOfAnArea)
 
     // Bit rows and deep samples are refused.
     auto bits = MakeRecord(16, 2, 1);
-    a = {0, 0, 16, 2};
+    a = {0, 0, 16, 2, 0};
     EXPECT_EQ(GenHistogram(bits.get(), &a, h.data()), 0xFFFF);
     auto wide = MakeRecord(2, 2, 32);
-    a = {0, 0, 2, 2};
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(GenHistogram(wide.get(), &a, h.data()), 0xFFFF);
 }
 
@@ -162,7 +162,7 @@ TEST(PixkitThreshold, HistogramThenThresholdOfAScan)
     Fill8(*img, [](int x, int y) { return (x / 5 + y / 5) % 3 == 0 ? 30 + (x % 3) : 220 - (y % 4); });
     std::vector<int> h(256);
     CImageArea a;
-    a = {0, 0, 40, 30};
+    a = {0, 0, 40, 30, 0};
     ASSERT_EQ(GenHistogram(img.get(), &a, h.data()), 1);
     const int t = GetOptimalThresh(h.data(), 256);
     EXPECT_GE(t, 32);
@@ -311,7 +311,7 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
     Fill8(*img, [](int x, int y) { return x * 60 + y; }); // 0 60 120 180 / 1 61 121 181
     unsigned char t8[256];
     CImageArea a;
-    a = {1, 0, 3, 2};
+    a = {1, 0, 3, 2, 0};
     EXPECT_EQ(ThresholdImage(img.get(), 121, &a, t8), 1);
     EXPECT_EQ(img->GetPixel8(0, 0), 0);  // outside the area
     EXPECT_EQ(img->GetPixel8(0, 1), 1);  // outside the area
@@ -321,14 +321,14 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
 
     // A refused area changes nothing and says so.
     Fill8(*img, [](int x, int) { return x; });
-    a = {2, 0, 3, 1};
+    a = {2, 0, 3, 1, 0};
     EXPECT_EQ(ThresholdImage(img.get(), 1, &a, t8), 0);
     EXPECT_EQ(NegateImage(img.get(), 0, &a, t8), 0);
     EXPECT_EQ(img->GetPixel8(3, 0), 3);
 
     // Negation from the first value on.
     Fill8(*img, [](int x, int y) { return y == 0 ? x * 85 : 127 + x; }); // 0 85 170 255 / 127 128 129 130
-    a = {0, 0, 4, 2};
+    a = {0, 0, 4, 2, 0};
     EXPECT_EQ(NegateImage(img.get(), 128, &a, t8), 1);
     EXPECT_EQ(img->GetPixel8(1, 0), 85);
     EXPECT_EQ(img->GetPixel8(3, 0), 0);
@@ -343,7 +343,7 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
     w[1] = 1000;
     w[2] = 65535;
     std::vector<uint16_t> t16(65536);
-    a = {0, 0, 3, 1};
+    a = {0, 0, 3, 1, 0};
     EXPECT_EQ(ThresholdImage(deep.get(), 1000, &a, t16.data()), 1);
     EXPECT_EQ(w[0], 0);
     EXPECT_EQ(w[1], 0xFFFF);
@@ -359,12 +359,12 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
     EXPECT_EQ(NegateImage(bits.get(), 0, nullptr, nullptr), 1);
     EXPECT_EQ(bits->pixels[0], 0x0F);
     EXPECT_EQ(bits->pixels[3], 0xFF);
-    a = {0, 0, 10, 2};
+    a = {0, 0, 10, 2, 0};
     EXPECT_EQ(ThresholdImage(bits.get(), 1, &a, t8), 0);
     EXPECT_EQ(bits->pixels[0], 0x0F);
 
     auto wide = MakeRecord(2, 1, 32);
-    a = {0, 0, 2, 1};
+    a = {0, 0, 2, 1, 0};
     EXPECT_EQ(ThresholdImage(wide.get(), 1, &a, t8), 0xFFFF);
     EXPECT_EQ(NegateImage(wide.get(), 1, &a, t8), 0xFFFF);
 }

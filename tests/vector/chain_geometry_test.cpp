@@ -274,8 +274,9 @@ TEST(ChainGeometry, ExtremeCoordinatesAreSafe)
             EXPECT_TRUE(isVertex(c.FindNearestEnd(p, &d)));
             const int nearest = c.FindNearestVertex(p, &d);
             EXPECT_TRUE(isVertex(nearest));
-            if (nearest >= 0)
+            if (nearest >= 0) {
                 EXPECT_GE(d, 0);
+            }
             EXPECT_TRUE(isBool(c.FindNearestPointOnChain(p, &at, &d)));
             EXPECT_TRUE(nonNegativeOrNaN(c.DistanceToPoint(p)));
             EXPECT_TRUE(nonNegativeOrNaN(c.NearestVertexDistance(p)));

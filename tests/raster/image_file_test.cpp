@@ -42,7 +42,7 @@ std::string GreyPng(const TempDir &dir, const std::string &name, int w = 4, int 
 // An RLC file of 8 x 2 pixels whose second row is black at columns 3 to 5.
 void WriteRlc(const std::string &path)
 {
-    WriteFileBytes(path, {0, 2, 0, 8, 0, 0, 0, 1, 0, 2, 0, 5});
+    WriteFileBytes(path, std::vector<uint8_t>{0, 2, 0, 8, 0, 0, 0, 1, 0, 2, 0, 5});
 }
 
 // A record of the given geometry that holds every kind of block and field.

@@ -75,7 +75,7 @@ TEST(JpegRead, FailuresEndWithAnEmptyRecord)
             break;
         }
     WriteFileBytes(dir.File("precision.jpg"), bytes);
-    WriteFileBytes(dir.File("header-only.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+    WriteFileBytes(dir.File("header-only.jpg"), std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9});
 
     RecordingUiServices ui;
     ScopedUi scope(ui);

@@ -293,7 +293,7 @@ TEST(TiffRead, RefusedFiles)
     CRasterImage img;
     int orientation = 1;
     EXPECT_EQ(ReadTiffImage(dir.File("missing.tif").c_str(), &img, &orientation), TIFF_READ_CANNOT_OPEN);
-    WriteFileBytes(dir.File("junk.tif"), {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
+    WriteFileBytes(dir.File("junk.tif"), std::vector<uint8_t>{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
     EXPECT_EQ(ReadTiffImage(dir.File("junk.tif").c_str(), &img, &orientation), TIFF_READ_CANNOT_OPEN);
 }
 

@@ -13,7 +13,7 @@ extern "C" {
  * hold the class colours (an RGB image without a palette gets one). The
  * inverse colour table of an RGB image is released. Returns 1; 0 for k < 1,
  * an image it does not handle, or when memory fails (record unchanged). */
-PIXKIT_API int ImageCluster(CRasterImage *image, int k, int iterations);
+PIXKIT_API int ImageCluster(PixkitImage *image, int k, int iterations);
 
 /* Median-cut palette of up to 256 colours for an RGB image (3 planes, 8
  * bits, kind RGB) and the 32 KB inverse table that maps the colour cell
@@ -21,14 +21,14 @@ PIXKIT_API int ImageCluster(CRasterImage *image, int k, int iterations);
  * palette entries are white; the pixels stay RGB. An inverse-table block too
  * small for the table is replaced. Returns 1, also for other images (nothing
  * done); 0 when memory fails. */
-PIXKIT_API int Frequency24to8(CRasterImage *image);
+PIXKIT_API int Frequency24to8(PixkitImage *image);
 
 /* Maps an RGB image onto the fixed 3-3-2 palette with error diffusion. The
  * index image (width x height bytes) goes into the block of the
  * inverse-table fields, which is replaced when it is too small; that block is
  * never smaller than a full inverse table. Returns 1, also for other images
  * (nothing done); 0 when memory fails. */
-PIXKIT_API int QuickConvert24to8(CRasterImage *image);
+PIXKIT_API int QuickConvert24to8(PixkitImage *image);
 
 #ifdef __cplusplus
 }

@@ -33,7 +33,7 @@ extern "C" {
  * -1 depth over 16 bits or no memory for the 16-bit scratch image; -2
  * resampling failed (area does not fit, empty output); -4 the table pass
  * failed. */
-PIXKIT_API int GetDisplayBuffer(CRasterImage *image, CImageArea *area, unsigned char *output, int outWidth,
+PIXKIT_API int GetDisplayBuffer(PixkitImage *image, CImageArea *area, unsigned char *output, int outWidth,
                                 int outHeight, int interpolate, int *histogram, unsigned char *table, int *range,
                                 unsigned int flags);
 

@@ -15,7 +15,7 @@ extern "C" {
  * area does not fit, the window is empty or for 1-bit images; 0xFFFF for
  * depths over 16 bits, when scratch memory fails or a strip would be too
  * short to advance. */
-PIXKIT_API int MedianFilterInPlace(CRasterImage *image, CImageArea *area, int windowWidth, int windowHeight,
+PIXKIT_API int MedianFilterInPlace(PixkitImage *image, CImageArea *area, int windowWidth, int windowHeight,
                                    void *windowBuffer);
 
 /* Evens out the background of an 8-bit or 16-bit one-plane grey image: the
@@ -24,7 +24,7 @@ PIXKIT_API int MedianFilterInPlace(CRasterImage *image, CImageArea *area, int wi
  * otherwise) and then subtracted (8-bit kind 0) or divided out (all other
  * cases, scaled to 255 or to the image's highest sample). 1; 0 for other
  * depths or plane counts or when memory fails (image unchanged). */
-PIXKIT_API int BackCorrect(CRasterImage *image, int windowHeight, int windowWidth);
+PIXKIT_API int BackCorrect(PixkitImage *image, int windowHeight, int windowWidth);
 
 #ifdef __cplusplus
 }

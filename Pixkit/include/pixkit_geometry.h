@@ -17,17 +17,17 @@ extern "C" {
 /* Keeps the rectangle (x, y, width, height) of a 1-bit or 8-bit image (all
  * planes). 1; 0 for other depths, a rectangle that is empty or not inside
  * the image, or when memory fails. */
-PIXKIT_API int CropImage(CRasterImage *image, int x, int y, int width, int height);
+PIXKIT_API int CropImage(PixkitImage *image, int x, int y, int width, int height);
 
 /* Exchanges rows and columns of a 1-bit or 8-bit image (each plane). 1; 0 for
  * other depths or when memory fails. */
-PIXKIT_API int TransposeImage(CRasterImage *image);
+PIXKIT_API int TransposeImage(PixkitImage *image);
 
 /* Target sample (i, j) = source sample (x + j, y + i) of the area, into a
  * record that already holds pixels of the same depth; target plane -1 takes
  * every source plane to the plane of the same number. 1; 0 when the area or
  * a plane does not fit. */
-PIXKIT_API int ImageTranspose(CRasterImage *source, CImageArea *area, CRasterImage *target, int targetPlane);
+PIXKIT_API int ImageTranspose(PixkitImage *source, CImageArea *area, PixkitImage *target, int targetPlane);
 
 /* Resampling of a source area onto a target area of another buffer: source
  * positions advance by area size / target size from the area's start; nearest
@@ -50,14 +50,14 @@ PIXKIT_API int SizeImage16(const uint16_t *source, int width, int height, int x,
  * area moves: the source pixels it left are set to 0. Source and target may
  * be the same record. 1; 0 when an area does not fit, a depth is over 16
  * bits or memory fails. */
-PIXKIT_API int TranslateImage(CRasterImage *source, CImageArea *area, CRasterImage *target,
+PIXKIT_API int TranslateImage(PixkitImage *source, CImageArea *area, PixkitImage *target,
                               const int32_t *position, int clear);
 
 /* Mode 0 exchanges left and right, mode 1 top and bottom, within the area:
  * in the given plane, or in every plane of a multi-plane 8-bit image; a
  * 1-bit image is mirrored whole. 1 (also for other modes); 0 when the area
  * does not fit, for depths over 16 bits or when memory fails. */
-PIXKIT_API int MirrorInPlace(CRasterImage *image, int x, int y, int width, int height, int plane, int mode);
+PIXKIT_API int MirrorInPlace(PixkitImage *image, int x, int y, int width, int height, int plane, int mode);
 
 /* Rotates the whole image by the angle in degrees into the bounding box of
  * the rotated image; new area takes white by kind (255 for 8-bit kinds other
@@ -65,7 +65,7 @@ PIXKIT_API int MirrorInPlace(CRasterImage *image, int x, int y, int width, int h
  * and 0 for 16-bit images. The third argument is not read. 1; 0 for a
  * non-finite angle, depths other than 1, 8 and 16, 8-bit images of other
  * than 1 or 3 planes, or when memory fails. */
-PIXKIT_API int RotateImage(CRasterImage *image, float angle, int reserved);
+PIXKIT_API int RotateImage(PixkitImage *image, float angle, int reserved);
 
 /* The cosine and sine RotateImage turns by, for those who must turn points
  * with the pixels: exact for whole quarter turns, whose pixels then land on

@@ -11,18 +11,18 @@
 
 /* ---- shared helpers ---- */
 
-static int is_rgb8(const CRasterImage *img)
+static int is_rgb8(const PixkitImage *img)
 {
     return img->planes == 3 && img->bitsPerSample == 8;
 }
 
-static int has_palette(const CRasterImage *img)
+static int has_palette(const PixkitImage *img)
 {
     return img->hPalette && img->red && img->green && img->blue;
 }
 
 /* Gives the record a new 768-byte palette block (old one released). */
-static int attach_palette(CRasterImage *img, HGLOBAL h, unsigned char *block)
+static int attach_palette(PixkitImage *img, HGLOBAL h, unsigned char *block)
 {
     if (img->hPalette) {
         GlobalUnlock(img->hPalette);
@@ -35,7 +35,7 @@ static int attach_palette(CRasterImage *img, HGLOBAL h, unsigned char *block)
     return 1;
 }
 
-static void release_inverse(CRasterImage *img)
+static void release_inverse(PixkitImage *img)
 {
     if (img->hInverse) {
         GlobalUnlock(img->hInverse);
@@ -49,7 +49,7 @@ static void release_inverse(CRasterImage *img)
  * image; each user makes sure the block is large enough for its own use and
  * replaces it otherwise. Returns the block's address or NULL when memory
  * fails (the record keeps its old block then). */
-static unsigned char *ensure_inverse_block(CRasterImage *img, size_t bytes)
+static unsigned char *ensure_inverse_block(PixkitImage *img, size_t bytes)
 {
     if (img->hInverse && img->inverse && GlobalSize(img->hInverse) >= bytes)
         return img->inverse;
@@ -87,7 +87,7 @@ static void cell_colour(const void *ctx, int cell, float rgb[3])
 
 static void palette_colour(const void *ctx, int entry, float rgb[3])
 {
-    const CRasterImage *img = (const CRasterImage *)ctx;
+    const PixkitImage *img = (const PixkitImage *)ctx;
     rgb[0] = img->red[entry];
     rgb[1] = img->green[entry];
     rgb[2] = img->blue[entry];
@@ -227,7 +227,7 @@ static void kmeans(const uint32_t *counts, int n, unsigned char *classOf, Centre
     }
 }
 
-static void write_centres(CRasterImage *img, const Centres *cs)
+static void write_centres(PixkitImage *img, const Centres *cs)
 {
     for (int j = 0; j < cs->count; j++) {
         img->red[j] = (unsigned char)cs->c[j][0];
@@ -246,7 +246,7 @@ static void count_cells(const unsigned char *high, const unsigned char *mid, con
         counts[(high[i] >> 3) << 10 | (mid[i] >> 3) << 5 | (low[i] >> 3)]++;
 }
 
-static int cluster_rgb(CRasterImage *img, int k, int iterations)
+static int cluster_rgb(PixkitImage *img, int k, int iterations)
 {
     const int64_t npix = (int64_t)img->width * img->height;
     if (img->width < 0 || img->height < 0 || npix > RI_MAX_BLOCK_BYTES)
@@ -297,7 +297,7 @@ static int cluster_rgb(CRasterImage *img, int k, int iterations)
     return 1;
 }
 
-static int cluster_indexed(CRasterImage *img, int k, int iterations)
+static int cluster_indexed(PixkitImage *img, int k, int iterations)
 {
     const int64_t npix = (int64_t)img->width * img->height;
     if (img->width < 0 || img->height < 0 || npix > RI_MAX_BLOCK_BYTES)
@@ -323,7 +323,7 @@ static int cluster_indexed(CRasterImage *img, int k, int iterations)
     return 1;
 }
 
-int ImageCluster(CRasterImage *image, int k, int iterations)
+int ImageCluster(PixkitImage *image, int k, int iterations)
 {
     if (!image || !image->pixels || k < 1)
         return 0;
@@ -378,7 +378,7 @@ static void sort_by_component(uint16_t *cells, uint16_t *tmp, int first, int las
     memcpy(cells + first, tmp, sizeof(uint16_t) * (size_t)(last - first + 1));
 }
 
-int Frequency24to8(CRasterImage *image)
+int Frequency24to8(PixkitImage *image)
 {
     if (!image || !is_rgb8(image) || image->kind != RI_KIND_RGB)
         return 1;
@@ -501,7 +501,7 @@ static int level7(int v)
     return (2 * v * 255 + 7) / 14; /* nearest integer to v x 255 / 7 */
 }
 
-int QuickConvert24to8(CRasterImage *image)
+int QuickConvert24to8(PixkitImage *image)
 {
     if (!image || !is_rgb8(image) || image->kind != RI_KIND_RGB)
         return 1;

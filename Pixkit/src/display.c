@@ -23,7 +23,7 @@ enum PositionRule {
 };
 
 typedef struct {
-    const CRasterImage *img;
+    const PixkitImage *img;
     int bilinear;
     int tw, th;
     int *cols;      /* source column of each output column */
@@ -63,7 +63,7 @@ static void positions(int rule, int start, int areaLen, int targetLen, int *idx,
     }
 }
 
-static int sampler_init(Sampler *s, const CRasterImage *img, const CImageArea *a, int tw, int th, int rule,
+static int sampler_init(Sampler *s, const PixkitImage *img, const CImageArea *a, int tw, int th, int rule,
                         int bilinear)
 {
     s->img = img;
@@ -94,7 +94,7 @@ static void sampler_free(Sampler *s)
     s->hScratch = NULL;
 }
 
-static const unsigned char *plane_base(const CRasterImage *img, int plane)
+static const unsigned char *plane_base(const PixkitImage *img, int plane)
 {
     if (img->bitsPerSample == 1)
         return img->pixels; /* 1-bit images have one plane */
@@ -113,7 +113,7 @@ static unsigned fetch(const unsigned char *base, int bits, int width, int x, int
 /* Samples target row i of a plane into s->vals. */
 static void sample_row(const Sampler *s, int i, int plane)
 {
-    const CRasterImage *img = s->img;
+    const PixkitImage *img = s->img;
     const unsigned char *base = plane_base(img, plane);
     const int bits = img->bitsPerSample, w = img->width;
     const int r0 = s->rows[i];
@@ -200,7 +200,7 @@ static void ramp_table(unsigned char *table, int n, int first, int last, int sin
 
 /* ---- the paths ---- */
 
-static int rgb24_path(CRasterImage *img, const CImageArea *a, unsigned char *out, int tw, int th)
+static int rgb24_path(PixkitImage *img, const CImageArea *a, unsigned char *out, int tw, int th)
 {
     if (!pk_area_ok(img, a->x, a->y, a->width, a->height))
         return 0;
@@ -225,7 +225,7 @@ static int rgb24_path(CRasterImage *img, const CImageArea *a, unsigned char *out
     return 1;
 }
 
-static int inverse_path(CRasterImage *img, const CImageArea *a, unsigned char *out, int tw, int th)
+static int inverse_path(PixkitImage *img, const CImageArea *a, unsigned char *out, int tw, int th)
 {
     if (!pk_area_ok(img, a->x, a->y, a->width, a->height))
         return -2;
@@ -274,7 +274,7 @@ static int pack_range(int low, int high, int bits)
 
 /* Stretch between given levels: the area goes straight through the table,
  * bottom-up. */
-static int table_path(CRasterImage *img, const CImageArea *a, unsigned char *out, int tw, int th, int bilinear,
+static int table_path(PixkitImage *img, const CImageArea *a, unsigned char *out, int tw, int th, int bilinear,
                       unsigned char *table, const int *range, unsigned flags)
 {
     const int n = 1 << img->bitsPerSample;
@@ -310,7 +310,7 @@ static int table_path(CRasterImage *img, const CImageArea *a, unsigned char *out
  * packed target of outWidth x outHeight samples of targetBits (8 or 16; 1-bit
  * images give bytes 0 and 1). A zero-width or zero-height area shows its
  * first column or row, as the table pass does. */
-static int resample_area(const CRasterImage *img, const CImageArea *a, void *target, int targetBits, int tw,
+static int resample_area(const PixkitImage *img, const CImageArea *a, void *target, int targetBits, int tw,
                          int th, int bilinear)
 {
     if (!pk_area_ok(img, a->x, a->y, a->width, a->height))
@@ -325,7 +325,7 @@ static int resample_area(const CRasterImage *img, const CImageArea *a, void *tar
 
 /* Clip stretch: the range comes from the histogram of the resampled area,
  * clipping the given percentages of pixels at either end. */
-static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out, int tw, int th, int bilinear,
+static int clip_path(PixkitImage *img, const CImageArea *a, unsigned char *out, int tw, int th, int bilinear,
                      int *histogram, unsigned char *table, int *range, unsigned flags)
 {
     const int bits = img->bitsPerSample;
@@ -403,12 +403,12 @@ static int clip_path(CRasterImage *img, const CImageArea *a, unsigned char *out,
     return 1;
 }
 
-static int has_colour_table(const CRasterImage *img)
+static int has_colour_table(const PixkitImage *img)
 {
     return img->hInverse && img->inverse && GlobalSize(img->hInverse) >= RI_INVERSE_TABLE_BYTES;
 }
 
-int GetDisplayBuffer(CRasterImage *image, CImageArea *area, unsigned char *output, int outWidth, int outHeight,
+int GetDisplayBuffer(PixkitImage *image, CImageArea *area, unsigned char *output, int outWidth, int outHeight,
                      int interpolate, int *histogram, unsigned char *table, int *range, unsigned int flags)
 {
     if (!image || image->bitsPerSample > 16 || image->bitsPerSample < 1)

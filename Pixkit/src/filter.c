@@ -117,7 +117,7 @@ DEFINE_STRIP(uint16_t, median_strip16, select16)
  * scratch instead of being read back from the image, where they have
  * already been filtered, so that the result does not depend on where the
  * strips meet. */
-int MedianFilterInPlace(CRasterImage *image, CImageArea *area, int windowWidth, int windowHeight,
+int MedianFilterInPlace(PixkitImage *image, CImageArea *area, int windowWidth, int windowHeight,
                         void *windowBuffer)
 {
     if (!image)
@@ -235,7 +235,7 @@ static int clamp_sample(int v, int top)
     return v < 0 ? 0 : v > top ? top : v;
 }
 
-int BackCorrect(CRasterImage *image, int windowHeight, int windowWidth)
+int BackCorrect(PixkitImage *image, int windowHeight, int windowWidth)
 {
     if (!image || !image->pixels)
         return 0;

@@ -20,12 +20,12 @@ int pk_area_ok_wh(int imgWidth, int imgHeight, int x, int y, int w, int h)
     return 1;
 }
 
-int pk_area_ok(const CRasterImage *img, int x, int y, int w, int h)
+int pk_area_ok(const PixkitImage *img, int x, int y, int w, int h)
 {
     return pk_area_ok_wh(img->width, img->height, x, y, w, h);
 }
 
-int64_t pk_row_bytes(const CRasterImage *img)
+int64_t pk_row_bytes(const PixkitImage *img)
 {
     const int bits = img->bitsPerSample;
     if (img->width < 0)
@@ -39,7 +39,7 @@ int64_t pk_row_bytes(const CRasterImage *img)
     return 0;
 }
 
-int64_t pk_plane_offset(const CRasterImage *img, unsigned plane)
+int64_t pk_plane_offset(const PixkitImage *img, unsigned plane)
 {
     if (plane == 0 || plane >= (unsigned)(img->planes > 0 ? img->planes : 0) || img->bitsPerSample > 16 ||
         img->height < 0)
@@ -62,7 +62,7 @@ int64_t pk_block_bytes(int width, int height, int planes, int bits)
     return all;
 }
 
-unsigned pk_get_sample(const CRasterImage *img, int x, int y, int plane)
+unsigned pk_get_sample(const PixkitImage *img, int x, int y, int plane)
 {
     const int bits = img->bitsPerSample;
     if (bits == 1) {
@@ -79,7 +79,7 @@ unsigned pk_get_sample(const CRasterImage *img, int x, int y, int plane)
     return 0;
 }
 
-void pk_set_sample(CRasterImage *img, int x, int y, int plane, unsigned value)
+void pk_set_sample(PixkitImage *img, int x, int y, int plane, unsigned value)
 {
     const int bits = img->bitsPerSample;
     if (bits == 1) {
@@ -97,7 +97,7 @@ void pk_set_sample(CRasterImage *img, int x, int y, int plane, unsigned value)
     }
 }
 
-void pk_fill_rect(CRasterImage *img, int x, int y, int w, int h, int plane, unsigned value)
+void pk_fill_rect(PixkitImage *img, int x, int y, int w, int h, int plane, unsigned value)
 {
     const int bits = img->bitsPerSample;
     int r, c;
@@ -112,7 +112,7 @@ void pk_fill_rect(CRasterImage *img, int x, int y, int w, int h, int plane, unsi
             pk_set_sample(img, x + c, y + r, plane, value);
 }
 
-void pk_get_rect(const CRasterImage *img, int x, int y, int w, int h, int plane, void *block)
+void pk_get_rect(const PixkitImage *img, int x, int y, int w, int h, int plane, void *block)
 {
     const int bits = img->bitsPerSample;
     int r, c;
@@ -131,7 +131,7 @@ void pk_get_rect(const CRasterImage *img, int x, int y, int w, int h, int plane,
     }
 }
 
-void pk_put_rect(CRasterImage *img, int x, int y, int w, int h, int plane, const void *block)
+void pk_put_rect(PixkitImage *img, int x, int y, int w, int h, int plane, const void *block)
 {
     const int bits = img->bitsPerSample;
     int r, c;
@@ -163,7 +163,7 @@ void pk_release(HGLOBAL handle)
     GlobalRelease(handle);
 }
 
-void pk_replace_pixels(CRasterImage *img, HGLOBAL handle, unsigned char *pixels)
+void pk_replace_pixels(PixkitImage *img, HGLOBAL handle, unsigned char *pixels)
 {
     if (img->hPixels) {
         GlobalUnlock(img->hPixels);

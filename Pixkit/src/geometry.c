@@ -60,7 +60,7 @@ static void copy_bit_span(const unsigned char *src, int64_t from, unsigned char 
 
 /* ---- Crop and transpose (replace the pixel block) ---- */
 
-int CropImage(CRasterImage *image, int x, int y, int width, int height)
+int CropImage(PixkitImage *image, int x, int y, int width, int height)
 {
     if (!image || !image->pixels)
         return 0;
@@ -93,7 +93,7 @@ int CropImage(CRasterImage *image, int x, int y, int width, int height)
     return 1;
 }
 
-int TransposeImage(CRasterImage *image)
+int TransposeImage(PixkitImage *image)
 {
     if (!image || !image->pixels)
         return 0;
@@ -140,7 +140,7 @@ int TransposeImage(CRasterImage *image)
     return 1;
 }
 
-int ImageTranspose(CRasterImage *source, CImageArea *area, CRasterImage *target, int targetPlane)
+int ImageTranspose(PixkitImage *source, CImageArea *area, PixkitImage *target, int targetPlane)
 {
     if (!source || !target || !area || !source->pixels || !target->pixels)
         return 0;
@@ -372,7 +372,7 @@ static int is_byte_depth(int bits)
     return bits >= 1 && bits <= 8;
 }
 
-int TranslateImage(CRasterImage *source, CImageArea *area, CRasterImage *target, const int32_t *position,
+int TranslateImage(PixkitImage *source, CImageArea *area, PixkitImage *target, const int32_t *position,
                    int clear)
 {
     if (!source || !target || !area || !position || !source->pixels || !target->pixels)
@@ -422,7 +422,7 @@ static void swap_bytes(unsigned char *a, unsigned char *b, size_t n)
     }
 }
 
-int MirrorInPlace(CRasterImage *image, int x, int y, int width, int height, int plane, int mode)
+int MirrorInPlace(PixkitImage *image, int x, int y, int width, int height, int plane, int mode)
 {
     if (!image || !image->pixels)
         return 0;
@@ -498,7 +498,7 @@ int MirrorInPlace(CRasterImage *image, int x, int y, int width, int height, int 
 
 /* ---- Rotation ---- */
 
-int RotateImage(CRasterImage *image, float angle, int reserved)
+int RotateImage(PixkitImage *image, float angle, int reserved)
 {
     (void)reserved;
     if (!image || !image->pixels || !isfinite(angle))
@@ -571,7 +571,7 @@ int RotateImage(CRasterImage *image, float angle, int reserved)
         uc[j] = u * c;
         us[j] = u * s;
     }
-    CRasterImage dst = *image;
+    PixkitImage dst = *image;
     dst.pixels = p;
     dst.width = nw;
     dst.height = nh;

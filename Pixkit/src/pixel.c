@@ -4,24 +4,24 @@
 #include <math.h>
 #include <string.h>
 
-int TSGetPixel(CRasterImage *image, int x, int y, int plane)
+int TSGetPixel(PixkitImage *image, int x, int y, int plane)
 {
     if (!image || !image->pixels || x < 0 || y < 0 || x >= image->width || y >= image->height)
         return 0;
     return (int)pk_get_sample(image, x, y, plane);
 }
 
-int PlaneOffset(CRasterImage *image, unsigned int plane)
+int PlaneOffset(PixkitImage *image, unsigned int plane)
 {
     return (int)pk_plane_offset(image, plane);
 }
 
-unsigned char *RowPtr(CRasterImage *image, int y, int plane)
+unsigned char *RowPtr(PixkitImage *image, int y, int plane)
 {
     return image->pixels + pk_plane_offset(image, (unsigned)plane) + (int64_t)y * pk_row_bytes(image);
 }
 
-int SetImageArea(CRasterImage *image, CImageArea *area, int value1, int value2, int value3)
+int SetImageArea(PixkitImage *image, CImageArea *area, int value1, int value2, int value3)
 {
     /* The pixel pen's clip: an area reaching the right or bottom edge stops
      * one column or row short of it. */
@@ -76,7 +76,7 @@ int ClearImageBounds8(unsigned char *pixels, int width, int height, int value)
     return 1;
 }
 
-int CopyImage(CRasterImage *source, CRasterImage *target)
+int CopyImage(PixkitImage *source, PixkitImage *target)
 {
     if (!source || !target || !source->pixels || !target->pixels)
         return 0;
@@ -116,7 +116,7 @@ void CopyImage1to8Rect(const unsigned char *pixels, int width, int height, int x
 }
 
 /* The region routines need an 8-bit, one-plane classified image. */
-static int is_classified8(const CRasterImage *img)
+static int is_classified8(const PixkitImage *img)
 {
     return img && img->pixels && img->kind == RI_KIND_CLASSIFIED && img->bitsPerSample == 8 && img->planes == 1;
 }
@@ -124,7 +124,7 @@ static int is_classified8(const CRasterImage *img)
 /* Marks the boundary pixels of the interior of a window of the image: a
  * pixel whose four neighbours do not all hold its class. With onlyClass >= 0
  * only pixels of that class are marked. */
-static void mark_boundaries(const CRasterImage *img, int x0, int y0, int w, int h, int stride, int onlyClass,
+static void mark_boundaries(const PixkitImage *img, int x0, int y0, int w, int h, int stride, int onlyClass,
                             unsigned char *target)
 {
     const int64_t W = img->width;
@@ -139,7 +139,7 @@ static void mark_boundaries(const CRasterImage *img, int x0, int y0, int w, int 
     }
 }
 
-int Classified8ToBinary(CRasterImage *image, int x, int y, int areaWidth, int areaHeight, unsigned char *target)
+int Classified8ToBinary(PixkitImage *image, int x, int y, int areaWidth, int areaHeight, unsigned char *target)
 {
     if (!is_classified8(image) || !target || !pk_area_ok(image, x, y, areaWidth, areaHeight))
         return 0;
@@ -147,7 +147,7 @@ int Classified8ToBinary(CRasterImage *image, int x, int y, int areaWidth, int ar
     return 1;
 }
 
-int Classified8ToBinary1(CRasterImage *image, int classValue, int x, int y, int areaWidth, int areaHeight,
+int Classified8ToBinary1(PixkitImage *image, int classValue, int x, int y, int areaWidth, int areaHeight,
                          unsigned char *target)
 {
     if (!is_classified8(image) || !target || !pk_area_ok(image, x, y, areaWidth, areaHeight))
@@ -158,7 +158,7 @@ int Classified8ToBinary1(CRasterImage *image, int classValue, int x, int y, int 
     return 1;
 }
 
-int ImageReg8ToBinary(CRasterImage *image, int firstRow, int rowCount, unsigned char *target)
+int ImageReg8ToBinary(PixkitImage *image, int firstRow, int rowCount, unsigned char *target)
 {
     if (!is_classified8(image) || !target || !pk_area_ok(image, 0, firstRow, image->width, rowCount))
         return 0;
@@ -166,7 +166,7 @@ int ImageReg8ToBinary(CRasterImage *image, int firstRow, int rowCount, unsigned 
     return 1;
 }
 
-int Image1Reg8ToBinary(CRasterImage *image, int classValue, int firstRow, int rowCount, unsigned char *target)
+int Image1Reg8ToBinary(PixkitImage *image, int classValue, int firstRow, int rowCount, unsigned char *target)
 {
     if (!is_classified8(image) || !target || !pk_area_ok(image, 0, firstRow, image->width, rowCount))
         return 0;

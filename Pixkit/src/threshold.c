@@ -17,7 +17,7 @@ static int is_word_depth(int bits)
     return bits >= 9 && bits <= 16;
 }
 
-int GenHistogram(CRasterImage *image, CImageArea *area, int *histogram)
+int GenHistogram(PixkitImage *image, CImageArea *area, int *histogram)
 {
     if (!image || !histogram)
         return PK_REFUSED_DEPTH;
@@ -119,7 +119,7 @@ int PrepareImage8ToBinaryLUT(int threshold, unsigned char *table, int flag)
     return 1;
 }
 
-int PrepareImageColor8LUT(CRasterImage *image, int x, int y, int areaWidth, int areaHeight, unsigned char *table)
+int PrepareImageColor8LUT(PixkitImage *image, int x, int y, int areaWidth, int areaHeight, unsigned char *table)
 {
     if (areaWidth < 1)
         areaWidth = 1;
@@ -198,13 +198,13 @@ static void rgb_band(float mean, float sd, int *lo, int *hi)
     *hi = (int)(b < -1.0 ? -1.0 : b > 256.0 ? 256.0 : b);
 }
 
-static int is_rgb8(const CRasterImage *img)
+static int is_rgb8(const PixkitImage *img)
 {
     return img && img->pixels && img->bitsPerSample == 8 && img->planes == 3;
 }
 
 /* Tests every pixel of an area of a 3-plane 8-bit image against the bands. */
-static void rgb_to_binary(const CRasterImage *img, int x, int y, int w, int h, const tagRGBFEATURE *f,
+static void rgb_to_binary(const PixkitImage *img, int x, int y, int w, int h, const tagRGBFEATURE *f,
                           unsigned char *target)
 {
     int lo[3], hi[3];
@@ -228,7 +228,7 @@ static void rgb_to_binary(const CRasterImage *img, int x, int y, int w, int h, c
     }
 }
 
-int ImageBufRGBToBinary(CRasterImage *image, int x, int y, int areaWidth, int areaHeight,
+int ImageBufRGBToBinary(PixkitImage *image, int x, int y, int areaWidth, int areaHeight,
                         const tagRGBFEATURE *feature, unsigned char *target)
 {
     if (!is_rgb8(image) || !feature || !target || !pk_area_ok(image, x, y, areaWidth, areaHeight))
@@ -237,7 +237,7 @@ int ImageBufRGBToBinary(CRasterImage *image, int x, int y, int areaWidth, int ar
     return 1;
 }
 
-int ExtractImageRGBToBinary(CRasterImage *image, int x, int y, int areaWidth, int areaHeight,
+int ExtractImageRGBToBinary(PixkitImage *image, int x, int y, int areaWidth, int areaHeight,
                             unsigned char *target)
 {
     tagRGBFEATURE f;
@@ -248,7 +248,7 @@ int ExtractImageRGBToBinary(CRasterImage *image, int x, int y, int areaWidth, in
     return 1;
 }
 
-int ExtractImageColor8ToBinary(CRasterImage *image, int x, int y, int areaWidth, int areaHeight,
+int ExtractImageColor8ToBinary(PixkitImage *image, int x, int y, int areaWidth, int areaHeight,
                                unsigned char *target, unsigned char *table)
 {
     if (areaWidth < 1)
@@ -290,7 +290,7 @@ int ExtractImageColor8ToBinary(CRasterImage *image, int x, int y, int areaWidth,
 }
 
 /* Maps the samples of an area of one plane through a table in place. */
-static void map_area(CRasterImage *img, const CImageArea *a, const void *table)
+static void map_area(PixkitImage *img, const CImageArea *a, const void *table)
 {
     const int64_t plane = pk_plane_offset(img, (unsigned)a->plane);
     for (int r = 0; r < a->height; r++) {
@@ -311,7 +311,7 @@ static void map_area(CRasterImage *img, const CImageArea *a, const void *table)
 
 /* The table routines share their checks: 0xFFFF over 16 bits, 0 for what
  * they refuse otherwise, 1 when the area may be mapped. */
-static int check_area_routine(CRasterImage *img, const CImageArea *a, const void *table)
+static int check_area_routine(PixkitImage *img, const CImageArea *a, const void *table)
 {
     if (!img)
         return 0;
@@ -323,7 +323,7 @@ static int check_area_routine(CRasterImage *img, const CImageArea *a, const void
     return 1;
 }
 
-int ThresholdImage(CRasterImage *image, int threshold, CImageArea *area, void *table)
+int ThresholdImage(PixkitImage *image, int threshold, CImageArea *area, void *table)
 {
     const int ok = check_area_routine(image, area, table);
     if (ok != 1)
@@ -342,7 +342,7 @@ int ThresholdImage(CRasterImage *image, int threshold, CImageArea *area, void *t
     return 1;
 }
 
-int NegateImage(CRasterImage *image, int firstValue, CImageArea *area, void *table)
+int NegateImage(PixkitImage *image, int firstValue, CImageArea *area, void *table)
 {
     if (image && image->bitsPerSample == 1) {
         const int64_t bytes = pk_block_bytes(image->width, image->height, 1, 1);

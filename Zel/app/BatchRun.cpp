@@ -9,6 +9,7 @@
 
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
@@ -76,6 +77,11 @@ CBatchRun::~CBatchRun()
     if (m_log)
         std::fclose(m_log);
 }
+
+// A batch job's output type is passed to the document as its writer's code.
+static_assert(BATCH_OUT_GEN == kExportGen && BATCH_OUT_DXF == kExportDxf && BATCH_OUT_MIF == kExportMif &&
+                  BATCH_OUT_SHP == kExportShape,
+              "the batch output types are the writers' codes");
 
 std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)
 {

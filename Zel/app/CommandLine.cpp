@@ -10,6 +10,7 @@
 #include "app/MacroList.h"
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
@@ -239,7 +240,8 @@ int RunCommandLine(const std::vector<std::string> &args)
         log.Failure(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
         return 1;
     }
-    if (!doc->BatchExportVector(o.outputPath.c_str(), 0, FALSE)) {
+    // The command line writes GEN text whatever the output name says.
+    if (!doc->BatchExportVector(o.outputPath.c_str(), kExportGen, FALSE)) {
         log.Failure(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
         return 1;
     }

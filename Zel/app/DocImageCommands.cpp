@@ -43,7 +43,7 @@ int MedianFilterWithProgress(CRasterImage &image)
     } catch (const std::bad_alloc &) {
         CImageArea area;
         for (int p = 0; p < image.planes; p++) {
-            area.Set(0, 0, image.width, image.height, p);
+            area = {0, 0, image.width, image.height, p};
             if (MedianFilterInPlace(&image, &area, 3, 3, nullptr) != 1)
                 return 0;
         }
@@ -71,7 +71,7 @@ int MedianFilterWithProgress(CRasterImage &image)
             std::copy_n(plane + rowBytes * top, aboveBytes, filteredAbove.data());
             std::copy_n(before + rowBytes * top, aboveBytes, plane + rowBytes * top);
             CImageArea area;
-            area.Set(0, top, image.width, bottom - top, p);
+            area = {0, top, image.width, bottom - top, p};
             const int result = MedianFilterInPlace(&image, &area, 3, 3, nullptr);
             std::copy_n(filteredAbove.data(), aboveBytes, plane + rowBytes * top);
             if (result != 1 || (progress && progress->Cancelled())) {
@@ -193,7 +193,7 @@ int CZelDoc::NegateImage()
     if (!m_image.pixels || m_image.IsRGB())
         return 0;
     CImageArea area;
-    area.Set(0, 0, m_image.width, m_image.height, 0);
+    area = {0, 0, m_image.width, m_image.height, 0};
     const bool deep = m_image.bitsPerSample > 8 && m_image.bitsPerSample <= 16;
     std::vector<BYTE> table(deep ? 65536 * 2 : 256);
     // Pixkit's other results (0xFFFF for depths it cannot negate) are failures.

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "georef/ImageWarp.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "raster/ImageGeometry.h"

@@ -10,6 +10,7 @@
 
 #include "app/MacroList.h"
 #include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
@@ -311,20 +312,27 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
 
 BOOL ExportVector(CZelDoc &doc, const std::string &upper)
 {
-    static const char *const kTypes[] = {"GEN", "DXF", "MIF", "SHP"};
-    int code = 4;
-    for (int i = 0; i < 4; i++)
-        if (Found(upper, kTypes[i])) {
-            code = i;
+    // The first format word found names the writer; with none the project is saved.
+    struct ScriptFormat {
+        const char *word;
+        int code;
+    };
+    static const ScriptFormat kFormats[] = {
+        {"GEN", kExportGen}, {"DXF", kExportDxf}, {"MIF", kExportMif}, {"SHP", kExportShape}};
+    const ScriptFormat *format = nullptr;
+    for (const ScriptFormat &f : kFormats)
+        if (Found(upper, f.word)) {
+            format = &f;
             break;
         }
-    const std::string target = ImagePathWithExtension(doc, code == 4 ? "PRJ" : kTypes[code]);
+    const std::string target = ImagePathWithExtension(doc, format ? format->word : "PRJ");
     if (target.empty()) {
         Ui().Message("ExportVector: the document has no image path to name the file after.", MsgIcon::Error);
         return FALSE;
     }
-    if (code == 4)
+    if (!format)
         return doc.SaveProject(target.c_str());
+    const int code = format->code;
     const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
     if (doc.m_controlPts.GetCount() >= 3 || doc.m_tfw.m_type != 0)
         return doc.BatchExportGeoVector(target.c_str(), code, regions);

@@ -12,7 +12,7 @@
 #include "georef/CoordSystem.h"
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "vector/LayerItems.h"
 
 namespace {

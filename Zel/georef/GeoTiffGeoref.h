@@ -6,7 +6,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 
 enum {
     kGeoTiffToImage = 0,   // the document's georeference into the record

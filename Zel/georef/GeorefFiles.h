@@ -19,7 +19,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 
 // The kinds of georeference file, by extension.
 enum class GeorefFileKind { None, ControlPoints, WorldFile, Table, Kml };

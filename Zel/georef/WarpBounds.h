@@ -4,7 +4,7 @@
 #define ZEL_GEOREF_WARPBOUNDS_H
 
 #include "georef/ControlPt.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 
 // The image's corners (0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1) mapped by
 // the bilinear fit of the targets on the sources; the rectangle gets the

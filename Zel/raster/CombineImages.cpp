@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/ImageFile.h"

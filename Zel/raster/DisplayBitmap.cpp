@@ -163,7 +163,7 @@ std::unique_ptr<CDeviceBitmap> CreateImageBitmap(CRasterImage &image)
     std::vector<int> histogram(levels, 0);
     std::vector<BYTE> table(levels, 0);
     CImageArea area;
-    area.Set(0, 0, image.width, image.height, 0);
+    area = {0, 0, image.width, image.height, 0};
     int range = 0; // clip nothing at either end
     const unsigned flags = PK_DISPLAY_CLIP_STRETCH | (rgb ? PK_DISPLAY_RGB24 : 0u);
     // Only 1 is success: 0 reports a failed 24-bit rendering, which would

@@ -15,6 +15,7 @@
 
 #include "platform/WinTypes.h"
 #include "raster/ColourFeatures.h"
+#include "raster/RasterImage.h"
 
 class CFeatureDlgModel {
 public:

@@ -162,7 +162,7 @@ int BuildTrainingTable(const CRasterImage *image, const RECT &training, BYTE *ta
     if (!ClipExclusive(*image, training, r))
         return 0;
     CImageArea area;
-    area.Set(r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+    area = {r.left, r.top, r.right - r.left, r.bottom - r.top, 0};
     int histogram[256];
     if (GenHistogram(const_cast<CRasterImage *>(image), &area, histogram) != 1)
         return 0;
@@ -406,7 +406,7 @@ bool ComputeGreyThresholds(CRasterImage &image, int32_t &low, int32_t &high)
     if (!histogram)
         return false;
     CImageArea area;
-    area.Set(0, 0, image.width, image.height, 0);
+    area = {0, 0, image.width, image.height, 0};
     if (GenHistogram(&image, &area, histogram.Get()) != 1)
         std::memset(histogram.Get(), 0, 256 * sizeof(int));
     const int t = std::max(GetOptimalThresh(histogram.Get(), 256), 0);

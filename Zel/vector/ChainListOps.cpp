@@ -13,7 +13,7 @@
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "georef/ImageWarp.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "vector/ChainList.h"
 #include "vector/FeatureValues.h"
 #include "vector/Layer.h"

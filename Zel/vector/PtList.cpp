@@ -11,7 +11,7 @@
 
 #include "georef/Triangle.h"
 #include "georef/ImageWarp.h"
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "platform/TextFile.h"
 #include "vector/FeatureValues.h"
 #include "vector/Layer.h"

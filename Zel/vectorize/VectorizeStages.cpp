@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "platform/UiServices.h"
 #include "raster/Thinning.h"
 #include "vector/ParallelLines.h"
@@ -203,7 +203,7 @@ int32_t FindGreyThreshold(CRasterImage &image, CThresholdSettings &thresholds, c
         return PackRange(thresholds.greyLow, thresholds.greyHigh);
     int histogram[256] = {0};
     CImageArea a;
-    a.Set(area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1, 0);
+    a = {area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1, 0};
     GenHistogram(&image, &a, histogram);
     const int t = GetOptimalThresh(histogram, 256);
     DarkSideRange(image.kind, t, &thresholds.greyLow, &thresholds.greyHigh);

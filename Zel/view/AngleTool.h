@@ -14,7 +14,7 @@ class CAngleTool : public CTool {
 public:
     explicit CAngleTool(ToolHost &host);
 
-    int GetType() const override { return 10; }
+    int GetType() const override { return kTypeAngle; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -79,7 +79,7 @@ private:
 class CChainAttrTool : public CAttributeToolBase {
 public:
     explicit CChainAttrTool(ToolHost &host);
-    int GetType() const override { return 12; }
+    int GetType() const override { return kTypeLineAttributes; }
     void Draw(DrawContext &dc) override;
     CChain *GetPicked() const { return m_picked; }
     void ShowRowFeature(CChain *line, PtItem *point) override;
@@ -95,7 +95,7 @@ private:
 class CPtAttrTool : public CAttributeToolBase {
 public:
     explicit CPtAttrTool(ToolHost &host);
-    int GetType() const override { return 13; }
+    int GetType() const override { return kTypePointAttributes; }
     void Draw(DrawContext &dc) override;
     PtItem *GetPicked() const { return m_picked; }
     void ShowRowFeature(CChain *line, PtItem *point) override;

@@ -39,7 +39,7 @@ public:
     explicit CControlPtsTool(ToolHost &host);
     ~CControlPtsTool() override;
 
-    int GetType() const override { return 4; }
+    int GetType() const override { return kTypeControlPoint; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "pixkit.h"
+#include "raster/RasterImage.h"
 #include "platform/GlobalMem.h"
 #include "platform/WinTypes.h"
 #include "draw/Scalable.h"

@@ -96,7 +96,7 @@ public:
     static BOOL *&FreeTraceStore();
     static BOOL &FreeTraceSetting();
 
-    int GetType() const override { return 2; }
+    int GetType() const override { return kTypeLine; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;
@@ -155,6 +155,10 @@ private:
     void MoveNodeUp(const ToolPoint &p);
     // A record of the line before it changes; null (no record) without memory.
     CChainUndo *RecordChange(CChain *line);
+    // One undoable edit of one line: the line is recorded, the edit runs, and
+    // an edit that fails (false, or memory running out) leaves no record;
+    // one that is done marks the lines modified and repaints. True when done.
+    bool WithUndo(CChain *line, const std::function<bool()> &edit);
     // The line leaves the document, kept by a record for undo (deleted for
     // good when no record can be had).
     void TakeOut(CChainList &lines, CChain *line);

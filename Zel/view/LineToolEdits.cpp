@@ -32,6 +32,26 @@ CChainUndo *CChainTool::RecordChange(CChain *line)
     return u;
 }
 
+bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
+{
+    CChainUndo *u = RecordChange(line);
+    bool done = false;
+    try {
+        done = edit();
+    } catch (const std::bad_alloc &) {
+        done = false;
+    }
+    if (!done) {
+        if (u && m_undo.GetNewest() == u)
+            m_undo.DropLast();
+        return false;
+    }
+    if (CChainList *lines = Lines())
+        lines->m_modified = TRUE;
+    m_host.Invalidate();
+    return true;
+}
+
 void CChainTool::TakeOut(CChainList &lines, CChain *line)
 {
     CChainUndo *u = m_undo.PushNew();
@@ -103,17 +123,14 @@ void CChainTool::EditDown(const ToolPoint &p)
             if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
                 return;
             TakeOut(*lines, line);
+            lines->m_modified = TRUE;
+            m_host.Invalidate();
         } else {
-            CChainUndo *u = RecordChange(line);
-            const RECT before = line->DeleteNearestVertex(P, 20);
-            if (IsRectEmpty(&before)) {
-                if (u)
-                    m_undo.DropLast();
-                return;
-            }
+            WithUndo(line, [&] {
+                const RECT before = line->DeleteNearestVertex(P, 20);
+                return !IsRectEmpty(&before);
+            });
         }
-        lines->m_modified = TRUE;
-        m_host.Invalidate();
         return;
     }
     case kLineDeleteLine: {
@@ -129,16 +146,10 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChain *line = PickSkippingLocked(P);
         if (!line)
             return;
-        CChainUndo *u = RecordChange(line);
-        try {
+        WithUndo(line, [&] {
             line->InsertPoint(P);
-        } catch (const std::bad_alloc &) {
-            if (u)
-                m_undo.DropLast();
-            return;
-        }
-        lines->m_modified = TRUE;
-        m_host.Invalidate();
+            return true;
+        });
         return;
     }
     case kLineSplit: {
@@ -171,11 +182,11 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChain *line = lines->FindNearestChain(P);
         if (!line)
             return;
-        RecordChange(line);
-        line->Reverse();
-        lines->m_modified = TRUE;
-        m_line = m_highlight = line;
-        m_host.Invalidate();
+        WithUndo(line, [&] {
+            line->Reverse();
+            m_line = m_highlight = line;
+            return true;
+        });
         return;
     }
     case kLineHighlight:
@@ -263,16 +274,16 @@ void CChainTool::EditDown(const ToolPoint &p)
         if (!line || !layer)
             return;
         // Kept undoable like every other edit of a line.
-        RecordChange(line);
-        line->m_layer = layer->m_id;
-        if (line->m_id == 0.0f)
-            line->m_color = layer->m_color;
-        line->m_penStyle = layer->m_style;
-        line->m_width = layer->m_width;
-        line->RecalcRect();
-        lines->m_modified = TRUE;
-        m_line = m_highlight = line;
-        m_host.Invalidate();
+        WithUndo(line, [&] {
+            line->m_layer = layer->m_id;
+            if (line->m_id == 0.0f)
+                line->m_color = layer->m_color;
+            line->m_penStyle = layer->m_style;
+            line->m_width = layer->m_width;
+            line->RecalcRect();
+            m_line = m_highlight = line;
+            return true;
+        });
         return;
     }
     case kLineFormPolygon: {
@@ -385,29 +396,29 @@ void CChainTool::EditUp(const ToolPoint &p)
     case kLineHighlight:
     case kLineSetLayer: break;
     case kLineClose:
-        if (m_line) {
-            RecordChange(m_line);
-            m_line->Close();
-            m_line->RecalcRect();
-            lines->m_modified = TRUE;
-        }
+        if (CChain *line = m_line)
+            WithUndo(line, [line] {
+                line->Close();
+                line->RecalcRect();
+                return true;
+            });
         break;
     case kLineSmooth:
-        if (m_line) {
-            RecordChange(m_line);
-            m_line->Generalize(static_cast<float>(SmoothingTolerance()));
-            m_line->RecalcRect();
-            lines->m_modified = TRUE;
-        }
+        if (CChain *line = m_line)
+            WithUndo(line, [&] {
+                line->Generalize(static_cast<float>(SmoothingTolerance()));
+                line->RecalcRect();
+                return true;
+            });
         break;
     case kLineBSpline:
-        if (m_line) {
+        if (CChain *line = m_line) {
             CBusyCursor busy;
-            CChainUndo *u = RecordChange(m_line);
-            if (!m_line->BSplineSmooth(1, 3) && u)
-                m_undo.DropLast();
-            m_line->RecalcRect();
-            lines->m_modified = TRUE;
+            WithUndo(line, [line] {
+                const bool done = line->BSplineSmooth(1, 3);
+                line->RecalcRect();
+                return done;
+            });
         }
         break;
     case kLineBoundaryTrace:

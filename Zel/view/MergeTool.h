@@ -16,7 +16,7 @@ public:
     explicit CMergeTool(ToolHost &host);
     ~CMergeTool() override;
 
-    int GetType() const override { return 9; }
+    int GetType() const override { return kTypeMerge; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -21,7 +21,7 @@ public:
     // The text field goes without its text being stored.
     ~CNoteTool() override;
 
-    int GetType() const override { return 6; }
+    int GetType() const override { return kTypeNote; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -215,7 +215,7 @@ void CPixelTool::PaintAt(POINT at, bool teachInverse)
     if (!doc || !doc->m_image.pixels)
         return;
     CImageArea area{};
-    area.Set(at.x, at.y, m_penSize, m_penSize);
+    area = {at.x, at.y, m_penSize, m_penSize, 0};
     CImageUndo *record = m_undo.PushNew();
     // Paints and saves through one clip: only pixels inside the image.
     doc->m_image.PaintRectPixels(area, m_value[0], m_value[1], m_value[2], record ? &record->pixels : nullptr);

@@ -24,7 +24,7 @@ public:
     explicit CPixelTool(ToolHost &host);
     ~CPixelTool() override;
 
-    int GetType() const override { return 7; }
+    int GetType() const override { return kTypePixel; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

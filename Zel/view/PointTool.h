@@ -22,7 +22,7 @@ public:
     // The document's points count as changed, whatever happened.
     ~CPtsTool() override;
 
-    int GetType() const override { return 3; }
+    int GetType() const override { return kTypePoint; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

@@ -20,7 +20,7 @@ public:
     explicit CROITool(ToolHost &host);
     ~CROITool() override;
 
-    int GetType() const override { return 8; }
+    int GetType() const override { return kTypeROI; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

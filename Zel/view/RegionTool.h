@@ -29,7 +29,7 @@ public:
     explicit CRegionTool(ToolHost &host);
     ~CRegionTool() override;
 
-    int GetType() const override { return 1; }
+    int GetType() const override { return kTypeRegion; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;
@@ -55,7 +55,7 @@ public:
     explicit CPanTool(ToolHost &host);
     ~CPanTool() override;
 
-    int GetType() const override { return 11; }
+    int GetType() const override { return kTypePan; }
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;
     void OnLButtonUp(const ToolPoint &p) override;

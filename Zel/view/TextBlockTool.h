@@ -28,7 +28,7 @@ public:
     explicit CTextTool(ToolHost &host);
     ~CTextTool() override;
 
-    int GetType() const override { return 5; }
+    int GetType() const override { return kTypeTextBlock; }
     void Draw(DrawContext &dc) override;
     void OnLButtonDown(const ToolPoint &p) override;
     void OnMouseMove(const ToolPoint &p) override;

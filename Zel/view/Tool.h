@@ -173,6 +173,26 @@ private:
     std::vector<Item> m_items;
 };
 
+// The type id each tool class reports (CTool::GetType); the ids are those
+// the view's tools have always had, so menus and scripts that test them keep
+// working.
+enum ToolType : int {
+    kTypeNone = 0,
+    kTypeRegion = 1,
+    kTypeLine = 2,
+    kTypePoint = 3,
+    kTypeControlPoint = 4,
+    kTypeTextBlock = 5,
+    kTypeNote = 6,
+    kTypePixel = 7,
+    kTypeROI = 8,
+    kTypeMerge = 9,
+    kTypeAngle = 10,
+    kTypePan = 11,
+    kTypeLineAttributes = 12,
+    kTypePointAttributes = 13,
+};
+
 class CTool {
 public:
     // The menu from a resource table (null for none), or from a table of
@@ -184,7 +204,7 @@ public:
 
     // In the order the view's tools have always laid them out.
     virtual ~CTool() = default;
-    virtual int GetType() const { return 0; }
+    virtual int GetType() const { return kTypeNone; }
     // Feedback over the overlays, before the selection outline.
     virtual void Draw(DrawContext &dc) { (void)dc; }
     virtual void OnLButtonDown(const ToolPoint &p) { (void)p; }

@@ -13,7 +13,7 @@ enum class Needs { Nothing, Lines, Points, ImagePixels };
 enum class Switch {
     Toggle,         // off when its mode is current, else on
     ToggleWithTool, // the same, but only a current tool of the mode switches off
-    PointEditor,    // off only when the point editor (type 3) is current
+    PointEditor,    // off only when the point editor is the current tool
     On,             // always a fresh tool, never off
 };
 
@@ -52,76 +52,76 @@ struct SubCommand {
 
 const SubCommand kSubCommands[] = {
     // Line editor.
-    {ID_LINE_NEW, 2, kToolLine, Extra::None},
-    {ID_LINE_AUTO_TRACE, 2, kToolLine, Extra::None},
-    {ID_LINE_FREE_TRACE, 2, kToolLine, Extra::None},
-    {ID_LINE_MULTI_TRACE, 2, kToolLine, Extra::None},
-    {ID_LINE_BOUNDARY_TRACE, 2, kToolLine, Extra::None},
-    {ID_LINE_NEW_RECTANGLE, 2, kToolLine, Extra::None},
-    {ID_LINE_NEW_CIRCLE, 2, kToolLine, Extra::None},
+    {ID_LINE_NEW, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_AUTO_TRACE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_FREE_TRACE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_MULTI_TRACE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_BOUNDARY_TRACE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_NEW_RECTANGLE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_NEW_CIRCLE, kTypeLine, kToolLine, Extra::None},
     {ID_LINE_SMOOTH, kAnyType, kToolLine, Extra::None},
-    {ID_LINE_BSPLINE, 2, kToolLine, Extra::None},
-    {ID_LINE_SET_SMOOTHING, 2, kToolLine, Extra::None},
-    {ID_LINE_ADD_NODE, 2, kToolLine, Extra::None},
-    {ID_LINE_MOVE_NODE, 2, kToolLine, Extra::None},
-    {ID_LINE_DELETE_NODE, 2, kToolLine, Extra::None},
-    {ID_LINE_JOIN, 2, kToolLine, Extra::None},
-    {ID_LINE_CLOSE, 2, kToolLine, Extra::None},
-    {ID_LINE_MOVE, 2, kToolLine, Extra::None},
-    {ID_LINE_COPY, 2, kToolLine, Extra::None},
-    {ID_LINE_SPLIT, 2, kToolLine, Extra::None},
-    {ID_LINE_REVERSE, 2, kToolLine, Extra::None},
-    {ID_LINE_DELETE, 2, kToolLine, Extra::None},
-    {ID_LINE_DELETE_ALL, 2, kToolLine, Extra::None},
-    {ID_LINE_SNAP_NODE, 2, kToolLine, Extra::None},
-    {ID_LINE_SNAP_END, 2, kToolLine, Extra::None},
-    {ID_LINE_SNAP_LINE, 2, kToolLine, Extra::None},
+    {ID_LINE_BSPLINE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_SET_SMOOTHING, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_ADD_NODE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_MOVE_NODE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_DELETE_NODE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_JOIN, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_CLOSE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_MOVE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_COPY, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_SPLIT, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_REVERSE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_DELETE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_DELETE_ALL, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_SNAP_NODE, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_SNAP_END, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_SNAP_LINE, kTypeLine, kToolLine, Extra::None},
     {ID_LINE_SNAP_DISTANCE, kAnyType, kToolLine, Extra::None},
-    {ID_LINE_LABEL_CONTOURS, 2, kToolLine, Extra::None},
-    {ID_LINE_HIGHLIGHT, 2, kToolLine, Extra::None},
+    {ID_LINE_LABEL_CONTOURS, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_HIGHLIGHT, kTypeLine, kToolLine, Extra::None},
     {ID_LINE_INTERSECTION_SYMBOL, kAnyType, kToolLine, Extra::None},
-    {ID_LINE_SET_LAYER, 2, kToolLine, Extra::None},
-    {ID_LINE_FORM_POLYGON, 2, kToolLine, Extra::None},
-    {ID_LINE_UNDELETE, 2, kToolLine, Extra::None},
+    {ID_LINE_SET_LAYER, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_FORM_POLYGON, kTypeLine, kToolLine, Extra::None},
+    {ID_LINE_UNDELETE, kTypeLine, kToolLine, Extra::None},
     // Control point editor.
-    {ID_CTRLPT_NEW, 4, kToolControlPoints, Extra::None},
-    {ID_CTRLPT_MOVE, 4, kToolControlPoints, Extra::None},
-    {ID_CTRLPT_MODIFY, 4, kToolControlPoints, Extra::None},
-    {ID_CTRLPT_DELETE, 4, kToolControlPoints, Extra::None},
-    {ID_CTRLPT_CHECK, 4, kToolControlPoints, Extra::None},
-    {ID_CTRLPT_PICK, 4, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_NEW, kTypeControlPoint, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_MOVE, kTypeControlPoint, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_MODIFY, kTypeControlPoint, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_DELETE, kTypeControlPoint, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_CHECK, kTypeControlPoint, kToolControlPoints, Extra::None},
+    {ID_CTRLPT_PICK, kTypeControlPoint, kToolControlPoints, Extra::None},
     // Point editor.
-    {ID_POINT_NEW, 3, kToolPoints, Extra::None},
-    {ID_POINT_DELETE, 3, kToolPoints, Extra::None},
-    {ID_POINT_MOVE, 3, kToolPoints, Extra::None},
-    {ID_POINT_SET_ID, 3, kToolPoints, Extra::None},
-    {ID_POINT_ASSIGN_ID, 3, kToolPoints, Extra::None},
-    {ID_POINT_SHOW_ID, 3, kToolPoints, Extra::None},
-    {ID_POINT_SET_LAYER, 3, kToolPoints, Extra::None},
+    {ID_POINT_NEW, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_DELETE, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_MOVE, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_SET_ID, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_ASSIGN_ID, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_SHOW_ID, kTypePoint, kToolPoints, Extra::None},
+    {ID_POINT_SET_LAYER, kTypePoint, kToolPoints, Extra::None},
     // Text block editor.
-    {ID_BLOCK_DELETE_TEXT_LINES, 5, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_DELETE_TEXT_LINES, kTypeTextBlock, kToolTextBlocks, Extra::None},
     {ID_BLOCK_DELETE_ALL, kAnyType, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_ADD, 5, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_ADD, kTypeTextBlock, kToolTextBlocks, Extra::None},
     {ID_BLOCK_REMOVE, kAnyType, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_GROUP, 5, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_UNGROUP, 5, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_TRAIN_OCR, 5, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_TEST_OCR, 5, kToolTextBlocks, Extra::None},
-    {ID_BLOCK_UNDELETE, 5, kToolTextBlocks, Extra::Undo},
+    {ID_BLOCK_GROUP, kTypeTextBlock, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_UNGROUP, kTypeTextBlock, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_TRAIN_OCR, kTypeTextBlock, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_TEST_OCR, kTypeTextBlock, kToolTextBlocks, Extra::None},
+    {ID_BLOCK_UNDELETE, kTypeTextBlock, kToolTextBlocks, Extra::Undo},
     // Text notes editor.
-    {ID_NOTE_ADD, 6, kToolNotes, Extra::None},
-    {ID_NOTE_DELETE, 6, kToolNotes, Extra::None},
-    {ID_NOTE_MODIFY, 6, kToolNotes, Extra::None},
-    {ID_NOTE_MOVE, 6, kToolNotes, Extra::None},
-    {ID_NOTE_ROTATE, 6, kToolNotes, Extra::None},
-    {ID_NOTE_SET_LAYER, 6, kToolNotes, Extra::None},
+    {ID_NOTE_ADD, kTypeNote, kToolNotes, Extra::None},
+    {ID_NOTE_DELETE, kTypeNote, kToolNotes, Extra::None},
+    {ID_NOTE_MODIFY, kTypeNote, kToolNotes, Extra::None},
+    {ID_NOTE_MOVE, kTypeNote, kToolNotes, Extra::None},
+    {ID_NOTE_ROTATE, kTypeNote, kToolNotes, Extra::None},
+    {ID_NOTE_SET_LAYER, kTypeNote, kToolNotes, Extra::None},
     // Image editor.
-    {ID_PIXEL_SHOW_VALUE, 7, kToolPixel, Extra::None},
-    {ID_PIXEL_DRAW_VALUE, 7, kToolPixel, Extra::None},
-    {ID_PIXEL_DRAW_LINE, 7, kToolPixel, Extra::None},
-    {ID_PIXEL_FILL, 7, kToolPixel, Extra::None},
-    {ID_PIXEL_MAP_VALUES, 7, kToolPixel, Extra::IndexedImage},
-    {ID_PIXEL_UNDO_FILL, 7, kToolPixel, Extra::Undo},
+    {ID_PIXEL_SHOW_VALUE, kTypePixel, kToolPixel, Extra::None},
+    {ID_PIXEL_DRAW_VALUE, kTypePixel, kToolPixel, Extra::None},
+    {ID_PIXEL_DRAW_LINE, kTypePixel, kToolPixel, Extra::None},
+    {ID_PIXEL_FILL, kTypePixel, kToolPixel, Extra::None},
+    {ID_PIXEL_MAP_VALUES, kTypePixel, kToolPixel, Extra::IndexedImage},
+    {ID_PIXEL_UNDO_FILL, kTypePixel, kToolPixel, Extra::Undo},
 };
 
 bool Has(const CZelDoc *doc, Needs needs)
@@ -165,7 +165,7 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
                 switch (e.how) {
                 case Switch::Toggle: off = router.GetMode() == e.mode; break;
                 case Switch::ToggleWithTool: off = router.GetTool() && router.GetMode() == e.mode; break;
-                case Switch::PointEditor: off = router.GetToolType() == 3 && router.GetMode() == e.mode; break;
+                case Switch::PointEditor: off = router.GetToolType() == kTypePoint && router.GetMode() == e.mode; break;
                 case Switch::On: break;
                 }
                 router.SetTool(off ? kToolRegion : e.mode);
@@ -200,7 +200,7 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
             [&router, id] {
                 if (!CToolRouter::IsToolAvailable(kToolROI))
                     return;
-                if (router.GetToolType() != 8 || router.GetMode() != kToolROI)
+                if (router.GetToolType() != kTypeROI || router.GetMode() != kToolROI)
                     router.SetTool(kToolROI);
                 router.Command(static_cast<UINT>(id));
             },
@@ -208,7 +208,7 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
                 const CZelDoc *doc = host.GetDocument();
                 ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->m_image.pixels);
                 // The check follows the shape of a current region-of-interest tool.
-                if (router.GetToolType() == 8 && router.GetMode() == kToolROI) {
+                if (router.GetToolType() == kTypeROI && router.GetMode() == kToolROI) {
                     const int check = router.GetTool()->GetCommandCheck(static_cast<UINT>(id));
                     if (check >= 0)
                         ui.SetCheck(check);

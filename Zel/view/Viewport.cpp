@@ -62,8 +62,8 @@ CImageArea CViewport::ClampWindowToImage()
     CImageArea area;
     // The whole visible window, its last column and row included (see UpdateScales).
     const bool inclusive = HasImage();
-    area.Set(m_window.left, m_window.top, RectWidth(m_window) + (inclusive ? 1 : 0),
-             RectHeight(m_window) + (inclusive ? 1 : 0), 0);
+    area = {m_window.left, m_window.top, RectWidth(m_window) + (inclusive ? 1 : 0),
+            RectHeight(m_window) + (inclusive ? 1 : 0), 0};
     return area;
 }
 

@@ -73,11 +73,6 @@ std::string WriteDrawing(const TempDir &dir, const std::string &name, int planes
     return path;
 }
 
-void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Vertices of a GEN line file (lines "x,y" between an ID and "END").
 int GenVertices(const std::string &path)
 {
@@ -158,10 +153,10 @@ TEST(BatchRun, FailuresAreLoggedAndNotCounted)
 {
     TempDir dir;
     const std::string broken = dir.File("broken.tif");
-    WriteText(broken, "not an image");
+    WriteFileBytes(broken, "not an image");
     const std::string gen = dir.File("lines.GEN");
     const std::string genText = "1\n10.0,10.0\n20.0,20.0\nEND\nEND\n";
-    WriteText(gen, genText);
+    WriteFileBytes(gen, genText);
 
     CBatchJob job;
     job.images = {broken, gen};
@@ -249,7 +244,7 @@ TEST(BatchRun, CompanionPriority)
         TempDir folder;
         const std::string image = WriteDrawing(folder, "m.png");
         for (const auto &f : c.files)
-            WriteText(folder.File(f.first), f.second);
+            WriteFileBytes(folder.File(f.first), f.second);
         CZelDoc doc;
         doc.m_quiet = TRUE;
         auto img = Drawing(160, 1, RI_KIND_BLACK_IS_ZERO);
@@ -262,8 +257,8 @@ TEST(BatchRun, CompanionPriority)
 
     // In a run the lines of a georeferenced image come out in map units.
     const std::string image = WriteDrawing(dir, "map.png");
-    WriteText(dir.File("map.tfw"), "2\n0\n0\n-2\n500000\n4000000\n");
-    WriteText(dir.File("map.kml"), kml);
+    WriteFileBytes(dir.File("map.tfw"), "2\n0\n0\n-2\n500000\n4000000\n");
+    WriteFileBytes(dir.File("map.kml"), kml);
     CBatchJob job;
     job.images = {image};
     job.logName = dir.File("geo.log");

@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // A line drawing on white paper: a grid of strokes 1 to 4 pixels wide and a ring.
 std::string WriteDrawing(const TempDir &dir, int size)
 {
@@ -78,10 +70,10 @@ TEST(CommandLine, MissingFilesAreLoggedAndFail)
     EXPECT_NE(RunCommandLine({"-I", "a.tif", "-V", "b.gen", "-l", log}), 0);
     EXPECT_NE(RunCommandLine({"lonely.tif", "-l", log}), 0);
     // Both runs appended to the same log, the earlier first.
-    EXPECT_EQ(Slurp(log), "Error: missing input/output files\r\nError: missing input/output files\r\n");
+    EXPECT_EQ(ReadFileBytes(log), "Error: missing input/output files\r\nError: missing input/output files\r\n");
 
     EXPECT_NE(RunCommandLine({"-i", dir.File("nothing.tif"), "-o", dir.File("out.gen"), "-l", log}), 0);
-    EXPECT_NE(Slurp(log).find("Failed to open image"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(log).find("Failed to open image"), std::string::npos);
     EXPECT_FALSE(std::ifstream(dir.File("out.gen")).good());
 }
 
@@ -93,7 +85,7 @@ TEST(CommandLine, ColourImagesAreSkippedWithAReason)
     ASSERT_EQ(SaveImageFile(path.c_str(), *rgb), 1);
     const std::string log = dir.File("run.log");
     EXPECT_NE(RunCommandLine({"-i", path, "-o", dir.File("out.gen"), "-l", log}), 0);
-    EXPECT_NE(Slurp(log).find("not greyscale or bi-level"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(log).find("not greyscale or bi-level"), std::string::npos);
     EXPECT_FALSE(std::ifstream(dir.File("out.gen")).good());
 }
 
@@ -105,7 +97,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         const std::string out = dir.File(boundary ? "outlines.dxf" : "centre.gen");
         const std::string log = dir.File("run.log");
         ASSERT_EQ(RunCommandLine({"-i", image, "-o", out, boundary ? "-b" : "-c", "-l", log}), 0);
-        EXPECT_EQ(Slurp(log), ""); // nothing is logged on success
+        EXPECT_EQ(ReadFileBytes(log), ""); // nothing is logged on success
 
         CZelDoc doc;
         doc.m_quiet = TRUE;
@@ -114,8 +106,8 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         EXPECT_GE(doc.m_lines.GetCount(), boundary ? 5 : 9);
         const std::string ref = dir.File("reference.gen");
         ASSERT_TRUE(doc.BatchExportVector(ref.c_str(), 0, FALSE));
-        const std::string written = Slurp(out);
-        EXPECT_EQ(written, Slurp(ref));
+        const std::string written = ReadFileBytes(out);
+        EXPECT_EQ(written, ReadFileBytes(ref));
         // GEN text whatever the name says, ending with the batch form's END.
         EXPECT_EQ(written.substr(written.size() - 10), "END\r\nEND\r\n");
     }
@@ -125,14 +117,14 @@ TEST(CommandLine, TheScanIsNeverItsOwnOutput)
 {
     TempDir dir;
     const std::string image = WriteDrawing(dir, 100);
-    const std::string before = Slurp(image);
+    const std::string before = ReadFileBytes(image);
     const std::string alias = dir.File("alias.png");
     ASSERT_EQ(::symlink("drawing.png", alias.c_str()), 0);
     const std::string log = dir.File("run.log");
     for (const std::string &output : {image, alias, dir.Path() + "/./drawing.png"})
         EXPECT_EQ(RunCommandLine({"-i", image, "-o", output, "-c", "-l", log}), 2) << output;
-    EXPECT_EQ(Slurp(image), before);
-    EXPECT_NE(Slurp(log).find("is the input image"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(image), before);
+    EXPECT_NE(ReadFileBytes(log).find("is the input image"), std::string::npos);
 }
 
 TEST(CommandLine, TheReaderSaysWhyInTheLogAfterTheFailure)
@@ -145,7 +137,7 @@ TEST(CommandLine, TheReaderSaysWhyInTheLogAfterTheFailure)
     }
     const std::string log = dir.File("run.log");
     EXPECT_EQ(RunCommandLine({"-i", image, "-o", dir.File("out.gen"), "-l", log}), 1);
-    const std::string text = Slurp(log);
+    const std::string text = ReadFileBytes(log);
     const std::string first = "Failed to open image " + image + ".\r\n";
     ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
     EXPECT_GT(text.size(), first.size() + 2) << "no reason after the failure line";
@@ -203,7 +195,7 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
                 full = std::make_unique<FileSizeLimit>(c.limitBytes);
             EXPECT_EQ(RunCommandLine(args), 1) << c.kind;
         }
-        const std::string text = Slurp(log);
+        const std::string text = ReadFileBytes(log);
         const size_t at = text.find(c.line);
         ASSERT_NE(at, std::string::npos) << c.kind << ":\n" << text;
         const size_t next = text.find("\r\n", at);
@@ -214,7 +206,7 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
             EXPECT_NE(after.find(c.reason), std::string::npos) << c.kind << ":\n" << text;
         }
     }
-    EXPECT_EQ(Slurp(readOnly), "old");
+    EXPECT_EQ(ReadFileBytes(readOnly), "old");
 }
 
 TEST(CommandLine, ALongRunStopsWhenItsTimeBudgetIsSpent)
@@ -231,7 +223,7 @@ TEST(CommandLine, ALongRunStopsWhenItsTimeBudgetIsSpent)
     ASSERT_EQ(SaveImageFile(path.c_str(), *img), 1);
     const std::string log = dir.File("run.log");
     EXPECT_EQ(RunCommandLine({"-i", path, "-o", dir.File("out.gen"), "-c", "-t", "0.000001", "-l", log}), 1);
-    const std::string text = Slurp(log);
+    const std::string text = ReadFileBytes(log);
     const size_t failed = text.find("Failed doing vectorization of " + path + ".\r\n");
     ASSERT_NE(failed, std::string::npos) << text;
     EXPECT_NE(text.find("Stopped: the run took longer than its time budget of 1e-06 seconds (-t).\r\n", failed),

@@ -210,7 +210,7 @@ TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
     CRasterImage whole;
     ASSERT_TRUE(whole.CopyFrom(*noisy, TRUE, TRUE));
     CImageArea area;
-    area.Set(0, 0, whole.width, whole.height, 0);
+    area = {0, 0, whole.width, whole.height, 0};
     ASSERT_EQ(MedianFilterInPlace(&whole, &area, 3, 3, nullptr), 1);
 
     CZelDoc doc;

@@ -248,11 +248,11 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     CZelDoc again;
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(ReadText(beside), "keep me\n");
+    EXPECT_EQ(ReadFileBytes(beside), "keep me\n");
     EXPECT_TRUE(again.m_attributePath.empty());
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(ReadText(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
+    EXPECT_EQ(ReadFileBytes(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
 }
 
 TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)

@@ -194,26 +194,13 @@ std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
     return f.b;
 }
 
-void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadBytes(const std::string &path)
-{
-    std::vector<uint8_t> bytes;
-    ReadWholeFile(path, bytes);
-    return bytes;
-}
-
 // The document's whole project as the writer puts it, flags untouched: an
 // independent view of "everything the project holds".
 std::vector<uint8_t> Snapshot(CZelDoc &doc, const TempDir &dir)
 {
     const std::string path = dir.File("snapshot.PBK");
     EXPECT_TRUE(doc.AutosaveProject(path.c_str()));
-    return ReadBytes(path);
+    return ReadFileByteVector(path);
 }
 
 CChain *AddLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
@@ -357,10 +344,10 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.m_projectPath, path);
     EXPECT_FALSE(doc.IsProjectModified());
-    const std::vector<uint8_t> first = ReadBytes(path);
+    const std::vector<uint8_t> first = ReadFileByteVector(path);
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
-    EXPECT_EQ(ReadBytes(path), first);
-    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), first);
+    EXPECT_EQ(ReadFileByteVector(path), first);
+    EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), first);
 
     // The header as the file lays it out.
     ASSERT_GE(first.size(), 44u);
@@ -402,11 +389,11 @@ TEST(ProjectFile, WriterProducesTheHandBuiltVersion10Bytes)
     FixtureOptions o;
     o.projectPath = dir.File("out.prj");
     const std::vector<uint8_t> fixture = HandBuiltProject(o);
-    WriteBytes(dir.File("in.prj"), fixture);
+    WriteFileBytes(dir.File("in.prj"), fixture);
     CZelDoc doc;
     ASSERT_TRUE(doc.ProjectReadArchive(dir.File("in.prj").c_str()));
     ASSERT_TRUE(doc.SaveProject(o.projectPath.c_str()));
-    EXPECT_EQ(ReadBytes(o.projectPath), fixture);
+    EXPECT_EQ(ReadFileByteVector(o.projectPath), fixture);
     EXPECT_TRUE(rec.Messages().empty());
 }
 
@@ -442,7 +429,7 @@ TEST(ProjectFile, VersionTable)
         FixtureOptions o;
         o.version = c.version;
         const std::string path = dir.File("v" + std::to_string(c.version) + ".prj");
-        WriteBytes(path, HandBuiltProject(o));
+        WriteFileBytes(path, HandBuiltProject(o));
 
         CZelDoc doc;
         const std::vector<uint8_t> before = Snapshot(doc, dir);
@@ -509,8 +496,8 @@ TEST(ProjectFile, KeptFixturesAreTheHandBuiltOnes)
         o.version = version;
         const std::string path = std::string(ZEL_TEST_DATA) + "/app/project_v" + std::to_string(version) + ".prj";
         if (update)
-            WriteBytes(path, HandBuiltProject(o));
-        EXPECT_EQ(ReadBytes(path), HandBuiltProject(o));
+            WriteFileBytes(path, HandBuiltProject(o));
+        EXPECT_EQ(ReadFileByteVector(path), HandBuiltProject(o));
     }
 }
 
@@ -521,7 +508,7 @@ TEST(ProjectFile, NegativeVersionCountsAsNewer)
     ScopedUi scope(rec);
     FixtureOptions o;
     o.version = -1;
-    WriteBytes(dir.File("neg.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("neg.prj"), HandBuiltProject(o));
     CZelDoc doc;
     EXPECT_FALSE(doc.ProjectReadArchive(dir.File("neg.prj").c_str()));
     EXPECT_EQ(rec.Messages(),
@@ -539,7 +526,7 @@ TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)
     FixtureOptions o;
     o.visibleLine = false;
     o.hiddenLines = 2;
-    WriteBytes(dir.File("hidden.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("hidden.prj"), HandBuiltProject(o));
     CZelDoc doc;
     ASSERT_TRUE(doc.ProjectReadArchive(dir.File("hidden.prj").c_str()));
     EXPECT_EQ(doc.m_lines.GetCount(), 0);
@@ -556,9 +543,9 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     FixtureOptions o;
-    WriteBytes(dir.File("plain.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("plain.prj"), HandBuiltProject(o));
     o.singlePointLine = true;
-    WriteBytes(dir.File("single.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("single.prj"), HandBuiltProject(o));
 
     CZelDoc plain;
     ASSERT_TRUE(plain.ProjectReadArchive(dir.File("plain.prj").c_str()));
@@ -634,7 +621,7 @@ TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
         std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(at));
         bad.insert(bad.end(), c.lineList.begin(), c.lineList.end());
         bad.insert(bad.end(), good.begin() + static_cast<long>(at), good.end());
-        WriteBytes(dir.File("bad.prj"), bad);
+        WriteFileBytes(dir.File("bad.prj"), bad);
         RecordingUiServices rec;
         ScopedUi scope(rec);
         EXPECT_FALSE(doc.ProjectReadArchive(dir.File("bad.prj").c_str()));
@@ -672,7 +659,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
         at += 1 + bytes[at];
     at += 2;
     std::fill(bytes.begin() + static_cast<long>(at), bytes.end(), 0xEE);
-    WriteBytes(dir.File("peek.prj"), bytes);
+    WriteFileBytes(dir.File("peek.prj"), bytes);
 
     CZelDoc doc;
     doc.m_mappingMethod = 2;
@@ -687,7 +674,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that ends inside the header: reported, nothing taken.
-    WriteBytes(dir.File("short.prj"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
+    WriteFileBytes(dir.File("short.prj"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
     CZelDoc other;
     EXPECT_FALSE(other.ProjectPeekHeader(dir.File("short.prj").c_str()));
     ASSERT_EQ(rec.Messages().size(), 1u);
@@ -721,19 +708,19 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     CZelDoc doc;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_FALSE(CFilePath(dir.File("map.pbk")).Exists()); // nothing to back up the first time
-    const std::vector<uint8_t> v1 = ReadBytes(path);
+    const std::vector<uint8_t> v1 = ReadFileByteVector(path);
     doc.m_spareInt = 1;
     ASSERT_TRUE(doc.SaveProject(nullptr)); // the project path
-    const std::vector<uint8_t> v2 = ReadBytes(path);
+    const std::vector<uint8_t> v2 = ReadFileByteVector(path);
     EXPECT_NE(v1, v2);
-    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v1);
+    EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v1);
     doc.m_spareInt = 2;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
-    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v2);
+    EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
 
     // Saving under a new name leaves the old project alone.
     ASSERT_TRUE(doc.SaveProject(dir.File("copy.prj").c_str()));
-    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), v2);
+    EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
     EXPECT_FALSE(CFilePath(dir.File("copy.pbk")).Exists());
 
     // A project named .pbk is not backed up onto itself.
@@ -767,8 +754,8 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     doc.m_spareInt = 5;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
-    const std::vector<uint8_t> project = ReadBytes(path);
-    const std::vector<uint8_t> backup = ReadBytes(dir.File("map.pbk"));
+    const std::vector<uint8_t> project = ReadFileByteVector(path);
+    const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.m_spareInt = 6;
     doc.m_lines.m_modified = TRUE;
     doc.m_textBlocks.m_modified = TRUE;
@@ -777,8 +764,8 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     auto expectUnchanged = [&](const char *what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(rec.Messages().back(), "Can not save  project.");
-        EXPECT_EQ(ReadBytes(path), project);
-        EXPECT_EQ(ReadBytes(dir.File("map.pbk")), backup);
+        EXPECT_EQ(ReadFileByteVector(path), project);
+        EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
         EXPECT_TRUE(doc.m_lines.m_modified);
         EXPECT_TRUE(doc.m_textBlocks.m_modified); // archiving clears it; a failed save must not
         EXPECT_TRUE(doc.m_layers.m_modified);
@@ -853,7 +840,7 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     CZelDoc doc;
     Populate(doc);
     ASSERT_TRUE(doc.SaveProject(real.c_str()));
-    const std::vector<uint8_t> first = ReadBytes(real);
+    const std::vector<uint8_t> first = ReadFileByteVector(real);
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
     doc.m_lines.DeleteAll();
@@ -863,15 +850,15 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(ReadBytes(real), first);
+    EXPECT_NE(ReadFileByteVector(real), first);
     // The backup beside the name the user saved holds the previous bytes.
-    EXPECT_EQ(ReadBytes(dir.File("map.pbk")), first);
+    EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), first);
 
     // A read-only project is not replaced.
     ASSERT_EQ(::chmod(real.c_str(), 0400), 0);
-    const std::vector<uint8_t> kept = ReadBytes(real);
+    const std::vector<uint8_t> kept = ReadFileByteVector(real);
     EXPECT_FALSE(doc.SaveProject(real.c_str()));
-    EXPECT_EQ(ReadBytes(real), kept);
+    EXPECT_EQ(ReadFileByteVector(real), kept);
 }
 
 TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
@@ -1006,7 +993,7 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     // beside the project and is taken without asking.
     FixtureOptions o;
     o.imagePath = "/gone/away/scan.tif";
-    WriteBytes(dir.File("map.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("map.prj"), HandBuiltProject(o));
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
@@ -1022,7 +1009,7 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
 
     // Nowhere to be found: the user is asked; cancelling opens without image.
     o.imagePath = "/gone/away/other.tif";
-    WriteBytes(dir.File("lost.prj"), HandBuiltProject(o));
+    WriteFileBytes(dir.File("lost.prj"), HandBuiltProject(o));
     CZelDoc lost;
     ASSERT_TRUE(lost.OnOpenDocument(dir.File("lost.prj").c_str()));
     EXPECT_EQ(rec.events.back().kind, "open");

@@ -11,6 +11,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -26,14 +27,6 @@ BOOL FakeWriter(CZelDoc *doc, const char *path)
     g_written.push_back(doc);
     std::ofstream(path) << "project of " << doc << " #" << g_written.size();
     return TRUE;
-}
-
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 std::vector<std::string> FilesIn(const std::string &folder)
@@ -170,7 +163,7 @@ TEST_F(AutosaveTest, WindowsWithTheSameTitleKeepSeparateCopies)
     frame->RunAutosavePass();
     Pump();
     EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"map(2).PBK", "map.PBK", "other(2).PBK", "other.PBK"}));
-    EXPECT_EQ(Slurp(Folder() + "/other.PBK"), "theirs");
+    EXPECT_EQ(ReadFileBytes(Folder() + "/other.PBK"), "theirs");
     EXPECT_NE(a->AutosavePath(), b->AutosavePath());
 
     // The second pass writes to the same names.
@@ -192,16 +185,16 @@ TEST_F(AutosaveTest, AFailedWriteKeepsThePreviousCopy)
     CImageFrame *window = app->NewDocument();
     ASSERT_EQ(window->OnAutosave(), TRUE);
     const std::string copy = window->AutosavePath();
-    const std::string before = Slurp(copy);
+    const std::string before = ReadFileBytes(copy);
     ASSERT_FALSE(before.empty());
     g_failWrites = true;
     EXPECT_EQ(window->OnAutosave(), FALSE);
-    EXPECT_EQ(Slurp(copy), before);
+    EXPECT_EQ(ReadFileBytes(copy), before);
     EXPECT_EQ(FilesIn(Folder()), std::vector<std::string>{"Zel1.PBK"}); // no temporary left behind
     // Without a writer nothing is written and nothing is lost.
     AutosaveProjectWriter() = nullptr;
     EXPECT_EQ(window->OnAutosave(), FALSE);
-    EXPECT_EQ(Slurp(copy), before);
+    EXPECT_EQ(ReadFileBytes(copy), before);
 }
 
 TEST_F(AutosaveTest, AFolderThatCannotBeMadeWritesNothing)

@@ -18,14 +18,9 @@
 #include "raster/RasterImage.h"
 #include "res/Resource.h"
 #include "vector/AttribList.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // The three document states the dialogs are checked in.
 struct State {
@@ -169,7 +164,7 @@ protected:
     CZelDoc *OpenProject()
     {
         project = dir.File("roads.prj");
-        std::ofstream(project, std::ios::binary) << ReadBytes(std::string(ZEL_TEST_DATA) + "/app/project_v9.prj");
+        std::ofstream(project, std::ios::binary) << ReadFileBytes(std::string(ZEL_TEST_DATA) + "/app/project_v9.prj");
         EXPECT_NE(app->OpenDocumentFile(project), nullptr);
         Pump();
         return frame->ActiveDocument();
@@ -225,10 +220,10 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     mif.regions = TRUE;
     mif.method = 0;
     ASSERT_TRUE(same.ExportMif(dir.File("expected.mif").c_str(), mif));
-    const std::string mifBytes = ReadBytes(dir.File("roads.mif"));
+    const std::string mifBytes = ReadFileBytes(dir.File("roads.mif"));
     EXPECT_NE(mifBytes.find("Units \"ft\""), std::string::npos);
-    EXPECT_EQ(mifBytes, ReadBytes(dir.File("expected.mif")));
-    EXPECT_EQ(ReadBytes(dir.File("roads.MID")), ReadBytes(dir.File("expected.MID")));
+    EXPECT_EQ(mifBytes, ReadFileBytes(dir.File("expected.mif")));
+    EXPECT_EQ(ReadFileBytes(dir.File("roads.MID")), ReadFileBytes(dir.File("expected.MID")));
 
     // SDL: an attribute file found in the dialog names the features and
     // becomes the document's.
@@ -252,9 +247,9 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     sdl.SetAttributePath(sda);
     sdl.mergeAttributes = TRUE;
     ASSERT_TRUE(same.ExportSdl(dir.File("expected.sdl").c_str(), sdl));
-    const std::string sdlBytes = ReadBytes(dir.File("roads.sdl"));
+    const std::string sdlBytes = ReadFileBytes(dir.File("roads.sdl"));
     EXPECT_NE(sdlBytes.find("\"Main Road\""), std::string::npos);
-    EXPECT_EQ(sdlBytes, ReadBytes(dir.File("expected.sdl")));
+    EXPECT_EQ(sdlBytes, ReadFileBytes(dir.File("expected.sdl")));
 
     // IGES: Flip Vertical.
     ExportThroughMenu<CIGESDlg>(dir.File("roads.igs"), [](CIGESDlg *d) {
@@ -264,9 +259,9 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     CIgesExportOptions iges(&facts);
     iges.method = kIgesFlipVertical;
     ASSERT_TRUE(same.ExportIges(dir.File("expected.igs").c_str(), iges));
-    const std::string igesBytes = ReadBytes(dir.File("roads.igs"));
+    const std::string igesBytes = ReadFileBytes(dir.File("roads.igs"));
     ASSERT_FALSE(igesBytes.empty());
-    EXPECT_EQ(WithoutGlobalSection(igesBytes), WithoutGlobalSection(ReadBytes(dir.File("expected.igs"))));
+    EXPECT_EQ(WithoutGlobalSection(igesBytes), WithoutGlobalSection(ReadFileBytes(dir.File("expected.igs"))));
 
     // Cancel writes nothing and says nothing.
     ExportThroughMenu<CIGESDlg>(dir.File("cancelled.igs"), [](CIGESDlg *d) { d->reject(); });

@@ -25,14 +25,9 @@
 #include "app/ui/QtUiServices.h"
 #include "formats/ui/ExportDlgs.h"
 #include "res/Resource.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 CExportFacts Facts(int controlPoints, bool world)
 {
@@ -228,7 +223,7 @@ protected:
     CZelDoc *OpenProject()
     {
         project = dir.File("roads.prj");
-        std::ofstream(project, std::ios::binary) << ReadBytes(std::string(ZEL_TEST_DATA) + "/app/project_v9.prj");
+        std::ofstream(project, std::ios::binary) << ReadFileBytes(std::string(ZEL_TEST_DATA) + "/app/project_v9.prj");
         EXPECT_NE(app->OpenDocumentFile(project), nullptr);
         Pump();
         return frame->ActiveDocument();
@@ -264,9 +259,9 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
     options.idAsZ = FALSE;
     const std::string expected = dir.File("expected.dxf");
     ASSERT_TRUE(same.ExportDxf(expected.c_str(), options));
-    const std::string written = ReadBytes(out);
+    const std::string written = ReadFileBytes(out);
     EXPECT_FALSE(written.empty());
-    EXPECT_EQ(written, ReadBytes(expected));
+    EXPECT_EQ(written, ReadFileBytes(expected));
 
     // Cancel in the options dialog writes nothing and says nothing.
     const std::string cancelled = dir.File("cancelled.gen");
@@ -293,7 +288,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     ui.fileNames.push_back(saved);
     EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_PROJECT_AS));
     EXPECT_EQ(doc->m_projectPath, saved);
-    const std::string first = ReadBytes(saved);
+    const std::string first = ReadFileBytes(saved);
     ASSERT_FALSE(first.empty());
 
     // Reopened and saved again under its own name, it gives the same bytes.
@@ -301,7 +296,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     ASSERT_TRUE(reopened.OnOpenDocument(saved.c_str()));
     EXPECT_EQ(reopened.m_lines.GetCount(), doc->m_lines.GetCount());
     ASSERT_TRUE(reopened.SaveProject(saved.c_str()));
-    EXPECT_EQ(ReadBytes(saved), first);
+    EXPECT_EQ(ReadFileBytes(saved), first);
 
     // Save Project writes to the project's own file without asking, keeping
     // the previous one as the backup.
@@ -314,8 +309,8 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     for (const auto &e : ui.events)
         EXPECT_NE(e.kind, "save") << "Save Project asked for a name";
     EXPECT_TRUE(ui.Saw("Project file saved successfully!"));
-    EXPECT_NE(ReadBytes(saved), first);
-    EXPECT_EQ(ReadBytes(dir.File("copy.pbk")), first);
+    EXPECT_NE(ReadFileBytes(saved), first);
+    EXPECT_EQ(ReadFileBytes(dir.File("copy.pbk")), first);
     // Nothing changed since: closing asks nothing.
     ui.events.clear();
     frame->ActiveChild()->close();

@@ -17,12 +17,7 @@
 
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
-
-inline std::string ReadText(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+#include "support/TestSupport.h"
 
 inline bool FileExists(const std::string &path)
 {
@@ -78,13 +73,13 @@ inline void AddAffineCornerPoints(CZelDoc &doc)
 inline void ExpectMatchesGolden(const std::string &written, const std::string &name)
 {
     const std::string golden = std::string(ZEL_TEST_DATA) + "/formats/" + name;
-    const std::string actual = ReadText(written);
+    const std::string actual = ReadFileBytes(written);
     if (std::getenv("ZEL_REGENERATE_GOLDEN")) {
         std::ofstream(golden, std::ios::binary) << actual;
         return;
     }
     ASSERT_TRUE(FileExists(golden)) << golden;
-    EXPECT_EQ(actual, ReadText(golden)) << "differs from " << name;
+    EXPECT_EQ(actual, ReadFileBytes(golden)) << "differs from " << name;
 }
 
 // A prompt whose answers the test scripts: each call may change the options

@@ -13,12 +13,7 @@
 #include <vector>
 
 #include "formats/Shapefile.h"
-
-inline std::vector<uint8_t> ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+#include "support/TestSupport.h"
 
 // One shape for WriteShapelibSet: parts of x, y (and z) vertices.
 struct TestShape {

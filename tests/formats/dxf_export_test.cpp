@@ -91,7 +91,7 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     const std::string path = dir.File("a.dxf");
     // Pixel space: y mirrored inside the workspace; extents (0, 0) - (999, 499).
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace, FALSE)), TRUE);
-    std::string text = ReadText(path);
+    std::string text = ReadFileBytes(path);
     std::vector<std::string> ys = GroupValues(Entities(text), "20");
     ASSERT_GE(ys.size(), 3u);
     EXPECT_EQ(ys[0], "499.000000");
@@ -105,16 +105,16 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     doc.m_image.yResolution = 100.0f;
     const std::string pixel = text;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
-    EXPECT_EQ(ReadText(path), pixel);
+    EXPECT_EQ(ReadFileBytes(path), pixel);
     // Any value no button has writes as pixel space.
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(5, FALSE)), TRUE);
-    EXPECT_EQ(ReadText(path), pixel);
+    EXPECT_EQ(ReadFileBytes(path), pixel);
 
     // Paper space at 100 pixels per unit: (250, 0) becomes (2.5, 4.99); the
     // extents are in the same units.
     doc.m_image.xResolution = 100.0f;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
-    text = ReadText(path);
+    text = ReadFileBytes(path);
     const std::vector<std::string> xs = GroupValues(Entities(text), "10");
     ys = GroupValues(Entities(text), "20");
     EXPECT_EQ(xs[1], "2.500000");
@@ -148,7 +148,7 @@ TEST(DxfExport, LayerTableAndNames)
     MakeExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     // Table: count then each layer with its colour; the line break became a space.
     EXPECT_EQ(GroupValues(text, "70")[0], "3");
     EXPECT_EQ(GroupValues(text, "62"), (std::vector<std::string>{"3", "1", "5"}));
@@ -163,7 +163,7 @@ TEST(DxfExport, LayerTableAndNames)
     // An empty table writes no TABLES section.
     doc.m_layers.RemoveAll();
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
-    EXPECT_EQ(ReadText(path).find("TABLES"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(path).find("TABLES"), std::string::npos);
 }
 
 TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
@@ -177,18 +177,18 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     CDxfExportOptions o = DxfOptions(kDxfPixelSpace);
     o.lines = FALSE;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), o), TRUE);
-    EXPECT_EQ(Entities(ReadText(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    EXPECT_EQ(Entities(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 
     // A remembered Use TFW without a world file: the identity, unflipped.
     doc.m_mappingMethod = 2;
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
-    std::vector<std::string> ys = GroupValues(Entities(ReadText(path)), "20");
+    std::vector<std::string> ys = GroupValues(Entities(ReadFileBytes(path)), "20");
     EXPECT_EQ(ys[1], "0.000000");
     EXPECT_EQ(ys[3], "499.000000");
     // Bi-Linear with 2 control points or fewer: the identity too.
     doc.m_mappingMethod = 0;
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
-    EXPECT_EQ(GroupValues(Entities(ReadText(path)), "20")[3], "499.000000");
+    EXPECT_EQ(GroupValues(Entities(ReadFileBytes(path)), "20")[3], "499.000000");
     EXPECT_EQ(doc.m_mappingMethod, 0); // the DXF export does not change it
 
     // A remembered Triangulation with too few control points fails before writing.
@@ -196,7 +196,7 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     std::ofstream(path) << "previous";
     EXPECT_EQ(doc.ExportDxf(path.c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
-    EXPECT_EQ(ReadText(path), "previous");
+    EXPECT_EQ(ReadFileBytes(path), "previous");
 
     EXPECT_EQ(doc.ExportDxf("/nonexistent-folder/a.dxf", DxfOptions(kDxfPixelSpace)), FALSE);
     EXPECT_TRUE(rec.Saw("Error opening DXF file. Not saved."));
@@ -213,7 +213,7 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     doc.m_tfw.Set(0, 1, 1000, 1, 0, 2000);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfUseTfw, FALSE)), TRUE);
-    std::string text = ReadText(path);
+    std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(Entities(text), "10")[0], "1020.000000");
     EXPECT_EQ(GroupValues(Entities(text), "20")[0], "2010.000000");
     const std::string header = text.substr(0, text.find("ENDSEC"));
@@ -227,7 +227,7 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
         for (double y : {0.0, 100.0})
             AddControlPoint(doc, x, y, 2 * x + 100, 0.25 * x - 1.5 * y + 500);
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfTriangulation, TRUE)), TRUE);
-    text = ReadText(path);
+    text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(Entities(text), "10")[1], "120.000000");
     EXPECT_EQ(GroupValues(Entities(text), "20")[1], "472.500000");
     EXPECT_EQ(GroupValues(Entities(text), "30"), (std::vector<std::string>{"7.000000", "7.000000"}));
@@ -239,7 +239,7 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     ScopedUi ui(rec);
     std::ofstream(path) << "previous";
     EXPECT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfTriangulation)), FALSE);
-    EXPECT_EQ(ReadText(path), "previous");
+    EXPECT_EQ(ReadFileBytes(path), "previous");
     EXPECT_TRUE(rec.Saw("Bad control points for mapping, please reselect."));
 }
 
@@ -258,31 +258,31 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.
     doc.m_quiet = TRUE;
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
-    std::string text = ReadText(path);
+    std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(Entities(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
     EXPECT_TRUE(GroupValues(text, "30").empty());
     EXPECT_EQ(doc.m_vectorPath, "");
     doc.m_quiet = FALSE;
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
-    EXPECT_EQ(GroupValues(ReadText(path), "30").size(), 3u);
+    EXPECT_EQ(GroupValues(ReadFileBytes(path), "30").size(), 3u);
 
     // The geo form asks about IDs only outside batch runs.
     AddControlPoint(doc, 0, 0, 10, 10);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
     EXPECT_TRUE(rec.Saw("Save vector ID as Z value?"));
-    text = ReadText(path);
+    text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(Entities(text), "20"), (std::vector<std::string>{"0.0", "0.000000", "499.000000"}));
     EXPECT_EQ(GroupValues(text, "30").size(), 3u);
     rec.events.clear();
     doc.m_quiet = TRUE;
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
     EXPECT_FALSE(rec.Saw("Save vector ID as Z value?"));
-    EXPECT_TRUE(GroupValues(ReadText(path), "30").empty());
+    EXPECT_TRUE(GroupValues(ReadFileBytes(path), "30").empty());
 
     // Points of the point layer command: a DXF of the header and the end.
     ASSERT_EQ(doc.ExportPoints(path.c_str(), 1), TRUE);
-    EXPECT_EQ(Entities(ReadText(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    EXPECT_EQ(Entities(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
 // A drawing written in pixel or paper space comes back where its lines

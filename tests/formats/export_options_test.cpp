@@ -238,12 +238,12 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
     EXPECT_EQ(doc.m_mappingMethod, 2); // Use TFW remembered as 2
-    EXPECT_EQ(ReadText(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
 
     doc.m_quiet = TRUE;
     ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(prompt.calls, 1);
-    EXPECT_EQ(ReadText(dir.File("b.gen")), "2\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("b.gen")), "2\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
 }
 
 TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
@@ -279,7 +279,7 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
 
     rec.fileNames.push_back(dir.File("lines.DXF"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
-    EXPECT_EQ(ReadText(dir.File("lines.DXF")).substr(0, 21), "0\r\nSECTION\r\n2\r\nHEADER");
+    EXPECT_EQ(ReadFileBytes(dir.File("lines.DXF")).substr(0, 21), "0\r\nSECTION\r\n2\r\nHEADER");
 
     // Cancel: nothing.
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
@@ -305,7 +305,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     // Two control points: no question, image coordinates.
     rec.fileNames.push_back(dir.File("pts"));
     EXPECT_EQ(RunExportPointLayerCommand(doc), TRUE);
-    EXPECT_EQ(ReadText(dir.File("pts.pnt")), "END\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("pts.pnt")), "END\r\n");
     EXPECT_EQ(doc.m_pointPath, dir.File("pts.pnt"));
     EXPECT_EQ(ProposedPointExportName(doc), dir.File("pts.pnt"));
     EXPECT_FALSE(rec.Saw("Apply mapping using the selected control points?"));
@@ -378,7 +378,7 @@ TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
         const std::string path = dir.File("out." + ext);
         rec.fileNames.push_back(path);
         EXPECT_EQ(RunExportVectorCommand(doc), TRUE) << entry.description;
-        EXPECT_TRUE(IsOfKind(ext, ReadText(path))) << entry.description << ":\n" << ReadText(path).substr(0, 200);
+        EXPECT_TRUE(IsOfKind(ext, ReadFileBytes(path))) << entry.description << ":\n" << ReadFileBytes(path).substr(0, 200);
     }
     EXPECT_TRUE(rec.Messages().empty()) << testing::PrintToString(rec.Messages());
 }

@@ -100,7 +100,7 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
             c.setup(doc);
         const std::string path = dir.File("m.gen");
         ASSERT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), TRUE) << c.name;
-        EXPECT_EQ(ReadText(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
+        EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
         EXPECT_EQ(doc.m_mappingMethod, c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
         EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
@@ -161,7 +161,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         std::ofstream(path) << "previous";
         EXPECT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), FALSE) << c.name;
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
-        EXPECT_EQ(ReadText(path), "previous") << c.name;
+        EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
         EXPECT_EQ(doc.m_vectorPath, "") << c.name;
         EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(0), CPointf(10, 20));
     }
@@ -185,13 +185,13 @@ TEST(GenExport, ListWritersAndProgress)
     const double x[4] = {1, 0, 0, 10}, y[4] = {0, 1, 0, 20};
     ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Records(x, y, 4), nullptr), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);
-    const std::vector<std::string> lines = CrLfLines(ReadText(dir.File("a.gen")));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 45u * 3 + 1);
     EXPECT_EQ(lines[3], "1");
     EXPECT_EQ(lines[4], "11.000000,21.000000");
     // Null records or order 0: image coordinates.
     ASSERT_EQ(WriteGenLines(list, dir.File("b.gen"), TRUE, CExportMapping::Records(x, nullptr, 4), nullptr), TRUE);
-    EXPECT_EQ(CrLfLines(ReadText(dir.File("b.gen")))[1], "0.000000,1.000000");
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "0.000000,1.000000");
     EXPECT_EQ(WriteGenLines(list, dir.File("none/c.gen"), TRUE, CExportMapping::Image(), nullptr), FALSE);
 
     CTriangleList empty;
@@ -250,7 +250,7 @@ TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)
     AddLine(doc.m_lines, 0, -3e10f, {{1, 1}});
     AddLine(doc.m_lines, 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
     ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
-    const std::vector<std::string> lines = CrLfLines(ReadText(dir.File("a.gen")));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "2147483647");
     EXPECT_EQ(lines[3], "-2147483648");
@@ -269,7 +269,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     CXyzExportOptions o(&facts);
     ASSERT_EQ(o.method, -1);
     ASSERT_EQ(doc.ExportXyz(dir.File("a.xyz").c_str(), o), TRUE);
-    EXPECT_EQ(ReadText(dir.File("a.xyz")), "1.000000 2.000000 4.000000\r\n3.000000 4.000000 4.000000\r\n"
+    EXPECT_EQ(ReadFileBytes(dir.File("a.xyz")), "1.000000 2.000000 4.000000\r\n3.000000 4.000000 4.000000\r\n"
                                           "5.000000 6.000000 4.000000\r\n7.000000 8.000000 2.500000\r\n"
                                           "9.000000 10.000000 2.500000\r\n");
 
@@ -278,7 +278,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     CXyzExportOptions mapped(&facts);
     ASSERT_EQ(mapped.method, 3);
     ASSERT_EQ(doc.ExportVector(dir.File("b.xyz").c_str(), kExportXyz), TRUE);
-    EXPECT_EQ(CrLfLines(ReadText(dir.File("b.xyz")))[4], "118.000000 40.000000 2.500000");
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.xyz")))[4], "118.000000 40.000000 2.500000");
 
     // The lines' own XYZ writers give the same lines.
     {
@@ -288,7 +288,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
         EXPECT_EQ(WriteXyzLines(doc.m_lines, f, CExportMapping::Records(x, y, 3)), TRUE);
         ASSERT_TRUE(f.Close());
     }
-    EXPECT_EQ(ReadText(dir.File("c.xyz")), ReadText(dir.File("b.xyz")));
+    EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), ReadFileBytes(dir.File("b.xyz")));
 
     doc.m_tfw.Reset();
     mapped.method = 3;
@@ -304,7 +304,7 @@ TEST(PntExport, PointFileMethodsAndPaths)
     ScopedUi ui(rec);
     CZelDoc doc;
     ASSERT_EQ(doc.ExportPointFile(dir.File("a.pnt").c_str(), ArcOptions(0)), TRUE);
-    EXPECT_EQ(ReadText(dir.File("a.pnt")), "END\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.pnt")), "END\r\n");
     EXPECT_EQ(doc.m_pointPath, dir.File("a.pnt"));
 
     ASSERT_EQ(doc.ExportPointFile(dir.File("b.pnt").c_str(), ArcOptions(4)), TRUE);
@@ -321,7 +321,7 @@ TEST(PntExport, PointFileMethodsAndPaths)
 
     // The point exports of the point layer command.
     ASSERT_EQ(doc.ExportPoints(dir.File("p.xyz").c_str(), 4), TRUE);
-    EXPECT_EQ(ReadText(dir.File("p.xyz")), "");
+    EXPECT_EQ(ReadFileBytes(dir.File("p.xyz")), "");
     EXPECT_EQ(doc.ExportGeoPoints(dir.File("g.pnt").c_str(), 0), FALSE);
     EXPECT_TRUE(rec.Saw("Need more than 3 control points to do the mapping."));
 }
@@ -337,12 +337,12 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     AddControlPoint(doc, 0, 0, 5, 5);
     AddControlPoint(doc, 10, 0, 15, 5);
     ASSERT_EQ(doc.BatchExportGeoVector(dir.File("a.gen").c_str(), kExportGen, FALSE), TRUE);
-    EXPECT_EQ(ReadText(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
     EXPECT_EQ(doc.m_vectorPath, "");
 
     doc.m_tfw.Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
     ASSERT_EQ(doc.BatchExportGeoVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
-    EXPECT_EQ(CrLfLines(ReadText(dir.File("b.gen")))[1], "1007.000000,1992.000000");
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "1007.000000,1992.000000");
 
     // From 3 control points on the fit wins; a failed fit says nothing.
     AddControlPoint(doc, 20, 0, 25, 5);
@@ -362,9 +362,9 @@ TEST(GenExport, HiddenLayersAreNeverWritten)
     doc.ApplyLayerVisibility(&doc.m_layers);
     ASSERT_EQ(doc.m_hiddenLines.GetCount(), 1);
     ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
-    EXPECT_EQ(ReadText(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
     ASSERT_EQ(doc.BatchExportVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
-    EXPECT_EQ(ReadText(dir.File("b.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("b.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
     ASSERT_EQ(doc.ExportVector(dir.File("c.xyz").c_str(), kExportXyz), TRUE);
-    EXPECT_EQ(ReadText(dir.File("c.xyz")), "1.000000 1.000000 1.000000\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), "1.000000 1.000000 1.000000\r\n");
 }

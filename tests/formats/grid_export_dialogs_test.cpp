@@ -40,7 +40,7 @@ std::string DirectGrid(const CZelDoc &doc, const std::string &path, int cellSize
     CGrid grid(&doc.m_lines, &doc.m_points, doc.m_workspace, cellSize, path);
     CGrid dem(&doc.m_lines, &doc.m_points, doc.m_workspace, cellSize, path, header);
     EXPECT_TRUE(header ? dem.WriteDemFile() : grid.WriteAsciiGridFile());
-    return ReadText(path);
+    return ReadFileBytes(path);
 }
 
 // A document with the slope, messages recorded and the export dialogs
@@ -73,7 +73,7 @@ TEST_F(GridExportDialogs, AnswersReachTheFile)
     EXPECT_EQ(shownWorkspace.right, 200);
     EXPECT_EQ(shownWorkspace.bottom, 120);
     EXPECT_FALSE(askedFile); // the Save dialog chose the file
-    EXPECT_EQ(ReadText(dir.File("a.grd")), DirectGrid(doc, dir.File("direct.grd"), 8, nullptr));
+    EXPECT_EQ(ReadFileBytes(dir.File("a.grd")), DirectGrid(doc, dir.File("direct.grd"), 8, nullptr));
 
     DemHeader expected;
     dialogs.dem = [&](CDemDlgModel &m) {
@@ -85,7 +85,7 @@ TEST_F(GridExportDialogs, AnswersReachTheFile)
         return true;
     };
     ASSERT_TRUE(doc.ExportVector(dir.File("a.dem").c_str(), kExportDem));
-    const std::string dem = ReadText(dir.File("a.dem"));
+    const std::string dem = ReadFileBytes(dir.File("a.dem"));
     EXPECT_EQ(dem.substr(0, 13), "EXPORTED QUAD");
     EXPECT_EQ(dem, DirectGrid(doc, dir.File("direct.dem"), 12, &expected));
     EXPECT_EQ(dialogs.calls, 2);
@@ -97,10 +97,10 @@ TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
 
     // Without the dialogs: the start values, as before.
     ASSERT_TRUE(doc.ExportVector(dir.File("plain.grd").c_str(), kExportGrid));
-    EXPECT_EQ(ReadText(dir.File("plain.grd")), DirectGrid(doc, dir.File("direct.grd"), 5, nullptr));
+    EXPECT_EQ(ReadFileBytes(dir.File("plain.grd")), DirectGrid(doc, dir.File("direct.grd"), 5, nullptr));
     const DemHeader start = DefaultDemHeader(doc.m_workspace, 5);
     ASSERT_TRUE(doc.ExportVector(dir.File("plain.dem").c_str(), kExportDem));
-    EXPECT_EQ(ReadText(dir.File("plain.dem")), DirectGrid(doc, dir.File("direct.dem"), 5, &start));
+    EXPECT_EQ(ReadFileBytes(dir.File("plain.dem")), DirectGrid(doc, dir.File("direct.dem"), 5, &start));
 
     ScriptedGridDialogs dialogs;
     ScopedElevationGridDialogs scope(dialogs);
@@ -119,7 +119,7 @@ TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
     doc.m_quiet = TRUE;
     ASSERT_TRUE(doc.ExportVector(dir.File("batch.grd").c_str(), kExportGrid));
     EXPECT_EQ(dialogs.calls, 2);
-    EXPECT_EQ(ReadText(dir.File("batch.grd")), ReadText(dir.File("plain.grd")));
+    EXPECT_EQ(ReadFileBytes(dir.File("batch.grd")), ReadFileBytes(dir.File("plain.grd")));
 }
 
 } // namespace

@@ -270,7 +270,7 @@ TEST(IgesExport, ThroughTheExportCommand)
         ScopedExportOptionsPrompt scoped(prompt);
         const std::string path = dir.File("out.igs");
         ASSERT_TRUE(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path))) << c.method;
-        const std::string text = ReadText(path);
+        const std::string text = ReadFileBytes(path);
         const IgesCounts counts = CheckIges(text);
         ASSERT_EQ(counts.parameters.size(), 1u);
         EXPECT_EQ(counts.parameters[0], c.parameters) << c.method;
@@ -312,10 +312,10 @@ TEST(IgesExport, FailuresLeaveNoFile)
 
     // An earlier file stays whole when a later export fails.
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges));
-    const std::string before = ReadText(path);
+    const std::string before = ReadFileBytes(path);
     prompt.method = kIgesBiLinear;
     EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportIges));
-    EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST(IgesExport, OptionsOfferWhatTheDocumentHas)

@@ -118,7 +118,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     ExpectMatchesGolden(path, "mif_nonearth_regions.mif");
     ExpectMatchesGolden(MidOf(path), "mif_nonearth_regions.mid");
 
-    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
     ASSERT_GE(lines.size(), 12u);
     EXPECT_EQ(lines[3], "CoordSys Nonearth");
     EXPECT_EQ(lines[4], "Units \"in\"");
@@ -129,8 +129,8 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     EXPECT_EQ(lines[16], "    Pen (1,2,16711680)");
     EXPECT_EQ(lines[17], "Pline 2");
     // The text on one line, its quotes doubled.
-    EXPECT_NE(ReadText(path).find("TEXT \"say \"\"hi\"\" there\"\r\n20 30 120 50\r\n"), std::string::npos);
-    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
+    EXPECT_NE(ReadFileBytes(path).find("TEXT \"say \"\"hi\"\" there\"\r\n20 30 120 50\r\n"), std::string::npos);
+    EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
 }
 
 TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
@@ -142,12 +142,12 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
-    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[3], "Coordsys Nonearth Units \"m\" bounds (0,0) (999,499)");
     EXPECT_EQ(lines[5], "  ID Float");
     EXPECT_EQ(lines[7], "Pline 5");
-    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))),
+    EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))),
               (std::vector<std::string>{"7.900000", "3.000000", "2.500000", "0"}));
 }
 
@@ -168,7 +168,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
         ASSERT_EQ(batch ? doc.BatchExportVector(path.c_str(), kExportMif, FALSE)
                         : doc.ExportVector(path.c_str(), kExportMif),
                   TRUE);
-        const std::string text = ReadText(path);
+        const std::string text = ReadFileBytes(path);
         EXPECT_EQ(text.find("Pline 0"), std::string::npos) << batch;
         EXPECT_EQ(text.find("Pline 1"), std::string::npos) << batch;
         const std::vector<std::string> lines = CrLfLines(text);
@@ -180,7 +180,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
                                             "20.000000 20.000000"}))
             << batch;
         EXPECT_EQ(at[5].rfind("    Pen (", 0), 0u) << batch;
-        EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"2", "3"})) << batch;
+        EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))), (std::vector<std::string>{"2", "3"})) << batch;
     }
 }
 
@@ -199,7 +199,7 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     ScopedExportOptionsPrompt scoped(prompt);
     const std::string path = dir.File("flip.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
     EXPECT_NE(text.find("Point 50.000000 439.000000\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n20 449 120 469\r\n"), std::string::npos);
@@ -212,8 +212,8 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     settings.coordSys = "Earth Projection 1, 104";
     settings.createMid = FALSE;
     ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
-    EXPECT_EQ(CrLfLines(ReadText(path))[3], "CoordSys Earth Projection 1, 104");
-    EXPECT_EQ(CrLfLines(ReadText(path))[4], "Columns 1");
+    EXPECT_EQ(CrLfLines(ReadFileBytes(path))[3], "CoordSys Earth Projection 1, 104");
+    EXPECT_EQ(CrLfLines(ReadFileBytes(path))[4], "Columns 1");
 }
 
 TEST(MifExport, RepeatedVerticesAreWrittenOnce)
@@ -229,7 +229,7 @@ TEST(MifExport, RepeatedVerticesAreWrittenOnce)
     settings.createMid = FALSE;
     const std::string path = dir.File("dup.mif");
     ASSERT_EQ(MifWriter().Write(path, source, CExportMapping::Image(), settings).status, WriteStatus::Written);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("Pline 3\r\n10.000000 10.000000\r\n20.000000 10.000000\r\n20.000000 30.000000\r\n"),
               std::string::npos) << text;
     EXPECT_NE(text.find("Region 1\r\n4\r\n"), std::string::npos) << text;
@@ -264,7 +264,7 @@ TEST(MifExport, PointLayerHeader)
     MakeDocument(doc);
     const std::string path = dir.File("pts.mif");
     ASSERT_EQ(doc.ExportPoints(path.c_str(), 2), TRUE);
-    EXPECT_EQ(ReadText(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
+    EXPECT_EQ(ReadFileBytes(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
                               "Units \"m\"\r\nBounds (0,0) (999,499)\r\nColumns 1\r\n  ID Integer\r\nData\r\n"
                               "Point 50.000000 60.000000\r\n");
     EXPECT_FALSE(FileExists(MidOf(path)));
@@ -279,18 +279,18 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     doc.m_mifCoordSys = "CoordSys Nonearth Units \"m\"";
     const std::string path = dir.File("batch.mif");
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
     EXPECT_NE(text.find("Region 1\r\n5\r\n"), std::string::npos);
     EXPECT_NE(text.find("Point 50.000000 60.000000\r\n"), std::string::npos);
-    EXPECT_EQ(CrLfLines(ReadText(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
+    EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
 
     // Mapped by the world file: the Bounds of the two mapped corners.
     doc.m_tfw.Set(2, 0, 1000, 0, -2, 5000);
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
-    EXPECT_NE(ReadText(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
+    EXPECT_NE(ReadFileBytes(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
-    EXPECT_NE(ReadText(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);
 }
 
 TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
@@ -304,7 +304,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     ScopedExportOptionsPrompt scoped(prompt);
     const std::string path = dir.File("pair.mif");
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
-    const std::string oldMif = ReadText(path), oldMid = ReadText(MidOf(path));
+    const std::string oldMif = ReadFileBytes(path), oldMid = ReadFileBytes(MidOf(path));
     ASSERT_FALSE(oldMid.empty());
 
     // A read-only MID file: the export fails with its message, the old pair stays.
@@ -312,8 +312,8 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     ASSERT_EQ(::chmod(MidOf(path).c_str(), 0444), 0);
     EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif));
     EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");
-    EXPECT_EQ(ReadText(path), oldMif);
-    EXPECT_EQ(ReadText(MidOf(path)), oldMid);
+    EXPECT_EQ(ReadFileBytes(path), oldMif);
+    EXPECT_EQ(ReadFileBytes(MidOf(path)), oldMid);
 
     // Either file a folder: neither changes.
     ASSERT_EQ(::chmod(MidOf(path).c_str(), 0644), 0);
@@ -324,9 +324,9 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
         EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif)) << blocked;
         ASSERT_EQ(::rmdir(blocked.c_str()), 0);
         ASSERT_EQ(::rename(aside.c_str(), blocked.c_str()), 0);
-        EXPECT_EQ(ReadText(path), oldMif);
-        EXPECT_EQ(ReadText(MidOf(path)), oldMid);
+        EXPECT_EQ(ReadFileBytes(path), oldMif);
+        EXPECT_EQ(ReadFileBytes(MidOf(path)), oldMid);
     }
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
-    EXPECT_NE(ReadText(MidOf(path)), oldMid);
+    EXPECT_NE(ReadFileBytes(MidOf(path)), oldMid);
 }

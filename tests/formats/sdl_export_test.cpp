@@ -155,7 +155,7 @@ TEST(SdlExport, StoredExamples)
     CZelDoc empty;
     ASSERT_EQ(empty.ExportSdl(dir.File("empty.sdl").c_str(), SdlOptions(0)), TRUE);
     int comments = 0;
-    EXPECT_TRUE(ParseSdl(ReadText(dir.File("empty.sdl")), &comments).empty());
+    EXPECT_TRUE(ParseSdl(ReadFileBytes(dir.File("empty.sdl")), &comments).empty());
     EXPECT_EQ(comments, 2);
 }
 
@@ -169,7 +169,7 @@ TEST(SdlExport, ReadsBackAsTheDocument)
     MakeExampleDocument(doc);
     const std::string path = dir.File("back.sdl");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, WriteExampleAttributes(dir))), TRUE);
-    const std::vector<SdlRecord> records = ParseSdl(ReadText(path));
+    const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
     ASSERT_EQ(records.size(), 5u + 2u + 1u);
 
     struct Expected {
@@ -204,8 +204,8 @@ TEST(SdlExport, ReadsBackAsTheDocument)
     // The same line with its last vertex moved is a line record.
     LineAt(doc, 1)->SetPointAt(4, 50, 51);
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0)), TRUE);
-    EXPECT_EQ(ParseSdl(ReadText(path))[1].quoted, (std::vector<std::string>{"Polyline 5", "5"}));
-    EXPECT_EQ(ParseSdl(ReadText(path))[1].kind, 'L');
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polyline 5", "5"}));
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].kind, 'L');
 }
 
 TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
@@ -256,7 +256,7 @@ TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
             c.setup(doc);
         const std::string path = dir.File("m.sdl");
         ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(c.method)), TRUE) << c.name;
-        const std::string text = ReadText(path);
+        const std::string text = ReadFileBytes(path);
         const size_t body = text.find("L, ");
         ASSERT_NE(body, std::string::npos) << c.name;
         EXPECT_EQ(text.substr(body), c.file) << c.name;
@@ -279,7 +279,7 @@ TEST(SdlExport, TriangulatedRecordsAreSeparatedByEmptyLines)
     doc.m_points.AddPoint(6, 6, 2, 3, RGB(0, 0, 255));
     const std::string path = dir.File("t.sdl");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(2)), TRUE);
-    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
     // 2 comments, 3 line records of 3 lines with 2 empty lines between, 2 point records.
     ASSERT_EQ(lines.size(), 2u + 9u + 2u + 4u);
     std::vector<size_t> empty;
@@ -287,7 +287,7 @@ TEST(SdlExport, TriangulatedRecordsAreSeparatedByEmptyLines)
         if (lines[i].empty())
             empty.push_back(i);
     EXPECT_EQ(empty, (std::vector<size_t>{5, 9}));
-    EXPECT_EQ(ParseSdl(ReadText(path)).size(), 5u);
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path)).size(), 5u);
 }
 
 TEST(SdlExport, AttributeFile)
@@ -304,23 +304,23 @@ TEST(SdlExport, AttributeFile)
     CSdlExportOptions off = SdlOptions(0, sda);
     off.mergeAttributes = FALSE;
     ASSERT_EQ(doc.ExportSdl(path.c_str(), off), TRUE);
-    EXPECT_EQ(ParseSdl(ReadText(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
 
     // A file without the signature: its reader says so, the export goes on
     // with generic names.
     const std::string wrong = WriteFile(dir.File("wrong.sda"), "5\r\nPond\r\nwater\r\nEND\r\n");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, wrong)), TRUE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Invalid file format."});
-    EXPECT_EQ(ParseSdl(ReadText(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
 
     // A missing file and an entry cut short: the entries read so far name.
     rec.events.clear();
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, dir.File("none.sda"))), TRUE);
-    EXPECT_EQ(ParseSdl(ReadText(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
     const std::string cut =
         WriteFile(dir.File("cut.sda"), std::string(kSdaSignature) + "\r\n5\r\nPond\r\nwater\r\n7\r\nRoad\r\n");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, cut)), TRUE);
-    const std::vector<SdlRecord> records = ParseSdl(ReadText(path));
+    const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
     EXPECT_EQ(records[1].quoted, (std::vector<std::string>{"Pond", "5", "water"}));
     EXPECT_EQ(records[2].quoted, (std::vector<std::string>{"Polyline 7", "7"}));
     EXPECT_TRUE(rec.Messages().empty());
@@ -415,7 +415,7 @@ TEST(SdlExport, ExportVectorOffersIt)
         };
         EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
         EXPECT_EQ(doc.m_mappingMethod, 2);
-        const std::vector<SdlRecord> records = ParseSdl(ReadText(path));
+        const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].quoted, (std::vector<std::string>{"Pond", "5", "fresh water"}));
         // 20.2 held as a float: 20.2000008
@@ -423,13 +423,13 @@ TEST(SdlExport, ExportVectorOffersIt)
     }
     // No prompt: the initial values; the remembered world file method.
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
-    EXPECT_EQ(ParseSdl(ReadText(path)).size(), 8u);
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path)).size(), 8u);
     EXPECT_TRUE(rec.Messages().empty());
 
     // A remembered Vertical Flip selects no button: image pixels, remembered still.
     doc.m_mappingMethod = 3;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
-    EXPECT_EQ(ParseSdl(ReadText(path))[0].coordinates[0], std::make_pair(10.0, 20.0));
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path))[0].coordinates[0], std::make_pair(10.0, 20.0));
     EXPECT_EQ(doc.m_mappingMethod, 3);
 }
 
@@ -475,7 +475,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
         ASSERT_EQ(shown.size(), 1u) << c.name;
         EXPECT_EQ(shown[0].text, c.message) << c.name;
         EXPECT_EQ(shown[0].icon, c.icon) << c.name;
-        EXPECT_EQ(ReadText(path), "previous") << c.name;
+        EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
         EXPECT_EQ(FilesIn(dir.Path()), 1) << c.name;
     }
 
@@ -507,7 +507,7 @@ TEST(SdlExport, LayersAskedForAndProgress)
     const std::string path = dir.File("p.sdl");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0)), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);
-    EXPECT_EQ(ParseSdl(ReadText(path)).size(), 47u);
+    EXPECT_EQ(ParseSdl(ReadFileBytes(path)).size(), 47u);
 
     const struct {
         BOOL lines, points, text;
@@ -520,7 +520,7 @@ TEST(SdlExport, LayersAskedForAndProgress)
         o.text = c.text;
         ASSERT_EQ(doc.ExportSdl(path.c_str(), o), TRUE);
         std::string kinds;
-        for (const SdlRecord &r : ParseSdl(ReadText(path)))
+        for (const SdlRecord &r : ParseSdl(ReadFileBytes(path)))
             kinds += r.kind;
         EXPECT_EQ(kinds, c.kinds);
     }

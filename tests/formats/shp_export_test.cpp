@@ -96,7 +96,7 @@ TEST(ShapefileExport, RecordsAndHeadersHaveTheirLengthsAndRanges)
         CChainList lines;
         CAVFile set(dir.File("empty.shp"), lines, ws, CExportMapping::Image(), FALSE);
         ASSERT_EQ(set.Export(FALSE, FALSE), WriteStatus::Written);
-        const auto shp = ReadBytes(dir.File("empty.shp")), shx = ReadBytes(dir.File("empty.shx"));
+        const auto shp = ReadFileByteVector(dir.File("empty.shp")), shx = ReadFileByteVector(dir.File("empty.shx"));
         EXPECT_EQ(shp.size(), 100u);
         EXPECT_EQ(shx.size(), 100u);
         EXPECT_EQ(HeaderOf(shp).fileWords, 50);
@@ -106,14 +106,14 @@ TEST(ShapefileExport, RecordsAndHeadersHaveTheirLengthsAndRanges)
         EXPECT_EQ(HeaderOf(shp).type, kShapePolyLine);
         EXPECT_EQ(HeaderOf(shp).box[2], 100.0);
         EXPECT_TRUE(TableRows(dir.File("empty.dbf")).empty());
-        EXPECT_EQ(ReadText(dir.File("empty.cpg")), "UTF-8");
+        EXPECT_EQ(ReadFileBytes(dir.File("empty.cpg")), "UTF-8");
     }
     {   // A line of three points: 48 words of content, 104 bytes with its header.
         CChainList lines;
         AddLine(lines, 0, 5, {{1, 2}, {3, 4}, {5, 6}});
         CAVFile set(dir.File("line.shp"), lines, ws, CExportMapping::Image(), FALSE);
         ASSERT_EQ(set.Export(FALSE, FALSE), WriteStatus::Written);
-        const auto shp = ReadBytes(dir.File("line.shp")), shx = ReadBytes(dir.File("line.shx"));
+        const auto shp = ReadFileByteVector(dir.File("line.shp")), shx = ReadFileByteVector(dir.File("line.shx"));
         ASSERT_EQ(shp.size(), 204u);
         EXPECT_EQ(HeaderOf(shp).fileWords, 102);
         EXPECT_EQ(GetBE32(&shp[100]), 1);
@@ -132,7 +132,7 @@ TEST(ShapefileExport, RecordsAndHeadersHaveTheirLengthsAndRanges)
         points.AddPoint(10, 20, 7, 3, 0);
         CAVFile set(dir.File("pz.shp"), points, ws, CExportMapping::Image());
         ASSERT_EQ(set.Export(FALSE, TRUE), WriteStatus::Written);
-        const auto shp = ReadBytes(dir.File("pz.shp")), shx = ReadBytes(dir.File("pz.shx"));
+        const auto shp = ReadFileByteVector(dir.File("pz.shp")), shx = ReadFileByteVector(dir.File("pz.shx"));
         ASSERT_EQ(shp.size(), 100u + 8 + 36);
         EXPECT_EQ(HeaderOf(shp).type, kShapePointZ);
         EXPECT_EQ(GetBE32(&shp[104]), 18);
@@ -204,7 +204,7 @@ TEST(ShapefileExport, TablesHoldIdsAttributesAndNoteTexts)
     notes.AddNote(RECT{0, 0, 4, 4}, "Main Street");
     ASSERT_EQ(CAVFile(dir.File("notes.shp"), notes, RECT{0, 0, 99, 99}, CExportMapping::Image()).Export(FALSE, FALSE),
               WriteStatus::Written);
-    const auto shp = ReadBytes(dir.File("notes.shp"));
+    const auto shp = ReadFileByteVector(dir.File("notes.shp"));
     EXPECT_EQ(GetDouble(&shp[112]), 12.0);
     EXPECT_EQ(GetDouble(&shp[120]), 23.0);
     const auto nrows = TableRows(dir.File("notes.dbf"), &names);
@@ -227,7 +227,7 @@ TEST(ShapefileExport, PolygonsTakeClosedLinesWithHolesInMapOrientation)
     CAVFile set(dir.File("poly.shp"), lines, RECT{0, 0, 100, 100}, CExportMapping::VerticalFlip(RECT{0, 0, 100, 100}),
                 TRUE);
     ASSERT_EQ(set.Export(FALSE, TRUE), WriteStatus::Written);
-    const auto shp = ReadBytes(dir.File("poly.shp"));
+    const auto shp = ReadFileByteVector(dir.File("poly.shp"));
     EXPECT_EQ(HeaderOf(shp).type, kShapePolygonZ);
     ASSERT_GT(shp.size(), 160u);
     const uint8_t *c = &shp[108];
@@ -274,7 +274,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     };
     const std::string path = dir.File("geo.shp");
     ASSERT_TRUE(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)));
-    const auto shp = ReadBytes(path);
+    const auto shp = ReadFileByteVector(path);
     ASSERT_EQ(shp.size(), 100u + 8 + 2 * (24 + 8 * 2));
     EXPECT_NEAR(GetDouble(&shp[108 + 48 + 16]), 2 * 10 + 100, 1e-6);
     EXPECT_NEAR(GetDouble(&shp[108 + 48 + 24]), 0.25 * 10 - 1.5 * 10 + 500, 1e-6);
@@ -300,7 +300,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
 
     // The batch form writes lines in image coordinates.
     ASSERT_TRUE(doc.BatchExportVector(dir.File("batch.shp").c_str(), kExportShape, FALSE));
-    EXPECT_EQ(GetDouble(&ReadBytes(dir.File("batch.shp"))[108 + 48 + 16]), 10.0);
+    EXPECT_EQ(GetDouble(&ReadFileByteVector(dir.File("batch.shp"))[108 + 48 + 16]), 10.0);
 }
 
 TEST(ShapefileImport, RoundTripKeepsFloatsIdsAndAttributes)
@@ -407,7 +407,7 @@ TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
                          {TestShape{{{0, 1}}, {{0, 1}}, {}}, TestShape{{{2, 3}}, {{2, 3}}, {}},
                           TestShape{{{4, 5}}, {{4, 5}}, {}}},
                          {"ID"}, {{"1"}, {"2"}, {"3"}});
-        return ReadBytes(path);
+        return ReadFileByteVector(path);
     };
     const size_t second = 100 + 8 + 2 * (24 + 8 * 2); // the middle record's header
     const struct {
@@ -550,5 +550,5 @@ TEST(ShapefileExport, ASetIsAllOldOrAllNew)
 
     ASSERT_EQ(ExportLines(path, 2), WriteStatus::Written);
     EXPECT_EQ(TableRows(dir.File("scan.dbf")).size(), 2u);
-    EXPECT_EQ(ReadText(dir.File("scan.cpg")), "UTF-8");
+    EXPECT_EQ(ReadFileBytes(dir.File("scan.cpg")), "UTF-8");
 }

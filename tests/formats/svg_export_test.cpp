@@ -67,7 +67,7 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     EXPECT_TRUE(rec.Messages().empty());
     ExpectMatchesGolden(path, "svg_example.svg");
 
-    const std::vector<std::string> lines = CrLfLines(ReadText(path));
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[3], "<svg width=\"10cm\" height=\"4.99499cm\" viewBox=\"0 0 999 499\"");
     const std::vector<std::string> polylines = {
@@ -75,7 +75,7 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
         "<polyline fill=\"none\" stroke=\"green\" stroke-width=\"2\"",
     };
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 11), polylines);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("stroke=\"white\""), std::string::npos);
     EXPECT_NE(text.find("stroke=\"black\""), std::string::npos);
     EXPECT_NE(text.find("A&lt;B &amp; &quot;C&quot;"), std::string::npos);
@@ -112,7 +112,7 @@ TEST(SvgExport, EmptyDocumentAndPrintedSizeInProportion)
             "<desc>Zel vector output</desc>",
             "</svg>",
         };
-        EXPECT_EQ(CrLfLines(ReadText(path)), expected);
+        EXPECT_EQ(CrLfLines(ReadFileBytes(path)), expected);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(SvgExport, NoteFontAndColour)
     doc.m_notes.m_color = RGB(0, 200, 200);
     const std::string path = dir.File("notes.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSvg), TRUE);
-    const std::string text = ReadText(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("<text x=\"7\" y=\"9\"\r\nfont-family=\"Serif &amp; Co\" font-size=\"40\" fill=\"cyan\" >\r\n"
                         "x\r\n</text>\r\n</svg>\r\n"),
               std::string::npos)

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using Rgb = std::tuple<int, int, int>;
 
-std::unique_ptr<CRasterImage> MakeRgb(int w, int h, const std::function<Rgb(int, int)> &f)
+std::unique_ptr<TestRecord> MakeRgb(int w, int h, const std::function<Rgb(int, int)> &f)
 {
-    auto img = MakeImage(w, h, 8, 3, RI_KIND_RGB);
+    auto img = MakeRecord(w, h, 8, 3, RI_KIND_RGB);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             auto [r, g, b] = f(x, y);
@@ -104,12 +104,12 @@ TEST(PixkitMedianCut, ManyColoursEntriesAreBoxMeans)
 
 TEST(PixkitMedianCut, OtherImagesAreLeftAlone)
 {
-    auto grey = MakeImage(4, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 9);
+    auto grey = MakeRecord(4, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 9);
     EXPECT_EQ(Frequency24to8(grey.get()), 1);
     EXPECT_EQ(QuickConvert24to8(grey.get()), 1);
     EXPECT_EQ(grey->hPalette, nullptr);
     EXPECT_EQ(grey->hInverse, nullptr);
-    auto pal = MakeImage(4, 4, 8, 1, RI_KIND_PALETTE, 9);
+    auto pal = MakeRecord(4, 4, 8, 1, RI_KIND_PALETTE, 9);
     EXPECT_EQ(Frequency24to8(pal.get()), 1);
     EXPECT_EQ(pal->hInverse, nullptr);
 }
@@ -152,7 +152,7 @@ TEST(PixkitMedianCut, MemoryFailureLeavesConsistentRecord)
 
 TEST(PixkitQuickConvert, FixedPaletteAndDiffusion)
 {
-    auto white = MakeImage(5, 3, 8, 3, RI_KIND_RGB, 255);
+    auto white = MakeRecord(5, 3, 8, 3, RI_KIND_RGB, 255);
     ASSERT_EQ(QuickConvert24to8(white.get()), 1);
     for (int i = 0; i < 15; i++)
         EXPECT_EQ(white->inverse[i], 255);
@@ -165,13 +165,13 @@ TEST(PixkitQuickConvert, FixedPaletteAndDiffusion)
 
     // (128,128,128) -> 0x92 = (146,146,170); errors -18,-18,-42 pass 7/16 to
     // the right: -8,-8,-18 gives (120,120,110) -> 0x6D.
-    auto mid = MakeImage(4, 2, 8, 3, RI_KIND_RGB, 128);
+    auto mid = MakeRecord(4, 2, 8, 3, RI_KIND_RGB, 128);
     ASSERT_EQ(QuickConvert24to8(mid.get()), 1);
     EXPECT_EQ(mid->inverse[0], 0x92);
     EXPECT_EQ(mid->inverse[1], 0x6D);
     // The last row passes no error along itself: a pixel that received none
     // from its left neighbour.
-    auto one = MakeImage(3, 1, 8, 3, RI_KIND_RGB, 128);
+    auto one = MakeRecord(3, 1, 8, 3, RI_KIND_RGB, 128);
     ASSERT_EQ(QuickConvert24to8(one.get()), 1);
     EXPECT_EQ(one->inverse[0], 0x92);
     EXPECT_EQ(one->inverse[1], 0x92);
@@ -181,14 +181,14 @@ TEST(PixkitQuickConvert, FixedPaletteAndDiffusion)
 // of their own size, and the block never falls below a full table's size.
 TEST(PixkitQuickConvert, IndexBlockSizedForBothUses)
 {
-    auto big = MakeImage(200, 200, 8, 3, RI_KIND_RGB, 255);
+    auto big = MakeRecord(200, 200, 8, 3, RI_KIND_RGB, 255);
     ASSERT_EQ(Frequency24to8(big.get()), 1);
     ASSERT_EQ(GlobalSize(big->hInverse), size_t(RI_INVERSE_TABLE_BYTES));
     ASSERT_EQ(QuickConvert24to8(big.get()), 1);
     EXPECT_GE(GlobalSize(big->hInverse), size_t(40000));
     EXPECT_EQ(big->inverse[39999], 255);
 
-    auto small = MakeImage(3, 3, 8, 3, RI_KIND_RGB, 0);
+    auto small = MakeRecord(3, 3, 8, 3, RI_KIND_RGB, 0);
     ASSERT_EQ(QuickConvert24to8(small.get()), 1);
     EXPECT_GE(GlobalSize(small->hInverse), size_t(RI_INVERSE_TABLE_BYTES));
 }
@@ -220,7 +220,7 @@ TEST(PixkitCluster, TwoColoursSeparate)
 
 TEST(PixkitCluster, Limits)
 {
-    auto grey = MakeImage(4, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 5);
+    auto grey = MakeRecord(4, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 5);
     EXPECT_EQ(ImageCluster(grey.get(), 2, 5), 0);
     EXPECT_EQ(grey->kind, RI_KIND_BLACK_IS_ZERO);
 
@@ -243,7 +243,7 @@ TEST(PixkitCluster, Limits)
 
 TEST(PixkitCluster, IndexedImageMergesPaletteEntries)
 {
-    auto img = MakeImage(8, 8, 8, 1, RI_KIND_PALETTE);
+    auto img = MakeRecord(8, 8, 8, 1, RI_KIND_PALETTE);
     AddPalette(*img);
     const Rgb entries[4] = {{10, 10, 10}, {20, 20, 20}, {240, 240, 240}, {250, 250, 250}};
     for (int e = 0; e < 4; e++)
@@ -261,7 +261,7 @@ TEST(PixkitCluster, IndexedImageMergesPaletteEntries)
     EXPECT_EQ(Rgb(img->red[dark], img->green[dark], img->blue[dark]), Rgb(15, 15, 15));
     EXPECT_EQ(Rgb(img->red[light], img->green[light], img->blue[light]), Rgb(245, 245, 245));
 
-    auto noPalette = MakeImage(4, 4, 8, 1, RI_KIND_PALETTE);
+    auto noPalette = MakeRecord(4, 4, 8, 1, RI_KIND_PALETTE);
     EXPECT_EQ(ImageCluster(noPalette.get(), 2, 10), 0);
 }
 

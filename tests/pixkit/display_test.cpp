@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct Display {
     int range = 0;
     int result = 0;
 
-    Display(CRasterImage &img, CImageArea area, int w, int h, unsigned flags, int rangeIn, int interpolate = 0)
+    Display(TestRecord &img, CImageArea area, int w, int h, unsigned flags, int rangeIn, int interpolate = 0)
         : out(size_t(w > 0 ? w : 0) * (h > 0 ? h : 0) * 3, 0xCD),
           histogram(size_t(1) << (img.bitsPerSample <= 16 ? img.bitsPerSample : 8)),
           table(histogram.size()),
@@ -30,10 +30,10 @@ struct Display {
     }
 };
 
-CImageArea Whole(const CRasterImage &img)
+CImageArea Whole(const TestRecord &img)
 {
     CImageArea a;
-    a.Set(0, 0, img.width, img.height);
+    a = {0, 0, img.width, img.height, 0};
     return a;
 }
 
@@ -41,7 +41,7 @@ CImageArea Whole(const CRasterImage &img)
 
 TEST(PixkitDisplay, ClipStretchFindsTheLevelsShown)
 {
-    auto img = MakeImage(10, 10);
+    auto img = MakeRecord(10, 10);
     Fill8(*img, [](int x, int y) { return 40 + (x + y) * 10; });
     img->maxValue = 4095;
     Display d(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 0);
@@ -68,7 +68,7 @@ TEST(PixkitDisplay, ClipStretchOfOneLevelKeepsItsBrightness)
 {
     // A flat page has nothing to stretch: it must not turn black.
     for (int level : {0, 1, 128, 230, 255}) {
-        auto img = MakeImage(6, 4);
+        auto img = MakeRecord(6, 4);
         Fill8(*img, [level](int, int) { return level; });
         Display d(*img, Whole(*img), 6, 4, PK_DISPLAY_CLIP_STRETCH, 0);
         ASSERT_EQ(d.result, 1);
@@ -87,7 +87,7 @@ TEST(PixkitDisplay, ClipStretchPercentages)
 {
     // 100 pixels, one each of levels 0..99; 10 percent is 10 pixels, and the
     // range ends where the running count from either end exceeds it.
-    auto img = MakeImage(10, 10);
+    auto img = MakeRecord(10, 10);
     Fill8(*img, [](int x, int y) { return y * 10 + x; });
     Display d(*img, Whole(*img), 10, 10, PK_DISPLAY_CLIP_STRETCH, 10 << 8 | 10);
     ASSERT_EQ(d.result, 1);
@@ -106,7 +106,7 @@ TEST(PixkitDisplay, ClipStretchPercentages)
 
 TEST(PixkitDisplay, StretchBetweenGivenLevels)
 {
-    auto img = MakeImage(4, 4);
+    auto img = MakeRecord(4, 4);
     Fill8(*img, [](int x, int y) { return 40 + 5 * (y * 4 + x); });
     Display d(*img, Whole(*img), 4, 4, 0, 50 << 8 | 50);
     ASSERT_EQ(d.result, 1);
@@ -133,7 +133,7 @@ TEST(PixkitDisplay, StretchBetweenGivenLevels)
 
 TEST(PixkitDisplay, Curves)
 {
-    auto img = MakeImage(2, 2);
+    auto img = MakeRecord(2, 2);
     struct Case {
         unsigned flags;
         int level, shown;
@@ -152,7 +152,7 @@ TEST(PixkitDisplay, Curves)
 
 TEST(PixkitDisplay, NearestEnlargementRepeatsRows)
 {
-    auto img = MakeImage(4, 4);
+    auto img = MakeRecord(4, 4);
     Fill8(*img, [](int x, int y) { return y * 10 + x; });
     Display d(*img, Whole(*img), 8, 8, 0, 0x00FF);
     ASSERT_EQ(d.result, 1);
@@ -162,7 +162,7 @@ TEST(PixkitDisplay, NearestEnlargementRepeatsRows)
 
     // A sub-area: columns 1..2, rows 2..3.
     CImageArea a;
-    a.Set(1, 2, 2, 2);
+    a = {1, 2, 2, 2, 0};
     Display sub(*img, a, 2, 2, 0, 0x00FF);
     ASSERT_EQ(sub.result, 1);
     EXPECT_EQ(sub.out[0], 31);
@@ -173,7 +173,7 @@ TEST(PixkitDisplay, NearestEnlargementRepeatsRows)
 
 TEST(PixkitDisplay, BilinearBlendsAndStopsAtTheLastColumn)
 {
-    auto img = MakeImage(4, 4);
+    auto img = MakeRecord(4, 4);
     const int column[4] = {0, 100, 200, 250};
     Fill8(*img, [&](int x, int) { return column[x]; });
     Display d(*img, Whole(*img), 8, 4, 0, 0x00FF, 1);
@@ -185,7 +185,7 @@ TEST(PixkitDisplay, BilinearBlendsAndStopsAtTheLastColumn)
             EXPECT_EQ(d.out[r * 8 + j], expected[j]) << r << "," << j;
 
     // Between rows: rows 0 and 1 blended half way.
-    auto rows = MakeImage(2, 3);
+    auto rows = MakeRecord(2, 3);
     Fill8(*rows, [](int, int y) { return y * 100; });
     Display v(*rows, Whole(*rows), 2, 6, 0, 0x00FF, 1);
     ASSERT_EQ(v.result, 1);
@@ -198,7 +198,7 @@ TEST(PixkitDisplay, BilinearBlendsAndStopsAtTheLastColumn)
 
 TEST(PixkitDisplay, Rgb24IsBgrBottomUp)
 {
-    auto img = MakeImage(3, 4, 8, 3, RI_KIND_RGB);
+    auto img = MakeRecord(3, 4, 8, 3, RI_KIND_RGB);
     Fill8(*img, [](int x, int y) { return 10 * y + x; }, 0);
     Fill8(*img, [](int x, int y) { return 100 + 10 * y + x; }, 1);
     Fill8(*img, [](int x, int y) { return 200 + 10 * y + x; }, 2);
@@ -220,7 +220,7 @@ TEST(PixkitDisplay, Rgb24IsBgrBottomUp)
 
 TEST(PixkitDisplay, RgbThroughInverseTable)
 {
-    auto img = MakeImage(4, 4, 8, 3, RI_KIND_RGB);
+    auto img = MakeRecord(4, 4, 8, 3, RI_KIND_RGB);
     Fill8(*img, [](int x, int) { return x < 2 ? 200 : 16; }, 0);
     Fill8(*img, [](int x, int) { return x < 2 ? 40 : 160; }, 1);
     Fill8(*img, [](int, int y) { return y * 64; }, 2);
@@ -249,7 +249,7 @@ TEST(PixkitDisplay, RgbThroughInverseTable)
 TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
 {
     for (int kind : {RI_KIND_PALETTE, RI_KIND_CLASSIFIED}) {
-        auto img = MakeImage(4, 3, 8, 1, kind);
+        auto img = MakeRecord(4, 3, 8, 1, kind);
         Fill8(*img, [](int x, int y) { return x * 3 + y * 50; });
         Display d(*img, Whole(*img), 8, 3, 0, 0, 1);
         ASSERT_EQ(d.result, 1);
@@ -260,7 +260,7 @@ TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
     }
 
     // 16-bit indices have no palette entry above 255.
-    auto wide = MakeImage(2, 2, 16, 1, RI_KIND_CLASSIFIED);
+    auto wide = MakeRecord(2, 2, 16, 1, RI_KIND_CLASSIFIED);
     uint16_t *w16 = reinterpret_cast<uint16_t *>(wide->pixels);
     w16[0] = 3;
     w16[1] = 300;
@@ -273,7 +273,7 @@ TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
     EXPECT_EQ(d16.out[2], 3);
     EXPECT_EQ(d16.out[3], 255);
 
-    auto bits = MakeImage(10, 3, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    auto bits = MakeRecord(10, 3, 1, 1, RI_KIND_WHITE_IS_ZERO);
     for (int x = 0; x < 10; x += 3) {
         bits->SetPixel1(x, 0, 1);
         bits->SetPixel1(x, 1, 1);
@@ -288,7 +288,7 @@ TEST(PixkitDisplay, IndicesAndBitsAreNeverBlended)
 // Arrays sized by depth: 65536 entries for a 16-bit image.
 TEST(PixkitDisplay, SixteenBitImages)
 {
-    auto img = MakeImage(50, 40, 16);
+    auto img = MakeRecord(50, 40, 16);
     uint16_t *p = reinterpret_cast<uint16_t *>(img->pixels);
     for (int i = 0; i < 50 * 40; i++)
         p[i] = static_cast<uint16_t>(1000 + i * 20);
@@ -319,7 +319,7 @@ TEST(PixkitDisplay, SixteenBitImages)
 
     // A 12-bit image holds 4096 levels; a stray larger sample must not
     // reach past the caller's arrays.
-    auto twelve = MakeImage(8, 8, 12);
+    auto twelve = MakeRecord(8, 8, 12);
     reinterpret_cast<uint16_t *>(twelve->pixels)[0] = 60000;
     Display t(*twelve, Whole(*twelve), 8, 8, PK_DISPLAY_CLIP_STRETCH, 0);
     ASSERT_EQ(t.result, 1);
@@ -338,10 +338,10 @@ TEST(PixkitDisplay, SixteenBitImages)
 // that column on every path.
 TEST(PixkitDisplay, ZeroWidthAreaShowsItsColumn)
 {
-    auto img = MakeImage(1, 3);
+    auto img = MakeRecord(1, 3);
     Fill8(*img, [](int, int y) { return 10 + y; });
     CImageArea a;
-    a.Set(0, 0, 0, 3);
+    a = {0, 0, 0, 3, 0};
     for (unsigned flags : {0u, PK_DISPLAY_CLIP_STRETCH}) {
         Display d(*img, a, 4, 3, flags, flags ? 0 : 0x00FF);
         ASSERT_EQ(d.result, 1) << flags;
@@ -353,15 +353,15 @@ TEST(PixkitDisplay, ZeroWidthAreaShowsItsColumn)
 
 TEST(PixkitDisplay, Refusals)
 {
-    auto grey = MakeImage(10, 10);
-    auto rgb = MakeImage(10, 10, 8, 3, RI_KIND_RGB);
-    auto pal = MakeImage(10, 10, 8, 1, RI_KIND_PALETTE);
-    auto deep = MakeImage(4, 4, 8);
+    auto grey = MakeRecord(10, 10);
+    auto rgb = MakeRecord(10, 10, 8, 3, RI_KIND_RGB);
+    auto pal = MakeRecord(10, 10, 8, 1, RI_KIND_PALETTE);
+    auto deep = MakeRecord(4, 4, 8);
     deep->bitsPerSample = 32; // header only: never read
     CImageArea wide;
-    wide.Set(1, 0, 10, 10);
+    wide = {1, 0, 10, 10, 0};
     struct Case {
-        CRasterImage *img;
+        TestRecord *img;
         CImageArea area;
         int w, h;
         unsigned flags;
@@ -393,7 +393,7 @@ TEST(PixkitDisplay, Refusals)
 TEST(PixkitDisplay, BilevelFaxReducedLikeAPlainReduction)
 {
     const int n = 1728;
-    auto fax = MakeImage(n, n, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    auto fax = MakeRecord(n, n, 1, 1, RI_KIND_WHITE_IS_ZERO);
     // Text-like content up to the left edge: short runs of black.
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x++)

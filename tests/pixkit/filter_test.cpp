@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -33,13 +33,13 @@ std::vector<T> ReferenceMedian(const std::vector<T> &in, int w, int h, int ww, i
     return out;
 }
 
-template <class T> std::vector<T> Samples(const CRasterImage &img)
+template <class T> std::vector<T> Samples(const TestRecord &img)
 {
     const T *p = reinterpret_cast<const T *>(img.pixels);
     return std::vector<T>(p, p + (size_t)img.width * img.height);
 }
 
-template <class T> void RandomFill(CRasterImage &img, unsigned seed, int top)
+template <class T> void RandomFill(TestRecord &img, unsigned seed, int top)
 {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> v(0, top);
@@ -65,9 +65,9 @@ TEST(PixkitMedian, EqualsTheStraightforwardFilter)
         {8, 3000, 400, 3, 4},  // strips with an even window height
     };
     for (const Case &c : cases) {
-        auto img = MakeImage(c.width, c.height, c.bits);
+        auto img = MakeRecord(c.width, c.height, c.bits);
         CImageArea a;
-        a.Set(0, 0, c.width, c.height);
+        a = {0, 0, c.width, c.height, 0};
         if (c.bits == 8) {
             RandomFill<unsigned char>(*img, 11 + c.width, 255);
             const auto expected = ReferenceMedian(Samples<unsigned char>(*img), c.width, c.height, c.ww, c.wh);
@@ -87,12 +87,12 @@ TEST(PixkitMedian, WorksWithinItsAreaAndPlane)
 {
     // A bright pixel on a dark area disappears; outside the area, and on
     // its outermost rows and columns, nothing changes.
-    auto img = MakeImage(8, 6, 8, 1, RI_KIND_BLACK_IS_ZERO, 10);
+    auto img = MakeRecord(8, 6, 8, 1, RI_KIND_BLACK_IS_ZERO, 10);
     img->SetPixel8(3, 2, 250);
     img->SetPixel8(1, 1, 250); // on the area's edge
     img->SetPixel8(7, 5, 250); // outside the area
     CImageArea a;
-    a.Set(1, 1, 5, 4);
+    a = {1, 1, 5, 4, 0};
     unsigned char window[9];
     ASSERT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 1);
     EXPECT_EQ(img->GetPixel8(3, 2), 10);
@@ -100,17 +100,17 @@ TEST(PixkitMedian, WorksWithinItsAreaAndPlane)
     EXPECT_EQ(img->GetPixel8(7, 5), 250);
 
     // The area's plane of an RGB image.
-    auto rgb = MakeImage(5, 5, 8, 3, RI_KIND_RGB, 0);
+    auto rgb = MakeRecord(5, 5, 8, 3, RI_KIND_RGB, 0);
     rgb->SetPlanePixel8(2, 2, 1, 200);
     rgb->SetPlanePixel8(2, 2, 0, 200);
-    a.Set(0, 0, 5, 5, 1);
+    a = {0, 0, 5, 5, 1};
     ASSERT_EQ(MedianFilterInPlace(rgb.get(), &a, 3, 3, window), 1);
     EXPECT_EQ(rgb->GetPlanePixel8(2, 2, 1), 0);
     EXPECT_EQ(rgb->GetPlanePixel8(2, 2, 0), 200);
 
     // An area narrower than the window changes nothing and succeeds.
     img->SetPixel8(3, 2, 250);
-    a.Set(2, 0, 2, 6);
+    a = {2, 0, 2, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 1);
     EXPECT_EQ(img->GetPixel8(3, 2), 250);
 }
@@ -119,26 +119,26 @@ TEST(PixkitMedian, Refusals)
 {
     CImageArea a;
     unsigned char window[9];
-    auto img = MakeImage(6, 6, 8, 1, RI_KIND_BLACK_IS_ZERO, 1);
+    auto img = MakeRecord(6, 6, 8, 1, RI_KIND_BLACK_IS_ZERO, 1);
     img->SetPixel8(2, 2, 99);
-    a.Set(1, 0, 6, 6);
+    a = {1, 0, 6, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 0);
-    a.Set(0, 0, 6, 6);
+    a = {0, 0, 6, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 0, 3, window), 0);
     {
         InjectAllocFailure fail(1);
         EXPECT_EQ(MedianFilterInPlace(img.get(), &a, 3, 3, window), 0xFFFF);
     }
     EXPECT_EQ(img->GetPixel8(2, 2), 99);
-    auto bits = MakeImage(16, 6, 1);
-    a.Set(0, 0, 16, 6);
+    auto bits = MakeRecord(16, 6, 1);
+    a = {0, 0, 16, 6, 0};
     EXPECT_EQ(MedianFilterInPlace(bits.get(), &a, 3, 3, window), 0);
-    auto wide = MakeImage(4, 4, 32);
-    a.Set(0, 0, 4, 4);
+    auto wide = MakeRecord(4, 4, 32);
+    a = {0, 0, 4, 4, 0};
     EXPECT_EQ(MedianFilterInPlace(wide.get(), &a, 3, 3, window), 0xFFFF);
     // Rows so long that a 1 MB strip cannot hold the window's height.
-    auto longRows = MakeImage(600000, 3, 8, 1, RI_KIND_BLACK_IS_ZERO, 4);
-    a.Set(0, 0, 600000, 3);
+    auto longRows = MakeRecord(600000, 3, 8, 1, RI_KIND_BLACK_IS_ZERO, 4);
+    a = {0, 0, 600000, 3, 0};
     EXPECT_EQ(MedianFilterInPlace(longRows.get(), &a, 3, 3, window), 0xFFFF);
 }
 
@@ -151,13 +151,13 @@ TEST(PixkitMedian, TinyImagesStayInsideTheirPixels)
         for (int h = 1; h <= 8; h++)
             for (int ww = 1; ww <= 4; ww++)
                 for (int wh = 1; wh <= 4; wh++) {
-                    auto img = MakeImage(w, h);
+                    auto img = MakeRecord(w, h);
                     RandomFill<unsigned char>(*img, (unsigned)(w * 1000 + h * 100 + ww * 10 + wh), 255);
                     const auto expected = (w >= ww && h >= wh)
                                               ? ReferenceMedian(Samples<unsigned char>(*img), w, h, ww, wh)
                                               : Samples<unsigned char>(*img);
                     CImageArea a;
-                    a.Set(0, 0, w, h);
+                    a = {0, 0, w, h, 0};
                     ASSERT_EQ(MedianFilterInPlace(img.get(), &a, ww, wh, nullptr), 1);
                     ASSERT_TRUE(Samples<unsigned char>(*img) == expected) << w << "x" << h << " " << ww << "x" << wh;
                 }
@@ -169,7 +169,7 @@ TEST(PixkitBackground, FlattensAShadedPage)
     // 215 at the top left falling to about 140 at the bottom right, with a
     // wavy stain, under dark strokes 1 to 5 rows thick and columns 6 wide.
     const int W = 400, H = 300;
-    auto page = MakeImage(W, H);
+    auto page = MakeRecord(W, H);
     auto paper = [&](int x, int y) {
         return 215.0 - 45.0 * x / W - 25.0 * y / H + 8.0 * std::sin(x / 60.0) * std::cos(y / 45.0);
     };
@@ -206,7 +206,7 @@ TEST(PixkitBackground, SubtractsForWhiteIsZero)
 {
     // Kind 0: marks are high values on a background that drifts from 20 to 80.
     const int W = 160, H = 120;
-    auto page = MakeImage(W, H, 8, 1, RI_KIND_WHITE_IS_ZERO);
+    auto page = MakeRecord(W, H, 8, 1, RI_KIND_WHITE_IS_ZERO);
     Fill8(*page, [&](int x, int y) { return (x % 40 < 3) ? 220 : 20 + 60 * x / W + (y % 7 == 0); });
     ASSERT_EQ(BackCorrect(page.get(), 20, 20), 1);
     for (int y = 0; y < H; y++)
@@ -227,7 +227,7 @@ TEST(PixkitBackground, UniformImagesAndWindowRules)
         {RI_KIND_WHITE_IS_ZERO, 137, 0},   {RI_KIND_PALETTE, 90, 255},
     };
     for (const Case &c : cases) {
-        auto img = MakeImage(37, 23, 8, 1, c.kind, (unsigned char)c.value);
+        auto img = MakeRecord(37, 23, 8, 1, c.kind, (unsigned char)c.value);
         ASSERT_EQ(BackCorrect(img.get(), 20, 20), 1);
         for (int i = 0; i < 37 * 23; i++)
             ASSERT_EQ(img->pixels[i], c.expected) << c.kind << "/" << c.value;
@@ -235,7 +235,7 @@ TEST(PixkitBackground, UniformImagesAndWindowRules)
 
     // Windows below 8 pixels all work as windows of 2 background samples.
     auto make = [] {
-        auto img = MakeImage(50, 40);
+        auto img = MakeRecord(50, 40);
         Fill8(*img, [](int x, int y) { return (x % 9 == 0 || y % 13 == 0) ? 20 : 150 + x % 5; });
         return img;
     };
@@ -249,7 +249,7 @@ TEST(PixkitBackground, UniformImagesAndWindowRules)
 
     // 16-bit images divide up to their own highest sample, not to the
     // record's display maximum.
-    auto deep = MakeImage(30, 20, 16);
+    auto deep = MakeRecord(30, 20, 16);
     for (int i = 0; i < 600; i++)
         reinterpret_cast<uint16_t *>(deep->pixels)[i] = 1000;
     reinterpret_cast<uint16_t *>(deep->pixels)[0] = 1200;
@@ -260,13 +260,13 @@ TEST(PixkitBackground, UniformImagesAndWindowRules)
 
 TEST(PixkitBackground, RefusalsAndTinyImages)
 {
-    auto bits = MakeImage(16, 16, 1, 1, RI_KIND_BLACK_IS_ZERO, 0x0F);
+    auto bits = MakeRecord(16, 16, 1, 1, RI_KIND_BLACK_IS_ZERO, 0x0F);
     EXPECT_EQ(BackCorrect(bits.get(), 20, 20), 0);
     EXPECT_EQ(bits->pixels[0], 0x0F);
-    auto rgb = MakeImage(16, 16, 8, 3, RI_KIND_RGB, 9);
+    auto rgb = MakeRecord(16, 16, 8, 3, RI_KIND_RGB, 9);
     EXPECT_EQ(BackCorrect(rgb.get(), 20, 20), 0);
     EXPECT_EQ(rgb->pixels[0], 9);
-    auto img = MakeImage(16, 16, 8, 1, RI_KIND_BLACK_IS_ZERO, 9);
+    auto img = MakeRecord(16, 16, 8, 1, RI_KIND_BLACK_IS_ZERO, 9);
     for (long n = 1; n <= 4; n++) {
         InjectAllocFailure fail(n);
         EXPECT_EQ(BackCorrect(img.get(), 20, 20), 0) << n;
@@ -277,10 +277,10 @@ TEST(PixkitBackground, RefusalsAndTinyImages)
     // or than 2 samples, all inside their blocks.
     for (int w = 1; w <= 9; w++)
         for (int h = 1; h <= 9; h++) {
-            auto im = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 120);
+            auto im = MakeRecord(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 120);
             im->pixels[0] = 40;
             ASSERT_EQ(BackCorrect(im.get(), 20, 20), 1) << w << "x" << h;
-            auto deep = MakeImage(w, h, 16);
+            auto deep = MakeRecord(w, h, 16);
             ASSERT_EQ(BackCorrect(deep.get(), 3, 50), 1) << w << "x" << h;
         }
 }

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-uint16_t *Words(CRasterImage &img)
+uint16_t *Words(TestRecord &img)
 {
     return reinterpret_cast<uint16_t *>(img.pixels);
 }
 
-std::vector<int> Row8(const CRasterImage &img, int y, int plane = 0)
+std::vector<int> Row8(const TestRecord &img, int y, int plane = 0)
 {
     std::vector<int> r;
     for (int x = 0; x < img.width; x++)
@@ -33,7 +33,7 @@ TEST(PixkitGeometry, RotationSizesAndFill)
         int width, height;
     } cases[] = {{0, 101, 51}, {90, 51, 101}, {450, 51, 101}, {-90, 51, 101}, {180, 101, 51}, {360, 101, 51}};
     for (const Case &c : cases) {
-        auto img = MakeImage(100, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 7);
+        auto img = MakeRecord(100, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 7);
         ASSERT_EQ(RotateImage(img.get(), c.angle, 0), 1) << c.angle;
         EXPECT_EQ(img->width, c.width) << c.angle;
         EXPECT_EQ(img->height, c.height) << c.angle;
@@ -41,7 +41,7 @@ TEST(PixkitGeometry, RotationSizesAndFill)
     }
 
     // Unrotated: the picture stays, the new last column and row take white.
-    auto img = MakeImage(100, 50);
+    auto img = MakeRecord(100, 50);
     Fill8(*img, [](int x, int y) { return (x * 7 + y * 3) % 200; });
     ASSERT_EQ(RotateImage(img.get(), 0, 0), 1);
     for (int y = 0; y < 51; y++)
@@ -57,7 +57,7 @@ TEST(PixkitGeometry, RotationSizesAndFill)
         {1, 1, RI_KIND_BLACK_IS_ZERO, 1},   {1, 1, RI_KIND_WHITE_IS_ZERO, 0}, {16, 1, RI_KIND_BLACK_IS_ZERO, 0},
     };
     for (const Fill &f : fills) {
-        auto im = MakeImage(10, 4, f.bits, f.planes, f.kind, 0x55);
+        auto im = MakeRecord(10, 4, f.bits, f.planes, f.kind, 0x55);
         ASSERT_EQ(RotateImage(im.get(), 45, 0), 1) << f.bits << "/" << f.kind;
         // The new top-left corner lies outside the rotated picture.
         for (int p = 0; p < f.planes; p++)
@@ -69,7 +69,7 @@ TEST(PixkitGeometry, RotationMovesPixelsAndFollowsTheAngleRules)
 {
     // A 3 x 3 mark centred on (80, 10) of a 100 x 50 image turns by 90
     // degrees to around (10, 20) of the 51 x 101 result.
-    auto img = MakeImage(100, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
+    auto img = MakeRecord(100, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
     for (int y = 9; y <= 11; y++)
         for (int x = 79; x <= 81; x++)
             img->SetPixel8(x, y, 0);
@@ -88,9 +88,9 @@ TEST(PixkitGeometry, RotationMovesPixelsAndFollowsTheAngleRules)
     EXPECT_NEAR(sy / n, 20, 1.0);
 
     // 450 degrees is 90 degrees exactly.
-    auto a = MakeImage(30, 20);
+    auto a = MakeRecord(30, 20);
     Fill8(*a, [](int x, int y) { return x * 8 + y; });
-    auto b = MakeImage(30, 20);
+    auto b = MakeRecord(30, 20);
     Fill8(*b, [](int x, int y) { return x * 8 + y; });
     ASSERT_EQ(RotateImage(a.get(), 90, 0), 1);
     ASSERT_EQ(RotateImage(b.get(), 450, 0), 1);
@@ -98,7 +98,7 @@ TEST(PixkitGeometry, RotationMovesPixelsAndFollowsTheAngleRules)
     EXPECT_EQ(std::memcmp(a->pixels, b->pixels, (size_t)a->width * a->height), 0);
 
     // Refusals leave the record as it was.
-    auto c = MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 3);
+    auto c = MakeRecord(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 3);
     unsigned char *before = c->pixels;
     EXPECT_EQ(RotateImage(c.get(), NAN, 0), 0);
     EXPECT_EQ(RotateImage(c.get(), INFINITY, 0), 0);
@@ -108,15 +108,15 @@ TEST(PixkitGeometry, RotationMovesPixelsAndFollowsTheAngleRules)
     }
     EXPECT_EQ(c->pixels, before);
     EXPECT_EQ(c->width, 10);
-    auto twoPlanes = MakeImage(4, 4, 8, 2);
+    auto twoPlanes = MakeRecord(4, 4, 8, 2);
     EXPECT_EQ(RotateImage(twoPlanes.get(), 10, 0), 0);
-    auto deep = MakeImage(4, 4, 32);
+    auto deep = MakeRecord(4, 4, 32);
     EXPECT_EQ(RotateImage(deep.get(), 10, 0), 0);
 }
 
 TEST(PixkitGeometry, MirrorAreasPlanesAndDepths)
 {
-    auto img = MakeImage(8, 2);
+    auto img = MakeRecord(8, 2);
     Fill8(*img, [](int x, int) { return x; });
     EXPECT_EQ(MirrorInPlace(img.get(), 2, 0, 4, 1, 0, 0), 1);
     EXPECT_EQ(Row8(*img, 0), (std::vector<int>{0, 1, 5, 4, 3, 2, 6, 7}));
@@ -134,7 +134,7 @@ TEST(PixkitGeometry, MirrorAreasPlanesAndDepths)
     EXPECT_EQ(Row8(*img, 0), (std::vector<int>{0, 11, 12, 3, 4, 5, 6, 7}));
 
     // Every plane of an RGB image.
-    auto rgb = MakeImage(3, 1, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(3, 1, 8, 3, RI_KIND_RGB);
     for (int p = 0; p < 3; p++)
         Fill8(*rgb, [p](int x, int) { return x + 10 * p; }, p);
     EXPECT_EQ(MirrorInPlace(rgb.get(), 0, 0, 3, 1, 0, 0), 1);
@@ -142,11 +142,11 @@ TEST(PixkitGeometry, MirrorAreasPlanesAndDepths)
         EXPECT_EQ(Row8(*rgb, 0, p), (std::vector<int>{2 + 10 * p, 1 + 10 * p, 10 * p})) << p;
 
     // 4-bit samples are bytes, 12-bit samples words.
-    auto nibble = MakeImage(4, 1, 4);
+    auto nibble = MakeRecord(4, 1, 4);
     Fill8(*nibble, [](int x, int) { return x + 1; });
     EXPECT_EQ(MirrorInPlace(nibble.get(), 0, 0, 4, 1, 0, 0), 1);
     EXPECT_EQ(Row8(*nibble, 0), (std::vector<int>{4, 3, 2, 1}));
-    auto deep = MakeImage(3, 2, 12);
+    auto deep = MakeRecord(3, 2, 12);
     for (int i = 0; i < 6; i++)
         Words(*deep)[i] = (uint16_t)(1000 + i);
     EXPECT_EQ(MirrorInPlace(deep.get(), 0, 0, 3, 2, 0, 0), 1);
@@ -156,7 +156,7 @@ TEST(PixkitGeometry, MirrorAreasPlanesAndDepths)
     EXPECT_EQ(Words(*deep)[0], 1005);
 
     // Bits: the whole image, a row of 10 pixels reversed.
-    auto bits = MakeImage(10, 2, 1);
+    auto bits = MakeRecord(10, 2, 1);
     bits->SetPixel1(0, 0, 1);
     bits->SetPixel1(3, 0, 1);
     bits->SetPixel1(9, 1, 1);
@@ -170,13 +170,13 @@ TEST(PixkitGeometry, MirrorAreasPlanesAndDepths)
     EXPECT_EQ(bits->GetPixel1(0, 0), 1);
     EXPECT_EQ(bits->GetPixel1(9, 1), 1);
 
-    auto wide = MakeImage(2, 2, 32);
+    auto wide = MakeRecord(2, 2, 32);
     EXPECT_EQ(MirrorInPlace(wide.get(), 0, 0, 2, 2, 0, 0), 0);
 }
 
 TEST(PixkitGeometry, CropKeepsPlanesAndBits)
 {
-    auto rgb = MakeImage(5, 4, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(5, 4, 8, 3, RI_KIND_RGB);
     for (int p = 0; p < 3; p++)
         Fill8(*rgb, [p](int x, int y) { return 100 * p + 10 * y + x; }, p);
     ASSERT_EQ(CropImage(rgb.get(), 1, 2, 3, 2), 1);
@@ -190,7 +190,7 @@ TEST(PixkitGeometry, CropKeepsPlanesAndBits)
                                                           100 * p + 10 * (y + 2) + 3}));
 
     // Bits from an unaligned column, rows of (width + 7) / 8 bytes, padding clear.
-    auto bits = MakeImage(20, 3, 1);
+    auto bits = MakeRecord(20, 3, 1);
     auto on = [](int x, int y) { return (x * 3 + y) % 4 == 0; };
     for (int y = 0; y < 3; y++)
         for (int x = 0; x < 20; x++)
@@ -204,7 +204,7 @@ TEST(PixkitGeometry, CropKeepsPlanesAndBits)
     }
 
     // Refusals leave the record alone.
-    auto img = MakeImage(6, 6);
+    auto img = MakeRecord(6, 6);
     unsigned char *before = img->pixels;
     EXPECT_EQ(CropImage(img.get(), 4, 0, 3, 2), 0);
     EXPECT_EQ(CropImage(img.get(), -1, 0, 3, 2), 0);
@@ -215,13 +215,13 @@ TEST(PixkitGeometry, CropKeepsPlanesAndBits)
     }
     EXPECT_EQ(img->pixels, before);
     EXPECT_EQ(img->width, 6);
-    auto deep = MakeImage(4, 4, 16);
+    auto deep = MakeRecord(4, 4, 16);
     EXPECT_EQ(CropImage(deep.get(), 0, 0, 2, 2), 0);
 }
 
 TEST(PixkitGeometry, TransposeRecordsAndAreas)
 {
-    auto bits = MakeImage(3, 2, 1);
+    auto bits = MakeRecord(3, 2, 1);
     bits->SetPixel1(2, 0, 1);
     bits->SetPixel1(0, 1, 1);
     ASSERT_EQ(TransposeImage(bits.get()), 1);
@@ -232,7 +232,7 @@ TEST(PixkitGeometry, TransposeRecordsAndAreas)
     EXPECT_EQ(bits->GetPixel1(0, 0), 0);
     EXPECT_EQ(bits->GetPixel1(1, 2), 0);
 
-    auto rgb = MakeImage(70, 3, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(70, 3, 8, 3, RI_KIND_RGB);
     for (int p = 0; p < 3; p++)
         Fill8(*rgb, [p](int x, int y) { return (x + 70 * y + p) % 251; }, p);
     ASSERT_EQ(TransposeImage(rgb.get()), 1);
@@ -242,16 +242,16 @@ TEST(PixkitGeometry, TransposeRecordsAndAreas)
         for (int y = 0; y < 70; y++)
             for (int x = 0; x < 3; x++)
                 ASSERT_EQ(rgb->GetPlanePixel8(x, y, p), (y + 70 * x + p) % 251);
-    auto deep = MakeImage(4, 4, 16);
+    auto deep = MakeRecord(4, 4, 16);
     EXPECT_EQ(TransposeImage(deep.get()), 0);
 
     // Area form: target (i, j) = source (x + j, y + i).
-    auto src = MakeImage(5, 4, 8, 2);
+    auto src = MakeRecord(5, 4, 8, 2);
     for (int p = 0; p < 2; p++)
         Fill8(*src, [p](int x, int y) { return 50 * p + 10 * y + x; }, p);
-    auto dst = MakeImage(3, 4, 8, 2);
+    auto dst = MakeRecord(3, 4, 8, 2);
     CImageArea a;
-    a.Set(1, 1, 4, 3, 1);
+    a = {1, 1, 4, 3, 1};
     ASSERT_EQ(ImageTranspose(src.get(), &a, dst.get(), 0), 1);
     EXPECT_EQ(dst->GetPlanePixel8(0, 0, 0), 50 + 11);
     EXPECT_EQ(dst->GetPlanePixel8(2, 3, 0), 50 + 10 * 3 + 4);
@@ -260,14 +260,14 @@ TEST(PixkitGeometry, TransposeRecordsAndAreas)
     EXPECT_EQ(dst->GetPlanePixel8(1, 2, 0), 10 * 2 + 3);
     EXPECT_EQ(dst->GetPlanePixel8(1, 2, 1), 50 + 10 * 2 + 3);
 
-    auto small = MakeImage(2, 4, 8, 2);
+    auto small = MakeRecord(2, 4, 8, 2);
     EXPECT_EQ(ImageTranspose(src.get(), &a, small.get(), 0), 0); // too narrow for 3 rows
-    auto onePlane = MakeImage(3, 4);
+    auto onePlane = MakeRecord(3, 4);
     EXPECT_EQ(ImageTranspose(src.get(), &a, onePlane.get(), -1), 0);
     EXPECT_EQ(onePlane->GetPixel8(0, 0), 0); // refused before writing
-    auto other = MakeImage(3, 4, 16, 2);
+    auto other = MakeRecord(3, 4, 16, 2);
     EXPECT_EQ(ImageTranspose(src.get(), &a, other.get(), 0), 0);
-    a.Set(3, 0, 4, 3, 0);
+    a = {3, 0, 4, 3, 0};
     EXPECT_EQ(ImageTranspose(src.get(), &a, dst.get(), 0), 0);
 }
 
@@ -323,10 +323,10 @@ TEST(PixkitGeometry, ResamplingKeepsEveryRowAndBlendsBetweenThem)
 
 TEST(PixkitGeometry, TranslateMovesAnArea)
 {
-    auto img = MakeImage(6, 4);
+    auto img = MakeRecord(6, 4);
     Fill8(*img, [](int x, int y) { return 1 + x + 10 * y; });
     CImageArea a;
-    a.Set(0, 0, 3, 2);
+    a = {0, 0, 3, 2, 0};
     const int32_t to[3] = {2, 1, 0};
     // Moved within the image onto an overlapping place: the moved pixels
     // survive where the old and new places overlap.
@@ -336,17 +336,17 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
     EXPECT_EQ(Row8(*img, 2), (std::vector<int>{21, 22, 11, 12, 13, 26}));
 
     // Copy without clearing, between planes, and at 16 bits.
-    auto rgb = MakeImage(2, 2, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(2, 2, 8, 3, RI_KIND_RGB);
     Fill8(*rgb, [](int x, int y) { return 5 + x + y; }, 0);
-    a.Set(0, 0, 2, 2, 0);
+    a = {0, 0, 2, 2, 0};
     const int32_t toBlue[3] = {0, 0, 2};
     ASSERT_EQ(TranslateImage(rgb.get(), &a, rgb.get(), toBlue, 0), 1);
     EXPECT_EQ(Row8(*rgb, 1, 2), (std::vector<int>{6, 7}));
     EXPECT_EQ(Row8(*rgb, 1, 0), (std::vector<int>{6, 7}));
-    auto d1 = MakeImage(2, 1, 16), d2 = MakeImage(3, 1, 16);
+    auto d1 = MakeRecord(2, 1, 16), d2 = MakeRecord(3, 1, 16);
     Words(*d1)[0] = 40000;
     Words(*d1)[1] = 50000;
-    a.Set(0, 0, 2, 1);
+    a = {0, 0, 2, 1, 0};
     const int32_t right[3] = {1, 0, 0};
     ASSERT_EQ(TranslateImage(d1.get(), &a, d2.get(), right, 1), 1);
     EXPECT_EQ(Words(*d2)[2], 50000);
@@ -355,7 +355,7 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
     // A target rectangle beyond the target is refused.
     const int32_t beyond[3] = {2, 0, 0};
     EXPECT_EQ(TranslateImage(d1.get(), &a, d2.get(), beyond, 0), 0);
-    a.Set(1, 0, 2, 1);
+    a = {1, 0, 2, 1, 0};
     EXPECT_EQ(TranslateImage(d1.get(), &a, d2.get(), right, 0), 0);
 }
 
@@ -364,7 +364,7 @@ TEST(PixkitGeometry, TranslateMovesAnArea)
 TEST(PixkitGeometry, BlocksCrossTheLibraryBoundary)
 {
     {
-        CRasterImage img;
+        TestRecord img;
         img.width = 40;
         img.height = 30;
         img.bitsPerSample = 8;
@@ -380,14 +380,14 @@ TEST(PixkitGeometry, BlocksCrossTheLibraryBoundary)
         EXPECT_EQ(img.GetBlockBytes(), (int64_t)GlobalSize(img.hPixels));
     } // the destructor frees what Pixkit left
 
-    auto *img = new CRasterImage;
+    auto *img = new TestRecord;
     img->width = 17;
     img->height = 9;
     img->bitsPerSample = 1;
     ASSERT_EQ(img->Alloc(), 1);
     ASSERT_EQ(RotateImage(img, 45, 0), 1);
     ASSERT_EQ(CropImage(img, 1, 1, 9, 3), 1);
-    FreeRasterImage(img);
+    img->Free();
     EXPECT_EQ(img->pixels, nullptr);
     EXPECT_EQ(img->hPixels, nullptr);
     delete img;

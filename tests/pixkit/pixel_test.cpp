@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 #include "support/TestSupport.h"
 
 TEST(PixkitFrame, AreaCheckAtTheEdges)
 {
-    auto img = MakeImage(10, 5);
+    auto img = MakeRecord(10, 5);
     // GetRGBFeature24 takes an area: it passes or fails the check as a whole.
-    auto rgb = MakeImage(10, 5, 8, 3, RI_KIND_RGB, 7);
+    auto rgb = MakeRecord(10, 5, 8, 3, RI_KIND_RGB, 7);
     tagRGBFEATURE f;
     struct Case {
         int x, y, w, h;
@@ -34,32 +34,32 @@ TEST(PixkitFrame, AreaCheckAtTheEdges)
 
 TEST(PixkitFrame, PlaneOffsetsAndRows)
 {
-    auto rgb = MakeImage(10, 4, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(10, 4, 8, 3, RI_KIND_RGB);
     EXPECT_EQ(PlaneOffset(rgb.get(), 0), 0);
     EXPECT_EQ(PlaneOffset(rgb.get(), 1), 40);
     EXPECT_EQ(PlaneOffset(rgb.get(), 2), 80);
     EXPECT_EQ(PlaneOffset(rgb.get(), 3), 0); // not below the plane count
     EXPECT_EQ(RowPtr(rgb.get(), 2, 1), rgb->pixels + 40 + 20);
 
-    auto bits = MakeImage(9, 3, 1);
+    auto bits = MakeRecord(9, 3, 1);
     EXPECT_EQ(RowPtr(bits.get(), 2, 0), bits->pixels + 4);
-    auto deep = MakeImage(5, 2, 16);
+    auto deep = MakeRecord(5, 2, 16);
     EXPECT_EQ(RowPtr(deep.get(), 1, 0), deep->pixels + 10);
     WEP(0);
 }
 
 TEST(PixkitPixels, GetPixelByDepth)
 {
-    auto bits = MakeImage(9, 2, 1);
+    auto bits = MakeRecord(9, 2, 1);
     bits->SetPixel1(8, 1, 1);
     EXPECT_EQ(TSGetPixel(bits.get(), 8, 1, 0), 1);
     EXPECT_EQ(TSGetPixel(bits.get(), 7, 1, 0), 0);
 
-    auto rgb = MakeImage(3, 2, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(3, 2, 8, 3, RI_KIND_RGB);
     rgb->SetPlanePixel8(2, 1, 2, 200);
     EXPECT_EQ(TSGetPixel(rgb.get(), 2, 1, 2), 200);
 
-    auto deep = MakeImage(3, 2, 16);
+    auto deep = MakeRecord(3, 2, 16);
     reinterpret_cast<uint16_t *>(deep->pixels)[4] = 60000;
     EXPECT_EQ(TSGetPixel(deep.get(), 1, 1, 0), 60000);
 
@@ -70,9 +70,9 @@ TEST(PixkitPixels, GetPixelByDepth)
 
 TEST(PixkitPixels, SetImageAreaClipsAsThePixelPen)
 {
-    auto img = MakeImage(30, 5);
+    auto img = MakeRecord(30, 5);
     CImageArea a;
-    a.Set(10, 1, 20, 2);
+    a = {10, 1, 20, 2, 0};
     EXPECT_EQ(SetImageArea(img.get(), &a, 9, 0, 0), 1);
     EXPECT_EQ(a.width, 19);
     EXPECT_EQ(img->GetPixel8(10, 1), 9);
@@ -80,26 +80,26 @@ TEST(PixkitPixels, SetImageAreaClipsAsThePixelPen)
     EXPECT_EQ(img->GetPixel8(29, 1), 0); // the last column is never filled
     EXPECT_EQ(img->GetPixel8(9, 1), 0);
 
-    a.Set(-3, 0, 4, 1);
+    a = {-3, 0, 4, 1, 0};
     SetImageArea(img.get(), &a, 5, 0, 0);
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.width, 4);
     EXPECT_EQ(img->GetPixel8(3, 0), 5);
     EXPECT_EQ(img->GetPixel8(4, 0), 0);
 
-    auto rgb = MakeImage(4, 4, 8, 3, RI_KIND_RGB);
-    a.Set(0, 0, 2, 2);
+    auto rgb = MakeRecord(4, 4, 8, 3, RI_KIND_RGB);
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(SetImageArea(rgb.get(), &a, 1, 2, 3), 1);
-    EXPECT_EQ(rgb->GetPixel(1, 1), 0x010203);
+    EXPECT_EQ(rgb->GetRgb(1, 1), 0x010203);
 
-    auto bits = MakeImage(16, 3, 1);
-    a.Set(3, 0, 6, 2);
+    auto bits = MakeRecord(16, 3, 1);
+    a = {3, 0, 6, 2, 0};
     SetImageArea(bits.get(), &a, 1, 0, 0);
     EXPECT_EQ(bits->pixels[0], 0x1F);
     EXPECT_EQ(bits->pixels[1], 0x80);
 
-    auto twoPlanes = MakeImage(4, 4, 8, 2);
-    a.Set(0, 0, 2, 2);
+    auto twoPlanes = MakeRecord(4, 4, 8, 2);
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(SetImageArea(twoPlanes.get(), &a, 1, 2, 3), 0);
 }
 
@@ -115,15 +115,15 @@ TEST(PixkitPixels, ClearImageBounds)
 
 TEST(PixkitPixels, CopyImageRules)
 {
-    auto src = MakeImage(4, 3, 8, 1, 1, 9);
-    auto shorter = MakeImage(4, 2, 8, 1, 1, 0);
+    auto src = MakeRecord(4, 3, 8, 1, 1, 9);
+    auto shorter = MakeRecord(4, 2, 8, 1, 1, 0);
     EXPECT_EQ(CopyImage(src.get(), shorter.get()), 0);
     EXPECT_EQ(shorter->pixels[0], 0);
-    auto deeper = MakeImage(4, 3, 16, 1, 1, 0);
+    auto deeper = MakeRecord(4, 3, 16, 1, 1, 0);
     EXPECT_EQ(CopyImage(src.get(), deeper.get()), 1);
     EXPECT_EQ(deeper->pixels[11], 9); // raw bytes, nothing converted
     EXPECT_EQ(deeper->pixels[12], 0);
-    auto narrower = MakeImage(3, 3, 8, 1, 1, 0);
+    auto narrower = MakeRecord(3, 3, 8, 1, 1, 0);
     EXPECT_EQ(CopyImage(src.get(), narrower.get()), 0);
 }
 
@@ -144,7 +144,7 @@ TEST(PixkitPixels, UnpackBits)
 TEST(PixkitRegions, ClassBoundaries)
 {
     // Class 1 on the left half, class 2 on the right half of a 6 x 4 image.
-    auto img = MakeImage(6, 4, 8, 1, RI_KIND_CLASSIFIED);
+    auto img = MakeRecord(6, 4, 8, 1, RI_KIND_CLASSIFIED);
     Fill8(*img, [](int x, int) { return x < 3 ? 1 : 2; });
     std::vector<unsigned char> out(6 * 4, 9);
     ASSERT_EQ(Classified8ToBinary(img.get(), 0, 0, 6, 4, out.data()), 1);
@@ -170,7 +170,7 @@ TEST(PixkitRegions, ClassBoundaries)
             EXPECT_EQ(out[y * 6 + x], 0);
 
     // Refused: not classified, or an area outside the image.
-    auto grey = MakeImage(6, 4);
+    auto grey = MakeRecord(6, 4);
     EXPECT_EQ(Classified8ToBinary(grey.get(), 0, 0, 6, 4, out.data()), 0);
     EXPECT_EQ(Classified8ToBinary(img.get(), 1, 0, 6, 4, out.data()), 0);
     EXPECT_EQ(ImageReg8ToBinary(img.get(), 2, 3, out.data()), 0);
@@ -205,7 +205,7 @@ TEST(PixkitRegions, RemoveSinglePixelsUsesValuesBeforeThePass)
 
 TEST(PixkitFeatures, MeanAndDeviation)
 {
-    auto rgb = MakeImage(4, 2, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(4, 2, 8, 3, RI_KIND_RGB);
     Fill8(*rgb, [](int, int) { return 100; }, 0);
     Fill8(*rgb, [](int x, int) { return x < 2 ? 10 : 30; }, 1);
     Fill8(*rgb, [](int, int y) { return y * 50; }, 2);

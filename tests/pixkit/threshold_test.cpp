@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pixkit.h"
-#include "support/TestImages.h"
+#include "support/PixkitImages.h"
 
 namespace {
 
@@ -105,11 +105,11 @@ TEST(PixkitThreshold, OptimalThresholdEdgeCases)
 
 TEST(PixkitThreshold, HistogramOfAnArea)
 {
-    auto img = MakeImage(6, 4);
+    auto img = MakeRecord(6, 4);
     Fill8(*img, [](int x, int y) { return x + 10 * y; });
     std::vector<int> h(256, 0);
     CImageArea a;
-    a.Set(1, 1, 2, 2);
+    a = {1, 1, 2, 2, 0};
     EXPECT_EQ(GenHistogram(img.get(), &a, h.data()), 1);
     EXPECT_EQ(h[11], 1);
     EXPECT_EQ(h[22], 1);
@@ -121,36 +121,36 @@ TEST(PixkitThreshold, HistogramOfAnArea)
 
     // One column too wide: refused, the counts cleared.
     h.assign(256, 99);
-    a.Set(1, 0, 6, 1);
+    a = {1, 0, 6, 1, 0};
     EXPECT_EQ(GenHistogram(img.get(), &a, h.data()), 0xFFFF);
     EXPECT_EQ(h, std::vector<int>(256, 0));
 
     // The area's plane of an RGB image.
-    auto rgb = MakeImage(3, 2, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(3, 2, 8, 3, RI_KIND_RGB);
     Fill8(*rgb, [](int, int) { return 7; }, 2);
-    a.Set(0, 0, 3, 2, 2);
+    a = {0, 0, 3, 2, 2};
     EXPECT_EQ(GenHistogram(rgb.get(), &a, h.data()), 1);
     EXPECT_EQ(h[7], 6);
 
     // 16-bit samples take 65536 counts.
-    auto deep = MakeImage(3, 1, 16);
+    auto deep = MakeRecord(3, 1, 16);
     auto *w = reinterpret_cast<uint16_t *>(deep->pixels);
     w[0] = 40000;
     w[1] = 40000;
     w[2] = 3;
     std::vector<int> h16(65536, 5);
-    a.Set(0, 0, 3, 1);
+    a = {0, 0, 3, 1, 0};
     EXPECT_EQ(GenHistogram(deep.get(), &a, h16.data()), 1);
     EXPECT_EQ(h16[40000], 2);
     EXPECT_EQ(h16[3], 1);
     EXPECT_EQ(h16[4], 0);
 
     // Bit rows and deep samples are refused.
-    auto bits = MakeImage(16, 2, 1);
-    a.Set(0, 0, 16, 2);
+    auto bits = MakeRecord(16, 2, 1);
+    a = {0, 0, 16, 2, 0};
     EXPECT_EQ(GenHistogram(bits.get(), &a, h.data()), 0xFFFF);
-    auto wide = MakeImage(2, 2, 32);
-    a.Set(0, 0, 2, 2);
+    auto wide = MakeRecord(2, 2, 32);
+    a = {0, 0, 2, 2, 0};
     EXPECT_EQ(GenHistogram(wide.get(), &a, h.data()), 0xFFFF);
 }
 
@@ -158,11 +158,11 @@ TEST(PixkitThreshold, HistogramThenThresholdOfAScan)
 {
     // The vectorizer's road: histogram of the whole page, optimal threshold,
     // binary image of the dark side.
-    auto img = MakeImage(40, 30);
+    auto img = MakeRecord(40, 30);
     Fill8(*img, [](int x, int y) { return (x / 5 + y / 5) % 3 == 0 ? 30 + (x % 3) : 220 - (y % 4); });
     std::vector<int> h(256);
     CImageArea a;
-    a.Set(0, 0, 40, 30);
+    a = {0, 0, 40, 30, 0};
     ASSERT_EQ(GenHistogram(img.get(), &a, h.data()), 1);
     const int t = GetOptimalThresh(h.data(), 256);
     EXPECT_GE(t, 32);
@@ -223,7 +223,7 @@ TEST(PixkitThreshold, BinaryTables)
 
 TEST(PixkitThreshold, ColourTableFromASampleArea)
 {
-    auto img = MakeImage(4, 3, 8, 1, RI_KIND_PALETTE);
+    auto img = MakeRecord(4, 3, 8, 1, RI_KIND_PALETTE);
     Fill8(*img, [](int x, int y) { return x * 10 + y; });
     unsigned char t[256];
     memset(t, 7, sizeof t);
@@ -241,7 +241,7 @@ TEST(PixkitThreshold, ColourTableFromASampleArea)
 
 TEST(PixkitThreshold, RgbBands)
 {
-    auto rgb = MakeImage(5, 1, 8, 3, RI_KIND_RGB);
+    auto rgb = MakeRecord(5, 1, 8, 3, RI_KIND_RGB);
     const int reds[5] = {98, 99, 100, 101, 102};
     for (int x = 0; x < 5; x++) {
         rgb->SetPlanePixel8(x, 0, 0, reds[x]);
@@ -258,11 +258,11 @@ TEST(PixkitThreshold, RgbBands)
     EXPECT_EQ(out, std::vector<unsigned char>(5, 0));
     // An area beyond the image, and a grey image, are refused.
     EXPECT_EQ(ImageBufRGBToBinary(rgb.get(), 1, 0, 5, 1, &f, out.data()), 0);
-    auto grey = MakeImage(5, 1);
+    auto grey = MakeRecord(5, 1);
     EXPECT_EQ(ImageBufRGBToBinary(grey.get(), 0, 0, 5, 1, &f, out.data()), 0);
 
     // Measured from a sample: the pixels of the sample's colour are found all over.
-    auto page = MakeImage(6, 4, 8, 3, RI_KIND_RGB, 255);
+    auto page = MakeRecord(6, 4, 8, 3, RI_KIND_RGB, 255);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 6; x++)
             if ((x + y) % 3 == 0) {
@@ -280,7 +280,7 @@ TEST(PixkitThreshold, RgbBands)
 
 TEST(PixkitThreshold, IndexedColoursThroughThePalette)
 {
-    auto img = MakeImage(4, 2, 8, 1, RI_KIND_PALETTE);
+    auto img = MakeRecord(4, 2, 8, 1, RI_KIND_PALETTE);
     AddPalette(*img);
     // Entries 1 and 2 are near reds, 3 is blue, 0 white.
     const int pal[4][3] = {{255, 255, 255}, {200, 10, 10}, {204, 14, 10}, {0, 0, 250}};
@@ -301,17 +301,17 @@ TEST(PixkitThreshold, IndexedColoursThroughThePalette)
     EXPECT_EQ(t[3], 0);
     EXPECT_EQ(out, (std::vector<unsigned char>{1, 1, 0, 0, 1, 1, 0, 0}));
     EXPECT_EQ(ExtractImageColor8ToBinary(img.get(), 3, 1, 2, 1, out.data(), t), 0);
-    auto noPalette = MakeImage(4, 2, 8, 1, RI_KIND_PALETTE);
+    auto noPalette = MakeRecord(4, 2, 8, 1, RI_KIND_PALETTE);
     EXPECT_EQ(ExtractImageColor8ToBinary(noPalette.get(), 0, 0, 1, 1, out.data(), t), 0);
 }
 
 TEST(PixkitThreshold, ThresholdAndNegateInPlace)
 {
-    auto img = MakeImage(4, 2);
+    auto img = MakeRecord(4, 2);
     Fill8(*img, [](int x, int y) { return x * 60 + y; }); // 0 60 120 180 / 1 61 121 181
     unsigned char t8[256];
     CImageArea a;
-    a.Set(1, 0, 3, 2);
+    a = {1, 0, 3, 2, 0};
     EXPECT_EQ(ThresholdImage(img.get(), 121, &a, t8), 1);
     EXPECT_EQ(img->GetPixel8(0, 0), 0);  // outside the area
     EXPECT_EQ(img->GetPixel8(0, 1), 1);  // outside the area
@@ -321,14 +321,14 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
 
     // A refused area changes nothing and says so.
     Fill8(*img, [](int x, int) { return x; });
-    a.Set(2, 0, 3, 1);
+    a = {2, 0, 3, 1, 0};
     EXPECT_EQ(ThresholdImage(img.get(), 1, &a, t8), 0);
     EXPECT_EQ(NegateImage(img.get(), 0, &a, t8), 0);
     EXPECT_EQ(img->GetPixel8(3, 0), 3);
 
     // Negation from the first value on.
     Fill8(*img, [](int x, int y) { return y == 0 ? x * 85 : 127 + x; }); // 0 85 170 255 / 127 128 129 130
-    a.Set(0, 0, 4, 2);
+    a = {0, 0, 4, 2, 0};
     EXPECT_EQ(NegateImage(img.get(), 128, &a, t8), 1);
     EXPECT_EQ(img->GetPixel8(1, 0), 85);
     EXPECT_EQ(img->GetPixel8(3, 0), 0);
@@ -337,13 +337,13 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
     EXPECT_EQ(img->GetPixel8(2, 0), 85);
 
     // 16-bit samples through a table of 65536 words.
-    auto deep = MakeImage(3, 1, 16);
+    auto deep = MakeRecord(3, 1, 16);
     auto *w = reinterpret_cast<uint16_t *>(deep->pixels);
     w[0] = 999;
     w[1] = 1000;
     w[2] = 65535;
     std::vector<uint16_t> t16(65536);
-    a.Set(0, 0, 3, 1);
+    a = {0, 0, 3, 1, 0};
     EXPECT_EQ(ThresholdImage(deep.get(), 1000, &a, t16.data()), 1);
     EXPECT_EQ(w[0], 0);
     EXPECT_EQ(w[1], 0xFFFF);
@@ -354,17 +354,17 @@ TEST(PixkitThreshold, ThresholdAndNegateInPlace)
     EXPECT_EQ(w[1], 5535);
 
     // 1-bit: negation inverts the whole image; thresholding is refused.
-    auto bits = MakeImage(10, 2, 1);
+    auto bits = MakeRecord(10, 2, 1);
     bits->pixels[0] = 0xF0;
     EXPECT_EQ(NegateImage(bits.get(), 0, nullptr, nullptr), 1);
     EXPECT_EQ(bits->pixels[0], 0x0F);
     EXPECT_EQ(bits->pixels[3], 0xFF);
-    a.Set(0, 0, 10, 2);
+    a = {0, 0, 10, 2, 0};
     EXPECT_EQ(ThresholdImage(bits.get(), 1, &a, t8), 0);
     EXPECT_EQ(bits->pixels[0], 0x0F);
 
-    auto wide = MakeImage(2, 1, 32);
-    a.Set(0, 0, 2, 1);
+    auto wide = MakeRecord(2, 1, 32);
+    a = {0, 0, 2, 1, 0};
     EXPECT_EQ(ThresholdImage(wide.get(), 1, &a, t8), 0xFFFF);
     EXPECT_EQ(NegateImage(wide.get(), 1, &a, t8), 0xFFFF);
 }

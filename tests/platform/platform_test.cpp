@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 TEST(WinTypes, RectangleRules)
@@ -167,7 +159,7 @@ TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
         w.Printf("%d\n%s", 2, "third\n");
         ASSERT_TRUE(w.Close());
     }
-    EXPECT_EQ(Slurp(path), "first\r\n2\r\nthird\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "first\r\n2\r\nthird\r\n");
 
     std::ofstream(dir.File("mixed.txt"), std::ios::binary) << "a\r\nb\nc";
     TextLineReader r(dir.File("mixed.txt"));
@@ -189,7 +181,7 @@ TEST(SafeFile, FailedWriteKeepsThePreviousFile)
         std::fputs("partial", w.Stream());
         // abandoned: never committed
     }
-    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(ReadFileBytes(path), "old");
     // Nothing but the file itself is left in the folder.
     int entries = 0;
     for (auto &e : std::filesystem::directory_iterator(dir.Path())) {
@@ -232,7 +224,7 @@ TEST(SafeFile, ReplacesWhatASaveMayAndNothingElse)
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     ASSERT_TRUE(WriteFileSafely(file, "new", 3));
     EXPECT_EQ(ModeOf(file), 0600u);
-    EXPECT_EQ(Slurp(file), "new");
+    EXPECT_EQ(ReadFileBytes(file), "new");
 
     // A link stays a link; the file it names gets the bytes.
     ASSERT_EQ(::symlink("file", link.c_str()), 0);
@@ -240,21 +232,21 @@ TEST(SafeFile, ReplacesWhatASaveMayAndNothingElse)
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Slurp(file), "via link");
+    EXPECT_EQ(ReadFileBytes(file), "via link");
     EXPECT_EQ(ModeOf(file), 0600u);
 
     // Hard links: the name written gets a new file, the other name keeps the
     // previous bytes (a save is a rename, never a rewrite in place).
     ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
     ASSERT_TRUE(WriteFileSafely(file, "third", 5));
-    EXPECT_EQ(Slurp(file), "third");
-    EXPECT_EQ(Slurp(other), "via link");
+    EXPECT_EQ(ReadFileBytes(file), "third");
+    EXPECT_EQ(ReadFileBytes(other), "via link");
 
     // Not replaced: a read-only file (whoever runs the test), a pipe, a
     // folder, a loop of links. Each keeps what it was.
     ASSERT_EQ(::chmod(other.c_str(), 0444), 0);
     EXPECT_FALSE(WriteFileSafely(other, "x", 1));
-    EXPECT_EQ(Slurp(other), "via link");
+    EXPECT_EQ(ReadFileBytes(other), "via link");
     const std::string fifo = dir.File("fifo"), folder = dir.File("folder"), loop = dir.File("loop");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -271,7 +263,7 @@ TEST(SafeFile, ReplacesWhatASaveMayAndNothingElse)
     const std::string dangling = dir.File("dangling");
     ASSERT_EQ(::symlink("made", dangling.c_str()), 0);
     ASSERT_TRUE(WriteFileSafely(dangling, "made", 4));
-    EXPECT_EQ(Slurp(dir.File("made")), "made");
+    EXPECT_EQ(ReadFileBytes(dir.File("made")), "made");
 
     EXPECT_EQ(Leftovers(dir, {"file", "link", "other", "fifo", "folder", "loop", "dangling", "made"}),
               std::vector<std::string>());
@@ -287,7 +279,7 @@ TEST(SafeFile, AFullDiskLeavesTheFileAndNoStagingFile)
         FileSizeLimit full(4096);
         EXPECT_FALSE(WriteFileSafely(file, bytes.data(), bytes.size()));
     }
-    EXPECT_EQ(Slurp(file), "old");
+    EXPECT_EQ(ReadFileBytes(file), "old");
     EXPECT_EQ(Leftovers(dir, {"big"}), std::vector<std::string>());
 }
 
@@ -339,7 +331,7 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         ASSERT_EQ(::rmdir(blocked.c_str()), 0);
         ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
         for (const std::string &n : names)
-            EXPECT_EQ(Slurp(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
+            EXPECT_EQ(ReadFileBytes(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
         EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
     }
 
@@ -360,7 +352,7 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         ASSERT_EQ(::rmdir(blocked.c_str()), 0);
         ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
         for (const std::string &n : names)
-            EXPECT_EQ(Slurp(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
+            EXPECT_EQ(ReadFileBytes(dir.File(n)), "old") << n << " with " << names[failing] << " failing";
         EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
     }
 
@@ -375,7 +367,7 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         EXPECT_FALSE(set.Commit());
     }
     for (const std::string &n : names)
-        EXPECT_EQ(Slurp(dir.File(n)), "old") << n;
+        EXPECT_EQ(ReadFileBytes(dir.File(n)), "old") << n;
     EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
 
     // All written: every member new, the new one created, nothing else left.
@@ -387,8 +379,8 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         EXPECT_TRUE(set.Commit());
     }
     for (const std::string &n : names)
-        EXPECT_EQ(Slurp(dir.File(n)), "new") << n;
-    EXPECT_EQ(Slurp(dir.File("a.cpg")), "UTF-8");
+        EXPECT_EQ(ReadFileBytes(dir.File(n)), "new") << n;
+    EXPECT_EQ(ReadFileBytes(dir.File("a.cpg")), "UTF-8");
     EXPECT_EQ(Leftovers(dir, {"a.shp", "a.shx", "a.dbf", "a.cpg"}), std::vector<std::string>());
 }
 

@@ -23,26 +23,9 @@
 #include <xtiffio.h>
 
 #include "raster/RasterImage.h"
+#include "support/TestSupport.h"
 
 namespace fixtures {
-
-inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // ---- TIFF ----
 
@@ -339,7 +322,7 @@ struct Pnm {
 
 inline bool ReadPnm(const std::string &path, Pnm *p)
 {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> bytes = ReadFileByteVector(path);
     if (bytes.size() < 3 || bytes[0] != 'P')
         return false;
     p->type = bytes[1] - '0';
@@ -379,7 +362,7 @@ inline void WritePnm(const std::string &path, int type, int width, int height, i
     std::string s = head.str();
     std::vector<uint8_t> bytes(s.begin(), s.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
-    WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
 }
 
 // ---- Records ----

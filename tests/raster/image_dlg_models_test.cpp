@@ -17,11 +17,6 @@
 
 namespace {
 
-void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 } // namespace
 
 TEST(HeaderDlgModel, SavedHeaderOpensThroughTheLoader)
@@ -76,7 +71,7 @@ TEST(HeaderDlgModel, BrowsingToAnExistingHeaderLoadsIt)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     TempDir dir;
-    WriteText(dir.File("a.hdr"), "FILENAME /data/a.raw\nCOLS 300\nROWS 200\nPLANES 3\nCOLOR\nSKIPBYTES 12\n");
+    WriteFileBytes(dir.File("a.hdr"), "FILENAME /data/a.raw\nCOLS 300\nROWS 200\nPLANES 3\nCOLOR\nSKIPBYTES 12\n");
     CHeaderDlgModel m;
     ui.fileNames.push_back(dir.File("a.hdr"));
     ASSERT_TRUE(m.OnBrowseHeader());
@@ -132,7 +127,7 @@ TEST(PaletteFile, LinesSetTheirEntries)
         entries[i] = PaletteEntry{9, 9, 9, 1};
     // Line 3 holds two numbers, values wrap at 256, CR LF and LF both read,
     // and the short file leaves the entries after it alone.
-    WriteText(dir.File("a.pal"), "1 2 3\r\n300 -1 256\n7 8\n 4  5 6 trailing\n");
+    WriteFileBytes(dir.File("a.pal"), "1 2 3\r\n300 -1 256\n7 8\n 4  5 6 trailing\n");
     ASSERT_TRUE(ReadPaletteFile(dir.File("a.pal"), entries));
     const int expected[][3] = {{1, 2, 3}, {44, 255, 0}, {9, 9, 9}, {4, 5, 6}, {9, 9, 9}};
     for (int i = 0; i < 5; i++) {

@@ -347,7 +347,7 @@ TEST(PngInterop, ReadTableOfToolMadeFiles)
             const std::string png = dir.File(std::string(c.name) + (interlaced ? "-i" : "") + ".png");
             Tool("cd '" + dir.Path() + "' && convert " + c.command + (interlaced ? " -interlace PNG" : "") + " '" +
                  png + "'");
-            const std::vector<uint8_t> bytes = ReadBytes(png);
+            const std::vector<uint8_t> bytes = ReadFileByteVector(png);
             ASSERT_GT(bytes.size(), 28u);
             ASSERT_EQ(bytes[24], c.depth); // IHDR as intended
             ASSERT_EQ(bytes[28], interlaced ? 1 : 0);
@@ -438,14 +438,14 @@ TEST(JpegInterop, CjpegFilesAsDjpegDecodesThem)
     }
 
     // Corrupt data: a bad Huffman table ends the read with 0 and an empty record.
-    std::vector<uint8_t> bytes = ReadBytes(dir.File("c.jpg"));
+    std::vector<uint8_t> bytes = ReadFileByteVector(dir.File("c.jpg"));
     for (size_t i = 0; i + 20 < bytes.size(); i++)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC4) {
             for (size_t k = i + 5; k < i + 21; k++)
                 bytes[k] = 0xFF; // code counts far beyond 256 codes
             break;
         }
-    WriteBytes(dir.File("bad.jpg"), bytes);
+    WriteFileBytes(dir.File("bad.jpg"), bytes);
     int status = 0;
     RunTool("djpeg -outfile /dev/null '" + dir.File("bad.jpg") + "'", &status);
     EXPECT_NE(status, 0); // libjpeg's own tool gives up too

@@ -42,7 +42,7 @@ std::string GreyPng(const TempDir &dir, const std::string &name, int w = 4, int 
 // An RLC file of 8 x 2 pixels whose second row is black at columns 3 to 5.
 void WriteRlc(const std::string &path)
 {
-    WriteBytes(path, {0, 2, 0, 8, 0, 0, 0, 1, 0, 2, 0, 5});
+    WriteFileBytes(path, std::vector<uint8_t>{0, 2, 0, 8, 0, 0, 0, 1, 0, 2, 0, 5});
 }
 
 // A record of the given geometry that holds every kind of block and field.
@@ -105,7 +105,7 @@ TEST(ImageFileType, RecognisedByTheFirstBytes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("f.bin");
-        WriteBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         EXPECT_EQ(GetImageFileType(path.c_str()), c.type);
     }
     EXPECT_EQ(GetImageFileType(dir.File("missing").c_str()), IMAGE_FILE_UNKNOWN);
@@ -158,9 +158,9 @@ TEST(LoadImage, UnknownFormatsAndMessages)
     TempDir dir;
     std::vector<uint8_t> dicom(200, 0);
     std::memcpy(dicom.data() + 128, "DICM", 4);
-    WriteBytes(dir.File("scan.dcm"), dicom);
-    WriteBytes(dir.File("stack.stk"), WithSize({'S', 'T', 'A', 'C', 'K'}, 40));
-    WriteText(dir.File("note.txt"), "notes.\n");
+    WriteFileBytes(dir.File("scan.dcm"), dicom);
+    WriteFileBytes(dir.File("stack.stk"), WithSize({'S', 'T', 'A', 'C', 'K'}, 40));
+    WriteFileBytes(dir.File("note.txt"), "notes.\n");
     for (const char *name : {"scan.dcm", "stack.stk", "note.txt", "missing.tif"}) {
         SCOPED_TRACE(name);
         RecordingUiServices ui;
@@ -190,7 +190,7 @@ TEST(LoadImage, ReaderResultsBecomeMessages)
     s.height = 2;
     s.bits = 2;
     WriteTiff(dir.File("two.tif"), s, std::vector<uint8_t>(8, 0));
-    WriteBytes(dir.File("short.bmp"), WithSize({'B', 'M'}, 10));
+    WriteFileBytes(dir.File("short.bmp"), WithSize({'B', 'M'}, 10));
     PngSpec p;
     p.width = 2;
     p.height = 1;
@@ -253,9 +253,9 @@ TEST(LoadImage, EveryLoadStartsFromAnEmptyRecord)
     EXPECT_EQ(img.xResolution, 0.0f);
 
     // A failed read leaves an empty image, not the previous one.
-    std::vector<uint8_t> bytes = ReadBytes(png);
+    std::vector<uint8_t> bytes = ReadFileByteVector(png);
     bytes.resize(bytes.size() - 20);
-    WriteBytes(dir.File("cut.png"), bytes);
+    WriteFileBytes(dir.File("cut.png"), bytes);
     RecordingUiServices ui;
     ScopedUi scope(ui);
     EXPECT_EQ(LoadImageFile(dir.File("cut.png").c_str(), &img), 0);

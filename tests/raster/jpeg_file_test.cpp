@@ -67,15 +67,15 @@ TEST(JpegRead, FailuresEndWithAnEmptyRecord)
     const int w = 32, h = 16;
     ASSERT_TRUE(WriteJpeg(dir.File("cmyk.jpg"), w, h, 4, JCS_CMYK, Smooth(w, h, 4)));
     ASSERT_TRUE(WriteJpeg(dir.File("good.jpg"), w, h, 3, JCS_RGB, Smooth(w, h, 3)));
-    std::vector<uint8_t> bytes = ReadBytes(dir.File("good.jpg"));
+    std::vector<uint8_t> bytes = ReadFileByteVector(dir.File("good.jpg"));
     // The frame header's sample precision: 7 bits is no JPEG libjpeg reads.
     for (size_t i = 0; i + 4 < bytes.size(); i++)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
             bytes[i + 4] = 7;
             break;
         }
-    WriteBytes(dir.File("precision.jpg"), bytes);
-    WriteBytes(dir.File("header-only.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+    WriteFileBytes(dir.File("precision.jpg"), bytes);
+    WriteFileBytes(dir.File("header-only.jpg"), std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9});
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
@@ -122,7 +122,7 @@ TEST(JpegRead, ScanFloodIsRefused)
         jpeg_destroy_compress(&cinfo);
         std::fclose(fp);
     }
-    std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<uint8_t> bytes = ReadFileByteVector(path);
     size_t sos = 0, next = 0;
     for (size_t i = 2; i + 1 < bytes.size(); i++)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
@@ -141,7 +141,7 @@ TEST(JpegRead, ScanFloodIsRefused)
         flood.insert(flood.end(), scan.begin(), scan.end());
     flood.push_back(0xFF);
     flood.push_back(0xD9);
-    WriteBytes(path, flood);
+    WriteFileBytes(path, flood);
     CRasterImage img;
     EXPECT_EQ(ReadJpegImage(path.c_str(), &img), JPEG_FAILED);
     EXPECT_EQ(img.pixels, nullptr);
@@ -192,10 +192,10 @@ TEST(JpegWrite, RefusalsAndFailures)
     EXPECT_EQ(WriteJpegImage(dir.File("none/x.jpg").c_str(), 50, img.get()), JPEG_CANNOT_OPEN);
 
     // A library error (wider than JPEG allows) leaves the old file as it was.
-    WriteText(path, "previous");
+    WriteFileBytes(path, "previous");
     auto wide = MakeImage(70000, 1);
     EXPECT_EQ(WriteJpegImage(path.c_str(), 50, wide.get()), JPEG_FAILED);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> bytes = ReadFileByteVector(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
     int files = 0;
     for (const auto &e : std::filesystem::directory_iterator(dir.Path())) {

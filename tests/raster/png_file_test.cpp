@@ -164,13 +164,13 @@ TEST(PngRead, BrokenFilesAndMemory)
         rows[i] = static_cast<uint8_t>(i * 7919 % 251);
     const std::string good = dir.File("good.png");
     ASSERT_TRUE(WritePng(good, s, rows));
-    const std::vector<uint8_t> bytes = ReadBytes(good);
+    const std::vector<uint8_t> bytes = ReadFileByteVector(good);
 
     // Cut inside the image data; a bad header checksum; a missing file.
-    WriteBytes(dir.File("cut.png"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    WriteFileBytes(dir.File("cut.png"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
     std::vector<uint8_t> crc = bytes;
     crc[29] ^= 0xFF;
-    WriteBytes(dir.File("crc.png"), crc);
+    WriteFileBytes(dir.File("crc.png"), crc);
     for (const char *name : {"cut.png", "crc.png", "missing.png"}) {
         SCOPED_TRACE(name);
         auto img = MakeImage(4, 4);
@@ -271,13 +271,13 @@ TEST(PngWrite, RefusalsAndFailuresKeepTheOldFile)
 {
     TempDir dir;
     const std::string path = dir.File("old.png");
-    WriteText(path, "previous");
+    WriteFileBytes(path, "previous");
     auto wide16 = MakeImage(4, 4, 16, 3, RI_KIND_RGB);
     EXPECT_EQ(WritePngImage(path.c_str(), wide16.get()), 0);
     CRasterImage empty;
     EXPECT_EQ(WritePngImage(path.c_str(), &empty), 0);
     auto img = MakeImage(4, 4);
     EXPECT_EQ(WritePngImage(dir.File("none/x.png").c_str(), img.get()), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> bytes = ReadFileByteVector(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous");
 }

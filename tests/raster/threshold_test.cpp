@@ -51,19 +51,6 @@ std::unique_ptr<CRasterImage> MakeRgb(int w, int h, int r, int g, int b)
     return img;
 }
 
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteBytes(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 } // namespace
 
 // ---- Tables ----
@@ -569,7 +556,7 @@ TEST(ColourFeatureFile, RoundTripSixDecimalsCrLf)
     const CColorFeatureArray out = {{12.3456789f, 1.5f, 200.25f, 0.125f, 3.0f, 64.0000004f},
                                     {0.0f, 0.0f, 255.0f, 100.5f, 1e-7f, 2.0f}};
     ASSERT_EQ(WriteColorFeatureFile(out, path), 1);
-    EXPECT_EQ(ReadBytes(path), "#ZEL COLOR FEATURE FILE\r\n"
+    EXPECT_EQ(ReadFileBytes(path), "#ZEL COLOR FEATURE FILE\r\n"
                                "12.345679 200.250000 3.000000 1.500000 0.125000 64.000000\r\n"
                                "0.000000 255.000000 0.000000 0.000000 100.500000 2.000000\r\n");
     CColorFeatureArray in = {{1, 1, 1, 1, 1, 1}};
@@ -588,12 +575,12 @@ TEST(ColourFeatureFile, HeaderAndLinesChecked)
     const std::string path = dir.File("f.clf");
     CColorFeatureArray list = {{1, 1, 1, 1, 1, 1}};
 
-    WriteBytes(path, "1 2 3 4 5 6\n7 8 9 10 11 12\n");
+    WriteFileBytes(path, "1 2 3 4 5 6\n7 8 9 10 11 12\n");
     EXPECT_EQ(ReadColorFeatureFile(list, path), 0);
     EXPECT_TRUE(list.empty());
 
     // Any first line containing the tag; LF ends; blank, short and other lines skipped.
-    WriteBytes(path, "xx #ZEL COLOR v2\n\n1 2 3 4 5 6\n1 2 3 4 5\nnan 1 1 1 1 1\nhello\n 10 20 30 1 2 3 extra\n");
+    WriteFileBytes(path, "xx #ZEL COLOR v2\n\n1 2 3 4 5 6\n1 2 3 4 5\nnan 1 1 1 1 1\nhello\n 10 20 30 1 2 3 extra\n");
     ASSERT_EQ(ReadColorFeatureFile(list, path), 1);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FLOAT_EQ(list[0].meanGreen, 2.0f);
@@ -601,11 +588,11 @@ TEST(ColourFeatureFile, HeaderAndLinesChecked)
     EXPECT_FLOAT_EQ(list[1].meanBlue, 30.0f);
     EXPECT_FLOAT_EQ(list[1].sdBlue, 3.0f);
 
-    WriteBytes(path, "#ZEL COLOR FEATURE FILE\r\n1 2 3 4 5\r\n");
+    WriteFileBytes(path, "#ZEL COLOR FEATURE FILE\r\n1 2 3 4 5\r\n");
     EXPECT_EQ(ReadColorFeatureFile(list, path), 1);
     EXPECT_TRUE(list.empty());
 
-    WriteBytes(path, "");
+    WriteFileBytes(path, "");
     EXPECT_EQ(ReadColorFeatureFile(list, path), 0);
     EXPECT_EQ(ReadColorFeatureFile(list, dir.File("missing.clf")), 0);
     EXPECT_EQ(WriteColorFeatureFile(list, dir.File("no/such/folder/x.clf")), 0);

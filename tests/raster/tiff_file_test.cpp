@@ -293,7 +293,7 @@ TEST(TiffRead, RefusedFiles)
     CRasterImage img;
     int orientation = 1;
     EXPECT_EQ(ReadTiffImage(dir.File("missing.tif").c_str(), &img, &orientation), TIFF_READ_CANNOT_OPEN);
-    WriteBytes(dir.File("junk.tif"), {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
+    WriteFileBytes(dir.File("junk.tif"), std::vector<uint8_t>{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
     EXPECT_EQ(ReadTiffImage(dir.File("junk.tif").c_str(), &img, &orientation), TIFF_READ_CANNOT_OPEN);
 }
 
@@ -701,7 +701,7 @@ TEST(TiffWrite, FailuresLeaveTheOldFile)
 {
     TempDir dir;
     const std::string path = dir.File("old.tif");
-    WriteText(path, "previous contents");
+    WriteFileBytes(path, "previous contents");
     auto img = MakeImage(8, 8);
     {
         InjectAllocFailure fail(1); // the row buffer
@@ -715,7 +715,7 @@ TEST(TiffWrite, FailuresLeaveTheOldFile)
     CRasterImage empty;
     EXPECT_EQ(WriteTiffImage(path.c_str(), &empty, 1), 0);
     EXPECT_EQ(WriteTiffImage(dir.File("no/such/folder/x.tif").c_str(), img.get(), 1), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const std::vector<uint8_t> bytes = ReadFileByteVector(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "previous contents");
     int files = 0;
     for (const auto &e : std::filesystem::directory_iterator(dir.Path())) {

@@ -45,3 +45,14 @@ void WriteFileBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+std::vector<uint8_t> ReadFileByteVector(const std::string &path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+}

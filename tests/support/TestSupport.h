@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" long g_globalAllocFailCountdown;
 
@@ -57,5 +59,8 @@ private:
 // A whole file as bytes ("" when it cannot be read), and bytes as a file.
 std::string ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::string &bytes);
+// The same for tests that read numbers out of the bytes.
+std::vector<uint8_t> ReadFileByteVector(const std::string &path);
+void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 
 #endif

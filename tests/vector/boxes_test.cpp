@@ -18,20 +18,6 @@ using namespace boxtest;
 
 namespace {
 
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 void AddRectLine(CChainList &lines, const RECT &r)
 {
     // A line whose bounds are exactly r: width 0 adds no margin.
@@ -371,14 +357,14 @@ TEST_F(BlkFiles, EmptyListAndRoundTrip)
     CBoxList empty;
     const std::string path = dir.File("e.blk");
     ASSERT_TRUE(empty.WriteBlkFile(path.c_str()));
-    EXPECT_EQ(ReadBytes(path), "ZEL TEXT BLOCKS FILE\r\nEND");
+    EXPECT_EQ(ReadFileBytes(path), "ZEL TEXT BLOCKS FILE\r\nEND");
 
     CBoxList l;
     MakeStringAndSingle(l);
     ASSERT_TRUE(l.WriteBlkFile(path.c_str()));
     EXPECT_FALSE(l.m_modified);
     EXPECT_EQ(l.m_path, path);
-    EXPECT_EQ(ReadBytes(path), "ZEL TEXT BLOCKS FILE\r\n0 0 0 10 10 1\r\n-1 12 0 22 10 1\r\n0 24 0 34 10 0\r\n"
+    EXPECT_EQ(ReadFileBytes(path), "ZEL TEXT BLOCKS FILE\r\n0 0 0 10 10 1\r\n-1 12 0 22 10 1\r\n0 24 0 34 10 0\r\n"
                                "7 100 100 110 110 0\r\nEND");
     CBoxList back;
     ASSERT_TRUE(back.ReadBlkFile(path.c_str()));
@@ -412,7 +398,7 @@ TEST_F(BlkFiles, ReaderTable)
         SCOPED_TRACE(c.name);
         ui.events.clear();
         const std::string path = dir.File("t.blk");
-        WriteBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         CBoxList l;
         EXPECT_EQ(l.ReadBlkFile(path.c_str()), c.result);
         std::vector<size_t> sizes;

@@ -230,49 +230,63 @@ TEST(ChainGeometry, Transforms)
 }
 
 // Every query and transform with extreme and undefined coordinates: the
-// sanitizer build fails on any undefined conversion or overflow.
+// sanitizer build fails on any undefined conversion or overflow, and every
+// result stays inside its documented range: booleans 0 or 1, indices of a
+// vertex (or -1), distances and lengths never negative, rectangles ordered.
 TEST(ChainGeometry, ExtremeCoordinatesAreSafe)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const auto isBool = [](BOOL b) { return b == TRUE || b == FALSE; };
+    const auto nonNegativeOrNaN = [](double d) { return std::isnan(d) || d >= 0.0; };
+    const auto ordered = [](const RECT &r) { return r.left <= r.right && r.top <= r.bottom; };
     const float values[] = {1e12f, -1e12f, nan, inf, -inf, 3e38f};
     for (float v : values) {
         for (int width : {1, 65535, INT32_MAX}) {
+            SCOPED_TRACE(::testing::Message() << v << " width " << width);
             CChain c(width, v, 0);
             c.SetPoints({{v, 0}, {0, v}, {v, v}, {-v, 1}, {v, 0}});
             c.RecalcRect();
+            EXPECT_TRUE(ordered(c.m_bounds));
+            const int n = c.GetCount();
+            const auto isVertex = [n](int i) { return i >= -1 && i < n; };
             const CPointf p(v, -v);
-            int d;
+            int d = -1;
             double s, i, r2;
             CPointf at;
-            c.GetLength();
-            c.GetArea();
-            c.IsOrientationPositive();
-            c.GetCentroid();
-            c.IsClosed(3);
-            c.IsClosedF(2.5f);
-            c.IsDuplicateOf(c);
-            c.ContainsPoint(p);
-            c.PointInPolygon(p);
-            c.PointInPolygon(CPointf(0.5f, 0.5f));
-            c.ContainsChain(c);
-            c.CrossesRect(RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
-            c.CrossesRect(RECT{0, 0, 10, 10});
-            c.FindSegmentCrossing(CLineSegment(p, CPointf()), &at);
+            EXPECT_TRUE(nonNegativeOrNaN(c.GetLength()));
+            (void)c.GetArea(); // any double is a valid signed area
+            EXPECT_TRUE(isBool(c.IsOrientationPositive()));
+            (void)c.GetCentroid();
+            EXPECT_TRUE(isBool(c.IsClosed(3)));
+            EXPECT_TRUE(isBool(c.IsClosedF(2.5f)));
+            EXPECT_TRUE(isBool(c.IsDuplicateOf(c)));
+            EXPECT_TRUE(isBool(c.ContainsPoint(p)));
+            EXPECT_TRUE(isBool(c.PointInPolygon(p)));
+            EXPECT_TRUE(isBool(c.PointInPolygon(CPointf(0.5f, 0.5f))));
+            EXPECT_TRUE(isBool(c.ContainsChain(c)));
+            EXPECT_TRUE(isBool(c.CrossesRect(RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX})));
+            EXPECT_TRUE(isBool(c.CrossesRect(RECT{0, 0, 10, 10})));
+            EXPECT_TRUE(isBool(c.FindSegmentCrossing(CLineSegment(p, CPointf()), &at)));
             CLineSegment seg(CPointf(), p);
-            c.FindExtensionHit(seg, v, &at);
-            c.GetNearerEndIndex(p);
-            c.FindNearestEnd(p, &d);
-            c.FindNearestVertex(p, &d);
-            c.FindNearestPointOnChain(p, &at, &d);
-            c.DistanceToPoint(p);
-            c.NearestVertexDistance(p);
-            c.GetSecondDistinctPoint();
-            c.GetSecondDistinctPointFromEnd();
-            c.GetBoundsF().GetOuterRect();
-            c.IsLengthInRange(INT32_MIN, INT32_MAX);
-            c.FitLine(&s, &i, &r2);
-            c.FindInsertIndex(p);
+            EXPECT_TRUE(isBool(c.FindExtensionHit(seg, v, &at)));
+            EXPECT_TRUE(isVertex(c.GetNearerEndIndex(p)));
+            EXPECT_TRUE(isVertex(c.FindNearestEnd(p, &d)));
+            const int nearest = c.FindNearestVertex(p, &d);
+            EXPECT_TRUE(isVertex(nearest));
+            if (nearest >= 0) {
+                EXPECT_GE(d, 0);
+            }
+            EXPECT_TRUE(isBool(c.FindNearestPointOnChain(p, &at, &d)));
+            EXPECT_TRUE(nonNegativeOrNaN(c.DistanceToPoint(p)));
+            EXPECT_TRUE(nonNegativeOrNaN(c.NearestVertexDistance(p)));
+            (void)c.GetSecondDistinctPoint();
+            (void)c.GetSecondDistinctPointFromEnd();
+            EXPECT_TRUE(ordered(c.GetBoundsF().GetOuterRect()));
+            EXPECT_TRUE(isBool(c.IsLengthInRange(INT32_MIN, INT32_MAX)));
+            (void)c.FitLine(&s, &i, &r2);
+            const int insertAt = c.FindInsertIndex(p);
+            EXPECT_TRUE(insertAt >= -1 && insertAt <= n) << insertAt;
             c.InsertPoint(CPointf(v, 2 * v));
             c.DeleteNearestVertex(p, INT32_MAX);
             c.DeleteVerticesInRect(RECT{-5, -5, 5, 5});

@@ -46,20 +46,6 @@ void Load(CNoteList &l, const std::vector<uint8_t> &bytes)
     l.Serialize(in);
 }
 
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The bytes of one note record with its class tag (first in the archive).
 std::vector<uint8_t> NoteRecordBytes(int l, int t, int r, int b, const std::string &text, uint32_t packed)
 {
@@ -387,7 +373,7 @@ TEST_F(NtsFiles, ReaderTable)
         SCOPED_TRACE(c.name);
         ui.events.clear();
         const std::string path = dir.File("t.nts");
-        WriteBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         CNoteList l;
         l.AddNote(R(0, 0, 1, 1), "before");
         EXPECT_EQ(l.ReadNtsFile(path.c_str()), c.result);
@@ -409,7 +395,7 @@ TEST_F(NtsFiles, ReaderTable)
 TEST_F(NtsFiles, CornersAreKeptAsRead)
 {
     const std::string path = dir.File("r.nts");
-    WriteBytes(path, "ZEL NOTES FILE\n30 40 10 20\nreversed\nEND");
+    WriteFileBytes(path, "ZEL NOTES FILE\n30 40 10 20\nreversed\nEND");
     CNoteList l;
     ASSERT_TRUE(l.ReadNtsFile(path.c_str()));
     ExpectRect(l.GetHead()->m_rect, 30, 40, 10, 20);
@@ -425,7 +411,7 @@ TEST_F(NtsFiles, PixelRoundTrip)
     ASSERT_TRUE(l.WriteNtsFile(path.c_str()));
     EXPECT_FALSE(l.m_modified);
     EXPECT_EQ(l.m_path, path);
-    EXPECT_EQ(ReadBytes(path), "ZEL NOTES FILE\r\n1 2 30 40\r\nfirst note\r\n-5 6 7 8\r\ntwo lines\r\nEND");
+    EXPECT_EQ(ReadFileBytes(path), "ZEL NOTES FILE\r\n1 2 30 40\r\nfirst note\r\n-5 6 7 8\r\ntwo lines\r\nEND");
 
     CNoteList back;
     ASSERT_TRUE(back.ReadNtsFile(path.c_str()));
@@ -470,7 +456,7 @@ TEST_F(NtsFiles, MapFormThroughRotatedAffineGeoreference)
 
     // Other types write the pixel values as floats.
     ASSERT_TRUE(l.WriteNtsFileMapped(path.c_str(), xCoef, yCoef, 0));
-    EXPECT_NE(ReadBytes(path).find("100.000000 200.000000 180.000000 230.000000\r\nMain Street"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(path).find("100.000000 200.000000 180.000000 230.000000\r\nMain Street"), std::string::npos);
 }
 
 // ---- Export records ----
@@ -485,7 +471,7 @@ std::string WriteWith(const TempDir &dir, const std::function<BOOL(TextFileWrite
     if (result)
         *result = r;
     EXPECT_TRUE(w.Close());
-    return ReadBytes(path);
+    return ReadFileBytes(path);
 }
 
 } // namespace

@@ -16,17 +16,6 @@
 
 namespace {
 
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 bool Exists(const std::string &path)
 {
     return std::ifstream(path).good();
@@ -59,7 +48,7 @@ std::string Records(const std::function<void(TextFileWriter &)> &write)
     EXPECT_TRUE(file.IsOpen());
     write(file);
     EXPECT_TRUE(file.Close());
-    return ReadBytes(path);
+    return ReadFileBytes(path);
 }
 
 // Control points on the identity: the triangulation maps every point to itself.
@@ -105,7 +94,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
     ASSERT_TRUE(triangles.Triangulate(cps, RECT{0, 0, 1000, 1000}, FALSE));
     for (const Case &c : cases) {
         const std::string path = dir.File("p.pnt");
-        WriteBytes(path, c.text);
+        WriteFileBytes(path, c.text);
         CPtList plain;
         plain.m_symbolSize = 4;
         plain.m_modified = TRUE;
@@ -137,7 +126,7 @@ TEST(PntRead, MappedPositions)
 {
     TempDir dir;
     const std::string path = dir.File("map.pnt");
-    WriteBytes(path, "3,10,20\n4,-1.5,0.25\nEND\n");
+    WriteFileBytes(path, "3,10,20\n4,-1.5,0.25\nEND\n");
     CPtList list;
     ASSERT_TRUE(list.ReadPntFileMapped(path.c_str(), kAffineX, kAffineY, 3));
     EXPECT_EQ(Points(list), (std::vector<Pt>{{3, 130, 30}, {4, 97.125f, 49.75f}}));
@@ -152,7 +141,7 @@ TEST(XyzRead, DataLinesOnly)
 {
     TempDir dir;
     const std::string path = dir.File("p.xyz");
-    WriteBytes(path, "X Y Z\r\n1.5 2.5 100\r\nEND\r\n3 4 -7.25\r\n\r\n5 6\r\n8 9 10");
+    WriteFileBytes(path, "X Y Z\r\n1.5 2.5 100\r\nEND\r\n3 4 -7.25\r\n\r\n5 6\r\n8 9 10");
     CPtList list;
     ASSERT_TRUE(list.ReadXyzFile(path.c_str()));
     EXPECT_EQ(Points(list), (std::vector<Pt>{{100, 1.5f, 2.5f}, {-7.25f, 3, 4}, {10, 8, 9}}));
@@ -166,19 +155,19 @@ TEST(PntWrite, IntegerIdsTruncateAndLinesEndInCrLf)
     list.AddPoint(-3.0f, 4.0f, -3.5f, 11, 0);
     const std::string ints = dir.File("ints.pnt");
     ASSERT_TRUE(list.WritePntFile(ints.c_str(), TRUE));
-    EXPECT_EQ(ReadBytes(ints), "12,1.500000,2.250000\r\n-3,-3.000000,4.000000\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(ints), "12,1.500000,2.250000\r\n-3,-3.000000,4.000000\r\nEND\r\n");
     const std::string floats = dir.File("floats.pnt");
     ASSERT_TRUE(list.WritePntFile(floats.c_str(), FALSE));
-    EXPECT_EQ(ReadBytes(floats), "12.900000,1.500000,2.250000\r\n-3.500000,-3.000000,4.000000\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(floats), "12.900000,1.500000,2.250000\r\n-3.500000,-3.000000,4.000000\r\nEND\r\n");
 
     const std::string mapped = dir.File("mapped.pnt");
     ASSERT_TRUE(list.WritePntFileMapped(mapped.c_str(), TRUE, kAffineX, kAffineY, 3));
-    EXPECT_EQ(ReadBytes(mapped), "12,104.125000,47.750000\r\n-3,96.000000,46.000000\r\nEND\r\n");
+    EXPECT_EQ(ReadFileBytes(mapped), "12,104.125000,47.750000\r\n-3,96.000000,46.000000\r\nEND\r\n");
 
     CPtList empty;
     const std::string none = dir.File("none.pnt");
     ASSERT_TRUE(empty.WritePntFile(none.c_str(), TRUE));
-    EXPECT_EQ(ReadBytes(none), "END\r\n");
+    EXPECT_EQ(ReadFileBytes(none), "END\r\n");
 
     EXPECT_FALSE(list.WritePntFile(dir.File("no/such/folder.pnt").c_str(), TRUE));
 }
@@ -196,16 +185,16 @@ TEST(PntWrite, TriangulatedHonoursIntegerIdsAndFailsWithoutTriangles)
     BOOL unmapped = TRUE;
     ASSERT_TRUE(list.WritePntFileTriangulated(ints.c_str(), TRUE, &triangles, &unmapped));
     EXPECT_FALSE(unmapped);
-    EXPECT_EQ(ReadBytes(ints).substr(0, 2), "7,");
+    EXPECT_EQ(ReadFileBytes(ints).substr(0, 2), "7,");
     const std::string floats = dir.File("floats.pnt");
     ASSERT_TRUE(list.WritePntFileTriangulated(floats.c_str(), FALSE, &triangles));
-    EXPECT_EQ(ReadBytes(floats).substr(0, 9), "7.750000,");
+    EXPECT_EQ(ReadFileBytes(floats).substr(0, 9), "7.750000,");
 
     // A point that cannot be mapped fails the file; the old file stays.
     CTriangleList none;
     EXPECT_FALSE(list.WritePntFileTriangulated(ints.c_str(), TRUE, &none, &unmapped));
     EXPECT_TRUE(unmapped);
-    EXPECT_EQ(ReadBytes(ints).substr(0, 2), "7,");
+    EXPECT_EQ(ReadFileBytes(ints).substr(0, 2), "7,");
     EXPECT_FALSE(list.WritePntFileTriangulated(dir.File("n.pnt").c_str(), TRUE, nullptr));
     EXPECT_FALSE(Exists(dir.File("n.pnt")));
 }
@@ -226,7 +215,7 @@ TEST(PointFiles, TenThousandPointsRoundTripInAnyLocale)
         TextFileWriter file(xyz);
         EXPECT_TRUE(list.WriteXyzPoints(file));
         EXPECT_TRUE(file.Close());
-        return std::make_pair(ReadBytes(pnt), ReadBytes(xyz));
+        return std::make_pair(ReadFileBytes(pnt), ReadFileBytes(xyz));
     };
     const auto inC = writeBoth("c");
 

@@ -35,14 +35,6 @@ std::vector<std::string> EntriesOf(std::initializer_list<const char *> texts)
     return std::vector<std::string>(texts.begin(), texts.end());
 }
 
-std::string ReadText(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class OcrDlgModelTest : public ::testing::Test {
 protected:
     RecordingUiServices ui;
@@ -142,7 +134,7 @@ TEST_F(OcrDlgModelTest, SaveTakesTheNotesIntoTheFileAndCloseKeepsThem)
     EXPECT_TRUE(model.Save("edited"));
     EXPECT_EQ(set.m_description, "edited");
     EXPECT_FALSE(set.m_modified);
-    EXPECT_EQ(ReadText(dir.File("set.ocr")).substr(0, 21), "ZEL OCR FILE\r\nedited\r");
+    EXPECT_EQ(ReadFileBytes(dir.File("set.ocr")).substr(0, 21), "ZEL OCR FILE\r\nedited\r");
 
     // The edit holds 255 characters; Save takes 254 of them, Close all.
     const std::string full(255, 'n');

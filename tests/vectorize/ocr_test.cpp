@@ -24,20 +24,6 @@ RECT R(int l, int t, int r, int b)
     return x;
 }
 
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // A 5 x 7 font of the letters and digits, one byte a row, bit 4 leftmost.
 const char kGlyphCodes[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const uint8_t kGlyphs[36][7] = {
@@ -269,7 +255,7 @@ TEST(CharTraining, WithoutImage)
 
     TempDir dir;
     ASSERT_TRUE(set.WriteOcrFile(dir.File("e.ocr").c_str()));
-    EXPECT_EQ(ReadBytes(dir.File("e.ocr")), "ZEL OCR FILE\r\n\r\n32 32\r\nEND");
+    EXPECT_EQ(ReadFileBytes(dir.File("e.ocr")), "ZEL OCR FILE\r\n\r\n32 32\r\nEND");
     CArchive out;
     set.Serialize(out);
     const std::vector<uint8_t> &b = out.GetBuffer();
@@ -311,7 +297,7 @@ TEST_F(OcrFiles, RoundTrip)
     ASSERT_TRUE(set.WriteOcrFile(path.c_str()));
     EXPECT_FALSE(set.m_modified);
     EXPECT_EQ(set.m_path, path);
-    EXPECT_EQ(ReadBytes(path), "ZEL OCR FILE\r\nline one line two\r\n2 2\r\n97\r\n1\r\n0\r\n0\r\n1\r\n98\r\n0\r\n255\r\n7\r\n0\r\nEND");
+    EXPECT_EQ(ReadFileBytes(path), "ZEL OCR FILE\r\nline one line two\r\n2 2\r\n97\r\n1\r\n0\r\n0\r\n1\r\n98\r\n0\r\n255\r\n7\r\n0\r\nEND");
 
     CCharList back;
     ASSERT_TRUE(back.ReadOcrFile(path.c_str()));
@@ -352,7 +338,7 @@ TEST_F(OcrFiles, ReaderTable)
         SCOPED_TRACE(c.name);
         ui.events.clear();
         const std::string path = dir.File("t.ocr");
-        WriteBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         CCharList set;
         set.m_path = "before.ocr";
         for (int code : {1, 2}) {
@@ -388,7 +374,7 @@ TEST_F(OcrFiles, LargeSetReadsWithinTheGrid)
     std::string text = "ZEL OCR FILE\r\nsmall\r\n16 16\r\n88\r\n";
     for (int i = 0; i < 256; i++)
         text += (i % 3 ? "0\r\n" : "1\r\n");
-    WriteBytes(dir.File("g.ocr"), text);
+    WriteFileBytes(dir.File("g.ocr"), text);
     CCharList set;
     ASSERT_TRUE(set.ReadOcrFile(dir.File("g.ocr").c_str()));
     CChar sample;

@@ -22,7 +22,7 @@ bool IsGreyEntry(const PaletteEntry &e, int v)
 CImageArea Whole(const CRasterImage &img)
 {
     CImageArea a;
-    a.Set(0, 0, img.width, img.height, 0);
+    a = {0, 0, img.width, img.height, 0};
     return a;
 }
 

@@ -49,14 +49,6 @@ struct ScopedOpener {
     ElevationFileOpener saved;
 };
 
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A 100 x 60 workspace with a sloping line of ID 10 and a point of ID 30.
 void MakeHill(CZelDoc &doc)
 {
@@ -126,7 +118,7 @@ TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
     };
     ASSERT_TRUE(view->OnCommand(ID_FILE_CREATE_GRID));
     EXPECT_EQ(offeredGrid, dir.File("hill.grd"));
-    const std::string grid = ReadAll(dir.File("hill.grd"));
+    const std::string grid = ReadFileBytes(dir.File("hill.grd"));
     EXPECT_EQ(grid.rfind("ncols         11\r\nnrows         7\r\n", 0), 0u) << grid.substr(0, 80);
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], dir.File("hill.grd"));
@@ -140,7 +132,7 @@ TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
     };
     ASSERT_TRUE(view->OnCommand(ID_FILE_CREATE_DEM));
     EXPECT_EQ(offeredDem, dir.File("hill.dem"));
-    const std::string dem = ReadAll(dir.File("named.dem"));
+    const std::string dem = ReadFileBytes(dir.File("named.dem"));
     // Record A and one block for each of the 100 / 20 + 1 columns.
     ASSERT_EQ(dem.size(), 1024u * 7);
     EXPECT_EQ(dem.substr(0, 5), "HILL ");

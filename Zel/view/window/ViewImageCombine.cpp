@@ -65,7 +65,7 @@ QImage PreviewOf(const CRasterImage &image, int maxSide)
 CMergeTool *MergeToolOf(CZelView &view)
 {
     CTool *tool = view.GetTool();
-    return tool && tool->GetType() == 9 ? static_cast<CMergeTool *>(tool) : nullptr;
+    return tool && tool->GetType() == kTypeMerge ? static_cast<CMergeTool *>(tool) : nullptr;
 }
 
 } // namespace

@@ -79,8 +79,8 @@ CBatchRun::~CBatchRun()
 }
 
 // A batch job's output type is passed to the document as its writer's code.
-static_assert(BATCH_OUT_GEN == kExportGen && BATCH_OUT_DXF == kExportDxf && BATCH_OUT_MIF == kExportMif &&
-                  BATCH_OUT_SHP == kExportShape,
+static_assert(int(BATCH_OUT_GEN) == int(kExportGen) && int(BATCH_OUT_DXF) == int(kExportDxf) &&
+                  int(BATCH_OUT_MIF) == int(kExportMif) && int(BATCH_OUT_SHP) == int(kExportShape),
               "the batch output types are the writers' codes");
 
 std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)

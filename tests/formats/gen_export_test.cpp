@@ -237,9 +237,9 @@ TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
 
     TempDir dir;
     ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Image(), nullptr), TRUE);
-    EXPECT_TRUE(ReadText(dir.File("a.gen")) == plain);
+    EXPECT_TRUE(ReadFileBytes(dir.File("a.gen")) == plain);
     ASSERT_EQ(WriteBatchGenLines(list, dir.File("b.gen"), CExportMapping::Image()), TRUE);
-    EXPECT_TRUE(ReadText(dir.File("b.gen")) == batch);
+    EXPECT_TRUE(ReadFileBytes(dir.File("b.gen")) == batch);
 }
 
 TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)

@@ -132,10 +132,13 @@ void CPolyChainList::RemoveAll()
 
 namespace {
 
-// One feature's rings carry its attribute values (a value not set reads as
-// empty). Traced outlines carry none, and nest by containment alone.
+// Whether ring b may be a hole of ring a: one feature's rings carry its
+// attribute values (a value not set reads as empty); a ring without values
+// (a traced outline) nests by containment alone.
 bool SameFeature(const CChain &a, const CChain &b)
 {
+    if (std::all_of(b.m_attributes.begin(), b.m_attributes.end(), [](const std::string &v) { return v.empty(); }))
+        return true;
     const size_t n = std::max(a.m_attributes.size(), b.m_attributes.size());
     for (size_t i = 0; i < n; i++)
         if (a.GetAttribute(static_cast<int>(i)) != b.GetAttribute(static_cast<int>(i)))

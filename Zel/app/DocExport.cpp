@@ -211,6 +211,12 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.mifCoordSys = m_mifCoordSys;
     facts.decimalIds = m_decimalIds != FALSE;
     facts.attributePath = m_attributePath;
+    facts.polygonLines = m_lines.m_polygonsBuilt != 0;
+    for (const CChain *c : m_lines)
+        if (c->GetCount() > 1 && !c->IsClosed(0)) {
+            facts.openLines = true;
+            break;
+        }
     return facts;
 }
 
@@ -297,7 +303,8 @@ BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
     const CExportSource source = SourceOf(*this);
     // Batch runs keep the IDs out of the coordinates; points and notes are
     // not written.
-    const CVectorWriteSettings settings = LinesOnly(*this, m_quiet ? FALSE : TRUE, regions);
+    const CVectorWriteSettings settings =
+        LinesOnly(*this, m_quiet ? FALSE : TRUE, regions || PolygonsByDefault(GetExportFacts(), code));
     const std::string target = path ? path : "";
     if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
         WriteStatus::Written) {
@@ -332,7 +339,8 @@ BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
     BOOL idAsZ = FALSE;
     if (writer->OffersIdAsZ() && !m_quiet)
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(*this, idAsZ, regions)).status !=
+    const BOOL polygons = regions || PolygonsByDefault(GetExportFacts(), code);
+    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(*this, idAsZ, polygons)).status !=
         WriteStatus::Written) {
         Report("Can not open the file.", MsgIcon::Error);
         return FALSE;

@@ -1,5 +1,5 @@
 // The project file: the document's vector side in one class-library archive,
-// with the paths of its image and side files. Version 10 is written; older
+// with the paths of its image and side files. Version 11 is written; older
 // versions are read, each holding a little less (see LoadBody); newer ones
 // are refused.
 //
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -42,6 +43,7 @@ constexpr uint32_t kVersionEditing = 6;
 constexpr uint32_t kVersionDecimalIds = 7;
 constexpr uint32_t kVersionColourFeatures = 8;
 constexpr uint32_t kVersionCoordSys = 10;
+constexpr uint32_t kVersionColumnForms = 11;
 
 // Items 1 to 15, which the header reader and the full reader share.
 struct ProjectHeader {
@@ -179,6 +181,39 @@ int32_t ReadInt(CArchive &ar)
     return v;
 }
 
+// The forms of a list's attribute columns, one for each of its column
+// names, so that a table read from a file goes out with the same fields
+// after the project is saved and opened again.
+void StoreColumnForms(CArchive &ar, const std::vector<CColumnFormat> &forms, size_t columns)
+{
+    ar.WriteCount(static_cast<uint32_t>(columns));
+    for (size_t i = 0; i < columns; i++) {
+        const CColumnFormat f = ColumnFormatAt(forms, static_cast<int>(i));
+        ar << static_cast<uint8_t>(f.type) << static_cast<int32_t>(f.width) << static_cast<int32_t>(f.decimals);
+    }
+}
+
+// Forms beyond the list's columns are dropped; a type letter the writers
+// do not know, and a width or a decimal count out of range, leave that
+// column without a form (written as text).
+std::vector<CColumnFormat> LoadColumnForms(CArchive &ar, size_t columns)
+{
+    const uint32_t n = ar.ReadCount(9);
+    std::vector<CColumnFormat> forms;
+    for (uint32_t i = 0; i < n; i++) {
+        uint8_t type;
+        int32_t width, decimals;
+        ar >> type >> width >> decimals;
+        CColumnFormat f;
+        if (std::strchr("CNFDL", type) && type != 0 && width >= 0 && width <= 255 && decimals >= 0 &&
+            decimals <= 255)
+            f = CColumnFormat{static_cast<char>(type), width, decimals};
+        if (forms.size() < columns)
+            forms.push_back(f);
+    }
+    return forms;
+}
+
 // Items 16 to 38 by the version: what an older file does not hold keeps the
 // value the target has.
 template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
@@ -218,6 +253,12 @@ template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
         SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
     if (version >= kVersionCoordSys)
         ar >> t.m_coordSys;
+    if (version >= kVersionColumnForms) {
+        t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
+        t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
+        t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
+        t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
+    }
 }
 
 void StoreProject(CArchive &ar, CZelDoc &doc)
@@ -252,6 +293,10 @@ void StoreProject(CArchive &ar, CZelDoc &doc)
        << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
     SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
     ar << doc.m_coordSys;
+    StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
+    StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
+    StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
+    StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
 }
 
 // Some lists clear their modified flag whenever they are archived. A

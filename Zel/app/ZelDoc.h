@@ -116,8 +116,8 @@ public:
 
     // --- Project file ---
     // (Zel/app/ProjectFile.cpp.) The vector side of the document with the
-    // path of its image; version 10 is written, versions up to 10 are read.
-    static constexpr int kProjectVersion = 10;
+    // path of its image; version 11 is written, versions up to 11 are read.
+    static constexpr int kProjectVersion = 11;
     // Storing writes the project; loading reads it by its version (a newer
     // file is reported and nothing is changed). Afterwards the version
     // member is 3 and the lists' modified flags are clear. Archive errors

@@ -85,6 +85,13 @@ MappingMethod DefaultExportMapping(const CExportFacts &facts)
     return MappingMethod::None;
 }
 
+bool PolygonsByDefault(const CExportFacts &facts, int code)
+{
+    if (!facts.polygonLines)
+        return false;
+    return code == kExportMif || (code == kExportShape && !facts.openLines);
+}
+
 namespace {
 
 // The first choice of the dialogs with an "Apply Control Points" group.
@@ -134,6 +141,7 @@ CMifExportOptions::CMifExportOptions(const CExportFacts *facts)
     lines = m_facts.hasLines ? TRUE : FALSE;
     points = m_facts.hasPoints ? TRUE : FALSE;
     notes = m_facts.hasNotes ? TRUE : FALSE;
+    regions = PolygonsByDefault(m_facts, kExportMif) ? TRUE : FALSE;
     PresetDefaultMethod(m_facts, &method);
 }
 
@@ -204,6 +212,7 @@ CShpExportOptions::CShpExportOptions(const CExportFacts *facts)
     if (!facts)
         return;
     m_facts = *facts;
+    polygons = PolygonsByDefault(m_facts, kExportShape) ? TRUE : FALSE;
     PresetDefaultMethod(m_facts, &method);
 }
 

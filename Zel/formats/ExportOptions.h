@@ -56,6 +56,10 @@ struct CExportFacts {
     bool decimalIds = true;  // IDs written with decimals where a format has both forms
     std::string attributePath; // the SDL attribute file
     RECT workspace{0, 0, 0, 0}; // the grid files' area
+    // The closed lines are polygons (read from polygons or regions, or
+    // built into polygons); some lines are open.
+    bool polygonLines = false;
+    bool openLines = false;
 
     // Bi-Linear and Triangulation are offered from 3 control points on.
     bool CanFitControlPoints() const { return controlPointCount > 2; }
@@ -66,6 +70,13 @@ struct CExportFacts {
 // document can still apply it, else Bi-Linear with enough control points,
 // else the world file; None for a document without a georeference.
 MappingMethod DefaultExportMapping(const CExportFacts &facts);
+
+// Whether an export in the format (VectorExportCode) writes the closed
+// lines as polygons when nobody asked: lines that came as polygons go out
+// as polygons. A MIF file mixes regions and polylines; a shapefile holds
+// one kind, so one open line keeps the lines as lines there rather than
+// leave it out.
+bool PolygonsByDefault(const CExportFacts &facts, int code);
 
 // --- "Arc/Pnt Export" (GEN lines and PNT points) ---
 struct CArcExportOptions {

@@ -91,3 +91,12 @@ void CFileProgress::Advance(uint64_t bytes)
     if (m_done / m_divisor != before)
         m_bar.SetPos(static_cast<int>(std::min<uint64_t>(m_done / m_divisor, INT_MAX)));
 }
+
+std::string NotReadText(const std::map<std::string, long> &notRead, const char *one, const char *many)
+{
+    std::string text;
+    for (const auto &kind : notRead)
+        text += (text.empty() ? "" : ", ") + FormatC("%ld ", kind.second) + kind.first + " " +
+                (kind.second == 1 ? one : many) + " not read";
+    return text;
+}

@@ -5,6 +5,7 @@
 #define ZEL_FORMATS_IMPORTSUPPORT_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "georef/ExportMapping.h"
@@ -26,6 +27,11 @@ bool ScanImportNumber(const char **s, double *out);
 // Two numbers: "x,y" (blanks allowed before each number, not before the
 // comma) or, without commas, separated by blanks.
 bool ScanImportPair(const std::string &line, bool commas, double *x, double *y);
+
+// What a reader left unread, kind by kind: "3 DIMENSION entities not
+// read, 1 LEADER entity not read" for the noun "entity"/"entities"; "" when
+// nothing was left.
+std::string NotReadText(const std::map<std::string, long> &notRead, const char *one, const char *many);
 
 // Range 0 to the file's length / 20; the readers report how far they got.
 class CFileProgress {

@@ -1,23 +1,29 @@
 // MIF files with their MID data files, read into lines, points and notes.
 // The header is read only far enough to find the column definitions and
-// the data; then every graphical object becomes lines, a point or a note,
-// and the leading number of its row in the MID file becomes its ID.
+// the data; then every graphical object becomes lines, points or a note,
+// and the leading number of its row in the MID file becomes its ID. Arcs,
+// ellipses and rounded corners are cut into chords within a tenth of a
+// pixel; regions and the other closed shapes mark the lines as polygons.
 //
 // Counts in the file (points of a polyline, sections, polygons) are
 // trusted only as far as the file goes: nothing is reserved beyond what the
 // rest of the file could hold, and an object cut short keeps the vertices
 // it has.
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <strings.h>
 
+#include "formats/CurveSampling.h"
 #include "formats/FormatRegistry.h"
+#include "formats/ImportSupport.h"
 #include "formats/MifFile.h"
 #include "formats/TextEncoding.h"
 #include "georef/ControlPt.h"
@@ -34,12 +40,23 @@ enum HeaderKey { kVersion, kCharset, kDelimiter, kUnique, kIndex, kCoordSys, kTr
 const char *const kHeaderKeys[] = {"VERSION", "Charset",   "DELIMITER", "UNIQUE", "INDEX",
                                    "COORDSYS", "TRANSFORM", "COLUMNS",   "DATA"};
 
-enum ObjectKey { kPline, kRegion, kLine, kPoint, kMultiple, kText, kArc, kRect, kRoundRect, kEllipse, kNone };
-const char *const kObjectKeys[] = {"PLINE", "REGION", "LINE", "POINT", "MULTIPLE", "TEXT",
-                                   "ARC",   "RECT",   "ROUNDRECT", "ELLIPSE", "NONE"};
+enum ObjectKey {
+    kPline, kRegion, kLine, kPoint, kMultiple, kText, kArc, kRect, kRoundRect, kEllipse, kNone, kMultiPoint,
+    kCollection
+};
+const char *const kObjectKeys[] = {"PLINE", "REGION",    "LINE",    "POINT", "MULTIPLE",   "TEXT",      "ARC",
+                                   "RECT",  "ROUNDRECT", "ELLIPSE", "NONE",  "MULTIPOINT", "COLLECTION"};
 
 enum StyleKey { kPen, kBrush, kSymbol, kFont };
 const char *const kStyleKeys[] = {"PEN", "BRUSH", "SYMBOL", "FONT"};
+
+// The words that begin the lines after an object: its style and, for
+// text, its layout. A line beginning with another word is an object this
+// reader does not know.
+const char *const kClauseKeys[] = {"PEN",     "BRUSH", "SYMBOL", "FONT",  "SMOOTH",
+                                   "CENTER",  "SPACING", "JUSTIFY", "ANGLE", "LABEL"};
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // The header keywords COLUMNS and DATA must come within this many lines.
 constexpr int kHeaderLines = 50;
@@ -213,6 +230,7 @@ public:
             m_lineColumns = ListColumns(m_target.lines);
             m_pointColumns = ListColumns(m_target.points);
         }
+        m_tolerance = ImportChordTolerance(m_map);
         CZelProgress progress;
         progress.SetRange(0, ProgressPos(m_mif.Size()));
         std::string line;
@@ -221,10 +239,26 @@ public:
                 break;
             progress.SetPos(ProgressPos(m_mif.Pos()));
         }
-        return TRUE;
+        return Report(path);
     }
 
 private:
+    // Objects of kinds this reader does not know are named: beside what was
+    // read, and as the failure when they were all the file held.
+    BOOL Report(const std::string &path) const
+    {
+        if (m_notRead.empty())
+            return TRUE;
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        const std::string text = NotReadText(m_notRead, "object", "objects");
+        if (m_made == 0) {
+            Ui().Message("LoadVector " + name + ": nothing read; " + text, MsgIcon::Warning);
+            return FALSE;
+        }
+        Ui().Message("LoadVector " + name + ": " + text, MsgIcon::Information);
+        return TRUE;
+    }
+
     static int ProgressPos(size_t bytes)
     {
         const size_t pos = bytes / 20;
@@ -437,15 +471,63 @@ private:
         return true;
     }
 
-    // "x1 y1 x2 y2", both corners mapped.
-    void Box(const std::string &text, CPointf *a, CPointf *b) const
+    // The numbers a text begins with, at most n of them.
+    static std::vector<double> Numbers(const std::string &text, size_t n)
     {
-        double v[4];
+        std::vector<double> v;
         const char *s = text.c_str();
-        for (double &d : v)
-            d = LeadingNumber(s, &s);
-        *a = Map(v[0], v[1]);
-        *b = Map(v[2], v[3]);
+        while (v.size() < n) {
+            const char *end = s;
+            const double d = LeadingNumber(s, &end);
+            if (end == s)
+                break;
+            v.push_back(d);
+            s = end;
+        }
+        return v;
+    }
+
+    static bool StartsWithNumber(const std::string &line)
+    {
+        return !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-' ||
+                                 line[0] == '+' || line[0] == '.');
+    }
+
+    // "x1 y1 x2 y2" as written; missing numbers are 0.
+    static std::vector<double> BoxNumbers(const std::string &text)
+    {
+        std::vector<double> v = Numbers(text, 4);
+        v.resize(4, 0.0);
+        return v;
+    }
+
+    // The n numbers an object takes after its box (an arc's angles, a
+    // rounded rectangle's corner): on the object's line after the box, or
+    // on the next line when that begins with a number. Empty when neither.
+    std::vector<double> AfterBox(const std::string &rest, size_t n)
+    {
+        std::vector<double> v = Numbers(rest, 4 + n);
+        if (v.size() == 4 + n)
+            return std::vector<double>(v.begin() + 4, v.end());
+        const size_t back = m_mif.Pos();
+        std::string line;
+        if (m_mif.NextFilled(line) && StartsWithNumber(line))
+            return Numbers(line, n);
+        m_mif.Seek(back);
+        return {};
+    }
+
+    // Sampled x, y pairs mapped into the image, repeated vertices once.
+    std::vector<CPointf> MapAll(const std::vector<double> &xy) const
+    {
+        std::vector<CPointf> points;
+        points.reserve(xy.size() / 2);
+        for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+            const CPointf p = Map(xy[i], xy[i + 1]);
+            if (points.empty() || p.x != points.back().x || p.y != points.back().y)
+                points.push_back(p);
+        }
+        return points;
     }
 
     CChain *NewLine(std::vector<CPointf> points)
@@ -457,7 +539,20 @@ private:
             return nullptr;
         c->SetPoints(std::move(points));
         c->RecalcRect();
+        m_objectLines.push_back(c);
+        m_made++;
         return c;
+    }
+
+    // A point with the object's ID and values.
+    void NewPoint(const CPointf &p)
+    {
+        if (!m_target.points)
+            return;
+        if (PtItem *item = m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize, kDefaultPointColor)) {
+            SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
+            m_made++;
+        }
     }
 
     // A count given after the keyword, or on a line of its own after a
@@ -487,8 +582,10 @@ private:
     }
 
     // Sections (or polygons), each a count line and its vertices, each a
-    // line of its own. False when the file ends inside them.
-    bool Sections(int64_t sections, CChain **last)
+    // line of its own. A polygon's ring is closed whether or not the file
+    // repeats its first vertex at its end. False when the file ends inside
+    // them.
+    bool Sections(int64_t sections, bool rings)
     {
         for (int64_t s = 0; s < sections; s++) {
             std::string line;
@@ -496,17 +593,100 @@ private:
                 return false;
             std::vector<CPointf> points;
             const bool whole = Vertices(std::max<int64_t>(0, LeadingInt(line.c_str())), points);
-            if (CChain *c = NewLine(std::move(points)))
-                *last = c;
+            if (rings && whole && points.size() > 2 &&
+                (points.front().x != points.back().x || points.front().y != points.back().y))
+                points.push_back(points.front());
+            NewLine(std::move(points));
             if (!whole)
                 return false;
         }
         return true;
     }
 
-    // The pen clause after a line object: "Pen (width, pattern, colour)".
-    // Any other line is read again as the next object.
-    void Pen(CChain *line)
+    // n points given as x y pairs, one or more to a line. A line that
+    // holds no number ends them (it is read again as the next object);
+    // false when the file ends first.
+    bool MultiPoint(int64_t n)
+    {
+        std::vector<double> xy;
+        std::string line;
+        while (static_cast<int64_t>(xy.size() / 2) < n) {
+            const size_t back = m_mif.Pos();
+            if (!m_mif.NextFilled(line))
+                return false;
+            const std::vector<double> more = Numbers(line, static_cast<size_t>(2 * n) - xy.size());
+            if (more.empty()) {
+                m_mif.Seek(back);
+                break;
+            }
+            xy.insert(xy.end(), more.begin(), more.end());
+        }
+        for (size_t i = 0; i + 1 < xy.size(); i += 2)
+            NewPoint(Map(xy[i], xy[i + 1]));
+        return true;
+    }
+
+    // An arc of the ellipse inscribed in the box, anticlockwise from the
+    // start angle to the end angle (degrees, parametric, as the format's
+    // readers draw them); equal angles draw the whole ellipse.
+    void Arc(const std::string &rest)
+    {
+        const std::vector<double> b = BoxNumbers(rest);
+        std::vector<double> angles = AfterBox(rest, 2);
+        angles.resize(2, 0.0);
+        double sweep = std::fmod(angles[1] - angles[0], 360.0);
+        if (sweep <= 0.0)
+            sweep += 360.0;
+        std::vector<double> xy;
+        AppendAxisEllipseArc(xy, (b[0] + b[2]) / 2, (b[1] + b[3]) / 2, (b[2] - b[0]) / 2, (b[3] - b[1]) / 2,
+                             angles[0] * kDegree, sweep * kDegree, m_tolerance);
+        NewLine(MapAll(xy));
+    }
+
+    // The closed ellipse inscribed in the box.
+    void Ellipse(const std::string &rest)
+    {
+        const std::vector<double> b = BoxNumbers(rest);
+        std::vector<double> xy;
+        AppendAxisEllipseArc(xy, (b[0] + b[2]) / 2, (b[1] + b[3]) / 2, (b[2] - b[0]) / 2, (b[3] - b[1]) / 2, 0.0,
+                             360.0 * kDegree, m_tolerance);
+        if (xy.size() >= 4) {
+            xy[xy.size() - 2] = xy[0];
+            xy[xy.size() - 1] = xy[1];
+        }
+        NewLine(MapAll(xy));
+    }
+
+    // The box as a closed line (x1, y1), (x2, y1), (x2, y2), (x1, y2), its
+    // corners rounded by quarter ellipses of the given diameter (no more
+    // than the box's sides).
+    void Rectangle(const std::string &rest, double diameter)
+    {
+        const std::vector<double> b = BoxNumbers(rest);
+        const double rx = std::min(std::fabs(diameter), std::fabs(b[2] - b[0])) / 2;
+        const double ry = std::min(std::fabs(diameter), std::fabs(b[3] - b[1])) / 2;
+        if (!(rx > 0.0 && ry > 0.0)) {
+            NewLine({Map(b[0], b[1]), Map(b[2], b[1]), Map(b[2], b[3]), Map(b[0], b[3]), Map(b[0], b[1])});
+            return;
+        }
+        const double x0 = std::min(b[0], b[2]), x1 = std::max(b[0], b[2]);
+        const double y0 = std::min(b[1], b[3]), y1 = std::max(b[1], b[3]);
+        const double quarter = 90.0 * kDegree;
+        std::vector<double> xy;
+        AppendAxisEllipseArc(xy, x1 - rx, y0 + ry, rx, ry, -quarter, quarter, m_tolerance);
+        AppendAxisEllipseArc(xy, x1 - rx, y1 - ry, rx, ry, 0.0, quarter, m_tolerance);
+        AppendAxisEllipseArc(xy, x0 + rx, y1 - ry, rx, ry, quarter, quarter, m_tolerance);
+        AppendAxisEllipseArc(xy, x0 + rx, y0 + ry, rx, ry, 2 * quarter, quarter, m_tolerance);
+        if (xy.size() >= 2) {
+            xy.push_back(xy[0]);
+            xy.push_back(xy[1]);
+        }
+        NewLine(MapAll(xy));
+    }
+
+    // The pen clause after a line object: "Pen (width, pattern, colour)",
+    // given to the lines. Any other line is read again as the next object.
+    void Pen(const std::vector<CChain *> &lines)
     {
         const size_t back = m_mif.Pos();
         std::string text;
@@ -514,83 +694,150 @@ private:
             m_mif.Seek(back);
             return;
         }
-        if (!line)
-            return;
         const char *open = std::strchr(text.c_str(), '(');
         const char *comma1 = open ? std::strchr(open, ',') : nullptr;
         const char *comma2 = comma1 ? std::strchr(comma1 + 1, ',') : nullptr;
         const int width = open ? LeadingInt32(open + 1) : 0;
-        line->m_width = std::min(20, std::max(1, width));
-        line->m_penStyle = comma1 ? LeadingInt32(comma1 + 1) : 0;
-        line->m_color = static_cast<COLORREF>(comma2 ? LeadingInt32(comma2 + 1) : 0);
-        line->RecalcRect();
+        for (CChain *line : lines) {
+            line->m_width = std::min(20, std::max(1, width));
+            line->m_penStyle = comma1 ? LeadingInt32(comma1 + 1) : 0;
+            line->m_color = static_cast<COLORREF>(comma2 ? LeadingInt32(comma2 + 1) : 0);
+            line->RecalcRect();
+        }
     }
 
-    // One object of the data section; false ends the reading.
+    // A line of the data section that is no object this reader knows: a
+    // style or layout clause is passed over, any other word is counted as
+    // an object not read.
+    void NoteUnknown(const std::string &line)
+    {
+        if (line.empty() || !std::isalpha(static_cast<unsigned char>(line[0])) || Keyword(line, kClauseKeys) != -1)
+            return;
+        size_t end = 0;
+        while (end < line.size() && !IsBlank(line[end]) && line[end] != '(')
+            end++;
+        std::string word = line.substr(0, end);
+        for (char &c : word)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        m_notRead[word]++;
+    }
+
+    // One object of the data section; false ends the reading. A collection
+    // is its parts (regions, polylines, points) with one MID row.
     bool ReadObject(const std::string &line)
     {
         const int key = Keyword(line, kObjectKeys);
-        if (key == -1 || key == kMultiple)
+        if (key == -1) {
+            NoteUnknown(line);
+            return true;
+        }
+        if (key == kMultiple)
             return true;
         m_row.clear();
         if (!TakeRow(key != kNone))
             return false;
         const std::string rest = AfterKeyword(line);
-        CChain *last = nullptr;
+        if (key == kText)
+            return Text(rest);
+        if (key != kCollection)
+            return ReadGeometry(key, rest);
+        int64_t parts = 0;
+        if (!Count(rest, &parts))
+            return false;
+        for (int64_t i = 0; i < parts;) {
+            std::string part;
+            if (!m_mif.NextFilled(part))
+                return false;
+            const int partKey = Keyword(part, kObjectKeys);
+            // The style clauses between the parts.
+            if (partKey == -1 || partKey == kMultiple || partKey == kNone || partKey == kText ||
+                partKey == kCollection)
+                continue;
+            i++;
+            if (!ReadGeometry(partKey, AfterKeyword(part)))
+                return false;
+        }
+        return true;
+    }
+
+    // The lines or points of one object (or part of a collection), with the
+    // object's ID and values. The rings of a region are one polygon and all
+    // take them; of a multiple polyline only the last section takes the ID
+    // and the pen.
+    bool ReadGeometry(int key, const std::string &rest)
+    {
+        m_objectLines.clear();
         bool whole = true;
+        bool area = false;
         switch (key) {
         case kPline: {
             int64_t n = 0;
             if (Keyword(rest, kObjectKeys) == kMultiple) {
-                whole = Count(AfterKeyword(rest), &n) && Sections(n, &last);
+                whole = Count(AfterKeyword(rest), &n) && Sections(n, false);
             } else if ((whole = Count(rest, &n))) {
                 std::vector<CPointf> points;
                 whole = Vertices(n, points);
-                last = NewLine(std::move(points));
+                NewLine(std::move(points));
             }
             break;
         }
         case kRegion: {
             int64_t n = 0;
-            whole = Count(rest, &n) && Sections(n, &last);
+            whole = Count(rest, &n) && Sections(n, true);
+            area = true;
             break;
         }
-        case kLine:
-        case kArc: {
-            CPointf a, b;
-            Box(rest, &a, &b);
-            last = NewLine({a, b});
+        case kLine: {
+            const std::vector<double> b = BoxNumbers(rest);
+            NewLine({Map(b[0], b[1]), Map(b[2], b[3])});
             break;
         }
+        case kArc:
+            Arc(rest);
+            break;
         case kRect:
-        case kRoundRect:
-        case kEllipse: {
-            CPointf a, b;
-            Box(rest, &a, &b);
-            last = NewLine({a, CPointf(b.x, a.y), b, CPointf(a.x, b.y), a});
+            Rectangle(rest, 0.0);
+            area = true;
+            break;
+        case kRoundRect: {
+            const std::vector<double> corner = AfterBox(rest, 1);
+            Rectangle(rest, corner.empty() ? 0.0 : corner[0]);
+            area = true;
             break;
         }
+        case kEllipse:
+            Ellipse(rest);
+            area = true;
+            break;
         case kPoint: {
             CPointf p;
-            if (Pair(rest, &p) && m_target.points)
-                if (PtItem *item = m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize,
-                                                             kDefaultPointColor))
-                    SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
+            if (Pair(rest, &p))
+                NewPoint(p);
             break;
         }
-        case kText:
-            return Text(rest);
+        case kMultiPoint: {
+            int64_t n = 0;
+            whole = Count(rest, &n) && MultiPoint(n);
+            break;
+        }
         default:
             break;
         }
-        if (last && m_linesTakeIds)
-            last->m_id = m_id;
-        if (last)
-            SetValues(m_lineColumns, [last](int c, const std::string &v) { last->SetAttribute(c, v); });
+        std::vector<CChain *> made = m_objectLines;
+        if (key == kPline && made.size() > 1)
+            made.erase(made.begin(), made.end() - 1);
+        for (CChain *c : m_objectLines)
+            SetValues(m_lineColumns, [c](int col, const std::string &v) { c->SetAttribute(col, v); });
+        if (m_linesTakeIds)
+            for (CChain *c : made)
+                c->m_id = m_id;
+        // Closed areas are polygons: an export writes them as polygons again.
+        if (area && !m_objectLines.empty())
+            m_target.lines->m_polygonsBuilt = 1;
         if (!whole)
             return false;
         if (key == kPline || key == kRegion || key == kLine || key == kArc)
-            Pen(last);
+            Pen(made);
         return true;
     }
 
@@ -604,11 +851,12 @@ private:
         std::string box;
         if (!m_mif.NextFilled(box))
             return false;
-        CPointf a, b;
-        Box(box, &a, &b);
+        const std::vector<double> b = BoxNumbers(box);
+        const CPointf a = Map(b[0], b[1]), c = Map(b[2], b[3]);
         if (m_target.notes) {
-            const RECT r{RoundToInt(a.x), RoundToInt(a.y), RoundToInt(b.x), RoundToInt(b.y)};
+            const RECT r{RoundToInt(a.x), RoundToInt(a.y), RoundToInt(c.x), RoundToInt(c.y)};
             m_target.notes->AddNote(r, Unquote(quoted));
+            m_made++;
         }
         return true;
     }
@@ -632,6 +880,10 @@ private:
     bool m_haveMid = false;
     bool m_linesTakeIds = true;
     float m_id = 0.0f;
+    double m_tolerance = 0.1;            // chords of arcs and ellipses, in the file's units
+    std::vector<CChain *> m_objectLines; // the lines the object being read made
+    long m_made = 0;                     // lines, points and notes made
+    std::map<std::string, long> m_notRead;
 };
 
 class CMifReader : public CVectorReader {

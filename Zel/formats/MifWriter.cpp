@@ -12,6 +12,7 @@
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vector/PtList.h"
+#include "vectorize/PolyChainList.h"
 
 namespace {
 
@@ -204,42 +205,89 @@ std::string MidId(float id, BOOL idsAsIntegers)
     return idsAsIntegers ? FormatC("%d", TruncateId(id)) : FormatC("%f", id);
 }
 
+// A line's vertices as MIF lines through the mapping. A vertex written as
+// the one before it makes a zero-length segment, an invalid geometry for
+// GIS programs: it is left out. False when a vertex cannot be mapped.
+bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<std::string> *out)
+{
+    out->clear();
+    out->reserve(line.Points().size());
+    for (const CPointf &p : line.Points()) {
+        double X, Y;
+        if (!mapping.Map(p.x, p.y, &X, &Y))
+            return false;
+        std::string v = FormatC("%f %f\n", X, Y);
+        if (out->empty() || v != out->back())
+            out->push_back(std::move(v));
+    }
+    return true;
+}
+
+bool IsRing(const CChain &line)
+{
+    return line.GetCount() > 2 && line.IsClosed(0);
+}
+
+// With regions asked for, the closed lines are grouped as the shapefile
+// export groups them: each outer ring with the holes inside it makes one
+// Region, written where its outer ring stands in the list, with that
+// ring's pen, ID and values; a hole is no object of its own.
 bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
                    const CVectorWriteSettings &settings, const MidColumns &columns)
 {
+    CPolyChainList polygons;
+    if (settings.regions)
+        polygons.BuildFromChains(list);
     CListProgress progress(list.GetCount());
     int index = 0;
+    std::vector<std::string> vertices;
     for (const CChain *c : list) {
         progress.At(index++);
-        // A vertex written as the one before it makes a zero-length segment,
-        // an invalid geometry for GIS programs: it is left out.
-        std::vector<std::string> vertices;
-        vertices.reserve(c->Points().size());
-        for (const CPointf &p : c->Points()) {
-            double X, Y;
-            if (!mapping.Map(p.x, p.y, &X, &Y))
+        if (settings.regions && IsRing(*c)) {
+            const CPolyChain *region = polygons.PolygonOf(c);
+            if (!region)
+                continue; // a hole, written with its outer ring
+            // The outer ring as the line holds it; the holes as grouped.
+            std::vector<const CChain *> rings{c};
+            for (const CChain *hole : region->m_holes)
+                rings.push_back(hole);
+            std::string text;
+            int count = 0;
+            for (const CChain *ring : rings) {
+                if (!MifVertices(*ring, mapping, &vertices))
+                    return false;
+                if (vertices.size() < 3)
+                    continue;
+                text += FormatC("%d\n", static_cast<int>(vertices.size()));
+                for (const std::string &v : vertices)
+                    text += v;
+                count++;
+            }
+            if (count == 0)
+                continue;
+            file.Printf("Region %d\n", count);
+            file.Write(text);
+        } else {
+            if (!MifVertices(*c, mapping, &vertices))
                 return false;
-            std::string v = FormatC("%f %f\n", X, Y);
-            if (vertices.empty() || v != vertices.back())
-                vertices.push_back(std::move(v));
+            // A Pline needs 2 vertices: readers stop at a shorter one and
+            // lose every object after it. A lone vertex is written as the
+            // point it is; an empty line is no object and gets no MID row.
+            if (vertices.empty())
+                continue;
+            if (vertices.size() == 1) {
+                file.Write("Point " + vertices[0]);
+                if (mid)
+                    mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
+                continue;
+            }
+            if (settings.regions && c->IsClosed(0))
+                file.Printf("Region 1\n%d\n", static_cast<int>(vertices.size()));
+            else
+                file.Printf("Pline %d\n", static_cast<int>(vertices.size()));
+            for (const std::string &v : vertices)
+                file.Write(v);
         }
-        // A Pline needs 2 vertices: readers stop at a shorter one and lose
-        // every object after it. A lone vertex is written as the point it
-        // is; an empty line is no object and gets no MID row.
-        if (vertices.empty())
-            continue;
-        if (vertices.size() == 1) {
-            file.Write("Point " + vertices[0]);
-            if (mid)
-                mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
-            continue;
-        }
-        if (settings.regions && c->IsClosed(0))
-            file.Printf("Region 1\n%d\n", static_cast<int>(vertices.size()));
-        else
-            file.Printf("Pline %d\n", static_cast<int>(vertices.size()));
-        for (const std::string &v : vertices)
-            file.Write(v);
         const long color = GetRValue(c->m_color) * 65536L + GetGValue(c->m_color) * 256L + GetBValue(c->m_color);
         file.Printf("    Pen (%d,%d,%ld)\n", c->m_width, c->m_penStyle + 2, color);
         if (mid)

@@ -758,13 +758,17 @@ bool CAVFile::WritePolygons(Records &out)
     const bool withZ = type == kShapePolygonZ;
     m_polygons = std::make_unique<CPolyChainList>();
     m_polygons->BuildFromChains(*m_lines);
-    CListProgress progress(m_polygons->GetCount());
+    // The polygons in the order of their outer rings' lines, so that a
+    // layer read from a file goes out in the file's order.
+    CListProgress progress(m_lines->GetCount());
+    int index = 0;
     Ring ring;
-    for (int i = 0; i < m_polygons->GetCount(); i++) {
-        progress.At(i);
-        const CPolyChain &polygon = *m_polygons->GetAt(i);
-        if (!polygon.m_outer)
+    for (const CChain *line : *m_lines) {
+        progress.At(index++);
+        const CPolyChain *found = m_polygons->PolygonOf(line);
+        if (!found || !found->m_outer)
             continue;
+        const CPolyChain &polygon = *found;
         // Rings as map coordinates show them: the outer ring clockwise,
         // the holes counter-clockwise, whichever way the mapping turned them.
         // A ring touching itself at a vertex goes out as its loops: a loop

@@ -239,7 +239,9 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
         if (!poly.z.empty())
             id = static_cast<float>(poly.z.size() > 1 ? poly.z[1] : poly.z[0]);
         const int32_t count = static_cast<int32_t>(poly.xy.size() / 2);
-        CChain *last = nullptr;
+        // Every part carries the record's values: a polygon's outer ring
+        // and its holes are one feature, and a hole that alone held them
+        // would leave the polygon written again without them.
         for (size_t part = 0; part < poly.starts.size(); part++) {
             const int32_t start = poly.starts[part];
             const int32_t end = part + 1 < poly.starts.size() ? std::max(start, poly.starts[part + 1]) : count;
@@ -263,10 +265,12 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
                 line->m_color = layerColor;
                 line->m_penStyle = layerStyle;
             }
-            last = line;
+            if (hasRow)
+                for (size_t i = 0; i < values.size() && i < columns.size(); i++)
+                    line->SetAttribute(columns[i], values[i]);
+            // The rings are polygons: an export writes them as polygons again.
+            if (m_shapeType % 10 == kShapePolygon)
+                m_target->lines->m_polygonsBuilt = 1;
         }
-        if (last && hasRow)
-            for (size_t i = 0; i < values.size() && i < columns.size(); i++)
-                last->SetAttribute(columns[i], values[i]);
     }
 }

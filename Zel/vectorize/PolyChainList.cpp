@@ -126,7 +126,32 @@ CPolyChain *CPolyChainList::AddPolyChain(CChain *outer)
 void CPolyChainList::RemoveAll()
 {
     m_polygons.clear();
+    m_bySource.clear();
     m_rings.DeleteAll();
+}
+
+namespace {
+
+// Whether ring b may be a hole of ring a: one feature's rings carry its
+// attribute values (a value not set reads as empty); a ring without values
+// (a traced outline) nests by containment alone.
+bool SameFeature(const CChain &a, const CChain &b)
+{
+    if (std::all_of(b.m_attributes.begin(), b.m_attributes.end(), [](const std::string &v) { return v.empty(); }))
+        return true;
+    const size_t n = std::max(a.m_attributes.size(), b.m_attributes.size());
+    for (size_t i = 0; i < n; i++)
+        if (a.GetAttribute(static_cast<int>(i)) != b.GetAttribute(static_cast<int>(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const CPolyChain *CPolyChainList::PolygonOf(const CChain *sourceLine) const
+{
+    const auto it = m_bySource.find(sourceLine);
+    return it == m_bySource.end() ? nullptr : it->second;
 }
 
 BOOL CPolyChainList::BuildFromChains(const CChainList &source)
@@ -151,7 +176,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
             // that does.
             size_t parent = i;
             for (size_t j = i; j-- > 0;) {
-                if (rings[j].line->ContainsChain(*rings[i].line)) {
+                if (SameFeature(*rings[j].line, *rings[i].line) && rings[j].line->ContainsChain(*rings[i].line)) {
                     parent = j;
                     break;
                 }
@@ -167,6 +192,7 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
                 rings[i].polygon = AddPolyChain(copy);
                 if (!rings[i].polygon)
                     return FALSE;
+                m_bySource[rings[i].line] = rings[i].polygon;
             } else {
                 copy->SetOrientation(FALSE);
                 rings[parent].polygon->m_holes.Add(copy);

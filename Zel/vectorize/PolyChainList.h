@@ -6,6 +6,7 @@
 #define ZEL_VECTORIZE_POLYCHAINLIST_H
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -63,12 +64,18 @@ public:
 
     // Groups the closed lines (more than 2 vertices, tolerance 0) of source
     // into polygons. Rings are taken by area, largest first; each is placed
-    // in the smallest ring that contains it, and rings alternate outer ring
-    // and hole with their depth of nesting, so an island inside a hole is a
-    // polygon of its own. The polygons hold copies of the rings, outer rings
-    // turned positive and holes negative; the source lines stay as they
-    // were. FALSE for an empty source or when memory runs out.
+    // in the smallest ring of the same feature (the same attribute values)
+    // that contains it, and rings alternate outer ring and hole
+    // with their depth of nesting, so an island inside a hole is a polygon
+    // of its own. A ring of another feature is never a hole: neighbours of
+    // an imported polygon layer stay whole, each with its values. The
+    // polygons hold copies of the rings, outer rings turned positive and
+    // holes negative; the source lines stay as they were. FALSE for an
+    // empty source or when memory runs out.
     BOOL BuildFromChains(const CChainList &source);
+    // The polygon whose outer ring was copied from the line; null for a
+    // hole, an open line and a line of another list.
+    const CPolyChain *PolygonOf(const CChain *sourceLine) const;
     // Appends a polygon with that outer ring (not owned) and no holes; null
     // when memory runs out.
     CPolyChain *AddPolyChain(CChain *outer);
@@ -80,6 +87,7 @@ public:
 private:
     std::vector<std::unique_ptr<CPolyChain>> m_polygons;
     CChainList m_rings; // the copies the polygons built here refer to
+    std::unordered_map<const CChain *, const CPolyChain *> m_bySource;
 };
 
 #endif

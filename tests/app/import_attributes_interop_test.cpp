@@ -73,6 +73,7 @@ struct Case {
     int code; // ExportVector's: 2 MIF, 3 SHP
     const char *output;
     bool sameSchema; // the field forms of a shapefile source survive a shapefile export
+    bool throughProject = false; // saved in a project and opened again before the export
 };
 
 } // namespace
@@ -106,6 +107,7 @@ TEST(ImportAttributesInterop, ColumnsAndValuesSurviveImportThenExport)
         {"fiona/tests/data/coutwildrnp.shp", 2, "out.mif", false},
         {"", 2, "out.mif", false},
         {"", 3, "out.shp", false},
+        {"fiona/tests/data/coutwildrnp.shp", 3, "out.shp", true, true},
     };
     QuietUiServices quiet;
     ScopedUi scope(quiet);
@@ -116,7 +118,14 @@ TEST(ImportAttributesInterop, ColumnsAndValuesSurviveImportThenExport)
         doc.m_quiet = TRUE;
         ASSERT_TRUE(doc.ImportVector(source.c_str())) << c.source;
         const std::string out = dir.File(c.output);
-        ASSERT_TRUE(doc.BatchExportVector(out.c_str(), c.code, FALSE)) << c.source;
+        CZelDoc reopened;
+        reopened.m_quiet = TRUE;
+        if (c.throughProject) {
+            ASSERT_TRUE(doc.SaveProject(dir.File("p.prj").c_str()));
+            ASSERT_TRUE(reopened.ProjectReadArchive(dir.File("p.prj").c_str()));
+        }
+        CZelDoc &exporting = c.throughProject ? reopened : doc;
+        ASSERT_TRUE(exporting.BatchExportVector(out.c_str(), c.code, FALSE)) << c.source;
         const std::vector<std::string> want = FieldLines(source, "", c.sameSchema);
         const std::vector<std::string> got = FieldLines(out, "ID", c.sameSchema);
         EXPECT_FALSE(want.empty()) << source;

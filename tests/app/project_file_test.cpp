@@ -94,7 +94,7 @@ private:
 };
 
 struct FixtureOptions {
-    int version = 10;
+    int version = 11;
     std::string imagePath;
     std::string projectPath = "stored.prj";
     bool visibleLine = true;    // else the visible line list is empty
@@ -191,6 +191,12 @@ std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
         f.I32(1000).U16(1).F32(10).F32(20).F32(30).F32(1).F32(2).F32(3);
     if (o.version >= 10)
         f.Str("EPSG:26771");
+    if (o.version >= 11) {
+        // Column forms: the visible lines' NAME is text of 40; the other
+        // lists have no columns.
+        f.U16(1).U8('C').I32(40).I32(0);
+        f.U16(0).U16(0).U16(0);
+    }
     return f.b;
 }
 
@@ -354,7 +360,7 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     int32_t version, grey;
     std::memcpy(&version, &first[32], 4);
     std::memcpy(&grey, &first[40], 4);
-    EXPECT_EQ(version, 10);
+    EXPECT_EQ(version, 11);
     EXPECT_EQ(grey, (40 << 16) + 210);
 
     CZelDoc back;
@@ -405,21 +411,22 @@ TEST(ProjectFile, VersionTable)
         int version;
         bool opens;
         const char *message; // "" for none
-        bool lists, colours, idColours, editing, decimals, features, coordSys;
+        bool lists, colours, idColours, editing, decimals, features, coordSys, forms;
     };
     const Case cases[] = {
         {2, true, "This is an older version file. Some data may not be able to load.", false, false, false, false,
-         false, false, false},
-        {3, true, "", true, false, false, false, false, false, false},
-        {4, true, "", true, true, false, false, false, false, false},
-        {5, true, "", true, true, true, false, false, false, false},
-        {6, true, "", true, true, true, true, false, false, false},
-        {7, true, "", true, true, true, true, true, false, false},
-        {8, true, "", true, true, true, true, true, true, false},
-        {9, true, "", true, true, true, true, true, true, false},
-        {10, true, "", true, true, true, true, true, true, true},
-        {11, false, "Error: newer file, you need the latest version to open this project file.", false, false,
-         false, false, false, false, false},
+         false, false, false, false},
+        {3, true, "", true, false, false, false, false, false, false, false},
+        {4, true, "", true, true, false, false, false, false, false, false},
+        {5, true, "", true, true, true, false, false, false, false, false},
+        {6, true, "", true, true, true, true, false, false, false, false},
+        {7, true, "", true, true, true, true, true, false, false, false},
+        {8, true, "", true, true, true, true, true, true, false, false},
+        {9, true, "", true, true, true, true, true, true, false, false},
+        {10, true, "", true, true, true, true, true, true, true, false},
+        {11, true, "", true, true, true, true, true, true, true, true},
+        {12, false, "Error: newer file, you need the latest version to open this project file.", false, false,
+         false, false, false, false, false, false},
     };
     TempDir dir;
     for (const Case &c : cases) {
@@ -480,6 +487,10 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.m_decimalIds, c.decimals ? FALSE : TRUE);
         EXPECT_EQ(doc.m_thresholds.colourFeatures.size(), c.features ? 1u : 0u);
         EXPECT_EQ(doc.m_coordSys, c.coordSys ? "EPSG:26771" : "");
+        // Older files name the columns without their forms.
+        EXPECT_EQ(doc.m_lines.m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
+        EXPECT_EQ(doc.m_lines.ColumnFormat(0).type, c.forms ? 'C' : 0);
+        EXPECT_EQ(doc.m_lines.ColumnFormat(0).width, c.forms ? 40 : 0);
         EXPECT_FALSE(doc.IsProjectModified());
     }
 }
@@ -490,7 +501,7 @@ TEST(ProjectFile, VersionTable)
 TEST(ProjectFile, KeptFixturesAreTheHandBuiltOnes)
 {
     const bool update = std::getenv("ZEL_UPDATE_FIXTURES") != nullptr;
-    for (int version = 2; version <= 11; version++) {
+    for (int version = 2; version <= 12; version++) {
         SCOPED_TRACE(version);
         FixtureOptions o;
         o.version = version;
@@ -667,7 +678,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_EQ(doc.m_workspace.right, 639);
     EXPECT_EQ(doc.m_imagePath, "/scans/map.tif");
     EXPECT_EQ(doc.m_projectPath, "stored.prj"); // as the file names itself
-    EXPECT_EQ(doc.m_fileVersion, 10);
+    EXPECT_EQ(doc.m_fileVersion, 11);
     EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
     EXPECT_EQ(doc.m_mappingMethod, 2); // item 15 is read, not kept
     EXPECT_EQ(doc.m_layers.GetCount(), 1);

@@ -222,10 +222,11 @@ TEST(MifReaderInterop, OddAndDamagedFilesReadWithoutHarm)
     // Every kind of object, with the forms GDAL's test file mixes.
     Imported all(data + "gdal-autotest/autotest/ogr/data/mitab/all_geoms.mif");
     EXPECT_EQ(all.result, TRUE);
-    EXPECT_EQ(all.points.GetCount(), 3);
+    // 3 points, a multipoint of 2, and the collection's multipoint of 2.
+    EXPECT_EQ(all.points.GetCount(), 7);
     EXPECT_EQ(all.notes.GetCount(), 1);
     // Line, 2 plines, 2 sections, rect, roundrect, ellipse, 2 arcs, region,
-    // and the region and line of the collection, read as objects of their own.
+    // and the region and line of the collection.
     EXPECT_EQ(all.lines.GetCount(), 13);
     // A MID row with a quoted value over three lines keeps the rows aligned.
     Imported multi(data + "gdal-autotest/autotest/ogr/data/mitab/multilinemid.mif");

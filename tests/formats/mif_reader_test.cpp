@@ -4,10 +4,13 @@
 // fixture is read with LF and with CR LF line ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
 #include "formats/FormatRegistry.h"
+#include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 #include "vector/ChainList.h"
@@ -114,8 +117,11 @@ TEST(MifReader, LineObjectsWithTheirPensAndIds)
         EXPECT_EQ(r.Points(4), (Pts{{10, 20}, {30, 20}, {30, 40}, {10, 40}, {10, 20}}));
         EXPECT_EQ(r.Line(4).m_id, 10.0f);
         EXPECT_EQ(r.Points(5), (Pts{{1, 2}, {3, 4}}));
-        // An arc is the diagonal of its bounding box; its angles are skipped.
-        EXPECT_EQ(r.Points(6), (Pts{{0, 0}, {10, 10}}));
+        // An arc runs anticlockwise on the ellipse in its box, from the
+        // start angle to the end angle.
+        EXPECT_EQ(r.Points(6).front(), (CPointf{10, 5}));
+        EXPECT_NEAR(r.Points(6).back().x, 5.0f, 1e-5);
+        EXPECT_NEAR(r.Points(6).back().y, 10.0f, 1e-5);
         EXPECT_EQ(r.Line(6).m_id, 12.0f);
         const RECT b = r.Line(0).m_bounds;
         EXPECT_EQ(b.left, 1 - 2);
@@ -359,4 +365,123 @@ TEST(MifReader, OwnExportReadsBackEqual)
     EXPECT_EQ(r.notes.GetTail()->m_text, "say \"hi\"");
     const RECT a = r.notes.GetTail()->m_rect, b = notes.GetTail()->m_rect;
     EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right, a.bottom}), std::vector<LONG>({b.left, b.top, b.right, b.bottom}));
+}
+
+namespace {
+
+// How far a line strays from the ellipse (cx, cy, rx, ry): the largest
+// distance of a vertex or a chord's midpoint from it, measured along the
+// ray from the centre (exact enough for the small errors sought).
+double LargestStray(const std::vector<CPointf> &points, double cx, double cy, double rx, double ry,
+                    const CPointf &scale = CPointf(1, 1))
+{
+    double worst = 0.0;
+    auto stray = [&](double x, double y) {
+        const double dx = x / scale.x - cx, dy = y / scale.y - cy;
+        const double k = std::sqrt(dx * dx / (rx * rx) + dy * dy / (ry * ry));
+        return std::hypot(dx, dy) * std::fabs(1.0 - 1.0 / k);
+    };
+    for (size_t i = 0; i < points.size(); i++) {
+        worst = std::max(worst, stray(points[i].x, points[i].y));
+        if (i + 1 < points.size())
+            worst = std::max(worst,
+                             stray((points[i].x + points[i + 1].x) / 2, (points[i].y + points[i + 1].y) / 2));
+    }
+    return worst;
+}
+
+} // namespace
+
+// Arcs, ellipses and rounded corners are cut into chords that keep within
+// a tenth of a pixel of the true curve: a tenth of a file unit when read in
+// pixels, less when the mapping enlarges the units.
+TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
+{
+    struct Case {
+        const char *object;
+        double cx, cy, rx, ry; // the ellipse every vertex lies on
+        bool closed;
+        float scale; // pixels per file unit
+    };
+    const Case cases[] = {
+        {"Arc 0 0 200 100\n  30 300\n", 100, 50, 100, 50, false, 1},
+        {"Arc 0 0 200 100 0 360\n", 100, 50, 100, 50, true, 1},
+        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 1},
+        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 8},
+        {"Ellipse 0 0 1000000 1000000\n", 500000, 500000, 500000, 500000, true, 1}, // more than the cap
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.object);
+        CExportMapping mapping = CExportMapping::Image();
+        if (c.scale != 1) {
+            mapping.kind = CExportMapping::kScaled;
+            mapping.sx = mapping.sy = c.scale;
+        }
+        Lists r;
+        ReadFixture(r, std::string(kHeader) + c.object, nullptr, false, mapping);
+        ASSERT_EQ(r.lines.GetCount(), 1);
+        const std::vector<CPointf> &p = r.Points(0);
+        EXPECT_LE(p.size(), 4097u);
+        EXPECT_EQ(r.Line(0).IsClosed(0) != FALSE, c.closed);
+        const double stray = LargestStray(p, c.cx, c.cy, c.rx, c.ry, CPointf(c.scale, c.scale)) * c.scale;
+        if (p.size() < 4097u) {
+            EXPECT_LE(stray, 0.1);
+            // Not needlessly fine: twice the tolerance would be exceeded
+            // with half the chords.
+            EXPECT_GT(stray, 0.02);
+        }
+    }
+    // The rounded rectangle: straight sides, quarter ellipses of the given
+    // diameter in the corners (its area between the box's and the box's
+    // less the corners cut by circles of that diameter).
+    Lists r;
+    ReadFixture(r, std::string(kHeader) + "RoundRect 0 0 100 50\n  20\n", nullptr, false);
+    ASSERT_EQ(r.lines.GetCount(), 1);
+    EXPECT_TRUE(r.Line(0).IsClosed(0));
+    const double area = std::fabs(r.Line(0).GetArea());
+    const double exact = 100.0 * 50.0 - (4.0 - 3.14159265358979) * 10.0 * 10.0;
+    EXPECT_NEAR(area, exact, 0.1 * r.Line(0).GetLength());
+    EXPECT_LT(area, 5000.0);
+}
+
+// A multipoint's points and a collection's parts carry the object's row;
+// every ring of a region is closed and carries the region's ID and values;
+// an object of a kind the reader does not know is named, and a file of
+// nothing else fails.
+TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
+{
+    const std::string mif = std::string(kHeader) +
+                            "Multipoint 3\n 1 2 3 4\n 5 6\n  Symbol (35,0,12)\n"
+                            "Region 2\n 4\n0 0\n10 0\n10 10\n0 10\n 4\n2 2\n2 4\n4 4\n4 2\n Pen (1,2,0)\n"
+                            "Collection 3\n Region 1\n 4\n 0 0\n 1 0\n 1 1\n 0 0\n  Brush (1,0,0)\n"
+                            " Pline 2\n 7 7\n 8 8\n Multipoint 1\n 9 9\n"
+                            "Spline 3\n 0 0\n 1 1\n 2 0\n";
+    const char *mid = "5,\"m\"\n6,\"r\"\n7,\"c\"\n8,\"s\"\n";
+    Lists r;
+    ReadFixture(r, mif, mid, false);
+    EXPECT_EQ(r.result, TRUE);
+    EXPECT_EQ(r.ui.Messages(), std::vector<std::string>{"LoadVector t.mif: 1 SPLINE object not read"});
+    ASSERT_EQ(r.points.GetCount(), 4);
+    std::vector<std::string> values;
+    for (const PtItem *p : r.points)
+        values.push_back(FormatC("%g %g %g ", p->x, p->y, p->id) + p->attributes.at(0));
+    EXPECT_EQ(values, (std::vector<std::string>{"1 2 5 m", "3 4 5 m", "5 6 5 m", "9 9 7 c"}));
+    ASSERT_EQ(r.lines.GetCount(), 4);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(r.Line(i).IsClosed(0)) << i;
+        EXPECT_EQ(r.Points(i).size(), 5u) << i;
+        EXPECT_EQ(r.Line(i).m_id, 6.0f) << i;
+        EXPECT_EQ(r.Line(i).GetAttribute(0), "r") << i;
+        EXPECT_EQ(r.Line(i).m_penStyle, 2) << i;
+    }
+    EXPECT_EQ(r.Line(2).GetAttribute(0), "c");
+    EXPECT_EQ(r.Points(3), (Pts{{7, 7}, {8, 8}}));
+    EXPECT_EQ(r.Line(3).m_id, 7.0f);
+    EXPECT_EQ(r.lines.m_polygonsBuilt, 1);
+
+    Lists unknown;
+    ReadFixture(unknown, std::string(kHeader) + "Spline 2\n 0 0\n 1 1\nSpline 2\n 0 0\n 1 1\n", nullptr, false);
+    EXPECT_EQ(unknown.result, FALSE);
+    EXPECT_EQ(unknown.ui.Messages(),
+              std::vector<std::string>{"LoadVector t.mif: nothing read; 2 SPLINE objects not read"});
 }

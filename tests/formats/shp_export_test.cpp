@@ -358,7 +358,7 @@ TEST(ShapefileImport, ReadsForeignSetsPartByPart)
     target.lines = &lines;
     target.points = &points;
 
-    // A two-part line: one line per part, the attributes on the last.
+    // A two-part line: one line per part, each with the record's values.
     WriteShapelibSet(dir.File("multi.shp"), SHPT_ARC, {TestShape{{{0, 1}, {5, 6, 7}}, {{0, 1}, {5, 6, 7}}, {}}},
                      {"ID", "NAME"}, {{"17", "two"}});
     ReadInto(dir.File("multi.shp"), target);
@@ -367,7 +367,7 @@ TEST(ShapefileImport, ReadsForeignSetsPartByPart)
     EXPECT_EQ(lines.GetHead()->GetCount(), 2);
     EXPECT_EQ(lines.GetTail()->GetCount(), 3);
     EXPECT_EQ(lines.GetHead()->m_id, 17.0f);
-    EXPECT_TRUE(lines.GetHead()->m_attributes.empty());
+    EXPECT_EQ(lines.GetHead()->GetAttribute(1).substr(0, 3), "two");
     EXPECT_EQ(lines.GetTail()->GetAttribute(1).substr(0, 3), "two");
 
     // PolyLineZ: the ID is the Z of the second point, not the table's.

@@ -71,11 +71,7 @@ CBatchRun::CBatchRun(const CBatchJob &job, CBatchRunObserver *observer)
 {
 }
 
-CBatchRun::~CBatchRun()
-{
-    if (m_log)
-        std::fclose(m_log);
-}
+CBatchRun::~CBatchRun() = default;
 
 std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)
 {
@@ -119,23 +115,6 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
     return FALSE;
 }
 
-void CBatchRun::Log(const std::string &text)
-{
-    if (!m_log)
-        return;
-    // A text file of the program: CR LF line ends. Flushed piece by piece,
-    // so that the log tells how far a run came even if it never ends.
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    std::fwrite(out.data(), 1, out.size(), m_log);
-    std::fflush(m_log);
-}
-
 void CBatchRun::LogTime(const char *before, const char *format)
 {
     Log(before + FormatNow(format));
@@ -151,9 +130,7 @@ int CBatchRun::Run()
     for (const std::string &image : m_job.images)
         logOverImage = logOverImage || IsSameFile(m_logPath, image);
     // A log named like one of the images would empty that image.
-    if (!logOverImage)
-        m_log = std::fopen(m_logPath.c_str(), "wb");
-    if (!m_log)
+    if (logOverImage || !m_log.Open(m_logPath, "wb"))
         std::fprintf(stderr, "zel: cannot create the batch log %s; the run goes on without it.\n", m_logPath.c_str());
 
     LogTime("", "%c");
@@ -165,6 +142,8 @@ int CBatchRun::Run()
     {
         CBatchUiServices quiet(outer);
         ScopedUi scope(quiet);
+        // What the documents would have shown says why a step failed.
+        m_log.Hear(quiet);
         // The run's documents are never shown: the main window's layer box
         // and recent files stay with the windows' documents.
         CDocumentHooks &hooks = CZelDoc::Hooks();
@@ -192,10 +171,7 @@ int CBatchRun::Run()
         hooks.updateLayerBox = saved.updateLayerBox;
         hooks.addRecentFile = saved.addRecentFile;
     }
-    if (m_log) {
-        std::fclose(m_log);
-        m_log = nullptr;
-    }
+    m_log.Close();
     return m_successes;
 }
 
@@ -204,7 +180,11 @@ void CBatchRun::RunScriptOnly()
     auto doc = std::make_unique<CZelDoc>();
     doc->m_quiet = TRUE;
     RunScript(*doc, m_job.script, [this](const std::string &line, BOOL ok) {
-        Log(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+        const std::string text = FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str());
+        if (ok)
+            m_log.Line(text);
+        else
+            m_log.Failure(text);
     });
 }
 
@@ -217,13 +197,17 @@ bool CBatchRun::ProcessImage(int row)
     Log("\nStart vectorizing " + image);
     doc->m_quiet = TRUE;
     if (!doc->OnOpenDocument(image.c_str())) {
-        Log("\nCan not open or process " + image);
+        m_log.Failure("\nCan not open or process " + image);
         return true;
     }
     if (!m_job.script.empty()) {
         RunScript(*doc, m_job.script, [this, &image](const std::string &line, BOOL ok) {
-            Log(FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n", line.c_str(),
-                        image.c_str()));
+            const std::string text = FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n",
+                                             line.c_str(), image.c_str());
+            if (ok)
+            m_log.Line(text);
+        else
+            m_log.Failure(text);
         });
     } else {
         if (!doc->IsGreyImage() && !doc->IsBilevelImage() && !doc->IsPaletteImage()) {
@@ -233,7 +217,7 @@ bool CBatchRun::ProcessImage(int row)
         const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
                                               m_cad ? TRUE : FALSE);
         if (done != TRUE) {
-            Log("\nError vectorizing " + image);
+            m_log.Failure("\nError vectorizing " + image);
             // Esc during the vectorization: the person wants the run to end.
             if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
                 m_stopped = true;
@@ -257,7 +241,9 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     BOOL saved = FALSE;
     // An input whose name already has the output's extension would be
     // replaced by its own export.
-    if (!IsSameFile(output, image)) {
+    if (IsSameFile(output, image)) {
+        m_log.Reason(output + ": it is the image itself and is not replaced.");
+    } else {
         if (m_job.outputType == BATCH_OUT_PROJECT)
             saved = doc.SaveProject(output.c_str());
         else if (georeferenced)
@@ -266,7 +252,7 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
             saved = doc.BatchExportVector(output.c_str(), m_job.outputType, m_job.regions);
     }
     if (!saved) {
-        Log("\nError saving vector data to " + output);
+        m_log.Failure("\nError saving vector data to " + output);
         return false;
     }
     Log("\n" + image + " is vectorized. \nThe vector data is saved to " + output);

@@ -72,11 +72,7 @@ CBatchRun::CBatchRun(const CBatchJob &job, CBatchRunObserver *observer)
 {
 }
 
-CBatchRun::~CBatchRun()
-{
-    if (m_log)
-        std::fclose(m_log);
-}
+CBatchRun::~CBatchRun() = default;
 
 // A batch job's output type is passed to the document as its writer's code.
 static_assert(int(BATCH_OUT_GEN) == int(kExportGen) && int(BATCH_OUT_DXF) == int(kExportDxf) &&
@@ -125,23 +121,6 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
     return FALSE;
 }
 
-void CBatchRun::Log(const std::string &text)
-{
-    if (!m_log)
-        return;
-    // A text file of the program: CR LF line ends. Flushed piece by piece,
-    // so that the log tells how far a run came even if it never ends.
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    std::fwrite(out.data(), 1, out.size(), m_log);
-    std::fflush(m_log);
-}
-
 void CBatchRun::LogTime(const char *before, const char *format)
 {
     Log(before + FormatNow(format));
@@ -157,9 +136,7 @@ int CBatchRun::Run()
     for (const std::string &image : m_job.images)
         logOverImage = logOverImage || IsSameFile(m_logPath, image);
     // A log named like one of the images would empty that image.
-    if (!logOverImage)
-        m_log = std::fopen(m_logPath.c_str(), "wb");
-    if (!m_log)
+    if (logOverImage || !m_log.Open(m_logPath, "wb"))
         std::fprintf(stderr, "zel: cannot create the batch log %s; the run goes on without it.\n", m_logPath.c_str());
 
     LogTime("", "%c");
@@ -171,6 +148,8 @@ int CBatchRun::Run()
     {
         CBatchUiServices quiet(outer);
         ScopedUi scope(quiet);
+        // What the documents would have shown says why a step failed.
+        m_log.Hear(quiet);
         // The run's documents are never shown: the main window's layer box
         // and recent files stay with the windows' documents.
         CDocumentHooks &hooks = CZelDoc::Hooks();
@@ -198,10 +177,7 @@ int CBatchRun::Run()
         hooks.updateLayerBox = saved.updateLayerBox;
         hooks.addRecentFile = saved.addRecentFile;
     }
-    if (m_log) {
-        std::fclose(m_log);
-        m_log = nullptr;
-    }
+    m_log.Close();
     return m_successes;
 }
 
@@ -213,7 +189,11 @@ void CBatchRun::RunScriptOnly()
     RunScript(
         *doc, m_job.script,
         [this](const std::string &line, BOOL ok) {
-            Log(FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str()));
+            const std::string text = FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str());
+            if (ok)
+                m_log.Line(text);
+            else
+                m_log.Failure(text);
         },
         &stopped);
     m_stopped = stopped;
@@ -228,7 +208,7 @@ bool CBatchRun::ProcessImage(int row)
     Log("\nStart vectorizing " + image);
     doc->m_quiet = TRUE;
     if (!doc->OnOpenDocument(image.c_str())) {
-        Log("\nCan not open or process " + image);
+        m_log.Failure("\nCan not open or process " + image);
         return true;
     }
     if (!m_job.script.empty()) {
@@ -236,8 +216,12 @@ bool CBatchRun::ProcessImage(int row)
         RunScript(
             *doc, m_job.script,
             [this, &image](const std::string &line, BOOL ok) {
-                Log(FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n", line.c_str(),
-                            image.c_str()));
+                const std::string text = FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n",
+                                                 line.c_str(), image.c_str());
+                if (ok)
+                    m_log.Line(text);
+                else
+                    m_log.Failure(text);
             },
             &stopped);
         // Esc between two lines: the person wants the run to end, and the
@@ -255,7 +239,7 @@ bool CBatchRun::ProcessImage(int row)
         const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
                                               m_cad ? TRUE : FALSE);
         if (done != TRUE) {
-            Log("\nError vectorizing " + image);
+            m_log.Failure("\nError vectorizing " + image);
             // Esc during the vectorization: the person wants the run to end.
             if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
                 m_stopped = true;
@@ -279,7 +263,9 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     BOOL saved = FALSE;
     // An input whose name already has the output's extension would be
     // replaced by its own export.
-    if (!IsSameFile(output, image)) {
+    if (IsSameFile(output, image)) {
+        m_log.Reason(output + ": it is the image itself and is not replaced.");
+    } else {
         if (m_job.outputType == BATCH_OUT_PROJECT)
             saved = doc.SaveProject(output.c_str());
         else if (georeferenced)
@@ -288,7 +274,7 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
             saved = doc.BatchExportVector(output.c_str(), m_job.outputType, m_job.regions);
     }
     if (!saved) {
-        Log("\nError saving vector data to " + output);
+        m_log.Failure("\nError saving vector data to " + output);
         return false;
     }
     Log("\n" + image + " is vectorized. \nThe vector data is saved to " + output);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchLog.h"
 #include "platform/UiServices.h"
 #include "platform/WinTypes.h"
 
@@ -98,7 +99,7 @@ public:
     static BOOL LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &imagePath);
 
 private:
-    void Log(const std::string &text);
+    void Log(const std::string &text) { m_log.Line(text); }
     void LogTime(const char *before, const char *format);
     void RunScriptOnly();
     // One row; false when the run must end (out of memory, stopped).
@@ -109,7 +110,7 @@ private:
     CBatchRunObserver *m_observer;
     CBatchRunObserver m_noObserver;
     std::string m_logPath;
-    FILE *m_log = nullptr;
+    CBatchLog m_log;
     bool m_cad = false;
     bool m_stopped = false;
     int m_successes = 0;

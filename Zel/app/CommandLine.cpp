@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchLog.h"
 #include "app/MacroList.h"
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
@@ -66,84 +67,6 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
 
 namespace {
 
-// The run's log: appended to the log file when one was named and could be
-// opened; without "-l" the lines go to stderr.
-class BatchLog {
-public:
-    explicit BatchLog(const std::string &path)
-    {
-        if (!path.empty()) {
-            m_fp = std::fopen(path.c_str(), "ab");
-            m_named = true;
-            if (!m_fp)
-                std::fprintf(stderr, "zel: cannot open the log file %s; the run goes on without it.\n", path.c_str());
-        }
-    }
-    BatchLog(const BatchLog &) = delete;
-    BatchLog &operator=(const BatchLog &) = delete;
-
-    // A message of the run (a reader's reason for a failure): written after
-    // the next line of the log, which says what failed.
-    void Reason(const std::string &text)
-    {
-        std::string line = text;
-        if (line.empty() || line.back() != '\n')
-            line += '\n';
-        m_reasons.push_back(line);
-    }
-
-    // One line of the log, as text with CR LF line ends.
-    void Line(const std::string &text)
-    {
-        Write(text);
-        std::vector<std::string> reasons;
-        reasons.swap(m_reasons);
-        for (const std::string &reason : reasons)
-            Write(reason);
-        ForgetFileError();
-    }
-
-    // The line of a step that failed, then why: the messages of the step
-    // and the file that could not be read or written with the system's
-    // reason, each on a line of its own.
-    void Failure(const std::string &text)
-    {
-        const std::string file = LastFileError();
-        if (!file.empty())
-            Reason(file);
-        Line(text);
-    }
-
-    ~BatchLog()
-    {
-        for (const std::string &reason : m_reasons)
-            Write(reason);
-        if (m_fp)
-            std::fclose(m_fp);
-    }
-
-private:
-    void Write(const std::string &text)
-    {
-        if (m_fp) {
-            std::string out;
-            for (char c : text) {
-                if (c == '\n')
-                    out += '\r';
-                out += c;
-            }
-            std::fwrite(out.data(), 1, out.size(), m_fp);
-            std::fflush(m_fp);
-        } else if (!m_named) {
-            std::fputs(text.c_str(), stderr);
-        }
-    }
-
-    FILE *m_fp = nullptr;
-    bool m_named = false;
-    std::vector<std::string> m_reasons;
-};
-
 std::string BudgetSpentReason(const CommandLineOptions &o)
 {
     return FormatC("Stopped: the run took longer than its time budget of %g seconds (-t).", o.timeBudget);
@@ -160,7 +83,7 @@ bool IsSameFile(const std::string &a, const std::string &b)
 // The script run: the script's lines on one document, opened from the
 // image (or project) first when one was named. Every line is logged; a
 // failed line does not stop the run but fails it.
-int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, BatchLog &log)
+int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBatchLog &log)
 {
     auto doc = std::make_unique<CZelDoc>();
     doc->m_quiet = TRUE;
@@ -205,8 +128,13 @@ int RunCommandLine(const std::vector<std::string> &args)
     QuietUiServices quiet;
     quiet.SetTimeBudget(o.timeBudget);
     ScopedUi scope(quiet);
-    BatchLog log(o.logPath);
-    quiet.SetLog([](const std::string &line, void *ctx) { static_cast<BatchLog *>(ctx)->Reason(line); }, &log);
+    // Appended to the file named by "-l"; without one the lines go to stderr.
+    CBatchLog log;
+    if (o.logPath.empty())
+        log.ToStderr();
+    else if (!log.Open(o.logPath, "ab"))
+        std::fprintf(stderr, "zel: cannot open the log file %s; the run goes on without it.\n", o.logPath.c_str());
+    log.Hear(quiet);
 
     if (!o.scriptPath.empty())
         return RunScriptFile(o, quiet, log);

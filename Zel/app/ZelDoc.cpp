@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/FilePath.h"
@@ -94,7 +96,12 @@ void CZelDoc::Report(const std::string &text, MsgIcon icon) const
 
 void CZelDoc::SetPickRadiusFromWorkspace()
 {
-    m_lines.SetPickRadiusForImage(m_workspace.right - m_workspace.left + 1, m_workspace.bottom - m_workspace.top + 1);
+    // Imported data far apart give a workspace wider than an int counts.
+    const auto span = [](LONG from, LONG to) {
+        const int64_t n = static_cast<int64_t>(to) - from + 1;
+        return static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 1), INT_MAX));
+    };
+    m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
 
 BOOL CZelDoc::OnOpenDocument(const char *path)

@@ -3,6 +3,8 @@
 // stopping) and the dialog's model (list, messages, closing message).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "app/BatchRun.h"
 #include "app/ZelDoc.h"
 #include "raster/ImageFile.h"
+#include "support/HostileImages.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -147,27 +150,71 @@ TEST(BatchRun, ThreeImagesOneRgb)
                                     " for more information.");
 }
 
-// Images that fail one step each: unreadable, and an input named like its
-// output (a vector file kept from being replaced by its own export).
-TEST(BatchRun, FailuresAreLoggedAndNotCounted)
+// Every step that fails is followed, on the next line of the log, by why:
+// the reader's or writer's own message and the file with the system's
+// reason, as in the command line's log. The run goes on after each.
+TEST(BatchRun, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
 {
     TempDir dir;
+    const std::string folder = dir.File("folder.png");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string broken = dir.File("broken.tif");
     WriteFileBytes(broken, "not an image");
+    const std::string truncated = dir.File("truncated.png");
+    WriteFileBytes(truncated, std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    const Bytes gif = Gif(65535, 65535, 8);
+    const std::string bomb = dir.File("bomb.gif");
+    WriteFileBytes(bomb, std::string(gif.begin(), gif.end()));
+    // An input named like its output: a vector file kept from being
+    // replaced by its own export.
     const std::string gen = dir.File("lines.GEN");
     const std::string genText = "1\n10.0,10.0\n20.0,20.0\nEND\nEND\n";
     WriteFileBytes(gen, genText);
+    const std::string kept = WriteDrawing(dir, "kept.png");
+    WriteFileBytes(dir.File("kept.GEN"), "old");
+    ASSERT_EQ(::chmod(dir.File("kept.GEN").c_str(), 0444), 0);
+
+    struct Case {
+        std::string line;   // the failure's line
+        std::string reason; // on the lines after it
+    };
+    // The reasons of a failure are the lines after it up to the next image.
+    const auto check = [](const std::string &log, const std::vector<Case> &cases) {
+        for (const Case &c : cases) {
+            const size_t at = log.find(c.line + "\n");
+            ASSERT_NE(at, std::string::npos) << c.line << ":\n" << log;
+            const size_t from = at + c.line.size() + 1;
+            const std::string reasons = log.substr(from, log.find("\n<T>", from) - from);
+            EXPECT_NE(reasons.find(c.reason), std::string::npos) << c.line << ":\n" << log;
+        }
+        // The reasons end their lines without leaving an empty one.
+        EXPECT_EQ(log.find("\n\n\n"), std::string::npos) << log;
+    };
 
     CBatchJob job;
-    job.images = {broken, gen};
-    job.script = {"; a comment does nothing"};
+    job.images = {dir.File("none.png"), folder, broken, truncated, bomb, kept};
     job.logName = dir.File("batch.log");
     CBatchRun run(job);
     EXPECT_EQ(run.Run(), 0);
-    const std::string log = ReadLog(dir.File("batch.log"));
-    EXPECT_NE(log.find("\nCan not open or process " + broken + "\n<T>"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nError saving vector data to " + gen), std::string::npos) << log;
+    check(ReadLog(job.logName),
+          {{"Can not open or process " + dir.File("none.png"), dir.File("none.png") + ": No such file or directory"},
+           {"Can not open or process " + folder, folder + ": It is a folder"},
+           {"Can not open or process " + broken, "Unknown file format."},
+           {"Can not open or process " + truncated, "Error reading PNG file"},
+           {"Can not open or process " + bomb, "Error reading GIF file"},
+           {"Error saving vector data to " + dir.File("kept.GEN"), dir.File("kept.GEN") + ": Permission denied"}});
+
+    // A script's failing line (a companion that cannot be read), and the
+    // export over the input itself.
+    const std::string line = "LoadControlPoints " + folder;
+    job.images = {gen};
+    job.script = {line};
+    CBatchRun scripted(job);
+    EXPECT_EQ(scripted.Run(), 0);
+    check(ReadLog(job.logName), {{"Failed doing " + line + " on " + gen, folder + ": It is a folder"},
+                                 {"Error saving vector data to " + gen, "it is the image itself"}});
     EXPECT_EQ(ReadFileBytes(gen), genText);
+    EXPECT_EQ(ReadFileBytes(dir.File("kept.GEN")), "old");
 }
 
 // With no images the script runs once on an empty document; with no

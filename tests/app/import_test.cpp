@@ -152,6 +152,22 @@ TEST(ImportVector, WorkspaceFittingTable)
     }
 }
 
+// Points further apart than an int counts: the whole-pixel box they first
+// get spans more than an int (no overflow on the way, which the sanitizer
+// build checks), then the data are scaled into the usual workspace.
+TEST(ImportVector, PointsBeyondTheWholeNumbers)
+{
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    const std::string path = std::string(ZEL_TEST_DATA) + "/formats/pnt_beyond_int.pnt";
+    ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
+    EXPECT_EQ(doc.m_points.GetCount(), 2);
+    EXPECT_TRUE(rec.Saw("Your data may be out of range for proper display. Do you want to scale it?"));
+    EXPECT_EQ(doc.m_workspace.right, 4030);
+    EXPECT_EQ(doc.m_lines.m_pickRadius, 50);
+}
+
 TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
 {
     TempDir dir;

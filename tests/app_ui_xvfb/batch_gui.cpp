@@ -2,7 +2,8 @@
 // map sheet, a fax form and a small bilevel TIFF copied into a folder,
 // added through the dialog's Add, written as shapefiles by Start. The
 // screen is kept while the third image is under way (batch_run.png in the
-// build's tests folder); ogrinfo reads the shapefiles.
+// build's tests folder); ogrinfo reads the shapefiles. A fourth scan, cut
+// short, fails with its reason in the log (batch_run.log beside it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +43,10 @@ TEST_F(BatchWindowTest, RealScansFromTheDialog)
         copies.push_back(dir.File(std::filesystem::path(scan).filename().string()));
         std::filesystem::copy_file(from, copies.back());
     }
+    // A scan cut short: the run goes on, and the log says why it failed.
+    const std::string broken = dir.File("broken.png");
+    std::ofstream(broken, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    copies.push_back(broken);
     const std::string log = dir.File("batch.log");
     const std::string shot = std::string(ZEL_TEST_OUTPUT) + "/batch_run.png";
     std::filesystem::remove(shot);
@@ -57,7 +62,7 @@ TEST_F(BatchWindowTest, RealScansFromTheDialog)
                     if (b->text() == "Add")
                         b->click();
             }
-            ASSERT_EQ(dlg->ImageList()->count(), 3);
+            ASSERT_EQ(dlg->ImageList()->count(), 4);
             dlg->OutputGroup()->button(3)->setChecked(true); // SHP (ArcView)
             dlg->LogEdit()->setText(QString::fromStdString(log));
             Pump(100);
@@ -88,4 +93,11 @@ TEST_F(BatchWindowTest, RealScansFromTheDialog)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("The image type is not supported for batch vectorization: " + copies[0]), std::string::npos)
         << text;
+    const size_t failed = text.find("Can not open or process " + broken + "\r\n");
+    ASSERT_NE(failed, std::string::npos) << text;
+    const size_t reason = text.find("\r\n", failed) + 2;
+    EXPECT_NE(text.substr(reason, text.find("\r\n", reason) - reason).find("PNG"), std::string::npos) << text;
+    // Kept for a look at the log the person gets.
+    std::filesystem::copy_file(log, std::string(ZEL_TEST_OUTPUT) + "/batch_run.log",
+                               std::filesystem::copy_options::overwrite_existing);
 }

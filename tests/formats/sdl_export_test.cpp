@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <regex>
 
 #include "formats/ExportTestSupport.h"
@@ -492,6 +493,16 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     ASSERT_EQ(Shown(rec).size(), 1u);
     EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
     EXPECT_EQ(Shown(rec)[0].icon, MsgIcon::Error);
+
+    // The file is the whole set: a read-only one is not replaced.
+    const std::string readOnly = WriteFile(dir.File("kept.sdl"), "previous");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    rec.events.clear();
+    EXPECT_EQ(doc.ExportSdl(readOnly.c_str(), SdlOptions(0)), FALSE);
+    ASSERT_EQ(Shown(rec).size(), 1u);
+    EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
+    EXPECT_EQ(ReadText(readOnly), "previous");
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
 TEST(SdlExport, LayersAskedForAndProgress)

@@ -501,7 +501,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     EXPECT_EQ(doc.ExportSdl(readOnly.c_str(), SdlOptions(0)), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
     EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
-    EXPECT_EQ(ReadText(readOnly), "previous");
+    EXPECT_EQ(ReadFileBytes(readOnly), "previous");
     EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 

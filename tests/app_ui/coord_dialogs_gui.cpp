@@ -129,12 +129,13 @@ TEST_F(CoordDialogsTest, StatePlaneConverterFromTheMenu)
             ui.answers.push_back(Answer::Yes); // make it west
             dlg->Button(QStringLiteral("LL to SPL"))->click();
             EXPECT_EQ(dlg->FieldEdit(CoordField::Longitude)->text().toStdString(), "-85.8333333333333");
-            EXPECT_NEAR(dlg->FieldEdit(CoordField::Easting)->text().toDouble(), 656160.0, 0.05);
+            // The zone's false easting, 200000 m, in US survey feet (1200/3937 m).
+            EXPECT_NEAR(dlg->FieldEdit(CoordField::Easting)->text().toDouble(), 200000.0 * 3937 / 1200, 0.05);
             EXPECT_NEAR(dlg->FieldEdit(CoordField::Northing)->text().toDouble(), 0.0, 0.05);
 
             dlg->Button(QStringLiteral("Convert Control Points to SPL"))->click();
             EXPECT_EQ(ui.Messages().back(), "Control points have been converted to state plane coordinates.");
-            EXPECT_NEAR(doc->m_controlPts.GetAt(0)->m_targetX, 656160.0, 0.05);
+            EXPECT_NEAR(doc->m_controlPts.GetAt(0)->m_targetX, 200000.0 * 3937 / 1200, 0.05);
             Save(dlg, "state_plane_dialog.png");
             dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         },

@@ -98,6 +98,7 @@ Bytes Jpeg(uint16_t w, uint16_t h)
     return b;
 }
 
+#ifndef ZEL_UNDER_ASAN
 long AddressSpaceBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -105,6 +106,7 @@ long AddressSpaceBytes()
     statm >> pages;
     return pages * sysconf(_SC_PAGESIZE);
 }
+#endif
 
 // Reads the file in a child that may take 64 MB beyond what it holds at
 // the start (unchecked under the address sanitizer, whose shadow is

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "draw/ColorRamp.h"
@@ -80,10 +81,19 @@ void PutFloat(std::string &out, float v)
         out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
+// Readers that trust the stored normal (slicers, viewers that shade
+// without recomputing) need the facet's own: the unit normal of a, b, c
+// by the right-hand rule. A facet without area keeps the zero vector.
 void PutTriangle(std::string &out, const Vertex &a, const Vertex &b, const Vertex &c)
 {
-    for (int i = 0; i < 3; i++)
-        PutFloat(out, 0.0f);
+    const double ux = double(b.x) - a.x, uy = double(b.h) - a.h, uz = double(b.z) - a.z;
+    const double vx = double(c.x) - a.x, vy = double(c.h) - a.h, vz = double(c.z) - a.z;
+    double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double &v : n) {
+        v = length > 0.0 ? v / length : 0.0;
+        PutFloat(out, static_cast<float>(v));
+    }
     for (const Vertex *v : {&a, &b, &c}) {
         PutFloat(out, v->x);
         PutFloat(out, v->h);

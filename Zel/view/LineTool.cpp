@@ -157,22 +157,33 @@ CChainTool::~CChainTool()
         m_drag.End();
     FinishLine(FALSE);
     ReleaseClip();
-    if (CChainList *lines = Lines()) {
-        // Only the lines this editor left with fewer than 2 vertices go;
-        // such lines of the document's own are its business.
-        const int removed = lines->EraseIf([this](const CChain *line) {
-            if (line->GetCount() >= 2)
-                return false;
-            const auto it = m_touched.find(line);
-            return it != m_touched.end() && !it->second;
-        });
-        if (removed > 0)
-            NoteLinesRemoved();
-        if (removed > 0 || !m_undo.IsEmpty())
+    RemoveShortLinesMade();
+    if (CChainList *lines = Lines())
+        if (!m_undo.IsEmpty())
             lines->m_modified = TRUE;
-    }
     m_picked.Clear();
     m_moving.Clear();
+}
+
+void CChainTool::RemoveShortLinesMade()
+{
+    CChainList *lines = Lines();
+    if (!lines)
+        return;
+    // Only the lines this editor left with fewer than 2 vertices go;
+    // such lines of the document's own are its business.
+    const int removed = lines->EraseIf([this](const CChain *line) {
+        if (line->GetCount() >= 2)
+            return false;
+        const auto it = m_touched.find(line);
+        return it != m_touched.end() && !it->second;
+    });
+    if (removed > 0) {
+        // Records may point at the lines that went.
+        m_undo.Clear();
+        NoteLinesRemoved();
+        lines->m_modified = TRUE;
+    }
 }
 
 void CChainTool::NoteLinesRemoved() const
@@ -358,6 +369,9 @@ BOOL CChainTool::OnCommand(UINT id)
     case ID_TOOL_DONE:
         FinishLine(FALSE);
         ReleaseClip();
+        // The editor may outlive "Done" for its undo records: the document
+        // is tidied now, as when the editor goes.
+        RemoveShortLinesMade();
         return FALSE;
     default: return FALSE;
     }

@@ -186,6 +186,8 @@ private:
     // it had fewer already when the editor first touched it.
     void NoteMade(const CChain *line);
     void Touch(const CChain *line);
+    // Removes those lines; the undo records go too when any went.
+    void RemoveShortLinesMade();
 
     CChainList *Lines() const;
     // Lines left the document (or came back): other views' tools let go of

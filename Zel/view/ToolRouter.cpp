@@ -54,6 +54,7 @@ CToolRouter::~CToolRouter()
     CatchUp();
     m_tool.reset();
     m_parked.reset();
+    m_ended.reset();
 }
 
 std::unique_ptr<CTool> CToolRouter::Make(unsigned mode)
@@ -77,12 +78,27 @@ void CToolRouter::CatchUp()
         m_tool->DropPicks();
     if (m_parked)
         m_parked->DropPicks();
+    DropEnded();
+}
+
+void CToolRouter::DropEnded()
+{
+    if (!m_ended)
+        return;
+    m_ended->DropPicks();
+    m_ended.reset();
 }
 
 void CToolRouter::Absorb()
 {
-    if (const CZelDoc *doc = m_host.GetDocument())
-        m_seen = doc->GetChangeCount();
+    const CZelDoc *doc = m_host.GetDocument();
+    if (!doc)
+        return;
+    // The ended editor's records are only good while nothing but that
+    // editor changed the document.
+    if (doc->GetChangeCount() != m_seen)
+        DropEnded();
+    m_seen = doc->GetChangeCount();
 }
 
 ToolPoint CToolRouter::MakePoint(POINT client, UINT flags) const
@@ -105,6 +121,7 @@ void CToolRouter::Mouse(void (CTool::*handler)(const ToolPoint &), POINT client,
 CTool *CToolRouter::SetTool(unsigned mode)
 {
     CatchUp();
+    m_ended.reset();
     if (m_tool) {
         m_tool->Cancel();
         m_tool.reset();
@@ -222,12 +239,20 @@ BOOL CToolRouter::Command(UINT id)
 BOOL CToolRouter::CanUndo()
 {
     CatchUp();
-    return m_tool && m_tool->CanUndo();
+    if (m_tool && m_tool->CanUndo())
+        return TRUE;
+    return m_ended && m_ended->CanUndo();
 }
 
 void CToolRouter::Undo()
 {
     CatchUp();
+    if (m_ended && !(m_tool && m_tool->CanUndo())) {
+        m_ended->Undo();
+        if (const CZelDoc *doc = m_host.GetDocument())
+            m_seen = doc->GetChangeCount();
+        return;
+    }
     if (m_tool)
         m_tool->Undo();
     Absorb();
@@ -236,6 +261,15 @@ void CToolRouter::Undo()
 void CToolRouter::Done()
 {
     Command(ID_TOOL_DONE);
-    if (!(m_tool && m_mode == kToolRegion))
-        SetTool(kToolRegion);
+    if (m_tool && m_mode == kToolRegion)
+        return;
+    // A person who ends the editor with "Done" still expects Undo to take
+    // back its last edit, as the tool bar's Undo offers.
+    std::unique_ptr<CTool> ended;
+    if (m_tool && m_tool->CanUndo()) {
+        m_tool->Cancel();
+        ended = std::move(m_tool);
+    }
+    SetTool(kToolRegion);
+    m_ended = std::move(ended);
 }

@@ -84,7 +84,9 @@ public:
     BOOL CanUndo();
     void Undo();
     // Done: the tool sees the command, then the view returns to mode 0
-    // unless the default tool of mode 0 is current already.
+    // unless the default tool of mode 0 is current already. An editor
+    // ended so keeps its undo records for Edit > Undo until another tool
+    // starts or something else changes the document.
     void Done();
     // The cursor the view shows (the arrow without a tool).
     int GetCursor() const { return m_tool ? m_tool->GetCursor() : kCursorArrow; }
@@ -94,6 +96,7 @@ private:
     void CatchUp();
     // The tool's own changes are not news to it.
     void Absorb();
+    void DropEnded();
     ToolPoint MakePoint(POINT client, UINT flags) const;
     // One mouse event to the tool, between CatchUp and Absorb.
     void Mouse(void (CTool::*handler)(const ToolPoint &), POINT client, UINT flags);
@@ -102,6 +105,7 @@ private:
     ToolHost &m_host;
     std::unique_ptr<CTool> m_tool;
     std::unique_ptr<CTool> m_parked;
+    std::unique_ptr<CTool> m_ended; // the editor "Done" ended, for its undo records
     unsigned m_mode = kToolRegion;
     unsigned long long m_seen = 0;
 };

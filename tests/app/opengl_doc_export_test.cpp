@@ -41,6 +41,7 @@ void OpenGrid(COpenGLDoc &doc, const TempDir &dir, int C, int R, float cell = 2.
 }
 
 struct StlTriangle {
+    float normal[3];
     float v[3][3];
 };
 
@@ -56,7 +57,7 @@ bool ReadStl(const std::string &bytes, std::vector<StlTriangle> &out)
         return false;
     out.resize(count);
     for (uint32_t t = 0; t < count; t++)
-        std::memcpy(out[t].v, bytes.data() + 84 + 50 * t + 12, 36);
+        std::memcpy(&out[t], bytes.data() + 84 + 50 * t, 48);
     return true;
 }
 
@@ -87,6 +88,26 @@ int OpenOrFlippedEdges(const std::vector<StlTriangle> &tris)
         bad += n != 1 || reverse == directed.end() || reverse->second != 1;
     }
     return bad;
+}
+
+// Facets whose stored normal is not the unit vector of (v1 - v0) x (v2 - v0).
+int WrongNormals(const std::vector<StlTriangle> &tris)
+{
+    int wrong = 0;
+    for (const StlTriangle &t : tris) {
+        double u[3], w[3];
+        for (int c = 0; c < 3; c++) {
+            u[c] = double(t.v[1][c]) - t.v[0][c];
+            w[c] = double(t.v[2][c]) - t.v[0][c];
+        }
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        bool ok = length > 0.0;
+        for (int c = 0; ok && c < 3; c++)
+            ok = std::abs(t.normal[c] - n[c] / length) < 1e-5;
+        wrong += ok ? 0 : 1;
+    }
+    return wrong;
 }
 
 TEST(ModelExport, StlOfAThreeByThreeGrid)
@@ -120,7 +141,7 @@ TEST(ModelExport, StlOfAThreeByThreeGrid)
         }
 }
 
-TEST(ModelExport, StlSolidIsClosedAndConsistentlyWound)
+TEST(ModelExport, StlSolidIsClosedConsistentlyWoundAndNormalsFollowTheWinding)
 {
     ScopedRecording rec;
     TempDir dir;
@@ -133,6 +154,7 @@ TEST(ModelExport, StlSolidIsClosedAndConsistentlyWound)
         ASSERT_TRUE(ReadStl(ReadFileBytes(dir.File("m.stl")), tris));
         EXPECT_EQ(tris.size(), StlTriangleCount(C, R));
         EXPECT_EQ(OpenOrFlippedEdges(tris), 0);
+        EXPECT_EQ(WrongNormals(tris), 0);
     }
 }
 

@@ -318,3 +318,48 @@ TEST_F(DesktopTest, TheLayerBoxFollowsTheDocument)
     frame->UpdateCommandUI();
     EXPECT_FALSE(frame->LayerBox()->isEnabled());
 }
+
+// A message box shows its whole text and its whole title: the batch run's
+// closing line, the DEM header's lines, a short text under a long title.
+TEST_F(DesktopTest, MessageBoxesShowTheirWholeTextAndTitle)
+{
+    QtUiServices qt(frame);
+    UiServices *previous = SetUi(&qt);
+    const std::string header = "Quad name field: " + std::string(60, 'Q') +
+                               "\nUnits code (ground planametric coordinates): 2\n"
+                               "Units code (elevation coordinates): 2\nGround coordinates of 4 corners of DEM: \n"
+                               "  4650010.0000  498000.0000\nMinimum elevation: 1023.000000\n";
+    struct Case {
+        std::string text, caption;
+    } cases[] = {
+        {"Successfully processed 3 images. Check " + dir.File("batch.log") + " for more information.", ""},
+        {header, ""},
+        {"Done.", "A title far longer than the text it stands over"},
+        {"Successfully processed 1 images. Check batch.log for more information.", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        bool seen = false;
+        WhenModal<QMessageBox>(
+            [](QMessageBox *box) {
+                Pump(20);
+                auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                const QSize need = label->wordWrap()
+                                       ? QSize(label->width(), label->heightForWidth(label->width()))
+                                       : label->sizeHint();
+                EXPECT_GE(label->width(), need.width()) << label->text().toStdString();
+                EXPECT_GE(label->height(), need.height()) << label->text().toStdString();
+                EXPECT_TRUE(box->rect().contains(label->geometry())) << "the label lies within the box";
+                QFont bold = box->font();
+                bold.setBold(true);
+                EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 40)
+                    << box->windowTitle().toStdString();
+                box->accept();
+            },
+            &seen);
+        Ui().Message(c.text, MsgIcon::Information, c.caption);
+        EXPECT_TRUE(seen);
+    }
+    SetUi(previous);
+}

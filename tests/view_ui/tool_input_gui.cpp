@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include "ViewFixture.h"
 #include "app/CursorStatus.h"
 #include "res/Resource.h"
+#include "view/LineTool.h"
 #include "view/ToolRouter.h"
 
 namespace {
@@ -51,6 +55,26 @@ void SendKey(QWidget *target, int key, const QString &text)
 {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &event);
+}
+
+// Right-clicks the view and picks the item of its context menu.
+void ChooseFromContextMenu(QWidget *port, QPoint pos, const QString &item)
+{
+    QTimer::singleShot(20, [item] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no context menu";
+        for (QAction *a : menu->actions())
+            if (a->text() == item) {
+                menu->setActiveAction(a);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &enter);
+                return;
+            }
+        menu->close();
+        ADD_FAILURE() << "no item " << item.toStdString();
+    });
+    SendMouse(port, QEvent::MouseButtonPress, pos, Qt::RightButton, Qt::RightButton);
+    SendMouse(port, QEvent::MouseButtonRelease, pos, Qt::RightButton, Qt::NoButton);
 }
 
 } // namespace
@@ -119,6 +143,52 @@ TEST(ViewInput, EventsReachTheCurrentTool)
     view->OnCommand(ID_EDIT_LINE_EDITOR);
     EXPECT_EQ(view->GetToolMode(), 0u);
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+    view.reset();
+    CToolRouter::RegisterTool(kToolLine, nullptr);
+}
+
+// A line drawn in the line editor and ended by the context menu's "Done" is
+// taken back whole by one Edit > Undo, which the tool bar offers.
+TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
+{
+    CToolRouter::RegisterTool(kToolLine, nullptr);
+    RegisterLineEditorTools();
+    CZelDoc doc;
+    GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
+    doc.m_lines.NewChain()->SetPoints({CPointf{5, 5}, CPointf{50, 5}});
+    auto view = ShowView(doc, 400, 200);
+    view->OnCommand(ID_EDIT_LINE_EDITOR);
+    ASSERT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolLine));
+
+    QWidget *port = view->viewport();
+    for (const QPoint at : {QPoint(40, 40), QPoint(120, 60), QPoint(200, 140)}) {
+        SendMouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    ChooseFromContextMenu(port, QPoint(200, 140), QStringLiteral("Done"));
+    Pump(50);
+    EXPECT_EQ(view->GetToolMode(), 0u) << "Done leaves the editor";
+    ASSERT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.m_lines.GetTail()->GetCount(), 3);
+
+    ASSERT_TRUE(Enabled(*view, ID_EDIT_UNDO)) << "the new line can be taken back";
+    view->OnCommand(ID_EDIT_UNDO);
+    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.m_lines.GetHead()->GetCount(), 2) << "the line that was there stays";
+    EXPECT_FALSE(Enabled(*view, ID_EDIT_UNDO));
+
+    // Another change by a command of the view ends the editor's records:
+    // they could point at lines that are gone.
+    view->OnCommand(ID_EDIT_LINE_EDITOR);
+    for (const QPoint at : {QPoint(40, 40), QPoint(120, 60)}) {
+        SendMouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    view->OnCommand(ID_TOOL_DONE);
+    EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
+    doc.m_lines.DeleteChain(doc.m_lines.GetTail());
+    doc.NoteChange();
+    EXPECT_FALSE(Enabled(*view, ID_EDIT_UNDO));
     view.reset();
     CToolRouter::RegisterTool(kToolLine, nullptr);
 }

@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -124,14 +126,19 @@ QString Caption(const std::string &caption)
 }
 
 // A message box is as wide as its text; a short text under a long title
-// leaves the title cut off by the window manager. The text is given room
-// for the title and the frame's buttons.
+// leaves the title cut off by the window manager. A strut as wide as the
+// title and the frame's buttons across the box's layout widens the box,
+// while the box still sizes and wraps its text itself (a minimum width set
+// on the text label by a style sheet makes the box lay the label out at
+// the width of its first words).
 void FitTitle(QMessageBox &box)
 {
     QFont font = box.font();
     font.setBold(true);
     const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title + 40));
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(title + 40, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
 }
 
 // The columns of the file list share the chooser's width, so that the

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/CurveSampling.h"
 #include "geometry/Geometry.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -651,44 +652,12 @@ CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepe
 
 double CDxfIn::ChordTolerance() const
 {
-    // A tenth of a pixel: of a drawing unit when the file is read in
-    // pixels, else of the pixel the mapping makes of a unit; inside an
-    // insert, of the unit its scale makes of the block's.
-    double scale = 1.0;
-    if (m_toImage.kind == CExportMapping::kScaled)
-        scale = std::max(std::fabs(m_toImage.sx), std::fabs(m_toImage.sy));
-    else if (m_toImage.kind == CExportMapping::kRecords)
-        scale = std::sqrt(std::fabs(m_toImage.xCoef[0] * m_toImage.yCoef[1] - m_toImage.xCoef[1] * m_toImage.yCoef[0]));
-    if (!(scale > 1e-12) || !std::isfinite(scale))
-        scale = 1.0;
+    // Inside an insert, a tenth of the pixel its scale makes of the
+    // block's unit.
     double place = m_place.Scale();
     if (!(place > 1e-12) || !std::isfinite(place))
         place = 1.0;
-    return 0.1 / (scale * place);
-}
-
-// The most chords one curve is drawn with.
-constexpr int kMaxChords = 4096;
-
-// Points of an elliptical arc from parameter a0 through the signed sweep,
-// the first point included: centre c, major axis end (mx, my) relative to
-// the centre, minor / major ratio (negative: the minor axis on the right).
-// As many chords as keep each chord within tol of the curve.
-void AppendArc(std::vector<double> &xy, double cx, double cy, double mx, double my, double ratio, double a0,
-               double sweep, double tol)
-{
-    const double major = std::hypot(mx, my);
-    if (!(major > 0.0) || !std::isfinite(major) || !std::isfinite(sweep) || !std::isfinite(a0))
-        return;
-    const double step = major > tol ? 2.0 * std::acos(1.0 - tol / major) : kPi / 2;
-    const double n = std::ceil(std::fabs(sweep) / std::max(step, 1e-6));
-    const int count = static_cast<int>(std::clamp(n, 1.0, static_cast<double>(kMaxChords)));
-    const double nx = -my * ratio, ny = mx * ratio;
-    for (int i = 0; i <= count; i++) {
-        const double a = a0 + sweep * i / count;
-        xy.push_back(cx + mx * std::cos(a) + nx * std::sin(a));
-        xy.push_back(cy + my * std::cos(a) + ny * std::sin(a));
-    }
+    return ImportChordTolerance(m_toImage) / place;
 }
 
 // The arc of a bulge (the tangent of a quarter of its angle) from p0 to
@@ -711,7 +680,7 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
     const double cx = mx + sign * d * ux, cy = my + sign * d * uy;
     const double a0 = std::atan2(y0 - cy, x0 - cx);
     std::vector<double> arc;
-    AppendArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
+    AppendEllipseArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
     if (arc.size() >= 4)
         xy.insert(xy.end(), arc.begin() + 2, arc.end() - 2);
     xy.push_back(x1);
@@ -785,7 +754,7 @@ public:
     void Append(std::vector<double> &xy, double tol) const
     {
         const size_t n = m_x.size();
-        int budget = kMaxChords;
+        int budget = kMaxCurveChords;
         double px, py;
         Eval(m_knots[m_p], &px, &py);
         xy.push_back(px);
@@ -1109,7 +1078,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             sweep = SweepOf(a0, e.Value(42, 2 * kPi));
         }
         std::vector<double> xy;
-        AppendArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol);
+        AppendEllipseArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol);
         const bool whole = sweep >= 2 * kPi - 1e-9;
         if (whole && xy.size() >= 4) {
             xy.resize(xy.size() - 2); // the closing copy of the first point
@@ -1314,12 +1283,12 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     const double mx = type == 2 ? v40 : v11, my = type == 2 ? 0.0 : v21;
                     const double ratio = type == 2 ? 1.0 : v40;
                     if (std::fabs(v51 - v50) >= 360.0) {
-                        AppendArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
                     } else if (ccw) {
-                        AppendArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol);
                     } else {
                         // Clockwise edges give their angles mirrored.
-                        AppendArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol);
                     }
                 } else if (type == 4) {
                     const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);

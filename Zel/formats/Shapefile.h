@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ enum ShapeType : int32_t {
     kShapePointZ = 11,
     kShapePolyLineZ = 13,
     kShapePolygonZ = 15,
+    kShapeMultiPoint = 8,
+    kShapeMultiPointZ = 18,
+    kShapePointM = 21,
+    kShapePolyLineM = 23,
+    kShapePolygonM = 25,
+    kShapeMultiPointM = 28,
+    kShapeMultiPatch = 31,
 };
 
 // The main file's path: the given one, or with ".shp" added when the name
@@ -104,8 +112,11 @@ public:
     // four are complete. Failed when the path is empty or a file cannot be
     // written; Unmapped when the mapping cannot place a coordinate.
     WriteStatus Export(BOOL decimalIds, BOOL idAsZ);
-    // Reads the set into the target. FALSE only when the main file cannot
-    // be opened; a damaged record ends the reading, keeping what was read.
+    // Reads the set into the target; a damaged record ends the reading,
+    // keeping what was read. Records of kinds that are not read (multipatch
+    // shapes, or records of another kind than the file's) are counted and
+    // named in a message. FALSE when the main file cannot be opened, and when
+    // such records were all the file held.
     BOOL Import();
 
     int ShapeType() const { return m_shapeType; }
@@ -132,7 +143,8 @@ private:
     bool WritePolygons(Records &out);
     bool WritePoints(Records &out);
     bool WriteNotes(Records &out);
-    void ReadRecords(const std::vector<uint8_t> &file);
+    // The number of lines and points made; records not read counted by kind.
+    long ReadRecords(const std::vector<uint8_t> &file, std::map<std::string, long> *notRead);
 
     std::string m_path;
     int32_t m_shapeType = kShapeNull;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "formats/DbfLibrary.h"
+#include "formats/ImportSupport.h"
 #include "formats/TextEncoding.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
@@ -129,8 +130,7 @@ bool ParsePoly(const uint8_t *p, int64_t size, PolyRecord *rec)
     if (size < 44)
         return false;
     rec->type = GetLE32(p);
-    if (rec->type != kShapePolyLine && rec->type != kShapePolygon && rec->type != kShapePolyLineZ &&
-        rec->type != kShapePolygonZ)
+    if (rec->type % 10 != kShapePolyLine && rec->type % 10 != kShapePolygon)
         return false;
     int64_t parts = GetLE32(p + 36), points = GetLE32(p + 40);
     if (parts <= 0 || points <= 0)
@@ -155,6 +155,86 @@ bool ParsePoly(const uint8_t *p, int64_t size, PolyRecord *rec)
     return true;
 }
 
+// What a record type is read as.
+enum class ShapeKind { Null, Points, Lines, Other };
+
+ShapeKind KindOf(int32_t type)
+{
+    switch (type) {
+    case kShapeNull:
+        return ShapeKind::Null;
+    case kShapePoint:
+    case kShapePointZ:
+    case kShapePointM:
+    case kShapeMultiPoint:
+    case kShapeMultiPointZ:
+    case kShapeMultiPointM:
+        return ShapeKind::Points;
+    case kShapePolyLine:
+    case kShapePolygon:
+    case kShapePolyLineZ:
+    case kShapePolygonZ:
+    case kShapePolyLineM:
+    case kShapePolygonM:
+        return ShapeKind::Lines;
+    default:
+        return ShapeKind::Other;
+    }
+}
+
+// A record type's name in the not-read message.
+std::string ShapeTypeName(int32_t type)
+{
+    switch (type) {
+    case kShapePoint: return "Point";
+    case kShapePointZ: return "PointZ";
+    case kShapePointM: return "PointM";
+    case kShapeMultiPoint: return "MultiPoint";
+    case kShapeMultiPointZ: return "MultiPointZ";
+    case kShapeMultiPointM: return "MultiPointM";
+    case kShapePolyLine: return "PolyLine";
+    case kShapePolygon: return "Polygon";
+    case kShapePolyLineZ: return "PolyLineZ";
+    case kShapePolygonZ: return "PolygonZ";
+    case kShapePolyLineM: return "PolyLineM";
+    case kShapePolygonM: return "PolygonM";
+    case kShapeMultiPatch: return "MultiPatch";
+    default: return FormatC("type %d", static_cast<int>(type));
+    }
+}
+
+// The positions of a point record, and the Z of each when the record has
+// them (PointZ, MultiPointZ). A multipoint's count is bounded by its
+// content. False for a record too short for what it says it holds.
+bool ParsePoints(const uint8_t *p, int64_t size, std::vector<double> *xy, std::vector<double> *z)
+{
+    xy->clear();
+    z->clear();
+    const int32_t type = GetLE32(p);
+    if (type == kShapePoint || type == kShapePointZ || type == kShapePointM) {
+        if (size < 20)
+            return false;
+        xy->push_back(GetDouble(p + 4));
+        xy->push_back(GetDouble(p + 12));
+        if (type == kShapePointZ && size >= 28)
+            z->push_back(GetDouble(p + 20));
+        return true;
+    }
+    if (size < 40)
+        return false;
+    int64_t points = GetLE32(p + 36);
+    points = std::min<int64_t>(points, (size - 40) / 16);
+    if (points <= 0)
+        return false;
+    for (int64_t i = 0; i < 2 * points; i++)
+        xy->push_back(GetDouble(p + 40 + 8 * i));
+    const int64_t zStart = 40 + 16 * points + 16;
+    if (type == kShapeMultiPointZ && size >= zStart + 8 * points)
+        for (int64_t i = 0; i < points; i++)
+            z->push_back(GetDouble(p + zStart + 8 * i));
+    return true;
+}
+
 } // namespace
 
 BOOL CAVFile::Import()
@@ -164,26 +244,36 @@ BOOL CAVFile::Import()
     std::vector<uint8_t> file;
     if (!ReadWholeFile(m_path, file))
         return FALSE;
-    ReadRecords(file);
+    std::map<std::string, long> notRead;
+    const long made = ReadRecords(file, &notRead);
+    if (notRead.empty())
+        return TRUE;
+    const std::string name = m_path.substr(m_path.find_last_of("/\\") + 1);
+    const std::string text = NotReadText(notRead, "record", "records");
+    if (made == 0) {
+        Ui().Message("LoadVector " + name + ": nothing read; " + text, MsgIcon::Warning);
+        return FALSE;
+    }
+    Ui().Message("LoadVector " + name + ": " + text, MsgIcon::Information);
     return TRUE;
 }
 
-void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
+long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string, long> *notRead)
 {
     if (file.size() < static_cast<size_t>(kShapeHeaderSize))
-        return;
+        return 0;
     m_shapeType = GetLE32(file.data() + 32);
-    const bool points = m_shapeType == kShapePoint || m_shapeType == kShapePointZ;
-    const bool lines = m_shapeType == kShapePolyLine || m_shapeType == kShapePolygon ||
-                       m_shapeType == kShapePolyLineZ || m_shapeType == kShapePolygonZ;
-    if ((points && !m_target->points) || (lines && !m_target->lines) || (!points && !lines))
-        return;
+    const ShapeKind kind = KindOf(m_shapeType);
+    const bool points = kind == ShapeKind::Points;
+    const bool lines = kind == ShapeKind::Lines;
+    if ((points && !m_target->points) || (lines && !m_target->lines))
+        return 0;
 
     const ImportTable table(m_path);
     std::vector<int> columns;
     if (points)
         columns = ColumnsFor(*m_target->points, table);
-    else
+    else if (lines)
         columns = ColumnsFor(*m_target->lines, table);
 
     // The current layer, taken once.
@@ -199,8 +289,10 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
 
     const int64_t size = static_cast<int64_t>(file.size());
     int64_t pos = kShapeHeaderSize;
+    long made = 0;
     std::vector<std::string> values;
     PolyRecord poly;
+    std::vector<double> xy, z;
     for (int64_t c = 1; pos + 8 <= size; c++) {
         const int64_t length = 2 * static_cast<int64_t>(GetBE32(file.data() + pos + 4));
         pos += 8;
@@ -210,26 +302,37 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
             break; // cut short: the end of the reading
         const uint8_t *content = file.data() + pos;
         pos += length;
+        const int32_t type = length >= 4 ? GetLE32(content) : kShapeNull;
+        const ShapeKind recordKind = KindOf(type);
+        if (recordKind == ShapeKind::Null)
+            continue;
+        // A record of another kind than the file's is not read, and said so.
+        if (recordKind != kind || recordKind == ShapeKind::Other) {
+            (*notRead)[ShapeTypeName(type)]++;
+            continue;
+        }
         const bool hasRow = table.Row(c, &values);
 
         if (points) {
-            const int32_t type = length >= 4 ? GetLE32(content) : kShapeNull;
-            const int64_t needed = type == kShapePointZ ? 28 : 20;
-            if ((type != kShapePoint && type != kShapePointZ) || length < needed)
+            // A multipoint's points each carry the record's values.
+            if (!ParsePoints(content, length, &xy, &z))
                 continue;
-            double X, Y;
-            if (!MapPoint(GetDouble(content + 4), GetDouble(content + 12), &X, &Y))
-                continue;
-            PtItem *p = m_target->points->AddEmptyPoint();
-            if (!p)
-                return;
-            p->x = static_cast<float>(X);
-            p->y = static_cast<float>(Y);
-            p->id = type == kShapePointZ ? static_cast<float>(GetDouble(content + 20)) : table.Id(values);
-            p->layer = layer;
-            if (hasRow)
-                for (size_t i = 0; i < values.size() && i < columns.size(); i++)
-                    p->SetAttribute(columns[i], values[i]);
+            for (size_t i = 0; i < xy.size() / 2; i++) {
+                double X, Y;
+                if (!MapPoint(xy[2 * i], xy[2 * i + 1], &X, &Y))
+                    continue;
+                PtItem *p = m_target->points->AddEmptyPoint();
+                if (!p)
+                    return made;
+                made++;
+                p->x = static_cast<float>(X);
+                p->y = static_cast<float>(Y);
+                p->id = i < z.size() ? static_cast<float>(z[i]) : table.Id(values);
+                p->layer = layer;
+                if (hasRow)
+                    for (size_t k = 0; k < values.size() && k < columns.size(); k++)
+                        p->SetAttribute(columns[k], values[k]);
+            }
             continue;
         }
 
@@ -249,7 +352,8 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
                 continue;
             CChain *line = m_target->lines->NewChain();
             if (!line)
-                return;
+                return made;
+            made++;
             std::vector<CPointf> pts;
             pts.reserve(static_cast<size_t>(end - start));
             for (int32_t i = start; i < end; i++) {
@@ -273,4 +377,5 @@ void CAVFile::ReadRecords(const std::vector<uint8_t> &file)
                 m_target->lines->m_polygonsBuilt = 1;
         }
     }
+    return made;
 }

@@ -378,19 +378,52 @@ TEST(ShapefileImport, ReadsForeignSetsPartByPart)
     ASSERT_EQ(lines.GetCount(), 1);
     EXPECT_EQ(lines.GetHead()->m_id, 5.0f);
 
-    // Points with Z take it as their ID; a set of another type reads nothing.
+    // Points with Z take it as their ID; a multipoint gives one point per
+    // position, each with the record's values (and its own Z as the ID).
     WriteShapelibSet(dir.File("pz.shp"), SHPT_POINTZ, {TestShape{{{3}}, {{4}}, {{11}}}});
     ReadInto(dir.File("pz.shp"), target);
     ASSERT_EQ(points.GetCount(), 1);
     EXPECT_EQ(points.GetHead()->id, 11.0f);
-    WriteShapelibSet(dir.File("mp.shp"), SHPT_MULTIPOINT, {TestShape{{{3, 4}}, {{4, 5}}, {}}});
-    ReadInto(dir.File("mp.shp"), target);
-    EXPECT_EQ(points.GetCount(), 1);
+    const struct {
+        int type;
+        std::vector<float> ids;
+    } multi[] = {{SHPT_MULTIPOINT, {7, 7}}, {SHPT_MULTIPOINTZ, {8, 9}}, {SHPT_MULTIPOINTM, {7, 7}},
+                 {SHPT_POINTM, {7}}};
+    for (const auto &m : multi) {
+        SCOPED_TRACE(m.type);
+        CPtList read;
+        CVectorReadTarget only;
+        only.points = &read;
+        const bool one = m.type == SHPT_POINTM;
+        WriteShapelibSet(dir.File("mp.shp"), m.type,
+                         {TestShape{{one ? std::vector<double>{3} : std::vector<double>{3, 681480.123}},
+                                    {one ? std::vector<double>{4} : std::vector<double>{4, 4301234.567}},
+                                    {{8, 9}}}},
+                         {"ID", "NAME"}, {{"7", "many"}});
+        ReadInto(dir.File("mp.shp"), only);
+        std::vector<float> ids;
+        for (const PtItem *p : read) {
+            ids.push_back(p->id);
+            EXPECT_EQ(p->attributes.at(1), "many");
+        }
+        EXPECT_EQ(ids, m.ids);
+        EXPECT_EQ(read.GetHead()->x, 3.0f);
+        if (!one) {
+            EXPECT_EQ(read.GetTail()->y, 4301234.567f);
+        }
+    }
     EXPECT_EQ(lines.GetCount(), 1);
 
-    // A missing main file fails the reading; the import says so once.
+    // Multipatch shapes are not read: alone they fail the reading, and
+    // the message names them.
     RecordingUiServices ui;
     ScopedUi scope(ui);
+    WriteShapelibSet(dir.File("patch.shp"), SHPT_MULTIPATCH, {TestShape{{{0, 1, 1, 0}}, {{0, 0, 1, 0}}, {{0, 0, 0, 0}}}});
+    EXPECT_FALSE(VectorFormats().ReaderForPath("x.SHP")->Read(dir.File("patch.shp"), CExportMapping::Image(), target));
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"LoadVector patch.shp: nothing read; 1 MultiPatch record not read"});
+    ui.events.clear();
+
+    // A missing main file fails the reading; the import says so once.
     EXPECT_FALSE(VectorFormats().ReaderForPath("x.SHP")->Read(dir.File("none.shp"), CExportMapping::Image(), target));
     CZelDoc doc;
     EXPECT_FALSE(doc.ImportVector(dir.File("none.shp").c_str()));

@@ -419,7 +419,8 @@ private:
     bool BuildSimple(const EntityGroups &e);
     bool BuildInsert(const EntityGroups &e);
     bool BuildSpline(const EntityGroups &e);
-    void BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
+    CNote *BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
+    void BuildMText(const EntityGroups &e, const std::vector<std::string> &paragraphs, long &count);
     double ChordTolerance() const;
     void MapPoint(double x, double y, float *outX, float *outY) const;
     void AssignLayer(int *layer, CChain *line);
@@ -828,13 +829,15 @@ private:
     std::vector<double> m_knots, m_x, m_y, m_w;
 };
 
-// MTEXT keeps its formatting inside the text: paragraph breaks become
-// blanks, font, height and colour changes go, escaped braces and
-// backslashes stay as characters.
-std::string PlainMText(const std::string &raw)
+// MTEXT keeps its formatting inside the text: a note holds one line, so
+// each paragraph (\P) is a text of its own; font, height and colour
+// changes go, non-breaking spaces (\~) and the soft line break \n become
+// blanks, escaped braces and backslashes stay as characters.
+std::vector<std::string> MTextParagraphs(const std::string &raw)
 {
-    std::string out;
+    std::vector<std::string> paragraphs(1);
     for (size_t i = 0; i < raw.size(); i++) {
+        std::string &out = paragraphs.back();
         const char c = raw[i];
         if (c == '{' || c == '}')
             continue;
@@ -845,6 +848,8 @@ std::string PlainMText(const std::string &raw)
         const char code = raw[++i];
         switch (code) {
         case 'P':
+            paragraphs.emplace_back();
+            break;
         case 'n':
         case '~':
             out += ' ';
@@ -875,16 +880,16 @@ std::string PlainMText(const std::string &raw)
         }
         }
     }
-    return out;
+    return paragraphs;
 }
 
 // A note at the text's insertion point, as high as the text: its
 // rectangle spans the height mapped to pixels and the width the measure
 // gives that height; a text without a height is sized by the measure.
-void CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count)
+CNote *CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count)
 {
     if (!m_target.notes)
-        return;
+        return nullptr;
     const double h = e.Group40();
     const TextSize size = m_measure.TextExtent(text);
     float x0, y0;
@@ -909,7 +914,7 @@ void CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::str
     }
     CNote *note = m_target.notes->AddNote(r, text);
     if (!note)
-        return;
+        return nullptr;
     // An MTEXT may give its direction as a vector instead of an angle.
     const double dirX = e.Value(11, 0.0), dirY = e.Value(21, 0.0);
     const bool vector = e.kind == EntityKind::MText && (dirX != 0.0 || dirY != 0.0);
@@ -923,6 +928,47 @@ void CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::str
     AssignLayer(&layer, nullptr);
     note->m_layer = static_cast<int16_t>(layer);
     count++;
+    return note;
+}
+
+// An MTEXT's paragraphs as notes one under the other, a line pitch apart
+// (5/3 of the text height times the spacing factor, 44), across the text's
+// direction; the attachment point (71) says whether the insertion point is
+// the block's top line, its middle or its bottom line. Blank paragraphs keep
+// their line and make no note. The entity counts once.
+void CDxfIn::BuildMText(const EntityGroups &e, const std::vector<std::string> &paragraphs, long &count)
+{
+    std::vector<size_t> shown;
+    for (size_t k = 0; k < paragraphs.size(); k++)
+        if (paragraphs[k].find_first_not_of(' ') != std::string::npos)
+            shown.push_back(k);
+    if (shown.empty())
+        shown.push_back(0);
+    const double dirX = e.Value(11, 0.0), dirY = e.Value(21, 0.0);
+    const double angle = dirX != 0.0 || dirY != 0.0 ? std::atan2(dirY, dirX) : e.floats[1][0] * kPi / 180;
+    double factor = e.Value(44, 1.0);
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        factor = 1.0;
+    double pitch = e.Group40() * factor * 5.0 / 3.0;
+    if (!std::isfinite(pitch) || pitch < 0.0)
+        pitch = 0.0;
+    const int attach = static_cast<int>(e.Value(71, 1.0));
+    const double lines = static_cast<double>(shown.back());
+    const double raise = attach >= 7 && attach <= 9 ? lines : attach >= 4 && attach <= 6 ? lines / 2 : 0.0;
+    const double downX = std::sin(angle), downY = -std::cos(angle);
+    long others = 0;
+    const double pixelPitch = pitch > 0.0 ? 0.0 : m_measure.TextExtent("X").height;
+    for (size_t n = 0; n < shown.size(); n++) {
+        const double k = static_cast<double>(shown[n]) - raise;
+        CNote *note = BuildNote(e, e.x[0] + downX * pitch * k, e.y[0] + downY * pitch * k, paragraphs[shown[n]],
+                                n == 0 ? count : others);
+        // Without a height the lines stand a measured line apart in pixels.
+        if (pixelPitch > 0.0 && note) {
+            const int by = RoundToInt(pixelPitch * k);
+            note->m_rect.top = SaturatedAdd(note->m_rect.top, by);
+            note->m_rect.bottom = SaturatedAdd(note->m_rect.bottom, by);
+        }
+    }
 }
 
 bool CDxfIn::BuildSpline(const EntityGroups &e)
@@ -1125,7 +1171,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             if (g.first == 3)
                 raw += g.second;
         raw += e.text;
-        BuildNote(e, e.x[0], e.y[0], PlainMText(raw), top ? m_counts.mtexts : m_counts.blockParts);
+        BuildMText(e, MTextParagraphs(raw), top ? m_counts.mtexts : m_counts.blockParts);
         return true;
     }
     case EntityKind::Point: {
@@ -1402,7 +1448,7 @@ void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
 // this program's map-coordinate drawings, are read as they stand.
 void CDxfIn::UndoOwnFlip(const OwnHeader &header)
 {
-    if (m_toImage.kind != CExportMapping::kImage || !header.Matches() || m_anyBlock)
+    if ((m_toImage.kind != CExportMapping::kImage && !m_toImage.display) || !header.Matches() || m_anyBlock)
         return;
     const RECT &ws = m_target.workspace;
     if (ws.right <= ws.left || ws.bottom <= ws.top)

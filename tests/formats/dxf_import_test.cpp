@@ -601,8 +601,9 @@ TEST_P(DxfImport, InsertsPlaceTheirBlocksLines)
 }
 
 // Texts become notes at their insertion point, as high as the text and at
-// its angle; MTEXT loses its formatting codes; an invisible attribute shows
-// nothing; a text in a turned block turns with it.
+// its angle; MTEXT loses its formatting codes and gives a note per
+// paragraph; an invisible attribute shows nothing; a text in a turned
+// block turns with it.
 TEST_P(DxfImport, TextsBecomeNotes)
 {
     Doc doc;
@@ -614,7 +615,7 @@ TEST_P(DxfImport, TextsBecomeNotes)
                          "0 ATTRIB", "10 5", "20 5", "40 2", "70 0", "1 shown",
                      }),
                      doc, &n));
-    ASSERT_EQ(doc.notes.GetCount(), 3);
+    ASSERT_EQ(doc.notes.GetCount(), 4);
     auto it = doc.notes.begin();
     const CNote &road = **it++;
     EXPECT_EQ(road.m_text, "Road");
@@ -623,9 +624,16 @@ TEST_P(DxfImport, TextsBecomeNotes)
     EXPECT_EQ(road.m_rect.top, 20);
     EXPECT_EQ(road.m_rect.bottom, 33);
     EXPECT_EQ(road.m_rect.right, 10 + 28); // 4 characters of 7 by 13
+    // Each paragraph of the MTEXT is a note, the next 5/3 of the height
+    // under the one before.
     const CNote &mtext = **it++;
-    EXPECT_EQ(mtext.m_text, "Big line two {x}");
+    EXPECT_EQ(mtext.m_text, "Big");
+    EXPECT_EQ(mtext.m_rect.top, 50);
     EXPECT_EQ(mtext.m_rect.bottom - mtext.m_rect.top, 26);
+    const CNote &second = **it++;
+    EXPECT_EQ(second.m_text, "line two {x}");
+    EXPECT_EQ(second.m_rect.top, 7); // 50 - 26 * 5 / 3
+    EXPECT_EQ(second.m_rect.left, 0);
     EXPECT_EQ((*it)->m_text, "shown");
     EXPECT_EQ(n.texts, 1);
     EXPECT_EQ(n.mtexts, 1);

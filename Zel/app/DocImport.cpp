@@ -10,6 +10,7 @@
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
 #include "vector/AttribList.h"
 
 namespace {
@@ -143,6 +144,11 @@ BOOL CZelDoc::ImportVector(const char *path)
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
         return FALSE;
     }
+    // A document that holds nothing yet and has no image may have its data
+    // scaled for display: they are then read again (point files aside,
+    // which the scaling shifts as stored).
+    const bool readAgain = !m_image.pixels && m_lines.IsEmpty() && m_points.IsEmpty() && m_notes.IsEmpty() &&
+                           reader->Id() != kExportPnt && reader->Id() != kExportXyz;
     if (reader->Id() == kExportPnt || reader->Id() == kExportXyz) {
         if (!ImportPointFile(source.c_str())) {
             Report(ImportFailedMessage(reader->Id()), MsgIcon::Warning);
@@ -153,12 +159,13 @@ BOOL CZelDoc::ImportVector(const char *path)
     }
     RemoveShortImportedLines();
     if (!m_image.pixels)
-        FitWorkspaceToData();
+        FitWorkspaceToData(readAgain ? reader : nullptr, source);
     m_vectorPath = source;
     return TRUE;
 }
 
-BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path, const CExportMapping &toImage)
+BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path, const CExportMapping &toImage,
+                            bool writeAttributes)
 {
     NoteChange();
     ImportedData data;
@@ -209,7 +216,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     m_lines.m_modified = toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified;
     if (toImage.IsMapped() && !m_points.IsEmpty())
         m_points.m_modified = TRUE;
-    if (reader.Id() == kExportSdl && read)
+    if (reader.Id() == kExportSdl && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
         if (const char *message = ImportFailedMessage(reader.Id()))
@@ -245,7 +252,7 @@ void CZelDoc::RemoveShortImportedLines()
     m_lines.RemoveChains(criteria);
 }
 
-void CZelDoc::FitWorkspaceToData()
+void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path)
 {
     CRectf box;
     if (!DataBox(m_lines, m_points, &box))
@@ -258,9 +265,25 @@ void CZelDoc::FitWorkspaceToData()
     if (outOfRange &&
         Ui().AskYesNo("Your data may be out of range for proper display. Do you want to scale it?") == Answer::Yes) {
         const float s = 4028.0f / std::max(w, h);
-        m_lines.OffsetAndScale(box.left, box.top, s, s);
-        m_points.OffsetAndScale(box.left, box.top, s, s);
-        m_notes.OffsetAndScale(box.left, box.top, s, s);
+        if (again) {
+            // Far from the origin single precision holds a file's numbers
+            // to a fraction of a unit only (a quarter of a metre at a
+            // northing of 4.3e6): the file is read again, shifted and scaled
+            // in double before its numbers are stored. The first reading
+            // said all there was to say about the file.
+            m_lines.DeleteAll();
+            m_points.DeleteAll();
+            m_notes.DeleteAll();
+            QuietUiServices silent;
+            silent.SetLog([](const std::string &, void *) {}, nullptr);
+            const ScopedUi scope(silent);
+            ImportThrough(*again, path, CExportMapping::Display(s, box.left, box.top), false);
+            RemoveShortImportedLines();
+        } else {
+            m_lines.OffsetAndScale(box.left, box.top, s, s);
+            m_points.OffsetAndScale(box.left, box.top, s, s);
+            m_notes.OffsetAndScale(box.left, box.top, s, s);
+        }
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
         // A later export through the world file writes the file's own
         // coordinates again.

@@ -450,11 +450,14 @@ private:
     void SetPickRadiusFromWorkspace();
     // The import's steps: one reader's data taken into the lists, the
     // attribute file of an SDL import, dropping lines too short to draw,
-    // the workspace after an import without an image.
-    BOOL ImportThrough(const class CVectorReader &reader, const std::string &path, const struct CExportMapping &toImage);
+    // the workspace after an import without an image. Data scaled for
+    // display in a document that held nothing before are read again from
+    // the file (again, path) through the scale in double precision.
+    BOOL ImportThrough(const class CVectorReader &reader, const std::string &path, const struct CExportMapping &toImage,
+                       bool writeAttributes = true);
     void WriteImportedAttributes(const std::string &sdlPath, const class CAttribList &attributes);
     void RemoveShortImportedLines();
-    void FitWorkspaceToData();
+    void FitWorkspaceToData(const class CVectorReader *again = nullptr, const std::string &path = std::string());
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);

@@ -35,6 +35,15 @@ CExportMapping CExportMapping::Records(const double *xCoef, const double *yCoef,
     return m;
 }
 
+CExportMapping CExportMapping::Display(double scale, double left, double top)
+{
+    const double x[4] = {scale, 0.0, -left * scale, 0.0};
+    const double y[4] = {0.0, scale, -top * scale, 0.0};
+    CExportMapping m = Records(x, y, kTransformAffine);
+    m.display = true;
+    return m;
+}
+
 CExportMapping CExportMapping::Triangles(const CTriangleList *triangles)
 {
     CExportMapping m;

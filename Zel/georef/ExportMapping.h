@@ -23,6 +23,11 @@ struct CExportMapping {
     int order = 4;
     // kTriangles: not owned.
     const CTriangleList *triangles = nullptr;
+    // kRecords that only scale and shift a file's own coordinates into
+    // display pixels (an import without an image, far from the origin): the
+    // arithmetic of the records, in double, but the data read are the file's
+    // own, not mapped data.
+    bool display = false;
 
     static CExportMapping Image() { return CExportMapping(); }
     static CExportMapping Scaled(float sx, float sy, float ox, float oy);
@@ -32,9 +37,11 @@ struct CExportMapping {
     // Null records or order 0 give the unmapped form, as the writers take them.
     static CExportMapping Records(const double *xCoef, const double *yCoef, int order);
     static CExportMapping Triangles(const CTriangleList *triangles);
+    // x' = (x - left) scale, y' = (y - top) scale, in double.
+    static CExportMapping Display(double scale, double left, double top);
 
     // Map coordinates from records or triangles (the double-precision forms).
-    bool IsMapped() const { return kind == kRecords || kind == kTriangles; }
+    bool IsMapped() const { return (kind == kRecords && !display) || kind == kTriangles; }
 
     // One vertex. False only when the triangulation has no triangle for it
     // (none contains it and no centroid lies near enough); the outputs are

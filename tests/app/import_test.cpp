@@ -4,7 +4,9 @@
 // and the SDL import with its attribute file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/VectorImportCommands.h"
@@ -191,6 +193,65 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     EXPECT_EQ(kept.m_lines.GetHead()->GetPoint(1), CPointf(60, 100));
     EXPECT_FALSE(kept.m_tfw.IsPresent());
     EXPECT_EQ(kept.m_workspace.right, 61);
+}
+
+// Coordinates far from the origin (UTM eastings and northings) keep their
+// thousandths through an import into a document without an image and an
+// export through the world file that the display scaling left: the file is
+// read again in double precision once the scale is known, so single
+// precision never holds the file's own numbers.
+TEST(ImportVector, FarCoordinatesKeepTheirDecimalsThroughTheDisplayScaling)
+{
+    const double want[][2] = {{681480.123, 4301234.567}, {681893.401, 4301980.219}, {682311.877, 4300875.003}};
+    const struct {
+        const char *file;
+        std::string text;
+    } sources[] = {
+        {"far.gen", "7\n681480.123,4301234.567\n681893.401,4301980.219\n682311.877,4300875.003\nEND\nEND\n"},
+        {"far.mif", "Version 300\nCharset \"Neutral\"\nColumns 1\n  ID Integer\nData\n\nPline 3\n"
+                    "681480.123 4301234.567\n681893.401 4301980.219\n682311.877 4300875.003\n"},
+    };
+    const struct {
+        const char *file;
+        int code;
+    } outputs[] = {{"out.gen", kExportGen}, {"out.mif", kExportMif}, {"out.sdl", kExportSdl}};
+    QuietUiServices quiet;
+    ScopedUi ui(quiet);
+    for (const auto &source : sources) {
+        TempDir dir;
+        if (std::string(source.file).find(".mif") != std::string::npos)
+            WriteText(dir.File("far.mid"), "7\n");
+        const std::string path = WriteText(dir.File(source.file), source.text);
+        CZelDoc doc;
+        doc.m_quiet = TRUE;
+        ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << source.file;
+        ASSERT_TRUE(doc.m_tfw.IsPresent()) << source.file;
+        for (const auto &output : outputs) {
+            SCOPED_TRACE(std::string(source.file) + " -> " + output.file);
+            const std::string out = dir.File(output.file);
+            ASSERT_EQ(doc.ExportVector(out.c_str(), output.code), TRUE);
+            // Every number the file holds; each vertex must be among them.
+            std::vector<double> numbers;
+            const std::string text = ReadFileBytes(out);
+            for (const char *at = text.c_str(); *at;) {
+                char *end = nullptr;
+                const double v = std::strtod(at, &end);
+                if (end == at) {
+                    at++;
+                    continue;
+                }
+                numbers.push_back(v);
+                at = end;
+            }
+            for (const auto &v : want)
+                for (const double c : v) {
+                    double best = 1e300;
+                    for (const double n : numbers)
+                        best = std::min(best, std::fabs(n - c));
+                    EXPECT_LE(best, 1e-3) << c;
+                }
+        }
+    }
 }
 
 TEST(ImportVector, PointFilesAskBeforeReplacingPoints)

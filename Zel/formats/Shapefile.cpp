@@ -539,10 +539,28 @@ void WriteValue(DBFHandle table, int record, int field, const CShapeField &form,
         char *end = nullptr;
         const double v = StrToDoubleC(value.c_str(), &end);
         const bool number = !value.empty() && end != value.c_str() && *end == '\0' && std::isfinite(v);
-        if (!number || FormatC("%.*f", form.decimals, v).size() > static_cast<size_t>(form.length))
+        const size_t width = static_cast<size_t>(std::max(form.length, 0));
+        if (!number) {
             Dbf().DBFWriteNULLAttribute(table, record, field);
-        else
+            break;
+        }
+        if (FormatC("%.*f", form.decimals, v).size() <= width) {
             Dbf().DBFWriteDoubleAttribute(table, record, field, v);
+            break;
+        }
+        // A value whose decimals overflow the field (a 19.17 field holding
+        // 11.33526 needs 20 characters) keeps as many decimals as fit;
+        // only a whole part wider than the field is lost.
+        int decimals = form.decimals;
+        std::string text = FormatC("%.*f", decimals, v);
+        while (text.size() > width && decimals > 0)
+            text = FormatC("%.*f", --decimals, v);
+        if (text.size() > width) {
+            Dbf().DBFWriteNULLAttribute(table, record, field);
+        } else {
+            text.insert(0, width - text.size(), ' ');
+            Dbf().DBFWriteAttributeDirectly(table, record, field, &text[0]);
+        }
         break;
     }
     case 'D':

@@ -158,7 +158,8 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
 // Record A names the document's system as GDAL reads it back: UTM zones of
 // either hemisphere and State Plane zones by their codes, in metres or US
 // survey feet (international feet become metres, the unit GDAL reads
-// besides), and longitude and latitude; a system a DEM cannot name keeps
+// besides, and NAD27 zones are in US survey feet, the only unit GDAL reads
+// them in), and longitude and latitude; a system a DEM cannot name keeps
 // its map coordinates with no system named. The grid has the builder's rows
 // and columns and lies half a cell beyond its outer nodes. GDAL lays
 // projected DEMs on multiples of the cell size: nodes off those lines move
@@ -181,6 +182,11 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         {"EPSG:3435", 32.8, 681480.0, 1913050.0, "EPSG:3435", 1.0, false},     // NAD83 Illinois East, US feet
         {"EPSG:26971", 10.0, 300000.0, 400000.0, "EPSG:26971", 1.0, true},     // NAD83 Illinois East, metres
         {"EPSG:2222", 32.8, 700001.0, 1000003.0, "EPSG:26948", 0.3048, false}, // NAD83 Arizona East, feet
+        // NAD27 Illinois East in metres, as the State Plane dialog makes it:
+        // GDAL reads NAD27 zones in US survey feet only.
+        {"+proj=tmerc +lat_0=36.6666666666667 +lon_0=-88.3333333333333 +k=0.999975 +x_0=152400.30480061 +y_0=0 "
+         "+datum=NAD27 +units=m +no_defs +type=crs",
+         10.0, 207700.0, 583100.0, "EPSG:26771", 3937.0 / 1200.0, false},
         {"EPSG:4326", 0.0001, -88.0, 42.0, "EPSG:4326", 1.0, true},            // longitude and latitude
         {"EPSG:4326", 0.00013, -88.00007, 42.00011, "EPSG:4326", 1.0, true},   // off the arc-second lattice
         {"EPSG:28356", 2.0, 500001.0, 6900003.0, nullptr, 1.0, false},         // GDA94 / MGA 56: no DEM datum

@@ -279,17 +279,17 @@ bool CGrid::FormatDem(std::string &out) const
         system.datum = -9;
         system.scale = 1.0;
     }
-    const double k = system.scale;
+    const double scale = system.scale;
     double firstY = 0.0; // the profiles' southern node
     if (placed) {
         const double xs[4] = {p.west, p.east, p.west, p.east}, ys[4] = {p.north, p.north, p.south, p.south};
         for (int i = 0; i < 4; i++) {
-            cornerX[i] = xs[i] * k;
-            cornerY[i] = ys[i] * k;
+            cornerX[i] = xs[i] * scale;
+            cornerY[i] = ys[i] * scale;
         }
-        resolution = p.cellX * k;
-        yResolution = p.cellY * k;
-        firstY = p.south * k;
+        resolution = p.cellX * scale;
+        yResolution = p.cellY * scale;
+        firstY = p.south * scale;
     }
     // Readers of projected DEMs put the nodes on multiples of the y
     // resolution (as written, to its six digits), the rows counted between
@@ -300,7 +300,7 @@ bool CGrid::FormatDem(std::string &out) const
     // lattice rows, so that the count is the grid's whatever the rounding.
     const double written = StrToDoubleC(FormatC("%12.5E", yResolution).c_str(), nullptr);
     if (placed && system.system != 0 && m_rows > 1 && written > 0) {
-        const double top = std::round(p.north * k / written);
+        const double top = std::round(p.north * scale / written);
         for (int i : {0, 1})
             cornerY[i] = (top - 0.25) * written;
         for (int i : {2, 3})
@@ -364,7 +364,7 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%6d", 1);
         // Readers place a profile by the x and y of its first (southern)
         // node.
-        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * k : 0.0);
+        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * scale : 0.0);
         Put(out, "%24.14E", placed ? firstY : std::min(cornerY[2], cornerY[0]));
         for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);

@@ -85,6 +85,9 @@ void COpenGLDoc::TakeGrid(CElevationGrid &grid)
     m_referenceY = grid.referenceY;
     m_firstNodeX = grid.firstNodeX;
     m_firstNodeY = grid.firstNodeY;
+    m_nodeStepX = grid.nodeStepX;
+    m_nodeStepY = grid.nodeStepY;
+    m_profilesAsRows = grid.profilesAsRows;
     m_cellSize = grid.cellSize;
     m_hasNodata = grid.hasNodata;
     m_nodata = grid.nodata;

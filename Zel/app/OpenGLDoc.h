@@ -66,6 +66,12 @@ public:
     // The south-west node's map position.
     double FirstNodeX() const { return m_firstNodeX; }
     double FirstNodeY() const { return m_firstNodeY; }
+    // The node spacing in map units, west to east and south to north.
+    double NodeStepX() const { return m_nodeStepX; }
+    double NodeStepY() const { return m_nodeStepY; }
+    // A DEM is held with its profiles (west to east) as rows and their
+    // elevations (from the south) as columns.
+    bool ProfilesAsRows() const { return m_profilesAsRows; }
     float CellSize() const { return m_cellSize; }
     // The 3-D view's Scale dialog gives the grid another cell size.
     void SetCellSize(float cellSize) { m_cellSize = cellSize; }
@@ -89,6 +95,9 @@ private:
     float m_referenceY = 0.0f;
     double m_firstNodeX = 0.0;
     double m_firstNodeY = 0.0;
+    double m_nodeStepX = 0.0;
+    double m_nodeStepY = 0.0;
+    bool m_profilesAsRows = false;
     float m_cellSize = 0.0f;
     float m_nodata = 0.0f;
     std::vector<float> m_heights;

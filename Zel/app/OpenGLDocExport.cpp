@@ -130,13 +130,18 @@ BOOL COpenGLDoc::ExportXyz(const std::string &path) const
     TextFileWriter file(path);
     if (!Opened(file, path))
         return FALSE;
-    // Row 0 is the northern one; the points are the nodes, counted from
-    // the south-west one.
-    const double s = g.CellSize();
-    for (int i = 0; i < g.R; i++)
-        for (int k = 0; k < g.C; k++)
-            file.Printf("%f %f %f\n", FirstNodeX() + k * s, FirstNodeY() + (g.R - 1 - i) * s,
-                        static_cast<double>(g.H(i, k)));
+    // The points are the nodes in map units, row by row from the northern
+    // one, west to east along each row, as XYZ readers take them. An ASCII
+    // grid's row 0 is the northern one; a DEM's rows are its profiles.
+    const double stepX = NodeStepX() > 0.0 ? NodeStepX() : g.CellSize();
+    const double stepY = NodeStepY() > 0.0 ? NodeStepY() : g.CellSize();
+    const int across = ProfilesAsRows() ? g.R : g.C, down = ProfilesAsRows() ? g.C : g.R;
+    for (int row = 0; row < down; row++) {
+        const int fromSouth = down - 1 - row;
+        for (int col = 0; col < across; col++)
+            file.Printf("%f %f %f\n", FirstNodeX() + col * stepX, FirstNodeY() + fromSouth * stepY,
+                        static_cast<double>(ProfilesAsRows() ? g.H(col, fromSouth) : g.H(row, col)));
+    }
     return FinishText(file, path);
 }
 

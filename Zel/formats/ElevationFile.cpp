@@ -129,40 +129,57 @@ template <class Visit> void ForEachProfile(DemBytes &in, int profiles, Visit vis
 
 // Profiles of a real DEM start where the quadrangle's edge crosses them,
 // so they differ in length and start: each is placed by the ground y of its
-// first elevation, on a lattice of the y resolution that spans the corners
-// of record A rounded outwards, as other GIS programs lay the grid out.
-// Profiles without positions (all zero, as the elevation grid builder
-// writes them) all start in column 0 and the grid is as long as the
-// longest. false when the placed grid would be beyond any size held.
-bool PlaceProfiles(const std::vector<ProfileHeader> &headers, const CDemSummary &a, double yResolution,
-                   std::vector<int64_t> &start, int64_t *span)
+// first elevation on a lattice of the y resolution, as other GIS programs
+// lay the grid out. A projected DEM's lattice is the multiples of the y
+// resolution, spanning the corners of record A rounded outwards; a
+// geographic DEM's runs down from its northernmost corner, as many rows as
+// the corners span. Profiles without positions (all zero, as the elevation
+// grid builder writes them) all start in column 0 and the grid is as long as
+// the longest. *southY gets the ground y of the lattice's first row (0 for
+// unpositioned profiles); false when the placed grid would be beyond any
+// size held.
+bool PlaceProfiles(const std::vector<ProfileHeader> &headers, const CDemSummary &a, bool geographic,
+                   double yResolution, std::vector<int64_t> &start, int64_t *span, double *southY)
 {
+    *southY = 0.0;
     bool positioned = false;
     for (const ProfileHeader &h : headers)
         positioned = positioned || h.x != 0.0 || h.y != 0.0;
     if (!positioned || !(yResolution > 0.0) || !std::isfinite(yResolution))
         return true;
+    const bool cornersGiven = std::any_of(a.cornerY, a.cornerY + 4, [](double y) { return y != 0.0; });
+    const double lowCorner = *std::min_element(a.cornerY, a.cornerY + 4);
+    const double highCorner = *std::max_element(a.cornerY, a.cornerY + 4);
+    const double origin = geographic && cornersGiven && std::isfinite(highCorner) ? highCorner : 0.0;
     // Lattice cells, in doubles until they are known to fit.
     constexpr double kLimit = static_cast<double>(kMaxElevationFileCells);
     double low = HUGE_VAL, high = -HUGE_VAL;
     std::vector<double> cell(headers.size());
     for (size_t p = 0; p < headers.size(); p++) {
-        cell[p] = std::round(headers[p].y / yResolution);
+        cell[p] = std::round((headers[p].y - origin) / yResolution);
         low = std::min(low, cell[p]);
         high = std::max(high, cell[p] + std::max(1, headers[p].elevations) - 1);
     }
-    const double cornerLow = std::floor(*std::min_element(a.cornerY, a.cornerY + 4) / yResolution + 1e-9);
-    const double cornerHigh = std::ceil(*std::max_element(a.cornerY, a.cornerY + 4) / yResolution - 1e-9);
-    const bool cornersGiven = std::any_of(a.cornerY, a.cornerY + 4, [](double y) { return y != 0.0; });
-    if (cornersGiven && std::isfinite(cornerLow) && std::isfinite(cornerHigh)) {
-        low = std::min(low, cornerLow);
-        high = std::max(high, cornerHigh);
+    if (cornersGiven) {
+        double cornerLow, cornerHigh;
+        if (origin != 0.0) {
+            cornerLow = -std::floor((highCorner - lowCorner) / yResolution + 0.5);
+            cornerHigh = 0.0;
+        } else {
+            cornerLow = std::floor(lowCorner / yResolution + 1e-9);
+            cornerHigh = std::ceil(highCorner / yResolution - 1e-9);
+        }
+        if (std::isfinite(cornerLow) && std::isfinite(cornerHigh)) {
+            low = std::min(low, cornerLow);
+            high = std::max(high, cornerHigh);
+        }
     }
     if (!std::isfinite(low) || !std::isfinite(high) || high - low + 1 > kLimit)
         return false;
     for (size_t p = 0; p < headers.size(); p++)
         start[p] = static_cast<int64_t>(cell[p] - low);
     *span = static_cast<int64_t>(high - low) + 1;
+    *southY = origin + low * yResolution;
     return true;
 }
 
@@ -188,8 +205,10 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     a.quadName = in.Field(144);
     while (!a.quadName.empty() && IsBlank(static_cast<unsigned char>(a.quadName.back())))
         a.quadName.pop_back();
-    for (int i = 0; i < 4; i++)
-        in.Int(6); // level, pattern, reference system, zone
+    in.Int(6); // level
+    in.Int(6); // pattern
+    const int referenceSystem = in.Int(6);
+    in.Int(6); // zone
     for (int i = 0; i < 15; i++)
         in.Real(24); // projection parameters
     a.groundUnitsCode = in.Int(6);
@@ -232,7 +251,9 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     // The grid's column of each profile's first elevation.
     std::vector<int64_t> start(headers.size(), 0);
     int64_t span = longest;
-    if (!PlaceProfiles(headers, a, yResolution, start, &span))
+    const bool geographic = referenceSystem == 0;
+    double southY = 0.0;
+    if (!PlaceProfiles(headers, a, geographic, yResolution, start, &span, &southY))
         return ElevationReadResult::TooLarge;
 
     const bool reduce = profiles >= 500 || span >= 500;
@@ -264,8 +285,24 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     grid.cellSize = ToFloat(cellSize);
     grid.referenceX = ToFloat(a.cornerX[3]);
     grid.referenceY = ToFloat(a.cornerY[3]);
-    grid.firstNodeX = a.cornerX[3];
-    grid.firstNodeY = a.cornerY[3];
+    // GIS programs start the west column at the first profile's x, or for
+    // longitude and latitude at the westernmost corner, in degrees.
+    const bool positioned = southY != 0.0 || (!headers.empty() && (headers[0].x != 0.0 || headers[0].y != 0.0));
+    const double toDegrees = geographic && a.groundUnitsCode == 3 ? 1.0 / 3600.0 : 1.0;
+    const int take = reduce ? 5 : 1;
+    if (positioned) {
+        const double west = geographic ? std::min(a.cornerX[0], a.cornerX[1]) : headers[0].x;
+        grid.firstNodeX = west * toDegrees;
+        grid.firstNodeY = southY * toDegrees;
+        grid.nodeStepX = (resolution != 0.0 ? resolution * take : cellSize) * toDegrees;
+        grid.nodeStepY = yResolution * take * toDegrees;
+    } else {
+        grid.firstNodeX = a.cornerX[3];
+        grid.firstNodeY = a.cornerY[3];
+        grid.nodeStepX = cellSize;
+        grid.nodeStepY = cellSize;
+    }
+    grid.profilesAsRows = true;
     grid.hasNodata = false;
     grid.nodata = 0.0f;
 
@@ -439,6 +476,8 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
     grid.referenceY = ToFloat(values[3]);
     grid.firstNodeX = values[2] + (centreX ? 0.0 : values[4] / 2);
     grid.firstNodeY = values[3] + (centreY ? 0.0 : values[4] / 2);
+    grid.nodeStepX = values[4];
+    grid.nodeStepY = values[4];
     grid.cellSize = ToFloat(values[4]);
     grid.hasNodata = seen[5];
     grid.nodata = ToFloat(values[5]);

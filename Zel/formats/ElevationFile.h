@@ -28,9 +28,18 @@ struct CElevationGrid {
     float referenceY = 0.0f;
     // Where the south-west node lies, in full precision: map coordinates
     // need more digits than a float holds. An ASCII grid's xllcorner is the
-    // outer corner of that node's cell, half a cell from the node.
+    // outer corner of that node's cell, half a cell from the node. A DEM's
+    // node lies where GIS programs place it: on the lattice of its y
+    // resolution, in degrees for longitude and latitude.
     double firstNodeX = 0.0;
     double firstNodeY = 0.0;
+    // The distance between neighbouring nodes west to east and south to
+    // north, in the units of the first node.
+    double nodeStepX = 0.0;
+    double nodeStepY = 0.0;
+    // A DEM's rows are its profiles, west to east, and its columns their
+    // elevations from the south; an ASCII grid's rows run from the north.
+    bool profilesAsRows = false;
     float cellSize = 0.0f;
     bool hasNodata = false; // ASCII grids with a NODATA_value only
     float nodata = 0.0f;

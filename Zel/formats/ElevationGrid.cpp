@@ -252,8 +252,11 @@ BOOL CGrid::Interpolate()
 bool CGrid::FormatDem(std::string &out) const
 {
     DemHeader h = m_header ? *m_header : DefaultDemHeader(m_workspace, m_cellSize);
-    // Record A names the document's coordinate system where it can; other
-    // grids keep the codes of a grid in image pixels.
+    // Record A names the document's coordinate system where it can. A
+    // georeferenced grid in a system it cannot name keeps its map
+    // coordinates under the unknown system -9999 and datum -9, which readers
+    // place without naming a system; a grid in image pixels keeps the codes
+    // it always had.
     DemReferenceSystem system;
     system.groundUnits = 1;
     system.datum = 4;
@@ -261,32 +264,48 @@ bool CGrid::FormatDem(std::string &out) const
     // A georeferenced grid lies where its lines are: its corners, cell size
     // and profiles in map units (arc-seconds for longitude and latitude).
     // Map coordinates need more digits than the header's floats hold.
-    double cornerX[4], cornerY[4], resolution = h.resolution;
+    double cornerX[4], cornerY[4], resolution = h.resolution, yResolution = h.resolution;
     std::copy(h.cornerX, h.cornerX + 4, cornerX);
     std::copy(h.cornerY, h.cornerY + 4, cornerY);
     Placement p;
     const bool placed = m_mapping.IsMapped() && Place(&p);
+    if (!placed) {
+        system = DemReferenceSystem();
+        system.groundUnits = 1;
+        system.datum = 4;
+    } else if (!named) {
+        system.system = -9999;
+        system.zone = 0;
+        system.datum = -9;
+        system.scale = 1.0;
+    }
+    const double scale = system.scale;
+    double firstY = 0.0; // the profiles' southern node
     if (placed) {
-        const double k = system.scale;
         const double xs[4] = {p.west, p.east, p.west, p.east}, ys[4] = {p.north, p.north, p.south, p.south};
         for (int i = 0; i < 4; i++) {
-            cornerX[i] = xs[i] * k;
-            cornerY[i] = ys[i] * k;
+            cornerX[i] = xs[i] * scale;
+            cornerY[i] = ys[i] * scale;
         }
-        resolution = p.cellX * k;
+        resolution = p.cellX * scale;
+        yResolution = p.cellY * scale;
+        firstY = p.south * scale;
     }
-    // Readers of projected DEMs count rows on a lattice of the y resolution
-    // (as written, to its six digits) between the corners rounded outwards:
-    // nodes off that lattice would gain a row. The corners go a quarter cell
-    // inside the lattice rows nearest the outer nodes, so that the count is
-    // the grid's; each profile is still placed by its own first node.
-    const double written = StrToDoubleC(FormatC("%12.5E", resolution).c_str(), nullptr);
-    if (named && placed && system.system != 0 && m_rows > 1 && written > 0) {
-        const double top = std::round(p.north / written);
+    // Readers of projected DEMs put the nodes on multiples of the y
+    // resolution (as written, to its six digits), the rows counted between
+    // the corners rounded outwards to that lattice. The profiles start on
+    // the lattice row nearest the grid's top row less the rows between,
+    // which moves the grid by less than half a cell north or south, as any
+    // such reader would; the corners go a quarter cell inside the outer
+    // lattice rows, so that the count is the grid's whatever the rounding.
+    const double written = StrToDoubleC(FormatC("%12.5E", yResolution).c_str(), nullptr);
+    if (placed && system.system != 0 && m_rows > 1 && written > 0) {
+        const double top = std::round(p.north * scale / written);
         for (int i : {0, 1})
             cornerY[i] = (top - 0.25) * written;
         for (int i : {2, 3})
             cornerY[i] = (top - (m_rows - 1) + 0.25) * written;
+        firstY = (top - (m_rows - 1)) * written;
     }
     out.clear();
     // Record A. A name longer than its field is cut to the field.
@@ -295,8 +314,8 @@ bool CGrid::FormatDem(std::string &out) const
     out += name;
     PutInt(out, "%6d", 3);
     PutInt(out, "%6d", 1);
-    PutInt(out, "%6d", named ? system.system : 0);
-    PutInt(out, "%6d", named ? system.zone : 0);
+    PutInt(out, "%6d", system.system);
+    PutInt(out, "%6d", system.zone);
     for (int i = 0; i < 15; i++)
         Put(out, "%24.14E", 0.0);
     PutInt(out, "%6d", system.groundUnits);
@@ -311,7 +330,7 @@ bool CGrid::FormatDem(std::string &out) const
     Put(out, "%24.14E", 0.0);
     PutInt(out, "%6d", 0);
     Put(out, "%12.5E", resolution);
-    Put(out, "%12.5E", resolution);
+    Put(out, "%12.5E", yResolution);
     // Elevations are whole units: a z resolution of 1 keeps readers from
     // scaling them.
     Put(out, "%12.5E", 1.0);
@@ -345,8 +364,8 @@ bool CGrid::FormatDem(std::string &out) const
         PutInt(out, "%6d", 1);
         // Readers place a profile by the x and y of its first (southern)
         // node.
-        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * system.scale : 0.0);
-        Put(out, "%24.14E", placed ? p.south * system.scale : std::min(cornerY[2], cornerY[0]));
+        Put(out, "%24.14E", placed ? (p.west + j * p.cellX) * scale : 0.0);
+        Put(out, "%24.14E", placed ? firstY : std::min(cornerY[2], cornerY[0]));
         for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);
         for (int k = 0; k < m_rows; k++) {

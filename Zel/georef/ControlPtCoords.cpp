@@ -36,9 +36,14 @@ BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
     if (IsEmpty() || !CheckEllipsoidRow(row))
         return FALSE;
+    // One sheet, one system: every point goes into the zone and hemisphere
+    // of the first, which the document's coordinate system names, even
+    // where the sheet runs over into the next zone.
+    const CControlPt *first = GetAt(0);
+    const int zone = UtmZoneOf(first->m_targetY, first->m_targetX);
+    const bool south = first->m_targetY < 0;
     ConvertEachTarget(m_points, m_modified, [&](double lon, double lat, double *x, double *y) {
-        std::string zone;
-        return ConvertGeographicToUtm(row, lat, lon, y, x, &zone) != FALSE;
+        return ConvertGeographicToUtmZone(row, lat, lon, zone, south, y, x) != FALSE;
     });
     return TRUE;
 }

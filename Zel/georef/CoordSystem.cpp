@@ -462,11 +462,15 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
         *out = ref;
         return true;
     }
-    // Readers take a DEM's feet for US survey feet.
-    const bool metres = Near(unit, 1.0, 1e-12);
-    if (!metres && !Near(unit, 1200.0 / 3937.0, 1e-12))
+    // A DEM's lengths are metres or US survey feet (readers take its feet
+    // for those); coordinates in any other unit are converted to metres.
+    if (!(unit > 0.0) || !std::isfinite(unit))
         return false;
-    ref.groundUnits = metres ? 2 : 1;
+    constexpr double kUsFoot = 1200.0 / 3937.0;
+    const bool usFeet = Near(unit, kUsFoot, 1e-12);
+    const bool metres = Near(unit, 1.0, 1e-12);
+    ref.groundUnits = usFeet ? 1 : 2;
+    ref.scale = usFeet || metres ? 1.0 : unit;
     CProjObject operation(lib, lib->proj_crs_get_coordoperation(ctx, crs.Get()));
     const char *methodCode = nullptr;
     if (!operation.Get() ||
@@ -475,14 +479,14 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
     const int method = std::atoi(methodCode);
     const CProjParams params(lib, ctx, operation.Get(), 1.0);
     double v[5];
-    // UTM, northern zones: the DEM's zone has no hemisphere.
-    if (metres && method == 9807 && params.Get(8802, &v[0]) && params.Get(8801, &v[1]) && params.Get(8805, &v[2]) &&
+    // UTM: a southern zone is coded as its negative.
+    if (method == 9807 && params.Get(8802, &v[0]) && params.Get(8801, &v[1]) && params.Get(8805, &v[2]) &&
         params.Get(8806, &v[3]) && params.Get(8807, &v[4]) && Near(v[1], 0.0, 1e-9) && Near(v[2], 0.9996, 1e-12) &&
-        Near(v[3], 500000.0, 1e-6) && Near(v[4], 0.0, 1e-6)) {
+        Near(v[3], 500000.0, 1e-6) && (Near(v[4], 0.0, 1e-6) || Near(v[4], 10000000.0, 1e-6))) {
         const double zone = (v[0] + 183.0) / 6.0;
         if (Near(zone, std::round(zone), 1e-6) && zone >= 1 && zone <= 60) {
             ref.system = 1;
-            ref.zone = static_cast<int>(std::lround(zone));
+            ref.zone = static_cast<int>(std::lround(zone)) * (v[4] > 0.0 ? -1 : 1);
             *out = ref;
             return true;
         }
@@ -492,6 +496,12 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
         if (table[i].code > 0 && IsZoneProjection(table[i], method, params)) {
             ref.system = 2;
             ref.zone = table[i].code;
+            // Readers lay NAD27 zones out in US survey feet whatever the
+            // units code says.
+            if (ref.datum == 1) {
+                ref.groundUnits = 1;
+                ref.scale = usFeet ? 1.0 : unit / kUsFoot;
+            }
             *out = ref;
             return true;
         }

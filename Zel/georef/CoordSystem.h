@@ -59,16 +59,18 @@ std::string CoordSysMifClause(const std::string &definition);
 // takes the system's coordinates to the DEM's ground units.
 struct DemReferenceSystem {
     int system = 0;      // planimetric reference system: 0 geographic, 1 UTM, 2 State Plane
-    int zone = 0;        // UTM zone, or State Plane zone code
+    int zone = 0;        // UTM zone (negative in the south), or State Plane zone code
     int groundUnits = 0; // 1 US survey feet, 2 metres, 3 arc-seconds
     int datum = 0;       // horizontal datum: 1 NAD27, 2 WGS 72, 3 WGS 84, 4 NAD83
-    double scale = 1.0;  // degrees become arc-seconds
+    double scale = 1.0;  // degrees become arc-seconds, other lengths metres or US survey feet
 };
 
-// The DEM codes of the definition: longitude/latitude, northern UTM zones
-// in metres, and the State Plane zones of the converter's tables in metres
-// or US survey feet, on those datums. False for any other system, which a
-// DEM cannot name.
+// The DEM codes of the definition: longitude/latitude, UTM zones of either
+// hemisphere, and the State Plane zones of the converter's tables, on those
+// datums. Lengths stay in metres or US survey feet and others (such as the
+// international foot) go to metres, except that NAD27 zones are always in
+// US survey feet, the unit readers lay them out in. False for any other
+// system, which a DEM cannot name.
 bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out);
 
 // The system a MIF/TAB CoordSys clause names, as far as it is read here

@@ -87,14 +87,32 @@ int UtmZoneOf(double latitude, double longitude)
 BOOL ConvertGeographicToUtm(int row, double latitude, double longitude, double *northing, double *easting,
                             std::string *zone)
 {
+    const int zoneNumber = UtmZoneOf(latitude, longitude);
+    if (!ConvertGeographicToUtmZone(row, latitude, longitude, zoneNumber, latitude < 0, northing, easting))
+        return FALSE;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d%c", zoneNumber, UtmBandLetter(latitude));
+    *zone = text;
+    return TRUE;
+}
+
+BOOL ConvertGeographicToUtmZone(int row, double latitude, double longitude, int zoneNumber, bool south,
+                                double *northing, double *easting)
+{
     if (!CheckEllipsoidRow(row))
         return FALSE;
     const double a = g_Ellipsoids[row].radius, e2 = g_Ellipsoids[row].eccSquared;
     const double e4 = e2 * e2, e6 = e4 * e2;
 
     const double lon = WrapLongitude(longitude);
-    const int zoneNumber = UtmZoneOf(latitude, longitude);
     const double lon0 = CentralMeridian(zoneNumber);
+    // The way round the globe from the zone's central meridian that is
+    // shorter.
+    double dLon = lon - lon0;
+    if (dLon > 180.0)
+        dLon -= 360.0;
+    else if (dLon < -180.0)
+        dLon += 360.0;
 
     const double phi = latitude * kDegToRad;
     const double ep2 = e2 / (1.0 - e2);
@@ -102,7 +120,7 @@ BOOL ConvertGeographicToUtm(int row, double latitude, double longitude, double *
     const double N = a / std::sqrt(1.0 - e2 * sinPhi * sinPhi);
     const double T = tanPhi * tanPhi;
     const double C = ep2 * cosPhi * cosPhi;
-    const double A = cosPhi * (lon - lon0) * kDegToRad;
+    const double A = cosPhi * dLon * kDegToRad;
 
     const double M = a * (ArcFactor(e2) * phi - (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * std::sin(2.0 * phi) +
                           (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * std::sin(4.0 * phi) -
@@ -114,16 +132,12 @@ BOOL ConvertGeographicToUtm(int row, double latitude, double longitude, double *
     double y = kUtmScale * (M + N * tanPhi *
                                     (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A4 / 24.0 +
                                      (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * ep2) * A6 / 720.0));
-    if (latitude < 0)
+    if (south)
         y += kUtmFalseNorthingSouth;
     if (!std::isfinite(x) || !std::isfinite(y))
         return FALSE;
-
-    char text[32];
-    std::snprintf(text, sizeof text, "%d%c", zoneNumber, UtmBandLetter(latitude));
     *northing = y;
     *easting = x;
-    *zone = text;
     return TRUE;
 }
 

@@ -25,6 +25,9 @@ int UtmZoneOf(double latitude, double longitude);
 // unknown ellipsoid row (with a message) or a point with no finite result.
 BOOL ConvertGeographicToUtm(int row, double latitude, double longitude, double *northing, double *easting,
                             std::string *zone);
+// The same in the given zone and hemisphere, wherever the point lies.
+BOOL ConvertGeographicToUtmZone(int row, double latitude, double longitude, int zoneNumber, bool south,
+                                double *northing, double *easting);
 
 // The zone number at the start of the text (blanks skipped) and whether the
 // character right after it marks the northern hemisphere. FALSE for no

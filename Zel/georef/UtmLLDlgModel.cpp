@@ -85,7 +85,7 @@ bool CUtmLLDlgModel::ConvertControlPointsToUtm()
     Keep();
     if (!CheckConverterPoints(m_points))
         return false;
-    // Each point takes its own zone; the sheet is in the first point's.
+    // Every point goes into the first point's zone, the sheet's.
     const CControlPt *first = m_points->GetAt(0);
     const double latitude = first->m_targetY;
     const int zone = UtmZoneOf(latitude, first->m_targetX);

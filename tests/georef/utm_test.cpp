@@ -158,4 +158,35 @@ TEST(Utm, ControlPointTargetsConvertBothWays)
     EXPECT_NEAR(list.GetAt(1)->m_targetY, 46.75, 1e-7);
 }
 
+// A sheet that runs over into the next zone, or across the equator, is in
+// one system, its first point's: every target goes into that zone and
+// hemisphere, and comes back whole from it.
+TEST(Utm, ControlPointTargetsShareTheFirstPointsZone)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    struct Case {
+        double lon[3], lat[3];
+        const char *zone; // the first point's, as the inverse reads it
+    } cases[] = {
+        {{11.5, 12.5, 12.1}, {45.5, 45.6, 45.2}, "32T"},  // zones 32 and 33
+        {{12.5, 11.5, 11.9}, {45.5, 45.6, 45.2}, "33T"},  // the other way round
+        {{15.0, 15.2, 15.1}, {-0.3, 0.4, 0.1}, "33"},     // south of the equator first
+        {{179.5, -179.5, 179.9}, {10.0, 10.2, 10.1}, "60P"}, // over the antimeridian
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        CControlPtList list;
+        for (int i = 0; i < 3; i++)
+            list.AddCopy(CControlPt(i, i, c.lon[i], c.lat[i]));
+        ASSERT_TRUE(list.ConvertTargetsToUtm(kWgs84));
+        ASSERT_TRUE(list.ConvertTargetsFromUtm(kWgs84, c.zone));
+        for (int i = 0; i < 3; i++) {
+            // The same meridian, whichever way round the globe it is given.
+            EXPECT_NEAR(std::remainder(list.GetAt(i)->m_targetX - c.lon[i], 360.0), 0.0, 1e-7) << i;
+            EXPECT_NEAR(list.GetAt(i)->m_targetY, c.lat[i], 1e-7) << i;
+        }
+    }
+}
+
 } // namespace

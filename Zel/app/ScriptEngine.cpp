@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ImageCommands.h"
 #include "app/MacroList.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
@@ -17,7 +18,6 @@
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
-#include "raster/Filters.h"
 #include "raster/ImageConvert.h"
 #include "raster/ImageGeometry.h"
 #include "raster/JpegFile.h"
@@ -218,34 +218,20 @@ BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
 {
     CRasterImage &image = doc.m_image;
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
-        if (image.IsRGB()) {
-            doc.RGBToGrey();
-            return TRUE;
-        }
-        if (image.IsPalette()) {
-            doc.PaletteToGrey();
-            return TRUE;
-        }
+        if (image.IsRGB())
+            return doc.RGBToGrey() != 0;
+        if (image.IsPalette())
+            return doc.PaletteToGrey() != 0;
         if (image.IsBilevel())
             return doc.ConvertBilevelToGrey() != 0;
         if (IsGrey16(image))
             return doc.Grey16ToGrey8() != 0;
         return FALSE;
     }
-    if (Found(upper, "BILEVEL")) {
-        if (!image.IsGrey())
-            return FALSE;
-        if (!doc.m_thresholds.GreyToBilevel(image, RECT{0, 0, 0, 0}))
-            return FALSE;
-        doc.ImagePixelsChanged();
-        return TRUE;
-    }
-    if (Found(upper, "COLOR8")) {
-        if (!image.IsRGB())
-            return FALSE;
-        doc.RGBToPalette();
-        return TRUE;
-    }
+    if (Found(upper, "BILEVEL"))
+        return doc.GreyToBilevel(RECT{0, 0, 0, 0}) != 0;
+    if (Found(upper, "COLOR8"))
+        return image.IsRGB() && doc.RGBToPalette() != 0;
     return TRUE;
 }
 
@@ -438,7 +424,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_IMAGE_TRANSPOSE:
         return doc.TransposeImage() != 0;
     case SCRIPT_IMAGE_NEGATE:
-        return doc.NegateImage() != 0;
+        return RunImageCommand(doc, ImageCommand::Negate).Succeeded();
     case SCRIPT_IMAGE_ROTATE: {
         float angle = 0.0f;
         if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
@@ -458,13 +444,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         return TRUE;
     }
     case SCRIPT_IMAGE_DESPECKLE:
-        if (image.IsBilevel()) {
-            if (!image.Despeckle1())
-                return FALSE;
-            doc.ImagePixelsChanged();
-            return TRUE;
-        }
-        return doc.MedianFilter() != 0;
+        return RunImageCommand(doc, ImageCommand::Despeckle).Succeeded();
     case SCRIPT_MAP_PIXELS: {
         int low = 0, high = 0, fill = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}, {'d', &fill}}) != 4)
@@ -472,20 +452,11 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         return doc.MapPixelValues(low, high, fill) != 0;
     }
     case SCRIPT_IMAGE_SMOOTH:
-        if (image.IsBilevel()) {
-            if (!image.Dilate1())
-                return FALSE;
-            doc.ImagePixelsChanged();
-            return TRUE;
-        }
-        if (Found(upper, "MEDIAN"))
-            return doc.MedianFilter() != 0;
-        if (Found(upper, "AVERAGE") && (image.IsGrey() || image.IsRGB())) {
-            if (!AverageFilter8(&image))
-                return FALSE;
-            doc.ImagePixelsChanged();
-            return TRUE;
-        }
+        // A bilevel image is dilated whatever the words.
+        if (Found(upper, "MEDIAN") || image.IsBilevel())
+            return RunImageCommand(doc, ImageCommand::MedianFilter).Succeeded();
+        if (Found(upper, "AVERAGE"))
+            return RunImageCommand(doc, ImageCommand::AverageFilter).Succeeded();
         return FALSE;
     case SCRIPT_IMAGE_CROP: {
         RECT r{0, 0, 0, 0};
@@ -503,21 +474,11 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
             size = 20;
         return doc.RemoveBackground(size) != 0;
     }
-    case SCRIPT_IMAGE_EDGE: {
-        if (!image.IsGrey())
-            return FALSE;
-        if (!(Found(upper, "SOBEL") ? LaplacianEdge8(&image) : GradientEdge8(&image)))
-            return FALSE;
-        doc.ImagePixelsChanged();
-        return TRUE;
-    }
-    case SCRIPT_IMAGE_PROPAGATE: {
-        const int rows = MinFilterRows8(&image, 3);
-        const int columns = MinFilterColumns8(&image, 3);
-        if (rows || columns)
-            doc.ImagePixelsChanged();
-        return rows && columns;
-    }
+    case SCRIPT_IMAGE_EDGE:
+        return RunImageCommand(doc, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge)
+            .Succeeded();
+    case SCRIPT_IMAGE_PROPAGATE:
+        return RunImageCommand(doc, ImageCommand::EdgePropagate).Succeeded();
     case SCRIPT_SAVE_IMAGE:
         return SaveImage(doc, upper);
     case SCRIPT_SAVE_WORLD_FILE:
@@ -535,14 +496,9 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_LOAD_COLOR_FEATURE:
         return LoadColorFeatures(doc, line);
     case SCRIPT_IMAGE_CLASSIFICATION: {
-        if (!image.IsRGB() && !image.IsPalette())
-            return FALSE;
         int classes = 5, iterations = 10;
         ScanFields(line, {{'s', &word, 31}, {'d', &classes}, {'d', &iterations}});
-        if (!ImageCluster(&image, classes, iterations))
-            return FALSE;
-        doc.ImagePixelsChanged();
-        return TRUE;
+        return doc.ClassifyImage(classes, iterations) != 0;
     }
     case SCRIPT_VECTORIZE:
         return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(upper, "THRESH") ? TRUE : FALSE,

@@ -267,11 +267,16 @@ public:
     // rectangle when it is not empty, else the stored grey threshold. 0 when
     // the image is not grey or memory fails (image unchanged).
     int GreyToBilevel(RECT training);
-    // Filters: 3 x 3 median of every plane (dilation for a bilevel image;
-    // palette images refused); negation of any image but RGB; the
-    // segmentation's median, gradient edge, minimum filters and negation.
+    // Filters (the Image menu's, app/ImageCommands.h): the 3 x 3 median of
+    // every plane (dilation for a bilevel image; palette and classified
+    // images refused), 1 done, 0 refused or failed, -1 stopped by Esc (the
+    // image as it was); negation of any image but RGB; the segmentation's
+    // median, gradient edge, minimum filters and negation.
     int MedianFilter();
+    // k-means classes of an RGB or palette image (else 0); 1 done.
+    int ClassifyImage(int classes, int iterations);
     int NegateImage();
+    // 1 done; 0 after the failing step's message; -1 stopped by Esc.
     int SegmentationPrepass();
     // --- Pixel values and regions of interest (Zel/app/DocROI.cpp) ---
     static constexpr COLORREF kROIColour = RGB(255, 50, 50);

@@ -103,6 +103,14 @@ bool HasFullHalfRing(int index)
     return false;
 }
 
+// Despeckling: a clear centre takes table H (set when a half ring is all
+// set), a set centre table G (clear when a half ring is all clear). Whichever
+// bit is black, this turns a pixel whose half ring is all of the other colour.
+bool DespeckleRule(bool set, int index)
+{
+    return set ? !HasFullHalfRing(~index & 0xFF) : HasFullHalfRing(index);
+}
+
 // Runs a 3 x 3 bilevel rule over rows 1 .. height - 3 and columns
 // 1 .. width - 2; newValue(centre, index) gives the new bit.
 template <class Rule> int FilterBilevel(CRasterImage &image, Rule newValue, bool showProgress)
@@ -172,13 +180,12 @@ int FilterBorderValue(const CRasterImage &image)
 
 int CRasterImage::Despeckle1()
 {
-    // A clear centre takes table H (set when a half ring is all set), a set
-    // centre table G (clear when a half ring is all clear). Whichever bit is
-    // black, this turns a pixel whose half ring is all of the other colour.
-    return FilterBilevel(
-        *this,
-        [](bool set, int index) { return set ? !HasFullHalfRing(~index & 0xFF) : HasFullHalfRing(index); },
-        true);
+    return FilterBilevel(*this, DespeckleRule, true);
+}
+
+int DespeckleWithoutProgress1(CRasterImage &image)
+{
+    return FilterBilevel(image, DespeckleRule, false);
 }
 
 int CRasterImage::Dilate1()

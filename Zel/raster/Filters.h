@@ -20,6 +20,10 @@ void PutPlaneColumn8(CRasterImage &image, int plane, int x, const BYTE *column);
 // kind 0, else 255 (white in both cases for grey images).
 int FilterBorderValue(const CRasterImage &image);
 
+// CRasterImage::Despeckle1 without its own progress bar, for callers that
+// show one of their own.
+int DespeckleWithoutProgress1(CRasterImage &image);
+
 // Every plane of an 8-bit image: each interior pixel becomes the integer mean
 // of its 3 x 3 neighbourhood; then the plane's border takes the border value.
 int AverageFilter8(CRasterImage *image);

@@ -13,8 +13,10 @@
 #include <functional>
 #include <vector>
 
+#include "app/ImageCommands.h"
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "raster/BandedFilter.h"
 #include "raster/Filters.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -230,4 +232,101 @@ TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
     for (const auto &e : ui.events)
         steps += e.kind == "progress";
     EXPECT_GT(steps, 1);
+}
+
+namespace {
+
+// The whole-image passes the banded commands must equal.
+int WholeMedian(CRasterImage &image)
+{
+    for (int p = 0; p < image.planes; p++) {
+        CImageArea area;
+        area = {0, 0, image.width, image.height, p};
+        if (MedianFilterInPlace(&image, &area, 3, 3, nullptr) != 1)
+            return 0;
+    }
+    return 1;
+}
+int WholeDilate(CRasterImage &image) { return image.Dilate1(); }
+int WholeDespeckle(CRasterImage &image) { return image.Despeckle1(); }
+int WholeAverage(CRasterImage &image) { return AverageFilter8(&image); }
+int WholeSharpen(CRasterImage &image) { return SharpenImage8(&image, kSharpenKernel); }
+int WholeSobel(CRasterImage &image) { return LaplacianEdge8(&image); }
+int WholeGradient(CRasterImage &image) { return GradientEdge8(&image); }
+int WholePropagate(CRasterImage &image) { return MinFilterRows8(&image, 3) && MinFilterColumns8(&image, 3); }
+
+} // namespace
+
+// Each long filter runs in bands (made 16 rows high here, so that a small
+// image crosses several band borders, and the last band is one, two or more
+// rows): the result is byte for byte that of one pass over the whole image;
+// Esc after the first band leaves the image as it was and unmarked.
+TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
+{
+    class StoppingUi : public RecordingUiServices {
+    public:
+        bool ProgressCancelled() override { return stop; }
+        bool stop = false;
+    };
+    StoppingUi ui;
+    ScopedUi scope(ui);
+    const int64_t previous = SetFilterBandBytes(1);
+    struct Case {
+        const char *name;
+        ImageCommand command;
+        int bits, planes, kind;
+        int (*whole)(CRasterImage &);
+    } cases[] = {
+        {"despeckle bilevel", ImageCommand::Despeckle, 1, 1, RI_KIND_BLACK_IS_ZERO, WholeDespeckle},
+        {"despeckle grey", ImageCommand::Despeckle, 8, 1, RI_KIND_BLACK_IS_ZERO, WholeMedian},
+        {"median grey", ImageCommand::MedianFilter, 8, 1, RI_KIND_BLACK_IS_ZERO, WholeMedian},
+        {"median grey16", ImageCommand::MedianFilter, 16, 1, RI_KIND_BLACK_IS_ZERO, WholeMedian},
+        {"median rgb", ImageCommand::MedianFilter, 8, 3, RI_KIND_RGB, WholeMedian},
+        {"median bilevel", ImageCommand::MedianFilter, 1, 1, RI_KIND_WHITE_IS_ZERO, WholeDilate},
+        {"average grey", ImageCommand::AverageFilter, 8, 1, RI_KIND_WHITE_IS_ZERO, WholeAverage},
+        {"average rgb", ImageCommand::AverageFilter, 8, 3, RI_KIND_RGB, WholeAverage},
+        {"average bilevel", ImageCommand::AverageFilter, 1, 1, RI_KIND_BLACK_IS_ZERO, WholeDilate},
+        {"sharpen grey", ImageCommand::Sharpen, 8, 1, RI_KIND_BLACK_IS_ZERO, WholeSharpen},
+        {"sharpen rgb", ImageCommand::Sharpen, 8, 3, RI_KIND_RGB, WholeSharpen},
+        {"sobel", ImageCommand::SobelEdge, 8, 1, RI_KIND_BLACK_IS_ZERO, WholeSobel},
+        {"gradient", ImageCommand::GradientEdge, 8, 1, RI_KIND_WHITE_IS_ZERO, WholeGradient},
+        {"propagate", ImageCommand::EdgePropagate, 8, 1, RI_KIND_BLACK_IS_ZERO, WholePropagate},
+    };
+    for (const Case &c : cases)
+        for (int height : {65, 66, 67, 80}) {
+            SCOPED_TRACE(std::string(c.name) + " height " + std::to_string(height));
+            auto noisy = MakeImage(53, height, c.bits, c.planes, c.kind);
+            ASSERT_TRUE(noisy);
+            uint32_t seed = 99u + static_cast<uint32_t>(height);
+            for (int64_t i = 0; i < noisy->GetBlockBytes(); i++) {
+                seed = seed * 1664525u + 1013904223u;
+                // Mostly dark or light with some grey, so that every filter
+                // has edges and specks to act on.
+                const BYTE v = static_cast<BYTE>(seed >> 24);
+                noisy->pixels[i] = c.bits == 1 ? v : v < 100 ? 0 : v > 156 ? 255 : v;
+            }
+            CRasterImage whole;
+            ASSERT_TRUE(whole.CopyFrom(*noisy, TRUE, TRUE));
+            ASSERT_EQ(c.whole(whole), 1);
+
+            CZelDoc doc;
+            Take(doc, std::move(noisy));
+            const int64_t bytes = doc.m_image.GetBlockBytes();
+            const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + bytes);
+            ui.stop = true;
+            EXPECT_EQ(RunImageCommand(doc, c.command).outcome, ImageCommandResult::Stopped);
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: as it was";
+            EXPECT_FALSE(doc.m_imageModified);
+
+            ui.stop = false;
+            ui.events.clear();
+            EXPECT_TRUE(RunImageCommand(doc, c.command).Succeeded());
+            EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.m_image.pixels))
+                << "banded and whole-image passes differ";
+            EXPECT_TRUE(doc.m_imageModified);
+            EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(),
+                                    [](const auto &e) { return e.kind == "progress"; }),
+                      1);
+        }
+    SetFilterBandBytes(previous);
 }

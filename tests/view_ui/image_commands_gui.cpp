@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include <QImage>
 
@@ -247,6 +248,73 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     EXPECT_TRUE(doc.IsGreyImage());
     EXPECT_TRUE(doc.m_imageModified);
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+// The menu and the script run the same operation for a filter: on the same
+// image both roads give the same pixels, or both refuse and leave the image
+// alone (a classified image is neither median-filtered nor despeckled; the
+// edge filters take grey images only; a 16-bit grey image is smoothed).
+TEST(ImageCommands, MenuAndScriptGiveTheSameResult)
+{
+    struct Case {
+        const char *name;
+        int bits, planes, kind;
+        int id;
+        const char *script;
+        bool done;
+        const char *message; // what the menu says, or nullptr
+    } cases[] = {
+        {"classified median", 8, 1, RI_KIND_CLASSIFIED, ID_IMAGE_MEDIAN, "ImageSmooth Median", false, nullptr},
+        {"classified despeckle", 8, 1, RI_KIND_CLASSIFIED, ID_IMAGE_DESPECKLE, "ImageDespeckle", false,
+         "Unsupported image type."},
+        {"palette propagate", 8, 1, RI_KIND_PALETTE, ID_IMAGE_EDGE_PROPAGATE, "ImagePropagate", false, nullptr},
+        {"rgb sobel", 8, 3, RI_KIND_RGB, ID_IMAGE_SOBEL, "ImageEdge sobel", false, nullptr},
+        {"grey16 median", 16, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_MEDIAN, "ImageSmooth Median", true, nullptr},
+        {"grey16 despeckle", 16, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_DESPECKLE, "ImageDespeckle", true, nullptr},
+        {"grey despeckle", 8, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_DESPECKLE, "ImageDespeckle", true, nullptr},
+        {"grey average", 8, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_AVERAGE, "ImageSmooth Average", true, nullptr},
+        {"rgb average", 8, 3, RI_KIND_RGB, ID_IMAGE_AVERAGE, "ImageSmooth Average", true, nullptr},
+        {"grey sobel", 8, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_SOBEL, "ImageEdge sobel", true, nullptr},
+        {"grey gradient", 8, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_GRADIENT, "ImageEdge gradient", true, nullptr},
+        {"grey propagate", 8, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_EDGE_PROPAGATE, "ImagePropagate", true, nullptr},
+        {"palette negate", 8, 1, RI_KIND_PALETTE, ID_IMAGE_NEGATE, "ImageNegate", true, nullptr},
+        {"bilevel despeckle", 1, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_DESPECKLE, "ImageDespeckle", true, nullptr},
+        {"bilevel average", 1, 1, RI_KIND_BLACK_IS_ZERO, ID_IMAGE_AVERAGE, "ImageSmooth Average", true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CZelDoc menu, script;
+        for (CZelDoc *doc : {&menu, &script}) {
+            GiveBlankImage(*doc, 40, 30, c.bits, c.planes, c.kind);
+            if (c.kind == RI_KIND_PALETTE || c.kind == RI_KIND_CLASSIFIED)
+                AddPalette(doc->m_image);
+            uint32_t seed = 7;
+            for (int64_t i = 0; i < doc->m_image.GetBlockBytes(); i++) {
+                seed = seed * 1664525u + 1013904223u;
+                doc->m_image.pixels[i] = static_cast<BYTE>(seed >> 24);
+            }
+        }
+        const std::vector<BYTE> before(menu.m_image.pixels, menu.m_image.pixels + menu.m_image.GetBlockBytes());
+        auto view = ShowView(menu, 80, 60);
+        if (Enabled(*view, c.id))
+            ASSERT_TRUE(view->OnCommand(c.id));
+        else
+            EXPECT_EQ(c.message, nullptr) << "a refusal that explains itself is on the menu";
+        if (c.message)
+            EXPECT_TRUE(ui.Saw(c.message));
+        else
+            EXPECT_TRUE(ui.Messages().empty());
+        EXPECT_EQ(script.ExecuteScriptLine(c.script) == TRUE, c.done);
+
+        const int64_t bytes = menu.m_image.GetBlockBytes();
+        EXPECT_TRUE(std::equal(menu.m_image.pixels, menu.m_image.pixels + bytes, script.m_image.pixels))
+            << "the roads differ";
+        EXPECT_EQ(!std::equal(before.begin(), before.end(), menu.m_image.pixels), c.done);
+        EXPECT_EQ(menu.m_imageModified == TRUE, c.done);
+        EXPECT_EQ(script.m_imageModified == TRUE, c.done);
+    }
 }
 
 // The Vector menu's one-step commands: Information, Delete Duplicates,

@@ -88,14 +88,12 @@ void OnClassification(CZelView &view)
     int done = 0;
     {
         CBusyCursor busy;
-        done = ImageCluster(&doc->m_image, model.colours, model.iterations);
+        done = doc->ClassifyImage(model.colours, model.iterations);
     }
     if (!done) {
         Ui().Message("Error doing classification");
         return;
     }
-    doc->SetImageModified(TRUE);
-    doc->NoteChange();
     // An RGB image comes back with one plane: a new depth for the display.
     view.AfterImageReplaced(true);
 }

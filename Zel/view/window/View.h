@@ -34,6 +34,7 @@ class QPainter;
 class QPrinter;
 class QScrollBar;
 struct ThresholdRanges;
+enum class ImageCommand;
 
 // Inverts the outline of the rectangle, one pixel wide: the top row and
 // left column from (left, top), the right column at x = right and the
@@ -181,7 +182,7 @@ public:
     void OnConvertImage(int id);
     void OnClassToBilevel();
     void OnGreyToBilevel();
-    void OnFilterImage(int id);
+    void OnImageCommand(ImageCommand command);
     void OnSegmentation();
     void OnSaveVectorAsImage();
     // The display after the image changed its size, depth or kind (with a

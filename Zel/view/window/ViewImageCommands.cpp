@@ -6,11 +6,11 @@
 #include "view/window/View.h"
 #include "view/window/ViewPrint.h"
 
+#include "app/ImageCommands.h"
 #include "app/ZelDoc.h"
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
-#include "raster/Filters.h"
 #include "raster/ImageConvert.h"
 #include "res/Resource.h"
 #include "view/window/QtDrawContext.h"
@@ -22,14 +22,9 @@ bool IsGrey(const CZelDoc *doc)
     return doc && doc->IsGreyImage();
 }
 
-bool HasPixels(const CZelDoc *doc)
-{
-    return doc && doc->m_image.pixels;
-}
-
 bool IsBilevelPixels(const CZelDoc *doc)
 {
-    return HasPixels(doc) && doc->m_image.bitsPerSample == 1;
+    return doc && doc->m_image.pixels && doc->m_image.bitsPerSample == 1;
 }
 
 } // namespace
@@ -143,76 +138,33 @@ void CZelView::OnGreyToBilevel()
     AfterImageReplaced(true);
 }
 
-void CZelView::OnFilterImage(int id)
+void CZelView::OnImageCommand(ImageCommand command)
 {
     if (!m_doc)
         return;
-    CRasterImage &image = m_doc->m_image;
-    CBusyCursor busy;
-    switch (id) {
-    case ID_IMAGE_DESPECKLE:
-        if (image.IsGrey() || image.IsRGB()) {
-            if (!m_doc->MedianFilter()) {
-                Ui().Message("Error smoothing image.", MsgIcon::None);
-                return;
-            }
-        } else if (image.IsBilevel()) {
-            if (!image.Despeckle1()) {
-                Ui().Message("Failed to do despeckling.", MsgIcon::None);
-                return;
-            }
-            m_doc->ImagePixelsChanged();
-        } else {
-            Ui().Message("Unsupported image type.", MsgIcon::None);
-            return;
-        }
+    ImageCommandResult result;
+    {
+        CBusyCursor busy;
+        result = RunImageCommand(*m_doc, command);
+    }
+    if (result.message)
+        Ui().Message(result.message, MsgIcon::None);
+    if (result.outcome == ImageCommandResult::Refused)
+        return;
+    switch (command) {
+    case ImageCommand::Despeckle:
         RedrawDisplay();
         return;
-    case ID_IMAGE_SOBEL:
-    case ID_IMAGE_GRADIENT: {
-        const int done = id == ID_IMAGE_SOBEL ? LaplacianEdge8(&image) : GradientEdge8(&image);
-        if (!done)
-            return;
-        m_doc->ImagePixelsChanged();
-        AfterImageFiltered(TRUE);
-        return;
-    }
-    case ID_IMAGE_EDGE_PROPAGATE: {
-        const int rows = MinFilterRows8(&image, 3);
-        const int columns = MinFilterColumns8(&image, 3);
-        if (rows || columns)
-            m_doc->ImagePixelsChanged();
-        if (rows && columns)
-            AfterImageFiltered(TRUE);
-        return;
-    }
-    case ID_IMAGE_NEGATE:
-        m_doc->NegateImage();
-        AfterImageFiltered(TRUE);
-        return;
-    case ID_IMAGE_SHARPEN:
-        if (!SharpenImage8(&image, kSharpenKernel))
-            return;
-        m_doc->ImagePixelsChanged();
-        if (image.IsRGB())
-            Frequency24to8(&image);
-        RefreshImageDisplay();
-        return;
-    case ID_IMAGE_AVERAGE: {
-        const int done = image.IsBilevel() ? image.Dilate1() : AverageFilter8(&image);
-        if (!done) {
-            Ui().Message("Error smoothing image.", MsgIcon::None);
-            return;
-        }
-        m_doc->ImagePixelsChanged();
-        AfterImageFiltered(TRUE);
-        return;
-    }
-    case ID_IMAGE_MEDIAN:
-        m_doc->MedianFilter();
+    case ImageCommand::MedianFilter:
         AfterImageFiltered(FALSE);
         return;
+    case ImageCommand::Sharpen:
+        if (m_doc->m_image.IsRGB())
+            Frequency24to8(&m_doc->m_image);
+        RefreshImageDisplay();
+        return;
     default:
+        AfterImageFiltered(TRUE);
         return;
     }
 }
@@ -223,7 +175,12 @@ void CZelView::OnSegmentation()
         return;
     {
         CBusyCursor busy;
-        if (!m_doc->SegmentationPrepass()) {
+        const int prepared = m_doc->SegmentationPrepass();
+        if (prepared < 0) {
+            AfterImageFiltered(TRUE); // the steps before the stopped one stay
+            return;
+        }
+        if (!prepared) {
             Ui().Message("Error segmenting image. Process aborted.", MsgIcon::None);
             return;
         }
@@ -260,10 +217,6 @@ void CZelView::RegisterImageCommands()
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(IsGrey(m_doc)); };
     auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsPaletteImage()); };
     auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsRgbImage()); };
-    auto greyOrRgb = [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->IsGreyImage() || m_doc->IsRgbImage())); };
-    auto smoothable = [this](CCmdUI &ui) {
-        ui.Enable(m_doc && (m_doc->IsGreyImage() || m_doc->IsRgbImage() || IsBilevelPixels(m_doc)));
-    };
 
     m_commands.On(
         ID_IMAGE_BILEVEL_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_BILEVEL_TO_GREY); },
@@ -302,18 +255,27 @@ void CZelView::RegisterImageCommands()
         },
         paletteImage);
 
-    m_commands.On(
-        ID_IMAGE_DESPECKLE, [this]() { OnFilterImage(ID_IMAGE_DESPECKLE); },
-        [this](CCmdUI &ui) { ui.Enable(HasPixels(m_doc)); });
-    m_commands.On(ID_IMAGE_SOBEL, [this]() { OnFilterImage(ID_IMAGE_SOBEL); }, greyImage);
-    m_commands.On(ID_IMAGE_GRADIENT, [this]() { OnFilterImage(ID_IMAGE_GRADIENT); }, greyImage);
-    m_commands.On(ID_IMAGE_EDGE_PROPAGATE, [this]() { OnFilterImage(ID_IMAGE_EDGE_PROPAGATE); }, greyImage);
-    m_commands.On(
-        ID_IMAGE_NEGATE, [this]() { OnFilterImage(ID_IMAGE_NEGATE); },
-        [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->IsRgbImage()); });
-    m_commands.On(ID_IMAGE_SHARPEN, [this]() { OnFilterImage(ID_IMAGE_SHARPEN); }, greyOrRgb);
-    m_commands.On(ID_IMAGE_AVERAGE, [this]() { OnFilterImage(ID_IMAGE_AVERAGE); }, smoothable);
-    m_commands.On(ID_IMAGE_MEDIAN, [this]() { OnFilterImage(ID_IMAGE_MEDIAN); }, smoothable);
+    // The filters: one document operation each, which also says which
+    // images it works on.
+    static constexpr struct {
+        int id;
+        ImageCommand command;
+    } kFilters[] = {
+        {ID_IMAGE_DESPECKLE, ImageCommand::Despeckle},
+        {ID_IMAGE_MEDIAN, ImageCommand::MedianFilter},
+        {ID_IMAGE_AVERAGE, ImageCommand::AverageFilter},
+        {ID_IMAGE_SHARPEN, ImageCommand::Sharpen},
+        {ID_IMAGE_SOBEL, ImageCommand::SobelEdge},
+        {ID_IMAGE_GRADIENT, ImageCommand::GradientEdge},
+        {ID_IMAGE_EDGE_PROPAGATE, ImageCommand::EdgePropagate},
+        {ID_IMAGE_NEGATE, ImageCommand::Negate},
+    };
+    for (const auto &filter : kFilters) {
+        const ImageCommand command = filter.command;
+        m_commands.On(
+            filter.id, [this, command]() { OnImageCommand(command); },
+            [this, command](CCmdUI &ui) { ui.Enable(m_doc && ImageCommandEnabled(command, m_doc->m_image)); });
+    }
     m_commands.On(ID_IMAGE_SEGMENTATION, [this]() { OnSegmentation(); }, greyImage);
 
     m_commands.On(

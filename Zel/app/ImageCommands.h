@@ -1,0 +1,48 @@
+// The Image menu's filters as document operations. The menu and the script
+// call the same operation for a command: it decides which images it works on
+// (the menu item's update rule asks the same question), runs the filter over
+// the document's image, notes the change and returns the outcome with the
+// text the desktop shows for it. Long filters work in bands with progress in
+// the status bar; Esc stops them and leaves the image as it was.
+#ifndef ZEL_APP_IMAGECOMMANDS_H
+#define ZEL_APP_IMAGECOMMANDS_H
+
+struct CRasterImage;
+class CZelDoc;
+
+enum class ImageCommand {
+    Despeckle,     // bilevel: Despeckle1; grey or RGB: the median filter
+    MedianFilter,  // bilevel: Dilate1; grey or RGB: 3 x 3 median of every plane
+    AverageFilter, // bilevel: Dilate1; 8-bit grey or RGB: 3 x 3 mean
+    Sharpen,       // 8-bit grey or RGB: the sharpening kernel
+    SobelEdge,     // 8-bit grey: LaplacianEdge8
+    GradientEdge,  // 8-bit grey: GradientEdge8
+    EdgePropagate, // 8-bit grey: minimum of 3 along rows, then along columns
+    Negate,        // any image but RGB
+};
+
+struct ImageCommandResult {
+    enum Outcome {
+        Done,
+        Refused, // not an image the command works on: nothing changed
+        Failed,  // the filter failed (no memory)
+        Stopped, // the person pressed Esc: the image is as it was
+    };
+    Outcome outcome = Done;
+    // The text the desktop shows for this outcome, or nullptr for none.
+    const char *message = nullptr;
+
+    bool Succeeded() const { return outcome == Done; }
+};
+
+// True when the command works on this image. The menu item is enabled for
+// these images; a command that explains its refusal (Despeckle's
+// "Unsupported image type.") is enabled for any image with pixels.
+bool ImageCommandApplies(ImageCommand command, const CRasterImage &image);
+bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image);
+
+// Runs the command on the document's image; the image is marked modified
+// when its pixels changed.
+ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command);
+
+#endif

@@ -499,35 +499,46 @@ public:
     {
         ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach, [&](size_t cell) { m_first[cell] = 1; });
     }
-    // Files the segments of the lines in the wanted cells.
+    // Files the segments of the lines in the wanted cells, each cell's in
+    // the order of their lines and indexes.
     void Fill(const std::vector<CChain *> &lines)
     {
-        // Counted first, then placed, into one array.
-        std::vector<char> wanted(m_first.size());
-        for (size_t c = 0; c + 1 < m_first.size(); c++)
-            wanted[c] = static_cast<char>(m_first[c]);
-        std::fill(m_first.begin(), m_first.end(), 0);
-        for (int pass = 0; pass < 2; pass++) {
-            for (int l = 0; l < static_cast<int>(lines.size()); l++) {
-                const std::vector<CPointf> &pts = lines[l]->Points();
-                for (int i = 0; i + 1 < static_cast<int>(pts.size()); i++)
-                    ForCells(std::min(pts[i].x, pts[i + 1].x), std::min(pts[i].y, pts[i + 1].y),
-                             std::max(pts[i].x, pts[i + 1].x), std::max(pts[i].y, pts[i + 1].y), [&](size_t cell) {
-                                 if (!wanted[cell])
-                                     return;
-                                 if (pass == 0)
-                                     m_first[cell + 1]++;
-                                 else
-                                     m_segments[m_next[cell]++] = Segment{l, i};
-                             });
-            }
-            if (pass == 0) {
-                for (size_t c = 1; c < m_first.size(); c++)
-                    m_first[c] += m_first[c - 1];
-                m_segments.resize(m_first.back());
-                m_next.assign(m_first.begin(), m_first.end() - 1);
+        // The wanted cells each segment meets, in one pass over the points;
+        // then placed by cell. A point's column and row are reckoned once:
+        // those of a segment's bounds are the least and greatest of its ends'.
+        struct Hit {
+            size_t cell;
+            Segment segment;
+        };
+        std::vector<Hit> hits;
+        for (int l = 0; l < static_cast<int>(lines.size()); l++) {
+            const std::vector<CPointf> &pts = lines[l]->Points();
+            const int n = static_cast<int>(pts.size());
+            if (n < 2)
+                continue;
+            int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
+            for (int i = 0; i + 1 < n; i++) {
+                const int c0 = c1, r0 = r1;
+                c1 = Column(pts[i + 1].x);
+                r1 = Row(pts[i + 1].y);
+                const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
+                for (int r = rl; r <= rh; r++)
+                    for (int c = cl; c <= ch; c++) {
+                        const size_t cell = static_cast<size_t>(r) * m_columns + c;
+                        if (m_first[cell])
+                            hits.push_back(Hit{cell, Segment{l, i}});
+                    }
             }
         }
+        std::fill(m_first.begin(), m_first.end(), 0);
+        for (const Hit &h : hits)
+            m_first[h.cell + 1]++;
+        for (size_t c = 1; c < m_first.size(); c++)
+            m_first[c] += m_first[c - 1];
+        m_segments.resize(hits.size());
+        std::vector<size_t> next(m_first.begin(), m_first.end() - 1);
+        for (const Hit &h : hits)
+            m_segments[next[h.cell]++] = h.segment;
     }
     // Every segment of the cells the square about p of half side reach meets
     // (a segment over several cells may come more than once).
@@ -547,10 +558,17 @@ private:
             for (int c = c0; c <= c1; c++)
                 f(static_cast<size_t>(r) * m_columns + c);
     }
-    int Column(double x) const { return std::clamp(static_cast<int>(std::floor((x - m_left) / kCell)), 0, m_columns - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - m_top) / kCell)), 0, m_rows - 1); }
+    int Column(double x) const { return Index((x - m_left) / kCell, m_columns); }
+    int Row(double y) const { return Index((y - m_top) / kCell, m_rows); }
+    // floor(v) held to [0, count - 1]; below 0 and not a number give 0.
+    static int Index(double v, int count)
+    {
+        if (!(v >= 0))
+            return 0;
+        return v >= count ? count - 1 : static_cast<int>(v);
+    }
     int m_left, m_top, m_columns, m_rows;
-    std::vector<size_t> m_first, m_next;
+    std::vector<size_t> m_first;
     std::vector<Segment> m_segments;
 };
 
@@ -596,41 +614,49 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     // How far an end may turn to meet the line or edge it heads for (cosine of 70 degrees).
     const double kAhead = 0.34;
 
-    std::vector<CChain *> all(lines.begin(), lines.end());
+    std::vector<CChain *> all;
+    all.reserve(static_cast<size_t>(lines.GetCount()));
+    for (CChain *line : lines)
+        all.push_back(line);
     auto isOpen = [](const std::vector<CPointf> &pts) {
         return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
     };
-    // Most ends meet others at the skeleton's junctions, exactly: only the rest are looked at.
-    std::vector<uint64_t> endsAt;
-    for (const CChain *line : all)
-        if (isOpen(line->Points())) {
-            endsAt.push_back(PointKey(line->Points().front()));
-            endsAt.push_back(PointKey(line->Points().back()));
+    // Most ends meet others at the skeleton's junctions, exactly: only the
+    // rest are looked at. Ends by position, each as 2 * line + (1 for the last).
+    std::vector<std::pair<uint64_t, size_t>> endsAt;
+    endsAt.reserve(2 * all.size());
+    for (size_t l = 0; l < all.size(); l++) {
+        const std::vector<CPointf> &pts = all[l]->Points();
+        if (isOpen(pts)) {
+            endsAt.emplace_back(PointKey(pts.front()), 2 * l);
+            endsAt.emplace_back(PointKey(pts.back()), 2 * l + 1);
         }
-    std::sort(endsAt.begin(), endsAt.end());
-    auto shared = [&](CPointf p) {
-        const auto range = std::equal_range(endsAt.begin(), endsAt.end(), PointKey(p));
-        return range.second - range.first > 1;
-    };
+    }
+    std::sort(endsAt.begin(), endsAt.end(),
+              [](const std::pair<uint64_t, size_t> &a, const std::pair<uint64_t, size_t> &b) { return a.first < b.first; });
+    std::vector<size_t> alone;
+    for (size_t i = 0; i < endsAt.size(); i++) {
+        const bool before = i > 0 && endsAt[i - 1].first == endsAt[i].first;
+        const bool after = i + 1 < endsAt.size() && endsAt[i + 1].first == endsAt[i].first;
+        if (!before && !after)
+            alone.push_back(endsAt[i].second);
+    }
+    std::sort(alone.begin(), alone.end());
     struct End {
         int line;
         int last; // 1: the last point, 0: the first
         double radius;
     };
     std::vector<End> ends;
+    ends.reserve(alone.size());
     SegmentGrid grid(area);
-    for (int l = 0; l < static_cast<int>(all.size()); l++) {
+    for (const size_t id : alone) {
+        const int l = static_cast<int>(id / 2), last = static_cast<int>(id % 2);
         const std::vector<CPointf> &pts = all[l]->Points();
-        if (!isOpen(pts))
-            continue;
-        for (int last = 0; last < 2; last++) {
-            const CPointf e = last ? pts.back() : pts.front();
-            if (shared(e))
-                continue;
-            const double radius = InkRadius(image, area, e, kMaxRadius);
-            ends.push_back(End{l, last, radius});
-            grid.Want(e, std::max(2 * radius, kMinReach));
-        }
+        const CPointf e = last ? pts.back() : pts.front();
+        const double radius = InkRadius(image, area, e, kMaxRadius);
+        ends.push_back(End{l, last, radius});
+        grid.Want(e, std::max(2 * radius, kMinReach));
     }
     if (ends.empty())
         return;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "geometry/Geometry.h"
+#include "formats/ProjectionFile.h"
 #include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
@@ -455,10 +456,14 @@ BOOL CGrid::WriteAsciiGridFile()
     Placement unused;
     if (m_path.empty() || !CollectSamples() || !Interpolate() || !Place(&unused))
         return FALSE;
-    TextFileWriter file(m_path);
+    // GIS programs read a grid's coordinate system from the .prj beside
+    // it: the two are replaced together.
+    SafeFileSet set;
+    TextFileWriter file(set.Add(m_path));
+    const std::string staleProjection = StageProjectionBeside(set, m_path, CoordSysEsriWkt(m_coordSys));
     if (file.IsOpen())
         file.Write(FormatAsciiGrid());
-    if (!file.IsOpen() || !file.Close()) {
+    if (!set.IsOpen() || !file.Close() || !set.Commit() || !RemoveStaleProjection(staleProjection)) {
         Ui().Message(kCannotCreateMessage, MsgIcon::Error);
         return FALSE;
     }

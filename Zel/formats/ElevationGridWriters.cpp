@@ -7,7 +7,6 @@
 #include "formats/ElevationGrid.h"
 #include "formats/FormatRegistry.h"
 #include "formats/GridDlgModel.h"
-#include "formats/ProjectionFile.h"
 
 namespace {
 
@@ -110,10 +109,6 @@ public:
         grid.PlaceBy(mapping, source.coordSys);
         CVectorWriteResult result;
         result.status = grid.WriteAsciiGridFile() ? WriteStatus::Written : WriteStatus::Failed;
-        // GIS programs read the grid's coordinate system from a .prj beside it.
-        if (result.status == WriteStatus::Written &&
-            !WriteProjectionBeside(path, mapping.IsMapped() ? source.coordSys : std::string()))
-            result.status = WriteStatus::Failed;
         return result;
     }
 };

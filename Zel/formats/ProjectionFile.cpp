@@ -1,17 +1,87 @@
 #include "formats/ProjectionFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formats/Shapefile.h"
-#include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
+#include "platform/UiServices.h"
 
-bool WriteProjectionBeside(const std::string &path, const std::string &coordSys)
+bool LooksLikeProjectionText(const std::string &bytes)
+{
+    size_t i = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        i++;
+    if (i == bytes.size())
+        return true;
+    const size_t start = i;
+    while (i < bytes.size() && ((bytes[i] >= 'A' && bytes[i] <= 'Z') || bytes[i] == '_' ||
+                                (bytes[i] >= '0' && bytes[i] <= '9')))
+        i++;
+    return i > start && i < bytes.size() && (bytes[i] == '[' || bytes[i] == '(');
+}
+
+namespace {
+
+// What stands at a .prj's name.
+enum class PrjKind { Absent, Projection, Other, NotAFile };
+
+PrjKind KindAt(const std::string &prjPath)
+{
+    struct stat st;
+    if (::stat(prjPath.c_str(), &st) != 0)
+        return PrjKind::Absent;
+    if (!S_ISREG(st.st_mode))
+        return PrjKind::NotAFile;
+    FilePtr fp(OpenRegularFile(prjPath));
+    if (!fp)
+        return PrjKind::Other;
+    char head[256];
+    const size_t n = std::fread(head, 1, sizeof head, fp.get());
+    if (std::ferror(fp.get()))
+        return PrjKind::Other;
+    return LooksLikeProjectionText(std::string(head, n)) ? PrjKind::Projection : PrjKind::Other;
+}
+
+} // namespace
+
+std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt)
 {
     const std::string prjPath = ShapefileSiblingPath(path, "prj");
-    const std::string wkt = CoordSysEsriWkt(coordSys);
-    if (wkt.empty())
-        return unlink(prjPath.c_str()) == 0 || errno == ENOENT;
-    return WriteFileSafely(prjPath, wkt.data(), wkt.size());
+    const PrjKind kind = KindAt(prjPath);
+    if (kind == PrjKind::Other) {
+        if (!wkt.empty())
+            Ui().Message(prjPath + " holds no coordinate system (it may be a project), so it is kept, and " + path +
+                             " goes out without the .prj that names its coordinate system.",
+                         MsgIcon::Warning);
+        return std::string();
+    }
+    if (!wkt.empty()) {
+        // A folder or device at the name fails the set, as at any member's.
+        SafeFileWriter &prj = set.Add(prjPath);
+        if (prj.IsOpen())
+            std::fwrite(wkt.data(), 1, wkt.size(), prj.Stream());
+        return std::string();
+    }
+    if (kind == PrjKind::Absent)
+        return std::string();
+    // What a save may not replace is not removed either: staged as a
+    // member, it fails the set at once.
+    struct stat st;
+    if (lstat(prjPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        (!S_ISREG(st.st_mode) || access(prjPath.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
+        set.Add(prjPath);
+        return std::string();
+    }
+    return prjPath;
+}
+
+bool RemoveStaleProjection(const std::string &prjPath)
+{
+    if (prjPath.empty() || unlink(prjPath.c_str()) == 0 || errno == ENOENT)
+        return true;
+    NoteFileError(prjPath, errno);
+    return false;
 }

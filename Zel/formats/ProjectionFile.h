@@ -6,11 +6,29 @@
 
 #include <string>
 
-// Puts the .prj of coordSys (georef/CoordSystem.h) beside the file at
-// path (same stem, its extension's case). A file written without one (no
-// coordinate system known, or coordinates left in image pixels) loses the
-// .prj an earlier export left there, which would otherwise place it
-// wrongly. False when the .prj cannot be written or removed.
-bool WriteProjectionBeside(const std::string &path, const std::string &coordSys);
+class SafeFileSet;
+
+// The .prj beside the file at path (same stem, its extension's case) as a
+// member of the set that file is written with, so that both are replaced
+// or neither. A non-empty wkt (CoordSysEsriWkt) is written into it. An
+// empty one (no coordinate system known, or coordinates left in image
+// pixels) means the .prj an earlier export left there must go, as it
+// would otherwise place the file wrongly: its path is returned, for
+// RemoveStaleProjection once the set is in place; a stale .prj that may
+// not be removed (read-only, a folder) fails the set, as a member would.
+//
+// A project is named ".prj" too, and by default after the image, as the
+// exports are: a file of that name that holds no coordinate system is
+// neither replaced nor removed. When wkt is not empty the user is told
+// that the export goes out without its .prj.
+std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt);
+// Takes away the .prj StageProjectionBeside named ("" nothing); false
+// when it cannot.
+bool RemoveStaleProjection(const std::string &prjPath);
+
+// True when bytes begin as a WKT coordinate system does ("PROJCS[",
+// "GEOGCS[", ...), after blanks and a byte-order mark; an empty file
+// counts as one too.
+bool LooksLikeProjectionText(const std::string &bytes);
 
 #endif

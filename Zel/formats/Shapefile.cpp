@@ -14,6 +14,7 @@
 
 #include "formats/DbfLibrary.h"
 #include "formats/ListProgress.h"
+#include "formats/ProjectionFile.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/SafeFile.h"
@@ -346,7 +347,8 @@ struct CAVFile::Ring {
 };
 
 // The main and index files as they are written, and the attribute table
-// with the file naming its encoding: one set, all replaced or none.
+// with the file naming its encoding (and the .prj, when the export stages
+// one): one set, all replaced or none.
 class CAVFile::Records {
 public:
     explicit Records(const std::string &mainPath)
@@ -675,6 +677,8 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
     m_zMax = kNoZMax;
 
     Records out(m_path);
+    const std::string staleProjection =
+        m_withProjection ? StageProjectionBeside(out.set, m_path, m_projection) : std::string();
     if (!out.IsOpen())
         return WriteStatus::Failed;
     DBFHandle table = out.table.Handle();
@@ -716,7 +720,7 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
         return WriteStatus::Failed;
     std::fwrite(shpHeader.data(), 1, shpHeader.size(), out.shp.Stream());
     std::fwrite(shxHeader.data(), 1, shxHeader.size(), out.shx.Stream());
-    if (!out.Commit())
+    if (!out.Commit() || !RemoveStaleProjection(staleProjection))
         return WriteStatus::Failed;
     return WriteStatus::Written;
 }

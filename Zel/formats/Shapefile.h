@@ -108,9 +108,17 @@ public:
     CAVFile(const CAVFile &) = delete;
     CAVFile &operator=(const CAVFile &) = delete;
 
+    // The set's .prj (formats/ProjectionFile.h): its WKT text, or "" to
+    // take away the one an earlier export left. Without this call Export
+    // leaves any .prj alone.
+    void SetProjection(const std::string &wkt)
+    {
+        m_projection = wkt;
+        m_withProjection = true;
+    }
     // Writes the set through temporary files renamed into place once all
-    // four are complete. Failed when the path is empty or a file cannot be
-    // written; Unmapped when the mapping cannot place a coordinate.
+    // of them are complete. Failed when the path is empty or a file cannot
+    // be written; Unmapped when the mapping cannot place a coordinate.
     WriteStatus Export(BOOL decimalIds, BOOL idAsZ);
     // Reads the set into the target; a damaged record ends the reading,
     // keeping what was read. Records of kinds that are not read (multipatch
@@ -147,6 +155,8 @@ private:
     long ReadRecords(const std::vector<uint8_t> &file, std::map<std::string, long> *notRead);
 
     std::string m_path;
+    std::string m_projection;
+    bool m_withProjection = false;
     int32_t m_shapeType = kShapeNull;
     double m_box[4] = {0, 0, 0, 0};
     double m_zMin = 9999999999999.0, m_zMax = -9999999999999.0;

@@ -3,7 +3,7 @@
 // takes points and lines from a set.
 #include "formats/FormatRegistry.h"
 #include "formats/Shapefile.h"
-#include "formats/ProjectionFile.h"
+#include "georef/CoordSystem.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 
@@ -56,8 +56,12 @@ public:
         const bool plain = settings.pointLayer || settings.batchForm;
         const BOOL decimalIds = plain ? FALSE : (settings.idsAsIntegers ? FALSE : TRUE);
         const BOOL idAsZ = plain ? FALSE : settings.idAsZ;
+        // Map coordinates carry the document's coordinate system beside the
+        // set, as one of its members.
+        const std::string projection = mapping.IsMapped() ? CoordSysEsriWkt(source.coordSys) : std::string();
         if (settings.lines && source.lines) {
             CAVFile set(path, *source.lines, source.workspace, mapping, settings.regions);
+            set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
         } else if (settings.points && source.points) {
             if (source.points->IsEmpty() && !settings.pointLayer) {
@@ -65,6 +69,7 @@ public:
                 return result;
             }
             CAVFile set(path, *source.points, source.workspace, mapping);
+            set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
         } else if (settings.notes && source.notes) {
             if (source.notes->IsEmpty()) {
@@ -72,12 +77,9 @@ public:
                 return result;
             }
             CAVFile set(path, *source.notes, source.workspace, mapping);
+            set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
         }
-        // Map coordinates carry the document's coordinate system beside the set.
-        if (result.status == WriteStatus::Written &&
-            !WriteProjectionBeside(ShapefileMainPath(path), mapping.IsMapped() ? source.coordSys : std::string()))
-            result.status = WriteStatus::Failed;
         return result;
     }
 };

@@ -183,6 +183,8 @@ void CChainTool::RemoveShortLinesMade()
         m_undo.Clear();
         NoteLinesRemoved();
         lines->m_modified = TRUE;
+        // Their nodes must not stay on the screen.
+        m_host.Invalidate();
     }
 }
 

@@ -192,6 +192,46 @@ TEST(ElevationGrid, SizesAndRefusals)
     }
 }
 
+// A grid in map coordinates and its .prj are replaced together or not at
+// all, whichever of the two cannot be written.
+TEST(ElevationGrid, TheProjectionFileGoesWithTheGrid)
+{
+    ScopedRecording rec;
+    TempDir dir;
+    CPtList pts;
+    AddPoint(pts, 0.0f, 0.0f, 10.0f);
+    AddPoint(pts, 20.0f, 10.0f, 60.0f);
+    const double xCoef[4] = {500000.0, 2.0, 0.0, 0.0}, yCoef[4] = {5000000.0, 0.0, -2.0, 0.0};
+    const CExportMapping mapped = CExportMapping::Records(xCoef, yCoef, 3);
+    const std::string path = dir.File("g.grd"), prj = dir.File("g.prj");
+    const auto write = [&](const char *coordSys, const CExportMapping &mapping) {
+        CGrid g(nullptr, &pts, Rect(0, 0, 20, 10), 10, path);
+        g.PlaceBy(mapping, coordSys);
+        return g.WriteAsciiGridFile();
+    };
+    ASSERT_TRUE(write("EPSG:32633", mapped));
+    const std::string grid = ReadFileBytes(path), wkt = ReadFileBytes(prj);
+    ASSERT_EQ(wkt.compare(0, 7, "PROJCS["), 0) << wkt;
+
+    for (const std::string &blocked : {path, prj}) {
+        ASSERT_EQ(::rename(blocked.c_str(), dir.File("aside").c_str()), 0);
+        ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+        EXPECT_FALSE(write("EPSG:32634", CExportMapping::Scaled(1, 1, 5, 5))) << blocked;
+        EXPECT_FALSE(write("EPSG:32634", mapped)) << blocked;
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
+        ASSERT_EQ(::rename(dir.File("aside").c_str(), blocked.c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(path), grid) << blocked;
+        EXPECT_EQ(ReadFileBytes(prj), wkt) << blocked;
+    }
+    // In pixels the stale .prj goes; a project of that name stays.
+    ASSERT_TRUE(write("EPSG:32633", CExportMapping::Image()));
+    EXPECT_FALSE(CFilePath(prj).Exists());
+    WriteFileBytes(prj, std::string("\x01\x00project", 9));
+    ASSERT_TRUE(write("EPSG:32633", CExportMapping::Image()));
+    ASSERT_TRUE(write("EPSG:32633", mapped));
+    EXPECT_EQ(ReadFileBytes(prj), std::string("\x01\x00project", 9));
+}
+
 TEST(ElevationGrid, AsciiGridLayout)
 {
     ScopedRecording rec;

@@ -484,7 +484,8 @@ TEST(ShapefileImport, DamagedRecordsAreSkippedOrEndTheReading)
 
 namespace {
 
-const char *const kSetMembers[] = {"scan.shp", "scan.shx", "scan.dbf", "scan.cpg"};
+const char *const kSetMembers[] = {"scan.shp", "scan.shx", "scan.dbf", "scan.cpg", "scan.prj"};
+const char kWkt[] = "PROJCS[\"NAD_1927_StatePlane_Illinois_East_FIPS_1201\",GEOGCS[\"GCS_North_American_1927\"]]";
 
 std::vector<std::string> MemberBytes(const TempDir &dir)
 {
@@ -494,12 +495,15 @@ std::vector<std::string> MemberBytes(const TempDir &dir)
     return bytes;
 }
 
-WriteStatus ExportLines(const std::string &path, int count)
+// A set of count lines with the .prj of projection ("" takes it away).
+WriteStatus ExportLines(const std::string &path, int count, const std::string &projection = kWkt)
 {
     CChainList lines;
     for (int i = 0; i < count; i++)
         AddLine(lines, 0, static_cast<float>(i + 1), {{0, 0}, {10.0f + i, 10}});
-    return CAVFile(path, lines, RECT{0, 0, 100, 100}, CExportMapping::Image(), FALSE).Export(FALSE, FALSE);
+    CAVFile set(path, lines, RECT{0, 0, 100, 100}, CExportMapping::Image(), FALSE);
+    set.SetProjection(projection);
+    return set.Export(FALSE, FALSE);
 }
 
 mode_t ModeOf(const std::string &path)
@@ -579,9 +583,62 @@ TEST(ShapefileExport, ASetIsAllOldOrAllNew)
         (void)e;
         entries++;
     }
-    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(entries, 5);
 
     ASSERT_EQ(ExportLines(path, 2), WriteStatus::Written);
     EXPECT_EQ(TableRows(dir.File("scan.dbf")).size(), 2u);
     EXPECT_EQ(ReadFileBytes(dir.File("scan.cpg")), "UTF-8");
+    EXPECT_EQ(ReadFileBytes(dir.File("scan.prj")), kWkt);
+}
+
+// The .prj goes with the set: written with it, taken away with it when the
+// coordinates are pixels, and back when the set fails. A project under the
+// same name (the default names of both follow the image) is never touched.
+TEST(ShapefileExport, TheProjectionFileIsAMemberOfTheSet)
+{
+    const std::string project("\x01\x00\x00\x00\x0b\x00\x00\x00binary project", 22);
+    struct Case {
+        const char *what;
+        std::string before;     // at scan.prj; "-" none
+        const char *blocked;    // a member that cannot be written, or null
+        std::string projection; // what the export asks for
+        WriteStatus status;
+        std::string after; // at scan.prj; "-" none
+        bool warned;
+    } cases[] = {
+        {"new prj", "-", nullptr, kWkt, WriteStatus::Written, kWkt, false},
+        {"stale prj, pixels", "PROJCS[\"old\"]", nullptr, "", WriteStatus::Written, "-", false},
+        {"stale prj, pixels, table blocked", "PROJCS[\"old\"]", "scan.dbf", "", WriteStatus::Failed,
+         "PROJCS[\"old\"]", false},
+        {"old prj replaced", "GEOGCS[\"old\"]", nullptr, kWkt, WriteStatus::Written, kWkt, false},
+        {"project kept, map coordinates", project, nullptr, kWkt, WriteStatus::Written, project, true},
+        {"project kept, pixels", project, nullptr, "", WriteStatus::Written, project, false},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("scan.shp"), prj = dir.File("scan.prj");
+        ASSERT_EQ(ExportLines(path, 1, ""), WriteStatus::Written);
+        if (c.before != "-")
+            WriteFileBytes(prj, c.before);
+        if (c.blocked) {
+            ASSERT_EQ(::unlink(dir.File(c.blocked).c_str()), 0);
+            ASSERT_EQ(::mkdir(dir.File(c.blocked).c_str(), 0700), 0);
+        }
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        EXPECT_EQ(ExportLines(path, 2, c.projection), c.status) << c.what;
+        if (c.after == "-")
+            EXPECT_FALSE(std::filesystem::exists(prj)) << c.what;
+        else
+            EXPECT_EQ(ReadFileBytes(prj), c.after) << c.what;
+        if (c.status == WriteStatus::Written) {
+            EXPECT_EQ(TableRows(dir.File("scan.dbf")).size(), 2u) << c.what;
+        }
+        EXPECT_EQ(ui.Messages().size(), c.warned ? 1u : 0u) << c.what;
+        int entries = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir.Path()))
+            entries += e.path().filename().string().find(".tmp") != std::string::npos ||
+                       e.path().filename().string().find(".old") != std::string::npos;
+        EXPECT_EQ(entries, 0) << c.what << ": staging files left";
+    }
 }

@@ -562,6 +562,18 @@ TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
     EXPECT_EQ(single->GetCount(), 1);
 }
 
+// The lines the editor takes away on closing leave the screen with it.
+TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
+{
+    AddLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
+    Tool().OnCommand(ID_LINE_DELETE_NODE);
+    Click(310, 300);
+    const int painted = host.invalidated;
+    tool.reset();
+    EXPECT_EQ(doc.m_lines.GetCount(), 0);
+    EXPECT_GT(host.invalidated, painted) << "the removed line's node stays on the screen";
+}
+
 TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
 {
     CChain *other = AddLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0)});

@@ -4,9 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 
+#include "geometry/Geometry.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
+#include "raster/GlobalScratch.h"
 
 namespace {
 
@@ -24,6 +29,48 @@ AreaBounds ImageBounds(const CRasterImage &img)
     return AreaBounds{0, 0, img.width - 1, img.height - 1};
 }
 
+// Neighbour offsets in the order the next step is chosen: the four side
+// neighbours before the diagonal ones (N, W, E, S, NW, NE, SW, SE).
+constexpr int kStepDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int kStepDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
+
+// The ring walked for the crossing number: E, NE, N, NW, W, SW, S, SE. A
+// pixel's ring is the 8-bit number of its neighbours in that order, bit 0 east.
+constexpr int kRingDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kRingDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+// What the tracer asks of a ring, for every ring: its crossing number (the
+// 0-to-1 changes walking round it), and its first set neighbour in the
+// order of the steps (8 for none); and the ring of a 3 x 3 block given as
+// three rows of three bits, the west pixel highest (the centre ignored).
+struct Neighbourhoods {
+    unsigned char crossings[256];
+    unsigned char firstStep[256];
+    unsigned char ring[512];
+    constexpr Neighbourhoods() : crossings(), firstStep(), ring()
+    {
+        for (int r = 0; r < 256; r++) {
+            int c = 0;
+            for (int i = 0; i < 8; i++)
+                if (!(r >> i & 1) && (r >> ((i + 1) % 8) & 1))
+                    c++;
+            crossings[r] = static_cast<unsigned char>(c);
+            firstStep[r] = 8;
+            for (int s = 7; s >= 0; s--)
+                for (int i = 0; i < 8; i++)
+                    if (kRingDx[i] == kStepDx[s] && kRingDy[i] == kStepDy[s] && (r >> i & 1))
+                        firstStep[r] = static_cast<unsigned char>(s);
+        }
+        for (int b = 0; b < 512; b++) {
+            const int top = b >> 6, mid = b >> 3 & 7, bottom = b & 7;
+            ring[b] = static_cast<unsigned char>((mid & 1) | (top & 1) << 1 | (top >> 1 & 1) << 2 | (top >> 2 & 1) << 3 |
+                                                 (mid >> 2 & 1) << 4 | (bottom >> 2 & 1) << 5 |
+                                                 (bottom >> 1 & 1) << 6 | (bottom & 1) << 7);
+        }
+    }
+};
+constexpr Neighbourhoods kNeighbourhoods;
+
 // Eight bytes of memory as one number, to pass over empty stretches of a row.
 uint64_t Load8(const unsigned char *p)
 {
@@ -32,23 +79,47 @@ uint64_t Load8(const unsigned char *p)
     return v;
 }
 
+// The ring of (x, y) pixel by pixel, for pixels on the area's edge.
+template <class Pix> int SlowRing(const Pix &pix, int x, int y)
+{
+    int r = 0;
+    for (int i = 0; i < 8; i++)
+        r |= pix.Get(x + kRingDx[i], y + kRingDy[i]) << i;
+    return r;
+}
+
 // NextInk(x, y, end): the first x' from x on (before end, inside the area's
-// columns) whose pixel is set, or end.
+// columns) whose pixel is set, or end. Within(bounds) gives the same pixels
+// limited to other bounds.
 struct Bytes8 {
-    CRasterImage &img;
+    unsigned char *pixels;
+    int64_t rowBytes;
     AreaBounds area;
-    bool Get(int x, int y) const
+    Bytes8(CRasterImage &img, const AreaBounds &bounds) : pixels(img.pixels), rowBytes(img.width), area(bounds) {}
+    Bytes8 Within(const AreaBounds &bounds) const
     {
-        return area.Inside(x, y) && img.pixels[static_cast<int64_t>(y) * img.width + x] != 0;
+        Bytes8 p = *this;
+        p.area = bounds;
+        return p;
+    }
+    bool Get(int x, int y) const { return area.Inside(x, y) && pixels[static_cast<int64_t>(y) * rowBytes + x] != 0; }
+    // The ring of (x, y); its rows read directly away from the area's edge.
+    int Ring(int x, int y) const
+    {
+        if (x <= area.left || y <= area.top || x >= area.right || y >= area.bottom)
+            return SlowRing(*this, x, y);
+        const unsigned char *m = pixels + static_cast<int64_t>(y) * rowBytes + x;
+        auto three = [](const unsigned char *p) { return (p[-1] != 0) << 2 | (p[0] != 0) << 1 | (p[1] != 0); };
+        return kNeighbourhoods.ring[three(m - rowBytes) << 6 | three(m) << 3 | three(m + rowBytes)];
     }
     void Clear(int x, int y)
     {
         if (area.Inside(x, y))
-            img.pixels[static_cast<int64_t>(y) * img.width + x] = 0;
+            pixels[static_cast<int64_t>(y) * rowBytes + x] = 0;
     }
     int NextInk(int x, int y, int end) const
     {
-        const unsigned char *row = img.pixels + static_cast<int64_t>(y) * img.width;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
         while (x < end) {
             if (end - x >= 8 && Load8(row + x) == 0) {
                 x += 8;
@@ -63,22 +134,48 @@ struct Bytes8 {
 };
 
 struct Bits1 {
-    CRasterImage &img;
-    AreaBounds area;
+    unsigned char *pixels;
     int64_t rowBytes;
-    Bits1(CRasterImage &image, const AreaBounds &bounds) : img(image), area(bounds), rowBytes(image.GetRowBytes()) {}
+    AreaBounds area;
+    Bits1(unsigned char *bits, int64_t bytesPerRow, const AreaBounds &bounds)
+        : pixels(bits), rowBytes(bytesPerRow), area(bounds)
+    {
+    }
+    Bits1(CRasterImage &img, const AreaBounds &bounds) : Bits1(img.pixels, img.GetRowBytes(), bounds) {}
+    Bits1 Within(const AreaBounds &bounds) const
+    {
+        Bits1 p = *this;
+        p.area = bounds;
+        return p;
+    }
     bool Get(int x, int y) const
     {
-        return area.Inside(x, y) && (img.pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1);
+        return area.Inside(x, y) && (pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1);
+    }
+    // The ring of (x, y); its rows read directly away from the area's edge.
+    int Ring(int x, int y) const
+    {
+        if (x <= area.left || y <= area.top || x >= area.right || y >= area.bottom)
+            return SlowRing(*this, x, y);
+        const int64_t first = x - 1, a = first >> 3, b = (x + 1) >> 3;
+        const int shift = 13 - static_cast<int>(first & 7);
+        const unsigned char *m = pixels + static_cast<int64_t>(y) * rowBytes;
+        auto three = [&](const unsigned char *row) { return (static_cast<unsigned>(row[a]) << 8 | row[b]) >> shift & 7; };
+        return kNeighbourhoods.ring[three(m - rowBytes) << 6 | three(m) << 3 | three(m + rowBytes)];
+    }
+    void Set(int x, int y)
+    {
+        if (area.Inside(x, y))
+            pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
     }
     void Clear(int x, int y)
     {
         if (area.Inside(x, y))
-            img.pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+            pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
     }
     int NextInk(int x, int y, int end) const
     {
-        const unsigned char *row = img.pixels + static_cast<int64_t>(y) * rowBytes;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
         while (x < end) {
             // Whole bytes (and runs of eight of them) at a time where the row is empty.
             if ((x & 7) == 0 && end - x >= 64 && Load8(row + (x >> 3)) == 0) {
@@ -97,36 +194,19 @@ struct Bits1 {
     }
 };
 
-// Neighbour offsets in the order the next step is chosen: the four side
-// neighbours before the diagonal ones (N, W, E, S, NW, NE, SW, SE).
-const int kStepDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-const int kStepDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
-
-// The ring walked for the crossing number: E, NE, N, NW, W, SW, S, SE.
-const int kRingDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-const int kRingDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-
 template <class Pix> int CrossingNumber(const Pix &pix, int x, int y)
 {
-    bool v[8];
-    for (int i = 0; i < 8; i++)
-        v[i] = pix.Get(x + kRingDx[i], y + kRingDy[i]);
-    int c = 0;
-    for (int i = 0; i < 8; i++)
-        if (!v[i] && v[(i + 1) % 8])
-            c++;
-    return c;
+    return kNeighbourhoods.crossings[pix.Ring(x, y)];
 }
 
 template <class Pix> bool NextPixel(const Pix &pix, int x, int y, int *nx, int *ny)
 {
-    for (int i = 0; i < 8; i++)
-        if (pix.Get(x + kStepDx[i], y + kStepDy[i])) {
-            *nx = x + kStepDx[i];
-            *ny = y + kStepDy[i];
-            return true;
-        }
-    return false;
+    const int i = kNeighbourhoods.firstStep[pix.Ring(x, y)];
+    if (i == 8)
+        return false;
+    *nx = x + kStepDx[i];
+    *ny = y + kStepDy[i];
+    return true;
 }
 
 void Push(JunctionStack &stack, int x, int y, int times)
@@ -135,13 +215,28 @@ void Push(JunctionStack &stack, int x, int y, int times)
         stack.Push(POINT{x, y});
 }
 
+// The pixel centres of the line being followed, in a buffer kept from one
+// line to the next, so that following a line allocates nothing per pixel.
+class LinePoints {
+public:
+    explicit LinePoints(std::vector<CPointf> &buffer) : m_points(buffer) { m_points.clear(); }
+    void AddPixelCentre(int x, int y)
+    {
+        m_points.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    }
+    void Reverse() { std::reverse(m_points.begin(), m_points.end()); }
+
+private:
+    std::vector<CPointf> &m_points;
+};
+
 // Follows a line from (x, y): from a start found by the scan inside a line
 // (two branches) first one way, then from the start the other way; from a
 // junction or a line end one way only. Every pixel followed is erased; a
 // junction reached is erased and left on the stack once for each further
 // branch.
-template <class Pix>
-void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
+template <class Pix, class Line>
+void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
     chain->AddPixelCentre(x, y);
     bool hasStart = false;
@@ -211,52 +306,272 @@ void TraceLine(Pix pix, CChain *chain, int x, int y, JunctionStack &stack, BOOL 
     }
 }
 
-// Keeps a traced line of more than one point, without its collinear
-// vertices; drops a one-point line (always the last of the list).
-void FinishLine(CChainList *list, CChain *line)
-{
-    if (line->GetCount() > 1) {
+// A place where the scan met a set pixel and started tracing, and the
+// number of lines traced from it.
+struct ScanStart {
+    int y, x;
+    int64_t lines;
+};
+
+// Where traced lines go: new lines at the end of a list, made like the
+// template (or as the list makes them without one). The starts are noted
+// when asked for.
+struct LineSink {
+    explicit LineSink(CChainList *to, const CChain *like = nullptr, std::vector<ScanStart> *noted = nullptr)
+        : list(to), tmpl(like), starts(noted)
+    {
+    }
+    CChainList *list;
+    const CChain *tmpl;
+    std::vector<ScanStart> *starts;
+    std::vector<CPointf> points;
+    int64_t kept = 0;
+
+    // Keeps the line just followed when it has more than one point, without
+    // its collinear vertices; false when memory ran out.
+    bool Keep()
+    {
+        if (points.size() < 2)
+            return true;
+        CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
+        if (!line)
+            return false;
+        try {
+            line->SetPoints(std::vector<CPointf>(points.begin(), points.end()));
+        } catch (const std::bad_alloc &) {
+            list->DeleteAt(std::prev(list->end()));
+            return false;
+        }
         line->Generalize(0.0f);
         line->RecalcRect();
-    } else {
-        list->DeleteAt(std::prev(list->end()));
+        kept++;
+        return true;
     }
+};
+
+enum class ScanEnd { Done, Cancelled, OutOfMemory };
+
+// Scans the rows of the pixels' area from top to bottom and traces every
+// line from the first pixel met, then every branch left waiting at its
+// junctions. With a progress bar a cancel stops it between rows.
+template <class Pix> ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, CZelProgress *progress)
+{
+    const AreaBounds &area = pix.area;
+    JunctionStack stack(lookup);
+    for (int y = area.top; y <= area.bottom; y++) {
+        if (progress) {
+            progress->StepIt();
+            // Stopped between rows, no line is left half traced.
+            if (progress->Cancelled())
+                return ScanEnd::Cancelled;
+        }
+        // Between traces the junction stack is empty: only pixels that are
+        // set start anything.
+        for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
+            const int64_t before = sink.kept;
+            {
+                LinePoints line(sink.points);
+                TraceLine(pix, &line, x, y, stack, FALSE);
+            }
+            if (!sink.Keep())
+                return ScanEnd::OutOfMemory;
+            while (!stack.Empty()) {
+                const POINT j = stack.Pop();
+                {
+                    LinePoints line(sink.points);
+                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
+                }
+                if (!sink.Keep())
+                    return ScanEnd::OutOfMemory;
+            }
+            if (sink.starts)
+                sink.starts->push_back(ScanStart{y, x, sink.kept - before});
+        }
+    }
+    return ScanEnd::Done;
 }
 
-template <class Pix>
-BOOL TraceArea(Pix pix, CChainList *list, int left, int top, int width, int height, JunctionLookup lookup)
+void OutOfMemory()
 {
-    JunctionStack stack(lookup);
+    Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
+}
+
+// The lines of one band of rows, traced on its own.
+struct BandLines {
+    CChainList lines;
+    std::vector<ScanStart> starts;
+    bool outOfMemory = false;
+};
+
+// Rows per band at the least when the bands follow the cores.
+const int kMinBandRows = 64;
+
+// Tracing by bands of rows, on every core, with the lines and their order
+// of the scan over the whole area.
+//
+// Tracing a line reads and erases only pixels of its own skeleton part (its
+// 8-connected component): the scan over the whole area thus traces each
+// part from the places the scan meets its pixels, as a scan over that part
+// alone would, and gives the lines of all parts merged in the order of
+// their starts. So:
+// - The parts that reach across a band's first or last row are moved, band
+//   by band, from the image to a plane of their own (a part's pixels in a
+//   band are all joined to that band's edge rows, so a fill from the pixels
+//   there that touch the next band finds them).
+// - Each band then holds only parts wholly inside it and is traced on its
+//   own; the bands run at the same time.
+// - The plane of moved parts is traced by one scan over the whole area.
+// - The lines go to the list in the order of their starts.
+template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLookup lookup, int bands)
+{
+    const AreaBounds area = whole.area;
+    const int height = area.bottom - area.top + 1;
+    // New lines are made as the list's NewChain makes them.
+    std::unique_ptr<CChain> tmpl;
+    try {
+        tmpl = std::make_unique<CChain>(list->m_currentWidth, list->m_currentId,
+                                        list->m_idColors.GetColor(TruncToInt(list->m_currentId)));
+    } catch (const std::bad_alloc &) {
+    }
+    // The plane's rows are as wide as the area's last column, so that its
+    // pixels have the image's coordinates.
+    const int64_t planeRowBytes = (static_cast<int64_t>(area.right) + 8) / 8;
+    CGlobalScratch<unsigned char> plane;
+    std::vector<std::unique_ptr<BandLines>> out;
+    std::vector<std::vector<POINT>> seeds;
+    try {
+        for (int b = 0; b < bands; b++)
+            out.push_back(std::make_unique<BandLines>());
+        seeds.resize(static_cast<size_t>(bands));
+    } catch (const std::bad_alloc &) {
+        out.clear();
+    }
+    if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
+        LineSink sink(list);
+        CZelProgress progress;
+        progress.SetRange(0, height);
+        progress.SetStep(1);
+        if (ScanArea(whole, lookup, sink, &progress) == ScanEnd::OutOfMemory)
+            OutOfMemory();
+        return TRUE;
+    }
+    Bits1 moved(plane.Get(), planeRowBytes, area);
+    auto bandBounds = [&](int b) {
+        return AreaBounds{area.left, area.top + static_cast<int>(static_cast<int64_t>(height) * b / bands), area.right,
+                          area.top + static_cast<int>(static_cast<int64_t>(height) * (b + 1) / bands) - 1};
+    };
+
+    // The pixels of the bands' edge rows that touch the neighbouring band
+    // (all bands read, none changes).
+    ForEachPiece(bands, 0, [&](int64_t b) {
+        const AreaBounds band = bandBounds(static_cast<int>(b));
+        std::vector<POINT> &found = seeds[static_cast<size_t>(b)];
+        auto touching = [&](int y, int other) {
+            for (int x = area.left; (x = whole.NextInk(x, y, area.right + 1)) <= area.right; x++)
+                if (whole.Get(x - 1, other) || whole.Get(x, other) || whole.Get(x + 1, other))
+                    found.push_back(POINT{x, y});
+        };
+        try {
+            if (b > 0)
+                touching(band.top, band.top - 1);
+            if (b + 1 < bands)
+                touching(band.bottom, band.bottom + 1);
+        } catch (const std::bad_alloc &) {
+            out[static_cast<size_t>(b)]->outOfMemory = true;
+        }
+    });
+
+    // Each band moves its parts that reach across its edges, then traces
+    // the rest (each band reads and writes only its own rows).
+    ForEachPiece(bands, 0, [&](int64_t b) {
+        BandLines &mine = *out[static_cast<size_t>(b)];
+        if (mine.outOfMemory)
+            return;
+        Pix pix = whole.Within(bandBounds(static_cast<int>(b)));
+        try {
+            std::vector<POINT> fill;
+            auto take = [&](int x, int y) {
+                if (!pix.Get(x, y))
+                    return;
+                pix.Clear(x, y);
+                moved.Set(x, y);
+                fill.push_back(POINT{x, y});
+            };
+            for (const POINT &p : seeds[static_cast<size_t>(b)]) {
+                take(p.x, p.y);
+                while (!fill.empty()) {
+                    const POINT q = fill.back();
+                    fill.pop_back();
+                    for (int i = 0; i < 8; i++)
+                        take(q.x + kStepDx[i], q.y + kStepDy[i]);
+                }
+            }
+            LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
+            mine.outOfMemory = ScanArea(pix, lookup, sink, nullptr) == ScanEnd::OutOfMemory;
+        } catch (const std::bad_alloc &) {
+            mine.outOfMemory = true;
+        }
+    });
+    seeds.clear();
+    seeds.shrink_to_fit();
+
+    // The parts that reach across bands, over the whole area.
+    BandLines across;
+    bool outOfMemory = false;
+    {
+        LineSink sink(&across.lines, tmpl.get(), &across.starts);
+        CZelProgress progress;
+        progress.SetRange(0, height);
+        progress.SetStep(1);
+        try {
+            outOfMemory = ScanArea(moved, lookup, sink, &progress) == ScanEnd::OutOfMemory;
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    }
+    plane.Release();
+
+    // Merged in the order of the starts (the bands' starts, one band after
+    // the other, are in that order already).
+    auto moveLines = [list](CChainList &from, int64_t count) {
+        for (int64_t i = 0; i < count; i++)
+            list->AddTail(from.Detach(from.begin()));
+        if (count > 0)
+            list->m_modified = TRUE;
+    };
+    size_t a = 0;
+    for (const std::unique_ptr<BandLines> &band : out) {
+        outOfMemory = outOfMemory || band->outOfMemory;
+        for (const ScanStart &s : band->starts) {
+            for (; a < across.starts.size() &&
+                   (across.starts[a].y < s.y || (across.starts[a].y == s.y && across.starts[a].x < s.x));
+                 a++)
+                moveLines(across.lines, across.starts[a].lines);
+            moveLines(band->lines, s.lines);
+        }
+        band.get()->lines.DeleteAll();
+    }
+    for (; a < across.starts.size(); a++)
+        moveLines(across.lines, across.starts[a].lines);
+    if (outOfMemory)
+        OutOfMemory();
+    return TRUE;
+}
+
+template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, JunctionLookup lookup, int bands)
+{
+    const int height = pix.area.bottom - pix.area.top + 1;
+    if (bands <= 0)
+        bands = std::min(UsableCores(), height / kMinBandRows);
+    bands = std::min(bands, height);
+    if (bands > 1)
+        return TraceInBands(pix, list, lookup, bands);
+    LineSink sink(list);
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    for (int y = top; y < top + height; y++) {
-        progress.StepIt();
-        // Stopped between rows, no line is left half traced.
-        if (progress.Cancelled())
-            return TRUE;
-        // Between traces the junction stack is empty: only pixels that are
-        // set start anything.
-        for (int x = left; (x = pix.NextInk(x, y, left + width)) < left + width; x++) {
-            CChain *line = list->NewChain();
-            if (!line) {
-                Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
-                return TRUE;
-            }
-            TraceLine(pix, line, x, y, stack, FALSE);
-            FinishLine(list, line);
-            while (!stack.Empty()) {
-                const POINT j = stack.Pop();
-                line = list->NewChain();
-                if (!line) {
-                    Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
-                    return TRUE;
-                }
-                TraceLine(pix, line, j.x, j.y, stack, TRUE);
-                FinishLine(list, line);
-            }
-        }
-    }
+    if (ScanArea(pix, lookup, sink, &progress) == ScanEnd::OutOfMemory)
+        OutOfMemory();
     return TRUE;
 }
 
@@ -322,31 +637,33 @@ BOOL JunctionStack::FindAdjacent(int x, int y, POINT *out) const
 }
 
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup)
+                    JunctionLookup lookup, int bands)
 {
     if (!image.pixels || image.bitsPerSample != 8 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
-    return TraceArea(Bytes8{image, area}, list, area.left, area.top, area.right - area.left + 1,
-                     area.bottom - area.top + 1, lookup);
+    if (area.right < area.left || area.bottom < area.top)
+        return TRUE;
+    return TraceArea(Bytes8(image, area), list, lookup, bands);
 }
 
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup)
+                    JunctionLookup lookup, int bands)
 {
     if (!image.pixels || image.bitsPerSample != 1 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
-    return TraceArea(Bits1{image, area}, list, area.left, area.top, area.right - area.left + 1,
-                     area.bottom - area.top + 1, lookup);
+    if (area.right < area.left || area.bottom < area.top)
+        return TRUE;
+    return TraceArea(Bits1(image, area), list, lookup, bands);
 }
 
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
-    TraceLine(Bytes8{image, ImageBounds(image)}, chain, x, y, stack, fromJunction);
+    TraceLine(Bytes8(image, ImageBounds(image)), chain, x, y, stack, fromJunction);
 }
 
 void TraceSkeletonLine1(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)
 {
-    TraceLine(Bits1{image, ImageBounds(image)}, chain, x, y, stack, fromJunction);
+    TraceLine(Bits1(image, ImageBounds(image)), chain, x, y, stack, fromJunction);
 }

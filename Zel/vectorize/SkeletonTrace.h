@@ -2,7 +2,8 @@
 // or a set bit, on background 0) is scanned row by row, every skeleton line
 // is followed from the first pixel met, the pixels followed are erased, and
 // lines are split at junctions. Each followed line becomes a CChain through
-// pixel centres. The image is consumed; the caller restores it.
+// pixel centres. The image is consumed (every pixel of the area is erased);
+// the caller restores it.
 #ifndef ZEL_VECTORIZE_SKELETONTRACE_H
 #define ZEL_VECTORIZE_SKELETONTRACE_H
 
@@ -59,10 +60,17 @@ private:
 // Traces the area (left, top, width, height) of an 8-bit (respectively
 // 1-bit) image into new lines at the end of list. FALSE only when the image
 // has another depth or no pixels. A cancel stops it between rows.
+//
+// The area is traced in bands of rows, on every core the process may use
+// (bands 0: one band per core, at least 64 rows each; 1: the whole area in
+// one scan). The lines, their order, their points and their direction are
+// those of the one scan over the whole area, whatever the bands. The bands
+// need a bit per pixel of the rows down to the area's last one besides the
+// image, for the skeleton parts that reach from one band into another.
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup = JunctionLookup::Indexed);
+                    JunctionLookup lookup = JunctionLookup::Indexed, int bands = 0);
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup = JunctionLookup::Indexed);
+                    JunctionLookup lookup = JunctionLookup::Indexed, int bands = 0);
 
 // Follows one skeleton line that starts at (x, y) into chain.
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction);

@@ -267,6 +267,21 @@ TEST(ThinRegionSeams, TilesGiveTheWholeImageResult)
         DrawStroke(*wide, 10, 10 + 80 * (w % 5) + w / 2.0, 440, 20 + 80 * (w % 5) + w / 2.0, w);
     DrawStroke(*wide, 230, 0, 240, 419, 45);
     ExpectSameAsReference(*wide, RECT{0, 0, 459, 419}, ThinEdges::Padded, "wide bars");
+    // Thick ink: a solid sheet with holes and a notch, whose fronts cross
+    // tiles in every direction for a hundred steps.
+    for (int bits : {8, 1}) {
+        auto solid = Blank(330, 270, bits);
+        for (int y = 0; y < 270; y++)
+            for (int x = 0; x < 330; x++) {
+                const bool hole = std::hypot(x - 200.0, y - 90.0) < 17 || (x > 60 && x < 64 && y > 150 && y < 220) ||
+                                  (x > 250 && y > 200 && x - 250 > y - 200);
+                SetForeground(*solid, x, y, !hole);
+            }
+        const std::string what = "solid sheet, " + std::to_string(bits) + " bits";
+        ExpectSameAsReference(*solid, RECT{0, 0, 329, 269}, ThinEdges::Padded, what + " padded");
+        ExpectSameAsReference(*solid, RECT{0, 0, 329, 269}, ThinEdges::KeepFrame, what + " frame kept");
+        ExpectSameAsReference(*solid, RECT{70, 1, 300, 268}, ThinEdges::KeepFrame, what + " inner rectangle");
+    }
 }
 
 TEST(ThinRegionSeams, WideBarThinsToItsCentre)

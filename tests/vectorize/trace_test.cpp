@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "MapGenerator.h"
 #include "raster/Thinning.h"
+#include "raster/ImageFile.h"
+#include "support/TestSupport.h"
 #include "support/TestImages.h"
 #include "vectorize/EdgeTrace.h"
 #include "vectorize/SkeletonTrace.h"
@@ -151,47 +155,170 @@ TEST(SkeletonTrace, JunctionIndexAgreesWithTheScanFromTheOldestEntry)
     EXPECT_GT(found, 1000);
 }
 
+namespace {
+
+// A dense network of random strokes 1 to 5 pixels wide, thinned: thousands
+// of crossings, in clusters where a line end touches several waiting
+// junctions.
+std::unique_ptr<CRasterImage> ThinnedStrokes(int size, int bits)
+{
+    auto img = Canvas(size, size, bits);
+    std::mt19937 rng(20261215);
+    for (int n = 0; n < 400; n++) {
+        const double x0 = rng() % size, y0 = rng() % size, x1 = rng() % size, y1 = rng() % size;
+        const double half = (1 + rng() % 5) / 2.0, dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy + 1e-9;
+        const int xa = std::max(0, static_cast<int>(std::min(x0, x1) - half - 1)),
+                  xb = std::min(size - 1, static_cast<int>(std::max(x0, x1) + half + 1)),
+                  ya = std::max(0, static_cast<int>(std::min(y0, y1) - half - 1)),
+                  yb = std::min(size - 1, static_cast<int>(std::max(y0, y1) + half + 1));
+        for (int y = ya; y <= yb; y++)
+            for (int x = xa; x <= xb; x++) {
+                const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
+                if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= half)
+                    Set(*img, x, y);
+            }
+    }
+    if (ThinImageArea(*img, RECT{0, 0, size - 1, size - 1}, ThinEdges::Padded) != 1)
+        return nullptr;
+    return img;
+}
+
+std::unique_ptr<CRasterImage> CopyOf(const CRasterImage &img)
+{
+    auto copy = MakeImage(img.width, img.height, img.bitsPerSample, 1, img.kind, 0);
+    std::memcpy(copy->pixels, img.pixels, static_cast<size_t>(img.GetBlockBytes()));
+    return copy;
+}
+
+BOOL Trace(CRasterImage &image, CChainList &list, const RECT &area, JunctionLookup lookup, int bands)
+{
+    const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
+    return image.bitsPerSample == 8 ? TraceSkeleton8(image, &list, area.left, area.top, w, h, lookup, bands)
+                                    : TraceSkeleton1(image, &list, area.left, area.top, w, h, lookup, bands);
+}
+
+// The same lines in the same order, each with the same points in the same
+// direction and the same properties.
+void ExpectSameLines(const CChainList &expected, const CChainList &actual, const std::string &what)
+{
+    ASSERT_EQ(actual.GetCount(), expected.GetCount()) << what;
+    auto a = actual.begin();
+    int index = 0;
+    for (const CChain *e : expected) {
+        const CChain *b = *a++;
+        ASSERT_TRUE(e->Points() == b->Points()) << what << ": line " << index;
+        ASSERT_TRUE(e->m_width == b->m_width && e->m_id == b->m_id && e->m_color == b->m_color &&
+                    e->m_penStyle == b->m_penStyle && e->m_layer == b->m_layer &&
+                    std::memcmp(&e->m_bounds, &b->m_bounds, sizeof(RECT)) == 0)
+            << what << ": line " << index;
+        index++;
+    }
+}
+
+// Crops of real scans in ../shared/data, thresholded to 1 bit (ink set).
+struct RealCrop {
+    const char *file;
+    RECT area;
+};
+const RealCrop kRealCrops[] = {
+    {"map-vectorizer/test.tif", RECT{0, 300, 599, 899}},
+    {"libtiff/test/images/lzw-single-strip.tiff", RECT{6000, 400, 6799, 1199}},
+    {"edocr2/tests/test_samples/Gripper.jpg", RECT{100, 2400, 899, 3099}},
+};
+
+std::unique_ptr<CRasterImage> LoadBinaryCrop(const std::string &path, RECT r)
+{
+    CRasterImage file;
+    if (!LoadImageFile(path.c_str(), &file))
+        return nullptr;
+    r.right = std::min<LONG>(r.right, file.width - 1);
+    r.bottom = std::min<LONG>(r.bottom, file.height - 1);
+    const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    if (w < 100 || h < 100)
+        return nullptr;
+    auto bits = Canvas(w, h, 1);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            bool ink;
+            if (file.bitsPerSample == 1) {
+                ink = (file.kind == RI_KIND_WHITE_IS_ZERO) == (file.GetPixel1(r.left + x, r.top + y) != 0);
+            } else {
+                int v = 0;
+                for (int p = 0; p < std::min(file.planes, 3); p++)
+                    v += file.GetPlanePixel8(r.left + x, r.top + y, p);
+                ink = v < 128 * std::min(file.planes, 3);
+            }
+            if (ink)
+                Set(*bits, x, y);
+        }
+    return bits;
+}
+
+} // namespace
+
 TEST(SkeletonTrace, IndexedJunctionsTraceTheSameLinesAsTheScan)
 {
-    // A dense network of random strokes, thinned: thousands of crossings, in
-    // clusters where a line end touches several waiting junctions.
     const int size = 500;
     for (int bits : {1, 8}) {
-        auto img = Canvas(size, size, bits);
-        std::mt19937 rng(20261215);
-        for (int n = 0; n < 400; n++) {
-            const double x0 = rng() % size, y0 = rng() % size, x1 = rng() % size, y1 = rng() % size;
-            const double half = (1 + rng() % 5) / 2.0, dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy + 1e-9;
-            const int xa = std::max(0, static_cast<int>(std::min(x0, x1) - half - 1)),
-                      xb = std::min(size - 1, static_cast<int>(std::max(x0, x1) + half + 1)),
-                      ya = std::max(0, static_cast<int>(std::min(y0, y1) - half - 1)),
-                      yb = std::min(size - 1, static_cast<int>(std::max(y0, y1) + half + 1));
-            for (int y = ya; y <= yb; y++)
-                for (int x = xa; x <= xb; x++) {
-                    const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
-                    if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= half)
-                        Set(*img, x, y);
-                }
-        }
-        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, size - 1, size - 1}, ThinEdges::Padded), 1);
-        auto copy = Canvas(size, size, bits);
-        std::memcpy(copy->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
-
+        auto img = ThinnedStrokes(size, bits);
+        ASSERT_TRUE(img);
+        auto copy = CopyOf(*img);
         CChainList indexed, scanned;
-        auto trace = [bits](CRasterImage &image, CChainList &list, JunctionLookup lookup) {
-            return bits == 8 ? TraceSkeleton8(image, &list, 0, 0, size, size, lookup)
-                             : TraceSkeleton1(image, &list, 0, 0, size, size, lookup);
-        };
-        ASSERT_TRUE(trace(*img, indexed, JunctionLookup::Indexed));
-        ASSERT_TRUE(trace(*copy, scanned, JunctionLookup::Scan));
+        const RECT all{0, 0, size - 1, size - 1};
+        ASSERT_TRUE(Trace(*img, indexed, all, JunctionLookup::Indexed, 1));
+        ASSERT_TRUE(Trace(*copy, scanned, all, JunctionLookup::Scan, 1));
         ASSERT_GT(scanned.GetCount(), 3000) << bits;
-        ASSERT_EQ(indexed.GetCount(), scanned.GetCount()) << bits;
-        auto a = indexed.begin();
-        for (const CChain *b : scanned) {
-            const auto pa = PointsOf(*a++), pb = PointsOf(b);
-            ASSERT_EQ(pa.size(), pb.size()) << bits;
-            for (size_t i = 0; i < pa.size(); i++)
-                ASSERT_TRUE(pa[i].x == pb[i].x && pa[i].y == pb[i].y) << bits << " point " << i;
+        ExpectSameLines(scanned, indexed, std::to_string(bits) + " bits");
+    }
+}
+
+TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
+{
+    // Random strokes and a generated map, whole and in an inner area, and
+    // real drawings and maps: bands from two to one row each, and one band
+    // per core, against one scan. Every pixel of the area is erased either way.
+    struct Case {
+        std::string what;
+        std::unique_ptr<CRasterImage> img;
+    };
+    std::vector<Case> cases;
+    for (int bits : {1, 8})
+        cases.push_back({"strokes, " + std::to_string(bits) + " bits", ThinnedStrokes(400, bits)});
+    {
+        auto map = std::make_unique<CRasterImage>();
+        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
+        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
+        cases.push_back({"generated map", std::move(map)});
+    }
+    for (const RealCrop &c : kRealCrops) {
+        const std::string path = SharedDataFile(c.file);
+        if (path.empty())
+            continue;
+        auto img = LoadBinaryCrop(path, c.area);
+        ASSERT_TRUE(img) << c.file;
+        ASSERT_EQ(ThinImageArea(*img, RECT{0, 0, img->width - 1, img->height - 1}, ThinEdges::Padded), 1);
+        cases.push_back({c.file, std::move(img)});
+    }
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.img) << c.what;
+        const CRasterImage &img = *c.img;
+        const RECT whole{0, 0, img.width - 1, img.height - 1};
+        const RECT inner{13, 7, img.width - 30, img.height - 21};
+        for (const RECT &area : {whole, inner}) {
+            auto once = CopyOf(img);
+            CChainList expected;
+            ASSERT_TRUE(Trace(*once, expected, area, JunctionLookup::Indexed, 1));
+            ASSERT_GT(expected.GetCount(), 50) << c.what;
+            for (int bands : {2, 3, 7, 64, 0, static_cast<int>(area.bottom - area.top + 1)}) {
+                auto banded = CopyOf(img);
+                CChainList actual;
+                ASSERT_TRUE(Trace(*banded, actual, area, JunctionLookup::Indexed, bands));
+                const std::string what = c.what + ", area from (" + std::to_string(area.left) + "," +
+                                         std::to_string(area.top) + "), " + std::to_string(bands) + " bands";
+                ExpectSameLines(expected, actual, what);
+                EXPECT_EQ(std::memcmp(once->pixels, banded->pixels, static_cast<size_t>(img.GetBlockBytes())), 0)
+                    << what;
+            }
         }
     }
 }

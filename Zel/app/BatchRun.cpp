@@ -10,6 +10,7 @@
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
@@ -81,9 +82,17 @@ static_assert(int(BATCH_OUT_GEN) == int(kExportGen) && int(BATCH_OUT_DXF) == int
 
 std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)
 {
-    static const char *const kExtensions[] = {"GEN", "DXF", "MIF", "SHP", "PRJ"};
+    // The writer's format word; the project's own extension; GEN for any
+    // other type.
+    std::string extension = "PRJ";
+    if (outputType != BATCH_OUT_PROJECT) {
+        const CVectorWriter *writer = VectorFormats().WriterById(outputType);
+        if (!writer || !writer->WritesBatchLines())
+            writer = VectorFormats().WriterById(kExportGen);
+        extension = FormatWord(*writer);
+    }
     CFilePath path(imagePath);
-    path.SetExtension(outputType >= 0 && outputType <= BATCH_OUT_PROJECT ? kExtensions[outputType] : "GEN");
+    path.SetExtension(extension.c_str());
     return path.GetFullPath();
 }
 

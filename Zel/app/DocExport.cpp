@@ -123,7 +123,9 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
             return FALSE;
         }
     }
-    const CVectorWriteResult result = writer.Write(target, source, mapping, writer.Settings(options));
+    CVectorWriteSettings settings = writer.Settings(options);
+    settings.options = options;
+    const CVectorWriteResult result = writer.Write(target, source, mapping, settings);
     if (result.status == WriteStatus::Unmapped) {
         doc.Report(writer.BadControlPointsMessage(), MsgIcon::Question);
         return FALSE;
@@ -155,22 +157,13 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
     if (prompt && !doc.m_quiet && !writer.EditOptions(*prompt, options, doc.m_image))
         return TRUE;
-    // An attribute file found in the SDL dialog becomes the document's.
-    if (const auto *sdl = std::get_if<CSdlExportOptions>(&options))
-        if (!sdl->attributePath.empty() && sdl->attributePath != doc.m_attributePath) {
-            doc.m_attributePath = sdl->attributePath;
-            doc.SetModifiedFlag(TRUE);
-        }
+    // An attribute file found in the dialog becomes the document's.
+    const std::string attributes = writer.ChosenAttributeFile(options);
+    if (!attributes.empty() && attributes != doc.m_attributePath) {
+        doc.m_attributePath = attributes;
+        doc.SetModifiedFlag(TRUE);
+    }
     return ExportWithOptions(doc, writer, path, options);
-}
-
-// The point layer's codes: 0 PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
-const CVectorWriter *PointLayerWriter(int code)
-{
-    static const int kFormats[] = {kExportPnt, kExportDxf, kExportMif, kExportShape, kExportXyz};
-    if (code < 0 || code >= static_cast<int>(sizeof kFormats / sizeof kFormats[0]))
-        return nullptr;
-    return VectorFormats().WriterById(kFormats[code]);
 }
 
 // The batch form; the MIF writer adds points and notes, closed lines as

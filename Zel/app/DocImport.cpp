@@ -38,22 +38,6 @@ const CVectorReader *ImportReaderFor(const std::string &path)
     return IsVectorFilePath(path) ? nullptr : &GenReader();
 }
 
-// Shown after a reader's own message when its file could not be read.
-const char *ImportFailedMessage(int code)
-{
-    switch (code) {
-    case kExportSdl:
-        return "Error reading SDL file.";
-    case kExportShape:
-        return "Error reading Shape file.";
-    case kExportPnt:
-    case kExportXyz:
-        return "Error reading point layer.";
-    default:
-        return nullptr;
-    }
-}
-
 // The features one reading produced, before the document takes them.
 struct ImportedData {
     CChainList lines;
@@ -151,7 +135,8 @@ BOOL CZelDoc::ImportVector(const char *path)
                            reader->Id() != kExportPnt && reader->Id() != kExportXyz;
     if (reader->Id() == kExportPnt || reader->Id() == kExportXyz) {
         if (!ImportPointFile(source.c_str())) {
-            Report(ImportFailedMessage(reader->Id()), MsgIcon::Warning);
+            if (const char *message = reader->ReadFailedMessage())
+                Report(message, MsgIcon::Warning);
             return FALSE;
         }
     } else if (!ImportThrough(*reader, source, CExportMapping::Image())) {
@@ -219,7 +204,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     if (reader.Id() == kExportSdl && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
-        if (const char *message = ImportFailedMessage(reader.Id()))
+        if (const char *message = reader.ReadFailedMessage())
             Report(message, MsgIcon::Warning);
         return FALSE;
     }
@@ -305,7 +290,9 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         NoteChange();
         kept = FALSE;
     }
-    const CVectorReader &reader = UpperExtension(source) == "XYZ" ? XyzReader() : PntReader();
+    // XYZ points by their own reader; any other name is read as a point file.
+    const CVectorReader *byName = VectorFormats().ReaderForPath(source);
+    const CVectorReader &reader = byName && byName->Id() == kExportXyz ? *byName : PntReader();
     CPtList points;
     CVectorReadTarget target;
     target.points = &points;
@@ -388,9 +375,8 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         return FALSE;
     }
 
-    const std::string ext = UpperExtension(source);
     const CVectorReader *reader = ImportReaderFor(source);
-    if (ext == "PNT") {
+    if (reader && reader->Id() == kExportPnt) {
         CPtList points;
         CVectorReadTarget target;
         target.points = &points;

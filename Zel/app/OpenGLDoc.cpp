@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "formats/ElevationFile.h"
+#include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
 #include "platform/UiServices.h"
@@ -18,25 +19,18 @@ const char kTooFewProfilesMessage[] = "The DEM file has too few profiles for a g
 const char kDamagedDemMessage[] = "The DEM file holds far fewer elevations than its header says.";
 const char kNoValidHeightsMessage[] = "The grid holds no valid height.";
 
-std::string UpperExtension(const std::string &path)
-{
-    std::string ext = CFilePath(path).Extension();
-    for (char &c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 } // namespace
 
 BOOL COpenGLDoc::OnOpenDocument(const std::string &path)
 {
-    const std::string ext = UpperExtension(path);
+    // The registry's elevation formats, by the file's extension.
+    const CVectorWriter *format = IsElevationFilePath(path) ? VectorFormats().WriterForPath(path) : nullptr;
     BOOL read = FALSE;
     bool hasNodata = false;
-    if (ext == ".GRD") {
+    if (format && format->Id() == kExportGrid) {
         read = ReadAsciiGrid(path);
         hasNodata = m_hasNodata;
-    } else if (ext == ".DEM") {
+    } else if (format && format->Id() == kExportDem) {
         read = ReadDemFile(path);
     } else {
         Ui().Message(kUnsupportedMessage, MsgIcon::Warning);

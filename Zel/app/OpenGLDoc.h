@@ -56,7 +56,7 @@ public:
     BOOL ExportVrml(const std::string &path, const DrapeColorFn *drape = nullptr) const;
     // Export 3D Model after its file dialog: the vertical scale (<= 0
     // counts as 1) becomes the exaggeration, the extension picks the
-    // writer ("XYZ", "WRL", "STL", anything else DXF).
+    // writer (formats/FormatRegistry.h: ModelFormatForPath).
     BOOL ExportModel(const std::string &path, float verticalScale, const DrapeColorFn *drape = nullptr);
 
     int Columns() const { return m_columns; }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "draw/ColorRamp.h"
+#include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
@@ -402,14 +403,15 @@ BOOL COpenGLDoc::ExportModel(const std::string &path, float verticalScale, const
 {
     CBusyCursor busy;
     m_verticalExaggeration = verticalScale > 0.0f ? verticalScale : 1.0f;
-    std::string ext = CFilePath(path).Extension();
-    for (char &c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ext == ".XYZ")
+    switch (ModelFormatForPath(path)) {
+    case ModelFormat::Xyz:
         return ExportXyz(path);
-    if (ext == ".WRL")
+    case ModelFormat::Vrml:
         return ExportVrml(path, drape);
-    if (ext == ".STL")
+    case ModelFormat::Stl:
         return ExportStl(path);
+    case ModelFormat::Dxf:
+        break;
+    }
     return ExportDxf(path);
 }

@@ -11,59 +11,18 @@
 
 namespace {
 
-const ScriptFunctionRow kFunctions[] = {
-    {"; your comments here", "; your comments here", nullptr},
-    {"OpenImage", "OpenImage Drive:\\FilePath\\FileName.tif", "OpenImage Drive:\\FilePath\\FileName.tif"},
-    {"LoadControlPoints", "LoadControlPoints Drive:\\FilePath\\FileName.cpt",
-     "LoadControlPoints Drive:\\FilePath\\FileName.cpt"},
-    {"SaveControlPoints", "SaveControlPoints Drive:\\FilePath\\FileName.cpt",
-     "SaveControlPoints Drive:\\FilePath\\FileName.cpt"},
-    {"LoadVector", "LoadVector [filename]", "LoadVector [filename]"},
-    {"LoadGeoVector", "LoadGeoVector [filename]", "LoadGeoVector [filename]"},
-    {"ROIFromPolygons", "ROIFromPolygons", "ROIFromPolygons"},
-    {"ImageSetROI", "ImageSetROI 0 0 0 0", "ImageSetROI left top right bottom"},
-    {"ImageFlip", "ImageFlip Vertical", "ImageFlip Vertical/Horizontal"},
-    {"ImageTranspose", "ImageTranspose", "ImageTranspose"},
-    {"ImageNegate", "ImageNegate", "ImageNegate"},
-    {"ImageRotate", "ImageRotate 90", "ImageRotate Angle(degree)"},
-    {"ImageDespeckle", "ImageDespeckle", "ImageDespeckle"},
-    {"ImageSmooth", "ImageSmooth Average", "ImageSmooth Median/Average"},
-    {"ImageWarp", "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate"},
-    {"ImageCrop", "ImageCrop 0 0 0 0", "ImageCrop left top right bottom"},
-    {"ImageROICrop", "ImageROICrop", "ImageROICrop"},
-    {"ImageResample", "ImageResample down 2", "ImageResample down/up factor"},
-    {"ImageRemoveBackground", "ImageRemoveBackground 25", "ImageRemoveBackground [filtersize(in pixels)]"},
-    {"ImageEdge", "ImageEdge gradient", "ImageEdge sobel/gradient"},
-    {"ImagePropagate", "ImagePropagate", "ImagePropagate"},
-    {"ImageSetThresh", "ImageSetThresh 0 150", "ImageSetThresh Low High"},
-    {"ImagePickColor", "ImagePickColor 51", "ImagePickColor [Color]"},
-    {"LoadColorFeature", "LoadColorFeature FilePath", "LoadColorFeature FilePath"},
-    {"ImageClassification", "ImageClassification 5 10", "ImageClassification NumClass Iterations"},
-    {"ImageConvert", "ImageConvert BiLevel", "ImageConvert Color8/Color24/GreyScale/BiLevel"},
-    {"MapPixels", "MapPixels 0 150 0", "MapPixels LowOld HighOld New"},
-    {"SaveImage", "SaveImage geotiff overwrite", "SaveImage geotiff overwrite"},
-    {"SetCurLayer", "SetCurLayer 10", "SetCurLayer layerID"},
-    {"Vectorize", "Vectorize Map Center UserThresh", "Vectorize Map/CAD, Center/Boundary, UserThresh"},
-    {"LineSmooth", "LineSmooth 1.0", "LineSmooth threshold"},
-    {"BSpline", "BSpline 2", "BSpline NumNodes"},
-    {"LineSnap", "LineSnap 2.0", "LineSnap threshold"},
-    {"LineDelete", "LineDelete 0 10", "LineDelete minLength maxlength"},
-    {"DeleteAllLines", "DeleteAllLines", "DeleteAllLines"},
-    {"SetLayer", "SetLayer 10", "SetLayer layerID"},
-    {"DeleteLayer", "DeleteLayer 10", "DeleteLayer layerID"},
-    {"CreatePolygons", "CreatePolygons 2", "CreatePolygons threshold"},
-    {"LoadOCR", "LoadOCR Drive:\\FilePath\\FileName.OCR", "LoadOCR Drive:\\FilePath\\FileName.OCR"},
-    {"DetectTextBlock", "DetectTextBlock 16 24", "DetectTextBlock width(in pixels) height(in pixels)"},
-    {"OCRConvert", "OCRConvert", "OCRConvert"},
-    {"SaveNotes", "SaveNotes [filename]", "SaveNotes [filename]"},
-    {"SaveTextBlocks", "SaveTextBlocks [filename]", "SaveTextBlocks [filename]"},
-    {"MIFCoordSys", "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",
-     "MIFCoordSys CoordSys Earth Projection type, datum, unitname,..."},
-    {"ExportVector", "ExportVector BiLinear [Region] SHP",
-     "ExportVector BiLinear/Triangulate [Region] FileType(SHP/GEN/DXF/MIF/PRJ)"},
-    {"SaveWorldFile", "SaveWorldFile TFW", "SaveWorldFile TFW/TAB"},
-    {"FileClose", "FileClose", "FileClose"},
-};
+// The comment row, then the script language's commands in the table's
+// order (ScriptEngine.h).
+const std::vector<ScriptFunctionRow> &Functions()
+{
+    static const std::vector<ScriptFunctionRow> rows = [] {
+        std::vector<ScriptFunctionRow> r{{"; your comments here", "; your comments here", nullptr}};
+        for (const ScriptCommandInfo &c : ScriptCommands())
+            r.push_back({c.word, c.example, c.syntax});
+        return r;
+    }();
+    return rows;
+}
 
 const char kFilter[] = "Script Files (*.cmd)";
 
@@ -78,21 +37,22 @@ CScriptDlgModel::CScriptDlgModel(CMacroList *list, CZelDoc *doc, std::function<v
 
 int CScriptDlgModel::FunctionCount()
 {
-    return static_cast<int>(sizeof(kFunctions) / sizeof(kFunctions[0]));
+    return static_cast<int>(Functions().size());
 }
 
 const ScriptFunctionRow &CScriptDlgModel::Function(int row)
 {
-    return kFunctions[row];
+    return Functions()[static_cast<size_t>(row)];
 }
 
 void CScriptDlgModel::SelectFunction(int row)
 {
     if (row < 0 || row >= FunctionCount())
         return;
-    m_command = kFunctions[row].example;
-    if (kFunctions[row].syntax)
-        m_syntax = kFunctions[row].syntax;
+    const ScriptFunctionRow &f = Function(row);
+    m_command = f.example;
+    if (f.syntax)
+        m_syntax = f.syntax;
 }
 
 void CScriptDlgModel::Add()

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "app/ImageCommands.h"
 #include "app/MacroList.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
@@ -25,57 +27,6 @@
 #include "raster/TiffFile.h"
 
 namespace {
-
-const ScriptCommandInfo kCommands[] = {
-    {"", ""},
-    {"OPENIMAGE", "OpenImage"},
-    {"LOADVECTOR", "LoadVector"},
-    {"LOADGEOVECTOR", "LoadGeoVector"},
-    {"ROIFROMPOLYGON", "ROIFromPolygons"},
-    {"IMAGEROICROP", "ImageROICrop"},
-    {"DELETEALLLINES", "DeleteAllLines"},
-    {"LOADCONTROL", "LoadControlPoints"},
-    {"SAVECONTROL", "SaveControlPoints"},
-    {"IMAGECONVERT", "ImageConvert"},
-    {"IMAGESETROI", "ImageSetROI"},
-    {"IMAGEFLIP", "ImageFlip"},
-    {"IMAGEWARP", "ImageWarp"},
-    {"IMAGETRANSPOSE", "ImageTranspose"},
-    {"IMAGENEGATE", "ImageNegate"},
-    {"IMAGEROTATE", "ImageRotate"},
-    {"IMAGEPICKCOLOR", "ImagePickColor"},
-    {"MIFCOORDSYS", "MIFCoordSys"},
-    {"IMAGEDESPECKLE", "ImageDespeckle"},
-    {"MAPPIXEL", "MapPixels"},
-    {"IMAGESMOOTH", "ImageSmooth"},
-    {"IMAGECROP", "ImageCrop"},
-    {"IMAGERESAMPLE", "ImageResample"},
-    {"BACKGROUND", "ImageRemoveBackground"},
-    {"EDGE", "ImageEdge"},
-    {"PROPAGATE", "ImagePropagate"},
-    {"SAVEIMAGE", "SaveImage"},
-    {"SAVEWORLD", "SaveWorldFile"},
-    {"EXPORTVECTOR", "ExportVector"},
-    {"SETTHRESH", "ImageSetThresh"},
-    {"LOADCOLOR", "LoadColorFeature"},
-    {"CLASSIF", "ImageClassification"},
-    {"VECTORIZ", "Vectorize"},
-    {"LINESMOOTH", "LineSmooth"},
-    {"BSPLINE", "BSpline"},
-    {"SNAP", "LineSnap"},
-    {"LINEDELETE", "LineDelete"},
-    {"SETCURLAYER", "SetCurLayer"},
-    {"SETLAYER", "SetLayer"},
-    {"DELETELAYER", "DeleteLayer"},
-    {"POLYGON", "CreatePolygons"},
-    {"DETECTTEXTB", "DetectTextBlock"},
-    {"LOADOCR", "LoadOCR"},
-    {"OCRCONVERT", "OCRConvert"},
-    {"SAVENOTES", "SaveNotes"},
-    {"SAVETEXTBLOCKS", "SaveTextBlocks"},
-    {"FILECLOSE", "FileClose"},
-};
-static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == SCRIPT_COMMAND_COUNT + 1, "one entry per command");
 
 bool IsBlank(char c)
 {
@@ -99,7 +50,7 @@ std::string SkipBlanks(const std::string &s)
 }
 
 // The argument of a rest-of-line command: the line without its leading
-// blanks and its first n characters (the command word as written), then
+// blanks and its first n characters (where the command word stands), then
 // without the blanks before the argument unless asked to keep them.
 std::string RestOfLine(const std::string &line, size_t n, bool keepBlanks = false)
 {
@@ -298,27 +249,22 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
 
 BOOL ExportVector(CZelDoc &doc, const std::string &upper)
 {
-    // The first format word found names the writer; with none the project is saved.
-    struct ScriptFormat {
-        const char *word;
-        int code;
-    };
-    static const ScriptFormat kFormats[] = {
-        {"GEN", kExportGen}, {"DXF", kExportDxf}, {"MIF", kExportMif}, {"SHP", kExportShape}};
-    const ScriptFormat *format = nullptr;
-    for (const ScriptFormat &f : kFormats)
-        if (Found(upper, f.word)) {
-            format = &f;
+    // The first format word found, by writer code, names the writer; with
+    // none the project is saved.
+    const CVectorWriter *format = nullptr;
+    for (const CVectorWriter *writer : BatchLineWriters())
+        if (Found(upper, FormatWord(*writer).c_str())) {
+            format = writer;
             break;
         }
-    const std::string target = ImagePathWithExtension(doc, format ? format->word : "PRJ");
+    const std::string target = ImagePathWithExtension(doc, format ? FormatWord(*format).c_str() : "PRJ");
     if (target.empty()) {
         Ui().Message("ExportVector: the document has no image path to name the file after.", MsgIcon::Error);
         return FALSE;
     }
     if (!format)
         return doc.SaveProject(target.c_str());
-    const int code = format->code;
+    const int code = format->Id();
     const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
     if (doc.m_controlPts.GetCount() >= 3 || doc.m_tfw.m_type != 0)
         return doc.BatchExportGeoVector(target.c_str(), code, regions);
@@ -346,9 +292,9 @@ BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
     return TRUE;
 }
 
-BOOL SaveNotes(CZelDoc &doc, const std::string &line)
+BOOL SaveNotes(CZelDoc &doc, const std::string &argument)
 {
-    std::string target = RestOfLine(line, 9);
+    std::string target = argument;
     if (target.empty())
         target = ImagePathWithExtension(doc, "NTS");
     if (target.empty())
@@ -359,51 +305,14 @@ BOOL SaveNotes(CZelDoc &doc, const std::string &line)
     return doc.m_notes.WriteNtsFile(target.c_str());
 }
 
+// The image commands, one operation each.
 BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &upper)
 {
     CRasterImage &image = doc.m_image;
     std::string word;
     switch (command) {
-    case SCRIPT_OPEN_IMAGE: {
-        const std::string path = RestOfLine(line, 10);
-        if (path.empty())
-            return TRUE;
-        const int read = doc.ReadImageFile(path.c_str());
-        if (image.pixels)
-            doc.UpdateWorkspaceRect();
-        doc.m_lines.DeleteAll();
-        return read != 0;
-    }
-    case SCRIPT_LOAD_VECTOR: {
-        const std::string path = RestOfLine(line, 11);
-        return path.empty() ? TRUE : doc.ImportVector(path.c_str());
-    }
-    case SCRIPT_LOAD_GEO_VECTOR: {
-        const std::string path = RestOfLine(line, 14);
-        return path.empty() ? TRUE : doc.ImportGeoVector(path.c_str(), "", 0);
-    }
-    case SCRIPT_ROI_FROM_POLYGONS:
-        return doc.ROIFromPolygons() > 0;
     case SCRIPT_IMAGE_ROI_CROP:
         return doc.CropImageByROI() != 0;
-    case SCRIPT_DELETE_ALL_LINES:
-        doc.m_lines.DeleteAll();
-        return TRUE;
-    case SCRIPT_LOAD_CONTROL_POINTS: {
-        const std::string path = RestOfLine(line, 18);
-        if (path.empty())
-            return TRUE;
-        std::string ext = CFilePath(path).Extension();
-        for (char &c : ext)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext.find("cpt") != std::string::npos)
-            return doc.LoadControlPointFile(path.c_str());
-        return doc.LoadWorldFile(path.c_str());
-    }
-    case SCRIPT_SAVE_CONTROL_POINTS: {
-        const std::string path = RestOfLine(line, 18);
-        return path.empty() ? TRUE : doc.SaveControlPointFile(path.c_str());
-    }
     case SCRIPT_IMAGE_CONVERT:
         return ConvertImage(doc, upper);
     case SCRIPT_IMAGE_SET_ROI: {
@@ -436,12 +345,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         if (ScanFields(line, {{'s', &word}, {'d', &value}}) == 2)
             return doc.AddSelectedClass(value) != 0;
         return doc.ClearSelectedClasses() != 0;
-    }
-    case SCRIPT_MIF_COORDSYS: {
-        const std::string clause = RestOfLine(line, 12, true);
-        if (!clause.empty())
-            doc.SetMifCoordSys(clause);
-        return TRUE;
     }
     case SCRIPT_IMAGE_DESPECKLE:
         return RunImageCommand(doc, ImageCommand::Despeckle).Succeeded();
@@ -479,12 +382,6 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
             .Succeeded();
     case SCRIPT_IMAGE_PROPAGATE:
         return RunImageCommand(doc, ImageCommand::EdgePropagate).Succeeded();
-    case SCRIPT_SAVE_IMAGE:
-        return SaveImage(doc, upper);
-    case SCRIPT_SAVE_WORLD_FILE:
-        return SaveWorldFile(doc, upper);
-    case SCRIPT_EXPORT_VECTOR:
-        return ExportVector(doc, upper);
     case SCRIPT_IMAGE_SET_THRESH: {
         int low = 0, high = 150;
         ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
@@ -493,114 +390,293 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         doc.m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
         return TRUE;
     }
-    case SCRIPT_LOAD_COLOR_FEATURE:
-        return LoadColorFeatures(doc, line);
     case SCRIPT_IMAGE_CLASSIFICATION: {
         int classes = 5, iterations = 10;
         ScanFields(line, {{'s', &word, 31}, {'d', &classes}, {'d', &iterations}});
         return doc.ClassifyImage(classes, iterations) != 0;
     }
-    case SCRIPT_VECTORIZE:
-        return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(upper, "THRESH") ? TRUE : FALSE,
-                                  FoundAfterStart(upper, "BOUND") ? TRUE : FALSE, doc.m_roi.IsEmpty() ? FALSE : TRUE,
-                                  FoundAfterStart(upper, "CAD") ? TRUE : FALSE) == TRUE;
-    case SCRIPT_LINE_SMOOTH: {
-        float tolerance = 1.0f;
-        if (ScanFields(line, {{'s', &word}, {'f', &tolerance}}) != 2)
-            tolerance = 1.0f;
-        doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
-        return TRUE;
-    }
-    case SCRIPT_BSPLINE: {
-        int nodes = 2;
-        if (ScanFields(line, {{'s', &word}, {'d', &nodes}}) != 2)
-            nodes = 2;
-        if (!doc.m_lines.BSplineFits(1, nodes)) {
-            Ui().Message(FormatC("BSpline %d: the smoothed lines would not fit in memory; use fewer nodes.", nodes),
-                         MsgIcon::Error);
-            return FALSE;
-        }
-        return doc.m_lines.BSplineSmoothAll(1, nodes);
-    }
-    case SCRIPT_LINE_SNAP: {
-        float distance = 0.0f;
-        if (ScanFields(line, {{'s', &word}, {'f', &distance}}) != 2)
-            return FALSE;
-        doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
-        return TRUE;
-    }
-    case SCRIPT_LINE_DELETE: {
-        int a = 0, b = 0;
-        const int n = ScanFields(line, {{'s', &word}, {'d', &a}, {'d', &b}});
-        if (n < 2)
-            return FALSE;
-        RemoveLinesCriteria criteria;
-        criteria.low = n == 3 ? a : 0;
-        criteria.high = n == 3 ? b : a;
-        doc.RemoveChains(criteria);
-        return TRUE;
-    }
-    case SCRIPT_SET_CUR_LAYER: {
-        const std::string name = LayerNameArgument(line, "Unknown");
-        if (FindOrAddLayer(doc, name)) {
-            doc.SetCurrentLayer(name);
-            doc.UpdateLayerBox();
-        }
-        return TRUE;
-    }
-    case SCRIPT_SET_LAYER: {
-        const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(line, "Unknown"));
-        doc.m_lines.SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
-                                   RECT{0, 0, 0, 0});
-        return TRUE;
-    }
-    case SCRIPT_DELETE_LAYER: {
-        const CLayer *layer = doc.m_layers.FindLayerByName(LayerNameArgument(line, "0"));
-        if (layer)
-            doc.DeleteLayer(layer->m_id);
-        return TRUE;
-    }
-    case SCRIPT_CREATE_POLYGONS: {
-        int gap = 2;
-        if (ScanFields(line, {{'s', &word}, {'d', &gap}}) != 2)
-            gap = 2;
-        doc.CreatePolygons(gap, TRUE);
-        return TRUE;
-    }
-    case SCRIPT_DETECT_TEXT_BLOCK: {
-        int size[2] = {8, 8};
-        ScanFields(line, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
-        return doc.DetectTextBlocks(size);
-    }
-    case SCRIPT_LOAD_OCR: {
-        const std::string path = RestOfLine(line, 7);
-        return path.empty() ? TRUE : doc.m_chars.ReadOcrFile(path.c_str());
-    }
-    case SCRIPT_OCR_CONVERT:
-        return doc.ConvertTextBlocksToNotes() != 0;
-    case SCRIPT_SAVE_NOTES:
-        return SaveNotes(doc, line);
-    case SCRIPT_SAVE_TEXT_BLOCKS: {
-        std::string target = RestOfLine(line, 14);
-        if (target.empty())
-            target = ImagePathWithExtension(doc, "BLK");
-        return !target.empty() && doc.m_textBlocks.WriteBlkFile(target.c_str());
-    }
-    case SCRIPT_FILE_CLOSE:
-        doc.DeleteContents();
-        return TRUE;
     default:
         return TRUE;
     }
 }
 
+// The image commands' handler: each case is one image operation.
+BOOL RunImage(CZelDoc &doc, const ScriptLine &l)
+{
+    return Run(doc, l.command, l.text, l.upper);
+}
+
+BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
+{
+    if (l.argument.empty())
+        return TRUE;
+    const int read = doc.ReadImageFile(l.argument.c_str());
+    if (doc.m_image.pixels)
+        doc.UpdateWorkspaceRect();
+    doc.m_lines.DeleteAll();
+    return read != 0;
+}
+
+BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
+{
+    const std::string &path = l.argument;
+    if (path.empty())
+        return TRUE;
+    std::string ext = CFilePath(path).Extension();
+    for (char &c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext.find("cpt") != std::string::npos)
+        return doc.LoadControlPointFile(path.c_str());
+    return doc.LoadWorldFile(path.c_str());
+}
+
+BOOL BSpline(CZelDoc &doc, const ScriptLine &l)
+{
+    std::string word;
+    int nodes = 2;
+    if (ScanFields(l.text, {{'s', &word}, {'d', &nodes}}) != 2)
+        nodes = 2;
+    if (!doc.m_lines.BSplineFits(1, nodes)) {
+        Ui().Message(FormatC("BSpline %d: the smoothed lines would not fit in memory; use fewer nodes.", nodes),
+                     MsgIcon::Error);
+        return FALSE;
+    }
+    return doc.m_lines.BSplineSmoothAll(1, nodes);
+}
+
+BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
+{
+    std::string word;
+    int a = 0, b = 0;
+    const int n = ScanFields(l.text, {{'s', &word}, {'d', &a}, {'d', &b}});
+    if (n < 2)
+        return FALSE;
+    RemoveLinesCriteria criteria;
+    criteria.low = n == 3 ? a : 0;
+    criteria.high = n == 3 ? b : a;
+    doc.RemoveChains(criteria);
+    return TRUE;
+}
+
+using A = ScriptArgs;
+using L = const ScriptLine &;
+
+// Every command of the language, in the editor's order.
+const ScriptCommandInfo kCommands[] = {
+    {SCRIPT_OPEN_IMAGE, "OPENIMAGE", "OpenImage", A::RestAfterBlank, "OpenImage Drive:\\FilePath\\FileName.tif",
+     "OpenImage Drive:\\FilePath\\FileName.tif", OpenImage},
+    {SCRIPT_LOAD_CONTROL_POINTS, "LOADCONTROL", "LoadControlPoints", A::RestAfterBlank,
+     "LoadControlPoints Drive:\\FilePath\\FileName.cpt", "LoadControlPoints Drive:\\FilePath\\FileName.cpt",
+     LoadControlPoints},
+    {SCRIPT_SAVE_CONTROL_POINTS, "SAVECONTROL", "SaveControlPoints", A::RestAfterBlank,
+     "SaveControlPoints Drive:\\FilePath\\FileName.cpt", "SaveControlPoints Drive:\\FilePath\\FileName.cpt",
+     [](CZelDoc &doc, L l) -> BOOL {
+         return l.argument.empty() ? TRUE : doc.SaveControlPointFile(l.argument.c_str());
+     }},
+    {SCRIPT_LOAD_VECTOR, "LOADVECTOR", "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
+     "LoadVector [filename]",
+     [](CZelDoc &doc, L l) -> BOOL { return l.argument.empty() ? TRUE : doc.ImportVector(l.argument.c_str()); }},
+    {SCRIPT_LOAD_GEO_VECTOR, "LOADGEOVECTOR", "LoadGeoVector", A::RestAfterBlank, "LoadGeoVector [filename]",
+     "LoadGeoVector [filename]",
+     [](CZelDoc &doc, L l) -> BOOL {
+         return l.argument.empty() ? TRUE : doc.ImportGeoVector(l.argument.c_str(), "", 0);
+     }},
+    {SCRIPT_ROI_FROM_POLYGONS, "ROIFROMPOLYGON", "ROIFromPolygons", A::Words, "ROIFromPolygons", "ROIFromPolygons",
+     [](CZelDoc &doc, L) -> BOOL { return doc.ROIFromPolygons() > 0; }},
+    {SCRIPT_IMAGE_SET_ROI, "IMAGESETROI", "ImageSetROI", A::Words, "ImageSetROI 0 0 0 0",
+     "ImageSetROI left top right bottom", RunImage},
+    {SCRIPT_IMAGE_FLIP, "IMAGEFLIP", "ImageFlip", A::Words, "ImageFlip Vertical", "ImageFlip Vertical/Horizontal",
+     RunImage},
+    {SCRIPT_IMAGE_TRANSPOSE, "IMAGETRANSPOSE", "ImageTranspose", A::Words, "ImageTranspose", "ImageTranspose",
+     RunImage},
+    {SCRIPT_IMAGE_NEGATE, "IMAGENEGATE", "ImageNegate", A::Words, "ImageNegate", "ImageNegate", RunImage},
+    {SCRIPT_IMAGE_ROTATE, "IMAGEROTATE", "ImageRotate", A::Words, "ImageRotate 90", "ImageRotate Angle(degree)",
+     RunImage},
+    {SCRIPT_IMAGE_DESPECKLE, "IMAGEDESPECKLE", "ImageDespeckle", A::Words, "ImageDespeckle", "ImageDespeckle",
+     RunImage},
+    {SCRIPT_IMAGE_SMOOTH, "IMAGESMOOTH", "ImageSmooth", A::Words, "ImageSmooth Average", "ImageSmooth Median/Average",
+     RunImage},
+    {SCRIPT_IMAGE_WARP, "IMAGEWARP", "ImageWarp", A::Words, "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate",
+     RunImage},
+    {SCRIPT_IMAGE_CROP, "IMAGECROP", "ImageCrop", A::Words, "ImageCrop 0 0 0 0", "ImageCrop left top right bottom",
+     RunImage},
+    {SCRIPT_IMAGE_ROI_CROP, "IMAGEROICROP", "ImageROICrop", A::Words, "ImageROICrop", "ImageROICrop", RunImage},
+    {SCRIPT_IMAGE_RESAMPLE, "IMAGERESAMPLE", "ImageResample", A::Words, "ImageResample down 2",
+     "ImageResample down/up factor", RunImage},
+    {SCRIPT_IMAGE_REMOVE_BACKGROUND, "BACKGROUND", "ImageRemoveBackground", A::Words, "ImageRemoveBackground 25",
+     "ImageRemoveBackground [filtersize(in pixels)]", RunImage},
+    {SCRIPT_IMAGE_EDGE, "EDGE", "ImageEdge", A::Words, "ImageEdge gradient", "ImageEdge sobel/gradient", RunImage},
+    {SCRIPT_IMAGE_PROPAGATE, "PROPAGATE", "ImagePropagate", A::Words, "ImagePropagate", "ImagePropagate", RunImage},
+    {SCRIPT_IMAGE_SET_THRESH, "SETTHRESH", "ImageSetThresh", A::Words, "ImageSetThresh 0 150",
+     "ImageSetThresh Low High", RunImage},
+    {SCRIPT_IMAGE_PICK_COLOR, "IMAGEPICKCOLOR", "ImagePickColor", A::Words, "ImagePickColor 51",
+     "ImagePickColor [Color]", RunImage},
+    {SCRIPT_LOAD_COLOR_FEATURE, "LOADCOLOR", "LoadColorFeature", A::Words, "LoadColorFeature FilePath",
+     "LoadColorFeature FilePath", [](CZelDoc &doc, L l) -> BOOL { return LoadColorFeatures(doc, l.text); }},
+    {SCRIPT_IMAGE_CLASSIFICATION, "CLASSIF", "ImageClassification", A::Words, "ImageClassification 5 10",
+     "ImageClassification NumClass Iterations", RunImage},
+    {SCRIPT_IMAGE_CONVERT, "IMAGECONVERT", "ImageConvert", A::Words, "ImageConvert BiLevel",
+     "ImageConvert Color8/Color24/GreyScale/BiLevel", RunImage},
+    {SCRIPT_MAP_PIXELS, "MAPPIXEL", "MapPixels", A::Words, "MapPixels 0 150 0", "MapPixels LowOld HighOld New",
+     RunImage},
+    {SCRIPT_SAVE_IMAGE, "SAVEIMAGE", "SaveImage", A::Words, "SaveImage geotiff overwrite",
+     "SaveImage geotiff overwrite", [](CZelDoc &doc, L l) -> BOOL { return SaveImage(doc, l.upper); }},
+    {SCRIPT_SET_CUR_LAYER, "SETCURLAYER", "SetCurLayer", A::Words, "SetCurLayer 10", "SetCurLayer layerID",
+     [](CZelDoc &doc, L l) -> BOOL {
+         const std::string name = LayerNameArgument(l.text, "Unknown");
+         if (FindOrAddLayer(doc, name)) {
+             doc.SetCurrentLayer(name);
+             doc.UpdateLayerBox();
+         }
+         return TRUE;
+     }},
+    {SCRIPT_VECTORIZE, "VECTORIZ", "Vectorize", A::Words, "Vectorize Map Center UserThresh",
+     "Vectorize Map/CAD, Center/Boundary, UserThresh",
+     [](CZelDoc &doc, L l) -> BOOL {
+         return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
+                                   FoundAfterStart(l.upper, "BOUND") ? TRUE : FALSE,
+                                   doc.m_roi.IsEmpty() ? FALSE : TRUE,
+                                   FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
+     }},
+    {SCRIPT_LINE_SMOOTH, "LINESMOOTH", "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
+     [](CZelDoc &doc, L l) -> BOOL {
+         std::string word;
+         float tolerance = 1.0f;
+         if (ScanFields(l.text, {{'s', &word}, {'f', &tolerance}}) != 2)
+             tolerance = 1.0f;
+         doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
+         return TRUE;
+     }},
+    {SCRIPT_BSPLINE, "BSPLINE", "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
+    {SCRIPT_LINE_SNAP, "SNAP", "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
+     [](CZelDoc &doc, L l) -> BOOL {
+         std::string word;
+         float distance = 0.0f;
+         if (ScanFields(l.text, {{'s', &word}, {'f', &distance}}) != 2)
+             return FALSE;
+         doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
+         return TRUE;
+     }},
+    {SCRIPT_LINE_DELETE, "LINEDELETE", "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
+     LineDelete},
+    {SCRIPT_DELETE_ALL_LINES, "DELETEALLLINES", "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
+     [](CZelDoc &doc, L) -> BOOL {
+         doc.m_lines.DeleteAll();
+         return TRUE;
+     }},
+    {SCRIPT_SET_LAYER, "SETLAYER", "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
+     [](CZelDoc &doc, L l) -> BOOL {
+         const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(l.text, "Unknown"));
+         doc.m_lines.SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
+                                    RECT{0, 0, 0, 0});
+         return TRUE;
+     }},
+    {SCRIPT_DELETE_LAYER, "DELETELAYER", "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
+     [](CZelDoc &doc, L l) -> BOOL {
+         const CLayer *layer = doc.m_layers.FindLayerByName(LayerNameArgument(l.text, "0"));
+         if (layer)
+             doc.DeleteLayer(layer->m_id);
+         return TRUE;
+     }},
+    {SCRIPT_CREATE_POLYGONS, "POLYGON", "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
+     [](CZelDoc &doc, L l) -> BOOL {
+         std::string word;
+         int gap = 2;
+         if (ScanFields(l.text, {{'s', &word}, {'d', &gap}}) != 2)
+             gap = 2;
+         doc.CreatePolygons(gap, TRUE);
+         return TRUE;
+     }},
+    {SCRIPT_LOAD_OCR, "LOADOCR", "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
+     "LoadOCR Drive:\\FilePath\\FileName.OCR",
+     [](CZelDoc &doc, L l) -> BOOL {
+         return l.argument.empty() ? TRUE : doc.m_chars.ReadOcrFile(l.argument.c_str());
+     }},
+    {SCRIPT_DETECT_TEXT_BLOCK, "DETECTTEXTB", "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
+     "DetectTextBlock width(in pixels) height(in pixels)",
+     [](CZelDoc &doc, L l) -> BOOL {
+         std::string word;
+         int size[2] = {8, 8};
+         ScanFields(l.text, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
+         return doc.DetectTextBlocks(size);
+     }},
+    {SCRIPT_OCR_CONVERT, "OCRCONVERT", "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
+     [](CZelDoc &doc, L) -> BOOL { return doc.ConvertTextBlocksToNotes() != 0; }},
+    {SCRIPT_SAVE_NOTES, "SAVENOTES", "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
+     [](CZelDoc &doc, L l) -> BOOL { return SaveNotes(doc, l.argument); }},
+    {SCRIPT_SAVE_TEXT_BLOCKS, "SAVETEXTBLOCKS", "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
+     "SaveTextBlocks [filename]",
+     [](CZelDoc &doc, L l) -> BOOL {
+         std::string target = l.argument;
+         if (target.empty())
+             target = ImagePathWithExtension(doc, "BLK");
+         return !target.empty() && doc.m_textBlocks.WriteBlkFile(target.c_str());
+     }},
+    {SCRIPT_MIF_COORDSYS, "MIFCOORDSYS", "MIFCoordSys", A::RestKeepingBlanks,
+     "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",
+     "MIFCoordSys CoordSys Earth Projection type, datum, unitname,...",
+     [](CZelDoc &doc, L l) -> BOOL {
+         if (!l.argument.empty())
+             doc.SetMifCoordSys(l.argument);
+         return TRUE;
+     }},
+    {SCRIPT_EXPORT_VECTOR, "EXPORTVECTOR", "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",
+     "ExportVector BiLinear/Triangulate [Region] FileType(SHP/GEN/DXF/MIF/PRJ)",
+     [](CZelDoc &doc, L l) -> BOOL { return ExportVector(doc, l.upper); }},
+    {SCRIPT_SAVE_WORLD_FILE, "SAVEWORLD", "SaveWorldFile", A::Words, "SaveWorldFile TFW", "SaveWorldFile TFW/TAB",
+     [](CZelDoc &doc, L l) -> BOOL { return SaveWorldFile(doc, l.upper); }},
+    {SCRIPT_FILE_CLOSE, "FILECLOSE", "FileClose", A::Words, "FileClose", "FileClose",
+     [](CZelDoc &doc, L) -> BOOL {
+         doc.DeleteContents();
+         return TRUE;
+     }},
+};
+
+static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == SCRIPT_COMMAND_COUNT, "one entry per command");
+
+// The entries by ScriptCommand, entry 0 empty.
+const std::vector<const ScriptCommandInfo *> &ByCommand()
+{
+    static const std::vector<const ScriptCommandInfo *> index = [] {
+        static const ScriptCommandInfo none{SCRIPT_NONE, "", "", ScriptArgs::Words, "", "", nullptr};
+        std::vector<const ScriptCommandInfo *> byCommand(SCRIPT_COMMAND_COUNT + 1, &none);
+        for (const ScriptCommandInfo &c : kCommands)
+            byCommand[static_cast<size_t>(c.command)] = &c;
+        return byCommand;
+    }();
+    return index;
+}
+
+// The argument of a rest-of-line command, cut where its word ends.
+std::string ArgumentOf(const ScriptCommandInfo &c, const std::string &line)
+{
+    const size_t word = std::char_traits<char>::length(c.word);
+    switch (c.args) {
+    case ScriptArgs::RestAfterBlank:
+        return RestOfLine(line, word + 1);
+    case ScriptArgs::RestAfterWord:
+        return RestOfLine(line, word);
+    case ScriptArgs::RestKeepingBlanks:
+        return RestOfLine(line, word + 1, true);
+    case ScriptArgs::Words:
+        break;
+    }
+    return std::string();
+}
+
 } // namespace
+
+const std::vector<ScriptCommandInfo> &ScriptCommands()
+{
+    static const std::vector<ScriptCommandInfo> commands(std::begin(kCommands), std::end(kCommands));
+    return commands;
+}
 
 const ScriptCommandInfo &GetScriptCommandInfo(int command)
 {
     if (command < 0 || command > SCRIPT_COMMAND_COUNT)
         command = SCRIPT_NONE;
-    return kCommands[command];
+    return *ByCommand()[static_cast<size_t>(command)];
 }
 
 int FindScriptCommand(const std::string &line)
@@ -615,11 +691,11 @@ int FindScriptCommand(const std::string &line)
         end++;
     const std::string first = Upper(s.substr(0, end));
     for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
-        if (first == Upper(kCommands[c].word))
+        if (first == Upper(GetScriptCommandInfo(c).word))
             return c;
     const std::string upper = Upper(line);
     for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
-        if (Found(upper, kCommands[c].keyword))
+        if (Found(upper, GetScriptCommandInfo(c).keyword))
             return c;
     return SCRIPT_NONE;
 }
@@ -649,7 +725,10 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     const int command = FindScriptCommand(text);
     if (command == SCRIPT_NONE)
         return FALSE;
-    const BOOL ok = Run(*this, command, text, Upper(text)) ? TRUE : FALSE;
+    const ScriptCommandInfo &info = GetScriptCommandInfo(command);
+    const std::string upper = Upper(text);
+    const ScriptLine scriptLine{command, text, upper, ArgumentOf(info, text)};
+    const BOOL ok = info.run(*this, scriptLine) ? TRUE : FALSE;
     // Whatever the line touched, a tool of a view on this document must
     // not keep pointers into it.
     NoteChange();

@@ -66,12 +66,46 @@ enum ScriptCommand {
     SCRIPT_COMMAND_COUNT = SCRIPT_FILE_CLOSE
 };
 
-struct ScriptCommandInfo {
-    const char *keyword; // searched in the upper-cased line
-    const char *word;    // the command word as the script editor writes it
+// How a command takes its argument from its line. The rest-of-line forms
+// cut the line, after its leading blanks, at the length of the command
+// word (and one blank, where the form says so) whatever the line holds
+// there.
+enum class ScriptArgs {
+    Words,             // fields after the first word, or key words anywhere in the line
+    RestAfterBlank,    // the rest after the word and one blank, leading blanks removed
+    RestAfterWord,     // the rest after the word alone, leading blanks removed
+    RestKeepingBlanks, // the rest after the word and one blank, as it is
 };
 
-// Indexed by ScriptCommand (entry 0 is empty).
+// One line of a script as its command's handler sees it.
+struct ScriptLine {
+    int command;              // ScriptCommand
+    const std::string &text;  // as written
+    const std::string &upper; // upper-cased, for the key words
+    std::string argument;     // the rest-of-line argument ("" for Words)
+};
+
+using ScriptHandler = BOOL (*)(CZelDoc &doc, const ScriptLine &line);
+
+// One command of the script language: the interpreter finds it by its
+// key word and runs its handler; the script editor lists it with its
+// example and syntax.
+struct ScriptCommandInfo {
+    int command;         // ScriptCommand
+    const char *keyword; // searched in the upper-cased line
+    const char *word;    // the command word as the script editor writes it
+    ScriptArgs args;
+    const char *example; // what the editor puts into its command edit box
+    const char *syntax;  // the editor's syntax line
+    ScriptHandler run;
+};
+
+// The command table in the editor's order (the enum's is the key-word
+// search order).
+const std::vector<ScriptCommandInfo> &ScriptCommands();
+
+// By ScriptCommand (SCRIPT_NONE and codes out of range: an entry without
+// words or handler).
 const ScriptCommandInfo &GetScriptCommandInfo(int command);
 
 // The command a line runs: the command whose word (any case) is the line's

@@ -16,13 +16,14 @@ std::string WithoutExtension(const std::string &path)
     return p.GetFullPath();
 }
 
-// The Save dialog's default extension, added when the name has none.
-std::string WithDefaultExtension(const std::string &path, const char *extension)
+// The Save dialog's default format, whose extension is added when the
+// name has none.
+std::string WithDefaultExtension(const std::string &path, int code)
 {
     CFilePath p(path);
     if (!p.Extension().empty())
         return path;
-    p.SetExtension(extension);
+    p.SetExtension(OwnExtension(code).c_str());
     return p.GetFullPath();
 }
 
@@ -43,10 +44,10 @@ std::string ProposedPointExportName(const CZelDoc &doc)
         return doc.m_pointPath;
     if (doc.m_image.pixels) {
         CFilePath p(doc.m_imagePath);
-        p.SetExtension("pnt");
+        p.SetExtension(OwnExtension(kExportPnt).c_str());
         return p.GetFullPath();
     }
-    return "*.pnt";
+    return "*." + OwnExtension(kExportPnt);
 }
 
 BOOL RunExportVectorCommand(CZelDoc &doc)
@@ -54,7 +55,7 @@ BOOL RunExportVectorCommand(CZelDoc &doc)
     std::string path = Ui().ChooseSaveFile("Export Vector", FilterText(VectorExportFilters()), ProposedVectorExportName(doc));
     if (path.empty())
         return TRUE;
-    path = WithDefaultExtension(path, "gen");
+    path = WithDefaultExtension(path, kExportGen);
     // The extension alone chooses the format, whatever filter was shown.
     if (!doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path))) {
         Ui().Message("Error saving vector file.", MsgIcon::Warning);
@@ -76,7 +77,7 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     std::string path = Ui().ChooseSaveFile("Export Point Layer", FilterText(PointExportFilters()), ProposedPointExportName(doc));
     if (path.empty())
         return TRUE;
-    path = WithDefaultExtension(path, "pnt");
+    path = WithDefaultExtension(path, kExportPnt);
     BOOL ok;
     {
         CBusyCursor busy;

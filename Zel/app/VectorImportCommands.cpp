@@ -18,10 +18,7 @@ ImportRedraw AfterImport(const CZelDoc &doc)
 
 std::string ImportVectorFilter()
 {
-    return FilterTextBothCases("Vector Files|*.gen;*.arc;*.shp;*.mif;*.dxf;*.sdl;*.pnt;*.xyz|"
-                               "Line Files (*.gen,*.arc)|*.gen;*.arc|Point Files (*.pnt)|*.pnt|"
-                               "Shape Files (*.shp)|*.shp|MapInfo Files (*.mif)|*.mif|DXF Files (*.dxf)|*.dxf|"
-                               "SDL Files (*.sdl)|*.sdl|XYZ Point Files (*.xyz)|*.xyz||");
+    return VectorImportFilterText();
 }
 
 ImportRedraw RunImportVectorCommand(CZelDoc &doc)
@@ -76,13 +73,12 @@ ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
     std::string initial = doc.m_pointPath;
     if (initial.empty() && doc.m_image.pixels) {
         CFilePath p(doc.m_imagePath);
-        p.SetExtension("pnt");
+        p.SetExtension(OwnExtension(kExportPnt).c_str());
         initial = p.GetFullPath();
     } else if (initial.empty()) {
-        initial = "*.pnt";
+        initial = "*." + OwnExtension(kExportPnt);
     }
-    const std::string path =
-        Ui().ChooseOpenFile("Import Point Layer", FilterTextBothCases("Arc Point Files (*.pnt)|*.pnt||"), initial);
+    const std::string path = Ui().ChooseOpenFile("Import Point Layer", FilterText(PointImportFilters()), initial);
     if (path.empty())
         return ImportRedraw::None;
     BOOL ok;

@@ -26,12 +26,12 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override
     {
-        return prompt.EditDxfOptions(std::get<CDxfExportOptions>(options), image);
+        return prompt.EditDxfOptions(std::any_cast<CDxfExportOptions &>(options), image);
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override
     {
         CMappingRequest request;
-        switch (std::get<CDxfExportOptions>(options).coordinates) {
+        switch (std::any_cast<const CDxfExportOptions &>(options).coordinates) {
         case kDxfPaperSpace:
             request.given = true;
             request.mapping = PaperSpaceMapping(source);
@@ -56,7 +56,7 @@ public:
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
-        const CDxfExportOptions &o = std::get<CDxfExportOptions>(options);
+        const CDxfExportOptions &o = std::any_cast<const CDxfExportOptions &>(options);
         CVectorWriteSettings settings;
         settings.idAsZ = o.idAsZ;
         settings.lines = o.lines;

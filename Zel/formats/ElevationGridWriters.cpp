@@ -35,14 +35,14 @@ public:
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;
-        if (const auto *grid = std::get_if<CGridExportOptions>(&options))
+        if (const auto *grid = std::any_cast<CGridExportOptions>(&options))
             request.method = grid->method;
         return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
         CVectorWriteSettings settings;
-        if (const auto *grid = std::get_if<CGridExportOptions>(&options))
+        if (const auto *grid = std::any_cast<CGridExportOptions>(&options))
             settings.grid = *grid;
         return settings;
     }
@@ -57,7 +57,7 @@ public:
     std::vector<std::string> Extensions() const override { return {"dem"}; }
     bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
-        auto *grid = std::get_if<CGridExportOptions>(&options);
+        auto *grid = std::any_cast<CGridExportOptions>(&options);
         CElevationGridDialogs *dialogs = GetElevationGridDialogs();
         if (!grid || !dialogs)
             return true;
@@ -91,7 +91,7 @@ public:
     std::vector<std::string> Extensions() const override { return {"grd"}; }
     bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
-        auto *grid = std::get_if<CGridExportOptions>(&options);
+        auto *grid = std::any_cast<CGridExportOptions>(&options);
         CElevationGridDialogs *dialogs = GetElevationGridDialogs();
         if (!grid || !dialogs)
             return true;

@@ -2,6 +2,7 @@
 #include "formats/FormatRegistry.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/FilePath.h"
 #include "raster/RasterImage.h"
@@ -345,16 +346,6 @@ namespace {
 
 CExportOptionsPrompt *g_prompt = nullptr;
 
-std::string UpperExtension(const std::string &path)
-{
-    std::string ext = CFilePath(path).Extension();
-    if (!ext.empty() && ext[0] == '.')
-        ext.erase(0, 1);
-    for (char &c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 } // namespace
 
 CExportOptionsPrompt *GetExportOptionsPrompt()
@@ -369,6 +360,46 @@ CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt)
     return prev;
 }
 
+CExportOptionField CExportOptionField::Check(std::string label, BOOL *value)
+{
+    CExportOptionField f;
+    f.kind = Kind::Check;
+    f.label = std::move(label);
+    f.check = value;
+    return f;
+}
+
+CExportOptionField CExportOptionField::Choice(std::string label, int *index, std::vector<std::string> choices)
+{
+    CExportOptionField f;
+    f.kind = Kind::Choice;
+    f.label = std::move(label);
+    f.choice = index;
+    f.choices = std::move(choices);
+    return f;
+}
+
+CExportOptionField CExportOptionField::Number(std::string label, double *value, double low, double high, int decimals)
+{
+    CExportOptionField f;
+    f.kind = Kind::Number;
+    f.label = std::move(label);
+    f.number = value;
+    f.low = low;
+    f.high = high;
+    f.decimals = decimals;
+    return f;
+}
+
+CExportOptionField CExportOptionField::Text(std::string label, std::string *value)
+{
+    CExportOptionField f;
+    f.kind = Kind::Text;
+    f.label = std::move(label);
+    f.text = value;
+    return f;
+}
+
 int VectorExportCodeFromPath(const std::string &path)
 {
     // The registry knows every writer the Save dialog offers; a name of no
@@ -379,14 +410,5 @@ int VectorExportCodeFromPath(const std::string &path)
 
 int PointExportCodeFromPath(const std::string &path)
 {
-    const std::string ext = UpperExtension(path);
-    if (ext == "DXF")
-        return 1;
-    if (ext == "MIF")
-        return 2;
-    if (ext == "SHP")
-        return 3;
-    if (ext == "XYZ")
-        return 4;
-    return 0;
+    return PointLayerCodeForPath(path);
 }

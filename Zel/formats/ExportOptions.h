@@ -11,6 +11,7 @@
 #define ZEL_FORMATS_EXPORTOPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -272,6 +273,33 @@ struct CResolutionOptions {
 // Each call shows its dialog over the options, which hold the initial
 // values, and returns false when the user cancels (the export then writes
 // nothing and succeeds).
+// A format's options as a plain form: a title and labelled fields bound
+// to the members of the format's options model. A format without a dialog
+// of its own describes its options so, and the prompt shows the form; the
+// values change only when OK is pressed.
+struct CExportOptionField {
+    enum class Kind { Check, Choice, Number, Text };
+    Kind kind = Kind::Check;
+    std::string label;
+    BOOL *check = nullptr;            // Check
+    int *choice = nullptr;            // Choice: the index into choices
+    std::vector<std::string> choices; // Choice
+    double *number = nullptr;         // Number, kept within low..high
+    double low = 0.0, high = 0.0;
+    int decimals = 2;
+    std::string *text = nullptr; // Text
+
+    static CExportOptionField Check(std::string label, BOOL *value);
+    static CExportOptionField Choice(std::string label, int *index, std::vector<std::string> choices);
+    static CExportOptionField Number(std::string label, double *value, double low, double high, int decimals = 2);
+    static CExportOptionField Text(std::string label, std::string *value);
+};
+
+struct CExportOptionForm {
+    std::string title;
+    std::vector<CExportOptionField> fields;
+};
+
 class CExportOptionsPrompt {
 public:
     virtual ~CExportOptionsPrompt() = default;
@@ -291,6 +319,9 @@ public:
     virtual bool EditSdlOptions(CSdlExportOptions &) { return true; }
     // Until the desktop has its dialog, the initial values are taken.
     virtual bool EditShpOptions(CShpExportOptions &) { return true; }
+    // The options of a format that describes them as a form; a prompt
+    // without forms takes the initial values.
+    virtual bool EditForm(CExportOptionForm &) { return true; }
 };
 
 // The prompt in force; null (the start) means the initial values are taken.
@@ -323,11 +354,11 @@ enum VectorExportCode {
 };
 
 // The code of the registered writer of the file name's extension (any
-// case, compared whole): "DXF" 1, "MIF" 2, "SHP" 3, "XYZ" 4, "PNT" 5,
-// "SDL" 6, "IGS" or "IGES" 7, "SVG" 8, "DEM" 9, "GRD" 10; anything else
-// (no extension too) 0.
+// case, compared whole, formats/FormatRegistry.h); anything else (no
+// extension too) is GEN text.
 int VectorExportCodeFromPath(const std::string &path);
-// The point exports: "DXF" 1, "MIF" 2, "SHP" 3, "XYZ" 4, anything else 0 (PNT).
+// The point-layer code of the registered point writer of the extension
+// (PointLayerWriter); anything else is the point file, 0.
 int PointExportCodeFromPath(const std::string &path);
 
 #endif

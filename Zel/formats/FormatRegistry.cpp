@@ -32,11 +32,11 @@ template <class Format> const Format *ByExtension(const std::vector<const Format
     return nullptr;
 }
 
-FileFilterEntry EntryOf(const CVectorWriter &writer, const char *description)
+template <class Format> FileFilterEntry EntryOf(const Format &format, const char *description)
 {
     FileFilterEntry entry;
     std::string list;
-    for (const std::string &ext : writer.Extensions()) {
+    for (const std::string &ext : format.Extensions()) {
         entry.patterns.push_back("*." + ext);
         list += (list.empty() ? "" : ";") + entry.patterns.back();
     }
@@ -45,6 +45,19 @@ FileFilterEntry EntryOf(const CVectorWriter &writer, const char *description)
 }
 
 } // namespace
+
+std::string FormatWord(const CVectorWriter &writer)
+{
+    std::string word = writer.Extensions().front();
+    for (char &c : word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+}
+
+std::string CVectorWriter::BatchLabel() const
+{
+    return FormatWord(*this);
+}
 
 const char *CVectorWriter::TfwFailedMessage() const
 {
@@ -77,13 +90,13 @@ CExportOptionsModel CArcOptionsWriter::InitialOptions(const CExportFacts &facts)
 
 bool CArcOptionsWriter::EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const
 {
-    return prompt.EditArcOptions(std::get<CArcExportOptions>(options));
+    return prompt.EditArcOptions(std::any_cast<CArcExportOptions &>(options));
 }
 
 CMappingRequest CArcOptionsWriter::Mapping(const CExportOptionsModel &options, const CExportSource &) const
 {
     CMappingRequest request;
-    request.method = std::get<CArcExportOptions>(options).Method();
+    request.method = std::any_cast<const CArcExportOptions &>(options).Method();
     request.remember = true;
     return request;
 }
@@ -91,7 +104,7 @@ CMappingRequest CArcOptionsWriter::Mapping(const CExportOptionsModel &options, c
 CVectorWriteSettings CArcOptionsWriter::Settings(const CExportOptionsModel &options) const
 {
     CVectorWriteSettings settings;
-    settings.idsAsIntegers = std::get<CArcExportOptions>(options).saveIdAsInteger;
+    settings.idsAsIntegers = std::any_cast<const CArcExportOptions &>(options).saveIdAsInteger;
     return settings;
 }
 
@@ -226,10 +239,135 @@ std::string FilterTextBothCases(const std::string &filter)
 
 bool IsVectorFilePath(const std::string &path)
 {
-    static const char *const kVectorExtensions[] = {"dxf", "shp", "mif", "gen", "pnt", "xyz", "sdl"};
+    return VectorFormats().ReaderForPath(path) != nullptr || VectorFormats().WriterForPath(path) != nullptr;
+}
+
+std::vector<FileFilterEntry> VectorImportFilters()
+{
+    std::vector<FileFilterEntry> entries;
+    for (const CVectorReader *r : VectorFormats().Readers())
+        entries.push_back(EntryOf(*r, r->Description()));
+    return entries;
+}
+
+std::string VectorImportFilterText()
+{
+    std::vector<FileFilterEntry> entries = VectorImportFilters();
+    FileFilterEntry all;
+    all.description = "Vector Files";
+    for (const FileFilterEntry &e : entries)
+        all.patterns.insert(all.patterns.end(), e.patterns.begin(), e.patterns.end());
+    entries.insert(entries.begin(), all);
+    return FilterText(entries);
+}
+
+std::vector<FileFilterEntry> PointImportFilters()
+{
+    std::vector<FileFilterEntry> entries;
+    if (const CVectorWriter *pnt = PointLayerWriter(0))
+        entries.push_back(EntryOf(*pnt, pnt->PointLayerDescription()));
+    return entries;
+}
+
+std::vector<FileFilterEntry> ElevationFilters()
+{
+    std::vector<FileFilterEntry> entries;
+    for (const int code : {kExportGrid, kExportDem})
+        if (const CVectorWriter *w = VectorFormats().WriterById(code))
+            entries.push_back(EntryOf(*w, w->Description()));
+    return entries;
+}
+
+bool IsElevationFilePath(const std::string &path)
+{
+    const CVectorWriter *w = VectorFormats().WriterForPath(path);
+    return w && (w->Id() == kExportGrid || w->Id() == kExportDem);
+}
+
+std::string OwnExtension(int code)
+{
+    if (const CVectorWriter *w = VectorFormats().WriterById(code))
+        return w->Extensions().front();
+    for (const CVectorReader *r : VectorFormats().Readers())
+        if (r->Id() == code)
+            return r->Extensions().front();
+    return std::string();
+}
+
+std::vector<const CVectorWriter *> BatchLineWriters()
+{
+    std::vector<const CVectorWriter *> writers;
+    for (const CVectorWriter *w : VectorFormats().Writers())
+        if (w->WritesBatchLines())
+            writers.push_back(w);
+    std::stable_sort(writers.begin(), writers.end(),
+                     [](const CVectorWriter *a, const CVectorWriter *b) { return a->Id() < b->Id(); });
+    return writers;
+}
+
+namespace {
+
+// Indexed by the point layer's export code.
+const int kPointLayerFormats[] = {kExportPnt, kExportDxf, kExportMif, kExportShape, kExportXyz};
+constexpr int kPointLayerFormatCount = static_cast<int>(sizeof kPointLayerFormats / sizeof kPointLayerFormats[0]);
+
+} // namespace
+
+const CVectorWriter *PointLayerWriter(int code)
+{
+    if (code < 0 || code >= kPointLayerFormatCount)
+        return nullptr;
+    return VectorFormats().WriterById(kPointLayerFormats[code]);
+}
+
+int PointLayerCodeForPath(const std::string &path)
+{
+    const CVectorWriter *writer = VectorFormats().WriterForPath(path);
+    if (writer && writer->WritesPoints())
+        for (int code = 0; code < kPointLayerFormatCount; code++)
+            if (kPointLayerFormats[code] == writer->Id())
+                return code;
+    return 0;
+}
+
+namespace {
+
+struct ModelFormatEntry {
+    ModelFormat format;
+    const char *description;
+    const char *extension;
+};
+
+const ModelFormatEntry kModelFormats[] = {
+    {ModelFormat::Dxf, "DXF Files", "dxf"},
+    {ModelFormat::Vrml, "VRML Files", "wrl"},
+    {ModelFormat::Stl, "STL Files", "stl"},
+    {ModelFormat::Xyz, "XYZ Files", "xyz"},
+};
+
+} // namespace
+
+std::vector<FileFilterEntry> ModelExportFilters()
+{
+    std::vector<FileFilterEntry> entries;
+    for (const ModelFormatEntry &m : kModelFormats)
+        entries.push_back({std::string(m.description) + " (*." + m.extension + ")", {std::string("*.") + m.extension}});
+    return entries;
+}
+
+ModelFormat ModelFormatForPath(const std::string &path)
+{
     const std::string ext = LowerExtension(path);
-    for (const char *e : kVectorExtensions)
-        if (ext == e)
-            return true;
-    return VectorFormats().ReaderForPath(path) != nullptr;
+    for (const ModelFormatEntry &m : kModelFormats)
+        if (ext == m.extension)
+            return m.format;
+    return ModelFormat::Dxf;
+}
+
+std::string ModelExtension(ModelFormat format)
+{
+    for (const ModelFormatEntry &m : kModelFormats)
+        if (m.format == format)
+            return m.extension;
+    return std::string();
 }

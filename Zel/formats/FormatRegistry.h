@@ -57,9 +57,48 @@ std::string FilterText(const std::vector<FileFilterEntry> &entries);
 // both cases, as FilterText gives it.
 std::string FilterTextBothCases(const std::string &filter);
 
-// The files the import takes as vector data rather than images, whether
-// or not a reader for them exists yet.
+// The Open dialogs' entries of the formats that can be read, one per
+// reader in the registry's order.
+std::vector<FileFilterEntry> VectorImportFilters();
+// Import Vector's filter text: "Vector Files" with every reader's patterns
+// first, then each reader's entry.
+std::string VectorImportFilterText();
+// The point layer's Open dialog: the readers of point layers.
+std::vector<FileFilterEntry> PointImportFilters();
+// The 3-D viewer's elevation files (the DEM and grid formats): their
+// entries, and whether a path is one of them.
+std::vector<FileFilterEntry> ElevationFilters();
+bool IsElevationFilePath(const std::string &path);
+
+// The 3-D viewer's Export Model: the formats of its surface, the Save
+// dialog's entries, and the format of a path (DXF for any other name).
+enum class ModelFormat { Dxf, Vrml, Stl, Xyz };
+std::vector<FileFilterEntry> ModelExportFilters();
+ModelFormat ModelFormatForPath(const std::string &path);
+std::string ModelExtension(ModelFormat format);
+
+// The files the import takes as vector data rather than images or GEN
+// text: the extensions of the registry's formats, read or only written.
 bool IsVectorFilePath(const std::string &path);
+
+// The format's own extension (the first of its writer's, or of its
+// reader's when it has no writer), without the dot; "" for no format of
+// the code.
+std::string OwnExtension(int code);
+
+// The writers of the lines of scripts, batch runs and the batch dialog,
+// by code.
+std::vector<const CVectorWriter *> BatchLineWriters();
+// A writer's own extension in upper case ("GEN"): the format's word in
+// scripts and the extension of batch outputs.
+std::string FormatWord(const CVectorWriter &writer);
+
+// The point layer's export codes: 0 PNT, 1 DXF, 2 MIF, 3 shapefile,
+// 4 XYZ; null for any other code.
+const CVectorWriter *PointLayerWriter(int code);
+// The point-layer code of the writer of a path's extension; 0 (the
+// point file) for a name no point writer claims.
+int PointLayerCodeForPath(const std::string &path);
 
 // The writers the registry lists.
 const CVectorWriter &GenWriter();

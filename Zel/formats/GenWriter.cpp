@@ -89,6 +89,7 @@ public:
     bool WritesLines() const override { return true; }
     bool WritesPoints() const override { return false; }
     bool WritesBatchLines() const override { return true; }
+    std::string BatchLabel() const override { return "GEN (Arc/Info)"; }
     RememberedPath Remembers() const override { return RememberedPath::VectorFile; }
 
     const char *WriteFailedMessage() const override { return "Error saving line data."; }

@@ -209,12 +209,12 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override
     {
-        return prompt.EditIgesOptions(std::get<CIgesExportOptions>(options), image);
+        return prompt.EditIgesOptions(std::any_cast<CIgesExportOptions &>(options), image);
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override
     {
         CMappingRequest request;
-        switch (std::get<CIgesExportOptions>(options).method) {
+        switch (std::any_cast<const CIgesExportOptions &>(options).method) {
         case kIgesBiLinear:
             request.method = MappingMethod::BiLinear;
             break;

@@ -305,6 +305,7 @@ public:
     bool WritesLines() const override { return true; }
     bool WritesPoints() const override { return true; }
     bool WritesBatchLines() const override { return true; }
+    std::string BatchLabel() const override { return "MIF (MapInfo)"; }
 
     CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
     {
@@ -312,18 +313,18 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
     {
-        return prompt.EditMifOptions(std::get<CMifExportOptions>(options));
+        return prompt.EditMifOptions(std::any_cast<CMifExportOptions &>(options));
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;
-        request.method = std::get<CMifExportOptions>(options).Method();
+        request.method = std::any_cast<const CMifExportOptions &>(options).Method();
         request.identityWhenMissing = true;
         return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
-        const CMifExportOptions &o = std::get<CMifExportOptions>(options);
+        const CMifExportOptions &o = std::any_cast<const CMifExportOptions &>(options);
         CVectorWriteSettings settings;
         settings.lines = o.lines;
         settings.points = o.points;

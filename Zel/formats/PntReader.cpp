@@ -10,6 +10,7 @@ public:
     int Id() const override { return kExportPnt; }
     const char *Description() const override { return "Point Files"; }
     std::vector<std::string> Extensions() const override { return {"pnt"}; }
+    const char *ReadFailedMessage() const override { return "Error reading point layer."; }
 
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {

@@ -131,6 +131,7 @@ public:
     int Id() const override { return kExportSdl; }
     const char *Description() const override { return "SDL Files"; }
     std::vector<std::string> Extensions() const override { return {"sdl"}; }
+    const char *ReadFailedMessage() const override { return "Error reading SDL file."; }
 
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {

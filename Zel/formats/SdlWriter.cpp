@@ -88,12 +88,12 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
     {
-        return prompt.EditSdlOptions(std::get<CSdlExportOptions>(options));
+        return prompt.EditSdlOptions(std::any_cast<CSdlExportOptions &>(options));
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;
-        request.method = std::get<CSdlExportOptions>(options).Method();
+        request.method = std::any_cast<const CSdlExportOptions &>(options).Method();
         request.remember = true;
         switch (request.method) {
         case MappingMethod::BiLinear:
@@ -111,13 +111,17 @@ public:
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
-        const CSdlExportOptions &o = std::get<CSdlExportOptions>(options);
+        const CSdlExportOptions &o = std::any_cast<const CSdlExportOptions &>(options);
         CVectorWriteSettings settings;
         settings.lines = o.lines;
         settings.points = o.points;
         settings.notes = o.text;
         settings.attributePath = o.MergedAttributePath();
         return settings;
+    }
+    std::string ChosenAttributeFile(const CExportOptionsModel &options) const override
+    {
+        return std::any_cast<const CSdlExportOptions &>(options).attributePath;
     }
     const char *TfwFailedMessage() const override { return "Cannot use TFW data. SDL file not saved."; }
     const char *TrianglesFailedMessage() const override { return "Bad control points. Reselect and then export."; }

@@ -17,6 +17,7 @@ public:
     bool WritesLines() const override { return true; }
     bool WritesPoints() const override { return true; }
     bool WritesBatchLines() const override { return true; }
+    std::string BatchLabel() const override { return "SHP (ArcView)"; }
 
     CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
     {
@@ -24,17 +25,17 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
     {
-        return prompt.EditShpOptions(std::get<CShpExportOptions>(options));
+        return prompt.EditShpOptions(std::any_cast<CShpExportOptions &>(options));
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;
-        request.method = std::get<CShpExportOptions>(options).Method();
+        request.method = std::any_cast<const CShpExportOptions &>(options).Method();
         return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
-        const CShpExportOptions &o = std::get<CShpExportOptions>(options);
+        const CShpExportOptions &o = std::any_cast<const CShpExportOptions &>(options);
         CVectorWriteSettings settings;
         settings.lines = o.layer == kShpLines ? TRUE : FALSE;
         settings.points = o.layer == kShpPoints ? TRUE : FALSE;
@@ -89,10 +90,11 @@ public:
     int Id() const override { return kExportShape; }
     const char *Description() const override { return "Shape Files"; }
     std::vector<std::string> Extensions() const override { return {"shp"}; }
+    const char *ReadFailedMessage() const override { return "Error reading Shape file."; }
 
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {
-        // The import reports the failure ("Error reading Shape file.").
+        // The import reports the failure (ReadFailedMessage).
         CAVFile set(path, target, toImage);
         return set.Import() ? TRUE : FALSE;
     }

@@ -1,5 +1,6 @@
 #include "formats/VectImportGeo.h"
 
+#include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 
 namespace {
@@ -30,17 +31,15 @@ const char *CVectImportGeo::ControlPointFilter()
 std::string CVectImportGeo::VectorBrowseStart() const
 {
     if (m_defaultPath.empty())
-        return "*.gen";
+        return "*." + OwnExtension(kExportGen);
     CFilePath p(m_defaultPath);
     p.SetExtension("");
     return p.GetFullPath();
 }
 
-const char *CVectImportGeo::VectorFilter()
+std::string CVectImportGeo::VectorFilter()
 {
-    return "Line Files (*.gen,*.arc) |*.gen;*.arc|Point Files (*.pnt)|*.pnt|Shape Files (*.shp)|*.shp|"
-           "MapInfo Files (*.mif)|*.mif|DXF Files (*.dxf)|*.dxf|SDL Files (*.sdl)|*.sdl|"
-           "XYZ Point Files (*.xyz)|*.xyz||";
+    return FilterText(VectorImportFilters());
 }
 
 const char *CVectImportGeo::OnOK() const

@@ -21,9 +21,10 @@ public:
     std::string ControlPointBrowseStart() const;
     static const char *ControlPointFilter();
     // Browse for the vector file: the default path without its extension,
-    // or "*.gen".
+    // or the pattern of the GEN line files.
     std::string VectorBrowseStart() const;
-    static const char *VectorFilter();
+    // The readers' entries, each pattern in both cases.
+    static std::string VectorFilter();
 
     // OK: null when the dialog may close, else the message to show (the
     // dialog stays open).

@@ -11,9 +11,9 @@
 #ifndef ZEL_FORMATS_VECTORFORMAT_H
 #define ZEL_FORMATS_VECTORFORMAT_H
 
+#include <any>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "formats/ElevationGrid.h"
@@ -50,10 +50,10 @@ struct CExportSource {
 // The options of a format that has no options dialog.
 struct CNoExportOptions {};
 
-// The dialog model of one format's options.
-using CExportOptionsModel =
-    std::variant<CArcExportOptions, CXyzExportOptions, CDxfExportOptions, CIgesExportOptions, CNoExportOptions,
-                 CMifExportOptions, CSdlExportOptions, CShpExportOptions, CGridExportOptions>;
+// The dialog model of one format's options: whatever type the format
+// chose (ExportOptions.h, or its own file), which only the format's own
+// code takes back (std::any_cast) and the prompt shows.
+using CExportOptionsModel = std::any;
 
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
@@ -72,6 +72,9 @@ struct CVectorWriteSettings {
     bool pointLayer = false;
     std::string attributePath; // SDL: the attribute file naming the features; "" none
     CGridExportOptions grid;   // DEM and ASCII grid: cell size and record A
+    // The options the format's dialog left (empty in the writes without a
+    // dialog), for a format that reads them in Write itself.
+    CExportOptionsModel options;
 };
 
 enum class WriteStatus {
@@ -123,6 +126,9 @@ public:
     virtual bool WritesPoints() const = 0;
     // Scripts, the batch dialog and the command line write lines in it.
     virtual bool WritesBatchLines() const { return false; }
+    // The batch dialog's name of the format (FormatWord unless the format
+    // has its own).
+    virtual std::string BatchLabel() const;
     // The format can carry the ID as a third coordinate (asked for in some
     // of the exports without a dialog).
     virtual bool OffersIdAsZ() const { return false; }
@@ -144,6 +150,9 @@ public:
     virtual const char *TrianglesFailedMessage() const { return BadControlPointsMessage(); }
     virtual MsgIcon TrianglesFailedIcon() const { return MsgIcon::Question; }
     virtual const char *WriteFailedMessage() const = 0;
+    // An attribute file chosen in the dialog, which becomes the document's
+    // ("" none).
+    virtual std::string ChosenAttributeFile(const CExportOptionsModel &) const { return std::string(); }
 
     // --- Exports without a dialog ---
     // The coordinates of a write "in image coordinates".
@@ -195,6 +204,9 @@ public:
     // to image pixels (CExportMapping::Image() when the file is in pixels).
     // FALSE after the reader reported its failure; what was read stays.
     virtual BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const = 0;
+    // Shown after the reader's own report when a file could not be read;
+    // null: nothing more.
+    virtual const char *ReadFailedMessage() const { return nullptr; }
 };
 
 // The point and note writers take their positions through the mapping.

@@ -10,6 +10,7 @@ public:
     int Id() const override { return kExportXyz; }
     const char *Description() const override { return "XYZ Point Files"; }
     std::vector<std::string> Extensions() const override { return {"xyz"}; }
+    const char *ReadFailedMessage() const override { return "Error reading point layer."; }
 
     // The file is taken in image pixels whatever the mapping: a geo-coded
     // import reads .xyz files as lines (see the import dispatcher).

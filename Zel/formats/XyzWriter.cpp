@@ -35,17 +35,17 @@ public:
     }
     bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
     {
-        return prompt.EditXyzOptions(std::get<CXyzExportOptions>(options));
+        return prompt.EditXyzOptions(std::any_cast<CXyzExportOptions &>(options));
     }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;
-        request.method = std::get<CXyzExportOptions>(options).Method();
+        request.method = std::any_cast<const CXyzExportOptions &>(options).Method();
         return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override
     {
-        const CXyzExportOptions &o = std::get<CXyzExportOptions>(options);
+        const CXyzExportOptions &o = std::any_cast<const CXyzExportOptions &>(options);
         CVectorWriteSettings settings;
         settings.lines = o.lines;
         settings.points = o.points;

@@ -16,6 +16,7 @@
 #include "app/CursorStatus.h"
 #include "app/OpenGLDoc.h"
 #include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
@@ -35,8 +36,6 @@ COpenGLView *&TheView()
 // rule fed a huge drape rectangle).
 constexpr int64_t kMaxTexelBytes = int64_t(64) << 20;
 
-const char kExportFilter[] =
-    "DXF Files (*.dxf)|*.dxf|VRML Files (*.wrl)|*.wrl|STL Files (*.stl)|*.stl|XYZ Files (*.xyz)|*.xyz||";
 
 } // namespace
 
@@ -487,11 +486,12 @@ void COpenGLView::OnExportModel()
 {
     if (!m_doc)
         return;
-    std::string path = Ui().ChooseSaveFile("Save As", kExportFilter, "*.dxf");
+    const std::string dxf = ModelExtension(ModelFormat::Dxf);
+    std::string path = Ui().ChooseSaveFile("Save As", FilterText(ModelExportFilters()), "*." + dxf);
     if (path.empty())
         return;
     if (CFilePath(path.c_str()).Extension().empty())
-        path += ".dxf";
+        path += "." + dxf;
     CBusyCursor busy;
     if (m_verticalScale <= 0.0f)
         m_verticalScale = 1.0f;

@@ -153,3 +153,93 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
     EXPECT_EQ(doc.m_vectorPath, "/maps/roads.Tst");
     EXPECT_EQ(rec.Messages().size(), 1u);
 }
+
+// A format added with options of its own and no dialog: the prompt in force
+// shows its form, Cancel writes nothing, and Write reads the options the
+// form left (the initial ones without a prompt).
+TEST(FormatRegistry, AWriterWithOptionsNeedsNoDialogOfItsOwn)
+{
+    struct CountOptions {
+        BOOL header = TRUE;
+        int units = 0;
+        double step = 2.5;
+        std::string title = "roads";
+    };
+    struct CountWriter : CVectorWriter {
+        mutable std::vector<CountOptions> written;
+        int Id() const override { return 22; }
+        const char *Description() const override { return "Count Files"; }
+        std::vector<std::string> Extensions() const override { return {"cnt"}; }
+        bool WritesLines() const override { return true; }
+        bool WritesPoints() const override { return false; }
+        CExportOptionsModel InitialOptions(const CExportFacts &) const override { return CountOptions(); }
+        bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
+        {
+            CountOptions &o = std::any_cast<CountOptions &>(options);
+            CExportOptionForm form{"Count Export",
+                                   {CExportOptionField::Check("Header", &o.header),
+                                    CExportOptionField::Choice("Units", &o.units, {"Pixels", "Map"}),
+                                    CExportOptionField::Number("Step", &o.step, 0.5, 100.0),
+                                    CExportOptionField::Text("Title", &o.title)}};
+            return prompt.EditForm(form);
+        }
+        CMappingRequest Mapping(const CExportOptionsModel &, const CExportSource &) const override
+        {
+            CMappingRequest request;
+            request.given = true;
+            request.mapping = CExportMapping::Image();
+            return request;
+        }
+        CVectorWriteSettings Settings(const CExportOptionsModel &) const override { return {}; }
+        const char *WriteFailedMessage() const override { return ""; }
+        CVectorWriteResult Write(const std::string &, const CExportSource &, const CExportMapping &,
+                                 const CVectorWriteSettings &settings) const override
+        {
+            const CountOptions *o = std::any_cast<CountOptions>(&settings.options);
+            EXPECT_NE(o, nullptr);
+            if (o)
+                written.push_back(*o);
+            return {};
+        }
+    } writer;
+    struct FormPrompt : CExportOptionsPrompt {
+        bool ok = true;
+        std::vector<std::string> labels;
+        bool EditArcOptions(CArcExportOptions &) override { return true; }
+        bool EditXyzOptions(CXyzExportOptions &) override { return true; }
+        bool EditDxfOptions(CDxfExportOptions &, CRasterImage &) override { return true; }
+        bool EditForm(CExportOptionForm &form) override
+        {
+            labels.clear();
+            for (const CExportOptionField &f : form.fields)
+                labels.push_back(f.label);
+            *form.fields[0].check = FALSE;
+            *form.fields[1].choice = 1;
+            *form.fields[2].number = 10.0;
+            *form.fields[3].text = "rivers";
+            return ok;
+        }
+    } prompt;
+
+    VectorFormats().AddWriter(&writer);
+    CZelDoc doc;
+    {
+        ScopedExportOptionsPrompt scope(prompt);
+        EXPECT_EQ(doc.ExportVector("/out/map.cnt", VectorExportCodeFromPath("/out/map.CNT")), TRUE);
+        prompt.ok = false;
+        EXPECT_EQ(doc.ExportVector("/out/map.cnt", 22), TRUE);
+    }
+    EXPECT_EQ(doc.ExportVector("/out/map.cnt", 22), TRUE);
+    VectorFormats().RemoveWriter(&writer);
+
+    EXPECT_EQ(prompt.labels, (std::vector<std::string>{"Header", "Units", "Step", "Title"}));
+    ASSERT_EQ(writer.written.size(), 2u);
+    EXPECT_EQ(writer.written[0].header, FALSE);
+    EXPECT_EQ(writer.written[0].units, 1);
+    EXPECT_EQ(writer.written[0].step, 10.0);
+    EXPECT_EQ(writer.written[0].title, "rivers");
+    EXPECT_EQ(writer.written[1].header, TRUE);
+    EXPECT_EQ(writer.written[1].units, 0);
+    EXPECT_EQ(writer.written[1].step, 2.5);
+    EXPECT_EQ(writer.written[1].title, "roads");
+}

@@ -345,7 +345,7 @@ TEST(SdlExport, OptionsInitialValuesAndEnableRules)
         facts.controlPointCount = c.controlPoints;
         facts.worldTransform = c.world;
         facts.storedMappingMethod = c.stored;
-        const CSdlExportOptions o = std::get<CSdlExportOptions>(SdlWriter().InitialOptions(facts));
+        const CSdlExportOptions o = std::any_cast<CSdlExportOptions>(SdlWriter().InitialOptions(facts));
         EXPECT_EQ(o.method, c.method) << c.controlPoints << " " << c.world << " " << c.stored;
         EXPECT_TRUE(o.IsMethodEnabled(0));
         EXPECT_EQ(o.IsMethodEnabled(1), c.controlPoints > 2);

@@ -40,13 +40,6 @@ BOOL DocumentOpen(CZelDoc *doc, const char *path)
     return doc->OnOpenDocument(path);
 }
 
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool SamePath(const std::string &a, const std::string &b)
 {
     if (a.empty() || b.empty())
@@ -73,15 +66,45 @@ std::string FileNameOf(const std::string &path)
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
-const char kOpenAnyFilter[] =
-    "Zel Files|*.prj;*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png;*.gen;*.pnt;*.dxf;*.mif;*.shp;*.sdl;*.dem;*.grd|"
-    "TIFF Files (*.tif)|*.tif|Project Files (*.prj)|*.prj|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|"
-    "GIF Files (*.gif)|*.gif|RLC Files (*.rlc)|*.rlc|PNG Files (*.png)|*.png|Gen Files (*.gen)|*.gen|"
-    "Shape Files (*.shp)|*.shp|DXF Files (*.dxf)|*.dxf|MIF Files (*.mif)|*.mif|SDL Files (*.sdl)|*.sdl|"
-    "Point Files (*.pnt)|*.pnt|XYZ Files (*.xyz)|*.xyz|DEM Files (*.dem)|*.dem|Grid Files (*.grd)|*.grd|"
-    "Raw Images (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+// Entries written as "Name (*.a)|*.a|", patterns as given.
+std::string Entries(const std::vector<FileFilterEntry> &entries)
+{
+    std::string text;
+    for (const FileFilterEntry &e : entries) {
+        std::string patterns;
+        for (const std::string &p : e.patterns)
+            patterns += (patterns.empty() ? "" : ";") + p;
+        text += e.description + "|" + patterns + "|";
+    }
+    return text;
+}
 
-const char k3DFilter[] = "3D Files |*.grd;*.dem|Grid File (*.grd) |*.grd|DEM File (*.dem) |*.dem||";
+std::string Patterns(const std::vector<FileFilterEntry> &entries)
+{
+    std::string text;
+    for (const FileFilterEntry &e : entries)
+        for (const std::string &p : e.patterns)
+            text += ";" + p;
+    return text;
+}
+
+// File > Open: projects and images, the registry's vector files (opened
+// as an import into a new window) and its elevation files (the 3-D
+// viewer).
+std::string OpenAnyFilter()
+{
+    const std::vector<FileFilterEntry> vector = VectorImportFilters(), elevation = ElevationFilters();
+    return "Zel Files|*.prj;*.tif;*.bmp;*.hdr;*.gif;*.jpg;*.rlc;*.png" + Patterns(vector) + Patterns(elevation) +
+           "|TIFF Files (*.tif)|*.tif|Project Files (*.prj)|*.prj|BMP Files (*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|"
+           "GIF Files (*.gif)|*.gif|RLC Files (*.rlc)|*.rlc|PNG Files (*.png)|*.png|" +
+           Entries(vector) + Entries(elevation) + "Raw Images (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+}
+
+std::string Open3DFilter()
+{
+    const std::vector<FileFilterEntry> elevation = ElevationFilters();
+    return "3D Files|" + Patterns(elevation).substr(1) + "|" + Entries(elevation) + "|";
+}
 
 } // namespace
 
@@ -334,10 +357,15 @@ BOOL CZelApp::RecoverAutosavedProjects()
 
 void CZelApp::OpenAnyFile()
 {
-    const std::string path = Ui().ChooseOpenFile("Open", kOpenAnyFilter, std::string());
+    const std::string path = Ui().ChooseOpenFile("Open", OpenAnyFilter(), std::string());
     if (path.empty())
         return;
-    const std::string ext = Upper(CFilePath(path).Extension());
+    // The elevation files are written by the registry's grid writers, and
+    // shown by the 3-D viewer.
+    if (IsElevationFilePath(path)) {
+        Open3DViewer(path.c_str());
+        return;
+    }
     if (IsVectorFilePath(path)) {
         // The format registry chooses the reader (formats/FormatRegistry.h).
         // The window opens only for a file that could be read: a refused
@@ -346,10 +374,6 @@ void CZelApp::OpenAnyFile()
         if (!doc->OnNewDocument() || !doc->ImportVector(path.c_str()))
             return;
         AddDocumentWindow(std::move(doc), FileNameOf(path));
-        return;
-    }
-    if (ext == ".DEM" || ext == ".GRD") {
-        Open3DViewer(path.c_str());
         return;
     }
     OpenDocumentFile(path);
@@ -451,7 +475,7 @@ void CZelApp::RegisterCommands()
     m_commands.On(
         ID_FILE_OPEN_3D,
         [this] {
-            const std::string path = Ui().ChooseOpenFile("Open", k3DFilter, std::string());
+            const std::string path = Ui().ChooseOpenFile("Open", Open3DFilter(), std::string());
             if (path.empty())
                 return;
             CBusyCursor busy;

@@ -17,6 +17,7 @@
 #include "app/CommandRouter.h"
 #include "app/ScriptDlgModel.h"
 #include "app/ui/HorzListBox.h"
+#include "formats/FormatRegistry.h"
 #include "app/ui/Monitors.h"
 #include "app/ui/QtUiServices.h"
 #include "app/ui/ScriptDlg.h"
@@ -86,11 +87,15 @@ CBatchDlg::CBatchDlg(CBatchDlgModel &model, QWidget *parent) : QDialog(parent), 
     auto *outputBox = new QGroupBox("Save Vector File As", this);
     m_output = new QButtonGroup(this);
     auto *outputLayout = new QGridLayout(outputBox);
-    const char *const outputs[] = {"GEN (Arc/Info)", "DXF", "MIF (MapInfo)", "SHP (ArcView)", "Project (Zel)"};
-    for (int i = 0; i < 5; i++) {
-        auto *radio = new QRadioButton(outputs[i], outputBox);
-        m_output->addButton(radio, i);
-        outputLayout->addWidget(radio, i % 3, i / 3);
+    // The registry's batch writers by code, then the project.
+    std::vector<std::pair<std::string, int>> outputs;
+    for (const CVectorWriter *writer : BatchLineWriters())
+        outputs.emplace_back(writer->BatchLabel(), writer->Id());
+    outputs.emplace_back("Project (Zel)", BATCH_OUT_PROJECT);
+    for (size_t i = 0; i < outputs.size(); i++) {
+        auto *radio = new QRadioButton(QString::fromStdString(outputs[i].first), outputBox);
+        m_output->addButton(radio, outputs[i].second);
+        outputLayout->addWidget(radio, static_cast<int>(i % 3), static_cast<int>(i / 3));
     }
 
     auto *logButton = new QPushButton("Log File:", this);

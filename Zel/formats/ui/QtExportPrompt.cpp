@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "formats/ui/ExportDlgs.h"
+#include "formats/ui/OptionFormDlg.h"
 
 QWidget *CQtExportPrompt::Parent()
 {
@@ -50,5 +51,11 @@ bool CQtExportPrompt::EditSdlOptions(CSdlExportOptions &options)
 bool CQtExportPrompt::EditIgesOptions(CIgesExportOptions &options, CRasterImage &image)
 {
     CIGESDlg dialog(options, image, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CQtExportPrompt::EditForm(CExportOptionForm &form)
+{
+    COptionFormDlg dialog(form, Parent());
     return dialog.exec() == QDialog::Accepted;
 }

@@ -21,6 +21,7 @@ public:
     bool EditMifOptions(CMifExportOptions &options) override;
     bool EditSdlOptions(CSdlExportOptions &options) override;
     bool EditIgesOptions(CIgesExportOptions &options, CRasterImage &image) override;
+    bool EditForm(CExportOptionForm &form) override;
 
 private:
     static QWidget *Parent();

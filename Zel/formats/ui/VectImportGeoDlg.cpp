@@ -69,7 +69,7 @@ CVectImportGeoDlg::CVectImportGeoDlg(CVectImportGeo &model, QWidget *parent)
         m_controlPoints->setText(QString::fromStdString(path));
     });
     connect(m_browseVector, &QPushButton::clicked, this, [this]() {
-        const std::string path = Ui().ChooseOpenFile("Open", FilterTextBothCases(CVectImportGeo::VectorFilter()),
+        const std::string path = Ui().ChooseOpenFile("Open", CVectImportGeo::VectorFilter(),
                                                      m_model.VectorBrowseStart());
         if (path.empty())
             return;

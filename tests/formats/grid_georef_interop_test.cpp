@@ -206,8 +206,9 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         const std::string d = RunCapture("gdalinfo -proj4 '" + dem + "' 2>/dev/null");
         const std::string expected =
             c.epsg ? Proj4Of(RunCapture(std::string("gdalsrsinfo -o proj4 ") + c.epsg + " 2>/dev/null")) : "";
-        if (c.epsg)
+        if (c.epsg) {
             EXPECT_NE(expected, "");
+        }
         EXPECT_EQ(Proj4Of(d), expected) << d;
         long long w = 0, h = 0;
         ASSERT_TRUE(Size(d, &w, &h)) << d;

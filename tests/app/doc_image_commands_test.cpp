@@ -191,15 +191,21 @@ TEST(DocImageCommands, VectorImageRefusals)
     EXPECT_FALSE(std::ifstream(path).good());
 }
 
+namespace {
+
+// A user who presses Esc while stop is set.
+class StoppingUi : public RecordingUiServices {
+public:
+    bool ProgressCancelled() override { return stop; }
+    bool stop = false;
+};
+
+} // namespace
+
 // A sheet of several bands: the median shows progress and gives the same
 // pixels as one pass over the whole plane; Esc leaves the image as it was.
 TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
 {
-    class StoppingUi : public RecordingUiServices {
-    public:
-        bool ProgressCancelled() override { return stop; }
-        bool stop = false;
-    };
     StoppingUi ui;
     ScopedUi scope(ui);
     auto noisy = MakeImage(65536, 150);
@@ -263,11 +269,6 @@ int WholePropagate(CRasterImage &image) { return MinFilterRows8(&image, 3) && Mi
 // Esc after the first band leaves the image as it was and unmarked.
 TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
 {
-    class StoppingUi : public RecordingUiServices {
-    public:
-        bool ProgressCancelled() override { return stop; }
-        bool stop = false;
-    };
     StoppingUi ui;
     ScopedUi scope(ui);
     const int64_t previous = SetFilterBandBytes(1);

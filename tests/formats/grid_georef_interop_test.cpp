@@ -32,20 +32,23 @@ bool Size(const std::string &info, long long *w, long long *h)
     return true;
 }
 
+// The two numbers of the pair that follows label in gdalinfo's text.
+bool PairAfter(const std::string &info, const std::string &label, const std::string &pair, double *a, double *b)
+{
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex(label + pair)))
+        return false;
+    *a = std::stod(m[1]);
+    *b = std::stod(m[2]);
+    return true;
+}
+
 // gdalinfo's corner coordinates: upper left and lower right.
 bool Corners(const std::string &info, double *west, double *north, double *east, double *south)
 {
-    std::smatch m;
     const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
-    if (!std::regex_search(info, m, std::regex("Upper Left\\s*\\(" + number)))
-        return false;
-    *west = std::stod(m[1]);
-    *north = std::stod(m[2]);
-    if (!std::regex_search(info, m, std::regex("Lower Right\\s*\\(" + number)))
-        return false;
-    *east = std::stod(m[1]);
-    *south = std::stod(m[2]);
-    return true;
+    return PairAfter(info, "Upper Left\\s*\\(", number, west, north) &&
+           PairAfter(info, "Lower Right\\s*\\(", number, east, south);
 }
 
 // The PROJ string of gdalinfo -proj4 or gdalsrsinfo -o proj4; "" for none.
@@ -63,17 +66,8 @@ std::string Proj4Of(const std::string &text)
 // gdalinfo's geotransform: the origin and the pixel size.
 bool Geotransform(const std::string &info, double *x0, double *y0, double *dx, double *dy)
 {
-    std::smatch m;
     const std::string pair = "\\(([-0-9.e+]+),([-0-9.e+]+)\\)";
-    if (!std::regex_search(info, m, std::regex("Origin = " + pair)))
-        return false;
-    *x0 = std::stod(m[1]);
-    *y0 = std::stod(m[2]);
-    if (!std::regex_search(info, m, std::regex("Pixel Size = " + pair)))
-        return false;
-    *dx = std::stod(m[1]);
-    *dy = std::stod(m[2]);
-    return true;
+    return PairAfter(info, "Origin = ", pair, x0, y0) && PairAfter(info, "Pixel Size = ", pair, dx, dy);
 }
 
 // Whether our 3-D viewer, reading the DEM at path back, places its

@@ -31,13 +31,15 @@ void RetriangulateAfterGeometry(CZelDoc &doc)
 }
 
 // What every change of the image's size brings: the workspace and the pick
-// radius of the new size, no regions of interest (they were drawn on the old
-// pixels and mean nothing on the new ones), the image to be saved.
-void AfterNewGeometry(CZelDoc &doc)
+// radius of the new size, no regions of interest unless the caller moved them
+// with the pixels (otherwise they were drawn on the old pixels and mean
+// nothing on the new ones), the image to be saved.
+void AfterNewGeometry(CZelDoc &doc, bool keepRegions = false)
 {
     doc.UpdateWorkspaceRect();
     doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
-    doc.m_roi.DeleteAll();
+    if (!keepRegions)
+        doc.m_roi.DeleteAll();
     RetriangulateAfterGeometry(doc);
     doc.SetImageModified(TRUE);
     doc.NoteChange();
@@ -234,7 +236,10 @@ int CZelDoc::ResampleImage(BOOL shrink, int factor)
         m_controlPts.ScaleSource(factor, shrink);
     else if (m_tfw.IsPresent())
         m_tfw.ScalePixelSize(factor, shrink);
-    AfterNewGeometry(*this);
+    // The regions of interest are scaled with the pixels they enclose.
+    const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
+    m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
+    AfterNewGeometry(*this, true);
     return 1;
 }
 

@@ -195,18 +195,7 @@ BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upp
     if (factor < 2)
         factor = 2;
     const BOOL shrink = Found(upper, "UP") ? FALSE : TRUE;
-    if (!doc.m_image.pixels || !ZoomImageByFactor(&doc.m_image, shrink, factor))
-        return FALSE;
-    doc.UpdateWorkspaceRect();
-    doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
-    if (!doc.m_controlPts.IsEmpty())
-        doc.m_controlPts.ScaleSource(factor, shrink);
-    else if (doc.m_tfw.IsPresent())
-        doc.m_tfw.ScalePixelSize(factor, shrink);
-    const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
-    doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
-    doc.SetImageModified(TRUE);
-    return TRUE;
+    return doc.ResampleImage(shrink, factor) != 0;
 }
 
 BOOL SaveImage(CZelDoc &doc, const std::string &upper)

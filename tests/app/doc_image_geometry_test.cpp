@@ -292,7 +292,13 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         ASSERT_EQ(doc.ResampleImage(TRUE, 2), 1);
         EXPECT_EQ(doc.m_workspace.right, 29);
         EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5);
-        EXPECT_TRUE(doc.m_roi.IsEmpty());
+        // The region of interest shrinks with the pixels it encloses.
+        ASSERT_EQ(doc.m_roi.GetCount(), 1);
+        const CChain *roi = doc.m_roi.GetHead();
+        ASSERT_EQ(roi->GetCount(), 3);
+        EXPECT_FLOAT_EQ(roi->GetPoint(0).x, 0.5f);
+        EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.5f);
+        EXPECT_FLOAT_EQ(roi->GetPoint(2).y, 2.5f);
         EXPECT_TRUE(doc.m_imageModified);
         EXPECT_EQ(doc.ResampleImage(TRUE, 0), 0);
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,20 +103,18 @@ std::string OtherGdalDrivers()
         const std::regex entry("^  (.+?) -[a-z,]+- \\(");
         while (std::getline(formats, line)) {
             std::smatch m;
-            if (std::regex_search(line, m, entry) && m[1] != "DXF")
+            if (std::regex_search(line, m, entry) && m[1] != "DXF" && m[1] != "OGR_VRT")
                 skip += (skip.empty() ? "" : ",") + m[1].str();
         }
     }
     return skip;
 }
 
-OgrEntities ListEntities(const std::string &path, const std::string &skipDrivers)
+// The entities of one drawing from its part of a listing (see ListEntities).
+OgrEntities ParseEntities(const std::string &path, const std::string &out)
 {
     const std::set<std::string> blockHandles = BlockEntityHandles(path);
     OgrEntities e;
-    const std::string out = RunCapture("GDAL_SKIP=" + Quoted(skipDrivers) +
-                                       " ogrinfo -ro -al -q --config DXF_INLINE_BLOCKS FALSE " + Quoted(path) +
-                                       " 2>/dev/null");
     std::vector<std::string> features;
     size_t pos = out.find("OGRFeature(entities)");
     while (pos != std::string::npos) {
@@ -176,6 +173,61 @@ OgrEntities ListEntities(const std::string &path, const std::string &skipDrivers
             e.unclassedLines++;
     }
     return e;
+}
+
+std::string XmlEscaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// ogrinfo's listing of the entities of several drawings. Starting ogrinfo
+// (mapping GDAL and its two hundred libraries) costs far more than reading a
+// drawing, so one run lists them all: a virtual data source names each
+// drawing's entities as a layer of its own ("d<index>"), and the listing is
+// cut at the layers. Each part is what ogrinfo lists for the drawing alone.
+std::vector<std::string> ListManyEntities(const std::vector<std::string> &paths, const std::string &skipDrivers,
+                                          const TempDir &dir, int batch)
+{
+    const std::string vrt = dir.File("drawings" + std::to_string(batch) + ".vrt");
+    {
+        std::ofstream out(vrt);
+        out << "<OGRVRTDataSource>\n";
+        for (size_t i = 0; i < paths.size(); i++)
+            out << "<OGRVRTLayer name=\"d" << i << "\"><SrcDataSource>" << XmlEscaped(paths[i])
+                << "</SrcDataSource><SrcLayer>entities</SrcLayer></OGRVRTLayer>\n";
+        out << "</OGRVRTDataSource>\n";
+    }
+    const std::string out = RunCapture("GDAL_SKIP=" + Quoted(skipDrivers) +
+                                       " ogrinfo -ro -al -q --config DXF_INLINE_BLOCKS FALSE " + Quoted(vrt) +
+                                       " 2>/dev/null");
+    std::vector<std::string> parts(paths.size());
+    const std::string head = "\nLayer name: d";
+    size_t pos = out.find(head);
+    while (pos != std::string::npos) {
+        const size_t number = pos + head.size();
+        const size_t next = out.find(head, number);
+        const size_t index = std::strtoul(out.c_str() + number, nullptr, 10);
+        if (index < parts.size()) {
+            // The features named as ogrinfo names them for the drawing alone.
+            std::string part = out.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+            const std::string own = "OGRFeature(d" + std::to_string(index) + ")";
+            for (size_t at = part.find(own); at != std::string::npos; at = part.find(own, at))
+                part.replace(at, own.size(), "OGRFeature(entities)");
+            parts[index] = part;
+        }
+        pos = next;
+    }
+    return parts;
 }
 
 bool IsBinaryDxf(const std::string &path)
@@ -241,16 +293,26 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         {"ezdxf", "librecad", "dxf-parser", "gdal-autotest/autotest/ogr/data/dxf", "image2cad"});
     if (files.empty())
         GTEST_SKIP() << "../shared/data is absent";
-    // ogrinfo's listings are taken first, on every core.
+    // ogrinfo's listings are taken first: one run per core, each over a
+    // share of the drawings.
     const std::string skipDrivers = OtherGdalDrivers();
+    std::vector<size_t> text;
+    for (size_t i = 0; i < files.size(); i++)
+        if (!IsBinaryDxf(files[i]))
+            text.push_back(i);
     std::vector<OgrEntities> listed(files.size());
-    std::atomic<size_t> nextFile{0};
-    std::vector<std::thread> listers(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    for (std::thread &t : listers)
-        t = std::thread([&] {
-            for (size_t i; (i = nextFile++) < files.size();)
-                if (!IsBinaryDxf(files[i]))
-                    listed[i] = ListEntities(files[i], skipDrivers);
+    const size_t runs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    TempDir listings;
+    std::vector<std::thread> listers(runs);
+    for (size_t r = 0; r < runs; r++)
+        listers[r] = std::thread([&, r] {
+            const size_t begin = text.size() * r / runs, end = text.size() * (r + 1) / runs;
+            std::vector<std::string> paths;
+            for (size_t k = begin; k < end; k++)
+                paths.push_back(files[text[k]]);
+            const std::vector<std::string> parts = ListManyEntities(paths, skipDrivers, listings, static_cast<int>(r));
+            for (size_t k = begin; k < end; k++)
+                listed[text[k]] = ParseEntities(files[text[k]], parts[k - begin]);
         });
     for (std::thread &t : listers)
         t.join();

@@ -46,6 +46,14 @@ double PeakMb()
     return ru.ru_maxrss / 1024.0;
 }
 
+// The processor time of the process so far, user and system, all threads.
+double ProcessCpuSeconds()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 // One line per stage that ran: its wall time, the process's peak memory
 // after it and how much the stage raised that peak.
 struct StageRow {
@@ -111,16 +119,21 @@ int RunBatch(const char *png, const char *gen, bool outline)
         std::fprintf(stderr, "cannot read %s\n", png);
         return 1;
     }
-    std::printf("read %.4f\n", Seconds(start));
+    std::printf("read %.4f\ncpu_read %.4f\n", Seconds(start), ProcessCpuSeconds());
     VectorizeParams params;
     params.mode = outline ? TraceMode::Outline : TraceMode::CentreLine;
     VectorizeStats stats;
-    stats.stageDone = [](VectorizeStage stage, double seconds) {
+    // Each stage's processor time (all threads) is what the process used
+    // since the previous stage ended.
+    double cpuBefore = ProcessCpuSeconds();
+    stats.stageDone = [&cpuBefore](VectorizeStage stage, double seconds) {
         std::string name = VectorizeStageName(stage);
         for (char &c : name)
             if (c == ' ')
                 c = '_';
-        std::printf("%s %.4f\n", name.c_str(), seconds);
+        const double cpu = ProcessCpuSeconds();
+        std::printf("%s %.4f\ncpu_%s %.4f\n", name.c_str(), seconds, name.c_str(), cpu - cpuBefore);
+        cpuBefore = cpu;
     };
     if (doc.Vectorize(params, &stats) != VectorizeResult::Done) {
         std::fprintf(stderr, "vectorizing %s failed\n", png);
@@ -131,12 +144,10 @@ int RunBatch(const char *png, const char *gen, bool outline)
         std::fprintf(stderr, "cannot write %s\n", gen);
         return 1;
     }
-    std::printf("write %.4f\n", Seconds(writing));
+    std::printf("write %.4f\ncpu_write %.4f\n", Seconds(writing), ProcessCpuSeconds() - cpuBefore);
     std::printf("whole %.4f\n", Seconds(start));
     const double peak = PeakMb();
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("cpu %.4f\n", ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6);
+    std::printf("cpu %.4f\n", ProcessCpuSeconds());
 
     // The floor: the same PNG decoded, the same bytes written the same safe way.
     auto decoding = std::chrono::steady_clock::now();
@@ -225,13 +236,15 @@ int Batch(const char *self, const std::vector<int> &sizes)
             }
             std::printf("\n%d^2 1-bit PNG, %s (-%c): GEN %.1f MB\n", size, outline ? "outlines" : "centre lines",
                         outline ? 'b' : 'c', all["gen_mb"]);
-            std::printf("  %-12s %9s %9s %7s\n", "stage", "1 core", "cores", "ratio");
+            std::printf("  %-12s %9s %9s %7s   %9s %9s\n", "stage", "1 core", "cores", "ratio", "cpu 1", "cpu all");
             std::printf("  %-12s %9s %9d\n", "", "", cores);
             const char *stages[] = {"read", "binarise", "mask", "thin", "trace", "drop_short", "widths", "layer", "write"};
             for (const char *k : stages) {
                 if (!one.count(k) && !all.count(k))
                     continue;
-                std::printf("  %-12s %8.3fs %8.3fs %7.2f\n", k, one[k], all[k], all[k] > 0 ? one[k] / all[k] : 0.0);
+                const std::string cpu = std::string("cpu_") + k;
+                std::printf("  %-12s %8.3fs %8.3fs %7.2f   %8.3fs %8.3fs\n", k, one[k], all[k],
+                            all[k] > 0 ? one[k] / all[k] : 0.0, one[cpu], all[cpu]);
             }
             std::printf("  %-12s %8.3fs %8.3fs %7.2f\n", "whole", one["whole"], all["whole"],
                         one["whole"] / all["whole"]);

@@ -1,11 +1,18 @@
 #include "vectorize/SkeletonTrace.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "geometry/Geometry.h"
 #include "platform/UiHelpers.h"
@@ -230,6 +237,49 @@ private:
     std::vector<CPointf> &m_points;
 };
 
+// The line being followed as its first pixel and one byte per further
+// pixel, the step to it from the one before (each pixel a line adds is its
+// start or a neighbour of the last): an eighth of the memory of its points.
+// Steps are numbered (dy + 1) * 3 + dx + 1.
+struct StepLine {
+    int firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    std::vector<unsigned char> steps;
+    int64_t Points() const { return hasFirst ? static_cast<int64_t>(steps.size()) + 1 : 0; }
+    bool hasFirst = false;
+};
+
+class LineSteps {
+public:
+    explicit LineSteps(StepLine &buffer) : m_line(buffer)
+    {
+        m_line.steps.clear();
+        m_line.hasFirst = false;
+    }
+    void AddPixelCentre(int x, int y)
+    {
+        if (m_line.hasFirst) {
+            m_line.steps.push_back(static_cast<unsigned char>((y - m_line.lastY + 1) * 3 + (x - m_line.lastX + 1)));
+        } else {
+            m_line.hasFirst = true;
+            m_line.firstX = x;
+            m_line.firstY = y;
+        }
+        m_line.lastX = x;
+        m_line.lastY = y;
+    }
+    void Reverse()
+    {
+        std::reverse(m_line.steps.begin(), m_line.steps.end());
+        for (unsigned char &s : m_line.steps)
+            s = static_cast<unsigned char>(8 - s); // the opposite step
+        std::swap(m_line.firstX, m_line.lastX);
+        std::swap(m_line.firstY, m_line.lastY);
+    }
+
+private:
+    StepLine &m_line;
+};
+
 // Follows a line from (x, y): from a start found by the scan inside a line
 // (two branches) first one way, then from the start the other way; from a
 // junction or a line end one way only. Every pixel followed is erased; a
@@ -326,11 +376,18 @@ struct LineSink {
     std::vector<ScanStart> *starts;
     std::vector<CPointf> points;
     int64_t kept = 0;
+    // With gather set, lines are followed as steps (stepLine) and the lines
+    // kept are only gathered, their steps in large blocks; MakeGathered
+    // makes them into lines on every core.
+    bool gather = false;
+    StepLine stepLine;
 
     // Keeps the line just followed when it has more than one point, without
     // its collinear vertices; false when memory ran out.
     bool Keep()
     {
+        if (gather)
+            return stepLine.Points() < 2 || Gather();
         if (points.size() < 2)
             return true;
         CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
@@ -342,10 +399,90 @@ struct LineSink {
             list->DeleteAt(std::prev(list->end()));
             return false;
         }
-        line->Generalize(0.0f);
-        line->RecalcRect();
+        Tidy(*line);
         kept++;
         return true;
+    }
+
+    // Makes the gathered lines, in order, at the end of the list (all of
+    // them, or none when memory runs out: false).
+    bool MakeGathered()
+    {
+        const int64_t n = static_cast<int64_t>(gathered.size()), group = 64;
+        std::vector<std::unique_ptr<CChain>> made;
+        try {
+            made.resize(static_cast<size_t>(n));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        std::atomic<bool> failed{false};
+        ForEachPiece((n + group - 1) / group, 0, [&](int64_t g) {
+            for (int64_t i = g * group; i < std::min(n, (g + 1) * group) && !failed; i++) {
+                const Gathered &l = gathered[static_cast<size_t>(i)];
+                const unsigned char *step = blocks[l.block].data();
+                try {
+                    std::unique_ptr<CChain> line = tmpl ? CChain::NewWithPropertiesOf(*tmpl) : std::make_unique<CChain>();
+                    std::vector<CPointf> points;
+                    points.reserve(l.end - l.begin + 1);
+                    int x = l.firstX, y = l.firstY;
+                    LinePoints out(points);
+                    out.AddPixelCentre(x, y);
+                    for (size_t k = l.begin; k < l.end; k++) {
+                        x += step[k] % 3 - 1;
+                        y += step[k] / 3 - 1;
+                        out.AddPixelCentre(x, y);
+                    }
+                    line->SetPoints(std::move(points));
+                    Tidy(*line);
+                    made[static_cast<size_t>(i)] = std::move(line);
+                } catch (const std::bad_alloc &) {
+                    failed = true;
+                }
+            }
+        });
+        blocks.clear();
+        gathered.clear();
+        if (failed)
+            return false;
+        for (std::unique_ptr<CChain> &line : made)
+            list->AddTail(std::move(line));
+        if (n > 0)
+            list->m_modified = TRUE;
+        return true;
+    }
+
+private:
+    struct Gathered {
+        size_t block, begin, end; // its steps
+        int firstX, firstY;
+    };
+    static constexpr size_t kBlockSteps = size_t{1} << 22;
+    std::vector<std::vector<unsigned char>> blocks;
+    std::vector<Gathered> gathered;
+
+    bool Gather()
+    {
+        const std::vector<unsigned char> &steps = stepLine.steps;
+        try {
+            if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < steps.size()) {
+                blocks.emplace_back();
+                blocks.back().reserve(std::max(kBlockSteps, steps.size()));
+            }
+            std::vector<unsigned char> &block = blocks.back();
+            const size_t begin = block.size();
+            block.insert(block.end(), steps.begin(), steps.end());
+            gathered.push_back(Gathered{blocks.size() - 1, begin, block.size(), stepLine.firstX, stepLine.firstY});
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        kept++;
+        return true;
+    }
+
+    static void Tidy(CChain &line)
+    {
+        line.Generalize(0.0f);
+        line.RecalcRect();
     }
 };
 
@@ -353,23 +490,25 @@ enum class ScanEnd { Done, Cancelled, OutOfMemory };
 
 // Scans the rows of the pixels' area from top to bottom and traces every
 // line from the first pixel met, then every branch left waiting at its
-// junctions. With a progress bar a cancel stops it between rows.
-template <class Pix> ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, CZelProgress *progress)
+// junctions. nextRow is asked before each row; false (a cancel) stops the
+// scan there.
+template <class Pix>
+ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, const std::function<bool()> &nextRow)
 {
     const AreaBounds &area = pix.area;
     JunctionStack stack(lookup);
     for (int y = area.top; y <= area.bottom; y++) {
-        if (progress) {
-            progress->StepIt();
-            // Stopped between rows, no line is left half traced.
-            if (progress->Cancelled())
-                return ScanEnd::Cancelled;
-        }
+        // Stopped between rows, no line is left half traced.
+        if (!nextRow())
+            return ScanEnd::Cancelled;
         // Between traces the junction stack is empty: only pixels that are
         // set start anything.
         for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
             const int64_t before = sink.kept;
-            {
+            if (sink.gather) {
+                LineSteps line(sink.stepLine);
+                TraceLine(pix, &line, x, y, stack, FALSE);
+            } else {
                 LinePoints line(sink.points);
                 TraceLine(pix, &line, x, y, stack, FALSE);
             }
@@ -377,7 +516,10 @@ template <class Pix> ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &
                 return ScanEnd::OutOfMemory;
             while (!stack.Empty()) {
                 const POINT j = stack.Pop();
-                {
+                if (sink.gather) {
+                    LineSteps line(sink.stepLine);
+                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
+                } else {
                     LinePoints line(sink.points);
                     TraceLine(pix, &line, j.x, j.y, stack, TRUE);
                 }
@@ -394,6 +536,53 @@ template <class Pix> ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &
 void OutOfMemory()
 {
     Ui().Message("Out of memory, vectorization aborted.", MsgIcon::None, "");
+}
+
+// A row step of a scan shown by a progress bar: it moves the bar and asks for a cancel.
+std::function<bool()> ProgressRows(CZelProgress &progress)
+{
+    return [&progress] {
+        progress.StepIt();
+        return !progress.Cancelled();
+    };
+}
+
+// Runs work(0..count-1) on every core while this thread keeps the progress
+// bar moving (at position()) and notes a cancel in cancelled, which the
+// work reads.
+void RunWatched(int64_t count, const std::function<void(int64_t)> &work, CZelProgress &progress,
+                const std::function<int()> &position, std::atomic<bool> &cancelled)
+{
+    if (progress.Cancelled()) {
+        cancelled = true;
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread driver;
+    try {
+        driver = std::thread([&] {
+            ForEachPiece(count, 0, work);
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_one();
+        });
+    } catch (const std::system_error &) {
+        ForEachPiece(count, 0, work);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done) {
+        finished.wait_for(lock, std::chrono::milliseconds(30));
+        lock.unlock();
+        progress.SetPos(position());
+        if (progress.Cancelled())
+            cancelled = true;
+        lock.lock();
+    }
+    lock.unlock();
+    driver.join();
 }
 
 // The lines of one band of rows, traced on its own.
@@ -446,12 +635,14 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     } catch (const std::bad_alloc &) {
         out.clear();
     }
+    // The bar goes over the rows twice: traced in the bands, then scanned
+    // for the parts across bands.
+    CZelProgress progress;
+    progress.SetRange(0, 2 * height);
+    progress.SetStep(1);
     if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
         LineSink sink(list);
-        CZelProgress progress;
-        progress.SetRange(0, height);
-        progress.SetStep(1);
-        if (ScanArea(whole, lookup, sink, &progress) == ScanEnd::OutOfMemory)
+        if (ScanArea(whole, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
             OutOfMemory();
         return TRUE;
     }
@@ -460,10 +651,17 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
         return AreaBounds{area.left, area.top + static_cast<int>(static_cast<int64_t>(height) * b / bands), area.right,
                           area.top + static_cast<int>(static_cast<int64_t>(height) * (b + 1) / bands) - 1};
     };
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> rowsDone{0};
+    auto bandRow = [&] {
+        rowsDone.fetch_add(1, std::memory_order_relaxed);
+        return !cancelled.load(std::memory_order_relaxed);
+    };
+    auto rowsDoneSoFar = [&] { return rowsDone.load(std::memory_order_relaxed); };
 
     // The pixels of the bands' edge rows that touch the neighbouring band
     // (all bands read, none changes).
-    ForEachPiece(bands, 0, [&](int64_t b) {
+    RunWatched(bands, [&](int64_t b) {
         const AreaBounds band = bandBounds(static_cast<int>(b));
         std::vector<POINT> &found = seeds[static_cast<size_t>(b)];
         auto touching = [&](int y, int other) {
@@ -479,11 +677,13 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
         } catch (const std::bad_alloc &) {
             out[static_cast<size_t>(b)]->outOfMemory = true;
         }
-    });
+    }, progress, rowsDoneSoFar, cancelled);
+    if (cancelled)
+        return TRUE;
 
     // Each band moves its parts that reach across its edges, then traces
     // the rest (each band reads and writes only its own rows).
-    ForEachPiece(bands, 0, [&](int64_t b) {
+    RunWatched(bands, [&](int64_t b) {
         BandLines &mine = *out[static_cast<size_t>(b)];
         if (mine.outOfMemory)
             return;
@@ -507,26 +707,35 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
                 }
             }
             LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
-            mine.outOfMemory = ScanArea(pix, lookup, sink, nullptr) == ScanEnd::OutOfMemory;
+            mine.outOfMemory = ScanArea(pix, lookup, sink, bandRow) == ScanEnd::OutOfMemory;
         } catch (const std::bad_alloc &) {
             mine.outOfMemory = true;
         }
-    });
+    }, progress, rowsDoneSoFar, cancelled);
     seeds.clear();
     seeds.shrink_to_fit();
+    if (cancelled)
+        return TRUE;
 
     // The parts that reach across bands, over the whole area.
     BandLines across;
     bool outOfMemory = false;
     {
         LineSink sink(&across.lines, tmpl.get(), &across.starts);
-        CZelProgress progress;
-        progress.SetRange(0, height);
-        progress.SetStep(1);
+        sink.gather = true;
+        progress.SetPos(height);
+        ScanEnd end;
         try {
-            outOfMemory = ScanArea(moved, lookup, sink, &progress) == ScanEnd::OutOfMemory;
+            end = ScanArea(moved, lookup, sink, ProgressRows(progress));
         } catch (const std::bad_alloc &) {
+            end = ScanEnd::OutOfMemory;
+        }
+        if (end == ScanEnd::Cancelled)
+            return TRUE;
+        outOfMemory = end == ScanEnd::OutOfMemory;
+        if (!sink.MakeGathered()) {
             outOfMemory = true;
+            across.starts.clear();
         }
     }
     plane.Release();
@@ -570,7 +779,7 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, JunctionLookup lo
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    if (ScanArea(pix, lookup, sink, &progress) == ScanEnd::OutOfMemory)
+    if (ScanArea(pix, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
         OutOfMemory();
     return TRUE;
 }

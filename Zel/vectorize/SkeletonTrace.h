@@ -59,14 +59,16 @@ private:
 
 // Traces the area (left, top, width, height) of an 8-bit (respectively
 // 1-bit) image into new lines at the end of list. FALSE only when the image
-// has another depth or no pixels. A cancel stops it between rows.
+// has another depth or no pixels. A cancel stops it between rows (of every
+// band), and a cancelled trace may have added only some lines.
 //
 // The area is traced in bands of rows, on every core the process may use
 // (bands 0: one band per core, at least 64 rows each; 1: the whole area in
 // one scan). The lines, their order, their points and their direction are
 // those of the one scan over the whole area, whatever the bands. The bands
 // need a bit per pixel of the rows down to the area's last one besides the
-// image, for the skeleton parts that reach from one band into another.
+// image, for the skeleton parts that reach from one band into another, and
+// a byte per pixel of those parts while their lines are made.
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
                     JunctionLookup lookup = JunctionLookup::Indexed, int bands = 0);
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,

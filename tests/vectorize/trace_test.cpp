@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MapGenerator.h"
+#include "platform/UiServices.h"
 #include "raster/Thinning.h"
 #include "raster/ImageFile.h"
 #include "support/TestSupport.h"
@@ -274,9 +275,11 @@ TEST(SkeletonTrace, IndexedJunctionsTraceTheSameLinesAsTheScan)
 
 TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
 {
-    // Random strokes and a generated map, whole and in an inner area, and
-    // real drawings and maps: bands from two to one row each, and one band
-    // per core, against one scan. Every pixel of the area is erased either way.
+    // Random strokes and a generated map, whole and in an inner area, real
+    // drawings and maps, and unthinned random specks (pixels with two
+    // neighbours in every arrangement, rings and loops on one junction):
+    // bands from two to one row each, and one band per core, against one
+    // scan. Every pixel of the area is erased either way.
     struct Case {
         std::string what;
         std::unique_ptr<CRasterImage> img;
@@ -289,6 +292,17 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
         ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
         ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
         cases.push_back({"generated map", std::move(map)});
+    }
+    std::mt19937 random(62);
+    for (int percent : {8, 25, 45}) {
+        const int bits = percent == 25 ? 8 : 1;
+        auto specks = Canvas(240, 230, bits);
+        std::bernoulli_distribution ink(percent / 100.0);
+        for (int y = 0; y < specks->height; y++)
+            for (int x = 0; x < specks->width; x++)
+                if (ink(random))
+                    Set(*specks, x, y);
+        cases.push_back({std::to_string(percent) + "% specks, " + std::to_string(bits) + " bits", std::move(specks)});
     }
     for (const RealCrop &c : kRealCrops) {
         const std::string path = SharedDataFile(c.file);
@@ -320,6 +334,23 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
                     << what;
             }
         }
+    }
+}
+
+// Esc held from the start: neither the one scan nor the bands trace a line.
+TEST(SkeletonTrace, CancelStopsTheScanAndTheBands)
+{
+    struct EscHeld : RecordingUiServices {
+        bool ProgressCancelled() override { return true; }
+    } ui;
+    ScopedUi scope(ui);
+    auto img = ThinnedStrokes(300, 1);
+    ASSERT_TRUE(img);
+    for (int bands : {1, 3}) {
+        auto copy = CopyOf(*img);
+        CChainList lines;
+        EXPECT_TRUE(Trace(*copy, lines, RECT{0, 0, 299, 299}, JunctionLookup::Indexed, bands));
+        EXPECT_EQ(lines.GetCount(), 0) << bands;
     }
 }
 

@@ -157,7 +157,8 @@ void BM_OnePassCommand(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_OnePassCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Process CPU time: the routine runs in a worker thread.
+BENCHMARK(BM_OnePassCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 // Other image commands of one call and no progress, on the same sheets, to
 // find those that take long.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,38 +72,45 @@ LeftRunning &Workers()
 
 int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)> &routine)
 {
-    auto job = std::make_shared<AsideJob>();
-    if (!image.pixels || !job->copy.CopyFrom(image, TRUE, TRUE))
+    if (!image.pixels)
         return routine(image) == 1 ? 1 : 0;
+    // How long the routine takes is not known: the bar shows that work goes
+    // on (from before the copy, which takes a moment on a large image), and
+    // the loop looks for Esc several times a second.
+    std::optional<CZelProgress> progress(std::in_place);
+    Ui().ProgressBegin(0, -1); // a range of nothing: a busy bar
+    auto job = std::make_shared<AsideJob>();
     std::thread worker;
-    try {
-        worker = std::thread([job, routine] {
-            const int result = routine(job->copy);
-            std::lock_guard<std::mutex> lock(job->mutex);
-            job->result = result;
-            job->done = true;
-            job->finished.notify_all();
-        });
-    } catch (const std::system_error &) {
+    if (job->copy.CopyFrom(image, TRUE, TRUE)) {
+        try {
+            worker = std::thread([job, routine] {
+                const int result = routine(job->copy);
+                std::lock_guard<std::mutex> lock(job->mutex);
+                job->result = result;
+                job->done = true;
+                job->finished.notify_all();
+            });
+        } catch (const std::system_error &) {
+        }
+    }
+    if (!worker.joinable()) {
+        // No copy or no thread: the routine on the image itself, without Esc.
         job->copy.Free();
         return routine(image) == 1 ? 1 : 0;
     }
     bool stopped = false;
     {
-        // How long the routine takes is not known: the bar shows that work
-        // goes on, and the loop looks for Esc several times a second.
-        CZelProgress progress;
-        Ui().ProgressBegin(0, -1); // a range of nothing: a busy bar
         std::unique_lock<std::mutex> lock(job->mutex);
         while (!job->done) {
             lock.unlock();
-            stopped = progress.Cancelled();
+            stopped = progress->Cancelled();
             lock.lock();
             if (stopped)
                 break;
             job->finished.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
+    progress.reset();
     if (stopped) {
         Workers().Add(std::move(worker));
         return -1;

@@ -3,13 +3,17 @@
 // same filter in one pass over the whole image, and the image commands that
 // do not work in bands (classification, background removal) for comparison.
 // Arguments: the command, and 0 for the banded operation, 1 for the
-// whole-image pass.
+// whole-image pass. The "sheet" subjects filter a generated map scan (dark
+// lines on light paper, grey or the grey plane three times) rather than
+// noise: there most pixels keep their values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "app/ImageCommands.h"
+#include "MapGenerator.h"
 #include "app/ZelDoc.h"
 #include "raster/Filters.h"
 
@@ -41,7 +45,27 @@ struct Subject {
     ImageCommand command;
     int bits, planes;
     int (*whole)(CRasterImage &);
+    bool sheet = false;
 };
+
+// A generated grey map scan, in one plane or copied into three.
+void FillSheet(CRasterImage &image, int planes)
+{
+    image.Free();
+    CRasterImage grey;
+    if (!GenerateMap(grey, kSide, kSide, MapPixels::Grey8))
+        return;
+    image.width = kSide;
+    image.height = kSide;
+    image.bitsPerSample = 8;
+    image.planes = planes;
+    image.kind = planes == 3 ? RI_KIND_RGB : grey.kind;
+    if (!image.Alloc())
+        return;
+    const int64_t plane = int64_t{kSide} * kSide;
+    for (int p = 0; p < planes; p++)
+        std::copy_n(grey.pixels, plane, image.pixels + plane * p);
+}
 
 int WholeMedian(CRasterImage &image)
 {
@@ -68,6 +92,10 @@ const Subject kSubjects[] = {
     {"propagate", ImageCommand::EdgePropagate, 8, 1,
      [](CRasterImage &i) { return MinFilterRows8(&i, 3) && MinFilterColumns8(&i, 3) ? 1 : 0; }},
     {"negate", ImageCommand::Negate, 8, 1, nullptr},
+    {"median sheet grey", ImageCommand::MedianFilter, 8, 1, WholeMedian, true},
+    {"average sheet rgb", ImageCommand::AverageFilter, 8, 3, [](CRasterImage &i) { return AverageFilter8(&i); }, true},
+    {"sharpen sheet rgb", ImageCommand::Sharpen, 8, 3, [](CRasterImage &i) { return SharpenImage8(&i, kSharpenKernel); },
+     true},
 };
 
 void BM_ImageFilter(benchmark::State &state)
@@ -81,7 +109,10 @@ void BM_ImageFilter(benchmark::State &state)
     }
     CZelDoc doc;
     doc.m_quiet = TRUE;
-    Fill(doc.m_image, s.bits, s.planes);
+    if (s.sheet)
+        FillSheet(doc.m_image, s.planes);
+    else
+        Fill(doc.m_image, s.bits, s.planes);
     if (!doc.m_image.pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
@@ -126,7 +157,51 @@ void BM_OnePassCommand(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_OnePassCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Process CPU time: the routine runs in a worker thread.
+BENCHMARK(BM_OnePassCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+
+// Other image commands of one call and no progress, on the same sheets, to
+// find those that take long.
+struct Survey {
+    const char *name;
+    int bits, planes;
+    int (*run)(CZelDoc &);
+};
+
+const Survey kSurvey[] = {
+    {"rotate 10 degrees grey", 8, 1, [](CZelDoc &d) { return d.RotateImage(10.0f); }},
+    {"rotate 90 degrees rgb", 8, 3, [](CZelDoc &d) { return d.RotateImage(90.0f); }},
+    {"transpose grey", 8, 1, [](CZelDoc &d) { return d.TransposeImage(); }},
+    {"flip rgb", 8, 3, [](CZelDoc &d) { return d.FlipImage(0); }},
+    {"resample down 2 rgb", 8, 3, [](CZelDoc &d) { return d.ResampleImage(TRUE, 2); }},
+    {"rgb to grey", 8, 3, [](CZelDoc &d) { return d.RGBToGrey(); }},
+    {"rgb to palette", 8, 3, [](CZelDoc &d) { return d.RGBToPalette(); }},
+    {"grey to bilevel", 8, 1, [](CZelDoc &d) { return d.GreyToBilevel(RECT{0, 0, 0, 0}); }},
+    {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); }},
+    {"negate grey", 8, 1, [](CZelDoc &d) { return d.NegateImage(); }},
+    {"map pixel values grey", 8, 1, [](CZelDoc &d) { return d.MapPixelValues(100, 150, 255); }},
+};
+
+void BM_SurveyCommand(benchmark::State &state)
+{
+    const Survey &s = kSurvey[state.range(0)];
+    state.SetLabel(s.name);
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    Fill(doc.m_image, s.bits, s.planes);
+    if (!doc.m_image.pixels) {
+        state.SkipWithError("the image could not be allocated");
+        return;
+    }
+    for (auto _ : state)
+        if (s.run(doc) != 1) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+}
+
+BENCHMARK(BM_SurveyCommand)->DenseRange(0, static_cast<int>(sizeof kSurvey / sizeof kSurvey[0]) - 1)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/UiServices.h"
 #include "raster/CombineImages.h"
 #include "raster/ImageFile.h"
+#include "raster/RoutineAside.h"
 
 namespace {
 
@@ -80,13 +81,17 @@ int CZelDoc::ColorizeFromRGB(const char *rgbPath)
     return FinishColorize(*this, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
 }
 
+// Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
+// Esc with the image as it was.
 int CZelDoc::RemoveBackground(int window)
 {
     if (!m_image.IsGrey() || m_image.planes != 1)
         return 0;
     CBusyCursor busy;
-    if (!BackCorrect(&m_image, window, window))
-        return 0;
+    const int done =
+        RunRoutineAside(m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
+    if (done != 1)
+        return done;
     ImagePixelsChanged();
     return 1;
 }

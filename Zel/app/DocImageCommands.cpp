@@ -9,6 +9,7 @@
 #include "platform/UiServices.h"
 #include "raster/DisplayBitmap.h"
 #include "raster/ImageConvert.h"
+#include "raster/RoutineAside.h"
 
 namespace {
 
@@ -113,12 +114,17 @@ int CZelDoc::MedianFilter()
     }
 }
 
+// Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
+// Esc with the image as it was.
 int CZelDoc::ClassifyImage(int classes, int iterations)
 {
     if (!m_image.IsRGB() && !m_image.IsPalette())
         return 0;
-    if (!ImageCluster(&m_image, classes, iterations))
-        return 0;
+    const int done = RunRoutineAside(m_image, [classes, iterations](CRasterImage &image) {
+        return ImageCluster(&image, classes, iterations);
+    });
+    if (done != 1)
+        return done;
     ImagePixelsChanged();
     return 1;
 }

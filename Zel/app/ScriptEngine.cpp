@@ -364,7 +364,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         int size = 20;
         if (ScanFields(line, {{'s', &word}, {'d', &size}}) != 2)
             size = 20;
-        return doc.RemoveBackground(size) != 0;
+        return doc.RemoveBackground(size) == 1;
     }
     case SCRIPT_IMAGE_EDGE:
         return RunImageCommand(doc, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge)
@@ -382,7 +382,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_IMAGE_CLASSIFICATION: {
         int classes = 5, iterations = 10;
         ScanFields(line, {{'s', &word, 31}, {'d', &classes}, {'d', &iterations}});
-        return doc.ClassifyImage(classes, iterations) != 0;
+        return doc.ClassifyImage(classes, iterations) == 1;
     }
     default:
         return TRUE;

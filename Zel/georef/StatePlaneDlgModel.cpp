@@ -95,6 +95,11 @@ void CStatePlaneDlgModel::HelpLL() const
     Ui().Message(ConverterHelpText("Enter lat/long then convert to state plane coords. "), MsgIcon::Information);
 }
 
+bool CStatePlaneDlgModel::HasControlPoints() const
+{
+    return m_points && !m_points->IsEmpty();
+}
+
 bool CStatePlaneDlgModel::ConvertControlPointsToSpl()
 {
     Keep();

@@ -54,6 +54,8 @@ public:
     bool SplToLL();
     void HelpSpl() const;
     void HelpLL() const;
+    // The document has control points to convert (the buttons are enabled).
+    bool HasControlPoints() const;
     bool ConvertControlPointsToSpl();
     bool ConvertControlPointsToLL();
 

@@ -80,6 +80,11 @@ void CUtmLLDlgModel::HelpLL() const
     Ui().Message(ConverterHelpText("Enter lat/long then convert to UTM coords. "), MsgIcon::Information);
 }
 
+bool CUtmLLDlgModel::HasControlPoints() const
+{
+    return m_points && !m_points->IsEmpty();
+}
+
 bool CUtmLLDlgModel::ConvertControlPointsToUtm()
 {
     Keep();

@@ -44,6 +44,8 @@ public:
     bool LLToUtm();
     void HelpUtm() const;
     void HelpLL() const;
+    // The document has control points to convert (the buttons are enabled).
+    bool HasControlPoints() const;
     // True when the control points' targets were converted.
     bool ConvertControlPointsToUtm();
     bool ConvertControlPointsToLL();

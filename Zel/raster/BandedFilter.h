@@ -31,9 +31,10 @@ int64_t SetFilterBandBytes(int64_t bytes);
 // the record's top and bottom. The filter may change the widening rows: they
 // are put back. Progress is shown when there is more than one band.
 // 1 when done; 0 when the filter failed and -1 when the person pressed Esc,
-// the image in both cases as it was. Without memory for a copy of the image
-// each plane is filtered in one pass, without progress (a failure may then
-// leave the planes before it filtered).
+// the image in both cases as it was: the old values of the bytes each band
+// changed are kept (runs of changed bytes, so a mostly blank scan keeps
+// little). Without memory for them each plane is filtered in one pass,
+// without progress (a failure may then leave the planes before it filtered).
 int FilterInBands(CRasterImage &image, FilterReach reach, const std::function<int(CRasterImage &band)> &filter);
 
 #endif

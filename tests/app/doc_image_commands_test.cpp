@@ -18,6 +18,7 @@
 #include "platform/UiServices.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
+#include "raster/RoutineAside.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -196,8 +197,9 @@ namespace {
 // A user who presses Esc while stop is set.
 class StoppingUi : public RecordingUiServices {
 public:
-    bool ProgressCancelled() override { return stop; }
+    bool ProgressCancelled() override { return stop || (stopAfter > 0 && --stopAfter == 0); }
     bool stop = false;
+    int stopAfter = 0; // Esc at this question (1 the first)
 };
 
 } // namespace
@@ -266,7 +268,8 @@ int WholePropagate(CRasterImage &image) { return MinFilterRows8(&image, 3) && Mi
 // Each long filter runs in bands (made 16 rows high here, so that a small
 // image crosses several band borders, and the last band is one, two or more
 // rows): the result is byte for byte that of one pass over the whole image;
-// Esc after the first band leaves the image as it was and unmarked.
+// Esc after the first, the third or the last band leaves the image as it was
+// and unmarked.
 TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
 {
     StoppingUi ui;
@@ -314,12 +317,17 @@ TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
             Take(doc, std::move(noisy));
             const int64_t bytes = doc.m_image.GetBlockBytes();
             const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + bytes);
-            ui.stop = true;
-            EXPECT_EQ(RunImageCommand(doc, c.command).outcome, ImageCommandResult::Stopped);
-            EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: as it was";
-            EXPECT_FALSE(doc.m_imageModified);
+            // Esc after the first band, after some and after the last one.
+            const int bands = (height + 15) / 16 * c.planes;
+            for (int stopAt : {1, 3, bands}) {
+                ui.stopAfter = stopAt;
+                EXPECT_EQ(RunImageCommand(doc, c.command).outcome, ImageCommandResult::Stopped) << stopAt;
+                EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels))
+                    << "stopped at " << stopAt << ": as it was";
+                EXPECT_FALSE(doc.m_imageModified);
+            }
 
-            ui.stop = false;
+            ui.stopAfter = 0;
             ui.events.clear();
             EXPECT_TRUE(RunImageCommand(doc, c.command).Succeeded());
             EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.m_image.pixels))
@@ -330,4 +338,67 @@ TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
                       1);
         }
     SetFilterBandBytes(previous);
+}
+
+// Classification and background removal are one library call each: run on a
+// copy in a worker, they give the record a direct call gives, show a busy
+// bar, and Esc leaves the image as it was and unmarked.
+TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
+{
+    StoppingUi ui;
+    ScopedUi scope(ui);
+    struct Case {
+        const char *name;
+        int planes, kind;
+        std::function<int(CZelDoc &)> command;
+        std::function<int(CRasterImage &)> direct;
+    } cases[] = {
+        {"classification", 3, RI_KIND_RGB, [](CZelDoc &d) { return d.ClassifyImage(4, 10); },
+         [](CRasterImage &i) { return ImageCluster(&i, 4, 10); }},
+        {"background removal", 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RemoveBackground(20); },
+         [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
+        {"background removal, white is zero", 1, RI_KIND_WHITE_IS_ZERO,
+         [](CZelDoc &d) { return d.RemoveBackground(20); }, [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = MakeImage(97, 61, 8, c.planes, c.kind);
+        ASSERT_TRUE(sheet);
+        uint32_t seed = 7;
+        for (int64_t i = 0; i < sheet->GetBlockBytes(); i++) {
+            seed = seed * 1664525u + 1013904223u;
+            sheet->pixels[i] = static_cast<BYTE>(((i % 97) * 2 + (seed >> 27)) & 0xFF);
+        }
+        CRasterImage direct;
+        ASSERT_TRUE(direct.CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_EQ(c.direct(direct), 1);
+
+        CZelDoc doc;
+        Take(doc, std::move(sheet));
+        const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes());
+        ui.stopAfter = 1;
+        EXPECT_EQ(c.command(doc), -1);
+        WaitForRoutinesLeftRunning();
+        ASSERT_EQ(doc.m_image.GetBlockBytes(), static_cast<int64_t>(before.size()));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: as it was";
+        EXPECT_EQ(doc.m_image.planes, c.planes);
+        EXPECT_FALSE(doc.m_imageModified);
+
+        ui.stopAfter = 0;
+        ui.events.clear();
+        EXPECT_EQ(c.command(doc), 1);
+        EXPECT_LT(ui.progressUpper, ui.progressLower) << "a busy bar";
+        EXPECT_TRUE(doc.m_imageModified);
+        const CRasterImage &done = doc.m_image;
+        EXPECT_EQ(done.planes, direct.planes);
+        EXPECT_EQ(done.kind, direct.kind);
+        EXPECT_EQ(done.colourCount, direct.colourCount);
+        ASSERT_EQ(done.GetBlockBytes(), direct.GetBlockBytes());
+        EXPECT_TRUE(std::equal(direct.pixels, direct.pixels + direct.GetBlockBytes(), done.pixels));
+        if (direct.red) {
+            ASSERT_NE(done.red, nullptr);
+            EXPECT_TRUE(std::equal(direct.red, direct.red + 256, done.red));
+            EXPECT_TRUE(std::equal(direct.blue, direct.blue + 256, done.blue));
+        }
+    }
 }

@@ -158,3 +158,38 @@ TEST_F(CoordDialogsTest, StatePlaneConverterFromTheMenu)
     MenuItem(ID_EDIT_STATE_PLANE_CONVERT)->trigger();
     EXPECT_TRUE(seen);
 }
+
+TEST_F(CoordDialogsTest, ControlPointButtonsNeedControlPoints)
+{
+    // A document without control points: both converters grey the buttons
+    // out; with one point they are there to press.
+    for (const bool withPoints : {false, true}) {
+        if (withPoints)
+            ASSERT_NE(NewDocWithPoints(), nullptr);
+        else
+            app->NewDocument();
+        Pump();
+        int opened = 0;
+        bool seen = false;
+        WhenModal<CUtmLLDlg>(
+            [&](CUtmLLDlg *dlg) {
+                for (const char *text : {"Convert Control Points to LL", "Convert Control Points to UTM"})
+                    EXPECT_EQ(dlg->Button(QString::fromLatin1(text))->isEnabled(), withPoints) << text;
+                opened++;
+                dlg->reject();
+            },
+            &seen);
+        MenuItem(ID_EDIT_UTM_CONVERT)->trigger();
+        seen = false;
+        WhenModal<CStatePlaneDlg>(
+            [&](CStatePlaneDlg *dlg) {
+                for (const char *text : {"Convert Control Points to LL", "Convert Control Points to SPL"})
+                    EXPECT_EQ(dlg->Button(QString::fromLatin1(text))->isEnabled(), withPoints) << text;
+                opened++;
+                dlg->reject();
+            },
+            &seen);
+        MenuItem(ID_EDIT_STATE_PLANE_CONVERT)->trigger();
+        EXPECT_EQ(opened, 2) << withPoints;
+    }
+}

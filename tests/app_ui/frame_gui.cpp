@@ -262,6 +262,7 @@ TEST_F(FrameTest, StatusPanes)
     EXPECT_EQ(FormatCoordinatePane(rgb), "(1.0000,2.0000):10,20,30");
 
     SharedCursorStatus() = rgb;
+    PublishCursorStatus();
     frame->UpdateCommandUI();
     EXPECT_EQ(frame->CoordinateText(), QStringLiteral("(1.0000,2.0000):10,20,30"));
     SharedCursorStatus() = CursorStatus();
@@ -301,6 +302,49 @@ TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
     EXPECT_NE(frame->CoordinateText(), before);
     EXPECT_TRUE(frame->CoordinateText().endsWith(QStringLiteral("):128"))) << frame->CoordinateText().toStdString();
     EXPECT_EQ(frame->CoordinateText().toStdString(), FormatCoordinatePane(SharedCursorStatus()));
+}
+
+TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)
+{
+    const std::string first = WriteGreyPng(dir, "first.png"), second = WriteGreyPng(dir, "second.png");
+    for (const std::string &png : {first, second}) {
+        ui.fileNames.push_back(png);
+        frame->ExecuteCommand(ID_FILE_OPEN);
+    }
+    ASSERT_EQ(frame->ImageFrames().size(), 2u);
+    auto *mdi = frame->findChild<QMdiArea *>();
+    ASSERT_NE(mdi, nullptr);
+    const auto moveOver = [this](CImageFrame *window) {
+        QAbstractScrollArea *view = qobject_cast<QAbstractScrollArea *>(window->View());
+        view->resize(400, 300);
+        Pump();
+        QWidget *port = view->viewport();
+        const QPoint at(port->width() / 2, port->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(port, &move);
+    };
+    std::vector<CImageFrame *> windows = frame->ImageFrames();
+    CImageFrame *front = qobject_cast<CImageFrame *>(mdi->activeSubWindow());
+    ASSERT_NE(front, nullptr);
+    CImageFrame *back = front == windows[0] ? windows[1] : windows[0];
+
+    // Another document comes to the front: its cursor is not known yet.
+    moveOver(front);
+    EXPECT_TRUE(frame->CoordinateText().endsWith(QStringLiteral("):128"))) << frame->CoordinateText().toStdString();
+    mdi->setActiveSubWindow(back);
+    Pump();
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->CoordinateText(), QString());
+
+    // The last document closes: nothing is left to point at.
+    moveOver(back);
+    EXPECT_FALSE(frame->CoordinateText().isEmpty());
+    front->close();
+    back->close();
+    Pump();
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->CoordinateText(), QString());
 }
 
 TEST_F(FrameTest, LayerBoxFillsAndSelects)

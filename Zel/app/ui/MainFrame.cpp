@@ -140,6 +140,16 @@ CZelDoc *GetActiveZelDoc()
     return g_mainFrame ? g_mainFrame->ActiveDocument() : nullptr;
 }
 
+namespace {
+
+// The window in front when a view last told a cursor position (compared,
+// never used): while another one, or none, is in front the coordinate pane
+// is empty. There is one main frame.
+const CChildFrame *g_cursorWindow = nullptr;
+bool g_cursorShown = false;
+
+} // namespace
+
 CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
     : QMainWindow(parent), m_app(appTarget), m_mdi(new QMdiArea(this))
 {
@@ -164,7 +174,13 @@ CMainFrame::CMainFrame(CCmdTarget *appTarget, QWidget *parent)
     CZelDoc::Hooks().addRecentFile = &AddToRecentFiles;
     CZelDoc::Hooks().imageRenamed = &RetitleImageWindow;
     // The coordinate pane follows the mouse, not only the next update.
-    CursorStatusListener() = [this] { UpdateCoordinatePane(); };
+    g_cursorShown = false;
+    g_cursorWindow = nullptr;
+    CursorStatusListener() = [this] {
+        g_cursorShown = true;
+        g_cursorWindow = ActiveChild();
+        UpdateCoordinatePane();
+    };
     RegisterFrameCommands();
 }
 
@@ -296,6 +312,12 @@ void CMainFrame::OnChildActivated()
     if (child && child->ZelDoc())
         child->ZelDoc()->UpdateLayerBox();
     UpdateTitle();
+    // The position belonged to the window that was in front.
+    if (child != g_cursorWindow) {
+        SharedCursorStatus() = CursorStatus();
+        g_cursorShown = false;
+        UpdateCoordinatePane();
+    }
     m_uiDirty = true;
 }
 
@@ -578,9 +600,9 @@ void CMainFrame::RegisterFrameCommands()
     m_commands.On(
         ID_VIEW_TOOLBAR, [this, toggle] { toggle(m_basicTools); },
         [this, tick](CCmdUI &ui) { tick(m_basicTools, ui); });
-    m_commands.OnUpdate(ID_INDICATOR_COORDINATES, [](CCmdUI &ui) {
+    m_commands.OnUpdate(ID_INDICATOR_COORDINATES, [this](CCmdUI &ui) {
         ui.Enable(true);
-        ui.SetText(FormatCoordinatePane(SharedCursorStatus()));
+        ui.SetText(g_cursorShown ? FormatCoordinatePane(SharedCursorStatus()) : std::string());
     });
     const auto anyWindow = [this](CCmdUI &ui) { ui.Enable(!m_mdi->subWindowList().isEmpty()); };
     m_commands.On(ID_WINDOW_CASCADE, [this] { m_mdi->cascadeSubWindows(); }, anyWindow);
@@ -647,7 +669,11 @@ void CMainFrame::BeginProgress(int lower, int upper)
 {
     if (!m_progress)
         return;
-    m_progress->setRange(lower, upper > lower ? upper : lower + 1);
+    // A range of nothing is a busy bar (work of unknown length).
+    if (upper < lower)
+        m_progress->setRange(0, 0);
+    else
+        m_progress->setRange(lower, upper > lower ? upper : lower + 1);
     m_progress->setValue(lower);
     m_message->hide();
     m_progress->show();

@@ -139,6 +139,8 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : CCoordDlgBase(par
     auto *pointRow = new QHBoxLayout;
     pointRow->addWidget(pointsToLL);
     pointRow->addWidget(pointsToUtm);
+    for (QPushButton *button : {pointsToLL, pointsToUtm})
+        button->setEnabled(model.HasControlPoints());
 
     OnButton(toLL, [this]() { return m_model.UtmToLL(); });
     OnButton(toUtm, [this]() { return m_model.LLToUtm(); });
@@ -224,6 +226,8 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CC
     auto *pointRow = new QHBoxLayout;
     pointRow->addWidget(pointsToLL);
     pointRow->addWidget(pointsToSpl);
+    for (QPushButton *button : {pointsToLL, pointsToSpl})
+        button->setEnabled(model.HasControlPoints());
 
     OnButton(toLL, [this]() { return m_model.SplToLL(); });
     OnButton(toSpl, [this]() { return m_model.LLToSpl(); });

@@ -90,6 +90,8 @@ void OnClassification(CZelView &view)
         CBusyCursor busy;
         done = doc->ClassifyImage(model.colours, model.iterations);
     }
+    if (done < 0) // stopped: the image as it was
+        return;
     if (!done) {
         Ui().Message("Error doing classification");
         return;

@@ -154,7 +154,10 @@ void CZelView::OnRemoveBackground()
     CCombineDialogs *dialogs = GetCombineDialogs();
     if (!dialogs || !dialogs->RunBackground(m))
         return;
-    if (!m_doc->RemoveBackground(m.thickness)) {
+    const int done = m_doc->RemoveBackground(m.thickness);
+    if (done < 0) // stopped: the image as it was
+        return;
+    if (!done) {
         Ui().Message("Not enough memory to perform this function.", MsgIcon::Error);
         return;
     }

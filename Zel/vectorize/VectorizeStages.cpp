@@ -11,6 +11,7 @@
 
 #include "raster/RasterImage.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
 #include "raster/Thinning.h"
 #include "vector/ParallelLines.h"
 #include "vectorize/EdgeTable.h"
@@ -647,19 +648,28 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         int last; // 1: the last point, 0: the first
         double radius;
     };
-    std::vector<End> ends;
-    ends.reserve(alone.size());
-    SegmentGrid grid(area);
-    for (const size_t id : alone) {
-        const int l = static_cast<int>(id / 2), last = static_cast<int>(id % 2);
-        const std::vector<CPointf> &pts = all[l]->Points();
-        const CPointf e = last ? pts.back() : pts.front();
-        const double radius = InkRadius(image, area, e, kMaxRadius);
-        ends.push_back(End{l, last, radius});
-        grid.Want(e, std::max(2 * radius, kMinReach));
-    }
-    if (ends.empty())
+    if (alone.empty())
         return;
+    // The ends' stroke radii, on every core (pieces of ends in order).
+    const int64_t kPiece = 256;
+    const int64_t pieces = (static_cast<int64_t>(alone.size()) + kPiece - 1) / kPiece;
+    std::vector<End> ends(alone.size());
+    auto endPoint = [&](const End &end) {
+        const std::vector<CPointf> &pts = all[static_cast<size_t>(end.line)]->Points();
+        return end.last ? pts.back() : pts.front();
+    };
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(alone.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
+            End &end = ends[i];
+            end.line = static_cast<int>(alone[i] / 2);
+            end.last = static_cast<int>(alone[i] % 2);
+            end.radius = InkRadius(image, area, endPoint(end), kMaxRadius);
+        }
+    });
+    SegmentGrid grid(area);
+    for (const End &end : ends)
+        grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
     grid.Fill(all);
     // The length of each line up to each of its points, to tell a line's own far parts from its end.
     std::vector<std::vector<double>> along(all.size());
@@ -677,14 +687,21 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     std::vector<std::array<bool, 2>> taken(all.size(), {false, false});
     std::vector<std::array<std::optional<CPointf>, 2>> added(all.size());
 
-    for (const End &end : ends) {
+    // What each end meets, on every core: it depends on the end alone.
+    struct Meeting {
+        bool onLine = false;
+        int line = -1, index = 0; // the nearest line's segment, or -1
+        double t = 0;
+        std::optional<CPointf> p; // the point reached on that line or the edge
+    };
+    std::vector<Meeting> meetings(ends.size());
+    auto meet = [&](const End &end) {
+        Meeting m;
         const size_t l = static_cast<size_t>(end.line);
         const int last = end.last;
         const std::vector<CPointf> &pts = all[l]->Points();
         const int n = static_cast<int>(pts.size());
         const double length = along[l][n - 1];
-        if (taken[l][last])
-            continue;
         const CPointf e = last ? pts[n - 1] : pts[0];
         const double radius = end.radius;
         const double reach = std::max(2 * radius, kMinReach);
@@ -697,13 +714,9 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         }
         // Of the own line, only parts farther along it than the reach and then some.
         const double ownGap = reach + 2 * std::max(radius, 1.0);
-        bool onLine = false;
         double bestD = reach + 1;
-        int bestLine = -1, bestIndex = 0;
-        double bestT = 0;
-        CPointf bestP{};
         grid.Near(e, reach, [&](const SegmentGrid::Segment &s) {
-            if (onLine)
+            if (m.onLine)
                 return;
             const std::vector<CPointf> &q = all[s.line]->Points();
             if (s.line == static_cast<int>(l)) {
@@ -715,7 +728,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
             const CPointf p = NearestOnSegment(e, q[s.index], q[s.index + 1], &t);
             const double d = Distance(e, p);
             if (d <= kOn) {
-                onLine = true;
+                m.onLine = true;
                 return;
             }
             if (d > reach || d >= bestD || (dl > 0 && ((p.x - e.x) * dx + (p.y - e.y) * dy) < kAhead * d))
@@ -726,34 +739,13 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
             if (!InkedPath(image, area, e, p1))
                 return;
             bestD = d;
-            bestLine = s.line;
-            bestIndex = s.index;
-            bestT = t;
-            bestP = p;
+            m.line = s.line;
+            m.index = s.index;
+            m.t = t;
+            m.p = p;
         });
-        if (onLine)
-            continue;
-        if (bestLine >= 0) {
-            const std::vector<CPointf> &q = all[bestLine]->Points();
-            const int m = static_cast<int>(q.size());
-            // A point next to a vertex is that vertex; one that reaches another free end takes that end.
-            int vertex = -1;
-            if (Distance(bestP, q[bestIndex]) <= kOn)
-                vertex = bestIndex;
-            else if (Distance(bestP, q[bestIndex + 1]) <= kOn)
-                vertex = bestIndex + 1;
-            if (vertex >= 0) {
-                bestP = q[vertex];
-                if (vertex == 0 || vertex == m - 1)
-                    taken[bestLine][vertex == 0 ? 0 : 1] = true;
-            } else {
-                inserts[bestLine].push_back(Insertion{bestIndex, bestT, bestP});
-            }
-            added[l][last] = bestP;
-            continue;
-        }
-        if (dl == 0)
-            continue;
+        if (m.onLine || m.line >= 0 || dl == 0)
+            return m;
         // The area's edge: the centres of its edge pixels, each edge with its outward normal.
         const struct {
             double distance, nx, ny;
@@ -771,12 +763,48 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
                 square{static_cast<float>(e.x + edge.nx * edge.distance),
                        static_cast<float>(e.y + edge.ny * edge.distance)};
             if (InkedPath(image, area, e, on))
-                added[l][last] = on;
+                m.p = on;
             else if (InkedPath(image, area, e, square))
-                added[l][last] = square;
-            if (added[l][last])
+                m.p = square;
+            if (m.p)
                 break;
         }
+        return m;
+    };
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++)
+            meetings[i] = meet(ends[i]);
+    });
+
+    // In the ends' order: an end that an earlier one has met stays where it is.
+    for (size_t i = 0; i < ends.size(); i++) {
+        const size_t l = static_cast<size_t>(ends[i].line);
+        const int last = ends[i].last;
+        const Meeting &m = meetings[i];
+        if (taken[l][last] || m.onLine || !m.p)
+            continue;
+        if (m.line < 0) {
+            added[l][last] = m.p; // on the area's edge
+            continue;
+        }
+        const std::vector<CPointf> &q = all[static_cast<size_t>(m.line)]->Points();
+        const int count = static_cast<int>(q.size());
+        CPointf p = *m.p;
+        // A point next to a vertex is that vertex; one that reaches another free end takes that end.
+        int vertex = -1;
+        if (Distance(p, q[m.index]) <= kOn)
+            vertex = m.index;
+        else if (Distance(p, q[m.index + 1]) <= kOn)
+            vertex = m.index + 1;
+        if (vertex >= 0) {
+            p = q[vertex];
+            if (vertex == 0 || vertex == count - 1)
+                taken[m.line][vertex == 0 ? 0 : 1] = true;
+        } else {
+            inserts[m.line].push_back(Insertion{m.index, m.t, p});
+        }
+        added[l][last] = p;
     }
 
     for (size_t l = 0; l < all.size(); l++) {

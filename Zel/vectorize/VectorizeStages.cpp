@@ -507,39 +507,52 @@ public:
         // The wanted cells each segment meets, in one pass over the points;
         // then placed by cell. A point's column and row are reckoned once:
         // those of a segment's bounds are the least and greatest of its ends'.
+        // Pieces of lines on every core, each with hits of its own, taken
+        // in the pieces' order: the order of one pass over all lines.
         struct Hit {
             size_t cell;
             Segment segment;
         };
-        std::vector<Hit> hits;
-        for (int l = 0; l < static_cast<int>(lines.size()); l++) {
-            const std::vector<CPointf> &pts = lines[l]->Points();
-            const int n = static_cast<int>(pts.size());
-            if (n < 2)
-                continue;
-            int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
-            for (int i = 0; i + 1 < n; i++) {
-                const int c0 = c1, r0 = r1;
-                c1 = Column(pts[i + 1].x);
-                r1 = Row(pts[i + 1].y);
-                const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
-                for (int r = rl; r <= rh; r++)
-                    for (int c = cl; c <= ch; c++) {
-                        const size_t cell = static_cast<size_t>(r) * m_columns + c;
-                        if (m_first[cell])
-                            hits.push_back(Hit{cell, Segment{l, i}});
-                    }
+        const int kLinesPerPiece = 1024;
+        const int64_t pieces = (static_cast<int64_t>(lines.size()) + kLinesPerPiece - 1) / kLinesPerPiece;
+        std::vector<std::vector<Hit>> hits(static_cast<size_t>(pieces));
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            std::vector<Hit> &found = hits[static_cast<size_t>(piece)];
+            const int to = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(lines.size()), (piece + 1) * kLinesPerPiece));
+            for (int l = static_cast<int>(piece * kLinesPerPiece); l < to; l++) {
+                const std::vector<CPointf> &pts = lines[l]->Points();
+                const int n = static_cast<int>(pts.size());
+                if (n < 2)
+                    continue;
+                int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
+                for (int i = 0; i + 1 < n; i++) {
+                    const int c0 = c1, r0 = r1;
+                    c1 = Column(pts[i + 1].x);
+                    r1 = Row(pts[i + 1].y);
+                    const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
+                    for (int r = rl; r <= rh; r++)
+                        for (int c = cl; c <= ch; c++) {
+                            const size_t cell = static_cast<size_t>(r) * m_columns + c;
+                            if (m_first[cell])
+                                found.push_back(Hit{cell, Segment{l, i}});
+                        }
+                }
             }
-        }
+        });
         std::fill(m_first.begin(), m_first.end(), 0);
-        for (const Hit &h : hits)
-            m_first[h.cell + 1]++;
+        size_t total = 0;
+        for (const std::vector<Hit> &found : hits) {
+            total += found.size();
+            for (const Hit &h : found)
+                m_first[h.cell + 1]++;
+        }
         for (size_t c = 1; c < m_first.size(); c++)
             m_first[c] += m_first[c - 1];
-        m_segments.resize(hits.size());
+        m_segments.resize(total);
         std::vector<size_t> next(m_first.begin(), m_first.end() - 1);
-        for (const Hit &h : hits)
-            m_segments[next[h.cell]++] = h.segment;
+        for (const std::vector<Hit> &found : hits)
+            for (const Hit &h : found)
+                m_segments[next[h.cell]++] = h.segment;
     }
     // Every segment of the cells the square about p of half side reach meets
     // (a segment over several cells may come more than once).
@@ -672,16 +685,20 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
     grid.Fill(all);
     // The length of each line up to each of its points, to tell a line's own far parts from its end.
+    // (The ends come by line: a line's two ends are neighbours.)
     std::vector<std::vector<double>> along(all.size());
-    for (const End &end : ends) {
-        const std::vector<CPointf> &pts = all[end.line]->Points();
-        std::vector<double> &a = along[end.line];
-        if (!a.empty())
-            continue;
-        a.resize(pts.size());
-        for (size_t i = 1; i < pts.size(); i++)
-            a[i] = a[i - 1] + Distance(pts[i - 1], pts[i]);
-    }
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
+            if (i > 0 && ends[i - 1].line == ends[i].line)
+                continue;
+            const std::vector<CPointf> &pts = all[static_cast<size_t>(ends[i].line)]->Points();
+            std::vector<double> &a = along[static_cast<size_t>(ends[i].line)];
+            a.resize(pts.size());
+            for (size_t k = 1; k < pts.size(); k++)
+                a[k] = a[k - 1] + Distance(pts[k - 1], pts[k]);
+        }
+    });
     std::vector<std::vector<Insertion>> inserts(all.size());
     // Ends already met by an earlier end: (line, last end) pairs.
     std::vector<std::array<bool, 2>> taken(all.size(), {false, false});

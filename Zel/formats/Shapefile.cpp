@@ -601,11 +601,22 @@ ContourPolygon UnionOfRings(const std::vector<std::vector<double>> &rings)
 // with its first vertex repeated; outer[i] tells whether part i is an outer
 // ring. The new parts follow the same rules: outer rings clockwise in map
 // coordinates, holes counter-clockwise, no vertex passed twice.
-void MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer,
+// Rings of more vertices than this in all are left as they are: the
+// clipper's time grows faster than their size, and a sheet's frame with
+// thousands of holes would take minutes.
+constexpr size_t kMostMendedVertices = 20000;
+
+bool MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer,
                        const std::vector<char> &crossing)
 {
     std::vector<std::vector<double>> outers, holes;
     const size_t n = xy.size() / 2;
+    size_t mended = 0;
+    for (size_t r = 0; r < starts.size(); r++)
+        if (crossing[r])
+            mended += (r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n) - static_cast<size_t>(starts[r]);
+    if (mended > kMostMendedVertices)
+        return false;
     std::vector<int32_t> keptStarts;
     std::vector<double> kept;
     std::vector<char> keptOuter;
@@ -633,17 +644,17 @@ void MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, st
         }
     const double step = std::ldexp(1.0, std::ilogb(std::max({high[0] - low[0], high[1] - low[1], 1e-300})) - 19);
     const double corner[2] = {std::floor(low[0] / step) * step, std::floor(low[1] / step) * step};
-    ContourPolygon inside = UnionOfRings(outers), cut = UnionOfRings(holes), mended{0, nullptr, nullptr};
-    ClipPolygons(CLIP_DIFFERENCE, &inside, &cut, &mended);
+    ContourPolygon inside = UnionOfRings(outers), cut = UnionOfRings(holes), result{0, nullptr, nullptr};
+    ClipPolygons(CLIP_DIFFERENCE, &inside, &cut, &result);
     FreePolygon(&inside);
     FreePolygon(&cut);
     starts = std::move(keptStarts);
     xy = std::move(kept);
     outer = std::move(keptOuter);
-    for (int c = 0; c < mended.contourCount; c++) {
+    for (int c = 0; c < result.contourCount; c++) {
         std::vector<double> ring;
-        for (int v = 0; v < mended.contours[c].vertexCount; v++) {
-            const ContourVertex &at = mended.contours[c].vertices[v];
+        for (int v = 0; v < result.contours[c].vertexCount; v++) {
+            const ContourVertex &at = result.contours[c].vertices[v];
             const double x = corner[0] + std::nearbyint((at.x - corner[0]) / step) * step;
             const double y = corner[1] + std::nearbyint((at.y - corner[1]) / step) * step;
             if (ring.size() >= 2 && ring[ring.size() - 2] == x && ring[ring.size() - 1] == y)
@@ -657,7 +668,7 @@ void MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, st
             ring.push_back(ring[0]);
             ring.push_back(ring[1]);
         }
-        const bool hole = mended.holeFlags && mended.holeFlags[c];
+        const bool hole = result.holeFlags && result.holeFlags[c];
         const bool ringClockwise = SignedArea(ring) < 0.0;
         std::vector<std::vector<double>> loops = SimpleLoops(ring);
         for (std::vector<double> &loop : loops) {
@@ -670,7 +681,8 @@ void MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, st
             xy.insert(xy.end(), loop.begin(), loop.end());
         }
     }
-    FreePolygon(&mended);
+    FreePolygon(&result);
+    return true;
 }
 
 } // namespace
@@ -1247,7 +1259,8 @@ bool CAVFile::WritePolygons(Records &out)
         // Mending may leave new crossings where its new vertices moved onto the grid.
         std::vector<char> crossing;
         for (int round = 0; round < 3 && !starts.empty() && CrossingRings(starts, xy, crossing); round++)
-            MendCrossingParts(starts, xy, outerPart, crossing);
+            if (!MendCrossingParts(starts, xy, outerPart, crossing))
+                break;
         SpliceTouchingHoles(starts, xy, outerPart);
         RolesByDepth(starts, xy, outerPart);
         if (starts.empty())

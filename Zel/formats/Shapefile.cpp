@@ -403,6 +403,11 @@ bool InsideRing(const double *p, const double *ring, size_t count)
     return inside;
 }
 
+// Rings of more vertices than this in all are neither mended nor spliced:
+// the clipper's time and the loops' search grow faster than their size,
+// and a sheet's frame with thousands of holes would take minutes.
+constexpr size_t kMostMendedVertices = 20000;
+
 // The rings' parts of a polygon by how deep each lies among the others (the
 // even-odd rule): a ring inside no other, or inside two, is an outer ring,
 // turned clockwise; one inside one other is a hole, turned the other way. So
@@ -497,7 +502,7 @@ void SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, 
                     const size_t ra = root(a), rb = root(b);
                     if (ra != rb) {
                         group[ra] = rb;
-                    } else if (!used[a] && !used[b]) {
+                    } else if (!used[a] && !used[b] && end(a) - starts[a] + end(b) - starts[b] <= kMostMendedVertices) {
                         used[a] = used[b] = 1;
                         splices.push_back(Splice{a, at[p].second.second, b, at[q].second.second, again});
                     }
@@ -601,11 +606,6 @@ ContourPolygon UnionOfRings(const std::vector<std::vector<double>> &rings)
 // with its first vertex repeated; outer[i] tells whether part i is an outer
 // ring. The new parts follow the same rules: outer rings clockwise in map
 // coordinates, holes counter-clockwise, no vertex passed twice.
-// Rings of more vertices than this in all are left as they are: the
-// clipper's time grows faster than their size, and a sheet's frame with
-// thousands of holes would take minutes.
-constexpr size_t kMostMendedVertices = 20000;
-
 bool MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer,
                        const std::vector<char> &crossing)
 {

@@ -3,8 +3,10 @@
 #include "formats/Shapefile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vectorize/PolyChainList.h"
+#include "vectorize/PolygonClipper.h"
 
 namespace {
 
@@ -149,13 +152,17 @@ void WriteNumber(DBFHandle table, int record, int field, double value, int decim
 
 // The signed area of a ring in map coordinates (y up): negative when it
 // runs clockwise.
-double SignedArea(const std::vector<double> &xy)
+double SignedArea(const double *xy, size_t n)
 {
     double sum = 0.0;
-    const size_t n = xy.size() / 2;
     for (size_t i = 0; i + 1 < n; i++)
         sum += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
     return sum / 2.0;
+}
+
+double SignedArea(const std::vector<double> &xy)
+{
+    return SignedArea(xy.data(), xy.size() / 2);
 }
 
 void ReverseRing(std::vector<double> &xy)
@@ -250,6 +257,432 @@ std::vector<std::vector<double>> SimpleLoops(std::vector<double> xy)
         take(std::move(loop));
     }
     return loops;
+}
+
+// The sign of the turn a -> b -> c: 1 left, -1 right, 0 straight on.
+int Turn(const double *a, const double *b, const double *c)
+{
+    const double t = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return (t > 0) - (t < 0);
+}
+
+// Where p lies along the straight segment a-b: its coordinate along the
+// segment's longer axis.
+double Along(const double *a, const double *b, const double *p)
+{
+    return std::fabs(b[0] - a[0]) >= std::fabs(b[1] - a[1]) ? p[0] : p[1];
+}
+
+// Whether the segments a-b and c-d cross, or run along each other for some
+// length; meeting at a point that is an end of either is no crossing.
+bool SegmentsCross(const double *a, const double *b, const double *c, const double *d)
+{
+    const int t1 = Turn(a, b, c), t2 = Turn(a, b, d), t3 = Turn(c, d, a), t4 = Turn(c, d, b);
+    if (t1 * t2 < 0 && t3 * t4 < 0)
+        return true;
+    if (t1 != 0 || t2 != 0)
+        return false;
+    // On one line: an overlap of some length.
+    const double a0 = Along(a, b, a), a1 = Along(a, b, b), c0 = Along(a, b, c), c1 = Along(a, b, d);
+    return std::min(std::max(a0, a1), std::max(c0, c1)) > std::max(std::min(a0, a1), std::min(c0, c1));
+}
+
+// The closed rings (each from its start to the next one's, its last vertex
+// its first) that cross one another or themselves, or run along each other
+// or back along themselves, marked 1; touching at a vertex is no crossing,
+// passing through one another at a shared vertex is. Whether any ring was
+// marked.
+bool CrossingRings(const std::vector<int32_t> &starts, const std::vector<double> &xy, std::vector<char> &crossing)
+{
+    crossing.assign(starts.size(), 0);
+    bool any = false;
+    struct Edge {
+        double left, right;
+        size_t from; // the vertex it starts at
+        size_t ring;
+    };
+    std::vector<Edge> edges;
+    const size_t n = xy.size() / 2;
+    for (size_t r = 0; r < starts.size(); r++) {
+        const size_t end = r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n;
+        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < end; v++)
+            edges.push_back(Edge{std::min(xy[2 * v], xy[2 * v + 2]), std::max(xy[2 * v], xy[2 * v + 2]), v, r});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &p, const Edge &q) { return p.left < q.left; });
+    for (size_t i = 0; i < edges.size(); i++) {
+        const double *a = &xy[2 * edges[i].from], *b = a + 2;
+        for (size_t j = i + 1; j < edges.size() && edges[j].left <= edges[i].right; j++) {
+            const double *c = &xy[2 * edges[j].from], *d = c + 2;
+            if (std::max(a[1], b[1]) < std::min(c[1], d[1]) || std::max(c[1], d[1]) < std::min(a[1], b[1]))
+                continue;
+            if (edges[i].ring == edges[j].ring) {
+                // Neighbours on a ring share a vertex: they cross only by turning back along each other.
+                const size_t first = static_cast<size_t>(starts[edges[i].ring]);
+                const size_t last = (edges[i].ring + 1 < starts.size() ? static_cast<size_t>(starts[edges[i].ring + 1])
+                                                                        : n) - 2; // the ring's last edge
+                const size_t p = std::min(edges[i].from, edges[j].from), q = std::max(edges[i].from, edges[j].from);
+                if (q == p + 1 || (p == first && q == last)) {
+                    const double *shared = q == p + 1 ? &xy[2 * q] : &xy[2 * first];
+                    const double *u = q == p + 1 ? &xy[2 * p] : &xy[2 * first + 2];
+                    const double *w = q == p + 1 ? &xy[2 * q + 2] : &xy[2 * last];
+                    if (Turn(u, shared, w) == 0 && (u[0] - shared[0]) * (w[0] - shared[0]) +
+                                                           (u[1] - shared[1]) * (w[1] - shared[1]) > 0) {
+                        crossing[edges[i].ring] = 1;
+                        any = true;
+                    }
+                    continue;
+                }
+            }
+            if (SegmentsCross(a, b, c, d)) {
+                crossing[edges[i].ring] = crossing[edges[j].ring] = 1;
+                any = true;
+            }
+        }
+    }
+    // The rings through each vertex: two rings that pass one vertex cross
+    // there when their edges about it take turns.
+    struct Pass {
+        std::pair<double, double> p;
+        size_t ring, vertex;
+        bool operator<(const Pass &o) const { return p != o.p ? p < o.p : ring < o.ring; }
+    };
+    std::vector<Pass> at;
+    for (size_t r = 0; r < starts.size(); r++) {
+        const size_t end = r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n;
+        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < end; v++)
+            at.push_back({{xy[2 * v], xy[2 * v + 1]}, r, v});
+    }
+    std::sort(at.begin(), at.end());
+    // The directions of the edges leaving a pass's vertex, back and on.
+    auto turns = [&](const Pass &pass, double angles[2]) {
+        const size_t first = static_cast<size_t>(starts[pass.ring]);
+        const size_t end = pass.ring + 1 < starts.size() ? static_cast<size_t>(starts[pass.ring + 1]) : n;
+        const size_t before = pass.vertex == first ? end - 2 : pass.vertex - 1, after = pass.vertex + 1;
+        for (int k = 0; k < 2; k++) {
+            const size_t o = k ? after : before;
+            angles[k] = std::atan2(xy[2 * o + 1] - pass.p.second, xy[2 * o] - pass.p.first);
+        }
+    };
+    for (size_t i = 0; i < at.size();) {
+        size_t j = i;
+        while (j < at.size() && at[j].p == at[i].p)
+            j++;
+        for (size_t p = i; p < j; p++)
+            for (size_t q = p + 1; q < j; q++) {
+                const size_t a = at[p].ring, b = at[q].ring;
+                if (a == b)
+                    continue;
+                double pa[2], pb[2];
+                turns(at[p], pa);
+                turns(at[q], pb);
+                // b's two edges on either side of a's: they cross.
+                auto between = [&](double t) {
+                    const double lo = std::min(pa[0], pa[1]), hi = std::max(pa[0], pa[1]);
+                    return t > lo && t < hi;
+                };
+                if (between(pb[0]) != between(pb[1]) && pb[0] != pa[0] && pb[0] != pa[1] && pb[1] != pa[0] &&
+                    pb[1] != pa[1]) {
+                    crossing[a] = crossing[b] = 1;
+                    any = true;
+                }
+            }
+        i = j;
+    }
+    return any;
+}
+
+// Whether p lies inside the closed ring (its even-odd inside).
+bool InsideRing(const double *p, const double *ring, size_t count)
+{
+    bool inside = false;
+    for (size_t v = 0; v + 1 < count; v++) {
+        const double *a = ring + 2 * v, *b = a + 2;
+        if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Rings of more vertices than this in all are neither mended nor spliced:
+// the clipper's time and the loops' search grow faster than their size,
+// and a sheet's frame with thousands of holes would take minutes.
+constexpr size_t kMostMendedVertices = 20000;
+
+// The rings' parts of a polygon by how deep each lies among the others (the
+// even-odd rule): a ring inside no other, or inside two, is an outer ring,
+// turned clockwise; one inside one other is a hole, turned the other way. So
+// a lobe of a thin region that the simplified outline turned the other way
+// is a part of its own, and a hole within a hole an island. The rings must
+// not cross; where two touch, the middle of a ring's first edge lies inside
+// the other or outside it.
+void RolesByDepth(const std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer)
+{
+    const size_t n = xy.size() / 2;
+    auto end = [&](size_t r) { return r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n; };
+    std::vector<std::array<double, 4>> boxes(starts.size());
+    for (size_t r = 0; r < starts.size(); r++) {
+        std::array<double, 4> &b = boxes[r];
+        b = {xy[2 * static_cast<size_t>(starts[r])], xy[2 * static_cast<size_t>(starts[r]) + 1], 0, 0};
+        b[2] = b[0];
+        b[3] = b[1];
+        for (size_t v = static_cast<size_t>(starts[r]); v < end(r); v++) {
+            b[0] = std::min(b[0], xy[2 * v]);
+            b[1] = std::min(b[1], xy[2 * v + 1]);
+            b[2] = std::max(b[2], xy[2 * v]);
+            b[3] = std::max(b[3], xy[2 * v + 1]);
+        }
+    }
+    std::vector<char> role(starts.size());
+    for (size_t h = 0; h < starts.size(); h++) {
+        const double *a = &xy[2 * static_cast<size_t>(starts[h])];
+        const double middle[2] = {(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
+        int depth = 0;
+        for (size_t r = 0; r < starts.size(); r++)
+            if (r != h && middle[0] >= boxes[r][0] && middle[0] <= boxes[r][2] && middle[1] >= boxes[r][1] &&
+                middle[1] <= boxes[r][3] && InsideRing(middle, &xy[2 * static_cast<size_t>(starts[r])], end(r) - starts[r]))
+                depth++;
+        role[h] = depth % 2 == 0 ? 1 : 0;
+    }
+    for (size_t r = 0; r < starts.size(); r++) {
+        outer[r] = role[r];
+        std::vector<double> ring(xy.begin() + 2 * static_cast<std::ptrdiff_t>(starts[r]),
+                                 xy.begin() + 2 * static_cast<std::ptrdiff_t>(end(r)));
+        if ((SignedArea(ring) < 0.0) != (role[r] == 1)) {
+            ReverseRing(ring);
+            std::copy(ring.begin(), ring.end(), xy.begin() + 2 * static_cast<std::ptrdiff_t>(starts[r]));
+        }
+    }
+}
+
+// Holes that touch other rings in a cycle (a hole touching a ring at two
+// vertices, or touching rings that touch one another round) cut the
+// polygon's inside into pieces: two touching rings of such a cycle become
+// one, the one spliced into the other at the vertex they share, and that
+// ring is cut at every vertex it passes twice into loops. Repeated until no
+// cycle is left; the loops' roles are settled afterwards by their depth.
+void SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer)
+{
+    for (int round = 0; round < 64; round++) {
+        const size_t n = xy.size() / 2;
+        auto end = [&](size_t r) { return r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n; };
+        std::vector<std::pair<std::pair<double, double>, std::pair<size_t, size_t>>> at; // vertex, (ring, index)
+        for (size_t r = 0; r < starts.size(); r++)
+            for (size_t v = static_cast<size_t>(starts[r]); v + 1 < end(r); v++)
+                at.push_back({{xy[2 * v], xy[2 * v + 1]}, {r, v}});
+        std::sort(at.begin(), at.end());
+        // Touches closing a cycle, found by joining the rings touch by touch.
+        std::vector<size_t> group(starts.size());
+        for (size_t r = 0; r < group.size(); r++)
+            group[r] = r;
+        auto root = [&group](size_t r) {
+            while (group[r] != r)
+                r = group[r] = group[group[r]];
+            return r;
+        };
+        struct Splice {
+            size_t a, va, b, vb;
+            size_t again; // another vertex of a that b passes, or SIZE_MAX
+        };
+        std::vector<Splice> splices;
+        std::vector<char> used(starts.size(), 0);
+        std::map<std::pair<size_t, size_t>, size_t> firstTouch; // rings -> the vertex of the first where they touch
+        for (size_t i = 0; i < at.size();) {
+            size_t j = i;
+            while (j < at.size() && at[j].first == at[i].first)
+                j++;
+            for (size_t p = i; p < j; p++)
+                for (size_t q = p + 1; q < j; q++) {
+                    const size_t a = at[p].second.first, b = at[q].second.first;
+                    if (a == b || (outer[a] && outer[b]))
+                        continue;
+                    const auto before = firstTouch.find({a, b});
+                    const size_t again = before == firstTouch.end() ? SIZE_MAX : before->second;
+                    if (before == firstTouch.end())
+                        firstTouch[{a, b}] = at[p].second.second;
+                    const size_t ra = root(a), rb = root(b);
+                    if (ra != rb) {
+                        group[ra] = rb;
+                    } else if (!used[a] && !used[b] && end(a) - starts[a] + end(b) - starts[b] <= kMostMendedVertices) {
+                        used[a] = used[b] = 1;
+                        splices.push_back(Splice{a, at[p].second.second, b, at[q].second.second, again});
+                    }
+                }
+            i = j;
+        }
+        if (splices.empty())
+            return;
+        std::vector<int32_t> newStarts;
+        std::vector<double> newXy;
+        std::vector<char> newOuter;
+        for (size_t r = 0; r < starts.size(); r++) {
+            if (used[r])
+                continue;
+            newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
+            newOuter.push_back(outer[r]);
+            newXy.insert(newXy.end(), xy.begin() + 2 * static_cast<std::ptrdiff_t>(starts[r]),
+                         xy.begin() + 2 * static_cast<std::ptrdiff_t>(end(r)));
+        }
+        for (const Splice &sp : splices) {
+            // Ring a with ring b spliced in at their shared vertex.
+            std::vector<double> joined;
+            for (size_t v = static_cast<size_t>(starts[sp.a]); v <= sp.va; v++)
+                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
+            const size_t bFirst = static_cast<size_t>(starts[sp.b]), bCount = end(sp.b) - bFirst - 1;
+            for (size_t k = 1; k <= bCount; k++) {
+                const size_t v = bFirst + (sp.vb - bFirst + k) % bCount;
+                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
+            }
+            for (size_t v = sp.va + 1; v < end(sp.a); v++)
+                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
+            if (sp.again == SIZE_MAX) {
+                // Touching once on a longer cycle: one ring for now, cut once
+                // it touches the next ring of the cycle twice.
+                newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
+                newOuter.push_back(outer[sp.a]);
+                newXy.insert(newXy.end(), joined.begin(), joined.end());
+                continue;
+            }
+            // Started at the other vertex the two share, the joined ring is
+            // cut into the pieces between the two touches.
+            const size_t first = static_cast<size_t>(starts[sp.a]);
+            const size_t from = sp.again <= sp.va ? sp.again - first : sp.again - first + bCount;
+            std::vector<double> turned(joined.begin() + 2 * static_cast<std::ptrdiff_t>(from), joined.end() - 2);
+            turned.insert(turned.end(), joined.begin(), joined.begin() + 2 * static_cast<std::ptrdiff_t>(from) + 2);
+            for (std::vector<double> &loop : SimpleLoops(turned)) {
+                newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
+                newOuter.push_back(1); // settled by depth
+                newXy.insert(newXy.end(), loop.begin(), loop.end());
+            }
+        }
+        starts = std::move(newStarts);
+        xy = std::move(newXy);
+        outer = std::move(newOuter);
+    }
+}
+
+// A clipper record of the rings.
+ContourPolygon ClipperRings(const std::vector<std::vector<double>> &rings)
+{
+    ContourPolygon p{0, nullptr, nullptr};
+    if (rings.empty())
+        return p;
+    p.contours = static_cast<ContourEntry *>(std::calloc(rings.size(), sizeof(ContourEntry)));
+    p.holeFlags = static_cast<int *>(std::calloc(rings.size(), sizeof(int)));
+    if (!p.contours || !p.holeFlags) {
+        FreePolygon(&p);
+        return p;
+    }
+    p.contourCount = static_cast<int>(rings.size());
+    for (size_t r = 0; r < rings.size(); r++) {
+        const size_t count = rings[r].size() / 2;
+        p.contours[r].vertices = static_cast<ContourVertex *>(std::malloc(std::max<size_t>(count, 1) * sizeof(ContourVertex)));
+        p.contours[r].vertexCount = p.contours[r].vertices ? static_cast<int>(count) : 0;
+        for (size_t v = 0; p.contours[r].vertices && v < count; v++)
+            p.contours[r].vertices[v] = ContourVertex{rings[r][2 * v], rings[r][2 * v + 1]};
+    }
+    return p;
+}
+
+// The union of the rings' insides, each ring's inside by the even-odd rule
+// (a ring crossing itself encloses both its lobes).
+ContourPolygon UnionOfRings(const std::vector<std::vector<double>> &rings)
+{
+    ContourPolygon all{0, nullptr, nullptr};
+    for (const std::vector<double> &ring : rings) {
+        ContourPolygon one = ClipperRings({ring});
+        ContourPolygon united{0, nullptr, nullptr};
+        ClipPolygons(CLIP_UNION, &all, &one, &united);
+        FreePolygon(&one);
+        FreePolygon(&all);
+        all = united;
+    }
+    return all;
+}
+
+// Polygon parts whose rings cross (a simplified outline cutting across
+// itself, or across a hole, where the pixels' region is thinner than the
+// simplification's tolerance) made again as the union of the outer rings'
+// insides less the union of the holes' insides; the other parts stay. Each part is a closed ring
+// with its first vertex repeated; outer[i] tells whether part i is an outer
+// ring. The new parts follow the same rules: outer rings clockwise in map
+// coordinates, holes counter-clockwise, no vertex passed twice.
+bool MendCrossingParts(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer,
+                       const std::vector<char> &crossing)
+{
+    std::vector<std::vector<double>> outers, holes;
+    const size_t n = xy.size() / 2;
+    size_t mended = 0;
+    for (size_t r = 0; r < starts.size(); r++)
+        if (crossing[r])
+            mended += (r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n) - static_cast<size_t>(starts[r]);
+    if (mended > kMostMendedVertices)
+        return false;
+    std::vector<int32_t> keptStarts;
+    std::vector<double> kept;
+    std::vector<char> keptOuter;
+    for (size_t r = 0; r < starts.size(); r++) {
+        const size_t end = r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n;
+        std::vector<double> ring(xy.begin() + 2 * static_cast<std::ptrdiff_t>(starts[r]),
+                                 xy.begin() + 2 * static_cast<std::ptrdiff_t>(end));
+        if (!crossing[r]) {
+            keptStarts.push_back(static_cast<int32_t>(kept.size() / 2));
+            keptOuter.push_back(outer[r]);
+            kept.insert(kept.end(), ring.begin(), ring.end());
+        } else {
+            (outer[r] ? outers : holes).push_back(std::move(ring));
+        }
+    }
+    // New vertices where rings crossed go on a grid of a power of two, from
+    // a corner of the rings' box on it, fine enough to hold the box in 2^20
+    // steps: the turns of such points are reckoned exactly, so that a
+    // vertex on a segment is found to be on it.
+    double low[2] = {xy[0], xy[1]}, high[2] = {xy[0], xy[1]};
+    for (size_t v = 0; v < n; v++)
+        for (int k = 0; k < 2; k++) {
+            low[k] = std::min(low[k], xy[2 * v + k]);
+            high[k] = std::max(high[k], xy[2 * v + k]);
+        }
+    const double step = std::ldexp(1.0, std::ilogb(std::max({high[0] - low[0], high[1] - low[1], 1e-300})) - 19);
+    const double corner[2] = {std::floor(low[0] / step) * step, std::floor(low[1] / step) * step};
+    ContourPolygon inside = UnionOfRings(outers), cut = UnionOfRings(holes), result{0, nullptr, nullptr};
+    ClipPolygons(CLIP_DIFFERENCE, &inside, &cut, &result);
+    FreePolygon(&inside);
+    FreePolygon(&cut);
+    starts = std::move(keptStarts);
+    xy = std::move(kept);
+    outer = std::move(keptOuter);
+    for (int c = 0; c < result.contourCount; c++) {
+        std::vector<double> ring;
+        for (int v = 0; v < result.contours[c].vertexCount; v++) {
+            const ContourVertex &at = result.contours[c].vertices[v];
+            const double x = corner[0] + std::nearbyint((at.x - corner[0]) / step) * step;
+            const double y = corner[1] + std::nearbyint((at.y - corner[1]) / step) * step;
+            if (ring.size() >= 2 && ring[ring.size() - 2] == x && ring[ring.size() - 1] == y)
+                continue;
+            ring.push_back(x);
+            ring.push_back(y);
+        }
+        if (ring.size() < 2)
+            continue;
+        if (ring[0] != ring[ring.size() - 2] || ring[1] != ring[ring.size() - 1]) {
+            ring.push_back(ring[0]);
+            ring.push_back(ring[1]);
+        }
+        const bool hole = result.holeFlags && result.holeFlags[c];
+        const bool ringClockwise = SignedArea(ring) < 0.0;
+        std::vector<std::vector<double>> loops = SimpleLoops(ring);
+        for (std::vector<double> &loop : loops) {
+            const bool sameWay = (SignedArea(loop) < 0.0) == ringClockwise;
+            const bool isOuter = !hole == sameWay;
+            if (isOuter != (SignedArea(loop) < 0.0))
+                ReverseRing(loop);
+            starts.push_back(static_cast<int32_t>(xy.size() / 2));
+            outer.push_back(isOuter ? 1 : 0);
+            xy.insert(xy.end(), loop.begin(), loop.end());
+        }
+    }
+    FreePolygon(&result);
+    return true;
 }
 
 } // namespace
@@ -798,6 +1231,7 @@ bool CAVFile::WritePolygons(Records &out)
         // way is the other part (a hole of an outer ring, an island in a hole).
         std::vector<int32_t> starts;
         std::vector<double> xy;
+        std::vector<char> outerPart;
         double box[4] = {0, 0, 0, 0};
         std::vector<const CChain *> rings{polygon.m_outer};
         for (const CChain *hole : polygon.m_holes)
@@ -818,9 +1252,17 @@ bool CAVFile::WritePolygons(Records &out)
                 if (outer != (SignedArea(loop) < 0.0))
                     ReverseRing(loop);
                 starts.push_back(static_cast<int32_t>(xy.size() / 2));
+                outerPart.push_back(outer ? 1 : 0);
                 xy.insert(xy.end(), loop.begin(), loop.end());
             }
         }
+        // Mending may leave new crossings where its new vertices moved onto the grid.
+        std::vector<char> crossing;
+        for (int round = 0; round < 3 && !starts.empty() && CrossingRings(starts, xy, crossing); round++)
+            if (!MendCrossingParts(starts, xy, outerPart, crossing))
+                break;
+        SpliceTouchingHoles(starts, xy, outerPart);
+        RolesByDepth(starts, xy, outerPart);
         if (starts.empty())
             continue;
         const double z = polygon.m_outer->m_id;

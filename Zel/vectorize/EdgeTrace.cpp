@@ -45,74 +45,147 @@ void CEdgeTrace::SetArea(const RECT &area)
     m_area.top = std::max<LONG>(area.top, 0);
     m_area.right = std::min<LONG>(area.right, m_width - 1);
     m_area.bottom = std::min<LONG>(area.bottom, m_height - 1);
+    // The marks are kept by the area's pixels.
+    m_traced.reset();
+    m_tracedWords = 0;
 }
 
 int CEdgeTrace::Get(int x, int y) const
 {
     if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
         return 0;
-    return m_bits[static_cast<int64_t>(y - m_originY) * m_stride + (x - m_originX)];
+    if (m_bitsPerPixel == 1) {
+        if (!((m_bits[y * m_stride + (x >> 3)] >> (7 - (x & 7))) & 1))
+            return 0;
+        return m_traced && IsTraced(x, y) ? 2 : 1;
+    }
+    return m_bits[static_cast<int64_t>(y) * m_stride + x];
 }
 
 void CEdgeTrace::Set(int x, int y, int value)
 {
     if (!m_bits || x < m_area.left || y < m_area.top || x > m_area.right || y > m_area.bottom)
         return;
-    m_bits[static_cast<int64_t>(y - m_originY) * m_stride + (x - m_originX)] = static_cast<unsigned char>(value);
+    if (m_bitsPerPixel == 1) {
+        // Only foreground pixels are ever marked; the caller's bits stay.
+        if (value != 2 || !HaveTracedPlane())
+            return;
+        const int64_t i = x - m_area.left;
+        m_traced[(y - m_area.top) * m_tracedWords + (i >> 6)] |= uint64_t{1} << (i & 63);
+        return;
+    }
+    m_bits[static_cast<int64_t>(y) * m_stride + x] = static_cast<unsigned char>(value);
+}
+
+bool CEdgeTrace::HaveTracedPlane()
+{
+    if (m_traced)
+        return true;
+    if (m_area.right < m_area.left || m_area.bottom < m_area.top)
+        return false;
+    const int64_t words = (static_cast<int64_t>(m_area.right) - m_area.left + 1 + 63) / 64 + 1;
+    const int64_t rows = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
+    m_traced.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words * rows)]());
+    if (!m_traced)
+        return false;
+    m_tracedWords = words;
+    return true;
+}
+
+// 1-bit pixels traced straight from the caller's bits. A row's start pixels
+// (foreground not yet traced, background on the left, foreground not yet
+// traced on the right) are found 64 at a time; the row's marks are read again
+// after each outline, since tracing it marks pixels of the row further on.
+// The starts, and so the outlines, are those of the byte scan below.
+BOOL CEdgeTrace::TraceAllBits(int id)
+{
+    if (m_area.right < m_area.left || m_area.bottom < m_area.top)
+        return TRUE;
+    if (!HaveTracedPlane()) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
+    // Bit i of a byte is the pixel 7 - i of the row's byte.
+    unsigned char reversed[256];
+    for (int v = 0; v < 256; v++) {
+        int r = 0;
+        for (int k = 0; k < 8; k++)
+            r |= ((v >> k) & 1) << (7 - k);
+        reversed[v] = static_cast<unsigned char>(r);
+    }
+    const int64_t w = static_cast<int64_t>(m_area.right) - m_area.left + 1;
+    const int64_t words = m_tracedWords - 1;
+    const int shift = m_area.left & 7;
+    const int64_t firstByte = m_area.left >> 3;
+    const int64_t lastByte = m_area.right >> 3;
+    // The row's foreground from the area's left edge, and the words of
+    // bytes from firstByte on it is cut from; both end in words of 0.
+    std::vector<uint64_t> fg(static_cast<size_t>(words + 1)), raw(static_cast<size_t>(words + 2));
+    const uint64_t lastMask = (w & 63) ? (uint64_t{1} << (w & 63)) - 1 : ~uint64_t{0};
+
+    CZelProgress progress;
+    progress.SetRange(0, m_height / 20);
+    progress.SetStep(1);
+    for (int y = m_area.top; y <= m_area.bottom; y++) {
+        if (y % 20 == 0) {
+            progress.StepIt();
+            if (progress.Cancelled())
+                return TRUE;
+        }
+        const unsigned char *row = m_bits + y * m_stride;
+        std::fill(raw.begin(), raw.end(), 0);
+        bool any = false;
+        for (int64_t j = firstByte; j <= lastByte; j++) {
+            if (!row[j])
+                continue;
+            const int64_t bit = 8 * (j - firstByte);
+            raw[static_cast<size_t>(bit >> 6)] |= static_cast<uint64_t>(reversed[row[j]]) << (bit & 63);
+            any = true;
+        }
+        if (!any)
+            continue;
+        for (int64_t k = 0; k < words; k++)
+            fg[static_cast<size_t>(k)] =
+                shift ? (raw[static_cast<size_t>(k)] >> shift) | (raw[static_cast<size_t>(k + 1)] << (64 - shift))
+                      : raw[static_cast<size_t>(k)];
+        fg[static_cast<size_t>(words - 1)] &= lastMask;
+        const uint64_t *traced = m_traced.get() + (y - m_area.top) * m_tracedWords;
+        for (int64_t k = 0; k < words; k++) {
+            const uint64_t cur = fg[static_cast<size_t>(k)];
+            if (!cur)
+                continue;
+            const uint64_t left = (cur << 1) | (k > 0 ? fg[static_cast<size_t>(k - 1)] >> 63 : 0);
+            const uint64_t right = (cur >> 1) | (fg[static_cast<size_t>(k + 1)] << 63);
+            const uint64_t open = cur & ~left & right;
+            uint64_t passed = 0; // the word's bits up to the last start traced
+            for (;;) {
+                const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
+                const uint64_t starts = open & ~traced[k] & ~rightTraced & ~passed;
+                if (!starts)
+                    break;
+                const int b = __builtin_ctzll(starts);
+                passed = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
+                const int x = static_cast<int>(m_area.left + 64 * k + b);
+                CChain *line = m_list->NewChain();
+                if (!line) {
+                    Ui().Message("Out of memory.", MsgIcon::Error, "");
+                    return FALSE;
+                }
+                line->m_id = static_cast<float>(id);
+                TraceOutline(x, y, line);
+                line->RecalcRect();
+                MarkTraced(line);
+                SimplifyPolyline(line, 0.6);
+            }
+        }
+    }
+    return TRUE;
 }
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
-    if (m_bitsPerPixel == 1 && m_bits) {
-        // The area's pixels are traced as bytes, so that a bi-level image
-        // gives exactly the outlines, holes and islands in them included, of
-        // the same pixels stored a byte each. The caller's bits stay as they are.
-        if (m_area.right < m_area.left || m_area.bottom < m_area.top)
-            return TRUE;
-        const int64_t w = static_cast<int64_t>(m_area.right) - m_area.left + 1;
-        const int64_t h = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
-        std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<size_t>(w * h)]);
-        if (!bytes) {
-            Ui().Message("Out of memory.", MsgIcon::Error, "");
-            return FALSE;
-        }
-        // Eight pixels of a byte at a time: each bit value becomes a byte.
-        uint64_t spread[256];
-        for (int v = 0; v < 256; v++) {
-            unsigned char eight[8];
-            for (int k = 0; k < 8; k++)
-                eight[k] = static_cast<unsigned char>((v >> (7 - k)) & 1);
-            std::memcpy(&spread[v], eight, 8);
-        }
-        const int64_t rowBytes = (static_cast<int64_t>(m_width) + 7) / 8;
-        for (int64_t y = 0; y < h; y++) {
-            const unsigned char *row = m_bits + (m_area.top + y) * rowBytes;
-            unsigned char *out = bytes.get() + y * w;
-            int64_t i = 0;
-            for (; i < w && ((m_area.left + i) & 7) != 0; i++) {
-                const int64_t x = m_area.left + i;
-                out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
-            }
-            for (; i + 8 <= w; i += 8)
-                std::memcpy(out + i, &spread[row[(m_area.left + i) >> 3]], 8);
-            for (; i < w; i++) {
-                const int64_t x = m_area.left + i;
-                out[i] = static_cast<unsigned char>((row[x >> 3] >> (7 - (x & 7))) & 1);
-            }
-        }
-        unsigned char *const bits = m_bits;
-        m_bits = bytes.get();
-        m_bitsPerPixel = 8;
-        m_originX = m_area.left;
-        m_originY = m_area.top;
-        m_stride = w;
-        const BOOL done = TraceAll(id);
-        m_bits = bits;
-        m_bitsPerPixel = 1;
-        m_originX = m_originY = 0;
-        m_stride = (static_cast<int64_t>(m_width) + 7) / 8;
-        return done;
-    }
+    if (m_bitsPerPixel == 1 && m_bits)
+        return TraceAllBits(id);
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
@@ -125,7 +198,7 @@ BOOL CEdgeTrace::TraceAll(int id)
                 return TRUE;
         }
         // The row indexed from the area's left edge.
-        const unsigned char *row = m_bits ? m_bits + static_cast<int64_t>(y - m_originY) * m_stride + (m_area.left - m_originX) : nullptr;
+        const unsigned char *row = m_bits ? m_bits + static_cast<int64_t>(y) * m_stride + m_area.left : nullptr;
         for (int x = m_area.left; x <= m_area.right; x++) {
             if (row)
                 x = m_area.left + SkipEmpty(row, x - m_area.left, m_area.right - m_area.left);

@@ -8,6 +8,9 @@
 #ifndef ZEL_VECTORIZE_EDGETRACE_H
 #define ZEL_VECTORIZE_EDGETRACE_H
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
@@ -23,31 +26,43 @@ public:
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
     // Traces every region of value 1, its holes and the islands in them;
-    // every outline gets the ID id. 1-bit pixels are traced as a byte copy of
-    // the area, so they give the outlines of the same pixels in bytes. Stops
+    // every outline gets the ID id. 1-bit pixels give the outlines of the
+    // same pixels stored a byte each: the caller's bits are only read, and
+    // traced pixels are marked in a bit plane of the tracer's own. Stops
     // early (TRUE, the outlines so far kept) when the person cancels.
     BOOL TraceAll(int id);
     // Follows one outline from a start pixel whose left neighbour is background.
     BOOL TraceOutline(int x, int y, CChain *chain);
-    // The outline's pixels become 2 (8 bits).
+    // The outline's pixels become 2 (8 bits), or are marked traced (1 bit).
     void MarkTraced(CChain *chain);
 
-    // Values of the 8-bit pixels as the tracer sees them: 0 background, 1
+    // Values of the pixels as the tracer sees them: 0 background, 1
     // foreground, 2 traced; outside the area 0.
     int Get(int x, int y) const;
 
 private:
     void Set(int x, int y, int value);
+    BOOL TraceAllBits(int id);
+    // The plane of traced marks of 1-bit pixels: one bit per pixel of the
+    // area, bit i of a row's word k for the pixel 64 k + i right of the
+    // area's left edge; each row ends in a word that stays 0.
+    bool HaveTracedPlane();
+    bool IsTraced(int x, int y) const
+    {
+        const int64_t i = x - m_area.left;
+        return (m_traced[(y - m_area.top) * m_tracedWords + (i >> 6)] >> (i & 63)) & 1;
+    }
 
     int m_width;
     int m_height;
     RECT m_area; // inclusive
     int m_bitsPerPixel;
     unsigned char *m_bits;
-    // m_bits holds pixel (x, y) at (y - m_originY) * m_stride + x - m_originX.
-    int m_originX = 0, m_originY = 0;
-    int64_t m_stride;
+    int64_t m_stride; // bytes per row
+
     CChainList *m_list;
+    std::unique_ptr<uint64_t[]> m_traced;
+    int64_t m_tracedWords = 0;
 };
 
 class CBoundaryTracer {

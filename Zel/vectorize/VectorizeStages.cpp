@@ -11,6 +11,7 @@
 
 #include "raster/RasterImage.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
 #include "raster/Thinning.h"
 #include "vector/ParallelLines.h"
 #include "vectorize/EdgeTable.h"
@@ -506,39 +507,52 @@ public:
         // The wanted cells each segment meets, in one pass over the points;
         // then placed by cell. A point's column and row are reckoned once:
         // those of a segment's bounds are the least and greatest of its ends'.
+        // Pieces of lines on every core, each with hits of its own, taken
+        // in the pieces' order: the order of one pass over all lines.
         struct Hit {
             size_t cell;
             Segment segment;
         };
-        std::vector<Hit> hits;
-        for (int l = 0; l < static_cast<int>(lines.size()); l++) {
-            const std::vector<CPointf> &pts = lines[l]->Points();
-            const int n = static_cast<int>(pts.size());
-            if (n < 2)
-                continue;
-            int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
-            for (int i = 0; i + 1 < n; i++) {
-                const int c0 = c1, r0 = r1;
-                c1 = Column(pts[i + 1].x);
-                r1 = Row(pts[i + 1].y);
-                const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
-                for (int r = rl; r <= rh; r++)
-                    for (int c = cl; c <= ch; c++) {
-                        const size_t cell = static_cast<size_t>(r) * m_columns + c;
-                        if (m_first[cell])
-                            hits.push_back(Hit{cell, Segment{l, i}});
-                    }
+        const int kLinesPerPiece = 1024;
+        const int64_t pieces = (static_cast<int64_t>(lines.size()) + kLinesPerPiece - 1) / kLinesPerPiece;
+        std::vector<std::vector<Hit>> hits(static_cast<size_t>(pieces));
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            std::vector<Hit> &found = hits[static_cast<size_t>(piece)];
+            const int to = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(lines.size()), (piece + 1) * kLinesPerPiece));
+            for (int l = static_cast<int>(piece * kLinesPerPiece); l < to; l++) {
+                const std::vector<CPointf> &pts = lines[l]->Points();
+                const int n = static_cast<int>(pts.size());
+                if (n < 2)
+                    continue;
+                int c1 = Column(pts[0].x), r1 = Row(pts[0].y);
+                for (int i = 0; i + 1 < n; i++) {
+                    const int c0 = c1, r0 = r1;
+                    c1 = Column(pts[i + 1].x);
+                    r1 = Row(pts[i + 1].y);
+                    const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
+                    for (int r = rl; r <= rh; r++)
+                        for (int c = cl; c <= ch; c++) {
+                            const size_t cell = static_cast<size_t>(r) * m_columns + c;
+                            if (m_first[cell])
+                                found.push_back(Hit{cell, Segment{l, i}});
+                        }
+                }
             }
-        }
+        });
         std::fill(m_first.begin(), m_first.end(), 0);
-        for (const Hit &h : hits)
-            m_first[h.cell + 1]++;
+        size_t total = 0;
+        for (const std::vector<Hit> &found : hits) {
+            total += found.size();
+            for (const Hit &h : found)
+                m_first[h.cell + 1]++;
+        }
         for (size_t c = 1; c < m_first.size(); c++)
             m_first[c] += m_first[c - 1];
-        m_segments.resize(hits.size());
+        m_segments.resize(total);
         std::vector<size_t> next(m_first.begin(), m_first.end() - 1);
-        for (const Hit &h : hits)
-            m_segments[next[h.cell]++] = h.segment;
+        for (const std::vector<Hit> &found : hits)
+            for (const Hit &h : found)
+                m_segments[next[h.cell]++] = h.segment;
     }
     // Every segment of the cells the square about p of half side reach meets
     // (a segment over several cells may come more than once).
@@ -647,44 +661,64 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         int last; // 1: the last point, 0: the first
         double radius;
     };
-    std::vector<End> ends;
-    ends.reserve(alone.size());
-    SegmentGrid grid(area);
-    for (const size_t id : alone) {
-        const int l = static_cast<int>(id / 2), last = static_cast<int>(id % 2);
-        const std::vector<CPointf> &pts = all[l]->Points();
-        const CPointf e = last ? pts.back() : pts.front();
-        const double radius = InkRadius(image, area, e, kMaxRadius);
-        ends.push_back(End{l, last, radius});
-        grid.Want(e, std::max(2 * radius, kMinReach));
-    }
-    if (ends.empty())
+    if (alone.empty())
         return;
+    // The ends' stroke radii, on every core (pieces of ends in order).
+    const int64_t kPiece = 256;
+    const int64_t pieces = (static_cast<int64_t>(alone.size()) + kPiece - 1) / kPiece;
+    std::vector<End> ends(alone.size());
+    auto endPoint = [&](const End &end) {
+        const std::vector<CPointf> &pts = all[static_cast<size_t>(end.line)]->Points();
+        return end.last ? pts.back() : pts.front();
+    };
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(alone.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
+            End &end = ends[i];
+            end.line = static_cast<int>(alone[i] / 2);
+            end.last = static_cast<int>(alone[i] % 2);
+            end.radius = InkRadius(image, area, endPoint(end), kMaxRadius);
+        }
+    });
+    SegmentGrid grid(area);
+    for (const End &end : ends)
+        grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
     grid.Fill(all);
     // The length of each line up to each of its points, to tell a line's own far parts from its end.
+    // (The ends come by line: a line's two ends are neighbours.)
     std::vector<std::vector<double>> along(all.size());
-    for (const End &end : ends) {
-        const std::vector<CPointf> &pts = all[end.line]->Points();
-        std::vector<double> &a = along[end.line];
-        if (!a.empty())
-            continue;
-        a.resize(pts.size());
-        for (size_t i = 1; i < pts.size(); i++)
-            a[i] = a[i - 1] + Distance(pts[i - 1], pts[i]);
-    }
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
+            if (i > 0 && ends[i - 1].line == ends[i].line)
+                continue;
+            const std::vector<CPointf> &pts = all[static_cast<size_t>(ends[i].line)]->Points();
+            std::vector<double> &a = along[static_cast<size_t>(ends[i].line)];
+            a.resize(pts.size());
+            for (size_t k = 1; k < pts.size(); k++)
+                a[k] = a[k - 1] + Distance(pts[k - 1], pts[k]);
+        }
+    });
     std::vector<std::vector<Insertion>> inserts(all.size());
     // Ends already met by an earlier end: (line, last end) pairs.
     std::vector<std::array<bool, 2>> taken(all.size(), {false, false});
     std::vector<std::array<std::optional<CPointf>, 2>> added(all.size());
 
-    for (const End &end : ends) {
+    // What each end meets, on every core: it depends on the end alone.
+    struct Meeting {
+        bool onLine = false;
+        int line = -1, index = 0; // the nearest line's segment, or -1
+        double t = 0;
+        std::optional<CPointf> p; // the point reached on that line or the edge
+    };
+    std::vector<Meeting> meetings(ends.size());
+    auto meet = [&](const End &end) {
+        Meeting m;
         const size_t l = static_cast<size_t>(end.line);
         const int last = end.last;
         const std::vector<CPointf> &pts = all[l]->Points();
         const int n = static_cast<int>(pts.size());
         const double length = along[l][n - 1];
-        if (taken[l][last])
-            continue;
         const CPointf e = last ? pts[n - 1] : pts[0];
         const double radius = end.radius;
         const double reach = std::max(2 * radius, kMinReach);
@@ -697,13 +731,9 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         }
         // Of the own line, only parts farther along it than the reach and then some.
         const double ownGap = reach + 2 * std::max(radius, 1.0);
-        bool onLine = false;
         double bestD = reach + 1;
-        int bestLine = -1, bestIndex = 0;
-        double bestT = 0;
-        CPointf bestP{};
         grid.Near(e, reach, [&](const SegmentGrid::Segment &s) {
-            if (onLine)
+            if (m.onLine)
                 return;
             const std::vector<CPointf> &q = all[s.line]->Points();
             if (s.line == static_cast<int>(l)) {
@@ -715,7 +745,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
             const CPointf p = NearestOnSegment(e, q[s.index], q[s.index + 1], &t);
             const double d = Distance(e, p);
             if (d <= kOn) {
-                onLine = true;
+                m.onLine = true;
                 return;
             }
             if (d > reach || d >= bestD || (dl > 0 && ((p.x - e.x) * dx + (p.y - e.y) * dy) < kAhead * d))
@@ -726,34 +756,13 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
             if (!InkedPath(image, area, e, p1))
                 return;
             bestD = d;
-            bestLine = s.line;
-            bestIndex = s.index;
-            bestT = t;
-            bestP = p;
+            m.line = s.line;
+            m.index = s.index;
+            m.t = t;
+            m.p = p;
         });
-        if (onLine)
-            continue;
-        if (bestLine >= 0) {
-            const std::vector<CPointf> &q = all[bestLine]->Points();
-            const int m = static_cast<int>(q.size());
-            // A point next to a vertex is that vertex; one that reaches another free end takes that end.
-            int vertex = -1;
-            if (Distance(bestP, q[bestIndex]) <= kOn)
-                vertex = bestIndex;
-            else if (Distance(bestP, q[bestIndex + 1]) <= kOn)
-                vertex = bestIndex + 1;
-            if (vertex >= 0) {
-                bestP = q[vertex];
-                if (vertex == 0 || vertex == m - 1)
-                    taken[bestLine][vertex == 0 ? 0 : 1] = true;
-            } else {
-                inserts[bestLine].push_back(Insertion{bestIndex, bestT, bestP});
-            }
-            added[l][last] = bestP;
-            continue;
-        }
-        if (dl == 0)
-            continue;
+        if (m.onLine || m.line >= 0 || dl == 0)
+            return m;
         // The area's edge: the centres of its edge pixels, each edge with its outward normal.
         const struct {
             double distance, nx, ny;
@@ -771,12 +780,48 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
                 square{static_cast<float>(e.x + edge.nx * edge.distance),
                        static_cast<float>(e.y + edge.ny * edge.distance)};
             if (InkedPath(image, area, e, on))
-                added[l][last] = on;
+                m.p = on;
             else if (InkedPath(image, area, e, square))
-                added[l][last] = square;
-            if (added[l][last])
+                m.p = square;
+            if (m.p)
                 break;
         }
+        return m;
+    };
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
+        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++)
+            meetings[i] = meet(ends[i]);
+    });
+
+    // In the ends' order: an end that an earlier one has met stays where it is.
+    for (size_t i = 0; i < ends.size(); i++) {
+        const size_t l = static_cast<size_t>(ends[i].line);
+        const int last = ends[i].last;
+        const Meeting &m = meetings[i];
+        if (taken[l][last] || m.onLine || !m.p)
+            continue;
+        if (m.line < 0) {
+            added[l][last] = m.p; // on the area's edge
+            continue;
+        }
+        const std::vector<CPointf> &q = all[static_cast<size_t>(m.line)]->Points();
+        const int count = static_cast<int>(q.size());
+        CPointf p = *m.p;
+        // A point next to a vertex is that vertex; one that reaches another free end takes that end.
+        int vertex = -1;
+        if (Distance(p, q[m.index]) <= kOn)
+            vertex = m.index;
+        else if (Distance(p, q[m.index + 1]) <= kOn)
+            vertex = m.index + 1;
+        if (vertex >= 0) {
+            p = q[vertex];
+            if (vertex == 0 || vertex == count - 1)
+                taken[m.line][vertex == 0 ? 0 : 1] = true;
+        } else {
+            inserts[m.line].push_back(Insertion{m.index, m.t, p});
+        }
+        added[l][last] = p;
     }
 
     for (size_t l = 0; l < all.size(); l++) {

@@ -423,6 +423,43 @@ TEST(EdgeTrace, HolesAndIslandsAreTracedAlikeOn8And1Bit)
     EXPECT_EQ(byBits[0], byBits[1]);
 }
 
+TEST(EdgeTrace, BitsTraceAsTheirBytesOnAGeneratedMap)
+{
+    // A generated map with one pixel in 25 flipped (specks, pinholes,
+    // pixels meeting at corners): traced from its bits, and from the same
+    // pixels a byte each, over areas at every bit offset and word edge.
+    auto bits = Canvas(1, 1, 1);
+    ASSERT_TRUE(GenerateMap(*bits, 453, 300, MapPixels::Bilevel));
+    std::mt19937 random(63);
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < 453; x++)
+            if (random() % 25 == 0)
+                bits->SetPixel1(x, y, bits->GetPixel1(x, y) ^ 1);
+    const std::vector<unsigned char> before(bits->pixels, bits->pixels + bits->GetRowBytes() * 300);
+    const RECT areas[] = {{0, 0, 452, 299}, {1, 3, 451, 298}, {63, 0, 128, 299}, {7, 50, 200, 120}, {64, 10, 64, 200},
+                          {100, 100, 99, 150}};
+    for (const RECT &area : areas) {
+        auto bytes = Canvas(453, 300, 8);
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 453; x++)
+                bytes->SetPixel8(x, y, bits->GetPixel1(x, y));
+        std::vector<std::vector<CPointf>> traced[2];
+        for (int b : {8, 1}) {
+            CChainList list;
+            CEdgeTrace tracer(b == 1 ? bits->pixels : bytes->pixels, 453, 300, b, &list);
+            tracer.SetArea(area);
+            ASSERT_TRUE(tracer.TraceAll(0));
+            for (const CChain *c : list)
+                traced[b == 1].push_back(c->Points());
+        }
+        EXPECT_EQ(traced[0], traced[1]) << area.left << "," << area.top << "-" << area.right << "," << area.bottom;
+        if (area.left == 0) {
+            EXPECT_GT(traced[1].size(), 200u);
+        }
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), bits->pixels)); // the caller's bits stay
+}
+
 TEST(EdgeTrace, RegionOnTheBorder)
 {
     auto img = Canvas(10, 10);

@@ -7,6 +7,7 @@
 #include "app/VectorReport.h"
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "support/TestDocs.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,15 +36,6 @@ std::vector<std::string> RowTexts(const CVectorReport &r, long long row)
     for (int c = 0; c < r.GetColumnCount(); c++)
         out.push_back(r.GetCellText(row, c));
     return out;
-}
-
-void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
-{
-    CControlPt *p = doc.m_controlPts.AddNew();
-    p->m_sourceX = sx;
-    p->m_sourceY = sy;
-    p->m_targetX = tx;
-    p->m_targetY = ty;
 }
 
 } // namespace

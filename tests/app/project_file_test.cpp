@@ -209,7 +209,7 @@ std::vector<uint8_t> Snapshot(CZelDoc &doc, const TempDir &dir)
     return ReadFileByteVector(path);
 }
 
-CChain *AddLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
+CChain *AddProjectLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
 {
     CChain *c = list.NewChain();
     c->m_layer = layer;
@@ -246,9 +246,9 @@ void Populate(CZelDoc &doc)
     doc.m_decimalIds = FALSE;
 
     doc.m_lines.AddAttributeColumn("NAME");
-    AddLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
-    AddLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
-    AddLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    AddProjectLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
+    AddProjectLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddProjectLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
     doc.m_lines.m_idColors.SetRange(10, 20, 0xFF0000);
     doc.m_lines.m_idColors.SetRange(30, 40, 0x00FFFF);
 

@@ -17,4 +17,10 @@ inline std::vector<std::string> YesNoQuestions(const RecordingUiServices &ui)
     return out;
 }
 
+// A recording user interface for the length of a scope: the messages of one test.
+struct ScopedRecording {
+    RecordingUiServices ui;
+    ScopedUi scope{ui};
+};
+
 #endif

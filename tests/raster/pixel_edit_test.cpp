@@ -72,7 +72,7 @@ void MakeImage(CRasterImage &image, int width, int height, int depth)
     std::memset(image.pixels, 0, size_t(image.GetBlockBytes()));
 }
 
-int Sample(const CRasterImage &image, int x, int y, int plane = 0)
+int SampleAt(const CRasterImage &image, int x, int y, int plane = 0)
 {
     return image.bitsPerSample == 1 ? image.GetPixel1(x, y) : image.GetPlanePixel8(x, y, plane);
 }
@@ -84,7 +84,7 @@ std::vector<int> Samples(const CRasterImage &image)
     for (int p = 0; p < image.planes; p++)
         for (int y = 0; y < image.height; y++)
             for (int x = 0; x < image.width; x++)
-                out.push_back(Sample(image, x, y, p));
+                out.push_back(SampleAt(image, x, y, p));
     return out;
 }
 
@@ -109,7 +109,7 @@ std::vector<std::string> Rows(const CRasterImage &image)
     for (int y = 0; y < image.height; y++) {
         std::string row;
         for (int x = 0; x < image.width; x++)
-            row += Sample(image, x, y) ? '#' : '.';
+            row += SampleAt(image, x, y) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -243,7 +243,7 @@ TEST(PixelBrush, SaveCoversExactlyWhatIsPainted)
                 for (int x = 0; x < 20; x++) {
                     const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
                     if (in) {
-                        EXPECT_EQ(Sample(image, x, y), depth == 1 ? 0 : 250) << x << "," << y;
+                        EXPECT_EQ(SampleAt(image, x, y), depth == 1 ? 0 : 250) << x << "," << y;
                     }
                 }
             std::vector<CPixelItem> again;

@@ -19,7 +19,7 @@
 namespace {
 
 // Shows the real widgets and lets each test act on them.
-class ScriptedDialogs : public COrientationDialogs {
+class ScriptedOrientationDialogs : public COrientationDialogs {
 public:
     std::function<void(CFlipDlg &)> onFlip;
     std::function<void(CVectRectDlg &)> onRect;
@@ -45,9 +45,9 @@ public:
     }
 };
 
-struct ScopedDialogs {
-    explicit ScopedDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
-    ~ScopedDialogs() { SetOrientationDialogs(previous); }
+struct ScopedOrientationDialogs {
+    explicit ScopedOrientationDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
+    ~ScopedOrientationDialogs() { SetOrientationDialogs(previous); }
     COrientationDialogs *previous;
 };
 
@@ -86,8 +86,8 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     AddTestLine(doc.m_lines, {{10, 20}, {30, 20}});
     doc.m_hiddenLines.NewChain()->AddPoint(CPointf(1, 2));
     auto view = ShowView(doc, 300, 200);
-    ScriptedDialogs dialogs;
-    ScopedDialogs installed(dialogs);
+    ScriptedOrientationDialogs dialogs;
+    ScopedOrientationDialogs installed(dialogs);
 
     const auto before = PointsOf(doc);
     const unsigned long long changes = doc.GetChangeCount();
@@ -127,8 +127,8 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     doc.m_workspace = RECT{0, 0, 199, 99};
     AddTestLine(doc.m_lines, {{-40, 10}, {150, 250}});
     auto view = ShowView(doc, 300, 200);
-    ScriptedDialogs dialogs;
-    ScopedDialogs installed(dialogs);
+    ScriptedOrientationDialogs dialogs;
+    ScopedOrientationDialogs installed(dialogs);
 
     // Cancel changes nothing.
     dialogs.onRect = [](CVectRectDlg &d) {

@@ -17,6 +17,15 @@ inline std::vector<std::string> YesNoQuestions(const RecordingUiServices &ui)
     return out;
 }
 
+// How many events of the kind ("yesno", "message", ...) were recorded.
+inline int CountEvents(const RecordingUiServices &ui, const std::string &kind)
+{
+    int n = 0;
+    for (const auto &e : ui.events)
+        n += e.kind == kind;
+    return n;
+}
+
 // A recording user interface for the length of a scope: the messages of one test.
 struct ScopedRecording {
     RecordingUiServices ui;

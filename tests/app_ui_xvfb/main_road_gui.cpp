@@ -68,7 +68,7 @@ QAction *MenuAction(CMainFrame *frame, int id)
     return nullptr;
 }
 
-long OgrFeatureCount(const std::string &path)
+long OgrFeatureCountOrFail(const std::string &path)
 {
     const std::string out = testcmd::RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
     std::smatch m;
@@ -209,7 +209,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     const std::string gen = dir.File("batch.gen");
     RunBatch(gen);
     const long batchLines = GenLineCount(gen);
-    const long dxfFeatures = OgrFeatureCount(dxf);
+    const long dxfFeatures = OgrFeatureCountOrFail(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, doc->m_lines.GetCount());
@@ -230,7 +230,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_TRUE(shpDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_TRUE(Exists(shp));
-    EXPECT_EQ(OgrFeatureCount(shp), doc->m_lines.GetCount());
+    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->m_lines.GetCount());
 
     // File > Save Project As, then close: nothing is left to ask about.
     const std::string project = dir.File("scan.prj");

@@ -65,7 +65,7 @@ void FillFixture(CChainList &lines, CLayerList &layers)
             break;
         }
         }
-        CChain *c = AddLine(lines, p);
+        CChain *c = AddLineOfPoints(lines, p);
         c->m_id = static_cast<float>(i % 13);
         c->m_layer = i % 3;
         c->m_color = static_cast<COLORREF>(0x010203 * (i % 77));
@@ -286,8 +286,8 @@ TEST(LineDlgModels, SnapLinesLeavesLockedLayersAndJoinsWithinALayerOnly)
                           Case{60, false, true, 2}}) {
         CChainList lines;
         CLayerList layers;
-        AddLine(lines, {{100, 100}, {200, 100}});
-        AddLine(lines, {{210, 100}, {300, 100}})->m_layer = k.twoLayers ? layers.AddNewLayer()->m_id : 0;
+        AddLineOfPoints(lines, {{100, 100}, {200, 100}});
+        AddLineOfPoints(lines, {{210, 100}, {300, 100}})->m_layer = k.twoLayers ? layers.AddNewLayer()->m_id : 0;
         layers.GetAt(0).SetLocked(k.locked);
         const std::string before = Dump(lines);
         CSnapThreshDialog dlg(lines, layers, kDialogWorkspace);
@@ -383,10 +383,10 @@ TEST(LineDlgModels, DeleteByTypeRules)
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     CChainList lines;
-    AddLine(lines, {{0, 0}, {10, 0}});
-    AddLine(lines, {{0, 0}, {10, 0}});
-    AddLine(lines, {{50, 50}, {60, 50}, {60, 60}, {50, 50}});
-    AddLine(lines, {{500, 500}, {510, 500}});
+    AddLineOfPoints(lines, {{0, 0}, {10, 0}});
+    AddLineOfPoints(lines, {{0, 0}, {10, 0}});
+    AddLineOfPoints(lines, {{50, 50}, {60, 50}, {60, 60}, {50, 50}});
+    AddLineOfPoints(lines, {{500, 500}, {510, 500}});
 
     // Nothing ticked: Apply asks for a type.
     CDelLineTypeDlg none(lines, kNone);

@@ -94,7 +94,8 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     doc.m_layers.GetCurrentLayer()->m_style = 2;
     doc.m_workspace = RECT{0, 0, 4000, 4000};
     // In range: no question; a line of one point and one without points go.
-    const std::string path = WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
+    const std::string path =
+        WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     ASSERT_EQ(doc.m_lines.GetCount(), 1);
     const CChain *c = doc.m_lines.GetHead();

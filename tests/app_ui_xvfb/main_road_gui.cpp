@@ -137,7 +137,8 @@ protected:
     void RunBatch(const std::string &gen)
     {
         int status = -1;
-        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kFaxScan + "' -o '" + gen + "' -c 2>&1", &status);
+        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kFaxScan + "' -o '" + gen + "' -c 2>&1",
+                            &status);
         ASSERT_EQ(status, 0);
     }
 };

@@ -62,7 +62,8 @@ TEST(AsciiGridReader, OwnLayoutNodataAndTrailingBlanks)
     ScopedRecording rec;
     TempDir dir;
     // Trailing blank on the first row, none on the second; one nodata cell.
-    WriteFileBytes(dir.File("a.GRD"), std::string(kAsciiGridHeader) + "5.000 -9999.000 7.000 \r\n8.000 9.000 4.000\r\n");
+    WriteFileBytes(dir.File("a.GRD"),
+                   std::string(kAsciiGridHeader) + "5.000 -9999.000 7.000 \r\n8.000 9.000 4.000\r\n");
     COpenGLDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.GRD")));
     EXPECT_EQ(doc.Columns(), 3);

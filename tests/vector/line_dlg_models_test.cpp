@@ -89,7 +89,8 @@ const RECT kDialogWorkspace{0, 0, 999, 999};
 std::vector<ApplyCase> ApplyCases()
 {
     return {
-        {"Snap Lines", [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kDialogWorkspace); },
+        {"Snap Lines",
+         [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kDialogWorkspace); },
          {{113, "6"}, {231, "0"}}},
         {"Snap Lines by direction",
          [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kDialogWorkspace); },

@@ -224,7 +224,8 @@ TEST(LineJoins, RaggedTeesAndCrossesLeaveNoEndUnjoined)
                     const RECT area{0, 0, side - 1, side - 1};
                     auto plain = MakeImage(side, side, bits, 1, img->kind);
                     std::memcpy(plain->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
-                    before += static_cast<int>(UnjoinedEnds(*plain, area, *CentreLinesInArea(*plain, area, false)).size());
+                    before +=
+                        static_cast<int>(UnjoinedEnds(*plain, area, *CentreLinesInArea(*plain, area, false)).size());
                     const auto lines = CentreLinesInArea(*img, area, true);
                     const std::vector<CPointf> ends = UnjoinedEnds(*img, area, *lines);
                     EXPECT_TRUE(ends.empty()) << "width " << width << " shape " << shape << " shift " << shift << ", "

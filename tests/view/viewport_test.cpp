@@ -10,7 +10,8 @@
 
 namespace {
 
-void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1, int kind = RI_KIND_BLACK_IS_ZERO)
+void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1,
+                      int kind = RI_KIND_BLACK_IS_ZERO)
 {
     doc.m_image.width = width;
     doc.m_image.height = height;

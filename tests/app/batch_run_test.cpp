@@ -19,11 +19,6 @@
 
 namespace {
 
-bool Exists(const std::string &path)
-{
-    return std::ifstream(path).good();
-}
-
 // The log as read back: CR LF ends checked and made LF, and every time
 // text ("%c" in the C locale) replaced by <T>.
 std::string ReadLog(const std::string &path)
@@ -67,7 +62,7 @@ std::unique_ptr<CRasterImage> Drawing(int size, int planes, int kind)
     return img;
 }
 
-std::string WriteDrawing(const TempDir &dir, const std::string &name, int planes = 1,
+std::string WriteBatchDrawing(const TempDir &dir, const std::string &name, int planes = 1,
                          int kind = RI_KIND_BLACK_IS_ZERO)
 {
     auto img = Drawing(160, planes, kind);
@@ -119,9 +114,9 @@ private:
 TEST(BatchRun, ThreeImagesOneRgb)
 {
     TempDir dir;
-    const std::string a = WriteDrawing(dir, "a.png");
-    const std::string b = WriteDrawing(dir, "b.png", 3, RI_KIND_RGB);
-    const std::string c = WriteDrawing(dir, "c.tif");
+    const std::string a = WriteBatchDrawing(dir, "a.png");
+    const std::string b = WriteBatchDrawing(dir, "b.png", 3, RI_KIND_RGB);
+    const std::string c = WriteBatchDrawing(dir, "c.tif");
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
@@ -130,9 +125,9 @@ TEST(BatchRun, ThreeImagesOneRgb)
     model.m_logName = dir.File("run.log");
     EXPECT_EQ(model.Start(), 2);
 
-    EXPECT_TRUE(Exists(dir.File("a.GEN")));
-    EXPECT_FALSE(Exists(dir.File("b.GEN")));
-    EXPECT_TRUE(Exists(dir.File("c.GEN")));
+    EXPECT_TRUE(FileExists(dir.File("a.GEN")));
+    EXPECT_FALSE(FileExists(dir.File("b.GEN")));
+    EXPECT_TRUE(FileExists(dir.File("c.GEN")));
     EXPECT_GT(GenVertices(dir.File("a.GEN")), 10);
 
     const std::string expected = "<T>\nTotal number of files to be vectorized: 3\n"
@@ -170,7 +165,7 @@ TEST(BatchRun, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
     const std::string gen = dir.File("lines.GEN");
     const std::string genText = "1\n10.0,10.0\n20.0,20.0\nEND\nEND\n";
     WriteFileBytes(gen, genText);
-    const std::string kept = WriteDrawing(dir, "kept.png");
+    const std::string kept = WriteBatchDrawing(dir, "kept.png");
     WriteFileBytes(dir.File("kept.GEN"), "old");
     ASSERT_EQ(::chmod(dir.File("kept.GEN").c_str(), 0444), 0);
 
@@ -247,8 +242,8 @@ TEST(BatchRun, EmptyListRunsTheScriptOnce)
 TEST(BatchRun, ScriptRunsOnEveryImage)
 {
     TempDir dir;
-    const std::string grey = WriteDrawing(dir, "grey.png");
-    const std::string rgb = WriteDrawing(dir, "rgb.png", 3, RI_KIND_RGB);
+    const std::string grey = WriteBatchDrawing(dir, "grey.png");
+    const std::string rgb = WriteBatchDrawing(dir, "rgb.png", 3, RI_KIND_RGB);
     CBatchJob job;
     job.images = {grey, rgb};
     job.script = {"ImageNegate", "Vectorize"};
@@ -261,8 +256,8 @@ TEST(BatchRun, ScriptRunsOnEveryImage)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Failed doing ImageNegate on " + rgb + "\n"), std::string::npos) << log;
-    EXPECT_TRUE(Exists(dir.File("grey.DXF")));
-    EXPECT_TRUE(Exists(dir.File("rgb.DXF")));
+    EXPECT_TRUE(FileExists(dir.File("grey.DXF")));
+    EXPECT_TRUE(FileExists(dir.File("rgb.DXF")));
 }
 
 // The companion files beside an image without georeference of its own, in
@@ -289,7 +284,7 @@ TEST(BatchRun, CompanionPriority)
     };
     for (const Case &c : cases) {
         TempDir folder;
-        const std::string image = WriteDrawing(folder, "m.png");
+        const std::string image = WriteBatchDrawing(folder, "m.png");
         for (const auto &f : c.files)
             WriteFileBytes(folder.File(f.first), f.second);
         CZelDoc doc;
@@ -303,7 +298,7 @@ TEST(BatchRun, CompanionPriority)
     }
 
     // In a run the lines of a georeferenced image come out in map units.
-    const std::string image = WriteDrawing(dir, "map.png");
+    const std::string image = WriteBatchDrawing(dir, "map.png");
     WriteFileBytes(dir.File("map.tfw"), "2\n0\n0\n-2\n500000\n4000000\n");
     WriteFileBytes(dir.File("map.kml"), kml);
     CBatchJob job;
@@ -325,7 +320,7 @@ TEST(BatchRun, CompanionPriority)
 TEST(BatchRun, SettingsReachTheRun)
 {
     TempDir dir;
-    const std::string image = WriteDrawing(dir, "d.png");
+    const std::string image = WriteBatchDrawing(dir, "d.png");
     auto vertices = [&](const std::string &source, int method) {
         CBatchJob job;
         job.images = {image};
@@ -346,7 +341,7 @@ TEST(BatchRun, SettingsReachTheRun)
     job.logName = dir.File("p.log");
     CBatchRun toProject(job);
     EXPECT_EQ(toProject.Run(), 1);
-    ASSERT_TRUE(Exists(dir.File("d.PRJ")));
+    ASSERT_TRUE(FileExists(dir.File("d.PRJ")));
     std::remove(dir.File("d.GEN").c_str());
     job.images = {dir.File("d.PRJ")};
     job.outputType = BATCH_OUT_GEN;
@@ -361,8 +356,8 @@ TEST(BatchRun, SettingsReachTheRun)
 TEST(BatchRun, StopsBetweenImagesAndSparesImages)
 {
     TempDir dir;
-    const std::string a = WriteDrawing(dir, "a.png");
-    const std::string b = WriteDrawing(dir, "b.png");
+    const std::string a = WriteBatchDrawing(dir, "a.png");
+    const std::string b = WriteBatchDrawing(dir, "b.png");
     CBatchJob job;
     job.images = {a, b};
     job.logName = dir.File("stop.log");
@@ -372,7 +367,7 @@ TEST(BatchRun, StopsBetweenImagesAndSparesImages)
     EXPECT_TRUE(run.Stopped());
     EXPECT_EQ(observer.rows, std::vector<int>{0});
     EXPECT_EQ(observer.texts, std::vector<std::string>{"Currently processing..."});
-    EXPECT_FALSE(Exists(dir.File("b.GEN")));
+    EXPECT_FALSE(FileExists(dir.File("b.GEN")));
 
     const std::string before = ReadFileBytes(b);
     job.images = {b};
@@ -397,8 +392,8 @@ public:
 TEST(BatchRun, AStopBetweenScriptLinesEndsTheRun)
 {
     TempDir dir;
-    const std::string a = WriteDrawing(dir, "a.png");
-    const std::string b = WriteDrawing(dir, "b.png");
+    const std::string a = WriteBatchDrawing(dir, "a.png");
+    const std::string b = WriteBatchDrawing(dir, "b.png");
     CBatchJob job;
     job.images = {a, b};
     job.script = {"ImageNegate", "; a comment", "ImageNegate", "Vectorize"};
@@ -416,8 +411,8 @@ TEST(BatchRun, AStopBetweenScriptLinesEndsTheRun)
               log.rfind("ImageNegate on " + a + " completed sucessfully.\n"))
         << log;
     EXPECT_NE(log.find("Stopped while processing " + a), std::string::npos) << log;
-    EXPECT_FALSE(Exists(dir.File("a.GEN")));
-    EXPECT_FALSE(Exists(dir.File("b.GEN")));
+    EXPECT_FALSE(FileExists(dir.File("a.GEN")));
+    EXPECT_FALSE(FileExists(dir.File("b.GEN")));
 }
 
 TEST(BatchRun, PathsOfOutputsAndLog)

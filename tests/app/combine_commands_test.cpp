@@ -24,7 +24,7 @@ int Texture(int x, int y)
     return 1 + static_cast<int>(h % 250);
 }
 
-void WriteText(const std::string &path, const std::string &text)
+void WriteWorldText(const std::string &path, const std::string &text)
 {
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
@@ -42,7 +42,7 @@ std::string WriteGeoTile(const TempDir &dir, const std::string &title, int ox, i
     EXPECT_TRUE(SaveImageFile(path.c_str(), *tile));
     char world[256];
     std::snprintf(world, sizeof world, "1.0\r\n0.0\r\n0.0\r\n-1.0\r\n%.1f\r\n%.1f\r\n", 1000.5 + ox, 4999.5 - oy);
-    WriteText(dir.File(title + ".tfw"), world);
+    WriteWorldText(dir.File(title + ".tfw"), world);
     return path;
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 // A line drawing on white paper: a grid of strokes 1 to 4 pixels wide and a ring.
-std::string WriteDrawing(const TempDir &dir, int size)
+std::string WriteSizedDrawing(const TempDir &dir, int size)
 {
     auto img = MakeImage(size, size, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     Fill8(*img, [size](int x, int y) {
@@ -92,7 +92,7 @@ TEST(CommandLine, ColourImagesAreSkippedWithAReason)
 TEST(CommandLine, WritesTheSameLinesAsTheDocument)
 {
     TempDir dir;
-    const std::string image = WriteDrawing(dir, 600);
+    const std::string image = WriteSizedDrawing(dir, 600);
     for (bool boundary : {false, true}) {
         const std::string out = dir.File(boundary ? "outlines.dxf" : "centre.gen");
         const std::string log = dir.File("run.log");
@@ -116,7 +116,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
 TEST(CommandLine, TheScanIsNeverItsOwnOutput)
 {
     TempDir dir;
-    const std::string image = WriteDrawing(dir, 100);
+    const std::string image = WriteSizedDrawing(dir, 100);
     const std::string before = ReadFileBytes(image);
     const std::string alias = dir.File("alias.png");
     ASSERT_EQ(::symlink("drawing.png", alias.c_str()), 0);
@@ -150,7 +150,7 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
         WriteFileBytes(dir.File(name), std::string(bytes.begin(), bytes.end()));
         return dir.File(name);
     };
-    const std::string drawing = WriteDrawing(dir, 120);
+    const std::string drawing = WriteSizedDrawing(dir, 120);
     const std::string folder = dir.File("folder.png");
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string wide = write("wide.tif", Tiff({(1u << 31) - 1, 1, 8}));

@@ -19,20 +19,9 @@
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
 #include "raster/RoutineAside.h"
+#include "support/TestDocs.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-// Gives the document an image (moved in from a test record).
-void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
-{
-    ASSERT_TRUE(img);
-    doc.m_image.CopyFrom(*img, TRUE, TRUE);
-    doc.UpdateWorkspaceRect();
-}
-
-} // namespace
 
 TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
 {

@@ -10,26 +10,11 @@
 
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "support/TestDocs.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
-{
-    ASSERT_TRUE(img);
-    doc.m_image.CopyFrom(*img, TRUE, TRUE);
-    doc.UpdateWorkspaceRect();
-}
-
-void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
-{
-    CControlPt *p = doc.m_controlPts.AddNew();
-    p->m_sourceX = sx;
-    p->m_sourceY = sy;
-    p->m_targetX = tx;
-    p->m_targetY = ty;
-}
 
 void AddRoi(CZelDoc &doc)
 {

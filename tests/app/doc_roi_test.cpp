@@ -8,19 +8,13 @@
 
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "support/TestDocs.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
-{
-    ASSERT_TRUE(img);
-    doc.m_image.CopyFrom(*img, TRUE, TRUE);
-    doc.UpdateWorkspaceRect();
-}
-
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points, int layer = 0)
+CChain *AddLineOnLayer(CChainList &list, std::initializer_list<CPointf> points, int layer = 0)
 {
     auto line = std::make_unique<CChain>(1, 7.0f, RGB(0, 0, 255));
     for (const CPointf &p : points)
@@ -84,10 +78,10 @@ TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
 {
     CZelDoc doc;
     const int other = doc.m_layers.GetOrAddLayerId("roads");
-    const CChain *closed = AddLine(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
-    AddLine(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}});                          // open
-    AddLine(doc.m_lines, {{2, 2}, {5, 2}, {5, 5}, {2, 2}}, other);          // another layer
-    AddLine(doc.m_lines, {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
+    const CChain *closed = AddLineOnLayer(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
+    AddLineOnLayer(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}});                          // open
+    AddLineOnLayer(doc.m_lines, {{2, 2}, {5, 2}, {5, 5}, {2, 2}}, other);          // another layer
+    AddLineOnLayer(doc.m_lines, {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
     ASSERT_EQ(doc.m_layers.GetCurrentLayerId(), 0);
     const auto count = doc.GetChangeCount();
 

@@ -7,11 +7,12 @@
 #include "app/VectorReport.h"
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
+#include "support/TestDocs.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points, float id = 0.0f, int layer = 0)
+CChain *AddCommandLine(CChainList &list, std::initializer_list<CPointf> points, float id = 0.0f, int layer = 0)
 {
     CChain *c = list.NewChain();
     c->m_id = id;
@@ -25,8 +26,8 @@ CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points, float i
 // An open line and a closed 10 x 20 rectangle.
 void AddReportLines(CZelDoc &doc)
 {
-    AddLine(doc.m_lines, {{0, 0}, {3, 4}}, 7.0f);
-    AddLine(doc.m_lines, {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
+    AddCommandLine(doc.m_lines, {{0, 0}, {3, 4}}, 7.0f);
+    AddCommandLine(doc.m_lines, {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
 }
 
 std::vector<std::string> RowTexts(const CVectorReport &r, long long row)
@@ -35,15 +36,6 @@ std::vector<std::string> RowTexts(const CVectorReport &r, long long row)
     for (int c = 0; c < r.GetColumnCount(); c++)
         out.push_back(r.GetCellText(row, c));
     return out;
-}
-
-void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
-{
-    CControlPt *p = doc.m_controlPts.AddNew();
-    p->m_sourceX = sx;
-    p->m_sourceY = sy;
-    p->m_targetX = tx;
-    p->m_targetY = ty;
 }
 
 } // namespace
@@ -112,7 +104,7 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
 TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
 {
     CZelDoc doc;
-    AddLine(doc.m_lines, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
+    AddCommandLine(doc.m_lines, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
     doc.m_tfw.Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
     CVectorReport report;
     doc.FillVectorReport(report);
@@ -129,8 +121,8 @@ TEST(VectorReport, LayerNamesAndTheSavedText)
     CZelDoc doc;
     CLayer *layer = doc.m_layers.AddNewLayer();
     layer->m_name = "Contours of the hills";
-    AddLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
-    AddLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, 77);
+    AddCommandLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
+    AddCommandLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, 77);
     CVectorReport report;
     doc.FillVectorReport(report);
     // At most 11 characters; a layer the table lacks is "Default".
@@ -150,8 +142,8 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
 {
     // Two character-sized lines make blocks; one old block far away.
     const auto prepare = [](CZelDoc &doc) {
-        AddLine(doc.m_lines, {{100, 100}, {105, 108}});
-        AddLine(doc.m_lines, {{109, 100}, {114, 108}});
+        AddCommandLine(doc.m_lines, {{100, 100}, {105, 108}});
+        AddCommandLine(doc.m_lines, {{109, 100}, {114, 108}});
         doc.m_textBlocks.AddBox(RECT{400, 400, 410, 410}, 0);
     };
     const int size[2] = {8, 10};
@@ -188,8 +180,8 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
 TEST(DocVectorCommands, SeparateTextLinesMovesLinesInsideBlocksToANewLayer)
 {
     CZelDoc doc;
-    AddLine(doc.m_lines, {{10, 10}, {14, 16}});
-    AddLine(doc.m_lines, {{100, 100}, {300, 100}});
+    AddCommandLine(doc.m_lines, {{10, 10}, {14, 16}});
+    AddCommandLine(doc.m_lines, {{100, 100}, {300, 100}});
     const int layers = doc.m_layers.GetCount();
     // Without blocks: nothing, and no layer.
     EXPECT_EQ(doc.SeparateTextLines(), 0);
@@ -221,7 +213,7 @@ TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
 TEST(DocVectorCommands, ConvertIdsScalesTheChosenLists)
 {
     CZelDoc doc;
-    AddLine(doc.m_lines, {{0, 0}, {1, 1}}, 3.0f);
+    AddCommandLine(doc.m_lines, {{0, 0}, {1, 1}}, 3.0f);
     doc.m_points.AddPoint(1, 1, 3.0f, 3, 0);
     doc.ConvertIds(2.0f, 1.0f, TRUE, FALSE);
     EXPECT_FLOAT_EQ(doc.m_lines.GetHead()->m_id, 7.0f);

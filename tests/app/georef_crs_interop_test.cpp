@@ -47,7 +47,7 @@ double OnInkShare(const TempDir &dir, const std::string &shp, const std::string 
     return onLine ? double(onInk) / double(onLine) : -1;
 }
 
-std::string Trim(const std::string &text)
+std::string TrimOutput(const std::string &text)
 {
     const size_t first = text.find_first_not_of(" \r\n");
     const size_t last = text.find_last_not_of(" \r\n");
@@ -74,7 +74,7 @@ TEST(GeorefCrsInterop, StatePlaneGeoTiffSheetExportsNameItsSystem)
     ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
 
     for (const char *name : {"sheet.SHP", "sheet_0.tif"})
-        EXPECT_EQ(Trim(RunCapture("gdalsrsinfo -o epsg '" + dir.File(name) + "' 2>&1")), "EPSG:26771") << name;
+        EXPECT_EQ(TrimOutput(RunCapture("gdalsrsinfo -o epsg '" + dir.File(name) + "' 2>&1")), "EPSG:26771") << name;
 
     const std::string mif = ReadFileBytes(dir.File("sheet.MIF"));
     EXPECT_NE(mif.find("CoordSys Earth Projection 8, 62, \"survey ft\""), std::string::npos) << mif.substr(0, 300);
@@ -129,7 +129,7 @@ TEST(GeorefCrsInterop, SheetLinesFallOnTheirInk)
                                            &status);
         ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
         const std::string shp = dir.File("sheet.SHP");
-        EXPECT_EQ(Trim(RunCapture("gdalsrsinfo -o epsg '" + shp + "' 2>&1")), c.epsg);
+        EXPECT_EQ(TrimOutput(RunCapture("gdalsrsinfo -o epsg '" + shp + "' 2>&1")), c.epsg);
         const double share = OnInkShare(dir, shp, dir.File("sheet.tif"), dir.File(c.ink), 100);
         EXPECT_GE(share, 0.95);
     }

@@ -12,33 +12,12 @@
 #include "raster/TiffFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 
 namespace {
 
-bool Exists(const std::string &path)
-{
-    return std::ifstream(path).good();
-}
-
-std::string WriteGreyTiff(const TempDir &dir, const char *name, int w, int h)
-{
-    auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
-    const std::string path = dir.File(name);
-    EXPECT_EQ(WriteTiffImage(path.c_str(), img.get(), 1), 1);
-    return path;
-}
-
 const char kThreePoints[] = "0 0 100 900\n80 0 260 900\n0 40 100 820";
 const char kWorld[] = "2\n0\n0\n-2\n101\n899\n";
-
-std::vector<std::string> Questions(const RecordingUiServices &ui)
-{
-    std::vector<std::string> out;
-    for (const auto &e : ui.events)
-        if (e.kind == "yesno")
-            out.push_back(e.text);
-    return out;
-}
 
 } // namespace
 
@@ -55,7 +34,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ui.answers.push_back(Answer::No);
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        EXPECT_EQ(Questions(ui), std::vector<std::string>{
+        EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the control point file for geo-referencing? sheet.cpt"});
         EXPECT_TRUE(doc.m_controlPts.IsEmpty());
         EXPECT_FALSE(doc.m_tfw.IsPresent());
@@ -80,7 +59,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         CZelDoc doc;
         doc.m_quiet = TRUE;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        EXPECT_TRUE(Questions(ui).empty());
+        EXPECT_TRUE(YesNoQuestions(ui).empty());
         ASSERT_TRUE(doc.m_tfw.IsPresent());
         EXPECT_EQ(doc.m_tfw.m_C, 100);
         EXPECT_EQ(doc.m_tfw.m_F, 900);
@@ -94,7 +73,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ScopedUi scope(ui);
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        EXPECT_EQ(Questions(ui), std::vector<std::string>{
+        EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
         EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
         EXPECT_EQ(doc.m_mifCoordSys, "CoordSys Earth Projection 1, 104");
@@ -128,7 +107,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ui.answers.push_back(Answer::Yes);
     const unsigned long long changes = doc.GetChangeCount();
     EXPECT_TRUE(doc.LoadWorldFile(dir.File("a.tfw").c_str()));
-    EXPECT_EQ(Questions(ui).back(), "The new TFW data will replace existing control points. Continue?");
+    EXPECT_EQ(YesNoQuestions(ui).back(), "The new TFW data will replace existing control points. Continue?");
     EXPECT_TRUE(doc.m_controlPts.IsEmpty());
     EXPECT_NE(doc.GetChangeCount(), changes);
     EXPECT_TRUE(doc.m_tfw.IsPresent());
@@ -232,7 +211,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_FALSE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("two.tfw"));
     RunSaveWorldFileCommand(doc);
-    EXPECT_FALSE(Exists(dir.File("two.tfw")));
+    EXPECT_FALSE(FileExists(dir.File("two.tfw")));
     EXPECT_TRUE(ui.Messages().empty());
 
     // Save Control Points adds the extension and remembers the file.
@@ -266,7 +245,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
                                  "Error calculating transformation parameters.",
                                  "Can not generate image world file. Please check your selected control points."}));
-    EXPECT_FALSE(Exists(dir.File("line.tfw")));
+    EXPECT_FALSE(FileExists(dir.File("line.tfw")));
 
     // A world transform alone: written as it is, but never under a table's name.
     ui.events.clear();
@@ -278,7 +257,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_EQ(ReadFileBytes(dir.File("alone.tfw")), "0.5\r\n0\r\n0\r\n-0.5\r\n10.25\r\n19.75\r\n");
     ui.fileNames.push_back(dir.File("alone.TAB"));
     RunSaveWorldFileCommand(doc);
-    EXPECT_FALSE(Exists(dir.File("alone.TAB")));
+    EXPECT_FALSE(FileExists(dir.File("alone.TAB")));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{
                                  "Can not generate image world file. Please check your selected control points."});
 }
@@ -295,7 +274,7 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
     doc.m_workspace = RECT{0, 0, 80, 40};
     EXPECT_FALSE(doc.SaveControlPointFile(dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
-    EXPECT_FALSE(Exists(dir.File("none.cpt")));
+    EXPECT_FALSE(FileExists(dir.File("none.cpt")));
 
     doc.m_tfw.Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(CanSaveControlPoints(doc));

@@ -34,7 +34,7 @@ struct Feature {
     bool operator<(const Feature &o) const { return key < o.key || (key == o.key && area < o.area); }
 };
 
-std::string Trim(const std::string &s)
+std::string TrimBlanks(const std::string &s)
 {
     const size_t a = s.find_first_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
@@ -46,7 +46,7 @@ std::string Trim(const std::string &s)
 // none, gives it back: empty text, number 0.
 std::string Value(const std::string &text)
 {
-    const std::string t = Trim(text);
+    const std::string t = TrimBlanks(text);
     if (t == "(null)")
         return std::string();
     if (t == "(null number)")

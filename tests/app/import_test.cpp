@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string WriteText(const std::string &path, const std::string &text)
+std::string WriteImportText(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;
     return path;
@@ -94,7 +94,8 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     doc.m_layers.GetCurrentLayer()->m_style = 2;
     doc.m_workspace = RECT{0, 0, 4000, 4000};
     // In range: no question; a line of one point and one without points go.
-    const std::string path = WriteText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
+    const std::string path =
+        WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     ASSERT_EQ(doc.m_lines.GetCount(), 1);
     const CChain *c = doc.m_lines.GetHead();
@@ -108,7 +109,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
 
     // An unknown extension is read as GEN; a file that is not there fails
     // with the reader's message and leaves the document's paths alone.
-    const std::string other = WriteText(dir.File("more.txt"), "9\n10,10\n20,20\nEND\nEND\n");
+    const std::string other = WriteImportText(dir.File("more.txt"), "9\n10,10\n20,20\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(other.c_str()), TRUE);
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
@@ -140,7 +141,7 @@ TEST(ImportVector, WorkspaceFittingTable)
         RecordingUiServices rec;
         ScopedUi ui(rec);
         CZelDoc doc;
-        const std::string path = WriteText(dir.File(c.file), c.text);
+        const std::string path = WriteImportText(dir.File(c.file), c.text);
         ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << c.name;
         int asked = 0;
         for (const auto &e : rec.events)
@@ -176,7 +177,7 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    const std::string path = WriteText(dir.File("small.gen"), "1\n10,20\n60,100\nEND\nEND\n");
+    const std::string path = WriteImportText(dir.File("small.gen"), "1\n10,20\n60,100\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     const float s = 4028.0f / 80.0f;
     EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
@@ -220,8 +221,8 @@ TEST(ImportVector, FarCoordinatesKeepTheirDecimalsThroughTheDisplayScaling)
     for (const auto &source : sources) {
         TempDir dir;
         if (std::string(source.file).find(".mif") != std::string::npos)
-            WriteText(dir.File("far.mid"), "7\n");
-        const std::string path = WriteText(dir.File(source.file), source.text);
+            WriteImportText(dir.File("far.mid"), "7\n");
+        const std::string path = WriteImportText(dir.File(source.file), source.text);
         CZelDoc doc;
         doc.m_quiet = TRUE;
         ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << source.file;
@@ -261,7 +262,7 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     ScopedUi ui(rec);
     CZelDoc doc;
     doc.m_points.AddPoint(1, 1, 1, 3, 0);
-    const std::string path = WriteText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
+    const std::string path = WriteImportText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.m_points.GetCount(), 3);
@@ -321,7 +322,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     EXPECT_EQ(back.FindById(6)->name, "Park");
 
     // An attribute file already there is replaced only when the person agrees.
-    WriteText(beside, "keep me\n");
+    WriteImportText(beside, "keep me\n");
     CZelDoc again;
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
@@ -382,7 +383,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     TempDir dir;
     RecordingUiServices rec;
     ScopedUi ui(rec);
-    const std::string path = WriteText(dir.File("map.xyz"), "1\n10,10\n20,20\nEND\nEND\n");
+    const std::string path = WriteImportText(dir.File("map.xyz"), "1\n10,10\n20,20\nEND\nEND\n");
 
     // Control points on one line give no transform: nothing is imported.
     CZelDoc bad;
@@ -418,7 +419,7 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     ScopedUi ui(rec);
     ScriptedGeoPrompt prompt;
     ScopedVectImportGeoPrompt scope(prompt);
-    const std::string path = WriteText(dir.File("a.gen"), "1\n100,200\n300,400\nEND\nEND\n");
+    const std::string path = WriteImportText(dir.File("a.gen"), "1\n100,200\n300,400\nEND\nEND\n");
 
     // Fewer than 4 control points and no world file: the dialog, preset to
     // the control-point file with 3 points, the mapping method and the image.

@@ -17,14 +17,9 @@
 #include "draw/ColorRamp.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 
 namespace {
-
-// Records the messages of one test.
-struct ScopedRecording {
-    RecordingUiServices ui;
-    ScopedUi scope{ui};
-};
 
 // A document over an ASCII grid of C columns and R rows; heights row * 10 + column.
 void OpenGrid(COpenGLDoc &doc, const TempDir &dir, int C, int R, float cell = 2.0f)

@@ -35,35 +35,35 @@ namespace {
 // Little-endian bytes in the class library's archive forms, with its one
 // index counter for classes and objects, written here independently of the
 // program's archive.
-class Bytes {
+class ArchiveBytes {
 public:
     std::vector<uint8_t> b;
 
-    Bytes &U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes &U16(uint16_t v) { return Le(v, 2); }
-    Bytes &I32(int32_t v) { return Le(static_cast<uint32_t>(v), 4); }
-    Bytes &F32(float v)
+    ArchiveBytes &U8(uint8_t v) { return Raw(&v, 1); }
+    ArchiveBytes &U16(uint16_t v) { return Le(v, 2); }
+    ArchiveBytes &I32(int32_t v) { return Le(static_cast<uint32_t>(v), 4); }
+    ArchiveBytes &F32(float v)
     {
         uint32_t u;
         std::memcpy(&u, &v, 4);
         return Le(u, 4);
     }
-    Bytes &F64(double v)
+    ArchiveBytes &F64(double v)
     {
         uint64_t u;
         std::memcpy(&u, &v, 8);
         return Le(u, 8);
     }
-    Bytes &Str(const std::string &s)
+    ArchiveBytes &Str(const std::string &s)
     {
         EXPECT_LT(s.size(), 255u);
         U8(static_cast<uint8_t>(s.size()));
         return Raw(s.data(), s.size());
     }
-    Bytes &Rect(int l, int t, int r, int bo) { return I32(l).I32(t).I32(r).I32(bo); }
+    ArchiveBytes &Rect(int l, int t, int r, int bo) { return I32(l).I32(t).I32(r).I32(bo); }
     // The tag of a new object of the class: the class itself the first
     // time, a reference to it afterwards.
-    Bytes &Object(const std::string &cls)
+    ArchiveBytes &Object(const std::string &cls)
     {
         auto it = m_classes.find(cls);
         if (it == m_classes.end()) {
@@ -75,7 +75,7 @@ public:
         m_mapCount++; // the object
         return *this;
     }
-    Bytes &Raw(const void *p, size_t n)
+    ArchiveBytes &Raw(const void *p, size_t n)
     {
         const uint8_t *s = static_cast<const uint8_t *>(p);
         b.insert(b.end(), s, s + n);
@@ -83,7 +83,7 @@ public:
     }
 
 private:
-    Bytes &Le(uint64_t v, int n)
+    ArchiveBytes &Le(uint64_t v, int n)
     {
         for (int i = 0; i < n; i++)
             b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -102,7 +102,7 @@ struct FixtureOptions {
     int hiddenLines = 1;
 };
 
-void Line(Bytes &f, int layer, float id, COLORREF color, const std::vector<std::pair<float, float>> &pts,
+void Line(ArchiveBytes &f, int layer, float id, COLORREF color, const std::vector<std::pair<float, float>> &pts,
           const RECT &bounds, int width, bool withAttribute)
 {
     f.Object("CChain").I32(98765433).Rect(bounds.left, bounds.top, bounds.right, bounds.bottom);
@@ -117,7 +117,7 @@ void Line(Bytes &f, int layer, float id, COLORREF color, const std::vector<std::
         f.U16(0);
 }
 
-void EmptyPointList(Bytes &f)
+void EmptyPointList(ArchiveBytes &f)
 {
     f.I32(99999993).F32(0).F32(0).U16(0).U16(11).I32(0xFF).U16(0).I32(0).I32(0).U16(0);
 }
@@ -126,7 +126,7 @@ void EmptyPointList(Bytes &f)
 // once, a layer switched off with a line on it.
 std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
 {
-    Bytes f;
+    ArchiveBytes f;
     f.Rect(0, 0, 639, 479).Rect(1, 2, 3, 4).I32(o.version).F32(2.5f).I32((60 << 16) + 180);
     for (const std::string &p : {std::string("v.gen"), std::string("p.pnt"), std::string("c.cpt"), o.imagePath,
                                  o.projectPath, std::string("spare1"), std::string("spare2"),
@@ -209,7 +209,7 @@ std::vector<uint8_t> Snapshot(CZelDoc &doc, const TempDir &dir)
     return ReadFileByteVector(path);
 }
 
-CChain *AddLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
+CChain *AddProjectLine(CChainList &list, int layer, float id, std::vector<std::pair<float, float>> pts)
 {
     CChain *c = list.NewChain();
     c->m_layer = layer;
@@ -246,9 +246,9 @@ void Populate(CZelDoc &doc)
     doc.m_decimalIds = FALSE;
 
     doc.m_lines.AddAttributeColumn("NAME");
-    AddLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
-    AddLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
-    AddLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    AddProjectLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
+    AddProjectLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddProjectLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
     doc.m_lines.m_idColors.SetRange(10, 20, 0xFF0000);
     doc.m_lines.m_idColors.SetRange(30, 40, 0x00FFFF);
 

@@ -9,6 +9,7 @@
 #include "platform/UiServices.h"
 #include "support/TestLines.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ void AddThreeControlPoints(CZelDoc &doc)
     const double pts[3][4] = {{0, 0, 100, 900}, {80, 0, 260, 900}, {0, 40, 100, 820}};
     for (const auto &p : pts)
         ASSERT_NE(doc.m_controlPts.AddCopy(CControlPt(p[0], p[1], p[2], p[3])), nullptr);
-}
-
-std::vector<std::string> Questions(const RecordingUiServices &ui)
-{
-    std::vector<std::string> out;
-    for (const auto &e : ui.events)
-        if (e.kind == "yesno")
-            out.push_back(e.text);
-    return out;
 }
 
 } // namespace
@@ -56,7 +48,7 @@ TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
         AddTestLine(doc.m_lines, {{300, 300}, {310, 300}});
         const auto before = doc.GetChangeCount();
         EXPECT_EQ(DeleteLinesCommand(doc, c.selection), c.answer == Answer::Yes);
-        EXPECT_EQ(Questions(ui), std::vector<std::string>{c.question});
+        EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{c.question});
         EXPECT_EQ(doc.m_lines.GetCount(), c.linesLeft);
         // The tools must forget their picks whenever lines were freed.
         EXPECT_EQ(doc.GetChangeCount() != before, c.answer == Answer::Yes);
@@ -73,7 +65,7 @@ TEST(SideFileCommands, DeletePointsIgnoresTheSelectionAndTextBlocksKeepTheirLine
     ui.answers.push_back(Answer::Yes);
     EXPECT_TRUE(DeletePointsCommand(doc));
     EXPECT_TRUE(doc.m_points.IsEmpty());
-    EXPECT_EQ(Questions(ui), std::vector<std::string>{"Delete all current points? Undo is not availble."});
+    EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Delete all current points? Undo is not availble."});
 
     AddTestLine(doc.m_lines, {{2, 2}, {8, 8}});
     doc.m_textBlocks.AddBox(RECT{0, 0, 10, 10}, 0);
@@ -81,7 +73,7 @@ TEST(SideFileCommands, DeletePointsIgnoresTheSelectionAndTextBlocksKeepTheirLine
     ui.events.clear();
     ui.answers.push_back(Answer::Yes);
     EXPECT_TRUE(DeleteTextBlocksCommand(doc, RECT{0, 0, 50, 50}));
-    EXPECT_EQ(Questions(ui), std::vector<std::string>{"Clear all text block markers in the selected region?"});
+    EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Clear all text block markers in the selected region?"});
     EXPECT_EQ(doc.m_textBlocks.GetCount(), 1);
     EXPECT_EQ(doc.m_lines.GetCount(), 1);
 }

@@ -10,16 +10,7 @@
 
 namespace {
 
-// A grey TIFF of the given size on disk.
-std::string WriteGreyTiff(const TempDir &dir, const char *name, int w, int h)
-{
-    auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
-    const std::string path = dir.File(name);
-    EXPECT_EQ(WriteTiffImage(path.c_str(), img.get(), 1), 1);
-    return path;
-}
-
-CChain *AddLine(CChainList &list, int layer, float id, COLORREF color)
+CChain *AddColouredLine(CChainList &list, int layer, float id, COLORREF color)
 {
     CChain *c = list.NewChain();
     c->m_layer = layer;
@@ -211,9 +202,9 @@ TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
     layer->m_color = 0x0000FF;
     layer->m_style = 2;
     layer->m_width = 3;
-    CChain *zeroId = AddLine(doc.m_lines, 1, 0.0f, 0x00FF00);
-    CChain *ownId = AddLine(doc.m_lines, 1, 7.0f, 0x00FF00);
-    CChain *other = AddLine(doc.m_lines, 0, 0.0f, 0x123456);
+    CChain *zeroId = AddColouredLine(doc.m_lines, 1, 0.0f, 0x00FF00);
+    CChain *ownId = AddColouredLine(doc.m_lines, 1, 7.0f, 0x00FF00);
+    CChain *other = AddColouredLine(doc.m_lines, 0, 0.0f, 0x123456);
 
     layer->SetOn(FALSE);
     doc.ApplyLayerVisibility(&doc.m_layers);

@@ -94,6 +94,14 @@ protected:
     AutosaveWriter savedWriter = nullptr;
 };
 
+// The state of a command by the main window's update rules.
+inline CCmdUI FrameCommandState(CMainFrame *frame, int id)
+{
+    CCmdUI ui(id);
+    frame->UpdateCommand(ui);
+    return ui;
+}
+
 // The application started, with its main window.
 class StartedAppFixture : public AppFixture {
 protected:

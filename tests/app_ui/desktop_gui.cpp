@@ -49,7 +49,7 @@ int DifferentPixels(const QImage &a, const QImage &b)
     return n;
 }
 
-std::string WriteGreyPng(const TempDir &dir, const std::string &name, int width = 240, int height = 160)
+std::string WriteLinedGreyPng(const TempDir &dir, const std::string &name, int width = 240, int height = 160)
 {
     QImage image(width, height, QImage::Format_Grayscale8);
     image.fill(200);
@@ -165,7 +165,7 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     frame->setGeometry(screen);
     Pump();
-    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "lines.png"));
+    CImageFrame *window = app->OpenDocumentFile(WriteLinedGreyPng(dir, "lines.png"));
     ASSERT_NE(window, nullptr);
     Pump(20);
     DialogWatch watch;
@@ -235,8 +235,8 @@ TEST(DesktopScreens, DialogsOpenWholeAtEverySize)
 // only while its window is the active one.
 TEST_F(DesktopTest, EachDocumentShowsItsOwnBirdsEye)
 {
-    CImageFrame *first = app->OpenDocumentFile(WriteGreyPng(dir, "first.png", 240, 160));
-    CImageFrame *second = app->OpenDocumentFile(WriteGreyPng(dir, "second.png", 160, 240));
+    CImageFrame *first = app->OpenDocumentFile(WriteLinedGreyPng(dir, "first.png", 240, 160));
+    CImageFrame *second = app->OpenDocumentFile(WriteLinedGreyPng(dir, "second.png", 160, 240));
     ASSERT_TRUE(first && second);
     Pump(20);
     const auto shown = [this] {
@@ -262,8 +262,8 @@ TEST_F(DesktopTest, EachDocumentShowsItsOwnBirdsEye)
 // Closing the program with two changed documents: each question names its document.
 TEST_F(DesktopTest, TheSaveQuestionNamesTheDocument)
 {
-    CImageFrame *first = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
-    CImageFrame *second = app->OpenDocumentFile(WriteGreyPng(dir, "second.png"));
+    CImageFrame *first = app->OpenDocumentFile(WriteLinedGreyPng(dir, "first.png"));
+    CImageFrame *second = app->OpenDocumentFile(WriteLinedGreyPng(dir, "second.png"));
     ASSERT_TRUE(first && second);
     QtUiServices qt(frame);
     UiServices *previous = SetUi(&qt);
@@ -288,7 +288,7 @@ TEST_F(DesktopTest, TheSaveQuestionNamesTheDocument)
 // after the whole period.
 TEST_F(DesktopTest, TheFirstAutosaveComesSoonAfterAChange)
 {
-    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
+    CImageFrame *window = app->OpenDocumentFile(WriteLinedGreyPng(dir, "first.png"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(frame->AutosaveInterval(), 30 * 60000);
     frame->SetFirstAutosaveCheck(20);
@@ -307,7 +307,7 @@ TEST_F(DesktopTest, TheLayerBoxFollowsTheDocument)
     frame->UpdateCommandUI();
     ASSERT_NE(frame->LayerBox(), nullptr);
     EXPECT_FALSE(frame->LayerBox()->isEnabled());
-    CImageFrame *window = app->OpenDocumentFile(WriteGreyPng(dir, "first.png"));
+    CImageFrame *window = app->OpenDocumentFile(WriteLinedGreyPng(dir, "first.png"));
     ASSERT_NE(window, nullptr);
     Pump(20);
     frame->UpdateCommandUI();

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "AppFixture.h"
+#include "support/TestUi.h"
 #include "app/ZelDoc.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/Monitors.h"
@@ -37,21 +38,6 @@
 #include "res/Resource.h"
 
 namespace {
-
-int Count(const RecordingUiServices &ui, const std::string &kind)
-{
-    int n = 0;
-    for (const auto &e : ui.events)
-        n += e.kind == kind;
-    return n;
-}
-
-CCmdUI Update(CMainFrame *frame, int id)
-{
-    CCmdUI ui(id);
-    frame->UpdateCommand(ui);
-    return ui;
-}
 
 // A view that takes commands, as the image view will.
 class CommandView : public QWidget, public CCmdTarget {
@@ -79,7 +65,7 @@ void AddLayer(CZelDoc &doc, const std::string &name, bool on)
     layer->SetOn(on ? TRUE : FALSE);
 }
 
-std::string WriteGreyPng(const TempDir &dir, const std::string &name)
+std::string WriteFlatGreyPng(const TempDir &dir, const std::string &name)
 {
     QImage image(40, 30, QImage::Format_Grayscale8);
     image.fill(128);
@@ -169,23 +155,23 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     EXPECT_EQ(docZoom, 0);
     EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_FULLVIEW));
     EXPECT_EQ(docOnly, 1);
-    EXPECT_EQ(Update(frame, ID_VIEW_ZOOMIN).GetCheck(), 1);
-    EXPECT_FALSE(Update(frame, ID_VIEW_FULLVIEW).IsEnabled()); // the document's rule: no pixels
+    EXPECT_EQ(FrameCommandState(frame, ID_VIEW_ZOOMIN).GetCheck(), 1);
+    EXPECT_FALSE(FrameCommandState(frame, ID_VIEW_FULLVIEW).IsEnabled()); // the document's rule: no pixels
     DocumentCommands().Remove(ID_VIEW_ZOOMIN);
     DocumentCommands().Remove(ID_VIEW_FULLVIEW);
 
     // A handler without an update rule enables its items; no handler at
     // all disables them.
-    EXPECT_TRUE(Update(frame, ID_EDIT_COPY).IsEnabled());
-    EXPECT_TRUE(Update(frame, ID_FILE_NEW).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_EDIT_COPY).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_FILE_NEW).IsEnabled());
     const int kNobodysCommand = 0x7FF0;
-    EXPECT_FALSE(Update(frame, kNobodysCommand).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, kNobodysCommand).IsEnabled());
     EXPECT_FALSE(frame->ExecuteCommand(kNobodysCommand));
 
     // Without a window the view is off the route.
     window->close();
     Pump();
-    EXPECT_FALSE(Update(frame, ID_EDIT_COPY).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, ID_EDIT_COPY).IsEnabled());
 }
 
 TEST_F(FrameTest, MenuItemsTakeTheirStateWhenTheMenuOpens)
@@ -234,17 +220,17 @@ TEST_F(FrameTest, ToolBarTicksFollowTheBars)
     EXPECT_EQ(frame->toolBarArea(frame->ViewTools()), Qt::TopToolBarArea);
     EXPECT_TRUE(frame->toolBarBreak(frame->ViewTools())); // the row below
 
-    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR).GetCheck(), 1);
+    EXPECT_EQ(FrameCommandState(frame, ID_VIEW_TOOLBAR).GetCheck(), 1);
     frame->ExecuteCommand(ID_VIEW_TOOLBAR);
     EXPECT_FALSE(basic->isVisible());
-    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR).GetCheck(), 0);
+    EXPECT_EQ(FrameCommandState(frame, ID_VIEW_TOOLBAR).GetCheck(), 0);
     frame->ExecuteCommand(ID_VIEW_TOOLBAR);
     EXPECT_TRUE(basic->isVisible());
     EXPECT_EQ(frame->toolBarArea(basic), Qt::TopToolBarArea); // same place
 
     // Closed by the user, not by the command: the tick follows too.
     frame->ViewTools()->hide();
-    EXPECT_EQ(Update(frame, ID_VIEW_TOOLBAR_VIEWTOOLS).GetCheck(), 0);
+    EXPECT_EQ(FrameCommandState(frame, ID_VIEW_TOOLBAR_VIEWTOOLS).GetCheck(), 0);
 }
 
 TEST_F(FrameTest, StatusPanes)
@@ -281,7 +267,7 @@ TEST_F(FrameTest, StatusPanes)
 
 TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
 {
-    const std::string png = WriteGreyPng(dir, "sheet.png");
+    const std::string png = WriteFlatGreyPng(dir, "sheet.png");
     ui.fileNames.push_back(png);
     frame->ExecuteCommand(ID_FILE_OPEN);
     ASSERT_EQ(frame->ImageFrames().size(), 1u);
@@ -423,7 +409,7 @@ TEST_F(FrameTest, ExitAsksFirst)
 
 TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
 {
-    const std::string png = WriteGreyPng(dir, "sheet.png");
+    const std::string png = WriteFlatGreyPng(dir, "sheet.png");
     ui.fileNames.push_back(png);
     frame->ExecuteCommand(ID_FILE_OPEN);
     ASSERT_EQ(frame->ImageFrames().size(), 1u);
@@ -450,7 +436,7 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     frame->ExecuteCommand(ID_FILE_OPEN);
     EXPECT_EQ(frame->ImageFrames().size(), 1u);
     EXPECT_EQ(ui.Messages().size(), 1u);
-    EXPECT_FALSE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, ID_FILE_OPEN_3D).IsEnabled());
 
     // A vector file that cannot be read shows its message and leaves no
     // empty window behind.
@@ -559,8 +545,8 @@ TEST_F(FrameTest, ClosingTheProgramAsksEveryDocumentFirst)
     ui.answers = {Answer::No, Answer::Yes};
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(frame->ImageFrames().size(), 2u);
-    EXPECT_EQ(Count(ui, "yesno"), 2);
-    EXPECT_EQ(Count(ui, "save"), 1);
+    EXPECT_EQ(CountEvents(ui, "yesno"), 2);
+    EXPECT_EQ(CountEvents(ui, "save"), 1);
 }
 
 TEST_F(FrameTest, ShortcutKeysComeFromTheStoredTable)
@@ -627,7 +613,7 @@ TEST_F(FrameTest, WindowMenuListsTheWindows)
         entries += act->text().contains("Zel");
     EXPECT_EQ(entries, 2);
     (void)b;
-    EXPECT_TRUE(Update(frame, ID_WINDOW_CASCADE).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_WINDOW_CASCADE).IsEnabled());
 }
 
 TEST_F(FrameTest, ShortcutDialogEditsACopy)
@@ -726,7 +712,7 @@ TEST_F(FrameTest, OneThreeDViewerAtATime)
     const Open3DHandler saved = Open3DViewerHook();
     Open3DViewerHook() = &Fake3DOpen;
     g_3dOpened = 0;
-    EXPECT_TRUE(Update(frame, ID_FILE_OPEN_3D).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_FILE_OPEN_3D).IsEnabled());
     ui.fileNames.push_back(dir.File("hill.grd"));
     frame->ExecuteCommand(ID_FILE_OPEN_3D);
     EXPECT_EQ(g_3dOpened, 1);

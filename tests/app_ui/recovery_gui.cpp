@@ -6,6 +6,7 @@
 #include <QLockFile>
 
 #include "AppFixture.h"
+#include "support/TestUi.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
@@ -52,14 +53,6 @@ void WriteProjectHeader(const std::string &path, const std::string &projectPath)
     ASSERT_TRUE(ar.WriteToFile(path));
 }
 
-int Count(const RecordingUiServices &ui, const std::string &kind)
-{
-    int n = 0;
-    for (const auto &e : ui.events)
-        n += e.kind == kind;
-    return n;
-}
-
 class RecoveryTest : public AppFixture {
 protected:
     void SetUp() override
@@ -101,10 +94,10 @@ TEST_F(RecoveryTest, SecondInstanceLeavesTheFolderAlone)
     ASSERT_TRUE(first.tryLock(0));
     options.openFileAtStart = true;
     Start();
-    EXPECT_EQ(Count(ui, "yesno"), 0);
+    EXPECT_EQ(CountEvents(ui, "yesno"), 0);
     EXPECT_TRUE(fs::exists(folder + "/map.PBK"));
     EXPECT_TRUE(g_opened.empty());
-    EXPECT_EQ(Count(ui, "open"), 1); // the Open dialog instead
+    EXPECT_EQ(CountEvents(ui, "open"), 1); // the Open dialog instead
 }
 
 TEST_F(RecoveryTest, NoDeletesEveryCopy)
@@ -115,13 +108,13 @@ TEST_F(RecoveryTest, NoDeletesEveryCopy)
     ui.answers.push_back(Answer::No);
     options.openFileAtStart = true;
     Start();
-    ASSERT_EQ(Count(ui, "yesno"), 1);
+    ASSERT_EQ(CountEvents(ui, "yesno"), 1);
     EXPECT_TRUE(ui.Saw(kQuestion));
     EXPECT_FALSE(fs::exists(folder + "/map.PBK"));
     EXPECT_FALSE(fs::exists(folder + "/never-open-here.pbk"));
     EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
     EXPECT_TRUE(g_opened.empty());
-    EXPECT_EQ(Count(ui, "open"), 1);
+    EXPECT_EQ(CountEvents(ui, "open"), 1);
 }
 
 TEST_F(RecoveryTest, YesReopensEachCopyWhereItBelongs)
@@ -133,7 +126,7 @@ TEST_F(RecoveryTest, YesReopensEachCopyWhereItBelongs)
     options.openFileAtStart = true;
     Start();
     ASSERT_EQ(g_opened.size(), 3u);
-    EXPECT_EQ(Count(ui, "open"), 0); // no Open dialog after a recovery
+    EXPECT_EQ(CountEvents(ui, "open"), 0); // no Open dialog after a recovery
 
     std::vector<CImageFrame *> windows = GetMainFrame()->ImageFrames();
     ASSERT_EQ(windows.size(), 3u);
@@ -179,15 +172,15 @@ TEST_F(RecoveryTest, ACopyThatCannotBeOpenedStaysForLater)
     EXPECT_EQ(g_opened.size(), 1u);
     EXPECT_TRUE(fs::exists(folder + "/a.PBK"));
     EXPECT_TRUE(GetMainFrame()->ImageFrames().empty());
-    EXPECT_EQ(Count(ui, "open"), 1);
+    EXPECT_EQ(CountEvents(ui, "open"), 1);
 }
 
 TEST_F(RecoveryTest, EmptyFolderGoesStraightToTheOpenDialog)
 {
     options.openFileAtStart = true;
     Start();
-    EXPECT_EQ(Count(ui, "yesno"), 0);
-    EXPECT_EQ(Count(ui, "open"), 1);
+    EXPECT_EQ(CountEvents(ui, "yesno"), 0);
+    EXPECT_EQ(CountEvents(ui, "open"), 1);
 }
 
 TEST(InstanceLock, FirstHoldsSecondFailsDeadOwnerIsTakenOver)

@@ -22,13 +22,6 @@
 
 namespace {
 
-CCmdUI Update(CMainFrame *frame, int id)
-{
-    CCmdUI ui(id);
-    frame->UpdateCommand(ui);
-    return ui;
-}
-
 CScanSourceDlg *SourceDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -87,16 +80,16 @@ protected:
 
 TEST_F(ScanTest, CommandsAreDisabledWithoutTheScannerLibrary)
 {
-    EXPECT_TRUE(Update(frame, ID_FILE_SCAN).IsEnabled());
-    EXPECT_TRUE(Update(frame, ID_FILE_SELECT_SCANNER).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_FILE_SCAN).IsEnabled());
+    EXPECT_TRUE(FrameCommandState(frame, ID_FILE_SELECT_SCANNER).IsEnabled());
 
     CTwain::ForgetAvailability();
     SetSaneLibraryName("libzel-no-such-scanner-library.so.9");
-    EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
-    EXPECT_FALSE(Update(frame, ID_FILE_SELECT_SCANNER).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, ID_FILE_SCAN).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, ID_FILE_SELECT_SCANNER).IsEnabled());
     // Decided once: the library is not looked for again.
     SetSaneLibraryName("libsane.so.1");
-    EXPECT_FALSE(Update(frame, ID_FILE_SCAN).IsEnabled());
+    EXPECT_FALSE(FrameCommandState(frame, ID_FILE_SCAN).IsEnabled());
 }
 
 TEST_F(ScanTest, ScanImageOpensTheScanInANewWindow)

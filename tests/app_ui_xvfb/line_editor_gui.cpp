@@ -13,13 +13,12 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "app_ui_xvfb/XvfbInput.h"
+#include "app_ui_xvfb/XvfbSamples.h"
 #include "res/Resource.h"
 #include "view/AttributeTools.h"
 #include "view/LineTool.h"
 
 namespace {
-
-const std::string kMap = std::string(ZEL_SHARED_DATA) + "/map-vectorizer/test.tif";
 
 void KeyWith(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &text)
 {
@@ -34,9 +33,9 @@ class LineEditorXvfbTest : public ScanXvfbFixture {};
 
 TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
 {
-    if (!std::ifstream(kMap).good())
-        GTEST_SKIP() << "the shared sample files are missing: " << kMap;
-    CZelView *view = OpenImage(kMap);
+    if (!std::ifstream(kMapScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kMapScan;
+    CZelView *view = OpenImage(kMapScan);
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
     ASSERT_GT(port->width(), 600);

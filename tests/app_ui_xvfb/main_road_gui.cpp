@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include "app_ui/AppFixture.h"
+#include "app_ui_xvfb/XvfbSamples.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "DesktopDialogs.h"
@@ -45,8 +46,6 @@
 #include "vectorize/ui/VectorDlg.h"
 
 namespace {
-
-const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
 
 bool Exists(const std::string &path)
 {
@@ -69,7 +68,7 @@ QAction *MenuAction(CMainFrame *frame, int id)
     return nullptr;
 }
 
-long OgrFeatureCount(const std::string &path)
+long OgrFeatureCountOrFail(const std::string &path)
 {
     const std::string out = testcmd::RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
     std::smatch m;
@@ -121,7 +120,7 @@ protected:
     {
         frame->show();
         Pump(50);
-        ui.fileNames.push_back(kScan);
+        ui.fileNames.push_back(kFaxScan);
         MenuAction(frame, ID_FILE_OPEN)->trigger();
         Pump(50);
         CChildFrame *child = frame->ActiveChild();
@@ -138,7 +137,8 @@ protected:
     void RunBatch(const std::string &gen)
     {
         int status = -1;
-        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kScan + "' -o '" + gen + "' -c 2>&1", &status);
+        testcmd::RunCapture(std::string("'") + ZEL_PROGRAM + "' -i '" + kFaxScan + "' -o '" + gen + "' -c 2>&1",
+                            &status);
         ASSERT_EQ(status, 0);
     }
 };
@@ -147,8 +147,8 @@ class MainRoadTest : public ScanWindowTest {};
 
 TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
 {
-    if (!Exists(kScan))
-        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!Exists(kFaxScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
     if (!testcmd::HaveProgram("ogrinfo"))
         GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
@@ -210,7 +210,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     const std::string gen = dir.File("batch.gen");
     RunBatch(gen);
     const long batchLines = GenLineCount(gen);
-    const long dxfFeatures = OgrFeatureCount(dxf);
+    const long dxfFeatures = OgrFeatureCountOrFail(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, doc->m_lines.GetCount());
@@ -231,7 +231,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_TRUE(shpDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_TRUE(Exists(shp));
-    EXPECT_EQ(OgrFeatureCount(shp), doc->m_lines.GetCount());
+    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->m_lines.GetCount());
 
     // File > Save Project As, then close: nothing is left to ask about.
     const std::string project = dir.File("scan.prj");
@@ -270,8 +270,8 @@ class ImportRoadTest : public ScanWindowTest {};
 
 TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
 {
-    if (!Exists(kScan))
-        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!Exists(kFaxScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     InstallVectImportGeoDialog();
 
@@ -334,8 +334,6 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
 // the dialog of each job and its result.
 namespace {
 
-const std::string kMap = std::string(ZEL_SHARED_DATA) + "/map-vectorizer/test.tif";
-
 void SavePicture(QWidget *w, const std::string &name)
 {
     w->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/manual_" + name + ".png"));
@@ -388,8 +386,8 @@ TEST(ManualPicturesRun, InAProgramOfTheirOwn)
 {
     if (qEnvironmentVariableIsSet("ZEL_MANUAL_PICTURES"))
         GTEST_SKIP() << "this is that run";
-    if (!Exists(kMap))
-        GTEST_SKIP() << "the shared sample files are missing: " << kMap;
+    if (!Exists(kMapScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kMapScan;
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZEL_MANUAL_PICTURES"), QStringLiteral("1"));
@@ -406,8 +404,8 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
 {
     if (!qEnvironmentVariableIsSet("ZEL_MANUAL_PICTURES"))
         GTEST_SKIP() << "run by ManualPicturesRun";
-    if (!Exists(kMap))
-        GTEST_SKIP() << "the shared sample files are missing: " << kMap;
+    if (!Exists(kMapScan))
+        GTEST_SKIP() << "the shared sample files are missing: " << kMapScan;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     InstallDesktopDialogs();
     frame->resize(1280, 860);
@@ -417,7 +415,7 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
     DialogPicture(frame, ID_APP_ABOUT, "about");
 
     // A colour map sheet, opened and brought to grey.
-    ui.fileNames.push_back(kMap);
+    ui.fileNames.push_back(kMapScan);
     MenuAction(frame, ID_FILE_OPEN)->trigger();
     Pump(50);
     ASSERT_NE(frame->ActiveChild(), nullptr);

@@ -29,6 +29,7 @@
 
 #include "app_ui/AppFixture.h"
 #include "app_ui_xvfb/XvfbInput.h"
+#include "app_ui_xvfb/XvfbSamples.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
@@ -41,21 +42,15 @@
 #include "view/window/View.h"
 #include "view/window/ViewPrint.h"
 
-namespace {
-
-const std::string kScan = std::string(ZEL_SHARED_DATA) + "/libtiff/test/images/testfax4.tiff";
-
-} // namespace
-
 class ViewToolsXvfbTest : public ScanXvfbFixture {
 protected:
-    CZelView *OpenScan() { return OpenImage(kScan); }
+    CZelView *OpenScan() { return OpenImage(kFaxScan); }
 };
 
 TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
 {
-    if (!std::ifstream(kScan).good())
-        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
@@ -122,8 +117,8 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
 // white outside. Both commands are greyed until there is something to use.
 TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
 {
-    if (!std::ifstream(kScan).good())
-        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
@@ -208,8 +203,8 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
 // are kept in the build folder.
 TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
 {
-    if (!std::ifstream(kScan).good())
-        GTEST_SKIP() << "the shared sample files are missing: " << kScan;
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     const std::string out = std::string(ZEL_TEST_OUTPUT) + "/";

@@ -17,13 +17,8 @@
 
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "support/TestDocs.h"
 #include "support/TestSupport.h"
-
-inline bool FileExists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // The file's lines without their CR LF ends; every line must end in CR LF.
 inline std::vector<std::string> CrLfLines(const std::string &text)
@@ -52,11 +47,6 @@ inline CChain *AddLine(CChainList &list, int layer, float id, std::initializer_l
         c->AddPoint(p);
     c->RecalcRect();
     return c;
-}
-
-inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
-{
-    doc.m_controlPts.AddCopy(CControlPt(sx, sy, tx, ty));
 }
 
 // Control points at the workspace corners on X = 2x + 100, Y = 0.25x - 1.5y + 500.

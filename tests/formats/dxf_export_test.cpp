@@ -14,7 +14,7 @@ namespace {
 // Workspace (0, 0, 999, 499); layers "0", "Roads" (red) and a name with a
 // line break; lines on each, one on a layer the table does not have and
 // one without vertices.
-void MakeExampleDocument(CZelDoc &doc)
+void MakeDxfExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -50,7 +50,7 @@ std::vector<std::string> GroupValues(const std::string &text, const std::string 
 }
 
 // What follows the opening of the ENTITIES section.
-std::string Entities(const std::string &text)
+std::string EntitiesSection(const std::string &text)
 {
     const std::string opening = "2\r\nENTITIES\r\n";
     const size_t at = text.find(opening);
@@ -75,7 +75,7 @@ TEST(DxfExport, StoredExamples)
     for (const Case &c : cases) {
         TempDir dir;
         CZelDoc doc;
-        MakeExampleDocument(doc);
+        MakeDxfExampleDocument(doc);
         doc.m_image.xResolution = doc.m_image.yResolution = 100.0f;
         const std::string path = dir.File("out.dxf");
         ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(c.coordinates, c.idAsZ)), TRUE) << c.golden;
@@ -87,12 +87,12 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeDxfExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
     // Pixel space: y mirrored inside the workspace; extents (0, 0) - (999, 499).
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace, FALSE)), TRUE);
     std::string text = ReadFileBytes(path);
-    std::vector<std::string> ys = GroupValues(Entities(text), "20");
+    std::vector<std::string> ys = GroupValues(EntitiesSection(text), "20");
     ASSERT_GE(ys.size(), 3u);
     EXPECT_EQ(ys[0], "499.000000");
     EXPECT_EQ(ys[2], "0.000000");
@@ -115,8 +115,8 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     doc.m_image.xResolution = 100.0f;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
     text = ReadFileBytes(path);
-    const std::vector<std::string> xs = GroupValues(Entities(text), "10");
-    ys = GroupValues(Entities(text), "20");
+    const std::vector<std::string> xs = GroupValues(EntitiesSection(text), "10");
+    ys = GroupValues(EntitiesSection(text), "20");
     EXPECT_EQ(xs[1], "2.500000");
     EXPECT_EQ(ys[1], "4.990000");
     const std::vector<std::string> headerX = GroupValues(text.substr(0, text.find("ENDSEC")), "10");
@@ -145,14 +145,14 @@ TEST(DxfExport, LayerTableAndNames)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeDxfExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
     const std::string text = ReadFileBytes(path);
     // Table: count then each layer with its colour; the line break became a space.
     EXPECT_EQ(GroupValues(text, "70")[0], "3");
     EXPECT_EQ(GroupValues(text, "62"), (std::vector<std::string>{"3", "1", "5"}));
-    const std::vector<std::string> names = GroupValues(Entities(text), "8");
+    const std::vector<std::string> names = GroupValues(EntitiesSection(text), "8");
     EXPECT_EQ(names.front(), "0");
     EXPECT_NE(std::find(names.begin(), names.end(), "Roads"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "Default"), names.end());
@@ -172,23 +172,23 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeDxfExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
     CDxfExportOptions o = DxfOptions(kDxfPixelSpace);
     o.lines = FALSE;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), o), TRUE);
-    EXPECT_EQ(Entities(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 
     // A remembered Use TFW without a world file: the identity, unflipped.
     doc.m_mappingMethod = 2;
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
-    std::vector<std::string> ys = GroupValues(Entities(ReadFileBytes(path)), "20");
+    std::vector<std::string> ys = GroupValues(EntitiesSection(ReadFileBytes(path)), "20");
     EXPECT_EQ(ys[1], "0.000000");
     EXPECT_EQ(ys[3], "499.000000");
     // Bi-Linear with 2 control points or fewer: the identity too.
     doc.m_mappingMethod = 0;
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
-    EXPECT_EQ(GroupValues(Entities(ReadFileBytes(path)), "20")[3], "499.000000");
+    EXPECT_EQ(GroupValues(EntitiesSection(ReadFileBytes(path)), "20")[3], "499.000000");
     EXPECT_EQ(doc.m_mappingMethod, 0); // the DXF export does not change it
 
     // A remembered Triangulation with too few control points fails before writing.
@@ -214,8 +214,8 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfUseTfw, FALSE)), TRUE);
     std::string text = ReadFileBytes(path);
-    EXPECT_EQ(GroupValues(Entities(text), "10")[0], "1020.000000");
-    EXPECT_EQ(GroupValues(Entities(text), "20")[0], "2010.000000");
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[0], "1020.000000");
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[0], "2010.000000");
     const std::string header = text.substr(0, text.find("ENDSEC"));
     EXPECT_EQ(GroupValues(header, "10")[0], "1000.000000");
     EXPECT_EQ(GroupValues(header, "10")[1], "1100.000000");
@@ -228,9 +228,9 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
             AddControlPoint(doc, x, y, 2 * x + 100, 0.25 * x - 1.5 * y + 500);
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfTriangulation, TRUE)), TRUE);
     text = ReadFileBytes(path);
-    EXPECT_EQ(GroupValues(Entities(text), "10")[1], "120.000000");
-    EXPECT_EQ(GroupValues(Entities(text), "20")[1], "472.500000");
-    EXPECT_EQ(GroupValues(Entities(text), "30"), (std::vector<std::string>{"7.000000", "7.000000"}));
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[1], "120.000000");
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[1], "472.500000");
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "30"), (std::vector<std::string>{"7.000000", "7.000000"}));
     EXPECT_FALSE(doc.m_triangles.IsEmpty());
 
     // A vertex the triangulation cannot place fails the export.
@@ -259,7 +259,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     doc.m_quiet = TRUE;
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
     std::string text = ReadFileBytes(path);
-    EXPECT_EQ(GroupValues(Entities(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
     EXPECT_TRUE(GroupValues(text, "30").empty());
     EXPECT_EQ(doc.m_vectorPath, "");
     doc.m_quiet = FALSE;
@@ -272,7 +272,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
     EXPECT_TRUE(rec.Saw("Save vector ID as Z value?"));
     text = ReadFileBytes(path);
-    EXPECT_EQ(GroupValues(Entities(text), "20"), (std::vector<std::string>{"0.0", "0.000000", "499.000000"}));
+    EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"0.0", "0.000000", "499.000000"}));
     EXPECT_EQ(GroupValues(text, "30").size(), 3u);
     rec.events.clear();
     doc.m_quiet = TRUE;
@@ -282,7 +282,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
 
     // Points of the point layer command: a DXF of the header and the end.
     ASSERT_EQ(doc.ExportPoints(path.c_str(), 1), TRUE);
-    EXPECT_EQ(Entities(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
 // A drawing written in pixel or paper space comes back where its lines
@@ -296,7 +296,7 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         SCOPED_TRACE(coordinates == kDxfPixelSpace ? "pixel space" : "paper space");
         TempDir dir;
         CZelDoc doc;
-        MakeExampleDocument(doc);
+        MakeDxfExampleDocument(doc);
         doc.m_image.xResolution = 300.0f;
         doc.m_image.yResolution = 200.0f;
         const std::string path = dir.File("round.dxf");

@@ -259,11 +259,11 @@ std::vector<std::string> DxfFilesUnder(const std::vector<std::string> &folders)
     return files;
 }
 
-struct Imported : DxfImportDoc {
+struct DxfImported : DxfImportDoc {
     CDxfReadCounts counts;
     BOOL ok = FALSE;
 
-    explicit Imported(const std::string &path)
+    explicit DxfImported(const std::string &path)
     {
         CVectorReadTarget t = Target();
         CFixedTextMeasure measure;
@@ -327,14 +327,14 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         if (IsBinaryDxf(path)) {
             RecordingUiServices ui;
             ScopedUi inner(ui);
-            Imported doc(path);
+            DxfImported doc(path);
             EXPECT_FALSE(doc.ok);
             EXPECT_EQ(ui.Messages(), std::vector<std::string>{kDxfReadError});
             EXPECT_EQ(doc.lines.GetCount() + doc.points.GetCount() + doc.notes.GetCount(), 0);
             binaries++;
             continue;
         }
-        Imported doc(path);
+        DxfImported doc(path);
         // A drawing of which nothing could be read is not imported.
         EXPECT_EQ(doc.ok, doc.counts.entities == 0 || doc.counts.Made() > 0) << path;
         const OgrEntities &ogr = listed[fileIndex];
@@ -418,7 +418,7 @@ TEST(DxfImportInterop, Ogr2ogrOutputImportsEqualToTheSource)
 
     QuietUiServices quiet;
     ScopedUi scope(quiet);
-    Imported doc(dxf);
+    DxfImported doc(dxf);
     ASSERT_TRUE(doc.ok);
     ASSERT_EQ(doc.lines.GetCount(), static_cast<int>(sourceLines.size()));
     size_t i = 0;
@@ -524,7 +524,7 @@ TEST(DxfImportInterop, InsertsWhereGdalPutsThem)
         gdal.insert(key(std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])));
     QuietUiServices quiet;
     ScopedUi scope(quiet);
-    Imported doc(path);
+    DxfImported doc(path);
     ASSERT_TRUE(doc.ok);
     for (const CChain *c : doc.lines) {
         ASSERT_EQ(c->GetCount(), 2);

@@ -69,7 +69,7 @@ protected:
     CFixedTextMeasure measure{7, 13};
 };
 
-std::vector<std::string> Entities(std::vector<std::string> body)
+std::vector<std::string> DxfWithEntities(std::vector<std::string> body)
 {
     std::vector<std::string> all = {"0 SECTION", "2 ENTITIES"};
     all.insert(all.end(), body.begin(), body.end());
@@ -78,7 +78,7 @@ std::vector<std::string> Entities(std::vector<std::string> body)
     return all;
 }
 
-std::vector<CPointf> Pts(const CChain &c)
+std::vector<CPointf> ChainPoints(const CChain &c)
 {
     return c.Points();
 }
@@ -87,7 +87,7 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
 {
     Doc doc;
     CDxfReadCounts n;
-    ASSERT_TRUE(Read(Entities({
+    ASSERT_TRUE(Read(DxfWithEntities({
                          "0 LINE", "8 0", "10 1.5", "20 2.5", "30 7", "11 10", "21 20", "31 0",
                          "0 line", "10 0", "20 0", "11 1", "21 1",                     // lower case
                          "0 LWPOLYLINE", "90 3", "70 1", "10 0", "20 0", "10 5", "20 0", "10 5", "20 5",
@@ -118,19 +118,19 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
     EXPECT_EQ(n.splines, 1);
     ASSERT_EQ(doc.lines.GetCount(), 7);
 
-    EXPECT_EQ(Pts(doc.Line(0)), (std::vector<CPointf>{{1.5f, 2.5f}, {10.0f, 20.0f}}));
+    EXPECT_EQ(ChainPoints(doc.Line(0)), (std::vector<CPointf>{{1.5f, 2.5f}, {10.0f, 20.0f}}));
     EXPECT_EQ(doc.Line(0).m_id, 7.0f); // the first z
     EXPECT_EQ(doc.Line(1).GetCount(), 2);
-    EXPECT_EQ(Pts(doc.Line(2)), (std::vector<CPointf>{{0, 0}, {5, 0}, {5, 5}, {0, 0}})); // closed
+    EXPECT_EQ(ChainPoints(doc.Line(2)), (std::vector<CPointf>{{0, 0}, {5, 0}, {5, 5}, {0, 0}})); // closed
     // The header's own point is not a vertex; bit 1 closes the line.
-    EXPECT_EQ(Pts(doc.Line(3)), (std::vector<CPointf>{{1, 1}, {2, 1}, {2, 3}, {1, 1}}));
+    EXPECT_EQ(ChainPoints(doc.Line(3)), (std::vector<CPointf>{{1, 1}, {2, 1}, {2, 3}, {1, 1}}));
     EXPECT_EQ(doc.Line(3).m_id, 4.0f);
     // The circle and the arc are curves, not a square and a chord; a
     // radius is no line width.
     const CChain &circle = doc.Line(4);
     EXPECT_GT(circle.GetCount(), 20);
     EXPECT_EQ(circle.At(0), circle.At(circle.GetCount() - 1));
-    for (const CPointf &p : Pts(circle))
+    for (const CPointf &p : ChainPoints(circle))
         EXPECT_NEAR(std::hypot(p.x - 100.0, p.y - 100.0), 10.0, 1e-4);
     EXPECT_EQ(circle.m_width, 1);
     const CChain &arc = doc.Line(5);
@@ -140,7 +140,7 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
     EXPECT_NEAR(arc.At(arc.GetCount() - 1).x, 0.0f, 1e-5);
     EXPECT_NEAR(arc.At(arc.GetCount() - 1).y, 10.0f, 1e-5);
     // A spline of two control points cannot be of degree 3: the points.
-    EXPECT_EQ(Pts(doc.Line(6)), (std::vector<CPointf>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(ChainPoints(doc.Line(6)), (std::vector<CPointf>{{1, 1}, {2, 2}}));
     for (const auto &c : doc.lines) {
         RECT expected = c->m_bounds;
         c->RecalcRect();
@@ -177,7 +177,7 @@ TEST_P(DxfImport, EachEntityBuildsItsLineOrPointOrNote)
 TEST_P(DxfImport, GroupValuesStartAfreshWithEachEntity)
 {
     Doc doc;
-    ASSERT_TRUE(Read(Entities({
+    ASSERT_TRUE(Read(DxfWithEntities({
                          "0 TEXT", "10 0", "20 0", "40 5", "1 T",
                          "0 LINE", "10 0", "20 0", "11 9", "21 0",
                          "0 LWPOLYLINE", "70 1", "10 0", "20 0", "10 3", "20 0", "10 3", "20 3",
@@ -190,7 +190,7 @@ TEST_P(DxfImport, GroupValuesStartAfreshWithEachEntity)
     EXPECT_EQ(doc.Line(0).m_width, 1);
     EXPECT_EQ(doc.Line(1).GetCount(), 4);
     EXPECT_EQ(doc.Line(2).GetCount(), 3); // not closed
-    EXPECT_EQ(Pts(doc.Line(3)), (std::vector<CPointf>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(ChainPoints(doc.Line(3)), (std::vector<CPointf>{{1, 2}, {3, 4}}));
     EXPECT_EQ(doc.points.GetCount(), 0);
 }
 
@@ -201,7 +201,7 @@ TEST_P(DxfImport, GroupValuesStartAfreshWithEachEntity)
 TEST_P(DxfImport, VerticesAccumulateWithoutReplacingThePolylinesGroups)
 {
     Doc doc;
-    ASSERT_TRUE(Read(Entities({
+    ASSERT_TRUE(Read(DxfWithEntities({
                          "0 POLYLINE", "8 0", "66 1", "70 9", "40 3", "10 0", "20 0", "30 0",
                          "0 VERTEX", "70 32", "40 15", "10 1", "20 1", "30 2",
                          "0 VERTEX", "70 32", "40 15", "10 5", "20 1", "30 2",
@@ -216,9 +216,9 @@ TEST_P(DxfImport, VerticesAccumulateWithoutReplacingThePolylinesGroups)
                      }),
                      doc));
     ASSERT_EQ(doc.lines.GetCount(), 2);
-    EXPECT_EQ(Pts(doc.Line(0)), (std::vector<CPointf>{{1, 1}, {5, 1}, {5, 5}, {1, 1}}));
+    EXPECT_EQ(ChainPoints(doc.Line(0)), (std::vector<CPointf>{{1, 1}, {5, 1}, {5, 5}, {1, 1}}));
     EXPECT_EQ(doc.Line(0).m_width, 3);
-    EXPECT_EQ(Pts(doc.Line(1)), (std::vector<CPointf>{{0, 0}, {6, 0}}));
+    EXPECT_EQ(ChainPoints(doc.Line(1)), (std::vector<CPointf>{{0, 0}, {6, 0}}));
 }
 
 std::vector<std::string> WithTables(std::vector<std::string> tables, std::vector<std::string> entities)
@@ -226,7 +226,7 @@ std::vector<std::string> WithTables(std::vector<std::string> tables, std::vector
     std::vector<std::string> all = {"0 SECTION", "2 TABLES"};
     all.insert(all.end(), tables.begin(), tables.end());
     all.push_back("0 ENDSEC");
-    std::vector<std::string> e = Entities(entities);
+    std::vector<std::string> e = DxfWithEntities(entities);
     all.insert(all.end(), e.begin(), e.end());
     return all;
 }
@@ -315,7 +315,7 @@ TEST_P(DxfImport, WithoutALayerTable)
     }
     {
         Doc doc;
-        ASSERT_TRUE(Read(Entities({"0 LINE", "8 Walls", "10 0", "20 0", "11 1", "21 1"}), doc));
+        ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "8 Walls", "10 0", "20 0", "11 1", "21 1"}), doc));
         EXPECT_EQ(doc.LayerName(doc.Line(0).m_layer), "Walls");
     }
 }
@@ -327,7 +327,7 @@ TEST_P(DxfImport, MapsThroughTheTransformRecords)
     const double xc[4] = {1.0, 0.0, -500000.0, 0.0};
     const double yc[4] = {0.0, -1.0, 5000010.0, 0.0};
     Doc doc;
-    ASSERT_TRUE(Read(Entities({"0 LINE", "10 500000.3", "20 5000000.7", "11 500002.1", "21 5000001.2",
+    ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "10 500000.3", "20 5000000.7", "11 500002.1", "21 5000001.2",
                                "0 POINT", "10 500001.5", "20 5000009.5"}),
                      doc, nullptr, CExportMapping::Records(xc, yc, kTransformAffine)));
     ASSERT_EQ(doc.lines.GetCount(), 1);
@@ -344,7 +344,7 @@ TEST_P(DxfImport, MapsThroughTheTransformRecords)
 TEST_P(DxfImport, OddNumbersAreHeld)
 {
     Doc doc;
-    ASSERT_TRUE(Read(Entities({"0 LINE", "10 nan", "20 inf", "11 1e300", "21 -1e300",
+    ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "10 nan", "20 inf", "11 1e300", "21 -1e300",
                                "0 CIRCLE", "10 1e39", "20 0", "40 1e30",
                                "0 TEXT", "10 -1e20", "20 3e9", "1 x",
                                "0 garbage", "xx abc", "10 x1", "20 y"}),
@@ -398,7 +398,7 @@ TEST_P(DxfImport, TheRegistryReadsDxfFiles)
     Doc doc;
     const std::string path = dir.File("r.dxf");
     FILE *f = std::fopen(path.c_str(), "wb");
-    const std::string text = Dxf(Entities({"0 TEXT", "10 1", "20 1", "1 abc"}), GetParam());
+    const std::string text = Dxf(DxfWithEntities({"0 TEXT", "10 1", "20 1", "1 abc"}), GetParam());
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     CVectorReadTarget target = doc.Target();
@@ -461,7 +461,7 @@ TEST_P(DxfImport, CurvesBecomeLinesWithinTheChordTolerance)
 {
     Doc doc;
     CDxfReadCounts n;
-    ASSERT_TRUE(Read(Entities({
+    ASSERT_TRUE(Read(DxfWithEntities({
                          "0 CIRCLE", "10 50", "20 50", "40 20",
                          "0 ARC", "10 0", "20 0", "40 30", "50 30", "51 300",
                          "0 ELLIPSE", "10 100", "20 0", "11 40", "21 0", "40 0.5", "41 0", "42 3.141592653589793",
@@ -546,7 +546,7 @@ const std::vector<std::string> kBlocks = {
 std::vector<std::string> WithBlocks(const std::vector<std::string> &entities)
 {
     std::vector<std::string> all = kBlocks;
-    const std::vector<std::string> e = Entities(entities);
+    const std::vector<std::string> e = DxfWithEntities(entities);
     all.insert(all.end(), e.begin(), e.end());
     return all;
 }
@@ -608,7 +608,7 @@ TEST_P(DxfImport, TextsBecomeNotes)
 {
     Doc doc;
     CDxfReadCounts n;
-    ASSERT_TRUE(Read(Entities({
+    ASSERT_TRUE(Read(DxfWithEntities({
                          "0 TEXT", "10 10", "20 20", "40 13", "50 30", "1 Road",
                          "0 MTEXT", "10 0", "20 50", "40 26", "3 {\\fArial|b1;Big}\\Pline ", "1 two\\~\\{x\\}",
                          "0 ATTRIB", "10 0", "20 0", "40 2", "70 1", "1 hidden",
@@ -643,7 +643,7 @@ TEST_P(DxfImport, TextsBecomeNotes)
     Doc inBlock;
     std::vector<std::string> file = {"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 T", "10 0", "20 0",
                                      "0 TEXT", "10 0", "20 0", "40 1", "50 10", "1 t", "0 ENDBLK", "0 ENDSEC"};
-    const std::vector<std::string> e = Entities({"0 INSERT", "2 T", "10 5", "20 5", "50 90"});
+    const std::vector<std::string> e = DxfWithEntities({"0 INSERT", "2 T", "10 5", "20 5", "50 90"});
     file.insert(file.end(), e.begin(), e.end());
     ASSERT_TRUE(Read(file, inBlock));
     ASSERT_EQ(inBlock.notes.GetCount(), 1);

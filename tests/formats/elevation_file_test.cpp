@@ -13,22 +13,18 @@
 #include "formats/ElevationGrid.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 #include "vector/PtList.h"
 
 namespace {
 
 // Records the messages of one test.
-struct ScopedRecording {
-    RecordingUiServices ui;
-    ScopedUi scope{ui};
-};
-
 ElevationReadResult ParseGrid(const std::string &text, CElevationGrid &grid)
 {
     return ParseAsciiGrid(reinterpret_cast<const uint8_t *>(text.data()), text.size(), grid);
 }
 
-const char kHeader[] = "ncols         3\r\nnrows         2\r\nxllcorner     30.000\r\nyllcorner     20.000\r\n"
+const char kAsciiGridHeader[] = "ncols         3\r\nnrows         2\r\nxllcorner     30.000\r\nyllcorner     20.000\r\n"
                        "cellsize      10.000\r\nNODATA_value  -9999\r\n";
 
 // A DEM of the given profiles and profile length written by the grid builder.
@@ -66,7 +62,8 @@ TEST(AsciiGridReader, OwnLayoutNodataAndTrailingBlanks)
     ScopedRecording rec;
     TempDir dir;
     // Trailing blank on the first row, none on the second; one nodata cell.
-    WriteFileBytes(dir.File("a.GRD"), std::string(kHeader) + "5.000 -9999.000 7.000 \r\n8.000 9.000 4.000\r\n");
+    WriteFileBytes(dir.File("a.GRD"),
+                   std::string(kAsciiGridHeader) + "5.000 -9999.000 7.000 \r\n8.000 9.000 4.000\r\n");
     COpenGLDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("a.GRD")));
     EXPECT_EQ(doc.Columns(), 3);
@@ -103,9 +100,9 @@ TEST(AsciiGridReader, RefusesWhatItCannotHold)
         std::string text;
         ElevationReadResult result;
     } cases[] = {
-        {"short row", std::string(kHeader) + "1 2 3\n4 5\n6 7 8\n", ElevationReadResult::Malformed},
-        {"missing row", std::string(kHeader) + "1 2 3\n", ElevationReadResult::Malformed},
-        {"not a number", std::string(kHeader) + "1 2 3\n4 x 6\n", ElevationReadResult::Malformed},
+        {"short row", std::string(kAsciiGridHeader) + "1 2 3\n4 5\n6 7 8\n", ElevationReadResult::Malformed},
+        {"missing row", std::string(kAsciiGridHeader) + "1 2 3\n", ElevationReadResult::Malformed},
+        {"not a number", std::string(kAsciiGridHeader) + "1 2 3\n4 x 6\n", ElevationReadResult::Malformed},
         {"no columns", "ncols 0\nnrows 2\ncellsize 1\n1\n2\n", ElevationReadResult::NoGrid},
         {"negative rows", "ncols 2\nnrows -3\ncellsize 1\n1 2\n", ElevationReadResult::NoGrid},
         {"huge", "ncols 2000000000\nnrows 2000000000\n1 2\n", ElevationReadResult::TooLarge},
@@ -128,12 +125,12 @@ TEST(AsciiGridReader, RefusesWhatItCannotHold)
 
     // A grid of nodata only is refused with a message.
     TempDir dir;
-    WriteFileBytes(dir.File("n.grd"), std::string(kHeader) + "-9999 -9999 -9999\n-9999 -9999 -9999\n");
+    WriteFileBytes(dir.File("n.grd"), std::string(kAsciiGridHeader) + "-9999 -9999 -9999\n-9999 -9999 -9999\n");
     COpenGLDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("n.grd")));
     EXPECT_EQ(rec.ui.Messages().size(), 1u);
     // Other extensions are not read.
-    WriteFileBytes(dir.File("a.asc"), std::string(kHeader) + "1 2 3\n4 5 6\n");
+    WriteFileBytes(dir.File("a.asc"), std::string(kAsciiGridHeader) + "1 2 3\n4 5 6\n");
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("a.asc")));
     EXPECT_TRUE(rec.ui.Saw("Only *.DEM or *.GRD files are supported."));
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("missing.grd")));

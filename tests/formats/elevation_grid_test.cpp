@@ -14,19 +14,16 @@
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 #include "platform/UiServices.h"
+#include "support/TestRect.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 #include "vector/ChainList.h"
 #include "vector/PtList.h"
 
 namespace {
 
 // Records the messages of one test.
-struct ScopedRecording {
-    RecordingUiServices ui;
-    ScopedUi scope{ui};
-};
-
-void AddLine(CChainList &lines, float id, std::initializer_list<CPointf> points)
+void AddGridLine(CChainList &lines, float id, std::initializer_list<CPointf> points)
 {
     auto c = std::make_unique<CChain>();
     for (const CPointf &p : points)
@@ -42,16 +39,6 @@ void AddPoint(CPtList &points, float x, float y, float id)
     p->y = y;
     p->id = id;
     points.AddTail(std::move(p));
-}
-
-RECT Rect(LONG l, LONG t, LONG r, LONG b)
-{
-    RECT rc;
-    rc.left = l;
-    rc.top = t;
-    rc.right = r;
-    rc.bottom = b;
-    return rc;
 }
 
 float NodeAt(const CGrid &g, int c, int r)
@@ -97,7 +84,7 @@ TEST(ElevationGrid, QuadrantSearchRules)
     {
         // A line vertex rounds (10.5 -> 11), a point truncates (10.9 -> 10).
         CChainList lines;
-        AddLine(lines, 3.0f, {{10.5f, 4.0f}, {12.0f, 12.0f}});
+        AddGridLine(lines, 3.0f, {{10.5f, 4.0f}, {12.0f, 12.0f}});
         CPtList pts;
         AddPoint(pts, 10.9f, 4.0f, 4.0f);
         CGrid g(&lines, &pts, ws, 10, "x");

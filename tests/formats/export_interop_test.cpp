@@ -14,28 +14,13 @@
 
 #include "formats/ExportTestSupport.h"
 #include "georef/ControlPt.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-bool HaveProgram(const std::string &name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunCapture(const std::string &cmd)
-{
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
+using testcmd::HaveProgram;
+using testcmd::RunCapture;
 
 struct OgrSummary {
     long featureCount = -1;

@@ -6,13 +6,9 @@
 
 #include "formats/DemDlgModel.h"
 #include "formats/GridDlgModel.h"
+#include "support/TestRect.h"
 
 namespace {
-
-RECT Rect(int l, int t, int r, int b)
-{
-    return RECT{l, t, r, b};
-}
 
 TEST(GridDialogs, SliderRangeStartAndCounts)
 {

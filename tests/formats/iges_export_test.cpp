@@ -231,7 +231,7 @@ public:
     }
 };
 
-void MakeDocument(CZelDoc &doc)
+void MakeIgesDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -247,7 +247,7 @@ TEST(IgesExport, ThroughTheExportCommand)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeIgesDocument(doc);
     doc.m_image.xResolution = doc.m_image.yResolution = 10.0f;
     // Control points of a shift by (100, 200).
     AddControlPoint(doc, 0, 0, 100, 200);
@@ -286,7 +286,7 @@ TEST(IgesExport, FailuresLeaveNoFile)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeIgesDocument(doc);
     IgesPrompt prompt;
     ScopedExportOptionsPrompt scoped(prompt);
 

@@ -39,7 +39,7 @@ CExportSource SourceOf(CZelDoc &doc)
 
 // Workspace (0, 0, 999, 499): a closed red line of 5 vertices (ID 7.9), an
 // open line (ID 3), a point (ID 2.5) and a note with a quote and a line break.
-void MakeDocument(CZelDoc &doc)
+void MakeMifDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -102,7 +102,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     doc.m_decimalIds = FALSE;
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
@@ -137,7 +137,7 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     doc.m_decimalIds = TRUE;
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
@@ -188,7 +188,7 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
         o.coordinateKind = kMifEarth;
@@ -239,7 +239,7 @@ TEST(MifExport, FailuresLeaveNoFile)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     RecordingUiServices rec;
     ScopedUi ui(rec);
     MifPrompt prompt;
@@ -261,7 +261,7 @@ TEST(MifExport, PointLayerHeader)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     const std::string path = dir.File("pts.mif");
     ASSERT_EQ(doc.ExportPoints(path.c_str(), 2), TRUE);
     EXPECT_EQ(ReadFileBytes(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
@@ -274,7 +274,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     doc.m_decimalIds = FALSE;
     doc.m_mifCoordSys = "CoordSys Nonearth Units \"m\"";
     const std::string path = dir.File("batch.mif");
@@ -297,7 +297,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeMifDocument(doc);
     RecordingUiServices rec;
     ScopedUi ui(rec);
     MifPrompt prompt;

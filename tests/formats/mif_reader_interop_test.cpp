@@ -89,14 +89,14 @@ std::vector<OgrFeature> OgrFeatures(const std::string &path)
     return features;
 }
 
-struct Imported {
+struct MifImported {
     CChainList lines;
     CPtList points;
     CNoteList notes;
     RecordingUiServices ui;
     BOOL result = FALSE;
 
-    explicit Imported(const std::string &path)
+    explicit MifImported(const std::string &path)
     {
         ScopedUi scope(ui);
         CVectorReadTarget target;
@@ -127,7 +127,7 @@ void ExpectSameAsGdal(const std::string &path)
 {
     const std::vector<OgrFeature> features = OgrFeatures(path);
     ASSERT_FALSE(features.empty()) << path;
-    Imported ours(path);
+    MifImported ours(path);
     EXPECT_EQ(ours.result, TRUE) << path;
     EXPECT_TRUE(ours.ui.Messages().empty()) << path;
     auto line = ours.lines.begin();
@@ -212,7 +212,7 @@ TEST(MifReaderInterop, OddAndDamagedFilesReadWithoutHarm)
             files.push_back(f);
     ASSERT_GE(files.size(), 10u);
     for (const std::string &path : files) {
-        Imported ours(path);
+        MifImported ours(path);
         // No header at all, and a header after an empty first line.
         if (path.find("goh.mif") != std::string::npos || path.find("testfail.mif") != std::string::npos) {
             EXPECT_EQ(ours.result, FALSE);
@@ -220,7 +220,7 @@ TEST(MifReaderInterop, OddAndDamagedFilesReadWithoutHarm)
         }
     }
     // Every kind of object, with the forms GDAL's test file mixes.
-    Imported all(data + "gdal-autotest/autotest/ogr/data/mitab/all_geoms.mif");
+    MifImported all(data + "gdal-autotest/autotest/ogr/data/mitab/all_geoms.mif");
     EXPECT_EQ(all.result, TRUE);
     // 3 points, a multipoint of 2, and the collection's multipoint of 2.
     EXPECT_EQ(all.points.GetCount(), 7);
@@ -229,7 +229,7 @@ TEST(MifReaderInterop, OddAndDamagedFilesReadWithoutHarm)
     // and the region and line of the collection.
     EXPECT_EQ(all.lines.GetCount(), 13);
     // A MID row with a quoted value over three lines keeps the rows aligned.
-    Imported multi(data + "gdal-autotest/autotest/ogr/data/mitab/multilinemid.mif");
+    MifImported multi(data + "gdal-autotest/autotest/ogr/data/mitab/multilinemid.mif");
     EXPECT_EQ(multi.lines.GetCount(), 2);
     if (testcmd::HaveProgram("ogrinfo"))
         ExpectSameAsGdal(data + "rgdal/inst/vectors/ps_cant_31.MIF");
@@ -248,7 +248,7 @@ TEST(MifReaderInterop, LayerWrittenAgainByOgr2ogrReadsAsTheOriginal)
         testcmd::RunCapture("ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '" + copy + "' '" + source + "' 2>&1",
                             &status);
         ASSERT_EQ(status, 0) << layer;
-        Imported a(source), b(copy);
+        MifImported a(source), b(copy);
         EXPECT_EQ(b.result, TRUE);
         ASSERT_EQ(a.lines.GetCount(), b.lines.GetCount()) << layer;
         ASSERT_EQ(a.points.GetCount(), b.points.GetCount()) << layer;

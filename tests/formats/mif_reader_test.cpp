@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *const kHeader = "Version 300\n"
+const char *const kMifHeader = "Version 300\n"
                             "Charset \"WindowsLatin1\"\n"
                             "Delimiter \",\"\n"
                             "CoordSys Nonearth Units \"m\" Bounds (0, 0) (100, 100)\n"
@@ -78,13 +78,13 @@ void ReadFixture(Lists &out, const std::string &mif, const char *mid, bool crlf,
     out.Read(dir.File("t.mif"), mapping);
 }
 
-using Pts = std::vector<CPointf>;
+using MifPoints = std::vector<CPointf>;
 
 } // namespace
 
 TEST(MifReader, LineObjectsWithTheirPensAndIds)
 {
-    const std::string mif = std::string(kHeader) +
+    const std::string mif = std::string(kMifHeader) +
                             "Pline 3\n1 2\n3 4\n5 6\n    Pen (2,2,255)\n"
                             "Pline Multiple 2\n  3\n0 0\n1 0\n1 1\n  4\n5 5\n6 5\n6 6\n5 6\n  Pen(3,1,0)\n"
                             "Region 1\n 5\n0 0\n10 0\n10 10\n0 10\n0 0\n Pen (1,2,0)\n Brush (2,0,16777215)\n"
@@ -99,7 +99,7 @@ TEST(MifReader, LineObjectsWithTheirPensAndIds)
         EXPECT_TRUE(r.ui.Messages().empty());
         ASSERT_EQ(r.lines.GetCount(), 7) << crlf;
         // The pen is taken as written: width, pattern as pen style, colour value.
-        EXPECT_EQ(r.Points(0), (Pts{{1, 2}, {3, 4}, {5, 6}}));
+        EXPECT_EQ(r.Points(0), (MifPoints{{1, 2}, {3, 4}, {5, 6}}));
         EXPECT_EQ(r.Line(0).m_width, 2);
         EXPECT_EQ(r.Line(0).m_penStyle, 2);
         EXPECT_EQ(r.Line(0).m_color, 255u);
@@ -108,15 +108,15 @@ TEST(MifReader, LineObjectsWithTheirPensAndIds)
         EXPECT_EQ(r.Points(1).size(), 3u);
         EXPECT_EQ(r.Line(1).m_id, 0.0f);
         EXPECT_EQ(r.Line(1).m_width, 1);
-        EXPECT_EQ(r.Points(2), (Pts{{5, 5}, {6, 5}, {6, 6}, {5, 6}}));
+        EXPECT_EQ(r.Points(2), (MifPoints{{5, 5}, {6, 5}, {6, 6}, {5, 6}}));
         EXPECT_EQ(r.Line(2).m_id, 8.0f);
         EXPECT_EQ(r.Line(2).m_width, 3);
         // The region's brush line is passed over.
         EXPECT_EQ(r.Points(3).size(), 5u);
         EXPECT_EQ(r.Line(3).m_id, 9.0f);
-        EXPECT_EQ(r.Points(4), (Pts{{10, 20}, {30, 20}, {30, 40}, {10, 40}, {10, 20}}));
+        EXPECT_EQ(r.Points(4), (MifPoints{{10, 20}, {30, 20}, {30, 40}, {10, 40}, {10, 20}}));
         EXPECT_EQ(r.Line(4).m_id, 10.0f);
-        EXPECT_EQ(r.Points(5), (Pts{{1, 2}, {3, 4}}));
+        EXPECT_EQ(r.Points(5), (MifPoints{{1, 2}, {3, 4}}));
         // An arc runs anticlockwise on the ellipse in its box, from the
         // start angle to the end angle.
         EXPECT_EQ(r.Points(6).front(), (CPointf{10, 5}));
@@ -131,7 +131,7 @@ TEST(MifReader, LineObjectsWithTheirPensAndIds)
 
 TEST(MifReader, PointsNotesAndQuotedStrings)
 {
-    const std::string mif = std::string(kHeader) + "Point 5.5 6.25\n    Symbol (35,0,12)\n"
+    const std::string mif = std::string(kMifHeader) + "Point 5.5 6.25\n    Symbol (35,0,12)\n"
                                                    "Text \"say \"\"hi\"\"\"\n  1.4 2.6 10.5 20.2\n  Font (\"Arial\",0,0,0)\n"
                                                    "Text\n  \"own line\"\n  0 0 4 4\n"
                                                    "none\n"
@@ -166,7 +166,7 @@ TEST(MifReader, PointsNotesAndQuotedStrings)
 
 TEST(MifReader, MidRowsDecideTheIds)
 {
-    const std::string mif = std::string(kHeader) + "Point 1 1\nPoint 2 2\nPoint 3 3\n";
+    const std::string mif = std::string(kMifHeader) + "Point 1 1\nPoint 2 2\nPoint 3 3\n";
     const struct {
         const char *mid;
         int points;
@@ -196,7 +196,7 @@ TEST(MifReader, CountsAreBoundedByTheFile)
 {
     const struct {
         const char *objects;
-        Pts first; // vertices of the first line
+        MifPoints first; // vertices of the first line
         int lines;
     } cases[] = {
         // A count far beyond the file keeps the vertices the file has.
@@ -214,7 +214,7 @@ TEST(MifReader, CountsAreBoundedByTheFile)
     for (const auto &c : cases)
         for (bool crlf : {false, true}) {
             Lists r;
-            ReadFixture(r, std::string(kHeader) + c.objects, nullptr, crlf);
+            ReadFixture(r, std::string(kMifHeader) + c.objects, nullptr, crlf);
             EXPECT_EQ(r.result, TRUE);
             ASSERT_EQ(r.lines.GetCount(), c.lines) << c.objects;
             EXPECT_EQ(r.Points(0), c.first) << c.objects;
@@ -274,7 +274,7 @@ TEST(MifReader, FirstColumnNamedIntKeepsTheListsId)
 TEST(MifReader, MidFileBesideTheMifFile)
 {
     TempDir dir;
-    const std::string mif = std::string(kHeader) + "Point 1 1\n";
+    const std::string mif = std::string(kMifHeader) + "Point 1 1\n";
     const struct {
         const char *folder, *mifName, *midName;
     } cases[] = {
@@ -302,12 +302,12 @@ TEST(MifReader, CoordinatesMappedToImagePixels)
     // precision before the result is rounded to float.
     const double xCoef[4] = {2.0, 0.0, 10.0, 0.0};
     const double yCoef[4] = {0.0, -3.0, 500.0, 0.0};
-    const std::string mif = std::string(kHeader) +
+    const std::string mif = std::string(kMifHeader) +
                             "Pline 2\n6738543.72 1000.5\n6738544.22 1001\nPoint 1 2\nText \"t\"\n0 0 10 10\n";
     Lists r;
     ReadFixture(r, mif, nullptr, true, CExportMapping::Records(xCoef, yCoef, 3));
     ASSERT_EQ(r.lines.GetCount(), 1);
-    EXPECT_EQ(r.Points(0), (Pts{{static_cast<float>(2 * 6738543.72 + 10), -2501.5f},
+    EXPECT_EQ(r.Points(0), (MifPoints{{static_cast<float>(2 * 6738543.72 + 10), -2501.5f},
                                 {static_cast<float>(2 * 6738544.22 + 10), -2503.0f}}));
     EXPECT_EQ(r.points.GetTail()->x, 12.0f);
     EXPECT_EQ(r.points.GetTail()->y, 494.0f);
@@ -418,7 +418,7 @@ TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
             mapping.sx = mapping.sy = c.scale;
         }
         Lists r;
-        ReadFixture(r, std::string(kHeader) + c.object, nullptr, false, mapping);
+        ReadFixture(r, std::string(kMifHeader) + c.object, nullptr, false, mapping);
         ASSERT_EQ(r.lines.GetCount(), 1);
         const std::vector<CPointf> &p = r.Points(0);
         EXPECT_LE(p.size(), 4097u);
@@ -435,7 +435,7 @@ TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
     // diameter in the corners (its area between the box's and the box's
     // less the corners cut by circles of that diameter).
     Lists r;
-    ReadFixture(r, std::string(kHeader) + "RoundRect 0 0 100 50\n  20\n", nullptr, false);
+    ReadFixture(r, std::string(kMifHeader) + "RoundRect 0 0 100 50\n  20\n", nullptr, false);
     ASSERT_EQ(r.lines.GetCount(), 1);
     EXPECT_TRUE(r.Line(0).IsClosed(0));
     const double area = std::fabs(r.Line(0).GetArea());
@@ -450,7 +450,7 @@ TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
 // nothing else fails.
 TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
 {
-    const std::string mif = std::string(kHeader) +
+    const std::string mif = std::string(kMifHeader) +
                             "Multipoint 3\n 1 2 3 4\n 5 6\n  Symbol (35,0,12)\n"
                             "Region 2\n 4\n0 0\n10 0\n10 10\n0 10\n 4\n2 2\n2 4\n4 4\n4 2\n Pen (1,2,0)\n"
                             "Collection 3\n Region 1\n 4\n 0 0\n 1 0\n 1 1\n 0 0\n  Brush (1,0,0)\n"
@@ -475,12 +475,12 @@ TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
         EXPECT_EQ(r.Line(i).m_penStyle, 2) << i;
     }
     EXPECT_EQ(r.Line(2).GetAttribute(0), "c");
-    EXPECT_EQ(r.Points(3), (Pts{{7, 7}, {8, 8}}));
+    EXPECT_EQ(r.Points(3), (MifPoints{{7, 7}, {8, 8}}));
     EXPECT_EQ(r.Line(3).m_id, 7.0f);
     EXPECT_EQ(r.lines.m_polygonsBuilt, 1);
 
     Lists unknown;
-    ReadFixture(unknown, std::string(kHeader) + "Spline 2\n 0 0\n 1 1\nSpline 2\n 0 0\n 1 1\n", nullptr, false);
+    ReadFixture(unknown, std::string(kMifHeader) + "Spline 2\n 0 0\n 1 1\nSpline 2\n 0 0\n 1 1\n", nullptr, false);
     EXPECT_EQ(unknown.result, FALSE);
     EXPECT_EQ(unknown.ui.Messages(),
               std::vector<std::string>{"LoadVector t.mif: nothing read; 2 SPLINE objects not read"});

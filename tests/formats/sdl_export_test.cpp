@@ -88,7 +88,7 @@ std::string WriteExampleAttributes(const TempDir &dir)
 // Workspace (0, 0, 100, 100). Lines: ID 12.6 open with 4 vertices, ID 5
 // closed with 5, ID 7 open, ID 3 without vertices, ID -2.5 closed with 3.
 // Points (10.7, 20.2) ID 5 and (3, 4) ID 9.75; one note with a line break.
-void MakeExampleDocument(CZelDoc &doc)
+void MakeSdlExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -127,7 +127,7 @@ CChain *LineAt(CZelDoc &doc, int index)
     return *std::next(doc.m_lines.begin(), index);
 }
 
-int FilesIn(const std::string &folder)
+int CountFilesIn(const std::string &folder)
 {
     int n = 0;
     if (DIR *d = opendir(folder.c_str())) {
@@ -144,7 +144,7 @@ TEST(SdlExport, StoredExamples)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSdlExampleDocument(doc);
     const std::string sda = WriteExampleAttributes(dir);
     ASSERT_EQ(doc.ExportSdl(dir.File("plain.sdl").c_str(), SdlOptions(0, sda)), TRUE);
     ExpectMatchesGolden(dir.File("plain.sdl"), "sdl_plain.sdl");
@@ -167,7 +167,7 @@ TEST(SdlExport, ReadsBackAsTheDocument)
 {
     TempDir dir;
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSdlExampleDocument(doc);
     const std::string path = dir.File("back.sdl");
     ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, WriteExampleAttributes(dir))), TRUE);
     const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
@@ -297,7 +297,7 @@ TEST(SdlExport, AttributeFile)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSdlExampleDocument(doc);
     const std::string path = dir.File("a.sdl");
     const std::string sda = WriteExampleAttributes(dir);
 
@@ -390,7 +390,7 @@ TEST(SdlExport, ExportVectorOffersIt)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSdlExampleDocument(doc);
     doc.m_attributePath = WriteExampleAttributes(dir);
     const std::string path = dir.File("MAP.SDL");
     ASSERT_EQ(VectorExportCodeFromPath(path), kExportSdl);
@@ -467,7 +467,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
         RecordingUiServices rec;
         ScopedUi ui(rec);
         CZelDoc doc;
-        MakeExampleDocument(doc);
+        MakeSdlExampleDocument(doc);
         if (c.setup)
             c.setup(doc);
         const std::string path = WriteFile(dir.File("old.sdl"), "previous");
@@ -477,7 +477,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
         EXPECT_EQ(shown[0].text, c.message) << c.name;
         EXPECT_EQ(shown[0].icon, c.icon) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
-        EXPECT_EQ(FilesIn(dir.Path()), 1) << c.name;
+        EXPECT_EQ(CountFilesIn(dir.Path()), 1) << c.name;
     }
 
     // A failed fit before any file exists leaves none.
@@ -485,9 +485,9 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSdlExampleDocument(doc);
     EXPECT_EQ(doc.ExportSdl(dir.File("new.sdl").c_str(), SdlOptions(3)), FALSE);
-    EXPECT_EQ(FilesIn(dir.Path()), 0);
+    EXPECT_EQ(CountFilesIn(dir.Path()), 0);
     rec.events.clear();
     EXPECT_EQ(doc.ExportSdl("/nonexistent-folder/x.sdl", SdlOptions(0)), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
@@ -502,7 +502,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     ASSERT_EQ(Shown(rec).size(), 1u);
     EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
     EXPECT_EQ(ReadFileBytes(readOnly), "previous");
-    EXPECT_EQ(FilesIn(dir.Path()), 1);
+    EXPECT_EQ(CountFilesIn(dir.Path()), 1);
 }
 
 TEST(SdlExport, LayersAskedForAndProgress)

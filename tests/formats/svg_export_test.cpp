@@ -17,7 +17,7 @@ namespace {
 // Workspace (0, 0, 999, 499); lines of four colours, one without
 // vertices, and one on a hidden layer; two notes, one with markup
 // characters, and one on the hidden layer.
-void MakeExampleDocument(CZelDoc &doc)
+void MakeSvgExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -37,7 +37,7 @@ void MakeExampleDocument(CZelDoc &doc)
     doc.ApplyLayerVisibility(&doc.m_layers);
 }
 
-std::vector<std::string> FilesIn(const std::string &folder)
+std::vector<std::string> FileNamesIn(const std::string &folder)
 {
     std::vector<std::string> names;
     if (DIR *d = opendir(folder.c_str())) {
@@ -57,7 +57,7 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSvgExampleDocument(doc);
     ASSERT_EQ(doc.m_hiddenLines.GetCount(), 1);
     ASSERT_EQ(doc.m_hiddenNotes.GetCount(), 1);
     doc.m_points.AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255)); // points are not exported
@@ -143,13 +143,13 @@ TEST(SvgExport, FailureLeavesNoFile)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    MakeExampleDocument(doc);
+    MakeSvgExampleDocument(doc);
     EXPECT_EQ(doc.ExportVector("/nonexistent-folder/a.svg", kExportSvg), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Can not open SVG file for saving. File not saved."});
 
     const std::string target = dir.File("taken.svg");
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0); // a folder of that name
     EXPECT_EQ(doc.ExportVector(target.c_str(), kExportSvg), FALSE);
-    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken.svg"});
-    EXPECT_TRUE(FilesIn(target).empty());
+    EXPECT_EQ(FileNamesIn(dir.Path()), std::vector<std::string>{"taken.svg"});
+    EXPECT_TRUE(FileNamesIn(target).empty());
 }

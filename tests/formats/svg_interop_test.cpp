@@ -19,7 +19,7 @@ namespace {
 
 // Workspace (0, 0, 800, 400): a red frame, a green diagonal and notes with
 // the markup characters, a control character and a line break.
-void MakeDocument(CZelDoc &doc)
+void MakeSvgInteropDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 800, 400};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
@@ -46,7 +46,7 @@ TEST(SvgInterop, XmllintReadsTheFileAndItsTexts)
         GTEST_SKIP() << "xmllint is not installed";
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeSvgInteropDocument(doc);
     const std::string path = dir.File("notes.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSvg), TRUE);
 
@@ -69,7 +69,7 @@ TEST(SvgInterop, RsvgConvertRendersInProportion)
         GTEST_SKIP() << "identify (ImageMagick) is not installed";
     TempDir dir;
     CZelDoc doc;
-    MakeDocument(doc);
+    MakeSvgInteropDocument(doc);
     const std::string path = dir.File("map.svg"), png = dir.File("map.png");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSvg), TRUE);
     int status = -1;

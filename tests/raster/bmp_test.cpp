@@ -92,7 +92,7 @@ Bytes PackRows(int bits, int width, const std::vector<std::vector<uint32_t>> &ro
     return out;
 }
 
-std::vector<std::vector<uint32_t>> Pattern(int width, int height, uint32_t modulo)
+std::vector<std::vector<uint32_t>> IndexPattern(int width, int height, uint32_t modulo)
 {
     std::vector<std::vector<uint32_t>> rows(height, std::vector<uint32_t>(width));
     for (int y = 0; y < height; y++)
@@ -150,7 +150,7 @@ TEST_F(BmpTest, MonochromeKindFollowsWhichColourIsBrighter)
                  {0x000000, 0xFFFFFF, RI_KIND_BLACK_IS_ZERO},
                  {0xFFFFFF, 0xFFFFFF, RI_KIND_BLACK_IS_ZERO},
                  {0xFFFFFF, 0x00FF00, RI_KIND_BLACK_IS_ZERO}}; // not brighter in green
-    const auto rows = Pattern(9, 3, 2);
+    const auto rows = IndexPattern(9, 3, 2);
     for (const Case &c : cases) {
         BmpSpec s;
         s.width = 9;
@@ -190,7 +190,7 @@ TEST_F(BmpTest, ColoursUsedZeroMeansAFullTable)
     s.height = 2;
     s.table = GreyRamp(256);
     s.coloursUsed = 0;
-    const auto rows = Pattern(3, 2, 256);
+    const auto rows = IndexPattern(3, 2, 256);
     s.data = PackRows(8, 3, rows);
     ASSERT_EQ(Read(MakeBmp(s)), BMP_READ_OK);
     EXPECT_EQ(img.kind, RI_KIND_BLACK_IS_ZERO);
@@ -202,7 +202,7 @@ TEST_F(BmpTest, PaletteTablesKeepTheirColoursAndFillTheRestWithWhite)
     std::vector<uint32_t> table;
     for (int i = 0; i < 16; i++)
         table.push_back(static_cast<uint32_t>((i * 16) << 16 | (255 - i) << 8 | 7));
-    const auto rows = Pattern(5, 4, 16);
+    const auto rows = IndexPattern(5, 4, 16);
     BmpSpec s;
     s.width = 5;
     s.height = 4;
@@ -224,7 +224,7 @@ TEST_F(BmpTest, PaletteTablesKeepTheirColoursAndFillTheRestWithWhite)
 
 TEST_F(BmpTest, FourBitRowsUnpackToOneValueEach)
 {
-    const auto rows = Pattern(7, 3, 16);
+    const auto rows = IndexPattern(7, 3, 16);
     struct Case {
         std::vector<uint32_t> table;
         int kind;
@@ -274,7 +274,7 @@ TEST_F(BmpTest, TwentyFourBitPixelsGoToRedGreenBluePlanes)
 
 TEST_F(BmpTest, NegativeHeightStoresRowsFromTheTop)
 {
-    const auto rows = Pattern(6, 5, 200);
+    const auto rows = IndexPattern(6, 5, 200);
     BmpSpec s;
     s.width = 6;
     s.height = -5;
@@ -289,7 +289,7 @@ TEST_F(BmpTest, NegativeHeightStoresRowsFromTheTop)
 
 TEST_F(BmpTest, ZeroDataOffsetMeansDataRightAfterTheTable)
 {
-    const auto rows = Pattern(4, 2, 2);
+    const auto rows = IndexPattern(4, 2, 2);
     BmpSpec s;
     s.width = 4;
     s.height = 2;
@@ -446,7 +446,7 @@ TEST_F(BmpTest, AFailedReadLeavesAnEmptyRecord)
     s.width = 4;
     s.height = 3;
     s.table = {0xFF0000, 0x00FF00};
-    s.data = PackRows(8, 4, Pattern(4, 3, 2));
+    s.data = PackRows(8, 4, IndexPattern(4, 3, 2));
     ASSERT_EQ(Read(MakeBmp(s)), BMP_READ_OK);
     img.tiePointCount = 1;
     img.tiePoints = static_cast<double *>(GlobalAllocLocked(GHND, 48, &img.hTiePoints));
@@ -469,7 +469,7 @@ TEST_F(BmpTest, AFailedReadLeavesAnEmptyRecord)
 
     // Only the padding of the last row stored may be missing.
     s.width = 3;
-    s.data = PackRows(8, 3, Pattern(3, 3, 2));
+    s.data = PackRows(8, 3, IndexPattern(3, 3, 2));
     cut = MakeBmp(s);
     cut.resize(cut.size() - 1);
     EXPECT_EQ(Read(cut), BMP_READ_OK);
@@ -486,7 +486,7 @@ TEST_F(BmpTest, OutOfMemoryGivesMinusTwoAndAnEmptyRecord)
     s.width = 4;
     s.height = 3;
     s.table = {0xFF0000, 0x00FF00};
-    s.data = PackRows(8, 4, Pattern(4, 3, 2));
+    s.data = PackRows(8, 4, IndexPattern(4, 3, 2));
     const Bytes file = MakeBmp(s);
     for (long n = 1; n <= 2; n++) { // the palette, then the pixels
         InjectAllocFailure fail(n);

@@ -14,7 +14,7 @@ namespace {
 
 const RECT kWorkspace{0, 0, 7, 5}; // an 8 x 6 image, right and bottom inclusive
 
-std::vector<int> Bytes(const BYTE *p, size_t n)
+std::vector<int> ByteValues(const BYTE *p, size_t n)
 {
     return std::vector<int>(p, p + n);
 }
@@ -140,7 +140,7 @@ TEST(ImageRectRGB, EveryKind)
         ASSERT_EQ(ReadImageRectRGB(*c.img, kWorkspace, &r, out), 1) << c.name;
         EXPECT_EQ(r.left, 2);
         EXPECT_EQ(r.bottom, 2);
-        EXPECT_EQ(Bytes(out, 6), c.expected) << c.name;
+        EXPECT_EQ(ByteValues(out, 6), c.expected) << c.name;
     }
 }
 

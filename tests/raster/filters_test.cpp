@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<int> Row(const CRasterImage &img, int y, int plane = 0)
+std::vector<int> RowValues(const CRasterImage &img, int y, int plane = 0)
 {
     std::vector<int> v;
     for (int x = 0; x < img.width; x++)
@@ -103,17 +103,17 @@ TEST(Filters, GradientEdgeValues)
 {
     auto flat = MakeImage(5, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 90);
     ASSERT_EQ(GradientEdge8(flat.get()), 1);
-    EXPECT_EQ(Row(*flat, 1), (std::vector<int>{255, 255, 255, 255, 255}));
-    EXPECT_EQ(Row(*flat, 0), (std::vector<int>{255, 255, 255, 255, 255}));
+    EXPECT_EQ(RowValues(*flat, 1), (std::vector<int>{255, 255, 255, 255, 255}));
+    EXPECT_EQ(RowValues(*flat, 0), (std::vector<int>{255, 255, 255, 255, 255}));
 
     // A step of 128 between columns 1 and 2: 0 just before it; a step of 100
     // between rows gives 255 - 200 above it. Kind 0 borders are 0.
     auto step = MakeImage(5, 5, 8, 1, RI_KIND_WHITE_IS_ZERO, 0);
     Fill8(*step, [](int x, int y) { return (x >= 2 ? 128 : 0) + (y >= 3 ? 100 : 0); });
     ASSERT_EQ(GradientEdge8(step.get()), 1);
-    EXPECT_EQ(Row(*step, 1), (std::vector<int>{0, 0, 255, 255, 0}));
-    EXPECT_EQ(Row(*step, 2), (std::vector<int>{0, 0, 55, 55, 0}));
-    EXPECT_EQ(Row(*step, 4), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(RowValues(*step, 1), (std::vector<int>{0, 0, 255, 255, 0}));
+    EXPECT_EQ(RowValues(*step, 2), (std::vector<int>{0, 0, 55, 55, 0}));
+    EXPECT_EQ(RowValues(*step, 4), (std::vector<int>{0, 0, 0, 0, 0}));
 }
 
 TEST(Filters, LaplacianOfAnImpulse)
@@ -125,7 +125,7 @@ TEST(Filters, LaplacianOfAnImpulse)
     for (auto [x, y] : {std::pair{1, 2}, {3, 2}, {2, 1}, {2, 3}})
         EXPECT_EQ(img->GetPixel8(x, y), 0); // |L| = 255
     EXPECT_EQ(img->GetPixel8(1, 1), 255);   // untouched by the impulse
-    EXPECT_EQ(Row(*img, 0), (std::vector<int>{255, 255, 255, 255, 255}));
+    EXPECT_EQ(RowValues(*img, 0), (std::vector<int>{255, 255, 255, 255, 255}));
 }
 
 TEST(Filters, AverageReadsOldValues)
@@ -137,9 +137,9 @@ TEST(Filters, AverageReadsOldValues)
         Fill8(*img, [](int x, int y) { return (x + y) % 2 ? 255 : 0; }, p);
     ASSERT_EQ(AverageFilter8(img.get()), 1);
     for (int p = 0; p < 3; p++) {
-        EXPECT_EQ(Row(*img, 2, p), (std::vector<int>{255, 141, 113, 141, 113, 255})) << p;
-        EXPECT_EQ(Row(*img, 3, p), (std::vector<int>{255, 113, 141, 113, 141, 255})) << p;
-        EXPECT_EQ(Row(*img, 4, p), (std::vector<int>{255, 255, 255, 255, 255, 255})) << p;
+        EXPECT_EQ(RowValues(*img, 2, p), (std::vector<int>{255, 141, 113, 141, 113, 255})) << p;
+        EXPECT_EQ(RowValues(*img, 3, p), (std::vector<int>{255, 113, 141, 113, 141, 255})) << p;
+        EXPECT_EQ(RowValues(*img, 4, p), (std::vector<int>{255, 255, 255, 255, 255, 255})) << p;
     }
 }
 
@@ -150,15 +150,15 @@ TEST(Filters, ConvolveEdgesAndImpulse)
     ASSERT_EQ(SharpenImage8(img.get(), kSharpenKernel), 1);
     // Centre: 3 x 200 - 8 x 0.25 x 40 = 520 -> 255; its neighbours
     // 120 - 7 x 10 - 50 = 0; corners of the window 120 - 70 - 50 = 0.
-    EXPECT_EQ(Row(*img, 2), (std::vector<int>{0, 0, 255, 0, 0}));
-    EXPECT_EQ(Row(*img, 1), (std::vector<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(Row(*img, 3), (std::vector<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(Row(*img, 0), Row(*img, 1)); // the first row takes the new second
-    EXPECT_EQ(Row(*img, 4), (std::vector<int>{40, 40, 40, 40, 40})); // the last row stays
+    EXPECT_EQ(RowValues(*img, 2), (std::vector<int>{0, 0, 255, 0, 0}));
+    EXPECT_EQ(RowValues(*img, 1), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(RowValues(*img, 3), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(RowValues(*img, 0), RowValues(*img, 1)); // the first row takes the new second
+    EXPECT_EQ(RowValues(*img, 4), (std::vector<int>{40, 40, 40, 40, 40})); // the last row stays
 
     auto uniform = MakeImage(4, 4, 8, 1, RI_KIND_BLACK_IS_ZERO, 100);
     ASSERT_EQ(SharpenImage8(uniform.get(), kSharpenKernel), 1);
-    EXPECT_EQ(Row(*uniform, 1), (std::vector<int>{100, 100, 100, 100}));
+    EXPECT_EQ(RowValues(*uniform, 1), (std::vector<int>{100, 100, 100, 100}));
 
     auto deep = MakeImage(4, 4, 16, 1);
     const std::vector<BYTE> before(deep->pixels, deep->pixels + deep->GetBlockBytes());

@@ -88,7 +88,7 @@ Bytes EncodeLzw(const std::vector<int> &pixels, int m, bool clearWhenFull = true
     return w.Finish();
 }
 
-void Put16(Bytes &b, int v)
+void Push16(Bytes &b, int v)
 {
     b.push_back(v & 0xFF);
     b.push_back((v >> 8) & 0xFF);
@@ -129,8 +129,8 @@ struct GifSpec {
 Bytes MakeGif(const GifSpec &s)
 {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-    Put16(b, s.width);
-    Put16(b, s.height);
+    Push16(b, s.width);
+    Push16(b, s.height);
     b.push_back(s.global.empty() ? 0 : static_cast<uint8_t>(0x80 | 0x70 | (TableBits(s.global.size()) - 1)));
     b.push_back(0);
     b.push_back(static_cast<uint8_t>(s.aspect));
@@ -138,10 +138,10 @@ Bytes MakeGif(const GifSpec &s)
     b.insert(b.end(), g.begin(), g.end());
     b.insert(b.end(), s.beforeImage.begin(), s.beforeImage.end());
     b.push_back(',');
-    Put16(b, 0);
-    Put16(b, 0);
-    Put16(b, s.width);
-    Put16(b, s.height);
+    Push16(b, 0);
+    Push16(b, 0);
+    Push16(b, s.width);
+    Push16(b, s.height);
     b.push_back(static_cast<uint8_t>((s.local.empty() ? 0 : 0x80 | (TableBits(s.local.size()) - 1)) |
                                      (s.interlaced ? 0x40 : 0)));
     const Bytes l = ColourTable(s.local);

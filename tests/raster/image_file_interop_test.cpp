@@ -50,7 +50,7 @@ void Tool(const std::string &command)
     ASSERT_EQ(status, 0) << command;
 }
 
-uint8_t Sample(int x, int y, int c)
+uint8_t SourceSample(int x, int y, int c)
 {
     return static_cast<uint8_t>(x * 37 + y * 23 + c * 90);
 }
@@ -64,9 +64,9 @@ void WriteSources(const TempDir &dir, int w, int h)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            grey[i] = Sample(x, y, 0);
+            grey[i] = SourceSample(x, y, 0);
             for (int c = 0; c < 3; c++)
-                rgb[i * 3 + c] = Sample(x, y, c);
+                rgb[i * 3 + c] = SourceSample(x, y, c);
             if ((x * y + x) % 5 == 0)
                 bits[y * ((w + 7) / 8) + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
             nibbles[i] = static_cast<uint8_t>((x + 2 * y) % 16);

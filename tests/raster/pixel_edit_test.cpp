@@ -61,7 +61,7 @@ TEST(BresenhamLine, EveryStepIsToANeighbourAndTheEndFollows)
 // --- Images for the editing tests ---
 
 // depth 1, 8 (one plane), 16 (one plane) or 24 (RGB); every sample starts at 0.
-void MakeImage(CRasterImage &image, int width, int height, int depth)
+void SetUpImage(CRasterImage &image, int width, int height, int depth)
 {
     image.width = width;
     image.height = height;
@@ -72,7 +72,7 @@ void MakeImage(CRasterImage &image, int width, int height, int depth)
     std::memset(image.pixels, 0, size_t(image.GetBlockBytes()));
 }
 
-int Sample(const CRasterImage &image, int x, int y, int plane = 0)
+int SampleAt(const CRasterImage &image, int x, int y, int plane = 0)
 {
     return image.bitsPerSample == 1 ? image.GetPixel1(x, y) : image.GetPlanePixel8(x, y, plane);
 }
@@ -84,7 +84,7 @@ std::vector<int> Samples(const CRasterImage &image)
     for (int p = 0; p < image.planes; p++)
         for (int y = 0; y < image.height; y++)
             for (int x = 0; x < image.width; x++)
-                out.push_back(Sample(image, x, y, p));
+                out.push_back(SampleAt(image, x, y, p));
     return out;
 }
 
@@ -109,7 +109,7 @@ std::vector<std::string> Rows(const CRasterImage &image)
     for (int y = 0; y < image.height; y++) {
         std::string row;
         for (int x = 0; x < image.width; x++)
-            row += Sample(image, x, y) ? '#' : '.';
+            row += SampleAt(image, x, y) ? '#' : '.';
         rows.push_back(row);
     }
     return rows;
@@ -117,7 +117,7 @@ std::vector<std::string> Rows(const CRasterImage &image)
 
 void LoadRows(CRasterImage &image, const std::vector<std::string> &rows)
 {
-    MakeImage(image, int(rows[0].size()), int(rows.size()), 1);
+    SetUpImage(image, int(rows[0].size()), int(rows.size()), 1);
     for (int y = 0; y < image.height; y++)
         for (int x = 0; x < image.width; x++)
             image.SetPixel1(x, y, rows[y][x] == '#');
@@ -130,7 +130,7 @@ TEST(PixelPen, WidthOneAndThreeFromStartToEnd)
     for (int width : {1, 3}) {
         SCOPED_TRACE(width);
         CRasterImage image;
-        MakeImage(image, 10, 8, 8);
+        SetUpImage(image, 10, 8, 8);
         POINT a{0, 2}, b{5, 4};
         std::vector<CPixelItem> saved;
         ASSERT_EQ(image.DrawLine(a, b, width, 9, 0, 0, &saved), 1);
@@ -151,7 +151,7 @@ TEST(PixelPen, WidthOneAndThreeFromStartToEnd)
 TEST(PixelPen, SteepLinesGetTheirPenAcross)
 {
     CRasterImage image;
-    MakeImage(image, 6, 6, 8);
+    SetUpImage(image, 6, 6, 8);
     POINT a{2, 0}, b{2, 5};
     image.DrawLine(a, b, 3, 1, 0, 0, nullptr);
     for (int y = 0; y < 6; y++)
@@ -162,7 +162,7 @@ TEST(PixelPen, SteepLinesGetTheirPenAcross)
 TEST(PixelPen, EndsAreLimitedToTheImageAndThePenIsClipped)
 {
     CRasterImage image;
-    MakeImage(image, 8, 6, 1);
+    SetUpImage(image, 8, 6, 1);
     POINT a{-5, 0}, b{20, 0};
     std::vector<CPixelItem> saved;
     image.DrawLine(a, b, 3, 1, 0, 0, &saved);
@@ -186,7 +186,7 @@ TEST(PixelPen, StrokesOverTheSamePixelsUndoExactly)
     for (int depth : {1, 8, 24}) {
         SCOPED_TRACE(depth);
         CRasterImage image;
-        MakeImage(image, 16, 12, depth);
+        SetUpImage(image, 16, 12, depth);
         FillPattern(image);
         const std::vector<int> before = Samples(image);
         std::vector<CPixelItem> saved;
@@ -207,7 +207,7 @@ TEST(PixelPen, StrokesOverTheSamePixelsUndoExactly)
 TEST(PixelPen, OtherDepthsAreLeftAlone)
 {
     CRasterImage image;
-    MakeImage(image, 4, 4, 16);
+    SetUpImage(image, 4, 4, 16);
     POINT a{0, 0}, b{3, 3};
     std::vector<CPixelItem> saved;
     EXPECT_EQ(image.DrawLine(a, b, 1, 5, 0, 0, &saved), 0);
@@ -229,7 +229,7 @@ TEST(PixelBrush, SaveCoversExactlyWhatIsPainted)
             SCOPED_TRACE(testing::Message() << depth << ": " << area.x << "," << area.y << " " << area.width
                                             << "x" << area.height);
             CRasterImage image;
-            MakeImage(image, 20, 12, depth);
+            SetUpImage(image, 20, 12, depth);
             FillPattern(image);
             const std::vector<int> before = Samples(image);
             std::vector<CPixelItem> saved{CPixelItem{}}; // replaced, not appended to
@@ -243,7 +243,7 @@ TEST(PixelBrush, SaveCoversExactlyWhatIsPainted)
                 for (int x = 0; x < 20; x++) {
                     const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
                     if (in) {
-                        EXPECT_EQ(Sample(image, x, y), depth == 1 ? 0 : 250) << x << "," << y;
+                        EXPECT_EQ(SampleAt(image, x, y), depth == 1 ? 0 : 250) << x << "," << y;
                     }
                 }
             std::vector<CPixelItem> again;
@@ -258,7 +258,7 @@ TEST(PixelBrush, SaveCoversExactlyWhatIsPainted)
 TEST(PixelBrush, SavedRowByRowLeftToRight)
 {
     CRasterImage image;
-    MakeImage(image, 6, 5, 24);
+    SetUpImage(image, 6, 5, 24);
     FillPattern(image);
     std::vector<CPixelItem> saved;
     image.SaveRectPixels(CImageArea{4, 3, 5, 5, 0}, saved);
@@ -309,7 +309,7 @@ TEST(FloodFill, FillsTheFourConnectedRegionOnlyAndUndoesExactly)
 TEST(FloodFill, EightBitFirstPlaneAndRunsCoverEveryChange)
 {
     CRasterImage image;
-    MakeImage(image, 40, 30, 8);
+    SetUpImage(image, 40, 30, 8);
     // Rings of value 5 on 0: a fill of the 0 background reaches around them.
     for (int y = 0; y < 30; y++)
         for (int x = 0; x < 40; x++) {
@@ -335,7 +335,7 @@ TEST(FloodFill, EightBitFirstPlaneAndRunsCoverEveryChange)
 TEST(FloodFill, NothingForSeedsOutsideOrOfTheNewValue)
 {
     CRasterImage image;
-    MakeImage(image, 8, 8, 8);
+    SetUpImage(image, 8, 8, 8);
     CFillRecord record;
     record.oldValue = 3;
     record.spans.push_back(CSpan{1, 2, 3});
@@ -354,7 +354,7 @@ TEST(FloodFill, OtherDepthsAreRefusedWithTheirMessage)
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     CRasterImage image;
-    MakeImage(image, 4, 4, 16);
+    SetUpImage(image, 4, 4, 16);
     CFillRecord record;
     EXPECT_EQ(image.FloodFill(1, 1, 3, &record), 0);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Unsupported image type."});
@@ -364,7 +364,7 @@ TEST(FloodFill, OtherDepthsAreRefusedWithTheirMessage)
 // more than the first stack holds.
 void MakeComb(CRasterImage &image, int teeth)
 {
-    MakeImage(image, 2 * teeth + 1, 40, 1);
+    SetUpImage(image, 2 * teeth + 1, 40, 1);
     for (int x = 0; x < image.width; x += 2)
         for (int y = 1; y < image.height; y++)
             image.SetPixel1(x, y, 1);
@@ -423,7 +423,7 @@ TEST_F(CombFill, AStackThatCannotGrowStopsWithTheMessageAndStaysUndoable)
 TEST(RectMinMax, OverTheRectangleInsideTheImage)
 {
     CRasterImage image;
-    MakeImage(image, 10, 10, 8);
+    SetUpImage(image, 10, 10, 8);
     for (int y = 0; y < 10; y++)
         for (int x = 0; x < 10; x++)
             image.SetPixel8(x, y, 10 * y + x);
@@ -445,7 +445,7 @@ TEST(RectMinMax, OverTheRectangleInsideTheImage)
         EXPECT_EQ(high, c.high) << c.rect.left << "," << c.rect.top;
     }
     CRasterImage bilevel;
-    MakeImage(bilevel, 4, 4, 1);
+    SetUpImage(bilevel, 4, 4, 1);
     int low = -1, high = -1;
     bilevel.GetRectMinMax(RECT{0, 0, 4, 4}, low, high);
     EXPECT_EQ(low, -1);

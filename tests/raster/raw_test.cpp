@@ -31,7 +31,7 @@ void WriteText(const std::string &path, const std::string &text)
     WriteBytes(path, Bytes(text.begin(), text.end()));
 }
 
-Bytes Pattern(size_t n, uint32_t seed)
+Bytes PseudoRandomBytes(size_t n, uint32_t seed)
 {
     Bytes b(n);
     for (size_t i = 0; i < n; i++) {
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(RawTest, TheDefaultHeaderReadsTheLastMebibyteOfItsDataFile)
 {
-    const Bytes image = Pattern(1024 * 1024, 1);
-    Bytes data = Pattern(300, 2);
+    const Bytes image = PseudoRandomBytes(1024 * 1024, 1);
+    Bytes data = PseudoRandomBytes(300, 2);
     data.insert(data.end(), image.begin(), image.end());
     WriteBytes(dir.File("scan.raw"), data);
 
@@ -106,7 +106,7 @@ TEST_F(RawTest, TheDefaultHeaderReadsTheLastMebibyteOfItsDataFile)
 
 TEST_F(RawTest, AMovedDataFileIsFoundByItsName)
 {
-    const Bytes image = Pattern(6 * 4, 3);
+    const Bytes image = PseudoRandomBytes(6 * 4, 3);
     const std::string old = dir.File("old");
     std::filesystem::create_directories(old + "/sub");
     WriteBytes(old + "/map.raw", image);
@@ -131,8 +131,8 @@ TEST_F(RawTest, AMovedDataFileIsFoundByItsName)
 
 TEST_F(RawTest, SampleLayoutsAndTheirKinds)
 {
-    WriteBytes(dir.File("d.raw"), Pattern(4096, 4));
-    const Bytes all = Pattern(4096, 4);
+    WriteBytes(dir.File("d.raw"), PseudoRandomBytes(4096, 4));
+    const Bytes all = PseudoRandomBytes(4096, 4);
     struct Case {
         const char *lines;
         int width, height, bits, planes, kind;
@@ -159,7 +159,7 @@ TEST_F(RawTest, SampleLayoutsAndTheirKinds)
 
 TEST_F(RawTest, UnusableHeadersAreRefusedSilently)
 {
-    WriteBytes(dir.File("d.raw"), Pattern(4096, 5));
+    WriteBytes(dir.File("d.raw"), PseudoRandomBytes(4096, 5));
     std::filesystem::create_directories(dir.File("folder.raw"));
     const char *cases[] = {
         "FILENAME d.raw\nCOLS 5\nPLANES 1\nBITSPERPIXEL 8\n",              // no ROWS
@@ -195,7 +195,7 @@ TEST_F(RawTest, UnusableHeadersAreRefusedSilently)
 
 TEST_F(RawTest, ADataFileTooShortForANegativeSkipIsReported)
 {
-    WriteBytes(dir.File("d.raw"), Pattern(99, 6));
+    WriteBytes(dir.File("d.raw"), PseudoRandomBytes(99, 6));
     EXPECT_EQ(ReadHeaderText("FILENAME d.raw\nCOLS 10\nROWS 10\nPLANES 1\nBITSPERPIXEL 8\nSKIPBYTES -1\n"), 0);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0], "Failed reading image: file size doesn't match image size.");
@@ -268,7 +268,7 @@ TEST_F(RawTest, HeaderLinesAreReadAsWritten)
 
 TEST_F(RawTest, OutOfMemoryFailsWithAnEmptyRecord)
 {
-    WriteBytes(dir.File("d.raw"), Pattern(100, 7));
+    WriteBytes(dir.File("d.raw"), PseudoRandomBytes(100, 7));
     InjectAllocFailure fail(1);
     EXPECT_EQ(ReadHeaderText("FILENAME d.raw\nCOLS 10\nROWS 10\nPLANES 1\nBITSPERPIXEL 8\n"), 0);
     EXPECT_EQ(img.pixels, nullptr);

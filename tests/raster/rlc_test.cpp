@@ -14,9 +14,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Row = std::vector<uint16_t>; // the positions t[0] .. t[2n - 1]
+using RlcRow = std::vector<uint16_t>; // the positions t[0] .. t[2n - 1]
 
-Bytes MakeRlc(int rows, int columns, const std::vector<Row> &runs)
+Bytes MakeRlc(int rows, int columns, const std::vector<RlcRow> &runs)
 {
     Bytes b;
     auto word = [&](uint32_t v) {
@@ -25,7 +25,7 @@ Bytes MakeRlc(int rows, int columns, const std::vector<Row> &runs)
     };
     word(static_cast<uint32_t>(rows));
     word(static_cast<uint32_t>(columns));
-    for (const Row &r : runs) {
+    for (const RlcRow &r : runs) {
         word(static_cast<uint32_t>(r.size() / 2));
         for (uint16_t t : r)
             word(t);
@@ -71,7 +71,7 @@ TEST_F(RlcTest, PairsMeasureBlackRunsFromTheRightEnd)
 
     struct Case {
         int columns;
-        Row runs;
+        RlcRow runs;
         const char *row;
     } cases[] = {
         {16, {0, 16}, "################"},
@@ -87,7 +87,7 @@ TEST_F(RlcTest, PairsMeasureBlackRunsFromTheRightEnd)
         {5, {0, 1, 2, 3, 4, 5}, "#.#.#"},
     };
     for (const Case &c : cases) {
-        std::vector<Row> rows = {{0, 1}, c.runs}; // the first row passes the open check
+        std::vector<RlcRow> rows = {{0, 1}, c.runs}; // the first row passes the open check
         ASSERT_EQ(Read(MakeRlc(2, c.columns, rows)), 1) << c.row;
         EXPECT_EQ(RowText(img, 1), c.row);
         const int rowBytes = (c.columns + 7) / 8;
@@ -127,7 +127,7 @@ TEST_F(RlcTest, TheOpenCheckLooksAtTheFirstRowWithPairs)
 
 TEST_F(RlcTest, AFileCutShortKeepsTheRowsBeforeTheCut)
 {
-    std::vector<Row> rows;
+    std::vector<RlcRow> rows;
     for (int y = 0; y < 20; y++)
         rows.push_back({0, static_cast<uint16_t>(y + 1)});
     Bytes file = MakeRlc(20, 24, rows);
@@ -142,7 +142,7 @@ TEST_F(RlcTest, AFileCutShortKeepsTheRowsBeforeTheCut)
 TEST_F(RlcTest, ARowWithMorePairsThanFitEndsTheReading)
 {
     // 8 columns hold at most 4 pairs a row (black, white, ... black, white).
-    Row tooMany;
+    RlcRow tooMany;
     for (uint16_t i = 0; i < 10; i++)
         tooMany.push_back(i % 8);
     ASSERT_EQ(Read(MakeRlc(3, 8, {{0, 1}, tooMany, {0, 8}})), 1);
@@ -153,7 +153,7 @@ TEST_F(RlcTest, ARowWithMorePairsThanFitEndsTheReading)
 
 TEST_F(RlcTest, RowsAreFoundWithAndWithoutTheIndex)
 {
-    std::vector<Row> rows = {{0, 1}, {}, {1, 2, 3, 4}, {0, 8}, {2, 6}};
+    std::vector<RlcRow> rows = {{0, 1}, {}, {1, 2, 3, 4}, {0, 8}, {2, 6}};
     const std::string path = Write(MakeRlc(5, 8, rows));
     const char *text[] = {".......#", "........", "....#.#.", "########", "..####.."};
     for (bool index : {true, false}) {

@@ -17,7 +17,7 @@ using namespace fixtures;
 
 namespace {
 
-uint8_t Sample(int x, int y, int p = 0)
+uint8_t PatternSample(int x, int y, int p = 0)
 {
     return static_cast<uint8_t>(x * 7 + y * 13 + p * 50);
 }
@@ -31,7 +31,7 @@ std::vector<uint8_t> Samples8(int w, int h, int samples, bool separate)
             for (int p = 0; p < samples; p++) {
                 const size_t at = separate ? (static_cast<size_t>(p) * h + y) * w + x
                                            : (static_cast<size_t>(y) * w + x) * samples + p;
-                d[at] = Sample(x, y, p);
+                d[at] = PatternSample(x, y, p);
             }
     return d;
 }
@@ -57,7 +57,7 @@ void ExpectPlanes(const CRasterImage &img, int w, int h, int planes, int step = 
     for (int p = 0; p < planes; p++)
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                ASSERT_EQ(img.GetPlanePixel8(x, y, p), Sample(x * step, y * step, p))
+                ASSERT_EQ(img.GetPlanePixel8(x, y, p), PatternSample(x * step, y * step, p))
                     << "plane " << p << " x " << x << " y " << y;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -33,6 +34,12 @@ std::string SharedDataFile(const std::string &relative)
         return path;
 #endif
     return std::string();
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::string ReadFileBytes(const std::string &path)

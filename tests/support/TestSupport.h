@@ -31,6 +31,9 @@ private:
     std::string m_path;
 };
 
+// Whether a file (or folder) of that name exists.
+bool FileExists(const std::string &path);
+
 // A file of ../shared/data, or "" when the shared folder is absent.
 std::string SharedDataFile(const std::string &relative);
 

@@ -40,7 +40,7 @@ inline std::string Dump(const CChainList &lines)
     return out;
 }
 
-inline CChain *AddLine(CChainList &lines, std::vector<CPointf> points)
+inline CChain *AddLineOfPoints(CChainList &lines, std::vector<CPointf> points)
 {
     CChain *c = lines.NewChain();
     c->SetPoints(std::move(points));

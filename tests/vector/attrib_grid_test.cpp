@@ -8,10 +8,10 @@
 
 namespace {
 
-struct Lines {
+struct GridLines {
     CChainList visible, hidden;
     std::vector<CChain *> chains;
-    explicit Lines(std::initializer_list<float> ids)
+    explicit GridLines(std::initializer_list<float> ids)
     {
         visible.AddAttributeColumn("name");
         visible.AddAttributeColumn("kind");
@@ -47,7 +47,7 @@ std::vector<std::string> Column(const CAttribGridModel &m, int column)
 
 TEST(AttribGridModel, CellsAndRowsStayBoundAfterSorting)
 {
-    Lines lines{3.0f, 12.5f, 2.0f};
+    GridLines lines{3.0f, 12.5f, 2.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     EXPECT_EQ(m.Title(), "Line Attributes");
     ASSERT_EQ(m.RowCount(), 3);
@@ -99,7 +99,7 @@ TEST(AttribGridModel, CompareRules)
 
 TEST(AttribGridModel, EditsThatAreRefused)
 {
-    Lines lines{1.0f};
+    GridLines lines{1.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     struct Case {
         int column;
@@ -121,7 +121,7 @@ TEST(AttribGridModel, ColumnsChangeBothListsAndMarkThemModified)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    Lines lines{1.0f, 2.0f};
+    GridLines lines{1.0f, 2.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     EXPECT_EQ(m.AddColumn(""), "Column5");
     EXPECT_EQ(m.AddColumn("height"), "height");
@@ -161,7 +161,7 @@ TEST(AttribGridModel, FindAndReplacePositions)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    Lines lines{1.0f, 2.0f, 3.0f};
+    GridLines lines{1.0f, 2.0f, 3.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     EXPECT_FALSE(m.FindNext("", true).Valid());
     EXPECT_TRUE(ui.Saw("Please enter words to find."));
@@ -200,7 +200,7 @@ TEST(AttribGridModel, FindAndReplacePositions)
 
 TEST(AttribGridModel, CopyGivesTabSeparatedText)
 {
-    Lines lines{1.0f, 2.0f};
+    GridLines lines{1.0f, 2.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     EXPECT_EQ(m.CopyText(0, 0, 2, 4), "Number\tLocation\tID\tname\tkind\n"
                                       "1\t(0,-3)\t1.0000\troad 0\tmajor\n"
@@ -210,7 +210,7 @@ TEST(AttribGridModel, CopyGivesTabSeparatedText)
 
 TEST(AttribGridModel, DeletedFeaturesAreNeverRead)
 {
-    Lines lines{1.0f, 2.0f, 3.0f};
+    GridLines lines{1.0f, 2.0f, 3.0f};
     CAttribGridModel m(&lines.visible, &lines.hidden);
     m.Sort(2, false);
     EXPECT_FALSE(m.Refresh());

@@ -12,7 +12,9 @@
 #include "vector/Box.h"
 #include "vector/ChainList.h"
 
-using namespace boxtest;
+// The tests live in the helpers' namespace, which keeps the helpers' short
+// names out of the other files compiled with this one.
+namespace boxtest {
 
 TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
 {
@@ -130,3 +132,5 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
     EXPECT_EQ(CheckStrings(reopened.m_textBlocks), "");
     EXPECT_TRUE(SameStrings(Strings(reopened.m_textBlocks), strings));
 }
+
+} // namespace boxtest

@@ -14,7 +14,9 @@
 #include "vector/ChainList.h"
 #include "draw/Scalable.h"
 
-using namespace boxtest;
+// The tests live in the helpers' namespace, which keeps the helpers' short
+// names out of the other files compiled with this one.
+namespace boxtest {
 
 namespace {
 
@@ -665,3 +667,5 @@ TEST(ChainTextBlocks, ShrinkChainsInBoxes)
     EXPECT_FALSE(lines.m_modified);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 0, 0), symbols), 2);
 }
+
+} // namespace boxtest

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "VectorTestSupport.h"
+#include "support/TestArchive.h"
 #include "platform/UiServices.h"
 
 // --- Allocation failure injection for this test program ---------------------
@@ -32,20 +33,6 @@ void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 // ---------------------------------------------------------------------------
 
 namespace {
-
-std::vector<uint8_t> Store(CChain &c)
-{
-    CArchive out;
-    c.Serialize(out);
-    return out.GetBuffer();
-}
-
-void Load(CChain &c, const std::vector<uint8_t> &bytes)
-{
-    CArchive in(bytes);
-    c.Serialize(in);
-    EXPECT_EQ(in.BytesLeft(), 0u);
-}
 
 void ExpectDefaults(const CChain &c)
 {
@@ -100,14 +87,14 @@ TEST(ChainRecord, FullRoundTripAndLargeCount)
         c.AddPoint(static_cast<float>(i) * 0.5f, -static_cast<float>(i));
     c.RecalcRect();
 
-    const std::vector<uint8_t> bytes = Store(c);
+    const std::vector<uint8_t> bytes = StoreToBytes(c);
     // Vertex count after marker, bounds, width, style, ID, colour, layer.
     const size_t at = 4 + 16 + 2 + 2 + 4 + 4 + 4;
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 6),
               Bytes({0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}));
 
     CChain back;
-    Load(back, bytes);
+    LoadAllBytes(back, bytes);
     EXPECT_EQ(back.m_width, 3);
     EXPECT_EQ(back.m_penStyle, 2);
     EXPECT_EQ(back.m_id, 12.5f);
@@ -138,7 +125,7 @@ TEST(ChainRecord, LegacyLayouts)
     CChain a;
     a.m_measuredWidth = 9;
     a.SetAttribute(0, "stale");
-    Load(a, oldest);
+    LoadAllBytes(a, oldest);
     EXPECT_EQ(a.m_bounds.left, 1000);
     EXPECT_EQ(a.m_bounds.top, 20);
     EXPECT_EQ(a.m_bounds.right, 1010);
@@ -165,7 +152,7 @@ TEST(ChainRecord, LegacyLayouts)
     AppendLE<int32_t>(middle, 8);
     AppendLE<uint16_t>(middle, 0);
     CChain b;
-    Load(b, middle);
+    LoadAllBytes(b, middle);
     EXPECT_EQ(b.m_bounds.left, 1);
     EXPECT_EQ(b.m_width, 5);
     EXPECT_EQ(b.m_penStyle, 1);
@@ -182,7 +169,7 @@ TEST(ChainRecord, DamagedRecordsThrowAndLeaveTheLine)
     good.AddPoint(1, 2);
     good.AddPoint(3, 4);
     good.SetAttribute(0, "a");
-    const std::vector<uint8_t> bytes = Store(good);
+    const std::vector<uint8_t> bytes = StoreToBytes(good);
 
     for (size_t cut = 0; cut < bytes.size(); cut++) {
         CChain c;

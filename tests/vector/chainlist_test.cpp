@@ -3,16 +3,10 @@
 
 #include "ListTestSupport.h"
 #include "VectorTestSupport.h"
+#include "support/TestArchive.h"
 #include "vector/ChainList.h"
 
 namespace {
-
-std::vector<uint8_t> Store(CChainList &l)
-{
-    CArchive out;
-    l.Serialize(out);
-    return out.GetBuffer();
-}
 
 // The tail of a list record after its lines, in the current layout.
 std::vector<uint8_t> ListTail(uint16_t marker)
@@ -50,7 +44,7 @@ TEST(ChainList, NewListGoldenBytes)
         0x01, 0x00,             // current width 1
         0x00, 0x00,             // no column names
     });
-    ASSERT_EQ(Store(l), expected);
+    ASSERT_EQ(StoreToBytes(l), expected);
     EXPECT_EQ(expected.size(), 22u);
 }
 
@@ -68,7 +62,7 @@ TEST(ChainList, RoundTripWithAttributeColumns)
         c->SetAttribute(0, "line" + std::to_string(i));
         c->SetAttribute(1, std::string(i + 1, 'k'));
     }
-    const std::vector<uint8_t> bytes = Store(l);
+    const std::vector<uint8_t> bytes = StoreToBytes(l);
 
     // The second line's class tag refers back to the class (index 1).
     const size_t firstRecord = 2 + 12;
@@ -143,7 +137,7 @@ TEST(ChainList, MalformedArchivesThrowWithoutLeaks)
 {
     CChainList src;
     AddLine(src, {{1, 1}, {2, 2}});
-    const std::vector<uint8_t> good = Store(src); // one line
+    const std::vector<uint8_t> good = StoreToBytes(src); // one line
     const std::vector<uint8_t> firstLine(good.begin() + 2, good.end() - 20);
 
     std::vector<std::vector<uint8_t>> bad;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const RECT kWorkspace{0, 0, 4000, 4000};
+const RECT kSnapWorkspace{0, 0, 4000, 4000};
 
 } // namespace
 
@@ -58,7 +58,7 @@ TEST(SnapLineEnds, GridOfBrokenRowsBecomesOneLinePerRow)
     for (int row = 0; row < 200; row++)
         for (int k = 0; k < 200; k++)
             AddLine(list, {{k * 10.0f, row * 10.0f}, {k * 10.0f + 9.0f, row * 10.0f}});
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 0));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 0));
     ASSERT_EQ(list.GetCount(), 200);
     int row = 0;
     for (const CChain *c : list) {
@@ -79,7 +79,7 @@ TEST(SnapLineEnds, ThreeEndsInOneWindowStaySeparate)
     AddLine(list, {{10, 100}, {10, 10}});
     AddLine(list, {{11, 10}, {11, -80}});
     AddLine(list, {{10, 11}, {-80, 11}});
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 0));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 0));
     EXPECT_EQ(list.GetCount(), 3);
     for (const CChain *c : list)
         EXPECT_EQ(c->GetCount(), 2);
@@ -96,7 +96,7 @@ TEST(SnapLineEnds, WindowOfToleranceTwoIsFiveByFive)
         CChainList list;
         AddLine(list, {{0, 100}, {100, 100}});
         AddLine(list, {{100 + k.dx, 100 + k.dy}, {200, 300}});
-        ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 0));
+        ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 0));
         EXPECT_EQ(list.GetCount(), k.lines) << k.dx << "," << k.dy;
     }
 }
@@ -107,15 +107,15 @@ TEST(SnapLineEnds, SameIdRuleAndTheLayerOnly)
     AddLine(list, {{0, 0}, {10, 0}}, 3)->m_id = 10.0f;
     CChain *b = AddLine(list, {{11, 0}, {20, 0}}, 3);
     b->m_id = 10.5f;
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 3));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 3));
     EXPECT_EQ(list.GetCount(), 2);
 
     b = list.GetTail();
     b->m_id = 10.0f;
     // Another layer's run leaves them; their own layer's run joins them.
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 4));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 4));
     EXPECT_EQ(list.GetCount(), 2);
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 3));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 3));
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetHead()->GetCount(), 4);
 
@@ -124,10 +124,10 @@ TEST(SnapLineEnds, SameIdRuleAndTheLayerOnly)
     CChainList mixed;
     AddLine(mixed, {{0, 0}, {10, 0}}, 3);
     CChain *other = AddLine(mixed, {{11, 0}, {20, 0}}, 7);
-    ASSERT_TRUE(mixed.SnapLineEnds(2, kWorkspace, 3));
+    ASSERT_TRUE(mixed.SnapLineEnds(2, kSnapWorkspace, 3));
     EXPECT_EQ(mixed.GetCount(), 2);
     EXPECT_EQ(mixed.GetHead(), other);
-    ASSERT_TRUE(mixed.SnapLineEnds(2, kWorkspace, kEveryLayer));
+    ASSERT_TRUE(mixed.SnapLineEnds(2, kSnapWorkspace, kEveryLayer));
     EXPECT_EQ(mixed.GetCount(), 1);
 }
 
@@ -140,7 +140,7 @@ TEST(SnapLineEnds, EveryEnteredLineIsRebuiltAtTheTail)
     const int width = 3;
     list.GetTail()->m_width = width;
     list.GetTail()->m_penStyle = 2;
-    ASSERT_TRUE(list.SnapLineEnds(2, kWorkspace, 0));
+    ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 0));
     ASSERT_EQ(list.GetCount(), 3);
     auto it = list.begin();
     EXPECT_EQ(*it, single); // never entered: keeps its place at the head now
@@ -160,14 +160,14 @@ TEST(SnapLineEnds, ImpossibleWindowIsRefusedHugeOneStillRuns)
     AddLine(list, {{0, 0}, {10, 0}});
     AddLine(list, {{12, 0}, {30, 0}});
     const auto before = PointsOf(list);
-    EXPECT_FALSE(list.SnapLineEnds(INT_MAX, kWorkspace, 0));
+    EXPECT_FALSE(list.SnapLineEnds(INT_MAX, kSnapWorkspace, 0));
     EXPECT_TRUE(ui.Saw("Out of memory. Snap line failed."));
     EXPECT_EQ(PointsOf(list), before);
 
     // A window of (2e6 + 1)^2 positions walks only where ends are: all four
     // ends see each other, so nothing is linked, and it ends at once.
     ui.events.clear();
-    EXPECT_TRUE(list.SnapLineEnds(1000000, kWorkspace, 0));
+    EXPECT_TRUE(list.SnapLineEnds(1000000, kSnapWorkspace, 0));
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(list.GetCount(), 2);
 }

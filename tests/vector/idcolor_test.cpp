@@ -29,7 +29,7 @@ std::vector<Range> Ranges(const CIDColorList &l)
     return out;
 }
 
-void Fill(CIDColorList &l, const std::vector<Range> &ranges)
+void FillRanges(CIDColorList &l, const std::vector<Range> &ranges)
 {
     for (const Range &r : ranges) {
         CIDColor *c = l.AddDefaultRange();
@@ -46,7 +46,7 @@ TEST(IDColor, Lookup)
     CIDColorList l;
     EXPECT_EQ(l.GetColor(0), kGreen);
     EXPECT_EQ(l.GetColor(-5), kGreen);
-    Fill(l, {{0, 10, kRed}, {5, 20, kBlue}, {30, 25, kRed}});
+    FillRanges(l, {{0, 10, kRed}, {5, 20, kBlue}, {30, 25, kRed}});
     EXPECT_EQ(l.GetColor(7), kRed); // the first match wins
     EXPECT_EQ(l.GetColor(15), kBlue);
     EXPECT_EQ(l.GetColor(21), kGreen);
@@ -77,7 +77,7 @@ TEST(IDColor, SetRangeCases)
     };
     for (const Case &c : cases) {
         CIDColorList l;
-        Fill(l, c.before);
+        FillRanges(l, c.before);
         l.SetRange(c.a, c.b, kBlue);
         EXPECT_EQ(Ranges(l), c.after) << c.what;
         EXPECT_TRUE(l.m_modified) << c.what;
@@ -85,7 +85,7 @@ TEST(IDColor, SetRangeCases)
 
     // Trimmed ranges keep their boundary IDs: only IDs strictly between take the new colour.
     CIDColorList l;
-    Fill(l, {{0, 10, kRed}});
+    FillRanges(l, {{0, 10, kRed}});
     l.SetRange(3, 7, kBlue);
     EXPECT_EQ(l.GetColor(3), kRed);
     EXPECT_EQ(l.GetColor(4), kBlue);
@@ -97,9 +97,9 @@ TEST(IDColor, SetRangeCases)
 TEST(IDColor, CopyAndDelete)
 {
     CIDColorList a;
-    Fill(a, {{1, 2, kRed}, {3, 4, kBlue}});
+    FillRanges(a, {{1, 2, kRed}, {3, 4, kBlue}});
     CIDColorList b;
-    Fill(b, {{9, 9, kGreen}});
+    FillRanges(b, {{9, 9, kGreen}});
     b.m_modified = TRUE;
     b = a;
     EXPECT_EQ(Ranges(b), Ranges(a));
@@ -120,7 +120,7 @@ TEST(IDColor, CopyAndDelete)
 TEST(IDColor, ArchiveBlock)
 {
     CIDColorList l;
-    Fill(l, {{1, 5, kRed}, {-3, 7, 0x123456}});
+    FillRanges(l, {{1, 5, kRed}, {-3, 7, 0x123456}});
     l.m_modified = TRUE;
     CArchive out;
     l.SerializeRanges(out);
@@ -132,7 +132,7 @@ TEST(IDColor, ArchiveBlock)
 
     // Loading appends after the ranges already held.
     CIDColorList back;
-    Fill(back, {{100, 200, kBlue}});
+    FillRanges(back, {{100, 200, kBlue}});
     back.m_modified = TRUE;
     CArchive in(expected);
     back.SerializeRanges(in);
@@ -160,7 +160,7 @@ TEST(IDColor, ArchiveBlock)
 TEST(IDColor, ColourFiles)
 {
     CIDColorList l;
-    Fill(l, {{99, 99, kGreen}});
+    FillRanges(l, {{99, 99, kGreen}});
     ASSERT_TRUE(l.ReadClrFile(std::string(ZEL_TEST_DATA) + "/vector/stops_at_bad_line.clr"));
     EXPECT_EQ(Ranges(l), (std::vector<Range>{{1, 5, 255}, {6, 10, 65280}}));
 

@@ -14,7 +14,7 @@ std::string Fixture(const char *name)
     return std::string(ZEL_TEST_DATA) + "/vector/" + name;
 }
 
-std::vector<int> Ids(const CLayerList &t)
+std::vector<int> LayerIds(const CLayerList &t)
 {
     std::vector<int> ids;
     for (int i = 0; i < t.GetCount(); i++)
@@ -84,7 +84,7 @@ TEST(Layer, NextFreeId)
 
     CLayerList dup = TableWithIds({0, 3, 3, 1});
     dup.MakeIdsUnique();
-    EXPECT_EQ(Ids(dup), (std::vector<int>{0, 3, 4, 1}));
+    EXPECT_EQ(LayerIds(dup), (std::vector<int>{0, 3, 4, 1}));
 }
 
 TEST(Layer, Lookups)
@@ -183,7 +183,7 @@ TEST(Layer, Deletion)
     EXPECT_FALSE(t.DeleteLayerByName("0"));
     EXPECT_FALSE(t.DeleteLayerById(0));
     EXPECT_TRUE(t.DeleteLayerByName("ROADS")); // the second, non-current one
-    EXPECT_EQ(Ids(t), (std::vector<int>{0, 1}));
+    EXPECT_EQ(LayerIds(t), (std::vector<int>{0, 1}));
     EXPECT_TRUE(t.m_modified);
     EXPECT_FALSE(t.DeleteLayerByName("Roads")); // only the current one is left
     EXPECT_FALSE(t.DeleteLayerById(1));
@@ -291,7 +291,7 @@ TEST(Layer, ArchiveRoundTripAndLoading)
 
     // A table without the default layer loads as it is.
     CLayerList noDefault = TableWithIds({4, 7});
-    EXPECT_EQ(Ids(noDefault), (std::vector<int>{4, 7}));
+    EXPECT_EQ(LayerIds(noDefault), (std::vector<int>{4, 7}));
     EXPECT_FALSE(noDefault.HasLayerName("0"));
 
     // An empty or negative count leaves the default layer.
@@ -312,7 +312,7 @@ TEST(Layer, ArchiveRoundTripAndLoading)
         CLayerList keep = TableWithIds({4, 7});
         CArchive din(std::vector<uint8_t>(expected.begin(), expected.begin() + cut));
         EXPECT_THROW(keep.Serialize(din), CArchiveException) << cut;
-        EXPECT_EQ(Ids(keep), (std::vector<int>{4, 7})) << cut;
+        EXPECT_EQ(LayerIds(keep), (std::vector<int>{4, 7})) << cut;
     }
     std::vector<uint8_t> huge;
     AppendLE<int32_t>(huge, 0x7FFFFFFF);
@@ -367,7 +367,7 @@ TEST(Layer, TextLayerFile)
     for (const std::string &path : bad) {
         CLayerList keep = TableWithIds({4, 7});
         EXPECT_FALSE(keep.ReadLayerTextFile(path, 300, "Inch")) << path;
-        EXPECT_EQ(Ids(keep), (std::vector<int>{4, 7})) << path;
+        EXPECT_EQ(LayerIds(keep), (std::vector<int>{4, 7})) << path;
     }
     EXPECT_TRUE(ui.Messages().empty());
 

@@ -65,7 +65,7 @@ void FillFixture(CChainList &lines, CLayerList &layers)
             break;
         }
         }
-        CChain *c = AddLine(lines, p);
+        CChain *c = AddLineOfPoints(lines, p);
         c->m_id = static_cast<float>(i % 13);
         c->m_layer = i % 3;
         c->m_color = static_cast<COLORREF>(0x010203 * (i % 77));
@@ -84,15 +84,16 @@ struct ApplyCase {
     std::map<int, std::string> typed;
 };
 
-const RECT kWorkspace{0, 0, 999, 999};
+const RECT kDialogWorkspace{0, 0, 999, 999};
 
 std::vector<ApplyCase> ApplyCases()
 {
     return {
-        {"Snap Lines", [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kWorkspace); },
+        {"Snap Lines",
+         [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kDialogWorkspace); },
          {{113, "6"}, {231, "0"}}},
         {"Snap Lines by direction",
-         [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kWorkspace); },
+         [](CChainList &l, CLayerList &y) { return std::make_unique<CSnapThreshDialog>(l, y, kDialogWorkspace); },
          {{113, "60"}}},
         {"Snap Line Ends", [](CChainList &l, CLayerList &) { return std::make_unique<CSnapEndsDlg>(l); },
          {{113, "6"}}},
@@ -172,9 +173,9 @@ TEST(LineDlgModels, RangeTable)
         {[&] { return std::make_unique<CBSplineDlg>(lines); }, 361, "1", "Please enter an integer between 2 and 100."},
         {[&] { return std::make_unique<CBSplineDlg>(lines); }, 361, "101", "Please enter an integer between 2 and 100."},
         {[&] { return std::make_unique<CBSplineDlg>(lines); }, 361, "100", nullptr},
-        {[&] { return std::make_unique<CSnapThreshDialog>(lines, layers, kWorkspace); }, 113, "0",
+        {[&] { return std::make_unique<CSnapThreshDialog>(lines, layers, kDialogWorkspace); }, 113, "0",
          "Please enter an integer between 1 and 5000."},
-        {[&] { return std::make_unique<CSnapThreshDialog>(lines, layers, kWorkspace); }, 113, "5001",
+        {[&] { return std::make_unique<CSnapThreshDialog>(lines, layers, kDialogWorkspace); }, 113, "5001",
          "Please enter an integer between 1 and 5000."},
         {[] { return std::make_unique<CSnapPolyDlg>(); }, 167, "1001", "Please enter an integer between 1 and 1000."},
         {[&] { return std::make_unique<CSnapEndsDlg>(lines); }, 113, "100000", nullptr},
@@ -286,11 +287,11 @@ TEST(LineDlgModels, SnapLinesLeavesLockedLayersAndJoinsWithinALayerOnly)
                           Case{60, false, true, 2}}) {
         CChainList lines;
         CLayerList layers;
-        AddLine(lines, {{100, 100}, {200, 100}});
-        AddLine(lines, {{210, 100}, {300, 100}})->m_layer = k.twoLayers ? layers.AddNewLayer()->m_id : 0;
+        AddLineOfPoints(lines, {{100, 100}, {200, 100}});
+        AddLineOfPoints(lines, {{210, 100}, {300, 100}})->m_layer = k.twoLayers ? layers.AddNewLayer()->m_id : 0;
         layers.GetAt(0).SetLocked(k.locked);
         const std::string before = Dump(lines);
-        CSnapThreshDialog dlg(lines, layers, kWorkspace);
+        CSnapThreshDialog dlg(lines, layers, kDialogWorkspace);
         EXPECT_TRUE(dlg.PressOk(TextsWith(dlg, {{113, std::to_string(k.distance)}})));
         EXPECT_EQ(lines.GetCount(), k.lines) << k.distance << " " << k.locked << " " << k.twoLayers;
         if (k.locked) {
@@ -383,10 +384,10 @@ TEST(LineDlgModels, DeleteByTypeRules)
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     CChainList lines;
-    AddLine(lines, {{0, 0}, {10, 0}});
-    AddLine(lines, {{0, 0}, {10, 0}});
-    AddLine(lines, {{50, 50}, {60, 50}, {60, 60}, {50, 50}});
-    AddLine(lines, {{500, 500}, {510, 500}});
+    AddLineOfPoints(lines, {{0, 0}, {10, 0}});
+    AddLineOfPoints(lines, {{0, 0}, {10, 0}});
+    AddLineOfPoints(lines, {{50, 50}, {60, 50}, {60, 60}, {50, 50}});
+    AddLineOfPoints(lines, {{500, 500}, {510, 500}});
 
     // Nothing ticked: Apply asks for a type.
     CDelLineTypeDlg none(lines, kNone);

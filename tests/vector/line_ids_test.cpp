@@ -8,7 +8,7 @@
 
 namespace {
 
-CChain *AddLine(CChainList &list, float id, std::initializer_list<CPointf> points)
+CChain *AddIdLine(CChainList &list, float id, std::initializer_list<CPointf> points)
 {
     CChain *c = list.NewChain();
     c->m_id = id;
@@ -18,7 +18,7 @@ CChain *AddLine(CChainList &list, float id, std::initializer_list<CPointf> point
     return c;
 }
 
-std::vector<float> Ids(const CChainList &list)
+std::vector<float> LineIds(const CChainList &list)
 {
     std::vector<float> ids;
     for (const CChain *c : list)
@@ -31,9 +31,9 @@ std::vector<float> Ids(const CChainList &list)
 TEST(LineIds, ApplyNotesTakesTheFirstNumberMeetingTheLine)
 {
     CChainList lines;
-    AddLine(lines, 1, {{10, 10}, {50, 10}});   // bounds (9, 9, 51, 11)
-    AddLine(lines, 2, {{200, 200}, {210, 220}});
-    AddLine(lines, 3, {{100, 100}, {120, 100}});
+    AddIdLine(lines, 1, {{10, 10}, {50, 10}});   // bounds (9, 9, 51, 11)
+    AddIdLine(lines, 2, {{200, 200}, {210, 220}});
+    AddIdLine(lines, 3, {{100, 100}, {120, 100}});
     CNoteList notes;
     notes.AddNote(RECT{40, 5, 60, 15}, "A7");         // meets line 1, no number
     notes.AddNote(RECT{0, 0, 20, 20}, "12.5 m");      // meets line 1
@@ -42,12 +42,12 @@ TEST(LineIds, ApplyNotesTakesTheFirstNumberMeetingTheLine)
     notes.AddNote(RECT{500, 500, 510, 510}, "7");     // meets nothing
     lines.m_modified = FALSE;
     EXPECT_TRUE(lines.ApplyNotes(notes));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
     EXPECT_TRUE(lines.m_modified);
 
     CNoteList none;
     EXPECT_TRUE(lines.ApplyNotes(none));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
 }
 
 TEST(LineIds, LabelPolygonsWithPoints)
@@ -55,9 +55,9 @@ TEST(LineIds, LabelPolygonsWithPoints)
     CChainList lines;
     // A closed square holding two points, a closed square holding none,
     // and an open line with two points at the same distance.
-    AddLine(lines, 1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
-    AddLine(lines, 2, {{200, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 0}});
-    AddLine(lines, 3, {{0, 500}, {100, 500}});
+    AddIdLine(lines, 1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+    AddIdLine(lines, 2, {{200, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 0}});
+    AddIdLine(lines, 3, {{0, 500}, {100, 500}});
     CPtList points;
     points.AddPoint(50, 50, 11, 11, 0);
     points.AddPoint(60, 60, 22, 11, 0);
@@ -69,18 +69,18 @@ TEST(LineIds, LabelPolygonsWithPoints)
     EXPECT_FALSE(empty.LabelPolygonsWithPoints(points, FALSE));
     lines.m_modified = FALSE;
     EXPECT_FALSE(lines.LabelPolygonsWithPoints(noPoints, FALSE));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{1, 2, 3}));
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, TRUE));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{11, 2, 3}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 3}));
     EXPECT_TRUE(lines.m_modified);
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, FALSE));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{11, 2, 33}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 33}));
 
     // A point moved up the list wins the square.
     points.AddTail(points.Detach(std::next(points.begin())));
     points.AddTail(points.Detach(points.begin())); // order now 33, 44, 22, 11
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, FALSE));
-    EXPECT_EQ(Ids(lines), (std::vector<float>{22, 2, 33}));
+    EXPECT_EQ(LineIds(lines), (std::vector<float>{22, 2, 33}));
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/TestArchive.h"
+#include "support/TestRect.h"
 #include "support/TestSupport.h"
 #include "VectorTestSupport.h"
 #include "georef/ControlPt.h"
@@ -18,13 +20,6 @@
 
 namespace {
 
-RECT R(int l, int t, int r, int b)
-{
-    RECT x;
-    SetRect(&x, l, t, r, b);
-    return x;
-}
-
 void ExpectRect(const RECT &r, int l, int t, int rr, int b)
 {
     EXPECT_EQ(r.left, l);
@@ -33,14 +28,7 @@ void ExpectRect(const RECT &r, int l, int t, int rr, int b)
     EXPECT_EQ(r.bottom, b);
 }
 
-std::vector<uint8_t> Store(CNoteList &l)
-{
-    CArchive out;
-    l.Serialize(out);
-    return out.GetBuffer();
-}
-
-void Load(CNoteList &l, const std::vector<uint8_t> &bytes)
+void LoadNotes(CNoteList &l, const std::vector<uint8_t> &bytes)
 {
     CArchive in(bytes);
     l.Serialize(in);
@@ -68,7 +56,7 @@ TEST(NoteList, NewListAndNotes)
     EXPECT_EQ(l.m_color, 0xFF0000u);
     EXPECT_FALSE(l.m_modified);
     EXPECT_EQ(l.m_font, nullptr);
-    CNote *n = l.AddNote(R(1, 2, 3, 4), "abc");
+    CNote *n = l.AddNote(Rect(1, 2, 3, 4), "abc");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->m_layer, 0);
     EXPECT_EQ(n->m_angle, 0);
@@ -90,7 +78,7 @@ TEST(NoteList, AddNoteWithoutMemoryGivesNull)
     CNoteList l;
     {
         InjectNewFailure fail(1);
-        EXPECT_EQ(l.AddNote(R(0, 0, 1, 1), "x"), nullptr);
+        EXPECT_EQ(l.AddNote(Rect(0, 0, 1, 1), "x"), nullptr);
     }
     EXPECT_TRUE(l.IsEmpty());
 }
@@ -98,13 +86,13 @@ TEST(NoteList, AddNoteWithoutMemoryGivesNull)
 TEST(NoteList, DeletionsAndLayers)
 {
     CNoteList l;
-    l.AddNote(R(0, 0, 10, 10), "a")->m_layer = 1;
-    l.AddNote(R(20, 0, 30, 10), "b")->m_layer = 2;
-    l.AddNote(R(40, 0, 50, 10), "c")->m_layer = 1;
+    l.AddNote(Rect(0, 0, 10, 10), "a")->m_layer = 1;
+    l.AddNote(Rect(20, 0, 30, 10), "b")->m_layer = 2;
+    l.AddNote(Rect(40, 0, 50, 10), "c")->m_layer = 1;
     l.m_modified = FALSE;
 
     ExpectRect(l.DeleteAt(l.end()), 0, 0, 0, 0);
-    l.SetLayerInRect(5, R(25, 5, 45, 6)); // meets b and c
+    l.SetLayerInRect(5, Rect(25, 5, 45, 6)); // meets b and c
     EXPECT_EQ((*std::next(l.begin(), 1))->m_layer, 5);
     EXPECT_EQ((*std::next(l.begin(), 2))->m_layer, 5);
     EXPECT_EQ(l.GetHead()->m_layer, 1);
@@ -123,11 +111,11 @@ TEST(NoteList, DeletionsAndLayers)
     EXPECT_EQ(l.GetCount(), 3);
     EXPECT_TRUE(l.m_modified);
 
-    l.SetLayerInRect(9, R(0, 0, 0, 0)); // empty rectangle: every note
+    l.SetLayerInRect(9, Rect(0, 0, 0, 0)); // empty rectangle: every note
     for (const CNote *n : l)
         EXPECT_EQ(n->m_layer, 9);
 
-    l.DeleteInRect(R(5, 5, 25, 6)); // a and b
+    l.DeleteInRect(Rect(5, 5, 25, 6)); // a and b
     ASSERT_EQ(l.GetCount(), 1);
     EXPECT_EQ(l.GetHead()->m_text, "c");
     ExpectRect(l.DeleteAt(l.begin()), 40, 0, 50, 10);
@@ -137,8 +125,8 @@ TEST(NoteList, DeletionsAndLayers)
 TEST(NoteList, NearestNote)
 {
     CNoteList l;
-    l.AddNote(R(0, 0, 10, 10), "first");  // centre (5, 5)
-    l.AddNote(R(10, 0, 20, 10), "second"); // centre (15, 5)
+    l.AddNote(Rect(0, 0, 10, 10), "first");  // centre (5, 5)
+    l.AddNote(Rect(10, 0, 20, 10), "second"); // centre (15, 5)
     CNoteList::Position pos;
     CNote *n = l.FindNearestNote(CPointf(10.0f, 5.0f), &pos);
     ASSERT_NE(n, nullptr);
@@ -146,7 +134,7 @@ TEST(NoteList, NearestNote)
     EXPECT_EQ(pos, l.begin());
 
     CNoteList far;
-    far.AddNote(R(20000, 0, 20002, 2), "far");
+    far.AddNote(Rect(20000, 0, 20002, 2), "far");
     EXPECT_EQ(far.FindNearestNote(CPointf(0, 0), &pos), nullptr);
     EXPECT_EQ(pos, far.end());
     CNoteList empty;
@@ -160,16 +148,16 @@ TEST(NoteList, Geometry)
         std::function<void(CNoteList &)> op;
         RECT expected;
     } cases[] = {
-        {"flip horizontal", [](CNoteList &l) { l.FlipHorizontal(R(0, 0, 100, 50)); }, R(70, 5, 90, 15)},
-        {"flip vertical", [](CNoteList &l) { l.FlipVertical(R(0, 0, 100, 50)); }, R(10, 35, 30, 45)},
-        {"swap", [](CNoteList &l) { l.SwapXY(); }, R(5, 10, 15, 30)},
-        {"offset and scale", [](CNoteList &l) { l.OffsetAndScale(10.0f, 5.0f, 0.5f, -2.0f); }, R(0, -20, 10, 0)},
-        {"rotate 180", [](CNoteList &l) { l.Rotate(R(0, 0, 100, 50), 100, 50, 180.0f); }, R(70, 35, 90, 45)},
+        {"flip horizontal", [](CNoteList &l) { l.FlipHorizontal(Rect(0, 0, 100, 50)); }, Rect(70, 5, 90, 15)},
+        {"flip vertical", [](CNoteList &l) { l.FlipVertical(Rect(0, 0, 100, 50)); }, Rect(10, 35, 30, 45)},
+        {"swap", [](CNoteList &l) { l.SwapXY(); }, Rect(5, 10, 15, 30)},
+        {"offset and scale", [](CNoteList &l) { l.OffsetAndScale(10.0f, 5.0f, 0.5f, -2.0f); }, Rect(0, -20, 10, 0)},
+        {"rotate 180", [](CNoteList &l) { l.Rotate(Rect(0, 0, 100, 50), 100, 50, 180.0f); }, Rect(70, 35, 90, 45)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CNoteList l;
-        CNote *n = l.AddNote(R(10, 5, 30, 15), "t");
+        CNote *n = l.AddNote(Rect(10, 5, 30, 15), "t");
         n->m_layer = 4;
         n->m_angle = 30;
         l.m_modified = FALSE;
@@ -197,11 +185,11 @@ TEST(NoteList, RotateBy450IsRotateBy90)
 {
     CNoteList a, b;
     for (CNoteList *l : {&a, &b}) {
-        l->AddNote(R(10, 5, 30, 15), "x");
-        l->AddNote(R(-7, 40, 3, 99), "y");
+        l->AddNote(Rect(10, 5, 30, 15), "x");
+        l->AddNote(Rect(-7, 40, 3, 99), "y");
     }
-    a.Rotate(R(0, 0, 100, 50), 50, 100, 450.0f);
-    b.Rotate(R(0, 0, 100, 50), 50, 100, 90.0f);
+    a.Rotate(Rect(0, 0, 100, 50), 50, 100, 450.0f);
+    b.Rotate(Rect(0, 0, 100, 50), 50, 100, 90.0f);
     for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
         ExpectRect((*ia)->m_rect, (*ib)->m_rect.left, (*ib)->m_rect.top, (*ib)->m_rect.right, (*ib)->m_rect.bottom);
     // A quarter turn puts the 100 x 50 frame upright: (10, 5) lies 40 left
@@ -214,39 +202,39 @@ TEST(NoteList, RotateBy450IsRotateBy90)
     EXPECT_NEAR(r.bottom, 90, 1);
 
     // Huge and non-finite angles end at once.
-    a.Rotate(R(0, 0, 100, 50), 50, 100, 3.0e38f);
+    a.Rotate(Rect(0, 0, 100, 50), 50, 100, 3.0e38f);
     const RECT before = b.GetHead()->m_rect;
-    b.Rotate(R(0, 0, 100, 50), 50, 100, INFINITY);
+    b.Rotate(Rect(0, 0, 100, 50), 50, 100, INFINITY);
     ExpectRect(b.GetHead()->m_rect, before.left, before.top, before.right, before.bottom);
 }
 
 TEST(NoteList, ExtremeRectanglesStayDefined)
 {
     CNoteList l;
-    l.AddNote(R(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), "huge");
+    l.AddNote(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), "huge");
     EXPECT_NE(l.FindNearestNote(CPointf(0, 0), nullptr), nullptr);
-    l.FlipHorizontal(R(INT32_MAX, 0, INT32_MAX, 0));
-    l.FlipVertical(R(INT32_MIN, INT32_MIN, 0, 0));
-    l.Rotate(R(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), INT32_MAX, INT32_MAX, 33.0f);
+    l.FlipHorizontal(Rect(INT32_MAX, 0, INT32_MAX, 0));
+    l.FlipVertical(Rect(INT32_MIN, INT32_MIN, 0, 0));
+    l.Rotate(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), INT32_MAX, INT32_MAX, 33.0f);
     l.FindNearestNote(CPointf(0, 0), nullptr);
     l.OffsetAndScale(1e30f, -1e30f, 1e30f, 1e30f);
     RecordingDrawContext dc;
-    l.Draw(dc, nullptr, R(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), TRUE);
+    l.Draw(dc, nullptr, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), TRUE);
     EXPECT_LE(l.GetHead()->m_rect.left, l.GetHead()->m_rect.right);
 }
 
 TEST(NoteArchive, LayerAndAnglePacking)
 {
     CNoteList l;
-    CNote *a = l.AddNote(R(1, 2, 3, 4), "A&B");
+    CNote *a = l.AddNote(Rect(1, 2, 3, 4), "A&B");
     a->m_layer = 2;
     a->m_angle = 30;
-    CNote *b = l.AddNote(R(-5, -6, 7, 8), "");
+    CNote *b = l.AddNote(Rect(-5, -6, 7, 8), "");
     b->m_layer = -1;
     b->m_angle = -90;
     l.m_color = 0x123456;
     l.m_path = "notes.nts";
-    const std::vector<uint8_t> bytes = Store(l);
+    const std::vector<uint8_t> bytes = StoreToBytes(l);
 
     // The first note's record, and the second one's packed layer and angle.
     std::vector<uint8_t> expected = Bytes({0x02, 0x00});
@@ -256,7 +244,7 @@ TEST(NoteArchive, LayerAndAnglePacking)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.size()), expected);
 
     CNoteList back;
-    Load(back, bytes);
+    LoadNotes(back, bytes);
     ASSERT_EQ(back.GetCount(), 2);
     EXPECT_EQ(back.GetHead()->m_layer, 2);
     EXPECT_EQ(back.GetHead()->m_angle, 30);
@@ -281,7 +269,7 @@ TEST(NoteArchive, OldRecordWithoutAngle)
     bytes.push_back(0); // empty path
     AppendLE<uint16_t>(bytes, 0);
     CNoteList l;
-    Load(l, bytes);
+    LoadNotes(l, bytes);
     ASSERT_EQ(l.GetCount(), 1);
     EXPECT_EQ(l.GetHead()->m_layer, 7);
     EXPECT_EQ(l.GetHead()->m_angle, 0);
@@ -298,7 +286,7 @@ TEST(NoteArchive, FontBlockRoundTrip)
     f.italic = 1;
     f.SetFaceName("Times New Roman Extra Long Face Name Beyond");
     EXPECT_EQ(f.GetFaceName().size(), 31u);
-    const std::vector<uint8_t> bytes = Store(l);
+    const std::vector<uint8_t> bytes = StoreToBytes(l);
     // count 0, colour, empty path, WORD 60 and the block.
     ASSERT_EQ(bytes.size(), 2u + 4u + 1u + 2u + 60u);
     EXPECT_EQ(bytes[7], 60);
@@ -307,7 +295,7 @@ TEST(NoteArchive, FontBlockRoundTrip)
     EXPECT_EQ(bytes[9 + 20], 1); // italic
 
     CNoteList back;
-    Load(back, bytes);
+    LoadNotes(back, bytes);
     ASSERT_NE(back.m_font, nullptr);
     EXPECT_EQ(back.m_font->height, -24);
     EXPECT_EQ(back.m_font->GetFaceName(), f.GetFaceName());
@@ -318,22 +306,22 @@ TEST(NoteArchive, FontBlockRoundTrip)
 TEST(NoteArchive, DamagedArchivesLeaveTheListAsItWas)
 {
     CNoteList src;
-    src.AddNote(R(1, 2, 3, 4), "one");
-    src.AddNote(R(5, 6, 7, 8), "two");
+    src.AddNote(Rect(1, 2, 3, 4), "one");
+    src.AddNote(Rect(5, 6, 7, 8), "two");
     src.EnsureFont();
-    const std::vector<uint8_t> good = Store(src);
+    const std::vector<uint8_t> good = StoreToBytes(src);
     for (size_t cut = 0; cut < good.size(); cut++) {
         CNoteList l;
-        l.AddNote(R(0, 0, 1, 1), "kept");
+        l.AddNote(Rect(0, 0, 1, 1), "kept");
         std::vector<uint8_t> shortBytes(good.begin(), good.begin() + cut);
-        EXPECT_THROW(Load(l, shortBytes), CArchiveException) << cut;
+        EXPECT_THROW(LoadNotes(l, shortBytes), CArchiveException) << cut;
         ASSERT_EQ(l.GetCount(), 1);
         EXPECT_EQ(l.GetHead()->m_text, "kept");
         EXPECT_EQ(l.m_font, nullptr);
     }
     // A huge count is refused before anything is allocated.
     CNoteList l;
-    EXPECT_THROW(Load(l, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})), CArchiveException);
+    EXPECT_THROW(LoadNotes(l, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})), CArchiveException);
 }
 
 // ---- ".nts" files ----
@@ -375,7 +363,7 @@ TEST_F(NtsFiles, ReaderTable)
         const std::string path = dir.File("t.nts");
         WriteFileBytes(path, c.bytes);
         CNoteList l;
-        l.AddNote(R(0, 0, 1, 1), "before");
+        l.AddNote(Rect(0, 0, 1, 1), "before");
         EXPECT_EQ(l.ReadNtsFile(path.c_str()), c.result);
         std::vector<std::string> texts;
         for (auto it = std::next(l.begin()); it != l.end(); ++it)
@@ -404,8 +392,8 @@ TEST_F(NtsFiles, CornersAreKeptAsRead)
 TEST_F(NtsFiles, PixelRoundTrip)
 {
     CNoteList l;
-    l.AddNote(R(1, 2, 30, 40), "first note");
-    l.AddNote(R(-5, 6, 7, 8), "two\nlines");
+    l.AddNote(Rect(1, 2, 30, 40), "first note");
+    l.AddNote(Rect(-5, 6, 7, 8), "two\nlines");
     l.m_modified = FALSE;
     const std::string path = dir.File("w.nts");
     ASSERT_TRUE(l.WriteNtsFile(path.c_str()));
@@ -437,8 +425,8 @@ TEST_F(NtsFiles, MapFormThroughRotatedAffineGeoreference)
     const double invY[4] = {ic, id, 0, -(ic * x0 + id * y0)};
 
     CNoteList l;
-    l.AddNote(R(100, 200, 180, 230), "Main Street");
-    l.AddNote(R(3000, 17, 3100, 60), "River");
+    l.AddNote(Rect(100, 200, 180, 230), "Main Street");
+    l.AddNote(Rect(3000, 17, 3100, 60), "River");
     const std::string path = dir.File("map.nts");
     ASSERT_TRUE(l.WriteNtsFileMapped(path.c_str(), xCoef, yCoef, kTransformAffine));
 
@@ -483,10 +471,10 @@ TEST(NoteExport, DxfGroupOrders)
     CLayer *layer = layers.AddNewLayer();
     ASSERT_NE(layer, nullptr);
     CNoteList l;
-    CNote *n = l.AddNote(R(10, 20, 50, 30), "Line1\nLine2");
+    CNote *n = l.AddNote(Rect(10, 20, 50, 30), "Line1\nLine2");
     n->m_angle = 45;
     n->m_layer = static_cast<int16_t>(layer->m_id);
-    l.AddNote(R(0, 0, 4, 4), "x")->m_layer = 99; // no such layer
+    l.AddNote(Rect(0, 0, 4, 4), "x")->m_layer = 99; // no such layer
 
     const std::string pixel = WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotes(f, 1.0f, -1.0f, 0.0f, 100.0f, &layers); });
     EXPECT_EQ(pixel.substr(0, pixel.find("0\r\nTEXT", 5)),
@@ -506,8 +494,8 @@ TEST(NoteExport, DxfThroughAnExportMapping)
     TempDir dir;
     CLayerList layers;
     CNoteList l;
-    l.AddNote(R(10, 20, 50, 30), "a")->m_angle = 10;
-    l.AddNote(R(-3, 7, 9, 11), "b");
+    l.AddNote(Rect(10, 20, 50, 30), "a")->m_angle = 10;
+    l.AddNote(Rect(-3, 7, 9, 11), "b");
     const double xc[4] = {2, 0.5, 1000, 0}, yc[4] = {0.25, -2, 5000, 0};
     const auto same = [&](const CExportMapping &m, const std::function<BOOL(TextFileWriter &)> &direct) {
         return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotesThrough(f, m, &layers); }) ==
@@ -526,7 +514,7 @@ TEST(NoteExport, DxfTriangulatedFailsWithoutTriangles)
 {
     TempDir dir;
     CNoteList l;
-    l.AddNote(R(1, 1, 2, 2), "x");
+    l.AddNote(Rect(1, 1, 2, 2), "x");
     BOOL r = TRUE;
     const std::string out = WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotesTriangulated(f, nullptr, nullptr); }, &r);
     EXPECT_FALSE(r);
@@ -537,7 +525,7 @@ TEST(NoteExport, SdlRecords)
 {
     TempDir dir;
     CNoteList l;
-    l.AddNote(R(12, 34, 50, 60), "a\r\nb");
+    l.AddNote(Rect(12, 34, 50, 60), "a\r\nb");
     EXPECT_EQ(WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSdlNotes(f, nullptr, nullptr, 0); }),
               "M, \"a  b\", \"0000\", 1\r\n12,34\r\n");
     const double xc[4] = {1, 0, 0.5, 0}, yc[4] = {0, 1, 0.25, 0};
@@ -549,13 +537,13 @@ TEST(NoteExport, SdlThroughAnExportMapping)
 {
     TempDir dir;
     CNoteList l;
-    l.AddNote(R(12, 34, 50, 60), "t");
+    l.AddNote(Rect(12, 34, 50, 60), "t");
     const double xc[4] = {1, 0, 0.5, 0}, yc[4] = {0, 1, 0.25, 0};
     const auto through = [&](const CExportMapping &m) {
         return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSdlNotesThrough(f, m); });
     };
     EXPECT_EQ(through(CExportMapping::Image()), "M, \"t\", \"0000\", 1\r\n12,34\r\n");
-    RECT ws = R(0, 0, 99, 99);
+    RECT ws = Rect(0, 0, 99, 99);
     EXPECT_EQ(through(CExportMapping::VerticalFlip(ws)), "M, \"t\", \"0000\", 1\r\n12,65\r\n");
     EXPECT_EQ(through(CExportMapping::Records(xc, yc, kTransformAffine)),
               "M, \"t\", \"0000\", 1\r\n12.500000,34.250000\r\n");
@@ -568,7 +556,7 @@ TEST(NoteExport, SvgTextIsEscaped)
     TempDir dir;
     CNoteList l;
     l.m_color = 0x0000FF; // red, ignored without a font
-    l.AddNote(R(3, 4, 5, 6), "A&B<");
+    l.AddNote(Rect(3, 4, 5, 6), "A&B<");
     EXPECT_EQ(WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSvgNotes(f); }),
               "<text x=\"3\" y=\"4\"\r\nfont-family=\"Arial\" font-size=\"40\" fill=\"blue\" >\r\nA&amp;B&lt;\r\n</text>\r\n");
     l.EnsureFont().SetFaceName("Q\"&<");
@@ -584,14 +572,14 @@ TEST(NoteExport, SvgTextIsEscaped)
 TEST(NoteDraw, OverlayFramesAndTexts)
 {
     CNoteList l;
-    l.AddNote(R(10, 10, 30, 20), "upright");
-    l.AddNote(R(100, 100, 120, 110), "outside");
-    CNote *turned = l.AddNote(R(40, 40, 60, 50), "turned");
+    l.AddNote(Rect(10, 10, 30, 20), "upright");
+    l.AddNote(Rect(100, 100, 120, 110), "outside");
+    CNote *turned = l.AddNote(Rect(40, 40, 60, 50), "turned");
     turned->m_angle = 90;
-    l.AddNote(R(0, 0, 5, 5), ""); // a frame without text
+    l.AddNote(Rect(0, 0, 5, 5), ""); // a frame without text
     RecordingDrawContext dc;
-    const auto twice = [](const RECT &r) { return R(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); };
-    EXPECT_TRUE(l.Draw(dc, twice, R(0, 0, 80, 80), TRUE));
+    const auto twice = [](const RECT &r) { return Rect(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); };
+    EXPECT_TRUE(l.Draw(dc, twice, Rect(0, 0, 80, 80), TRUE));
     EXPECT_EQ(dc.Count("polyline"), 3u);
     ASSERT_EQ(dc.Count("text"), 2u);
     EXPECT_TRUE(dc.transparent);
@@ -609,20 +597,20 @@ TEST(NoteDraw, OverlayFramesAndTexts)
 
     // A quarter turn (0.0175 per degree) puts the top-left corner at the
     // bottom-left of the client rectangle (80..120 x 80..100, centre 100, 90).
-    const POINT p = GetRotatedTopLeft(R(80, 80, 120, 100), 90);
+    const POINT p = GetRotatedTopLeft(Rect(80, 80, 120, 100), 90);
     EXPECT_NEAR(p.x, 90, 1);
     EXPECT_NEAR(p.y, 110, 1);
 
     // With a font block the font turns with the note.
     dc.ops.clear();
     l.EnsureFont();
-    l.Draw(dc, twice, R(40, 40, 60, 50), FALSE);
+    l.Draw(dc, twice, Rect(40, 40, 60, 50), FALSE);
     ASSERT_EQ(dc.Count("text"), 1u);
     EXPECT_EQ(dc.ops[0].font.escapement, 900);
     EXPECT_EQ(dc.ops[0].font.face, "Arial");
 
     CNoteList empty;
-    EXPECT_TRUE(empty.Draw(dc, twice, R(0, 0, 1, 1), TRUE));
+    EXPECT_TRUE(empty.Draw(dc, twice, Rect(0, 0, 1, 1), TRUE));
 }
 
 namespace {
@@ -645,12 +633,12 @@ public:
 TEST(NoteDraw, ThroughTheView)
 {
     CNoteList l;
-    l.AddNote(R(10, 10, 30, 20), "a")->m_angle = 20;
+    l.AddNote(Rect(10, 10, 30, 20), "a")->m_angle = 20;
     RecordingDrawContext viaView, viaFunction;
     TwiceView view;
-    l.Draw(viaView, view, R(0, 0, 50, 50), TRUE);
-    l.Draw(viaFunction, [](const RECT &r) { return R(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); },
-           R(0, 0, 50, 50), TRUE);
+    l.Draw(viaView, view, Rect(0, 0, 50, 50), TRUE);
+    l.Draw(viaFunction, [](const RECT &r) { return Rect(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2); },
+           Rect(0, 0, 50, 50), TRUE);
     ASSERT_EQ(viaView.ops.size(), viaFunction.ops.size());
     for (size_t i = 0; i < viaView.ops.size(); i++)
         for (size_t j = 0; j < viaView.ops[i].points.size(); j++) {
@@ -666,14 +654,14 @@ TEST(NoteDraw, ThroughTheView)
 TEST(NoteDraw, ScaledAndPrinted)
 {
     CNoteList l;
-    l.AddNote(R(10, 20, 30, 40), "t");
+    l.AddNote(Rect(10, 20, 30, 40), "t");
     RecordingDrawContext dc;
     l.DrawScaled(dc, 2.0f, 0.5f, 4, 10);
     ASSERT_EQ(dc.Count("text"), 1u);
     EXPECT_EQ(dc.ops[0].points[0].x, 12);
     EXPECT_EQ(dc.ops[0].points[0].y, 5);
     dc.ops.clear();
-    const auto shift = [](const RECT &r) { return R(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1); };
+    const auto shift = [](const RECT &r) { return Rect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1); };
     l.DrawForPrint(dc, shift, 2.0f, 0.5f, 4, 10);
     EXPECT_EQ(dc.ops[0].points[0].x, 14);
     EXPECT_EQ(dc.ops[0].points[0].y, 5);

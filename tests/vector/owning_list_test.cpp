@@ -28,7 +28,7 @@ std::vector<int> Values(const OwningList<Counted> &list)
     return out;
 }
 
-void Fill(OwningList<Counted> &list, std::initializer_list<int> values)
+void FillCounted(OwningList<Counted> &list, std::initializer_list<int> values)
 {
     for (int v : values)
         list.AddTail(std::make_unique<Counted>(v));
@@ -45,7 +45,7 @@ protected:
 TEST_F(OwningListTest, OwnsAddsInsertsAndErases)
 {
     OwningList<Counted> list;
-    Fill(list, {2, 4});
+    FillCounted(list, {2, 4});
     list.AddHead(std::make_unique<Counted>(1));
     list.InsertBefore(list.Find(list.GetTail()), std::make_unique<Counted>(3));
     list.InsertAfter(list.end(), std::make_unique<Counted>(5));
@@ -67,7 +67,7 @@ TEST_F(OwningListTest, OwnsAddsInsertsAndErases)
 TEST_F(OwningListTest, DetachHandsOverAndReinsertKeepsTheItem)
 {
     OwningList<Counted> a, b;
-    Fill(a, {1, 2, 3});
+    FillCounted(a, {1, 2, 3});
     Counted *two = *std::next(a.begin());
     std::unique_ptr<Counted> taken = a.Detach(two);
     ASSERT_EQ(taken.get(), two);
@@ -85,8 +85,8 @@ TEST_F(OwningListTest, DetachHandsOverAndReinsertKeepsTheItem)
 TEST_F(OwningListTest, MovingBetweenListsKeepsOrder)
 {
     OwningList<Counted> from, to;
-    Fill(from, {1, 2, 3, 4, 5, 6});
-    Fill(to, {10});
+    FillCounted(from, {1, 2, 3, 4, 5, 6});
+    FillCounted(to, {10});
     EXPECT_EQ(from.MoveIf(to, [](const Counted *c) { return c->value % 2 == 0; }), 3);
     EXPECT_EQ(from.MoveIf(from, [](const Counted *) { return true; }), 0);
     EXPECT_EQ(Values(from), (std::vector<int>{1, 3, 5}));
@@ -104,7 +104,7 @@ TEST_F(OwningListTest, MovingBetweenListsKeepsOrder)
 TEST_F(OwningListTest, ViewNeverDeletes)
 {
     auto owner = std::make_unique<OwningList<Counted>>();
-    Fill(*owner, {1, 2, 3});
+    FillCounted(*owner, {1, 2, 3});
     {
         ListView<Counted> view;
         view.AddAll(*owner);

@@ -7,12 +7,13 @@
 
 #include "../support/TestImages.h"
 #include "VectorTestSupport.h"
+#include "support/TestArchive.h"
 #include "vector/Layer.h"
 #include "vector/PtList.h"
 
 namespace {
 
-std::vector<float> Ids(const CPtList &list)
+std::vector<float> PointIds(const CPtList &list)
 {
     std::vector<float> ids;
     for (const PtItem *p : list)
@@ -85,7 +86,7 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
     list.m_autoIncrement = 1;
     list.AddPointWithCurrentId(0, 0);
     list.AddPointWithCurrentId(1, 1);
-    EXPECT_EQ(Ids(list), (std::vector<float>{12.5f, 15.0f}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{12.5f, 15.0f}));
     EXPECT_EQ(list.GetHead()->color, list.m_color);
     EXPECT_EQ(list.GetHead()->symbolSize, list.m_symbolSize);
 
@@ -94,7 +95,7 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
     off.m_idStep = 2.5f;
     off.AddPointWithCurrentId(0, 0);
     off.AddPointWithCurrentId(1, 1);
-    EXPECT_EQ(Ids(off), (std::vector<float>{10.0f, 10.0f}));
+    EXPECT_EQ(PointIds(off), (std::vector<float>{10.0f, 10.0f}));
 }
 
 TEST(PtList, AddPointOutOfMemoryLeavesTheListAsItWas)
@@ -117,11 +118,11 @@ TEST(PtList, RenumberIds)
         list.AddPoint(0, 0, id, 11, 0);
     list.m_modified = FALSE;
     EXPECT_EQ(list.RenumberIds(100, 10, TRUE), 2);
-    EXPECT_EQ(Ids(list), (std::vector<float>{100, 7, 110}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{100, 7, 110}));
     EXPECT_TRUE(list.m_modified);
 
     EXPECT_EQ(list.RenumberIds(5, -2, FALSE), 3);
-    EXPECT_EQ(Ids(list), (std::vector<float>{5, 3, 1}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{5, 3, 1}));
 
     // A run past the int range stops at its end instead of wrapping.
     EXPECT_EQ(list.RenumberIds(2147483600, 100, FALSE), 3);
@@ -149,7 +150,7 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     POINT at = list.DeleteNearestPoint(CPointf(31, -7));
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, -7); // truncated toward zero
-    EXPECT_EQ(Ids(list), (std::vector<float>{1, 2}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2}));
     EXPECT_TRUE(list.m_modified);
 }
 
@@ -196,7 +197,7 @@ TEST(PtList, RectangleTestsUseRoundedPositionsAndExcludeRightAndBottom)
     list.AddPoint(19.5f, 5.0f, 0, 11, 0);  // 20: outside (right excluded)
     const RECT rect{10, 0, 20, 10};
     EXPECT_EQ(list.SetIdInRect(7.9f, rect), 2);
-    EXPECT_EQ(Ids(list), (std::vector<float>{7.9f, 0, 7.9f, 0}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{7.9f, 0, 7.9f, 0}));
     EXPECT_EQ(list.GetHead()->color, 0x00AA00u); // the colour of ID 7
 
     CPtList other;
@@ -205,7 +206,7 @@ TEST(PtList, RectangleTestsUseRoundedPositionsAndExcludeRightAndBottom)
     list.MovePointsInRect(rect, other);
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_TRUE(list.m_modified);
-    EXPECT_EQ(Ids(other), (std::vector<float>{99, 7.9f, 7.9f}));
+    EXPECT_EQ(PointIds(other), (std::vector<float>{99, 7.9f, 7.9f}));
     EXPECT_EQ(other.GetTail()->x, 19.49f);
 }
 
@@ -255,7 +256,7 @@ TEST(PtList, CopyAndMoveLayerPoints)
     list.m_modified = FALSE;
     list.CopyLayerPoints(2, 9, 0x0000AA, TRUE);
     ASSERT_EQ(list.GetCount(), 5);
-    EXPECT_EQ(Ids(list), (std::vector<float>{1, 2, 3, 1, 3}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2, 3, 1, 3}));
     const PtItem *copy = list.GetTail();
     EXPECT_EQ(copy->layer, 9);
     EXPECT_EQ(copy->color, 0x0000AAu);
@@ -280,7 +281,7 @@ TEST(PtList, IdsAndIdColours)
     list.AddPoint(0, 0, 2.0f, 11, 0);
     list.AddPoint(0, 0, -1.0f, 11, 0);
     list.ConvertIds(5.0f, 1.5f);
-    EXPECT_EQ(Ids(list), (std::vector<float>{11.5f, -3.5f}));
+    EXPECT_EQ(PointIds(list), (std::vector<float>{11.5f, -3.5f}));
     list.ApplyIdColors();
     EXPECT_EQ(list.GetHead()->color, 0x00CC00u);
     EXPECT_EQ(list.GetTail()->color, 0x00FF00u);
@@ -447,7 +448,7 @@ TEST(PtList, DeleteAndDetach)
     EXPECT_EQ(taken->id, 1.0f);
     EXPECT_EQ(owner.Detach(owner.end()), nullptr);
     owner.AddTail(std::move(taken));
-    EXPECT_EQ(Ids(owner), (std::vector<float>{2, 1}));
+    EXPECT_EQ(PointIds(owner), (std::vector<float>{2, 1}));
     owner.DeleteAll();
     EXPECT_TRUE(owner.IsEmpty());
     EXPECT_FALSE(owner.m_modified);
@@ -662,27 +663,13 @@ std::vector<uint8_t> Record(Form form, size_t fontLength = 60)
     return b;
 }
 
-void Load(CPtList &list, const std::vector<uint8_t> &bytes)
-{
-    CArchive ar(bytes);
-    list.Serialize(ar);
-    EXPECT_EQ(ar.BytesLeft(), 0u);
-}
-
-std::vector<uint8_t> Store(CPtList &list)
-{
-    CArchive ar;
-    list.Serialize(ar);
-    return ar.GetBuffer();
-}
-
 } // namespace
 
 TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
 {
     const std::vector<uint8_t> bytes = Record(Form::Newest);
     CPtList list;
-    Load(list, bytes);
+    LoadAllBytes(list, bytes);
     EXPECT_EQ(list.m_currentId, 5.5f);
     EXPECT_EQ(list.m_idStep, 1.25f);
     EXPECT_EQ(list.m_autoIncrement, 1);
@@ -708,14 +695,14 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     EXPECT_TRUE(list.m_modified);
 
     list.m_modified = FALSE;
-    EXPECT_EQ(Store(list), bytes);
+    EXPECT_EQ(StoreToBytes(list), bytes);
     EXPECT_FALSE(list.m_modified);
 }
 
 TEST(PtListArchive, OlderForms)
 {
     CPtList noAttributes;
-    Load(noAttributes, Record(Form::NoAttributes));
+    LoadAllBytes(noAttributes, Record(Form::NoAttributes));
     EXPECT_EQ(noAttributes.m_currentId, 5.5f);
     ASSERT_EQ(noAttributes.GetCount(), 2);
     EXPECT_EQ(noAttributes.GetHead()->id, 12.5f);
@@ -724,7 +711,7 @@ TEST(PtListArchive, OlderForms)
     EXPECT_EQ(noAttributes.GetLabelFontSpec().face, "Courier New");
 
     CPtList oldest;
-    Load(oldest, Record(Form::Oldest));
+    LoadAllBytes(oldest, Record(Form::Oldest));
     EXPECT_EQ(oldest.m_currentId, 42.0f);
     EXPECT_EQ(oldest.m_idStep, 3.0f);
     EXPECT_EQ(oldest.m_symbolSize, 7);
@@ -736,8 +723,8 @@ TEST(PtListArchive, OlderForms)
 
     // Both are written back in the newest form.
     CPtList again;
-    Load(again, Store(oldest));
-    EXPECT_EQ(Ids(again), Ids(oldest));
+    LoadAllBytes(again, StoreToBytes(oldest));
+    EXPECT_EQ(PointIds(again), PointIds(oldest));
     EXPECT_EQ(again.m_currentId, 42.0f);
 }
 
@@ -752,21 +739,21 @@ TEST(PtListArchive, EachPointKeepsItsOwnSymbolSize)
     PutStrings(b, {});
     PutStrings(b, {});
     CPtList list;
-    Load(list, b);
+    LoadAllBytes(list, b);
     EXPECT_EQ(list.m_symbolSize, 7);
     EXPECT_EQ(list.GetHead()->symbolSize, 9);
     EXPECT_EQ(list.GetTail()->symbolSize, 3);
     EXPECT_FALSE(list.m_labelFont);
-    EXPECT_EQ(Store(list), b);
+    EXPECT_EQ(StoreToBytes(list), b);
 }
 
 TEST(PtListArchive, LongFontBlockKeeps60BytesAndFaceNamesAreBounded)
 {
     CPtList list;
-    Load(list, Record(Form::Newest, 64));
+    LoadAllBytes(list, Record(Form::Newest, 64));
     EXPECT_EQ(list.m_labelColor, 0x00112233u); // the 4 extra bytes were passed over
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(Store(list), Record(Form::Newest, 60));
+    EXPECT_EQ(StoreToBytes(list), Record(Form::Newest, 60));
 
     // A face name filling its field without a terminator gives 31 characters.
     std::memset(list.m_labelFont->faceName, 'A', 32);
@@ -812,11 +799,11 @@ TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
 TEST(PtListArchive, EmptyListAndClassTag)
 {
     CPtList list;
-    const std::vector<uint8_t> b = Store(list);
+    const std::vector<uint8_t> b = StoreToBytes(list);
     CPtList back;
     back.AddPoint(1, 1, 1, 11, 0);
     back.m_modified = FALSE;
-    Load(back, b);
+    LoadAllBytes(back, b);
     EXPECT_EQ(back.GetCount(), 1); // loading appends
     EXPECT_FALSE(back.m_modified); // no point was read
 
@@ -827,7 +814,7 @@ TEST(PtListArchive, EmptyListAndClassTag)
     CArchive in(out.GetBuffer());
     std::unique_ptr<CPtList> read = in.ReadOwned<CPtList>();
     ASSERT_TRUE(read);
-    EXPECT_EQ(Ids(*read), (std::vector<float>{5}));
+    EXPECT_EQ(PointIds(*read), (std::vector<float>{5}));
 }
 
 // --- IDs from text notes ---

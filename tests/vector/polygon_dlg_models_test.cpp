@@ -27,10 +27,10 @@ std::vector<std::string> Typed(const CLineDlgModel &m, const std::map<int, std::
 // With gap > 0 each side stops that far short of the next corner.
 void AddRectangle(CChainList &lines, float x, float y, float gap = 0.0f)
 {
-    AddLine(lines, {{x, y}, {x + 100 - gap, y}});
-    AddLine(lines, {{x + 100, y}, {x + 100, y + 60 - gap}});
-    AddLine(lines, {{x + 100, y + 60}, {x + gap, y + 60}});
-    AddLine(lines, {{x, y + 60}, {x, y + gap}});
+    AddLineOfPoints(lines, {{x, y}, {x + 100 - gap, y}});
+    AddLineOfPoints(lines, {{x + 100, y}, {x + 100, y + 60 - gap}});
+    AddLineOfPoints(lines, {{x + 100, y + 60}, {x + gap, y + 60}});
+    AddLineOfPoints(lines, {{x, y + 60}, {x, y + gap}});
 }
 
 class PolygonDlgTest : public ::testing::Test {
@@ -77,7 +77,7 @@ TEST_F(PolygonDlgTest, OpensWithTheLastToleranceAndItsDefaults)
 TEST_F(PolygonDlgTest, ApplyPutsOnePolygonOnANewLayerOnceAndOkKeepsIt)
 {
     AddRectangle(lines, 10, 10);
-    AddLine(lines, {{300, 300}, {400, 300}})->m_layer = 5; // another layer takes no part
+    AddLineOfPoints(lines, {{300, 300}, {400, 300}})->m_layer = 5; // another layer takes no part
     CLayer *current = layers.GetCurrentLayer();
     ASSERT_NE(current, nullptr);
     current->m_style = 2;
@@ -180,10 +180,10 @@ TEST_F(PolygonDlgTest, OkBuildsWithTheOptionsRead)
         CLayerList table;
         if (c.overhang > 0) {
             const float o = c.overhang;
-            AddLine(list, {{10 - o, 10}, {110 + o, 10}});
-            AddLine(list, {{110, 10 - o}, {110, 70 + o}});
-            AddLine(list, {{110 + o, 70}, {10 - o, 70}});
-            AddLine(list, {{10, 70 + o}, {10, 10 - o}});
+            AddLineOfPoints(list, {{10 - o, 10}, {110 + o, 10}});
+            AddLineOfPoints(list, {{110, 10 - o}, {110, 70 + o}});
+            AddLineOfPoints(list, {{110 + o, 70}, {10 - o, 70}});
+            AddLineOfPoints(list, {{10, 70 + o}, {10, 10 - o}});
         } else {
             AddRectangle(list, 10, 10, c.gap);
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-CChain *AddLine(CChainList &list, int layer, float id, float x, float y, COLORREF color = 0x00FF00)
+CChain *AddDialogLine(CChainList &list, int layer, float id, float x, float y, COLORREF color = 0x00FF00)
 {
     CChain *c = list.NewChain();
     c->AddPoint(x, y);
@@ -39,11 +39,11 @@ struct LayerDoc {
             layers.AddNewLayer()->m_name = name;
         layers.SetCurrentLayer("B");
         for (int layer = 0; layer < 4; layer++) {
-            AddLine(lines, layer, static_cast<float>(layer), 10.0f * layer, 0);
+            AddDialogLine(lines, layer, static_cast<float>(layer), 10.0f * layer, 0);
             points.AddPoint(1.0f * layer, 2, 0, 5, 0xFF)->layer = layer;
             notes.AddNote(RECT{0, 0, 10, 10}, "n" + std::to_string(layer))->m_layer = static_cast<int16_t>(layer);
         }
-        AddLine(hiddenLines, 1, 9, 0, 0);
+        AddDialogLine(hiddenLines, 1, 9, 0, 0);
     }
     LayerDocument Doc()
     {
@@ -358,9 +358,9 @@ TEST(ClrIDDlgModel, ApplyThenCancelRestoresTheColoursAndOkCommits)
     ScopedUi scope(ui);
     CChainList lines;
     // Colours that no range gives: Cancel must bring back exactly these.
-    AddLine(lines, 0, 5, 0, 0, 0x111111);
-    AddLine(lines, 0, 15, 0, 0, 0x222222);
-    AddLine(lines, 1, 5, 0, 0, 0x333333);
+    AddDialogLine(lines, 0, 5, 0, 0, 0x111111);
+    AddDialogLine(lines, 0, 15, 0, 0, 0x222222);
+    AddDialogLine(lines, 1, 5, 0, 0, 0x333333);
     lines.m_modified = FALSE;
     lines.m_idColors.SetRange(0, 10, 0x0000FF);
     CClrIDDlgModel model(&lines, 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-void SetInk(CRasterImage &img, int x, int y)
+void InkPixel(CRasterImage &img, int x, int y)
 {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return;
@@ -32,22 +32,22 @@ void DrawRing(CRasterImage &img, double cx, double cy, double radius, double wid
     for (int y = 0; y < img.height; y++)
         for (int x = 0; x < img.width; x++)
             if (std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius) <= width / 2.0)
-                SetInk(img, x, y);
+                InkPixel(img, x, y);
 }
 
 // Every pixel whose centre lies within half the width of the segment.
-void DrawStroke(CRasterImage &img, double x0, double y0, double x1, double y1, double width)
+void DrawStrokeOfWidth(CRasterImage &img, double x0, double y0, double x1, double y1, double width)
 {
     const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
     for (int y = 0; y < img.height; y++)
         for (int x = 0; x < img.width; x++) {
             const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
             if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= width / 2.0)
-                SetInk(img, x, y);
+                InkPixel(img, x, y);
         }
 }
 
-std::unique_ptr<CChainList> CentreLines(CRasterImage &img)
+std::unique_ptr<CChainList> CentreLinesOfImage(CRasterImage &img)
 {
     auto lines = std::make_unique<CChainList>();
     const RECT area{0, 0, img.width - 1, img.height - 1};
@@ -96,7 +96,7 @@ TEST(CentreLineFidelity, RingsTraceToOneClosedLine)
                     auto img = MakeImage(side, side, bits, 1,
                                          bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
                     DrawRing(*img, c[0], c[1], radius, width);
-                    const auto lines = CentreLines(*img);
+                    const auto lines = CentreLinesOfImage(*img);
                     rings++;
                     ASSERT_EQ(lines->GetCount(), 1)
                         << "width " << width << " radius " << radius << " at " << c[0] << "," << c[1] << " "
@@ -124,10 +124,10 @@ TEST(CentreLineFidelity, StrokesReachEveryBorder)
                 for (bool across : {true, false}) {
                     auto img = MakeImage(w, h, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
                     if (across)
-                        DrawStroke(*img, -10, 50 - s, w + 10, 60 + s, width);
+                        DrawStrokeOfWidth(*img, -10, 50 - s, w + 10, 60 + s, width);
                     else
-                        DrawStroke(*img, 70 - s, -10, 80 + s, h + 10, width);
-                    const auto lines = CentreLines(*img);
+                        DrawStrokeOfWidth(*img, 70 - s, -10, 80 + s, h + 10, width);
+                    const auto lines = CentreLinesOfImage(*img);
                     ASSERT_EQ(lines->GetCount(), 1) << width << (slanted ? " slanted" : "") << Describe(*lines);
                     const CChain *line = lines->GetHead();
                     CPointf a = line->GetPoint(0), b = line->GetPoint(line->GetCount() - 1);
@@ -152,9 +152,9 @@ TEST(CentreLineFidelity, LinesStoppingShortOfTheBorderStayShort)
     // and a bar lying along the top border keeps its centre line in its middle.
     for (int bits : {8, 1}) {
         auto img = MakeImage(120, 100, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
-        DrawStroke(*img, 80, 6.5, 80, 90, 5);
-        DrawStroke(*img, 10, 2.5, 60, 2.5, 5);
-        const auto lines = CentreLines(*img);
+        DrawStrokeOfWidth(*img, 80, 6.5, 80, 90, 5);
+        DrawStrokeOfWidth(*img, 10, 2.5, 60, 2.5, 5);
+        const auto lines = CentreLinesOfImage(*img);
         ASSERT_EQ(lines->GetCount(), 2) << Describe(*lines);
         for (const CChain *line : *lines)
             for (const CPointf &p : line->Points()) {

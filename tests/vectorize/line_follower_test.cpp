@@ -28,7 +28,7 @@ struct Editing {
     explicit Editing(int x, int y) { line.AddPoint(static_cast<float>(x), static_cast<float>(y)); }
 };
 
-int Trace(CChain &line, int px, int py, int cx, int cy, const CRasterImage &img)
+int FollowLineFrom(CChain &line, int px, int py, int cx, int cy, const CRasterImage &img)
 {
     const int prev[2] = {px, py}, click[2] = {cx, cy};
     return TraceLineFromPoint(&line, prev, click, &img, kInk, 1.0);
@@ -60,7 +60,7 @@ TEST(LineFollower, BarIsTracedAlongItsCentreRowAwayFromThePreviousVertex)
     // Rows 20 to 24: the centre row is 22, traced at 22.5.
     auto img = Drawing(240, 60, [](int x, int y) { return x >= 10 && x < 230 && y >= 20 && y <= 24; });
     Editing e(60, 40);
-    ASSERT_EQ(Trace(e.line, 60, 40, 100, 22, *img), 1);
+    ASSERT_EQ(FollowLineFrom(e.line, 60, 40, 100, 22, *img), 1);
     const auto &pts = e.line.Points();
     ASSERT_GE(pts.size(), 3u);
     for (size_t i = 1; i < pts.size(); i++)
@@ -73,7 +73,7 @@ TEST(LineFollower, BarIsTracedAlongItsCentreRowAwayFromThePreviousVertex)
 
     // The previous vertex to the lower right turns the trace westward.
     Editing w(140, 40);
-    ASSERT_EQ(Trace(w.line, 140, 40, 100, 22, *img), 1);
+    ASSERT_EQ(FollowLineFrom(w.line, 140, 40, 100, 22, *img), 1);
     EXPECT_LT(w.line.Points().back().x, 18.0f);
     EXPECT_GE(w.line.Points().back().x, 10.0f);
 }
@@ -82,7 +82,7 @@ TEST(LineFollower, ClickOnBareBackgroundAddsThePlainVertex)
 {
     auto img = Drawing(60, 60, [](int x, int y) { return x >= 10 && x < 50 && y == 10; });
     Editing e(5, 40);
-    EXPECT_EQ(Trace(e.line, 5, 40, 30, 40, *img), 1);
+    EXPECT_EQ(FollowLineFrom(e.line, 5, 40, 30, 40, *img), 1);
     ASSERT_EQ(e.line.GetCount(), 2);
     EXPECT_FLOAT_EQ(e.line.At(1).x, 30.0f);
     EXPECT_FLOAT_EQ(e.line.At(1).y, 40.0f);
@@ -96,7 +96,7 @@ TEST(LineFollower, RingClosesOnItsStartWithoutDoublingBack)
         return r >= 36.0 && r <= 40.0;
     });
     Editing e(100, 62);
-    ASSERT_EQ(Trace(e.line, 100, 62, 100, 62, *img), 0);
+    ASSERT_EQ(FollowLineFrom(e.line, 100, 62, 100, 62, *img), 0);
     const auto &pts = e.line.Points();
     ASSERT_GE(pts.size(), 8u);
     EXPECT_FLOAT_EQ(pts.front().x, pts.back().x);
@@ -137,7 +137,7 @@ TEST(LineFollower, DashedLineGapsUpToTheJumpLengthAreCrossed)
             return (x - 10) % (40 + c.gap) < 40;
         });
         Editing e(5, 50);
-        ASSERT_EQ(Trace(e.line, 5, 50, 20, 30, *img), 1) << c.width << "/" << c.gap;
+        ASSERT_EQ(FollowLineFrom(e.line, 5, 50, 20, 30, *img), 1) << c.width << "/" << c.gap;
         const float reached = e.line.Points().back().x;
         if (c.crossed) {
             EXPECT_GT(reached, 330.0f) << c.width << "/" << c.gap;
@@ -151,13 +151,13 @@ TEST(LineFollower, EscStopsATraceWithThePointsFoundSoFar)
 {
     auto img = Drawing(2000, 40, [](int x, int y) { return x >= 5 && x < 1995 && y >= 18 && y <= 20; });
     Editing whole(10, 30);
-    ASSERT_EQ(Trace(whole.line, 10, 30, 20, 19, *img), 1);
+    ASSERT_EQ(FollowLineFrom(whole.line, 10, 30, 20, 19, *img), 1);
     EXPECT_GT(whole.line.Points().back().x, 1980.0f);
 
     CountingEscape esc(5);
     CEscapePoll *previous = SetEscapePoll(&esc);
     Editing stopped(10, 30);
-    const int result = Trace(stopped.line, 10, 30, 20, 19, *img);
+    const int result = FollowLineFrom(stopped.line, 10, 30, 20, 19, *img);
     SetEscapePoll(previous);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(esc.polls, 5);

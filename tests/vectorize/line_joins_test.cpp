@@ -27,7 +27,7 @@ bool InkAt(const CRasterImage &img, int x, int y)
     return img.bitsPerSample == 1 ? img.GetPixel1(x, y) != 0 : img.GetPlanePixel8(x, y, 0) != 0;
 }
 
-void SetInk(CRasterImage &img, int x, int y, bool ink)
+void SetBinaryPixel(CRasterImage &img, int x, int y, bool ink)
 {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return;
@@ -38,19 +38,19 @@ void SetInk(CRasterImage &img, int x, int y, bool ink)
 }
 
 // Every pixel whose centre lies within radius of the segment.
-void DrawStroke(CRasterImage &img, double x0, double y0, double x1, double y1, double radius)
+void DrawStrokeOfRadius(CRasterImage &img, double x0, double y0, double x1, double y1, double radius)
 {
     const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
     for (int y = 0; y < img.height; y++)
         for (int x = 0; x < img.width; x++) {
             const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
             if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= radius)
-                SetInk(img, x, y, true);
+                SetBinaryPixel(img, x, y, true);
         }
 }
 
 // The vectorizer's centre-line stages on a binary image (left binary).
-std::unique_ptr<CChainList> CentreLines(CRasterImage &img, const RECT &area, bool join)
+std::unique_ptr<CChainList> CentreLinesInArea(CRasterImage &img, const RECT &area, bool join)
 {
     auto lines = std::make_unique<CChainList>();
     std::unique_ptr<CPlaneCopy> binary;
@@ -180,7 +180,7 @@ void Roughen(CRasterImage &img, int width, Lcg &rng)
         }
     for (const auto &p : change)
         if (rng.OneIn(width >= 3 ? 3 : 5))
-            SetInk(img, p.first, p.second, width < 3);
+            SetBinaryPixel(img, p.first, p.second, width < 3);
 }
 
 } // namespace
@@ -201,20 +201,20 @@ TEST(LineJoins, RaggedTeesAndCrossesLeaveNoEndUnjoined)
                     auto draw = [&](CRasterImage &img) {
                         switch (shape) {
                         case 0: // a tee: stem from the bar down, ending inside
-                            DrawStroke(img, -5, 20 + shift, side + 5, 20 + shift, r);
-                            DrawStroke(img, mid, 20 + shift, mid, side - 12, r);
+                            DrawStrokeOfRadius(img, -5, 20 + shift, side + 5, 20 + shift, r);
+                            DrawStrokeOfRadius(img, mid, 20 + shift, mid, side - 12, r);
                             break;
                         case 1: // a slanted stem
-                            DrawStroke(img, -5, 20 + shift, side + 5, 20 + shift, r);
-                            DrawStroke(img, mid, 20 + shift, mid - 20, side - 12, r);
+                            DrawStrokeOfRadius(img, -5, 20 + shift, side + 5, 20 + shift, r);
+                            DrawStrokeOfRadius(img, mid, 20 + shift, mid - 20, side - 12, r);
                             break;
                         case 2: // a cross running off all four sides
-                            DrawStroke(img, -5, mid, side + 5, mid - 3, r);
-                            DrawStroke(img, mid + 2, -5, mid, side + 5, r);
+                            DrawStrokeOfRadius(img, -5, mid, side + 5, mid - 3, r);
+                            DrawStrokeOfRadius(img, mid + 2, -5, mid, side + 5, r);
                             break;
                         default: // a stem meeting a slanted bar, inside the image
-                            DrawStroke(img, 8, 12 + shift, side - 8, 30 + shift, r);
-                            DrawStroke(img, mid, 21 + shift, mid + 3, side - 10, r);
+                            DrawStrokeOfRadius(img, 8, 12 + shift, side - 8, 30 + shift, r);
+                            DrawStrokeOfRadius(img, mid, 21 + shift, mid + 3, side - 10, r);
                             break;
                         }
                     };
@@ -224,8 +224,9 @@ TEST(LineJoins, RaggedTeesAndCrossesLeaveNoEndUnjoined)
                     const RECT area{0, 0, side - 1, side - 1};
                     auto plain = MakeImage(side, side, bits, 1, img->kind);
                     std::memcpy(plain->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
-                    before += static_cast<int>(UnjoinedEnds(*plain, area, *CentreLines(*plain, area, false)).size());
-                    const auto lines = CentreLines(*img, area, true);
+                    before +=
+                        static_cast<int>(UnjoinedEnds(*plain, area, *CentreLinesInArea(*plain, area, false)).size());
+                    const auto lines = CentreLinesInArea(*img, area, true);
                     const std::vector<CPointf> ends = UnjoinedEnds(*img, area, *lines);
                     EXPECT_TRUE(ends.empty()) << "width " << width << " shape " << shape << " shift " << shift << ", "
                                               << bits << " bits:" << Where(ends);
@@ -291,9 +292,9 @@ TEST(LineJoins, RealScansLeaveNoEndUnjoined)
         const RECT area{0, 0, img->width - 1, img->height - 1};
         auto plain = MakeImage(img->width, img->height, 8, 1, RI_KIND_BLACK_IS_ZERO);
         std::memcpy(plain->pixels, img->pixels, static_cast<size_t>(img->GetBlockBytes()));
-        const auto was = CentreLines(*plain, area, false);
+        const auto was = CentreLinesInArea(*plain, area, false);
         const size_t unjoinedBefore = UnjoinedEnds(*plain, area, *was).size();
-        const auto lines = CentreLines(*img, area, true);
+        const auto lines = CentreLinesInArea(*img, area, true);
         const std::vector<CPointf> ends = UnjoinedEnds(*img, area, *lines);
         std::printf("| %s (%ld,%ld)-(%ld,%ld) | %s | %zu | %zu | %d | %d |\n", c.file, static_cast<long>(c.area.left),
                     static_cast<long>(c.area.top), static_cast<long>(c.area.right), static_cast<long>(c.area.bottom),

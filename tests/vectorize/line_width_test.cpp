@@ -11,7 +11,7 @@ namespace {
 
 // A horizontal stroke of `thickness` rows centred on row `centre` over the
 // given columns, on a 0/1 image.
-void DrawStroke(CRasterImage &img, int x0, int x1, int centre, int thickness)
+void DrawBar(CRasterImage &img, int x0, int x1, int centre, int thickness)
 {
     const int top = centre - thickness / 2;
     for (int y = top; y < top + thickness; y++)
@@ -36,7 +36,7 @@ TEST(LineWidth, FivePixelStrokeMeasuresFour)
 {
     for (int bits : {1, 8}) {
         auto img = MakeImage(100, 100, bits);
-        DrawStroke(*img, 0, 99, 50, 5); // rows 48 to 52
+        DrawBar(*img, 0, 99, 50, 5); // rows 48 to 52
         CChainList list;
         CChain *line = HorizontalLine(list, 50.5f, {10.5f, 30.5f, 50.5f, 70.5f, 90.5f});
         for (size_t i = 0; i + 1 < line->Points().size(); i++) {
@@ -55,7 +55,7 @@ TEST(LineWidth, FivePixelStrokeMeasuresFour)
 TEST(LineWidth, OnePixelStrokeAndBackgroundMeasureOne)
 {
     auto img = MakeImage(60, 60);
-    DrawStroke(*img, 0, 59, 20, 1);
+    DrawBar(*img, 0, 59, 20, 1);
     CChainList list;
     CChain *thin = HorizontalLine(list, 20.5f, {5.5f, 25.5f, 45.5f});
     CChain *nothing = HorizontalLine(list, 40.5f, {5.5f, 25.5f, 45.5f});
@@ -68,7 +68,7 @@ TEST(LineWidth, OnePixelStrokeAndBackgroundMeasureOne)
 TEST(LineWidth, ThickStrokeIsCappedByTheRunLength)
 {
     auto img = MakeImage(300, 300);
-    DrawStroke(*img, 0, 299, 150, 120);
+    DrawBar(*img, 0, 299, 150, 120);
     CPointf a(100.5f, 150.5f);
     const CPointf b(200.5f, 150.5f);
     float w = 0;
@@ -92,7 +92,7 @@ TEST(LineWidth, RunsStopBeforeTheImageBorder)
 TEST(LineWidth, DegenerateSegmentsAndShortLines)
 {
     auto img = MakeImage(100, 100);
-    DrawStroke(*img, 0, 99, 50, 7);
+    DrawBar(*img, 0, 99, 50, 7);
     CChainList list;
     CChain *two = HorizontalLine(list, 50.5f, {10.5f, 90.5f});
     two->m_measuredWidth = 3;
@@ -135,7 +135,7 @@ TEST(LineWidth, SegmentWidthsVaryAlongTheLine)
     auto img = MakeImage(110, 120);
     std::vector<float> xs;
     for (int i = 0; i < 10; i++) {
-        DrawStroke(*img, 10 * i + 2, 10 * i + 9, 60, thickness[i]);
+        DrawBar(*img, 10 * i + 2, 10 * i + 9, 60, thickness[i]);
         xs.push_back(10.0f * i + 0.5f);
     }
     xs.push_back(100.5f);

@@ -191,7 +191,7 @@ std::unique_ptr<CRasterImage> CopyOf(const CRasterImage &img)
     return copy;
 }
 
-BOOL Trace(CRasterImage &image, CChainList &list, const RECT &area, JunctionLookup lookup, int bands)
+BOOL TraceSkeletonOf(CRasterImage &image, CChainList &list, const RECT &area, JunctionLookup lookup, int bands)
 {
     const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
     return image.bitsPerSample == 8 ? TraceSkeleton8(image, &list, area.left, area.top, w, h, lookup, bands)
@@ -266,8 +266,8 @@ TEST(SkeletonTrace, IndexedJunctionsTraceTheSameLinesAsTheScan)
         auto copy = CopyOf(*img);
         CChainList indexed, scanned;
         const RECT all{0, 0, size - 1, size - 1};
-        ASSERT_TRUE(Trace(*img, indexed, all, JunctionLookup::Indexed, 1));
-        ASSERT_TRUE(Trace(*copy, scanned, all, JunctionLookup::Scan, 1));
+        ASSERT_TRUE(TraceSkeletonOf(*img, indexed, all, JunctionLookup::Indexed, 1));
+        ASSERT_TRUE(TraceSkeletonOf(*copy, scanned, all, JunctionLookup::Scan, 1));
         ASSERT_GT(scanned.GetCount(), 3000) << bits;
         ExpectSameLines(scanned, indexed, std::to_string(bits) + " bits");
     }
@@ -321,12 +321,12 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
         for (const RECT &area : {whole, inner}) {
             auto once = CopyOf(img);
             CChainList expected;
-            ASSERT_TRUE(Trace(*once, expected, area, JunctionLookup::Indexed, 1));
+            ASSERT_TRUE(TraceSkeletonOf(*once, expected, area, JunctionLookup::Indexed, 1));
             ASSERT_GT(expected.GetCount(), 50) << c.what;
             for (int bands : {2, 3, 7, 64, 0, static_cast<int>(area.bottom - area.top + 1)}) {
                 auto banded = CopyOf(img);
                 CChainList actual;
-                ASSERT_TRUE(Trace(*banded, actual, area, JunctionLookup::Indexed, bands));
+                ASSERT_TRUE(TraceSkeletonOf(*banded, actual, area, JunctionLookup::Indexed, bands));
                 const std::string what = c.what + ", area from (" + std::to_string(area.left) + "," +
                                          std::to_string(area.top) + "), " + std::to_string(bands) + " bands";
                 ExpectSameLines(expected, actual, what);

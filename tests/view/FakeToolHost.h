@@ -9,11 +9,22 @@
 #include "view/Tool.h"
 
 // The state a command's update rule gives it.
-inline CCmdUI CommandState(CCommandMap &commands, int id)
+inline CCmdUI CommandUiState(CCommandMap &commands, int id)
 {
     CCmdUI ui(id);
     commands.Update(ui);
     return ui;
+}
+
+// A mouse position whose client and image coordinates are the same, with
+// the given key flags.
+inline ToolPoint ToolPointAt(float x, float y, UINT flags = 0)
+{
+    ToolPoint p;
+    p.client = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+    p.image = CPointf(x, y);
+    p.flags = flags;
+    return p;
 }
 
 class FakeHost : public ToolHost {

@@ -21,14 +21,14 @@ namespace {
 
 // Each dialog answer in turn: OK with new target values, or Cancel; what
 // the dialogs were shown is kept.
-struct Answer {
+struct ControlPointAnswer {
     bool ok;
     double toX, toY;
 };
 
-class ScriptedDialogs : public CControlPointDialogs {
+class ScriptedControlPointDialogs : public CControlPointDialogs {
 public:
-    std::deque<Answer> answers;
+    std::deque<ControlPointAnswer> answers;
     std::vector<CCtrlPtDlgModel> shown;
     int reports = 0;
 
@@ -37,7 +37,7 @@ public:
         shown.push_back(model);
         if (answers.empty())
             return false;
-        const Answer a = answers.front();
+        const ControlPointAnswer a = answers.front();
         answers.pop_front();
         if (a.ok) {
             model.m_value[CCtrlPtDlgModel::kToX] = a.toX;
@@ -51,14 +51,6 @@ public:
         model.Open();
     }
 };
-
-ToolPoint At(float x, float y)
-{
-    ToolPoint p;
-    p.client = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
-    p.image = CPointf(x, y);
-    return p;
-}
 
 class ControlPointToolTest : public ::testing::Test {
 protected:
@@ -78,7 +70,7 @@ protected:
 
     RecordingUiServices ui;
     ScopedUi scope{ui};
-    ScriptedDialogs dialogs;
+    ScriptedControlPointDialogs dialogs;
     CZelDoc doc;
     FakeHost host{&doc};
     CControlPtsTool tool{host};
@@ -99,7 +91,7 @@ TEST_F(ControlPointToolTest, PicksWithinFiftyImagePixels)
     for (const Case c : {Case{150.0f, true}, Case{150.5f, false}, Case{49.5f, false}, Case{50.0f, true}}) {
         ui.events.clear();
         ASSERT_TRUE(tool.OnCommand(ID_CTRLPT_CHECK));
-        tool.OnLButtonDown(At(c.x, 100));
+        tool.OnLButtonDown(ToolPointAt(c.x, 100));
         if (c.picked) {
             ASSERT_EQ(ui.Messages().size(), 1u) << c.x;
             EXPECT_EQ(ui.Messages()[0].rfind("Source X=100.000000 Y=100.000000", 0), 0u) << ui.Messages()[0];
@@ -117,7 +109,7 @@ TEST_F(ControlPointToolTest, PicksWithinFiftyImagePixels)
     for (const auto &[id, text] : modes) {
         ui.events.clear();
         tool.OnCommand(id);
-        tool.OnLButtonDown(At(10, 10));
+        tool.OnLButtonDown(ToolPointAt(10, 10));
         EXPECT_EQ(ui.Messages(), std::vector<std::string>{text});
     }
     EXPECT_FALSE(tool.CanUndo());
@@ -130,7 +122,7 @@ TEST_F(ControlPointToolTest, SharedPickUsedOnceAndKeptByCancel)
     SharedCursorStatus().y = 4123456.5;
     tool.OnCommand(ID_CTRLPT_PICK);
     EXPECT_EQ(tool.GetCursor(), 120);
-    tool.OnLButtonDown(At(30, 40));
+    tool.OnLButtonDown(ToolPointAt(30, 40));
     EXPECT_EQ(SharedPickedCtrlPoint().flag, 1);
     EXPECT_EQ(ui.status, "Point X=512345.69, Y=4123456.50 is picked for the source image. Use New Control Point to "
                          "accept the point.");
@@ -138,16 +130,16 @@ TEST_F(ControlPointToolTest, SharedPickUsedOnceAndKeptByCancel)
     tool.OnCommand(ID_CTRLPT_NEW);
     dialogs.answers = {{false, 0, 0}, {true, 1, 2}, {true, 3, 4}};
     // Cancel: nothing added, the pick stays for the next New.
-    tool.OnLButtonDown(At(70, 80));
+    tool.OnLButtonDown(ToolPointAt(70, 80));
     EXPECT_EQ(doc.m_controlPts.GetCount(), 0);
     EXPECT_EQ(SharedPickedCtrlPoint().flag, 1);
-    tool.OnLButtonDown(At(70, 80));
+    tool.OnLButtonDown(ToolPointAt(70, 80));
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(dialogs.shown[1].m_value[CCtrlPtDlgModel::kToX]), 512345.678f);
     EXPECT_EQ(dialogs.shown[1].m_value[CCtrlPtDlgModel::kFromX], 70.0);
     EXPECT_EQ(SharedPickedCtrlPoint().flag, 0);
     // Used once: the next New proposes the click itself.
-    tool.OnLButtonDown(At(90, 95));
+    tool.OnLButtonDown(ToolPointAt(90, 95));
     EXPECT_EQ(dialogs.shown[2].m_value[CCtrlPtDlgModel::kToX], 90.0);
     EXPECT_EQ(dialogs.shown[2].m_value[CCtrlPtDlgModel::kToY], 95.0);
     ASSERT_EQ(doc.m_controlPts.GetCount(), 2);
@@ -167,11 +159,11 @@ TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
     AddPoint(300, 300, 3, 3);
 
     tool.OnCommand(ID_CTRLPT_MOVE);
-    tool.OnLButtonDown(At(205, 105));
+    tool.OnLButtonDown(ToolPointAt(205, 105));
     EXPECT_EQ(tool.GetPicked(), b);
     EXPECT_TRUE(host.capture);
-    tool.OnMouseMove(At(240, 130));
-    tool.OnLButtonUp(At(240, 130));
+    tool.OnMouseMove(ToolPointAt(240, 130));
+    tool.OnLButtonUp(ToolPointAt(240, 130));
     EXPECT_FALSE(host.capture);
     EXPECT_EQ(b->m_sourceX, 240.0);
     EXPECT_EQ(b->m_sourceY, 130.0);
@@ -180,13 +172,13 @@ TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
     EXPECT_EQ(doc.m_controlPts.m_modified, 1);
 
     tool.OnCommand(ID_CTRLPT_DELETE);
-    tool.OnLButtonDown(At(12, 8));
+    tool.OnLButtonDown(ToolPointAt(12, 8));
     ASSERT_EQ(doc.m_controlPts.GetCount(), 2);
     EXPECT_EQ(doc.m_controlPts.GetAt(0), b);
 
     tool.OnCommand(ID_CTRLPT_MODIFY);
     dialogs.answers = {{true, 50, 60}};
-    tool.OnLButtonDown(At(300, 300));
+    tool.OnLButtonDown(ToolPointAt(300, 300));
     EXPECT_EQ(doc.m_controlPts.GetAt(1)->m_targetY, 60.0);
     EXPECT_EQ(dialogs.shown.back().m_value[CCtrlPtDlgModel::kFromX], 300.0);
 
@@ -208,14 +200,14 @@ TEST_F(ControlPointToolTest, CancelledModifyLeavesNoUndoRecord)
 {
     CControlPt *a = AddPoint(10, 10, 1, 1);
     tool.OnCommand(ID_CTRLPT_MOVE);
-    tool.OnLButtonDown(At(12, 12));
-    tool.OnMouseMove(At(40, 30));
-    tool.OnLButtonUp(At(40, 30));
+    tool.OnLButtonDown(ToolPointAt(12, 12));
+    tool.OnMouseMove(ToolPointAt(40, 30));
+    tool.OnLButtonUp(ToolPointAt(40, 30));
     ASSERT_EQ(tool.UndoList().GetCount(), 1);
 
     tool.OnCommand(ID_CTRLPT_MODIFY);
     dialogs.answers = {{false, 0, 0}};
-    tool.OnLButtonDown(At(40, 30));
+    tool.OnLButtonDown(ToolPointAt(40, 30));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(a->m_targetX, 1.0);
     EXPECT_EQ(tool.UndoList().GetCount(), 1);
@@ -266,7 +258,7 @@ TEST(ControlPointCommands, ReportNeedsThreePoints)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    ScriptedDialogs dialogs;
+    ScriptedControlPointDialogs dialogs;
     CControlPointDialogs *previous = SetControlPointDialogs(&dialogs);
     CZelDoc doc;
     for (int i = 0; i < 2; i++)

@@ -70,7 +70,7 @@ public:
 };
 
 // Scripted answers of the editors' dialogs.
-class ScriptedDialogs : public CFeatureToolDialogs {
+class ScriptedFeatureDialogs : public CFeatureToolDialogs {
 public:
     bool RunCurrentIdDlg(CCurrentIdModel &m) override
     {
@@ -137,7 +137,7 @@ protected:
 
     RecordingUiServices ui;
     ScopedUi scopedUi{ui};
-    ScriptedDialogs dialogs;
+    ScriptedFeatureDialogs dialogs;
     ScopedFeatureToolDialogs scopedDialogs{dialogs};
     CZelDoc doc;
     FeatureHost host{&doc};
@@ -778,18 +778,18 @@ TEST_F(FeatureToolsTest, EditorCommandsAreEnabledWhileTheirEditorIsCurrent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.editor);
         for (int id : c.sub)
-            EXPECT_FALSE(CommandState(commands, id).IsEnabled()) << id;
-        ASSERT_TRUE(CommandState(commands, c.editor).IsEnabled());
+            EXPECT_FALSE(CommandUiState(commands, id).IsEnabled()) << id;
+        ASSERT_TRUE(CommandUiState(commands, c.editor).IsEnabled());
         commands.Execute(c.editor);
         ASSERT_EQ(router.GetMode(), c.mode);
         for (int id : c.sub) {
-            EXPECT_TRUE(CommandState(commands, id).IsEnabled()) << id;
+            EXPECT_TRUE(CommandUiState(commands, id).IsEnabled()) << id;
             commands.Execute(id);
             if (id != ID_POINT_SET_ID && id != ID_BLOCK_DELETE_ALL) {
-                EXPECT_EQ(CommandState(commands, id).GetCheck(), 1) << id;
+                EXPECT_EQ(CommandUiState(commands, id).GetCheck(), 1) << id;
             }
         }
-        EXPECT_TRUE(CommandState(commands, ID_TOOL_DONE).IsEnabled());
+        EXPECT_TRUE(CommandUiState(commands, ID_TOOL_DONE).IsEnabled());
         commands.Execute(ID_TOOL_DONE);
         EXPECT_EQ(router.GetMode(), kToolRegion);
     }

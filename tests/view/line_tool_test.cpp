@@ -22,17 +22,8 @@
 
 namespace {
 
-ToolPoint At(float x, float y, UINT flags = 0)
-{
-    ToolPoint p;
-    p.client = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
-    p.image = CPointf(x, y);
-    p.flags = flags;
-    return p;
-}
-
 // Everything a line carries, in text, so that two lists compare deeply.
-std::string Describe(const CChain &c)
+std::string DescribeLine(const CChain &c)
 {
     char head[200];
     std::snprintf(head, sizeof head, "id=%g col=%06lx layer=%d w=%d pen=%d mw=%d b=%ld,%ld,%ld,%ld :",
@@ -57,12 +48,12 @@ std::vector<std::string> Snapshot(const CChainList &lines)
 {
     std::vector<std::string> out;
     for (const CChain *c : lines)
-        out.push_back(Describe(*c));
+        out.push_back(DescribeLine(*c));
     std::sort(out.begin(), out.end());
     return out;
 }
 
-void GiveImage(CZelDoc &doc, int w, int h, int bits)
+void GiveToolImage(CZelDoc &doc, int w, int h, int bits)
 {
     doc.m_image.width = w;
     doc.m_image.height = h;
@@ -72,7 +63,7 @@ void GiveImage(CZelDoc &doc, int w, int h, int bits)
     ASSERT_TRUE(doc.m_image.Alloc());
 }
 
-CChain *AddLine(CChainList &lines, std::vector<CPointf> points, float id = 0.0f, int layer = 0)
+CChain *AddToolLine(CChainList &lines, std::vector<CPointf> points, float id = 0.0f, int layer = 0)
 {
     CChain *c = lines.NewChain();
     c->SetPoints(std::move(points));
@@ -104,15 +95,15 @@ public:
     }
     void Click(float x, float y)
     {
-        Tool().OnLButtonDown(At(x, y));
-        Tool().OnLButtonUp(At(x, y));
+        Tool().OnLButtonDown(ToolPointAt(x, y));
+        Tool().OnLButtonUp(ToolPointAt(x, y));
     }
     void Drag(float x0, float y0, float x1, float y1)
     {
-        Tool().OnLButtonDown(At(x0, y0));
-        Tool().OnMouseMove(At((x0 + x1) / 2, (y0 + y1) / 2));
-        Tool().OnMouseMove(At(x1, y1));
-        Tool().OnLButtonUp(At(x1, y1));
+        Tool().OnLButtonDown(ToolPointAt(x0, y0));
+        Tool().OnMouseMove(ToolPointAt((x0 + x1) / 2, (y0 + y1) / 2));
+        Tool().OnMouseMove(ToolPointAt(x1, y1));
+        Tool().OnLButtonUp(ToolPointAt(x1, y1));
     }
     int CountRecords(int code) const
     {
@@ -134,7 +125,7 @@ public:
 // back whole in one undo, leaving the document as it was.
 TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
 {
-    CChain *older = AddLine(doc.m_lines, {CPointf(0, 100), CPointf(40, 100)});
+    CChain *older = AddToolLine(doc.m_lines, {CPointf(0, 100), CPointf(40, 100)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
     Click(10, 10);
     Click(50, 10);
@@ -203,7 +194,7 @@ TEST_F(LineToolTest, RectangleAndCircleOnlyFromADragRightAndDown)
 
 TEST_F(LineToolTest, SnapDistances)
 {
-    AddLine(doc.m_lines, {CPointf(100, 100), CPointf(200, 100)});
+    AddToolLine(doc.m_lines, {CPointf(100, 100), CPointf(200, 100)});
     doc.m_snapDistance = 10;
     struct Case {
         int mode;
@@ -317,7 +308,7 @@ TEST_F(LineToolTest, AutoTraceKeepsOnlyAPathLongerThanTheStraightSegment)
 
 TEST_F(LineToolTest, AutoTraceCommandRefusesAGreyImageWithoutThreshold)
 {
-    GiveImage(doc, 16, 16, 8);
+    GiveToolImage(doc, 16, 16, 8);
     doc.m_autoTrace = FALSE;
     Tool().OnCommand(ID_LINE_AUTO_TRACE);
     EXPECT_FALSE(Tool().IsAutoTrace());
@@ -379,9 +370,9 @@ TEST_F(LineToolTest, EveryEditModeIsUndoneExactly)
         doc.m_lines.DeleteAll();
         // An open line with a bend, a line going on from its end, a closed
         // square beside them.
-        AddLine(doc.m_lines, {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)}, 5.0f);
-        AddLine(doc.m_lines, {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
-        AddLine(doc.m_lines, {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240),
+        AddToolLine(doc.m_lines, {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)}, 5.0f);
+        AddToolLine(doc.m_lines, {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
+        AddToolLine(doc.m_lines, {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240),
                               CPointf(300, 200)});
         doc.m_lines.GetHead()->m_attributes = {"a", "b"};
         host.SetSelectionRect(nullptr);
@@ -399,11 +390,11 @@ TEST_F(LineToolTest, EveryEditModeIsUndoneExactly)
 TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
 {
     // A bilevel image with a black square.
-    GiveImage(doc, 64, 64, 1);
+    GiveToolImage(doc, 64, 64, 1);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++)
             doc.m_image.SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
-    AddLine(doc.m_lines, {CPointf(1, 1), CPointf(5, 5)});
+    AddToolLine(doc.m_lines, {CPointf(1, 1), CPointf(5, 5)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
 
     Tool().OnCommand(ID_LINE_BOUNDARY_TRACE);
@@ -432,8 +423,8 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
 TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 {
     doc.m_snapDistance = 10;
-    CChain *a = AddLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
-    CChain *otherLayer = AddLine(doc.m_lines, {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
+    CChain *a = AddToolLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
+    CChain *otherLayer = AddToolLine(doc.m_lines, {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
     Tool().OnCommand(ID_LINE_JOIN);
     // The last end dragged to near the line's own first point, where only
     // a line of another layer ends close by: the line closes.
@@ -450,7 +441,7 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
 
     // A line of the same layer is joined at its nearer end.
-    CChain *same = AddLine(doc.m_lines, {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
+    CChain *same = AddToolLine(doc.m_lines, {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
     Drag(100, 99, 104, 103);
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_FALSE(doc.m_lines.Contains(same));
@@ -461,10 +452,10 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 {
     // Three horizontal contours; the segment crosses them bottom to top.
-    CChain *top = AddLine(doc.m_lines, {CPointf(0, 10), CPointf(100, 10)});
-    CChain *bottom = AddLine(doc.m_lines, {CPointf(0, 90), CPointf(100, 90)});
-    CChain *middle = AddLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
-    AddLine(doc.m_lines, {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
+    CChain *top = AddToolLine(doc.m_lines, {CPointf(0, 10), CPointf(100, 10)});
+    CChain *bottom = AddToolLine(doc.m_lines, {CPointf(0, 90), CPointf(100, 90)});
+    CChain *middle = AddToolLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(doc.m_lines, {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
     long shown = 0;
     CChainTool::Services().contourValues = [&shown](ToolHost &, long total, float &start, float &increment) {
         shown = total;
@@ -492,9 +483,9 @@ TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 
 TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
 {
-    AddLine(doc.m_lines, {CPointf(10, 10), CPointf(20, 20)});
-    AddLine(doc.m_lines, {CPointf(15, 12), CPointf(90, 90)});
-    AddLine(doc.m_lines, {CPointf(200, 200), CPointf(250, 250)});
+    AddToolLine(doc.m_lines, {CPointf(10, 10), CPointf(20, 20)});
+    AddToolLine(doc.m_lines, {CPointf(15, 12), CPointf(90, 90)});
+    AddToolLine(doc.m_lines, {CPointf(200, 200), CPointf(250, 250)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
     const RECT r{0, 0, 50, 50};
     struct Case {
@@ -532,8 +523,8 @@ TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
 
 TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
 {
-    AddLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
-    AddLine(doc.m_lines, {CPointf(30, 30)});
+    AddToolLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(doc.m_lines, {CPointf(30, 30)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(32, 31);
@@ -547,9 +538,9 @@ TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
 // vertices; such lines of the document's own stay.
 TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
 {
-    CChain *single = AddLine(doc.m_lines, {CPointf(30, 30)});
-    CChain *empty = AddLine(doc.m_lines, {});
-    AddLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
+    CChain *single = AddToolLine(doc.m_lines, {CPointf(30, 30)});
+    CChain *empty = AddToolLine(doc.m_lines, {});
+    AddToolLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300); // leaves the two-point line with one vertex
     Tool().OnCommand(ID_LINE_NEW);
@@ -565,7 +556,7 @@ TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
 // The lines the editor takes away on closing leave the screen with it.
 TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
 {
-    AddLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(doc.m_lines, {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300);
     const int painted = host.invalidated;
@@ -576,7 +567,7 @@ TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
 
 TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
 {
-    CChain *other = AddLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0)});
+    CChain *other = AddToolLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
     Click(200, 50);
     Click(110, 5);
@@ -596,18 +587,18 @@ TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
 {
     Tool().OnCommand(ID_LINE_FREE_TRACE);
     ASSERT_TRUE(Tool().IsFreeTrace());
-    Tool().OnLButtonDown(At(10, 10));
+    Tool().OnLButtonDown(ToolPointAt(10, 10));
     EXPECT_EQ(Tool().GetCursor(), kCursorPencil);
     for (int i = 1; i <= 4; i++)
-        Tool().OnMouseMove(At(10.0f + 10 * i, 10));
-    Tool().OnLButtonUp(At(50, 10));
+        Tool().OnMouseMove(ToolPointAt(10.0f + 10 * i, 10));
+    Tool().OnLButtonUp(ToolPointAt(50, 10));
     ASSERT_NE(Tool().GetCurrentLine(), nullptr);
     EXPECT_EQ(Tool().GetCurrentLine()->GetCount(), 1);
     // A longer stroke is simplified onto the line.
-    Tool().OnLButtonDown(At(50, 10));
+    Tool().OnLButtonDown(ToolPointAt(50, 10));
     for (int i = 1; i <= 8; i++)
-        Tool().OnMouseMove(At(50.0f + 10 * i, 10.0f + (i > 4 ? 10 * (i - 4) : 0)));
-    Tool().OnLButtonUp(At(130, 50));
+        Tool().OnMouseMove(ToolPointAt(50.0f + 10 * i, 10.0f + (i > 4 ? 10 * (i - 4) : 0)));
+    Tool().OnLButtonUp(ToolPointAt(130, 50));
     CChain *line = Tool().GetCurrentLine();
     EXPECT_GE(line->GetCount(), 3);
     EXPECT_EQ(line->GetLastPoint(), CPointf(130, 50));
@@ -616,8 +607,8 @@ TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
 
 TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
 {
-    AddLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
-    AddLine(doc.m_lines, {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
+    AddToolLine(doc.m_lines, {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(doc.m_lines, {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
     CBox *box = doc.m_symbols.AddEmptyBox();
     ASSERT_NE(box, nullptr);
     box->m_rect = RECT{40, 40, 60, 60};
@@ -635,7 +626,7 @@ TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
 
 TEST_F(LineToolTest, ClickModesShowTheLineAndLeaveNothingWithoutAnImage)
 {
-    AddLine(doc.m_lines, {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
+    AddToolLine(doc.m_lines, {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
     Tool().OnCommand(ID_LINE_HIGHLIGHT);
     Click(15, 1);
     EXPECT_EQ(ui.status.rfind("Layer: ", 0), 0u) << ui.status;
@@ -678,7 +669,7 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     UiServices *previous = SetUi(&ui);
     CZelDoc doc;
     FakeHost host(&doc);
-    CChain *line = AddLine(doc.m_lines, {CPointf(10, 10), CPointf(100, 10)});
+    CChain *line = AddToolLine(doc.m_lines, {CPointf(10, 10), CPointf(100, 10)});
     int rows = 0;
     std::unique_ptr<CAttributeBrowser> closed; // what a closing dialog deletes itself
     AttributeDialogFactory() = [&rows](ToolHost &, BOOL lines, CAttributeToolBase &) {
@@ -694,22 +685,22 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
         } cases[] = {{0, 0, false}, {5, 0, false}, {3, 4, false}, {6, 0, true}, {0, -6, true}, {4, 5, true}};
         for (const Case &c : cases) {
             const int scrolls = host.scrolls;
-            tool.OnLButtonDown(At(50, 12));
-            tool.OnMouseMove(At(50 + c.dx, 12 + c.dy));
-            tool.OnLButtonUp(At(50 + c.dx, 12 + c.dy));
+            tool.OnLButtonDown(ToolPointAt(50, 12));
+            tool.OnMouseMove(ToolPointAt(50 + c.dx, 12 + c.dy));
+            tool.OnLButtonUp(ToolPointAt(50 + c.dx, 12 + c.dy));
             EXPECT_EQ(host.scrolls > scrolls, c.pans) << c.dx << "," << c.dy;
         }
         EXPECT_EQ(tool.GetPicked(), line);
         EXPECT_EQ(rows, 3);
         // Far from every line: nothing picked.
-        tool.OnLButtonDown(At(300, 250));
-        tool.OnLButtonUp(At(300, 250));
+        tool.OnLButtonDown(ToolPointAt(300, 250));
+        tool.OnLButtonUp(ToolPointAt(300, 250));
         EXPECT_EQ(tool.GetPicked(), nullptr);
         closed.reset(tool.Dialog());
         tool.DialogClosed();
         EXPECT_EQ(tool.Dialog(), nullptr);
-        tool.OnLButtonDown(At(50, 12));
-        tool.OnLButtonUp(At(50, 12));
+        tool.OnLButtonDown(ToolPointAt(50, 12));
+        tool.OnLButtonUp(ToolPointAt(50, 12));
         EXPECT_EQ(tool.GetPicked(), nullptr);
     }
     AttributeDialogFactory() = nullptr;
@@ -718,8 +709,8 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     doc.m_points.AddPoint(390, 290, 1.0f, 5, 0);
     CPtAttrTool points(host);
     EXPECT_EQ(points.Dialog(), nullptr);
-    points.OnLButtonDown(At(5, 5));
-    points.OnLButtonUp(At(5, 5));
+    points.OnLButtonDown(ToolPointAt(5, 5));
+    points.OnLButtonUp(ToolPointAt(5, 5));
     EXPECT_NE(points.GetPicked(), nullptr);
     SetUi(previous);
 }

@@ -54,7 +54,7 @@ public:
     }
 };
 
-void GiveImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
+void GiveFilledImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
 {
     doc.m_image.width = width;
     doc.m_image.height = height;
@@ -68,7 +68,7 @@ void GiveImage(CZelDoc &doc, int width, int height, int bits, int planes, int ki
                 doc.m_image.SetPixel8(x, y, fill);
 }
 
-ToolPoint At(int x, int y)
+ToolPoint PixelToolPoint(int x, int y)
 {
     ToolPoint p;
     p.client = POINT{x, y};
@@ -104,7 +104,7 @@ private:
 
 TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
 {
-    GiveImage(doc, 40, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    GiveFilledImage(doc, 40, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
     CPixelTool tool(host);
     dialogs.penSize = 4;
     dialogs.value[0] = 200;
@@ -112,9 +112,9 @@ TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
     EXPECT_EQ(tool.GetMode(), kPixelDrawValue);
     EXPECT_EQ(tool.GetCursor(), 137);
     EXPECT_EQ(tool.GetPenSize(), 4);
-    tool.OnLButtonDown(At(38, 3));
+    tool.OnLButtonDown(PixelToolPoint(38, 3));
     EXPECT_TRUE(host.capture);
-    tool.OnLButtonUp(At(38, 3));
+    tool.OnLButtonUp(PixelToolPoint(38, 3));
     EXPECT_EQ(CountValue(doc.m_image, 200), 8); // columns 38, 39; rows 3 to 6
     for (int y = 3; y <= 6; y++)
         EXPECT_EQ(doc.m_image.GetPixel8(39, y), 200);
@@ -126,15 +126,15 @@ TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
 
 TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
 {
-    GiveImage(doc, 40, 10, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    GiveFilledImage(doc, 40, 10, 8, 1, RI_KIND_BLACK_IS_ZERO);
     CPixelTool tool(host);
     dialogs.penSize = 1;
     dialogs.value[0] = 9;
     tool.OnCommand(ID_PIXEL_DRAW_VALUE);
-    tool.OnLButtonDown(At(0, 0));
+    tool.OnLButtonDown(PixelToolPoint(0, 0));
     for (int x = 1; x <= 20; x++)
-        tool.OnMouseMove(At(x, 0));
-    tool.OnLButtonUp(At(20, 0));
+        tool.OnMouseMove(PixelToolPoint(x, 0));
+    tool.OnLButtonUp(PixelToolPoint(20, 0));
     EXPECT_EQ(tool.UndoList().GetCount(), 19);
     while (tool.CanUndo())
         tool.Undo();
@@ -146,17 +146,17 @@ TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
 
 TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
 {
-    GiveImage(doc, 30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    GiveFilledImage(doc, 30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO);
     CPixelTool tool(host);
     dialogs.penSize = 1;
     dialogs.value[0] = 50;
     tool.OnCommand(ID_PIXEL_DRAW_LINE);
     EXPECT_EQ(tool.GetMode(), kPixelDrawLine);
-    tool.OnLButtonDown(At(2, 5));
-    tool.OnMouseMove(At(8, 5));
-    tool.OnMouseMove(At(12, 5));
+    tool.OnLButtonDown(PixelToolPoint(2, 5));
+    tool.OnMouseMove(PixelToolPoint(8, 5));
+    tool.OnMouseMove(PixelToolPoint(12, 5));
     EXPECT_EQ(CountValue(doc.m_image, 50), 0); // only the rubber line so far
-    tool.OnLButtonUp(At(12, 5));
+    tool.OnLButtonUp(PixelToolPoint(12, 5));
     EXPECT_EQ(CountValue(doc.m_image, 50), 11);
     EXPECT_EQ(doc.m_image.GetPixel8(12, 5), 50);
 
@@ -165,11 +165,11 @@ TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
     dialogs.fillValue = 7;
     tool.OnCommand(ID_PIXEL_FILL);
     EXPECT_EQ(tool.GetMode(), kPixelFill);
-    tool.OnLButtonDown(At(0, 0));
+    tool.OnLButtonDown(PixelToolPoint(0, 0));
     EXPECT_EQ(CountValue(doc.m_image, 7), 30 * 20 - 11);
     EXPECT_TRUE(doc.m_imageModified);
     // A click on the value itself fills nothing and leaves no record.
-    tool.OnLButtonDown(At(0, 0));
+    tool.OnLButtonDown(PixelToolPoint(0, 0));
     EXPECT_EQ(tool.UndoList().GetCount(), 2);
     tool.Undo();
     EXPECT_EQ(CountValue(doc.m_image, 0), 30 * 20 - 11);
@@ -179,7 +179,7 @@ TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
 
 TEST_F(PixelToolTest, FillRefusesRgbImages)
 {
-    GiveImage(doc, 10, 10, 8, 3, RI_KIND_RGB);
+    GiveFilledImage(doc, 10, 10, 8, 3, RI_KIND_RGB);
     CPixelTool tool(host);
     ASSERT_TRUE(tool.OnCommand(ID_PIXEL_FILL));
     EXPECT_TRUE(ui.Saw("Can't fill 24-bit RGB image. Please convert to 8-bit palette or greyscale first."));
@@ -192,7 +192,7 @@ TEST_F(PixelToolTest, FillRefusesRgbImages)
 
 TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
 {
-    GiveImage(doc, 3, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);
+    GiveFilledImage(doc, 3, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);
     for (int x = 0; x < 3; x++)
         doc.m_image.SetPixel8(x, 0, 10 * (x + 1));
     CPixelTool tool(host);
@@ -214,22 +214,22 @@ TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
 
 TEST_F(PixelToolTest, ShowsValuesUnderTheMouse)
 {
-    GiveImage(doc, 10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 77);
+    GiveFilledImage(doc, 10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 77);
     CPixelTool tool(host);
-    tool.OnLButtonDown(At(3, 4));
+    tool.OnLButtonDown(PixelToolPoint(3, 4));
     EXPECT_EQ(ui.status, "(3,4): 77");
-    tool.OnMouseMove(At(5, 6));
+    tool.OnMouseMove(PixelToolPoint(5, 6));
     EXPECT_EQ(ui.status, "(5,6): 77");
-    tool.OnLButtonUp(At(5, 6));
+    tool.OnLButtonUp(PixelToolPoint(5, 6));
     EXPECT_FALSE(tool.CanUndo());
 
     CZelDoc rgb;
-    GiveImage(rgb, 4, 4, 8, 3, RI_KIND_RGB);
+    GiveFilledImage(rgb, 4, 4, 8, 3, RI_KIND_RGB);
     for (int k = 0; k < 3; k++)
         rgb.m_image.SetPlanePixel8(1, 2, k, 10 + k);
     PixelHost rgbHost(&rgb);
     CPixelTool rgbTool(rgbHost);
-    rgbTool.OnLButtonDown(At(1, 2));
+    rgbTool.OnLButtonDown(PixelToolPoint(1, 2));
     EXPECT_EQ(ui.status, "(1,2): 10,11,12");
 }
 
@@ -238,7 +238,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    GiveImage(doc, 40, 30, 8, 1, RI_KIND_WHITE_IS_ZERO);
+    GiveFilledImage(doc, 40, 30, 8, 1, RI_KIND_WHITE_IS_ZERO);
     CPixelDlgModel grey(doc.m_image);
     grey.SetValue(200);
     EXPECT_EQ(grey.TypeText(), "The image type is 8-bit grayscale (Graylevel).");
@@ -255,7 +255,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
     EXPECT_EQ(grey.m_penSize, 12u);
 
     CZelDoc rgb;
-    GiveImage(rgb, 8, 8, 8, 3, RI_KIND_RGB);
+    GiveFilledImage(rgb, 8, 8, 8, 3, RI_KIND_RGB);
     CPixelDlgModel colour(rgb.m_image);
     colour.SetValue(1, 2, 3);
     EXPECT_EQ(colour.TypeText(), "The image type is 24-bit color (Red, Green, Blue).");
@@ -263,7 +263,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
     EXPECT_EQ(colour.SwatchColour(), RGB(1, 2, 3));
 
     CZelDoc bilevel;
-    GiveImage(bilevel, 16, 8, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    GiveFilledImage(bilevel, 16, 8, 1, 1, RI_KIND_WHITE_IS_ZERO);
     CPixelDlgModel bits(bilevel.m_image);
     bits.SetValue(3);
     EXPECT_EQ(bits.ValueText(), "(Value: 1)");
@@ -300,15 +300,15 @@ TEST(AngleTool, ThreeClicksReportTheAngle)
     PixelHost host(&doc);
     CAngleTool tool(host);
     EXPECT_EQ(tool.GetCursor(), 207);
-    tool.OnLButtonDown(At(100, 100));
-    tool.OnLButtonUp(At(100, 100));
-    tool.OnMouseMove(At(150, 100));
-    tool.OnLButtonDown(At(160, 100));
-    tool.OnLButtonUp(At(160, 100));
+    tool.OnLButtonDown(PixelToolPoint(100, 100));
+    tool.OnLButtonUp(PixelToolPoint(100, 100));
+    tool.OnMouseMove(PixelToolPoint(150, 100));
+    tool.OnLButtonDown(PixelToolPoint(160, 100));
+    tool.OnLButtonUp(PixelToolPoint(160, 100));
     EXPECT_EQ(tool.GetStep(), 2);
-    tool.OnMouseMove(At(100, 40));
-    tool.OnLButtonDown(At(100, 40));
-    tool.OnLButtonUp(At(100, 40));
+    tool.OnMouseMove(PixelToolPoint(100, 40));
+    tool.OnLButtonDown(PixelToolPoint(100, 40));
+    tool.OnLButtonUp(PixelToolPoint(100, 40));
     EXPECT_EQ(tool.GetStep(), 0);
     EXPECT_NEAR(tool.GetLastAngle(), 90.0, 1e-3);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{FormatC("The angle is %f degree.", tool.GetLastAngle())});

@@ -295,7 +295,7 @@ TEST_F(ToolRouterTest, DoneAndTheEditorCommands)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) { return CommandState(commands, id); };
+    const auto state = [&](int id) { return CommandUiState(commands, id); };
 
     // Without the tools, their commands are greyed and change nothing;
     // the message pane claims nothing.

@@ -20,7 +20,7 @@ namespace {
 
 // --- Deep pictures of the document lists, one string per object in order ---
 
-std::string Describe(const CChain &c)
+std::string DescribeChain(const CChain &c)
 {
     std::ostringstream s;
     s << "id " << c.m_id << " w " << c.m_width << " pen " << c.m_penStyle << " col " << c.m_color << " layer "
@@ -37,7 +37,7 @@ std::vector<std::string> Picture(const CChainList &lines)
 {
     std::vector<std::string> out;
     for (const CChain *c : lines)
-        out.push_back(Describe(*c));
+        out.push_back(DescribeChain(*c));
     return out;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v)
     return v;
 }
 
-CChain *AddLine(CChainList &lines, float id, std::vector<CPointf> pts, COLORREF colour = RGB(0, 255, 0))
+CChain *AddNumberedLine(CChainList &lines, float id, std::vector<CPointf> pts, COLORREF colour = RGB(0, 255, 0))
 {
     CChain *c = lines.NewChain();
     c->m_id = id;
@@ -64,9 +64,9 @@ CChain *AddLine(CChainList &lines, float id, std::vector<CPointf> pts, COLORREF 
 void FillLines(CChainList &lines)
 {
     lines.m_idColors.SetRange(0, 100, RGB(10, 20, 30));
-    AddLine(lines, 1, {{10, 10}, {50, 10}, {90, 10}});
-    AddLine(lines, 2, {{100, 20}, {100, 60}, {100, 120}});
-    AddLine(lines, 3, {{200, 200}, {220, 220}, {240, 240}, {260, 260}});
+    AddNumberedLine(lines, 1, {{10, 10}, {50, 10}, {90, 10}});
+    AddNumberedLine(lines, 2, {{100, 20}, {100, 60}, {100, 120}});
+    AddNumberedLine(lines, 3, {{200, 200}, {220, 220}, {240, 240}, {260, 260}});
 }
 
 CChain *LineAt(CChainList &lines, int index)
@@ -115,7 +115,7 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
          },
          {0, 1, 2}},
         {"3 added",
-         [](CChainList &l, CChainUndo &r) { r.RecordAdded(AddLine(l, 9, {{1, 1}, {2, 2}})); }, {0, 1, 2}},
+         [](CChainList &l, CChainUndo &r) { r.RecordAdded(AddNumberedLine(l, 9, {{1, 1}, {2, 2}})); }, {0, 1, 2}},
         {"4 deleted", [](CChainList &l, CChainUndo &r) { ASSERT_TRUE(r.RecordDeleted(l, LineAt(l, 0))); }, {1, 2, 0}},
         {"5 deleted list",
          [](CChainList &l, CChainUndo &r) {
@@ -183,8 +183,8 @@ TEST(ChainUndo, EveryCodeRoundTripsToADeeplyEqualList)
          {0, 2, 1}},
         {"12 traced",
          [](CChainList &l, CChainUndo &r) {
-             AddLine(l, 10, {{0, 0}, {9, 9}});
-             AddLine(l, 11, {{0, 9}, {9, 0}});
+             AddNumberedLine(l, 10, {{0, 0}, {9, 9}});
+             AddNumberedLine(l, 11, {{0, 9}, {9, 0}});
              ASSERT_TRUE(r.RecordTraced(l, 2));
          },
          {0, 1, 2}},
@@ -249,7 +249,7 @@ TEST(ChainUndo, RecordsThatCannotUndoChangeNothingAndAreDropped)
     EXPECT_FALSE(bad.RecordTraced(lines, 4));
     EXPECT_FALSE(bad.RecordTraced(lines, 0));
     CChainList other;
-    CChain *stranger = AddLine(other, 5, {{0, 0}, {1, 1}});
+    CChain *stranger = AddNumberedLine(other, 5, {{0, 0}, {1, 1}});
     EXPECT_FALSE(bad.RecordDeleted(lines, stranger));
     EXPECT_FALSE(bad.RecordJoined(lines, LineAt(lines, 0), stranger));
     EXPECT_EQ(Picture(lines), changed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/Scalable.h"
+#include "support/TestRect.h"
 #include "view/ViewRects.h"
 
 namespace {
@@ -28,13 +29,6 @@ private:
 bool Same(const RECT &a, const RECT &b)
 {
     return RectsEqual(a, b);
-}
-
-::testing::AssertionResult RectIs(const RECT &r, LONG l, LONG t, LONG rt, LONG b)
-{
-    if (r.left == l && r.top == t && r.right == rt && r.bottom == b)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
 } // namespace

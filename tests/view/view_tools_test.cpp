@@ -60,7 +60,7 @@ const EditorKind kEditorKinds[] = {{kToolPixel, 7},        {kToolLine, 2},  {kTo
                                    {kToolPoints, 3},       {kToolTextBlocks, 5}, {kToolNotes, 6},
                                    {kToolLineAttributes, 12}, {kToolPointAttributes, 13}};
 
-void GiveImage(CZelDoc &doc, int w, int h)
+void GiveGreyImage(CZelDoc &doc, int w, int h)
 {
     doc.m_image.width = w;
     doc.m_image.height = h;
@@ -141,7 +141,7 @@ TEST_F(ViewToolsTest, RegionToolSelectsARectangleAndAClickClearsIt)
 
 TEST_F(ViewToolsTest, CtrlDragMeasuresInTheCoordinateMode)
 {
-    GiveImage(doc, 400, 300);
+    GiveGreyImage(doc, 400, 300);
     // From client (0, 0) to (60, 80): image (100, 50) to (130, 90).
     struct Case {
         int mode;
@@ -265,7 +265,7 @@ TEST_F(ViewToolsTest, RegionAndPanMenusFollowTheDocument)
         CToolRouter router(h);
         router.SetTool(mode);
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "no image";
-        GiveImage(fresh, 10, 10);
+        GiveGreyImage(fresh, 10, 10);
         EXPECT_EQ(texts(router.PrepareMenu()), imageMenu) << "an image without lines";
         fresh.m_lines.NewChain();
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "lines exist";
@@ -376,9 +376,9 @@ TEST_F(ViewToolsTest, ROICommandsFromTheMenus)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) { return CommandState(commands, id); };
+    const auto state = [&](int id) { return CommandUiState(commands, id); };
     EXPECT_FALSE(state(ID_ROI_POLYGON).IsEnabled()) << "no image";
-    GiveImage(doc, 50, 50);
+    GiveGreyImage(doc, 50, 50);
     router.SetTool(kToolLine);
     ASSERT_TRUE(state(ID_ROI_CIRCLE).IsEnabled());
     EXPECT_FALSE(state(ID_ROI_CIRCLE).CheckSet());
@@ -484,11 +484,11 @@ TEST_F(ViewToolsTest, SubCommandEnableAndCheckTable)
     CCommandMap commands;
     CToolRouter router(host);
     AddToolCommands(commands, router, host);
-    const auto state = [&](int id) { return CommandState(commands, id); };
+    const auto state = [&](int id) { return CommandUiState(commands, id); };
 
     for (int withImage = 0; withImage < 2; withImage++) {
         if (withImage)
-            GiveImage(doc, 8, 8);
+            GiveGreyImage(doc, 8, 8);
         for (const EditorKind &current : kEditorKinds) {
             for (BOOL canUndo : {FALSE, TRUE}) {
                 auto *editor = static_cast<StubEditor *>(router.SetTool(current.mode));

@@ -5,18 +5,13 @@
 #include <cstring>
 
 #include "app/ZelDoc.h"
+#include "support/TestRect.h"
 #include "view/Viewport.h"
 
 namespace {
 
-::testing::AssertionResult RectIs(const RECT &r, LONG l, LONG t, LONG rt, LONG b)
-{
-    if (r.left == l && r.top == t && r.right == rt && r.bottom == b)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-
-void GiveImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1, int kind = RI_KIND_BLACK_IS_ZERO)
+void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1,
+                      int kind = RI_KIND_BLACK_IS_ZERO)
 {
     doc.m_image.width = width;
     doc.m_image.height = height;
@@ -33,7 +28,7 @@ class ViewportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GiveImage(doc, 1000, 800);
+        GiveClearedImage(doc, 1000, 800);
         port.InitialLayout(SIZE{500, 400});
     }
     CZelDoc doc;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "support/QtImages.h"
 #include <QTimer>
@@ -85,6 +87,44 @@ inline bool Enabled(CZelView &view, int id)
     CCmdUI ui(id);
     EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
     return ui.IsEnabled();
+}
+
+// The command's state by the view's update rule.
+inline CCmdUI StateOf(CZelView &view, int id)
+{
+    CCmdUI ui(id);
+    view.OnUpdateCommand(ui);
+    return ui;
+}
+
+// Mouse and key events sent to a widget as a user's hand makes them.
+inline void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// A left click: press and release at one place.
+inline void Click(QWidget *target, QPoint p)
+{
+    SendMouse(target, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+// A left-button drag with one move half-way.
+inline void DragMouse(QWidget *target, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, modifiers);
+    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
+    SendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+inline void SendKey(QWidget *target, int key, const QString &text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 #endif

@@ -43,15 +43,6 @@ public:
     const CChain *selectedLine = nullptr;
 };
 
-void Click(QWidget *target, QPoint p)
-{
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(p), QPointF(target->mapToGlobal(p)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &e);
-    }
-}
-
 } // namespace
 
 TEST(AttributeLink, ToolAndWindowFollowEachOther)

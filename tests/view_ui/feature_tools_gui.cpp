@@ -21,33 +21,6 @@
 
 namespace {
 
-void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void Click(QWidget *target, QPoint p)
-{
-    SendMouse(target, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-}
-
-void DragMouse(QWidget *target, QPoint from, QPoint to)
-{
-    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    SendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
-CCmdUI StateOf(CZelView &view, int id)
-{
-    CCmdUI ui(id);
-    view.OnUpdateCommand(ui);
-    return ui;
-}
-
 } // namespace
 
 TEST(FeatureTools, PointPlacedAndTakenBackByEditUndo)

@@ -20,7 +20,7 @@
 
 namespace {
 
-void AddLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
+void AddColouredLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
 {
     CChain *c = doc.m_lines.NewChain();
     c->m_color = colour;
@@ -63,7 +63,7 @@ TEST(ImageCommands, UpdateRulesFollowTheKindOfImage)
         auto view = ShowView(doc, 320, 240);
         for (int id : ids)
             EXPECT_EQ(Enabled(*view, id), c.enabled.count(id) == 1) << c.name << " command " << id;
-        AddLine(doc, {1, 1}, {5, 5}, RGB(255, 0, 0));
+        AddColouredLine(doc, {1, 1}, {5, 5}, RGB(255, 0, 0));
         EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_VECTOR_IMAGE)) << c.name;
     }
 }
@@ -177,7 +177,7 @@ TEST(SaveVectorAsImage, SizesAndALineOnItsRow)
         GiveBlankImage(doc, c.w, c.h, 1, 1, RI_KIND_BLACK_IS_ZERO);
         // A horizontal line across the middle row of the workspace.
         const int mid = (c.h - 1) / 2;
-        AddLine(doc, {0, static_cast<float>(mid)}, {static_cast<float>(c.w - 1), static_cast<float>(mid)},
+        AddColouredLine(doc, {0, static_cast<float>(mid)}, {static_cast<float>(c.w - 1), static_cast<float>(mid)},
                 RGB(255, 0, 0));
         const std::string path = dir.File("v" + std::to_string(c.w) + ".bmp");
         ASSERT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 1) << c.w;
@@ -206,7 +206,7 @@ TEST(SaveVectorAsImage, ImageBehindTheVectorsUnscaled)
     TempDir dir;
     CZelDoc doc;
     GiveGreyImage(doc, 100, 300, [](int x, int) { return x < 50 ? 0 : 255; });
-    AddLine(doc, {0, 100}, {99, 100}, RGB(0, 0, 255));
+    AddColouredLine(doc, {0, 100}, {99, 100}, RGB(0, 0, 255));
     const std::string path = dir.File("with.bmp");
     ASSERT_EQ(doc.SaveVectorAsImage(path.c_str(), 1), 1);
     QImage bmp(QString::fromStdString(path));
@@ -330,9 +330,9 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
                    ID_VECTOR_NOTES_TO_POINTS})
         EXPECT_FALSE(Enabled(*view, id)) << id;
 
-    AddLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
-    AddLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
-    AddLine(doc, {5, 30}, {40, 30}, RGB(255, 0, 0));
+    AddColouredLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
+    AddColouredLine(doc, {1, 1}, {20, 1}, RGB(255, 0, 0));
+    AddColouredLine(doc, {5, 30}, {40, 30}, RGB(255, 0, 0));
     ui.answers.push_back(Answer::Yes);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
     EXPECT_TRUE(ui.Saw("1 duplicated lines have been removed."));
@@ -376,7 +376,7 @@ TEST(VectorMenuCommands, FillPolygonsFillsClosedLinesOnlyWhileChecked)
     for (CPointf p : {CPointf{10, 10}, CPointf{40, 10}, CPointf{40, 40}, CPointf{10, 40}, CPointf{10, 10}})
         square->AddPoint(p);
     square->RecalcRect();
-    AddLine(doc, {45, 5}, {60, 40}, RGB(0, 0, 255)); // open: never filled
+    AddColouredLine(doc, {45, 5}, {60, 40}, RGB(0, 0, 255)); // open: never filled
     Pump();
     const int outline = CountColour(view->grab().toImage(), qRgb(0, 0, 255));
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-struct ScriptedDialogs : CImageDialogs {
+struct ScriptedImageDialogs : CImageDialogs {
     std::function<bool(CZelView &, CContrastDlgModel &)> contrast = [](CZelView &, CContrastDlgModel &) { return true; };
     std::function<bool(CZelView &, CPaletteDlgModel &)> palette = [](CZelView &, CPaletteDlgModel &) { return true; };
     std::function<bool(CImageColorDlgModel &)> colours = [](CImageColorDlgModel &) { return true; };
@@ -53,9 +53,9 @@ struct ScriptedDialogs : CImageDialogs {
     bool RunClusterDlg(CZelView &, CClusterDlgModel &m) override { return cluster(m); }
 };
 
-struct InstallScript {
-    explicit InstallScript(ScriptedDialogs &d) : previous(SetImageDialogs(&d)) {}
-    ~InstallScript() { SetImageDialogs(previous); }
+struct InstallImageScript {
+    explicit InstallImageScript(ScriptedImageDialogs &d) : previous(SetImageDialogs(&d)) {}
+    ~InstallImageScript() { SetImageDialogs(previous); }
     CImageDialogs *previous;
 };
 
@@ -103,8 +103,8 @@ TEST(ImageDialogCommands, UpdateRules)
 
 TEST(ImageDialogCommands, ContrastKeepsOrRestoresTheRange)
 {
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedImageDialogs dialogs;
+    InstallImageScript install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x * 6; });
     auto view = ShowView(doc, 200, 150);
@@ -135,8 +135,8 @@ TEST(ImageDialogCommands, ContrastKeepsOrRestoresTheRange)
 
 TEST(ImageDialogCommands, PaletteTakesTheEntriesOnlyAfterOk)
 {
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedImageDialogs dialogs;
+    InstallImageScript install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 16, 16, [](int x, int y) { return y * 16 + x; });
     auto view = ShowView(doc, 160, 160);
@@ -171,8 +171,8 @@ TEST(ImageDialogCommands, PaletteTakesTheEntriesOnlyAfterOk)
 
 TEST(ImageDialogCommands, ImageColoursGoToTheirEntriesByKind)
 {
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedImageDialogs dialogs;
+    InstallImageScript install(dialogs);
     for (int kind : {RI_KIND_BLACK_IS_ZERO, RI_KIND_WHITE_IS_ZERO}) {
         CZelDoc doc;
         GiveBlankImage(doc, 16, 8, 1, 1, kind);
@@ -200,8 +200,8 @@ TEST(ImageDialogCommands, ImageColoursGoToTheirEntriesByKind)
 
 TEST(ImageDialogCommands, InformationAppliesTheResolution)
 {
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedImageDialogs dialogs;
+    InstallImageScript install(dialogs);
     CZelDoc doc;
     GiveBlankImage(doc, 30, 20, 8, 3, RI_KIND_RGB);
     doc.m_image.xResolution = 96.0f;
@@ -230,8 +230,8 @@ TEST(ImageDialogCommands, InformationAppliesTheResolution)
 
 TEST(ImageDialogCommands, ClassificationMakesClasses)
 {
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedImageDialogs dialogs;
+    InstallImageScript install(dialogs);
     CZelDoc doc;
     GiveBlankImage(doc, 32, 16, 8, 3, RI_KIND_RGB);
     for (int y = 0; y < 16; y++)

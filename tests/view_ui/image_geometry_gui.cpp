@@ -12,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "raster/ui/ResampleDlg.h"
 #include "res/Resource.h"
+#include "support/TestDocs.h"
 #include "view/window/ImageGeometryCommands.h"
 #include "view/ui/ImageGeometryDlgs.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 // Answers each dialog through a function that may change the model; the
 // function's result is OK or Cancel. Seen models are kept.
-struct ScriptedDialogs : CImageGeometryDialogs {
+struct ScriptedGeometryDialogs : CImageGeometryDialogs {
     std::function<bool(CRectDlgModel &)> region = [](CRectDlgModel &) { return true; };
     std::function<bool(CAngleDlgModel &)> angle = [](CAngleDlgModel &) { return true; };
     std::function<bool(CResampleDlgModel &)> resample = [](CResampleDlgModel &) { return true; };
@@ -45,20 +46,11 @@ struct ScriptedDialogs : CImageGeometryDialogs {
     }
 };
 
-struct InstallScript {
-    explicit InstallScript(ScriptedDialogs &d) : previous(SetImageGeometryDialogs(&d)) {}
-    ~InstallScript() { SetImageGeometryDialogs(previous); }
+struct InstallGeometryScript {
+    explicit InstallGeometryScript(ScriptedGeometryDialogs &d) : previous(SetImageGeometryDialogs(&d)) {}
+    ~InstallGeometryScript() { SetImageGeometryDialogs(previous); }
     CImageGeometryDialogs *previous;
 };
-
-void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
-{
-    CControlPt *p = doc.m_controlPts.AddNew();
-    p->m_sourceX = sx;
-    p->m_sourceY = sy;
-    p->m_targetX = tx;
-    p->m_targetY = ty;
-}
 
 } // namespace
 
@@ -100,8 +92,8 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedGeometryDialogs dialogs;
+    InstallGeometryScript install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
     auto view = ShowView(doc, 200, 150);
@@ -144,8 +136,8 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedGeometryDialogs dialogs;
+    InstallGeometryScript install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int y) { return x + y; });
     auto view = ShowView(doc, 200, 150);
@@ -195,8 +187,8 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    ScriptedDialogs dialogs;
-    InstallScript install(dialogs);
+    ScriptedGeometryDialogs dialogs;
+    InstallGeometryScript install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int y) { return (x * 7 + y) % 256; });
     auto view = ShowView(doc, 200, 150);

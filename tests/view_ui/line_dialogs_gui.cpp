@@ -20,7 +20,7 @@
 
 namespace {
 
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points, float id = 0.0f)
+CChain *AddLineWithId(CChainList &list, std::initializer_list<CPointf> points, float id = 0.0f)
 {
     CChain *c = list.NewChain();
     for (const CPointf &p : points)
@@ -56,9 +56,9 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
     EXPECT_FALSE(Enabled(*view, ID_EDIT_AUTO_POINT_IDS));
     EXPECT_FALSE(Enabled(*view, ID_EDIT_REGROUP));
 
-    AddLine(doc.m_lines, {{10, 10}, {50, 10}}, 1);
-    AddLine(doc.m_lines, {{10, 30}, {50, 30}}, 2);
-    AddLine(doc.m_lines, {{10, 50}, {50, 50}}, 3);
+    AddLineWithId(doc.m_lines, {{10, 10}, {50, 10}}, 1);
+    AddLineWithId(doc.m_lines, {{10, 30}, {50, 30}}, 2);
+    AddLineWithId(doc.m_lines, {{10, 50}, {50, 50}}, 3);
     for (int id : kLineCommands)
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
@@ -138,9 +138,9 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     CZelDoc doc;
     GiveGreyImage(doc, 300, 300, [](int, int) { return 255; });
     auto view = ShowView(doc, 300, 300);
-    AddLine(doc.m_lines, {{10, 10}, {100, 10}});
-    AddLine(doc.m_lines, {{104, 10}, {200, 10}});
-    AddLine(doc.m_lines, {{10, 100}, {12, 100}});
+    AddLineWithId(doc.m_lines, {{10, 10}, {100, 10}});
+    AddLineWithId(doc.m_lines, {{104, 10}, {200, 10}});
+    AddLineWithId(doc.m_lines, {{10, 100}, {12, 100}});
 
     ScriptedLineDialogs dialogs;
     ScopedLineDialogs scoped(dialogs);
@@ -186,7 +186,7 @@ TEST(LineDialogs, WidgetReadsThroughTheModel)
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
     CChainList lines;
-    AddLine(lines, {{0, 0}, {10, 0}});
+    AddLineWithId(lines, {{0, 0}, {10, 0}});
     int removals = 0;
     CRemoveChainsDlg model(lines, RECT{0, 0, 0, 0}, [&](const RemoveLinesCriteria &) { removals++; });
     CLineParamDlg dlg(model);

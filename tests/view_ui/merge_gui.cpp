@@ -14,7 +14,7 @@
 namespace {
 
 // The dialogs answered by script: OK with the models as the test set them.
-class ScriptedDialogs : public CCombineDialogs {
+class ScriptedCombineDialogs : public CCombineDialogs {
 public:
     CBackgroundDlgModel background;
     CColorizeDlgModel colorize;
@@ -102,7 +102,7 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    ScriptedDialogs dialogs;
+    ScriptedCombineDialogs dialogs;
     CCombineDialogs *previous = SetCombineDialogs(&dialogs);
     TempDir dir;
     auto rgb = MakeImage(10, 10, 8, 3, RI_KIND_RGB, 120);

@@ -19,7 +19,7 @@
 namespace {
 
 // Shows the real widgets and lets each test act on them.
-class ScriptedDialogs : public COrientationDialogs {
+class ScriptedOrientationDialogs : public COrientationDialogs {
 public:
     std::function<void(CFlipDlg &)> onFlip;
     std::function<void(CVectRectDlg &)> onRect;
@@ -45,13 +45,13 @@ public:
     }
 };
 
-struct ScopedDialogs {
-    explicit ScopedDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
-    ~ScopedDialogs() { SetOrientationDialogs(previous); }
+struct ScopedOrientationDialogs {
+    explicit ScopedOrientationDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
+    ~ScopedOrientationDialogs() { SetOrientationDialogs(previous); }
     COrientationDialogs *previous;
 };
 
-std::vector<CPointf> PointsOf(const CZelDoc &doc)
+std::vector<CPointf> FirstLinePoints(const CZelDoc &doc)
 {
     return doc.m_lines.GetHead()->Points();
 }
@@ -86,10 +86,10 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     AddTestLine(doc.m_lines, {{10, 20}, {30, 20}});
     doc.m_hiddenLines.NewChain()->AddPoint(CPointf(1, 2));
     auto view = ShowView(doc, 300, 200);
-    ScriptedDialogs dialogs;
-    ScopedDialogs installed(dialogs);
+    ScriptedOrientationDialogs dialogs;
+    ScopedOrientationDialogs installed(dialogs);
 
-    const auto before = PointsOf(doc);
+    const auto before = FirstLinePoints(doc);
     const unsigned long long changes = doc.GetChangeCount();
     dialogs.onFlip = [&](CFlipDlg &d) {
         // Only the kind the document holds starts ticked.
@@ -98,9 +98,9 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
         EXPECT_FALSE(d.PointsBox()->isChecked());
         EXPECT_FALSE(d.NotesBox()->isChecked());
         d.FlipVerticalButton()->click();
-        EXPECT_EQ(PointsOf(doc)[0], CPointf(10, 79));
+        EXPECT_EQ(FirstLinePoints(doc)[0], CPointf(10, 79));
         d.FlipVerticalButton()->click();
-        EXPECT_EQ(PointsOf(doc), before);
+        EXPECT_EQ(FirstLinePoints(doc), before);
         d.RotateButton()->click();
         // Unticking Lines leaves them alone.
         d.LinesBox()->setChecked(false);
@@ -108,9 +108,9 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_ORIENTATION));
     EXPECT_EQ(dialogs.flipRuns, 1);
-    ASSERT_EQ(PointsOf(doc).size(), 2u);
-    EXPECT_EQ(PointsOf(doc)[0], CPointf(20, 10));
-    EXPECT_EQ(PointsOf(doc)[1], CPointf(20, 30));
+    ASSERT_EQ(FirstLinePoints(doc).size(), 2u);
+    EXPECT_EQ(FirstLinePoints(doc)[0], CPointf(20, 10));
+    EXPECT_EQ(FirstLinePoints(doc)[1], CPointf(20, 30));
     // Hidden layers keep their data.
     EXPECT_EQ(doc.m_hiddenLines.GetHead()->Points()[0], CPointf(1, 2));
     // The tools heard of each change; the project is modified.
@@ -127,8 +127,8 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     doc.m_workspace = RECT{0, 0, 199, 99};
     AddTestLine(doc.m_lines, {{-40, 10}, {150, 250}});
     auto view = ShowView(doc, 300, 200);
-    ScriptedDialogs dialogs;
-    ScopedDialogs installed(dialogs);
+    ScriptedOrientationDialogs dialogs;
+    ScopedOrientationDialogs installed(dialogs);
 
     // Cancel changes nothing.
     dialogs.onRect = [](CVectRectDlg &d) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-void AddLine(CZelDoc &doc, CPointf a, CPointf b)
+void AddBlueLine(CZelDoc &doc, CPointf a, CPointf b)
 {
     CChain *c = doc.m_lines.NewChain();
     c->m_color = RGB(0, 0, 255);
@@ -107,7 +107,7 @@ TEST(ViewPrint, PageHoldsTitleFrameAndTheOverlaysSwitchedOn)
     TempDir dir;
     CZelDoc doc;
     doc.m_workspace = RECT{0, 0, 1000, 500}; // twice as wide as high
-    AddLine(doc, CPointf(100, 250), CPointf(900, 250));
+    AddBlueLine(doc, CPointf(100, 250), CPointf(900, 250));
     auto view = ShowView(doc, 400, 200);
     view->setWindowTitle(QStringLiteral("harbour sheet"));
 
@@ -157,7 +157,7 @@ TEST(ViewPrint, PageShowsTheImageUnderTheLines)
     CZelDoc doc;
     // White, with a black bar over the left quarter.
     GiveGreyImage(doc, 400, 200, [](int x, int) { return x < 100 ? 0 : 255; });
-    AddLine(doc, CPointf(200, 20), CPointf(200, 180)); // a blue vertical line in the middle
+    AddBlueLine(doc, CPointf(200, 20), CPointf(200, 180)); // a blue vertical line in the middle
     auto view = ShowView(doc, 400, 200);
     view->Options().lines = TRUE;
     const std::string pdf = dir.File("scan.pdf");

@@ -22,34 +22,6 @@
 
 namespace {
 
-void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void DragMouse(QWidget *target, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    SendMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
-    SendMouse(target, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, modifiers);
-    SendMouse(target, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
-    SendMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
-}
-
-void SendKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-CCmdUI StateOf(CZelView &view, int id)
-{
-    CCmdUI ui(id);
-    view.OnUpdateCommand(ui);
-    return ui;
-}
-
 // A line editor that keeps its sub-mode and notes what reaches it.
 class SubModeEditor : public CTool {
 public:

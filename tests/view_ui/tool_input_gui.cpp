@@ -44,19 +44,6 @@ private:
     Seen &m_seen;
 };
 
-void SendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, buttons, modifiers);
-    QCoreApplication::sendEvent(target, &event);
-}
-
-void SendKey(QWidget *target, int key, const QString &text)
-{
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(target, &event);
-}
-
 // Right-clicks the view and picks the item of its context menu.
 void ChooseFromContextMenu(QWidget *port, QPoint pos, const QString &item)
 {

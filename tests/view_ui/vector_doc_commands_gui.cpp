@@ -12,21 +12,13 @@
 #include "app/VectorReport.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "support/TestLines.h"
 #include "vectorize/LineFollower.h"
 #include "view/ReportDialogs.h"
 #include "view/window/TraceEscape.h"
 #include "view/ui/ReportDlg.h"
 
 namespace {
-
-CChain *AddLine(CChainList &list, std::initializer_list<CPointf> points)
-{
-    CChain *c = list.NewChain();
-    for (const CPointf &p : points)
-        c->AddPoint(p);
-    c->RecalcRect();
-    return c;
-}
 
 class RecordingReports : public CReportDialogs {
 public:
@@ -57,8 +49,8 @@ TEST(ViewVectorDocCommands, ReportAsksThenShowsOneRowPerLine)
     GiveGreyImage(doc, 100, 100, [](int, int) { return 200; });
     auto view = ShowView(doc, 100, 100);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_REPORT));
-    AddLine(doc.m_lines, {{10, 10}, {30, 10}});
-    AddLine(doc.m_lines, {{10, 20}, {30, 20}});
+    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(doc.m_lines, {{10, 20}, {30, 20}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_REPORT));
 
     RecordingReports reports;
@@ -84,8 +76,8 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     for (int id : {ID_VECTOR_DETECT_SYMBOLS, ID_VECTOR_SHRINK_SYMBOLS, ID_VECTOR_REMOVE_SYMBOLS,
                    ID_VECTOR_DETECT_TEXT_BLOCKS, ID_VECTOR_TEXT_TO_NOTES, ID_VECTOR_SEPARATE_TEXT})
         EXPECT_FALSE(Enabled(*view, id)) << id;
-    AddLine(doc.m_lines, {{100, 100}, {105, 108}});
-    AddLine(doc.m_lines, {{109, 100}, {114, 108}});
+    AddTestLine(doc.m_lines, {{100, 100}, {105, 108}});
+    AddTestLine(doc.m_lines, {{109, 100}, {114, 108}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_SYMBOLS));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_TEXT_BLOCKS));
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_SEPARATE_TEXT));

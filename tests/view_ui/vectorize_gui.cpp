@@ -36,7 +36,7 @@ void GiveDrawing(CZelDoc &doc)
     });
 }
 
-struct ScriptedDialogs : CVectorizeDialogs {
+struct ScriptedVectorizeDialogs : CVectorizeDialogs {
     std::function<bool(CZelView &, CVectorDlgModel &)> vector = [](CZelView &, CVectorDlgModel &) { return true; };
     std::function<bool(CZelView &, CThresholdDlgModel &)> threshold = [](CZelView &, CThresholdDlgModel &) {
         return true;
@@ -106,7 +106,7 @@ TEST(ViewVectorize, StartDrawsTheNewLinesOverTheImage)
 
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
-    ScriptedDialogs dialogs;
+    ScriptedVectorizeDialogs dialogs;
     CVectorDlgFacts seen;
     dialogs.vector = [&seen](CZelView &v, CVectorDlgModel &m) {
         seen = VectorDlgFactsOf(v);
@@ -153,7 +153,7 @@ TEST(ViewVectorize, ASelectionIsOfferedAndCancelStillShowsTheLines)
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
     ui.answers.push_back(Answer::No);
-    ScriptedDialogs dialogs;
+    ScriptedVectorizeDialogs dialogs;
     dialogs.vector = [](CZelView &, CVectorDlgModel &) { return false; };
     ScopedVectorizeDialogs scoped(dialogs);
 
@@ -172,7 +172,7 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
     const QImage before = view->RenderToImage();
     const int range = view->Display().m_range;
 
-    ScriptedDialogs dialogs;
+    ScriptedVectorizeDialogs dialogs;
     int marked = 0;
     dialogs.threshold = [&](CZelView &v, CThresholdDlgModel &m) {
         // Opened with the grey start range and the view already previewing.
@@ -214,7 +214,7 @@ TEST(ViewVectorize, VectorDialogSetsThresholdsAndRefusesAnUnreadyColourImage)
     CZelDoc doc;
     GiveDrawing(doc);
     auto view = ShowView(doc, 240, 180);
-    ScriptedDialogs dialogs;
+    ScriptedVectorizeDialogs dialogs;
     ScopedVectorizeDialogs scoped(dialogs);
 
     CVectorDlgModel model(VectorDlgFactsOf(*view));

@@ -19,14 +19,9 @@
 
 namespace {
 
-QString Q(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
 QLineEdit *NumberEdit(QWidget *parent, double value)
 {
-    auto *edit = new QLineEdit(Q(FormatCoordNumber(value)), parent);
+    auto *edit = new QLineEdit(QString::fromStdString(FormatCoordNumber(value)), parent);
     edit->setMinimumWidth(140);
     return edit;
 }
@@ -72,7 +67,7 @@ template <typename Model>
 void ShowFields(Model &model, const CoordEdits &fields)
 {
     for (CoordField f : {CoordField::Northing, CoordField::Easting, CoordField::Latitude, CoordField::Longitude})
-        fields[f]->setText(Q(FormatCoordNumber(model.Field(f))));
+        fields[f]->setText(QString::fromStdString(FormatCoordNumber(model.Field(f))));
 }
 
 } // namespace
@@ -113,11 +108,11 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : CCoordDlgBase(par
     m_datum->setEditable(true);
     for (const char *name : g_DatumChoices)
         m_datum->addItem(QString::fromLatin1(name));
-    m_datum->setEditText(Q(model.m_datum));
+    m_datum->setEditText(QString::fromStdString(model.m_datum));
     auto *datumRow = new QFormLayout;
     datumRow->addRow(QStringLiteral("Datum"), m_datum);
 
-    m_zone = new QLineEdit(Q(model.m_zone), this);
+    m_zone = new QLineEdit(QString::fromStdString(model.m_zone), this);
     MakeFields(this, model, m_fields);
 
     auto *utmFields = new QFormLayout;
@@ -173,7 +168,7 @@ bool CUtmLLDlg::TakeControls()
 void CUtmLLDlg::ShowValues()
 {
     ShowFields(m_model, m_fields);
-    m_zone->setText(Q(m_model.m_zone));
+    m_zone->setText(QString::fromStdString(m_model.m_zone));
 }
 
 CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CCoordDlgBase(parent), m_model(model)
@@ -185,9 +180,9 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CC
     m_zone->setEditable(true);
     m_zone->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string &entry : model.m_zoneList)
-        m_zone->addItem(Q(entry));
+        m_zone->addItem(QString::fromStdString(entry));
     m_zone->setCurrentIndex(model.m_selected);
-    m_zone->setEditText(Q(model.m_zone));
+    m_zone->setEditText(QString::fromStdString(model.m_zone));
     m_nad27 = new QRadioButton(QStringLiteral("NAD27"), zoneGroup);
     m_nad83 = new QRadioButton(QStringLiteral("NAD83"), zoneGroup);
     (model.m_datum == 0 ? m_nad27 : m_nad83)->setChecked(true);
@@ -204,7 +199,7 @@ CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CC
     m_unit->setInsertPolicy(QComboBox::NoInsert);
     m_unit->addItem(QStringLiteral("Meters"));
     m_unit->addItem(QStringLiteral("Feet"));
-    m_unit->setEditText(Q(model.m_unit));
+    m_unit->setEditText(QString::fromStdString(model.m_unit));
 
     MakeFields(this, model, m_fields);
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString Q(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
 std::string S(const QLineEdit *edit)
 {
     return edit->text().trimmed().toStdString();
@@ -137,10 +132,10 @@ void CColorizeDlg::Take()
 
 void CColorizeDlg::Show()
 {
-    m_rgb->setText(Q(m_model.rgbPath));
-    m_red->setText(Q(m_model.redPath));
-    m_green->setText(Q(m_model.greenPath));
-    m_blue->setText(Q(m_model.bluePath));
+    m_rgb->setText(QString::fromStdString(m_model.rgbPath));
+    m_red->setText(QString::fromStdString(m_model.redPath));
+    m_green->setText(QString::fromStdString(m_model.greenPath));
+    m_blue->setText(QString::fromStdString(m_model.bluePath));
     const CColorizeDlgModel::Buttons b = m_model.UpdateButtons();
     m_rgbButton->setEnabled(b.rgb);
     m_redButton->setEnabled(b.red);
@@ -154,7 +149,7 @@ void CColorizeDlg::Browse(QLineEdit *edit)
     const std::string path = BrowseImage(S(edit));
     if (path.empty())
         return;
-    edit->setText(Q(path));
+    edit->setText(QString::fromStdString(path));
     Take();
     Show();
 }
@@ -192,7 +187,7 @@ CFusionDlg::CFusionDlg(QWidget *parent)
         connect(browse, &QPushButton::clicked, this, [edit] {
             const std::string path = BrowseImage(S(edit));
             if (!path.empty())
-                edit->setText(Q(path));
+                edit->setText(QString::fromStdString(path));
         });
         layout->addWidget(group);
     }
@@ -208,9 +203,9 @@ void CFusionDlg::Take()
 
 bool CFusionDlg::DoModal()
 {
-    m_red->setText(Q(m_model.redPath));
-    m_green->setText(Q(m_model.greenPath));
-    m_blue->setText(Q(m_model.bluePath));
+    m_red->setText(QString::fromStdString(m_model.redPath));
+    m_green->setText(QString::fromStdString(m_model.greenPath));
+    m_blue->setText(QString::fromStdString(m_model.bluePath));
     return exec() == QDialog::Accepted;
 }
 
@@ -314,8 +309,8 @@ void CMosaicDlg::Show()
     m_top->setValue(m_model.topOverlap);
     m_list->clear();
     for (const std::string &f : m_model.files)
-        m_list->addItem(Q(f));
-    m_count->setText(Q(m_model.CountText()).trimmed());
+        m_list->addItem(QString::fromStdString(f));
+    m_count->setText(QString::fromStdString(m_model.CountText()).trimmed());
 }
 
 bool CMosaicDlg::DoModal()

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString Q(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 // OK (or the given text) as the default button and Cancel; OK runs ok.
 QDialogButtonBox *OkCancel(QDialog *dialog, const QString &okText, const std::function<void()> &ok)
 {
@@ -159,8 +154,8 @@ int CHeaderDlg::Photometric() const
 
 void CHeaderDlg::ShowValues()
 {
-    m_header->setText(Q(m_model.headerPath));
-    m_data->setText(Q(m_model.dataPath));
+    m_header->setText(QString::fromStdString(m_model.headerPath));
+    m_data->setText(QString::fromStdString(m_model.dataPath));
     m_columns->setText(QString::number(m_model.columns));
     m_rows->setText(QString::number(m_model.rows));
     m_planes->setText(QString::number(m_model.planes));
@@ -192,7 +187,7 @@ void CHeaderDlg::OnBrowseHeader()
 void CHeaderDlg::OnBrowseData()
 {
     if (TakeControls() && m_model.OnBrowseData())
-        m_data->setText(Q(m_model.dataPath));
+        m_data->setText(QString::fromStdString(m_model.dataPath));
 }
 
 void CHeaderDlg::OnSaveHeader()
@@ -214,8 +209,8 @@ CContrastDialog::CContrastDialog(CZelView *view, CContrastDlgModel &model, QWidg
     : QDialog(parent ? parent : view), m_view(view), m_model(model)
 {
     setWindowTitle(QStringLiteral("Image Contrast"));
-    m_low = ReadOnlyEdit(Q(model.LowText()), this);
-    m_high = ReadOnlyEdit(Q(model.HighText()), this);
+    m_low = ReadOnlyEdit(QString::fromStdString(model.LowText()), this);
+    m_high = ReadOnlyEdit(QString::fromStdString(model.HighText()), this);
     for (QLineEdit *edit : {m_low, m_high}) {
         edit->setFocusPolicy(Qt::NoFocus); // the keys move the slider
         edit->setAlignment(Qt::AlignRight);
@@ -245,8 +240,8 @@ CContrastDialog::CContrastDialog(CZelView *view, CContrastDlgModel &model, QWidg
 void CContrastDialog::OnRangeChanged()
 {
     m_model.OnRangeChanged(m_slider->Left(), m_slider->Right());
-    m_low->setText(Q(m_model.LowText()));
-    m_high->setText(Q(m_model.HighText()));
+    m_low->setText(QString::fromStdString(m_model.LowText()));
+    m_high->setText(QString::fromStdString(m_model.HighText()));
     if (m_view)
         m_view->SetDisplayRange(m_model.low, m_model.high);
 }
@@ -318,7 +313,7 @@ CPaletteDlg::CPaletteDlg(CZelView *view, CPaletteDlgModel &model, QWidget *paren
     m_area = new CPaletteArea(model, frame);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_area, 1);
-    m_range = new QLabel(Q(model.rangeText), this);
+    m_range = new QLabel(QString::fromStdString(model.rangeText), this);
 
     auto *side = new QVBoxLayout;
     const std::pair<const char *, void (CPaletteDlg::*)()> actions[] = {
@@ -413,14 +408,14 @@ CImageInfoDlg::CImageInfoDlg(CImageInfoDlgModel &model, QWidget *parent) : QDial
     form->addRow(QStringLiteral("Number of Rows (Height): "), ReadOnlyEdit(QString::number(model.rows), this));
     form->addRow(QStringLiteral("Bits Per Pixel: "), ReadOnlyEdit(QString::number(model.bits), this));
     form->addRow(QStringLiteral("Number of Planes: "), ReadOnlyEdit(QString::number(model.planes), this));
-    m_type = ReadOnlyEdit(Q(model.typeText), this);
+    m_type = ReadOnlyEdit(QString::fromStdString(model.typeText), this);
     form->addRow(QStringLiteral("Image Type: "), m_type);
     m_resolution = new QLineEdit(QString::number(model.resolution, 'g', 7), this);
     form->addRow(QStringLiteral("Scanning Resolution:"), m_resolution);
     m_unit = new QComboBox(this);
     for (const char *unit : kResolutionUnitTexts)
         m_unit->addItem(QString::fromLatin1(unit));
-    m_unit->setCurrentText(Q(model.unitText));
+    m_unit->setCurrentText(QString::fromStdString(model.unitText));
     form->addRow(QStringLiteral("Resolution Unit: "), m_unit);
     m_apply = new QCheckBox(QStringLiteral("Apply Updated Resolution/Unit"), this);
     m_apply->setChecked(model.apply);
@@ -496,7 +491,7 @@ void CImageColorDlg::OnBackground()
 CPixValueDialog::CPixValueDialog(CPixValueDlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(QStringLiteral("Define Binary Value"));
-    m_text = new QLabel(Q(model.Text()), this);
+    m_text = new QLabel(QString::fromStdString(model.Text()), this);
     QPushButton *reverse = Button(QStringLiteral("Reverse"), this);
     connect(reverse, &QPushButton::clicked, this, &CPixValueDialog::OnReverse);
     auto *row = new QHBoxLayout;
@@ -513,7 +508,7 @@ CPixValueDialog::CPixValueDialog(CPixValueDlgModel &model, QWidget *parent) : QD
 void CPixValueDialog::OnReverse()
 {
     m_model.OnReverse();
-    m_text->setText(Q(m_model.Text()));
+    m_text->setText(QString::fromStdString(m_model.Text()));
 }
 
 CPix8Dialig::CPix8Dialig(CPix8DlgModel &model, QWidget *parent) : QDialog(parent), m_model(model)

@@ -6,7 +6,7 @@
 
 namespace {
 
-CCoordDialogs *g_dialogs = nullptr;
+CCoordDialogs *g_coordDialogs = nullptr;
 
 CControlPtList *ControlPoints(CZelView &view)
 {
@@ -22,31 +22,31 @@ std::string *CoordSys(CZelView &view)
 
 void OnUtmConvert(CZelView &view)
 {
-    if (!g_dialogs)
+    if (!g_coordDialogs)
         return;
     CUtmLLDlgModel model(ControlPoints(view), CoordSys(view));
-    g_dialogs->RunUtmLLDlg(view, model);
+    g_coordDialogs->RunUtmLLDlg(view, model);
 }
 
 void OnStatePlaneConvert(CZelView &view)
 {
-    if (!g_dialogs)
+    if (!g_coordDialogs)
         return;
     CStatePlaneDlgModel model(ControlPoints(view), CoordSys(view));
-    g_dialogs->RunStatePlaneDlg(view, model);
+    g_coordDialogs->RunStatePlaneDlg(view, model);
 }
 
 } // namespace
 
 CCoordDialogs *GetCoordDialogs()
 {
-    return g_dialogs;
+    return g_coordDialogs;
 }
 
 CCoordDialogs *SetCoordDialogs(CCoordDialogs *dialogs)
 {
-    CCoordDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    CCoordDialogs *previous = g_coordDialogs;
+    g_coordDialogs = dialogs;
     return previous;
 }
 

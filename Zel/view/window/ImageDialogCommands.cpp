@@ -10,7 +10,7 @@
 
 namespace {
 
-CImageDialogs *g_dialogs = nullptr;
+CImageDialogs *g_imageDialogs = nullptr;
 
 const CRasterImage *ImageOf(const CZelView &view)
 {
@@ -26,12 +26,12 @@ void OnContrast(CZelView &view)
     const int range = view.Display().m_range;
     CContrastDlgModel model;
     model.SetRange(range >> 8, range & 0xFF);
-    if (!g_dialogs) {
+    if (!g_imageDialogs) {
         view.SetDisplayRange(model.low, model.high);
         view.CommitDisplayRange();
         return;
     }
-    if (g_dialogs->RunContrastDlg(view, model))
+    if (g_imageDialogs->RunContrastDlg(view, model))
         view.CommitDisplayRange();
     else
         view.CancelDisplayRange();
@@ -49,7 +49,7 @@ void OnImagePalette(CZelView &view)
     model.rangeText = CPaletteDlgModel::RangeText(*image);
     model.image = image;
     // Apply may have shown other entries while the dialog ran.
-    const bool ok = !g_dialogs || g_dialogs->RunPaletteDlg(view, model);
+    const bool ok = !g_imageDialogs || g_imageDialogs->RunPaletteDlg(view, model);
     view.SetDisplayPalette(ok ? model.entries : before, 256);
 }
 
@@ -59,7 +59,7 @@ void OnSetImageColor(CZelView &view)
     if (!image || image->bitsPerSample != 1)
         return;
     CImageColorDlgModel model(view.Display().Palette(), image->kind);
-    if (g_dialogs && !g_dialogs->RunImageColorDlg(view, model))
+    if (g_imageDialogs && !g_imageDialogs->RunImageColorDlg(view, model))
         return;
     view.SetImageColors(model.foreground, model.background);
 }
@@ -71,7 +71,7 @@ void OnInformation(CZelView &view)
         return;
     CImageInfoDlgModel model;
     model.SetImage(doc->m_image);
-    if (g_dialogs && !g_dialogs->RunImageInfoDlg(view, model))
+    if (g_imageDialogs && !g_imageDialogs->RunImageInfoDlg(view, model))
         return;
     if (model.Apply(doc->m_image))
         doc->SetImageModified(TRUE);
@@ -83,7 +83,7 @@ void OnClassification(CZelView &view)
     if (!doc || !(doc->IsRgbImage() || doc->IsPaletteImage()))
         return;
     CClusterDlgModel model;
-    if (g_dialogs && !g_dialogs->RunClusterDlg(view, model))
+    if (g_imageDialogs && !g_imageDialogs->RunClusterDlg(view, model))
         return;
     int done = 0;
     {
@@ -104,13 +104,13 @@ void OnClassification(CZelView &view)
 
 CImageDialogs *GetImageDialogs()
 {
-    return g_dialogs;
+    return g_imageDialogs;
 }
 
 CImageDialogs *SetImageDialogs(CImageDialogs *dialogs)
 {
-    CImageDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    CImageDialogs *previous = g_imageDialogs;
+    g_imageDialogs = dialogs;
     return previous;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-CImageGeometryDialogs *g_dialogs = nullptr;
+CImageGeometryDialogs *g_geometryDialogs = nullptr;
 
 bool HasPixels(const CZelView &view)
 {
@@ -43,7 +43,7 @@ void OnCropRegion(CZelView &view)
         return;
     CRectDlgModel model;
     model.SetRect(CRectDlgModel::OfferedCropRect(view.Port().m_selection, view.Port().m_window, doc->m_workspace));
-    if (g_dialogs && !g_dialogs->RunRegionDlg(view, model))
+    if (g_geometryDialogs && !g_geometryDialogs->RunRegionDlg(view, model))
         return;
     CBusyCursor busy;
     if (doc->CropImage(model.NormalisedRect()))
@@ -56,7 +56,7 @@ void OnRotate(CZelView &view)
     if (!doc)
         return;
     CAngleDlgModel model;
-    if (g_dialogs && !g_dialogs->RunAngleDlg(view, model))
+    if (g_geometryDialogs && !g_geometryDialogs->RunAngleDlg(view, model))
         return;
     {
         // The document turns the vector data with the pixels.
@@ -103,7 +103,7 @@ void OnResize(CZelView &view)
         return;
     CResampleDlgModel model;
     model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample, doc->m_image.planes);
-    if (g_dialogs && !g_dialogs->RunResampleDlg(view, model))
+    if (g_geometryDialogs && !g_geometryDialogs->RunResampleDlg(view, model))
         return;
     if (model.m_factor <= 1)
         return;
@@ -125,7 +125,7 @@ void OnWarp(CZelView &view)
     }
     model.m_bitsPerPixel = doc->m_image.IsRGB() ? 24 : doc->m_image.bitsPerSample;
     model.EstimateOutput();
-    if (g_dialogs && !g_dialogs->RunWarpDlg(view, model))
+    if (g_geometryDialogs && !g_geometryDialogs->RunWarpDlg(view, model))
         return;
 
     // The scale applies to this warp only. The targets are kept and put
@@ -154,13 +154,13 @@ void OnWarp(CZelView &view)
 
 CImageGeometryDialogs *GetImageGeometryDialogs()
 {
-    return g_dialogs;
+    return g_geometryDialogs;
 }
 
 CImageGeometryDialogs *SetImageGeometryDialogs(CImageGeometryDialogs *dialogs)
 {
-    CImageGeometryDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    CImageGeometryDialogs *previous = g_geometryDialogs;
+    g_geometryDialogs = dialogs;
     return previous;
 }
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-COrientationDialogs *g_dialogs = nullptr;
+COrientationDialogs *g_orientationDialogs = nullptr;
 
 void OnAdjustOrientation(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_orientationDialogs || !doc)
         return;
     CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->m_workspace);
     CZelView *v = &view;
@@ -25,17 +25,17 @@ void OnAdjustOrientation(CZelView &view)
             doc->SetModifiedFlag(TRUE);
         v->Invalidate();
     };
-    g_dialogs->RunFlipDlg(view, model);
+    g_orientationDialogs->RunFlipDlg(view, model);
 }
 
 void OnResizeWorkspace(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_orientationDialogs || !doc)
         return;
     CVectRectDlgModel model(doc);
     model.SetRect(doc->m_workspace);
-    if (!g_dialogs->RunVectRectDlg(view, model))
+    if (!g_orientationDialogs->RunVectRectDlg(view, model))
         return;
     RECT r = model.Rect();
     doc->SetWorkspaceRect(&r);
@@ -46,13 +46,13 @@ void OnResizeWorkspace(CZelView &view)
 
 COrientationDialogs *GetOrientationDialogs()
 {
-    return g_dialogs;
+    return g_orientationDialogs;
 }
 
 COrientationDialogs *SetOrientationDialogs(COrientationDialogs *dialogs)
 {
-    COrientationDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    COrientationDialogs *previous = g_orientationDialogs;
+    g_orientationDialogs = dialogs;
     return previous;
 }
 

@@ -8,29 +8,29 @@
 
 namespace {
 
-CScriptDialogs *g_dialogs = nullptr;
+CScriptDialogs *g_scriptDialogs = nullptr;
 
 void OnBatchScripts(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_scriptDialogs || !doc)
         return;
     CMacroList script;
     CScriptDlgModel model(&script, doc, [&view]() { view.RefreshImageDisplay(); });
-    g_dialogs->RunScriptDlg(view, model);
+    g_scriptDialogs->RunScriptDlg(view, model);
 }
 
 } // namespace
 
 CScriptDialogs *GetScriptDialogs()
 {
-    return g_dialogs;
+    return g_scriptDialogs;
 }
 
 CScriptDialogs *SetScriptDialogs(CScriptDialogs *dialogs)
 {
-    CScriptDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    CScriptDialogs *previous = g_scriptDialogs;
+    g_scriptDialogs = dialogs;
     return previous;
 }
 

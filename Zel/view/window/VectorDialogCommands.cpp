@@ -7,7 +7,7 @@
 
 namespace {
 
-CVectorDialogs *g_dialogs = nullptr;
+CVectorDialogs *g_vectorDialogs = nullptr;
 
 // The tool modes during which the layer dialogs stay shut: the editors and
 // attribute tools hold features of the layers those dialogs delete or move.
@@ -25,27 +25,27 @@ bool LayerDialogsAllowed(CZelView &view)
 
 void OnLayerDefine(CZelView &view)
 {
-    if (!g_dialogs || !view.GetDocument())
+    if (!g_vectorDialogs || !view.GetDocument())
         return;
     CLayerManModel model(MakeLayerDocument(view));
-    g_dialogs->RunLayerMan(view, model);
+    g_vectorDialogs->RunLayerMan(view, model);
 }
 
 void OnLayerManipulate(CZelView &view)
 {
-    if (!g_dialogs || !view.GetDocument())
+    if (!g_vectorDialogs || !view.GetDocument())
         return;
     CLayerOpModel model(MakeLayerDocument(view));
-    g_dialogs->RunLayerOp(view, model);
+    g_vectorDialogs->RunLayerOp(view, model);
 }
 
 void OnUseLayerColor(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_vectorDialogs || !doc)
         return;
     int choice = 0;
-    if (!g_dialogs->RunLayerColor(view, choice))
+    if (!g_vectorDialogs->RunLayerColor(view, choice))
         return;
     ApplyLayerColorChoice(choice, doc->m_layers, doc->m_lines, doc->m_points);
     view.Invalidate();
@@ -54,10 +54,10 @@ void OnUseLayerColor(CZelView &view)
 void OnLineColorById(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_vectorDialogs || !doc)
         return;
     CClrIDDlgModel model(&doc->m_lines, doc->m_layers.GetCurrentLayerId());
-    if (g_dialogs->RunClrID(view, model))
+    if (g_vectorDialogs->RunClrID(view, model))
         model.Commit();
     else
         model.Cancel();
@@ -67,10 +67,10 @@ void OnLineColorById(CZelView &view)
 void OnPointColorById(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_vectorDialogs || !doc)
         return;
     CColorIDDlgModel model(doc->m_points.m_idColors, &doc->m_idColorPath);
-    if (!g_dialogs->RunColorID(view, model))
+    if (!g_vectorDialogs->RunColorID(view, model))
         return;
     model.Commit();
     doc->m_points.m_idColors = model.Ranges();
@@ -154,13 +154,13 @@ void OnAttributes(CZelView &view, unsigned mode)
 
 CVectorDialogs *GetVectorDialogs()
 {
-    return g_dialogs;
+    return g_vectorDialogs;
 }
 
 CVectorDialogs *SetVectorDialogs(CVectorDialogs *dialogs)
 {
-    CVectorDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
+    CVectorDialogs *previous = g_vectorDialogs;
+    g_vectorDialogs = dialogs;
     return previous;
 }
 
@@ -190,12 +190,12 @@ LayerDocument MakeLayerDocument(CZelView &view)
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_dialogs || !doc)
+    if (!g_vectorDialogs || !doc)
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
         lines ? std::make_unique<CAttribGridModel>(&doc->m_lines, &doc->m_hiddenLines)
               : std::make_unique<CAttribGridModel>(&doc->m_points, &doc->m_hiddenPoints);
-    return g_dialogs->OpenAttributes(view, std::move(model), client);
+    return g_vectorDialogs->OpenAttributes(view, std::move(model), client);
 }
 
 void RegisterVectorDialogCommands(CZelView &view)

@@ -1,0 +1,28 @@
+// Documents for tests: an image handed to a document, control points added.
+#ifndef ZEL_TESTS_TESTDOCS_H
+#define ZEL_TESTS_TESTDOCS_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ZelDoc.h"
+
+// Gives the document an image (moved in from a test record).
+inline void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
+{
+    ASSERT_TRUE(img);
+    doc.m_image.CopyFrom(*img, TRUE, TRUE);
+    doc.UpdateWorkspaceRect();
+}
+
+inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
+{
+    CControlPt *p = doc.m_controlPts.AddNew();
+    p->m_sourceX = sx;
+    p->m_sourceY = sy;
+    p->m_targetX = tx;
+    p->m_targetY = ty;
+}
+
+#endif

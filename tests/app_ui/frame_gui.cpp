@@ -292,7 +292,7 @@ TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
 
 TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)
 {
-    const std::string first = WriteGreyPng(dir, "first.png"), second = WriteGreyPng(dir, "second.png");
+    const std::string first = WriteFlatGreyPng(dir, "first.png"), second = WriteFlatGreyPng(dir, "second.png");
     for (const std::string &png : {first, second}) {
         ui.fileNames.push_back(png);
         frame->ExecuteCommand(ID_FILE_OPEN);

@@ -349,7 +349,7 @@ TEST(SkeletonTrace, CancelStopsTheScanAndTheBands)
     for (int bands : {1, 3}) {
         auto copy = CopyOf(*img);
         CChainList lines;
-        EXPECT_TRUE(Trace(*copy, lines, RECT{0, 0, 299, 299}, JunctionLookup::Indexed, bands));
+        EXPECT_TRUE(TraceSkeletonOf(*copy, lines, RECT{0, 0, 299, 299}, JunctionLookup::Indexed, bands));
         EXPECT_EQ(lines.GetCount(), 0) << bands;
     }
 }

@@ -154,7 +154,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
 BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *path)
 {
     CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
-    CExportOptionsPrompt *prompt = GetExportOptionsPrompt();
+    CExportOptionsPrompt *prompt = Prompts<CExportOptionsPrompt>::Get();
     if (prompt && !doc.m_quiet && !writer.EditOptions(*prompt, options, doc.m_image))
         return TRUE;
     // An attribute file found in the dialog becomes the document's.

@@ -54,7 +54,7 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
             preset = doc.m_controlPointPath;
         CVectImportGeo dialog(preset, doc.m_mappingMethod);
         dialog.m_defaultPath = doc.m_imagePath;
-        CVectImportGeoPrompt *prompt = GetVectImportGeoPrompt();
+        CVectImportGeoPrompt *prompt = Prompts<CVectImportGeoPrompt>::Get();
         if (!prompt || !prompt->Run(dialog))
             return AfterImport(doc);
         vectorPath = dialog.m_vectorPath;

@@ -8,8 +8,6 @@
 
 namespace {
 
-CElevationGridDialogs *g_dialogs = nullptr;
-
 // Nothing but blanks follows what was read.
 bool OnlyBlanks(const char *end)
 {
@@ -90,16 +88,4 @@ DemHeader CDemDlgModel::Header() const
     std::copy(m_cornerY, m_cornerY + 4, h.cornerY);
     h.resolution = static_cast<float>(m_cellSize);
     return h;
-}
-
-CElevationGridDialogs *GetElevationGridDialogs()
-{
-    return g_dialogs;
-}
-
-CElevationGridDialogs *SetElevationGridDialogs(CElevationGridDialogs *dialogs)
-{
-    CElevationGridDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
 }

@@ -8,6 +8,7 @@
 
 #include "formats/ElevationGrid.h"
 #include "formats/GridDlgModel.h"
+#include "platform/Prompts.h"
 
 class CDemDlgModel : public CGridCellModel {
 public:
@@ -42,23 +43,6 @@ public:
     virtual ~CElevationGridDialogs() = default;
     virtual bool RunDemDlg(CDemDlgModel &model) = 0;   // "DEM Setting"
     virtual bool RunGridDlg(CGridDlgModel &model) = 0; // "Grid Cell Size"
-};
-
-// The dialogs in force; null: the start values are taken as if OK was
-// pressed.
-CElevationGridDialogs *GetElevationGridDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CElevationGridDialogs *SetElevationGridDialogs(CElevationGridDialogs *dialogs);
-
-class ScopedElevationGridDialogs {
-public:
-    explicit ScopedElevationGridDialogs(CElevationGridDialogs &d) : m_prev(SetElevationGridDialogs(&d)) {}
-    ~ScopedElevationGridDialogs() { SetElevationGridDialogs(m_prev); }
-    ScopedElevationGridDialogs(const ScopedElevationGridDialogs &) = delete;
-    ScopedElevationGridDialogs &operator=(const ScopedElevationGridDialogs &) = delete;
-
-private:
-    CElevationGridDialogs *m_prev;
 };
 
 #endif

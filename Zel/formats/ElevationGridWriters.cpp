@@ -58,7 +58,7 @@ public:
     bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
         auto *grid = std::any_cast<CGridExportOptions>(&options);
-        CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+        CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
         if (!grid || !dialogs)
             return true;
         CDemDlgModel model(grid->workspace, "");
@@ -92,7 +92,7 @@ public:
     bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &options, CRasterImage &) const override
     {
         auto *grid = std::any_cast<CGridExportOptions>(&options);
-        CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+        CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
         if (!grid || !dialogs)
             return true;
         CGridDlgModel model(grid->workspace, "");

@@ -342,24 +342,6 @@ int CResolutionOptions::UnitFromName(const std::string &name)
     return 1;
 }
 
-namespace {
-
-CExportOptionsPrompt *g_prompt = nullptr;
-
-} // namespace
-
-CExportOptionsPrompt *GetExportOptionsPrompt()
-{
-    return g_prompt;
-}
-
-CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt)
-{
-    CExportOptionsPrompt *prev = g_prompt;
-    g_prompt = prompt;
-    return prev;
-}
-
 CExportOptionField CExportOptionField::Check(std::string label, BOOL *value)
 {
     CExportOptionField f;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Prompts.h"
 #include "platform/WinTypes.h"
 
 struct CRasterImage;
@@ -322,22 +323,6 @@ public:
     // The options of a format that describes them as a form; a prompt
     // without forms takes the initial values.
     virtual bool EditForm(CExportOptionForm &) { return true; }
-};
-
-// The prompt in force; null (the start) means the initial values are taken.
-CExportOptionsPrompt *GetExportOptionsPrompt();
-// Installs a prompt (not owned; null removes it); returns the previous one.
-CExportOptionsPrompt *SetExportOptionsPrompt(CExportOptionsPrompt *prompt);
-
-class ScopedExportOptionsPrompt {
-public:
-    explicit ScopedExportOptionsPrompt(CExportOptionsPrompt &prompt) : m_prev(SetExportOptionsPrompt(&prompt)) {}
-    ~ScopedExportOptionsPrompt() { SetExportOptionsPrompt(m_prev); }
-    ScopedExportOptionsPrompt(const ScopedExportOptionsPrompt &) = delete;
-    ScopedExportOptionsPrompt &operator=(const ScopedExportOptionsPrompt &) = delete;
-
-private:
-    CExportOptionsPrompt *m_prev;
 };
 
 // --- Format codes ---

@@ -3,10 +3,6 @@
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
 
-namespace {
-CVectImportGeoPrompt *g_prompt = nullptr;
-} // namespace
-
 CVectImportGeo::CVectImportGeo(const std::string &controlPointPath, int transform) : m_transform(transform)
 {
     if (!controlPointPath.empty())
@@ -49,16 +45,4 @@ const char *CVectImportGeo::OnOK() const
     if (m_controlPointPath.empty())
         return "Please specify control point file name.";
     return nullptr;
-}
-
-CVectImportGeoPrompt *GetVectImportGeoPrompt()
-{
-    return g_prompt;
-}
-
-CVectImportGeoPrompt *SetVectImportGeoPrompt(CVectImportGeoPrompt *prompt)
-{
-    CVectImportGeoPrompt *previous = g_prompt;
-    g_prompt = prompt;
-    return previous;
 }

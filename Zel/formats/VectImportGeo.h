@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Prompts.h"
+
 class CVectImportGeo {
 public:
     // The control-point path taken when it is not empty.
@@ -37,22 +39,6 @@ class CVectImportGeoPrompt {
 public:
     virtual ~CVectImportGeoPrompt() = default;
     virtual bool Run(CVectImportGeo &model) = 0;
-};
-
-// The prompt in force; null: the dialog counts as cancelled.
-CVectImportGeoPrompt *GetVectImportGeoPrompt();
-// Installs a prompt (not owned; null removes it); returns the previous one.
-CVectImportGeoPrompt *SetVectImportGeoPrompt(CVectImportGeoPrompt *prompt);
-
-class ScopedVectImportGeoPrompt {
-public:
-    explicit ScopedVectImportGeoPrompt(CVectImportGeoPrompt &p) : m_prev(SetVectImportGeoPrompt(&p)) {}
-    ~ScopedVectImportGeoPrompt() { SetVectImportGeoPrompt(m_prev); }
-    ScopedVectImportGeoPrompt(const ScopedVectImportGeoPrompt &) = delete;
-    ScopedVectImportGeoPrompt &operator=(const ScopedVectImportGeoPrompt &) = delete;
-
-private:
-    CVectImportGeoPrompt *m_prev;
 };
 
 #endif

@@ -6,12 +6,6 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
-namespace {
-
-CControlPointDialogs *g_dialogs = nullptr;
-
-} // namespace
-
 CtrlPtResidual ComputeCtrlPtResidual(const CControlPt &pt, const double a[4], const double b[4])
 {
     CtrlPtResidual r;
@@ -100,16 +94,4 @@ bool CCtrlPtDlgModel::TakeFields(const std::string texts[kFieldCount])
     for (int i = 0; i < kFieldCount; i++)
         m_value[i] = values[i];
     return true;
-}
-
-CControlPointDialogs *GetControlPointDialogs()
-{
-    return g_dialogs;
-}
-
-CControlPointDialogs *SetControlPointDialogs(CControlPointDialogs *dialogs)
-{
-    CControlPointDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "georef/ControlPt.h"
+#include "platform/Prompts.h"
 
 // One point against a bilinear transform (a, b): the transform at the
 // source and the absolute differences from the target.
@@ -91,9 +92,5 @@ public:
     // Modal, until OK; the model is not opened yet.
     virtual void RunStatisticsDlg(CCtrlPtStatModel &model) = 0;
 };
-
-CControlPointDialogs *GetControlPointDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CControlPointDialogs *SetControlPointDialogs(CControlPointDialogs *dialogs);
 
 #endif

@@ -20,8 +20,6 @@ bool DlgIntegerInRange(int value, int low, int high)
 
 namespace {
 
-CCombineDialogs *g_dialogs = nullptr;
-
 bool NumberInRange(double value, double low, double high)
 {
     if (value >= low && value <= high)
@@ -113,16 +111,4 @@ bool CMosaicDlgModel::OnOK() const
 int CMosaicDlgModel::Mode() const
 {
     return georeferenced ? 2 : overlap ? 1 : 0;
-}
-
-CCombineDialogs *GetCombineDialogs()
-{
-    return g_dialogs;
-}
-
-CCombineDialogs *SetCombineDialogs(CCombineDialogs *dialogs)
-{
-    CCombineDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Prompts.h"
+
 // The range check of an integer field as the dialogs make it when they
 // close: out of range shows "Please enter an integer between low and
 // high." and gives false (the dialog stays).
@@ -89,8 +91,5 @@ public:
     virtual bool RunFusion(CFusionDlgModel &model) = 0;
     virtual bool RunMosaic(CMosaicDlgModel &model) = 0;
 };
-CCombineDialogs *GetCombineDialogs();
-// Installs the dialogs (not owned; null for none); returns the previous.
-CCombineDialogs *SetCombineDialogs(CCombineDialogs *dialogs);
 
 #endif

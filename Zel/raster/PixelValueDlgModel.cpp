@@ -6,26 +6,12 @@
 
 namespace {
 
-CPixelValueDialogs *g_dialogs = nullptr;
-
 COLORREF ColourOf(const PaletteEntry &e)
 {
     return RGB(e.red, e.green, e.blue);
 }
 
 } // namespace
-
-CPixelValueDialogs *GetPixelValueDialogs()
-{
-    return g_dialogs;
-}
-
-CPixelValueDialogs *SetPixelValueDialogs(CPixelValueDialogs *dialogs)
-{
-    CPixelValueDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
-}
 
 const char *CPixValueDlgModel::ValueText(int kind, int value)
 {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/Prompts.h"
 #include "platform/WinTypes.h"
 #include "raster/DisplayBitmap.h"
 
@@ -68,8 +69,5 @@ public:
     virtual bool RunPixelValue(CPix8DlgModel &model) = 0;
     virtual bool RunColorPixelValue(CPixRGBDlgModel &model) = 0;
 };
-CPixelValueDialogs *GetPixelValueDialogs();
-// Installs the dialogs (not owned; null for none); returns the previous.
-CPixelValueDialogs *SetPixelValueDialogs(CPixelValueDialogs *dialogs);
 
 #endif

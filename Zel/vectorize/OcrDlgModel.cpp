@@ -6,8 +6,6 @@
 
 namespace {
 
-COcrDialogs *g_dialogs = nullptr;
-
 // The text cut to at most limit bytes, never inside a UTF-8 sequence.
 std::string Limited(const std::string &text, size_t limit)
 {
@@ -91,16 +89,4 @@ void COcrDlgModel::Close(const std::string &notes)
 {
     m_notes = Limited(notes, kNotesLimit);
     m_set.m_description = m_notes;
-}
-
-COcrDialogs *GetOcrDialogs()
-{
-    return g_dialogs;
-}
-
-COcrDialogs *SetOcrDialogs(COcrDialogs *dialogs)
-{
-    COcrDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Prompts.h"
+
 class CCharList;
 
 class COcrDlgModel {
@@ -67,21 +69,6 @@ public:
     virtual ~COcrDialogs() = default;
     // Modal; the model's buttons have done their work when it returns.
     virtual void RunOcrDlg(COcrDlgModel &model) = 0;
-};
-
-COcrDialogs *GetOcrDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-COcrDialogs *SetOcrDialogs(COcrDialogs *dialogs);
-
-class ScopedOcrDialogs {
-public:
-    explicit ScopedOcrDialogs(COcrDialogs &d) : m_prev(SetOcrDialogs(&d)) {}
-    ~ScopedOcrDialogs() { SetOcrDialogs(m_prev); }
-    ScopedOcrDialogs(const ScopedOcrDialogs &) = delete;
-    ScopedOcrDialogs &operator=(const ScopedOcrDialogs &) = delete;
-
-private:
-    COcrDialogs *m_prev;
 };
 
 #endif

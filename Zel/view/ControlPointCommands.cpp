@@ -14,7 +14,7 @@ void ShowControlPointStatistics(CZelDoc &doc)
         Ui().Message("3 or more control points are required.", MsgIcon::None);
         return;
     }
-    CControlPointDialogs *dialogs = GetControlPointDialogs();
+    CControlPointDialogs *dialogs = Prompts<CControlPointDialogs>::Get();
     if (!dialogs)
         return;
     CCtrlPtStatModel model(doc.m_controlPts);

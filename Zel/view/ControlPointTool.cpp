@@ -53,7 +53,7 @@ double AsTyped(float v)
 // The dialog's answer, or cancelled when no dialogs are installed.
 bool RunPointDialog(CCtrlPtDlgModel &model)
 {
-    CControlPointDialogs *dialogs = GetControlPointDialogs();
+    CControlPointDialogs *dialogs = Prompts<CControlPointDialogs>::Get();
     return dialogs && dialogs->RunControlPointDlg(model);
 }
 

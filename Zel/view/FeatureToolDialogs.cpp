@@ -11,8 +11,6 @@
 
 namespace {
 
-CFeatureToolDialogs *g_dialogs = nullptr;
-
 // A number that fits a float.
 bool ParseFloat(const std::string &text, float *value)
 {
@@ -24,18 +22,6 @@ bool ParseFloat(const std::string &text, float *value)
 }
 
 } // namespace
-
-CFeatureToolDialogs *GetFeatureToolDialogs()
-{
-    return g_dialogs;
-}
-
-CFeatureToolDialogs *SetFeatureToolDialogs(CFeatureToolDialogs *dialogs)
-{
-    CFeatureToolDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
-}
 
 std::string CCurrentIdModel::Format(float value)
 {

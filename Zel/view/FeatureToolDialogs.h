@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/Prompts.h"
 #include "platform/WinTypes.h"
 
 // "Current ID Value": the ID the next point gets, and the step it grows by
@@ -46,22 +47,6 @@ public:
     virtual bool RunCurrentIdDlg(CCurrentIdModel &model) = 0;
     virtual bool RunTextDeleteDlg(CTextDeleteModel &model) = 0;
     virtual bool RunOcrCharDlg(COcrCharModel &model) = 0;
-};
-
-// The dialogs in force, or null.
-CFeatureToolDialogs *GetFeatureToolDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CFeatureToolDialogs *SetFeatureToolDialogs(CFeatureToolDialogs *dialogs);
-
-class ScopedFeatureToolDialogs {
-public:
-    explicit ScopedFeatureToolDialogs(CFeatureToolDialogs &d) : m_prev(SetFeatureToolDialogs(&d)) {}
-    ~ScopedFeatureToolDialogs() { SetFeatureToolDialogs(m_prev); }
-    ScopedFeatureToolDialogs(const ScopedFeatureToolDialogs &) = delete;
-    ScopedFeatureToolDialogs &operator=(const ScopedFeatureToolDialogs &) = delete;
-
-private:
-    CFeatureToolDialogs *m_prev;
 };
 
 // Registers the point, text block and note editors with the router (each

@@ -7,6 +7,8 @@
 #ifndef ZEL_VIEW_LINEDIALOGS_H
 #define ZEL_VIEW_LINEDIALOGS_H
 
+#include "platform/Prompts.h"
+
 class CZelView;
 class CLineDlgModel;
 
@@ -16,22 +18,6 @@ public:
     // Runs the dialog modally: its buttons call the model's PressApply,
     // PressOk, PressCancel and PressHelp. True when it closed with OK.
     virtual bool Run(CZelView &view, CLineDlgModel &model) = 0;
-};
-
-// The dialogs in force; null: the values shown are taken.
-CLineDialogs *GetLineDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CLineDialogs *SetLineDialogs(CLineDialogs *dialogs);
-
-class ScopedLineDialogs {
-public:
-    explicit ScopedLineDialogs(CLineDialogs &d) : m_prev(SetLineDialogs(&d)) {}
-    ~ScopedLineDialogs() { SetLineDialogs(m_prev); }
-    ScopedLineDialogs(const ScopedLineDialogs &) = delete;
-    ScopedLineDialogs &operator=(const ScopedLineDialogs &) = delete;
-
-private:
-    CLineDialogs *m_prev;
 };
 
 // Shows a model over the view: changes of the lines repaint the view and

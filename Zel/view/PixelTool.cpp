@@ -88,7 +88,7 @@ std::string CPixelTool::GetStatusHint() const
 bool CPixelTool::DefineValue()
 {
     CZelDoc *doc = Document();
-    CPixelToolDialogs *dialogs = GetPixelToolDialogs();
+    CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     if (!doc || !dialogs)
         return false;
     CPixelDlgModel model(doc->m_image);
@@ -108,7 +108,7 @@ bool CPixelTool::DefineValue()
 bool CPixelTool::AskFillValue()
 {
     CZelDoc *doc = Document();
-    CPixelToolDialogs *dialogs = GetPixelToolDialogs();
+    CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     int value = m_value[0];
     if (!doc || !dialogs || !dialogs->AskPixelValue(doc->m_image, &value))
         return false;
@@ -119,7 +119,7 @@ bool CPixelTool::AskFillValue()
 void CPixelTool::MapPixelValues()
 {
     CZelDoc *doc = Document();
-    CPixelToolDialogs *dialogs = GetPixelToolDialogs();
+    CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     if (!IndexedImage(doc) || !dialogs)
         return;
     CMapPixDlgModel model;

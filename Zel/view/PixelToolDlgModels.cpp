@@ -8,8 +8,6 @@
 
 namespace {
 
-CPixelToolDialogs *g_dialogs = nullptr;
-
 // A whole number lo .. hi, blanks around it allowed.
 bool ParseInt(const std::string &text, long lo, long hi, long *out)
 {
@@ -142,16 +140,4 @@ bool CMapPixDlgModel::TakeField(Field f, const std::string &text)
     }
     m_value[f] = static_cast<int>(v);
     return true;
-}
-
-CPixelToolDialogs *GetPixelToolDialogs()
-{
-    return g_dialogs;
-}
-
-CPixelToolDialogs *SetPixelToolDialogs(CPixelToolDialogs *dialogs)
-{
-    CPixelToolDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
 }

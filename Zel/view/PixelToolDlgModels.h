@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/Prompts.h"
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 
@@ -74,8 +75,5 @@ public:
     virtual bool AskPixelValue(const CRasterImage &image, int *value) = 0;
     virtual bool RunMapPixDlg(CMapPixDlgModel &model) = 0;
 };
-
-CPixelToolDialogs *GetPixelToolDialogs();
-CPixelToolDialogs *SetPixelToolDialogs(CPixelToolDialogs *dialogs);
 
 #endif

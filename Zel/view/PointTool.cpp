@@ -153,7 +153,7 @@ void CPtsTool::SetIdValue()
         m_host.Invalidate();
         return;
     }
-    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     CCurrentIdModel model;
     model.currentId = points->m_currentId;
     model.autoIncrement = points->m_autoIncrement ? TRUE : FALSE;

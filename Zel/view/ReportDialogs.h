@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Prompts.h"
+
 class CZelView;
 class CVectorReport;
 
@@ -15,9 +17,5 @@ public:
     // Runs the report window modally over the view.
     virtual void RunReportDlg(CZelView &view, const std::string &title, const CVectorReport &report) = 0;
 };
-
-CReportDialogs *GetReportDialogs();
-// Installs (not owned; null removes); returns the previous ones.
-CReportDialogs *SetReportDialogs(CReportDialogs *dialogs);
 
 #endif

@@ -115,7 +115,7 @@ void CTextTool::DeleteAll()
     CTextDeleteModel model;
     model.question = IsRectEmpty(&sel) ? "Delete all lines marked by text blocks in the entire image?"
                                        : "Delete all lines marked by text in the selected region?";
-    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunTextDeleteDlg(model))
         return;
     {
@@ -230,7 +230,7 @@ void CTextTool::TrainOcr(POINT imagePoint)
     }
     const RECT rect = box->m_rect;
     COcrCharModel model;
-    CFeatureToolDialogs *dialogs = GetFeatureToolDialogs();
+    CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
     doc->m_chars.AddTrainingChar(doc->m_image, doc->m_thresholds, rect, model.Code());

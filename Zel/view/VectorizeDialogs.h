@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "platform/Prompts.h"
 #include "vectorize/VectorDlgModel.h"
 
 class CZelView;
@@ -23,22 +24,6 @@ public:
     // The threshold dialog, previewing on the view while it runs; true
     // after OK (the view then stores the ranges).
     virtual bool RunThresholdDlg(CZelView &view, CThresholdDlgModel &model) = 0;
-};
-
-// The dialogs in force; null: the start values are taken.
-CVectorizeDialogs *GetVectorizeDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CVectorizeDialogs *SetVectorizeDialogs(CVectorizeDialogs *dialogs);
-
-class ScopedVectorizeDialogs {
-public:
-    explicit ScopedVectorizeDialogs(CVectorizeDialogs &d) : m_prev(SetVectorizeDialogs(&d)) {}
-    ~ScopedVectorizeDialogs() { SetVectorizeDialogs(m_prev); }
-    ScopedVectorizeDialogs(const ScopedVectorizeDialogs &) = delete;
-    ScopedVectorizeDialogs &operator=(const ScopedVectorizeDialogs &) = delete;
-
-private:
-    CVectorizeDialogs *m_prev;
 };
 
 // What the "Vectorize" dialog needs to know of the view and its document.

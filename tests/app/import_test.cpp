@@ -418,7 +418,7 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     ScriptedGeoPrompt prompt;
-    ScopedVectImportGeoPrompt scope(prompt);
+    ScopedPrompts<CVectImportGeoPrompt> scope(prompt);
     const std::string path = WriteImportText(dir.File("a.gen"), "1\n100,200\n300,400\nEND\nEND\n");
 
     // Fewer than 4 control points and no world file: the dialog, preset to

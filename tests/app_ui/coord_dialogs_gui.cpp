@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         StartedAppFixture::SetUp();
-        previous = SetCoordDialogs(nullptr);
+        previous = Prompts<CCoordDialogs>::Set(nullptr);
         InstallCoordDialogs();
         g_UtmDatumText = "WGS-84 (NAD83)";
         g_UtmZoneText.clear();
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        SetCoordDialogs(previous);
+        Prompts<CCoordDialogs>::Set(previous);
         StartedAppFixture::TearDown();
     }
 

@@ -39,12 +39,12 @@ protected:
     void SetUp() override
     {
         StartedAppFixture::SetUp();
-        previousDialogs = SetOcrDialogs(nullptr);
+        previousDialogs = Prompts<COcrDialogs>::Set(nullptr);
         InstallOcrDialogs();
     }
     void TearDown() override
     {
-        SetOcrDialogs(previousDialogs);
+        Prompts<COcrDialogs>::Set(previousDialogs);
         StartedAppFixture::TearDown();
     }
 

@@ -21,12 +21,12 @@ protected:
     void SetUp() override
     {
         StartedAppFixture::SetUp();
-        previous = SetOrientationDialogs(nullptr);
+        previous = Prompts<COrientationDialogs>::Set(nullptr);
         InstallOrientationDialogs();
     }
     void TearDown() override
     {
-        SetOrientationDialogs(previous);
+        Prompts<COrientationDialogs>::Set(previous);
         StartedAppFixture::TearDown();
     }
     COrientationDialogs *previous = nullptr;

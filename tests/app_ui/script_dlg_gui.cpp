@@ -25,12 +25,12 @@ protected:
     void SetUp() override
     {
         StartedAppFixture::SetUp();
-        previous = SetScriptDialogs(nullptr);
+        previous = Prompts<CScriptDialogs>::Set(nullptr);
         InstallScriptDialogs();
     }
     void TearDown() override
     {
-        SetScriptDialogs(previous);
+        Prompts<CScriptDialogs>::Set(previous);
         StartedAppFixture::TearDown();
     }
 

@@ -33,12 +33,12 @@ protected:
     void SetUp() override
     {
         StartedAppFixture::SetUp();
-        previous = SetVectorDialogs(nullptr);
+        previous = Prompts<CVectorDialogs>::Set(nullptr);
         InstallVectorDialogs();
     }
     void TearDown() override
     {
-        SetVectorDialogs(previous);
+        Prompts<CVectorDialogs>::Set(previous);
         StartedAppFixture::TearDown();
     }
 

@@ -86,8 +86,8 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     // The line dialogs as the desktop shows them, for this test only: the
     // other tests take the values shown.
     struct RestoreLineDialogs {
-        CLineDialogs *previous = GetLineDialogs();
-        ~RestoreLineDialogs() { SetLineDialogs(previous); }
+        CLineDialogs *previous = Prompts<CLineDialogs>::Get();
+        ~RestoreLineDialogs() { Prompts<CLineDialogs>::Set(previous); }
     } restore;
     InstallVectorizeDialogs();
     InstallLineDialogs();

@@ -234,7 +234,7 @@ TEST(ExportInterop, MifMidReadByGdal)
             return true;
         }
     } prompt;
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("georef.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
 

@@ -207,7 +207,7 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     prompt.arc = [](CArcExportOptions &) { return false; };
     prompt.xyz = [](CXyzExportOptions &) { return false; };
     prompt.dxf = [](CDxfExportOptions &, CRasterImage &) { return false; };
-    ScopedExportOptionsPrompt scope(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
     AddLine(doc.m_lines, 0, 1, {{1, 2}, {3, 4}});
     for (const char *name : {"a.gen", "a.dxf", "a.xyz", "a.pnt"}) {
@@ -231,7 +231,7 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
         o.saveIdAsInteger = FALSE;
         return true;
     };
-    ScopedExportOptionsPrompt scope(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
     doc.m_tfw.Set(1, 0, 0, 0, 1, 0);
     AddLine(doc.m_lines, 0, 2.5f, {{1, 2}});

@@ -224,7 +224,7 @@ TEST(FormatRegistry, AWriterWithOptionsNeedsNoDialogOfItsOwn)
     VectorFormats().AddWriter(&writer);
     CZelDoc doc;
     {
-        ScopedExportOptionsPrompt scope(prompt);
+        ScopedPrompts<CExportOptionsPrompt> scope(prompt);
         EXPECT_EQ(doc.ExportVector("/out/map.cnt", VectorExportCodeFromPath("/out/map.CNT")), TRUE);
         prompt.ok = false;
         EXPECT_EQ(doc.ExportVector("/out/map.cnt", 22), TRUE);

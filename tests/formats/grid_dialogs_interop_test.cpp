@@ -40,9 +40,9 @@ TEST(GridDialogsInterop, GdalReadsTheDialogsCellSize)
     CZelDoc doc;
     MakeSlope(doc);
     ScriptedExportPrompt prompt;
-    ScopedExportOptionsPrompt scopePrompt(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scopePrompt(prompt);
     AnswerDem dialogs;
-    ScopedElevationGridDialogs scope(dialogs);
+    ScopedPrompts<CElevationGridDialogs> scope(dialogs);
     const std::string dem = dir.File("slope.dem");
     ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));
 

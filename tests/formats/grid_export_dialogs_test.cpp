@@ -52,13 +52,13 @@ struct GridExportDialogs : ::testing::Test {
     TempDir dir;
     CZelDoc doc;
     ScriptedExportPrompt prompt;
-    ScopedExportOptionsPrompt scopePrompt{prompt};
+    ScopedPrompts<CExportOptionsPrompt> scopePrompt{prompt};
 };
 
 TEST_F(GridExportDialogs, AnswersReachTheFile)
 {
     ScriptedGridDialogs dialogs;
-    ScopedElevationGridDialogs scope(dialogs);
+    ScopedPrompts<CElevationGridDialogs> scope(dialogs);
 
     RECT shownWorkspace{};
     bool askedFile = true;
@@ -103,7 +103,7 @@ TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
     EXPECT_EQ(ReadFileBytes(dir.File("plain.dem")), DirectGrid(doc, dir.File("direct.dem"), 5, &start));
 
     ScriptedGridDialogs dialogs;
-    ScopedElevationGridDialogs scope(dialogs);
+    ScopedPrompts<CElevationGridDialogs> scope(dialogs);
     dialogs.grid = [](CGridDlgModel &m) {
         m.SetCellSize(9);
         return false;

@@ -267,7 +267,7 @@ TEST(IgesExport, ThroughTheExportCommand)
     for (const Case &c : cases) {
         IgesPrompt prompt;
         prompt.method = c.method;
-        ScopedExportOptionsPrompt scoped(prompt);
+        ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
         const std::string path = dir.File("out.igs");
         ASSERT_TRUE(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path))) << c.method;
         const std::string text = ReadFileBytes(path);
@@ -288,7 +288,7 @@ TEST(IgesExport, FailuresLeaveNoFile)
     CZelDoc doc;
     MakeIgesDocument(doc);
     IgesPrompt prompt;
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
 
     // The fit fails before the file is created.
     prompt.method = kIgesBiLinear;

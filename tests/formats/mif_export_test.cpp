@@ -111,7 +111,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
         o.regions = TRUE;
         o.method = 0;
     };
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("doc.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
     EXPECT_EQ(prompt.calls, 1);
@@ -196,7 +196,7 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
         o.method = 4;
         o.createMid = FALSE;
     };
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("flip.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
     const std::string text = ReadFileBytes(path);
@@ -244,7 +244,7 @@ TEST(MifExport, FailuresLeaveNoFile)
     ScopedUi ui(rec);
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) { o.method = 2; }; // triangulation without control points
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("bad.mif");
     EXPECT_EQ(doc.ExportVector(path.c_str(), kExportMif), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect and save again."});
@@ -301,7 +301,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     MifPrompt prompt;
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("pair.mif");
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
     const std::string oldMif = ReadFileBytes(path), oldMid = ReadFileBytes(MidOf(path));

@@ -397,7 +397,7 @@ TEST(SdlExport, ExportVectorOffersIt)
 
     ScriptedExportPrompt prompt;
     {
-        ScopedExportOptionsPrompt scope(prompt);
+        ScopedPrompts<CExportOptionsPrompt> scope(prompt);
         prompt.sdl = [&](CSdlExportOptions &o) {
             EXPECT_EQ(o.lines, TRUE);
             EXPECT_EQ(o.mergeAttributes, TRUE);

@@ -263,7 +263,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
     AddAffineCornerPoints(doc);
     ShpPrompt prompt;
-    ScopedExportOptionsPrompt scoped(prompt);
+    ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
 
     // Control points preselect Bi-Linear.
     prompt.shp = [](CShpExportOptions &o) {

@@ -56,10 +56,10 @@ class ControlPointToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previous = SetControlPointDialogs(&dialogs);
+        m_previous = Prompts<CControlPointDialogs>::Set(&dialogs);
         SharedPickedCtrlPoint() = SharedPickedPoint{};
     }
-    void TearDown() override { SetControlPointDialogs(m_previous); }
+    void TearDown() override { Prompts<CControlPointDialogs>::Set(m_previous); }
 
     CControlPt *AddPoint(double sx, double sy, double tx = 0, double ty = 0)
     {
@@ -259,7 +259,7 @@ TEST(ControlPointCommands, ReportNeedsThreePoints)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedControlPointDialogs dialogs;
-    CControlPointDialogs *previous = SetControlPointDialogs(&dialogs);
+    CControlPointDialogs *previous = Prompts<CControlPointDialogs>::Set(&dialogs);
     CZelDoc doc;
     for (int i = 0; i < 2; i++)
         *doc.m_controlPts.AddNew() = CControlPt(i * 100, i * 50, i, i * 2);
@@ -269,7 +269,7 @@ TEST(ControlPointCommands, ReportNeedsThreePoints)
     *doc.m_controlPts.AddNew() = CControlPt(0, 300, 7, 9);
     ShowControlPointStatistics(doc);
     EXPECT_EQ(dialogs.reports, 1);
-    SetControlPointDialogs(previous);
+    Prompts<CControlPointDialogs>::Set(previous);
 }
 
 TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)

@@ -138,7 +138,7 @@ protected:
     RecordingUiServices ui;
     ScopedUi scopedUi{ui};
     ScriptedFeatureDialogs dialogs;
-    ScopedFeatureToolDialogs scopedDialogs{dialogs};
+    ScopedPrompts<CFeatureToolDialogs> scopedDialogs{dialogs};
     CZelDoc doc;
     FeatureHost host{&doc};
     CToolRouter router{host};

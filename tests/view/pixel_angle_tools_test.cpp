@@ -87,8 +87,8 @@ int CountValue(const CRasterImage &image, int value)
 
 class PixelToolTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_previous = SetPixelToolDialogs(&dialogs); }
-    void TearDown() override { SetPixelToolDialogs(m_previous); }
+    void SetUp() override { m_previous = Prompts<CPixelToolDialogs>::Set(&dialogs); }
+    void TearDown() override { Prompts<CPixelToolDialogs>::Set(m_previous); }
 
     RecordingUiServices ui;
     ScopedUi scope{ui};

@@ -48,7 +48,7 @@ public:
 TEST(AttributeLink, ToolAndWindowFollowEachOther)
 {
     ScriptedAttrWindow window;
-    CVectorDialogs *previous = SetVectorDialogs(&window);
+    CVectorDialogs *previous = Prompts<CVectorDialogs>::Set(&window);
     {
         CZelDoc doc;
         GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
@@ -88,5 +88,5 @@ TEST(AttributeLink, ToolAndWindowFollowEachOther)
         view->OnCommand(ID_EDIT_LINE_ATTRIBUTES);
         EXPECT_EQ(window.closed, 1);
     }
-    SetVectorDialogs(previous);
+    Prompts<CVectorDialogs>::Set(previous);
 }

@@ -66,7 +66,7 @@ TEST(CtrlPtImageToolsGui, ControlPointsThroughTheMenus)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedCtrlPtDialogs dialogs;
-    CControlPointDialogs *previous = SetControlPointDialogs(&dialogs);
+    CControlPointDialogs *previous = Prompts<CControlPointDialogs>::Set(&dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 100, 75, [](int x, int y) { return (x + y) % 256; });
     auto view = ShowView(doc, 400, 300); // 4 client pixels an image pixel
@@ -114,7 +114,7 @@ TEST(CtrlPtImageToolsGui, ControlPointsThroughTheMenus)
 
     view->OnCommand(ID_TOOL_DONE);
     EXPECT_EQ(view->GetToolMode(), 0u);
-    SetControlPointDialogs(previous);
+    Prompts<CControlPointDialogs>::Set(previous);
 }
 
 TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
@@ -122,7 +122,7 @@ TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedPixelDialogs dialogs;
-    CPixelToolDialogs *previous = SetPixelToolDialogs(&dialogs);
+    CPixelToolDialogs *previous = Prompts<CPixelToolDialogs>::Set(&dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 100, 75, [](int, int) { return 0; });
     auto view = ShowView(doc, 400, 300);
@@ -174,5 +174,5 @@ TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
     view->Tools().Char(27, 1, 0);
     Pump();
     EXPECT_EQ(view->GetToolMode(), 0u);
-    SetPixelToolDialogs(previous);
+    Prompts<CPixelToolDialogs>::Set(previous);
 }

@@ -109,7 +109,7 @@ TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
     auto view = ShowView(doc, 200, 150);
 
     ScriptedGridDialogs dialogs;
-    ScopedElevationGridDialogs scope(dialogs);
+    ScopedPrompts<CElevationGridDialogs> scope(dialogs);
     std::string offeredGrid, offeredDem;
     dialogs.grid = [&](CGridDlgModel &m) {
         offeredGrid = m.Path();
@@ -160,7 +160,7 @@ TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
     doc.m_pathName = dir.File("empty.tif");
     auto view = ShowView(doc, 200, 150);
     ScriptedGridDialogs dialogs;
-    ScopedElevationGridDialogs scope(dialogs);
+    ScopedPrompts<CElevationGridDialogs> scope(dialogs);
     ASSERT_TRUE(view->OnCommand(ID_FILE_CREATE_GRID));
     EXPECT_FALSE(CFilePath(dir.File("empty.grd")).Exists());
     EXPECT_TRUE(g_opened.empty());

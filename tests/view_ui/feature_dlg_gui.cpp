@@ -166,7 +166,7 @@ TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     StartVectorizing vectorizing;
-    ScopedVectorizeDialogs scopedDialogs(vectorizing);
+    ScopedPrompts<CVectorizeDialogs> scopedDialogs(vectorizing);
     view->OnCommand(ID_IMAGE_COLOR_FEATURES);
     auto *dialog = dynamic_cast<CFeatureDlg *>(view->FeatureDialog());
     ASSERT_NE(dialog, nullptr);

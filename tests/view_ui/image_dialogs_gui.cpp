@@ -53,12 +53,6 @@ struct ScriptedImageDialogs : CImageDialogs {
     bool RunClusterDlg(CZelView &, CClusterDlgModel &m) override { return cluster(m); }
 };
 
-struct InstallImageScript {
-    explicit InstallImageScript(ScriptedImageDialogs &d) : previous(SetImageDialogs(&d)) {}
-    ~InstallImageScript() { SetImageDialogs(previous); }
-    CImageDialogs *previous;
-};
-
 bool SameColour(const PaletteEntry &e, COLORREF c)
 {
     return RGB(e.red, e.green, e.blue) == c;
@@ -104,7 +98,7 @@ TEST(ImageDialogCommands, UpdateRules)
 TEST(ImageDialogCommands, ContrastKeepsOrRestoresTheRange)
 {
     ScriptedImageDialogs dialogs;
-    InstallImageScript install(dialogs);
+    ScopedPrompts<CImageDialogs> install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x * 6; });
     auto view = ShowView(doc, 200, 150);
@@ -136,7 +130,7 @@ TEST(ImageDialogCommands, ContrastKeepsOrRestoresTheRange)
 TEST(ImageDialogCommands, PaletteTakesTheEntriesOnlyAfterOk)
 {
     ScriptedImageDialogs dialogs;
-    InstallImageScript install(dialogs);
+    ScopedPrompts<CImageDialogs> install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 16, 16, [](int x, int y) { return y * 16 + x; });
     auto view = ShowView(doc, 160, 160);
@@ -172,7 +166,7 @@ TEST(ImageDialogCommands, PaletteTakesTheEntriesOnlyAfterOk)
 TEST(ImageDialogCommands, ImageColoursGoToTheirEntriesByKind)
 {
     ScriptedImageDialogs dialogs;
-    InstallImageScript install(dialogs);
+    ScopedPrompts<CImageDialogs> install(dialogs);
     for (int kind : {RI_KIND_BLACK_IS_ZERO, RI_KIND_WHITE_IS_ZERO}) {
         CZelDoc doc;
         GiveBlankImage(doc, 16, 8, 1, 1, kind);
@@ -201,7 +195,7 @@ TEST(ImageDialogCommands, ImageColoursGoToTheirEntriesByKind)
 TEST(ImageDialogCommands, InformationAppliesTheResolution)
 {
     ScriptedImageDialogs dialogs;
-    InstallImageScript install(dialogs);
+    ScopedPrompts<CImageDialogs> install(dialogs);
     CZelDoc doc;
     GiveBlankImage(doc, 30, 20, 8, 3, RI_KIND_RGB);
     doc.m_image.xResolution = 96.0f;
@@ -231,7 +225,7 @@ TEST(ImageDialogCommands, InformationAppliesTheResolution)
 TEST(ImageDialogCommands, ClassificationMakesClasses)
 {
     ScriptedImageDialogs dialogs;
-    InstallImageScript install(dialogs);
+    ScopedPrompts<CImageDialogs> install(dialogs);
     CZelDoc doc;
     GiveBlankImage(doc, 32, 16, 8, 3, RI_KIND_RGB);
     for (int y = 0; y < 16; y++)

@@ -46,12 +46,6 @@ struct ScriptedGeometryDialogs : CImageGeometryDialogs {
     }
 };
 
-struct InstallGeometryScript {
-    explicit InstallGeometryScript(ScriptedGeometryDialogs &d) : previous(SetImageGeometryDialogs(&d)) {}
-    ~InstallGeometryScript() { SetImageGeometryDialogs(previous); }
-    CImageGeometryDialogs *previous;
-};
-
 } // namespace
 
 TEST(ImageGeometryCommands, UpdateRules)
@@ -93,7 +87,7 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedGeometryDialogs dialogs;
-    InstallGeometryScript install(dialogs);
+    ScopedPrompts<CImageGeometryDialogs> install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
     auto view = ShowView(doc, 200, 150);
@@ -137,7 +131,7 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedGeometryDialogs dialogs;
-    InstallGeometryScript install(dialogs);
+    ScopedPrompts<CImageGeometryDialogs> install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int y) { return x + y; });
     auto view = ShowView(doc, 200, 150);
@@ -188,7 +182,7 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedGeometryDialogs dialogs;
-    InstallGeometryScript install(dialogs);
+    ScopedPrompts<CImageGeometryDialogs> install(dialogs);
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int y) { return (x * 7 + y) % 256; });
     auto view = ShowView(doc, 200, 150);

@@ -63,7 +63,7 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
     ScriptedLineDialogs dialogs;
-    ScopedLineDialogs scoped(dialogs);
+    ScopedPrompts<CLineDialogs> scoped(dialogs);
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
@@ -143,7 +143,7 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     AddLineWithId(doc.m_lines, {{10, 100}, {12, 100}});
 
     ScriptedLineDialogs dialogs;
-    ScopedLineDialogs scoped(dialogs);
+    ScopedPrompts<CLineDialogs> scoped(dialogs);
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
 

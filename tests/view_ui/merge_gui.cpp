@@ -103,7 +103,7 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     ScriptedCombineDialogs dialogs;
-    CCombineDialogs *previous = SetCombineDialogs(&dialogs);
+    CCombineDialogs *previous = Prompts<CCombineDialogs>::Set(&dialogs);
     TempDir dir;
     auto rgb = MakeImage(10, 10, 8, 3, RI_KIND_RGB, 120);
     dialogs.colorize.rgbPath = dir.File("rgb.tif");
@@ -117,5 +117,5 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLORIZE));
     EXPECT_TRUE(doc.IsRgbImage());
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_COLORIZE));
-    SetCombineDialogs(previous);
+    Prompts<CCombineDialogs>::Set(previous);
 }

@@ -45,12 +45,6 @@ public:
     }
 };
 
-struct ScopedOrientationDialogs {
-    explicit ScopedOrientationDialogs(COrientationDialogs &d) : previous(SetOrientationDialogs(&d)) {}
-    ~ScopedOrientationDialogs() { SetOrientationDialogs(previous); }
-    COrientationDialogs *previous;
-};
-
 std::vector<CPointf> FirstLinePoints(const CZelDoc &doc)
 {
     return doc.m_lines.GetHead()->Points();
@@ -87,7 +81,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     doc.m_hiddenLines.NewChain()->AddPoint(CPointf(1, 2));
     auto view = ShowView(doc, 300, 200);
     ScriptedOrientationDialogs dialogs;
-    ScopedOrientationDialogs installed(dialogs);
+    ScopedPrompts<COrientationDialogs> installed(dialogs);
 
     const auto before = FirstLinePoints(doc);
     const unsigned long long changes = doc.GetChangeCount();
@@ -128,7 +122,7 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     AddTestLine(doc.m_lines, {{-40, 10}, {150, 250}});
     auto view = ShowView(doc, 300, 200);
     ScriptedOrientationDialogs dialogs;
-    ScopedOrientationDialogs installed(dialogs);
+    ScopedPrompts<COrientationDialogs> installed(dialogs);
 
     // Cancel changes nothing.
     dialogs.onRect = [](CVectRectDlg &d) {

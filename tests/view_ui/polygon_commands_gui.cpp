@@ -69,7 +69,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     auto view = ShowView(doc, 120, 120);
     AddTwoSquares(doc.m_lines);
     ScriptedLineDialogs dialogs;
-    ScopedLineDialogs scoped(dialogs);
+    ScopedPrompts<CLineDialogs> scoped(dialogs);
     RecordingUiServices ui;
     ScopedUi scopedUi(ui);
     int layerBoxUpdates = 0;

@@ -54,7 +54,7 @@ TEST(ViewVectorDocCommands, ReportAsksThenShowsOneRowPerLine)
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_REPORT));
 
     RecordingReports reports;
-    CReportDialogs *previous = SetReportDialogs(&reports);
+    CReportDialogs *previous = Prompts<CReportDialogs>::Set(&reports);
     RecordingUiServices ui;
     ScopedUi scoped(ui);
     ui.answers = {Answer::No, Answer::Yes};
@@ -62,7 +62,7 @@ TEST(ViewVectorDocCommands, ReportAsksThenShowsOneRowPerLine)
     EXPECT_TRUE(ui.Saw("Create report for total of 2 lines?"));
     EXPECT_EQ(reports.rows, 0);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_REPORT));
-    SetReportDialogs(previous);
+    Prompts<CReportDialogs>::Set(previous);
     EXPECT_EQ(reports.title, "Vector Report");
     EXPECT_EQ(reports.rows, 3);
     EXPECT_EQ(reports.firstRow, "(10.0,10.0)");

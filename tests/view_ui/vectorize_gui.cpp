@@ -113,7 +113,7 @@ TEST(ViewVectorize, StartDrawsTheNewLinesOverTheImage)
         m.method = CVectorDlgModel::kCenterLine;
         return true;
     };
-    ScopedVectorizeDialogs scoped(dialogs);
+    ScopedPrompts<CVectorizeDialogs> scoped(dialogs);
 
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_AUTOVECTORIZE));
     EXPECT_EQ(dialogs.vectorRuns, 1);
@@ -155,7 +155,7 @@ TEST(ViewVectorize, ASelectionIsOfferedAndCancelStillShowsTheLines)
     ui.answers.push_back(Answer::No);
     ScriptedVectorizeDialogs dialogs;
     dialogs.vector = [](CZelView &, CVectorDlgModel &) { return false; };
-    ScopedVectorizeDialogs scoped(dialogs);
+    ScopedPrompts<CVectorizeDialogs> scoped(dialogs);
 
     view->OnCommand(ID_VECTOR_AUTOVECTORIZE);
     EXPECT_TRUE(ui.Saw("Use the selectd region for image threshold?"));
@@ -186,7 +186,7 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
         marked = CountColour(v.RenderToImage(), qRgb(255, 0, 255));
         return false;
     };
-    ScopedVectorizeDialogs scoped(dialogs);
+    ScopedPrompts<CVectorizeDialogs> scoped(dialogs);
 
     EXPECT_FALSE(view->RunThresholdDialog());
     EXPECT_EQ(dialogs.thresholdRuns, 1);
@@ -215,7 +215,7 @@ TEST(ViewVectorize, VectorDialogSetsThresholdsAndRefusesAnUnreadyColourImage)
     GiveDrawing(doc);
     auto view = ShowView(doc, 240, 180);
     ScriptedVectorizeDialogs dialogs;
-    ScopedVectorizeDialogs scoped(dialogs);
+    ScopedPrompts<CVectorizeDialogs> scoped(dialogs);
 
     CVectorDlgModel model(VectorDlgFactsOf(*view));
     CVectorDlg dialog(view.get(), model);

@@ -14,7 +14,7 @@ void RunBuilder(CZelApp &app, bool (CCombineDialogs::*run)(Model &),
                 std::unique_ptr<CZelDoc> (*build)(const Model &), const char *title)
 {
     Model model;
-    CCombineDialogs *dialogs = GetCombineDialogs();
+    CCombineDialogs *dialogs = Prompts<CCombineDialogs>::Get();
     if (!dialogs || !(dialogs->*run)(model))
         return;
     if (std::unique_ptr<CZelDoc> doc = build(model))

@@ -146,6 +146,6 @@ public:
 void InstallScriptDialogs()
 {
     static QtScriptDialogs dialogs;
-    if (!GetScriptDialogs())
-        SetScriptDialogs(&dialogs);
+    if (!Prompts<CScriptDialogs>::Get())
+        Prompts<CScriptDialogs>::Set(&dialogs);
 }

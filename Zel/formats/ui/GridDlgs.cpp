@@ -189,6 +189,6 @@ public:
 void InstallElevationGridDialogs()
 {
     static QtElevationGridDialogs dialogs;
-    if (!GetElevationGridDialogs())
-        SetElevationGridDialogs(&dialogs);
+    if (!Prompts<CElevationGridDialogs>::Get())
+        Prompts<CElevationGridDialogs>::Set(&dialogs);
 }

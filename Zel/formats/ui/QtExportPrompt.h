@@ -35,7 +35,7 @@ public:
 
 private:
     CQtExportPrompt m_prompt;
-    ScopedExportOptionsPrompt m_scope;
+    ScopedPrompts<CExportOptionsPrompt> m_scope;
 };
 
 #endif

@@ -114,6 +114,6 @@ public:
 void InstallVectImportGeoDialog()
 {
     static QtVectImportGeoPrompt prompt;
-    if (!GetVectImportGeoPrompt())
-        SetVectImportGeoPrompt(&prompt);
+    if (!Prompts<CVectImportGeoPrompt>::Get())
+        Prompts<CVectImportGeoPrompt>::Set(&prompt);
 }

@@ -127,6 +127,6 @@ CDialogCntrlPt::CDialogCntrlPt(CCtrlPtDlgModel &model, QWidget *parent) : QDialo
 void InstallControlPointDialogs()
 {
     static QtControlPointDialogs dialogs;
-    if (!GetControlPointDialogs())
-        SetControlPointDialogs(&dialogs);
+    if (!Prompts<CControlPointDialogs>::Get())
+        Prompts<CControlPointDialogs>::Set(&dialogs);
 }

@@ -351,6 +351,6 @@ private:
 void InstallQtCombineDialogs()
 {
     static QtCombineDialogs dialogs;
-    if (!GetCombineDialogs())
-        SetCombineDialogs(&dialogs);
+    if (!Prompts<CCombineDialogs>::Get())
+        Prompts<CCombineDialogs>::Set(&dialogs);
 }

@@ -602,7 +602,7 @@ public:
 void InstallImageDialogs()
 {
     static QtImageDialogs dialogs;
-    SetImageDialogs(&dialogs);
-    SetPixelValueDialogs(&dialogs);
+    Prompts<CImageDialogs>::Set(&dialogs);
+    Prompts<CPixelValueDialogs>::Set(&dialogs);
     SetHeaderDialogRunner(&dialogs);
 }

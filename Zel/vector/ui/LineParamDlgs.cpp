@@ -226,6 +226,6 @@ public:
 void InstallLineDialogs()
 {
     static QtLineDialogs dialogs;
-    if (!GetLineDialogs())
-        SetLineDialogs(&dialogs);
+    if (!Prompts<CLineDialogs>::Get())
+        Prompts<CLineDialogs>::Set(&dialogs);
 }

@@ -110,6 +110,6 @@ void PlaceVectorDialog(QWidget *dialog)
 void InstallVectorDialogs()
 {
     static QtVectorDialogs dialogs;
-    if (!GetVectorDialogs())
-        SetVectorDialogs(&dialogs);
+    if (!Prompts<CVectorDialogs>::Get())
+        Prompts<CVectorDialogs>::Set(&dialogs);
 }

@@ -118,6 +118,6 @@ public:
 void InstallOcrDialogs()
 {
     static QtOcrDialogs dialogs;
-    if (!GetOcrDialogs())
-        SetOcrDialogs(&dialogs);
+    if (!Prompts<COcrDialogs>::Get())
+        Prompts<COcrDialogs>::Set(&dialogs);
 }

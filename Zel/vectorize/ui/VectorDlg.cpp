@@ -138,6 +138,6 @@ public:
 void InstallVectorizeDialogs()
 {
     static QtVectorizeDialogs dialogs;
-    if (!GetVectorizeDialogs())
-        SetVectorizeDialogs(&dialogs);
+    if (!Prompts<CVectorizeDialogs>::Get())
+        Prompts<CVectorizeDialogs>::Set(&dialogs);
 }

@@ -25,6 +25,6 @@ public:
 void InstallCoordDialogs()
 {
     static QtCoordDialogs dialogs;
-    if (!GetCoordDialogs())
-        SetCoordDialogs(&dialogs);
+    if (!Prompts<CCoordDialogs>::Get())
+        Prompts<CCoordDialogs>::Set(&dialogs);
 }

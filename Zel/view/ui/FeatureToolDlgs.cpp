@@ -131,6 +131,6 @@ COCRChar::COCRChar(COcrCharModel &model, QWidget *parent) : QDialog(parent), m_m
 void InstallFeatureToolDialogs()
 {
     static QtFeatureToolDialogs dialogs;
-    if (!GetFeatureToolDialogs())
-        SetFeatureToolDialogs(&dialogs);
+    if (!Prompts<CFeatureToolDialogs>::Get())
+        Prompts<CFeatureToolDialogs>::Set(&dialogs);
 }

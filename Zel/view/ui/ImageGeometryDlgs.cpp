@@ -130,6 +130,6 @@ public:
 void InstallImageGeometryDialogs()
 {
     static QtImageGeometryDialogs dialogs;
-    if (!GetImageGeometryDialogs())
-        SetImageGeometryDialogs(&dialogs);
+    if (!Prompts<CImageGeometryDialogs>::Get())
+        Prompts<CImageGeometryDialogs>::Set(&dialogs);
 }

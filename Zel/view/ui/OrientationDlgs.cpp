@@ -26,6 +26,6 @@ public:
 void InstallOrientationDialogs()
 {
     static QtOrientationDialogs dialogs;
-    if (!GetOrientationDialogs())
-        SetOrientationDialogs(&dialogs);
+    if (!Prompts<COrientationDialogs>::Get())
+        Prompts<COrientationDialogs>::Set(&dialogs);
 }

@@ -40,7 +40,7 @@ public:
 bool AskPixelValueDialog(const CRasterImage &image, int *value, QWidget *parent)
 {
     // "Define Binary Value" or "Define Pixel Value", the image dialogs'.
-    CPixelValueDialogs *dialogs = GetPixelValueDialogs();
+    CPixelValueDialogs *dialogs = Prompts<CPixelValueDialogs>::Get();
     if (dialogs && image.IsBilevel()) {
         CPixValueDlgModel model;
         model.kind = image.kind;
@@ -157,6 +157,6 @@ CMapPixDlg::CMapPixDlg(CMapPixDlgModel &model, QWidget *parent) : QDialog(parent
 void InstallPixelToolDialogs()
 {
     static QtPixelToolDialogs dialogs;
-    if (!GetPixelToolDialogs())
-        SetPixelToolDialogs(&dialogs);
+    if (!Prompts<CPixelToolDialogs>::Get())
+        Prompts<CPixelToolDialogs>::Set(&dialogs);
 }

@@ -158,6 +158,6 @@ public:
 void InstallReportDialogs()
 {
     static QtReportDialogs dialogs;
-    if (!GetReportDialogs())
-        SetReportDialogs(&dialogs);
+    if (!Prompts<CReportDialogs>::Get())
+        Prompts<CReportDialogs>::Set(&dialogs);
 }

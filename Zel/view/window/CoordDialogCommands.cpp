@@ -6,8 +6,6 @@
 
 namespace {
 
-CCoordDialogs *g_coordDialogs = nullptr;
-
 CControlPtList *ControlPoints(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
@@ -22,33 +20,21 @@ std::string *CoordSys(CZelView &view)
 
 void OnUtmConvert(CZelView &view)
 {
-    if (!g_coordDialogs)
+    if (!Prompts<CCoordDialogs>::Get())
         return;
     CUtmLLDlgModel model(ControlPoints(view), CoordSys(view));
-    g_coordDialogs->RunUtmLLDlg(view, model);
+    Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
 }
 
 void OnStatePlaneConvert(CZelView &view)
 {
-    if (!g_coordDialogs)
+    if (!Prompts<CCoordDialogs>::Get())
         return;
     CStatePlaneDlgModel model(ControlPoints(view), CoordSys(view));
-    g_coordDialogs->RunStatePlaneDlg(view, model);
+    Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
 }
 
 } // namespace
-
-CCoordDialogs *GetCoordDialogs()
-{
-    return g_coordDialogs;
-}
-
-CCoordDialogs *SetCoordDialogs(CCoordDialogs *dialogs)
-{
-    CCoordDialogs *previous = g_coordDialogs;
-    g_coordDialogs = dialogs;
-    return previous;
-}
 
 void RegisterCoordDialogCommands(CZelView &view)
 {

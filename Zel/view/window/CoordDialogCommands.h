@@ -7,6 +7,7 @@
 
 #include "georef/StatePlaneDlgModel.h"
 #include "georef/UtmLLDlgModel.h"
+#include "platform/Prompts.h"
 
 class CZelView;
 
@@ -17,11 +18,6 @@ public:
     virtual void RunUtmLLDlg(CZelView &view, CUtmLLDlgModel &model) = 0;         // "UTM - Latitude/Longitude Conversion"
     virtual void RunStatePlaneDlg(CZelView &view, CStatePlaneDlgModel &model) = 0; // "State Plane Coordinate Conversion"
 };
-
-// The dialogs in force; null: none.
-CCoordDialogs *GetCoordDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CCoordDialogs *SetCoordDialogs(CCoordDialogs *dialogs);
 
 // Puts the two commands on the view; both are always enabled.
 void RegisterCoordDialogCommands(CZelView &view);

@@ -28,7 +28,7 @@ void OnCreateDem(CZelView &view)
     if (!doc)
         return;
     CDemDlgModel model(doc->m_workspace, doc->m_pathName);
-    CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+    CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunDemDlg(model))
         return;
     const DemHeader header = model.Header();
@@ -48,7 +48,7 @@ void OnCreateGrid(CZelView &view)
     if (!doc)
         return;
     CGridDlgModel model(doc->m_workspace, doc->m_pathName);
-    CElevationGridDialogs *dialogs = GetElevationGridDialogs();
+    CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunGridDlg(model))
         return;
     BOOL written;

@@ -10,8 +10,6 @@
 
 namespace {
 
-CImageDialogs *g_imageDialogs = nullptr;
-
 const CRasterImage *ImageOf(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
@@ -26,12 +24,12 @@ void OnContrast(CZelView &view)
     const int range = view.Display().m_range;
     CContrastDlgModel model;
     model.SetRange(range >> 8, range & 0xFF);
-    if (!g_imageDialogs) {
+    if (!Prompts<CImageDialogs>::Get()) {
         view.SetDisplayRange(model.low, model.high);
         view.CommitDisplayRange();
         return;
     }
-    if (g_imageDialogs->RunContrastDlg(view, model))
+    if (Prompts<CImageDialogs>::Get()->RunContrastDlg(view, model))
         view.CommitDisplayRange();
     else
         view.CancelDisplayRange();
@@ -49,7 +47,7 @@ void OnImagePalette(CZelView &view)
     model.rangeText = CPaletteDlgModel::RangeText(*image);
     model.image = image;
     // Apply may have shown other entries while the dialog ran.
-    const bool ok = !g_imageDialogs || g_imageDialogs->RunPaletteDlg(view, model);
+    const bool ok = !Prompts<CImageDialogs>::Get() || Prompts<CImageDialogs>::Get()->RunPaletteDlg(view, model);
     view.SetDisplayPalette(ok ? model.entries : before, 256);
 }
 
@@ -59,7 +57,7 @@ void OnSetImageColor(CZelView &view)
     if (!image || image->bitsPerSample != 1)
         return;
     CImageColorDlgModel model(view.Display().Palette(), image->kind);
-    if (g_imageDialogs && !g_imageDialogs->RunImageColorDlg(view, model))
+    if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunImageColorDlg(view, model))
         return;
     view.SetImageColors(model.foreground, model.background);
 }
@@ -71,7 +69,7 @@ void OnInformation(CZelView &view)
         return;
     CImageInfoDlgModel model;
     model.SetImage(doc->m_image);
-    if (g_imageDialogs && !g_imageDialogs->RunImageInfoDlg(view, model))
+    if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunImageInfoDlg(view, model))
         return;
     if (model.Apply(doc->m_image))
         doc->SetImageModified(TRUE);
@@ -83,7 +81,7 @@ void OnClassification(CZelView &view)
     if (!doc || !(doc->IsRgbImage() || doc->IsPaletteImage()))
         return;
     CClusterDlgModel model;
-    if (g_imageDialogs && !g_imageDialogs->RunClusterDlg(view, model))
+    if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunClusterDlg(view, model))
         return;
     int done = 0;
     {
@@ -101,18 +99,6 @@ void OnClassification(CZelView &view)
 }
 
 } // namespace
-
-CImageDialogs *GetImageDialogs()
-{
-    return g_imageDialogs;
-}
-
-CImageDialogs *SetImageDialogs(CImageDialogs *dialogs)
-{
-    CImageDialogs *previous = g_imageDialogs;
-    g_imageDialogs = dialogs;
-    return previous;
-}
 
 void RegisterImageDialogCommands(CZelView &view)
 {

@@ -7,6 +7,7 @@
 #ifndef ZEL_VIEW_IMAGEDIALOGCOMMANDS_H
 #define ZEL_VIEW_IMAGEDIALOGCOMMANDS_H
 
+#include "platform/Prompts.h"
 #include "raster/ContrastDlgModel.h"
 #include "raster/ImageDlgModels.h"
 #include "raster/PaletteDlgModel.h"
@@ -25,11 +26,6 @@ public:
     virtual bool RunImageInfoDlg(CZelView &view, CImageInfoDlgModel &model) = 0;
     virtual bool RunClusterDlg(CZelView &view, CClusterDlgModel &model) = 0;
 };
-
-// The dialogs in force; null: the start values are taken.
-CImageDialogs *GetImageDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CImageDialogs *SetImageDialogs(CImageDialogs *dialogs);
 
 // Puts the commands and their update rules on the view.
 void RegisterImageDialogCommands(CZelView &view);

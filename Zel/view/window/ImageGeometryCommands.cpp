@@ -11,8 +11,6 @@
 
 namespace {
 
-CImageGeometryDialogs *g_geometryDialogs = nullptr;
-
 bool HasPixels(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
@@ -43,7 +41,7 @@ void OnCropRegion(CZelView &view)
         return;
     CRectDlgModel model;
     model.SetRect(CRectDlgModel::OfferedCropRect(view.Port().m_selection, view.Port().m_window, doc->m_workspace));
-    if (g_geometryDialogs && !g_geometryDialogs->RunRegionDlg(view, model))
+    if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunRegionDlg(view, model))
         return;
     CBusyCursor busy;
     if (doc->CropImage(model.NormalisedRect()))
@@ -56,7 +54,7 @@ void OnRotate(CZelView &view)
     if (!doc)
         return;
     CAngleDlgModel model;
-    if (g_geometryDialogs && !g_geometryDialogs->RunAngleDlg(view, model))
+    if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunAngleDlg(view, model))
         return;
     {
         // The document turns the vector data with the pixels.
@@ -103,7 +101,7 @@ void OnResize(CZelView &view)
         return;
     CResampleDlgModel model;
     model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample, doc->m_image.planes);
-    if (g_geometryDialogs && !g_geometryDialogs->RunResampleDlg(view, model))
+    if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunResampleDlg(view, model))
         return;
     if (model.m_factor <= 1)
         return;
@@ -125,7 +123,7 @@ void OnWarp(CZelView &view)
     }
     model.m_bitsPerPixel = doc->m_image.IsRGB() ? 24 : doc->m_image.bitsPerSample;
     model.EstimateOutput();
-    if (g_geometryDialogs && !g_geometryDialogs->RunWarpDlg(view, model))
+    if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunWarpDlg(view, model))
         return;
 
     // The scale applies to this warp only. The targets are kept and put
@@ -151,18 +149,6 @@ void OnWarp(CZelView &view)
 }
 
 } // namespace
-
-CImageGeometryDialogs *GetImageGeometryDialogs()
-{
-    return g_geometryDialogs;
-}
-
-CImageGeometryDialogs *SetImageGeometryDialogs(CImageGeometryDialogs *dialogs)
-{
-    CImageGeometryDialogs *previous = g_geometryDialogs;
-    g_geometryDialogs = dialogs;
-    return previous;
-}
 
 void RegisterImageGeometryCommands(CZelView &view)
 {

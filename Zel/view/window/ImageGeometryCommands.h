@@ -7,6 +7,7 @@
 #define ZEL_VIEW_IMAGEGEOMETRYCOMMANDS_H
 
 #include "georef/WarpDlgModel.h"
+#include "platform/Prompts.h"
 #include "raster/ResampleDlgModel.h"
 #include "view/ImageGeometryDlgModels.h"
 
@@ -21,11 +22,6 @@ public:
     virtual bool RunResampleDlg(CZelView &view, CResampleDlgModel &model) = 0; // "Image Resampling"
     virtual bool RunWarpDlg(CZelView &view, CWarpDlgModel &model) = 0;    // "Image Warp Dialog"
 };
-
-// The dialogs in force; null: the start values are taken.
-CImageGeometryDialogs *GetImageGeometryDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CImageGeometryDialogs *SetImageGeometryDialogs(CImageGeometryDialogs *dialogs);
 
 // Puts the commands and their update rules on the view.
 void RegisterImageGeometryCommands(CZelView &view);

@@ -6,12 +6,10 @@
 
 namespace {
 
-COrientationDialogs *g_orientationDialogs = nullptr;
-
 void OnAdjustOrientation(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_orientationDialogs || !doc)
+    if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
     CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->m_workspace);
     CZelView *v = &view;
@@ -25,17 +23,17 @@ void OnAdjustOrientation(CZelView &view)
             doc->SetModifiedFlag(TRUE);
         v->Invalidate();
     };
-    g_orientationDialogs->RunFlipDlg(view, model);
+    Prompts<COrientationDialogs>::Get()->RunFlipDlg(view, model);
 }
 
 void OnResizeWorkspace(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_orientationDialogs || !doc)
+    if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
     CVectRectDlgModel model(doc);
     model.SetRect(doc->m_workspace);
-    if (!g_orientationDialogs->RunVectRectDlg(view, model))
+    if (!Prompts<COrientationDialogs>::Get()->RunVectRectDlg(view, model))
         return;
     RECT r = model.Rect();
     doc->SetWorkspaceRect(&r);
@@ -43,18 +41,6 @@ void OnResizeWorkspace(CZelView &view)
 }
 
 } // namespace
-
-COrientationDialogs *GetOrientationDialogs()
-{
-    return g_orientationDialogs;
-}
-
-COrientationDialogs *SetOrientationDialogs(COrientationDialogs *dialogs)
-{
-    COrientationDialogs *previous = g_orientationDialogs;
-    g_orientationDialogs = dialogs;
-    return previous;
-}
 
 void RegisterOrientationCommands(CZelView &view)
 {

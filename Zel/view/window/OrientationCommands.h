@@ -6,6 +6,7 @@
 #define ZEL_VIEW_ORIENTATIONCOMMANDS_H
 
 #include "app/VectRectDlgModel.h"
+#include "platform/Prompts.h"
 #include "vector/FlipDlgModel.h"
 
 class CZelView;
@@ -20,11 +21,6 @@ public:
     // holds a checked rectangle).
     virtual bool RunVectRectDlg(CZelView &view, CVectRectDlgModel &model) = 0;
 };
-
-// The dialogs in force; null: none.
-COrientationDialogs *GetOrientationDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-COrientationDialogs *SetOrientationDialogs(COrientationDialogs *dialogs);
 
 // Puts the two commands and their update rules on the view.
 void RegisterOrientationCommands(CZelView &view);

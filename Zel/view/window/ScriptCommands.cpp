@@ -8,31 +8,17 @@
 
 namespace {
 
-CScriptDialogs *g_scriptDialogs = nullptr;
-
 void OnBatchScripts(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_scriptDialogs || !doc)
+    if (!Prompts<CScriptDialogs>::Get() || !doc)
         return;
     CMacroList script;
     CScriptDlgModel model(&script, doc, [&view]() { view.RefreshImageDisplay(); });
-    g_scriptDialogs->RunScriptDlg(view, model);
+    Prompts<CScriptDialogs>::Get()->RunScriptDlg(view, model);
 }
 
 } // namespace
-
-CScriptDialogs *GetScriptDialogs()
-{
-    return g_scriptDialogs;
-}
-
-CScriptDialogs *SetScriptDialogs(CScriptDialogs *dialogs)
-{
-    CScriptDialogs *previous = g_scriptDialogs;
-    g_scriptDialogs = dialogs;
-    return previous;
-}
 
 void RegisterScriptCommands(CZelView &view)
 {

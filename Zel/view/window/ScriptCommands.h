@@ -5,6 +5,8 @@
 #ifndef ZEL_VIEW_SCRIPTCOMMANDS_H
 #define ZEL_VIEW_SCRIPTCOMMANDS_H
 
+#include "platform/Prompts.h"
+
 class CScriptDlgModel;
 class CZelView;
 
@@ -14,11 +16,6 @@ public:
     // Shows "Zel Script Edit Dialog" modally over the view until OK or Cancel.
     virtual void RunScriptDlg(CZelView &view, CScriptDlgModel &model) = 0;
 };
-
-// The dialog in force; null: none.
-CScriptDialogs *GetScriptDialogs();
-// Installs a dialog (not owned; null removes it); returns the previous one.
-CScriptDialogs *SetScriptDialogs(CScriptDialogs *dialogs);
 
 // Puts Batch Scripts on the view, enabled when the image has pixels. The
 // script lives only as long as the editor: it survives only when saved to

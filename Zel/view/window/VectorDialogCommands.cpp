@@ -7,8 +7,6 @@
 
 namespace {
 
-CVectorDialogs *g_vectorDialogs = nullptr;
-
 // The tool modes during which the layer dialogs stay shut: the editors and
 // attribute tools hold features of the layers those dialogs delete or move.
 bool LayerDialogsAllowed(CZelView &view)
@@ -25,27 +23,27 @@ bool LayerDialogsAllowed(CZelView &view)
 
 void OnLayerDefine(CZelView &view)
 {
-    if (!g_vectorDialogs || !view.GetDocument())
+    if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
     CLayerManModel model(MakeLayerDocument(view));
-    g_vectorDialogs->RunLayerMan(view, model);
+    Prompts<CVectorDialogs>::Get()->RunLayerMan(view, model);
 }
 
 void OnLayerManipulate(CZelView &view)
 {
-    if (!g_vectorDialogs || !view.GetDocument())
+    if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
     CLayerOpModel model(MakeLayerDocument(view));
-    g_vectorDialogs->RunLayerOp(view, model);
+    Prompts<CVectorDialogs>::Get()->RunLayerOp(view, model);
 }
 
 void OnUseLayerColor(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_vectorDialogs || !doc)
+    if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
     int choice = 0;
-    if (!g_vectorDialogs->RunLayerColor(view, choice))
+    if (!Prompts<CVectorDialogs>::Get()->RunLayerColor(view, choice))
         return;
     ApplyLayerColorChoice(choice, doc->m_layers, doc->m_lines, doc->m_points);
     view.Invalidate();
@@ -54,10 +52,10 @@ void OnUseLayerColor(CZelView &view)
 void OnLineColorById(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_vectorDialogs || !doc)
+    if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
     CClrIDDlgModel model(&doc->m_lines, doc->m_layers.GetCurrentLayerId());
-    if (g_vectorDialogs->RunClrID(view, model))
+    if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
     else
         model.Cancel();
@@ -67,10 +65,10 @@ void OnLineColorById(CZelView &view)
 void OnPointColorById(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_vectorDialogs || !doc)
+    if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
     CColorIDDlgModel model(doc->m_points.m_idColors, &doc->m_idColorPath);
-    if (!g_vectorDialogs->RunColorID(view, model))
+    if (!Prompts<CVectorDialogs>::Get()->RunColorID(view, model))
         return;
     model.Commit();
     doc->m_points.m_idColors = model.Ranges();
@@ -152,18 +150,6 @@ void OnAttributes(CZelView &view, unsigned mode)
 
 } // namespace
 
-CVectorDialogs *GetVectorDialogs()
-{
-    return g_vectorDialogs;
-}
-
-CVectorDialogs *SetVectorDialogs(CVectorDialogs *dialogs)
-{
-    CVectorDialogs *previous = g_vectorDialogs;
-    g_vectorDialogs = dialogs;
-    return previous;
-}
-
 LayerDocument MakeLayerDocument(CZelView &view)
 {
     LayerDocument d;
@@ -190,12 +176,12 @@ LayerDocument MakeLayerDocument(CZelView &view)
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!g_vectorDialogs || !doc)
+    if (!Prompts<CVectorDialogs>::Get() || !doc)
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
         lines ? std::make_unique<CAttribGridModel>(&doc->m_lines, &doc->m_hiddenLines)
               : std::make_unique<CAttribGridModel>(&doc->m_points, &doc->m_hiddenPoints);
-    return g_vectorDialogs->OpenAttributes(view, std::move(model), client);
+    return Prompts<CVectorDialogs>::Get()->OpenAttributes(view, std::move(model), client);
 }
 
 void RegisterVectorDialogCommands(CZelView &view)

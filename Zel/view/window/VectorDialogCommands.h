@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "platform/Prompts.h"
 #include "vector/AttribGridModel.h"
 #include "vector/IDColorDlgModel.h"
 #include "vector/LayerDlgModel.h"
@@ -58,11 +59,6 @@ public:
     virtual CAttrDialogHandle *OpenAttributes(CZelView &view, std::unique_ptr<CAttribGridModel> model,
                                               CAttrDialogClient *client) = 0;
 };
-
-// The dialogs in force; null: none.
-CVectorDialogs *GetVectorDialogs();
-// Installs dialogs (not owned; null removes them); returns the previous ones.
-CVectorDialogs *SetVectorDialogs(CVectorDialogs *dialogs);
 
 // Opens the attribute dialog over the visible lines (lines TRUE) or points
 // of the view's document for a line or point attributes tool; null without

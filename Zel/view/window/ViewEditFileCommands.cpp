@@ -119,7 +119,7 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_OCR_SIGNATURES,
         [doc]() {
-            COcrDialogs *dialogs = GetOcrDialogs();
+            COcrDialogs *dialogs = Prompts<COcrDialogs>::Get();
             if (!doc() || !dialogs)
                 return;
             COcrDlgModel model(doc()->m_chars);

@@ -132,7 +132,7 @@ void CZelView::OnColorize()
     if (!m_doc || !m_doc->IsGreyImage())
         return;
     CColorizeDlgModel m;
-    CCombineDialogs *dialogs = GetCombineDialogs();
+    CCombineDialogs *dialogs = Prompts<CCombineDialogs>::Get();
     if (!dialogs || !dialogs->RunColorize(m))
         return;
     int done;
@@ -151,7 +151,7 @@ void CZelView::OnRemoveBackground()
     if (!m_doc || !m_doc->IsGreyImage())
         return;
     CBackgroundDlgModel m;
-    CCombineDialogs *dialogs = GetCombineDialogs();
+    CCombineDialogs *dialogs = Prompts<CCombineDialogs>::Get();
     if (!dialogs || !dialogs->RunBackground(m))
         return;
     const int done = m_doc->RemoveBackground(m.thickness);

@@ -13,8 +13,6 @@
 
 namespace {
 
-CLineDialogs *g_lineDialogs = nullptr;
-
 bool EditingLines(const CZelView &view)
 {
     const unsigned mode = view.GetToolMode();
@@ -30,22 +28,10 @@ void LinesReplaced(CZelView &view)
 
 } // namespace
 
-CLineDialogs *GetLineDialogs()
-{
-    return g_lineDialogs;
-}
-
-CLineDialogs *SetLineDialogs(CLineDialogs *dialogs)
-{
-    CLineDialogs *previous = g_lineDialogs;
-    g_lineDialogs = dialogs;
-    return previous;
-}
-
 bool RunLineDialog(CZelView &view, CLineDlgModel &model)
 {
     model.m_onLinesChanged = [&view]() { LinesReplaced(view); };
-    const bool ok = g_lineDialogs ? g_lineDialogs->Run(view, model) : model.PressOk(model.Texts());
+    const bool ok = Prompts<CLineDialogs>::Get() ? Prompts<CLineDialogs>::Get()->Run(view, model) : model.PressOk(model.Texts());
     model.m_onLinesChanged = nullptr;
     return ok;
 }

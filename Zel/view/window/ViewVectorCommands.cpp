@@ -15,8 +15,6 @@
 
 namespace {
 
-CVectorizeDialogs *g_dialogs = nullptr;
-
 constexpr const char *kLinesExist =
     "Lines exist in the current layer. You may get duplicate lines if same image region is vectorized. You can "
     "define different ROI or different layer then vectorize. Continue vectorizing?";
@@ -27,18 +25,6 @@ bool HasGreyThreshold(const CZelDoc &doc)
 }
 
 } // namespace
-
-CVectorizeDialogs *GetVectorizeDialogs()
-{
-    return g_dialogs;
-}
-
-CVectorizeDialogs *SetVectorizeDialogs(CVectorizeDialogs *dialogs)
-{
-    CVectorizeDialogs *previous = g_dialogs;
-    g_dialogs = dialogs;
-    return previous;
-}
 
 CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
 {
@@ -81,7 +67,7 @@ BOOL CZelView::RunThresholdDialog()
     SetPreviewColour(model.previewColour);
     PreviewThreshold(&model.ranges, model.showImage);
 
-    const bool ok = g_dialogs ? g_dialogs->RunThresholdDlg(*this, model) : true;
+    const bool ok = Prompts<CVectorizeDialogs>::Get() ? Prompts<CVectorizeDialogs>::Get()->RunThresholdDlg(*this, model) : true;
     if (ok)
         model.Ok(m_doc->m_thresholds);
 
@@ -115,7 +101,7 @@ void CZelView::OnAutoVectorize()
         SetRectEmpty(&rect);
 
     CVectorDlgModel model(VectorDlgFactsOf(*this));
-    if (g_dialogs && !g_dialogs->RunVectorDlg(*this, model)) {
+    if (Prompts<CVectorizeDialogs>::Get() && !Prompts<CVectorizeDialogs>::Get()->RunVectorDlg(*this, model)) {
         m_options.ShowLines();
         Invalidate();
         return;

@@ -12,24 +12,6 @@
 #include "view/ReportDialogs.h"
 #include "view/window/View.h"
 
-namespace {
-
-CReportDialogs *g_reportDialogs = nullptr;
-
-} // namespace
-
-CReportDialogs *GetReportDialogs()
-{
-    return g_reportDialogs;
-}
-
-CReportDialogs *SetReportDialogs(CReportDialogs *dialogs)
-{
-    CReportDialogs *previous = g_reportDialogs;
-    g_reportDialogs = dialogs;
-    return previous;
-}
-
 void CZelView::OnVectorReport()
 {
     if (!m_doc)
@@ -43,8 +25,8 @@ void CZelView::OnVectorReport()
         CBusyCursor busy;
         m_doc->FillVectorReport(report);
     }
-    if (g_reportDialogs)
-        g_reportDialogs->RunReportDlg(*this, "Vector Report", report);
+    if (Prompts<CReportDialogs>::Get())
+        Prompts<CReportDialogs>::Get()->RunReportDlg(*this, "Vector Report", report);
 }
 
 void CZelView::OnDetectIntersectionSymbols()

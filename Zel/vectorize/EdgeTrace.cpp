@@ -165,17 +165,8 @@ BOOL CEdgeTrace::TraceAllBits(int id)
                     break;
                 const int b = __builtin_ctzll(starts);
                 passed = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-                const int x = static_cast<int>(m_area.left + 64 * k + b);
-                CChain *line = m_list->NewChain();
-                if (!line) {
-                    Ui().Message("Out of memory.", MsgIcon::Error, "");
+                if (!TraceOutlineFrom(static_cast<int>(m_area.left + 64 * k + b), y, id))
                     return FALSE;
-                }
-                line->m_id = static_cast<float>(id);
-                TraceOutline(x, y, line);
-                line->RecalcRect();
-                MarkTraced(line);
-                SimplifyPolyline(line, 0.6);
             }
         }
     }
@@ -206,18 +197,25 @@ BOOL CEdgeTrace::TraceAll(int id)
                 break;
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
                 continue;
-            CChain *line = m_list->NewChain();
-            if (!line) {
-                Ui().Message("Out of memory.", MsgIcon::Error, "");
+            if (!TraceOutlineFrom(x, y, id))
                 return FALSE;
-            }
-            line->m_id = static_cast<float>(id);
-            TraceOutline(x, y, line);
-            line->RecalcRect();
-            MarkTraced(line);
-            SimplifyPolyline(line, 0.6);
         }
     }
+    return TRUE;
+}
+
+BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id)
+{
+    CChain *line = m_list->NewChain();
+    if (!line) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
+    line->m_id = static_cast<float>(id);
+    TraceOutline(x, y, line);
+    line->RecalcRect();
+    MarkTraced(line);
+    SimplifyPolyline(line, 0.6);
     return TRUE;
 }
 

@@ -43,6 +43,8 @@ public:
 private:
     void Set(int x, int y, int value);
     BOOL TraceAllBits(int id);
+    // One outline from its start pixel, as a new line of the list; FALSE when memory is short.
+    BOOL TraceOutlineFrom(int x, int y, int id);
     // The plane of traced marks of 1-bit pixels: one bit per pixel of the
     // area, bit i of a row's word k for the pixel 64 k + i right of the
     // area's left edge; each row ends in a word that stays 0.

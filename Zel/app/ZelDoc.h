@@ -468,6 +468,31 @@ private:
     BOOL OpenProject(const char *path);
 };
 
+// An edit of one part of the document (a list, the image, the world file)
+// by a view, a tool or a dialog: access to the part while the edit lasts,
+// and, when it ends, the document's change is counted once, so that the
+// tools, the autosave and the 3-D drape see it. Made by the document's
+// Edit... functions; held only as long as the edit.
+template <class Part> class CDocEdit {
+public:
+    CDocEdit(CZelDoc &doc, Part &part) : m_doc(&doc), m_part(&part) {}
+    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }
+    CDocEdit(const CDocEdit &) = delete;
+    CDocEdit &operator=(const CDocEdit &) = delete;
+    CDocEdit &operator=(CDocEdit &&) = delete;
+    ~CDocEdit()
+    {
+        if (m_doc)
+            m_doc->NoteChange();
+    }
+    Part *operator->() const { return m_part; }
+    Part &operator*() const { return *m_part; }
+
+private:
+    CZelDoc *m_doc;
+    Part *m_part;
+};
+
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.
 bool IsProjectPath(const char *path);
 // The frame that lines, points, notes and control points are mirrored in

@@ -109,3 +109,24 @@ bool CFilePath::Exists() const
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
+
+std::string WithExtension(const std::string &path, const char *extension)
+{
+    CFilePath p(path);
+    p.SetExtension(extension);
+    return p.GetFullPath();
+}
+
+std::string WithDefaultExtension(const std::string &path, const char *extension)
+{
+    if (path.empty() || !CFilePath(path).Extension().empty())
+        return path;
+    return WithExtension(path, extension);
+}
+
+bool IsSameFile(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}

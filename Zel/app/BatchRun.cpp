@@ -14,16 +14,9 @@
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
+#include "platform/AsciiText.h"
 
 namespace {
-
-// The same file under two names (links included) is one file.
-bool IsSameFile(const std::string &a, const std::string &b)
-{
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 // The local time as strftime writes it in the C locale, so that the log
 // reads the same whatever the person's locale.
@@ -57,14 +50,6 @@ const Companion kCompanions[] = {
     {"bpw", CompanionLoader::WorldFile},     {"wld", CompanionLoader::WorldFile}, {"kml", CompanionLoader::Kml},
     {"tab", CompanionLoader::Table},
 };
-
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 } // namespace
 
@@ -113,7 +98,7 @@ bool CBatchRun::IsGeoreferenced(const CZelDoc &doc)
 BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &imagePath)
 {
     for (const Companion &c : kCompanions) {
-        for (const std::string &ext : {std::string(c.extension), Upper(c.extension)}) {
+        for (const std::string &ext : {std::string(c.extension), AsciiUpper(c.extension)}) {
             CFilePath candidate(imagePath);
             candidate.SetExtension(ext.c_str());
             if (!candidate.Exists())

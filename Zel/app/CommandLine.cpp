@@ -14,6 +14,7 @@
 #include "formats/ExportOptions.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/FilePath.h"
 
 CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
 {
@@ -70,14 +71,6 @@ namespace {
 std::string BudgetSpentReason(const CommandLineOptions &o)
 {
     return FormatC("Stopped: the run took longer than its time budget of %g seconds (-t).", o.timeBudget);
-}
-
-// The same file under two names (links included) is one file.
-bool IsSameFile(const std::string &a, const std::string &b)
-{
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // The script run: the script's lines on one document, opened from the

@@ -8,19 +8,6 @@
 
 namespace {
 
-std::string WithExtension(const std::string &path, const char *extension)
-{
-    CFilePath p(path);
-    p.SetExtension(extension);
-    return p.GetFullPath();
-}
-
-// The dialog's default extension, added when the name has none.
-std::string WithDefaultExtension(const std::string &path, const char *extension)
-{
-    return CFilePath(path).Extension().empty() ? WithExtension(path, extension) : path;
-}
-
 const char kLoadFilter[] =
     "Control Point Files |*.cpt;*.tfw;*.jgw;*.wld;*.bpw;*.tab;*.kml|Control Points (*.cpt)|*.cpt|World Files "
     "(*.tfw,*.jgw,*.wld,*.bpw)|*.tfw;*.jgw;*.wld;*.bpw|TAB Files (*.tab)|*.tab|KML Files (*.kml)|*.kml|All Files "

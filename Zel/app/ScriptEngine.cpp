@@ -25,20 +25,13 @@
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
 #include "raster/TiffFile.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-std::string Upper(const std::string &s)
-{
-    std::string u = s;
-    for (char &c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
 }
 
 std::string SkipBlanks(const std::string &s)
@@ -133,7 +126,7 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const char *extension)
 // format's name would be unreadable to whoever trusts the name).
 BOOL WriteImageByExtension(const std::string &path, const CRasterImage &image)
 {
-    const std::string ext = Upper(CFilePath(path).Extension());
+    const std::string ext = AsciiUpper(CFilePath(path).Extension());
     if (ext == ".TIF" || ext == ".TIFF")
         return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) ==
                1;
@@ -678,11 +671,11 @@ int FindScriptCommand(const std::string &line)
     size_t end = 0;
     while (end < s.size() && !IsBlank(s[end]))
         end++;
-    const std::string first = Upper(s.substr(0, end));
+    const std::string first = AsciiUpper(s.substr(0, end));
     for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
-        if (first == Upper(GetScriptCommandInfo(c).word))
+        if (first == AsciiUpper(GetScriptCommandInfo(c).word))
             return c;
-    const std::string upper = Upper(line);
+    const std::string upper = AsciiUpper(line);
     for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
         if (Found(upper, GetScriptCommandInfo(c).keyword))
             return c;
@@ -715,7 +708,7 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     if (command == SCRIPT_NONE)
         return FALSE;
     const ScriptCommandInfo &info = GetScriptCommandInfo(command);
-    const std::string upper = Upper(text);
+    const std::string upper = AsciiUpper(text);
     const ScriptLine scriptLine{command, text, upper, ArgumentOf(info, text)};
     const BOOL ok = info.run(*this, scriptLine) ? TRUE : FALSE;
     // Whatever the line touched, a tool of a view on this document must

@@ -21,21 +21,6 @@ const char kNotesFilter[] = "Notes Files (*.nts) |*.nts||";
 const char kOcrFilter[] = "OCR Files (*.ocr) |*.ocr||";
 const char kBlocksFilter[] = "Text Blocks Files (*.blk) |*.blk||";
 
-std::string WithExtension(const std::string &path, const char *extension)
-{
-    CFilePath p(path);
-    p.SetExtension(extension);
-    return p.GetFullPath();
-}
-
-// The chooser's default extension, added when the chosen name has none.
-std::string WithDefaultExtension(const std::string &path, const char *extension)
-{
-    if (path.empty() || !CFilePath(path).Extension().empty())
-        return path;
-    return WithExtension(path, extension);
-}
-
 std::string ChooseOpen(const char *filter, const std::string &initial, const char *extension)
 {
     return WithDefaultExtension(Ui().ChooseOpenFile("Open", filter, initial), extension);

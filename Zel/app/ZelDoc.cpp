@@ -16,16 +16,9 @@
 #include "georef/GeorefEdits.h"
 #include "raster/RasterImage.h"
 #include "vector/LayerItems.h"
+#include "platform/AsciiText.h"
 
 namespace {
-
-std::string Upper(const char *s)
-{
-    std::string u = s ? s : "";
-    for (char &c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 RECT UnionOf(const RECT &a, const RECT &b)
 {
@@ -44,7 +37,7 @@ CDocumentHooks &CZelDoc::Hooks()
 
 bool IsProjectPath(const char *path)
 {
-    const std::string u = Upper(path);
+    const std::string u = AsciiUpper(path);
     for (const char *tag : {".PRJ", ".PBK"}) {
         const size_t at = u.find(tag, 1);
         if (at != std::string::npos)

@@ -5,15 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include "platform/AsciiText.h"
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 template <class Format> bool HasExtension(const Format &format, const std::string &ext)
 {
@@ -169,7 +163,7 @@ std::string LowerExtension(const std::string &path)
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
-    return Lower(path.substr(dot + 1));
+    return AsciiLower(path.substr(dot + 1));
 }
 
 std::vector<FileFilterEntry> VectorExportFilters()

@@ -10,6 +10,7 @@
 #include "platform/FilePath.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ bool AllFinite(std::initializer_list<double> values)
         if (!std::isfinite(v))
             return false;
     return true;
-}
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string Trimmed(const std::string &s)
@@ -369,7 +356,7 @@ BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double heigh
 
 GeorefFileKind GeorefKindOfPath(const std::string &path)
 {
-    const std::string ext = Upper(CFilePath(path).Extension());
+    const std::string ext = AsciiUpper(CFilePath(path).Extension());
     if (ext == ".CPT")
         return GeorefFileKind::ControlPoints;
     if (ext == ".TFW" || ext == ".JGW" || ext == ".BPW" || ext == ".WLD")
@@ -386,7 +373,7 @@ std::string FindGeoreferenceCompanion(const std::string &imagePath)
     if (imagePath.empty())
         return std::string();
     for (const char *ext : kCompanionExtensions) {
-        for (const std::string &e : {Lower(ext), Upper(ext)}) {
+        for (const std::string &e : {AsciiLower(ext), AsciiUpper(ext)}) {
             CFilePath candidate(imagePath);
             candidate.SetExtension(e.c_str());
             if (candidate.Exists())

@@ -11,6 +11,7 @@
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
 #include "raster/TiffFile.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ const char kOrientationQuestion[] = "Image does not use topleft as the origin, d
 
 int64_t g_readLimit = RI_MAX_BLOCK_BYTES;
 RefusedHeaderHook g_refusedHeaderHook = nullptr;
-
-std::string Upper(const char *text)
-{
-    std::string s = text ? text : "";
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // Reads up to n bytes of the file's beginning; -1 when it cannot be opened.
 int ReadFileStart(const char *path, unsigned char *bytes, size_t n)
@@ -82,7 +76,7 @@ int GetImageFileType(const char *path)
 
 bool IsRlcPath(const char *path)
 {
-    return Upper(path).find(".RLC", 1) != std::string::npos;
+    return AsciiUpper(path).find(".RLC", 1) != std::string::npos;
 }
 
 void CImageFileReporter::Message(const std::string &text, MsgIcon icon) const
@@ -193,7 +187,7 @@ ImageSaveFormat ImageSaveFormatFor(const char *path)
 {
     if (!path)
         return ImageSaveFormat::None;
-    const std::string upper = Upper(path);
+    const std::string upper = AsciiUpper(path);
     const size_t dot = upper.rfind('.');
     const size_t slash = upper.find_last_of("/\\");
     const std::string ext =

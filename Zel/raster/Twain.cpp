@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/UiServices.h"
+#include "platform/AsciiText.h"
 
 static_assert(sizeof(TW_IDENTITY) == 156, "an identity is laid out as the protocol gives it");
 
@@ -76,10 +77,7 @@ TW_IDENTITY ApplicationIdentity()
 
 std::string Upper(const char *text, size_t size)
 {
-    std::string s(text, strnlen(text, size));
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return AsciiUpper(std::string(text, strnlen(text, size)));
 }
 
 // A container the source handed back, read with its size checked. Owns

@@ -23,12 +23,6 @@ const char *const kBlocksHeader = "ZEL TEXT BLOCKS FILE";
 int64_t Width(const RECT &r) { return static_cast<int64_t>(r.right) - r.left; }
 int64_t Height(const RECT &r) { return static_cast<int64_t>(r.bottom) - r.top; }
 
-bool Meets(const RECT &a, const RECT &b)
-{
-    RECT i;
-    return IntersectRect(&i, &a, &b) != FALSE;
-}
-
 // The first block of the string holding b. The walk is bounded so that
 // links damaged outside this code cannot hold it forever.
 const CBox *FirstOfString(const CBox *b, size_t limit)
@@ -153,7 +147,7 @@ void CBoxList::DeleteAll()
 void CBoxList::DeleteInRect(const RECT &rect)
 {
     for (Position it = begin(); it != end();) {
-        if (Meets((*it)->m_rect, rect)) {
+        if (RectsMeet((*it)->m_rect, rect)) {
             it = EraseUnlinked(it);
         } else {
             ++it;
@@ -236,7 +230,7 @@ int CBoxList::CollectAlongLine(BoxView &out, POINT p1, POINT p2)
     };
     std::vector<Candidate> found;
     for (CBox *b : *this) {
-        if (!Meets(b->m_rect, search))
+        if (!RectsMeet(b->m_rect, search))
             continue;
         const POINT c = b->GetCentre();
         const double dx = static_cast<double>(c.x) - p1.x, dy = static_cast<double>(c.y) - p1.y;
@@ -408,7 +402,7 @@ int CBoxList::DetectText(int w, int h, const CChainList &lines)
         ui.ProgressStep();
         CBox *a = *ia;
         Position ib = std::next(ia);
-        while (ib != end() && !Meets(a->m_rect, (*ib)->m_rect))
+        while (ib != end() && !RectsMeet(a->m_rect, (*ib)->m_rect))
             ++ib;
         if (ib == end()) {
             ++ia;
@@ -493,7 +487,7 @@ BOOL CBoxList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const 
         return p;
     };
     for (const CBox *b : *this) {
-        if (!Meets(b->m_rect, clip))
+        if (!RectsMeet(b->m_rect, clip))
             continue;
         const RECT r = map(b->m_rect);
         dc.Line(r.left, r.top, r.right, r.top);

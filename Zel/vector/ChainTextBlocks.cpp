@@ -9,12 +9,6 @@
 
 namespace {
 
-bool Meets(const RECT &a, const RECT &b)
-{
-    RECT i;
-    return IntersectRect(&i, &a, &b) != FALSE;
-}
-
 bool Inside(const RECT &b, const RECT &r)
 {
     return b.left >= r.left && b.top >= r.top && b.right <= r.right && b.bottom <= r.bottom;
@@ -101,7 +95,7 @@ int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const 
     int count = 0;
     if (crossing) {
         for (const CBox *b : blocks)
-            if (all || Meets(b->m_rect, rect))
+            if (all || RectsMeet(b->m_rect, rect))
                 count += MoveChainsInRect(b->m_rect, out, FALSE);
         return count;
     }
@@ -109,7 +103,7 @@ int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const 
     // within a block, as MoveChainsInRect takes them.
     CornerIndex index(*this);
     for (const CBox *b : blocks) {
-        if ((!all && !Meets(b->m_rect, rect)) || IsRectEmpty(&b->m_rect))
+        if ((!all && !RectsMeet(b->m_rect, rect)) || IsRectEmpty(&b->m_rect))
             continue;
         for (size_t i : index.Inside(b->m_rect)) {
             out.AddTail(Detach(index.Take(i)));
@@ -124,7 +118,7 @@ int CChainList::ShrinkChainsInBoxes(const RECT &rect, const CBoxList &blocks)
     const bool all = IsRectEmpty(&rect) != FALSE;
     int count = 0;
     for (const CBox *b : blocks) {
-        if (!all && !Meets(b->m_rect, rect))
+        if (!all && !RectsMeet(b->m_rect, rect))
             continue;
         ShrinkChainsToRectCentre(b->m_rect);
         count++;

@@ -37,12 +37,6 @@ LONG Saturate(int64_t v)
     return static_cast<LONG>(v);
 }
 
-bool Meets(const RECT &a, const RECT &b)
-{
-    RECT i;
-    return IntersectRect(&i, &a, &b) != FALSE;
-}
-
 void PutInt32(uint8_t *p, int32_t v)
 {
     const uint32_t u = static_cast<uint32_t>(v);
@@ -271,7 +265,7 @@ RECT CNoteList::DeleteAt(Position pos)
 void CNoteList::DeleteInRect(const RECT &rect)
 {
     for (Position it = begin(); it != end();) {
-        if (Meets((*it)->m_rect, rect)) {
+        if (RectsMeet((*it)->m_rect, rect)) {
             it = Erase(it);
         } else {
             ++it;
@@ -288,7 +282,7 @@ void CNoteList::DeleteNotesOfLayer(int layer)
 void CNoteList::SetLayerInRect(int layer, const RECT &rect)
 {
     SetLayerInRectOf(
-        *this, rect, [&rect](const CNote &n) { return Meets(n.m_rect, rect); },
+        *this, rect, [&rect](const CNote &n) { return RectsMeet(n.m_rect, rect); },
         [layer](CNote &n) { SetLayerOf(n, layer); });
 }
 
@@ -458,7 +452,7 @@ BOOL CNoteList::Draw(DrawContext &dc, const ImageToClientRectFn &toClient, const
     dc.SetTransparentBackground(true);
     dc.SetTextColour(m_color);
     for (const CNote *n : *this) {
-        if (!Meets(n->m_rect, clip))
+        if (!RectsMeet(n->m_rect, clip))
             continue;
         const RECT r = toClient ? toClient(n->m_rect) : n->m_rect;
         if (frames)

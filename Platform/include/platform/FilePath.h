@@ -39,4 +39,11 @@ private:
     std::string m_ext;
 };
 
+// The path with its extension replaced ("ext" or ".ext"; empty removes it).
+std::string WithExtension(const std::string &path, const char *extension);
+// The path, with the extension added when it has none (an empty path stays empty).
+std::string WithDefaultExtension(const std::string &path, const char *extension);
+// True when both paths name one existing file (the same device and inode).
+bool IsSameFile(const std::string &a, const std::string &b);
+
 #endif

@@ -89,6 +89,15 @@ static inline BOOL IntersectRect(RECT *dst, const RECT *a, const RECT *b)
     return TRUE;
 }
 
+#ifdef __cplusplus
+// True when the two rectangles share some area.
+static inline bool RectsMeet(const RECT &a, const RECT &b)
+{
+    RECT i;
+    return IntersectRect(&i, &a, &b) != FALSE;
+}
+#endif
+
 static inline void OffsetRect(RECT *r, LONG dx, LONG dy)
 {
     r->left += dx; r->right += dx; r->top += dy; r->bottom += dy;

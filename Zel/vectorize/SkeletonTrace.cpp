@@ -808,8 +808,10 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
                 while (!fill.empty()) {
                     const POINT q = fill.back();
                     fill.pop_back();
-                    for (int i = 0; i < 8; i++)
-                        take(q.x + kStepDx[i], q.y + kStepDy[i]);
+                    // Only the set neighbours, read at once.
+                    for (int ring = pix.Ring(q.x, q.y), i = 0; ring; ring >>= 1, i++)
+                        if (ring & 1)
+                            take(q.x + kRingDx[i], q.y + kRingDy[i]);
                 }
             }
             LineSink sink(&mine.lines, tmpl.get(), &mine.starts);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -280,6 +281,151 @@ private:
     StepLine &m_line;
 };
 
+// Lines gathered as steps, a block of them at a time, and the lines made of them.
+struct StepBlock {
+    // Small enough that the makers start early and share the work evenly.
+    static constexpr size_t kSteps = size_t{1} << 12;
+    struct Line {
+        size_t begin, end; // its steps
+        int firstX, firstY;
+    };
+    std::vector<unsigned char> steps;
+    std::vector<Line> lines;
+    std::vector<std::unique_ptr<CChain>> made;
+};
+
+// Makes the blocks of steps handed to it into lines (made like the
+// template, or as a list makes them without one), on the other cores while
+// the caller goes on gathering; Finish makes the rest, waits for the
+// makers and puts the lines at the end of a list in the order the blocks
+// were handed over. Each block is made by one maker on its own, so the
+// lines are the same for any number of makers, none included.
+class LineMakers {
+public:
+    explicit LineMakers(const CChain *like) : m_tmpl(like)
+    {
+        for (int t = 1; t < UsableCores(); t++) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+            } catch (const std::exception &) {
+                break; // Finish makes what the makers not started would have
+            }
+        }
+    }
+    ~LineMakers() { Stop(); }
+    LineMakers(const LineMakers &) = delete;
+    LineMakers &operator=(const LineMakers &) = delete;
+
+    // false when memory ran out (the block is then dropped).
+    bool Hand(std::unique_ptr<StepBlock> block)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            try {
+                m_blocks.push_back(std::move(block));
+            } catch (const std::bad_alloc &) {
+                m_failed = true;
+                return false;
+            }
+        }
+        m_ready.notify_one();
+        return true;
+    }
+
+    // All the lines or, when memory ran out, none (false).
+    bool Finish(CChainList *list)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handedAll = true;
+        }
+        m_ready.notify_all();
+        Work();
+        Stop();
+        if (m_failed)
+            return false;
+        for (std::unique_ptr<StepBlock> &block : m_blocks) {
+            for (std::unique_ptr<CChain> &line : block->made)
+                list->AddTail(std::move(line));
+            if (!block->made.empty())
+                list->m_modified = TRUE;
+            block.reset();
+        }
+        return true;
+    }
+
+private:
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handedAll = true;
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+    // Takes the blocks not yet taken, one at a time, until all are handed
+    // over and taken (or the makers stop).
+    void Work()
+    {
+        for (;;) {
+            StepBlock *block;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stop || m_taken < m_blocks.size() || m_handedAll; });
+                if (m_stop || m_taken == m_blocks.size())
+                    return;
+                block = m_blocks[m_taken++].get();
+            }
+            if (!m_failed && !Make(*block))
+                m_failed = true;
+        }
+    }
+
+    bool Make(StepBlock &block)
+    {
+        try {
+            block.made.reserve(block.lines.size());
+            std::vector<CPointf> points;
+            for (const StepBlock::Line &l : block.lines) {
+                std::unique_ptr<CChain> line = m_tmpl ? CChain::NewWithPropertiesOf(*m_tmpl) : std::make_unique<CChain>();
+                points.clear();
+                points.reserve(l.end - l.begin + 1);
+                int x = l.firstX, y = l.firstY;
+                LinePoints out(points);
+                out.AddPixelCentre(x, y);
+                for (size_t k = l.begin; k < l.end; k++) {
+                    x += block.steps[k] % 3 - 1;
+                    y += block.steps[k] / 3 - 1;
+                    out.AddPixelCentre(x, y);
+                }
+                line->SetPoints(std::move(points));
+                line->Generalize(0.0f);
+                line->RecalcRect();
+                block.made.push_back(std::move(line));
+            }
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        block.steps = std::vector<unsigned char>();
+        block.lines = std::vector<StepBlock::Line>();
+        return true;
+    }
+
+    const CChain *m_tmpl;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::unique_ptr<StepBlock>> m_blocks; // in the order handed over
+    size_t m_taken = 0;
+    bool m_handedAll = false, m_stop = false;
+    std::atomic<bool> m_failed{false};
+};
+
 // Follows a line from (x, y): from a start found by the scan inside a line
 // (two branches) first one way, then from the start the other way; from a
 // junction or a line end one way only. Every pixel followed is erased; a
@@ -376,17 +522,18 @@ struct LineSink {
     std::vector<ScanStart> *starts;
     std::vector<CPointf> points;
     int64_t kept = 0;
-    // With gather set, lines are followed as steps (stepLine) and the lines
-    // kept are only gathered, their steps in large blocks; MakeGathered
-    // makes them into lines on every core.
-    bool gather = false;
+    // With makers set, lines are followed as steps (stepLine) and the lines
+    // kept are only gathered, their steps in blocks that the makers make
+    // into lines on the other cores while the scan goes on; MakeGathered
+    // waits for the last of them.
+    LineMakers *makers = nullptr;
     StepLine stepLine;
 
     // Keeps the line just followed when it has more than one point, without
     // its collinear vertices; false when memory ran out.
     bool Keep()
     {
-        if (gather)
+        if (makers)
             return stepLine.Points() < 2 || Gather();
         if (points.size() < 2)
             return true;
@@ -408,70 +555,28 @@ struct LineSink {
     // them, or none when memory runs out: false).
     bool MakeGathered()
     {
-        const int64_t n = static_cast<int64_t>(gathered.size()), group = 64;
-        std::vector<std::unique_ptr<CChain>> made;
-        try {
-            made.resize(static_cast<size_t>(n));
-        } catch (const std::bad_alloc &) {
+        if (current && !makers->Hand(std::move(current)))
             return false;
-        }
-        std::atomic<bool> failed{false};
-        ForEachPiece((n + group - 1) / group, 0, [&](int64_t g) {
-            for (int64_t i = g * group; i < std::min(n, (g + 1) * group) && !failed; i++) {
-                const Gathered &l = gathered[static_cast<size_t>(i)];
-                const unsigned char *step = blocks[l.block].data();
-                try {
-                    std::unique_ptr<CChain> line = tmpl ? CChain::NewWithPropertiesOf(*tmpl) : std::make_unique<CChain>();
-                    std::vector<CPointf> points;
-                    points.reserve(l.end - l.begin + 1);
-                    int x = l.firstX, y = l.firstY;
-                    LinePoints out(points);
-                    out.AddPixelCentre(x, y);
-                    for (size_t k = l.begin; k < l.end; k++) {
-                        x += step[k] % 3 - 1;
-                        y += step[k] / 3 - 1;
-                        out.AddPixelCentre(x, y);
-                    }
-                    line->SetPoints(std::move(points));
-                    Tidy(*line);
-                    made[static_cast<size_t>(i)] = std::move(line);
-                } catch (const std::bad_alloc &) {
-                    failed = true;
-                }
-            }
-        });
-        blocks.clear();
-        gathered.clear();
-        if (failed)
-            return false;
-        for (std::unique_ptr<CChain> &line : made)
-            list->AddTail(std::move(line));
-        if (n > 0)
-            list->m_modified = TRUE;
-        return true;
+        return makers->Finish(list);
     }
 
 private:
-    struct Gathered {
-        size_t block, begin, end; // its steps
-        int firstX, firstY;
-    };
-    static constexpr size_t kBlockSteps = size_t{1} << 22;
-    std::vector<std::vector<unsigned char>> blocks;
-    std::vector<Gathered> gathered;
+    std::unique_ptr<StepBlock> current;
 
     bool Gather()
     {
         const std::vector<unsigned char> &steps = stepLine.steps;
         try {
-            if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < steps.size()) {
-                blocks.emplace_back();
-                blocks.back().reserve(std::max(kBlockSteps, steps.size()));
+            if (current && current->steps.capacity() - current->steps.size() < steps.size() &&
+                !makers->Hand(std::move(current)))
+                return false;
+            if (!current) {
+                current = std::make_unique<StepBlock>();
+                current->steps.reserve(std::max(StepBlock::kSteps, steps.size()));
             }
-            std::vector<unsigned char> &block = blocks.back();
-            const size_t begin = block.size();
-            block.insert(block.end(), steps.begin(), steps.end());
-            gathered.push_back(Gathered{blocks.size() - 1, begin, block.size(), stepLine.firstX, stepLine.firstY});
+            const size_t begin = current->steps.size();
+            current->steps.insert(current->steps.end(), steps.begin(), steps.end());
+            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY});
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -479,6 +584,7 @@ private:
         return true;
     }
 
+public:
     static void Tidy(CChain &line)
     {
         line.Generalize(0.0f);
@@ -505,7 +611,7 @@ ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, const std::func
         // set start anything.
         for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
             const int64_t before = sink.kept;
-            if (sink.gather) {
+            if (sink.makers) {
                 LineSteps line(sink.stepLine);
                 TraceLine(pix, &line, x, y, stack, FALSE);
             } else {
@@ -516,7 +622,7 @@ ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, const std::func
                 return ScanEnd::OutOfMemory;
             while (!stack.Empty()) {
                 const POINT j = stack.Pop();
-                if (sink.gather) {
+                if (sink.makers) {
                     LineSteps line(sink.stepLine);
                     TraceLine(pix, &line, j.x, j.y, stack, TRUE);
                 } else {
@@ -702,8 +808,10 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
                 while (!fill.empty()) {
                     const POINT q = fill.back();
                     fill.pop_back();
-                    for (int i = 0; i < 8; i++)
-                        take(q.x + kStepDx[i], q.y + kStepDy[i]);
+                    // Only the set neighbours, read at once.
+                    for (int ring = pix.Ring(q.x, q.y), i = 0; ring; ring >>= 1, i++)
+                        if (ring & 1)
+                            take(q.x + kRingDx[i], q.y + kRingDy[i]);
                 }
             }
             LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
@@ -721,8 +829,9 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     BandLines across;
     bool outOfMemory = false;
     {
+        LineMakers makers(tmpl.get());
         LineSink sink(&across.lines, tmpl.get(), &across.starts);
-        sink.gather = true;
+        sink.makers = &makers;
         progress.SetPos(height);
         ScanEnd end;
         try {
@@ -807,20 +916,74 @@ BOOL FindAdjacentPoint(const std::vector<POINT> &list, int x, int y, POINT *out)
     return FALSE;
 }
 
-void JunctionStack::Push(POINT p)
+const JunctionStack::Slot *JunctionStack::Find(uint64_t key) const
 {
-    auto it = m_oldest.try_emplace(Key(p.x, p.y), Oldest{m_entries.size(), 0}).first;
-    it->second.count++;
-    m_entries.push_back(p);
+    if (m_slots.empty() || key == kFree)
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        if (m_slots[i].key == key)
+            return &m_slots[i];
+        if (m_slots[i].key == kFree)
+            return nullptr;
+    }
 }
 
+// The slot of key, a new one (its entry not pushed yet) when the position
+// has none.
+JunctionStack::Slot &JunctionStack::Place(uint64_t key)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(key);
+    while (m_slots[i].key != key && m_slots[i].key != kFree)
+        i = (i + 1) & mask;
+    if (m_slots[i].key == kFree) {
+        m_slots[i] = Slot{key, Oldest{m_entries.size(), 0}};
+        m_used++;
+    }
+    return m_slots[i];
+}
+
+// Twice the slots, the positions placed again in the order they came.
+void JunctionStack::Grow()
+{
+    m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot{kFree, Oldest{0, 0}});
+    m_shift = 64;
+    for (size_t n = m_slots.size(); n > 1; n >>= 1)
+        m_shift--;
+    m_used = 0;
+    const std::vector<POINT> entries = std::move(m_entries);
+    m_entries.clear();
+    m_entries.reserve(entries.size() + 1);
+    for (const POINT &p : entries) {
+        Place(Key(p.x, p.y)).oldest.count++;
+        m_entries.push_back(p);
+    }
+}
+
+void JunctionStack::Push(POINT p)
+{
+    if ((m_used + 1) * 2 > m_slots.size())
+        Grow();
+    Slot &slot = Place(Key(p.x, p.y));
+    m_entries.push_back(p);
+    slot.oldest.count++;
+}
+
+// A position leaves the index with its oldest entry, after every position
+// that came later (entries leave from the top). The index holds its
+// positions as if placed in the order they came, and a position placed
+// later never lies on the probe run of an earlier one: freeing its slot
+// leaves the index as it was before the position came, no run broken.
 POINT JunctionStack::Pop()
 {
     const POINT p = m_entries.back();
     m_entries.pop_back();
-    auto it = m_oldest.find(Key(p.x, p.y));
-    if (--it->second.count == 0)
-        m_oldest.erase(it);
+    Slot &slot = const_cast<Slot &>(*Find(Key(p.x, p.y)));
+    if (--slot.oldest.count == 0) {
+        slot.key = kFree;
+        m_used--;
+    }
     return p;
 }
 
@@ -835,9 +998,9 @@ BOOL JunctionStack::FindAdjacent(int x, int y, POINT *out) const
         for (int dx = -1; dx <= 1; dx++) {
             if (dx == 0 && dy == 0)
                 continue;
-            const auto it = m_oldest.find(Key(x + dx, y + dy));
-            if (it != m_oldest.end() && it->second.index < best)
-                best = it->second.index;
+            const Slot *s = Find(Key(x + dx, y + dy));
+            if (s && s->oldest.index < best)
+                best = s->oldest.index;
         }
     if (best == m_entries.size())
         return FALSE;

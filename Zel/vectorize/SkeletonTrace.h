@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -31,7 +30,9 @@ enum class JunctionLookup { Indexed, Scan };
 // positions are also indexed: each position present keeps the index of its
 // oldest entry and its number of entries. Entries leave from the top only,
 // so a position's oldest entry is always its last to leave and the index
-// needs no search when one is popped.
+// needs no search when one is popped. The index is a table open by position
+// (linear probing, kept at most half full) that allocates only when it
+// grows.
 class JunctionStack {
 public:
     explicit JunctionStack(JunctionLookup lookup = JunctionLookup::Indexed) : m_lookup(lookup) {}
@@ -48,13 +49,25 @@ private:
         size_t index;
         size_t count;
     };
+    struct Slot {
+        uint64_t key; // kFree when the slot is free
+        Oldest oldest;
+    };
+    static constexpr uint64_t kFree = ~uint64_t{0};
     static uint64_t Key(int x, int y)
     {
         return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
     }
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    // The slot of key, or nullptr when the position has no entry.
+    const Slot *Find(uint64_t key) const;
+    Slot &Place(uint64_t key);
+    void Grow();
     JunctionLookup m_lookup;
     std::vector<POINT> m_entries;
-    std::unordered_map<uint64_t, Oldest> m_oldest;
+    std::vector<Slot> m_slots; // a power of two of them, or none
+    size_t m_used = 0;
+    int m_shift = 64;
 };
 
 // Traces the area (left, top, width, height) of an 8-bit (respectively

@@ -1,7 +1,6 @@
 #include "vectorize/VectorizeStages.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -684,25 +683,34 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     for (const End &end : ends)
         grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
     grid.Fill(all);
-    // The length of each line up to each of its points, to tell a line's own far parts from its end.
-    // (The ends come by line: a line's two ends are neighbours.)
-    std::vector<std::vector<double>> along(all.size());
+    // The length of each line up to each of its points, to tell a line's own far parts from its end,
+    // kept by the line's first end. (The ends come by line: a line's two ends are neighbours.)
+    auto firstEnd = [&](size_t i) { return i > 0 && ends[i - 1].line == ends[i].line ? i - 1 : i; };
+    std::vector<std::vector<double>> along(ends.size());
     ForEachPiece(pieces, 0, [&](int64_t piece) {
         const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
-            if (i > 0 && ends[i - 1].line == ends[i].line)
+            if (firstEnd(i) != i)
                 continue;
             const std::vector<CPointf> &pts = all[static_cast<size_t>(ends[i].line)]->Points();
-            std::vector<double> &a = along[static_cast<size_t>(ends[i].line)];
+            std::vector<double> &a = along[i];
             a.resize(pts.size());
             for (size_t k = 1; k < pts.size(); k++)
                 a[k] = a[k - 1] + Distance(pts[k - 1], pts[k]);
         }
     });
-    std::vector<std::vector<Insertion>> inserts(all.size());
-    // Ends already met by an earlier end: (line, last end) pairs.
-    std::vector<std::array<bool, 2>> taken(all.size(), {false, false});
-    std::vector<std::array<std::optional<CPointf>, 2>> added(all.size());
+    // The points put into lines, by line; the ends already met by an
+    // earlier end, and the points added at ends, by end. Only the lines
+    // with ends looked at are kept apart: most lines have none.
+    std::vector<std::pair<int, Insertion>> inserts;
+    std::vector<char> taken(ends.size(), 0);
+    std::vector<std::optional<CPointf>> added(ends.size());
+    // The end (line, last) among those looked at, or -1.
+    auto endOf = [&](size_t line, int last) -> int64_t {
+        const size_t key = 2 * line + static_cast<size_t>(last);
+        const auto it = std::lower_bound(alone.begin(), alone.end(), key);
+        return it != alone.end() && *it == key ? it - alone.begin() : -1;
+    };
 
     // What each end meets, on every core: it depends on the end alone.
     struct Meeting {
@@ -712,13 +720,15 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         std::optional<CPointf> p; // the point reached on that line or the edge
     };
     std::vector<Meeting> meetings(ends.size());
-    auto meet = [&](const End &end) {
+    auto meet = [&](size_t i) {
+        const End &end = ends[i];
+        const std::vector<double> &alongOwn = along[firstEnd(i)];
         Meeting m;
         const size_t l = static_cast<size_t>(end.line);
         const int last = end.last;
         const std::vector<CPointf> &pts = all[l]->Points();
         const int n = static_cast<int>(pts.size());
-        const double length = along[l][n - 1];
+        const double length = alongOwn[n - 1];
         const CPointf e = last ? pts[n - 1] : pts[0];
         const double radius = end.radius;
         const double reach = std::max(2 * radius, kMinReach);
@@ -737,7 +747,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
                 return;
             const std::vector<CPointf> &q = all[s.line]->Points();
             if (s.line == static_cast<int>(l)) {
-                const double from = last ? length - along[l][s.index] : along[l][s.index + 1];
+                const double from = last ? length - alongOwn[s.index] : alongOwn[s.index + 1];
                 if (from < ownGap)
                     return;
             }
@@ -791,18 +801,16 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     ForEachPiece(pieces, 0, [&](int64_t piece) {
         const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++)
-            meetings[i] = meet(ends[i]);
+            meetings[i] = meet(i);
     });
 
     // In the ends' order: an end that an earlier one has met stays where it is.
     for (size_t i = 0; i < ends.size(); i++) {
-        const size_t l = static_cast<size_t>(ends[i].line);
-        const int last = ends[i].last;
         const Meeting &m = meetings[i];
-        if (taken[l][last] || m.onLine || !m.p)
+        if (taken[i] || m.onLine || !m.p)
             continue;
         if (m.line < 0) {
-            added[l][last] = m.p; // on the area's edge
+            added[i] = m.p; // on the area's edge
             continue;
         }
         const std::vector<CPointf> &q = all[static_cast<size_t>(m.line)]->Points();
@@ -816,28 +824,46 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
             vertex = m.index + 1;
         if (vertex >= 0) {
             p = q[vertex];
-            if (vertex == 0 || vertex == count - 1)
-                taken[m.line][vertex == 0 ? 0 : 1] = true;
+            if (vertex == 0 || vertex == count - 1) {
+                const int64_t met = endOf(static_cast<size_t>(m.line), vertex == 0 ? 0 : 1);
+                if (met >= 0)
+                    taken[static_cast<size_t>(met)] = 1;
+            }
         } else {
-            inserts[m.line].push_back(Insertion{m.index, m.t, p});
+            inserts.emplace_back(m.line, Insertion{m.index, m.t, p});
         }
-        added[l][last] = p;
+        added[i] = p;
     }
 
-    for (size_t l = 0; l < all.size(); l++) {
-        if (inserts[l].empty() && !added[l][0] && !added[l][1])
-            continue;
+    // Each line from its last segment back, so that earlier indexes stay valid; along each segment from its
+    // far end.
+    std::sort(inserts.begin(), inserts.end(), [](const std::pair<int, Insertion> &a, const std::pair<int, Insertion> &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.second.index != b.second.index ? a.second.index > b.second.index : a.second.t > b.second.t;
+    });
+    std::vector<int> changed;
+    for (const std::pair<int, Insertion> &i : inserts)
+        changed.push_back(i.first);
+    for (size_t i = 0; i < ends.size(); i++)
+        if (added[i])
+            changed.push_back(ends[i].line);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    auto nextInsert = inserts.begin();
+    for (const int line : changed) {
+        const size_t l = static_cast<size_t>(line);
         std::vector<CPointf> pts = all[l]->Points();
-        // From the last segment back, so that earlier indexes stay valid; along each segment from its far end.
-        std::sort(inserts[l].begin(), inserts[l].end(),
-                  [](const Insertion &a, const Insertion &b) { return a.index != b.index ? a.index > b.index : a.t > b.t; });
-        for (const Insertion &i : inserts[l])
+        for (; nextInsert != inserts.end() && nextInsert->first == line; ++nextInsert) {
+            const Insertion &i = nextInsert->second;
             if (Distance(i.p, pts[i.index + 1]) > 0 && Distance(i.p, pts[i.index]) > 0)
                 pts.insert(pts.begin() + i.index + 1, i.p);
-        if (added[l][0])
-            pts.insert(pts.begin(), *added[l][0]);
-        if (added[l][1])
-            pts.push_back(*added[l][1]);
+        }
+        const int64_t first = endOf(l, 0), last = endOf(l, 1);
+        if (first >= 0 && added[static_cast<size_t>(first)])
+            pts.insert(pts.begin(), *added[static_cast<size_t>(first)]);
+        if (last >= 0 && added[static_cast<size_t>(last)])
+            pts.push_back(*added[static_cast<size_t>(last)]);
         all[l]->SetPoints(std::move(pts));
         all[l]->RecalcRect();
     }

@@ -132,28 +132,47 @@ TEST(SkeletonTrace, RingClosesOnItself)
 
 TEST(SkeletonTrace, JunctionIndexAgreesWithTheScanFromTheOldestEntry)
 {
-    // Random pushes and pops on a small patch, so positions repeat and
-    // neighbours crowd; after each change every position of the patch (and
-    // its rim) is looked up both ways.
-    std::mt19937 rng(7);
-    JunctionStack stack;
-    int found = 0;
-    for (int step = 0; step < 3000; step++) {
-        if (stack.Empty() || rng() % 3 != 0)
-            stack.Push(POINT{static_cast<int>(rng() % 6), static_cast<int>(rng() % 6)});
-        else
-            stack.Pop();
-        for (int y = -1; y <= 6; y++)
-            for (int x = -1; x <= 6; x++) {
-                POINT a{-9, -9}, b{-9, -9};
-                const BOOL hasA = stack.FindAdjacent(x, y, &a);
-                const BOOL hasB = FindAdjacentPoint(stack.Entries(), x, y, &b);
-                ASSERT_EQ(hasA, hasB) << step << ": " << x << "," << y;
-                ASSERT_TRUE(a.x == b.x && a.y == b.y) << step << ": " << x << "," << y;
-                found += hasA;
+    // Random pushes and pops, looked up both ways. On a small patch
+    // positions repeat and neighbours crowd, and after each change every
+    // position of the patch (and its rim) is looked up. On a large one the
+    // index grows several times and its positions share probe runs that
+    // pops break up; the neighbourhood of each position pushed or popped is
+    // looked up, and every position now and then, down to the empty stack.
+    struct Patch {
+        int size, steps, everyStep;
+    };
+    for (const Patch &patch : {Patch{6, 3000, 1}, Patch{100, 9000, 500}}) {
+        std::mt19937 rng(7);
+        JunctionStack stack;
+        int found = 0;
+        auto check = [&](int x, int y, int step) {
+            POINT a{-9, -9}, b{-9, -9};
+            const BOOL hasA = stack.FindAdjacent(x, y, &a);
+            const BOOL hasB = FindAdjacentPoint(stack.Entries(), x, y, &b);
+            ASSERT_EQ(hasA, hasB) << patch.size << ", " << step << ": " << x << "," << y;
+            ASSERT_TRUE(a.x == b.x && a.y == b.y) << patch.size << ", " << step << ": " << x << "," << y;
+            found += hasA;
+        };
+        for (int step = 0; step < patch.steps || !stack.Empty(); step++) {
+            POINT changed;
+            if (step < patch.steps && (stack.Empty() || rng() % 3 != 0)) {
+                changed = POINT{static_cast<int>(rng() % patch.size), static_cast<int>(rng() % patch.size)};
+                stack.Push(changed);
+            } else {
+                changed = stack.Pop();
             }
+            for (int y = changed.y - 1; y <= changed.y + 1; y++) {
+                for (int x = changed.x - 1; x <= changed.x + 1; x++)
+                    ASSERT_NO_FATAL_FAILURE(check(x, y, step));
+            }
+            if (step % patch.everyStep == 0) {
+                for (int y = -1; y <= patch.size; y++)
+                    for (int x = -1; x <= patch.size; x++)
+                        ASSERT_NO_FATAL_FAILURE(check(x, y, step));
+            }
+        }
+        EXPECT_GT(found, 1000) << patch.size;
     }
-    EXPECT_GT(found, 1000);
 }
 
 namespace {

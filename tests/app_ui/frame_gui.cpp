@@ -333,6 +333,31 @@ TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)
     EXPECT_EQ(frame->CoordinateText(), QString());
 }
 
+// The pane names the pixel under the cursor: when a command changes the
+// image there, it shows the new value without waiting for the mouse.
+TEST_F(FrameTest, CoordinatePaneFollowsTheImageUnderTheCursor)
+{
+    ui.fileNames.push_back(WriteFlatGreyPng(dir, "sheet.png"));
+    frame->ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(frame->ImageFrames().size(), 1u);
+    QAbstractScrollArea *view = qobject_cast<QAbstractScrollArea *>(frame->ImageFrames()[0]->View());
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 300);
+    Pump();
+    QWidget *port = view->viewport();
+    const QPoint at(port->width() / 2, port->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+    const QString before = frame->CoordinateText();
+    EXPECT_TRUE(before.endsWith(QStringLiteral("):128"))) << before.toStdString();
+
+    ASSERT_TRUE(frame->ExecuteCommand(ID_IMAGE_NEGATE));
+    const QString after = frame->CoordinateText();
+    EXPECT_TRUE(after.endsWith(QStringLiteral("):127"))) << after.toStdString();
+    EXPECT_EQ(after.left(after.indexOf(':')), before.left(before.indexOf(':'))) << "the same place";
+}
+
 TEST_F(FrameTest, LayerBoxFillsAndSelects)
 {
     CLayerBox *box = GetLayerBox();

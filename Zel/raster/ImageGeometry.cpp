@@ -235,11 +235,16 @@ int RotateImageInSteps(CRasterImage *image, float angle)
         GlobalRelease(handle);
         return 0;
     }
-    std::memset(block, RotationFillByte(bits, planes, image->kind), static_cast<size_t>(bytes));
     double *uc = products.data(), *us = uc + nw;
     RotationColumnProducts(nw, c, s, uc, us);
-    const int64_t rowBytes = BlockBytes(nw, 1, bits, planes);
-    const bool done = BuildInRowBands(nh, rowBytes, [&](int first, int end) {
+    // Each band's rows are filled with white just before they are turned, so
+    // that the new block's pages are first touched band by band too.
+    const BYTE fill = RotationFillByte(bits, planes, image->kind);
+    const int64_t rowBytes = BlockBytes(nw, 1, bits, 1);
+    const int64_t planeBytes = rowBytes * nh;
+    const bool done = BuildInRowBands(nh, rowBytes * planes, [&](int first, int end) {
+        for (int p = 0; p < planes; p++)
+            std::memset(block + planeBytes * p + rowBytes * first, fill, static_cast<size_t>(rowBytes * (end - first)));
         RotateImageRows(image, block, nw, nh, c, s, uc, us, first, end);
     });
     if (!done) {

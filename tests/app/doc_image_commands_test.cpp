@@ -448,6 +448,8 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
         {"rotate -33 degrees bilevel, white is zero", 1, 1, RI_KIND_WHITE_IS_ZERO,
          [](CZelDoc &d) { return d.RotateImage(-33.0f); }, "ImageRotate -33",
          [](CRasterImage &i) { return RotateImage(&i, -33.0f, 0); }},
+        {"rotate 45 degrees 16-bit grey", 16, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RotateImage(45.0f); },
+         "ImageRotate 45", [](CRasterImage &i) { return RotateImage(&i, 45.0f, 0); }},
         {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.TransposeImage(); },
          "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
         {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.TransposeImage(); }, "ImageTranspose",

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-
 #include <vector>
 
 #include "platform/GlobalMem.h"
@@ -192,7 +191,7 @@ int TransposeImageInSteps(CRasterImage *image)
         GlobalRelease(handle);
         return 0;
     }
-    // Bands of whole tiles of source rows.
+    // Bands of source rows; each writes a few columns of every new row.
     const int64_t rowBytes = PixelRowBytes(w, bits) * planes;
     const bool done = BuildInRowBands(h, rowBytes, [&](int first, int end) {
         TransposeImageRows(image->pixels, w, h, bits, planes, block, first, end);

@@ -288,6 +288,14 @@ TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
     EXPECT_NE(frame->CoordinateText(), before);
     EXPECT_TRUE(frame->CoordinateText().endsWith(QStringLiteral("):128"))) << frame->CoordinateText().toStdString();
     EXPECT_EQ(frame->CoordinateText().toStdString(), FormatCoordinatePane(SharedCursorStatus()));
+
+    // A command changes the pixels under the still mouse: the pane shows the
+    // new value at the same place at once.
+    const QString shown = frame->CoordinateText();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_IMAGE_NEGATE));
+    const QString after = frame->CoordinateText();
+    EXPECT_TRUE(after.endsWith(QStringLiteral("):127"))) << after.toStdString();
+    EXPECT_EQ(after.left(after.indexOf(':')), shown.left(shown.indexOf(':'))) << "the same place";
 }
 
 TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)
@@ -331,31 +339,6 @@ TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)
     Pump();
     frame->UpdateCommandUI();
     EXPECT_EQ(frame->CoordinateText(), QString());
-}
-
-// The pane names the pixel under the cursor: when a command changes the
-// image there, it shows the new value without waiting for the mouse.
-TEST_F(FrameTest, CoordinatePaneFollowsTheImageUnderTheCursor)
-{
-    ui.fileNames.push_back(WriteFlatGreyPng(dir, "sheet.png"));
-    frame->ExecuteCommand(ID_FILE_OPEN);
-    ASSERT_EQ(frame->ImageFrames().size(), 1u);
-    QAbstractScrollArea *view = qobject_cast<QAbstractScrollArea *>(frame->ImageFrames()[0]->View());
-    ASSERT_NE(view, nullptr);
-    view->resize(400, 300);
-    Pump();
-    QWidget *port = view->viewport();
-    const QPoint at(port->width() / 2, port->height() / 2);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(port, &move);
-    const QString before = frame->CoordinateText();
-    EXPECT_TRUE(before.endsWith(QStringLiteral("):128"))) << before.toStdString();
-
-    ASSERT_TRUE(frame->ExecuteCommand(ID_IMAGE_NEGATE));
-    const QString after = frame->CoordinateText();
-    EXPECT_TRUE(after.endsWith(QStringLiteral("):127"))) << after.toStdString();
-    EXPECT_EQ(after.left(after.indexOf(':')), before.left(before.indexOf(':'))) << "the same place";
 }
 
 TEST_F(FrameTest, LayerBoxFillsAndSelects)

@@ -84,14 +84,16 @@ int BilevelToGreyRows(CRasterImage &image, bool steps)
         Ui().Message(kConversionNoMemory, MsgIcon::None);
         return 0;
     }
-    const int rowBytes = image.GetRowBytes();
-    const int width = image.width;
-    const bool done = OverRows(steps, image.height, rowBytes + width, [&](int first, int end) {
+    const int64_t rowBytes = image.GetRowBytes();
+    const bool done = OverRows(steps, image.height, rowBytes + image.width, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const int width = image.width;
+        const BYTE *pixels = image.pixels, black = table[0], white = table[1];
         for (int y = first; y < end; y++) {
-            const BYTE *in = image.pixels + static_cast<int64_t>(y) * rowBytes;
+            const BYTE *in = pixels + static_cast<int64_t>(y) * rowBytes;
             BYTE *out = grey + static_cast<int64_t>(y) * width;
             for (int x = 0; x < width; x++)
-                out[x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+                out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? white : black;
         }
     });
     if (!done) {
@@ -193,8 +195,11 @@ ConvertResult RGBToGreyImage(CRasterImage &image)
     const BYTE *r = image.pixels, *g = r + n, *b = g + n;
     const int64_t width = image.width;
     const bool done = BuildInRowBands(image.height, 4 * width, [&](int first, int end) {
-        for (int64_t i = first * width; i < end * width; i++)
-            grey[i] = static_cast<BYTE>(redPart[r[i]] + greenPart[g[i]] + bluePart[b[i]]); // at most 254
+        // Locals, not the closure's references, which every byte stored might alias.
+        const BYTE *rIn = r, *gIn = g, *bIn = b, *rTab = redPart, *gTab = greenPart, *bTab = bluePart;
+        BYTE *out = grey;
+        for (int64_t i = first * width, stop = end * width; i < stop; i++)
+            out[i] = static_cast<BYTE>(rTab[rIn[i]] + gTab[gIn[i]] + bTab[bIn[i]]); // at most 254
     });
     if (!done) {
         GlobalRelease(handle);
@@ -263,8 +268,11 @@ ConvertResult RGBToPaletteImage(CRasterImage &image)
     const BYTE *r = image.pixels, *g = r + n, *b = g + n;
     const int64_t width = image.width;
     const bool done = BuildInRowBands(image.height, 4 * width, [&](int first, int end) {
-        for (int64_t i = first * width; i < end * width; i++)
-            index[i] = inverse[(b[i] >> 3) * 1024 + (g[i] >> 3) * 32 + (r[i] >> 3)];
+        // Locals, not the closure's references, which every byte stored might alias.
+        const BYTE *rIn = r, *gIn = g, *bIn = b, *table = inverse;
+        BYTE *out = index;
+        for (int64_t i = first * width, stop = end * width; i < stop; i++)
+            out[i] = table[(bIn[i] >> 3) * 1024 + (gIn[i] >> 3) * 32 + (rIn[i] >> 3)];
     });
     if (!done) {
         GlobalRelease(handle);

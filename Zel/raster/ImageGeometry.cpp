@@ -111,22 +111,25 @@ int ZoomImageByFactor(CRasterImage *image, int shrink, int factor)
 
     // New pixel (j, i) comes from old pixel (j f, i f) when shrinking and
     // from (j / f, i / f) when enlarging.
-    const auto source = [&](int64_t v) { return shrink ? v * factor : v / factor; };
     const int64_t oldRowBytes = PixelRowBytes(image->width, bits);
     const int64_t oldPlaneBytes = oldRowBytes * image->height;
     const bool done = BuildInRowBands(static_cast<int>(newHeight), rowBytes * planes, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const bool down = shrink != 0;
+        const int64_t f = factor, across = newWidth;
+        const auto at = [down, f](int64_t v) { return down ? v * f : v / f; };
         for (int p = 0; p < planes; p++) {
             const BYTE *from = image->pixels + p * oldPlaneBytes;
             BYTE *to = block + p * planeBytes;
             for (int64_t i = first; i < end; i++) {
-                const BYTE *in = from + source(i) * oldRowBytes;
+                const BYTE *in = from + at(i) * oldRowBytes;
                 BYTE *out = to + i * rowBytes;
                 if (bits == 1) {
-                    for (int64_t j = 0; j < newWidth; j++)
-                        PutBit(out, j, BitAt(in, source(j)));
+                    for (int64_t j = 0; j < across; j++)
+                        PutBit(out, j, BitAt(in, at(j)));
                 } else {
-                    for (int64_t j = 0; j < newWidth; j++)
-                        out[j] = in[source(j)];
+                    for (int64_t j = 0; j < across; j++)
+                        out[j] = in[at(j)];
                 }
             }
         }

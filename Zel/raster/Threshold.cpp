@@ -514,12 +514,15 @@ int CThresholdSettings::GreyToBilevel(CRasterImage &image, const RECT &training)
         return 0;
     }
     const bool done = BuildInRowBands(image.height, image.width + rowBytes, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const int width = image.width;
+        const unsigned char *pixels = image.pixels, *set = table;
         for (int y = first; y < end; y++) {
-            const unsigned char *grey = image.pixels + static_cast<int64_t>(y) * image.width;
+            const unsigned char *grey = pixels + static_cast<int64_t>(y) * width;
             unsigned char *out = bits + static_cast<int64_t>(y) * rowBytes;
             std::memset(out, 0, rowBytes);
-            for (int x = 0; x < image.width; x++)
-                if (table[grey[x]])
+            for (int x = 0; x < width; x++)
+                if (set[grey[x]])
                     out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
     });

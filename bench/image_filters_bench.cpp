@@ -160,8 +160,10 @@ void BM_OnePassCommand(benchmark::State &state)
 // Process CPU time: the routine runs in a worker thread.
 BENCHMARK(BM_OnePassCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
-// Other image commands of one call and no progress, on the same sheets, to
-// find those that take long.
+// Other image commands, on the same sheets, to find those that take long.
+// Rotation, transpose, resampling and the conversions build their new image
+// in bands with progress and Esc (BuildInRowBands); flip, negate and the
+// pixel-value map change the image in place in one call.
 struct Survey {
     const char *name;
     int bits, planes;

@@ -93,6 +93,142 @@ static inline void RotationCosSin(float angle, double *c, double *s)
     }
 }
 
+/* The pixel work of TransposeImage and RotateImage a band of rows at a time,
+ * for callers that build the new block in steps (to show progress and stop
+ * between them). Inline, so that the library's published functions stay as
+ * they are; the routines run this very code, so steps give their pixels. */
+
+/* Source rows first .. end - 1 of a 1-bit or 8-bit image of width x height
+ * (every plane; 1 plane for 1 bit) into target, a cleared block of the
+ * transposed size (height x width). */
+static inline void TransposeImageRows(const unsigned char *source, int width, int height, int bits, int planes,
+                                      unsigned char *target, int first, int end)
+{
+    if (bits == 1) {
+        const int64_t srcRow = ((int64_t)width + 7) / 8, dstRow = ((int64_t)height + 7) / 8;
+        for (int y = first; y < end; y++) {
+            const unsigned char *src = source + (int64_t)y * srcRow;
+            const unsigned char mask = (unsigned char)(0x80u >> (y & 7));
+            for (int x = 0; x < width; x++)
+                if ((src[x >> 3] >> (7 - (x & 7))) & 1)
+                    target[(int64_t)x * dstRow + (y >> 3)] |= mask;
+        }
+        return;
+    }
+    {
+        /* Tiles keep both the rows read and the rows written in cache. */
+        const int tile = 64;
+        const int64_t planeSize = (int64_t)width * height;
+        for (int pl = 0; pl < planes; pl++) {
+            const unsigned char *src = source + pl * planeSize;
+            unsigned char *dst = target + pl * planeSize;
+            for (int y0 = first; y0 < end; y0 += tile)
+                for (int x0 = 0; x0 < width; x0 += tile) {
+                    const int y1 = y0 + tile < end ? y0 + tile : end, x1 = x0 + tile < width ? x0 + tile : width;
+                    for (int y = y0; y < y1; y++)
+                        for (int x = x0; x < x1; x++)
+                            dst[(int64_t)x * height + y] = src[(int64_t)y * width + x];
+                }
+        }
+    }
+}
+
+/* The size of RotateImage's result for a width x height image turned by
+ * the cosine and sine of RotationCosSin: the bounding box of the corners
+ * about the centre. 1; 0 when a side does not fit an int. */
+static inline int RotatedImageSize(int width, int height, double c, double s, int *newWidth, int *newHeight)
+{
+    const double hw = width * 0.5, hh = height * 0.5;
+    const double cx[4] = {-hw, hw, hw, -hw}, cy[4] = {-hh, -hh, hh, hh};
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int k = 0; k < 4; k++) {
+        const double px = cx[k] * c + cy[k] * s, py = cy[k] * c - cx[k] * s;
+        if (k == 0 || px < minX)
+            minX = px;
+        if (k == 0 || px > maxX)
+            maxX = px;
+        if (k == 0 || py < minY)
+            minY = py;
+        if (k == 0 || py > maxY)
+            maxY = py;
+    }
+    {
+        const double fw = floor(maxX - minX) + 1.0, fh = floor(maxY - minY) + 1.0;
+        if (!(fw >= 1.0 && fw < 2147483647.0 && fh >= 1.0 && fh < 2147483647.0))
+            return 0;
+        *newWidth = (int)fw;
+        *newHeight = (int)fh;
+    }
+    return 1;
+}
+
+/* The value RotateImage gives the new area (see there): a byte for 8 bits,
+ * 0 or 0xFF for whole bytes of 1 bit, 0 for 16 bits. */
+static inline unsigned char RotationFillByte(int bits, int planes, int kind)
+{
+    if (bits == 8)
+        return (planes == 3 || kind != RI_KIND_WHITE_IS_ZERO) ? 255u : 0u;
+    if (bits == 1)
+        return kind != RI_KIND_WHITE_IS_ZERO ? 0xFFu : 0x00u;
+    return 0;
+}
+
+/* The products of the new columns' offsets from the centre with the cosine
+ * (uc) and the sine (us), newWidth of each. */
+static inline void RotationColumnProducts(int newWidth, double c, double s, double *uc, double *us)
+{
+    const int halfNw = newWidth / 2;
+    for (int j = 0; j < newWidth; j++) {
+        const double u = (double)(j - halfNw);
+        uc[j] = u * c;
+        us[j] = u * s;
+    }
+}
+
+/* Rows first .. end - 1 of the rotated image: target is the new block of
+ * newWidth x newHeight (planes of the source, 1 for 1 bit) filled with
+ * RotationFillByte; each new sample takes the source sample at
+ * (u c - v s + W/2, u s + v c + H/2), truncated, where it lies on the
+ * source. */
+static inline void RotateImageRows(const PixkitImage *source, unsigned char *target, int newWidth, int newHeight,
+                                   double c, double s, const double *uc, const double *us, int first, int end)
+{
+    const int W = source->width, H = source->height, bits = source->bitsPerSample;
+    const int planes = bits == 1 ? 1 : source->planes;
+    const int halfNh = newHeight / 2, halfW = W / 2, halfH = H / 2;
+    const int64_t srcPlane = (int64_t)W * H, dstPlane = (int64_t)newWidth * newHeight;
+    const int64_t srcRow = ((int64_t)W + 7) / 8, dstRow = ((int64_t)newWidth + 7) / 8;
+    for (int i = first; i < end; i++) {
+        const double v = (double)(i - halfNh);
+        const double vs = v * s, vc = v * c;
+        for (int j = 0; j < newWidth; j++) {
+            const double sxp = uc[j] - vs + halfW, syp = us[j] + vc + halfH;
+            /* Truncation toward zero: positions above -1 truncate to 0. */
+            if (!(sxp > -1.0 && sxp < (double)W && syp > -1.0 && syp < (double)H))
+                continue;
+            {
+                const int sx = (int)sxp, sy = (int)syp;
+                const int64_t from = (int64_t)sy * W + sx, to = (int64_t)i * newWidth + j;
+                if (bits == 8) {
+                    for (int pl = 0; pl < planes; pl++)
+                        target[pl * dstPlane + to] = source->pixels[pl * srcPlane + from];
+                } else if (bits == 16) {
+                    for (int pl = 0; pl < planes; pl++)
+                        ((uint16_t *)target)[pl * dstPlane + to] = ((const uint16_t *)source->pixels)[pl * srcPlane + from];
+                } else {
+                    const int bit = (source->pixels[(int64_t)sy * srcRow + sx / 8] >> (7 - (sx & 7))) & 1;
+                    unsigned char *at = target + (int64_t)i * dstRow + j / 8;
+                    const unsigned char mask = (unsigned char)(0x80u >> (j & 7));
+                    if (bit)
+                        *at |= mask;
+                    else
+                        *at &= (unsigned char)~mask;
+                }
+            }
+        }
+    }
+}
+
 #ifdef __cplusplus
 }
 #endif

@@ -109,31 +109,9 @@ int TransposeImage(PixkitImage *image)
     unsigned char *p = (unsigned char *)alloc_block(bytes, &hNew);
     if (!p)
         return 0;
-    if (bits == 1) {
-        const int64_t srcRow = ((int64_t)w + 7) / 8, dstRow = ((int64_t)h + 7) / 8;
+    if (bits == 1)
         memset(p, 0, (size_t)bytes);
-        for (int y = 0; y < h; y++) {
-            const unsigned char *src = image->pixels + (int64_t)y * srcRow;
-            for (int x = 0; x < w; x++)
-                if (get_bit(src, x))
-                    set_bit(p + (int64_t)x * dstRow, y, 1);
-        }
-    } else {
-        /* Tiles keep both the rows read and the rows written in cache. */
-        enum { TILE = 64 };
-        const int64_t planeSize = (int64_t)w * h;
-        for (int pl = 0; pl < planes; pl++) {
-            const unsigned char *src = image->pixels + pl * planeSize;
-            unsigned char *dst = p + pl * planeSize;
-            for (int y0 = 0; y0 < h; y0 += TILE)
-                for (int x0 = 0; x0 < w; x0 += TILE) {
-                    const int y1 = y0 + TILE < h ? y0 + TILE : h, x1 = x0 + TILE < w ? x0 + TILE : w;
-                    for (int y = y0; y < y1; y++)
-                        for (int x = x0; x < x1; x++)
-                            dst[(int64_t)x * h + y] = src[(int64_t)y * w + x];
-                }
-        }
-    }
+    TransposeImageRows(image->pixels, w, h, bits, planes, p, 0, h);
     pk_replace_pixels(image, hNew, p);
     image->width = h;
     image->height = w;
@@ -517,24 +495,9 @@ int RotateImage(PixkitImage *image, float angle, int reserved)
     const int W = image->width, H = image->height;
 
     /* The bounding box of the corners about the centre. */
-    const double hw = W * 0.5, hh = H * 0.5;
-    const double cx[4] = {-hw, hw, hw, -hw}, cy[4] = {-hh, -hh, hh, hh};
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int k = 0; k < 4; k++) {
-        const double px = cx[k] * c + cy[k] * s, py = cy[k] * c - cx[k] * s;
-        if (k == 0 || px < minX)
-            minX = px;
-        if (k == 0 || px > maxX)
-            maxX = px;
-        if (k == 0 || py < minY)
-            minY = py;
-        if (k == 0 || py > maxY)
-            maxY = py;
-    }
-    const double fw = floor(maxX - minX) + 1.0, fh = floor(maxY - minY) + 1.0;
-    if (!(fw >= 1.0 && fw < 2147483647.0 && fh >= 1.0 && fh < 2147483647.0))
+    int nw = 0, nh = 0;
+    if (!RotatedImageSize(W, H, c, s, &nw, &nh))
         return 0;
-    const int nw = (int)fw, nh = (int)fh;
     const int64_t bytes = pk_block_bytes(nw, nh, planes, bits);
     if (bytes < 0)
         return 0;
@@ -544,20 +507,9 @@ int RotateImage(PixkitImage *image, float angle, int reserved)
         return 0;
 
     /* White by kind; 16-bit images take 0. */
-    unsigned fill = 0;
-    if (bits == 8)
-        fill = (planes == 3 || image->kind != RI_KIND_WHITE_IS_ZERO) ? 255u : 0u;
-    else if (bits == 1)
-        fill = image->kind != RI_KIND_WHITE_IS_ZERO ? 1u : 0u;
-    if (bits == 16)
-        memset(p, 0, (size_t)bytes);
-    else if (bits == 8)
-        memset(p, (int)fill, (size_t)bytes);
-    else
-        memset(p, fill ? 0xFF : 0x00, (size_t)bytes);
+    memset(p, RotationFillByte(bits, planes, image->kind), (size_t)bytes);
 
-    /* Products of the column offsets are computed once; each source position
-     * is then (u c - v s + W/2, u s + v c + H/2) as written out. */
+    /* Products of the column offsets are computed once. */
     HGLOBAL hTab;
     double *uc = (double *)alloc_block((int64_t)nw * 2 * (int64_t)sizeof(double), &hTab);
     if (!uc) {
@@ -565,37 +517,8 @@ int RotateImage(PixkitImage *image, float angle, int reserved)
         return 0;
     }
     double *us = uc + nw;
-    const int halfNw = nw / 2, halfNh = nh / 2, halfW = W / 2, halfH = H / 2;
-    for (int j = 0; j < nw; j++) {
-        const double u = (double)(j - halfNw);
-        uc[j] = u * c;
-        us[j] = u * s;
-    }
-    PixkitImage dst = *image;
-    dst.pixels = p;
-    dst.width = nw;
-    dst.height = nh;
-    const int64_t srcPlane = (int64_t)W * H, dstPlane = (int64_t)nw * nh;
-    for (int i = 0; i < nh; i++) {
-        const double v = (double)(i - halfNh);
-        const double vs = v * s, vc = v * c;
-        for (int j = 0; j < nw; j++) {
-            const double sxp = uc[j] - vs + halfW, syp = us[j] + vc + halfH;
-            /* Truncation toward zero: positions above -1 truncate to 0. */
-            if (!(sxp > -1.0 && sxp < (double)W && syp > -1.0 && syp < (double)H))
-                continue;
-            const int64_t from = (int64_t)(int)syp * W + (int)sxp, to = (int64_t)i * nw + j;
-            if (bits == 8) {
-                for (int pl = 0; pl < planes; pl++)
-                    p[pl * dstPlane + to] = image->pixels[pl * srcPlane + from];
-            } else if (bits == 16) {
-                for (int pl = 0; pl < planes; pl++)
-                    ((uint16_t *)p)[pl * dstPlane + to] = ((const uint16_t *)image->pixels)[pl * srcPlane + from];
-            } else {
-                pk_set_sample(&dst, j, i, 0, pk_get_sample(image, (int)sxp, (int)syp, 0));
-            }
-        }
-    }
+    RotationColumnProducts(nw, c, s, uc, us);
+    RotateImageRows(image, p, nw, nh, c, s, uc, us, 0, nh);
     pk_release(hTab);
     pk_replace_pixels(image, hNew, p);
     image->width = nw;

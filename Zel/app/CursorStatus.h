@@ -13,6 +13,7 @@ struct CursorStatus {
     double y = 0.0;
     int value = 0;  // pixel value; RGB packed as red << 16 | green << 8 | blue
     BOOL rgb = FALSE;
+    const void *writer = nullptr; // the view that wrote it, compared only
 };
 
 // The one record shared by all views.

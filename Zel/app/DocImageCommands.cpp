@@ -23,10 +23,14 @@ void CZelDoc::ImagePixelsChanged()
     NoteChange();
 }
 
+// The long conversions and the threshold build the new pixels in bands with
+// progress: 1 done, 0 refused or failed, -1 stopped by Esc with the image as
+// it was (and nothing noted).
 int CZelDoc::ConvertBilevelToGrey()
 {
-    if (!m_image.BilevelToGrey())
-        return 0;
+    const int done = BilevelToGreyInSteps(m_image);
+    if (done != 1)
+        return done;
     ImagePixelsChanged();
     return 1;
 }
@@ -69,7 +73,10 @@ bool CZelDoc::ConversionDone(ConvertResult result)
 
 int CZelDoc::RGBToGrey()
 {
-    if (!ConversionDone(RGBToGreyImage(m_image)))
+    const ConvertResult result = RGBToGreyImage(m_image);
+    if (result == ConvertResult::Stopped)
+        return -1;
+    if (!ConversionDone(result))
         return 0;
     int low = 0, high = 0;
     GetGreyThresholds(low, high);
@@ -83,7 +90,10 @@ int CZelDoc::Grey16ToGrey8()
 
 int CZelDoc::RGBToPalette()
 {
-    return ConversionDone(RGBToPaletteImage(m_image)) ? 1 : 0;
+    const ConvertResult result = RGBToPaletteImage(m_image);
+    if (result == ConvertResult::Stopped)
+        return -1;
+    return ConversionDone(result) ? 1 : 0;
 }
 
 int CZelDoc::ClassToBilevel(RECT rect)
@@ -96,8 +106,9 @@ int CZelDoc::ClassToBilevel(RECT rect)
 
 int CZelDoc::GreyToBilevel(RECT training)
 {
-    if (!m_thresholds.GreyToBilevel(m_image, training))
-        return 0;
+    const int done = m_thresholds.GreyToBilevel(m_image, training);
+    if (done != 1)
+        return done;
     ImagePixelsChanged();
     return 1;
 }

@@ -134,10 +134,16 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
     NoteChange();
 }
 
+// Transpose, rotation and resampling build the new pixels in bands with
+// progress: 1 done, 0 refused or failed, -1 stopped by Esc with the image
+// and everything on it as they were.
 int CZelDoc::TransposeImage()
 {
-    if (!m_image.pixels || !::TransposeImage(&m_image))
+    if (!m_image.pixels)
         return 0;
+    const int done = TransposeImageInSteps(&m_image);
+    if (done != 1)
+        return done;
     m_lines.SwapXY();
     m_hiddenLines.SwapXY();
     m_points.SwapXY();
@@ -154,7 +160,10 @@ int CZelDoc::RotateImage(float angle)
     if (!m_image.pixels)
         return 0;
     const int oldWidth = m_image.width, oldHeight = m_image.height;
-    if (!::RotateImage(&m_image, angle, 0)) {
+    const int done = RotateImageInSteps(&m_image, angle);
+    if (done < 0)
+        return -1;
+    if (!done) {
         Report("Not enough memory to rotate.", MsgIcon::Error);
         return 0;
     }
@@ -230,8 +239,11 @@ int CZelDoc::FlipImage(int mode)
 
 int CZelDoc::ResampleImage(BOOL shrink, int factor)
 {
-    if (!m_image.pixels || !ZoomImageByFactor(&m_image, shrink, factor))
+    if (!m_image.pixels)
         return 0;
+    const int done = ZoomImageByFactor(&m_image, shrink, factor);
+    if (done != 1)
+        return done;
     if (!m_controlPts.IsEmpty())
         m_controlPts.ScaleSource(factor, shrink);
     else if (m_tfw.IsPresent())

@@ -163,19 +163,19 @@ BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
     CRasterImage &image = doc.m_image;
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
         if (image.IsRGB())
-            return doc.RGBToGrey() != 0;
+            return doc.RGBToGrey() == 1;
         if (image.IsPalette())
             return doc.PaletteToGrey() != 0;
         if (image.IsBilevel())
-            return doc.ConvertBilevelToGrey() != 0;
+            return doc.ConvertBilevelToGrey() == 1;
         if (IsGrey16(image))
             return doc.Grey16ToGrey8() != 0;
         return FALSE;
     }
     if (Found(upper, "BILEVEL"))
-        return doc.GreyToBilevel(RECT{0, 0, 0, 0}) != 0;
+        return doc.GreyToBilevel(RECT{0, 0, 0, 0}) == 1;
     if (Found(upper, "COLOR8"))
-        return image.IsRGB() && doc.RGBToPalette() != 0;
+        return image.IsRGB() && doc.RGBToPalette() == 1;
     return TRUE;
 }
 
@@ -188,7 +188,7 @@ BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upp
     if (factor < 2)
         factor = 2;
     const BOOL shrink = Found(upper, "UP") ? FALSE : TRUE;
-    return doc.ResampleImage(shrink, factor) != 0;
+    return doc.ResampleImage(shrink, factor) == 1;
 }
 
 BOOL SaveImage(CZelDoc &doc, const std::string &upper)
@@ -313,14 +313,14 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_IMAGE_WARP:
         return doc.WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
     case SCRIPT_IMAGE_TRANSPOSE:
-        return doc.TransposeImage() != 0;
+        return doc.TransposeImage() == 1;
     case SCRIPT_IMAGE_NEGATE:
         return RunImageCommand(doc, ImageCommand::Negate).Succeeded();
     case SCRIPT_IMAGE_ROTATE: {
         float angle = 0.0f;
         if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
             return TRUE;
-        return doc.RotateImage(angle) != 0;
+        return doc.RotateImage(angle) == 1;
     }
     case SCRIPT_IMAGE_PICK_COLOR: {
         int value = 0;

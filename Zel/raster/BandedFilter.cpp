@@ -232,3 +232,24 @@ int FilterInBands(CRasterImage &image, FilterReach reach, const std::function<in
     }
     return 1;
 }
+
+bool BuildInRowBands(int rows, int64_t rowBytes, const std::function<void(int first, int end)> &work)
+{
+    const int band = FilterBandRows(rowBytes);
+    std::optional<CZelProgress> progress;
+    if (rows > band) {
+        progress.emplace();
+        progress->SetRange(0, (rows + band - 1) / band);
+        progress->SetStep(1);
+    }
+    for (int first = 0; first < rows; first += band) {
+        const int end = rows - first > band ? first + band : rows;
+        work(first, end);
+        if (!progress)
+            continue;
+        if (progress->Cancelled())
+            return false;
+        progress->StepIt();
+    }
+    return true;
+}

@@ -37,4 +37,13 @@ int64_t SetFilterBandBytes(int64_t bytes);
 // without progress (a failure may then leave the planes before it filtered).
 int FilterInBands(CRasterImage &image, FilterReach reach, const std::function<int(CRasterImage &band)> &filter);
 
+// For operations that build a new pixel block and swap it in at the end
+// (rotation, conversions): work(first, end) over rows [0, rows) in bands of
+// FilterBandRows(rowBytes) rows, rowBytes being what one row reads and
+// writes. The bar moves after each band when there is more than one, and
+// Esc is heard after each, the last included. True when every band ran;
+// false when the person pressed Esc: the caller drops the new block, and the
+// old image, never touched, stays.
+bool BuildInRowBands(int rows, int64_t rowBytes, const std::function<void(int first, int end)> &work);
+
 #endif

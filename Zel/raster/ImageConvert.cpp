@@ -1,8 +1,10 @@
 #include "raster/ImageConvert.h"
 
 #include <cstring>
+#include <functional>
 
 #include "platform/UiServices.h"
+#include "raster/BandedFilter.h"
 
 namespace {
 
@@ -56,30 +58,64 @@ int Luminance(int r, int g, int b)
     return static_cast<int>(0.299 * r + 0.587 * g + 0.114 * b);
 }
 
-int CRasterImage::BilevelToGrey()
+namespace {
+
+// work(first, end) over the rows: in bands with progress and Esc
+// (BuildInRowBands) for the document's commands, in one go for scratch
+// records. False when stopped.
+bool OverRows(bool steps, int rows, int64_t rowBytes, const std::function<void(int first, int end)> &work)
 {
-    if (!IsBilevel())
+    if (steps)
+        return BuildInRowBands(rows, rowBytes, work);
+    work(0, rows);
+    return true;
+}
+
+int BilevelToGreyRows(CRasterImage &image, bool steps)
+{
+    if (!image.IsBilevel())
         return 0;
     // The grey image (kind 1: 0 black) shows the same picture.
-    const BYTE clearBit = kind == RI_KIND_WHITE_IS_ZERO ? 255 : 0;
+    const BYTE clearBit = image.kind == RI_KIND_WHITE_IS_ZERO ? 255 : 0;
     const BYTE table[2] = {clearBit, static_cast<BYTE>(255 - clearBit)};
     HGLOBAL handle;
-    BYTE *grey = NewBlock(PixelCount(*this), &handle);
+    BYTE *grey = NewBlock(PixelCount(image), &handle);
     if (!grey) {
         Ui().Message(kConversionNoMemory, MsgIcon::None);
         return 0;
     }
-    const int rowBytes = GetRowBytes();
-    for (int y = 0; y < height; y++) {
-        const BYTE *in = pixels + static_cast<int64_t>(y) * rowBytes;
-        BYTE *out = grey + static_cast<int64_t>(y) * width;
-        for (int x = 0; x < width; x++)
-            out[x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1];
+    const int64_t rowBytes = image.GetRowBytes();
+    const bool done = OverRows(steps, image.height, rowBytes + image.width, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const int width = image.width;
+        const BYTE *pixels = image.pixels, black = table[0], white = table[1];
+        for (int y = first; y < end; y++) {
+            const BYTE *in = pixels + static_cast<int64_t>(y) * rowBytes;
+            BYTE *out = grey + static_cast<int64_t>(y) * width;
+            for (int x = 0; x < width; x++)
+                out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? white : black;
+        }
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
     }
-    ReplacePixels(*this, handle, grey);
-    kind = RI_KIND_BLACK_IS_ZERO;
-    bitsPerSample = 8;
+    ReplacePixels(image, handle, grey);
+    image.kind = RI_KIND_BLACK_IS_ZERO;
+    image.bitsPerSample = 8;
     return 1;
+}
+
+} // namespace
+
+int CRasterImage::BilevelToGrey()
+{
+    return BilevelToGreyRows(*this, false);
+}
+
+int BilevelToGreyInSteps(CRasterImage &image)
+{
+    return BilevelToGreyRows(image, true);
 }
 
 namespace {
@@ -157,8 +193,18 @@ ConvertResult RGBToGreyImage(CRasterImage &image)
     if (!grey)
         return ConvertResult::OutOfMemory;
     const BYTE *r = image.pixels, *g = r + n, *b = g + n;
-    for (int64_t i = 0; i < n; i++)
-        grey[i] = static_cast<BYTE>(redPart[r[i]] + greenPart[g[i]] + bluePart[b[i]]); // at most 254
+    const int64_t width = image.width;
+    const bool done = BuildInRowBands(image.height, 4 * width, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const BYTE *rIn = r, *gIn = g, *bIn = b, *rTab = redPart, *gTab = greenPart, *bTab = bluePart;
+        BYTE *out = grey;
+        for (int64_t i = first * width, stop = end * width; i < stop; i++)
+            out[i] = static_cast<BYTE>(rTab[rIn[i]] + gTab[gIn[i]] + bTab[bIn[i]]); // at most 254
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return ConvertResult::Stopped;
+    }
     ReplacePixels(image, handle, grey);
     ReleasePalette(image);
     ReleaseInverse(image);
@@ -220,8 +266,18 @@ ConvertResult RGBToPaletteImage(CRasterImage &image)
     if (!index)
         return ConvertResult::OutOfMemory;
     const BYTE *r = image.pixels, *g = r + n, *b = g + n;
-    for (int64_t i = 0; i < n; i++)
-        index[i] = inverse[(b[i] >> 3) * 1024 + (g[i] >> 3) * 32 + (r[i] >> 3)];
+    const int64_t width = image.width;
+    const bool done = BuildInRowBands(image.height, 4 * width, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const BYTE *rIn = r, *gIn = g, *bIn = b, *table = inverse;
+        BYTE *out = index;
+        for (int64_t i = first * width, stop = end * width; i < stop; i++)
+            out[i] = table[(bIn[i] >> 3) * 1024 + (gIn[i] >> 3) * 32 + (rIn[i] >> 3)];
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return ConvertResult::Stopped;
+    }
     ReplacePixels(image, handle, index);
     ReleaseInverse(image);
     if (!hasTable) {

@@ -5,17 +5,23 @@
 //
 // Every conversion but PaletteToGreyInPlace builds its new pixel block before
 // it frees the old one, so a failed allocation leaves the record exactly as
-// it was.
+// it was. The long ones (RGB to grey or palette, bilevel to grey) build it
+// in bands with progress (BuildInRowBands) and drop it when the person
+// presses Esc: Stopped, the record again as it was.
 #ifndef ZEL_RASTER_IMAGECONVERT_H
 #define ZEL_RASTER_IMAGECONVERT_H
 
 #include "raster/RasterImage.h"
 
 // Results of the conversions that do not show their own messages.
-enum class ConvertResult { Done, NotApplicable, OutOfMemory };
+enum class ConvertResult { Done, NotApplicable, OutOfMemory, Stopped };
 
 // Luminance 0.299 R + 0.587 G + 0.114 B, truncated.
 int Luminance(int r, int g, int b);
+
+// CRasterImage::BilevelToGrey in bands with progress: 1 done, 0 as there,
+// -1 stopped by Esc.
+int BilevelToGreyInSteps(CRasterImage &image);
 
 // A palette image (with its palette) becomes grey in place: each pixel takes
 // the luminance of its palette entry; the palette is freed; kind 1.

@@ -2,8 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "platform/GlobalMem.h"
+#include "raster/BandedFilter.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -107,23 +111,32 @@ int ZoomImageByFactor(CRasterImage *image, int shrink, int factor)
 
     // New pixel (j, i) comes from old pixel (j f, i f) when shrinking and
     // from (j / f, i / f) when enlarging.
-    const auto source = [&](int64_t v) { return shrink ? v * factor : v / factor; };
     const int64_t oldRowBytes = PixelRowBytes(image->width, bits);
     const int64_t oldPlaneBytes = oldRowBytes * image->height;
-    for (int p = 0; p < planes; p++) {
-        const BYTE *from = image->pixels + p * oldPlaneBytes;
-        BYTE *to = block + p * planeBytes;
-        for (int64_t i = 0; i < newHeight; i++) {
-            const BYTE *in = from + source(i) * oldRowBytes;
-            BYTE *out = to + i * rowBytes;
-            if (bits == 1) {
-                for (int64_t j = 0; j < newWidth; j++)
-                    PutBit(out, j, BitAt(in, source(j)));
-            } else {
-                for (int64_t j = 0; j < newWidth; j++)
-                    out[j] = in[source(j)];
+    const bool done = BuildInRowBands(static_cast<int>(newHeight), rowBytes * planes, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const bool down = shrink != 0;
+        const int64_t f = factor, across = newWidth;
+        const auto at = [down, f](int64_t v) { return down ? v * f : v / f; };
+        for (int p = 0; p < planes; p++) {
+            const BYTE *from = image->pixels + p * oldPlaneBytes;
+            BYTE *to = block + p * planeBytes;
+            for (int64_t i = first; i < end; i++) {
+                const BYTE *in = from + at(i) * oldRowBytes;
+                BYTE *out = to + i * rowBytes;
+                if (bits == 1) {
+                    for (int64_t j = 0; j < across; j++)
+                        PutBit(out, j, BitAt(in, at(j)));
+                } else {
+                    for (int64_t j = 0; j < across; j++)
+                        out[j] = in[at(j)];
+                }
             }
         }
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
     }
 
     GlobalRelease(image->hPixels);
@@ -131,5 +144,115 @@ int ZoomImageByFactor(CRasterImage *image, int shrink, int factor)
     image->pixels = block;
     image->width = static_cast<int32_t>(newWidth);
     image->height = static_cast<int32_t>(newHeight);
+    return 1;
+}
+
+namespace {
+
+// Bytes of a pixel block, or -1 when a side is negative or the block is
+// larger than an image may be.
+int64_t BlockBytes(int64_t width, int64_t height, int bits, int planes)
+{
+    if (width < 0 || height < 0 || planes < 1)
+        return -1;
+    const int64_t row = bits == 1 ? (width + 7) / 8 : width * ((bits + 7) / 8);
+    if (height > 0 && row > RI_MAX_BLOCK_BYTES / height)
+        return -1;
+    const int64_t plane = row * height;
+    if (plane > 0 && planes > RI_MAX_BLOCK_BYTES / plane)
+        return -1;
+    return plane * planes;
+}
+
+// The new block in the record in place of the old one, which is freed.
+void SwapInBlock(CRasterImage *image, HGLOBAL handle, BYTE *block, int width, int height)
+{
+    GlobalRelease(image->hPixels);
+    image->hPixels = handle;
+    image->pixels = block;
+    image->width = width;
+    image->height = height;
+}
+
+} // namespace
+
+int TransposeImageInSteps(CRasterImage *image)
+{
+    if (!image || !image->pixels)
+        return 0;
+    const int bits = image->bitsPerSample;
+    if (bits != 1 && bits != 8)
+        return 0;
+    const int w = image->width, h = image->height;
+    const int planes = bits == 1 ? 1 : image->planes;
+    const int64_t bytes = BlockBytes(h, w, bits, planes);
+    HGLOBAL handle = nullptr;
+    BYTE *block = bytes < 0 ? nullptr
+                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                                    static_cast<size_t>(bytes > 0 ? bytes : 1), &handle));
+    if (!block) {
+        GlobalRelease(handle);
+        return 0;
+    }
+    // Bands of source rows; each writes a few columns of every new row.
+    const int64_t rowBytes = PixelRowBytes(w, bits) * planes;
+    const bool done = BuildInRowBands(h, rowBytes, [&](int first, int end) {
+        TransposeImageRows(image->pixels, w, h, bits, planes, block, first, end);
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
+    }
+    SwapInBlock(image, handle, block, h, w);
+    return 1;
+}
+
+int RotateImageInSteps(CRasterImage *image, float angle)
+{
+    if (!image || !image->pixels || !std::isfinite(angle))
+        return 0;
+    const int bits = image->bitsPerSample;
+    if ((bits != 1 && bits != 8 && bits != 16) || (bits == 8 && image->planes != 1 && image->planes != 3))
+        return 0;
+    const int planes = bits == 1 ? 1 : image->planes;
+    if (planes < 1)
+        return 0;
+    double c = 1.0, s = 0.0;
+    RotationCosSin(angle, &c, &s);
+    int nw = 0, nh = 0;
+    if (!RotatedImageSize(image->width, image->height, c, s, &nw, &nh))
+        return 0;
+    const int64_t bytes = BlockBytes(nw, nh, bits, planes);
+    std::vector<double> products;
+    try {
+        products.resize(static_cast<size_t>(nw) * 2);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    HGLOBAL handle = nullptr;
+    BYTE *block = bytes < 0 ? nullptr
+                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE, static_cast<size_t>(bytes > 0 ? bytes : 1),
+                                                                    &handle));
+    if (!block) {
+        GlobalRelease(handle);
+        return 0;
+    }
+    double *uc = products.data(), *us = uc + nw;
+    RotationColumnProducts(nw, c, s, uc, us);
+    // Each band's rows are filled with white just before they are turned, so
+    // that the new block's pages are first touched band by band too.
+    const BYTE fill = RotationFillByte(bits, planes, image->kind);
+    const int64_t rowBytes = BlockBytes(nw, 1, bits, 1);
+    const int64_t planeBytes = rowBytes * nh;
+    const bool done = BuildInRowBands(nh, rowBytes * planes, [&](int first, int end) {
+        for (int p = 0; p < planes; p++)
+            std::memset(block + planeBytes * p + rowBytes * first, fill, static_cast<size_t>(rowBytes * (end - first)));
+        RotateImageRows(image, block, nw, nh, c, s, uc, us, first, end);
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
+    }
+    SwapInBlock(image, handle, block, nw, nh);
     return 1;
 }

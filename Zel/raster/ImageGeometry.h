@@ -1,6 +1,7 @@
 // The main program's own geometric image operations: the size a rotation
-// gives and the resampling of an image by an integer factor. Cropping,
-// transposing, rotating and mirroring themselves are Pixkit's.
+// gives, the resampling of an image by an integer factor, and transposing
+// and rotating in steps with progress (over Pixkit's own row work).
+// Cropping and mirroring themselves are Pixkit's.
 #ifndef ZEL_RASTER_IMAGEGEOMETRY_H
 #define ZEL_RASTER_IMAGEGEOMETRY_H
 
@@ -31,11 +32,19 @@ BYTE *NewPixelBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL
 
 // Shrinks (keeping the top-left pixel of every factor x factor block) or
 // enlarges (repeating every pixel factor times along its row and every row
-// factor times) a 1-bit or 8-bit image into a new pixel block; resolution
-// and georeferencing fields stay. 1 done; 0, the image unchanged, for other
-// depths, a factor of 0 or less, a result of width or height 0, and with
+// factor times) a 1-bit or 8-bit image into a new pixel block, with progress
+// (BuildInRowBands); resolution and georeferencing fields stay. 1 done; -1,
+// the image unchanged, when the person pressed Esc; 0, the image unchanged,
+// for other depths, a factor of 0 or less, a result of width or height 0, and with
 // "Not enough memory for this operation." when the new block is larger
 // than an image may be or cannot be had.
 int ZoomImageByFactor(CRasterImage *image, int shrink, int factor);
+
+// Pixkit's TransposeImage and RotateImage (same results, same refusals),
+// built a band of rows at a time with progress in the status bar: 1 done;
+// -1 when the person pressed Esc and 0 when refused or out of memory, the
+// image as it was in both.
+int TransposeImageInSteps(CRasterImage *image);
+int RotateImageInSteps(CRasterImage *image, float angle);
 
 #endif

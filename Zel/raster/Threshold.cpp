@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "raster/BandedFilter.h"
 #include "raster/GlobalScratch.h"
 
 namespace {
@@ -512,13 +513,22 @@ int CThresholdSettings::GreyToBilevel(CRasterImage &image, const RECT &training)
         GlobalRelease(handle);
         return 0;
     }
-    for (int y = 0; y < image.height; y++) {
-        const unsigned char *grey = image.pixels + static_cast<int64_t>(y) * image.width;
-        unsigned char *out = bits + static_cast<int64_t>(y) * rowBytes;
-        std::memset(out, 0, rowBytes);
-        for (int x = 0; x < image.width; x++)
-            if (table[grey[x]])
-                out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    const bool done = BuildInRowBands(image.height, image.width + rowBytes, [&](int first, int end) {
+        // Locals, not the closure's references, which every byte stored might alias.
+        const int width = image.width;
+        const unsigned char *pixels = image.pixels, *set = table;
+        for (int y = first; y < end; y++) {
+            const unsigned char *grey = pixels + static_cast<int64_t>(y) * width;
+            unsigned char *out = bits + static_cast<int64_t>(y) * rowBytes;
+            std::memset(out, 0, rowBytes);
+            for (int x = 0; x < width; x++)
+                if (set[grey[x]])
+                    out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
     }
     GlobalRelease(image.hPixels);
     image.hPixels = handle;

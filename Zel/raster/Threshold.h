@@ -113,8 +113,9 @@ public:
 
     // Turns a grey image into a bilevel one of kind 1 whose clear bits (black)
     // are the foreground range: from the training rectangle when it is not
-    // empty, else from the grey threshold (computed first when not set). 0
-    // when the image is not grey or memory fails (image unchanged).
+    // empty, else from the grey threshold (computed first when not set),
+    // in bands with progress (BuildInRowBands). 0 when the image is not grey
+    // or memory fails, -1 when the person pressed Esc (image unchanged).
     int GreyToBilevel(CRasterImage &image, const RECT &training);
 };
 

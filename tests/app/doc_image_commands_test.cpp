@@ -18,6 +18,9 @@
 #include "platform/UiServices.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
+#include "raster/ImageConvert.h"
+#include "raster/ImageGeometry.h"
+#include "raster/Threshold.h"
 #include "raster/RoutineAside.h"
 #include "support/TestDocs.h"
 #include "support/TestImages.h"
@@ -186,8 +189,13 @@ namespace {
 // A user who presses Esc while stop is set.
 class StoppingUi : public RecordingUiServices {
 public:
-    bool ProgressCancelled() override { return stop || (stopAfter > 0 && --stopAfter == 0); }
+    bool ProgressCancelled() override
+    {
+        asked++;
+        return stop || (stopAfter > 0 && --stopAfter == 0);
+    }
     bool stop = false;
+    int asked = 0;      // questions so far
     int stopAfter = 0; // Esc at this question (1 the first)
 };
 
@@ -390,4 +398,129 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
             EXPECT_TRUE(std::equal(direct.blue, direct.blue + 256, done.blue));
         }
     }
+}
+
+namespace {
+
+// Runs an operation with bands larger than any test image: one pass, no
+// progress.
+int InOneBand(const std::function<int(CRasterImage &)> &run, CRasterImage &image)
+{
+    const int64_t previous = SetFilterBandBytes(int64_t{1} << 40);
+    const int done = run(image);
+    SetFilterBandBytes(previous);
+    return done;
+}
+
+bool SameImage(const CRasterImage &a, const CRasterImage &b)
+{
+    return a.width == b.width && a.height == b.height && a.planes == b.planes &&
+           a.bitsPerSample == b.bitsPerSample && a.kind == b.kind && a.GetBlockBytes() == b.GetBlockBytes() &&
+           std::equal(a.pixels, a.pixels + a.GetBlockBytes(), b.pixels) && (a.red == nullptr) == (b.red == nullptr) &&
+           (!a.red || (std::equal(a.red, a.red + 256, b.red) && std::equal(a.green, a.green + 256, b.green) &&
+                       std::equal(a.blue, a.blue + 256, b.blue)));
+}
+
+} // namespace
+
+// The operations that build a new image (rotation, transpose, resampling and
+// the long conversions) do so in bands of rows with progress. Without Esc
+// they give the record of one direct call (Pixkit's own routine, or the same
+// operation in a single band); Esc at the first, a middle or the last band
+// leaves the image exactly as it was and unmarked, from the menu's document
+// operation and from the script line, which then fails.
+TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
+{
+    StoppingUi ui;
+    ScopedUi scope(ui);
+    const int64_t previous = SetFilterBandBytes(1); // bands of 16 rows
+    struct Case {
+        const char *name;
+        int bits, planes, kind;
+        std::function<int(CZelDoc &)> command;
+        const char *script;
+        std::function<int(CRasterImage &)> direct;
+    } cases[] = {
+        {"rotate 10 degrees grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RotateImage(10.0f); },
+         "ImageRotate 10", [](CRasterImage &i) { return RotateImage(&i, 10.0f, 0); }},
+        {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RotateImage(90.0f); },
+         "ImageRotate 90", [](CRasterImage &i) { return RotateImage(&i, 90.0f, 0); }},
+        {"rotate -33 degrees bilevel, white is zero", 1, 1, RI_KIND_WHITE_IS_ZERO,
+         [](CZelDoc &d) { return d.RotateImage(-33.0f); }, "ImageRotate -33",
+         [](CRasterImage &i) { return RotateImage(&i, -33.0f, 0); }},
+        {"rotate 45 degrees 16-bit grey", 16, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RotateImage(45.0f); },
+         "ImageRotate 45", [](CRasterImage &i) { return RotateImage(&i, 45.0f, 0); }},
+        {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.TransposeImage(); },
+         "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
+        {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.TransposeImage(); }, "ImageTranspose",
+         [](CRasterImage &i) { return TransposeImage(&i); }},
+        {"transpose bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.TransposeImage(); },
+         "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
+        {"resample down 2 rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.ResampleImage(TRUE, 2); },
+         "ImageResample down 2",
+         [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, TRUE, 2); }, i); }},
+        {"resample up 3 bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.ResampleImage(FALSE, 3); },
+         "ImageResample up 3",
+         [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, FALSE, 3); }, i); }},
+        {"rgb to grey", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RGBToGrey(); }, "ImageConvert Greyscale",
+         [](CRasterImage &i) {
+             return InOneBand([](CRasterImage &j) { return RGBToGreyImage(j) == ConvertResult::Done ? 1 : 0; }, i);
+         }},
+        {"rgb to palette", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RGBToPalette(); }, "ImageConvert Color8",
+         [](CRasterImage &i) {
+             return InOneBand([](CRasterImage &j) { return RGBToPaletteImage(j) == ConvertResult::Done ? 1 : 0; }, i);
+         }},
+        {"grey to bilevel", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.GreyToBilevel(RECT{0, 0, 0, 0}); },
+         "ImageConvert BiLevel",
+         [](CRasterImage &i) {
+             CThresholdSettings fresh;
+             return InOneBand([&](CRasterImage &j) { return fresh.GreyToBilevel(j, RECT{0, 0, 0, 0}); }, i);
+         }},
+        {"bilevel to grey", 1, 1, RI_KIND_WHITE_IS_ZERO, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); },
+         "ImageConvert Greyscale", [](CRasterImage &i) { return i.BilevelToGrey(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Odd sizes: bit rows end within a byte, and bands within tiles.
+        auto sheet = MakeImage(83, 101, c.bits, c.planes, c.kind);
+        ASSERT_TRUE(sheet);
+        uint32_t seed = 11;
+        for (int64_t i = 0; i < sheet->GetBlockBytes(); i++) {
+            seed = seed * 1664525u + 1013904223u;
+            sheet->pixels[i] = static_cast<BYTE>(((i % 83) * 3 + (seed >> 26)) & 0xFF);
+        }
+        CRasterImage direct;
+        ASSERT_TRUE(direct.CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_EQ(c.direct(direct), 1);
+
+        // Not stopped: the direct call's record, with progress.
+        CZelDoc done;
+        ASSERT_TRUE(done.m_image.CopyFrom(*sheet, TRUE, TRUE));
+        done.UpdateWorkspaceRect();
+        ui.stopAfter = 0;
+        ui.asked = 0;
+        ui.events.clear();
+        ASSERT_EQ(c.command(done), 1);
+        EXPECT_TRUE(SameImage(done.m_image, direct)) << "banded and direct results differ";
+        EXPECT_TRUE(done.m_imageModified);
+        EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(), [](const auto &e) { return e.kind == "progress"; }),
+                  1);
+        const int bands = ui.asked;
+        ASSERT_GE(bands, 3);
+
+        CZelDoc doc;
+        Take(doc, std::move(sheet));
+        CRasterImage before;
+        ASSERT_TRUE(before.CopyFrom(doc.m_image, TRUE, TRUE));
+        for (int stopAt : {1, (bands + 1) / 2, bands}) {
+            ui.stopAfter = stopAt;
+            EXPECT_EQ(c.command(doc), -1) << "stopped at " << stopAt;
+            EXPECT_TRUE(SameImage(doc.m_image, before)) << "stopped at " << stopAt << ": as it was";
+            ui.stopAfter = stopAt;
+            EXPECT_FALSE(doc.ExecuteScriptLine(c.script)) << "the script line fails";
+            EXPECT_TRUE(SameImage(doc.m_image, before)) << "script stopped at " << stopAt << ": as it was";
+            EXPECT_FALSE(doc.m_imageModified);
+        }
+    }
+    SetFilterBandBytes(previous);
 }

@@ -288,6 +288,14 @@ TEST_F(FrameTest, CoordinatePaneFollowsTheMouseOverTheView)
     EXPECT_NE(frame->CoordinateText(), before);
     EXPECT_TRUE(frame->CoordinateText().endsWith(QStringLiteral("):128"))) << frame->CoordinateText().toStdString();
     EXPECT_EQ(frame->CoordinateText().toStdString(), FormatCoordinatePane(SharedCursorStatus()));
+
+    // A command changes the pixels under the still mouse: the pane shows the
+    // new value at the same place at once.
+    const QString shown = frame->CoordinateText();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_IMAGE_NEGATE));
+    const QString after = frame->CoordinateText();
+    EXPECT_TRUE(after.endsWith(QStringLiteral("):127"))) << after.toStdString();
+    EXPECT_EQ(after.left(after.indexOf(':')), shown.left(shown.indexOf(':'))) << "the same place";
 }
 
 TEST_F(FrameTest, CoordinatePaneEmptiesWhenItsWindowLeavesTheFront)

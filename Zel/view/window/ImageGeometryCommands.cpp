@@ -59,7 +59,7 @@ void OnRotate(CZelView &view)
     {
         // The document turns the vector data with the pixels.
         CBusyCursor busy;
-        if (!doc->RotateImage(model.RotationAngle()))
+        if (doc->RotateImage(model.RotationAngle()) != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -88,7 +88,7 @@ void OnTranspose(CZelView &view)
         return;
     {
         CBusyCursor busy;
-        if (!doc->TransposeImage())
+        if (doc->TransposeImage() != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -106,7 +106,7 @@ void OnResize(CZelView &view)
     if (model.m_factor <= 1)
         return;
     CBusyCursor busy;
-    if (doc->ResampleImage(model.Shrink(), model.m_factor))
+    if (doc->ResampleImage(model.Shrink(), model.m_factor) == 1)
         ShowNewGeometry(view);
 }
 

@@ -466,6 +466,7 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
         m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
     status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
+    status.writer = this;
     RouteMouseMove(pos, event);
 }
 

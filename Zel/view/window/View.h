@@ -189,6 +189,9 @@ public:
     // new palette), or after it changed in place.
     void AfterImageReplaced(bool newPalette);
     void AfterImageFiltered(BOOL first);
+    // The coordinate pane's pixel value read again when this view wrote the
+    // pane and its image changed under the cursor (ViewImageCommands.cpp).
+    void RefreshCursorStatus();
     // The open colour-feature dialog (Image > Color Features), if any.
     QWidget *FeatureDialog() const { return m_featureDlg.data(); }
 

@@ -6,6 +6,7 @@
 #include "view/window/View.h"
 #include "view/window/ViewPrint.h"
 
+#include "app/CursorStatus.h"
 #include "app/ImageCommands.h"
 #include "app/ZelDoc.h"
 #include "platform/FilePath.h"
@@ -37,6 +38,20 @@ void CZelView::AfterImageReplaced(bool newPalette)
     RefreshDisplayBitmap();
     Invalidate();
     RefreshBirdsEye();
+    RefreshCursorStatus();
+}
+
+void CZelView::RefreshCursorStatus()
+{
+    CursorStatus &status = SharedCursorStatus();
+    if (status.writer != this)
+        return;
+    int value = 0;
+    if (m_doc && m_doc->m_image.pixels)
+        m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
+    status.value = value;
+    status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
+    PublishCursorStatus();
 }
 
 void CZelView::AfterImageFiltered(BOOL first)
@@ -44,6 +59,7 @@ void CZelView::AfterImageFiltered(BOOL first)
     if (BuildDisplayBuffer(first) && RefreshDisplayBitmap())
         Invalidate();
     RefreshBirdsEye();
+    RefreshCursorStatus();
 }
 
 void CZelView::OnConvertImage(int id)
@@ -53,12 +69,16 @@ void CZelView::OnConvertImage(int id)
     CRasterImage &image = m_doc->m_image;
     switch (id) {
     case ID_IMAGE_BILEVEL_TO_GREY:
-        if (!m_doc->ConvertBilevelToGrey()) {
+        switch (m_doc->ConvertBilevelToGrey()) {
+        case 1:
+            AfterImageReplaced(true);
+            return;
+        case 0:
             Ui().Message("Image conversion error: out of memory.", MsgIcon::None);
             return;
+        default: // stopped: the image as it was
+            return;
         }
-        AfterImageReplaced(true);
-        return;
     case ID_IMAGE_GREY_TO_RGB: {
         // Grey value v takes the colour the display shows it with.
         BYTE red[256], green[256], blue[256];
@@ -85,7 +105,7 @@ void CZelView::OnConvertImage(int id)
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_GREY:
-        if (m_doc->RGBToGrey())
+        if (m_doc->RGBToGrey() == 1)
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_GREY16_TO_GREY8:
@@ -95,7 +115,7 @@ void CZelView::OnConvertImage(int id)
     case ID_IMAGE_RGB_TO_PALETTE:
         // The palette is rebuilt too: the one the indices now point into may
         // be new.
-        if (m_doc->RGBToPalette())
+        if (m_doc->RGBToPalette() == 1)
             AfterImageReplaced(true);
         return;
     default:
@@ -129,8 +149,14 @@ void CZelView::OnGreyToBilevel()
     if (!IsRectEmpty(&training) &&
         Ui().AskYesNo("Use the selected region as training area?", Answer::Yes) != Answer::Yes)
         SetRectEmpty(&training);
-    CBusyCursor busy;
-    if (!m_doc->GreyToBilevel(training)) {
+    int done = 0;
+    {
+        CBusyCursor busy;
+        done = m_doc->GreyToBilevel(training);
+    }
+    if (done < 0) // stopped: the image as it was
+        return;
+    if (!done) {
         Ui().Message("Error converting to Bi-level.", MsgIcon::Error);
         return;
     }

@@ -530,8 +530,10 @@ void RolesByDepth(const std::vector<int32_t> &starts, std::vector<double> &xy, s
 // one, the one spliced into the other at the vertex they share, and that
 // ring is cut at every vertex it passes twice into loops. Repeated until no
 // cycle is left; the loops' roles are settled afterwards by their depth.
-void SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer)
+// Whether any rings were spliced.
+bool SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer)
 {
+    bool spliced = false;
     // Each round splices every ring of a cycle with one other: a few
     // rounds suffice unless one ring touches many in cycles.
     const size_t mostRounds = 64 + starts.size();
@@ -579,7 +581,8 @@ void SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, 
             i = j;
         }
         if (splices.empty())
-            return;
+            return spliced;
+        spliced = true;
         std::vector<int32_t> newStarts;
         std::vector<double> newXy;
         std::vector<char> newOuter;
@@ -628,6 +631,65 @@ void SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, 
         xy = std::move(newXy);
         outer = std::move(newOuter);
     }
+    return spliced;
+}
+
+// A vertex added to a ring wherever a vertex of another ring lies on one of
+// its edges, so that every touch of two rings is a vertex of both. Whether
+// any was added.
+bool AddTouchingVertices(std::vector<int32_t> &starts, std::vector<double> &xy)
+{
+    const size_t n = xy.size() / 2;
+    std::vector<size_t> from, ring;
+    std::vector<Box> boxes, segments;
+    for (size_t r = 0; r < starts.size(); r++)
+        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++) {
+            from.push_back(v);
+            ring.push_back(r);
+            boxes.push_back(SegmentBox(&xy[2 * v], &xy[2 * v + 2]));
+            segments.push_back({xy[2 * v], xy[2 * v + 1], xy[2 * v + 2], xy[2 * v + 3]});
+        }
+    const BoxCells cells(boxes, &segments);
+    if (cells.CellCount() == 0)
+        return false;
+    std::vector<std::vector<size_t>> onEdge(from.size());
+    bool any = false;
+    for (size_t e = 0; e < from.size(); e++) {
+        const size_t i = from[e]; // every vertex but the closing ones
+        const size_t cell = cells.CellOf(xy[2 * i], xy[2 * i + 1]);
+        for (const uint32_t *j = cells.Begin(cell); j != cells.End(cell); j++)
+            if (ring[*j] != ring[e] && OnSegment(xy, i, from[*j])) {
+                onEdge[*j].push_back(i);
+                any = true;
+            }
+    }
+    if (!any)
+        return false;
+    std::vector<int32_t> newStarts;
+    std::vector<double> newXy;
+    newXy.reserve(xy.size());
+    size_t e = 0;
+    for (size_t r = 0; r < starts.size(); r++) {
+        newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
+        const size_t end = RingEnd(starts, n, r);
+        for (size_t v = static_cast<size_t>(starts[r]); v < end; v++) {
+            newXy.insert(newXy.end(), {xy[2 * v], xy[2 * v + 1]});
+            if (v + 1 == end)
+                break;
+            std::vector<size_t> &at = onEdge[e++];
+            const double x0 = xy[2 * v], y0 = xy[2 * v + 1];
+            std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+                return std::fabs(xy[2 * a] - x0) + std::fabs(xy[2 * a + 1] - y0) <
+                       std::fabs(xy[2 * b] - x0) + std::fabs(xy[2 * b + 1] - y0);
+            });
+            for (size_t i : at)
+                if (newXy[newXy.size() - 2] != xy[2 * i] || newXy[newXy.size() - 1] != xy[2 * i + 1])
+                    newXy.insert(newXy.end(), {xy[2 * i], xy[2 * i + 1]});
+        }
+    }
+    starts = std::move(newStarts);
+    xy = std::move(newXy);
+    return true;
 }
 
 // A clipper record of the rings.
@@ -810,7 +872,16 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
             return corner[axis] + std::nearbyint((v - corner[axis]) / step) * step;
         });
     }
-    SpliceTouchingHoles(out.starts, out.xy, out.outer);
+    // Rings touching one another where a vertex meets an edge close cycles
+    // too; the vertices added for them stay only where they let rings be
+    // spliced.
+    CRegionRings touched = out;
+    if (AddTouchingVertices(touched.starts, touched.xy)) {
+        if (SpliceTouchingHoles(touched.starts, touched.xy, touched.outer))
+            out = std::move(touched);
+    } else {
+        SpliceTouchingHoles(out.starts, out.xy, out.outer);
+    }
     RolesByDepth(out.starts, out.xy, out.outer);
     if (!options.orient) {
         // Splicing needs the rings turned by their roles; a ring that came

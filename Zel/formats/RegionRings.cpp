@@ -848,25 +848,33 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     // Mending may leave new crossings where its new vertices moved onto the grid.
     Crossings found;
     for (int round = 0; round < 3 && !out.starts.empty() && CrossingRings(out.starts, out.xy, found); round++) {
-        if (options.decimals >= 0) {
-            // The value the file's text gives back.
-            const int decimals = std::min(options.decimals, 17);
-            MendCrossingParts(out.starts, out.xy, out.outer, found, round > 0, [decimals](double v, int) {
-                return StrToDoubleC(FormatC("%.*f", decimals, v).c_str(), nullptr);
-            });
-            continue;
-        }
         // New vertices where rings crossed go on a grid of a power of two,
         // from a corner of the rings' box on it, fine enough to hold the box
         // in 2^20 steps: the turns of such points are reckoned exactly, so
-        // that a vertex on a segment is found to be on it.
+        // that a vertex on a segment is found to be on it. For a file of
+        // decimals, the grid's step is one the text holds exactly, 2^-6 or
+        // coarser, where the box is large enough for that (map and pixel
+        // units); otherwise new vertices take the text's values.
         double low[2] = {out.xy[0], out.xy[1]}, high[2] = {out.xy[0], out.xy[1]};
         for (size_t v = 0; v < out.xy.size() / 2; v++)
             for (int k = 0; k < 2; k++) {
                 low[k] = std::min(low[k], out.xy[2 * v + k]);
                 high[k] = std::max(high[k], out.xy[2 * v + k]);
             }
-        const double step = std::ldexp(1.0, std::ilogb(std::max({high[0] - low[0], high[1] - low[1], 1e-300})) - 19);
+        const double extent = std::max({high[0] - low[0], high[1] - low[1], 1e-300});
+        double step = std::ldexp(1.0, std::ilogb(extent) - 19);
+        if (options.decimals >= 0) {
+            const int decimals = std::min(options.decimals, 17);
+            const double textStep = std::ldexp(1.0, -std::min(decimals, 6));
+            if (extent < 1024.0) {
+                // The value the file's text gives back.
+                MendCrossingParts(out.starts, out.xy, out.outer, found, round > 0, [decimals](double v, int) {
+                    return StrToDoubleC(FormatC("%.*f", decimals, v).c_str(), nullptr);
+                });
+                continue;
+            }
+            step = std::max(step, textStep);
+        }
         const double corner[2] = {std::floor(low[0] / step) * step, std::floor(low[1] / step) * step};
         MendCrossingParts(out.starts, out.xy, out.outer, found, round > 0, [step, corner](double v, int axis) {
             return corner[axis] + std::nearbyint((v - corner[axis]) / step) * step;

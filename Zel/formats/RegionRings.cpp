@@ -637,7 +637,7 @@ bool SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, 
 // A vertex added to a ring wherever a vertex of another ring lies on one of
 // its edges, so that every touch of two rings is a vertex of both. Whether
 // any was added.
-bool AddTouchingVertices(std::vector<int32_t> &starts, std::vector<double> &xy)
+bool AddTouchingVertices(std::vector<int32_t> &starts, std::vector<double> &xy, bool allPairs = false)
 {
     const size_t n = xy.size() / 2;
     std::vector<size_t> from, ring;
@@ -656,12 +656,20 @@ bool AddTouchingVertices(std::vector<int32_t> &starts, std::vector<double> &xy)
     bool any = false;
     for (size_t e = 0; e < from.size(); e++) {
         const size_t i = from[e]; // every vertex but the closing ones
-        const size_t cell = cells.CellOf(xy[2 * i], xy[2 * i + 1]);
-        for (const uint32_t *j = cells.Begin(cell); j != cells.End(cell); j++)
-            if (ring[*j] != ring[e] && OnSegment(xy, i, from[*j])) {
-                onEdge[*j].push_back(i);
+        auto test = [&](size_t j) {
+            if (ring[j] != ring[e] && OnSegment(xy, i, from[j])) {
+                onEdge[j].push_back(i);
                 any = true;
             }
+        };
+        if (allPairs) {
+            for (size_t j = 0; j < from.size(); j++)
+                test(j);
+            continue;
+        }
+        const size_t cell = cells.CellOf(xy[2 * i], xy[2 * i + 1]);
+        for (const uint32_t *j = cells.Begin(cell); j != cells.End(cell); j++)
+            test(*j);
     }
     if (!any)
         return false;
@@ -924,6 +932,11 @@ bool RegionIndexesMatchAllPairs(const std::vector<int32_t> &starts, const std::v
     if (byCells.crossing != byPairs.crossing || byCells.group != byPairs.group)
         return false;
     if (RingDepths(starts, xy, false) != RingDepths(starts, xy, true))
+        return false;
+    std::vector<int32_t> byCellsStarts = starts, byPairsStarts = starts;
+    std::vector<double> byCellsXy = xy, byPairsXy = xy;
+    if (AddTouchingVertices(byCellsStarts, byCellsXy, false) != AddTouchingVertices(byPairsStarts, byPairsXy, true) ||
+        byCellsStarts != byPairsStarts || byCellsXy != byPairsXy)
         return false;
     const size_t n = xy.size() / 2;
     for (size_t r = 0; r < starts.size(); r++) {

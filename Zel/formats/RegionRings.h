@@ -39,8 +39,8 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
 
 // Tests only: the grid-indexed searches checked against the all-pairs
 // versions on these rings (starts and xy as in CRegionRings): whether they
-// find the same crossing rings, the same touching vertices and the same
-// depths.
+// find the same crossing rings, the same touching vertices (of a ring on
+// itself and of rings on one another) and the same depths.
 bool RegionIndexesMatchAllPairs(const std::vector<int32_t> &starts, const std::vector<double> &xy);
 
 #endif

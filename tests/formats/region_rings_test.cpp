@@ -69,6 +69,11 @@ TEST(RegionRings, EachOutlineFaultBecomesValidPartsOfTheSameArea)
          2,
          1,
          400.0 - 64.0 - 48.0},
+        {"a hole whose vertices touch another hole's edge twice",
+         {SquareRing(0, 0, 20, 20), {2, 2, 10, 2, 10, 10, 2, 10, 2, 2}, {10, 4, 16, 4, 16, 8, 10, 8, 13, 6, 10, 4}},
+         2,
+         1,
+         400.0 - 64.0 - 18.0},
     };
     for (const RingsCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -301,6 +301,21 @@ size_t RingEnd(const std::vector<int32_t> &starts, size_t n, size_t r)
     return r + 1 < starts.size() ? static_cast<size_t>(starts[r + 1]) : n;
 }
 
+// The edges of the rings: each one's first vertex, its ring, its box and
+// its ends (x0, y0, x1, y1).
+void ListEdges(const std::vector<int32_t> &starts, const std::vector<double> &xy, std::vector<size_t> &from,
+               std::vector<size_t> &ring, std::vector<Box> &boxes, std::vector<Box> &segments)
+{
+    const size_t n = xy.size() / 2;
+    for (size_t r = 0; r < starts.size(); r++)
+        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++) {
+            from.push_back(v);
+            ring.push_back(r);
+            boxes.push_back(SegmentBox(&xy[2 * v], &xy[2 * v + 2]));
+            segments.push_back({xy[2 * v], xy[2 * v + 1], xy[2 * v + 2], xy[2 * v + 3]});
+        }
+}
+
 // The rings that cross one another or themselves, or run along each other
 // or back along themselves: group[r] names the group of rings that cross
 // one another (joined crossing by crossing), crossing[r] is 1 for a ring
@@ -334,13 +349,7 @@ bool CrossingRings(const std::vector<int32_t> &starts, const std::vector<double>
     const size_t n = xy.size() / 2;
     std::vector<size_t> from, ring; // each edge's first vertex and its ring
     std::vector<Box> boxes, segments;
-    for (size_t r = 0; r < starts.size(); r++)
-        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++) {
-            from.push_back(v);
-            ring.push_back(r);
-            boxes.push_back(SegmentBox(&xy[2 * v], &xy[2 * v + 2]));
-            segments.push_back({xy[2 * v], xy[2 * v + 1], xy[2 * v + 2], xy[2 * v + 3]});
-        }
+    ListEdges(starts, xy, from, ring, boxes, segments);
     auto test = [&](size_t i, size_t j) {
         const double *a = &xy[2 * from[i]], *b = a + 2;
         const double *c = &xy[2 * from[j]], *d = c + 2;
@@ -642,13 +651,7 @@ bool AddTouchingVertices(std::vector<int32_t> &starts, std::vector<double> &xy, 
     const size_t n = xy.size() / 2;
     std::vector<size_t> from, ring;
     std::vector<Box> boxes, segments;
-    for (size_t r = 0; r < starts.size(); r++)
-        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++) {
-            from.push_back(v);
-            ring.push_back(r);
-            boxes.push_back(SegmentBox(&xy[2 * v], &xy[2 * v + 2]));
-            segments.push_back({xy[2 * v], xy[2 * v + 1], xy[2 * v + 2], xy[2 * v + 3]});
-        }
+    ListEdges(starts, xy, from, ring, boxes, segments);
     const BoxCells cells(boxes, &segments);
     if (cells.CellCount() == 0)
         return false;

@@ -7,8 +7,10 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
+#include "formats/RegionRings.h"
 #include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
+#include "platform/TextFile.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vector/PtList.h"
@@ -247,25 +249,41 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             const CPolyChain *region = polygons.PolygonOf(c);
             if (!region)
                 continue; // a hole, written with its outer ring
-            // The outer ring as the line holds it; the holes as grouped.
-            std::vector<const CChain *> rings{c};
+            // The outer ring as the line holds it, the holes as grouped, with
+            // the coordinates the text gives back, made valid; a ring that
+            // needs no mending keeps its vertices and direction.
+            std::vector<const CChain *> chains{c};
             for (const CChain *hole : region->m_holes)
-                rings.push_back(hole);
-            std::string text;
-            int count = 0;
-            for (const CChain *ring : rings) {
+                chains.push_back(hole);
+            std::vector<std::vector<double>> rings;
+            for (const CChain *ring : chains) {
                 if (!MifVertices(*ring, mapping, &vertices))
                     return false;
-                if (vertices.size() < 3)
-                    continue;
-                text += FormatC("%d\n", static_cast<int>(vertices.size()));
-                for (const std::string &v : vertices)
-                    text += v;
-                count++;
+                std::vector<double> xy;
+                xy.reserve(2 * vertices.size());
+                for (const std::string &v : vertices) {
+                    char *rest = nullptr;
+                    xy.push_back(StrToDoubleC(v.c_str(), &rest));
+                    xy.push_back(StrToDoubleC(rest, nullptr));
+                }
+                rings.push_back(std::move(xy));
             }
+            CRegionRingOptions form;
+            form.orient = false;
+            form.decimals = 6;
+            const CRegionRings parts = ValidRegionRings(rings, form);
+            const size_t count = parts.starts.size();
             if (count == 0)
                 continue;
-            file.Printf("Region %d\n", count);
+            std::string text;
+            for (size_t r = 0; r < count; r++) {
+                const size_t from = static_cast<size_t>(parts.starts[r]);
+                const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+                text += FormatC("%d\n", static_cast<int>(to - from));
+                for (size_t v = from; v < to; v++)
+                    text += FormatC("%f %f\n", parts.xy[2 * v], parts.xy[2 * v + 1]);
+            }
+            file.Printf("Region %d\n", static_cast<int>(count));
             file.Write(text);
         } else {
             if (!MifVertices(*c, mapping, &vertices))

@@ -1,10 +1,12 @@
-// Region polygons of traced outlines, exported as a shapefile set, checked
-// by GDAL's reader and shapely's validity test: the sample scan and a
-// generated map, in one Python run.
+// Region polygons of traced outlines, exported as a shapefile set and as a
+// MIF/MID pair, checked by GDAL's reader and shapely's validity test: the
+// sample scan, a generated map and a sheet's frame of over 20000 vertices
+// with hundreds of faulty holes, in one Python run.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
@@ -14,12 +16,64 @@
 
 namespace {
 
-// The document's outlines as a region set at path.
-void ExportOutlineRegions(CZelDoc &doc, const std::string &path)
+// The document's regions as a shapefile set at stem.shp and a MIF/MID pair
+// at stem.mif.
+void ExportRegionFiles(CZelDoc &doc, const std::string &stem)
+{
+    ASSERT_TRUE(doc.BatchExportVector((stem + ".shp").c_str(), kExportShape, TRUE));
+    ASSERT_TRUE(doc.BatchExportVector((stem + ".mif").c_str(), kExportMif, TRUE));
+}
+
+// The document's outlines exported as regions.
+void ExportOutlineRegions(CZelDoc &doc, const std::string &stem)
 {
     doc.m_quiet = TRUE;
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
-    ASSERT_TRUE(doc.BatchExportVector(path.c_str(), kExportShape, TRUE));
+    ExportRegionFiles(doc, stem);
+}
+
+void AddFrameRing(CChainList &list, const std::vector<CPointf> &points)
+{
+    CChain *c = list.NewChain();
+    for (const CPointf &p : points)
+        c->AddPoint(p);
+    c->AddPoint(points.front());
+    c->RecalcRect();
+}
+
+// A 2000-pixel sheet's frame whose left and right edges are saw teeth
+// (20004 vertices), with a grid of 400 holes: squares, holes crossing
+// themselves, holes crossing their neighbours, holes sharing an edge, and
+// holes crossing the frame's teeth.
+void MakeToothedFrame(CZelDoc &doc)
+{
+    RECT ws{0, 0, 1999, 1999};
+    ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
+    std::vector<CPointf> frame;
+    for (int i = 0; i < 5000; i++)
+        frame.insert(frame.end(), {{0, i * 0.4f}, {1, i * 0.4f + 0.2f}});
+    frame.push_back({0, 1999});
+    for (int i = 4999; i >= 0; i--)
+        frame.insert(frame.end(), {{1998, i * 0.4f + 0.2f}, {1999, i * 0.4f}});
+    frame.push_back({1999, 0});
+    AddFrameRing(doc.m_lines, frame);
+    for (int gy = 0; gy < 20; gy++)
+        for (int gx = 0; gx < 20; gx++) {
+            const float x = 40.0f + gx * 95.0f, y = 40.0f + gy * 95.0f;
+            const int kind = (gy * 20 + gx) % 9;
+            if (kind == 1) // a bow-tie
+                AddFrameRing(doc.m_lines, {{x, y}, {x + 40, y + 40}, {x + 40, y}, {x, y + 25}});
+            else if (kind == 2) // across its right-hand neighbour
+                AddFrameRing(doc.m_lines, {{x, y}, {x + 120, y + 5}, {x + 120, y + 15}, {x, y + 20}});
+            else if (kind == 3) // sharing an edge with a second square
+                AddFrameRing(doc.m_lines, {{x, y}, {x + 20, y}, {x + 20, y + 40}, {x, y + 40}});
+            else
+                AddFrameRing(doc.m_lines, {{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
+            if (kind == 3)
+                AddFrameRing(doc.m_lines, {{x + 20, y}, {x + 40, y}, {x + 40, y + 40}, {x + 20, y + 40}});
+            if (gx == 0 && kind == 0) // through the teeth
+                AddFrameRing(doc.m_lines, {{0.5f, y}, {20, y}, {20, y + 30}, {0.5f, y + 30}});
+        }
 }
 
 } // namespace
@@ -30,7 +84,7 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
     if (python.empty())
         GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
     TempDir dir;
-    const std::string sample = dir.File("sample.shp"), generated = dir.File("generated.shp");
+    const std::string sample = dir.File("sample"), generated = dir.File("generated"), frame = dir.File("frame");
     {
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument((std::string(ZEL_SOURCE_DIR) + "/samples/map.png").c_str()));
@@ -44,6 +98,12 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         doc.UpdateWorkspaceRect();
         ExportOutlineRegions(doc, generated);
     }
+    {
+        CZelDoc doc;
+        doc.m_quiet = TRUE;
+        MakeToothedFrame(doc);
+        ExportRegionFiles(doc, frame);
+    }
     const std::string script = dir.File("valid.py");
     {
         std::ofstream py(script);
@@ -56,6 +116,8 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
               "    layer = source.GetLayer(0)\n"
               "    n = bad = holes = 0\n"
               "    for f in layer:\n"
+              "        if 'POLYGON' not in f.GetGeometryRef().GetGeometryName():\n"
+              "            continue\n"
               "        g = wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))\n"
               "        n += 1\n"
               "        holes += sum(len(p.interiors) for p in getattr(g, 'geoms', [g]))\n"
@@ -64,7 +126,10 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
               "            print('invalid', f.GetFID(), explain_validity(g))\n"
               "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad)\n";
     }
-    const std::string verdict = testcmd::RunCapture(python + " " + script + " " + sample + " " + generated + " 2>&1");
+    std::string paths;
+    for (const std::string &stem : {sample, generated, frame})
+        paths += " " + stem + ".shp " + stem + ".mif";
+    const std::string verdict = testcmd::RunCapture(python + " " + script + paths + " 2>&1");
     auto count = [&verdict](const std::string &name, const std::string &what) {
         const size_t at = verdict.find(name + " polygons");
         if (at == std::string::npos)
@@ -72,9 +137,13 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         const size_t field = verdict.find(" " + what + " ", at);
         return field == std::string::npos ? -1L : std::stol(verdict.substr(field + what.size() + 2));
     };
-    EXPECT_EQ(count("sample.shp", "invalid"), 0) << verdict;
-    EXPECT_EQ(count("generated.shp", "invalid"), 0) << verdict;
-    EXPECT_GT(count("sample.shp", "polygons"), 50) << verdict;
-    EXPECT_GT(count("generated.shp", "polygons"), 50) << verdict;
+    for (const char *file : {"sample.shp", "sample.mif", "generated.shp", "generated.mif", "frame.shp", "frame.mif"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(count(file, "invalid"), 0) << verdict;
+        EXPECT_GT(count(file, "polygons"), std::string(file).rfind("frame", 0) == 0 ? 0 : 50) << verdict;
+    }
     EXPECT_GT(count("generated.shp", "holes"), 10) << verdict;
+    EXPECT_GT(count("generated.mif", "holes"), 10) << verdict;
+    EXPECT_GT(count("frame.shp", "holes"), 300) << verdict;
+    EXPECT_GT(count("frame.mif", "holes"), 300) << verdict;
 }

@@ -1,0 +1,70 @@
+// Region export of traced outlines: the time of writing the region polygons
+// of a map's outlines as a shapefile set and as a MIF/MID pair.
+//   region_export_bench size seed output-folder   (a generated 1-bit map)
+//   region_export_bench image-file output-folder
+// Writes regions.shp (with .shx, .dbf) and regions.mif (with .mid) in the
+// folder, for a validity check by other tools, and prints each export's
+// wall and processor time.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "MapGenerator.h"
+#include "app/ZelDoc.h"
+#include "formats/FormatRegistry.h"
+
+namespace {
+
+double CpuSeconds()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    const bool ok = doc.BatchExportVector(path.c_str(), code, TRUE);
+    std::printf("%-4s export %8.3f s wall %8.3f s cpu%s\n", label,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), CpuSeconds() - cpu,
+                ok ? "" : "  FAILED");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s size seed folder | %s image folder\n", argv[0], argv[0]);
+        return 2;
+    }
+    CZelDoc doc;
+    doc.m_quiet = TRUE;
+    if (argc == 4) {
+        const int size = std::atoi(argv[1]);
+        if (size <= 0 || !GenerateMap(doc.m_image, size, size, MapPixels::Bilevel,
+                                      static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
+            std::fprintf(stderr, "cannot make the map\n");
+            return 1;
+        }
+        doc.UpdateWorkspaceRect();
+    } else if (!doc.OnOpenDocument(argv[1])) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    if (!doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE)) {
+        std::fprintf(stderr, "vectorizing failed\n");
+        return 1;
+    }
+    std::printf("%d outlines\n", static_cast<int>(doc.m_lines.GetCount()));
+    const std::string folder = argv[argc - 1];
+    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP") &&
+                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,144 @@
+// Region rings made valid for the writers that export regions: the cases a
+// simplified pixel outline gives (specks, loops touching at a vertex, rings
+// crossing themselves, one another or the outer ring, holes cutting the
+// region apart), the directions kept for MIF, and the grid-indexed searches
+// against their all-pairs versions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/RegionRings.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+using RingXy = std::vector<double>;
+
+RingXy SquareRing(double left, double top, double right, double bottom)
+{
+    return {left, top, right, top, right, bottom, left, bottom, left, top};
+}
+
+double PartArea(const CRegionRings &parts, size_t r)
+{
+    const size_t from = static_cast<size_t>(parts.starts[r]);
+    const size_t to = r + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+    double sum = 0.0;
+    for (size_t v = from; v + 1 < to; v++)
+        sum += parts.xy[2 * v] * parts.xy[2 * v + 3] - parts.xy[2 * v + 2] * parts.xy[2 * v + 1];
+    return sum / 2.0;
+}
+
+struct RingsCase {
+    const char *name;
+    std::vector<RingXy> rings; // the outer ring, then the holes
+    int outers, holes;
+    double area; // of the region: the outer parts less the holes
+};
+
+} // namespace
+
+TEST(RegionRings, EachOutlineFaultBecomesValidPartsOfTheSameArea)
+{
+    const std::vector<RingsCase> cases = {
+        {"a collapsed speck", {{0, 0, 1, 0, 0, 0}}, 0, 0, 0.0},
+        {"a plain square with a hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, 1, 1, 96.0},
+        {"an outline touching itself at a vertex",
+         {{0, 0, 2, 0, 2, 2, 4, 2, 4, 4, 2, 4, 2, 2, 0, 2, 0, 0}},
+         2,
+         0,
+         8.0},
+        {"a spike back along itself", {{0, 0, 10, 0, 10, 10, 14, 10, 10, 10, 0, 10, 0, 0}}, 1, 0, 100.0},
+        {"a hole crossing itself", {SquareRing(0, 0, 10, 10), {2, 2, 8, 8, 8, 2, 2, 5, 2, 2}}, 1, 2, 85.0},
+        {"a hole across the outer ring", {SquareRing(0, 0, 10, 10), SquareRing(8, 4, 12, 6)}, 1, 0, 96.0},
+        {"two holes crossing each other", {SquareRing(0, 0, 20, 20), SquareRing(2, 2, 8, 8), SquareRing(5, 5, 11, 11)},
+         1,
+         1,
+         400.0 - 63.0},
+        {"a hole touching the outer ring at two vertices",
+         {{0, 0, 10, 0, 10, 5, 10, 10, 0, 10, 0, 5, 0, 0}, {0, 5, 5, 3, 10, 5, 5, 7, 0, 5}},
+         2,
+         0,
+         80.0},
+        // The piece between them is cut off: a part of its own.
+        {"two holes touching each other twice",
+         {SquareRing(0, 0, 20, 20), {2, 2, 10, 2, 10, 10, 2, 10, 2, 2}, {10, 2, 18, 2, 18, 10, 10, 10, 14, 6, 10, 2}},
+         2,
+         1,
+         400.0 - 64.0 - 48.0},
+        {"a hole whose vertices touch another hole's edge twice",
+         {SquareRing(0, 0, 20, 20), {2, 2, 10, 2, 10, 10, 2, 10, 2, 2}, {10, 4, 16, 4, 16, 8, 10, 8, 13, 6, 10, 4}},
+         2,
+         1,
+         400.0 - 64.0 - 18.0},
+    };
+    for (const RingsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRegionRings parts = ValidRegionRings(c.rings);
+        int outers = 0, holes = 0;
+        double area = 0.0;
+        for (size_t r = 0; r < parts.starts.size(); r++) {
+            // Outer rings clockwise (y up), holes the other way.
+            const double signedArea = PartArea(parts, r);
+            EXPECT_EQ(signedArea < 0.0, parts.outer[r] == 1) << "part " << r;
+            (parts.outer[r] ? outers : holes)++;
+            area -= signedArea;
+        }
+        EXPECT_EQ(outers, c.outers);
+        EXPECT_EQ(holes, c.holes);
+        EXPECT_DOUBLE_EQ(area, c.area);
+        EXPECT_TRUE(RegionIndexesMatchAllPairs(parts.starts, parts.xy));
+    }
+}
+
+TEST(RegionRings, UnchangedRingsKeepTheirDirectionAndNewVerticesTheTextsValues)
+{
+    // Counter-clockwise outer ring and a clockwise hole that needs nothing,
+    // and a hole crossing itself at a point of no short decimal form.
+    const RingXy outer{0, 0, 0, 30, 30, 30, 30, 0, 0, 0};
+    const RingXy still = SquareRing(20, 20, 25, 25);
+    const RingXy bowTie{3, 3, 13, 10, 13, 3, 3, 9, 3, 3};
+    CRegionRingOptions asText;
+    asText.orient = false;
+    asText.decimals = 6;
+    const CRegionRings parts = ValidRegionRings({outer, still, bowTie}, asText);
+    ASSERT_EQ(parts.starts.size(), 4u);
+    EXPECT_EQ(RingXy(parts.xy.begin(), parts.xy.begin() + 10), outer);
+    EXPECT_EQ(RingXy(parts.xy.begin() + 10, parts.xy.begin() + 20), still);
+    bool cut = false;
+    for (double v : parts.xy) {
+        EXPECT_EQ(v, StrToDoubleC(FormatC("%f", v).c_str(), nullptr));
+        cut = cut || v != std::floor(v);
+    }
+    EXPECT_TRUE(cut) << "the crossing is a vertex of the mended holes";
+}
+
+TEST(RegionRings, CellSearchesFindWhatAllPairsFind)
+{
+    // Rings of every size on integer points, so that they touch and cross
+    // often: small ones, stars of many vertices and long slanting ones
+    // across the whole box.
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        std::vector<int32_t> starts;
+        std::vector<double> xy;
+        for (int r = 0; r < 150; r++) {
+            const int count = r % 25 == 0 ? 300 : uniform(3, 12);
+            const double cx = uniform(0, 400), cy = uniform(0, 400);
+            const double reach = r % 30 == 1 ? 400 : uniform(2, 30);
+            starts.push_back(static_cast<int32_t>(xy.size() / 2));
+            for (int v = 0; v < count; v++) {
+                const double angle = 2 * M_PI * v / count, far = reach * uniform(20, 100) / 100.0;
+                xy.push_back(std::round(cx + far * std::cos(angle)));
+                xy.push_back(std::round(cy + far * std::sin(angle)));
+            }
+            xy.push_back(xy[2 * static_cast<size_t>(starts.back())]);
+            xy.push_back(xy[2 * static_cast<size_t>(starts.back()) + 1]);
+        }
+        EXPECT_TRUE(RegionIndexesMatchAllPairs(starts, xy)) << "seed " << seed;
+    }
+}

@@ -86,7 +86,7 @@ bool IsSameFile(const std::string &a, const std::string &b)
 int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBatchLog &log)
 {
     auto doc = std::make_unique<CZelDoc>();
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
@@ -151,7 +151,7 @@ int RunCommandLine(const std::vector<std::string> &args)
     }
 
     auto doc = std::make_unique<CZelDoc>();
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     if (!doc->OnOpenDocument(o.imagePath.c_str())) {
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;

@@ -120,7 +120,7 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
         doc.GetUnitName(unit);
-        if (!doc.m_layers.ReadLayerTextFile(path, static_cast<float>(doc.m_image.xResolution), unit)) {
+        if (!doc.m_layers.ReadLayerTextFile(path, static_cast<float>(doc.Image().xResolution), unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
             return false;
         }
@@ -280,8 +280,8 @@ std::string ProposedSideFileLoadName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return listPath;
-    if (doc.m_image.pixels && !doc.m_imagePath.empty())
-        return WithExtension(doc.m_imagePath, extension);
+    if (doc.Image().pixels && !doc.ImagePath().empty())
+        return WithExtension(doc.ImagePath(), extension);
     return std::string("*.") + extension;
 }
 
@@ -289,7 +289,7 @@ std::string ProposedSideFileSaveName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return WithExtension(listPath, "");
-    if (doc.m_image.pixels && !doc.m_imagePath.empty())
-        return WithExtension(doc.m_imagePath, "");
+    if (doc.Image().pixels && !doc.ImagePath().empty())
+        return WithExtension(doc.ImagePath(), "");
     return std::string();
 }

@@ -191,6 +191,9 @@ public:
     // the project file only.
     const RECT &Workspace() const { return m_workspace; }
     const RECT &SecondRect() const { return m_secondRect; }
+    // The rectangles as given (SetWorkspaceRect checks and orders).
+    void SetWorkspace(const RECT &rect) { m_workspace = rect; }
+    void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
     int FileVersion() const { return m_fileVersion; }
     // The smoothing tolerance of the line tools and the Smooth command.
     float SmoothTolerance() const { return m_smoothTolerance; }
@@ -221,6 +224,8 @@ public:
     void SetWorldFilePath(const std::string &path) { m_worldFilePath = path; }
     void SetIdColorPath(const std::string &path) { m_idColorPath = path; }
     void SetPathName(const std::string &path) { m_pathName = path; }
+    void SetSparePath1(const std::string &path) { m_sparePath1 = path; }
+    void SetSparePath2(const std::string &path) { m_sparePath2 = path; }
     // The remembered mapping method of the export dialogs (-1 none yet).
     int MappingMethod() const { return m_mappingMethod; }
     void SetMappingMethod(int method) { m_mappingMethod = method; }
@@ -245,6 +250,7 @@ public:
     bool DecimalIds() const { return m_decimalIds != FALSE; }
     void SetDecimalIds(bool on) { m_decimalIds = on ? TRUE : FALSE; }
     int SpareInt() const { return m_spareInt; }
+    void SetSpareInt(int value) { m_spareInt = value; }
 
     // --- Layers across all feature lists ---
     void ApplyLayerVisibility(CLayerList *layers);

@@ -194,6 +194,57 @@ TEST(ZelDoc, WorkspaceRect)
     EXPECT_EQ(doc.Workspace().bottom, 5);
 }
 
+// A tool's pixel edit marks the image modified but leaves the change count
+// (the tool's undo records stay good); a command's change counts only when
+// it changed pixels; a whole-image edit counts once, when it ends.
+TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
+{
+    struct Case {
+        const char *what;
+        bool command; // ChangeImage, else EditPixels
+        int result;
+        bool modified;
+        unsigned long long counted;
+    };
+    const Case cases[] = {
+        {"tool painted", false, 1, true, 0},   {"tool painted nothing", false, 0, false, 0},
+        {"command done", true, 1, true, 1},    {"command failed", true, 0, false, 0},
+        {"command stopped", true, -1, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CZelDoc doc;
+        doc.EditImage()->width = 4;
+        doc.EditImage()->height = 4;
+        doc.EditImage()->bitsPerSample = 8;
+        doc.EditImage()->planes = 1;
+        ASSERT_TRUE(doc.EditImage()->Alloc());
+        doc.SetImageModified(FALSE);
+        const unsigned long long before = doc.GetChangeCount();
+        const auto edit = [&c](CRasterImage &image) {
+            if (c.result > 0)
+                image.SetPixel8(1, 1, 9);
+            return c.result;
+        };
+        if (c.command)
+            EXPECT_EQ(doc.ChangeImage(edit), c.result);
+        else
+            EXPECT_EQ(doc.EditPixels(edit), c.result > 0);
+        EXPECT_EQ(doc.IsImageModified() != FALSE, c.modified);
+        EXPECT_EQ(doc.GetChangeCount() - before, c.counted);
+    }
+
+    CZelDoc doc;
+    const unsigned long long before = doc.GetChangeCount();
+    {
+        CDocEdit<CRasterImage> image = doc.EditImage();
+        image->width = 2;
+        EXPECT_EQ(doc.GetChangeCount(), before);
+    }
+    EXPECT_EQ(doc.GetChangeCount(), before + 1);
+    EXPECT_EQ(doc.Image().width, 2);
+}
+
 TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
 {
     CZelDoc doc;

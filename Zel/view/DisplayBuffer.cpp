@@ -118,8 +118,8 @@ BOOL CDisplayBuffer::Build(const CRasterImage *image, const CImageArea &area, SI
 
     CImageArea a = area;
     // The library's C interface takes the image unqualified; it only reads it.
-    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &a, m_pixels, size.cx, size.cy, 0, m_histogram.data(), m_lut.data(),
-                                        &range, flags);
+    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &a, m_pixels, size.cx, size.cy, 0,
+                                        m_histogram.data(), m_lut.data(), &range, flags);
     // Only 1 is success: 0 reports a failed 24-bit rendering.
     m_valid = result == 1 ? TRUE : FALSE;
     if (first) {
@@ -155,8 +155,8 @@ std::vector<BYTE> CDisplayBuffer::RenderWhole(const CRasterImage *image, SIZE si
     }
     CImageArea area{0, 0, image->width, image->height, 0};
     int range = m_range;
-    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &area, out.data(), size.cx, size.cy, 0, histogram.data(), lut.data(),
-                                        &range, rgb ? PK_DISPLAY_RGB24 : 0u);
+    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &area, out.data(), size.cx, size.cy, 0,
+                                        histogram.data(), lut.data(), &range, rgb ? PK_DISPLAY_RGB24 : 0u);
     if (result != 1)
         out.clear();
     return out;

@@ -108,17 +108,17 @@ void BM_ImageFilter(benchmark::State &state)
         return;
     }
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     if (s.sheet)
-        FillSheet(doc.m_image, s.planes);
+        FillSheet(*doc.EditImage(), s.planes);
     else
-        Fill(doc.m_image, s.bits, s.planes);
-    if (!doc.m_image.pixels) {
+        Fill(*doc.EditImage(), s.bits, s.planes);
+    if (!doc.Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }
     for (auto _ : state) {
-        const bool done = whole ? s.whole(doc.m_image) == 1 : RunImageCommand(doc, s.command).Succeeded();
+        const bool done = whole ? s.whole(*doc.EditImage()) == 1 : RunImageCommand(doc, s.command).Succeeded();
         if (!done) {
             state.SkipWithError("the filter failed");
             return;
@@ -142,9 +142,9 @@ void BM_OnePassCommand(benchmark::State &state)
     const bool classify = state.range(0) == 0;
     state.SetLabel(classify ? "classification rgb" : "remove background grey");
     CZelDoc doc;
-    doc.m_quiet = TRUE;
-    Fill(doc.m_image, 8, classify ? 3 : 1);
-    if (!doc.m_image.pixels) {
+    doc.SetQuiet(TRUE);
+    Fill(*doc.EditImage(), 8, classify ? 3 : 1);
+    if (!doc.Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }
@@ -189,9 +189,9 @@ void BM_SurveyCommand(benchmark::State &state)
     const Survey &s = kSurvey[state.range(0)];
     state.SetLabel(s.name);
     CZelDoc doc;
-    doc.m_quiet = TRUE;
-    Fill(doc.m_image, s.bits, s.planes);
-    if (!doc.m_image.pixels) {
+    doc.SetQuiet(TRUE);
+    Fill(*doc.EditImage(), s.bits, s.planes);
+    if (!doc.Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }

@@ -65,16 +65,16 @@ struct StageRow {
 int RunOne(int size, bool bilevel, bool outline)
 {
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     auto t0 = std::chrono::steady_clock::now();
     MapContent content;
-    if (!GenerateMap(doc.m_image, size, size, bilevel ? MapPixels::Bilevel : MapPixels::Grey8, 20261214, &content)) {
+    if (!GenerateMap(*doc.EditImage(), size, size, bilevel ? MapPixels::Bilevel : MapPixels::Grey8, 20261214, &content)) {
         std::fprintf(stderr, "not enough memory for the map\n");
         return 1;
     }
     doc.UpdateWorkspaceRect();
     const double generate = Seconds(t0);
-    const double imageMb = static_cast<double>(doc.m_image.GetBlockBytes()) / (1024.0 * 1024.0);
+    const double imageMb = static_cast<double>(doc.Image().GetBlockBytes()) / (1024.0 * 1024.0);
     const double before = PeakMb();
 
     // The batch run's choices.
@@ -114,7 +114,7 @@ int RunBatch(const char *png, const char *gen, bool outline)
 {
     auto start = std::chrono::steady_clock::now();
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     if (!doc.OnOpenDocument(png)) {
         std::fprintf(stderr, "cannot read %s\n", png);
         return 1;

@@ -178,7 +178,7 @@ int CBatchRun::Run()
 void CBatchRun::RunScriptOnly()
 {
     auto doc = std::make_unique<CZelDoc>();
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     bool stopped = false;
     RunScript(
         *doc, m_job.script,
@@ -200,7 +200,7 @@ bool CBatchRun::ProcessImage(int row)
     auto doc = std::make_unique<CZelDoc>();
     LogTime("\n", "%c");
     Log("\nStart vectorizing " + image);
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     if (!doc->OnOpenDocument(image.c_str())) {
         m_log.Failure("\nCan not open or process " + image);
         return true;

@@ -21,7 +21,8 @@ std::unique_ptr<CZelDoc> CreateFusionDocument(const CFusionDlgModel &dialog)
 {
     auto doc = std::make_unique<CZelDoc>();
     if (!doc->OnNewDocument() ||
-        !FuseColorPlanes(doc->m_image, dialog.redPath.c_str(), dialog.greenPath.c_str(), dialog.bluePath.c_str())) {
+        !FuseColorPlanes(*doc->EditImage(), dialog.redPath.c_str(), dialog.greenPath.c_str(),
+                         dialog.bluePath.c_str())) {
         Ui().Message(kMosaicFailed, MsgIcon::Warning);
         return nullptr;
     }
@@ -34,7 +35,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
     auto doc = std::make_unique<CZelDoc>();
     const int mode = dialog.Mode();
     const int built = doc->OnNewDocument()
-                          ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows, doc->m_image, mode,
+                          ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows, *doc->EditImage(), mode,
                                             dialog.leftOverlap / 100.0, dialog.topOverlap / 100.0)
                           : 0;
     if (built == kMosaicCancelled)
@@ -45,12 +46,12 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
     }
     if (mode == kMosaicGeoreferenced) {
         // The mosaic's georeference is the first image's, loaded without asking.
-        const BOOL quiet = doc->m_quiet;
-        doc->m_quiet = TRUE;
+        const bool quiet = doc->IsQuiet();
+        doc->SetQuiet(true);
         doc->OpenGeoreferenceCompanion(dialog.files.front().c_str());
-        doc->m_quiet = quiet;
+        doc->SetQuiet(quiet);
     }
-    Frequency24to8(&doc->m_image);
+    Frequency24to8(&*doc->EditImage());
     doc->SetImageModified(TRUE);
     doc->UpdateWorkspaceRect();
     return doc;

@@ -79,7 +79,7 @@ std::string BudgetSpentReason(const CommandLineOptions &o)
 int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBatchLog &log)
 {
     auto doc = std::make_unique<CZelDoc>();
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
@@ -144,7 +144,7 @@ int RunCommandLine(const std::vector<std::string> &args)
     }
 
     auto doc = std::make_unique<CZelDoc>();
-    doc->m_quiet = TRUE;
+    doc->SetQuiet(true);
     if (!doc->OnOpenDocument(o.imagePath.c_str())) {
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;

@@ -30,7 +30,7 @@ bool EnsureTriangles(CZelDoc &doc)
 {
     if (!doc.m_triangles.IsEmpty())
         return true;
-    return doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE) && !doc.m_triangles.IsEmpty();
+    return doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE) && !doc.m_triangles.IsEmpty();
 }
 
 CExportMapping Identity()
@@ -71,7 +71,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
         *mapping = CExportMapping::Triangles(&doc.m_triangles);
         return kMappingReady;
     case MappingMethod::VerticalFlip:
-        *mapping = CExportMapping::VerticalFlip(doc.m_workspace);
+        *mapping = CExportMapping::VerticalFlip(doc.Workspace());
         return kMappingReady;
     default:
         *mapping = CExportMapping::Image();
@@ -86,13 +86,13 @@ CExportSource SourceOf(const CZelDoc &doc)
     source.points = &doc.m_points;
     source.notes = &doc.m_notes;
     source.layers = &doc.m_layers;
-    source.workspace = doc.m_workspace;
-    source.imageWidth = doc.m_image.width;
-    source.imageHeight = doc.m_image.height;
-    source.xResolution = doc.m_image.xResolution;
-    source.yResolution = doc.m_image.yResolution;
-    source.resolutionUnit = doc.m_image.resolutionUnit;
-    source.coordSys = doc.m_coordSys;
+    source.workspace = doc.Workspace();
+    source.imageWidth = doc.Image().width;
+    source.imageHeight = doc.Image().height;
+    source.xResolution = doc.Image().xResolution;
+    source.yResolution = doc.Image().yResolution;
+    source.resolutionUnit = doc.Image().resolutionUnit;
+    source.coordSys = doc.CoordSys();
     return source;
 }
 
@@ -107,7 +107,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     const CExportSource source = SourceOf(doc);
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
-        doc.m_mappingMethod = MappingMethodToStored(request.method);
+        doc.SetMappingMethod(MappingMethodToStored(request.method));
     CBusyCursor busy;
 
     CExportMapping mapping = request.mapping;
@@ -141,9 +141,9 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {
         if (writer.Remembers() == RememberedPath::VectorFile)
-            doc.m_vectorPath = target;
+            doc.SetVectorPath(target);
         else if (writer.Remembers() == RememberedPath::PointFile)
-            doc.m_pointPath = target;
+            doc.SetPointPath(target);
     }
     return TRUE;
 }
@@ -155,12 +155,20 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
 {
     CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
     CExportOptionsPrompt *prompt = Prompts<CExportOptionsPrompt>::Get();
-    if (prompt && !doc.m_quiet && !writer.EditOptions(*prompt, options, doc.m_image))
-        return TRUE;
+    if (prompt && !doc.IsQuiet()) {
+        // The DXF dialog may set the image's resolution; no pixel changes.
+        bool accepted = false;
+        doc.EditPixels([&](CRasterImage &image) {
+            accepted = writer.EditOptions(*prompt, options, image);
+            return false;
+        });
+        if (!accepted)
+            return TRUE;
+    }
     // An attribute file found in the dialog becomes the document's.
     const std::string attributes = writer.ChosenAttributeFile(options);
-    if (!attributes.empty() && attributes != doc.m_attributePath) {
-        doc.m_attributePath = attributes;
+    if (!attributes.empty() && attributes != doc.AttributePath()) {
+        doc.SetAttributePath(attributes);
         doc.SetModifiedFlag(TRUE);
     }
     return ExportWithOptions(doc, writer, path, options);
@@ -172,8 +180,8 @@ CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
 {
     CVectorWriteSettings settings;
     settings.regions = regions;
-    settings.coordSys = doc.m_mifCoordSys;
-    settings.idsAsIntegers = doc.m_decimalIds ? FALSE : TRUE;
+    settings.coordSys = doc.MifCoordSys();
+    settings.idsAsIntegers = doc.DecimalIds() ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;

@@ -18,12 +18,14 @@ namespace {
 int FinishColorize(CZelDoc &doc, int colorized)
 {
     if (!colorized) {
-        if (doc.m_image.IsGrey())
+        if (doc.Image().IsGrey())
             doc.Report("Out of memory.");
         return 0;
     }
-    Frequency24to8(&doc.m_image);
-    doc.ImagePixelsChanged();
+    doc.ChangeImage([](CRasterImage &image) {
+        Frequency24to8(&image);
+        return 1;
+    });
     return 1;
 }
 

@@ -27,7 +27,7 @@ void FeaturesMoved(CZelDoc &doc)
 void RetriangulateAfterGeometry(CZelDoc &doc)
 {
     if (!doc.m_triangles.IsEmpty())
-        doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE);
+        doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE);
 }
 
 // What every change of the image's size brings: the workspace and the pick
@@ -37,7 +37,7 @@ void RetriangulateAfterGeometry(CZelDoc &doc)
 void AfterNewGeometry(CZelDoc &doc, bool keepRegions = false)
 {
     doc.UpdateWorkspaceRect();
-    doc.m_lines.SetPickRadiusForImage(doc.m_image.width, doc.m_image.height);
+    doc.m_lines.SetPickRadiusForImage(doc.Image().width, doc.Image().height);
     if (!keepRegions)
         doc.m_roi.DeleteAll();
     RetriangulateAfterGeometry(doc);

@@ -20,26 +20,26 @@ const char kCannotGenerate[] = "Can not generate image world file. Please check 
 
 std::string ProposedControlPointLoadName(const CZelDoc &doc)
 {
-    if (doc.m_image.pixels)
-        return WithExtension(doc.m_imagePath, "cpt");
-    if (!doc.m_vectorPath.empty())
-        return WithExtension(doc.m_vectorPath, "cpt");
+    if (doc.Image().pixels)
+        return WithExtension(doc.ImagePath(), "cpt");
+    if (!doc.VectorPath().empty())
+        return WithExtension(doc.VectorPath(), "cpt");
     return "*.cpt";
 }
 
 std::string ProposedControlPointSaveName(const CZelDoc &doc)
 {
-    for (const std::string *path : {&doc.m_controlPointPath, &doc.m_vectorPath})
+    for (const std::string *path : {&doc.ControlPointPath(), &doc.VectorPath()})
         if (!path->empty())
             return WithExtension(*path, "");
-    if (doc.m_image.pixels)
-        return WithExtension(doc.m_imagePath, "");
+    if (doc.Image().pixels)
+        return WithExtension(doc.ImagePath(), "");
     return std::string();
 }
 
 std::string ProposedWorldFileName(const CZelDoc &doc)
 {
-    return doc.m_image.pixels ? WithExtension(doc.m_imagePath, "") : std::string();
+    return doc.Image().pixels ? WithExtension(doc.ImagePath(), "") : std::string();
 }
 
 CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
@@ -106,7 +106,7 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     path = WithDefaultExtension(path, "TFW");
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
     if (doc.m_controlPts.GetCount() >= 3) {
-        const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
+        const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
         if (!doc.m_controlPts.SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                    doc.TableCoordSys()))
             Ui().Message(kCannotGenerate, MsgIcon::Error);

@@ -73,18 +73,17 @@ constexpr FilterReach kBilevelThreeByThree{1, 2};
 ImageCommandResult Filter(CZelDoc &doc, int (*filter)(CRasterImage &), FilterReach reach,
                           const char *failure = nullptr)
 {
-    const int result = FilterInBands(doc.m_image, reach, filter);
+    const int result = doc.ChangeImage([&](CRasterImage &image) { return FilterInBands(image, reach, filter); });
     if (result < 0)
         return {ImageCommandResult::Stopped, nullptr};
     if (result == 0)
         return {ImageCommandResult::Failed, failure};
-    doc.ImagePixelsChanged();
     return {};
 }
 
 ImageCommandResult Smooth(CZelDoc &doc, const char *failure)
 {
-    if (doc.m_image.IsBilevel())
+    if (doc.Image().IsBilevel())
         return Filter(doc, Dilate, kBilevelThreeByThree, failure);
     return Filter(doc, Median3x3, kThreeByThree, failure);
 }
@@ -120,7 +119,7 @@ bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image)
 
 ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 {
-    CRasterImage &image = doc.m_image;
+    const CRasterImage &image = doc.Image();
     if (!ImageCommandApplies(command, image))
         return {ImageCommandResult::Refused,
                 command == ImageCommand::Despeckle && image.pixels ? "Unsupported image type." : nullptr};

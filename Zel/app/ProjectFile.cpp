@@ -86,290 +86,298 @@ struct ScratchProject {
     } m_thresholds;
 };
 
-// The nine paths in file order.
-void PathsOf(CZelDoc &doc, std::string *(&out)[9])
-{
-    std::string *const paths[9] = {&doc.m_vectorPath, &doc.m_pointPath,   &doc.m_controlPointPath,
-                                   &doc.m_imagePath,  &doc.m_projectPath, &doc.m_sparePath1,
-                                   &doc.m_sparePath2, &doc.m_attributePath, &doc.m_worldFilePath};
-    for (int i = 0; i < 9; i++)
-        out[i] = paths[i];
-}
+} // namespace
 
-void WriteRect(CArchive &ar, const RECT &r)
-{
-    ar << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.right)
-       << static_cast<int32_t>(r.bottom);
-}
-
-RECT ReadRect(CArchive &ar)
-{
-    int32_t v[4];
-    ar >> v[0] >> v[1] >> v[2] >> v[3];
-    return RECT{v[0], v[1], v[2], v[3]};
-}
-
-ProjectHeader ReadHeader(CArchive &ar)
-{
-    ProjectHeader h;
-    h.workspace = ReadRect(ar);
-    h.secondRect = ReadRect(ar);
-    int32_t grey = 0;
-    ar >> h.version >> h.tolerance >> grey;
-    // The low bound sits in the upper half, the high bound in the lower.
-    const uint32_t packed = static_cast<uint32_t>(grey);
-    h.greyLow = static_cast<int32_t>(packed >> 16);
-    h.greyHigh = static_cast<int32_t>(packed & 0xFFFFu);
-    for (std::string &p : h.paths)
-        ar >> p;
-    // Written as the low 16 bits of the method; read signed so that "none
-    // chosen" (-1) survives.
-    int16_t method = 0;
-    ar >> method;
-    h.mappingMethod = method;
-    return h;
-}
-
-void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
-{
-    doc.m_workspace = h.workspace;
-    doc.m_secondRect = h.secondRect;
-    doc.m_fileVersion = h.version;
-    doc.m_smoothTolerance = h.tolerance;
-    doc.m_thresholds.greyLow = h.greyLow;
-    doc.m_thresholds.greyHigh = h.greyHigh;
-    std::string *paths[9];
-    PathsOf(doc, paths);
-    for (int i = 0; i < 9; i++)
-        *paths[i] = h.paths[i];
-    if (withMappingMethod)
-        doc.m_mappingMethod = h.mappingMethod;
-}
-
-// False for a file newer than this program writes; the user is told either
-// way when the version is outside what it reads fully.
-bool CheckVersion(int32_t version)
-{
-    const uint32_t v = static_cast<uint32_t>(version);
-    if (v > static_cast<uint32_t>(CZelDoc::kProjectVersion)) {
-        Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
-        return false;
-    }
-    if (v < kVersionLists)
-        Ui().Message("This is an older version file. Some data may not be able to load.", MsgIcon::None);
-    return true;
-}
-
-// The ID-colour block replaces the list's ranges. (Appending them would
-// put the file's ranges behind the ranges a new point list starts with, and
-// every open and save would add those once more.) A block with another
-// marker is two bytes long and changes nothing.
-void LoadIdColorBlock(CArchive &ar, CIDColorList &target)
-{
-    CIDColorList loaded;
-    const size_t start = ar.Position();
-    loaded.SerializeRanges(ar);
-    if (ar.Position() - start > sizeof(uint16_t))
-        target = loaded;
-    target.m_modified = FALSE;
-}
-
-int32_t ReadInt(CArchive &ar)
-{
-    int32_t v = 0;
-    ar >> v;
-    return v;
-}
-
-// The forms of a list's attribute columns, one for each of its column
-// names, so that a table read from a file goes out with the same fields
-// after the project is saved and opened again.
-void StoreColumnForms(CArchive &ar, const std::vector<CColumnFormat> &forms, size_t columns)
-{
-    ar.WriteCount(static_cast<uint32_t>(columns));
-    for (size_t i = 0; i < columns; i++) {
-        const CColumnFormat f = ColumnFormatAt(forms, static_cast<int>(i));
-        ar << static_cast<uint8_t>(f.type) << static_cast<int32_t>(f.width) << static_cast<int32_t>(f.decimals);
-    }
-}
-
-// Forms beyond the list's columns are dropped; a type letter the writers
-// do not know, and a width or a decimal count out of range, leave that
-// column without a form (written as text).
-std::vector<CColumnFormat> LoadColumnForms(CArchive &ar, size_t columns)
-{
-    const uint32_t n = ar.ReadCount(9);
-    std::vector<CColumnFormat> forms;
-    for (uint32_t i = 0; i < n; i++) {
-        uint8_t type;
-        int32_t width, decimals;
-        ar >> type >> width >> decimals;
-        CColumnFormat f;
-        if (std::strchr("CNFDL", type) && type != 0 && width >= 0 && width <= 255 && decimals >= 0 &&
-            decimals <= 255)
-            f = CColumnFormat{static_cast<char>(type), width, decimals};
-        if (forms.size() < columns)
-            forms.push_back(f);
-    }
-    return forms;
-}
-
-// Items 16 to 38 by the version: what an older file does not hold keeps the
-// value the target has.
-template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
-{
-    if (version >= kVersionNodeColours) {
-        t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
-        t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
-    }
-    if (version >= kVersionLists) {
-        t.m_lines.Serialize(ar);
-        t.m_points.Serialize(ar);
-        t.m_controlPts.Serialize(ar);
-        t.m_textBlocks.Serialize(ar);
-        t.m_symbols.Serialize(ar);
-        t.m_chars.Serialize(ar);
-        t.m_notes.Serialize(ar);
-        t.m_tfw.Serialize(ar);
-        t.m_hiddenLines.Serialize(ar);
-        t.m_hiddenPoints.Serialize(ar);
-        t.m_hiddenNotes.Serialize(ar);
-        t.m_layers.Serialize(ar);
-    }
-    if (version >= kVersionIdColours) {
-        LoadIdColorBlock(ar, t.m_lines.m_idColors);
-        LoadIdColorBlock(ar, t.m_points.m_idColors);
-    }
-    if (version >= kVersionEditing) {
-        ReadInt(ar); // the snap mode, repeated below
-        t.m_autoTrace = ReadInt(ar);
-        t.m_spareInt = ReadInt(ar);
-        t.m_snapMode = ReadInt(ar);
-        t.m_snapDistance = ReadInt(ar);
-    }
-    if (version >= kVersionDecimalIds)
-        t.m_decimalIds = ReadInt(ar);
-    if (version >= kVersionColourFeatures)
-        SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
-    if (version >= kVersionCoordSys)
-        ar >> t.m_coordSys;
-    if (version >= kVersionColumnForms) {
-        t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
-        t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
-        t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
-        t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
-    }
-}
-
-void StoreProject(CArchive &ar, CZelDoc &doc)
-{
-    WriteRect(ar, doc.m_workspace);
-    WriteRect(ar, doc.m_secondRect);
-    const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
-                          static_cast<uint32_t>(doc.m_thresholds.greyHigh);
-    ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
-    std::string *paths[9];
-    PathsOf(doc, paths);
-    for (std::string *p : paths)
-        ar << *p;
-    ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
-    ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
-    doc.m_lines.Serialize(ar);
-    doc.m_points.Serialize(ar);
-    doc.m_controlPts.Serialize(ar);
-    doc.m_textBlocks.Serialize(ar);
-    doc.m_symbols.Serialize(ar);
-    doc.m_chars.Serialize(ar);
-    doc.m_notes.Serialize(ar);
-    doc.m_tfw.Serialize(ar);
-    doc.m_hiddenLines.Serialize(ar);
-    doc.m_hiddenPoints.Serialize(ar);
-    doc.m_hiddenNotes.Serialize(ar);
-    doc.m_layers.Serialize(ar);
-    doc.m_lines.m_idColors.SerializeRanges(ar);
-    doc.m_points.m_idColors.SerializeRanges(ar);
-    ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
-       << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
-       << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
-    SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
-    ar << doc.m_coordSys;
-    StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
-}
-
-// Some lists clear their modified flag whenever they are archived. A
-// project that is written to memory first and may never reach its file
-// must not lose the record of unsaved work, so the flags are put back.
-struct ModifiedFlags {
-    explicit ModifiedFlags(const CZelDoc &d)
-        : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
-          hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
-          textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
-          notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
-          layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
-          pointIdColors(d.m_points.m_idColors.m_modified)
+// The steps of reading and writing the project that work on the document's
+// data directly.
+struct CZelDoc::ProjectIo {
+    // The nine paths in file order.
+    static void PathsOf(CZelDoc &doc, std::string *(&out)[9])
     {
+        std::string *const paths[9] = {&doc.m_vectorPath, &doc.m_pointPath,   &doc.m_controlPointPath,
+                                       &doc.m_imagePath,  &doc.m_projectPath, &doc.m_sparePath1,
+                                       &doc.m_sparePath2, &doc.m_attributePath, &doc.m_worldFilePath};
+        for (int i = 0; i < 9; i++)
+            out[i] = paths[i];
     }
-    void Restore(CZelDoc &d) const
+
+    static void WriteRect(CArchive &ar, const RECT &r)
     {
-        d.m_lines.m_modified = lines;
-        d.m_hiddenLines.m_modified = hiddenLines;
-        d.m_points.m_modified = points;
-        d.m_hiddenPoints.m_modified = hiddenPoints;
-        d.m_controlPts.m_modified = controlPts;
-        d.m_textBlocks.m_modified = textBlocks;
-        d.m_symbols.m_modified = symbols;
-        d.m_chars.m_modified = chars;
-        d.m_notes.m_modified = notes;
-        d.m_hiddenNotes.m_modified = hiddenNotes;
-        d.m_tfw.m_modified = tfw;
-        d.m_layers.m_modified = layers;
-        d.m_lines.m_idColors.m_modified = lineIdColors;
-        d.m_points.m_idColors.m_modified = pointIdColors;
+        ar << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.right)
+           << static_cast<int32_t>(r.bottom);
     }
-    BOOL lines, hiddenLines, points, hiddenPoints;
-    int controlPts;
-    BOOL textBlocks, symbols, chars, notes, hiddenNotes;
-    int tfw;
-    BOOL layers, lineIdColors, pointIdColors;
+
+    static RECT ReadRect(CArchive &ar)
+    {
+        int32_t v[4];
+        ar >> v[0] >> v[1] >> v[2] >> v[3];
+        return RECT{v[0], v[1], v[2], v[3]};
+    }
+
+    static ProjectHeader ReadHeader(CArchive &ar)
+    {
+        ProjectHeader h;
+        h.workspace = ReadRect(ar);
+        h.secondRect = ReadRect(ar);
+        int32_t grey = 0;
+        ar >> h.version >> h.tolerance >> grey;
+        // The low bound sits in the upper half, the high bound in the lower.
+        const uint32_t packed = static_cast<uint32_t>(grey);
+        h.greyLow = static_cast<int32_t>(packed >> 16);
+        h.greyHigh = static_cast<int32_t>(packed & 0xFFFFu);
+        for (std::string &p : h.paths)
+            ar >> p;
+        // Written as the low 16 bits of the method; read signed so that "none
+        // chosen" (-1) survives.
+        int16_t method = 0;
+        ar >> method;
+        h.mappingMethod = method;
+        return h;
+    }
+
+    static void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
+    {
+        doc.m_workspace = h.workspace;
+        doc.m_secondRect = h.secondRect;
+        doc.m_fileVersion = h.version;
+        doc.m_smoothTolerance = h.tolerance;
+        doc.m_thresholds.greyLow = h.greyLow;
+        doc.m_thresholds.greyHigh = h.greyHigh;
+        std::string *paths[9];
+        PathsOf(doc, paths);
+        for (int i = 0; i < 9; i++)
+            *paths[i] = h.paths[i];
+        if (withMappingMethod)
+            doc.m_mappingMethod = h.mappingMethod;
+    }
+
+    // False for a file newer than this program writes; the user is told either
+    // way when the version is outside what it reads fully.
+    static bool CheckVersion(int32_t version)
+    {
+        const uint32_t v = static_cast<uint32_t>(version);
+        if (v > static_cast<uint32_t>(CZelDoc::kProjectVersion)) {
+            Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
+            return false;
+        }
+        if (v < kVersionLists)
+            Ui().Message("This is an older version file. Some data may not be able to load.", MsgIcon::None);
+        return true;
+    }
+
+    // The ID-colour block replaces the list's ranges. (Appending them would
+    // put the file's ranges behind the ranges a new point list starts with, and
+    // every open and save would add those once more.) A block with another
+    // marker is two bytes long and changes nothing.
+    static void LoadIdColorBlock(CArchive &ar, CIDColorList &target)
+    {
+        CIDColorList loaded;
+        const size_t start = ar.Position();
+        loaded.SerializeRanges(ar);
+        if (ar.Position() - start > sizeof(uint16_t))
+            target = loaded;
+        target.m_modified = FALSE;
+    }
+
+    static int32_t ReadInt(CArchive &ar)
+    {
+        int32_t v = 0;
+        ar >> v;
+        return v;
+    }
+
+    // The forms of a list's attribute columns, one for each of its column
+    // names, so that a table read from a file goes out with the same fields
+    // after the project is saved and opened again.
+    static void StoreColumnForms(CArchive &ar, const std::vector<CColumnFormat> &forms, size_t columns)
+    {
+        ar.WriteCount(static_cast<uint32_t>(columns));
+        for (size_t i = 0; i < columns; i++) {
+            const CColumnFormat f = ColumnFormatAt(forms, static_cast<int>(i));
+            ar << static_cast<uint8_t>(f.type) << static_cast<int32_t>(f.width) << static_cast<int32_t>(f.decimals);
+        }
+    }
+
+    // Forms beyond the list's columns are dropped; a type letter the writers
+    // do not know, and a width or a decimal count out of range, leave that
+    // column without a form (written as text).
+    static std::vector<CColumnFormat> LoadColumnForms(CArchive &ar, size_t columns)
+    {
+        const uint32_t n = ar.ReadCount(9);
+        std::vector<CColumnFormat> forms;
+        for (uint32_t i = 0; i < n; i++) {
+            uint8_t type;
+            int32_t width, decimals;
+            ar >> type >> width >> decimals;
+            CColumnFormat f;
+            if (std::strchr("CNFDL", type) && type != 0 && width >= 0 && width <= 255 && decimals >= 0 &&
+                decimals <= 255)
+                f = CColumnFormat{static_cast<char>(type), width, decimals};
+            if (forms.size() < columns)
+                forms.push_back(f);
+        }
+        return forms;
+    }
+
+    // Items 16 to 38 by the version: what an older file does not hold keeps the
+    // value the target has.
+    template <class Target> static void LoadBody(CArchive &ar, uint32_t version, Target &t)
+    {
+        if (version >= kVersionNodeColours) {
+            t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
+            t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
+        }
+        if (version >= kVersionLists) {
+            t.m_lines.Serialize(ar);
+            t.m_points.Serialize(ar);
+            t.m_controlPts.Serialize(ar);
+            t.m_textBlocks.Serialize(ar);
+            t.m_symbols.Serialize(ar);
+            t.m_chars.Serialize(ar);
+            t.m_notes.Serialize(ar);
+            t.m_tfw.Serialize(ar);
+            t.m_hiddenLines.Serialize(ar);
+            t.m_hiddenPoints.Serialize(ar);
+            t.m_hiddenNotes.Serialize(ar);
+            t.m_layers.Serialize(ar);
+        }
+        if (version >= kVersionIdColours) {
+            LoadIdColorBlock(ar, t.m_lines.m_idColors);
+            LoadIdColorBlock(ar, t.m_points.m_idColors);
+        }
+        if (version >= kVersionEditing) {
+            ReadInt(ar); // the snap mode, repeated below
+            t.m_autoTrace = ReadInt(ar);
+            t.m_spareInt = ReadInt(ar);
+            t.m_snapMode = ReadInt(ar);
+            t.m_snapDistance = ReadInt(ar);
+        }
+        if (version >= kVersionDecimalIds)
+            t.m_decimalIds = ReadInt(ar);
+        if (version >= kVersionColourFeatures)
+            SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
+        if (version >= kVersionCoordSys)
+            ar >> t.m_coordSys;
+        if (version >= kVersionColumnForms) {
+            t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
+            t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
+            t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
+            t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
+        }
+    }
+
+    static void StoreProject(CArchive &ar, CZelDoc &doc)
+    {
+        WriteRect(ar, doc.m_workspace);
+        WriteRect(ar, doc.m_secondRect);
+        const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
+                              static_cast<uint32_t>(doc.m_thresholds.greyHigh);
+        ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
+        std::string *paths[9];
+        PathsOf(doc, paths);
+        for (std::string *p : paths)
+            ar << *p;
+        ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
+        ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
+        doc.m_lines.Serialize(ar);
+        doc.m_points.Serialize(ar);
+        doc.m_controlPts.Serialize(ar);
+        doc.m_textBlocks.Serialize(ar);
+        doc.m_symbols.Serialize(ar);
+        doc.m_chars.Serialize(ar);
+        doc.m_notes.Serialize(ar);
+        doc.m_tfw.Serialize(ar);
+        doc.m_hiddenLines.Serialize(ar);
+        doc.m_hiddenPoints.Serialize(ar);
+        doc.m_hiddenNotes.Serialize(ar);
+        doc.m_layers.Serialize(ar);
+        doc.m_lines.m_idColors.SerializeRanges(ar);
+        doc.m_points.m_idColors.SerializeRanges(ar);
+        ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
+           << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
+           << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
+        SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
+        ar << doc.m_coordSys;
+        StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
+    }
+
+    // Some lists clear their modified flag whenever they are archived. A
+    // project that is written to memory first and may never reach its file
+    // must not lose the record of unsaved work, so the flags are put back.
+    struct ModifiedFlags {
+        explicit ModifiedFlags(const CZelDoc &d)
+            : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
+              hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
+              textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
+              notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
+              layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
+              pointIdColors(d.m_points.m_idColors.m_modified)
+        {
+        }
+        void Restore(CZelDoc &d) const
+        {
+            d.m_lines.m_modified = lines;
+            d.m_hiddenLines.m_modified = hiddenLines;
+            d.m_points.m_modified = points;
+            d.m_hiddenPoints.m_modified = hiddenPoints;
+            d.m_controlPts.m_modified = controlPts;
+            d.m_textBlocks.m_modified = textBlocks;
+            d.m_symbols.m_modified = symbols;
+            d.m_chars.m_modified = chars;
+            d.m_notes.m_modified = notes;
+            d.m_hiddenNotes.m_modified = hiddenNotes;
+            d.m_tfw.m_modified = tfw;
+            d.m_layers.m_modified = layers;
+            d.m_lines.m_idColors.m_modified = lineIdColors;
+            d.m_points.m_idColors.m_modified = pointIdColors;
+        }
+        BOOL lines, hiddenLines, points, hiddenPoints;
+        int controlPts;
+        BOOL textBlocks, symbols, chars, notes, hiddenNotes;
+        int tfw;
+        BOOL layers, lineIdColors, pointIdColors;
+    };
+
+    // The whole project as bytes; the document's flags as they were. False
+    // when it cannot be put together (memory).
+    static bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
+    {
+        const ModifiedFlags flags(doc);
+        try {
+            CArchive ar;
+            StoreProject(ar, doc);
+            out = ar.GetBuffer();
+        } catch (const std::exception &) {
+            flags.Restore(doc);
+            return false;
+        }
+        flags.Restore(doc);
+        return true;
+    }
+
+    // What every complete read and write ends with.
+    static void FinishProjectTransfer(CZelDoc &doc)
+    {
+        doc.m_fileVersion = 3;
+        doc.m_lines.m_modified = FALSE;
+        doc.m_points.m_modified = FALSE;
+        doc.m_controlPts.m_modified = 0;
+        doc.m_textBlocks.m_modified = FALSE;
+        doc.m_symbols.m_modified = FALSE;
+        doc.m_chars.m_modified = FALSE;
+        doc.m_notes.m_modified = FALSE;
+        doc.m_tfw.m_modified = 0;
+        doc.m_hiddenLines.m_modified = FALSE;
+        doc.m_hiddenPoints.m_modified = FALSE;
+        doc.m_hiddenNotes.m_modified = FALSE;
+        doc.m_layers.m_modified = FALSE;
+    }
 };
 
-// The whole project as bytes; the document's flags as they were. False
-// when it cannot be put together (memory).
-bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
-{
-    const ModifiedFlags flags(doc);
-    try {
-        CArchive ar;
-        StoreProject(ar, doc);
-        out = ar.GetBuffer();
-    } catch (const std::exception &) {
-        flags.Restore(doc);
-        return false;
-    }
-    flags.Restore(doc);
-    return true;
-}
-
-// What every complete read and write ends with.
-void FinishProjectTransfer(CZelDoc &doc)
-{
-    doc.m_fileVersion = 3;
-    doc.m_lines.m_modified = FALSE;
-    doc.m_points.m_modified = FALSE;
-    doc.m_controlPts.m_modified = 0;
-    doc.m_textBlocks.m_modified = FALSE;
-    doc.m_symbols.m_modified = FALSE;
-    doc.m_chars.m_modified = FALSE;
-    doc.m_notes.m_modified = FALSE;
-    doc.m_tfw.m_modified = 0;
-    doc.m_hiddenLines.m_modified = FALSE;
-    doc.m_hiddenPoints.m_modified = FALSE;
-    doc.m_hiddenNotes.m_modified = FALSE;
-    doc.m_layers.m_modified = FALSE;
-}
+namespace {
 
 std::string ArchiveErrorText(const CArchiveException &e)
 {
@@ -548,16 +556,16 @@ std::string WithProjectExtension(const std::string &path)
 void CZelDoc::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        StoreProject(ar, *this);
-        FinishProjectTransfer(*this);
+        ProjectIo::StoreProject(ar, *this);
+        ProjectIo::FinishProjectTransfer(*this);
         return;
     }
-    const ProjectHeader header = ReadHeader(ar);
-    if (!CheckVersion(header.version))
+    const ProjectHeader header = ProjectIo::ReadHeader(ar);
+    if (!ProjectIo::CheckVersion(header.version))
         return; // nothing taken from a newer file
-    ApplyHeader(header, *this, true);
-    LoadBody(ar, static_cast<uint32_t>(header.version), *this);
-    FinishProjectTransfer(*this);
+    ProjectIo::ApplyHeader(header, *this, true);
+    ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+    ProjectIo::FinishProjectTransfer(*this);
 }
 
 BOOL CZelDoc::ProjectReadArchive(const char *path)
@@ -576,11 +584,11 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
     bool readable = false;
     const bool checked = GuardedRead([&] {
         CArchive ar(bytes.data(), bytes.size());
-        const ProjectHeader header = ReadHeader(ar);
-        if (!CheckVersion(header.version))
+        const ProjectHeader header = ProjectIo::ReadHeader(ar);
+        if (!ProjectIo::CheckVersion(header.version))
             return;
         auto scratch = std::make_unique<ScratchProject>();
-        LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
+        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
         readable = true;
     });
     if (!checked || !readable)
@@ -589,14 +597,14 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
     NoteChange();
     const bool read = GuardedRead([&] {
         CArchive ar(std::move(bytes));
-        const ProjectHeader header = ReadHeader(ar);
-        ApplyHeader(header, *this, true);
-        LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+        const ProjectHeader header = ProjectIo::ReadHeader(ar);
+        ProjectIo::ApplyHeader(header, *this, true);
+        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
     });
     if (!read)
         return FALSE; // only memory can fail here, the file having read once
 
-    FinishProjectTransfer(*this);
+    ProjectIo::FinishProjectTransfer(*this);
     m_layers.MakeIdsUnique();
     m_projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
@@ -629,7 +637,7 @@ BOOL CZelDoc::ProjectPeekHeader(const char *path)
         const bool read = GuardedRead([&] {
             try {
                 CArchive ar(std::move(bytes));
-                header = ReadHeader(ar);
+                header = ProjectIo::ReadHeader(ar);
             } catch (const CArchiveException &e) {
                 if (e.m_cause != CArchiveException::endOfFile || whole)
                     throw;
@@ -643,7 +651,7 @@ BOOL CZelDoc::ProjectPeekHeader(const char *path)
             continue;
         }
         m_projectPath = source;
-        ApplyHeader(header, *this, false);
+        ProjectIo::ApplyHeader(header, *this, false);
         return TRUE;
     }
 }
@@ -670,12 +678,12 @@ BOOL CZelDoc::SaveProject(const char *path)
     const std::string previousPath = m_projectPath;
     m_projectPath = target;
     std::vector<uint8_t> bytes;
-    if (!StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
+    if (!ProjectIo::StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
         m_projectPath = previousPath;
         Ui().Message("Can not save  project.", MsgIcon::None);
         return FALSE;
     }
-    FinishProjectTransfer(*this);
+    ProjectIo::FinishProjectTransfer(*this);
     if (path && Hooks().addRecentFile)
         Hooks().addRecentFile(target.c_str());
     SetStatusText("Project file saved successfully!");
@@ -688,7 +696,7 @@ BOOL CZelDoc::AutosaveProject(const char *path)
         return FALSE;
     CBusyCursor busy;
     std::vector<uint8_t> bytes;
-    if (!StoreProjectBytes(*this, bytes))
+    if (!ProjectIo::StoreProjectBytes(*this, bytes))
         return FALSE;
     return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }

@@ -114,9 +114,9 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
 // The image path with another extension; empty without an image path.
 std::string ImagePathWithExtension(const CZelDoc &doc, const char *extension)
 {
-    if (doc.m_imagePath.empty())
+    if (doc.ImagePath().empty())
         return std::string();
-    CFilePath path(doc.m_imagePath);
+    CFilePath path(doc.ImagePath());
     path.SetExtension(extension);
     return path.GetFullPath();
 }
@@ -160,7 +160,7 @@ std::string LayerNameArgument(const std::string &line, const char *fallback)
 
 BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
 {
-    CRasterImage &image = doc.m_image;
+    const CRasterImage &image = doc.Image();
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
         if (image.IsRGB())
             return doc.RGBToGrey() == 1;
@@ -193,16 +193,16 @@ BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upp
 
 BOOL SaveImage(CZelDoc &doc, const std::string &upper)
 {
-    if (!doc.m_image.pixels || doc.m_imagePath.empty())
+    if (!doc.Image().pixels || doc.ImagePath().empty())
         return FALSE;
     if (FoundAfterStart(upper, "GEOTIFF"))
         doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(upper, "OVERWRITE"))
-        return WriteImageByExtension(doc.m_imagePath, doc.m_image);
-    const CFilePath source(doc.m_imagePath);
+        return WriteImageByExtension(doc.ImagePath(), doc.Image());
+    const CFilePath source(doc.ImagePath());
     const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
-    return WriteTiffImage(target.c_str(), &doc.m_image,
-                          doc.m_image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
+    return WriteTiffImage(target.c_str(), &doc.Image(),
+                          doc.Image().IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
@@ -213,7 +213,7 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
         return FALSE;
     if (doc.m_controlPts.GetCount() >= 3) {
         // The table names the image it registers, not itself.
-        const std::string imageName = CFilePath(doc.m_imagePath).GetFileName();
+        const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
         return doc.m_controlPts.SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                      doc.TableCoordSys());
     }
@@ -270,7 +270,7 @@ BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
     CColorFeatureArray features;
     if (!ReadColorFeatureFile(features, path))
         return FALSE;
-    doc.m_thresholds.colourFeatures = features;
+    doc.SetColourFeatures(features);
     return TRUE;
 }
 
@@ -290,7 +290,7 @@ BOOL SaveNotes(CZelDoc &doc, const std::string &argument)
 // The image commands, one operation each.
 BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &upper)
 {
-    CRasterImage &image = doc.m_image;
+    const CRasterImage &image = doc.Image();
     std::string word;
     switch (command) {
     case SCRIPT_IMAGE_ROI_CROP:
@@ -368,8 +368,7 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         int low = 0, high = 150;
         ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
         // Kept to the grey range the threshold tables are indexed by.
-        doc.m_thresholds.greyLow = std::min(std::max(low, 0), 255);
-        doc.m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
+        doc.SetGreyThreshold(low, high);
         return TRUE;
     }
     case SCRIPT_IMAGE_CLASSIFICATION: {
@@ -393,7 +392,7 @@ BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
     if (l.argument.empty())
         return TRUE;
     const int read = doc.ReadImageFile(l.argument.c_str());
-    if (doc.m_image.pixels)
+    if (doc.Image().pixels)
         doc.UpdateWorkspaceRect();
     doc.m_lines.DeleteAll();
     return read != 0;

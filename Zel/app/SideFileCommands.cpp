@@ -105,7 +105,7 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
         doc.GetUnitName(unit);
-        if (!doc.m_layers.ReadLayerTextFile(path, static_cast<float>(doc.m_image.xResolution), unit)) {
+        if (!doc.m_layers.ReadLayerTextFile(path, static_cast<float>(doc.Image().xResolution), unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
             return false;
         }
@@ -265,8 +265,8 @@ std::string ProposedSideFileLoadName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return listPath;
-    if (doc.m_image.pixels && !doc.m_imagePath.empty())
-        return WithExtension(doc.m_imagePath, extension);
+    if (doc.Image().pixels && !doc.ImagePath().empty())
+        return WithExtension(doc.ImagePath(), extension);
     return std::string("*.") + extension;
 }
 
@@ -274,7 +274,7 @@ std::string ProposedSideFileSaveName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return WithExtension(listPath, "");
-    if (doc.m_image.pixels && !doc.m_imagePath.empty())
-        return WithExtension(doc.m_imagePath, "");
+    if (doc.Image().pixels && !doc.ImagePath().empty())
+        return WithExtension(doc.ImagePath(), "");
     return std::string();
 }

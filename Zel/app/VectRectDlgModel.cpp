@@ -21,7 +21,7 @@ void CVectRectDlgModel::Default()
     const RECT points = m_doc->m_points.GetBoundingRect();
     RECT r;
     UnionRect(&r, &lines, &points);
-    UnionRect(&r, &r, &m_doc->m_workspace);
+    UnionRect(&r, &r, &m_doc->Workspace());
     SetRect(r);
 }
 

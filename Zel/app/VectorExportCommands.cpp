@@ -31,19 +31,19 @@ std::string WithDefaultExtension(const std::string &path, int code)
 
 std::string ProposedVectorExportName(const CZelDoc &doc)
 {
-    if (!doc.m_vectorPath.empty())
-        return WithoutExtension(doc.m_vectorPath);
-    if (doc.m_image.pixels)
-        return WithoutExtension(doc.m_imagePath);
+    if (!doc.VectorPath().empty())
+        return WithoutExtension(doc.VectorPath());
+    if (doc.Image().pixels)
+        return WithoutExtension(doc.ImagePath());
     return std::string();
 }
 
 std::string ProposedPointExportName(const CZelDoc &doc)
 {
-    if (!doc.m_pointPath.empty())
-        return doc.m_pointPath;
-    if (doc.m_image.pixels) {
-        CFilePath p(doc.m_imagePath);
+    if (!doc.PointPath().empty())
+        return doc.PointPath();
+    if (doc.Image().pixels) {
+        CFilePath p(doc.ImagePath());
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         return p.GetFullPath();
     }
@@ -86,6 +86,6 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     }
     if (!ok)
         Ui().Message("Error saving point file.", MsgIcon::Warning);
-    doc.m_pointPath = path;
+    doc.SetPointPath(path);
     return ok;
 }

@@ -11,7 +11,7 @@ namespace {
 
 ImportRedraw AfterImport(const CZelDoc &doc)
 {
-    return doc.m_image.pixels ? ImportRedraw::Repaint : ImportRedraw::FullView;
+    return doc.Image().pixels ? ImportRedraw::Repaint : ImportRedraw::FullView;
 }
 
 } // namespace
@@ -24,8 +24,8 @@ std::string ImportVectorFilter()
 ImportRedraw RunImportVectorCommand(CZelDoc &doc)
 {
     std::string initial;
-    if (doc.m_image.pixels) {
-        CFilePath p(doc.m_imagePath);
+    if (doc.Image().pixels) {
+        CFilePath p(doc.ImagePath());
         p.SetExtension("");
         initial = p.GetFullPath();
     }
@@ -49,11 +49,11 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
         if (vectorPath.empty())
             return AfterImport(doc);
     } else {
-        std::string preset = doc.m_worldFilePath;
+        std::string preset = doc.WorldFilePath();
         if (preset.empty() && doc.m_controlPts.GetCount() >= 3)
-            preset = doc.m_controlPointPath;
-        CVectImportGeo dialog(preset, doc.m_mappingMethod);
-        dialog.m_defaultPath = doc.m_imagePath;
+            preset = doc.ControlPointPath();
+        CVectImportGeo dialog(preset, doc.MappingMethod());
+        dialog.m_defaultPath = doc.ImagePath();
         CVectImportGeoPrompt *prompt = Prompts<CVectImportGeoPrompt>::Get();
         if (!prompt || !prompt->Run(dialog))
             return AfterImport(doc);
@@ -70,9 +70,9 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
 
 ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
 {
-    std::string initial = doc.m_pointPath;
-    if (initial.empty() && doc.m_image.pixels) {
-        CFilePath p(doc.m_imagePath);
+    std::string initial = doc.PointPath();
+    if (initial.empty() && doc.Image().pixels) {
+        CFilePath p(doc.ImagePath());
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         initial = p.GetFullPath();
     } else if (initial.empty()) {
@@ -90,6 +90,6 @@ ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
         Ui().Message("Error reading point layer.", MsgIcon::Warning);
         return ImportRedraw::None;
     }
-    doc.m_pointPath = path;
+    doc.SetPointPath(path);
     return AfterImport(doc);
 }

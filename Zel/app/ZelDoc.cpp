@@ -213,6 +213,12 @@ void CZelDoc::SetVectorModified(BOOL flag)
         SetModifiedFlag(TRUE);
 }
 
+void CZelDoc::SetGreyThreshold(int low, int high)
+{
+    m_thresholds.greyLow = std::min(std::max(low, 0), 255);
+    m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
+}
+
 BOOL CZelDoc::UpdateWorkspaceRect()
 {
     if (m_image.pixels) {

@@ -27,6 +27,7 @@
 enum class ConvertResult;
 
 class CZelDoc;
+template <class Part> class CDocEdit;
 
 // What the application shell offers the document, when there is one: the
 // layer box of the tool bar and the 3-D view's drape. Batch runs and tests
@@ -50,7 +51,6 @@ public:
     static CDocumentHooks &Hooks();
 
     // --- The document's data, in the order the project keeps it ---
-    BOOL m_imageModified = FALSE;
     CChainList m_lines;       // lines on visible layers
     CChainList m_hiddenLines; // lines on hidden layers
     CPtList m_points;         // point features on visible layers
@@ -64,42 +64,7 @@ public:
     CTriangleList m_triangles;
     CTfw m_tfw;
     CLayerList m_layers;
-    RECT m_workspace{0, 0, 511, 511}; // image pixels, right and bottom inclusive
-    RECT m_secondRect{0, 0, 0, 0};    // carried by the project file only
     CChainList m_roi;                 // region-of-interest polygons
-    int m_fileVersion = 3;
-    CRasterImage m_image;
-    float m_smoothTolerance = 1.0f;
-    CThresholdSettings m_thresholds; // grey threshold, selected classes, RGB ranges, colour features
-    BOOL m_quiet = FALSE;            // batch run: no boxes, questions answered
-    std::string m_vectorPath;
-    std::string m_pointPath;
-    std::string m_controlPointPath;
-    std::string m_imagePath;
-    std::string m_projectPath;
-    std::string m_sparePath1;
-    std::string m_sparePath2;
-    std::string m_attributePath;
-    std::string m_worldFilePath;
-    std::string m_idColorPath; // the point ID colour dialog's ".clr" file; not in the project
-    int m_mappingMethod = -1;
-    std::string m_mifCoordSys;
-    // The coordinate system of the map coordinates (georef/CoordSystem.h);
-    // "" when unknown. Kept in the project.
-    std::string m_coordSys;
-    COLORREF m_nodeColor = 250;
-    COLORREF m_endColor = 250;
-    BOOL m_autoTrace = TRUE;
-    int m_spareInt = 0;
-    int m_snapMode = 0;
-    int m_snapDistance = 40;
-    BOOL m_decimalIds = TRUE;
-
-    // The path the document was opened from or saved to, and the general
-    // modified flag (set after every open; the questions before closing
-    // read the image flag and the lists' flags instead).
-    std::string m_pathName;
-    BOOL m_modified = FALSE;
 
     // --- Life ---
     // Frees the image and empties the lines, points, notes (visible and
@@ -178,6 +143,114 @@ public:
     BOOL IsRgbImage() const { return m_image.IsRGB(); }
     BOOL IsClassifiedImage() const { return m_image.IsClassified(); }
     void GetUnitName(std::string &name) const;
+
+    // --- Image, settings and paths ---
+    // The image. A whole-image change by a command (a conversion, a scan, a
+    // dialog's result) goes through EditImage: the change is counted when
+    // the edit ends, as after any operation that replaces the image.
+    const CRasterImage &Image() const { return m_image; }
+    bool HasImage() const { return m_image.pixels != nullptr; }
+    CDocEdit<CRasterImage> EditImage();
+    // Pixels changed in place by a tool that keeps its own undo record: edit
+    // receives the image and returns whether it changed any pixel; when it
+    // did, the image is marked modified. No change is counted: the image
+    // object stays, and the tool's own records stay good.
+    template <class Edit> bool EditPixels(Edit &&edit)
+    {
+        if (!edit(m_image))
+            return false;
+        SetImageModified(TRUE);
+        return true;
+    }
+    // A change of the pixels by a command: change receives the image and
+    // returns above 0 when it changed them (the image is then marked
+    // modified and the change counted, as by ImagePixelsChanged), 0 when it
+    // failed and below 0 when it was stopped (the image as it was either
+    // way). Its result.
+    template <class Change> int ChangeImage(Change &&change)
+    {
+        const int result = change(m_image);
+        if (result > 0)
+            ImagePixelsChanged();
+        return result;
+    }
+    BOOL IsImageModified() const { return m_imageModified; }
+    // The general modified flag (set after every open; the questions before
+    // closing read the image flag and the lists' flags instead).
+    BOOL IsModified() const { return m_modified; }
+    // The threshold state (grey threshold, selected classes, RGB ranges,
+    // colour features), replaced whole by the dialogs.
+    const CThresholdSettings &Thresholds() const { return m_thresholds; }
+    void SetThresholds(const CThresholdSettings &thresholds) { m_thresholds = thresholds; }
+    void SetColourFeatures(const CColorFeatureArray &features) { m_thresholds.colourFeatures = features; }
+    // The stored grey threshold, each bound kept to 0..255.
+    void SetGreyThreshold(int low, int high);
+    bool HasGreyThreshold() const { return m_thresholds.greyLow != 0 || m_thresholds.greyHigh != 0; }
+    // Image pixels, right and bottom inclusive (SetWorkspaceRect and
+    // UpdateWorkspaceRect change it); the second rectangle is carried by
+    // the project file only.
+    const RECT &Workspace() const { return m_workspace; }
+    const RECT &SecondRect() const { return m_secondRect; }
+    // The rectangles as given (SetWorkspaceRect checks and orders).
+    void SetWorkspace(const RECT &rect) { m_workspace = rect; }
+    void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
+    int FileVersion() const { return m_fileVersion; }
+    // The smoothing tolerance of the line tools and the Smooth command.
+    float SmoothTolerance() const { return m_smoothTolerance; }
+    void SetSmoothTolerance(float tolerance) { m_smoothTolerance = tolerance; }
+    // A batch run's document: no boxes, questions answered.
+    bool IsQuiet() const { return m_quiet != FALSE; }
+    void SetQuiet(bool quiet) { m_quiet = quiet ? TRUE : FALSE; }
+    // The files of the project: vector, point, control-point, image,
+    // project, attribute and world files, the two spare paths, the point ID
+    // colour file (not in the project) and the path the document was
+    // opened from or saved to.
+    const std::string &VectorPath() const { return m_vectorPath; }
+    const std::string &PointPath() const { return m_pointPath; }
+    const std::string &ControlPointPath() const { return m_controlPointPath; }
+    const std::string &ImagePath() const { return m_imagePath; }
+    const std::string &ProjectPath() const { return m_projectPath; }
+    const std::string &SparePath1() const { return m_sparePath1; }
+    const std::string &SparePath2() const { return m_sparePath2; }
+    const std::string &AttributePath() const { return m_attributePath; }
+    const std::string &WorldFilePath() const { return m_worldFilePath; }
+    const std::string &IdColorPath() const { return m_idColorPath; }
+    const std::string &PathName() const { return m_pathName; }
+    void SetVectorPath(const std::string &path) { m_vectorPath = path; }
+    void SetPointPath(const std::string &path) { m_pointPath = path; }
+    void SetImagePath(const std::string &path) { m_imagePath = path; }
+    void SetProjectPath(const std::string &path) { m_projectPath = path; }
+    void SetAttributePath(const std::string &path) { m_attributePath = path; }
+    void SetWorldFilePath(const std::string &path) { m_worldFilePath = path; }
+    void SetIdColorPath(const std::string &path) { m_idColorPath = path; }
+    void SetPathName(const std::string &path) { m_pathName = path; }
+    void SetSparePath1(const std::string &path) { m_sparePath1 = path; }
+    void SetSparePath2(const std::string &path) { m_sparePath2 = path; }
+    // The remembered mapping method of the export dialogs (-1 none yet).
+    int MappingMethod() const { return m_mappingMethod; }
+    void SetMappingMethod(int method) { m_mappingMethod = method; }
+    // The MIF CoordSys clause (SetMifCoordSys), and the coordinate system of
+    // the map coordinates (georef/CoordSystem.h; "" when unknown), kept in
+    // the project.
+    const std::string &MifCoordSys() const { return m_mifCoordSys; }
+    const std::string &CoordSys() const { return m_coordSys; }
+    void SetCoordSys(const std::string &name) { m_coordSys = name; }
+    // How lines are drawn and edited: node and end colours, automatic
+    // tracing, snapping, IDs shown with decimals.
+    COLORREF NodeColor() const { return m_nodeColor; }
+    COLORREF EndColor() const { return m_endColor; }
+    void SetNodeColor(COLORREF colour) { m_nodeColor = colour; }
+    void SetEndColor(COLORREF colour) { m_endColor = colour; }
+    bool AutoTrace() const { return m_autoTrace != FALSE; }
+    void SetAutoTrace(bool on) { m_autoTrace = on ? TRUE : FALSE; }
+    int SnapMode() const { return m_snapMode; }
+    void SetSnapMode(int mode) { m_snapMode = mode; }
+    int SnapDistance() const { return m_snapDistance; }
+    void SetSnapDistance(int distance) { m_snapDistance = distance; }
+    bool DecimalIds() const { return m_decimalIds != FALSE; }
+    void SetDecimalIds(bool on) { m_decimalIds = on ? TRUE : FALSE; }
+    int SpareInt() const { return m_spareInt; }
+    void SetSpareInt(int value) { m_spareInt = value; }
 
     // --- Layers across all feature lists ---
     void ApplyLayerVisibility(CLayerList *layers);
@@ -466,6 +539,40 @@ private:
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);
+    // The project file's reading and writing steps (ProjectFile.cpp).
+    struct ProjectIo;
+
+    // --- Image, settings and paths (data) ---
+    CRasterImage m_image;
+    BOOL m_imageModified = FALSE;
+    BOOL m_modified = FALSE;
+    CThresholdSettings m_thresholds;
+    RECT m_workspace{0, 0, 511, 511};
+    RECT m_secondRect{0, 0, 0, 0};
+    int m_fileVersion = 3;
+    float m_smoothTolerance = 1.0f;
+    BOOL m_quiet = FALSE;
+    std::string m_vectorPath;
+    std::string m_pointPath;
+    std::string m_controlPointPath;
+    std::string m_imagePath;
+    std::string m_projectPath;
+    std::string m_sparePath1;
+    std::string m_sparePath2;
+    std::string m_attributePath;
+    std::string m_worldFilePath;
+    std::string m_idColorPath;
+    std::string m_pathName;
+    int m_mappingMethod = -1;
+    std::string m_mifCoordSys;
+    std::string m_coordSys;
+    COLORREF m_nodeColor = 250;
+    COLORREF m_endColor = 250;
+    BOOL m_autoTrace = TRUE;
+    int m_spareInt = 0;
+    int m_snapMode = 0;
+    int m_snapDistance = 40;
+    BOOL m_decimalIds = TRUE;
 };
 
 // An edit of one part of the document (a list, the image, the world file)
@@ -492,6 +599,11 @@ private:
     CZelDoc *m_doc;
     Part *m_part;
 };
+
+inline CDocEdit<CRasterImage> CZelDoc::EditImage()
+{
+    return CDocEdit<CRasterImage>(*this, m_image);
+}
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.
 bool IsProjectPath(const char *path);

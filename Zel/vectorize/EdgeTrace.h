@@ -69,7 +69,7 @@ private:
 
 class CBoundaryTracer {
 public:
-    CRasterImage *m_image = nullptr;
+    const CRasterImage *m_image = nullptr;
     int m_value = 0; // the region's value, set by TraceFromPoint
 
     // Appends to chain the outline of the region of the value at (x, y),

@@ -26,7 +26,7 @@ int TriangulateControlPoints(CZelDoc &doc, DisplayOptions &options)
     // Triangulating fewer than 3 points would only empty the list; the
     // triangles there are kept.
     if (doc.m_controlPts.GetCount() < 3 ||
-        !doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE)) {
+        !doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE)) {
         Ui().Message("Error generating Delaunay Triangluation. Check your control points.", MsgIcon::Error);
         return FALSE;
     }

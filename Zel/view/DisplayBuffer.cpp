@@ -56,7 +56,7 @@ void CDisplayBuffer::Free()
     m_valid = FALSE;
 }
 
-BOOL CDisplayBuffer::Alloc(CRasterImage *image, const CImageArea &area, SIZE size, BOOL first)
+BOOL CDisplayBuffer::Alloc(const CRasterImage *image, const CImageArea &area, SIZE size, BOOL first)
 {
     if (!image || !image->pixels)
         return TRUE;
@@ -78,7 +78,7 @@ BOOL CDisplayBuffer::Alloc(CRasterImage *image, const CImageArea &area, SIZE siz
     return Build(image, area, size, first);
 }
 
-BOOL CDisplayBuffer::Build(CRasterImage *image, const CImageArea &area, SIZE size, BOOL first)
+BOOL CDisplayBuffer::Build(const CRasterImage *image, const CImageArea &area, SIZE size, BOOL first)
 {
     CBusyCursor busy;
     m_valid = FALSE;
@@ -117,8 +117,9 @@ BOOL CDisplayBuffer::Build(CRasterImage *image, const CImageArea &area, SIZE siz
         m_lut.resize(levels);
 
     CImageArea a = area;
-    const int result = GetDisplayBuffer(image, &a, m_pixels, size.cx, size.cy, 0, m_histogram.data(), m_lut.data(),
-                                        &range, flags);
+    // The library's C interface takes the image unqualified; it only reads it.
+    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &a, m_pixels, size.cx, size.cy, 0,
+                                        m_histogram.data(), m_lut.data(), &range, flags);
     // Only 1 is success: 0 reports a failed 24-bit rendering.
     m_valid = result == 1 ? TRUE : FALSE;
     if (first) {
@@ -134,7 +135,7 @@ BOOL CDisplayBuffer::Build(CRasterImage *image, const CImageArea &area, SIZE siz
     return m_valid;
 }
 
-std::vector<BYTE> CDisplayBuffer::RenderWhole(CRasterImage *image, SIZE size) const
+std::vector<BYTE> CDisplayBuffer::RenderWhole(const CRasterImage *image, SIZE size) const
 {
     std::vector<BYTE> out;
     if (!image || !image->pixels || size.cx <= 0 || size.cy <= 0)
@@ -154,8 +155,8 @@ std::vector<BYTE> CDisplayBuffer::RenderWhole(CRasterImage *image, SIZE size) co
     }
     CImageArea area{0, 0, image->width, image->height, 0};
     int range = m_range;
-    const int result = GetDisplayBuffer(image, &area, out.data(), size.cx, size.cy, 0, histogram.data(), lut.data(),
-                                        &range, rgb ? PK_DISPLAY_RGB24 : 0u);
+    const int result = GetDisplayBuffer(const_cast<CRasterImage *>(image), &area, out.data(), size.cx, size.cy, 0,
+                                        histogram.data(), lut.data(), &range, rgb ? PK_DISPLAY_RGB24 : 0u);
     if (result != 1)
         out.clear();
     return out;

@@ -45,15 +45,15 @@ public:
     // "Not enough memory to initialize display buffer" after a failed first
     // build, "Display buffer not refreshed." after any failed build. TRUE at
     // once for an image without pixels.
-    BOOL Build(CRasterImage *image, const CImageArea &area, SIZE size, BOOL first);
+    BOOL Build(const CRasterImage *image, const CImageArea &area, SIZE size, BOOL first);
     // A new buffer for the size, then Build ("Out of memory for display"
     // when none can be had).
-    BOOL Alloc(CRasterImage *image, const CImageArea &area, SIZE size, BOOL first);
+    BOOL Alloc(const CRasterImage *image, const CImageArea &area, SIZE size, BOOL first);
     void Free();
     // The whole image at the size, through the display range in force (no
     // stretch is searched), in the buffer's form: the bird's-eye thumbnail
     // shares the view's contrast and palette. Empty when it cannot be made.
-    std::vector<BYTE> RenderWhole(CRasterImage *image, SIZE size) const;
+    std::vector<BYTE> RenderWhole(const CRasterImage *image, SIZE size) const;
 
     // --- Palette ---
     const PaletteEntry *Palette() const { return m_palette; }

@@ -78,17 +78,17 @@ int SnapModeOfCommand(UINT id)
 // Whether the document's image suits following a drawn line.
 bool ImageSuitsTracing(const CZelDoc &doc)
 {
-    if (!doc.m_image.pixels)
+    if (!doc.Image().pixels)
         return false;
     if (doc.IsBilevelImage() || doc.IsPaletteImage() || doc.IsRgbImage())
         return true;
-    return doc.IsGreyImage() && (doc.m_thresholds.greyLow != 0 || doc.m_thresholds.greyHigh != 0);
+    return doc.IsGreyImage() && (doc.Thresholds().greyLow != 0 || doc.Thresholds().greyHigh != 0);
 }
 
 bool ImageNeedsThreshold(const CZelDoc &doc)
 {
-    return doc.m_image.pixels && doc.IsGreyImage() && doc.m_thresholds.greyLow == 0 &&
-           doc.m_thresholds.greyHigh == 0;
+    return doc.Image().pixels && doc.IsGreyImage() && doc.Thresholds().greyLow == 0 &&
+           doc.Thresholds().greyHigh == 0;
 }
 
 int ToPixel(float v)
@@ -140,9 +140,9 @@ CChainTool::CChainTool(ToolHost &host)
 {
     CZelDoc *doc = Document();
     if (doc) {
-        m_snapMode = doc->m_snapMode;
-        m_snapDistance = doc->m_snapDistance;
-        m_autoTrace = doc->m_autoTrace && ImageSuitsTracing(*doc) ? TRUE : FALSE;
+        m_snapMode = doc->SnapMode();
+        m_snapDistance = doc->SnapDistance();
+        m_autoTrace = doc->AutoTrace() && ImageSuitsTracing(*doc) ? TRUE : FALSE;
         doc->m_layers.GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
@@ -326,7 +326,7 @@ BOOL CChainTool::OnCommand(UINT id)
     if (snap >= 0) {
         m_snapMode = m_snapMode == snap ? kSnapOff : snap;
         if (doc)
-            doc->m_snapMode = m_snapMode;
+            doc->SetSnapMode(m_snapMode);
         return TRUE;
     }
     switch (id) {
@@ -342,7 +342,7 @@ BOOL CChainTool::OnCommand(UINT id)
             m_autoTrace = FALSE;
         }
         if (doc)
-            doc->m_autoTrace = m_autoTrace;
+            doc->SetAutoTrace(m_autoTrace != FALSE);
         if (m_mode == kLineDraw)
             m_cursorId = m_autoTrace ? kCursorTrace : kCursorCross;
         if (m_autoTrace)
@@ -522,8 +522,8 @@ void CChainTool::AppendAutoTraced(const CPointf &p)
     const int click[2] = {static_cast<int>(p.x), static_cast<int>(p.y)};
     const CChainToolServices &s = Services();
     if (doc && s.traceLine) {
-        const int32_t range = doc->m_thresholds.GetTraceRangeAt(doc->m_image, click[0], click[1]);
-        s.traceLine(m_line, prev, click, &doc->m_image, range, SmoothingTolerance());
+        const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), click[0], click[1]);
+        s.traceLine(m_line, prev, click, &doc->Image(), range, SmoothingTolerance());
     } else {
         m_line->AddPoint(p);
     }
@@ -881,7 +881,7 @@ void CChainTool::Draw(DrawContext &dc)
     DrawingView &view = m_host.GetDrawingView();
     const DisplayOptions &options = m_host.GetOptions();
     const CZelDoc *doc = Document();
-    const BOOL asFloat = doc ? doc->m_decimalIds : TRUE;
+    const BOOL asFloat = doc ? doc->DecimalIds() : TRUE;
     if (m_mode == kLineDraw && m_line && !m_line->IsEmpty()) {
         m_line->Draw(dc, view, options.lineEnds, TRUE, options.lineIds, asFloat);
         if (m_drag.IsDragging() && m_stroke.GetCount() >= 4)

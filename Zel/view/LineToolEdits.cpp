@@ -423,10 +423,10 @@ void CChainTool::EditUp(const ToolPoint &p)
         break;
     case kLineBoundaryTrace:
         if (m_line) {
-            if (doc->m_image.pixels) {
+            if (doc->Image().pixels) {
                 CBusyCursor busy;
                 CBoundaryTracer tracer;
-                tracer.m_image = &doc->m_image;
+                tracer.m_image = &doc->Image();
                 tracer.TraceFromPoint(static_cast<int>(p.image.x), static_cast<int>(p.image.y), m_line);
                 m_line->RecalcRect();
             }
@@ -629,8 +629,8 @@ void CChainTool::MultiTraceUp()
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
     CLayer *layer = doc->m_layers.GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
-    const int32_t range = doc->m_thresholds.GetTraceRangeAt(doc->m_image, p0[0], p0[1]);
-    int n = trace(p0, p1, lines, &doc->m_image, range, layerId, SmoothingTolerance());
+    const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
+    int n = trace(p0, p1, lines, &doc->Image(), range, layerId, SmoothingTolerance());
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
@@ -812,5 +812,5 @@ void CChainTool::SnapDistanceCommand()
         distance = 2;
     m_snapDistance = distance;
     if (CZelDoc *doc = Document())
-        doc->m_snapDistance = distance;
+        doc->SetSnapDistance(distance);
 }

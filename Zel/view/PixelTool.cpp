@@ -64,7 +64,7 @@ void CPixelTool::SetPen(int size, int red, int green, int blue)
     m_value[1] = static_cast<BYTE>(green);
     m_value[2] = static_cast<BYTE>(blue);
     if (const CZelDoc *doc = Document()) {
-        CPixelDlgModel model(doc->m_image);
+        CPixelDlgModel model(doc->Image());
         model.SetValue(red, green, blue);
         m_display = model.SwatchColour();
     }
@@ -91,7 +91,7 @@ bool CPixelTool::DefineValue()
     CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     if (!doc || !dialogs)
         return false;
-    CPixelDlgModel model(doc->m_image);
+    CPixelDlgModel model(doc->Image());
     model.m_penSize = static_cast<unsigned>(m_penSize);
     model.m_value[0] = m_value[0];
     model.m_value[1] = m_value[1];
@@ -110,7 +110,7 @@ bool CPixelTool::AskFillValue()
     CZelDoc *doc = Document();
     CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     int value = m_value[0];
-    if (!doc || !dialogs || !dialogs->AskPixelValue(doc->m_image, &value))
+    if (!doc || !dialogs || !dialogs->AskPixelValue(doc->Image(), &value))
         return false;
     SetPen(m_penSize, value, value, value);
     return true;
@@ -126,7 +126,7 @@ void CPixelTool::MapPixelValues()
     const RECT selection = m_host.GetSelectionRect();
     if (!IsRectEmpty(&selection)) {
         int low = 0, high = 0;
-        doc->m_image.GetRectMinMax(selection, low, high);
+        doc->Image().GetRectMinMax(selection, low, high);
         model.m_value[CMapPixDlgModel::kLow] = low;
         model.m_value[CMapPixDlgModel::kHigh] = high;
     }
@@ -212,16 +212,18 @@ void CPixelTool::ShowValue(POINT at) const
 void CPixelTool::PaintAt(POINT at, bool teachInverse)
 {
     CZelDoc *doc = Document();
-    if (!doc || !doc->m_image.pixels)
+    if (!doc || !doc->Image().pixels)
         return;
     CImageArea area{};
     area = {at.x, at.y, m_penSize, m_penSize, 0};
     CImageUndo *record = m_undo.PushNew();
     // Paints and saves through one clip: only pixels inside the image.
-    doc->m_image.PaintRectPixels(area, m_value[0], m_value[1], m_value[2], record ? &record->pixels : nullptr);
-    if (teachInverse)
-        doc->m_image.UpdateInverseColor(m_value[0], m_value[1], m_value[2]);
-    doc->SetImageModified(TRUE);
+    doc->EditPixels([&](CRasterImage &image) {
+        image.PaintRectPixels(area, m_value[0], m_value[1], m_value[2], record ? &record->pixels : nullptr);
+        if (teachInverse)
+            image.UpdateInverseColor(m_value[0], m_value[1], m_value[2]);
+        return true;
+    });
     m_stroke.push_back(at);
     m_host.UpdateFeedback();
 }
@@ -229,7 +231,7 @@ void CPixelTool::PaintAt(POINT at, bool teachInverse)
 void CPixelTool::OnLButtonDown(const ToolPoint &p)
 {
     CZelDoc *doc = Document();
-    if (!doc || !doc->m_image.pixels)
+    if (!doc || !doc->Image().pixels)
         return;
     m_colourImage = doc->IsRgbImage();
     const POINT at = ImagePixel(p);
@@ -246,13 +248,13 @@ void CPixelTool::OnLButtonDown(const ToolPoint &p)
     case kPixelFill: {
         CBusyCursor busy;
         CImageUndo *record = m_undo.PushNew();
-        if (!record || !doc->m_image.FloodFill(at.x, at.y, m_value[0], record)) {
+        if (!record ||
+            !doc->EditPixels([&](CRasterImage &image) { return image.FloodFill(at.x, at.y, m_value[0], record); })) {
             // Nothing filled: no record for the undo to spend.
             if (record)
                 m_undo.DropLast();
             break;
         }
-        doc->SetImageModified(TRUE);
         m_host.RebuildDisplay();
         break;
     }
@@ -291,12 +293,14 @@ void CPixelTool::OnLButtonUp(const ToolPoint &)
         return;
     m_drag.End();
     CZelDoc *doc = Document();
-    if (m_mode == kPixelDrawLine && doc && doc->m_image.pixels) {
+    if (m_mode == kPixelDrawLine && doc && doc->Image().pixels) {
         CImageUndo *record = m_undo.PushNew();
         POINT start = m_lineStart, end = m_lineEnd;
-        doc->m_image.DrawLine(start, end, m_penSize, m_value[0], m_value[1], m_value[2],
-                              record ? &record->pixels : nullptr);
-        doc->SetImageModified(TRUE);
+        doc->EditPixels([&](CRasterImage &image) {
+            image.DrawLine(start, end, m_penSize, m_value[0], m_value[1], m_value[2],
+                           record ? &record->pixels : nullptr);
+            return true;
+        });
         m_lineDrawn = 0;
     }
     if (m_mode == kPixelDrawValue || m_mode == kPixelDrawLine) {
@@ -338,8 +342,10 @@ void CPixelTool::Undo()
     CZelDoc *doc = Document();
     if (!doc || m_undo.IsEmpty())
         return;
-    m_undo.UndoLast(doc->m_image);
-    doc->SetImageModified(TRUE);
+    doc->EditPixels([&](CRasterImage &image) {
+        m_undo.UndoLast(image);
+        return true;
+    });
     m_host.RebuildDisplay();
 }
 

@@ -14,7 +14,7 @@
 void FillViewCommandMenu(CToolMenu &menu, const CZelDoc *doc)
 {
     menu.Clear();
-    if (!doc || !doc->m_image.pixels || !doc->m_lines.IsEmpty())
+    if (!doc || !doc->Image().pixels || !doc->m_lines.IsEmpty())
         menu.AppendMenuItems(kMenuPanTool, static_cast<int>(std::size(kMenuPanTool)));
     else
         menu.AppendMenuItems(kMenuRegionTool, static_cast<int>(std::size(kMenuRegionTool)));
@@ -101,8 +101,8 @@ double CRegionTool::MeasureTo(POINT client)
             bx = mx[1];
             by = my[1];
         }
-    } else if (mode == kCoordPaper && doc && doc->m_image.xResolution > 0.0f) {
-        const double r = doc->m_image.xResolution;
+    } else if (mode == kCoordPaper && doc && doc->Image().xResolution > 0.0f) {
+        const double r = doc->Image().xResolution;
         ax /= r;
         ay /= r;
         bx /= r;

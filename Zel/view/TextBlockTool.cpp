@@ -211,7 +211,7 @@ void CTextTool::TestOcr(POINT imagePoint)
         return;
     }
     CChar sample;
-    sample.SampleFromImage(doc->m_image, doc->m_thresholds, box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
+    sample.SampleFromImage(doc->Image(), doc->Thresholds(), box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
     const int code = doc->m_chars.Recognize(sample);
     if (code < 0) {
         SetStatusText("Can not recognize the character.");
@@ -233,7 +233,7 @@ void CTextTool::TrainOcr(POINT imagePoint)
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
-    doc->m_chars.AddTrainingChar(doc->m_image, doc->m_thresholds, rect, model.Code());
+    doc->m_chars.AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
 }
 
 void CTextTool::OnMouseMove(const ToolPoint &p)

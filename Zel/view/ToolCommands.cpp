@@ -130,7 +130,7 @@ bool Has(const CZelDoc *doc, Needs needs)
     case Needs::Nothing: return true;
     case Needs::Lines: return doc && !doc->m_lines.IsEmpty();
     case Needs::Points: return doc && !doc->m_points.IsEmpty();
-    case Needs::ImagePixels: return doc && doc->m_image.pixels;
+    case Needs::ImagePixels: return doc && doc->Image().pixels;
     }
     return false;
 }
@@ -206,7 +206,7 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
             },
             [&router, &host, id](CCmdUI &ui) {
                 const CZelDoc *doc = host.GetDocument();
-                ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->m_image.pixels);
+                ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->Image().pixels);
                 // The check follows the shape of a current region-of-interest tool.
                 if (router.GetToolType() == kTypeROI && router.GetMode() == kToolROI) {
                     const int check = router.GetTool()->GetCommandCheck(static_cast<UINT>(id));

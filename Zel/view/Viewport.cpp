@@ -4,7 +4,7 @@
 
 RECT CViewport::Workspace() const
 {
-    return m_doc ? m_doc->m_workspace : RECT{0, 0, 0, 0};
+    return m_doc ? m_doc->Workspace() : RECT{0, 0, 0, 0};
 }
 
 int CViewport::GetWorkspaceLeft() const
@@ -19,7 +19,7 @@ int CViewport::GetWorkspaceTop() const
 
 BOOL CViewport::HasImage() const
 {
-    return m_doc && m_doc->m_image.pixels ? TRUE : FALSE;
+    return m_doc && m_doc->Image().pixels ? TRUE : FALSE;
 }
 
 void CViewport::UpdateScales()
@@ -49,7 +49,7 @@ int CViewport::AlignDisplayWidth(int width) const
 CImageArea CViewport::ClampWindowToImage()
 {
     if (HasImage()) {
-        const CRasterImage &image = m_doc->m_image;
+        const CRasterImage &image = m_doc->Image();
         if (m_window.left < 0)
             m_window.left = 0;
         if (m_window.right > image.width - 1)
@@ -282,7 +282,7 @@ BOOL CViewport::CanUseGeoCoordinates() const
 
 BOOL CViewport::CanUsePaperCoordinates() const
 {
-    return HasImage() && m_doc->m_image.xResolution > 0.0f ? TRUE : FALSE;
+    return HasImage() && m_doc->Image().xResolution > 0.0f ? TRUE : FALSE;
 }
 
 void CViewport::ToggleGeoCoordinates()
@@ -338,7 +338,7 @@ BOOL CViewport::ImageToGeo(int x, int y, double *X, double *Y) const
 
 BOOL CViewport::ImageToPaper(int x, int y, double *X, double *Y) const
 {
-    const float r = m_doc ? m_doc->m_image.xResolution : 0.0f;
+    const float r = m_doc ? m_doc->Image().xResolution : 0.0f;
     if (r > 0.0f) {
         *X = static_cast<float>(x) / r;
         *Y = static_cast<float>(y) / r;
@@ -359,8 +359,8 @@ void CViewport::CursorPosition(POINT client, double *X, double *Y)
     if (m_coordMode == kCoordGeo && (m_geoOrder == 3 || m_geoOrder == 4)) {
         const double x = *X, y = *Y;
         ApplyGeo(m_geoX, m_geoY, m_geoOrder, x, y, X, Y);
-    } else if (m_coordMode == kCoordPaper && HasImage() && m_doc->m_image.xResolution > 0.0f) {
-        *X /= m_doc->m_image.xResolution;
-        *Y /= m_doc->m_image.xResolution;
+    } else if (m_coordMode == kCoordPaper && HasImage() && m_doc->Image().xResolution > 0.0f) {
+        *X /= m_doc->Image().xResolution;
+        *Y /= m_doc->Image().xResolution;
     }
 }

@@ -70,8 +70,8 @@ void OnImageDrape(CZelView &view)
         return;
     const RECT &selection = view.GetSelectionRect();
     const RECT rect = IsRectEmpty(&selection) ? view.Port().m_window : selection;
-    RECT drape = doc->m_workspace;
-    const RECT &ws = doc->m_workspace;
+    RECT drape = doc->Workspace();
+    const RECT &ws = doc->Workspace();
     if (rect.left != ws.left || rect.top != ws.top || rect.right != ws.right || rect.bottom != ws.bottom) {
         CDrapeRectModel model;
         model.left = rect.left;
@@ -80,7 +80,7 @@ void OnImageDrape(CZelView &view)
         model.bottom = rect.bottom;
         if (!View3DDialogs().RunDrapeRect(model))
             return;
-        drape = model.Result(doc->m_workspace);
+        drape = model.Result(doc->Workspace());
     }
     view3d->SetDrape(doc, drape);
 }
@@ -100,7 +100,7 @@ void Install3DViewer()
                 ID_FILE_IMAGE_DRAPE, [&view] { OnImageDrape(view); },
                 [&view](CCmdUI &ui) {
                     const CZelDoc *doc = view.GetDocument();
-                    ui.Enable(doc && doc->m_image.pixels && Current3DView());
+                    ui.Enable(doc && doc->Image().pixels && Current3DView());
                 });
         });
     }

@@ -288,9 +288,9 @@ TEST(BatchRun, CompanionPriority)
         for (const auto &f : c.files)
             WriteFileBytes(folder.File(f.first), f.second);
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         auto img = Drawing(160, 1, RI_KIND_BLACK_IS_ZERO);
-        MoveImageRecord(img.get(), &doc.m_image);
+        MoveImageRecord(img.get(), &*doc.EditImage());
         doc.UpdateWorkspaceRect();
         EXPECT_EQ(CBatchRun::LoadGeoreferenceCompanion(doc, image) != FALSE, !c.files.empty());
         EXPECT_EQ(doc.m_tfw.IsPresent() != FALSE, c.world) << c.files.size();

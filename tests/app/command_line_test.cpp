@@ -100,7 +100,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         EXPECT_EQ(ReadFileBytes(log), ""); // nothing is logged on success
 
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, boundary, FALSE, FALSE));
         EXPECT_GE(doc.m_lines.GetCount(), boundary ? 5 : 9);

@@ -56,7 +56,7 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
         Take(doc, c.make());
         const auto count = doc.GetChangeCount();
         EXPECT_EQ(c.run(doc), 1) << c.name;
-        EXPECT_TRUE(doc.m_imageModified) << c.name;
+        EXPECT_TRUE(doc.IsImageModified()) << c.name;
         EXPECT_GT(doc.GetChangeCount(), count) << c.name;
     }
     EXPECT_TRUE(ui.events.empty());
@@ -88,13 +88,13 @@ TEST(DocImageCommands, RefusalsChangeNothing)
     EXPECT_EQ(doc.RGBToGrey(), 0);
     EXPECT_EQ(doc.ClassToBilevel(RECT{1, 1, 1, 3}), 0); // empty rectangle
     EXPECT_TRUE(doc.IsPaletteImage());
-    EXPECT_FALSE(doc.m_imageModified);
+    EXPECT_FALSE(doc.IsImageModified());
 
     CZelDoc rgb;
     Take(rgb, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
     EXPECT_EQ(rgb.NegateImage(), 0);
     EXPECT_EQ(rgb.SegmentationPrepass(), 0);
-    EXPECT_FALSE(rgb.m_imageModified);
+    EXPECT_FALSE(rgb.IsImageModified());
     EXPECT_TRUE(ui.events.empty());
 }
 
@@ -105,16 +105,16 @@ TEST(DocImageCommands, OutOfMemoryIsReportedAndLeavesTheImage)
     for (bool palette : {false, true}) {
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB, 90));
-        const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + 96);
+        const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + 96);
         {
             InjectAllocFailure fail(1);
             EXPECT_EQ(palette ? doc.RGBToPalette() : doc.RGBToGrey(), 0);
         }
         EXPECT_TRUE(doc.IsRgbImage());
-        EXPECT_EQ(doc.m_image.hPalette, nullptr);
-        EXPECT_EQ(doc.m_image.hInverse, nullptr);
-        EXPECT_EQ(std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + 96), before);
-        EXPECT_FALSE(doc.m_imageModified);
+        EXPECT_EQ(doc.Image().hPalette, nullptr);
+        EXPECT_EQ(doc.Image().hInverse, nullptr);
+        EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + 96), before);
+        EXPECT_FALSE(doc.IsImageModified());
     }
     ASSERT_EQ(ui.events.size(), 2u);
     EXPECT_EQ(ui.events[0].text, "Not enough memory for the conversion.");
@@ -132,20 +132,20 @@ TEST(DocImageCommands, SegmentationPrepassOutlinesRegions)
     Fill8(*img, [](int x, int y) { return x >= 8 && x < 16 && y >= 8 && y < 16 ? 20 : 220; });
     Take(doc, std::move(img));
     ASSERT_EQ(doc.SegmentationPrepass(), 1);
-    EXPECT_TRUE(doc.m_imageModified);
-    EXPECT_EQ(doc.m_image.GetPixel8(3, 3), 0);   // flat field: 255, negated
-    EXPECT_EQ(doc.m_image.GetPixel8(12, 12), 0); // inside the square too
-    EXPECT_EQ(doc.m_image.GetPixel8(8, 12), 255); // on the square's edge
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 5), 0);   // border white, negated
+    EXPECT_TRUE(doc.IsImageModified());
+    EXPECT_EQ(doc.Image().GetPixel8(3, 3), 0);   // flat field: 255, negated
+    EXPECT_EQ(doc.Image().GetPixel8(12, 12), 0); // inside the square too
+    EXPECT_EQ(doc.Image().GetPixel8(8, 12), 255); // on the square's edge
+    EXPECT_EQ(doc.Image().GetPixel8(0, 5), 0);   // border white, negated
     // The gradient marks the pixel before each step (7 and 15); the outline
     // grows by one pixel on both sides of it, not beside it.
     std::string row;
     for (int x = 1; x < 23; x++)
-        row += doc.m_image.GetPixel8(x, 12) == 255 ? '#' : doc.m_image.GetPixel8(x, 12) == 0 ? '.' : '?';
+        row += doc.Image().GetPixel8(x, 12) == 255 ? '#' : doc.Image().GetPixel8(x, 12) == 0 ? '.' : '?';
     EXPECT_EQ(row, ".....###.....###......");
     std::string column;
     for (int y = 1; y < 23; y++)
-        column += doc.m_image.GetPixel8(12, y) == 255 ? '#' : doc.m_image.GetPixel8(12, y) == 0 ? '.' : '?';
+        column += doc.Image().GetPixel8(12, y) == 255 ? '#' : doc.Image().GetPixel8(12, y) == 0 ? '.' : '?';
     EXPECT_EQ(column, row);
     EXPECT_TRUE(ui.events.empty());
 }
@@ -178,7 +178,7 @@ TEST(DocImageCommands, VectorImageRefusals)
     // Without a drawing surface (no window system) nothing can be drawn.
     const PixelCanvasMaker previous = SetPixelCanvasMaker(nullptr);
     EXPECT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 0);
-    doc.m_workspace = RECT{5, 5, 5, 40};
+    doc.SetWorkspace(RECT{5, 5, 5, 40});
     EXPECT_EQ(doc.SaveVectorAsImage(path.c_str(), 0), 0);
     SetPixelCanvasMaker(previous);
     EXPECT_FALSE(std::ifstream(path).good());
@@ -222,16 +222,16 @@ TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
 
     CZelDoc doc;
     Take(doc, std::move(noisy));
-    const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes());
+    const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
     ui.stop = true;
     EXPECT_EQ(doc.MedianFilter(), -1);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: the image as it was";
-    EXPECT_FALSE(doc.m_imageModified);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels)) << "stopped: the image as it was";
+    EXPECT_FALSE(doc.IsImageModified());
 
     ui.stop = false;
     ui.events.clear();
     EXPECT_EQ(doc.MedianFilter(), 1);
-    EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.m_image.pixels))
+    EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.Image().pixels))
         << "banded and whole-plane medians differ";
     int steps = 0;
     for (const auto &e : ui.events)
@@ -312,24 +312,24 @@ TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
 
             CZelDoc doc;
             Take(doc, std::move(noisy));
-            const int64_t bytes = doc.m_image.GetBlockBytes();
-            const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + bytes);
+            const int64_t bytes = doc.Image().GetBlockBytes();
+            const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + bytes);
             // Esc after the first band, after some and after the last one.
             const int bands = (height + 15) / 16 * c.planes;
             for (int stopAt : {1, 3, bands}) {
                 ui.stopAfter = stopAt;
                 EXPECT_EQ(RunImageCommand(doc, c.command).outcome, ImageCommandResult::Stopped) << stopAt;
-                EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels))
+                EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels))
                     << "stopped at " << stopAt << ": as it was";
-                EXPECT_FALSE(doc.m_imageModified);
+                EXPECT_FALSE(doc.IsImageModified());
             }
 
             ui.stopAfter = 0;
             ui.events.clear();
             EXPECT_TRUE(RunImageCommand(doc, c.command).Succeeded());
-            EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.m_image.pixels))
+            EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.Image().pixels))
                 << "banded and whole-image passes differ";
-            EXPECT_TRUE(doc.m_imageModified);
+            EXPECT_TRUE(doc.IsImageModified());
             EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(),
                                     [](const auto &e) { return e.kind == "progress"; }),
                       1);
@@ -372,21 +372,21 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
 
         CZelDoc doc;
         Take(doc, std::move(sheet));
-        const std::vector<BYTE> before(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes());
+        const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
         ui.stopAfter = 1;
         EXPECT_EQ(c.command(doc), -1);
         WaitForRoutinesLeftRunning();
-        ASSERT_EQ(doc.m_image.GetBlockBytes(), static_cast<int64_t>(before.size()));
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.m_image.pixels)) << "stopped: as it was";
-        EXPECT_EQ(doc.m_image.planes, c.planes);
-        EXPECT_FALSE(doc.m_imageModified);
+        ASSERT_EQ(doc.Image().GetBlockBytes(), static_cast<int64_t>(before.size()));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels)) << "stopped: as it was";
+        EXPECT_EQ(doc.Image().planes, c.planes);
+        EXPECT_FALSE(doc.IsImageModified());
 
         ui.stopAfter = 0;
         ui.events.clear();
         EXPECT_EQ(c.command(doc), 1);
         EXPECT_LT(ui.progressUpper, ui.progressLower) << "a busy bar";
-        EXPECT_TRUE(doc.m_imageModified);
-        const CRasterImage &done = doc.m_image;
+        EXPECT_TRUE(doc.IsImageModified());
+        const CRasterImage &done = doc.Image();
         EXPECT_EQ(done.planes, direct.planes);
         EXPECT_EQ(done.kind, direct.kind);
         EXPECT_EQ(done.colourCount, direct.colourCount);

@@ -50,9 +50,9 @@ void StrokeDocument(CZelDoc &doc)
 int DarkAt(const CZelDoc &doc, const CPointf &p)
 {
     const int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));
-    if (x < 0 || y < 0 || x >= doc.m_image.width || y >= doc.m_image.height)
+    if (x < 0 || y < 0 || x >= doc.Image().width || y >= doc.Image().height)
         return 0;
-    return doc.m_image.GetPixel8(x, y) < 128;
+    return doc.Image().GetPixel8(x, y) < 128;
 }
 
 } // namespace
@@ -92,11 +92,11 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             EXPECT_TRUE(DarkAt(doc, CPointf((note.left + note.right) / 2.0f, (note.top + note.bottom) / 2.0f)))
                 << what << " note " << note.left << "," << note.top << "," << note.right << "," << note.bottom;
             EXPECT_TRUE(ui.Messages().empty()) << what;
-            EXPECT_TRUE(doc.m_imageModified) << what;
+            EXPECT_TRUE(doc.IsImageModified()) << what;
             EXPECT_GT(doc.GetChangeCount(), changes) << what;
             EXPECT_TRUE(doc.m_roi.IsEmpty()) << what;
-            EXPECT_EQ(doc.m_workspace.right, doc.m_image.width - 1) << what;
-            EXPECT_EQ(doc.m_workspace.bottom, doc.m_image.height - 1) << what;
+            EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1) << what;
+            EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1) << what;
             int missed = 0, checked = 0;
             for (const CChainList *list : {&doc.m_lines, &doc.m_hiddenLines})
                 for (const CChain *c : *list)
@@ -146,19 +146,19 @@ TEST(DocWarp, RefusalsMoveNothing)
                                 corners[i][1] * c.scale + 5);
             const std::vector<CPointf> line = doc.m_lines.GetHead()->Points();
             const float pointX = doc.m_points.GetHead()->x;
-            const std::vector<BYTE> pixels(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes());
+            const std::vector<BYTE> pixels(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
 
             EXPECT_EQ(doc.WarpImage(triangulated, TRUE), 0) << c.name;
             EXPECT_EQ(ui.Messages(), c.messages) << c.name;
             EXPECT_EQ(doc.m_lines.GetHead()->Points(), line) << c.name;
             EXPECT_EQ(doc.m_points.GetHead()->x, pointX) << c.name;
-            EXPECT_EQ(doc.m_image.width, 60) << c.name;
-            EXPECT_EQ(std::vector<BYTE>(doc.m_image.pixels, doc.m_image.pixels + doc.m_image.GetBlockBytes()),
+            EXPECT_EQ(doc.Image().width, 60) << c.name;
+            EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes()),
                       pixels)
                 << c.name;
             EXPECT_EQ(doc.m_controlPts.GetAt(1)->m_sourceX, 60) << c.name;
             EXPECT_FALSE(doc.m_roi.IsEmpty()) << c.name;
-            EXPECT_FALSE(doc.m_imageModified) << c.name;
+            EXPECT_FALSE(doc.IsImageModified()) << c.name;
         }
 }
 
@@ -176,11 +176,11 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     const std::vector<CPointf> line = doc.m_lines.GetHead()->Points();
 
     ASSERT_EQ(doc.CropImage(RECT{10, 5, 40, 25}), 1);
-    EXPECT_EQ(doc.m_image.width, 30);
-    EXPECT_EQ(doc.m_image.height, 20);
-    EXPECT_EQ(doc.m_image.GetPixel8(25, 15), 0); // old (35, 20)
-    EXPECT_EQ(doc.m_workspace.right, 29);
-    EXPECT_EQ(doc.m_workspace.bottom, 19);
+    EXPECT_EQ(doc.Image().width, 30);
+    EXPECT_EQ(doc.Image().height, 20);
+    EXPECT_EQ(doc.Image().GetPixel8(25, 15), 0); // old (35, 20)
+    EXPECT_EQ(doc.Workspace().right, 29);
+    EXPECT_EQ(doc.Workspace().bottom, 19);
     EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 0);
     EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 7);
     double afterX, afterY;
@@ -189,25 +189,25 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     EXPECT_DOUBLE_EQ(afterY, beforeY);
     EXPECT_EQ(doc.m_lines.GetHead()->Points(), line);
     EXPECT_TRUE(doc.m_roi.IsEmpty());
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(doc.IsImageModified());
 
     // A rectangle off the image crops nothing, and says why.
     CZelDoc other;
     StrokeDocument(other);
     const std::string why = "The region to crop must lie within the image: left and right from 0 to 60, top and "
                             "bottom from 0 to 40, right beyond left and bottom beyond top.";
-    ASSERT_EQ(other.m_image.height, 40);
+    ASSERT_EQ(other.Image().height, 40);
     for (const RECT &r : {RECT{50, 5, 70, 25}, RECT{5, 5, 5, 25}, RECT{100, 100, 120, 120}, RECT{-5, 0, 10, 10}}) {
         ui.events.clear();
         EXPECT_EQ(other.CropImage(r), 0);
         EXPECT_EQ(ui.Messages(), std::vector<std::string>{why});
     }
-    EXPECT_EQ(other.m_image.width, 60);
-    EXPECT_FALSE(other.m_imageModified);
+    EXPECT_EQ(other.Image().width, 60);
+    EXPECT_FALSE(other.IsImageModified());
     // The whole image, as the dialog offers it, is a crop that keeps all.
     ui.events.clear();
     EXPECT_EQ(other.CropImage(RECT{0, 0, 60, 40}), 1);
-    EXPECT_EQ(other.m_image.width, 60);
+    EXPECT_EQ(other.Image().width, 60);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -222,15 +222,15 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         AddControlPoint(doc, 35.5, 20.5, 1, 1);
         const auto changes = doc.GetChangeCount();
         ASSERT_EQ(doc.RotateImage(90.0f), 1);
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(doc.IsImageModified());
         EXPECT_GT(doc.GetChangeCount(), changes);
-        EXPECT_EQ(doc.m_workspace.right, doc.m_image.width - 1);
-        EXPECT_EQ(doc.m_workspace.bottom, doc.m_image.height - 1);
+        EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1);
+        EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1);
         EXPECT_TRUE(doc.m_roi.IsEmpty());
         // Turned left as the pixels are: index (35, 20) of the 60 x 40 image
         // is index (20 - 40 / 2 + 41 / 2, 60 / 2 - 35 + 61 / 2) = (20, 25) of
         // the 41 x 61 one.
-        ASSERT_EQ(doc.m_image.width, 41);
+        ASSERT_EQ(doc.Image().width, 41);
         EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 20.5);
         EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 25.5);
         // The crossing of the strokes is still under the control point.
@@ -242,10 +242,10 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         StrokeDocument(doc);
         AddRoi(doc);
         ASSERT_EQ(doc.TransposeImage(), 1);
-        EXPECT_EQ(doc.m_workspace.right, 39);
-        EXPECT_EQ(doc.m_workspace.bottom, 59);
+        EXPECT_EQ(doc.Workspace().right, 39);
+        EXPECT_EQ(doc.Workspace().bottom, 59);
         EXPECT_TRUE(doc.m_roi.IsEmpty());
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(doc.IsImageModified());
     }
     {
         // Without control points the world file keeps every pixel on the
@@ -259,8 +259,8 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         doc.m_tfw.Map(0, 0, &afterX, &afterY);
         EXPECT_DOUBLE_EQ(afterX, beforeX);
         EXPECT_DOUBLE_EQ(afterY, beforeY);
-        EXPECT_EQ(doc.m_image.GetPixel8(59 - 35, 30), 0);
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_EQ(doc.Image().GetPixel8(59 - 35, 30), 0);
+        EXPECT_TRUE(doc.IsImageModified());
         // With control points they carry the georeference and move instead,
         // staying on the pixel they marked: (10, 20.5) on row 20 goes to
         // (10, 19.5) on row 19.
@@ -275,7 +275,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         AddRoi(doc);
         AddControlPoint(doc, 10, 20, 1, 1);
         ASSERT_EQ(doc.ResampleImage(TRUE, 2), 1);
-        EXPECT_EQ(doc.m_workspace.right, 29);
+        EXPECT_EQ(doc.Workspace().right, 29);
         EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5);
         // The region of interest shrinks with the pixels it encloses.
         ASSERT_EQ(doc.m_roi.GetCount(), 1);
@@ -284,7 +284,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_FLOAT_EQ(roi->GetPoint(0).x, 0.5f);
         EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.5f);
         EXPECT_FLOAT_EQ(roi->GetPoint(2).y, 2.5f);
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(doc.IsImageModified());
         EXPECT_EQ(doc.ResampleImage(TRUE, 0), 0);
 
         CZelDoc georef;
@@ -294,7 +294,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         double x, y;
         georef.m_tfw.Map(3, 3, &x, &y);
         EXPECT_DOUBLE_EQ(x, 102);
-        EXPECT_EQ(georef.m_image.width, 180);
+        EXPECT_EQ(georef.Image().width, 180);
     }
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -315,7 +315,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         AddControlPoint(doc, 6.5, 20.5, 100, 700);
         AddControlPoint(doc, 35.5, 6.5, 500, 300);
         AddControlPoint(doc, 50.5, 30.5, 800, 900);
-        ASSERT_TRUE(doc.m_triangles.Triangulate(doc.m_controlPts, doc.m_workspace, FALSE));
+        ASSERT_TRUE(doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE));
     };
     const auto onCrossing = [](const CZelDoc &doc, const std::string &what, bool georeferenced = true) {
         const CPointf crossing(doc.m_points.GetHead()->x, doc.m_points.GetHead()->y);
@@ -365,8 +365,8 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
         auto patch = MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
         ASSERT_EQ(doc.MergeImage(*patch, RECT{-20, -10, 10, 10}, 1), 1);
-        ASSERT_EQ(doc.m_image.width, 80);
-        ASSERT_EQ(doc.m_image.height, 50);
+        ASSERT_EQ(doc.Image().width, 80);
+        ASSERT_EQ(doc.Image().height, 50);
         EXPECT_EQ(doc.m_points.GetHead()->x, 55.5f);
         EXPECT_EQ(doc.m_points.GetHead()->y, 30.5f);
         EXPECT_EQ(doc.m_hiddenLines.GetHead()->Points().front().x, 55.5f);

@@ -71,8 +71,8 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
     ASSERT_EQ(bytes.size(), size_t(W * H));
 
     CZelDoc doc;
-    doc.m_image.CopyFrom(*MakeImage(W, H, 8, 1, RI_KIND_BLACK_IS_ZERO, 0), TRUE, TRUE);
-    Fill8(doc.m_image, [](int x, int y) { return (x + 2 * y) % 200; });
+    doc.EditImage()->CopyFrom(*MakeImage(W, H, 8, 1, RI_KIND_BLACK_IS_ZERO, 0), TRUE, TRUE);
+    Fill8(*doc.EditImage(), [](int x, int y) { return (x + 2 * y) % 200; });
     for (const Poly &p : polys) {
         auto line = std::make_unique<CChain>(2, 0.0f, CZelDoc::kROIColour);
         for (const CPointf &pt : p.points)
@@ -94,7 +94,7 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
                 continue;
             const bool in = bytes[size_t(y * W + x)] != 0;
             const int want = in ? (x + 2 * y) % 200 : 255;
-            ASSERT_EQ(doc.m_image.GetPixel8(x, y), want) << x << "," << y << (in ? " inside" : " outside");
+            ASSERT_EQ(doc.Image().GetPixel8(x, y), want) << x << "," << y << (in ? " inside" : " outside");
             compared++;
             inside += in;
         }

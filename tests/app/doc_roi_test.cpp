@@ -40,20 +40,20 @@ TEST(MapPixelValues, TheRangeBecomesTheFillValue)
 {
     CZelDoc doc;
     Take(doc, MakeImage(16, 16));
-    Fill8(doc.m_image, [](int x, int y) { return y * 16 + x; });
+    Fill8(*doc.EditImage(), [](int x, int y) { return y * 16 + x; });
     const auto count = doc.GetChangeCount();
     EXPECT_EQ(doc.MapPixelValues(10, 20, 0), 1);
     for (int v = 0; v < 256; v++)
-        EXPECT_EQ(doc.m_image.GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
-    EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_EQ(doc.Image().GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
+    EXPECT_TRUE(doc.IsImageModified());
     EXPECT_GT(doc.GetChangeCount(), count);
 
     // Reversed bounds change nothing; the values are taken as bytes.
-    const std::vector<int> before = FirstPlane(doc.m_image);
+    const std::vector<int> before = FirstPlane(doc.Image());
     EXPECT_EQ(doc.MapPixelValues(30, 29, 1), 1);
-    EXPECT_EQ(FirstPlane(doc.m_image), before);
+    EXPECT_EQ(FirstPlane(doc.Image()), before);
     EXPECT_EQ(doc.MapPixelValues(256 + 40, 256 + 40, 256 + 1), 1);
-    EXPECT_EQ(doc.m_image.GetPixel8(8, 2), 1);
+    EXPECT_EQ(doc.Image().GetPixel8(8, 2), 1);
 }
 
 TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
@@ -68,7 +68,7 @@ TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, c.bits, c.planes, c.kind, 5));
         EXPECT_EQ(doc.MapPixelValues(0, 10, 200), c.result) << c.bits << " " << c.kind;
-        EXPECT_EQ(doc.m_imageModified != FALSE, c.result == 1);
+        EXPECT_EQ(doc.IsImageModified() != FALSE, c.result == 1);
     }
     CZelDoc empty;
     EXPECT_EQ(empty.MapPixelValues(0, 10, 200), 0);
@@ -119,8 +119,8 @@ TEST(CropImageByROI, WithoutROIsNothingChanges)
     CZelDoc doc;
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
     EXPECT_EQ(doc.CropImageByROI(), 1);
-    EXPECT_FALSE(doc.m_imageModified);
-    for (int v : FirstPlane(doc.m_image))
+    EXPECT_FALSE(doc.IsImageModified());
+    for (int v : FirstPlane(doc.Image()))
         EXPECT_EQ(v, 7);
 
     // ROI lines but no image: refused, the lines kept.
@@ -146,15 +146,15 @@ TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
         // Reaches beyond the image: clipped to it.
         doc.AddROIRect(RECT{20, 10, 45, 40});
         EXPECT_EQ(doc.CropImageByROI(), 1);
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(doc.IsImageModified());
         EXPECT_TRUE(doc.m_roi.IsEmpty());
         for (int p = 0; p < c.planes; p++) {
             // Well inside and well outside; the outlines themselves are the edge table's to place.
-            EXPECT_EQ(doc.m_image.GetPlanePixel8(5, 5, p), 7);
-            EXPECT_EQ(doc.m_image.GetPlanePixel8(25, 15, p), 7);
-            EXPECT_EQ(doc.m_image.GetPlanePixel8(15, 5, p), c.white);
-            EXPECT_EQ(doc.m_image.GetPlanePixel8(5, 15, p), c.white);
-            EXPECT_EQ(doc.m_image.GetPlanePixel8(0, 0, p), c.white);
+            EXPECT_EQ(doc.Image().GetPlanePixel8(5, 5, p), 7);
+            EXPECT_EQ(doc.Image().GetPlanePixel8(25, 15, p), 7);
+            EXPECT_EQ(doc.Image().GetPlanePixel8(15, 5, p), c.white);
+            EXPECT_EQ(doc.Image().GetPlanePixel8(5, 15, p), c.white);
+            EXPECT_EQ(doc.Image().GetPlanePixel8(0, 0, p), c.white);
         }
     }
 }
@@ -168,7 +168,7 @@ TEST(CropImageByROI, ROIsWhollyOutsideTheImageChangeNothingAndSaySo)
     doc.AddROIRect(RECT{20, 20, 30, 30});
     doc.AddROIRect(RECT{-30, 2, -20, 8});
     EXPECT_EQ(doc.CropImageByROI(), 0);
-    for (int v : FirstPlane(doc.m_image))
+    for (int v : FirstPlane(doc.Image()))
         EXPECT_EQ(v, 7);
     EXPECT_FALSE(doc.m_roi.IsEmpty());
     EXPECT_EQ(ui.Messages(),

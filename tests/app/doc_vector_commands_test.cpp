@@ -158,7 +158,7 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
         ScopedUi scope(ui);
         ui.answers.push_back(c.answer);
         CZelDoc doc;
-        doc.m_quiet = c.quiet;
+        doc.SetQuiet(c.quiet);
         prepare(doc);
         ASSERT_TRUE(doc.DetectTextBlocks(size));
         size_t asked = 0;

@@ -31,11 +31,11 @@ void MakeSheet(CZelDoc &doc, bool georeferenced)
                          (std::abs((x - 50) - (y - 40)) <= 1 && x >= 50 && x <= 90) || (r >= 35 && r <= 38);
         return ink ? 0 : 255;
     });
-    doc.m_image.CopyFrom(*img, 1, 1);
-    doc.m_image.xResolution = 300.0f;
-    doc.m_image.yResolution = 200.0f;
+    doc.EditImage()->CopyFrom(*img, 1, 1);
+    doc.EditImage()->xResolution = 300.0f;
+    doc.EditImage()->yResolution = 200.0f;
     doc.UpdateWorkspaceRect();
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     if (georeferenced)
         doc.m_tfw.Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
 }
@@ -66,7 +66,7 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
 
     // Each export starts from the document's first method, not the one
     // the case before remembered.
-    const int firstMethod = sheet.m_mappingMethod;
+    const int firstMethod = sheet.MappingMethod();
     enum Coordinates { kPixels, kPaper, kMap };
     const struct Case {
         const char *file;
@@ -86,7 +86,7 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
         sheet.m_tfw = CTfw();
-        sheet.m_mappingMethod = firstMethod;
+        sheet.SetMappingMethod(firstMethod);
         if (map)
             sheet.m_tfw.Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)

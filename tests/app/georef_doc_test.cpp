@@ -46,7 +46,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
-        EXPECT_EQ(doc.m_controlPointPath, dir.File("sheet.cpt"));
+        EXPECT_EQ(doc.ControlPointPath(), dir.File("sheet.cpt"));
         EXPECT_FALSE(doc.m_tfw.IsPresent());
         EXPECT_TRUE(ui.Messages().empty());
     }
@@ -57,13 +57,13 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         RecordingUiServices ui;
         ScopedUi scope(ui);
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_TRUE(YesNoQuestions(ui).empty());
         ASSERT_TRUE(doc.m_tfw.IsPresent());
         EXPECT_EQ(doc.m_tfw.m_C, 100);
         EXPECT_EQ(doc.m_tfw.m_F, 900);
-        EXPECT_EQ(doc.m_worldFilePath, dir.File("sheet.TFW"));
+        EXPECT_EQ(doc.WorldFilePath(), dir.File("sheet.TFW"));
     }
     // A table: its points and CoordSys clause, the control-point path untouched.
     std::remove(dir.File("sheet.TFW").c_str());
@@ -76,8 +76,8 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
         EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
-        EXPECT_EQ(doc.m_mifCoordSys, "CoordSys Earth Projection 1, 104");
-        EXPECT_EQ(doc.m_controlPointPath, "");
+        EXPECT_EQ(doc.MifCoordSys(), "CoordSys Earth Projection 1, 104");
+        EXPECT_EQ(doc.ControlPointPath(), "");
     }
 }
 
@@ -122,7 +122,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ASSERT_EQ(doc.m_controlPts.GetCount(), 4);
     EXPECT_EQ(doc.m_controlPts.GetAt(2)->m_sourceX, 200);
     EXPECT_EQ(doc.m_controlPts.GetAt(2)->m_sourceY, 100);
-    EXPECT_EQ(doc.m_controlPointPath, dir.File("a.cpt"));
+    EXPECT_EQ(doc.ControlPointPath(), dir.File("a.cpt"));
     EXPECT_TRUE(doc.m_tfw.IsPresent());
 
     // A control-point file drops the world transform; a missing one changes nothing.
@@ -139,7 +139,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ui.events.clear();
     EXPECT_FALSE(doc.SaveControlPointFile(dir.File("no/such/dir.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error saving control points."});
-    EXPECT_EQ(doc.m_controlPointPath, dir.File("a.cpt"));
+    EXPECT_EQ(doc.ControlPointPath(), dir.File("a.cpt"));
 }
 
 TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
@@ -177,13 +177,13 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
         EXPECT_EQ(outcome.repaint, s.changed) << s.file;
         EXPECT_EQ(ui.Messages(), s.messages) << s.file;
         if (std::string(s.file) == "pts.TAB") {
-            EXPECT_EQ(doc.m_controlPointPath, dir.File("pts.CPT"));
+            EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.CPT"));
         }
         if (std::string(s.file) == "w.JGW") {
             EXPECT_TRUE(doc.m_tfw.IsPresent() && doc.m_controlPts.IsEmpty());
         }
     }
-    EXPECT_EQ(doc.m_controlPointPath, dir.File("pts.txt"));
+    EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.txt"));
     EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
 
     // Cancel does nothing.
@@ -219,7 +219,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     RunSaveControlPointsCommand(doc);
     EXPECT_EQ(ReadFileBytes(dir.File("mine.cpt")), "0.000000 0.000000 100.000000 900.000000\r\n"
                                                 "80.000000 0.000000 260.000000 900.000000");
-    EXPECT_EQ(doc.m_controlPointPath, dir.File("mine.cpt"));
+    EXPECT_EQ(doc.ControlPointPath(), dir.File("mine.cpt"));
     EXPECT_EQ(ProposedControlPointSaveName(doc), dir.File("mine"));
 
     // Three points: a world file of the fit, or a table naming the image
@@ -229,7 +229,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     ui.fileNames.push_back(dir.File("scan"));
     RunSaveWorldFileCommand(doc);
     EXPECT_EQ(ReadFileBytes(dir.File("scan.TFW")), "2\r\n0\r\n0\r\n-2\r\n101\r\n899\r\n");
-    doc.m_mifCoordSys = "CoordSys Earth Projection 1, 104";
+    doc.SetMifCoordSys("CoordSys Earth Projection 1, 104");
     ui.fileNames.push_back(dir.File("scan.TAB"));
     RunSaveWorldFileCommand(doc);
     const std::string table = ReadFileBytes(dir.File("scan.TAB"));
@@ -271,7 +271,7 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 80, 40};
+    doc.SetWorkspace(RECT{0, 0, 80, 40});
     EXPECT_FALSE(doc.SaveControlPointFile(dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
     EXPECT_FALSE(FileExists(dir.File("none.cpt")));
@@ -304,7 +304,7 @@ TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 80, 40).c_str()));
     WriteFileBytes(dir.File("a.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
     ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
-    EXPECT_EQ(doc.m_coordSys, "EPSG:4326");
+    EXPECT_EQ(doc.CoordSys(), "EPSG:4326");
     ui.fileNames.push_back(dir.File("scan.TAB"));
     RunSaveWorldFileCommand(doc);
     const std::string table = ReadFileBytes(dir.File("scan.TAB"));

@@ -115,11 +115,11 @@ TEST(ImportAttributesInterop, ColumnsAndValuesSurviveImportThenExport)
         const std::string source = *c.source ? SharedDataFile(c.source) : mif;
         TempDir dir;
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.ImportVector(source.c_str())) << c.source;
         const std::string out = dir.File(c.output);
         CZelDoc reopened;
-        reopened.m_quiet = TRUE;
+        reopened.SetQuiet(TRUE);
         if (c.throughProject) {
             ASSERT_TRUE(doc.SaveProject(dir.File("p.prj").c_str()));
             ASSERT_TRUE(reopened.ProjectReadArchive(dir.File("p.prj").c_str()));

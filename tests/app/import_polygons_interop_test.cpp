@@ -140,11 +140,11 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
         for (const bool image : {false, true}) {
             TempDir dir;
             CZelDoc doc;
-            doc.m_quiet = TRUE;
+            doc.SetQuiet(TRUE);
             if (image) {
                 auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
-                MoveImageRecord(img.get(), &doc.m_image);
-                doc.m_imagePath = dir.File("sheet.tif");
+                MoveImageRecord(img.get(), &*doc.EditImage());
+                doc.SetImagePath(dir.File("sheet.tif"));
                 doc.UpdateWorkspaceRect();
             }
             for (const char *format : {"SHP", "MIF"}) {

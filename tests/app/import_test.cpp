@@ -92,7 +92,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     const int layer = doc.m_layers.GetOrAddLayerId("Roads");
     doc.m_layers.SetCurrentLayer("Roads");
     doc.m_layers.GetCurrentLayer()->m_style = 2;
-    doc.m_workspace = RECT{0, 0, 4000, 4000};
+    doc.SetWorkspace(RECT{0, 0, 4000, 4000});
     // In range: no question; a line of one point and one without points go.
     const std::string path =
         WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
@@ -102,10 +102,10 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(c->m_layer, layer);
     EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
     EXPECT_EQ(c->m_penStyle, 2);
-    EXPECT_EQ(doc.m_vectorPath, path);
+    EXPECT_EQ(doc.VectorPath(), path);
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.m_workspace.left, 99);
-    EXPECT_EQ(doc.m_workspace.bottom, 2501);
+    EXPECT_EQ(doc.Workspace().left, 99);
+    EXPECT_EQ(doc.Workspace().bottom, 2501);
 
     // An unknown extension is read as GEN; a file that is not there fails
     // with the reader's message and leaves the document's paths alone.
@@ -114,7 +114,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
-    EXPECT_EQ(doc.m_vectorPath, other);
+    EXPECT_EQ(doc.VectorPath(), other);
 }
 
 TEST(ImportVector, WorkspaceFittingTable)
@@ -148,10 +148,10 @@ TEST(ImportVector, WorkspaceFittingTable)
             asked += e.kind == "yesno" &&
                      e.text == "Your data may be out of range for proper display. Do you want to scale it?";
         EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
-        EXPECT_EQ(doc.m_workspace.left, c.workspace.left) << c.name;
-        EXPECT_EQ(doc.m_workspace.top, c.workspace.top) << c.name;
-        EXPECT_EQ(doc.m_workspace.right, c.workspace.right) << c.name;
-        EXPECT_EQ(doc.m_workspace.bottom, c.workspace.bottom) << c.name;
+        EXPECT_EQ(doc.Workspace().left, c.workspace.left) << c.name;
+        EXPECT_EQ(doc.Workspace().top, c.workspace.top) << c.name;
+        EXPECT_EQ(doc.Workspace().right, c.workspace.right) << c.name;
+        EXPECT_EQ(doc.Workspace().bottom, c.workspace.bottom) << c.name;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(ImportVector, PointsBeyondTheWholeNumbers)
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.m_points.GetCount(), 2);
     EXPECT_TRUE(rec.Saw("Your data may be out of range for proper display. Do you want to scale it?"));
-    EXPECT_EQ(doc.m_workspace.right, 4030);
+    EXPECT_EQ(doc.Workspace().right, 4030);
     EXPECT_EQ(doc.m_lines.m_pickRadius, 50);
 }
 
@@ -193,7 +193,7 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     ASSERT_EQ(kept.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(kept.m_lines.GetHead()->GetPoint(1), CPointf(60, 100));
     EXPECT_FALSE(kept.m_tfw.IsPresent());
-    EXPECT_EQ(kept.m_workspace.right, 61);
+    EXPECT_EQ(kept.Workspace().right, 61);
 }
 
 // Coordinates far from the origin (UTM eastings and northings) keep their
@@ -224,7 +224,7 @@ TEST(ImportVector, FarCoordinatesKeepTheirDecimalsThroughTheDisplayScaling)
             WriteImportText(dir.File("far.mid"), "7\n");
         const std::string path = WriteImportText(dir.File(source.file), source.text);
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << source.file;
         ASSERT_TRUE(doc.m_tfw.IsPresent()) << source.file;
         for (const auto &output : outputs) {
@@ -267,7 +267,7 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.m_points.GetCount(), 3);
     EXPECT_EQ(doc.m_points.m_modified, TRUE);
-    EXPECT_EQ(doc.m_pointPath, path);
+    EXPECT_EQ(doc.PointPath(), path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.m_points.GetCount(), 2);
@@ -284,7 +284,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc source;
-    source.m_workspace = RECT{0, 0, 1000, 1000};
+    source.SetWorkspace(RECT{0, 0, 1000, 1000});
     AddLine(source.m_lines, 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
     AddLine(source.m_lines, 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
     source.m_points.AddPoint(40, 50, 9, 4, 0x0000FF);
@@ -303,7 +303,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     ASSERT_EQ(source.ExportSdl(path.c_str(), options), TRUE);
 
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 1000, 1000};
+    doc.SetWorkspace(RECT{0, 0, 1000, 1000});
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     ExpectSameLines(source.m_lines, doc.m_lines, 1e-5);
     for (const CChain *c : doc.m_lines)
@@ -313,7 +313,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     EXPECT_EQ(doc.m_points.GetHead()->id, 9.0f);
     // The names go beside the SDL file, the file the document now names.
     const std::string beside = dir.File("city.sda");
-    EXPECT_EQ(doc.m_attributePath, beside);
+    EXPECT_EQ(doc.AttributePath(), beside);
     CAttribList back;
     ASSERT_EQ(back.ReadSdaFile(beside.c_str()), TRUE);
     ASSERT_NE(back.FindById(5), nullptr);
@@ -327,7 +327,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside), "keep me\n");
-    EXPECT_TRUE(again.m_attributePath.empty());
+    EXPECT_TRUE(again.AttributePath().empty());
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
@@ -359,12 +359,12 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         c.setup(doc);
         ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
         ExpectSameLines(source.m_lines, doc.m_lines, 1e-3);
-        EXPECT_EQ(doc.m_mappingMethod, c.storedMethod) << c.name;
+        EXPECT_EQ(doc.MappingMethod(), c.storedMethod) << c.name;
         EXPECT_EQ(doc.m_lines.m_modified, TRUE) << c.name;
-        EXPECT_EQ(doc.m_vectorPath, path) << c.name;
+        EXPECT_EQ(doc.VectorPath(), path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).
-        EXPECT_EQ(doc.m_workspace.right, doc.m_lines.GetBoundingRect().right) << c.name;
+        EXPECT_EQ(doc.Workspace().right, doc.m_lines.GetBoundingRect().right) << c.name;
 
         // Points the same way, through a PNT file.
         source.m_points.AddPoint(1234.5f, 2345.25f, 8, 4, 0);
@@ -374,7 +374,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         ASSERT_EQ(doc.m_points.GetCount(), 1) << c.name;
         EXPECT_NEAR(doc.m_points.GetHead()->x, 1234.5, 1e-3) << c.name;
         EXPECT_NEAR(doc.m_points.GetHead()->y, 2345.25, 1e-3) << c.name;
-        EXPECT_EQ(doc.m_pointPath, pnt) << c.name;
+        EXPECT_EQ(doc.PointPath(), pnt) << c.name;
     }
 }
 
@@ -400,7 +400,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     AddLine(doc.m_lines, 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
-    EXPECT_EQ(doc.m_mappingMethod, 0);
+    EXPECT_EQ(doc.MappingMethod(), 0);
     ASSERT_EQ(doc.m_lines.GetCount(), 1);
     EXPECT_EQ(doc.m_lines.GetHead()->GetCount(), 2);
     EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
@@ -425,8 +425,8 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     // the control-point file with 3 points, the mapping method and the image.
     CZelDoc doc;
     AddIdentityPoints(doc, {{0, 0}, {100, 0}, {0, 100}});
-    doc.m_controlPointPath = "/maps/a.cpt";
-    doc.m_mappingMethod = 1;
+    doc.SetControlPointFilePath("/maps/a.cpt");
+    doc.SetMappingMethod(1);
     prompt.answer = [&](CVectImportGeo &m) {
         EXPECT_EQ(m.m_controlPointPath, "/maps/a.cpt");
         EXPECT_EQ(m.m_transform, 1);

@@ -278,7 +278,7 @@ TEST(ElevationGridExport, ExportVectorWritesTheGridOfTheVisibleLayers)
     ScopedRecording rec;
     TempDir dir;
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 40, 20};
+    doc.SetWorkspace(RECT{0, 0, 40, 20});
     auto addPoint = [](CPtList &list, float x, float y, float id) {
         auto p = std::make_unique<PtItem>();
         p->x = x;

@@ -223,27 +223,26 @@ CChain *AddProjectLine(CChainList &list, int layer, float id, std::vector<std::p
 // A document with every kind of object the project holds.
 void Populate(CZelDoc &doc)
 {
-    doc.m_workspace = RECT{0, 0, 999, 799};
-    doc.m_secondRect = RECT{9, 8, 7, 6};
-    doc.m_smoothTolerance = 1.75f;
-    doc.m_thresholds.greyLow = 40;
-    doc.m_thresholds.greyHigh = 210;
-    doc.m_vectorPath = "/maps/out.gen";
-    doc.m_pointPath = "/maps/pts.pnt";
-    doc.m_controlPointPath = "/maps/map.cpt";
-    doc.m_imagePath = "/maps/map.tif";
-    doc.m_sparePath1 = "one";
-    doc.m_sparePath2 = std::string(300, 'x'); // a long string form
-    doc.m_attributePath = "/maps/attr.sda";
-    doc.m_worldFilePath = "/maps/map.tfw";
-    doc.m_mappingMethod = -1;
-    doc.m_nodeColor = 0x010203;
-    doc.m_endColor = 0x040506;
-    doc.m_autoTrace = FALSE;
-    doc.m_spareInt = 77;
-    doc.m_snapMode = 3;
-    doc.m_snapDistance = 12;
-    doc.m_decimalIds = FALSE;
+    doc.SetWorkspace(RECT{0, 0, 999, 799});
+    doc.SetSecondRect(RECT{9, 8, 7, 6});
+    doc.SetSmoothTolerance(1.75f);
+    doc.SetGreyThreshold(40, 210);
+    doc.SetVectorPath("/maps/out.gen");
+    doc.SetPointPath("/maps/pts.pnt");
+    doc.SetControlPointFilePath("/maps/map.cpt");
+    doc.SetImagePath("/maps/map.tif");
+    doc.SetSparePath1("one");
+    doc.SetSparePath2(std::string(300, 'x')); // a long string form
+    doc.SetAttributePath("/maps/attr.sda");
+    doc.SetWorldFilePath("/maps/map.tfw");
+    doc.SetMappingMethod(-1);
+    doc.SetNodeColor(0x010203);
+    doc.SetEndColor(0x040506);
+    doc.SetAutoTrace(FALSE);
+    doc.SetSpareInt(77);
+    doc.SetSnapMode(3);
+    doc.SetSnapDistance(12);
+    doc.SetDecimalIds(FALSE);
 
     doc.m_lines.AddAttributeColumn("NAME");
     AddProjectLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
@@ -283,14 +282,13 @@ void Populate(CZelDoc &doc)
     doc.m_hiddenNotes.AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
     doc.m_tfw.Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
-    doc.m_coordSys = "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs";
+    doc.SetCoordSys("+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs");
 
     CLayer *roads = doc.m_layers.AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
     doc.m_layers.AddNewLayer();
 
-    doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{1, 2, 3, 4, 5, 6});
-    doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{7, 8, 9, 10, 11, 12});
+    doc.SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}, tagRGBFEATURE{7, 8, 9, 10, 11, 12}});
 }
 
 // Makes a folder immutable or read-only for the length of a scope, even for
@@ -348,7 +346,7 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     doc.m_layers.m_modified = TRUE;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
-    EXPECT_EQ(doc.m_projectPath, path);
+    EXPECT_EQ(doc.ProjectPath(), path);
     EXPECT_FALSE(doc.IsProjectModified());
     const std::vector<uint8_t> first = ReadFileByteVector(path);
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
@@ -367,9 +365,9 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(Snapshot(back, dir), first);
-    EXPECT_EQ(back.m_mappingMethod, -1);
-    EXPECT_EQ(back.m_sparePath2, std::string(300, 'x'));
-    EXPECT_EQ(back.m_thresholds.greyLow, 40);
+    EXPECT_EQ(back.MappingMethod(), -1);
+    EXPECT_EQ(back.SparePath2(), std::string(300, 'x'));
+    EXPECT_EQ(back.Thresholds().greyLow, 40);
     EXPECT_EQ(back.m_lines.GetCount(), 2);
     EXPECT_EQ(back.m_hiddenLines.GetCount(), 1);
     EXPECT_EQ(back.m_points.GetCount(), 2);
@@ -381,9 +379,9 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     // The point list's ranges come back as they were, not behind the
     // range a new list starts with.
     EXPECT_EQ(back.m_points.m_idColors.GetCount(), doc.m_points.m_idColors.GetCount());
-    EXPECT_EQ(back.m_thresholds.colourFeatures.size(), 2u);
-    EXPECT_EQ(back.m_coordSys, doc.m_coordSys);
-    EXPECT_EQ(back.m_fileVersion, 3);
+    EXPECT_EQ(back.Thresholds().colourFeatures.size(), 2u);
+    EXPECT_EQ(back.CoordSys(), doc.CoordSys());
+    EXPECT_EQ(back.FileVersion(), 3);
     EXPECT_FALSE(back.IsProjectModified());
 }
 
@@ -450,20 +448,20 @@ TEST(ProjectFile, VersionTable)
         if (!c.opens) {
             // Nothing of a newer file is taken, not even its header.
             EXPECT_EQ(Snapshot(doc, dir), before);
-            EXPECT_TRUE(doc.m_projectPath.empty());
+            EXPECT_TRUE(doc.ProjectPath().empty());
             continue;
         }
-        EXPECT_EQ(doc.m_projectPath, path);
-        EXPECT_EQ(doc.m_fileVersion, 3);
+        EXPECT_EQ(doc.ProjectPath(), path);
+        EXPECT_EQ(doc.FileVersion(), 3);
         // The header is in every version.
-        EXPECT_EQ(doc.m_workspace.right, 639);
-        EXPECT_EQ(doc.m_secondRect.bottom, 4);
-        EXPECT_EQ(doc.m_smoothTolerance, 2.5f);
-        EXPECT_EQ(doc.m_thresholds.greyLow, 60);
-        EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
-        EXPECT_EQ(doc.m_vectorPath, "v.gen");
-        EXPECT_EQ(doc.m_worldFilePath, "w.tfw");
-        EXPECT_EQ(doc.m_mappingMethod, -1);
+        EXPECT_EQ(doc.Workspace().right, 639);
+        EXPECT_EQ(doc.SecondRect().bottom, 4);
+        EXPECT_EQ(doc.SmoothTolerance(), 2.5f);
+        EXPECT_EQ(doc.Thresholds().greyLow, 60);
+        EXPECT_EQ(doc.Thresholds().greyHigh, 180);
+        EXPECT_EQ(doc.VectorPath(), "v.gen");
+        EXPECT_EQ(doc.WorldFilePath(), "w.tfw");
+        EXPECT_EQ(doc.MappingMethod(), -1);
 
         EXPECT_EQ(doc.m_lines.GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.m_hiddenLines.GetCount(), c.lists ? 1 : 0);
@@ -474,19 +472,19 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.m_notes.GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.m_tfw.m_type, c.lists ? 3 : 0);
         EXPECT_EQ(doc.m_layers.GetCount(), c.lists ? 2 : 1);
-        EXPECT_EQ(doc.m_nodeColor, c.colours ? 0x112233u : 250u);
-        EXPECT_EQ(doc.m_endColor, c.colours ? 0x445566u : 250u);
+        EXPECT_EQ(doc.NodeColor(), c.colours ? 0x112233u : 250u);
+        EXPECT_EQ(doc.EndColor(), c.colours ? 0x445566u : 250u);
         EXPECT_EQ(doc.m_lines.m_idColors.GetCount(), c.idColours ? 1 : 0);
         // Without the block the points keep the range a new list starts with.
         ASSERT_EQ(doc.m_points.m_idColors.GetCount(), c.idColours ? 2 : 1);
         EXPECT_EQ(doc.m_points.m_idColors.GetAt(0).m_to, 0);
-        EXPECT_EQ(doc.m_snapMode, c.editing ? 2 : 0);
-        EXPECT_EQ(doc.m_autoTrace, c.editing ? FALSE : TRUE);
-        EXPECT_EQ(doc.m_spareInt, c.editing ? 7 : 0);
-        EXPECT_EQ(doc.m_snapDistance, c.editing ? 25 : 40);
-        EXPECT_EQ(doc.m_decimalIds, c.decimals ? FALSE : TRUE);
-        EXPECT_EQ(doc.m_thresholds.colourFeatures.size(), c.features ? 1u : 0u);
-        EXPECT_EQ(doc.m_coordSys, c.coordSys ? "EPSG:26771" : "");
+        EXPECT_EQ(doc.SnapMode(), c.editing ? 2 : 0);
+        EXPECT_EQ(doc.AutoTrace(), c.editing ? FALSE : TRUE);
+        EXPECT_EQ(doc.SpareInt(), c.editing ? 7 : 0);
+        EXPECT_EQ(doc.SnapDistance(), c.editing ? 25 : 40);
+        EXPECT_EQ(doc.DecimalIds(), c.decimals ? FALSE : TRUE);
+        EXPECT_EQ(doc.Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
+        EXPECT_EQ(doc.CoordSys(), c.coordSys ? "EPSG:26771" : "");
         // Older files name the columns without their forms.
         EXPECT_EQ(doc.m_lines.m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
         EXPECT_EQ(doc.m_lines.ColumnFormat(0).type, c.forms ? 'C' : 0);
@@ -578,7 +576,7 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
     const std::vector<uint8_t> full = HandBuiltProject(o);
     CZelDoc doc;
     Populate(doc);
-    doc.m_projectPath = "/maps/map.prj";
+    doc.SetProjectPath("/maps/map.prj");
     const std::vector<uint8_t> before = Snapshot(doc, dir);
     // The prefixes live in memory: cutting a file on disk again and again is slow.
     const int fd = memfd_create("cut.prj", 0);
@@ -595,7 +593,7 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
     }
     close(fd);
     EXPECT_EQ(Snapshot(doc, dir), before);
-    EXPECT_EQ(doc.m_projectPath, "/maps/map.prj");
+    EXPECT_EQ(doc.ProjectPath(), "/maps/map.prj");
 }
 
 TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
@@ -673,14 +671,14 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     WriteFileBytes(dir.File("peek.prj"), bytes);
 
     CZelDoc doc;
-    doc.m_mappingMethod = 2;
+    doc.SetMappingMethod(2);
     ASSERT_TRUE(doc.ProjectPeekHeader(dir.File("peek.prj").c_str()));
-    EXPECT_EQ(doc.m_workspace.right, 639);
-    EXPECT_EQ(doc.m_imagePath, "/scans/map.tif");
-    EXPECT_EQ(doc.m_projectPath, "stored.prj"); // as the file names itself
-    EXPECT_EQ(doc.m_fileVersion, 11);
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 180);
-    EXPECT_EQ(doc.m_mappingMethod, 2); // item 15 is read, not kept
+    EXPECT_EQ(doc.Workspace().right, 639);
+    EXPECT_EQ(doc.ImagePath(), "/scans/map.tif");
+    EXPECT_EQ(doc.ProjectPath(), "stored.prj"); // as the file names itself
+    EXPECT_EQ(doc.FileVersion(), 11);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 180);
+    EXPECT_EQ(doc.MappingMethod(), 2); // item 15 is read, not kept
     EXPECT_EQ(doc.m_layers.GetCount(), 1);
     EXPECT_TRUE(rec.Messages().empty());
 
@@ -690,7 +688,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_FALSE(other.ProjectPeekHeader(dir.File("short.prj").c_str()));
     ASSERT_EQ(rec.Messages().size(), 1u);
     EXPECT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos);
-    EXPECT_EQ(other.m_workspace.right, 511);
+    EXPECT_EQ(other.Workspace().right, 511);
     EXPECT_FALSE(other.ProjectPeekHeader(""));
 }
 
@@ -700,12 +698,12 @@ TEST(ProjectFile, PeekReadsPathsLongerThanItsFirstHelping)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
-    doc.m_attributePath = std::string(200000, 'a');
+    doc.SetAttributePath(std::string(200000, 'a'));
     ASSERT_TRUE(doc.SaveProject(dir.File("long.prj").c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.ProjectPeekHeader(dir.File("long.prj").c_str()));
-    EXPECT_EQ(back.m_attributePath.size(), 200000u);
-    EXPECT_EQ(back.m_worldFilePath, "");
+    EXPECT_EQ(back.AttributePath().size(), 200000u);
+    EXPECT_EQ(back.WorldFilePath(), "");
 }
 
 // --- Saving -----------------------------------------------------------------------------------
@@ -720,12 +718,12 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_FALSE(CFilePath(dir.File("map.pbk")).Exists()); // nothing to back up the first time
     const std::vector<uint8_t> v1 = ReadFileByteVector(path);
-    doc.m_spareInt = 1;
+    doc.SetSpareInt(1);
     ASSERT_TRUE(doc.SaveProject(nullptr)); // the project path
     const std::vector<uint8_t> v2 = ReadFileByteVector(path);
     EXPECT_NE(v1, v2);
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v1);
-    doc.m_spareInt = 2;
+    doc.SetSpareInt(2);
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
 
@@ -737,11 +735,11 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     // A project named .pbk is not backed up onto itself.
     const std::string pbk = dir.File("auto.pbk");
     ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
-    doc.m_spareInt = 3;
+    doc.SetSpareInt(3);
     ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.ProjectReadArchive(pbk.c_str()));
-    EXPECT_EQ(back.m_spareInt, 3);
+    EXPECT_EQ(back.SpareInt(), 3);
 
     // The backup step alone renames.
     doc.BackupProjectFile(path.c_str());
@@ -763,11 +761,11 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     CZelDoc doc;
     Populate(doc);
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
-    doc.m_spareInt = 5;
+    doc.SetSpareInt(5);
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
-    doc.m_spareInt = 6;
+    doc.SetSpareInt(6);
     doc.m_lines.m_modified = TRUE;
     doc.m_textBlocks.m_modified = TRUE;
     doc.m_layers.m_modified = TRUE;
@@ -780,7 +778,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_TRUE(doc.m_lines.m_modified);
         EXPECT_TRUE(doc.m_textBlocks.m_modified); // archiving clears it; a failed save must not
         EXPECT_TRUE(doc.m_layers.m_modified);
-        EXPECT_EQ(doc.m_projectPath, path);
+        EXPECT_EQ(doc.ProjectPath(), path);
     };
     {
         // A full disk: the new file cannot be completed.
@@ -797,7 +795,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         // Saving to a new name there fails too and keeps the project path.
         EXPECT_FALSE(doc.SaveProject(dir.File("other.prj").c_str()));
     }
-    EXPECT_EQ(doc.m_projectPath, path);
+    EXPECT_EQ(doc.ProjectPath(), path);
     EXPECT_FALSE(CFilePath(dir.File("other.prj")).Exists());
 }
 
@@ -879,7 +877,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     ScopedUi scope(rec);
     CZelDoc doc;
     Populate(doc);
-    doc.m_projectPath = dir.File("map.prj");
+    doc.SetProjectPath(dir.File("map.prj"));
     doc.m_lines.m_modified = TRUE;
     doc.m_textBlocks.m_modified = TRUE;
     doc.m_layers.m_modified = TRUE;
@@ -889,7 +887,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     EXPECT_TRUE(doc.IsProjectModified()); // the work is still unsaved
     EXPECT_TRUE(doc.m_textBlocks.m_modified);
     EXPECT_TRUE(doc.m_layers.m_modified);
-    EXPECT_EQ(doc.m_projectPath, dir.File("map.prj"));
+    EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
     EXPECT_FALSE(CFilePath(dir.File("map.prj")).Exists());
@@ -900,7 +898,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc back;
     ASSERT_TRUE(back.ProjectReadArchive(copy.c_str()));
     EXPECT_EQ(back.m_lines.GetCount(), 2);
-    EXPECT_EQ(back.m_projectPath, copy);
+    EXPECT_EQ(back.ProjectPath(), copy);
 }
 
 TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
@@ -950,7 +948,7 @@ TEST(ProjectFile, AskSaveProject)
     rec.answers = {Answer::Yes};
     rec.fileNames = {dir.File("chosen")};
     EXPECT_TRUE(doc.AskSaveProject());
-    EXPECT_EQ(doc.m_projectPath, dir.File("chosen.prj"));
+    EXPECT_EQ(doc.ProjectPath(), dir.File("chosen.prj"));
     EXPECT_TRUE(CFilePath(dir.File("chosen.prj")).Exists());
     EXPECT_FALSE(doc.IsProjectModified());
 
@@ -973,7 +971,7 @@ TEST(ProjectFile, SaveProjectCommands)
     // No project yet: Save Project asks for a name.
     rec.fileNames = {dir.File("first.prj")};
     EXPECT_TRUE(doc.SaveProjectCommand());
-    EXPECT_EQ(doc.m_projectPath, dir.File("first.prj"));
+    EXPECT_EQ(doc.ProjectPath(), dir.File("first.prj"));
     // Then it saves in place without asking.
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.SaveProjectCommand());
@@ -985,7 +983,7 @@ TEST(ProjectFile, SaveProjectCommands)
     EXPECT_FALSE(doc.SaveProjectAsCommand());
     EXPECT_EQ(rec.Messages().back(), "Error saving project file.");
     EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
-    EXPECT_EQ(doc.m_projectPath, dir.File("first.prj"));
+    EXPECT_EQ(doc.ProjectPath(), dir.File("first.prj"));
     // Cancelled: nothing.
     EXPECT_FALSE(doc.SaveProjectAsCommand());
 }
@@ -1008,13 +1006,13 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.m_image.width, 120);
-    EXPECT_EQ(doc.m_imagePath, dir.File("scan.tif"));
-    EXPECT_EQ(doc.m_projectPath, dir.File("map.prj"));
-    EXPECT_EQ(doc.m_workspace.right, 119); // the image's, not the stored one
+    EXPECT_EQ(doc.Image().width, 120);
+    EXPECT_EQ(doc.ImagePath(), dir.File("scan.tif"));
+    EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
     EXPECT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_EQ(doc.m_pathName, dir.File("map.prj"));
-    EXPECT_TRUE(doc.m_modified);
+    EXPECT_EQ(doc.PathName(), dir.File("map.prj"));
+    EXPECT_TRUE(doc.IsModified());
     for (const auto &e : rec.events)
         EXPECT_NE(e.kind, "open");
 
@@ -1024,8 +1022,8 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     CZelDoc lost;
     ASSERT_TRUE(lost.OnOpenDocument(dir.File("lost.prj").c_str()));
     EXPECT_EQ(rec.events.back().kind, "open");
-    EXPECT_EQ(lost.m_image.pixels, nullptr);
-    EXPECT_EQ(lost.m_workspace.right, 639);
+    EXPECT_EQ(lost.Image().pixels, nullptr);
+    EXPECT_EQ(lost.Workspace().right, 639);
 }
 
 TEST(ProjectFile, OpeningAMissingProject)
@@ -1043,7 +1041,7 @@ TEST(ProjectFile, OpeningAMissingProject)
         RecordingUiServices rec;
         ScopedUi scope(rec);
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
         EXPECT_FALSE(doc.OnOpenDocument(dir.File("none.prj").c_str()));
         EXPECT_FALSE(rec.Saw("Error reading project file."));
     }
@@ -1093,9 +1091,9 @@ TEST(ProjectFile, WorkspaceTakesThePointsIn)
     CZelDoc doc;
     doc.m_points.AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
     EXPECT_TRUE(doc.UpdateWorkspaceRect());
-    EXPECT_EQ(doc.m_workspace.left, 0);
-    EXPECT_EQ(doc.m_workspace.right, 701); // the point's rectangle reaches one past it
-    EXPECT_EQ(doc.m_workspace.bottom, 511);
+    EXPECT_EQ(doc.Workspace().left, 0);
+    EXPECT_EQ(doc.Workspace().right, 701); // the point's rectangle reaches one past it
+    EXPECT_EQ(doc.Workspace().bottom, 511);
     EXPECT_EQ(doc.m_symbols.m_color, 0xFA0000u);
     EXPECT_EQ(doc.m_chars.m_gridWidth, 32);
 }

@@ -65,7 +65,7 @@ TEST(ReaderFileKinds, EveryTextReaderRefusesDevicesPipesAndFolders)
         RecordingUiServices ui;
         ScopedUi scope(ui);
         CZelDoc doc;
-        doc.m_quiet = TRUE;
+        doc.SetQuiet(TRUE);
 
         // Script commands: each line fails with its reader's message.
         std::vector<std::string> lines;

@@ -27,7 +27,7 @@ void ExportRegionFiles(CZelDoc &doc, const std::string &stem)
 // The document's outlines exported as regions.
 void ExportOutlineRegions(CZelDoc &doc, const std::string &stem)
 {
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
     ExportRegionFiles(doc, stem);
 }
@@ -94,7 +94,7 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         // Pixel outlines of every kind: strokes of 1 to 8 pixels, rings,
         // filled areas with holes, text-like marks, specks.
         CZelDoc doc;
-        ASSERT_TRUE(GenerateMap(doc.m_image, 1200, 1200, MapPixels::Bilevel, 63));
+        ASSERT_TRUE(GenerateMap(*doc.EditImage(), 1200, 1200, MapPixels::Bilevel, 63));
         doc.UpdateWorkspaceRect();
         ExportOutlineRegions(doc, generated);
     }

@@ -26,10 +26,10 @@ void MakeGreyDoc(CZelDoc &doc, int w, int h, const std::string &path = "/tmp/non
 {
     auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     Fill8(*img, [&](int x, int y) { return (x == w / 2 || y == h / 2) ? 0 : 255; });
-    MoveImageRecord(img.get(), &doc.m_image);
-    doc.m_imagePath = path;
+    MoveImageRecord(img.get(), &*doc.EditImage());
+    doc.SetImagePath(path);
     doc.UpdateWorkspaceRect();
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
 }
 
 std::string CommandWord(const std::string &line)
@@ -104,8 +104,8 @@ TEST(ScriptCommands, LinesThatDoNothing)
         EXPECT_TRUE(doc.ExecuteScriptLine(line)) << line;
     const std::string longComment = ";" + std::string(600, 'c') + " FileClose";
     EXPECT_TRUE(doc.ExecuteScriptLine(longComment.c_str()));
-    EXPECT_TRUE(doc.m_image.pixels);
-    EXPECT_EQ(doc.m_image.width, 20);
+    EXPECT_TRUE(doc.Image().pixels);
+    EXPECT_EQ(doc.Image().width, 20);
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
@@ -114,7 +114,7 @@ TEST(ScriptCommands, LinesThatDoNothing)
     const std::string longCommand = "SaveNotes " + std::string(300, 'n');
     EXPECT_FALSE(doc.ExecuteScriptLine(longCommand.c_str()));
     EXPECT_TRUE(SawPart(ui, "The script line is longer than 255 characters and is not run: SaveNotes nnn"));
-    EXPECT_TRUE(doc.m_image.pixels);
+    EXPECT_TRUE(doc.Image().pixels);
 }
 
 // BSpline refuses a node count whose lines could not be held in memory,
@@ -147,26 +147,26 @@ TEST(ScriptCommands, ShortScansAndDefaults)
         EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh"));
-    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 150);
+    EXPECT_EQ(doc.Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 150);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 20"));
-    EXPECT_EQ(doc.m_thresholds.greyLow, 20);
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 150);
+    EXPECT_EQ(doc.Thresholds().greyLow, 20);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 150);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 30 99999"));
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 255);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 255);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 7"));
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 9"));
-    EXPECT_EQ(doc.m_thresholds.selectedClasses.size(), 2u);
+    EXPECT_EQ(doc.Thresholds().selectedClasses.size(), 2u);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor"));
-    EXPECT_TRUE(doc.m_thresholds.selectedClasses.empty());
+    EXPECT_TRUE(doc.Thresholds().selectedClasses.empty());
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetROI 1 2 30 20"));
     EXPECT_EQ(doc.m_roi.GetCount(), 1);
 
     // MIFCoordSys keeps the blanks after its single separating blank.
     EXPECT_TRUE(doc.ExecuteScriptLine("MIFCoordSys  CoordSys Earth Projection 1, 104"));
-    EXPECT_EQ(doc.m_mifCoordSys, " CoordSys Earth Projection 1, 104");
+    EXPECT_EQ(doc.MifCoordSys(), " CoordSys Earth Projection 1, 104");
 }
 
 // Line commands: delete by length with one or two numbers, layers by name
@@ -217,9 +217,9 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
     doc.m_controlPts.AddCopy(CControlPt(10, 20, 1000, 2000));
     doc.ExecuteScriptLine("ImageSetROI 4 6 20 10");
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageResample down 1"));
-    EXPECT_EQ(doc.m_image.width, 20);
-    EXPECT_EQ(doc.m_image.height, 15);
-    EXPECT_EQ(doc.m_workspace.right, 19);
+    EXPECT_EQ(doc.Image().width, 20);
+    EXPECT_EQ(doc.Image().height, 15);
+    EXPECT_EQ(doc.Workspace().right, 19);
     EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5.0);
     EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 1000.0);
     ASSERT_EQ(doc.m_roi.GetCount(), 1);
@@ -235,7 +235,7 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
     MakeGreyDoc(world, 10, 10);
     world.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_TRUE(world.ExecuteScriptLine("ImageResample up 3"));
-    EXPECT_EQ(world.m_image.width, 30);
+    EXPECT_EQ(world.Image().width, 30);
     EXPECT_NEAR(world.m_tfw.m_A, 2.0 / 3.0, 1e-12);
 }
 
@@ -259,7 +259,7 @@ TEST(ScriptCommands, SaveImageTargets)
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    doc.m_imagePath = dir.File("sheet.xyz");
+    doc.SetImagePath(dir.File("sheet.xyz"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveImage overwrite"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.xyz")).empty());
 }
@@ -355,7 +355,7 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     EXPECT_EQ(m.RunOnImage(), 1);
     EXPECT_TRUE(ui.Saw("Error running ImageCrop 0 0."));
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(doc.m_image.GetPlanePixel8(0, 0, 0), 0); // negated
+    EXPECT_EQ(doc.Image().GetPlanePixel8(0, 0, 0), 0); // negated
 
     // Save As then Open.
     ui.fileNames.push_back(dir.File("saved"));
@@ -395,7 +395,7 @@ std::string WriteSheet(const TempDir &dir)
     const std::string image = dir.File("sheet.tif");
     CZelDoc doc;
     MakeGreyDoc(doc, 30, 20);
-    EXPECT_EQ(WriteTiffImage(image.c_str(), &doc.m_image, TIFF_COMPRESS_NONE), 1);
+    EXPECT_EQ(WriteTiffImage(image.c_str(), &doc.Image(), TIFF_COMPRESS_NONE), 1);
     return image;
 }
 
@@ -482,8 +482,8 @@ TEST(ScriptCommands, FilesBesideTheImage)
     ASSERT_TRUE(doc.ExecuteScriptLine("SaveImage"));
     CZelDoc other;
     EXPECT_TRUE(other.ExecuteScriptLine(("  OpenImage " + saved).c_str()));
-    EXPECT_EQ(other.m_image.width, 30);
-    EXPECT_EQ(other.m_workspace.right, 29);
+    EXPECT_EQ(other.Image().width, 30);
+    EXPECT_EQ(other.Workspace().right, 29);
     EXPECT_FALSE(other.ExecuteScriptLine(("OpenImage " + dir.File("missing.tif")).c_str()));
 }
 
@@ -501,20 +501,20 @@ TEST(ScriptCommands, SixteenBitGreyConvertsAndThresholds)
     for (int i = 0; i < 32; i++)
         wide[i] = i < 16 ? 65535 : 1000; // upper half white, lower half dark
     wide[0] = 32896;                     // 128 x 257
-    MoveImageRecord(img.get(), &doc.m_image);
+    MoveImageRecord(img.get(), &*doc.EditImage());
     doc.UpdateWorkspaceRect();
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     EXPECT_FALSE(doc.IsGreyImage());
     EXPECT_FALSE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
 
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
     ASSERT_TRUE(doc.IsGreyImage());
-    EXPECT_EQ(doc.m_image.bitsPerSample, 8);
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 128);
-    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 255);
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 3), 4); // 1000 / 257, rounded
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(doc.Image().bitsPerSample, 8);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 128);
+    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 255);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 3), 4); // 1000 / 257, rounded
+    EXPECT_TRUE(doc.IsImageModified());
 
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
-    EXPECT_TRUE(doc.m_image.IsBilevel());
+    EXPECT_TRUE(doc.Image().IsBilevel());
 }

@@ -13,7 +13,7 @@ using Field = CVectRectDlgModel::Field;
 TEST(VectRectDlgModel, DefaultIsTheExtentOfLinesPointsAndWorkspace)
 {
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 100, 80};
+    doc.SetWorkspace(RECT{0, 0, 100, 80});
     auto line = std::make_unique<CChain>(1, 0.0f, 0x00FF00);
     line->AddPoint(CPointf(-20, 10));
     line->AddPoint(CPointf(50, 30));

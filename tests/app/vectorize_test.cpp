@@ -18,7 +18,7 @@ void MakeStrokes(CZelDoc &doc, int kind = RI_KIND_BLACK_IS_ZERO)
         const bool ink = (y >= 30 && y <= 32 && x >= 10 && x <= 100) || (x >= 60 && x <= 64 && y >= 40 && y <= 90);
         return ink ? (blackIsZero ? 20 : 235) : (blackIsZero ? 230 : 25);
     });
-    doc.m_image.CopyFrom(*img, 1, 1);
+    doc.EditImage()->CopyFrom(*img, 1, 1);
     doc.UpdateWorkspaceRect();
 }
 
@@ -30,16 +30,16 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     ScopedUi scope(rec);
     CZelDoc doc;
     MakeStrokes(doc);
-    const unsigned char before = doc.m_image.GetPixel8(62, 60);
+    const unsigned char before = doc.Image().GetPixel8(62, 60);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     ASSERT_EQ(doc.m_lines.GetCount(), 2);
     EXPECT_TRUE(doc.m_lines.m_modified);
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
-    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
-    EXPECT_GE(doc.m_thresholds.greyHigh, 20);
-    EXPECT_LT(doc.m_thresholds.greyHigh, 230);
+    EXPECT_EQ(doc.Thresholds().greyLow, 0);
+    EXPECT_GE(doc.Thresholds().greyHigh, 20);
+    EXPECT_LT(doc.Thresholds().greyHigh, 230);
     // Outside batch runs the image is restored.
-    EXPECT_EQ(doc.m_image.GetPixel8(62, 60), before);
+    EXPECT_EQ(doc.Image().GetPixel8(62, 60), before);
     for (const CChain *c : doc.m_lines) {
         EXPECT_EQ(c->m_layer, 0);
         const CRectf b = c->GetBoundsF();
@@ -62,32 +62,31 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
 TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
 {
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     MakeStrokes(doc, RI_KIND_WHITE_IS_ZERO);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     // Where 0 shows white the ink is the bright class, above the threshold.
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 255);
-    EXPECT_GT(doc.m_thresholds.greyLow, 25);
-    EXPECT_LE(doc.m_thresholds.greyLow, 235);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 255);
+    EXPECT_GT(doc.Thresholds().greyLow, 25);
+    EXPECT_LE(doc.Thresholds().greyLow, 235);
     EXPECT_EQ(doc.m_lines.GetCount(), 2);
     // Batch runs leave the image binary.
-    EXPECT_EQ(doc.m_image.GetPixel8(5, 5), 0);
+    EXPECT_EQ(doc.Image().GetPixel8(5, 5), 0);
 
     // A stored threshold that selects nothing gives no lines when asked for.
     CZelDoc doc2;
-    doc2.m_quiet = TRUE;
+    doc2.SetQuiet(TRUE);
     MakeStrokes(doc2);
-    doc2.m_thresholds.greyLow = 0;
-    doc2.m_thresholds.greyHigh = 5;
+    doc2.SetGreyThreshold(0, 5);
     ASSERT_TRUE(doc2.VectorizeImage(RECT{0, 0, 0, 0}, TRUE, FALSE, FALSE, FALSE));
     EXPECT_EQ(doc2.m_lines.GetCount(), 0);
-    EXPECT_EQ(doc2.m_thresholds.greyHigh, 5);
+    EXPECT_EQ(doc2.Thresholds().greyHigh, 5);
 }
 
 TEST(Vectorize, OutlinesCarryTheCurrentLayer)
 {
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     MakeStrokes(doc);
     CLayer *layer = doc.m_layers.AddNewLayer();
     doc.SetCurrentLayer(layer->m_name);
@@ -109,16 +108,16 @@ TEST(Vectorize, IsolatedPixelsGiveNoLinesAndDeepImagesAreRefused)
     auto img = MakeImage(50, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     for (int i = 5; i < 45; i += 6)
         img->SetPixel8(i, i, 0);
-    doc.m_image.CopyFrom(*img, 1, 1);
+    doc.EditImage()->CopyFrom(*img, 1, 1);
     doc.UpdateWorkspaceRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     EXPECT_EQ(doc.m_lines.GetCount(), 0);
 
     CZelDoc deep;
-    deep.m_image.width = 20;
-    deep.m_image.height = 20;
-    deep.m_image.bitsPerSample = 16;
-    ASSERT_TRUE(deep.m_image.Alloc());
+    deep.EditImage()->width = 20;
+    deep.EditImage()->height = 20;
+    deep.EditImage()->bitsPerSample = 16;
+    ASSERT_TRUE(deep.EditImage()->Alloc());
     deep.UpdateWorkspaceRect();
     EXPECT_FALSE(deep.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     EXPECT_TRUE(rec.Saw("Error vectorizing. Reselect features."));
@@ -130,7 +129,7 @@ TEST(Vectorize, IsolatedPixelsGiveNoLinesAndDeepImagesAreRefused)
 TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
 {
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     MakeStrokes(doc);
     CChain *roi = doc.m_roi.NewChain();
     roi->MakeRectangle(RECT{-20, 20, 50, 40}); // reaches past the left edge
@@ -146,7 +145,7 @@ TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
 TEST(Vectorize, CadDrawingSimplifiesEveryLine)
 {
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     MakeStrokes(doc);
     CChain *old = doc.m_lines.NewChain();
     old->AddPoint(0, 0);
@@ -208,7 +207,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         old->AddPoint(0, 0);
         old->AddPoint(5, 0.5f);
         old->AddPoint(10, 0);
-        const std::vector<unsigned char> before = PixelBlock(doc.m_image);
+        const std::vector<unsigned char> before = PixelBlock(doc.Image());
 
         BOOL result;
         if (c.area) {
@@ -220,8 +219,8 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         EXPECT_EQ(result, static_cast<BOOL>(VectorizeResult::Cancelled));
         EXPECT_EQ(doc.m_lines.GetCount(), 1);
         EXPECT_EQ(old->GetCount(), 3); // not simplified as a CAD drawing's line
-        EXPECT_EQ(PixelBlock(doc.m_image), before);
-        EXPECT_EQ(doc.m_thresholds.greyHigh, 0); // no threshold stored
+        EXPECT_EQ(PixelBlock(doc.Image()), before);
+        EXPECT_EQ(doc.Thresholds().greyHigh, 0); // no threshold stored
         EXPECT_TRUE(ui.Messages().empty());
     }
 }

@@ -27,14 +27,14 @@ CChain *AddColouredLine(CChainList &list, int layer, float id, COLORREF color)
 TEST(ZelDoc, NewDocumentDefaults)
 {
     CZelDoc doc;
-    EXPECT_EQ(doc.m_workspace.right, 511);
-    EXPECT_EQ(doc.m_snapDistance, 40);
-    EXPECT_EQ(doc.m_mappingMethod, -1);
-    EXPECT_EQ(doc.m_nodeColor, 250u);
+    EXPECT_EQ(doc.Workspace().right, 511);
+    EXPECT_EQ(doc.SnapDistance(), 40);
+    EXPECT_EQ(doc.MappingMethod(), -1);
+    EXPECT_EQ(doc.NodeColor(), 250u);
     ASSERT_EQ(doc.m_layers.GetCount(), 1);
     EXPECT_EQ(doc.m_layers.GetAt(0).m_name, "0");
     EXPECT_TRUE(doc.OnNewDocument());
-    EXPECT_EQ(doc.m_workspace.right, 2047);
+    EXPECT_EQ(doc.Workspace().right, 2047);
 }
 
 TEST(ZelDoc, OpensAnImageByContent)
@@ -45,12 +45,12 @@ TEST(ZelDoc, OpensAnImageByContent)
     ScopedUi scope(rec);
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(doc.m_workspace.left, 0);
-    EXPECT_EQ(doc.m_workspace.right, 299);
-    EXPECT_EQ(doc.m_workspace.bottom, 199);
+    EXPECT_EQ(doc.Workspace().left, 0);
+    EXPECT_EQ(doc.Workspace().right, 299);
+    EXPECT_EQ(doc.Workspace().bottom, 199);
     EXPECT_TRUE(doc.IsGreyImage());
-    EXPECT_EQ(doc.m_imagePath, path);
-    EXPECT_TRUE(doc.m_modified);
+    EXPECT_EQ(doc.ImagePath(), path);
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that is not an image: reported, the document as it was.
@@ -58,13 +58,13 @@ TEST(ZelDoc, OpensAnImageByContent)
     std::ofstream(text) << "hello, world";
     EXPECT_FALSE(doc.OnOpenDocument(text.c_str()));
     EXPECT_TRUE(rec.Saw("Error reading image file."));
-    EXPECT_EQ(doc.m_image.width, 300);
-    EXPECT_NE(doc.m_image.pixels, nullptr);
-    EXPECT_EQ(doc.m_imagePath, path);
+    EXPECT_EQ(doc.Image().width, 300);
+    EXPECT_NE(doc.Image().pixels, nullptr);
+    EXPECT_EQ(doc.ImagePath(), path);
 
     // A project that does not exist: reported, nothing changed.
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
-    EXPECT_EQ(doc.m_image.width, 300);
+    EXPECT_EQ(doc.Image().width, 300);
 }
 
 TEST(ZelDoc, ProjectPathsAreRecognisedByName)
@@ -100,25 +100,25 @@ TEST(ZelDoc, SavesTheImageByExtension)
         const std::string path = dir.File(c.name);
         ASSERT_TRUE(doc.OnSaveDocument(path.c_str())) << c.name;
         EXPECT_EQ(GetImageFileType(path.c_str()), c.fileType) << c.name;
-        EXPECT_EQ(doc.m_imagePath, path);
-        EXPECT_FALSE(doc.m_imageModified);
+        EXPECT_EQ(doc.ImagePath(), path);
+        EXPECT_FALSE(doc.IsImageModified());
     }
     // No control points and no world file: the GeoTIFF question is not asked.
     EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
 
     // A bilevel image cannot be saved as JPEG.
     CZelDoc bits;
-    bits.m_image.width = 16;
-    bits.m_image.height = 4;
-    bits.m_image.bitsPerSample = 1;
-    ASSERT_TRUE(bits.m_image.Alloc());
+    bits.EditImage()->width = 16;
+    bits.EditImage()->height = 4;
+    bits.EditImage()->bitsPerSample = 1;
+    ASSERT_TRUE(bits.EditImage()->Alloc());
     EXPECT_FALSE(bits.OnSaveDocument(dir.File("bits.jpg").c_str()));
     EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
 
     // A name of a format not written is refused; the document keeps its name.
-    const std::string kept = doc.m_imagePath;
+    const std::string kept = doc.ImagePath();
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("scan.bmp").c_str()));
-    EXPECT_EQ(doc.m_imagePath, kept);
+    EXPECT_EQ(doc.ImagePath(), kept);
     EXPECT_EQ(GetImageFileType(dir.File("scan.bmp").c_str()), IMAGE_FILE_UNKNOWN);
     EXPECT_EQ(rec.Messages().back(), ImageSaveFormatRefusal(dir.File("scan.bmp").c_str()));
 }
@@ -167,8 +167,8 @@ TEST(ZelDoc, AskSaveImage)
     rec.answers = {Answer::Yes};
     rec.fileNames = {dir.File("out.tif")};
     EXPECT_TRUE(doc.AskSaveImage());
-    EXPECT_FALSE(doc.m_imageModified);
-    EXPECT_EQ(doc.m_imagePath, dir.File("out.tif"));
+    EXPECT_FALSE(doc.IsImageModified());
+    EXPECT_EQ(doc.ImagePath(), dir.File("out.tif"));
 }
 
 TEST(ZelDoc, WorkspaceRect)
@@ -176,22 +176,73 @@ TEST(ZelDoc, WorkspaceRect)
     CZelDoc doc;
     RECT r{10, 20, 5, 8};
     EXPECT_TRUE(doc.SetWorkspaceRect(&r));
-    EXPECT_EQ(doc.m_workspace.left, 5);
-    EXPECT_EQ(doc.m_workspace.top, 8);
-    EXPECT_EQ(doc.m_workspace.right, 10);
-    EXPECT_EQ(doc.m_workspace.bottom, 20);
+    EXPECT_EQ(doc.Workspace().left, 5);
+    EXPECT_EQ(doc.Workspace().top, 8);
+    EXPECT_EQ(doc.Workspace().right, 10);
+    EXPECT_EQ(doc.Workspace().bottom, 20);
     EXPECT_EQ(r.left, 5); // normalised in the caller's copy too
     RECT empty{3, 3, 3, 9};
     EXPECT_FALSE(doc.SetWorkspaceRect(&empty));
 
-    doc.m_image.width = 8;
-    doc.m_image.height = 6;
-    ASSERT_TRUE(doc.m_image.Alloc());
+    doc.EditImage()->width = 8;
+    doc.EditImage()->height = 6;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
     RECT other{0, 0, 100, 100};
     EXPECT_FALSE(doc.SetWorkspaceRect(&other));
     doc.UpdateWorkspaceRect();
-    EXPECT_EQ(doc.m_workspace.right, 7);
-    EXPECT_EQ(doc.m_workspace.bottom, 5);
+    EXPECT_EQ(doc.Workspace().right, 7);
+    EXPECT_EQ(doc.Workspace().bottom, 5);
+}
+
+// A tool's pixel edit marks the image modified but leaves the change count
+// (the tool's undo records stay good); a command's change counts only when
+// it changed pixels; a whole-image edit counts once, when it ends.
+TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
+{
+    struct Case {
+        const char *what;
+        bool command; // ChangeImage, else EditPixels
+        int result;
+        bool modified;
+        unsigned long long counted;
+    };
+    const Case cases[] = {
+        {"tool painted", false, 1, true, 0},   {"tool painted nothing", false, 0, false, 0},
+        {"command done", true, 1, true, 1},    {"command failed", true, 0, false, 0},
+        {"command stopped", true, -1, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CZelDoc doc;
+        doc.EditImage()->width = 4;
+        doc.EditImage()->height = 4;
+        doc.EditImage()->bitsPerSample = 8;
+        doc.EditImage()->planes = 1;
+        ASSERT_TRUE(doc.EditImage()->Alloc());
+        doc.SetImageModified(FALSE);
+        const unsigned long long before = doc.GetChangeCount();
+        const auto edit = [&c](CRasterImage &image) {
+            if (c.result > 0)
+                image.SetPixel8(1, 1, 9);
+            return c.result;
+        };
+        if (c.command)
+            EXPECT_EQ(doc.ChangeImage(edit), c.result);
+        else
+            EXPECT_EQ(doc.EditPixels(edit), c.result > 0);
+        EXPECT_EQ(doc.IsImageModified() != FALSE, c.modified);
+        EXPECT_EQ(doc.GetChangeCount() - before, c.counted);
+    }
+
+    CZelDoc doc;
+    const unsigned long long before = doc.GetChangeCount();
+    {
+        CDocEdit<CRasterImage> image = doc.EditImage();
+        image->width = 2;
+        EXPECT_EQ(doc.GetChangeCount(), before);
+    }
+    EXPECT_EQ(doc.GetChangeCount(), before + 1);
+    EXPECT_EQ(doc.Image().width, 2);
 }
 
 TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
@@ -235,7 +286,7 @@ TEST(ZelDoc, UnitNames)
     CZelDoc doc;
     std::string name;
     for (auto [unit, text] : {std::pair<int, const char *>{2, "Inch"}, {3, "Centimeter"}, {1, "Pixel"}, {0, "Pixel"}}) {
-        doc.m_image.resolutionUnit = unit;
+        doc.EditImage()->resolutionUnit = unit;
         doc.GetUnitName(name);
         EXPECT_EQ(name, text);
     }

@@ -240,8 +240,8 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
         d->MethodButton(0)->setChecked(true);
         d->accept();
     });
-    EXPECT_EQ(doc->m_attributePath, sda);
-    EXPECT_TRUE(doc->m_modified);
+    EXPECT_EQ(doc->AttributePath(), sda);
+    EXPECT_TRUE(doc->IsModified());
     CSdlExportOptions sdl(&facts);
     sdl.method = 0;
     sdl.SetAttributePath(sda);

@@ -149,7 +149,7 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     int docZoom = 0, docOnly = 0;
     DocumentCommands().On(ID_VIEW_ZOOMIN, [&docZoom](CZelDoc &, int) { docZoom++; });
     DocumentCommands().On(ID_VIEW_FULLVIEW, [&docOnly](CZelDoc &, int) { docOnly++; },
-                          [](CZelDoc &doc, CCmdUI &ui) { ui.Enable(doc.m_image.pixels != nullptr); });
+                          [](CZelDoc &doc, CCmdUI &ui) { ui.Enable(doc.Image().pixels != nullptr); });
     EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_ZOOMIN));
     EXPECT_EQ(view->zoomed, 1);
     EXPECT_EQ(docZoom, 0);
@@ -423,7 +423,7 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     ASSERT_EQ(frame->ImageFrames().size(), 1u);
     CImageFrame *window = frame->ImageFrames()[0];
     EXPECT_EQ(window->DocTitle(), "sheet.png");
-    EXPECT_EQ(window->ZelDoc()->m_image.width, 40);
+    EXPECT_EQ(window->ZelDoc()->Image().width, 40);
     EXPECT_EQ(app->RecentFiles().At(0), png);
 
     // The same file again brings its window forward.

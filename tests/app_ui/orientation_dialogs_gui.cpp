@@ -79,8 +79,8 @@ TEST_F(OrientationDialogsTest, FromTheMenus)
     MenuItem(ID_VIEW_RESIZE_WORKSPACE)->trigger();
     Pump(20);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(doc->m_workspace.left, -100);
-    EXPECT_EQ(doc->m_workspace.top, -50);
-    EXPECT_EQ(doc->m_workspace.right, 300);
-    EXPECT_EQ(doc->m_workspace.bottom, 400);
+    EXPECT_EQ(doc->Workspace().left, -100);
+    EXPECT_EQ(doc->Workspace().top, -50);
+    EXPECT_EQ(doc->Workspace().right, 300);
+    EXPECT_EQ(doc->Workspace().bottom, 400);
 }

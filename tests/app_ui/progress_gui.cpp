@@ -170,9 +170,9 @@ TEST(Progress, EscBetweenScriptLinesEndsTheScript)
 
     CZelDoc doc;
     auto img = MakeImage(40, 30, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
-    MoveImageRecord(img.get(), &doc.m_image);
+    MoveImageRecord(img.get(), &*doc.EditImage());
     doc.UpdateWorkspaceRect();
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     std::vector<std::string> run;
     bool stopped = false;
     const int failed = RunScript(
@@ -189,7 +189,7 @@ TEST(Progress, EscBetweenScriptLinesEndsTheScript)
     EXPECT_EQ(failed, 0);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(run, std::vector<std::string>{"ImageNegate"});
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 55);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 55);
     EXPECT_EQ(widget.keys, 0);
 
     // Once the program has waited for the person, a script runs whole.

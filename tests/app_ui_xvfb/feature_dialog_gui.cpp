@@ -91,7 +91,7 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     Pump(200);
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    ASSERT_EQ(doc->m_thresholds.colourFeatures.size(), 1u);
+    ASSERT_EQ(doc->Thresholds().colourFeatures.size(), 1u);
     ASSERT_FALSE(doc->m_lines.IsEmpty()) << "no lines after Vectorize";
     std::printf("colour feature lines: %d\n", doc->m_lines.GetCount());
     EXPECT_TRUE(dialog->isVisible());

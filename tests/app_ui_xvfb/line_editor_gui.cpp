@@ -98,9 +98,9 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     }
     Trigger(frame, ID_LINE_SNAP_NODE, true);
     EXPECT_TRUE(Checked(frame, ID_LINE_SNAP_NODE, true));
-    EXPECT_EQ(doc->m_snapMode, kSnapNode);
+    EXPECT_EQ(doc->SnapMode(), kSnapNode);
     Trigger(frame, ID_LINE_SNAP_NODE, true);
-    EXPECT_EQ(doc->m_snapMode, kSnapOff);
+    EXPECT_EQ(doc->SnapMode(), kSnapOff);
 
     // Label Contours from the tool bar: a drag across the first line, the
     // values from the dialog.

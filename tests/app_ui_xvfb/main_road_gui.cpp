@@ -242,7 +242,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     Pump(20);
     ASSERT_TRUE(Exists(project));
     const Vertices saved = VerticesOf(*doc);
-    const int width = doc->m_image.width, height = doc->m_image.height;
+    const int width = doc->Image().width, height = doc->Image().height;
     ui.events.clear();
     child->close();
     Pump(50);
@@ -257,8 +257,8 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     CZelDoc *reopened = frame->ActiveDocument();
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    EXPECT_EQ(reopened->m_image.width, width);
-    EXPECT_EQ(reopened->m_image.height, height);
+    EXPECT_EQ(reopened->Image().width, width);
+    EXPECT_EQ(reopened->Image().height, height);
     EXPECT_EQ(reopened->m_lines.GetCount(), static_cast<int>(saved.size()));
     EXPECT_TRUE(VerticesOf(*reopened) == saved) << "the reopened project's vertices differ";
 }
@@ -428,7 +428,7 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
     ui.answers.push_back(Answer::Yes);
     MenuAction(frame, ID_IMAGE_RGB_TO_GREY)->trigger();
     Pump(50);
-    EXPECT_TRUE(doc->m_image.IsGrey());
+    EXPECT_TRUE(doc->Image().IsGrey());
     SavePicture(frame, "map_grey");
     DialogPicture(frame, ID_IMAGE_THRESHOLDS, "thresholds");
 

@@ -122,7 +122,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
-    CRasterImage &image = doc->m_image;
+    CRasterImage &image = *doc->EditImage();
     ASSERT_TRUE(image.pixels);
 
     EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
@@ -173,7 +173,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Trigger(frame, ID_IMAGE_CROP_BY_ROI);
     EXPECT_TRUE(ui.Saw("This command will crop image with defined ROIs. continue?"));
     EXPECT_TRUE(doc->m_roi.IsEmpty());
-    EXPECT_TRUE(doc->m_imageModified);
+    EXPECT_TRUE(doc->IsImageModified());
     EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
     EXPECT_EQ(image.GetPixel1(insideX, insideY), inside);
     for (int y = 0; y < image.height; y += 7)
@@ -208,7 +208,7 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     const std::string out = std::string(ZEL_TEST_OUTPUT) + "/";
-    CRasterImage &image = doc->m_image;
+    CRasterImage &image = *doc->EditImage();
     const int black = image.kind == RI_KIND_WHITE_IS_ZERO ? 1 : 0;
     // A red line along the first black run of 20 pixels from row h / 3 down.
     int row = image.height / 3, start = -1, end = -1;

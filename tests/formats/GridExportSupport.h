@@ -10,7 +10,7 @@
 
 inline void MakeSlope(CZelDoc &doc)
 {
-    doc.m_workspace = RECT{0, 0, 200, 120};
+    doc.SetWorkspace(RECT{0, 0, 200, 120});
     for (int i = 0; i < 4; i++) {
         auto c = std::make_unique<CChain>();
         c->AddPoint(CPointf(10.0f + 50 * i, 0));

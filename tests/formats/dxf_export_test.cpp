@@ -76,7 +76,7 @@ TEST(DxfExport, StoredExamples)
         TempDir dir;
         CZelDoc doc;
         MakeDxfExampleDocument(doc);
-        doc.m_image.xResolution = doc.m_image.yResolution = 100.0f;
+        doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
         const std::string path = dir.File("out.dxf");
         ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(c.coordinates, c.idAsZ)), TRUE) << c.golden;
         ExpectMatchesGolden(path, c.golden);
@@ -101,8 +101,8 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     EXPECT_EQ(GroupValues(pixelHeader, "20"), (std::vector<std::string>{"0.000000", "499.000000", "0.000000", "499.000000"}));
 
     // Paper space with resolution 0 falls back to pixel space.
-    doc.m_image.xResolution = 0.0f;
-    doc.m_image.yResolution = 100.0f;
+    doc.EditImage()->xResolution = 0.0f;
+    doc.EditImage()->yResolution = 100.0f;
     const std::string pixel = text;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
     EXPECT_EQ(ReadFileBytes(path), pixel);
@@ -112,7 +112,7 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
 
     // Paper space at 100 pixels per unit: (250, 0) becomes (2.5, 4.99); the
     // extents are in the same units.
-    doc.m_image.xResolution = 100.0f;
+    doc.EditImage()->xResolution = 100.0f;
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
     text = ReadFileBytes(path);
     const std::vector<std::string> xs = GroupValues(EntitiesSection(text), "10");
@@ -180,19 +180,19 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 
     // A remembered Use TFW without a world file: the identity, unflipped.
-    doc.m_mappingMethod = 2;
+    doc.SetMappingMethod(2);
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
     std::vector<std::string> ys = GroupValues(EntitiesSection(ReadFileBytes(path)), "20");
     EXPECT_EQ(ys[1], "0.000000");
     EXPECT_EQ(ys[3], "499.000000");
     // Bi-Linear with 2 control points or fewer: the identity too.
-    doc.m_mappingMethod = 0;
+    doc.SetMappingMethod(0);
     ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
     EXPECT_EQ(GroupValues(EntitiesSection(ReadFileBytes(path)), "20")[3], "499.000000");
-    EXPECT_EQ(doc.m_mappingMethod, 0); // the DXF export does not change it
+    EXPECT_EQ(doc.MappingMethod(), 0); // the DXF export does not change it
 
     // A remembered Triangulation with too few control points fails before writing.
-    doc.m_mappingMethod = 1;
+    doc.SetMappingMethod(1);
     std::ofstream(path) << "previous";
     EXPECT_EQ(doc.ExportDxf(path.c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
@@ -251,18 +251,18 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    doc.m_image.xResolution = doc.m_image.yResolution = 100.0f;
+    doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
     AddLine(doc.m_lines, 0, 5, {{0, 0}, {0, 499}});
     const std::string path = dir.File("a.dxf");
 
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
     std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
     EXPECT_TRUE(GroupValues(text, "30").empty());
-    EXPECT_EQ(doc.m_vectorPath, "");
-    doc.m_quiet = FALSE;
+    EXPECT_EQ(doc.VectorPath(), "");
+    doc.SetQuiet(FALSE);
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
     EXPECT_EQ(GroupValues(ReadFileBytes(path), "30").size(), 3u);
 
@@ -275,7 +275,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"0.0", "0.000000", "499.000000"}));
     EXPECT_EQ(GroupValues(text, "30").size(), 3u);
     rec.events.clear();
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
     EXPECT_FALSE(rec.Saw("Save vector ID as Z value?"));
     EXPECT_TRUE(GroupValues(ReadFileBytes(path), "30").empty());
@@ -297,16 +297,16 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         TempDir dir;
         CZelDoc doc;
         MakeDxfExampleDocument(doc);
-        doc.m_image.xResolution = 300.0f;
-        doc.m_image.yResolution = 200.0f;
+        doc.EditImage()->xResolution = 300.0f;
+        doc.EditImage()->yResolution = 200.0f;
         const std::string path = dir.File("round.dxf");
         ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(coordinates, FALSE)), TRUE);
 
         CZelDoc back;
         RECT ws{0, 0, 999, 499};
         ASSERT_TRUE(back.SetWorkspaceRect(&ws));
-        back.m_image.xResolution = 300.0f;
-        back.m_image.yResolution = 200.0f;
+        back.EditImage()->xResolution = 300.0f;
+        back.EditImage()->yResolution = 200.0f;
         ASSERT_TRUE(back.ImportVector(path.c_str()));
         std::vector<const CChain *> written, read;
         for (const CChain *c : doc.m_lines)

@@ -141,7 +141,7 @@ TEST(ExportInterop, DxfInPixelSpaceCountsOnlyVisibleLines)
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
     OgrSummary want;
-    const float flip = static_cast<float>(doc.m_workspace.top + doc.m_workspace.bottom);
+    const float flip = static_cast<float>(doc.Workspace().top + doc.Workspace().bottom);
     ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
         *X = p.x;
         *Y = flip - p.y;
@@ -222,7 +222,7 @@ TEST(ExportInterop, MifMidReadByGdal)
     doc.m_points.AddPoint(50, 60, 43.0f, 3, 0);
     RECT r{20, 30, 120, 50};
     doc.m_notes.AddNote(r, "a \"quoted\" note");
-    doc.m_decimalIds = FALSE;
+    doc.SetDecimalIds(FALSE);
     doc.m_tfw.Set(2, 0, 500000, 0, -2, 4000000);
     struct Prompt : ScriptedExportPrompt {
         bool EditMifOptions(CMifExportOptions &o) override
@@ -271,7 +271,7 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     AddLine(doc.m_lines, 0, 52.0f, {});
     AddLine(doc.m_lines, 0, 53.0f, {{5, 6}});
     AddLine(doc.m_lines, 0, 54.0f, {{200, 300}, {400, 450}});
-    doc.m_decimalIds = FALSE;
+    doc.SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, FALSE), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");

@@ -151,9 +151,9 @@ TEST(ExportOptions, DxfDialogPresetAndEnableRules)
 TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
 {
     CZelDoc doc;
-    doc.m_image.resolutionUnit = 2;
-    doc.m_image.xResolution = 300.0f;
-    CResolutionOptions o(doc.m_image);
+    doc.EditImage()->resolutionUnit = 2;
+    doc.EditImage()->xResolution = 300.0f;
+    CResolutionOptions o(doc.Image());
     EXPECT_EQ(o.unitName, "Inch");
     EXPECT_FLOAT_EQ(o.pixelsPerUnit, 300.0f);
 
@@ -166,10 +166,10 @@ TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
     for (const Case &c : cases) {
         o.unitName = c.name;
         o.pixelsPerUnit = 40.0f;
-        o.Apply(doc.m_image);
-        EXPECT_EQ(doc.m_image.resolutionUnit, c.unit) << c.name;
-        EXPECT_FLOAT_EQ(doc.m_image.xResolution, 40.0f);
-        EXPECT_FLOAT_EQ(doc.m_image.yResolution, 40.0f);
+        o.Apply(*doc.EditImage());
+        EXPECT_EQ(doc.Image().resolutionUnit, c.unit) << c.name;
+        EXPECT_FLOAT_EQ(doc.Image().xResolution, 40.0f);
+        EXPECT_FLOAT_EQ(doc.Image().yResolution, 40.0f);
     }
 }
 
@@ -217,8 +217,8 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     }
     EXPECT_EQ(prompt.calls, 4);
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.m_vectorPath, "");
-    EXPECT_EQ(doc.m_mappingMethod, -1);
+    EXPECT_EQ(doc.VectorPath(), "");
+    EXPECT_EQ(doc.MappingMethod(), -1);
 }
 
 TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
@@ -237,10 +237,10 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     AddLine(doc.m_lines, 0, 2.5f, {{1, 2}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
-    EXPECT_EQ(doc.m_mappingMethod, 2); // Use TFW remembered as 2
+    EXPECT_EQ(doc.MappingMethod(), 2); // Use TFW remembered as 2
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
 
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(prompt.calls, 1);
     EXPECT_EQ(ReadFileBytes(dir.File("b.gen")), "2\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
@@ -268,14 +268,14 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     CZelDoc doc;
     AddLine(doc.m_lines, 0, 4, {{1, 2}, {3, 4}});
     EXPECT_EQ(ProposedVectorExportName(doc), "");
-    doc.m_vectorPath = "/data/roads.gen";
+    doc.SetVectorPath("/data/roads.gen");
     EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
 
     // A name without extension gets the dialog's default ".gen".
     rec.fileNames.push_back(dir.File("plain"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
     EXPECT_TRUE(FileExists(dir.File("plain.gen")));
-    EXPECT_EQ(doc.m_vectorPath, dir.File("plain.gen"));
+    EXPECT_EQ(doc.VectorPath(), dir.File("plain.gen"));
 
     rec.fileNames.push_back(dir.File("lines.DXF"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
@@ -306,7 +306,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     rec.fileNames.push_back(dir.File("pts"));
     EXPECT_EQ(RunExportPointLayerCommand(doc), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("pts.pnt")), "END\r\n");
-    EXPECT_EQ(doc.m_pointPath, dir.File("pts.pnt"));
+    EXPECT_EQ(doc.PointPath(), dir.File("pts.pnt"));
     EXPECT_EQ(ProposedPointExportName(doc), dir.File("pts.pnt"));
     EXPECT_FALSE(rec.Saw("Apply mapping using the selected control points?"));
 
@@ -321,7 +321,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     EXPECT_EQ(rec.Messages(), expected);
     EXPECT_TRUE(rec.Saw("Apply mapping using the selected control points?"));
     EXPECT_FALSE(FileExists(dir.File("geo.pnt")));
-    EXPECT_EQ(doc.m_pointPath, dir.File("geo.pnt"));
+    EXPECT_EQ(doc.PointPath(), dir.File("geo.pnt"));
 }
 
 namespace {
@@ -367,7 +367,7 @@ TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 200, 120};
+    doc.SetWorkspace(RECT{0, 0, 200, 120});
     for (int i = 0; i < 4; i++)
         AddLine(doc.m_lines, 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
     doc.m_points.AddPoint(30, 40, 105.0f, 3, 0);

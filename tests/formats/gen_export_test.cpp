@@ -61,7 +61,7 @@ TEST(GenExport, StoredExamples)
     doc.m_lines.AddTail(doc.m_lines.Detach(std::next(doc.m_lines.begin())));
     ASSERT_EQ(doc.BatchExportVector(dir.File("batch.gen").c_str(), kExportGen, FALSE), TRUE);
     ExpectMatchesGolden(dir.File("batch.gen"), "gen_batch.gen");
-    EXPECT_EQ(doc.m_vectorPath, dir.File("batch.gen"));
+    EXPECT_EQ(doc.VectorPath(), dir.File("batch.gen"));
 
     CZelDoc empty;
     ASSERT_EQ(empty.ExportGenFile(dir.File("empty.gen").c_str(), ArcOptions(0)), TRUE);
@@ -101,10 +101,10 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         const std::string path = dir.File("m.gen");
         ASSERT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), TRUE) << c.name;
         EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
-        EXPECT_EQ(doc.m_mappingMethod, c.stored) << c.name;
+        EXPECT_EQ(doc.MappingMethod(), c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
         EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
-        EXPECT_EQ(doc.m_vectorPath, c.method == 4 ? std::string() : path) << c.name;
+        EXPECT_EQ(doc.VectorPath(), c.method == 4 ? std::string() : path) << c.name;
     }
 }
 
@@ -162,7 +162,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         EXPECT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), FALSE) << c.name;
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
-        EXPECT_EQ(doc.m_vectorPath, "") << c.name;
+        EXPECT_EQ(doc.VectorPath(), "") << c.name;
         EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(0), CPointf(10, 20));
     }
 
@@ -305,11 +305,11 @@ TEST(PntExport, PointFileMethodsAndPaths)
     CZelDoc doc;
     ASSERT_EQ(doc.ExportPointFile(dir.File("a.pnt").c_str(), ArcOptions(0)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.pnt")), "END\r\n");
-    EXPECT_EQ(doc.m_pointPath, dir.File("a.pnt"));
+    EXPECT_EQ(doc.PointPath(), dir.File("a.pnt"));
 
     ASSERT_EQ(doc.ExportPointFile(dir.File("b.pnt").c_str(), ArcOptions(4)), TRUE);
-    EXPECT_EQ(doc.m_pointPath, dir.File("a.pnt"));
-    EXPECT_EQ(doc.m_mappingMethod, 3);
+    EXPECT_EQ(doc.PointPath(), dir.File("a.pnt"));
+    EXPECT_EQ(doc.MappingMethod(), 3);
 
     EXPECT_EQ(doc.ExportPointFile(dir.File("c.pnt").c_str(), ArcOptions(3)), FALSE);
     EXPECT_EQ(doc.ExportPointFile(dir.File("c.pnt").c_str(), ArcOptions(2)), FALSE);
@@ -338,7 +338,7 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     AddControlPoint(doc, 10, 0, 15, 5);
     ASSERT_EQ(doc.BatchExportGeoVector(dir.File("a.gen").c_str(), kExportGen, FALSE), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
-    EXPECT_EQ(doc.m_vectorPath, "");
+    EXPECT_EQ(doc.VectorPath(), "");
 
     doc.m_tfw.Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
     ASSERT_EQ(doc.BatchExportGeoVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);

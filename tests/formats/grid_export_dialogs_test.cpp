@@ -37,8 +37,8 @@ struct ScriptedGridDialogs : CElevationGridDialogs {
 // The file CGrid writes directly with the cell size and header.
 std::string DirectGrid(const CZelDoc &doc, const std::string &path, int cellSize, const DemHeader *header)
 {
-    CGrid grid(&doc.m_lines, &doc.m_points, doc.m_workspace, cellSize, path);
-    CGrid dem(&doc.m_lines, &doc.m_points, doc.m_workspace, cellSize, path, header);
+    CGrid grid(&doc.m_lines, &doc.m_points, doc.Workspace(), cellSize, path);
+    CGrid dem(&doc.m_lines, &doc.m_points, doc.Workspace(), cellSize, path, header);
     EXPECT_TRUE(header ? dem.WriteDemFile() : grid.WriteAsciiGridFile());
     return ReadFileBytes(path);
 }
@@ -98,7 +98,7 @@ TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
     // Without the dialogs: the start values, as before.
     ASSERT_TRUE(doc.ExportVector(dir.File("plain.grd").c_str(), kExportGrid));
     EXPECT_EQ(ReadFileBytes(dir.File("plain.grd")), DirectGrid(doc, dir.File("direct.grd"), 5, nullptr));
-    const DemHeader start = DefaultDemHeader(doc.m_workspace, 5);
+    const DemHeader start = DefaultDemHeader(doc.Workspace(), 5);
     ASSERT_TRUE(doc.ExportVector(dir.File("plain.dem").c_str(), kExportDem));
     EXPECT_EQ(ReadFileBytes(dir.File("plain.dem")), DirectGrid(doc, dir.File("direct.dem"), 5, &start));
 
@@ -116,7 +116,7 @@ TEST_F(GridExportDialogs, CancelBatchAndNoDialogs)
     EXPECT_EQ(dialogs.calls, 2);
 
     // A batch run never shows a dialog.
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.ExportVector(dir.File("batch.grd").c_str(), kExportGrid));
     EXPECT_EQ(dialogs.calls, 2);
     EXPECT_EQ(ReadFileBytes(dir.File("batch.grd")), ReadFileBytes(dir.File("plain.grd")));

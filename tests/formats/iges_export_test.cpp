@@ -248,7 +248,7 @@ TEST(IgesExport, ThroughTheExportCommand)
     ScopedUi scope(ui);
     CZelDoc doc;
     MakeIgesDocument(doc);
-    doc.m_image.xResolution = doc.m_image.yResolution = 10.0f;
+    doc.EditImage()->xResolution = doc.EditImage()->yResolution = 10.0f;
     // Control points of a shift by (100, 200).
     AddControlPoint(doc, 0, 0, 100, 200);
     AddControlPoint(doc, 10, 0, 110, 200);
@@ -276,7 +276,7 @@ TEST(IgesExport, ThroughTheExportCommand)
         EXPECT_EQ(counts.parameters[0], c.parameters) << c.method;
         EXPECT_NE(text.find("7Hout.igs,"), std::string::npos);
     }
-    EXPECT_EQ(doc.m_mappingMethod, -1) << "the IGES export remembers no method";
+    EXPECT_EQ(doc.MappingMethod(), -1) << "the IGES export remembers no method";
     EXPECT_TRUE(ui.Messages().empty()) << testing::PrintToString(ui.Messages());
 }
 

@@ -33,7 +33,7 @@ CExportSource SourceOf(CZelDoc &doc)
     source.lines = &doc.m_lines;
     source.points = &doc.m_points;
     source.notes = &doc.m_notes;
-    source.workspace = doc.m_workspace;
+    source.workspace = doc.Workspace();
     return source;
 }
 
@@ -103,7 +103,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.m_decimalIds = FALSE;
+    doc.SetDecimalIds(FALSE);
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
         o.coordinateKind = kMifNonEarth;
@@ -138,7 +138,7 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.m_decimalIds = TRUE;
+    doc.SetDecimalIds(TRUE);
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
@@ -162,7 +162,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     AddLine(doc.m_lines, 0, 1.0f, {});
     AddLine(doc.m_lines, 0, 2.0f, {{5, 6}});
     AddLine(doc.m_lines, 0, 3.0f, {{10, 10}, {20, 20}});
-    doc.m_decimalIds = FALSE;
+    doc.SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
         ASSERT_EQ(batch ? doc.BatchExportVector(path.c_str(), kExportMif, FALSE)
@@ -275,8 +275,8 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.m_decimalIds = FALSE;
-    doc.m_mifCoordSys = "CoordSys Nonearth Units \"m\"";
+    doc.SetDecimalIds(FALSE);
+    doc.SetMifCoordSys("CoordSys Nonearth Units \"m\"");
     const std::string path = dir.File("batch.mif");
     ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
     const std::string text = ReadFileBytes(path);

@@ -259,7 +259,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 100, 100};
+    doc.SetWorkspace(RECT{0, 0, 100, 100});
     AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
     AddAffineCornerPoints(doc);
     ShpPrompt prompt;
@@ -547,7 +547,7 @@ TEST(ShapefileExport, TheTableIsReplacedAsSafelyAsTheShapes)
         RecordingUiServices ui;
         ScopedUi scope(ui);
         CZelDoc doc;
-        doc.m_workspace = RECT{0, 0, 100, 100};
+        doc.SetWorkspace(RECT{0, 0, 100, 100});
         AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
         EXPECT_FALSE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
     }

@@ -12,7 +12,7 @@
 inline void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
 {
     ASSERT_TRUE(img);
-    doc.m_image.CopyFrom(*img, TRUE, TRUE);
+    doc.EditImage()->CopyFrom(*img, TRUE, TRUE);
     doc.UpdateWorkspaceRect();
 }
 

@@ -119,8 +119,8 @@ TEST(NotesInterop, DocumentDxfExportCarriesVisibleNotes)
         GTEST_SKIP() << "ogrinfo (GDAL) is not installed";
     TempDir dir;
     CZelDoc doc;
-    doc.m_quiet = TRUE;
-    SetRect(&doc.m_workspace, 0, 0, 99, 99);
+    doc.SetQuiet(TRUE);
+    doc.SetWorkspace(RECT{0, 0, 99, 99});
     CChain *line = doc.m_lines.NewChain();
     line->AddPoint(1, 1);
     line->AddPoint(50, 50);

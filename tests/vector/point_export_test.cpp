@@ -43,13 +43,13 @@ TEST(PointExport, PntByMappingMethod)
     const std::string plain = dir.File("plain.pnt");
     ASSERT_EQ(doc.ExportPointFile(plain.c_str(), Arc(0, TRUE)), TRUE);
     EXPECT_EQ(ReadFileBytes(plain), "12,10.000000,20.000000\r\n-3,30.500000,7.250000\r\nEND\r\n");
-    EXPECT_EQ(doc.m_pointPath, plain);
+    EXPECT_EQ(doc.PointPath(), plain);
 
     const std::string flipped = dir.File("flipped.pnt");
     ASSERT_EQ(doc.ExportPointFile(flipped.c_str(), Arc(4, FALSE)), TRUE);
     EXPECT_EQ(ReadFileBytes(flipped), "12.750000,10.000000,80.000000\r\n-3.500000,30.500000,92.750000\r\nEND\r\n");
     EXPECT_EQ(doc.m_points.GetHead()->y, 20.0f); // the document stays as it was
-    EXPECT_EQ(doc.m_pointPath, plain);
+    EXPECT_EQ(doc.PointPath(), plain);
 
     const std::string bilinear = dir.File("bilinear.pnt");
     ASSERT_EQ(doc.ExportPointFile(bilinear.c_str(), Arc(1, TRUE)), TRUE);

@@ -69,7 +69,7 @@ RECT DrawGlyph(CRasterImage &img, int g, int x, int y, int scale, double noise =
 
 void UseImage(CZelDoc &doc, const CRasterImage &img)
 {
-    ASSERT_TRUE(doc.m_image.CopyFrom(img, 1, 1));
+    ASSERT_TRUE(doc.EditImage()->CopyFrom(img, 1, 1));
 }
 
 std::unique_ptr<CRasterImage> Bilevel(int w, int h)
@@ -86,7 +86,7 @@ void Train(CZelDoc &doc, CCharList &set)
         rects.push_back(DrawGlyph(*img, g, 5 + g * 30, 5, 4));
     UseImage(doc, *img);
     for (int g = 0; g < 36; g++)
-        ASSERT_TRUE(set.AddTrainingChar(doc.m_image, doc.m_thresholds, rects[g], kGlyphCodes[g])->HasCells());
+        ASSERT_TRUE(set.AddTrainingChar(doc.Image(), doc.Thresholds(), rects[g], kGlyphCodes[g])->HasCells());
 }
 
 } // namespace
@@ -234,7 +234,7 @@ TEST(CharRecognize, NoisyCopiesOfTrainedGlyphs)
     int right = 0;
     for (const Copy &c : copies) {
         CChar sample;
-        ASSERT_TRUE(sample.SampleFromImage(noisy.m_image, noisy.m_thresholds, c.rect, -1, set.m_gridWidth, set.m_gridHeight));
+        ASSERT_TRUE(sample.SampleFromImage(noisy.Image(), noisy.Thresholds(), c.rect, -1, set.m_gridWidth, set.m_gridHeight));
         right += set.Recognize(sample) == kGlyphCodes[c.glyph];
     }
     EXPECT_GE(right * 100, 95 * static_cast<int>(copies.size())) << right << " of " << copies.size();
@@ -246,7 +246,7 @@ TEST(CharTraining, WithoutImage)
     ScopedUi scope(ui);
     CZelDoc doc;
     CCharList set;
-    CChar *c = set.AddTrainingChar(doc.m_image, doc.m_thresholds, R(0, 0, 10, 10), 'Q');
+    CChar *c = set.AddTrainingChar(doc.Image(), doc.Thresholds(), R(0, 0, 10, 10), 'Q');
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->HasCells());
     EXPECT_EQ(set.GetCount(), 1);
@@ -504,7 +504,7 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CChain *outside = addLine(200, 80, 250, 90);
 
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, doc.m_layers.GetCurrentLayerId(), doc.m_workspace, blocks,
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), doc.m_layers.GetCurrentLayerId(), doc.Workspace(), blocks,
                                   set, notes, doc.m_lines),
               2);
     ASSERT_EQ(notes.GetCount(), 2);
@@ -538,7 +538,7 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, 0, doc.m_workspace, blocks, set, notes, doc.m_lines), 0);
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), 0, doc.Workspace(), blocks, set, notes, doc.m_lines), 0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.m_lines.GetCount(), 1);

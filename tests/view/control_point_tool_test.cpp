@@ -277,7 +277,7 @@ TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 199, 199};
+    doc.SetWorkspace(RECT{0, 0, 199, 199});
     DisplayOptions options;
     *doc.m_controlPts.AddNew() = CControlPt(20, 20, 0, 0);
     *doc.m_controlPts.AddNew() = CControlPt(180, 30, 100, 0);

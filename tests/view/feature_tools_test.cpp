@@ -536,12 +536,12 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
 
 TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
 {
-    doc.m_image.width = 100;
-    doc.m_image.height = 40;
-    doc.m_image.planes = 1;
-    doc.m_image.bitsPerSample = 8;
-    doc.m_image.kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.m_image.Alloc());
+    doc.EditImage()->width = 100;
+    doc.EditImage()->height = 40;
+    doc.EditImage()->planes = 1;
+    doc.EditImage()->bitsPerSample = 8;
+    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
     router.Command(ID_BLOCK_TRAIN_OCR);
     Click(POINT{300, 300});
     EXPECT_EQ(ui.Messages().back(), "Please click within a box to select.");

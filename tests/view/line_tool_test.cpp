@@ -55,12 +55,12 @@ std::vector<std::string> Snapshot(const CChainList &lines)
 
 void GiveToolImage(CZelDoc &doc, int w, int h, int bits)
 {
-    doc.m_image.width = w;
-    doc.m_image.height = h;
-    doc.m_image.planes = 1;
-    doc.m_image.bitsPerSample = bits;
-    doc.m_image.kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.m_image.Alloc());
+    doc.EditImage()->width = w;
+    doc.EditImage()->height = h;
+    doc.EditImage()->planes = 1;
+    doc.EditImage()->bitsPerSample = bits;
+    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
 }
 
 CChain *AddToolLine(CChainList &lines, std::vector<CPointf> points, float id = 0.0f, int layer = 0)
@@ -195,7 +195,7 @@ TEST_F(LineToolTest, RectangleAndCircleOnlyFromADragRightAndDown)
 TEST_F(LineToolTest, SnapDistances)
 {
     AddToolLine(doc.m_lines, {CPointf(100, 100), CPointf(200, 100)});
-    doc.m_snapDistance = 10;
+    doc.SetSnapDistance(10);
     struct Case {
         int mode;
         CPointf click;
@@ -210,7 +210,7 @@ TEST_F(LineToolTest, SnapDistances)
         {kSnapOff, CPointf(99, 100), CPointf(99, 100)},
     };
     for (const Case &c : cases) {
-        doc.m_snapMode = c.mode;
+        doc.SetSnapMode(c.mode);
         tool.reset();
         EXPECT_EQ(Tool().GetSnapMode(), c.mode);
         Click(c.click.x, c.click.y);
@@ -223,13 +223,13 @@ TEST_F(LineToolTest, SnapDistances)
 
     // The last point: the end snaps to the nearer end within the distance,
     // and Snap To Line extends the last segment onto the line.
-    doc.m_snapMode = kSnapEnd;
+    doc.SetSnapMode(kSnapEnd);
     tool.reset();
     Click(300, 300);
     Click(195, 106);
     Tool().FinishLine(FALSE);
     EXPECT_EQ(doc.m_lines.GetTail()->GetLastPoint(), CPointf(200, 100));
-    doc.m_snapMode = kSnapLine;
+    doc.SetSnapMode(kSnapLine);
     tool.reset();
     Click(150, 40);
     Click(150, 92);
@@ -240,13 +240,13 @@ TEST_F(LineToolTest, SnapDistances)
 TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
 {
     Tool().OnCommand(ID_LINE_SNAP_END);
-    EXPECT_EQ(doc.m_snapMode, kSnapEnd);
+    EXPECT_EQ(doc.SnapMode(), kSnapEnd);
     EXPECT_EQ(Tool().GetCommandCheck(ID_LINE_SNAP_END), 1);
     Tool().OnCommand(ID_LINE_SNAP_END);
-    EXPECT_EQ(doc.m_snapMode, kSnapOff);
+    EXPECT_EQ(doc.SnapMode(), kSnapOff);
     Tool().OnCommand(ID_LINE_SNAP_NODE);
     Tool().OnCommand(ID_LINE_SNAP_LINE);
-    EXPECT_EQ(doc.m_snapMode, kSnapLine);
+    EXPECT_EQ(doc.SnapMode(), kSnapLine);
 
     // Snap Distance: the dialog's value, at least 2.
     CChainTool::Services().snapDistance = [](ToolHost &, int &d) {
@@ -256,7 +256,7 @@ TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
     };
     Tool().OnCommand(ID_LINE_SNAP_DISTANCE);
     EXPECT_EQ(Tool().GetSnapDistance(), 2);
-    EXPECT_EQ(doc.m_snapDistance, 2);
+    EXPECT_EQ(doc.SnapDistance(), 2);
 
     // Set Smoothing: the tolerance every line editor traces and smooths with.
     CChainTool::Services().smoothingTolerance = [](ToolHost &, double &t) {
@@ -309,7 +309,7 @@ TEST_F(LineToolTest, AutoTraceKeepsOnlyAPathLongerThanTheStraightSegment)
 TEST_F(LineToolTest, AutoTraceCommandRefusesAGreyImageWithoutThreshold)
 {
     GiveToolImage(doc, 16, 16, 8);
-    doc.m_autoTrace = FALSE;
+    doc.SetAutoTrace(FALSE);
     Tool().OnCommand(ID_LINE_AUTO_TRACE);
     EXPECT_FALSE(Tool().IsAutoTrace());
     EXPECT_TRUE(ui.Saw("Please use Image Threshold function to set threshold first."));
@@ -393,7 +393,7 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
     GiveToolImage(doc, 64, 64, 1);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++)
-            doc.m_image.SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
+            doc.EditImage()->SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
     AddToolLine(doc.m_lines, {CPointf(1, 1), CPointf(5, 5)});
     const std::vector<std::string> before = Snapshot(doc.m_lines);
 
@@ -422,7 +422,7 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
 
 TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 {
-    doc.m_snapDistance = 10;
+    doc.SetSnapDistance(10);
     CChain *a = AddToolLine(doc.m_lines, {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
     CChain *otherLayer = AddToolLine(doc.m_lines, {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
     Tool().OnCommand(ID_LINE_JOIN);

@@ -56,16 +56,16 @@ public:
 
 void GiveFilledImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
 {
-    doc.m_image.width = width;
-    doc.m_image.height = height;
-    doc.m_image.bitsPerSample = bits;
-    doc.m_image.planes = planes;
-    doc.m_image.kind = kind;
-    ASSERT_TRUE(doc.m_image.Alloc());
+    doc.EditImage()->width = width;
+    doc.EditImage()->height = height;
+    doc.EditImage()->bitsPerSample = bits;
+    doc.EditImage()->planes = planes;
+    doc.EditImage()->kind = kind;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
     if (bits == 8 && planes == 1)
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)
-                doc.m_image.SetPixel8(x, y, fill);
+                doc.EditImage()->SetPixel8(x, y, fill);
 }
 
 ToolPoint PixelToolPoint(int x, int y)
@@ -115,13 +115,13 @@ TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
     tool.OnLButtonDown(PixelToolPoint(38, 3));
     EXPECT_TRUE(host.capture);
     tool.OnLButtonUp(PixelToolPoint(38, 3));
-    EXPECT_EQ(CountValue(doc.m_image, 200), 8); // columns 38, 39; rows 3 to 6
+    EXPECT_EQ(CountValue(doc.Image(), 200), 8); // columns 38, 39; rows 3 to 6
     for (int y = 3; y <= 6; y++)
-        EXPECT_EQ(doc.m_image.GetPixel8(39, y), 200);
-    EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_EQ(doc.Image().GetPixel8(39, y), 200);
+    EXPECT_TRUE(doc.IsImageModified());
     EXPECT_EQ(host.rebuilt, 1);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.m_image, 0), 800);
+    EXPECT_EQ(CountValue(doc.Image(), 0), 800);
 }
 
 TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
@@ -139,9 +139,9 @@ TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
     while (tool.CanUndo())
         tool.Undo();
     // The first two pixels painted are out of reach.
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 9);
-    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 9);
-    EXPECT_EQ(CountValue(doc.m_image, 9), 2);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 9);
+    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 9);
+    EXPECT_EQ(CountValue(doc.Image(), 9), 2);
 }
 
 TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
@@ -155,26 +155,26 @@ TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
     tool.OnLButtonDown(PixelToolPoint(2, 5));
     tool.OnMouseMove(PixelToolPoint(8, 5));
     tool.OnMouseMove(PixelToolPoint(12, 5));
-    EXPECT_EQ(CountValue(doc.m_image, 50), 0); // only the rubber line so far
+    EXPECT_EQ(CountValue(doc.Image(), 50), 0); // only the rubber line so far
     tool.OnLButtonUp(PixelToolPoint(12, 5));
-    EXPECT_EQ(CountValue(doc.m_image, 50), 11);
-    EXPECT_EQ(doc.m_image.GetPixel8(12, 5), 50);
+    EXPECT_EQ(CountValue(doc.Image(), 50), 11);
+    EXPECT_EQ(doc.Image().GetPixel8(12, 5), 50);
 
     // The fill marks the image modified as the pen and the line do.
-    doc.m_imageModified = FALSE;
+    doc.SetImageModified(FALSE);
     dialogs.fillValue = 7;
     tool.OnCommand(ID_PIXEL_FILL);
     EXPECT_EQ(tool.GetMode(), kPixelFill);
     tool.OnLButtonDown(PixelToolPoint(0, 0));
-    EXPECT_EQ(CountValue(doc.m_image, 7), 30 * 20 - 11);
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(CountValue(doc.Image(), 7), 30 * 20 - 11);
+    EXPECT_TRUE(doc.IsImageModified());
     // A click on the value itself fills nothing and leaves no record.
     tool.OnLButtonDown(PixelToolPoint(0, 0));
     EXPECT_EQ(tool.UndoList().GetCount(), 2);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.m_image, 0), 30 * 20 - 11);
+    EXPECT_EQ(CountValue(doc.Image(), 0), 30 * 20 - 11);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.m_image, 0), 30 * 20);
+    EXPECT_EQ(CountValue(doc.Image(), 0), 30 * 20);
 }
 
 TEST_F(PixelToolTest, FillRefusesRgbImages)
@@ -194,7 +194,7 @@ TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
 {
     GiveFilledImage(doc, 3, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);
     for (int x = 0; x < 3; x++)
-        doc.m_image.SetPixel8(x, 0, 10 * (x + 1));
+        doc.EditImage()->SetPixel8(x, 0, 10 * (x + 1));
     CPixelTool tool(host);
     host.hasSelection = true;
     host.selection = RECT{1, 0, 3, 1};
@@ -206,9 +206,9 @@ TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
     ASSERT_EQ(dialogs.mapShown.size(), 1u);
     EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kLow], 20);
     EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kHigh], 30);
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 10);
-    EXPECT_EQ(doc.m_image.GetPixel8(1, 0), 99);
-    EXPECT_EQ(doc.m_image.GetPixel8(2, 0), 30);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 10);
+    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 99);
+    EXPECT_EQ(doc.Image().GetPixel8(2, 0), 30);
     EXPECT_EQ(host.rebuilt, 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(PixelToolTest, ShowsValuesUnderTheMouse)
     CZelDoc rgb;
     GiveFilledImage(rgb, 4, 4, 8, 3, RI_KIND_RGB);
     for (int k = 0; k < 3; k++)
-        rgb.m_image.SetPlanePixel8(1, 2, k, 10 + k);
+        rgb.EditImage()->SetPlanePixel8(1, 2, k, 10 + k);
     PixelHost rgbHost(&rgb);
     CPixelTool rgbTool(rgbHost);
     rgbTool.OnLButtonDown(PixelToolPoint(1, 2));
@@ -239,7 +239,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
     ScopedUi scope(ui);
     CZelDoc doc;
     GiveFilledImage(doc, 40, 30, 8, 1, RI_KIND_WHITE_IS_ZERO);
-    CPixelDlgModel grey(doc.m_image);
+    CPixelDlgModel grey(doc.Image());
     grey.SetValue(200);
     EXPECT_EQ(grey.TypeText(), "The image type is 8-bit grayscale (Graylevel).");
     EXPECT_EQ(grey.ValueText(), "(Graylevel: 200)");
@@ -256,7 +256,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
 
     CZelDoc rgb;
     GiveFilledImage(rgb, 8, 8, 8, 3, RI_KIND_RGB);
-    CPixelDlgModel colour(rgb.m_image);
+    CPixelDlgModel colour(rgb.Image());
     colour.SetValue(1, 2, 3);
     EXPECT_EQ(colour.TypeText(), "The image type is 24-bit color (Red, Green, Blue).");
     EXPECT_EQ(colour.ValueText(), "(R: 1, G: 2, B: 3)");
@@ -264,7 +264,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
 
     CZelDoc bilevel;
     GiveFilledImage(bilevel, 16, 8, 1, 1, RI_KIND_WHITE_IS_ZERO);
-    CPixelDlgModel bits(bilevel.m_image);
+    CPixelDlgModel bits(bilevel.Image());
     bits.SetValue(3);
     EXPECT_EQ(bits.ValueText(), "(Value: 1)");
     EXPECT_EQ(bits.SwatchColour(), RGB(0, 0, 0));

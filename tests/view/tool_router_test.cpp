@@ -240,7 +240,7 @@ TEST_F(ToolRouterTest, AnotherChangeOfTheDocumentDropsPicksAndUndo)
     EXPECT_EQ(line->undo.GetCount(), 0);
 
     // Every document operation that replaces data moves the counter.
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     const auto moves = [&](const char *what, auto operation) {
         const unsigned long long before = doc.GetChangeCount();
         operation();

@@ -62,12 +62,12 @@ const EditorKind kEditorKinds[] = {{kToolPixel, 7},        {kToolLine, 2},  {kTo
 
 void GiveGreyImage(CZelDoc &doc, int w, int h)
 {
-    doc.m_image.width = w;
-    doc.m_image.height = h;
-    doc.m_image.planes = 1;
-    doc.m_image.bitsPerSample = 8;
-    doc.m_image.kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.m_image.Alloc());
+    doc.EditImage()->width = w;
+    doc.EditImage()->height = h;
+    doc.EditImage()->planes = 1;
+    doc.EditImage()->bitsPerSample = 8;
+    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
 }
 
 class ViewToolsTest : public ::testing::Test {
@@ -161,7 +161,7 @@ TEST_F(ViewToolsTest, CtrlDragMeasuresInTheCoordinateMode)
         SCOPED_TRACE(c.status);
         host.view.mode = c.mode;
         host.hasMap = c.map;
-        doc.m_image.xResolution = c.resolution;
+        doc.EditImage()->xResolution = c.resolution;
         host.hasSelection = true;
         CToolRouter router(host);
         router.LButtonDown(POINT{0, 0}, kMkLButton | kMkControl);

@@ -13,14 +13,14 @@ namespace {
 void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1,
                       int kind = RI_KIND_BLACK_IS_ZERO)
 {
-    doc.m_image.width = width;
-    doc.m_image.height = height;
-    doc.m_image.bitsPerSample = bits;
-    doc.m_image.planes = planes;
-    doc.m_image.kind = kind;
-    ASSERT_TRUE(doc.m_image.Alloc());
-    std::memset(doc.m_image.pixels, 0, static_cast<size_t>(doc.m_image.GetBlockBytes()));
-    doc.m_workspace = RECT{0, 0, width - 1, height - 1};
+    doc.EditImage()->width = width;
+    doc.EditImage()->height = height;
+    doc.EditImage()->bitsPerSample = bits;
+    doc.EditImage()->planes = planes;
+    doc.EditImage()->kind = kind;
+    ASSERT_TRUE(doc.EditImage()->Alloc());
+    std::memset(doc.Image().pixels, 0, static_cast<size_t>(doc.Image().GetBlockBytes()));
+    doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }
 
 // A 1000 x 800 image shown in a 500 x 400 client area.
@@ -165,7 +165,7 @@ TEST_F(ViewportTest, ScrollCodes)
 TEST(Viewport, HugeWorkspaceDividesTheScrollRange)
 {
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 100000, 5000};
+    doc.SetWorkspace(RECT{0, 0, 100000, 5000});
     CViewport port(&doc);
     port.InitialLayout(SIZE{800, 600});
     EXPECT_EQ(port.m_scrollDivisor, 4);
@@ -179,10 +179,10 @@ TEST(Viewport, HugeWorkspaceDividesTheScrollRange)
     EXPECT_EQ(port.m_window.left, 4000);
     EXPECT_EQ(port.m_hbar.position, 1000);
 
-    doc.m_workspace = RECT{0, 0, 32765, 100};
+    doc.SetWorkspace(RECT{0, 0, 32765, 100});
     port.SetScrollRanges();
     EXPECT_EQ(port.m_scrollDivisor, 1);
-    doc.m_workspace = RECT{0, 0, 32767, 100};
+    doc.SetWorkspace(RECT{0, 0, 32767, 100});
     port.SetScrollRanges();
     EXPECT_EQ(port.m_scrollDivisor, 2);
 }
@@ -190,7 +190,7 @@ TEST(Viewport, HugeWorkspaceDividesTheScrollRange)
 TEST(Viewport, WorkspaceAwayFromTheOriginScrollsToItsEdges)
 {
     CZelDoc doc;
-    doc.m_workspace = RECT{1000, 2000, 1400, 2300};
+    doc.SetWorkspace(RECT{1000, 2000, 1400, 2300});
     CViewport port(&doc);
     port.InitialLayout(SIZE{400, 300});
     port.m_cursor = POINT{1200, 2150};
@@ -260,7 +260,7 @@ TEST_F(ViewportTest, CoordinateModes)
 {
     EXPECT_FALSE(port.CanUseGeoCoordinates());
     EXPECT_FALSE(port.CanUsePaperCoordinates());
-    doc.m_image.xResolution = 200.0f;
+    doc.EditImage()->xResolution = 200.0f;
     EXPECT_TRUE(port.CanUsePaperCoordinates());
 
     double X, Y;

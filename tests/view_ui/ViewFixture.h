@@ -30,13 +30,13 @@ inline void Pump(int milliseconds = 0)
 // An image of the size without a particular content (all samples 0).
 inline void GiveBlankImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind)
 {
-    doc.m_image.width = width;
-    doc.m_image.height = height;
-    doc.m_image.bitsPerSample = bits;
-    doc.m_image.planes = planes;
-    doc.m_image.kind = kind;
-    doc.m_image.Alloc();
-    doc.m_workspace = RECT{0, 0, width - 1, height - 1};
+    doc.EditImage()->width = width;
+    doc.EditImage()->height = height;
+    doc.EditImage()->bitsPerSample = bits;
+    doc.EditImage()->planes = planes;
+    doc.EditImage()->kind = kind;
+    doc.EditImage()->Alloc();
+    doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }
 
 // Gives the document an 8-bit image of the size, filled by f.
@@ -45,7 +45,7 @@ template <class F> void GiveGreyImage(CZelDoc &doc, int width, int height, F f, 
     GiveBlankImage(doc, width, height, 8, 1, kind);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            doc.m_image.SetPixel8(x, y, f(x, y));
+            doc.EditImage()->SetPixel8(x, y, f(x, y));
 }
 
 // Shows a view with a client area of w x h pixels and lays it out.

@@ -139,18 +139,18 @@ TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
     view->Tools().LButtonDown(POINT{200, 100}, kMkLButton);
     view->Tools().MouseMove(POINT{220, 100}, kMkLButton);
     view->Tools().LButtonUp(POINT{220, 100}, 0);
-    EXPECT_EQ(doc.m_image.GetPixel8(50, 25), 255);
-    EXPECT_EQ(doc.m_image.GetPixel8(56, 26), 255);
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(doc.Image().GetPixel8(50, 25), 255);
+    EXPECT_EQ(doc.Image().GetPixel8(56, 26), 255);
+    EXPECT_TRUE(doc.IsImageModified());
     EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
     // The window shows the painted pixels.
     EXPECT_EQ(qGray(view->RenderToImage().pixel(202, 102)), 255);
     view->OnCommand(ID_PIXEL_FILL);
     view->Tools().LButtonDown(POINT{10, 10}, kMkLButton);
     view->Tools().LButtonUp(POINT{10, 10}, 0);
-    EXPECT_EQ(doc.m_image.GetPixel8(2, 2), 128);
+    EXPECT_EQ(doc.Image().GetPixel8(2, 2), 128);
     view->OnCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(doc.m_image.GetPixel8(2, 2), 0);
+    EXPECT_EQ(doc.Image().GetPixel8(2, 2), 0);
     // Image Editor On/Off switches it off again.
     view->OnCommand(ID_EDIT_IMAGE_EDITOR);
     EXPECT_EQ(view->GetToolMode(), 0u);

@@ -36,7 +36,7 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
     doc.m_points.AddPoint(5, 5, 3.0f, 3, 0);
     doc.m_textBlocks.AddBox(RECT{0, 0, 10, 10}, 0);
-    doc.m_attributePath = "/tmp/attributes.sdl";
+    doc.SetAttributePath("/tmp/attributes.sdl");
     doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
     doc.m_layers.AddNewLayer();
     for (int id : {ID_EDIT_ATTRIBUTE_FILE, ID_EDIT_DELETE_LINES, ID_EDIT_DELETE_POINTS, ID_EDIT_DELETE_TEXT_BLOCKS,
@@ -149,7 +149,7 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     EXPECT_FALSE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
     EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
     GiveBlankImage(doc, 16, 8, 8, 1, RI_KIND_BLACK_IS_ZERO);
-    doc.m_image.SetPixel8(3, 2, 77);
+    doc.EditImage()->SetPixel8(3, 2, 77);
     EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
     EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE)); // no file yet
 
@@ -160,9 +160,9 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     CZelDoc::Hooks().imageRenamed = [](CZelDoc *, const char *path) { renamed = path; };
     ui.fileNames.push_back(dir.File("copy"));
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
-    EXPECT_EQ(doc.m_imagePath, dir.File("copy.tif"));
+    EXPECT_EQ(doc.ImagePath(), dir.File("copy.tif"));
     EXPECT_EQ(renamed, dir.File("copy.tif"));
-    EXPECT_FALSE(doc.m_imageModified);
+    EXPECT_FALSE(doc.IsImageModified());
     EXPECT_TRUE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
 
     // The file's kind follows its name; a name of a format not written is
@@ -174,13 +174,13 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     ui.fileNames.push_back(dir.File("copy.bmp"));
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
     EXPECT_EQ(GetImageFileType(dir.File("copy.bmp").c_str()), IMAGE_FILE_UNKNOWN);
-    EXPECT_EQ(doc.m_imagePath, dir.File("copy.png"));
+    EXPECT_EQ(doc.ImagePath(), dir.File("copy.png"));
     EXPECT_EQ(renamed, dir.File("copy.png"));
     EXPECT_EQ(ui.Messages().back(), ImageSaveFormatRefusal(dir.File("copy.bmp").c_str()));
     CZelDoc::Hooks().imageRenamed = savedHook;
 
-    doc.m_image.SetPixel8(3, 2, 200);
+    doc.EditImage()->SetPixel8(3, 2, 200);
     ASSERT_TRUE(view->OnCommand(ID_FILE_RELOAD_IMAGE));
-    EXPECT_EQ(doc.m_image.GetPixel8(3, 2), 77);
-    EXPECT_EQ(doc.m_image.width, 16);
+    EXPECT_EQ(doc.Image().GetPixel8(3, 2), 77);
+    EXPECT_EQ(doc.Image().width, 16);
 }

@@ -53,7 +53,7 @@ struct ScopedOpener {
 void MakeHill(CZelDoc &doc)
 {
     GiveGreyImage(doc, 101, 61, [](int, int) { return 255; });
-    doc.m_workspace = RECT{0, 0, 100, 60};
+    doc.SetWorkspace(RECT{0, 0, 100, 60});
     auto c = std::make_unique<CChain>();
     c->AddPoint(CPointf(5, 5));
     c->AddPoint(CPointf(95, 55));
@@ -105,7 +105,7 @@ struct ElevationCommandsTest : ::testing::Test {
 
 TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
 {
-    doc.m_pathName = dir.File("hill.tif");
+    doc.SetPathName(dir.File("hill.tif"));
     auto view = ShowView(doc, 200, 150);
 
     ScriptedGridDialogs dialogs;
@@ -157,7 +157,7 @@ TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
     // Everything outside the workspace's left edge is dropped.
     doc.m_lines.Clear();
     doc.m_points.GetHead()->x = -20;
-    doc.m_pathName = dir.File("empty.tif");
+    doc.SetPathName(dir.File("empty.tif"));
     auto view = ShowView(doc, 200, 150);
     ScriptedGridDialogs dialogs;
     ScopedPrompts<CElevationGridDialogs> scope(dialogs);

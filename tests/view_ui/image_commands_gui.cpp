@@ -79,16 +79,16 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     GiveBlankImage(doc, 64, 48, 1, 1, RI_KIND_BLACK_IS_ZERO);
     for (int y = 10; y < 30; y++)
         for (int x = 0; x < 64; x++)
-            doc.m_image.SetPixel1(x, y, 1);
+            doc.EditImage()->SetPixel1(x, y, 1);
     auto view = ShowView(doc, 320, 240);
     const QImage bilevel = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
 
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_BILEVEL_TO_GREY));
     EXPECT_TRUE(doc.IsGreyImage());
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_RGB));
     EXPECT_TRUE(doc.IsRgbImage());
-    ASSERT_NE(doc.m_image.inverse, nullptr); // the colour reduction for the next steps
+    ASSERT_NE(doc.Image().inverse, nullptr); // the colour reduction for the next steps
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
     EXPECT_TRUE(doc.IsPaletteImage());
     const QImage palette = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
@@ -105,11 +105,11 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     EXPECT_LT(qGray(palette.pixel(w / 2, 5 * h / 48)), 128);
     EXPECT_TRUE(ui.events.empty());
 
-    const int light = doc.m_image.GetPixel8(5, 20), dark = doc.m_image.GetPixel8(5, 40);
+    const int light = doc.Image().GetPixel8(5, 20), dark = doc.Image().GetPixel8(5, 40);
     EXPECT_GT(light, 240); // white's colour cell
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_NEGATE));
-    EXPECT_EQ(doc.m_image.GetPixel8(5, 20), 255 - light);
-    EXPECT_EQ(doc.m_image.GetPixel8(5, 40), 255 - dark);
+    EXPECT_EQ(doc.Image().GetPixel8(5, 20), 255 - light);
+    EXPECT_EQ(doc.Image().GetPixel8(5, 40), 255 - dark);
 }
 
 TEST(ImageCommands, ClassToBilevelNeedsASelection)
@@ -118,7 +118,7 @@ TEST(ImageCommands, ClassToBilevelNeedsASelection)
     ScopedUi scope(ui);
     CZelDoc doc;
     GiveBlankImage(doc, 16, 16, 8, 1, RI_KIND_PALETTE);
-    AddPalette(doc.m_image);
+    AddPalette(*doc.EditImage());
     auto view = ShowView(doc, 160, 160);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
     EXPECT_TRUE(ui.Saw("Please use mouse to draw a selection rectangle within a class area first."));
@@ -141,7 +141,7 @@ TEST(ImageCommands, GreyToBilevelAsksAboutTheSelection)
         GiveBlankImage(doc, 32, 16, 8, 1, RI_KIND_BLACK_IS_ZERO);
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 32; x++)
-                doc.m_image.SetPixel8(x, y, x < 16 ? 20 : 230);
+                doc.EditImage()->SetPixel8(x, y, x < 16 ? 20 : 230);
         auto view = ShowView(doc, 160, 160);
         const RECT selection{2, 2, 10, 10};
         view->SetSelectionRect(&selection);
@@ -149,9 +149,9 @@ TEST(ImageCommands, GreyToBilevelAsksAboutTheSelection)
         ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_BILEVEL));
         EXPECT_TRUE(ui.Saw("Use the selected region as training area?"));
         EXPECT_TRUE(doc.IsBilevelImage());
-        EXPECT_TRUE(doc.m_imageModified);
+        EXPECT_TRUE(doc.IsImageModified());
         EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
-        EXPECT_NE(doc.m_image.GetPixel1(4, 4), doc.m_image.GetPixel1(28, 4)) << "dark and light stay apart";
+        EXPECT_NE(doc.Image().GetPixel1(4, 4), doc.Image().GetPixel1(28, 4)) << "dark and light stay apart";
     }
     // Without a selection nothing is asked.
     RecordingUiServices ui;
@@ -230,7 +230,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.ReadImageFile(scan.c_str()));
     ASSERT_TRUE(doc.IsRgbImage());
     auto view = ShowView(doc, 540, 398);
@@ -246,7 +246,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
             view->RenderToImage().save(QString("%1/scan_step%2.png").arg(dir).arg(++step));
     }
     EXPECT_TRUE(doc.IsGreyImage());
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(doc.IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -289,14 +289,14 @@ TEST(ImageCommands, MenuAndScriptGiveTheSameResult)
         for (CZelDoc *doc : {&menu, &script}) {
             GiveBlankImage(*doc, 40, 30, c.bits, c.planes, c.kind);
             if (c.kind == RI_KIND_PALETTE || c.kind == RI_KIND_CLASSIFIED)
-                AddPalette(doc->m_image);
+                AddPalette(*doc->EditImage());
             uint32_t seed = 7;
-            for (int64_t i = 0; i < doc->m_image.GetBlockBytes(); i++) {
+            for (int64_t i = 0; i < doc->Image().GetBlockBytes(); i++) {
                 seed = seed * 1664525u + 1013904223u;
-                doc->m_image.pixels[i] = static_cast<BYTE>(seed >> 24);
+                doc->Image().pixels[i] = static_cast<BYTE>(seed >> 24);
             }
         }
-        const std::vector<BYTE> before(menu.m_image.pixels, menu.m_image.pixels + menu.m_image.GetBlockBytes());
+        const std::vector<BYTE> before(menu.Image().pixels, menu.Image().pixels + menu.Image().GetBlockBytes());
         auto view = ShowView(menu, 80, 60);
         if (Enabled(*view, c.id))
             ASSERT_TRUE(view->OnCommand(c.id));
@@ -308,12 +308,12 @@ TEST(ImageCommands, MenuAndScriptGiveTheSameResult)
             EXPECT_TRUE(ui.Messages().empty());
         EXPECT_EQ(script.ExecuteScriptLine(c.script) == TRUE, c.done);
 
-        const int64_t bytes = menu.m_image.GetBlockBytes();
-        EXPECT_TRUE(std::equal(menu.m_image.pixels, menu.m_image.pixels + bytes, script.m_image.pixels))
+        const int64_t bytes = menu.Image().GetBlockBytes();
+        EXPECT_TRUE(std::equal(menu.Image().pixels, menu.Image().pixels + bytes, script.Image().pixels))
             << "the roads differ";
-        EXPECT_EQ(!std::equal(before.begin(), before.end(), menu.m_image.pixels), c.done);
-        EXPECT_EQ(menu.m_imageModified == TRUE, c.done);
-        EXPECT_EQ(script.m_imageModified == TRUE, c.done);
+        EXPECT_EQ(!std::equal(before.begin(), before.end(), menu.Image().pixels), c.done);
+        EXPECT_EQ(menu.IsImageModified() == TRUE, c.done);
+        EXPECT_EQ(script.IsImageModified() == TRUE, c.done);
     }
 }
 

@@ -97,7 +97,7 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
 
     // Horizontal Flip: the stroke and its line move to column 34.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_HFLIP));
-    EXPECT_EQ(doc.m_image.GetPixel8(34, 10), 0);
+    EXPECT_EQ(doc.Image().GetPixel8(34, 10), 0);
     EXPECT_FLOAT_EQ(doc.m_lines.GetHead()->Points()[0].x, 34.5f);
 
     // Rotate: Turn Right by 90 is a left turn by 270.
@@ -107,22 +107,22 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.m_image.width, 31);
-    EXPECT_EQ(doc.m_image.height, 41);
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_EQ(doc.Image().width, 31);
+    EXPECT_EQ(doc.Image().height, 41);
+    EXPECT_TRUE(doc.IsImageModified());
     // The line turns about the pixels' own centre: every vertex lies on
     // the rotated one-pixel stroke itself.
     for (const CPointf &p : doc.m_lines.GetHead()->Points())
-        EXPECT_EQ(doc.m_image.GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
+        EXPECT_EQ(doc.Image().GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
 
     // Cancel changes nothing.
     dialogs.angle = [](CAngleDlgModel &) { return false; };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.m_image.width, 31);
+    EXPECT_EQ(doc.Image().width, 31);
 
     // Transpose asks only about georeferenced images.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
-    EXPECT_EQ(doc.m_image.width, 41);
+    EXPECT_EQ(doc.Image().width, 41);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -148,7 +148,7 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
-    EXPECT_EQ(doc.m_image.width, 40);
+    EXPECT_EQ(doc.Image().width, 40);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].rfind("The region to crop must lie within the image", 0), 0u);
     ui.events.clear();
@@ -161,9 +161,9 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
     EXPECT_EQ(dialogs.offered.m_left, 4);
-    EXPECT_EQ(doc.m_image.width, 20);
-    EXPECT_EQ(doc.m_image.height, 10);
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 10);
+    EXPECT_EQ(doc.Image().width, 20);
+    EXPECT_EQ(doc.Image().height, 10);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 10);
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
 
     AddControlPoint(doc, 8, 4, 100, 100);
@@ -172,7 +172,7 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RESIZE));
-    EXPECT_EQ(doc.m_image.width, 40);
+    EXPECT_EQ(doc.Image().width, 40);
     EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 16);
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -197,7 +197,7 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_WARP));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not enough control points. Add more please."});
     EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
-    EXPECT_EQ(doc.m_image.width, 40);
+    EXPECT_EQ(doc.Image().width, 40);
 
     ui.events.clear();
     AddControlPoint(doc, 40, 30, 50.1, 50.3);
@@ -205,7 +205,7 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     EXPECT_EQ(dialogs.warpShown.m_sourceWidth, 40);
     EXPECT_EQ(dialogs.warpShown.m_bitsPerPixel, 8);
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(doc.m_image.width, 118); // 3 x (39 + 10.1) + 1 - 30
+    EXPECT_EQ(doc.Image().width, 118); // 3 x (39 + 10.1) + 1 - 30
     EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
     EXPECT_EQ(doc.m_controlPts.GetAt(3)->m_targetY, 50.3);
 }

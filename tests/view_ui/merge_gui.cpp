@@ -81,12 +81,12 @@ TEST(MergeCommands, OpenDragAndPaste)
 
     ASSERT_TRUE(view->OnCommand(ID_MERGE_PASTE));
     EXPECT_EQ(view->GetToolMode(), 0u);
-    EXPECT_EQ(doc.m_image.height, 85);
-    EXPECT_EQ(doc.m_image.GetPixel8(10, 0), 10);
-    EXPECT_EQ(doc.m_image.GetPixel8(49, 19), 10);
-    EXPECT_EQ(doc.m_image.GetPixel8(50, 19), 200);
-    EXPECT_EQ(doc.m_image.GetPixel8(0, 0), 255); // new canvas
-    EXPECT_EQ(doc.m_workspace.bottom, 84);
+    EXPECT_EQ(doc.Image().height, 85);
+    EXPECT_EQ(doc.Image().GetPixel8(10, 0), 10);
+    EXPECT_EQ(doc.Image().GetPixel8(49, 19), 10);
+    EXPECT_EQ(doc.Image().GetPixel8(50, 19), 200);
+    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 255); // new canvas
+    EXPECT_EQ(doc.Workspace().bottom, 84);
 
     // Esc drops the image once the key has been handled.
     ui.fileNames.push_back(path);
@@ -95,7 +95,7 @@ TEST(MergeCommands, OpenDragAndPaste)
     view->Tools().Char(27, 1, 0);
     Pump(10);
     EXPECT_EQ(view->GetToolMode(), 0u);
-    EXPECT_EQ(doc.m_image.height, 85);
+    EXPECT_EQ(doc.Image().height, 85);
 }
 
 TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
@@ -113,7 +113,7 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
     GiveGreyImage(doc, 60, 40, [](int x, int) { return x < 30 ? 40 : 220; });
     auto view = ShowView(doc, 300, 200);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_REMOVE_BACKGROUND));
-    EXPECT_TRUE(doc.m_imageModified);
+    EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLORIZE));
     EXPECT_TRUE(doc.IsRgbImage());
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_COLORIZE));

@@ -53,7 +53,7 @@ std::vector<CPointf> FirstLinePoints(const CZelDoc &doc)
 TEST(OrientationCommands, UpdateRules)
 {
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 199, 99};
+    doc.SetWorkspace(RECT{0, 0, 199, 99});
     auto view = ShowView(doc, 300, 200);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_ORIENTATION));
     EXPECT_TRUE(Enabled(*view, ID_VIEW_RESIZE_WORKSPACE));
@@ -76,7 +76,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 199, 99};
+    doc.SetWorkspace(RECT{0, 0, 199, 99});
     AddTestLine(doc.m_lines, {{10, 20}, {30, 20}});
     doc.m_hiddenLines.NewChain()->AddPoint(CPointf(1, 2));
     auto view = ShowView(doc, 300, 200);
@@ -118,7 +118,7 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 199, 99};
+    doc.SetWorkspace(RECT{0, 0, 199, 99});
     AddTestLine(doc.m_lines, {{-40, 10}, {150, 250}});
     auto view = ShowView(doc, 300, 200);
     ScriptedOrientationDialogs dialogs;
@@ -132,7 +132,7 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
         d.reject();
     };
     ASSERT_TRUE(view->OnCommand(ID_VIEW_RESIZE_WORKSPACE));
-    EXPECT_EQ(doc.m_workspace.right, 199);
+    EXPECT_EQ(doc.Workspace().right, 199);
 
     dialogs.onRect = [&ui](CVectRectDlg &d) {
         // A reversed window is refused with a message; the dialog stays.
@@ -149,10 +149,10 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     };
     ASSERT_TRUE(view->OnCommand(ID_VIEW_RESIZE_WORKSPACE));
     EXPECT_EQ(dialogs.rectRuns, 2);
-    EXPECT_EQ(doc.m_workspace.left, -40);
-    EXPECT_EQ(doc.m_workspace.top, 0);
-    EXPECT_EQ(doc.m_workspace.right, 199);
-    EXPECT_EQ(doc.m_workspace.bottom, 251);
+    EXPECT_EQ(doc.Workspace().left, -40);
+    EXPECT_EQ(doc.Workspace().top, 0);
+    EXPECT_EQ(doc.Workspace().right, 199);
+    EXPECT_EQ(doc.Workspace().bottom, 251);
     // Full View: the whole new workspace is visible.
     EXPECT_EQ(view->Port().m_window.left, -40);
     EXPECT_EQ(view->Port().m_window.bottom, 251);

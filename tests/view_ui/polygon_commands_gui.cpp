@@ -106,7 +106,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     EXPECT_EQ(doc.m_layers.GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeCount(), changes);
     EXPECT_TRUE(doc.m_lines.m_modified);
-    EXPECT_TRUE(doc.m_modified);
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.m_lines.m_polygonsBuilt, 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 

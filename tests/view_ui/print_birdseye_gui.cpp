@@ -106,7 +106,7 @@ TEST(ViewPrint, PageHoldsTitleFrameAndTheOverlaysSwitchedOn)
         GTEST_SKIP() << "pdftotext or pdftoppm is not installed";
     TempDir dir;
     CZelDoc doc;
-    doc.m_workspace = RECT{0, 0, 1000, 500}; // twice as wide as high
+    doc.SetWorkspace(RECT{0, 0, 1000, 500}); // twice as wide as high
     AddBlueLine(doc, CPointf(100, 250), CPointf(900, 250));
     auto view = ShowView(doc, 400, 200);
     view->setWindowTitle(QStringLiteral("harbour sheet"));

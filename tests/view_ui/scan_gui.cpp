@@ -32,9 +32,9 @@ TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)
     if (path.empty())
         GTEST_SKIP() << "../shared/data is absent";
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str())) << path;
-    ASSERT_TRUE(doc.m_image.pixels);
+    ASSERT_TRUE(doc.Image().pixels);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     ASSERT_GT(doc.m_lines.GetCount(), 100);
     for (CChain *c : doc.m_lines)
@@ -46,11 +46,11 @@ TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)
     EXPECT_GT(CountColour(full, qRgb(255, 0, 0)), 1000);
 
     // Zoom in twice around a point of the page, then look around.
-    view->Port().m_cursor = POINT{doc.m_image.width / 3, doc.m_image.height / 4};
+    view->Port().m_cursor = POINT{doc.Image().width / 3, doc.Image().height / 4};
     view->OnCommand(ID_VIEW_ZOOMIN);
     view->OnCommand(ID_VIEW_ZOOMIN);
     const RECT zoomed = view->Port().m_window;
-    EXPECT_LT(RectWidth(zoomed), doc.m_image.width / 3);
+    EXPECT_LT(RectWidth(zoomed), doc.Image().width / 3);
     const QImage in = view->grab().toImage();
     Save(in, "scan_zoomed.png");
     EXPECT_GT(CountColour(in, qRgb(255, 0, 0)), 500);

@@ -122,8 +122,8 @@ TEST(ViewVectorize, StartDrawsTheNewLinesOverTheImage)
     ASSERT_GE(doc.m_lines.GetCount(), 3);
     EXPECT_TRUE(view->Options().lines);
     // The pixels are given back after vectorizing.
-    EXPECT_EQ(doc.m_image.GetPixel8(10, 10), 230);
-    EXPECT_EQ(doc.m_image.GetPixel8(50, 41), 20);
+    EXPECT_EQ(doc.Image().GetPixel8(10, 10), 230);
+    EXPECT_EQ(doc.Image().GetPixel8(50, 41), 20);
 
     const QImage after = view->RenderToImage();
     const COLORREF c = doc.m_layers.GetLayerColor(doc.m_layers.GetCurrentLayerId());
@@ -193,8 +193,8 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
     // The strokes, and nothing else, in the preview colour.
     EXPECT_GT(marked, 1000);
     EXPECT_LT(marked, 240 * 180 / 4);
-    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 0);
+    EXPECT_EQ(doc.Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 0);
     EXPECT_EQ(view->Display().m_range, range);
     EXPECT_EQ(CountDifferent(before, view->RenderToImage()), 0);
 
@@ -204,8 +204,8 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
         return true;
     };
     EXPECT_TRUE(view->OnCommand(ID_IMAGE_THRESHOLDS));
-    EXPECT_EQ(doc.m_thresholds.greyLow, 0);
-    EXPECT_EQ(doc.m_thresholds.greyHigh, 100);
+    EXPECT_EQ(doc.Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Thresholds().greyHigh, 100);
     EXPECT_EQ(CountDifferent(before, view->RenderToImage()), 0);
 }
 

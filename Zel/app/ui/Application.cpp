@@ -206,7 +206,7 @@ BOOL CZelApp::InitInstance()
         [](CZelView &view, DrawContext &dc, const RECT &) {
             const CZelDoc *doc = view.GetDocument();
             doc->m_points.Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
-                               view.Options().pointIds, doc->m_decimalIds);
+                               view.Options().pointIds, doc->DecimalIds());
         }};
     InstallFeatureOverlays();
 
@@ -339,13 +339,13 @@ BOOL CZelApp::RecoverAutosavedProjects()
         std::string project = ReadStoredProjectPath(file);
         if (InFolder(project, m_autosaveFolder))
             project.clear();
-        doc->m_projectPath = project;
-        doc->m_pathName = project;
+        doc->SetProjectPath(project);
+        doc->SetPathName(project);
         // Recovered work is unsaved work: closing the window asks about it.
         doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);
         if (title.empty())
-            title = FileNameOf(doc->m_imagePath);
+            title = FileNameOf(doc->ImagePath());
         if (title.empty())
             title = CFilePath(file).Title();
         CImageFrame *window = AddDocumentWindow(std::move(doc), title);
@@ -425,7 +425,7 @@ CImageFrame *CZelApp::OpenDocumentFile(const std::string &path)
     if (path.empty() || !m_frame)
         return nullptr;
     for (CImageFrame *window : m_frame->ImageFrames())
-        if (window->ZelDoc() && SamePath(window->ZelDoc()->m_pathName, path)) {
+        if (window->ZelDoc() && SamePath(window->ZelDoc()->PathName(), path)) {
             m_frame->MdiArea()->setActiveSubWindow(window);
             return window;
         }

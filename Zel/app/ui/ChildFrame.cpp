@@ -27,18 +27,18 @@ QWidget *PlaceholderView(CZelDoc *doc, QWidget *parent)
     panel->setBackgroundRole(QPalette::Dark);
     panel->setForegroundRole(QPalette::BrightText);
     QString text;
-    if (doc && doc->m_image.pixels)
+    if (doc && doc->Image().pixels)
         text = QStringLiteral("%1 x %2 pixels, %3 bit%4, %5 plane%6")
-                   .arg(doc->m_image.width)
-                   .arg(doc->m_image.height)
-                   .arg(doc->m_image.bitsPerSample)
-                   .arg(doc->m_image.bitsPerSample == 1 ? "" : "s")
-                   .arg(doc->m_image.planes)
-                   .arg(doc->m_image.planes == 1 ? "" : "s");
+                   .arg(doc->Image().width)
+                   .arg(doc->Image().height)
+                   .arg(doc->Image().bitsPerSample)
+                   .arg(doc->Image().bitsPerSample == 1 ? "" : "s")
+                   .arg(doc->Image().planes)
+                   .arg(doc->Image().planes == 1 ? "" : "s");
     else if (doc)
         text = QStringLiteral("Workspace %1 x %2")
-                   .arg(doc->m_workspace.right - doc->m_workspace.left + 1)
-                   .arg(doc->m_workspace.bottom - doc->m_workspace.top + 1);
+                   .arg(doc->Workspace().right - doc->Workspace().left + 1)
+                   .arg(doc->Workspace().bottom - doc->Workspace().top + 1);
     panel->setText(text);
     return panel;
 }

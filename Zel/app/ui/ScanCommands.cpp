@@ -25,14 +25,15 @@ void ScanImage(QWidget *frame)
     if (!doc->OnNewDocument())
         return;
     {
-        CTwain twain(&doc->m_image);
+        CDocEdit<CRasterImage> image = doc->EditImage();
+        CTwain twain(&*image);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))
             return; // no window for a scan that did not come
+        if (image->planes == 3)
+            Frequency24to8(&*image);
     }
     doc->UpdateWorkspaceRect();
-    if (doc->m_image.planes == 3)
-        Frequency24to8(&doc->m_image);
     // A scan exists nowhere else: closing its window asks about saving it.
     doc->SetImageModified(TRUE);
     if (CZelApp *app = GetZelApp())

@@ -24,7 +24,7 @@ public:
         float resolution = 1.0f;
         if (doc) {
             doc->GetUnitName(unit);
-            resolution = doc->m_image.xResolution;
+            resolution = doc->Image().xResolution;
         }
         CQtLayerStylePrompts prompts(view.window());
         CLayerManDlg dialog(model, prompts, paper, resolution, unit, view.window());

@@ -25,7 +25,7 @@ const CColorFeatureArray &NoFeatures()
 const CColorFeatureArray &DocumentFeatures(CZelView *view)
 {
     const CZelDoc *doc = view ? view->GetDocument() : nullptr;
-    return doc ? doc->m_thresholds.colourFeatures : NoFeatures();
+    return doc ? doc->Thresholds().colourFeatures : NoFeatures();
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void CFeatureDlg::OnAdd()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    if (m_model.Add(&doc->m_image, m_view->GetSelectionRect()))
+    if (m_model.Add(&doc->Image(), m_view->GetSelectionRect()))
         ShowRows();
 }
 
@@ -161,7 +161,9 @@ void CFeatureDlg::OnVectorize()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    m_model.CommitTo(doc->m_thresholds.colourFeatures);
+    CColorFeatureArray features = doc->Thresholds().colourFeatures;
+    m_model.CommitTo(features);
+    doc->SetColourFeatures(features);
     m_view->OnAutoVectorize();
 }
 
@@ -170,7 +172,9 @@ void CFeatureDlg::accept()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    m_model.PressOk(doc->m_thresholds.colourFeatures);
+    CColorFeatureArray features = doc->Thresholds().colourFeatures;
+    m_model.PressOk(features);
+    doc->SetColourFeatures(features);
     QDialog::accept();
 }
 

@@ -12,26 +12,30 @@ CControlPtList *ControlPoints(CZelView &view)
     return doc ? &doc->m_controlPts : nullptr;
 }
 
-std::string *CoordSys(CZelView &view)
-{
-    CZelDoc *doc = view.GetDocument();
-    return doc ? &doc->m_coordSys : nullptr;
-}
-
 void OnUtmConvert(CZelView &view)
 {
     if (!Prompts<CCoordDialogs>::Get())
         return;
-    CUtmLLDlgModel model(ControlPoints(view), CoordSys(view));
+    // The dialog names the coordinate system in a copy that becomes the
+    // document's afterwards.
+    CZelDoc *doc = view.GetDocument();
+    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    CUtmLLDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
+    if (doc)
+        doc->SetCoordSys(coordSys);
 }
 
 void OnStatePlaneConvert(CZelView &view)
 {
     if (!Prompts<CCoordDialogs>::Get())
         return;
-    CStatePlaneDlgModel model(ControlPoints(view), CoordSys(view));
+    CZelDoc *doc = view.GetDocument();
+    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    CStatePlaneDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
+    if (doc)
+        doc->SetCoordSys(coordSys);
 }
 
 } // namespace

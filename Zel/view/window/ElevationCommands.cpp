@@ -27,7 +27,7 @@ void OnCreateDem(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    CDemDlgModel model(doc->m_workspace, doc->m_pathName);
+    CDemDlgModel model(doc->Workspace(), doc->PathName());
     CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunDemDlg(model))
         return;
@@ -35,7 +35,7 @@ void OnCreateDem(CZelView &view)
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->m_lines, &doc->m_points, doc->m_workspace, model.CellSize(), model.Path(), &header);
+        CGrid grid(&doc->m_lines, &doc->m_points, doc->Workspace(), model.CellSize(), model.Path(), &header);
         written = grid.WriteDemFile();
     }
     if (written)
@@ -47,14 +47,14 @@ void OnCreateGrid(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    CGridDlgModel model(doc->m_workspace, doc->m_pathName);
+    CGridDlgModel model(doc->Workspace(), doc->PathName());
     CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunGridDlg(model))
         return;
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->m_lines, &doc->m_points, doc->m_workspace, model.CellSize(), model.Path());
+        CGrid grid(&doc->m_lines, &doc->m_points, doc->Workspace(), model.CellSize(), model.Path());
         written = grid.WriteAsciiGridFile();
     }
     if (written)

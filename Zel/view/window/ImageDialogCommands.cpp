@@ -13,7 +13,7 @@ namespace {
 const CRasterImage *ImageOf(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && doc->m_image.pixels ? &doc->m_image : nullptr;
+    return doc && doc->Image().pixels ? &doc->Image() : nullptr;
 }
 
 void OnContrast(CZelView &view)
@@ -68,11 +68,10 @@ void OnInformation(CZelView &view)
     if (!doc || !view.HasImage())
         return;
     CImageInfoDlgModel model;
-    model.SetImage(doc->m_image);
+    model.SetImage(doc->Image());
     if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunImageInfoDlg(view, model))
         return;
-    if (model.Apply(doc->m_image))
-        doc->SetImageModified(TRUE);
+    doc->EditPixels([&](CRasterImage &image) { return model.Apply(image); });
 }
 
 void OnClassification(CZelView &view)

@@ -14,7 +14,7 @@ namespace {
 bool HasPixels(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && doc->m_image.pixels;
+    return doc && doc->Image().pixels;
 }
 
 // The line and point editors hold pointers into the lists the geometric
@@ -40,7 +40,7 @@ void OnCropRegion(CZelView &view)
     if (!doc)
         return;
     CRectDlgModel model;
-    model.SetRect(CRectDlgModel::OfferedCropRect(view.Port().m_selection, view.Port().m_window, doc->m_workspace));
+    model.SetRect(CRectDlgModel::OfferedCropRect(view.Port().m_selection, view.Port().m_window, doc->Workspace()));
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunRegionDlg(view, model))
         return;
     CBusyCursor busy;
@@ -100,7 +100,7 @@ void OnResize(CZelView &view)
     if (!doc)
         return;
     CResampleDlgModel model;
-    model.SetImageSize(doc->m_image.width, doc->m_image.height, doc->m_image.bitsPerSample, doc->m_image.planes);
+    model.SetImageSize(doc->Image().width, doc->Image().height, doc->Image().bitsPerSample, doc->Image().planes);
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunResampleDlg(view, model))
         return;
     if (model.m_factor <= 1)
@@ -117,11 +117,11 @@ void OnWarp(CZelView &view)
         return;
     CWarpDlgModel model;
     RECT bounds;
-    if (ComputeWarpBounds(doc->m_image, doc->m_controlPts, &bounds)) {
+    if (ComputeWarpBounds(doc->Image(), doc->m_controlPts, &bounds)) {
         model.m_sourceWidth = static_cast<int64_t>(bounds.right) - bounds.left + 1;
         model.m_sourceHeight = static_cast<int64_t>(bounds.bottom) - bounds.top + 1;
     }
-    model.m_bitsPerPixel = doc->m_image.IsRGB() ? 24 : doc->m_image.bitsPerSample;
+    model.m_bitsPerPixel = doc->Image().IsRGB() ? 24 : doc->Image().bitsPerSample;
     model.EstimateOutput();
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunWarpDlg(view, model))
         return;

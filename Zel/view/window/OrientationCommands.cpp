@@ -11,7 +11,7 @@ void OnAdjustOrientation(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
-    CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->m_workspace);
+    CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->Workspace());
     CZelView *v = &view;
     model.m_onChanged = [v, doc](int kinds) {
         // The line editor's undo records and picks hold coordinates from
@@ -32,7 +32,7 @@ void OnResizeWorkspace(CZelView &view)
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
     CVectRectDlgModel model(doc);
-    model.SetRect(doc->m_workspace);
+    model.SetRect(doc->Workspace());
     if (!Prompts<COrientationDialogs>::Get()->RunVectRectDlg(view, model))
         return;
     RECT r = model.Rect();
@@ -57,6 +57,6 @@ void RegisterOrientationCommands(CZelView &view)
         ID_VIEW_RESIZE_WORKSPACE, [v]() { OnResizeWorkspace(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && !doc->m_image.pixels);
+            ui.Enable(doc && !doc->Image().pixels);
         });
 }

@@ -67,8 +67,12 @@ void OnPointColorById(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
-    CColorIDDlgModel model(doc->m_points.m_idColors, &doc->m_idColorPath);
-    if (!Prompts<CVectorDialogs>::Get()->RunColorID(view, model))
+    // The dialog's colour file is remembered whether or not it is closed with OK.
+    std::string idColorPath = doc->IdColorPath();
+    CColorIDDlgModel model(doc->m_points.m_idColors, &idColorPath);
+    const bool ok = Prompts<CVectorDialogs>::Get()->RunColorID(view, model);
+    doc->SetIdColorPath(idColorPath);
+    if (!ok)
         return;
     model.Commit();
     doc->m_points.m_idColors = model.Ranges();

@@ -137,12 +137,12 @@ CZelView::OverlayHook &CZelView::Hook(Overlay which)
 
 COLORREF CZelView::GetNodeColor() const
 {
-    return m_doc ? m_doc->m_nodeColor : RGB(250, 0, 0);
+    return m_doc ? m_doc->NodeColor() : RGB(250, 0, 0);
 }
 
 COLORREF CZelView::GetEndColor() const
 {
-    return m_doc ? m_doc->m_endColor : RGB(250, 0, 0);
+    return m_doc ? m_doc->EndColor() : RGB(250, 0, 0);
 }
 
 CLayerList *CZelView::GetLayers() const
@@ -462,7 +462,7 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
     status.x = x;
     status.y = y;
     int value = 0;
-    if (m_doc && m_doc->m_image.pixels)
+    if (m_doc && m_doc->Image().pixels)
         m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
     status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
@@ -475,7 +475,7 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
 
 BOOL CZelView::HasImage() const
 {
-    return m_doc && m_doc->m_image.pixels ? TRUE : FALSE;
+    return m_doc && m_doc->Image().pixels ? TRUE : FALSE;
 }
 
 BOOL CZelView::BuildDisplayBuffer(BOOL first)
@@ -483,7 +483,7 @@ BOOL CZelView::BuildDisplayBuffer(BOOL first)
     if (!HasImage())
         return TRUE;
     const CImageArea area = m_port.ClampWindowToImage();
-    return m_display.Build(&m_doc->m_image, area, m_port.m_display, first);
+    return m_display.Build(&m_doc->Image(), area, m_port.m_display, first);
 }
 
 BOOL CZelView::AllocDisplayBuffer(BOOL first)
@@ -491,7 +491,7 @@ BOOL CZelView::AllocDisplayBuffer(BOOL first)
     if (!HasImage())
         return TRUE;
     const CImageArea area = m_port.ClampWindowToImage();
-    return m_display.Alloc(&m_doc->m_image, area, m_port.m_display, first);
+    return m_display.Alloc(&m_doc->Image(), area, m_port.m_display, first);
 }
 
 bool CZelView::RefreshDisplayBitmap()
@@ -500,7 +500,7 @@ bool CZelView::RefreshDisplayBitmap()
         return false;
     const SIZE size = m_display.Size();
     const std::unique_ptr<CDeviceBitmap> bitmap =
-        CreateDisplayBitmap(m_display.Pixels(), size.cx, size.cy, m_doc->m_image);
+        CreateDisplayBitmap(m_display.Pixels(), size.cx, size.cy, m_doc->Image());
     if (!bitmap)
         return false;
     QImage picture = DeviceBitmapToImage(*bitmap, m_display.Palette());
@@ -515,7 +515,7 @@ BOOL CZelView::BuildPalette()
 {
     if (!m_doc)
         return FALSE;
-    return m_display.BuildPalette(m_doc->m_image);
+    return m_display.BuildPalette(m_doc->Image());
 }
 
 BOOL CZelView::RedrawDisplay()
@@ -567,7 +567,7 @@ void CZelView::SetDisplayPalette(const PaletteEntry *entries, int count)
 
 BOOL CZelView::SaveDisplayCopy()
 {
-    return m_doc ? m_display.SaveCopy(m_doc->m_image) : FALSE;
+    return m_doc ? m_display.SaveCopy(m_doc->Image()) : FALSE;
 }
 
 void CZelView::DropDisplayCopy()
@@ -579,7 +579,7 @@ void CZelView::PreviewThreshold(const ThresholdRanges *ranges, BOOL show)
 {
     if (!m_doc || !ranges)
         return;
-    const CRasterImage &image = m_doc->m_image;
+    const CRasterImage &image = m_doc->Image();
     if (image.IsGrey()) {
         m_display.PreviewGreyRange(image, ranges->redLow, ranges->redHigh, show);
     } else if (IsDisplayedAsRGB(image)) {
@@ -594,14 +594,14 @@ void CZelView::PreviewThreshold(const ThresholdRanges *ranges, BOOL show)
 
 void CZelView::PreviewGreyThreshold(unsigned low, unsigned high, BOOL on)
 {
-    m_display.PreviewGreyThreshold(low, high, on, m_doc ? m_doc->m_image.kind : 1);
+    m_display.PreviewGreyThreshold(low, high, on, m_doc ? m_doc->Image().kind : 1);
     RefreshDisplayBitmap();
     Invalidate();
 }
 
 void CZelView::SetImageColors(COLORREF foreground, COLORREF background)
 {
-    m_display.SetImageColors(foreground, background, m_doc ? m_doc->m_image.kind : 1);
+    m_display.SetImageColors(foreground, background, m_doc ? m_doc->Image().kind : 1);
     RefreshDisplayBitmap();
     Invalidate();
 }
@@ -709,7 +709,7 @@ void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
             continue;
         if (m_fillPolygons && chain->IsClosed(0))
             chain->DrawFilled(dc, *this);
-        chain->Draw(dc, *this, m_options.lineEnds, m_options.lineNodes, m_options.lineIds, m_doc->m_decimalIds);
+        chain->Draw(dc, *this, m_options.lineEnds, m_options.lineNodes, m_options.lineIds, m_doc->DecimalIds());
     }
     if (m_options.lineIds) {
         dc.SetTransparentBackground(false);
@@ -748,7 +748,7 @@ OverlayFacts CZelView::Facts() const
     if (!m_doc)
         return f;
     f.lines = !m_doc->m_lines.IsEmpty();
-    f.image = m_doc->m_image.pixels != nullptr;
+    f.image = m_doc->Image().pixels != nullptr;
     f.controlPoints = !m_doc->m_controlPts.IsEmpty();
     f.roi = !m_doc->m_roi.IsEmpty();
     f.triangles = !m_doc->m_triangles.IsEmpty();
@@ -844,10 +844,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_NODE_COLOR,
         [this]() {
-            COLORREF c = m_doc->m_nodeColor;
+            COLORREF c = m_doc->NodeColor();
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->m_nodeColor = c;
+            m_doc->SetNodeColor(c);
             m_options.lineNodes = TRUE;
             m_userNodeColor = TRUE;
             Invalidate();
@@ -856,10 +856,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_END_COLOR,
         [this]() {
-            COLORREF c = m_doc->m_endColor;
+            COLORREF c = m_doc->EndColor();
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->m_endColor = c;
+            m_doc->SetEndColor(c);
             m_options.lineEnds = TRUE;
             m_userEndColor = TRUE;
             Invalidate();
@@ -890,12 +890,12 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VECTOR_DECIMAL_IDS,
         [this]() {
-            m_doc->m_decimalIds = !m_doc->m_decimalIds;
+            m_doc->SetDecimalIds(!m_doc->DecimalIds());
             if (m_options.lineIds || m_options.pointIds)
                 Invalidate();
         },
         [this](CCmdUI &ui) {
             ui.Enable(m_doc != nullptr);
-            ui.SetCheck(m_doc && m_doc->m_decimalIds ? 1 : 0);
+            ui.SetCheck(m_doc && m_doc->DecimalIds() ? 1 : 0);
         });
 }

@@ -25,7 +25,7 @@ void CZelView::OpenBirdsEye()
     QWidget *area = DocumentArea();
     if (!area || !m_doc)
         return;
-    const SIZE size = BirdsEyeSize(m_doc->m_workspace);
+    const SIZE size = BirdsEyeSize(m_doc->Workspace());
     delete m_birdEye.data();
     m_birdEye = new CBirdEye(this, size, area);
     m_birdEye->SetTitle(QStringLiteral("Birdseye: ") + DocumentTitle());
@@ -84,10 +84,10 @@ BOOL CZelView::BuildBirdsEyeThumbnail()
     const SIZE size{thumb.cx / 4 * 4, thumb.cy};
     if (size.cx <= 0 || size.cy <= 0)
         return FALSE;
-    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->m_image, size);
+    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Image(), size);
     if (pixels.empty())
         return FALSE;
-    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->m_image);
+    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Image());
     if (!bitmap)
         return FALSE;
     const QImage picture = DeviceBitmapToImage(*bitmap, m_display.Palette());

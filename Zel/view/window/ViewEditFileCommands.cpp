@@ -35,7 +35,7 @@ void CZelView::SmoothLines(float tolerance, RECT area)
 {
     if (!m_doc)
         return;
-    m_doc->m_smoothTolerance = tolerance;
+    m_doc->SetSmoothTolerance(tolerance);
     {
         CBusyCursor busy;
         m_doc->SmoothChains(area, tolerance);
@@ -71,10 +71,10 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_ATTRIBUTE_FILE,
         [doc]() {
-            if (doc() && !doc()->m_attributePath.empty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc()->m_attributePath)));
+            if (doc() && !doc()->AttributePath().empty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc()->AttributePath())));
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_attributePath.empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->AttributePath().empty()); });
     commands.On(
         ID_EDIT_DELETE_LINES,
         [v, doc]() {
@@ -162,7 +162,7 @@ void RegisterEditFileCommands(CZelView &view)
             }
         },
         [doc](CCmdUI &ui) {
-            ui.Enable(doc() && (doc()->m_image.pixels || !doc()->m_lines.IsEmpty() || !doc()->m_points.IsEmpty()));
+            ui.Enable(doc() && (doc()->Image().pixels || !doc()->m_lines.IsEmpty() || !doc()->m_points.IsEmpty()));
         });
     commands.On(
         ID_FILE_SAVE_NOTES,
@@ -177,7 +177,7 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc())
                 RunLoadOcrCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty() && doc()->m_image.pixels); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty() && doc()->Image().pixels); });
     commands.On(
         ID_FILE_SAVE_OCR,
         [doc]() {
@@ -208,20 +208,23 @@ void RegisterEditFileCommands(CZelView &view)
         ID_FILE_RELOAD_IMAGE,
         [v, doc]() {
             CZelDoc *d = doc();
-            if (!d || d->m_imagePath.empty())
+            if (!d || d->ImagePath().empty())
                 return;
-            const std::string path = d->m_imagePath;
+            const std::string path = d->ImagePath();
             {
                 CBusyCursor busy;
                 if (!d->ReadImageFile(path.c_str()))
                     return;
             }
-            if (d->m_image.IsRGB())
-                Frequency24to8(&d->m_image);
-            d->NoteChange();
+            {
+                // The image read again replaces the one the tools knew.
+                CDocEdit<CRasterImage> image = d->EditImage();
+                if (image->IsRGB())
+                    Frequency24to8(&*image);
+            }
             v->RefreshImageDisplay();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels && !doc()->m_imagePath.empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->ImagePath().empty()); });
     // Save Image As: the image under a new name, which the window then bears.
     commands.On(
         ID_FILE_SAVE_IMAGE_AS,
@@ -229,7 +232,7 @@ void RegisterEditFileCommands(CZelView &view)
             CZelDoc *d = doc();
             if (!d)
                 return;
-            std::string proposed = d->m_imagePath;
+            std::string proposed = d->ImagePath();
             if (!proposed.empty()) {
                 CFilePath p(proposed);
                 p.SetExtension("");
@@ -248,5 +251,5 @@ void RegisterEditFileCommands(CZelView &view)
             if (CZelDoc::Hooks().addRecentFile)
                 CZelDoc::Hooks().addRecentFile(path.c_str());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_image.pixels); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels); });
 }

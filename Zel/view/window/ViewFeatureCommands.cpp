@@ -23,7 +23,7 @@ void CZelView::RegisterFeatureCommands()
                 m_featureDlg->show();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->m_image.pixels && m_doc->m_image.bitsPerSample == 8 &&
-                      m_doc->m_image.planes == 3);
+            ui.Enable(m_doc && m_doc->Image().pixels && m_doc->Image().bitsPerSample == 8 &&
+                      m_doc->Image().planes == 3);
         });
 }

@@ -72,7 +72,7 @@ CMergeTool *MergeToolOf(CZelView &view)
 
 void CZelView::OnMergeOpen()
 {
-    if (!m_doc || !m_doc->m_image.pixels)
+    if (!m_doc || !m_doc->Image().pixels)
         return;
     auto *tool = dynamic_cast<CMergeTool *>(SetTool(kToolMerge));
     if (!tool)
@@ -171,7 +171,7 @@ void CZelView::RegisterCombineCommands()
     auto merging = [this](CCmdUI &ui) { ui.Enable(MergeToolOf(*this) != nullptr); };
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsGreyImage()); };
     m_commands.On(
-        ID_MERGE_OPEN, [this] { OnMergeOpen(); }, [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->m_image.pixels); });
+        ID_MERGE_OPEN, [this] { OnMergeOpen(); }, [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().pixels); });
     m_commands.On(ID_MERGE_PASTE, [this] { OnMergeImage(1); }, merging);
     m_commands.On(ID_MERGE_FUSE, [this] { OnMergeImage(0); }, merging);
     m_commands.On(ID_MERGE_CANCEL, [this] { EndTool(); }, merging);

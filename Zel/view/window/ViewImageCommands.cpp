@@ -25,7 +25,7 @@ bool IsGrey(const CZelDoc *doc)
 
 bool IsBilevelPixels(const CZelDoc *doc)
 {
-    return doc && doc->m_image.pixels && doc->m_image.bitsPerSample == 1;
+    return doc && doc->Image().pixels && doc->Image().bitsPerSample == 1;
 }
 
 } // namespace
@@ -66,7 +66,6 @@ void CZelView::OnConvertImage(int id)
 {
     if (!m_doc)
         return;
-    CRasterImage &image = m_doc->m_image;
     switch (id) {
     case ID_IMAGE_BILEVEL_TO_GREY:
         switch (m_doc->ConvertBilevelToGrey()) {
@@ -90,14 +89,14 @@ void CZelView::OnConvertImage(int id)
         }
         if (!m_doc->GreyToRGB(red, green, blue))
             return;
-        Frequency24to8(&image);
+        Frequency24to8(&*m_doc->EditImage());
         AfterImageReplaced(true);
         return;
     }
     case ID_IMAGE_PALETTE_TO_RGB:
         if (!m_doc->PaletteToRGB())
             return;
-        Frequency24to8(&image);
+        Frequency24to8(&*m_doc->EditImage());
         AfterImageReplaced(true);
         return;
     case ID_IMAGE_PALETTE_TO_GREY:
@@ -185,8 +184,8 @@ void CZelView::OnImageCommand(ImageCommand command)
         AfterImageFiltered(FALSE);
         return;
     case ImageCommand::Sharpen:
-        if (m_doc->m_image.IsRGB())
-            Frequency24to8(&m_doc->m_image);
+        if (m_doc->Image().IsRGB())
+            Frequency24to8(&*m_doc->EditImage());
         RefreshImageDisplay();
         return;
     default:
@@ -253,7 +252,7 @@ void CZelView::RegisterImageCommands()
     m_commands.On(ID_IMAGE_RGB_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_GREY); }, rgbImage);
     m_commands.On(
         ID_IMAGE_GREY16_TO_GREY8, [this]() { OnConvertImage(ID_IMAGE_GREY16_TO_GREY8); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && IsGrey16(m_doc->m_image)); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && IsGrey16(m_doc->Image())); });
     m_commands.On(ID_IMAGE_RGB_TO_PALETTE, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_PALETTE); }, rgbImage);
     m_commands.On(ID_IMAGE_GREY_TO_BILEVEL, [this]() { OnGreyToBilevel(); }, greyImage);
     m_commands.On(ID_IMAGE_PALETTE_TO_BILEVEL, [this]() { OnClassToBilevel(); }, paletteImage);
@@ -266,8 +265,10 @@ void CZelView::RegisterImageCommands()
         ID_IMAGE_CLASSIFIED_TO_PALETTE,
         [this]() {
             if (m_doc && m_doc->IsClassifiedImage()) {
-                m_doc->m_image.kind = RI_KIND_PALETTE;
-                m_doc->ImagePixelsChanged();
+                m_doc->ChangeImage([](CRasterImage &image) {
+                    image.kind = RI_KIND_PALETTE;
+                    return 1;
+                });
             }
         },
         [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsClassifiedImage()); });
@@ -275,8 +276,10 @@ void CZelView::RegisterImageCommands()
         ID_IMAGE_PALETTE_TO_CLASSIFIED,
         [this]() {
             if (m_doc && m_doc->IsPaletteImage()) {
-                m_doc->m_image.kind = RI_KIND_CLASSIFIED;
-                m_doc->ImagePixelsChanged();
+                m_doc->ChangeImage([](CRasterImage &image) {
+                    image.kind = RI_KIND_CLASSIFIED;
+                    return 1;
+                });
             }
         },
         paletteImage);
@@ -300,7 +303,7 @@ void CZelView::RegisterImageCommands()
         const ImageCommand command = filter.command;
         m_commands.On(
             filter.id, [this, command]() { OnImageCommand(command); },
-            [this, command](CCmdUI &ui) { ui.Enable(m_doc && ImageCommandEnabled(command, m_doc->m_image)); });
+            [this, command](CCmdUI &ui) { ui.Enable(m_doc && ImageCommandEnabled(command, m_doc->Image())); });
     }
     m_commands.On(ID_IMAGE_SEGMENTATION, [this]() { OnSegmentation(); }, greyImage);
 

@@ -115,7 +115,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            CSnapThreshDialog dlg(doc()->m_lines, doc()->m_layers, doc()->m_workspace);
+            CSnapThreshDialog dlg(doc()->m_lines, doc()->m_layers, doc()->Workspace());
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
@@ -170,11 +170,11 @@ void RegisterLineDlgCommands(CZelView &view)
         [v, doc]() {
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
-            const float threshold = doc()->m_smoothTolerance;
+            const float threshold = doc()->SmoothTolerance();
             CNodesThreshDialog dlg(doc()->m_lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
-                doc()->m_smoothTolerance = threshold;
+                doc()->SetSmoothTolerance(threshold);
         },
         enableWithLines);
     commands.On(

@@ -118,14 +118,14 @@ QImage CZelView::PrintPicture(SIZE page)
     if (!HasImage() || page.cx <= 0 || page.cy <= 0)
         return QImage();
     // No more samples than the image has, nor than the page shows.
-    SIZE size{std::min<LONG>(page.cx, m_doc->m_image.width), std::min<LONG>(page.cy, m_doc->m_image.height)};
+    SIZE size{std::min<LONG>(page.cx, m_doc->Image().width), std::min<LONG>(page.cy, m_doc->Image().height)};
     const double shrink = std::min(1.0, double(kMaxPrintPictureSide) / std::max(size.cx, size.cy));
     size.cx = std::max<LONG>(4, static_cast<LONG>(size.cx * shrink) / 4 * 4); // rows of whole 4-byte groups
     size.cy = std::max<LONG>(1, static_cast<LONG>(size.cy * shrink));
-    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->m_image, size);
+    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Image(), size);
     if (pixels.empty())
         return QImage();
-    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->m_image);
+    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Image());
     return bitmap ? DeviceBitmapToImage(*bitmap, m_display.Palette()) : QImage();
 }
 
@@ -142,7 +142,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     painter.restore();
 
     PrintLayout layout;
-    if (!ComputePrintLayout(SIZE{drawArea.width(), drawArea.height() - band}, m_doc->m_workspace, &layout))
+    if (!ComputePrintLayout(SIZE{drawArea.width(), drawArea.height() - band}, m_doc->Workspace(), &layout))
         return;
     painter.save();
     painter.translate(drawArea.left(), drawArea.top() + band);
@@ -153,7 +153,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     // spanning x to x + 1 on the overlays' scale.
     const QImage picture = PrintPicture(layout.page);
     if (!picture.isNull())
-        painter.drawImage(QRectF(-ox * sx, -oy * sy, m_doc->m_image.width * sx, m_doc->m_image.height * sy), picture);
+        painter.drawImage(QRectF(-ox * sx, -oy * sy, m_doc->Image().width * sx, m_doc->Image().height * sy), picture);
 
     QtDrawContext dc(&painter);
     Pen frame;
@@ -176,7 +176,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
             dc.SetTextColour(m_doc->m_points.m_labelColor);
         }
         for (const PtItem *p : m_doc->m_points)
-            p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->m_decimalIds);
+            p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->DecimalIds());
         dc.SetTransparentBackground(false);
     }
     if (m_options.notes)

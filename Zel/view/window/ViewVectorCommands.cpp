@@ -21,7 +21,7 @@ constexpr const char *kLinesExist =
 
 bool HasGreyThreshold(const CZelDoc &doc)
 {
-    return doc.m_thresholds.greyLow != 0 || doc.m_thresholds.greyHigh != 0;
+    return doc.Thresholds().greyLow != 0 || doc.Thresholds().greyHigh != 0;
 }
 
 } // namespace
@@ -34,10 +34,10 @@ CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
         return f;
     f.greyImage = doc->IsGreyImage() != FALSE;
     f.rgbImage = doc->IsRgbImage() != FALSE;
-    f.storedLow = doc->m_thresholds.greyLow;
-    f.storedHigh = doc->m_thresholds.greyHigh;
+    f.storedLow = doc->Thresholds().greyLow;
+    f.storedHigh = doc->Thresholds().greyHigh;
     f.hasRoi = !doc->m_roi.IsEmpty();
-    f.hasColourFeatures = !doc->m_thresholds.colourFeatures.empty();
+    f.hasColourFeatures = !doc->Thresholds().colourFeatures.empty();
     f.hasSelection = view.Port().HasSelection() != FALSE;
     return f;
 }
@@ -61,7 +61,7 @@ BOOL CZelView::RunThresholdDialog()
     BuildDisplayBuffer(FALSE);
     SaveDisplayCopy();
 
-    CThresholdDlgModel model(&m_doc->m_thresholds, rgb);
+    CThresholdDlgModel model(&m_doc->Thresholds(), rgb);
     if (const CLayer *layer = m_doc->m_layers.GetCurrentLayer())
         model.previewColour = layer->m_color;
     SetPreviewColour(model.previewColour);
@@ -69,7 +69,11 @@ BOOL CZelView::RunThresholdDialog()
 
     const bool ok = Prompts<CVectorizeDialogs>::Get() ? Prompts<CVectorizeDialogs>::Get()->RunThresholdDlg(*this, model) : true;
     if (ok)
-        model.Ok(m_doc->m_thresholds);
+    {
+        CThresholdSettings thresholds = m_doc->Thresholds();
+        model.Ok(thresholds);
+        m_doc->SetThresholds(thresholds);
+    }
 
     // The display as it was: its range, its contrast and its palette.
     m_display.m_range = range;

@@ -137,7 +137,7 @@ void CZelView::RegisterVectorDocCommands()
     m_commands.On(
         ID_VECTOR_TEXT_TO_NOTES, [this]() { OnTextBlocksToNotes(); },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->m_image.pixels && !m_doc->m_textBlocks.IsEmpty() && m_doc->m_chars.GetCount() > 0 &&
+            ui.Enable(m_doc && m_doc->HasImage() && !m_doc->m_textBlocks.IsEmpty() && m_doc->m_chars.GetCount() > 0 &&
                       !IsEditingLines());
         });
     m_commands.On(

@@ -45,10 +45,10 @@ int main(int argc, char **argv)
         return 2;
     }
     CZelDoc doc;
-    doc.m_quiet = TRUE;
+    doc.SetQuiet(true);
     if (argc == 4) {
         const int size = std::atoi(argv[1]);
-        if (size <= 0 || !GenerateMap(doc.m_image, size, size, MapPixels::Bilevel,
+        if (size <= 0 || !GenerateMap(*doc.EditImage(), size, size, MapPixels::Bilevel,
                                       static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
             std::fprintf(stderr, "cannot make the map\n");
             return 1;

@@ -47,7 +47,7 @@ void CZelView::RefreshCursorStatus()
     if (status.writer != this)
         return;
     int value = 0;
-    if (m_doc && m_doc->m_image.pixels)
+    if (m_doc && m_doc->HasImage())
         m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
     status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;

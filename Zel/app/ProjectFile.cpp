@@ -214,162 +214,169 @@ std::vector<CColumnFormat> LoadColumnForms(CArchive &ar, size_t columns)
     return forms;
 }
 
-// Items 16 to 38 by the version: what an older file does not hold keeps the
-// value the target has.
-template <class Target> void LoadBody(CArchive &ar, uint32_t version, Target &t)
-{
-    if (version >= kVersionNodeColours) {
-        t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
-        t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
-    }
-    if (version >= kVersionLists) {
-        t.m_lines.Serialize(ar);
-        t.m_points.Serialize(ar);
-        t.m_controlPts.Serialize(ar);
-        t.m_textBlocks.Serialize(ar);
-        t.m_symbols.Serialize(ar);
-        t.m_chars.Serialize(ar);
-        t.m_notes.Serialize(ar);
-        t.m_tfw.Serialize(ar);
-        t.m_hiddenLines.Serialize(ar);
-        t.m_hiddenPoints.Serialize(ar);
-        t.m_hiddenNotes.Serialize(ar);
-        t.m_layers.Serialize(ar);
-    }
-    if (version >= kVersionIdColours) {
-        LoadIdColorBlock(ar, t.m_lines.m_idColors);
-        LoadIdColorBlock(ar, t.m_points.m_idColors);
-    }
-    if (version >= kVersionEditing) {
-        ReadInt(ar); // the snap mode, repeated below
-        t.m_autoTrace = ReadInt(ar);
-        t.m_spareInt = ReadInt(ar);
-        t.m_snapMode = ReadInt(ar);
-        t.m_snapDistance = ReadInt(ar);
-    }
-    if (version >= kVersionDecimalIds)
-        t.m_decimalIds = ReadInt(ar);
-    if (version >= kVersionColourFeatures)
-        SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
-    if (version >= kVersionCoordSys)
-        ar >> t.m_coordSys;
-    if (version >= kVersionColumnForms) {
-        t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
-        t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
-        t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
-        t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
-    }
-}
+} // namespace
 
-void StoreProject(CArchive &ar, CZelDoc &doc)
-{
-    WriteRect(ar, doc.m_workspace);
-    WriteRect(ar, doc.m_secondRect);
-    const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
-                          static_cast<uint32_t>(doc.m_thresholds.greyHigh);
-    ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
-    std::string *paths[9];
-    PathsOf(doc, paths);
-    for (std::string *p : paths)
-        ar << *p;
-    ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
-    ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
-    doc.m_lines.Serialize(ar);
-    doc.m_points.Serialize(ar);
-    doc.m_controlPts.Serialize(ar);
-    doc.m_textBlocks.Serialize(ar);
-    doc.m_symbols.Serialize(ar);
-    doc.m_chars.Serialize(ar);
-    doc.m_notes.Serialize(ar);
-    doc.m_tfw.Serialize(ar);
-    doc.m_hiddenLines.Serialize(ar);
-    doc.m_hiddenPoints.Serialize(ar);
-    doc.m_hiddenNotes.Serialize(ar);
-    doc.m_layers.Serialize(ar);
-    doc.m_lines.m_idColors.SerializeRanges(ar);
-    doc.m_points.m_idColors.SerializeRanges(ar);
-    ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
-       << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
-       << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
-    SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
-    ar << doc.m_coordSys;
-    StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
-    StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
-}
+// The steps that carry the document's items to and from the project's bytes.
+struct CProjectFileIO {
+    // Items 16 to 38 by the version: what an older file does not hold keeps the
+    // value the target has.
+    template <class Target> static void LoadBody(CArchive &ar, uint32_t version, Target &t)
+    {
+        if (version >= kVersionNodeColours) {
+            t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
+            t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
+        }
+        if (version >= kVersionLists) {
+            t.m_lines.Serialize(ar);
+            t.m_points.Serialize(ar);
+            t.m_controlPts.Serialize(ar);
+            t.m_textBlocks.Serialize(ar);
+            t.m_symbols.Serialize(ar);
+            t.m_chars.Serialize(ar);
+            t.m_notes.Serialize(ar);
+            t.m_tfw.Serialize(ar);
+            t.m_hiddenLines.Serialize(ar);
+            t.m_hiddenPoints.Serialize(ar);
+            t.m_hiddenNotes.Serialize(ar);
+            t.m_layers.Serialize(ar);
+        }
+        if (version >= kVersionIdColours) {
+            LoadIdColorBlock(ar, t.m_lines.m_idColors);
+            LoadIdColorBlock(ar, t.m_points.m_idColors);
+        }
+        if (version >= kVersionEditing) {
+            ReadInt(ar); // the snap mode, repeated below
+            t.m_autoTrace = ReadInt(ar);
+            t.m_spareInt = ReadInt(ar);
+            t.m_snapMode = ReadInt(ar);
+            t.m_snapDistance = ReadInt(ar);
+        }
+        if (version >= kVersionDecimalIds)
+            t.m_decimalIds = ReadInt(ar);
+        if (version >= kVersionColourFeatures)
+            SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
+        if (version >= kVersionCoordSys)
+            ar >> t.m_coordSys;
+        if (version >= kVersionColumnForms) {
+            t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
+            t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
+            t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
+            t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
+        }
+    }
 
-// Some lists clear their modified flag whenever they are archived. A
-// project that is written to memory first and may never reach its file
-// must not lose the record of unsaved work, so the flags are put back.
-struct ModifiedFlags {
-    explicit ModifiedFlags(const CZelDoc &d)
-        : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
-          hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
-          textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
-          notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
-          layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
-          pointIdColors(d.m_points.m_idColors.m_modified)
+    static void StoreProject(CArchive &ar, CZelDoc &doc)
     {
+        WriteRect(ar, doc.m_workspace);
+        WriteRect(ar, doc.m_secondRect);
+        const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
+                              static_cast<uint32_t>(doc.m_thresholds.greyHigh);
+        ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
+        std::string *paths[9];
+        PathsOf(doc, paths);
+        for (std::string *p : paths)
+            ar << *p;
+        ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
+        ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
+        doc.m_lines.Serialize(ar);
+        doc.m_points.Serialize(ar);
+        doc.m_controlPts.Serialize(ar);
+        doc.m_textBlocks.Serialize(ar);
+        doc.m_symbols.Serialize(ar);
+        doc.m_chars.Serialize(ar);
+        doc.m_notes.Serialize(ar);
+        doc.m_tfw.Serialize(ar);
+        doc.m_hiddenLines.Serialize(ar);
+        doc.m_hiddenPoints.Serialize(ar);
+        doc.m_hiddenNotes.Serialize(ar);
+        doc.m_layers.Serialize(ar);
+        doc.m_lines.m_idColors.SerializeRanges(ar);
+        doc.m_points.m_idColors.SerializeRanges(ar);
+        ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
+           << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
+           << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
+        SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
+        ar << doc.m_coordSys;
+        StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
     }
-    void Restore(CZelDoc &d) const
+
+    // Some lists clear their modified flag whenever they are archived. A
+    // project that is written to memory first and may never reach its file
+    // must not lose the record of unsaved work, so the flags are put back.
+    struct ModifiedFlags {
+        explicit ModifiedFlags(const CZelDoc &d)
+            : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
+              hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
+              textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
+              notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
+              layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
+              pointIdColors(d.m_points.m_idColors.m_modified)
+        {
+        }
+        void Restore(CZelDoc &d) const
+        {
+            d.m_lines.m_modified = lines;
+            d.m_hiddenLines.m_modified = hiddenLines;
+            d.m_points.m_modified = points;
+            d.m_hiddenPoints.m_modified = hiddenPoints;
+            d.m_controlPts.m_modified = controlPts;
+            d.m_textBlocks.m_modified = textBlocks;
+            d.m_symbols.m_modified = symbols;
+            d.m_chars.m_modified = chars;
+            d.m_notes.m_modified = notes;
+            d.m_hiddenNotes.m_modified = hiddenNotes;
+            d.m_tfw.m_modified = tfw;
+            d.m_layers.m_modified = layers;
+            d.m_lines.m_idColors.m_modified = lineIdColors;
+            d.m_points.m_idColors.m_modified = pointIdColors;
+        }
+        BOOL lines, hiddenLines, points, hiddenPoints;
+        int controlPts;
+        BOOL textBlocks, symbols, chars, notes, hiddenNotes;
+        int tfw;
+        BOOL layers, lineIdColors, pointIdColors;
+    };
+
+    // The whole project as bytes; the document's flags as they were. False
+    // when it cannot be put together (memory).
+    static bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
     {
-        d.m_lines.m_modified = lines;
-        d.m_hiddenLines.m_modified = hiddenLines;
-        d.m_points.m_modified = points;
-        d.m_hiddenPoints.m_modified = hiddenPoints;
-        d.m_controlPts.m_modified = controlPts;
-        d.m_textBlocks.m_modified = textBlocks;
-        d.m_symbols.m_modified = symbols;
-        d.m_chars.m_modified = chars;
-        d.m_notes.m_modified = notes;
-        d.m_hiddenNotes.m_modified = hiddenNotes;
-        d.m_tfw.m_modified = tfw;
-        d.m_layers.m_modified = layers;
-        d.m_lines.m_idColors.m_modified = lineIdColors;
-        d.m_points.m_idColors.m_modified = pointIdColors;
+        const ModifiedFlags flags(doc);
+        try {
+            CArchive ar;
+            StoreProject(ar, doc);
+            out = ar.GetBuffer();
+        } catch (const std::exception &) {
+            flags.Restore(doc);
+            return false;
+        }
+        flags.Restore(doc);
+        return true;
     }
-    BOOL lines, hiddenLines, points, hiddenPoints;
-    int controlPts;
-    BOOL textBlocks, symbols, chars, notes, hiddenNotes;
-    int tfw;
-    BOOL layers, lineIdColors, pointIdColors;
+
+    // What every complete read and write ends with.
+    static void FinishProjectTransfer(CZelDoc &doc)
+    {
+        doc.m_fileVersion = 3;
+        doc.m_lines.m_modified = FALSE;
+        doc.m_points.m_modified = FALSE;
+        doc.m_controlPts.m_modified = 0;
+        doc.m_textBlocks.m_modified = FALSE;
+        doc.m_symbols.m_modified = FALSE;
+        doc.m_chars.m_modified = FALSE;
+        doc.m_notes.m_modified = FALSE;
+        doc.m_tfw.m_modified = 0;
+        doc.m_hiddenLines.m_modified = FALSE;
+        doc.m_hiddenPoints.m_modified = FALSE;
+        doc.m_hiddenNotes.m_modified = FALSE;
+        doc.m_layers.m_modified = FALSE;
+    }
 };
 
-// The whole project as bytes; the document's flags as they were. False
-// when it cannot be put together (memory).
-bool StoreProjectBytes(CZelDoc &doc, std::vector<uint8_t> &out)
-{
-    const ModifiedFlags flags(doc);
-    try {
-        CArchive ar;
-        StoreProject(ar, doc);
-        out = ar.GetBuffer();
-    } catch (const std::exception &) {
-        flags.Restore(doc);
-        return false;
-    }
-    flags.Restore(doc);
-    return true;
-}
-
-// What every complete read and write ends with.
-void FinishProjectTransfer(CZelDoc &doc)
-{
-    doc.m_fileVersion = 3;
-    doc.m_lines.m_modified = FALSE;
-    doc.m_points.m_modified = FALSE;
-    doc.m_controlPts.m_modified = 0;
-    doc.m_textBlocks.m_modified = FALSE;
-    doc.m_symbols.m_modified = FALSE;
-    doc.m_chars.m_modified = FALSE;
-    doc.m_notes.m_modified = FALSE;
-    doc.m_tfw.m_modified = 0;
-    doc.m_hiddenLines.m_modified = FALSE;
-    doc.m_hiddenPoints.m_modified = FALSE;
-    doc.m_hiddenNotes.m_modified = FALSE;
-    doc.m_layers.m_modified = FALSE;
-}
+namespace {
 
 std::string ArchiveErrorText(const CArchiveException &e)
 {
@@ -548,16 +555,16 @@ std::string WithProjectExtension(const std::string &path)
 void CZelDoc::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        StoreProject(ar, *this);
-        FinishProjectTransfer(*this);
+        CProjectFileIO::StoreProject(ar, *this);
+        CProjectFileIO::FinishProjectTransfer(*this);
         return;
     }
     const ProjectHeader header = ReadHeader(ar);
     if (!CheckVersion(header.version))
         return; // nothing taken from a newer file
     ApplyHeader(header, *this, true);
-    LoadBody(ar, static_cast<uint32_t>(header.version), *this);
-    FinishProjectTransfer(*this);
+    CProjectFileIO::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+    CProjectFileIO::FinishProjectTransfer(*this);
 }
 
 BOOL CZelDoc::ProjectReadArchive(const char *path)
@@ -580,7 +587,7 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
         if (!CheckVersion(header.version))
             return;
         auto scratch = std::make_unique<ScratchProject>();
-        LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
+        CProjectFileIO::LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
         readable = true;
     });
     if (!checked || !readable)
@@ -591,12 +598,12 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
         CArchive ar(std::move(bytes));
         const ProjectHeader header = ReadHeader(ar);
         ApplyHeader(header, *this, true);
-        LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+        CProjectFileIO::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
     });
     if (!read)
         return FALSE; // only memory can fail here, the file having read once
 
-    FinishProjectTransfer(*this);
+    CProjectFileIO::FinishProjectTransfer(*this);
     m_layers.MakeIdsUnique();
     m_projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
@@ -670,12 +677,12 @@ BOOL CZelDoc::SaveProject(const char *path)
     const std::string previousPath = m_projectPath;
     m_projectPath = target;
     std::vector<uint8_t> bytes;
-    if (!StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
+    if (!CProjectFileIO::StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
         m_projectPath = previousPath;
         Ui().Message("Can not save  project.", MsgIcon::None);
         return FALSE;
     }
-    FinishProjectTransfer(*this);
+    CProjectFileIO::FinishProjectTransfer(*this);
     if (path && Hooks().addRecentFile)
         Hooks().addRecentFile(target.c_str());
     SetStatusText("Project file saved successfully!");
@@ -688,7 +695,7 @@ BOOL CZelDoc::AutosaveProject(const char *path)
         return FALSE;
     CBusyCursor busy;
     std::vector<uint8_t> bytes;
-    if (!StoreProjectBytes(*this, bytes))
+    if (!CProjectFileIO::StoreProjectBytes(*this, bytes))
         return FALSE;
     return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }

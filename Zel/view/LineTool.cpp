@@ -143,7 +143,7 @@ CChainTool::CChainTool(ToolHost &host)
         m_snapMode = doc->m_snapMode;
         m_snapDistance = doc->m_snapDistance;
         m_autoTrace = doc->m_autoTrace && ImageSuitsTracing(*doc) ? TRUE : FALSE;
-        doc->m_layers.GetLockedLayerIds(m_lockedLayers);
+        doc->Layers().GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
         m_autoTrace = FALSE;
@@ -197,7 +197,7 @@ void CChainTool::NoteLinesRemoved() const
 CChainList *CChainTool::Lines() const
 {
     CZelDoc *doc = Document();
-    return doc ? &doc->m_lines : nullptr;
+    return doc ? &*doc->EditLines(DocEditCount::NotCounted) : nullptr;
 }
 
 void CChainTool::Cancel()
@@ -258,7 +258,7 @@ void CChainTool::SetMode(int mode, int cursor, const char *status)
 void CChainTool::ApplyCurrentLayer(CChain &line, bool width) const
 {
     CZelDoc *doc = Document();
-    CLayer *layer = doc ? doc->m_layers.GetCurrentLayer() : nullptr;
+    CLayer *layer = doc ? doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer() : nullptr;
     if (!layer)
         return;
     line.m_layer = layer->m_id;
@@ -384,7 +384,7 @@ int CChainTool::GetCommandCheck(UINT id) const
     if (const ModeCommand *c = FindModeCommand(id)) {
         if (id == ID_LINE_SET_LAYER) {
             const CZelDoc *doc = Document();
-            return doc && doc->m_layers.GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
+            return doc && doc->Layers().GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
         }
         return c->mode == m_mode ? 1 : 0;
     }
@@ -408,8 +408,8 @@ void CChainTool::PrepareMenu()
             m_menu.Check(item.id, check == 1);
     }
     const CZelDoc *doc = Document();
-    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->m_symbols.IsEmpty());
-    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->m_layers.GetCount() >= 2);
+    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->Symbols().IsEmpty());
+    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->Layers().GetCount() >= 2);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
 }
 

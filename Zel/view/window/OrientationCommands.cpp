@@ -11,7 +11,7 @@ void OnAdjustOrientation(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
-    CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->m_workspace);
+    CFlipDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditPoints(DocEditCount::NotCounted), &*doc->EditNotes(DocEditCount::NotCounted), doc->m_workspace);
     CZelView *v = &view;
     model.m_onChanged = [v, doc](int kinds) {
         // The line editor's undo records and picks hold coordinates from
@@ -50,7 +50,7 @@ void RegisterOrientationCommands(CZelView &view)
         ID_VECTOR_ORIENTATION, [v]() { OnAdjustOrientation(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && (!doc->m_lines.IsEmpty() || !doc->m_points.IsEmpty() || !doc->m_notes.IsEmpty()));
+            ui.Enable(doc && (!doc->Lines().IsEmpty() || !doc->Points().IsEmpty() || !doc->Notes().IsEmpty()));
         });
     // The workspace of a document with an image is the image.
     commands.On(

@@ -19,10 +19,10 @@ bool EditingLines(const CZelView &view)
     return mode == kToolLine || mode == kToolLineAttributes;
 }
 
+// The lines a dialog changes are held by a counting edit of the document
+// (CZelDoc::EditLines) while it is open; the view shows every change.
 void LinesReplaced(CZelView &view)
 {
-    if (CZelDoc *doc = view.GetDocument())
-        doc->NoteChange();
     view.Invalidate();
 }
 
@@ -41,7 +41,7 @@ void RegisterLineDlgCommands(CZelView &view)
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [v, doc]() { return doc() && !doc()->m_lines.IsEmpty() && !EditingLines(*v); };
+    const auto hasLines = [v, doc]() { return doc() && !doc()->Lines().IsEmpty() && !EditingLines(*v); };
     const auto enableWithLines = [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); };
 
     // --- Edit ---
@@ -51,7 +51,7 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()->EditLines(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
         enableWithLines);
@@ -61,20 +61,20 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_points.RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()->EditPoints(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_points.GetCount() > 0 && !EditingLines(*v)); });
+        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Points().GetCount() > 0 && !EditingLines(*v)); });
     commands.On(
         ID_EDIT_REGROUP,
         [v, doc]() {
-            CRegoupDlg dlg(doc()->m_textBlocks.m_linkDistance);
+            CRegoupDlg dlg(doc()->TextBlocks().m_linkDistance);
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_textBlocks.Regroup(dlg.m_distance, dlg.m_singleOnly);
+            doc()->EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
             LinesReplaced(*v);
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
 
     // --- Vector: values first, then the operation ---
     commands.On(
@@ -87,7 +87,7 @@ void RegisterLineDlgCommands(CZelView &view)
             v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && (!doc()->m_lines.IsEmpty() || doc()->m_points.GetCount() > 0) && !EditingLines(*v));
+            ui.Enable(doc() && (!doc()->Lines().IsEmpty() || doc()->Points().GetCount() > 0) && !EditingLines(*v));
         });
     commands.On(
         ID_VECTOR_DELETE_BY_ID,
@@ -95,8 +95,9 @@ void RegisterLineDlgCommands(CZelView &view)
             CDelChainsDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-            doc()->m_lines.m_modified = TRUE;
+            const auto lines = doc()->EditLines();
+            lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
+            lines->m_modified = TRUE;
             LinesReplaced(*v);
         },
         enableWithLines);
@@ -106,7 +107,7 @@ void RegisterLineDlgCommands(CZelView &view)
             CSnapPolyDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.SnapPolygons(static_cast<int>(dlg.m_distance));
+            doc()->EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
             LinesReplaced(*v);
         },
         enableWithLines);
@@ -115,14 +116,16 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            CSnapThreshDialog dlg(doc()->m_lines, doc()->m_layers, doc()->m_workspace);
+            const auto lines = doc()->EditLines();
+            CSnapThreshDialog dlg(*lines, doc()->Layers(), doc()->m_workspace);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            CSnapEndsDlg dlg(doc()->m_lines);
+            const auto lines = doc()->EditLines();
+            CSnapEndsDlg dlg(*lines);
             RunLineDialog(*v, dlg);
             v->Invalidate();
         },
@@ -130,35 +133,40 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            CBSplineDlg dlg(doc()->m_lines);
+            const auto lines = doc()->EditLines();
+            CBSplineDlg dlg(*lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            CCloseDlg dlg(doc()->m_lines);
+            const auto lines = doc()->EditLines();
+            CCloseDlg dlg(*lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            CDelCurvesDlg dlg(doc()->m_lines);
+            const auto lines = doc()->EditLines();
+            CDelCurvesDlg dlg(*lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            CDelLineTypeDlg dlg(doc()->m_lines, v->GetSelectionRect());
+            const auto lines = doc()->EditLines();
+            CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            CRemoveChainsDlg dlg(doc()->m_lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
+            const auto lines = doc()->EditLines();
+            CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
             dlg.m_max = 4;
@@ -171,7 +179,8 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->m_smoothTolerance;
-            CNodesThreshDialog dlg(doc()->m_lines, threshold, v->GetSelectionRect(),
+            const auto lines = doc()->EditLines();
+            CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
                 doc()->m_smoothTolerance = threshold;
@@ -185,7 +194,8 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            CLineWidDlg dlg(doc()->m_lines, doc()->m_layers);
+            const auto lines = doc()->EditLines();
+            CLineWidDlg dlg(*lines, *doc()->EditLayers(DocEditCount::NotCounted));
             RunLineDialog(*v, dlg);
             v->Options().lineWidth = widthsShown;
             v->Invalidate();

@@ -15,10 +15,9 @@ void OnCreatePolygons(CZelView &view)
     if (!doc)
         return;
     // The dialog adds and removes the polygon layer while it is open; each
-    // change of the lines is counted by the edit of the lines, so no tool
-    // keeps a line Cancel took away.
-    const auto lines = doc->EditLines();
-    CPolygonDlg dlg(*lines, *doc->EditLayers(DocEditCount::NotCounted));
+    // change of the lines is counted (the line dialogs' callback), so no
+    // tool keeps a line Cancel took away.
+    CPolygonDlg dlg(*doc->EditLines(DocEditCount::NotCounted), *doc->EditLayers(DocEditCount::NotCounted));
     dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
     if (RunLineDialog(view, dlg))
         doc->SetVectorModified(TRUE);

@@ -19,10 +19,13 @@ bool EditingLines(const CZelView &view)
     return mode == kToolLine || mode == kToolLineAttributes;
 }
 
-// The lines a dialog changes are held by a counting edit of the document
-// (CZelDoc::EditLines) while it is open; the view shows every change.
+// A dialog with Apply holds the lines while it is open and reports every
+// change it makes (Apply, and Cancel taking the lines back): each is an edit
+// of the lines that the document counts.
 void LinesReplaced(CZelView &view)
 {
+    if (CZelDoc *doc = view.GetDocument())
+        doc->EditLines();
     view.Invalidate();
 }
 
@@ -72,7 +75,7 @@ void RegisterLineDlgCommands(CZelView &view)
             if (!RunLineDialog(*v, dlg))
                 return;
             doc()->EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
-            LinesReplaced(*v);
+            v->Invalidate();
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
 
@@ -95,10 +98,12 @@ void RegisterLineDlgCommands(CZelView &view)
             CDelChainsDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            const auto lines = doc()->EditLines();
-            lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-            lines->m_modified = TRUE;
-            LinesReplaced(*v);
+            {
+                const auto lines = doc()->EditLines();
+                lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
+                lines->m_modified = TRUE;
+            }
+            v->Invalidate();
         },
         enableWithLines);
     commands.On(
@@ -108,7 +113,7 @@ void RegisterLineDlgCommands(CZelView &view)
             if (!RunLineDialog(*v, dlg))
                 return;
             doc()->EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
-            LinesReplaced(*v);
+            v->Invalidate();
         },
         enableWithLines);
 
@@ -116,16 +121,16 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CSnapThreshDialog dlg(*lines, doc()->Layers(), doc()->m_workspace);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CSnapThreshDialog dlg(lines, doc()->Layers(), doc()->m_workspace);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CSnapEndsDlg dlg(*lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CSnapEndsDlg dlg(lines);
             RunLineDialog(*v, dlg);
             v->Invalidate();
         },
@@ -133,40 +138,40 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CBSplineDlg dlg(*lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CBSplineDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CCloseDlg dlg(*lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CCloseDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CDelCurvesDlg dlg(*lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CDelCurvesDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CDelLineTypeDlg dlg(lines, v->GetSelectionRect());
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            const auto lines = doc()->EditLines();
-            CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CRemoveChainsDlg dlg(lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
             dlg.m_max = 4;
@@ -179,8 +184,8 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->m_smoothTolerance;
-            const auto lines = doc()->EditLines();
-            CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CNodesThreshDialog dlg(lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
                 doc()->m_smoothTolerance = threshold;
@@ -194,8 +199,8 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            const auto lines = doc()->EditLines();
-            CLineWidDlg dlg(*lines, *doc()->EditLayers(DocEditCount::NotCounted));
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CLineWidDlg dlg(lines, *doc()->EditLayers(DocEditCount::NotCounted));
             RunLineDialog(*v, dlg);
             v->Options().lineWidth = widthsShown;
             v->Invalidate();

@@ -562,7 +562,8 @@ const ScriptCommandInfo kCommands[] = {
      }},
     {SCRIPT_DELETE_LAYER, "DELETELAYER", "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
-         const CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
+         const CLayer *layer =
+             doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
          if (layer)
              doc.DeleteLayer(layer->m_id);
          return TRUE;
@@ -579,7 +580,8 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_LOAD_OCR, "LOADOCR", "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
-         return l.argument.empty() ? TRUE : doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str());
+         return l.argument.empty() ? TRUE
+                                   : doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str());
      }},
     {SCRIPT_DETECT_TEXT_BLOCK, "DETECTTEXTB", "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
      "DetectTextBlock width(in pixels) height(in pixels)",

@@ -117,7 +117,8 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
         doc.GetUnitName(unit);
-        if (!doc.EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, static_cast<float>(doc.m_image.xResolution), unit)) {
+        const float resolution = static_cast<float>(doc.m_image.xResolution);
+        if (!doc.EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, resolution, unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
             return false;
         }
@@ -226,7 +227,8 @@ bool RunSaveNotesCommand(CZelDoc &doc)
 
 bool RunLoadOcrCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.Characters().m_path, "ocr"), "ocr");
+    const std::string path =
+        ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.Characters().m_path, "ocr"), "ocr");
     if (path.empty())
         return false;
     if (!doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(path.c_str())) {

@@ -155,7 +155,9 @@ public:
     // text blocks, control points or the image. The view's mouse tool
     // compares it with the count it last saw and forgets its picks and
     // undo records when another operation moved it, so that no tool keeps
-    // a pointer to a freed object. Every such operation calls NoteChange.
+    // a pointer to a freed object. Every such operation of the document
+    // calls NoteChange; an edit from outside counts through its edit scope
+    // (--- Vector data --- below).
     void NoteChange() { ++m_changeCount; }
     unsigned long long GetChangeCount() const { return m_changeCount; }
 

@@ -188,10 +188,12 @@ void CChainTool::RemoveShortLinesMade()
     }
 }
 
+// The editor removed or replaced lines through its own list: an edit of the
+// lines that the document counts (the scope counts as it ends).
 void CChainTool::NoteLinesRemoved() const
 {
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditLines();
 }
 
 CChainList *CChainTool::Lines() const

@@ -243,7 +243,8 @@ void CChainTool::EditDown(const ToolPoint &p)
     case kLineMoveLine: MoveLineDown(p); return;
     case kLineIntersectionSymbol: {
         CBoxList::Position pos;
-        CBox *box = doc->EditSymbols(DocEditCount::NotCounted)->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
+        CBox *box = doc->EditSymbols(DocEditCount::NotCounted)
+                        ->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
         if (!box)
             return;
         const RECT r = box->m_rect;

@@ -55,10 +55,12 @@ CTextTool::CTextTool(ToolHost &host)
 // Lines that never reached an undo record go with the tool.
 CTextTool::~CTextTool() = default;
 
+// The tool changed the blocks (and the lines they take): an edit that the
+// document counts (the scope counts as it ends).
 void CTextTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditTextBlocks();
 }
 
 std::string CTextTool::GetStatusHint() const

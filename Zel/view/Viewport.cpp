@@ -295,7 +295,8 @@ void CViewport::ToggleGeoCoordinates()
     if (!m_doc)
         return;
     double x[4], y[4];
-    if (m_doc->ControlPoints().GetCount() >= 3 && m_doc->ControlPoints().FitTransform(x, y, kTransformBilinear, FALSE)) {
+    const CControlPtList &points = m_doc->ControlPoints();
+    if (points.GetCount() >= 3 && points.FitTransform(x, y, kTransformBilinear, FALSE)) {
         for (int i = 0; i < 4; i++) {
             m_geoX[i] = x[i];
             m_geoY[i] = y[i];

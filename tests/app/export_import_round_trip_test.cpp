@@ -37,7 +37,7 @@ void MakeSheet(CZelDoc &doc, bool georeferenced)
     doc.UpdateWorkspaceRect();
     doc.m_quiet = TRUE;
     if (georeferenced)
-        doc.EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+        doc.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
 }
 
 CDxfExportOptions Dxf(int coordinates)
@@ -85,10 +85,10 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         TempDir dir;
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
-        *sheet.EditWorldFile(DocEditCount::NotCounted) = CTfw();
+        *sheet.EditWorldFile() = CTfw();
         sheet.m_mappingMethod = firstMethod;
         if (map)
-            sheet.EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+            sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)
             ASSERT_TRUE(sheet.ExportDxf(path.c_str(), Dxf(map ? kDxfUseTfw
                                                             : c.coordinates == kPaper ? kDxfPaperSpace

@@ -153,7 +153,7 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
                 std::string out;
                 if (image) {
                     if (!doc.Lines().IsEmpty())
-                        doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+                        doc.EditLines()->DeleteAll();
                     ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + source).c_str()));
                     ASSERT_TRUE(doc.ExecuteScriptLine((std::string("ExportVector ") + format).c_str()));
                     out = dir.File(std::string("sheet.") + format);

@@ -44,8 +44,8 @@ void AddProjectedControlPoints(CZelDoc &doc)
 
 void AddSampleLines(CZelDoc &doc)
 {
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
+    AddLine(*doc.EditLines(), 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
+    AddLine(*doc.EditLines(), 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
 }
 
 void ExpectSameLines(const CChainList &a, const CChainList &b, double tolerance)
@@ -89,9 +89,9 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    const int layer = doc.EditLayers(DocEditCount::NotCounted)->GetOrAddLayerId("Roads");
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer("Roads");
-    doc.EditLayers(DocEditCount::NotCounted)->GetCurrentLayer()->m_style = 2;
+    const int layer = doc.EditLayers()->GetOrAddLayerId("Roads");
+    doc.EditLayers()->SetCurrentLayer("Roads");
+    doc.EditLayers()->GetCurrentLayer()->m_style = 2;
     doc.m_workspace = RECT{0, 0, 4000, 4000};
     // In range: no question; a line of one point and one without points go.
     const std::string path =
@@ -261,7 +261,7 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(1, 1, 1, 3, 0);
+    doc.EditPoints()->AddPoint(1, 1, 1, 3, 0);
     const std::string path = WriteImportText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
@@ -285,9 +285,9 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     ScopedUi ui(rec);
     CZelDoc source;
     source.m_workspace = RECT{0, 0, 1000, 1000};
-    AddLine(*source.EditLines(DocEditCount::NotCounted), 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
-    AddLine(*source.EditLines(DocEditCount::NotCounted), 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
-    source.EditPoints(DocEditCount::NotCounted)->AddPoint(40, 50, 9, 4, 0x0000FF);
+    AddLine(*source.EditLines(), 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
+    AddLine(*source.EditLines(), 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
+    source.EditPoints()->AddPoint(40, 50, 9, 4, 0x0000FF);
     CAttribList names;
     names.AddEntry(5, "Main Street", "paved");
     names.AddEntry(6, "Park", "");
@@ -343,7 +343,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
     };
     const Case cases[] = {
         {"bilinear", 1, AddProjectedControlPoints, 0},
-        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
+        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -367,7 +367,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         EXPECT_EQ(doc.m_workspace.right, doc.Lines().GetBoundingRect().right) << c.name;
 
         // Points the same way, through a PNT file.
-        source.EditPoints(DocEditCount::NotCounted)->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
+        source.EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
         const std::string pnt = dir.File("wells.pnt");
         ASSERT_EQ(source.ExportPointFile(pnt.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
         ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
@@ -397,7 +397,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     rec.events.clear();
     CZelDoc doc;
     AddAffineCornerPoints(doc);
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 1, {{0, 0}, {1, 1}});
+    AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
     EXPECT_EQ(doc.m_mappingMethod, 0);
@@ -439,7 +439,7 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
 
     // A world transform: only the vector file is asked for.
     CZelDoc world;
-    world.EditWorldFile(DocEditCount::NotCounted)->Set(1, 0, 0, 0, 1, 0);
+    world.EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
     rec.fileNames.push_back(path);
     EXPECT_EQ(RunImportGeoVectorCommand(world), ImportRedraw::FullView);
     EXPECT_EQ(prompt.calls, 1);

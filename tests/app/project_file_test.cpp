@@ -245,49 +245,49 @@ void Populate(CZelDoc &doc)
     doc.m_snapDistance = 12;
     doc.m_decimalIds = FALSE;
 
-    doc.EditLines(DocEditCount::NotCounted)->AddAttributeColumn("NAME");
-    AddProjectLine(*doc.EditLines(DocEditCount::NotCounted), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
-    AddProjectLine(*doc.EditLines(DocEditCount::NotCounted), 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
-    AddProjectLine(*doc.EditHiddenLines(DocEditCount::NotCounted), 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
-    doc.EditLines(DocEditCount::NotCounted)->m_idColors.SetRange(10, 20, 0xFF0000);
-    doc.EditLines(DocEditCount::NotCounted)->m_idColors.SetRange(30, 40, 0x00FFFF);
+    doc.EditLines()->AddAttributeColumn("NAME");
+    AddProjectLine(*doc.EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
+    AddProjectLine(*doc.EditLines(), 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddProjectLine(*doc.EditHiddenLines(), 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    doc.EditLines()->m_idColors.SetRange(10, 20, 0xFF0000);
+    doc.EditLines()->m_idColors.SetRange(30, 40, 0x00FFFF);
 
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
-    doc.EditPoints(DocEditCount::NotCounted)->m_labelFont = std::make_unique<LogFontRecord>();
-    doc.EditPoints(DocEditCount::NotCounted)->m_idColors.SetRange(1, 9, 0x00FF00);
-    doc.EditHiddenPoints(DocEditCount::NotCounted)->AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
+    doc.EditPoints()->AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
+    doc.EditPoints()->AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
+    doc.EditPoints()->m_labelFont = std::make_unique<LogFontRecord>();
+    doc.EditPoints()->m_idColors.SetRange(1, 9, 0x00FF00);
+    doc.EditHiddenPoints()->AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
 
-    doc.EditControlPoints(DocEditCount::NotCounted)->AddNew()->m_sourceX = 10.0;
-    CControlPt *cp = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+    doc.EditControlPoints()->AddNew()->m_sourceX = 10.0;
+    CControlPt *cp = doc.EditControlPoints()->AddNew();
     cp->m_sourceX = 500.0;
     cp->m_targetY = 4100000.5;
 
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{1, 1, 10, 10}, 0);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{12, 1, 20, 10}, 0);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->LinkInOrder();
-    doc.EditSymbols(DocEditCount::NotCounted)->AddBox(RECT{50, 50, 60, 60}, 3);
+    doc.EditTextBlocks()->AddBox(RECT{1, 1, 10, 10}, 0);
+    doc.EditTextBlocks()->AddBox(RECT{12, 1, 20, 10}, 0);
+    doc.EditTextBlocks()->LinkInOrder();
+    doc.EditSymbols()->AddBox(RECT{50, 50, 60, 60}, 3);
 
-    doc.EditCharacters(DocEditCount::NotCounted)->m_gridWidth = doc.EditCharacters(DocEditCount::NotCounted)->m_gridHeight = 8;
-    CChar *ch = doc.EditCharacters(DocEditCount::NotCounted)->NewChar();
+    doc.EditCharacters()->m_gridWidth = doc.EditCharacters()->m_gridHeight = 8;
+    CChar *ch = doc.EditCharacters()->NewChar();
     ch->m_code = 'Z';
     ch->SetGrid(8, 8);
     ch->m_cells[9] = 1;
-    doc.EditCharacters(DocEditCount::NotCounted)->NewChar(); // one that was never sampled: archived as 0 x 0
-    doc.EditCharacters(DocEditCount::NotCounted)->m_description = "training";
+    doc.EditCharacters()->NewChar(); // one that was never sampled: archived as 0 x 0
+    doc.EditCharacters()->m_description = "training";
 
-    CNote *n = doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{5, 5, 80, 25}, "Elm Street");
+    CNote *n = doc.EditNotes()->AddNote(RECT{5, 5, 80, 25}, "Elm Street");
     n->m_angle = 45;
     n->m_layer = 2;
-    doc.EditNotes(DocEditCount::NotCounted)->EnsureFont();
-    doc.EditHiddenNotes(DocEditCount::NotCounted)->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
+    doc.EditNotes()->EnsureFont();
+    doc.EditHiddenNotes()->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
     doc.m_coordSys = "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs";
 
-    CLayer *roads = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *roads = doc.EditLayers()->AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
-    doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    doc.EditLayers()->AddNewLayer();
 
     doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{1, 2, 3, 4, 5, 6});
     doc.m_thresholds.colourFeatures.push_back(tagRGBFEATURE{7, 8, 9, 10, 11, 12});
@@ -344,8 +344,8 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
 
     CZelDoc doc;
     Populate(doc);
-    doc.EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditLayers(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.m_projectPath, path);
@@ -768,9 +768,9 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.m_spareInt = 6;
-    doc.EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditLayers(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditTextBlocks()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
 
     auto expectUnchanged = [&](const char *what) {
         SCOPED_TRACE(what);
@@ -854,7 +854,7 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     const std::vector<uint8_t> first = ReadFileByteVector(real);
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
-    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+    doc.EditLines()->DeleteAll();
     ASSERT_TRUE(doc.SaveProject(link.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -880,9 +880,9 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc doc;
     Populate(doc);
     doc.m_projectPath = dir.File("map.prj");
-    doc.EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditLayers(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditTextBlocks()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     const std::string copy = dir.File("map.PBK");
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str())); // over the previous copy
@@ -907,8 +907,8 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
 {
     CZelDoc doc;
     Populate(doc);
-    doc.EditNotes(DocEditCount::NotCounted)->m_modified = TRUE;
-    doc.EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+    doc.EditNotes()->m_modified = TRUE;
+    doc.EditControlPoints()->m_modified = 1;
     CArchive out;
     doc.Serialize(out);
     EXPECT_FALSE(doc.IsProjectModified());
@@ -932,11 +932,11 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.EditHiddenLines(DocEditCount::NotCounted)->m_modified = TRUE; // the hidden lists are not looked at
+    doc.EditHiddenLines()->m_modified = TRUE; // the hidden lists are not looked at
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
-    doc.EditNotes(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc.EditNotes()->m_modified = TRUE;
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
@@ -955,7 +955,7 @@ TEST(ProjectFile, AskSaveProject)
     EXPECT_FALSE(doc.IsProjectModified());
 
     // Yes with a project path saves there.
-    doc.EditLayers(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.AskSaveProject());
@@ -1054,29 +1054,29 @@ TEST(ProjectFile, OpeningAMissingProject)
 TEST(ProjectFile, LayerOperationsCoverPointsAndNotes)
 {
     CZelDoc doc;
-    CLayer *roads = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer(); // id 1
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
-    doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
-    doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
+    CLayer *roads = doc.EditLayers()->AddNewLayer(); // id 1
+    doc.EditPoints()->AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
+    doc.EditPoints()->AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
+    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
+    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
 
     roads->m_flags &= ~1; // off
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     EXPECT_EQ(doc.Points().GetCount(), 1);
     EXPECT_EQ(doc.HiddenPoints().GetCount(), 1);
     ASSERT_EQ(doc.Notes().GetCount(), 1);
     EXPECT_EQ(doc.Notes().GetHead()->m_text, "nowhere");
     EXPECT_EQ(doc.HiddenNotes().GetCount(), 1);
 
-    doc.EditLayers(DocEditCount::NotCounted)->FindLayerById(1)->m_flags |= 1;
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.EditLayers()->FindLayerById(1)->m_flags |= 1;
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     EXPECT_EQ(doc.Points().GetCount(), 2);
     EXPECT_EQ(doc.Points().GetTail()->layer, 1); // back at the end
     EXPECT_EQ(doc.Notes().GetCount(), 2);
     EXPECT_EQ(doc.HiddenNotes().GetCount(), 0);
 
-    doc.EditLayers(DocEditCount::NotCounted)->FindLayerById(1)->m_flags &= ~1;
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.EditLayers()->FindLayerById(1)->m_flags &= ~1;
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     doc.DeleteLayer(1);
     EXPECT_EQ(doc.Points().GetCount(), 1);
     EXPECT_EQ(doc.HiddenPoints().GetCount(), 0);
@@ -1091,7 +1091,7 @@ TEST(ProjectFile, LayerOperationsCoverPointsAndNotes)
 TEST(ProjectFile, WorkspaceTakesThePointsIn)
 {
     CZelDoc doc;
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
+    doc.EditPoints()->AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
     EXPECT_TRUE(doc.UpdateWorkspaceRect());
     EXPECT_EQ(doc.m_workspace.left, 0);
     EXPECT_EQ(doc.m_workspace.right, 701); // the point's rectangle reaches one past it

@@ -123,7 +123,7 @@ TEST(ScriptCommands, BSplineRefusesNodeCountsBeyondMemory)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 20, 10);
-    CChain *line = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *line = doc.EditLines()->NewChain();
     for (int i = 0; i < 10; i++)
         line->AddPoint(CPointf(static_cast<float>(i), static_cast<float>(i % 2)));
     RecordingUiServices ui;
@@ -175,23 +175,23 @@ TEST(ScriptCommands, LinesAndLayers)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 200, 200);
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{0, 0}, {5, 0}});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{0, 10}, {8, 10}});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{0, 20}, {50, 20}});
+    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
+    AddTestLine(*doc.EditLines(), {{0, 10}, {8, 10}});
+    AddTestLine(*doc.EditLines(), {{0, 20}, {50, 20}});
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 6 10"));
     EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 10"));
     EXPECT_EQ(doc.Lines().GetCount(), 1);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetLayer Edges"));
-    const CLayer *edges = doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("Edges");
+    const CLayer *edges = doc.EditLayers()->FindLayerByName("Edges");
     ASSERT_NE(edges, nullptr);
     EXPECT_EQ(doc.Lines().GetHead()->m_layer, edges->m_id);
     EXPECT_EQ(doc.Lines().GetHead()->m_color, edges->m_color);
     EXPECT_NE(doc.Layers().GetCurrentLayerId(), edges->m_id);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer Roads"));
-    ASSERT_NE(doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("Roads"), nullptr);
+    ASSERT_NE(doc.EditLayers()->FindLayerByName("Roads"), nullptr);
     std::string current;
     doc.Layers().GetCurrentLayerName(current);
     EXPECT_EQ(current, "Roads");
@@ -200,10 +200,10 @@ TEST(ScriptCommands, LinesAndLayers)
     EXPECT_EQ(current, "Unknown");
 
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteLayer Edges"));
-    EXPECT_EQ(doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("Edges"), nullptr);
+    EXPECT_EQ(doc.EditLayers()->FindLayerByName("Edges"), nullptr);
     EXPECT_TRUE(doc.Lines().IsEmpty());
 
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{0, 0}, {5, 0}});
+    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteAllLines"));
     EXPECT_TRUE(doc.Lines().IsEmpty());
 }
@@ -214,7 +214,7 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 40, 30);
-    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(10, 20, 1000, 2000));
+    doc.EditControlPoints()->AddCopy(CControlPt(10, 20, 1000, 2000));
     doc.ExecuteScriptLine("ImageSetROI 4 6 20 10");
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageResample down 1"));
     EXPECT_EQ(doc.m_image.width, 20);
@@ -233,7 +233,7 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 
     CZelDoc world;
     MakeGreyDoc(world, 10, 10);
-    world.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    world.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_TRUE(world.ExecuteScriptLine("ImageResample up 3"));
     EXPECT_EQ(world.m_image.width, 30);
     EXPECT_NEAR(world.WorldFile().m_A, 2.0 / 3.0, 1e-12);
@@ -463,13 +463,13 @@ TEST(ScriptCommands, FilesBesideTheImage)
     CZelDoc doc;
     MakeGreyDoc(doc, 30, 20, dir.File("sheet.tif"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TFW")); // nothing to write
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.TAB")).empty());
     EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TFW"));
     EXPECT_FALSE(ReadFileBytes(dir.File("sheet.TFW")).empty());
 
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{1, 1}, {20, 15}});
+    AddTestLine(*doc.EditLines(), {{1, 1}, {20, 15}});
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
     CZelDoc project;
     EXPECT_TRUE(project.ProjectReadArchive(dir.File("sheet.PRJ").c_str()));

@@ -89,7 +89,7 @@ TEST(Vectorize, OutlinesCarryTheCurrentLayer)
     CZelDoc doc;
     doc.m_quiet = TRUE;
     MakeStrokes(doc);
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
     doc.SetCurrentLayer(layer->m_name);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
     ASSERT_EQ(doc.Lines().GetCount(), 2); // one outline per bar
@@ -132,7 +132,7 @@ TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
     CZelDoc doc;
     doc.m_quiet = TRUE;
     MakeStrokes(doc);
-    CChain *roi = doc.EditROI(DocEditCount::NotCounted)->NewChain();
+    CChain *roi = doc.EditROI()->NewChain();
     roi->MakeRectangle(RECT{-20, 20, 50, 40}); // reaches past the left edge
     roi->RecalcRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, TRUE, FALSE));
@@ -148,7 +148,7 @@ TEST(Vectorize, CadDrawingSimplifiesEveryLine)
     CZelDoc doc;
     doc.m_quiet = TRUE;
     MakeStrokes(doc);
-    CChain *old = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *old = doc.EditLines()->NewChain();
     old->AddPoint(0, 0);
     old->AddPoint(5, 0.5f);
     old->AddPoint(10, 0);
@@ -204,7 +204,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         ScopedUi scope(ui);
         CZelDoc doc;
         MakeStrokes(doc);
-        CChain *old = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+        CChain *old = doc.EditLines()->NewChain();
         old->AddPoint(0, 0);
         old->AddPoint(5, 0.5f);
         old->AddPoint(10, 0);

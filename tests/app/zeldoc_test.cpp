@@ -131,7 +131,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 40, 30).c_str()));
     for (int i = 0; i < 3; i++) {
-        CControlPt *p = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+        CControlPt *p = doc.EditControlPoints()->AddNew();
         p->m_sourceX = i * 10;
         p->m_sourceY = i * i;
         p->m_targetX = 1000 + i;
@@ -139,7 +139,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     }
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("three.tif").c_str()));
     EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
-    CControlPt *p = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+    CControlPt *p = doc.EditControlPoints()->AddNew();
     p->m_sourceX = 30;
     p->m_sourceY = 2;
     p->m_targetX = 1003;
@@ -197,17 +197,17 @@ TEST(ZelDoc, WorkspaceRect)
 TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
 {
     CZelDoc doc;
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer(); // id 1
+    CLayer *layer = doc.EditLayers()->AddNewLayer(); // id 1
     ASSERT_NE(layer, nullptr);
     layer->m_color = 0x0000FF;
     layer->m_style = 2;
     layer->m_width = 3;
-    CChain *zeroId = AddColouredLine(*doc.EditLines(DocEditCount::NotCounted), 1, 0.0f, 0x00FF00);
-    CChain *ownId = AddColouredLine(*doc.EditLines(DocEditCount::NotCounted), 1, 7.0f, 0x00FF00);
-    CChain *other = AddColouredLine(*doc.EditLines(DocEditCount::NotCounted), 0, 0.0f, 0x123456);
+    CChain *zeroId = AddColouredLine(*doc.EditLines(), 1, 0.0f, 0x00FF00);
+    CChain *ownId = AddColouredLine(*doc.EditLines(), 1, 7.0f, 0x00FF00);
+    CChain *other = AddColouredLine(*doc.EditLines(), 0, 0.0f, 0x123456);
 
     layer->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     EXPECT_EQ(doc.Lines().GetCount(), 1);
     EXPECT_EQ(doc.HiddenLines().GetCount(), 2);
     EXPECT_EQ(zeroId->m_color, 0x0000FFu); // ID 0 takes the layer's colour
@@ -216,7 +216,7 @@ TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
     EXPECT_EQ(ownId->m_width, 3);
 
     layer->SetOn(TRUE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     EXPECT_EQ(doc.HiddenLines().GetCount(), 0);
     ASSERT_EQ(doc.Lines().GetCount(), 3);
     EXPECT_EQ(doc.Lines().GetHead(), other); // the returning lines come last
@@ -269,4 +269,29 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Save modified data?"));
+}
+
+TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
+{
+    CZelDoc doc;
+    const unsigned long long start = doc.GetChangeCount();
+    {
+        auto lines = doc.EditLines();
+        AddColouredLine(*lines, 0, 1.0f, 0);
+        AddColouredLine(*lines, 0, 2.0f, 0);
+        EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
+        auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
+        moved->m_modified = TRUE;
+    }
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
+
+    // A tool's own edit, which its undo records follow, is not counted.
+    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_TRUE(doc.Lines().IsEmpty());
+
+    doc.EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
+    EXPECT_EQ(doc.GetChangeCount(), start + 2);
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
 }

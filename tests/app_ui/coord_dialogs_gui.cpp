@@ -45,7 +45,7 @@ protected:
         Pump();
         CZelDoc *doc = frame->ActiveDocument();
         if (doc) {
-            CControlPt *p = doc->EditControlPoints(DocEditCount::NotCounted)->AddNew();
+            CControlPt *p = doc->EditControlPoints()->AddNew();
             p->m_sourceX = 10;
             p->m_sourceY = 20;
             p->m_targetX = -85.8333333333333;

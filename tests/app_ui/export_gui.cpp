@@ -300,7 +300,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
 
     // Save Project writes to the project's own file without asking, keeping
     // the previous one as the backup.
-    CChain *c = doc->EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *c = doc->EditLines()->NewChain();
     c->AddPoint(1, 1);
     c->AddPoint(9, 9);
     c->RecalcRect();

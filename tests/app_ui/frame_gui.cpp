@@ -60,7 +60,7 @@ class FrameTest : public StartedAppFixture {};
 
 void AddLayer(CZelDoc &doc, const std::string &name, bool on)
 {
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
     layer->m_name = name;
     layer->SetOn(on ? TRUE : FALSE);
 }
@@ -345,7 +345,7 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
     AddLayer(*doc, "Roads", true);
     AddLayer(*doc, "Rivers", false);
     AddLayer(*doc, "Rail", true);
-    doc->EditLayers(DocEditCount::NotCounted)->SetCurrentLayer("Rail");
+    doc->EditLayers()->SetCurrentLayer("Rail");
     EXPECT_EQ(box->Fill(doc.get()), TRUE);
     EXPECT_EQ(box->Items(), (QStringList{"0", "Roads", "Rail"}));
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail"));
@@ -361,14 +361,14 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
 
     // Choosing a layer with no window open changes nothing.
     emit box->activated(1);
-    EXPECT_EQ(doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer()->m_name, "Rail");
+    EXPECT_EQ(doc->EditLayers()->GetCurrentLayer()->m_name, "Rail");
 
     // In a window, the choice makes the layer current.
     CZelDoc *shown = doc.get();
     app->AddDocumentWindow(std::move(doc), "layers");
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail")); // filled when the window came
     emit box->activated(1);
-    EXPECT_EQ(shown->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer()->m_name, "Roads");
+    EXPECT_EQ(shown->EditLayers()->GetCurrentLayer()->m_name, "Roads");
 
     // A new window shows its own layers.
     app->NewDocument();

@@ -93,8 +93,8 @@ TEST_F(OcrFontsTest, OcrSignaturesFromTheEditMenu)
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
     for (int code : {int('K'), int('e'), 0x179 /* shows as 'y' */})
-        AddChar(*doc->EditCharacters(DocEditCount::NotCounted), code);
-    doc->EditCharacters(DocEditCount::NotCounted)->m_description = "Trained on sheet 4";
+        AddChar(*doc->EditCharacters(), code);
+    doc->EditCharacters()->m_description = "Trained on sheet 4";
     item = MenuItem(ID_EDIT_OCR_SIGNATURES);
     ASSERT_TRUE(item->isEnabled());
 
@@ -151,10 +151,10 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
         ASSERT_NE(MenuItem(id), nullptr) << id;
         EXPECT_FALSE(MenuItem(id)->isEnabled()) << id;
     }
-    doc->EditPoints(DocEditCount::NotCounted)->AddPoint(40, 40, 17, 3, 0xFF);
+    doc->EditPoints()->AddPoint(40, 40, 17, 3, 0xFF);
     EXPECT_TRUE(MenuItem(ID_VIEW_FONT_POINT_IDS)->isEnabled());
     EXPECT_FALSE(MenuItem(ID_VIEW_FONT_NOTES)->isEnabled());
-    doc->EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 60, 120, 90}, "Mill Road");
+    doc->EditNotes()->AddNote(RECT{10, 60, 120, 90}, "Mill Road");
     EXPECT_TRUE(MenuItem(ID_VIEW_FONT_NOTES)->isEnabled());
     EXPECT_FALSE(MenuItem(ID_VIEW_FONT_LINE_IDS)->isEnabled());
     CZelView *view = ActiveView();
@@ -162,7 +162,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     view->Options().pointIds = TRUE;
 
     // Cancelled: nothing changes; a note list without a font gets the view's.
-    doc->EditNotes(DocEditCount::NotCounted)->m_font.reset();
+    doc->EditNotes()->m_font.reset();
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     ASSERT_EQ(chooser.opened.size(), 1u);
     EXPECT_EQ(chooser.opened[0].font.face, view->font().family().toStdString());
@@ -176,7 +176,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     serif.font.italic = true;
     serif.colour = RGB(200, 0, 0);
     chooser.answer = &serif;
-    doc->EditNotes(DocEditCount::NotCounted)->m_modified = FALSE;
+    doc->EditNotes()->m_modified = FALSE;
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     EXPECT_EQ(doc->Notes().m_color, serif.colour);
     EXPECT_TRUE(doc->Notes().m_modified);

@@ -45,7 +45,7 @@ TEST_F(OrientationDialogsTest, FromTheMenus)
     ASSERT_NE(MenuItem(ID_VIEW_RESIZE_WORKSPACE), nullptr);
     EXPECT_TRUE(MenuItem(ID_VIEW_RESIZE_WORKSPACE)->isEnabled());
 
-    CChain *line = doc->EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *line = doc->EditLines()->NewChain();
     line->AddPoint(CPointf(10, 20));
     line->AddPoint(CPointf(30, 20));
     line->RecalcRect();

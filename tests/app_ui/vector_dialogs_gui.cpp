@@ -60,19 +60,19 @@ protected:
         CZelDoc *doc = frame->ActiveDocument();
         if (!doc)
             return nullptr;
-        doc->EditLayers(DocEditCount::NotCounted)->AddNewLayer()->m_name = "Roads";
-        doc->EditLayers(DocEditCount::NotCounted)->AddNewLayer()->m_name = "Rivers";
+        doc->EditLayers()->AddNewLayer()->m_name = "Roads";
+        doc->EditLayers()->AddNewLayer()->m_name = "Rivers";
         for (int i = 0; i < 6; i++) {
-            CChain *c = doc->EditLines(DocEditCount::NotCounted)->NewChain();
+            CChain *c = doc->EditLines()->NewChain();
             c->AddPoint(20.0f * i, 10);
             c->AddPoint(20.0f * i + 15, 60);
             c->RecalcRect();
             c->m_layer = i % 3;
             c->m_id = static_cast<float>(i * 5);
-            doc->EditPoints(DocEditCount::NotCounted)->AddPoint(20.0f * i + 5, 80, static_cast<float>(i), 5, 0xFF)->layer = i % 3;
+            doc->EditPoints()->AddPoint(20.0f * i + 5, 80, static_cast<float>(i), 5, 0xFF)->layer = i % 3;
         }
-        doc->EditLines(DocEditCount::NotCounted)->AddAttributeColumn("name");
-        doc->EditHiddenLines(DocEditCount::NotCounted)->AddAttributeColumn("name");
+        doc->EditLines()->AddAttributeColumn("name");
+        doc->EditHiddenLines()->AddAttributeColumn("name");
         doc->UpdateLayerBox();
         return doc;
     }
@@ -164,7 +164,7 @@ TEST_F(VectorDialogsTest, LayerManipulateAndLayerColors)
 {
     CZelDoc *doc = NewDocWithData();
     ASSERT_NE(doc, nullptr);
-    doc->EditLayers(DocEditCount::NotCounted)->GetAt(2).m_color = 0x0000AA;
+    doc->EditLayers()->GetAt(2).m_color = 0x0000AA;
     bool seen = false;
     WhenModal<CLayerOpDlg>(
         [](CLayerOpDlg *dlg) {
@@ -303,7 +303,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     }
 
     // Lines deleted elsewhere while the window is open: it collects again.
-    doc->EditLines(DocEditCount::NotCounted)->Erase(doc->Lines().GetTail());
+    doc->EditLines()->Erase(doc->Lines().GetTail());
     Pump(500);
     EXPECT_EQ(table.rowCount(), 5);
 

@@ -305,9 +305,9 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     // File > Import Geo-Coded Vector...: three control points on the
     // identity, so the dialog comes up; Bi-Linear, the GEN file typed in.
     const int before = doc->Lines().GetCount();
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 0, 0));
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(1000, 0, 1000, 0));
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 1000, 0, 1000));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, 0, 0));
+    doc->EditControlPoints()->AddCopy(CControlPt(1000, 0, 1000, 0));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 1000, 0, 1000));
     QAction *geo = MenuAction(frame, ID_FILE_IMPORT_GEO_VECTOR);
     ASSERT_NE(geo, nullptr);
     EXPECT_TRUE(geo->isEnabled());
@@ -464,9 +464,9 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
 
     // Control points at three corners of the sheet: their statistics and
     // the warp they allow.
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
-    doc->EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
+    doc->EditControlPoints()->AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
     DialogPicture(frame, ID_EDIT_CTRLPT_STATISTICS, "ctrlpt_statistics");
     DialogPicture(frame, ID_IMAGE_WARP, "warp");
 

@@ -151,8 +151,8 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     auto open = std::make_unique<CChain>(1, 0.0f, RGB(0, 0, 255));
     open->AddPoint(0.1f * w, 0.8f * h);
     open->AddPoint(0.3f * w, 0.9f * h);
-    doc->EditLines(DocEditCount::NotCounted)->AddTail(std::move(triangle));
-    doc->EditLines(DocEditCount::NotCounted)->AddTail(std::move(open));
+    doc->EditLines()->AddTail(std::move(triangle));
+    doc->EditLines()->AddTail(std::move(open));
     view->Invalidate();
     Trigger(frame, ID_ROI_FROM_POLYGONS);
     ASSERT_EQ(doc->ROI().GetCount(), 2) << "the closed line only";
@@ -227,7 +227,7 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     auto line = std::make_unique<CChain>(3, 0.0f, RGB(255, 0, 0));
     line->AddPoint(start + 0.5f, row + 0.5f);
     line->AddPoint(end + 0.5f, row + 0.5f);
-    doc->EditLines(DocEditCount::NotCounted)->AddTail(std::move(line));
+    doc->EditLines()->AddTail(std::move(line));
     const auto onStroke = [&](const char *what) {
         for (const CPointf &p : doc->Lines().GetHead()->Points())
             EXPECT_EQ(image.GetPixel1(int(p.x), int(p.y)), black) << what << " at " << p.x << "," << p.y;

@@ -18,16 +18,16 @@ void MakeDxfExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *roads = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *roads = doc.EditLayers()->AddNewLayer();
     roads->m_name = "Roads";
     roads->m_color = RGB(255, 0, 0);
-    CLayer *water = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *water = doc.EditLayers()->AddNewLayer();
     water->m_name = "Water\r\nways";
     water->m_color = RGB(0, 0, 255);
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 7, {{0, 0}, {250, 0}, {999, 499}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 9, -1, {{100, 100}, {200, 150}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), water->m_id, 3, {});
+    AddLine(*doc.EditLines(), 0, 7, {{0, 0}, {250, 0}, {999, 499}});
+    AddLine(*doc.EditLines(), roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
+    AddLine(*doc.EditLines(), 9, -1, {{100, 100}, {200, 150}});
+    AddLine(*doc.EditLines(), water->m_id, 3, {});
 }
 
 CDxfExportOptions DxfOptions(int coordinates, BOOL idAsZ = TRUE)
@@ -161,7 +161,7 @@ TEST(DxfExport, LayerTableAndNames)
     EXPECT_EQ(DxfText("a\nb\rc"), "a b c");
 
     // An empty table writes no TABLES section.
-    doc.EditLayers(DocEditCount::NotCounted)->RemoveAll();
+    doc.EditLayers()->RemoveAll();
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
     EXPECT_EQ(ReadFileBytes(path).find("TABLES"), std::string::npos);
 }
@@ -208,9 +208,9 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     CZelDoc doc;
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 7, {{10, 20}});
+    AddLine(*doc.EditLines(), 0, 7, {{10, 20}});
     // A rotated world file: the header's extents hold all four corners.
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(0, 1, 1000, 1, 0, 2000);
+    doc.EditWorldFile()->Set(0, 1, 1000, 1, 0, 2000);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfUseTfw, FALSE)), TRUE);
     std::string text = ReadFileBytes(path);
@@ -252,7 +252,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
     doc.m_image.xResolution = doc.m_image.yResolution = 100.0f;
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 5, {{0, 0}, {0, 499}});
+    AddLine(*doc.EditLines(), 0, 5, {{0, 0}, {0, 499}});
     const std::string path = dir.File("a.dxf");
 
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.

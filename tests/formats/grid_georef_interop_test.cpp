@@ -99,7 +99,7 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     doc.m_quiet = TRUE;
     MakeSlope(doc); // lines from x = 10 to 160, y = 0 to 120 pixels
     // Two metres a pixel in NAD27 UTM zone 16, north up.
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 400000.0, 0.0, -2.0, 4600000.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 400000.0, 0.0, -2.0, 4600000.0);
     doc.m_coordSys = "EPSG:26716";
     const double lineWest = 400020, lineEast = 400320, lineSouth = 4599760, lineNorth = 4600000;
 
@@ -193,7 +193,7 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         CZelDoc doc;
         doc.m_quiet = TRUE;
         MakeSlope(doc);
-        doc.EditWorldFile(DocEditCount::NotCounted)->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
+        doc.EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
         doc.m_coordSys = c.coordSys;
         const std::string dem = dir.File("slope.dem");
         ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));

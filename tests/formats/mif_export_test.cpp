@@ -43,14 +43,14 @@ void MakeMifDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CChain *closed = AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 7.9f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
+    CChain *closed = AddLine(*doc.EditLines(), 0, 7.9f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
     closed->m_color = RGB(255, 0, 0);
     closed->m_width = 1;
     closed->m_penStyle = 0;
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 3.0f, {{200.5f, 300.25f}, {400, 450}});
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(50, 60, 2.5f, 3, 0);
+    AddLine(*doc.EditLines(), 0, 3.0f, {{200.5f, 300.25f}, {400, 450}});
+    doc.EditPoints()->AddPoint(50, 60, 2.5f, 3, 0);
     RECT r{20, 30, 120, 50};
-    doc.EditNotes(DocEditCount::NotCounted)->AddNote(r, "say \"hi\"\nthere");
+    doc.EditNotes()->AddNote(r, "say \"hi\"\nthere");
 }
 
 std::string MidOf(const std::string &mif)
@@ -159,9 +159,9 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 1.0f, {});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 2.0f, {{5, 6}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 3.0f, {{10, 10}, {20, 20}});
+    AddLine(*doc.EditLines(), 0, 1.0f, {});
+    AddLine(*doc.EditLines(), 0, 2.0f, {{5, 6}});
+    AddLine(*doc.EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
     doc.m_decimalIds = FALSE;
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
@@ -220,8 +220,8 @@ TEST(MifExport, RepeatedVerticesAreWrittenOnce)
 {
     TempDir dir;
     CZelDoc doc;
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
+    AddLine(*doc.EditLines(), 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
+    AddLine(*doc.EditLines(), 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
     doc.UpdateWorkspaceRect();
     const CExportSource source = SourceOf(doc);
     CVectorWriteSettings settings;
@@ -286,7 +286,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
 
     // Mapped by the world file: the Bounds of the two mapped corners.
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 1000, 0, -2, 5000);
+    doc.EditWorldFile()->Set(2, 0, 1000, 0, -2, 5000);
     ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
     EXPECT_NE(ReadFileBytes(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
@@ -308,7 +308,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     ASSERT_FALSE(oldMid.empty());
 
     // A read-only MID file: the export fails with its message, the old pair stays.
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 9.0f, {{1, 1}, {2, 2}});
+    AddLine(*doc.EditLines(), 0, 9.0f, {{1, 1}, {2, 2}});
     ASSERT_EQ(::chmod(MidOf(path).c_str(), 0444), 0);
     EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif));
     EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");

@@ -124,7 +124,7 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
 
     CZelDoc doc;
     const std::vector<std::vector<RECT>> strings = Strings(l);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->TakeAll(l);
+    doc.EditTextBlocks()->TakeAll(l);
     const std::string project = dir.File("stress.prj");
     ASSERT_TRUE(doc.SaveProject(project.c_str()));
     CZelDoc reopened;

@@ -13,12 +13,12 @@ void MakeDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *wells = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *wells = doc.EditLayers()->AddNewLayer();
     wells->m_name = "Wells";
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(10.0f, 20.0f, 12.75f, 11, 0);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30.5f, 7.25f, -3.5f, 11, 0)->layer = wells->m_id;
-    doc.EditHiddenPoints(DocEditCount::NotCounted)->AddPoint(50.0f, 50.0f, 99.0f, 11, 0);
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 5.0f, {{1, 2}, {3, 4}});
+    doc.EditPoints()->AddPoint(10.0f, 20.0f, 12.75f, 11, 0);
+    doc.EditPoints()->AddPoint(30.5f, 7.25f, -3.5f, 11, 0)->layer = wells->m_id;
+    doc.EditHiddenPoints()->AddPoint(50.0f, 50.0f, 99.0f, 11, 0);
+    AddLine(*doc.EditLines(), 0, 5.0f, {{1, 2}, {3, 4}});
 }
 
 CArcExportOptions Arc(int method, BOOL integerIds)

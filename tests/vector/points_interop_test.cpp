@@ -116,13 +116,13 @@ TEST(PointsInterop, DocumentExportedAsDxf)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *wells = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *wells = doc.EditLayers()->AddNewLayer();
     wells->m_name = "Wells";
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), 0, 1.0f, {{0, 0}, {100, 50}});
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), wells->m_id, 2.0f, {{10, 10}, {20, 30}, {40, 5}});
+    AddLine(*doc.EditLines(), 0, 1.0f, {{0, 0}, {100, 50}});
+    AddLine(*doc.EditLines(), wells->m_id, 2.0f, {{10, 10}, {20, 30}, {40, 5}});
     for (int i = 0; i < 20; i++)
-        doc.EditPoints(DocEditCount::NotCounted)->AddPoint(7.0f * i, 3.0f * i, 10.0f + i, 11, 0)->layer = i % 2 ? wells->m_id : 0;
-    doc.EditHiddenPoints(DocEditCount::NotCounted)->AddPoint(1, 1, 500.0f, 11, 0);
+        doc.EditPoints()->AddPoint(7.0f * i, 3.0f * i, 10.0f + i, 11, 0)->layer = i % 2 ? wells->m_id : 0;
+    doc.EditHiddenPoints()->AddPoint(1, 1, 500.0f, 11, 0);
 
     CDxfExportOptions options;
     options.coordinates = kDxfPixelSpace;

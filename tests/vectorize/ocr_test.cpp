@@ -468,8 +468,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CZelDoc doc;
     CCharList set;
     Train(doc, set);
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
 
     // "AB7" as one string, a blank block followed by "C" as another, "Z" alone.
     auto img = Bilevel(400, 100);
@@ -492,7 +492,7 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
 
     // Lines: one inside "A", one inside the blank block, one crossing "B", one elsewhere.
     const auto addLine = [&](float x1, float y1, float x2, float y2) {
-        CChain *l = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+        CChain *l = doc.EditLines()->NewChain();
         l->AddPoint(x1, y1);
         l->AddPoint(x2, y2);
         l->RecalcRect();
@@ -505,7 +505,7 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
 
     CNoteList notes;
     EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, doc.Layers().GetCurrentLayerId(), doc.m_workspace, blocks,
-                                  set, notes, *doc.EditLines(DocEditCount::NotCounted)),
+                                  set, notes, *doc.EditLines()),
               2);
     ASSERT_EQ(notes.GetCount(), 2);
     const CNote *first = notes.GetHead();
@@ -533,12 +533,12 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     set.NewChar();
     CBoxList blocks;
     blocks.AddBox(R(0, 0, 10, 10), 0);
-    CChain *l = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *l = doc.EditLines()->NewChain();
     l->AddPoint(2, 2);
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, 0, doc.m_workspace, blocks, set, notes, *doc.EditLines(DocEditCount::NotCounted)), 0);
+    EXPECT_EQ(RecognizeTextBlocks(doc.m_image, doc.m_thresholds, 0, doc.m_workspace, blocks, set, notes, *doc.EditLines()), 0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.Lines().GetCount(), 1);
@@ -552,22 +552,22 @@ TEST(TextDataInProject, BlocksSymbolsCharactersAndNotesRoundTrip)
     ScopedUi scope(quiet);
     TempDir dir;
     CZelDoc doc;
-    CBox *a = doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(R(0, 0, 10, 10), 0);
-    CBox *b = doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(R(12, 0, 22, 10), -1);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(R(50, 50, 60, 60), 3);
+    CBox *a = doc.EditTextBlocks()->AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = doc.EditTextBlocks()->AddBox(R(12, 0, 22, 10), -1);
+    doc.EditTextBlocks()->AddBox(R(50, 50, 60, 60), 3);
     a->m_next = b;
     b->m_prev = a;
-    doc.EditSymbols(DocEditCount::NotCounted)->AddBox(R(5, 5, 8, 8), 0);
-    CChar *c = doc.EditCharacters(DocEditCount::NotCounted)->NewChar();
+    doc.EditSymbols()->AddBox(R(5, 5, 8, 8), 0);
+    CChar *c = doc.EditCharacters()->NewChar();
     c->m_code = 'K';
     c->SetGrid(32, 32);
     c->m_cells[33] = 1;
-    doc.EditCharacters(DocEditCount::NotCounted)->m_description = "map labels";
-    CNote *n = doc.EditNotes(DocEditCount::NotCounted)->AddNote(R(1, 2, 30, 12), "Hill 404");
+    doc.EditCharacters()->m_description = "map labels";
+    CNote *n = doc.EditNotes()->AddNote(R(1, 2, 30, 12), "Hill 404");
     n->m_angle = 30;
     n->m_layer = 2;
-    doc.EditHiddenNotes(DocEditCount::NotCounted)->AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
-    doc.EditNotes(DocEditCount::NotCounted)->EnsureFont().height = -17;
+    doc.EditHiddenNotes()->AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
+    doc.EditNotes()->EnsureFont().height = -17;
 
     const std::string path = dir.File("text.prj");
     ASSERT_TRUE(doc.SaveProject(path.c_str()));

@@ -63,7 +63,7 @@ protected:
 
     CControlPt *AddPoint(double sx, double sy, double tx = 0, double ty = 0)
     {
-        CControlPt *pt = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+        CControlPt *pt = doc.EditControlPoints()->AddNew();
         *pt = CControlPt(sx, sy, tx, ty);
         return pt;
     }
@@ -100,7 +100,7 @@ TEST_F(ControlPointToolTest, PicksWithinFiftyImagePixels)
         }
     }
     // Every mode names itself; an empty list has no point to act on.
-    doc.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    doc.EditControlPoints()->RemoveAll();
     const std::pair<UINT, const char *> modes[] = {
         {ID_CTRLPT_MOVE, "Please select a control point to move."},
         {ID_CTRLPT_DELETE, "Please select a control point to delete."},
@@ -238,14 +238,14 @@ TEST(ControlPointToolRouter, DropsPicksWhenTheDocumentChanges)
     CToolRouter router(host);
     auto *tool = static_cast<CControlPtsTool *>(router.SetTool(kToolControlPoints));
     ASSERT_EQ(tool->GetType(), 4);
-    CControlPt *pt = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+    CControlPt *pt = doc.EditControlPoints()->AddNew();
     *pt = CControlPt(20, 20, 0, 0);
     router.Command(ID_CTRLPT_MOVE);
     router.LButtonDown(POINT{20, 20}, kMkLButton);
     router.MouseMove(POINT{25, 26}, kMkLButton);
     EXPECT_EQ(tool->GetPicked(), pt);
     // Delete All Control Points frees the point under the drag.
-    doc.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    doc.EditControlPoints()->RemoveAll();
     doc.NoteChange();
     router.MouseMove(POINT{30, 30}, kMkLButton);
     EXPECT_EQ(tool->GetPicked(), nullptr);
@@ -262,11 +262,11 @@ TEST(ControlPointCommands, ReportNeedsThreePoints)
     CControlPointDialogs *previous = Prompts<CControlPointDialogs>::Set(&dialogs);
     CZelDoc doc;
     for (int i = 0; i < 2; i++)
-        *doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(i * 100, i * 50, i, i * 2);
+        *doc.EditControlPoints()->AddNew() = CControlPt(i * 100, i * 50, i, i * 2);
     ShowControlPointStatistics(doc);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 or more control points are required."});
     EXPECT_EQ(dialogs.reports, 0);
-    *doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(0, 300, 7, 9);
+    *doc.EditControlPoints()->AddNew() = CControlPt(0, 300, 7, 9);
     ShowControlPointStatistics(doc);
     EXPECT_EQ(dialogs.reports, 1);
     Prompts<CControlPointDialogs>::Set(previous);
@@ -279,15 +279,15 @@ TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)
     CZelDoc doc;
     doc.m_workspace = RECT{0, 0, 199, 199};
     DisplayOptions options;
-    *doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
-    *doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(180, 30, 100, 0);
-    *doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(90, 170, 50, 100);
+    *doc.EditControlPoints()->AddNew() = CControlPt(20, 20, 0, 0);
+    *doc.EditControlPoints()->AddNew() = CControlPt(180, 30, 100, 0);
+    *doc.EditControlPoints()->AddNew() = CControlPt(90, 170, 50, 100);
     ASSERT_TRUE(TriangulateControlPoints(doc, options));
     EXPECT_TRUE(options.triangulation);
     const int triangles = doc.Triangles().GetCount();
     EXPECT_GT(triangles, 0);
 
-    doc.EditControlPoints(DocEditCount::NotCounted)->Delete(doc.ControlPoints().GetAt(2));
+    doc.EditControlPoints()->Delete(doc.ControlPoints().GetAt(2));
     options.triangulation = FALSE;
     EXPECT_FALSE(TriangulateControlPoints(doc, options));
     EXPECT_EQ(ui.Messages().back(), "Error generating Delaunay Triangluation. Check your control points.");

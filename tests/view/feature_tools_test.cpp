@@ -128,7 +128,7 @@ protected:
     }
     CChain *AddLine(std::initializer_list<CPointf> pts)
     {
-        CChain *line = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+        CChain *line = doc.EditLines()->NewChain();
         for (const CPointf &p : pts)
             line->AddPoint(p);
         line->RecalcRect();
@@ -148,11 +148,11 @@ protected:
 
 TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 {
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(layer->m_name);
-    doc.EditPoints(DocEditCount::NotCounted)->m_currentId = 10.0f;
-    doc.EditPoints(DocEditCount::NotCounted)->m_idStep = 5.0f;
-    doc.EditPoints(DocEditCount::NotCounted)->m_autoIncrement = 1;
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    doc.EditPoints()->m_currentId = 10.0f;
+    doc.EditPoints()->m_idStep = 5.0f;
+    doc.EditPoints()->m_autoIncrement = 1;
     CTool *tool = router.SetTool(kToolPoints);
     ASSERT_EQ(tool->GetType(), 3);
     EXPECT_EQ(tool->GetCursor(), kCursorCross);
@@ -183,7 +183,7 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 // the same place.
 TEST_F(FeatureToolsTest, UndoOfANewPointRemovesThatPoint)
 {
-    PtItem *older = doc.EditPoints(DocEditCount::NotCounted)->AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
+    PtItem *older = doc.EditPoints()->AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
     ASSERT_TRUE(older);
     router.SetTool(kToolPoints);
     Click(POINT{10, 20});
@@ -197,10 +197,10 @@ TEST_F(FeatureToolsTest, UndoOfANewPointRemovesThatPoint)
 TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 {
     for (float x : {0.0f, 100.0f, 200.0f})
-        doc.EditPoints(DocEditCount::NotCounted)->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
-    doc.EditPoints(DocEditCount::NotCounted)->m_currentId = 100.0f;
-    doc.EditPoints(DocEditCount::NotCounted)->m_idStep = 2.0f;
-    doc.EditPoints(DocEditCount::NotCounted)->m_autoIncrement = 1;
+        doc.EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
+    doc.EditPoints()->m_currentId = 100.0f;
+    doc.EditPoints()->m_idStep = 2.0f;
+    doc.EditPoints()->m_autoIncrement = 1;
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_ASSIGN_ID);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
@@ -225,8 +225,8 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 
 TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 {
-    PtItem *a = doc.EditPoints(DocEditCount::NotCounted)->AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
-    PtItem *b = doc.EditPoints(DocEditCount::NotCounted)->AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
+    PtItem *a = doc.EditPoints()->AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
+    PtItem *b = doc.EditPoints()->AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_MOVE);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorMove);
@@ -254,7 +254,7 @@ TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
 {
     for (int i = 0; i < 4; i++)
-        doc.EditPoints(DocEditCount::NotCounted)->AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
+        doc.EditPoints()->AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
     router.SetTool(kToolPoints);
 
     // A selection that holds no point: nothing to take back afterwards.
@@ -295,10 +295,10 @@ TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
 
 TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
 {
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
-    doc.EditPoints(DocEditCount::NotCounted)->m_currentId = 4.0f;
-    doc.EditPoints(DocEditCount::NotCounted)->m_idStep = 3.0f;
+    doc.EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
+    doc.EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
+    doc.EditPoints()->m_currentId = 4.0f;
+    doc.EditPoints()->m_idStep = 3.0f;
     router.SetTool(kToolPoints);
 
     // Cancelled: nothing changes, the mode stays New.
@@ -337,7 +337,7 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
 
 TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
 {
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
+    doc.EditPoints()->AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_SET_LAYER);
     const CToolMenu *menu = router.PrepareMenu();
@@ -346,8 +346,8 @@ TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
     EXPECT_FALSE(menu->Find(ID_POINT_SET_LAYER)->checked);
     EXPECT_FALSE(menu->Find(ID_EDIT_UNDO)->enabled);
 
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     menu = router.PrepareMenu();
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->enabled);
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->checked);
@@ -369,9 +369,9 @@ protected:
     {
         FeatureToolsTest::SetUp();
         // Three blocks in a row, linked a -> b -> c.
-        a = doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{10, 10, 30, 30}, 0);
-        b = doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{40, 10, 60, 30}, 0);
-        c = doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{70, 10, 90, 30}, 0);
+        a = doc.EditTextBlocks()->AddBox(RECT{10, 10, 30, 30}, 0);
+        b = doc.EditTextBlocks()->AddBox(RECT{40, 10, 60, 30}, 0);
+        c = doc.EditTextBlocks()->AddBox(RECT{70, 10, 90, 30}, 0);
         BoxView all;
         for (CBox *box : doc.TextBlocks())
             all.Add(box);
@@ -565,8 +565,8 @@ TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
 
 TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
 {
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     router.SetTool(kToolNotes);
     ASSERT_EQ(router.GetToolType(), 6);
 
@@ -660,8 +660,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     Click(POINT{5, 5});
     EXPECT_EQ(ui.Messages().back(), "Please select within the text note box.");
 
-    CNote *left = doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{0, 0, 100, 20}, "left");
-    CNote *right = doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{300, 0, 400, 20}, "right");
+    CNote *left = doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "left");
+    CNote *right = doc.EditNotes()->AddNote(RECT{300, 0, 400, 20}, "right");
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{290, 100});
     ASSERT_EQ(host.fields.live, 1);
@@ -672,8 +672,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     EXPECT_EQ(left->m_text, "left");
     EXPECT_EQ(host.fields.live, 0);
 
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     router.Command(ID_NOTE_SET_LAYER);
     EXPECT_TRUE(router.PrepareMenu()->Find(ID_NOTE_SET_LAYER)->checked);
     Click(POINT{60, 60});
@@ -694,7 +694,7 @@ TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 {
     // Four client pixels per image pixel.
     host.view.scale = 4.0;
-    CNote *note = doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 30, 20}, "n");
+    CNote *note = doc.EditNotes()->AddNote(RECT{10, 10, 30, 20}, "n");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MOVE);
     router.LButtonDown(POINT{80, 60}, kMkLButton);
@@ -719,7 +719,7 @@ TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 {
     // Centre (50, 50); the mouse circles it at a distance of 100.
-    CNote *note = doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{0, 0, 101, 101}, "r");
+    CNote *note = doc.EditNotes()->AddNote(RECT{0, 0, 101, 101}, "r");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_ROTATE);
 
@@ -739,13 +739,13 @@ TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 
 TEST_F(FeatureToolsTest, NoteEditorForgetsItsPickWhenTheDocumentChangesElsewhere)
 {
-    doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{0, 0, 100, 20}, "gone");
+    doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "gone");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{50, 10});
     ASSERT_EQ(host.fields.live, 1);
     // Another command frees every note.
-    doc.EditNotes(DocEditCount::NotCounted)->DeleteAll();
+    doc.EditNotes()->DeleteAll();
     doc.NoteChange();
     *host.fields.text = "typed";
     router.Command(ID_NOTE_ADD);

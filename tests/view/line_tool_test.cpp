@@ -125,7 +125,7 @@ public:
 // back whole in one undo, leaving the document as it was.
 TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
 {
-    CChain *older = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 100), CPointf(40, 100)});
+    CChain *older = AddToolLine(*doc.EditLines(), {CPointf(0, 100), CPointf(40, 100)});
     const std::vector<std::string> before = Snapshot(doc.Lines());
     Click(10, 10);
     Click(50, 10);
@@ -194,7 +194,7 @@ TEST_F(LineToolTest, RectangleAndCircleOnlyFromADragRightAndDown)
 
 TEST_F(LineToolTest, SnapDistances)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(100, 100), CPointf(200, 100)});
+    AddToolLine(*doc.EditLines(), {CPointf(100, 100), CPointf(200, 100)});
     doc.m_snapDistance = 10;
     struct Case {
         int mode;
@@ -361,18 +361,18 @@ TEST_F(LineToolTest, EveryEditModeIsUndoneExactly)
              t.Tool().OnChar(' ', 1, 0);
          }},
     };
-    CLayer *second = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    CLayer *second = doc.EditLayers()->AddNewLayer();
     ASSERT_NE(second, nullptr);
     second->m_width = 3;
     second->m_style = 2;
-    doc.EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(second->m_name);
+    doc.EditLayers()->SetCurrentLayer(second->m_name);
     for (const Case &c : cases) {
-        doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+        doc.EditLines()->DeleteAll();
         // An open line with a bend, a line going on from its end, a closed
         // square beside them.
-        AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)}, 5.0f);
-        AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
-        AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240),
+        AddToolLine(*doc.EditLines(), {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)}, 5.0f);
+        AddToolLine(*doc.EditLines(), {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
+        AddToolLine(*doc.EditLines(), {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240),
                               CPointf(300, 200)});
         doc.Lines().GetHead()->m_attributes = {"a", "b"};
         host.SetSelectionRect(nullptr);
@@ -394,7 +394,7 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++)
             doc.m_image.SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(1, 1), CPointf(5, 5)});
+    AddToolLine(*doc.EditLines(), {CPointf(1, 1), CPointf(5, 5)});
     const std::vector<std::string> before = Snapshot(doc.Lines());
 
     Tool().OnCommand(ID_LINE_BOUNDARY_TRACE);
@@ -423,8 +423,8 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
 TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 {
     doc.m_snapDistance = 10;
-    CChain *a = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
-    CChain *otherLayer = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
+    CChain *a = AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
+    CChain *otherLayer = AddToolLine(*doc.EditLines(), {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
     Tool().OnCommand(ID_LINE_JOIN);
     // The last end dragged to near the line's own first point, where only
     // a line of another layer ends close by: the line closes.
@@ -441,7 +441,7 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
     EXPECT_EQ(doc.Lines().GetCount(), 2);
 
     // A line of the same layer is joined at its nearer end.
-    CChain *same = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
+    CChain *same = AddToolLine(*doc.EditLines(), {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
     Drag(100, 99, 104, 103);
     EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_FALSE(doc.Lines().Contains(same));
@@ -452,10 +452,10 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 {
     // Three horizontal contours; the segment crosses them bottom to top.
-    CChain *top = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 10), CPointf(100, 10)});
-    CChain *bottom = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 90), CPointf(100, 90)});
-    CChain *middle = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 50), CPointf(100, 50)});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
+    CChain *top = AddToolLine(*doc.EditLines(), {CPointf(0, 10), CPointf(100, 10)});
+    CChain *bottom = AddToolLine(*doc.EditLines(), {CPointf(0, 90), CPointf(100, 90)});
+    CChain *middle = AddToolLine(*doc.EditLines(), {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(*doc.EditLines(), {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
     long shown = 0;
     CChainTool::Services().contourValues = [&shown](ToolHost &, long total, float &start, float &increment) {
         shown = total;
@@ -483,9 +483,9 @@ TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 
 TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(10, 10), CPointf(20, 20)});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(15, 12), CPointf(90, 90)});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(200, 200), CPointf(250, 250)});
+    AddToolLine(*doc.EditLines(), {CPointf(10, 10), CPointf(20, 20)});
+    AddToolLine(*doc.EditLines(), {CPointf(15, 12), CPointf(90, 90)});
+    AddToolLine(*doc.EditLines(), {CPointf(200, 200), CPointf(250, 250)});
     const std::vector<std::string> before = Snapshot(doc.Lines());
     const RECT r{0, 0, 50, 50};
     struct Case {
@@ -523,8 +523,8 @@ TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
 
 TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(300, 300), CPointf(310, 300)});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(30, 30)});
+    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(*doc.EditLines(), {CPointf(30, 30)});
     const std::vector<std::string> before = Snapshot(doc.Lines());
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(32, 31);
@@ -538,9 +538,9 @@ TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
 // vertices; such lines of the document's own stay.
 TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
 {
-    CChain *single = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(30, 30)});
-    CChain *empty = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(300, 300), CPointf(310, 300)});
+    CChain *single = AddToolLine(*doc.EditLines(), {CPointf(30, 30)});
+    CChain *empty = AddToolLine(*doc.EditLines(), {});
+    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300); // leaves the two-point line with one vertex
     Tool().OnCommand(ID_LINE_NEW);
@@ -556,7 +556,7 @@ TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
 // The lines the editor takes away on closing leave the screen with it.
 TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300);
     const int painted = host.invalidated;
@@ -567,7 +567,7 @@ TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
 
 TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
 {
-    CChain *other = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 0), CPointf(100, 0)});
+    CChain *other = AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(100, 0)});
     const std::vector<std::string> before = Snapshot(doc.Lines());
     Click(200, 50);
     Click(110, 5);
@@ -607,9 +607,9 @@ TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
 
 TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 50), CPointf(100, 50)});
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
-    CBox *box = doc.EditSymbols(DocEditCount::NotCounted)->AddEmptyBox();
+    AddToolLine(*doc.EditLines(), {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(*doc.EditLines(), {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
+    CBox *box = doc.EditSymbols()->AddEmptyBox();
     ASSERT_NE(box, nullptr);
     box->m_rect = RECT{40, 40, 60, 60};
     const std::vector<std::string> before = Snapshot(doc.Lines());
@@ -626,7 +626,7 @@ TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
 
 TEST_F(LineToolTest, ClickModesShowTheLineAndLeaveNothingWithoutAnImage)
 {
-    AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
+    AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
     Tool().OnCommand(ID_LINE_HIGHLIGHT);
     Click(15, 1);
     EXPECT_EQ(ui.status.rfind("Layer: ", 0), 0u) << ui.status;
@@ -669,7 +669,7 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     UiServices *previous = SetUi(&ui);
     CZelDoc doc;
     FakeHost host(&doc);
-    CChain *line = AddToolLine(*doc.EditLines(DocEditCount::NotCounted), {CPointf(10, 10), CPointf(100, 10)});
+    CChain *line = AddToolLine(*doc.EditLines(), {CPointf(10, 10), CPointf(100, 10)});
     int rows = 0;
     std::unique_ptr<CAttributeBrowser> closed; // what a closing dialog deletes itself
     AttributeDialogFactory() = [&rows](ToolHost &, BOOL lines, CAttributeToolBase &) {
@@ -706,7 +706,7 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     AttributeDialogFactory() = nullptr;
 
     // The point tool picks the nearest point however far, without a dialog.
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(390, 290, 1.0f, 5, 0);
+    doc.EditPoints()->AddPoint(390, 290, 1.0f, 5, 0);
     CPtAttrTool points(host);
     EXPECT_EQ(points.Dialog(), nullptr);
     points.OnLButtonDown(ToolPointAt(5, 5));

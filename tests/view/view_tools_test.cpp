@@ -267,7 +267,7 @@ TEST_F(ViewToolsTest, RegionAndPanMenusFollowTheDocument)
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "no image";
         GiveGreyImage(fresh, 10, 10);
         EXPECT_EQ(texts(router.PrepareMenu()), imageMenu) << "an image without lines";
-        fresh.EditLines(DocEditCount::NotCounted)->NewChain();
+        fresh.EditLines()->NewChain();
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "lines exist";
     }
 }

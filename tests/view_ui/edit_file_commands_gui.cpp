@@ -33,12 +33,12 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     for (int id : {ID_FILE_LOAD_LAYERS, ID_FILE_IMPORT_VECTOR})
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {30, 10}});
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(5, 5, 3.0f, 3, 0);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{0, 0, 10, 10}, 0);
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
+    doc.EditTextBlocks()->AddBox(RECT{0, 0, 10, 10}, 0);
     doc.m_attributePath = "/tmp/attributes.sdl";
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
-    doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 900);
+    doc.EditLayers()->AddNewLayer();
     for (int id : {ID_EDIT_ATTRIBUTE_FILE, ID_EDIT_DELETE_LINES, ID_EDIT_DELETE_POINTS, ID_EDIT_DELETE_TEXT_BLOCKS,
                    ID_EDIT_DELETE_TFW, ID_FILE_LOAD_NOTES, ID_FILE_LOAD_TEXT_BLOCKS, ID_FILE_SAVE_TEXT_BLOCKS})
         EXPECT_TRUE(Enabled(*view, id)) << id;
@@ -52,8 +52,8 @@ TEST(ViewEditFileCommands, EditingToolsDisableTheDeletionsOfWhatTheyHold)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {30, 10}});
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(5, 5, 3.0f, 3, 0);
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
     auto view = ShowView(doc, 100, 100);
     // The line editor holds picks on lines; the point editor on points.
     struct Case {
@@ -85,8 +85,8 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {30, 10}});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 80}, {90, 80}});
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.EditLines(), {{10, 80}, {90, 80}});
     auto view = ShowView(doc, 100, 100);
     const QImage before = view->RenderToImage();
     const RECT sel{5, 5, 40, 20};
@@ -111,15 +111,15 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     TempDir dir;
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
     auto view = ShowView(doc, 100, 100);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{5, 5, 40, 20}, 0);
+    doc.EditTextBlocks()->AddBox(RECT{5, 5, 40, 20}, 0);
     RecordingUiServices ui;
     ScopedUi scope(ui);
     const std::string blocks = dir.File("sheet.blk");
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_TEXT_BLOCKS));
-    doc.EditTextBlocks(DocEditCount::NotCounted)->DeleteAll();
+    doc.EditTextBlocks()->DeleteAll();
     view->Options().textBlocks = FALSE;
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_LOAD_TEXT_BLOCKS));

@@ -58,12 +58,12 @@ void MakeHill(CZelDoc &doc)
     c->AddPoint(CPointf(5, 5));
     c->AddPoint(CPointf(95, 55));
     c->m_id = 10;
-    doc.EditLines(DocEditCount::NotCounted)->AddTail(std::move(c));
+    doc.EditLines()->AddTail(std::move(c));
     auto p = std::make_unique<PtItem>();
     p->x = 50;
     p->y = 10;
     p->id = 30;
-    doc.EditPoints(DocEditCount::NotCounted)->AddTail(std::move(p));
+    doc.EditPoints()->AddTail(std::move(p));
 }
 
 } // namespace
@@ -79,15 +79,15 @@ TEST(ElevationCommands, EnabledWhenLinesOrPointsExist)
     auto p = std::make_unique<PtItem>();
     p->x = 3;
     p->y = 4;
-    doc.EditPoints(DocEditCount::NotCounted)->AddTail(std::move(p));
+    doc.EditPoints()->AddTail(std::move(p));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_DEM));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_GRID));
 
-    doc.EditPoints(DocEditCount::NotCounted)->Clear();
+    doc.EditPoints()->Clear();
     auto c = std::make_unique<CChain>();
     c->AddPoint(CPointf(1, 1));
     c->AddPoint(CPointf(9, 9));
-    doc.EditLines(DocEditCount::NotCounted)->AddTail(std::move(c));
+    doc.EditLines()->AddTail(std::move(c));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_DEM));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_GRID));
 }
@@ -155,7 +155,7 @@ TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
 TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
 {
     // Everything outside the workspace's left edge is dropped.
-    doc.EditLines(DocEditCount::NotCounted)->Clear();
+    doc.EditLines()->Clear();
     doc.Points().GetHead()->x = -20;
     doc.m_pathName = dir.File("empty.tif");
     auto view = ShowView(doc, 200, 150);

@@ -54,7 +54,7 @@ TEST(FeatureTools, TextBlockDraggedOutIsShown)
     InstallFeatureOverlays();
     CZelDoc doc;
     GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
-    CChain *line = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *line = doc.EditLines()->NewChain();
     line->AddPoint(5.0f, 5.0f);
     line->AddPoint(8.0f, 8.0f);
     line->RecalcRect();

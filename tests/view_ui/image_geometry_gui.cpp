@@ -66,11 +66,11 @@ TEST(ImageGeometryCommands, UpdateRules)
         AddControlPoint(doc, i * 10, i * 7 + (i == 2 ? 5 : 0), i * 10, i * 7);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_WARP));
     // Lines keep Crop Region and Resize away; points keep Resize away.
-    doc.EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(1, 1);
+    doc.EditLines()->NewChain()->AddPoint(1, 1);
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_CROP_REGION));
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
-    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(2, 2, 0, 5, 0);
+    doc.EditLines()->DeleteAll();
+    doc.EditPoints()->AddPoint(2, 2, 0, 5, 0);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_CROP_REGION));
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
     // The line editor holds the lines the flips and the rotation move.
@@ -91,7 +91,7 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
     auto view = ShowView(doc, 200, 150);
-    CChain *line = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *line = doc.EditLines()->NewChain();
     line->AddPoint(5.5f, 2.5f);
     line->AddPoint(5.5f, 27.5f);
 

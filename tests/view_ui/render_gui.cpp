@@ -34,20 +34,20 @@ void MakeFixture(CZelDoc &doc)
             return 20;
         return 60 + x + y;
     });
-    doc.EditLayers(DocEditCount::NotCounted)->GetAt(0).m_width = 2;
-    CLayer *hidden = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    doc.EditLayers()->GetAt(0).m_width = 2;
+    CLayer *hidden = doc.EditLayers()->AddNewLayer();
     hidden->m_width = 4;
     hidden->SetOn(FALSE);
-    doc.EditLines(DocEditCount::NotCounted)->AddTail(Line({{5.5f, 5.5f}, {90.5f, 10.5f}, {60.5f, 55.5f}}, 0, 1.0f, RGB(255, 0, 0)));
-    doc.EditLines(DocEditCount::NotCounted)->AddTail(Line({{10, 30}, {30, 30}, {30, 50}, {10, 50}, {10, 30}}, 0, 2.0f, RGB(0, 0, 255)));
-    doc.EditLines(DocEditCount::NotCounted)->AddTail(Line({{5, 60}, {90, 40}}, hidden->m_id, 3.0f, RGB(255, 255, 0)));
-    doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted));
+    doc.EditLines()->AddTail(Line({{5.5f, 5.5f}, {90.5f, 10.5f}, {60.5f, 55.5f}}, 0, 1.0f, RGB(255, 0, 0)));
+    doc.EditLines()->AddTail(Line({{10, 30}, {30, 30}, {30, 50}, {10, 50}, {10, 30}}, 0, 2.0f, RGB(0, 0, 255)));
+    doc.EditLines()->AddTail(Line({{5, 60}, {90, 40}}, hidden->m_id, 3.0f, RGB(255, 255, 0)));
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     auto roi = std::make_unique<CChain>(1, 0.0f, RGB(0, 160, 0));
     for (const CPointf &p : {CPointf(40, 20), CPointf(55, 20), CPointf(55, 35), CPointf(40, 35), CPointf(40, 20)})
         roi->AddPoint(p);
     roi->RecalcRect();
-    doc.EditROI(DocEditCount::NotCounted)->AddTail(std::move(roi));
-    CControlPt *cp = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+    doc.EditROI()->AddTail(std::move(roi));
+    CControlPt *cp = doc.EditControlPoints()->AddNew();
     cp->m_sourceX = 85;
     cp->m_sourceY = 55;
 }
@@ -212,7 +212,7 @@ TEST(ViewRender, ControlPointNumbersFollowTheList)
     GiveGreyImage(doc, 100, 100, [](int, int) { return 128; });
     const double sources[3][2] = {{10, 10}, {90, 90}, {20, 30}};
     for (const auto &s : sources) {
-        CControlPt *cp = doc.EditControlPoints(DocEditCount::NotCounted)->AddNew();
+        CControlPt *cp = doc.EditControlPoints()->AddNew();
         cp->m_sourceX = s[0];
         cp->m_sourceY = s[1];
     }

@@ -142,7 +142,7 @@ TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
     RegisterLineEditorTools();
     CZelDoc doc;
     GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
-    doc.EditLines(DocEditCount::NotCounted)->NewChain()->SetPoints({CPointf{5, 5}, CPointf{50, 5}});
+    doc.EditLines()->NewChain()->SetPoints({CPointf{5, 5}, CPointf{50, 5}});
     auto view = ShowView(doc, 400, 200);
     view->OnCommand(ID_EDIT_LINE_EDITOR);
     ASSERT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolLine));
@@ -173,7 +173,7 @@ TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
     }
     view->OnCommand(ID_TOOL_DONE);
     EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
-    doc.EditLines(DocEditCount::NotCounted)->DeleteChain(doc.Lines().GetTail());
+    doc.EditLines()->DeleteChain(doc.Lines().GetTail());
     doc.NoteChange();
     EXPECT_FALSE(Enabled(*view, ID_EDIT_UNDO));
     view.reset();

@@ -49,8 +49,8 @@ TEST(ViewVectorDocCommands, ReportAsksThenShowsOneRowPerLine)
     GiveGreyImage(doc, 100, 100, [](int, int) { return 200; });
     auto view = ShowView(doc, 100, 100);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_REPORT));
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {30, 10}});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 20}, {30, 20}});
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.EditLines(), {{10, 20}, {30, 20}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_REPORT));
 
     RecordingReports reports;
@@ -76,8 +76,8 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     for (int id : {ID_VECTOR_DETECT_SYMBOLS, ID_VECTOR_SHRINK_SYMBOLS, ID_VECTOR_REMOVE_SYMBOLS,
                    ID_VECTOR_DETECT_TEXT_BLOCKS, ID_VECTOR_TEXT_TO_NOTES, ID_VECTOR_SEPARATE_TEXT})
         EXPECT_FALSE(Enabled(*view, id)) << id;
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{100, 100}, {105, 108}});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{109, 100}, {114, 108}});
+    AddTestLine(*doc.EditLines(), {{100, 100}, {105, 108}});
+    AddTestLine(*doc.EditLines(), {{109, 100}, {114, 108}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_SYMBOLS));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_TEXT_BLOCKS));
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_SEPARATE_TEXT));

@@ -11,12 +11,20 @@ void OnAdjustOrientation(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
-    CFlipDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditPoints(DocEditCount::NotCounted), &*doc->EditNotes(DocEditCount::NotCounted), doc->m_workspace);
+    // The lists are edited in place; m_onChanged counts each change.
+    CFlipDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditPoints(DocEditCount::NotCounted),
+                        &*doc->EditNotes(DocEditCount::NotCounted), doc->m_workspace);
     CZelView *v = &view;
     model.m_onChanged = [v, doc](int kinds) {
         // The line editor's undo records and picks hold coordinates from
-        // before the change; they must not put them back.
-        doc->NoteChange();
+        // before the change; they must not put them back: each list that
+        // changed is an edit the document counts.
+        if (kinds & kFlipLines)
+            doc->EditLines();
+        if (kinds & kFlipPoints)
+            doc->EditPoints();
+        if (kinds & kFlipNotes)
+            doc->EditNotes();
         if (kinds & kFlipLines)
             doc->SetVectorModified(TRUE);
         else

@@ -45,7 +45,9 @@ void OnUseLayerColor(CZelView &view)
     int choice = 0;
     if (!Prompts<CVectorDialogs>::Get()->RunLayerColor(view, choice))
         return;
-    ApplyLayerColorChoice(choice, *doc->EditLayers(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted), *doc->EditPoints(DocEditCount::NotCounted));
+    // Colours only: nothing a tool points to is freed.
+    ApplyLayerColorChoice(choice, *doc->EditLayers(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted),
+                          *doc->EditPoints(DocEditCount::NotCounted));
     view.Invalidate();
 }
 
@@ -179,8 +181,10 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
-        lines ? std::make_unique<CAttribGridModel>(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditHiddenLines(DocEditCount::NotCounted))
-              : std::make_unique<CAttribGridModel>(&*doc->EditPoints(DocEditCount::NotCounted), &*doc->EditHiddenPoints(DocEditCount::NotCounted));
+        lines ? std::make_unique<CAttribGridModel>(&*doc->EditLines(DocEditCount::NotCounted),
+                                                   &*doc->EditHiddenLines(DocEditCount::NotCounted))
+              : std::make_unique<CAttribGridModel>(&*doc->EditPoints(DocEditCount::NotCounted),
+                                                   &*doc->EditHiddenPoints(DocEditCount::NotCounted));
     return Prompts<CVectorDialogs>::Get()->OpenAttributes(view, std::move(model), client);
 }
 

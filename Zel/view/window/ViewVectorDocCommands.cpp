@@ -139,8 +139,8 @@ void CZelView::RegisterVectorDocCommands()
     m_commands.On(
         ID_VECTOR_TEXT_TO_NOTES, [this]() { OnTextBlocksToNotes(); },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->m_image.pixels && !m_doc->TextBlocks().IsEmpty() && m_doc->Characters().GetCount() > 0 &&
-                      !IsEditingLines());
+            ui.Enable(m_doc && m_doc->m_image.pixels && !m_doc->TextBlocks().IsEmpty() &&
+                      m_doc->Characters().GetCount() > 0 && !IsEditingLines());
         });
     m_commands.On(
         ID_VECTOR_SEPARATE_TEXT, [this]() { OnSeparateTextLines(); },

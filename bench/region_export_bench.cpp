@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vectorizing failed\n");
         return 1;
     }
-    std::printf("%d outlines\n", static_cast<int>(doc.m_lines.GetCount()));
+    std::printf("%d outlines\n", static_cast<int>(doc.Lines().GetCount()));
     const std::string folder = argv[argc - 1];
     const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP") &&
                     TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF");

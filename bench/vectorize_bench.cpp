@@ -90,11 +90,11 @@ int RunOne(int size, bool bilevel, bool outline)
     const bool ok = result == VectorizeResult::Done;
 
     long vertices = 0;
-    for (const CChain *c : doc.m_lines)
+    for (const CChain *c : doc.Lines())
         vertices += c->GetCount();
     std::printf("%6d^2 %-7s %-7s ok=%d lines=%-7d vertices=%-8ld generate=%6.2fs vectorize=%7.2fs image=%7.1fMB "
                 "peak=%7.1fMB (before vectorizing %7.1fMB)\n",
-                size, bilevel ? "1-bit" : "8-bit", outline ? "outline" : "centre", ok, doc.m_lines.GetCount(), vertices,
+                size, bilevel ? "1-bit" : "8-bit", outline ? "outline" : "centre", ok, doc.Lines().GetCount(), vertices,
                 generate, vectorize, imageMb, PeakMb(), before);
     double previous = before;
     for (const StageRow &r : rows) {

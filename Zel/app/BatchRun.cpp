@@ -92,7 +92,7 @@ std::string CBatchRun::ResolveLogPath(const std::string &logName, const std::vec
 
 bool CBatchRun::IsGeoreferenced(const CZelDoc &doc)
 {
-    return doc.m_controlPts.GetCount() > 2 || doc.m_tfw.m_type != 0;
+    return doc.ControlPoints().GetCount() > 2 || doc.WorldFile().m_type != 0;
 }
 
 BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &imagePath)

@@ -28,9 +28,10 @@ enum MappingStatus { kMappingReady, kFitFailed, kTfwFailed, kTrianglesFailed };
 // empty; a list that holds triangles is used as it is.
 bool EnsureTriangles(CZelDoc &doc)
 {
-    if (!doc.m_triangles.IsEmpty())
+    if (!doc.Triangles().IsEmpty())
         return true;
-    return doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE) && !doc.m_triangles.IsEmpty();
+    return doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE) &&
+           !doc.Triangles().IsEmpty();
 }
 
 CExportMapping Identity()
@@ -44,7 +45,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
 {
     switch (method) {
     case MappingMethod::BiLinear: {
-        if (identityWhenMissing && doc.m_controlPts.GetCount() <= 2) {
+        if (identityWhenMissing && doc.ControlPoints().GetCount() <= 2) {
             *mapping = Identity();
             return kMappingReady;
         }
@@ -55,12 +56,12 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
         return kMappingReady;
     }
     case MappingMethod::UseTfw: {
-        if (identityWhenMissing && !doc.m_tfw.IsPresent()) {
+        if (identityWhenMissing && !doc.WorldFile().IsPresent()) {
             *mapping = Identity();
             return kMappingReady;
         }
         double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-        if (!doc.m_tfw.GetAffine(x, y, FALSE))
+        if (!doc.WorldFile().GetAffine(x, y, FALSE))
             return kTfwFailed;
         *mapping = CExportMapping::Records(x, y, kTransformAffine);
         return kMappingReady;
@@ -68,7 +69,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
     case MappingMethod::Triangulation:
         if (!EnsureTriangles(doc))
             return kTrianglesFailed;
-        *mapping = CExportMapping::Triangles(&doc.m_triangles);
+        *mapping = CExportMapping::Triangles(&doc.Triangles());
         return kMappingReady;
     case MappingMethod::VerticalFlip:
         *mapping = CExportMapping::VerticalFlip(doc.Workspace());
@@ -82,10 +83,10 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
 CExportSource SourceOf(const CZelDoc &doc)
 {
     CExportSource source;
-    source.lines = &doc.m_lines;
-    source.points = &doc.m_points;
-    source.notes = &doc.m_notes;
-    source.layers = &doc.m_layers;
+    source.lines = &doc.Lines();
+    source.points = &doc.Points();
+    source.notes = &doc.Notes();
+    source.layers = &doc.Layers();
     source.workspace = doc.Workspace();
     source.imageWidth = doc.Image().width;
     source.imageHeight = doc.Image().height;
@@ -136,7 +137,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         return FALSE;
     }
     if (result.linesSaved)
-        doc.m_lines.m_modified = FALSE;
+        doc.EditLines(DocEditCount::NotCounted)->m_modified = FALSE;
     // A vertically flipped file holds mirrored values: it is not the
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {

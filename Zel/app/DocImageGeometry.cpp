@@ -17,8 +17,8 @@ namespace {
 // Moved vector data must be saved with the project.
 void FeaturesMoved(CZelDoc &doc)
 {
-    if (!doc.m_lines.IsEmpty() || !doc.m_hiddenLines.IsEmpty() || !doc.m_points.IsEmpty() ||
-        !doc.m_hiddenPoints.IsEmpty() || !doc.m_notes.IsEmpty() || !doc.m_hiddenNotes.IsEmpty())
+    if (!doc.Lines().IsEmpty() || !doc.HiddenLines().IsEmpty() || !doc.Points().IsEmpty() ||
+        !doc.HiddenPoints().IsEmpty() || !doc.Notes().IsEmpty() || !doc.HiddenNotes().IsEmpty())
         doc.SetVectorModified(TRUE);
 }
 
@@ -26,8 +26,8 @@ void FeaturesMoved(CZelDoc &doc)
 // pixels that are no longer there: one that was built is built again.
 void RetriangulateAfterGeometry(CZelDoc &doc)
 {
-    if (!doc.m_triangles.IsEmpty())
-        doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE);
+    if (!doc.Triangles().IsEmpty())
+        doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE);
 }
 
 // What every change of the image's size brings: the workspace and the pick
@@ -37,9 +37,9 @@ void RetriangulateAfterGeometry(CZelDoc &doc)
 void AfterNewGeometry(CZelDoc &doc, bool keepRegions = false)
 {
     doc.UpdateWorkspaceRect();
-    doc.m_lines.SetPickRadiusForImage(doc.Image().width, doc.Image().height);
+    doc.EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(doc.Image().width, doc.Image().height);
     if (!keepRegions)
-        doc.m_roi.DeleteAll();
+        doc.EditROI(DocEditCount::NotCounted)->DeleteAll();
     RetriangulateAfterGeometry(doc);
     doc.SetImageModified(TRUE);
     doc.NoteChange();

@@ -59,7 +59,7 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
             return outcome;
         }
         // Declining to replace the control points loads nothing and keeps them.
-        outcome.georeferenceChanged = doc.m_controlPts.IsEmpty();
+        outcome.georeferenceChanged = doc.ControlPoints().IsEmpty();
         break;
     }
     case GeorefFileKind::Table:
@@ -105,14 +105,14 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
         return;
     path = WithDefaultExtension(path, "TFW");
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
-    if (doc.m_controlPts.GetCount() >= 3) {
+    if (doc.ControlPoints().GetCount() >= 3) {
         const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
-        if (!doc.m_controlPts.SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+        if (!doc.ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                    doc.TableCoordSys()))
             Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }
-    if (!doc.m_tfw.IsPresent())
+    if (!doc.WorldFile().IsPresent())
         return;
     // A raster table needs tie points; six world-file lines under a ".tab"
     // name would only mislead the programs that read it.
@@ -120,17 +120,17 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
         Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }
-    if (!doc.m_tfw.WriteWorldFile(path.c_str()))
+    if (!doc.WorldFile().WriteWorldFile(path.c_str()))
         Ui().Message("Error saving image world file.", MsgIcon::Error);
 }
 
 // A world transform is saved as the control points of its corners.
 bool CanSaveControlPoints(const CZelDoc &doc)
 {
-    return !doc.m_controlPts.IsEmpty() || doc.m_tfw.IsPresent();
+    return !doc.ControlPoints().IsEmpty() || doc.WorldFile().IsPresent();
 }
 
 bool CanSaveWorldFile(const CZelDoc &doc)
 {
-    return doc.m_controlPts.GetCount() > 2 || doc.m_tfw.m_type == 3;
+    return doc.ControlPoints().GetCount() > 2 || doc.WorldFile().m_type == 3;
 }

@@ -142,9 +142,9 @@ BOOL WriteImageByExtension(const std::string &path, const CRasterImage &image)
 // no layer can be made).
 CLayer *FindOrAddLayer(CZelDoc &doc, const std::string &name)
 {
-    CLayer *layer = doc.m_layers.FindLayerByName(name);
+    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(name);
     if (!layer) {
-        layer = doc.m_layers.AddNewLayer();
+        layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
         if (layer)
             layer->m_name = name;
     }
@@ -211,20 +211,20 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
     const std::string target = ImagePathWithExtension(doc, tab ? "TAB" : "TFW");
     if (target.empty())
         return FALSE;
-    if (doc.m_controlPts.GetCount() >= 3) {
+    if (doc.ControlPoints().GetCount() >= 3) {
         // The table names the image it registers, not itself.
         const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
-        return doc.m_controlPts.SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+        return doc.ControlPoints().SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                      doc.TableCoordSys());
     }
-    if (doc.m_tfw.IsPresent()) {
+    if (doc.WorldFile().IsPresent()) {
         // A raster table needs tie points; six world-file lines under a
         // ".TAB" name would mislead every program that reads it.
         if (tab) {
             Ui().Message("SaveWorldFile TAB: a raster table needs 3 or more control points.", MsgIcon::Error);
             return FALSE;
         }
-        return doc.m_tfw.WriteWorldFile(target.c_str());
+        return doc.WorldFile().WriteWorldFile(target.c_str());
     }
     return FALSE;
 }
@@ -248,7 +248,7 @@ BOOL ExportVector(CZelDoc &doc, const std::string &upper)
         return doc.SaveProject(target.c_str());
     const int code = format->Id();
     const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
-    if (doc.m_controlPts.GetCount() >= 3 || doc.m_tfw.m_type != 0)
+    if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
         return doc.BatchExportGeoVector(target.c_str(), code, regions);
     return doc.BatchExportVector(target.c_str(), code, regions);
 }
@@ -282,9 +282,9 @@ BOOL SaveNotes(CZelDoc &doc, const std::string &argument)
     if (target.empty())
         return FALSE;
     double x[4], y[4];
-    if (doc.m_controlPts.GetCount() >= 3 && doc.FitBilinearTransform(x, y))
-        return doc.m_notes.WriteNtsFileMapped(target.c_str(), x, y, 4);
-    return doc.m_notes.WriteNtsFile(target.c_str());
+    if (doc.ControlPoints().GetCount() >= 3 && doc.FitBilinearTransform(x, y))
+        return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFileMapped(target.c_str(), x, y, 4);
+    return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(target.c_str());
 }
 
 // The image commands, one operation each.
@@ -394,7 +394,7 @@ BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
     const int read = doc.ReadImageFile(l.argument.c_str());
     if (doc.Image().pixels)
         doc.UpdateWorkspaceRect();
-    doc.m_lines.DeleteAll();
+    doc.EditLines()->DeleteAll();
     return read != 0;
 }
 
@@ -417,12 +417,12 @@ BOOL BSpline(CZelDoc &doc, const ScriptLine &l)
     int nodes = 2;
     if (ScanFields(l.text, {{'s', &word}, {'d', &nodes}}) != 2)
         nodes = 2;
-    if (!doc.m_lines.BSplineFits(1, nodes)) {
+    if (!doc.Lines().BSplineFits(1, nodes)) {
         Ui().Message(FormatC("BSpline %d: the smoothed lines would not fit in memory; use fewer nodes.", nodes),
                      MsgIcon::Error);
         return FALSE;
     }
-    return doc.m_lines.BSplineSmoothAll(1, nodes);
+    return doc.EditLines()->BSplineSmoothAll(1, nodes);
 }
 
 BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
@@ -516,7 +516,7 @@ const ScriptCommandInfo kCommands[] = {
      [](CZelDoc &doc, L l) -> BOOL {
          return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
                                    FoundAfterStart(l.upper, "BOUND") ? TRUE : FALSE,
-                                   doc.m_roi.IsEmpty() ? FALSE : TRUE,
+                                   doc.ROI().IsEmpty() ? FALSE : TRUE,
                                    FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
      }},
     {SCRIPT_LINE_SMOOTH, "LINESMOOTH", "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
@@ -542,19 +542,20 @@ const ScriptCommandInfo kCommands[] = {
      LineDelete},
     {SCRIPT_DELETE_ALL_LINES, "DELETEALLLINES", "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
      [](CZelDoc &doc, L) -> BOOL {
-         doc.m_lines.DeleteAll();
+         doc.EditLines()->DeleteAll();
          return TRUE;
      }},
     {SCRIPT_SET_LAYER, "SETLAYER", "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(l.text, "Unknown"));
-         doc.m_lines.SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
+         doc.EditLines()->SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
                                     RECT{0, 0, 0, 0});
          return TRUE;
      }},
     {SCRIPT_DELETE_LAYER, "DELETELAYER", "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
-         const CLayer *layer = doc.m_layers.FindLayerByName(LayerNameArgument(l.text, "0"));
+         const CLayer *layer =
+             doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
          if (layer)
              doc.DeleteLayer(layer->m_id);
          return TRUE;
@@ -571,7 +572,8 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_LOAD_OCR, "LOADOCR", "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
-         return l.argument.empty() ? TRUE : doc.m_chars.ReadOcrFile(l.argument.c_str());
+         return l.argument.empty() ? TRUE
+                                   : doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str());
      }},
     {SCRIPT_DETECT_TEXT_BLOCK, "DETECTTEXTB", "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
      "DetectTextBlock width(in pixels) height(in pixels)",
@@ -591,7 +593,7 @@ const ScriptCommandInfo kCommands[] = {
          std::string target = l.argument;
          if (target.empty())
              target = ImagePathWithExtension(doc, "BLK");
-         return !target.empty() && doc.m_textBlocks.WriteBlkFile(target.c_str());
+         return !target.empty() && doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
      }},
     {SCRIPT_MIF_COORDSYS, "MIFCOORDSYS", "MIFCoordSys", A::RestKeepingBlanks,
      "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",

@@ -60,10 +60,9 @@ bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
         return false;
     CBusyCursor busy;
     if (all)
-        doc.m_lines.DeleteAll();
+        doc.EditLines()->DeleteAll();
     else
-        doc.m_lines.DeleteChainsInRect(selection);
-    doc.NoteChange();
+        doc.EditLines()->DeleteChainsInRect(selection);
     return true;
 }
 
@@ -71,8 +70,7 @@ bool DeletePointsCommand(CZelDoc &doc)
 {
     if (Ui().AskYesNo("Delete all current points? Undo is not availble.", Answer::No) != Answer::Yes)
         return false;
-    doc.m_points.DeleteAll();
-    doc.NoteChange();
+    doc.EditPoints()->DeleteAll();
     return true;
 }
 
@@ -83,10 +81,9 @@ bool DeleteTextBlocksCommand(CZelDoc &doc, const RECT &selection)
     if (Ui().AskYesNo(question, Answer::No) != Answer::Yes)
         return false;
     if (all)
-        doc.m_textBlocks.DeleteAll();
+        doc.EditTextBlocks()->DeleteAll();
     else
-        doc.m_textBlocks.DeleteInRect(selection);
-    doc.NoteChange();
+        doc.EditTextBlocks()->DeleteInRect(selection);
     return true;
 }
 
@@ -105,7 +102,8 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
         doc.GetUnitName(unit);
-        if (!doc.m_layers.ReadLayerTextFile(path, static_cast<float>(doc.Image().xResolution), unit)) {
+        const float resolution = static_cast<float>(doc.Image().xResolution);
+        if (!doc.EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, resolution, unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
             return false;
         }
@@ -114,7 +112,7 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     }
     try {
         CArchive ar(std::move(bytes));
-        doc.m_layers.Serialize(ar);
+        doc.EditLayers(DocEditCount::NotCounted)->Serialize(ar);
     } catch (const CArchiveException &e) {
         Ui().Message(std::string("Error reading layer file (") + e.what() + ").", MsgIcon::Error);
         return false;
@@ -131,7 +129,7 @@ bool SaveLayerFile(CZelDoc &doc, const std::string &path)
     bool written = false;
     try {
         CArchive ar;
-        doc.m_layers.Serialize(ar);
+        doc.EditLayers(DocEditCount::NotCounted)->Serialize(ar);
         written = ar.WriteToFile(path);
     } catch (const std::exception &) {
         written = false;
@@ -160,11 +158,11 @@ bool MappedNotesCoefficients(const CZelDoc &doc, double xCoef[4], double yCoef[4
     const double xIdentity[4] = {1, 0, 0, 0}, yIdentity[4] = {0, 1, 0, 0};
     std::copy(xIdentity, xIdentity + 4, xCoef);
     std::copy(yIdentity, yIdentity + 4, yCoef);
-    const bool tfw = doc.m_tfw.IsPresent();
-    if (!tfw && doc.m_controlPts.GetCount() <= 2)
+    const bool tfw = doc.WorldFile().IsPresent();
+    if (!tfw && doc.ControlPoints().GetCount() <= 2)
         return false;
-    const BOOL fitted = tfw ? doc.m_tfw.GetAffine4(xCoef, yCoef, TRUE)
-                            : doc.m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+    const BOOL fitted = tfw ? doc.WorldFile().GetAffine4(xCoef, yCoef, TRUE)
+                            : doc.ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
     if (!fitted) {
         // A failed fit leaves the records undefined; the identity reads the
         // file's values as pixels rather than as garbage.
@@ -179,19 +177,18 @@ bool LoadNotesFile(CZelDoc &doc, const std::string &path)
     double xCoef[4], yCoef[4];
     BOOL read;
     if (MappedNotesCoefficients(doc, xCoef, yCoef)) {
-        read = doc.m_notes.ReadNtsFileMapped(path.c_str(), xCoef, yCoef);
+        read = doc.EditNotes()->ReadNtsFileMapped(path.c_str(), xCoef, yCoef);
     } else {
-        read = doc.m_notes.ReadNtsFile(path.c_str());
+        read = doc.EditNotes()->ReadNtsFile(path.c_str());
         if (!read)
             Ui().Message("Can not load notes file.", MsgIcon::Error);
     }
-    doc.NoteChange();
     return read != FALSE;
 }
 
 bool RunLoadNotesCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseOpen(kNotesFilter, ProposedSideFileLoadName(doc, doc.m_notes.m_path, "nts"), "nts");
+    const std::string path = ChooseOpen(kNotesFilter, ProposedSideFileLoadName(doc, doc.Notes().m_path, "nts"), "nts");
     if (path.empty())
         return false;
     LoadNotesFile(doc, path);
@@ -201,10 +198,10 @@ bool RunLoadNotesCommand(CZelDoc &doc)
 
 bool RunSaveNotesCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kNotesFilter, ProposedSideFileSaveName(doc, doc.m_notes.m_path), "nts");
+    const std::string path = ChooseSave(kNotesFilter, ProposedSideFileSaveName(doc, doc.Notes().m_path), "nts");
     if (path.empty())
         return false;
-    if (!doc.m_notes.WriteNtsFile(path.c_str())) {
+    if (!doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(path.c_str())) {
         Ui().Message("Can not save notes file.", MsgIcon::Error);
         return false;
     }
@@ -215,10 +212,11 @@ bool RunSaveNotesCommand(CZelDoc &doc)
 
 bool RunLoadOcrCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.m_chars.m_path, "ocr"), "ocr");
+    const std::string path =
+        ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.Characters().m_path, "ocr"), "ocr");
     if (path.empty())
         return false;
-    if (!doc.m_chars.ReadOcrFile(path.c_str())) {
+    if (!doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(path.c_str())) {
         Ui().Message("Can not load OCR file.", MsgIcon::Error);
         return false;
     }
@@ -227,10 +225,10 @@ bool RunLoadOcrCommand(CZelDoc &doc)
 
 bool RunSaveOcrCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kOcrFilter, ProposedSideFileSaveName(doc, doc.m_chars.m_path), "ocr");
+    const std::string path = ChooseSave(kOcrFilter, ProposedSideFileSaveName(doc, doc.Characters().m_path), "ocr");
     if (path.empty())
         return false;
-    if (!doc.m_chars.WriteOcrFile(path.c_str())) {
+    if (!doc.EditCharacters(DocEditCount::NotCounted)->WriteOcrFile(path.c_str())) {
         Ui().Message("Can not save OCR file.", MsgIcon::Error);
         return false;
     }
@@ -240,21 +238,20 @@ bool RunSaveOcrCommand(CZelDoc &doc)
 bool RunLoadTextBlocksCommand(CZelDoc &doc)
 {
     const std::string path =
-        ChooseOpen(kBlocksFilter, ProposedSideFileLoadName(doc, doc.m_textBlocks.m_path, "blk"), "blk");
+        ChooseOpen(kBlocksFilter, ProposedSideFileLoadName(doc, doc.TextBlocks().m_path, "blk"), "blk");
     if (path.empty())
         return false;
-    if (!doc.m_textBlocks.ReadBlkFile(path.c_str()))
+    if (!doc.EditTextBlocks()->ReadBlkFile(path.c_str()))
         Ui().Message("Can not load text blocks file.", MsgIcon::Error);
-    doc.NoteChange();
     return true;
 }
 
 bool RunSaveTextBlocksCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kBlocksFilter, ProposedSideFileSaveName(doc, doc.m_textBlocks.m_path), "blk");
+    const std::string path = ChooseSave(kBlocksFilter, ProposedSideFileSaveName(doc, doc.TextBlocks().m_path), "blk");
     if (path.empty())
         return false;
-    if (!doc.m_textBlocks.WriteBlkFile(path.c_str())) {
+    if (!doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(path.c_str())) {
         Ui().Message("Can not save text blocks file.", MsgIcon::Error);
         return false;
     }

@@ -66,13 +66,13 @@ BOOL RunExportVectorCommand(CZelDoc &doc)
 
 bool CanExportPointLayer(const CZelDoc &doc)
 {
-    return !doc.m_points.IsEmpty();
+    return !doc.Points().IsEmpty();
 }
 
 BOOL RunExportPointLayerCommand(CZelDoc &doc)
 {
     bool mapped = false;
-    if (doc.m_controlPts.GetCount() >= 3)
+    if (doc.ControlPoints().GetCount() >= 3)
         mapped = Ui().AskYesNo("Apply mapping using the selected control points?", Answer::Yes) == Answer::Yes;
     std::string path = Ui().ChooseSaveFile("Export Point Layer", FilterText(PointExportFilters()), ProposedPointExportName(doc));
     if (path.empty())

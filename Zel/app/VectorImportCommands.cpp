@@ -44,13 +44,13 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
 {
     std::string vectorPath, georefPath;
     int method = 0;
-    if (doc.m_controlPts.GetCount() > 3 || doc.m_tfw.IsPresent()) {
+    if (doc.ControlPoints().GetCount() > 3 || doc.WorldFile().IsPresent()) {
         vectorPath = Ui().ChooseOpenFile("Import Geo-Coded Vector", ImportVectorFilter(), std::string());
         if (vectorPath.empty())
             return AfterImport(doc);
     } else {
         std::string preset = doc.WorldFilePath();
-        if (preset.empty() && doc.m_controlPts.GetCount() >= 3)
+        if (preset.empty() && doc.ControlPoints().GetCount() >= 3)
             preset = doc.ControlPointPath();
         CVectImportGeo dialog(preset, doc.MappingMethod());
         dialog.m_defaultPath = doc.ImagePath();

@@ -29,6 +29,13 @@ enum class ConvertResult;
 class CZelDoc;
 template <class Part> class CDocEdit;
 
+// Whether an edit of a part of the document counts as a change (CZelDoc's
+// change counter). NotCounted: the mouse tool's own edits, recorded in its
+// undo records (the tool must not forget what it has just recorded), the
+// steps of a document operation that counts its change itself, and edits
+// that free nothing a tool may point to (a file's path, the triangles).
+enum class DocEditCount { Counted, NotCounted };
+
 // What the application shell offers the document, when there is one: the
 // layer box of the tool bar and the 3-D view's drape. Batch runs and tests
 // leave the hooks empty.
@@ -51,20 +58,6 @@ public:
     static CDocumentHooks &Hooks();
 
     // --- The document's data, in the order the project keeps it ---
-    CChainList m_lines;       // lines on visible layers
-    CChainList m_hiddenLines; // lines on hidden layers
-    CPtList m_points;         // point features on visible layers
-    CPtList m_hiddenPoints;   // point features on hidden layers
-    CControlPtList m_controlPts;
-    CBoxList m_textBlocks;
-    CBoxList m_symbols;       // boxes of intersection symbols, drawn in 0xFA0000
-    CCharList m_chars;        // the trained OCR character set
-    CNoteList m_notes;        // text notes on visible layers
-    CNoteList m_hiddenNotes;  // text notes on hidden layers
-    CTriangleList m_triangles;
-    CTfw m_tfw;
-    CLayerList m_layers;
-    CChainList m_roi;                 // region-of-interest polygons
 
     // --- Life ---
     // Frees the image and empties the lines, points, notes (visible and
@@ -126,7 +119,9 @@ public:
     // text blocks, control points or the image. The view's mouse tool
     // compares it with the count it last saw and forgets its picks and
     // undo records when another operation moved it, so that no tool keeps
-    // a pointer to a freed object. Every such operation calls NoteChange.
+    // a pointer to a freed object. Every such operation of the document
+    // calls NoteChange; an edit from outside counts through its edit scope
+    // (--- Vector data --- below).
     void NoteChange() { ++m_changeCount; }
     unsigned long long GetChangeCount() const { return m_changeCount; }
 
@@ -260,6 +255,42 @@ public:
     void CopyLayerName(int id, char *buffer, int size) const;
     void UpdateLayerBox();
     void DetachFrom3DView();
+
+    // --- Vector data ---
+    // The feature lists, the control points, the world file, the layers and
+    // the regions of interest. Reads go through the const accessors. An
+    // edit goes through an Edit... scope (CDocEdit below), which counts the
+    // document's change when it ends, so that the mouse tool drops its picks
+    // and undo records; the mouse tool's own edits (whose undo records it
+    // keeps) pass DocEditCount::NotCounted.
+    const CChainList &Lines() const { return m_lines; }             // on visible layers
+    const CChainList &HiddenLines() const { return m_hiddenLines; } // on hidden layers
+    const CPtList &Points() const { return m_points; }
+    const CPtList &HiddenPoints() const { return m_hiddenPoints; }
+    const CControlPtList &ControlPoints() const { return m_controlPts; }
+    const CBoxList &TextBlocks() const { return m_textBlocks; }
+    const CBoxList &Symbols() const { return m_symbols; } // intersection symbols, drawn in 0xFA0000
+    const CCharList &Characters() const { return m_chars; } // the trained OCR character set
+    const CNoteList &Notes() const { return m_notes; }
+    const CNoteList &HiddenNotes() const { return m_hiddenNotes; }
+    const CTriangleList &Triangles() const { return m_triangles; }
+    const CTfw &WorldFile() const { return m_tfw; }
+    const CLayerList &Layers() const { return m_layers; }
+    const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
+    CDocEdit<CChainList> EditLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditHiddenLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditHiddenPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CControlPtList> EditControlPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditTextBlocks(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditSymbols(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CCharList> EditCharacters(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditHiddenNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTriangleList> EditTriangles(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTfw> EditWorldFile(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CLayerList> EditLayers(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditROI(DocEditCount count = DocEditCount::Counted);
 
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails).
@@ -573,6 +604,22 @@ private:
     int m_snapMode = 0;
     int m_snapDistance = 40;
     BOOL m_decimalIds = TRUE;
+
+    // --- Vector data ---
+    CChainList m_lines;       // lines on visible layers
+    CChainList m_hiddenLines; // lines on hidden layers
+    CPtList m_points;         // point features on visible layers
+    CPtList m_hiddenPoints;   // point features on hidden layers
+    CControlPtList m_controlPts;
+    CBoxList m_textBlocks;
+    CBoxList m_symbols;       // boxes of intersection symbols, drawn in 0xFA0000
+    CCharList m_chars;        // the trained OCR character set
+    CNoteList m_notes;        // text notes on visible layers
+    CNoteList m_hiddenNotes;  // text notes on hidden layers
+    CTriangleList m_triangles;
+    CTfw m_tfw;
+    CLayerList m_layers;
+    CChainList m_roi;         // region-of-interest polygons
 };
 
 // An edit of one part of the document (a list, the image, the world file)
@@ -582,7 +629,10 @@ private:
 // Edit... functions; held only as long as the edit.
 template <class Part> class CDocEdit {
 public:
-    CDocEdit(CZelDoc &doc, Part &part) : m_doc(&doc), m_part(&part) {}
+    CDocEdit(CZelDoc &doc, Part &part, DocEditCount count = DocEditCount::Counted)
+        : m_doc(count == DocEditCount::Counted ? &doc : nullptr), m_part(&part)
+    {
+    }
     CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }
     CDocEdit(const CDocEdit &) = delete;
     CDocEdit &operator=(const CDocEdit &) = delete;
@@ -604,6 +654,25 @@ inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {
     return CDocEdit<CRasterImage>(*this, m_image);
 }
+
+// The edit scopes of the vector data.
+#define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
+    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }
+ZEL_DOC_EDIT(CChainList, EditLines, m_lines)
+ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_hiddenLines)
+ZEL_DOC_EDIT(CPtList, EditPoints, m_points)
+ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_hiddenPoints)
+ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_controlPts)
+ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_textBlocks)
+ZEL_DOC_EDIT(CBoxList, EditSymbols, m_symbols)
+ZEL_DOC_EDIT(CCharList, EditCharacters, m_chars)
+ZEL_DOC_EDIT(CNoteList, EditNotes, m_notes)
+ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_hiddenNotes)
+ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_triangles)
+ZEL_DOC_EDIT(CTfw, EditWorldFile, m_tfw)
+ZEL_DOC_EDIT(CLayerList, EditLayers, m_layers)
+ZEL_DOC_EDIT(CChainList, EditROI, m_roi)
+#undef ZEL_DOC_EDIT
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.
 bool IsProjectPath(const char *path);

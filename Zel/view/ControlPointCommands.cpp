@@ -10,14 +10,15 @@
 
 void ShowControlPointStatistics(CZelDoc &doc)
 {
-    if (doc.m_controlPts.GetCount() <= 2) {
+    if (doc.ControlPoints().GetCount() <= 2) {
         Ui().Message("3 or more control points are required.", MsgIcon::None);
         return;
     }
     CControlPointDialogs *dialogs = Prompts<CControlPointDialogs>::Get();
     if (!dialogs)
         return;
-    CCtrlPtStatModel model(doc.m_controlPts);
+    auto points = doc.EditControlPoints();
+    CCtrlPtStatModel model(*points);
     dialogs->RunStatisticsDlg(model);
 }
 
@@ -25,8 +26,8 @@ int TriangulateControlPoints(CZelDoc &doc, DisplayOptions &options)
 {
     // Triangulating fewer than 3 points would only empty the list; the
     // triangles there are kept.
-    if (doc.m_controlPts.GetCount() < 3 ||
-        !doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE)) {
+    if (doc.ControlPoints().GetCount() < 3 ||
+        !doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE)) {
         Ui().Message("Error generating Delaunay Triangluation. Check your control points.", MsgIcon::Error);
         return FALSE;
     }

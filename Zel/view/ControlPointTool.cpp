@@ -99,7 +99,7 @@ void CControlPtsTool::Draw(DrawContext &dc)
 CControlPt *CControlPtsTool::PointNear(const CPointf &at) const
 {
     CZelDoc *doc = Document();
-    CControlPt *pt = doc ? doc->m_controlPts.FindNearest(at) : nullptr;
+    CControlPt *pt = doc ? doc->ControlPoints().FindNearest(at) : nullptr;
     // An empty list has nothing to act on either.
     if (!pt || pt->DistanceToSource(at) > kCtrlPtPickDistance) {
         Ui().Message(NoPointMessage(m_mode), MsgIcon::Information);
@@ -123,7 +123,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     // Cancel keeps the picked point for the next try.
     if (!RunPointDialog(model))
         return;
-    CControlPt *pt = doc->m_controlPts.AddNew();
+    CControlPt *pt = doc->EditControlPoints(DocEditCount::NotCounted)->AddNew();
     if (!pt)
         return;
     if (CCtrlPtUndo *record = m_undo.PushNew())
@@ -131,7 +131,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     shared.flag = 0;
     m_showPickCross = false;
     model.ApplyTo(*pt);
-    doc->m_controlPts.m_modified = 1;
+    doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
     doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }
@@ -180,12 +180,12 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         break;
     case kCtrlPtDelete: {
         CCtrlPtUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeleted(doc->m_controlPts, pt)) {
+        if (!record || !record->RecordDeleted(*doc->EditControlPoints(DocEditCount::NotCounted), pt)) {
             if (record)
                 m_undo.DropLast();
-            doc->m_controlPts.Delete(pt);
+            doc->EditControlPoints(DocEditCount::NotCounted)->Delete(pt);
         }
-        doc->m_controlPts.m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
@@ -200,14 +200,14 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
             if (!record->RecordModified(pt))
                 m_undo.DropLast();
         model.ApplyTo(*pt);
-        doc->m_controlPts.m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
     }
     case kCtrlPtCheck: {
         std::string report;
-        doc->m_controlPts.FormatResidual(pt, report);
+        doc->EditControlPoints(DocEditCount::NotCounted)->FormatResidual(pt, report);
         Ui().Message(report, MsgIcon::Information);
         break;
     }
@@ -244,7 +244,7 @@ void CControlPtsTool::OnLButtonUp(const ToolPoint &)
     const bool moved = m_moved;
     EndDrag();
     if (CZelDoc *doc = Document()) {
-        doc->m_controlPts.m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
         if (moved)
             doc->SetModifiedFlag(TRUE);
     }
@@ -289,9 +289,8 @@ void CControlPtsTool::Undo()
     CZelDoc *doc = Document();
     if (!doc || m_undo.IsEmpty())
         return;
-    m_undo.UndoLast(doc->m_controlPts);
-    // Undoing a New frees the point: nothing else may keep it.
-    doc->NoteChange();
+    // Undoing a New frees the point: nothing else may keep it (a counted edit).
+    m_undo.UndoLast(*doc->EditControlPoints());
     doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }

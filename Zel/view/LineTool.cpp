@@ -143,7 +143,7 @@ CChainTool::CChainTool(ToolHost &host)
         m_snapMode = doc->SnapMode();
         m_snapDistance = doc->SnapDistance();
         m_autoTrace = doc->AutoTrace() && ImageSuitsTracing(*doc) ? TRUE : FALSE;
-        doc->m_layers.GetLockedLayerIds(m_lockedLayers);
+        doc->Layers().GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
         m_autoTrace = FALSE;
@@ -188,16 +188,18 @@ void CChainTool::RemoveShortLinesMade()
     }
 }
 
+// The editor removed or replaced lines through its own list: an edit of the
+// lines that the document counts (the scope counts as it ends).
 void CChainTool::NoteLinesRemoved() const
 {
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditLines();
 }
 
 CChainList *CChainTool::Lines() const
 {
     CZelDoc *doc = Document();
-    return doc ? &doc->m_lines : nullptr;
+    return doc ? &*doc->EditLines(DocEditCount::NotCounted) : nullptr;
 }
 
 void CChainTool::Cancel()
@@ -258,7 +260,7 @@ void CChainTool::SetMode(int mode, int cursor, const char *status)
 void CChainTool::ApplyCurrentLayer(CChain &line, bool width) const
 {
     CZelDoc *doc = Document();
-    CLayer *layer = doc ? doc->m_layers.GetCurrentLayer() : nullptr;
+    CLayer *layer = doc ? doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer() : nullptr;
     if (!layer)
         return;
     line.m_layer = layer->m_id;
@@ -384,7 +386,7 @@ int CChainTool::GetCommandCheck(UINT id) const
     if (const ModeCommand *c = FindModeCommand(id)) {
         if (id == ID_LINE_SET_LAYER) {
             const CZelDoc *doc = Document();
-            return doc && doc->m_layers.GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
+            return doc && doc->Layers().GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
         }
         return c->mode == m_mode ? 1 : 0;
     }
@@ -408,8 +410,8 @@ void CChainTool::PrepareMenu()
             m_menu.Check(item.id, check == 1);
     }
     const CZelDoc *doc = Document();
-    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->m_symbols.IsEmpty());
-    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->m_layers.GetCount() >= 2);
+    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->Symbols().IsEmpty());
+    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->Layers().GetCount() >= 2);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
 }
 

@@ -243,7 +243,8 @@ void CChainTool::EditDown(const ToolPoint &p)
     case kLineMoveLine: MoveLineDown(p); return;
     case kLineIntersectionSymbol: {
         CBoxList::Position pos;
-        CBox *box = doc->m_symbols.FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
+        CBox *box = doc->EditSymbols(DocEditCount::NotCounted)
+                        ->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
         if (!box)
             return;
         const RECT r = box->m_rect;
@@ -256,7 +257,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             done = lines->ShrinkChainsToRectCentre(r);
         }
         if (done)
-            doc->m_symbols.DeleteAt(pos);
+            doc->EditSymbols(DocEditCount::NotCounted)->DeleteAt(pos);
         lines->m_modified = TRUE;
         NoteLinesRemoved();
         m_host.Invalidate();
@@ -270,7 +271,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         return;
     case kLineSetLayer: {
         CChain *line = lines->FindNearestChain(P);
-        CLayer *layer = doc->m_layers.GetCurrentLayer();
+        CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
         if (!line || !layer)
             return;
         // Kept undoable like every other edit of a line.
@@ -627,7 +628,7 @@ void CChainTool::MultiTraceUp()
     }
     const int p0[2] = {ToPixel(m_cursorPoint.x), ToPixel(m_cursorPoint.y)};
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
-    CLayer *layer = doc->m_layers.GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
     const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
     int n = trace(p0, p1, lines, &doc->Image(), range, layerId, SmoothingTolerance());
@@ -767,7 +768,7 @@ void CChainTool::SetLayerInSelection()
         return;
     if (Ui().AskYesNo("Put all lines within the selected region into current layer?") != Answer::Yes)
         return;
-    CLayer *layer = doc->m_layers.GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
     if (!layer)
         return;
     ChainView meeting;

@@ -51,15 +51,13 @@ CNoteTool::~CNoteTool() = default;
 CNoteList *CNoteTool::Notes() const
 {
     CZelDoc *doc = Document();
-    return doc ? &doc->m_notes : nullptr;
+    return doc ? &*doc->EditNotes(DocEditCount::NotCounted) : nullptr;
 }
 
 void CNoteTool::Modified()
 {
-    if (CNoteList *notes = Notes())
-        notes->m_modified = TRUE;
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditNotes()->m_modified = TRUE;
 }
 
 std::string CNoteTool::GetStatusHint() const
@@ -81,7 +79,7 @@ void CNoteTool::PrepareMenu()
     for (const NoteCommand &c : kNoteCommands)
         m_menu.Check(c.id, c.mode == m_mode);
     const CZelDoc *doc = Document();
-    const bool layers = doc && doc->m_layers.GetCount() >= kSetLayerMinLayers;
+    const bool layers = doc && doc->Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_NOTE_SET_LAYER, layers);
     m_menu.Check(ID_NOTE_SET_LAYER, layers && m_mode == kSetLayer);
 }
@@ -102,10 +100,10 @@ BOOL CNoteTool::CommitEdit()
     const std::string text = m_field->GetText();
     if (!text.empty() && doc) {
         if (m_mode == kAdd) {
-            CNote *note = doc->m_notes.AddNote(m_noteRect, text);
+            CNote *note = doc->EditNotes(DocEditCount::NotCounted)->AddNote(m_noteRect, text);
             if (!note)
                 return FALSE;
-            note->m_layer = static_cast<int16_t>(doc->m_layers.GetCurrentLayerId());
+            note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
             Modified();
         } else if (m_mode == kModify && m_picked) {
             m_picked->m_text = text;
@@ -200,7 +198,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
             return;
         }
-        note->m_layer = static_cast<int16_t>(doc->m_layers.GetCurrentLayerId());
+        note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
         Modified();
         m_host.Invalidate();
         return;

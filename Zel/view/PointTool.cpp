@@ -57,16 +57,14 @@ CPtsTool::~CPtsTool()
 CPtList *CPtsTool::Points() const
 {
     CZelDoc *doc = Document();
-    return doc ? &doc->m_points : nullptr;
+    return doc ? &*doc->EditPoints(DocEditCount::NotCounted) : nullptr;
 }
 
 // Other windows' tools must let go of what this one changed.
 void CPtsTool::Modified()
 {
-    if (CPtList *points = Points())
-        points->m_modified = TRUE;
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditPoints()->m_modified = TRUE;
 }
 
 std::string CPtsTool::GetStatusHint() const
@@ -90,7 +88,7 @@ void CPtsTool::PrepareMenu()
     for (const PointCommand &c : kPointCommands)
         m_menu.Check(c.id, c.mode == m_mode);
     const CZelDoc *doc = Document();
-    const bool layers = doc && doc->m_layers.GetCount() >= kSetLayerMinLayers;
+    const bool layers = doc && doc->Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_POINT_SET_LAYER, layers);
     m_menu.Check(ID_POINT_SET_LAYER, layers && m_mode == kSetLayer);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
@@ -189,7 +187,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Out of memory, can not add new point.", MsgIcon::Warning);
             return;
         }
-        pt->layer = doc->m_layers.GetCurrentLayerId();
+        pt->layer = doc->Layers().GetCurrentLayerId();
         pt->color = doc->GetCurrentLayerColor();
         if (record)
             record->RecordAdded(pt);
@@ -249,7 +247,7 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        pt->layer = doc->m_layers.GetCurrentLayerId();
+        pt->layer = doc->Layers().GetCurrentLayerId();
         pt->color = doc->GetCurrentLayerColor();
         Modified();
         break;

@@ -14,7 +14,7 @@
 void FillViewCommandMenu(CToolMenu &menu, const CZelDoc *doc)
 {
     menu.Clear();
-    if (!doc || !doc->Image().pixels || !doc->m_lines.IsEmpty())
+    if (!doc || !doc->Image().pixels || !doc->Lines().IsEmpty())
         menu.AppendMenuItems(kMenuPanTool, static_cast<int>(std::size(kMenuPanTool)));
     else
         menu.AppendMenuItems(kMenuRegionTool, static_cast<int>(std::size(kMenuRegionTool)));

@@ -55,10 +55,12 @@ CTextTool::CTextTool(ToolHost &host)
 // Lines that never reached an undo record go with the tool.
 CTextTool::~CTextTool() = default;
 
+// The tool changed the blocks (and the lines they take): an edit that the
+// document counts (the scope counts as it ends).
 void CTextTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->NoteChange();
+        doc->EditTextBlocks();
 }
 
 std::string CTextTool::GetStatusHint() const
@@ -120,14 +122,14 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        doc->m_lines.MoveChainsInTextBlocks(sel, m_takenLines, doc->m_textBlocks,
+        doc->EditLines(DocEditCount::NotCounted)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
                                             model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew()) {
-            record->RecordDeletedList(doc->m_textBlocks, m_takenLines);
-            doc->m_textBlocks.m_modified = TRUE;
+            record->RecordDeletedList(*doc->EditTextBlocks(DocEditCount::NotCounted), m_takenLines);
+            doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
         }
-        doc->m_lines.m_modified = TRUE;
+        doc->EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
     }
     Modified();
     m_host.Invalidate();
@@ -141,7 +143,7 @@ void CTextTool::RemoveInSelection()
         return;
     if (Ui().AskYesNo("Delete all text block markers in the selected region?", Answer::No) != Answer::Yes)
         return;
-    doc->m_textBlocks.DeleteInRect(sel);
+    doc->EditTextBlocks(DocEditCount::NotCounted)->DeleteInRect(sel);
     // The records may point at blocks just freed, or hold blocks linked to them.
     m_undo.Clear();
     Modified();
@@ -154,7 +156,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
     if (!doc)
         return;
     const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);
-    CBoxList &blocks = doc->m_textBlocks;
+    CBoxList &blocks = *doc->EditTextBlocks(DocEditCount::NotCounted);
     switch (m_mode) {
     case kDeleteTextLines: {
         CBox *box = blocks.FindBoxAtPoint(at, nullptr);
@@ -162,7 +164,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to delete.", MsgIcon::None);
             return;
         }
-        doc->m_lines.MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
+        doc->EditLines(DocEditCount::NotCounted)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
         CBoxUndo *record = m_undo.PushNew();
         if (!record || !record->RecordDeletedWithLines(blocks, box, m_takenLines)) {
             if (record)
@@ -205,14 +207,14 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
 void CTextTool::TestOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->m_textBlocks.FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
     }
     CChar sample;
     sample.SampleFromImage(doc->Image(), doc->Thresholds(), box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
-    const int code = doc->m_chars.Recognize(sample);
+    const int code = doc->Characters().Recognize(sample);
     if (code < 0) {
         SetStatusText("Can not recognize the character.");
         return;
@@ -223,7 +225,7 @@ void CTextTool::TestOcr(POINT imagePoint)
 void CTextTool::TrainOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->m_textBlocks.FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
@@ -233,7 +235,7 @@ void CTextTool::TrainOcr(POINT imagePoint)
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
-    doc->m_chars.AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
+    doc->EditCharacters(DocEditCount::NotCounted)->AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
 }
 
 void CTextTool::OnMouseMove(const ToolPoint &p)
@@ -268,7 +270,7 @@ void CTextTool::FinishAddBlock()
     if (IsRectEmpty(&r))
         return;
     CBoxUndo *record = m_undo.PushNew();
-    CBox *box = doc->m_textBlocks.AddBox(r, -1);
+    CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->AddBox(r, -1);
     if (!box) {
         if (record)
             m_undo.DropLast();
@@ -286,7 +288,7 @@ void CTextTool::FinishGrouping()
         return;
     const DrawingView &view = m_host.GetDrawingView();
     BoxView found;
-    doc->m_textBlocks.CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
+    doc->EditTextBlocks(DocEditCount::NotCounted)->CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
                                        view.ClientToImagePoint(m_drag.currentPoint));
     if (found.GetCount() < 2) {
         Ui().Message(m_mode == kGroup ? "Please select two or more to group." : "Please select two or more to ungroup.",
@@ -303,7 +305,7 @@ void CTextTool::FinishGrouping()
         LinkInOrder(found);
     else
         UnlinkInOrder(found);
-    doc->m_textBlocks.m_modified = TRUE;
+    doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
     Modified();
 }
 
@@ -331,7 +333,7 @@ void CTextTool::Undo()
     CZelDoc *doc = Document();
     if (!doc || m_undo.IsEmpty())
         return;
-    m_undo.UndoLast(doc->m_textBlocks, doc->m_lines);
+    m_undo.UndoLast(*doc->EditTextBlocks(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted));
     Modified();
     m_host.Invalidate();
 }

@@ -128,8 +128,8 @@ bool Has(const CZelDoc *doc, Needs needs)
 {
     switch (needs) {
     case Needs::Nothing: return true;
-    case Needs::Lines: return doc && !doc->m_lines.IsEmpty();
-    case Needs::Points: return doc && !doc->m_points.IsEmpty();
+    case Needs::Lines: return doc && !doc->Lines().IsEmpty();
+    case Needs::Points: return doc && !doc->Points().IsEmpty();
     case Needs::ImagePixels: return doc && doc->Image().pixels;
     }
     return false;
@@ -219,13 +219,13 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
         ID_ROI_CLEAR_ALL,
         [&host] {
             if (CZelDoc *doc = host.GetDocument()) {
-                doc->m_roi.DeleteAll();
+                doc->EditROI()->DeleteAll();
                 host.Invalidate();
             }
         },
         [&host](CCmdUI &ui) {
             const CZelDoc *doc = host.GetDocument();
-            ui.Enable(doc && !doc->m_roi.IsEmpty());
+            ui.Enable(doc && !doc->ROI().IsEmpty());
         });
 
     commands.On(

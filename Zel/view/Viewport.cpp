@@ -277,7 +277,7 @@ void CViewport::SetSelectionRect(const RECT &r)
 
 BOOL CViewport::CanUseGeoCoordinates() const
 {
-    return m_doc && (m_doc->m_controlPts.GetCount() > 2 || m_doc->m_tfw.m_type != 0) ? TRUE : FALSE;
+    return m_doc && (m_doc->ControlPoints().GetCount() > 2 || m_doc->WorldFile().m_type != 0) ? TRUE : FALSE;
 }
 
 BOOL CViewport::CanUsePaperCoordinates() const
@@ -295,19 +295,20 @@ void CViewport::ToggleGeoCoordinates()
     if (!m_doc)
         return;
     double x[4], y[4];
-    if (m_doc->m_controlPts.GetCount() >= 3 && m_doc->m_controlPts.FitTransform(x, y, kTransformBilinear, FALSE)) {
+    const CControlPtList &points = m_doc->ControlPoints();
+    if (points.GetCount() >= 3 && points.FitTransform(x, y, kTransformBilinear, FALSE)) {
         for (int i = 0; i < 4; i++) {
             m_geoX[i] = x[i];
             m_geoY[i] = y[i];
         }
         m_geoOrder = 4;
-    } else if (m_doc->m_tfw.IsPresent()) {
-        m_geoX[0] = m_doc->m_tfw.m_A;
-        m_geoX[1] = m_doc->m_tfw.m_B;
-        m_geoX[2] = m_doc->m_tfw.m_C;
-        m_geoY[0] = m_doc->m_tfw.m_D;
-        m_geoY[1] = m_doc->m_tfw.m_E;
-        m_geoY[2] = m_doc->m_tfw.m_F;
+    } else if (m_doc->WorldFile().IsPresent()) {
+        m_geoX[0] = m_doc->WorldFile().m_A;
+        m_geoX[1] = m_doc->WorldFile().m_B;
+        m_geoX[2] = m_doc->WorldFile().m_C;
+        m_geoY[0] = m_doc->WorldFile().m_D;
+        m_geoY[1] = m_doc->WorldFile().m_E;
+        m_geoY[2] = m_doc->WorldFile().m_F;
         m_geoX[3] = m_geoY[3] = 0.0;
         m_geoOrder = 3;
     }

@@ -293,8 +293,8 @@ TEST(BatchRun, CompanionPriority)
         MoveImageRecord(img.get(), &*doc.EditImage());
         doc.UpdateWorkspaceRect();
         EXPECT_EQ(CBatchRun::LoadGeoreferenceCompanion(doc, image) != FALSE, !c.files.empty());
-        EXPECT_EQ(doc.m_tfw.IsPresent() != FALSE, c.world) << c.files.size();
-        EXPECT_EQ(doc.m_controlPts.GetCount(), c.points) << c.files.size();
+        EXPECT_EQ(doc.WorldFile().IsPresent() != FALSE, c.world) << c.files.size();
+        EXPECT_EQ(doc.ControlPoints().GetCount(), c.points) << c.files.size();
     }
 
     // In a run the lines of a georeferenced image come out in map units.

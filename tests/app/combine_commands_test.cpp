@@ -144,8 +144,8 @@ TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(doc->IsImageModified());
     // The mosaic takes the first image's georeference.
-    EXPECT_TRUE(doc->m_tfw.IsPresent());
-    EXPECT_DOUBLE_EQ(doc->m_tfw.m_F, 5000.0); // the corner of pixel (0, 0)
+    EXPECT_TRUE(doc->WorldFile().IsPresent());
+    EXPECT_DOUBLE_EQ(doc->WorldFile().m_F, 5000.0); // the corner of pixel (0, 0)
 }
 
 TEST(CombineCommands, FailuresEndWithTheCommandsMessage)

@@ -103,7 +103,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, boundary, FALSE, FALSE));
-        EXPECT_GE(doc.m_lines.GetCount(), boundary ? 5 : 9);
+        EXPECT_GE(doc.Lines().GetCount(), boundary ? 5 : 9);
         const std::string ref = dir.File("reference.gen");
         ASSERT_TRUE(doc.BatchExportVector(ref.c_str(), 0, FALSE));
         const std::string written = ReadFileBytes(out);

@@ -495,14 +495,14 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
 
         // Not stopped: the direct call's record, with progress.
         CZelDoc done;
-        ASSERT_TRUE(done.m_image.CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_TRUE(done.EditImage()->CopyFrom(*sheet, TRUE, TRUE));
         done.UpdateWorkspaceRect();
         ui.stopAfter = 0;
         ui.asked = 0;
         ui.events.clear();
         ASSERT_EQ(c.command(done), 1);
-        EXPECT_TRUE(SameImage(done.m_image, direct)) << "banded and direct results differ";
-        EXPECT_TRUE(done.m_imageModified);
+        EXPECT_TRUE(SameImage(done.Image(), direct)) << "banded and direct results differ";
+        EXPECT_TRUE(done.IsImageModified());
         EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(), [](const auto &e) { return e.kind == "progress"; }),
                   1);
         const int bands = ui.asked;
@@ -511,15 +511,15 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
         CZelDoc doc;
         Take(doc, std::move(sheet));
         CRasterImage before;
-        ASSERT_TRUE(before.CopyFrom(doc.m_image, TRUE, TRUE));
+        ASSERT_TRUE(before.CopyFrom(doc.Image(), TRUE, TRUE));
         for (int stopAt : {1, (bands + 1) / 2, bands}) {
             ui.stopAfter = stopAt;
             EXPECT_EQ(c.command(doc), -1) << "stopped at " << stopAt;
-            EXPECT_TRUE(SameImage(doc.m_image, before)) << "stopped at " << stopAt << ": as it was";
+            EXPECT_TRUE(SameImage(doc.Image(), before)) << "stopped at " << stopAt << ": as it was";
             ui.stopAfter = stopAt;
             EXPECT_FALSE(doc.ExecuteScriptLine(c.script)) << "the script line fails";
-            EXPECT_TRUE(SameImage(doc.m_image, before)) << "script stopped at " << stopAt << ": as it was";
-            EXPECT_FALSE(doc.m_imageModified);
+            EXPECT_TRUE(SameImage(doc.Image(), before)) << "script stopped at " << stopAt << ": as it was";
+            EXPECT_FALSE(doc.IsImageModified());
         }
     }
     SetFilterBandBytes(previous);

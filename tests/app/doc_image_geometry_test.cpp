@@ -18,7 +18,7 @@ namespace {
 
 void AddRoi(CZelDoc &doc)
 {
-    CChain *c = doc.m_roi.NewChain();
+    CChain *c = doc.EditROI(DocEditCount::NotCounted)->NewChain();
     c->AddPoint(1, 1);
     c->AddPoint(5, 1);
     c->AddPoint(5, 5);
@@ -38,13 +38,13 @@ void StrokeDocument(CZelDoc &doc)
             img->SetPixel8(35 + d, y, 0);
     }
     Take(doc, std::move(img));
-    CChain *row = doc.m_lines.NewChain();
+    CChain *row = doc.EditLines(DocEditCount::NotCounted)->NewChain();
     for (int x = 6; x < 54; x++)
         row->AddPoint(x + 0.5f, 20.5f);
-    CChain *column = doc.m_hiddenLines.NewChain();
+    CChain *column = doc.EditHiddenLines(DocEditCount::NotCounted)->NewChain();
     for (int y = 6; y < 34; y++)
         column->AddPoint(35.5f, y + 0.5f);
-    doc.m_points.AddPoint(35.5f, 20.5f, 1, 5, 0);
+    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(35.5f, 20.5f, 1, 5, 0);
 }
 
 int DarkAt(const CZelDoc &doc, const CPointf &p)
@@ -83,22 +83,22 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             double X, Y;
             map(20, 10, &X, &Y);
             AddControlPoint(doc, 20, 10, X + 9, Y - 6);
-            doc.m_notes.AddNote(RECT{34, 19, 37, 22}, "X");
+            doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{34, 19, 37, 22}, "X");
             const auto changes = doc.GetChangeCount();
 
             ASSERT_EQ(doc.WarpImage(triangulated, flip), 1) << what;
             // The note warps with the lines: it stays over the crossing.
-            const RECT &note = doc.m_notes.GetHead()->m_rect;
+            const RECT &note = doc.Notes().GetHead()->m_rect;
             EXPECT_TRUE(DarkAt(doc, CPointf((note.left + note.right) / 2.0f, (note.top + note.bottom) / 2.0f)))
                 << what << " note " << note.left << "," << note.top << "," << note.right << "," << note.bottom;
             EXPECT_TRUE(ui.Messages().empty()) << what;
             EXPECT_TRUE(doc.IsImageModified()) << what;
             EXPECT_GT(doc.GetChangeCount(), changes) << what;
-            EXPECT_TRUE(doc.m_roi.IsEmpty()) << what;
+            EXPECT_TRUE(doc.ROI().IsEmpty()) << what;
             EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1) << what;
             EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1) << what;
             int missed = 0, checked = 0;
-            for (const CChainList *list : {&doc.m_lines, &doc.m_hiddenLines})
+            for (const CChainList *list : {&doc.Lines(), &doc.HiddenLines()})
                 for (const CChain *c : *list)
                     for (const CPointf &p : c->Points()) {
                         checked++;
@@ -106,12 +106,12 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
                     }
             EXPECT_EQ(checked, 48 + 28) << what;
             EXPECT_EQ(missed, 0) << what;
-            EXPECT_TRUE(DarkAt(doc, CPointf(doc.m_points.GetHead()->x, doc.m_points.GetHead()->y))) << what;
+            EXPECT_TRUE(DarkAt(doc, CPointf(doc.Points().GetHead()->x, doc.Points().GetHead()->y))) << what;
             // Every control point's source is its target less one origin.
             if (!flip) {
-                for (const CControlPt *p : doc.m_controlPts)
-                    EXPECT_DOUBLE_EQ(p->m_targetX - p->m_sourceX, doc.m_controlPts.GetAt(0)->m_targetX -
-                                                                         doc.m_controlPts.GetAt(0)->m_sourceX)
+                for (const CControlPt *p : doc.ControlPoints())
+                    EXPECT_DOUBLE_EQ(p->m_targetX - p->m_sourceX, doc.ControlPoints().GetAt(0)->m_targetX -
+                                                                         doc.ControlPoints().GetAt(0)->m_sourceX)
                         << what;
             }
         }
@@ -144,20 +144,20 @@ TEST(DocWarp, RefusalsMoveNothing)
             for (int i = 0; i < c.points; i++)
                 AddControlPoint(doc, corners[i][0], corners[i][1], corners[i][0] * c.scale + 5,
                                 corners[i][1] * c.scale + 5);
-            const std::vector<CPointf> line = doc.m_lines.GetHead()->Points();
-            const float pointX = doc.m_points.GetHead()->x;
+            const std::vector<CPointf> line = doc.Lines().GetHead()->Points();
+            const float pointX = doc.Points().GetHead()->x;
             const std::vector<BYTE> pixels(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
 
             EXPECT_EQ(doc.WarpImage(triangulated, TRUE), 0) << c.name;
             EXPECT_EQ(ui.Messages(), c.messages) << c.name;
-            EXPECT_EQ(doc.m_lines.GetHead()->Points(), line) << c.name;
-            EXPECT_EQ(doc.m_points.GetHead()->x, pointX) << c.name;
+            EXPECT_EQ(doc.Lines().GetHead()->Points(), line) << c.name;
+            EXPECT_EQ(doc.Points().GetHead()->x, pointX) << c.name;
             EXPECT_EQ(doc.Image().width, 60) << c.name;
             EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes()),
                       pixels)
                 << c.name;
-            EXPECT_EQ(doc.m_controlPts.GetAt(1)->m_sourceX, 60) << c.name;
-            EXPECT_FALSE(doc.m_roi.IsEmpty()) << c.name;
+            EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_sourceX, 60) << c.name;
+            EXPECT_FALSE(doc.ROI().IsEmpty()) << c.name;
             EXPECT_FALSE(doc.IsImageModified()) << c.name;
         }
 }
@@ -170,10 +170,10 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     StrokeDocument(doc);
     AddRoi(doc);
     AddControlPoint(doc, 10, 12, 500, 600);
-    doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
+    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
     double beforeX, beforeY;
-    doc.m_tfw.Map(10, 5, &beforeX, &beforeY);
-    const std::vector<CPointf> line = doc.m_lines.GetHead()->Points();
+    doc.WorldFile().Map(10, 5, &beforeX, &beforeY);
+    const std::vector<CPointf> line = doc.Lines().GetHead()->Points();
 
     ASSERT_EQ(doc.CropImage(RECT{10, 5, 40, 25}), 1);
     EXPECT_EQ(doc.Image().width, 30);
@@ -181,14 +181,14 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     EXPECT_EQ(doc.Image().GetPixel8(25, 15), 0); // old (35, 20)
     EXPECT_EQ(doc.Workspace().right, 29);
     EXPECT_EQ(doc.Workspace().bottom, 19);
-    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 0);
-    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 7);
+    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 0);
+    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 7);
     double afterX, afterY;
-    doc.m_tfw.Map(0, 0, &afterX, &afterY);
+    doc.WorldFile().Map(0, 0, &afterX, &afterY);
     EXPECT_DOUBLE_EQ(afterX, beforeX);
     EXPECT_DOUBLE_EQ(afterY, beforeY);
-    EXPECT_EQ(doc.m_lines.GetHead()->Points(), line);
-    EXPECT_TRUE(doc.m_roi.IsEmpty());
+    EXPECT_EQ(doc.Lines().GetHead()->Points(), line);
+    EXPECT_TRUE(doc.ROI().IsEmpty());
     EXPECT_TRUE(doc.IsImageModified());
 
     // A rectangle off the image crops nothing, and says why.
@@ -226,15 +226,15 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_GT(doc.GetChangeCount(), changes);
         EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1);
         EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1);
-        EXPECT_TRUE(doc.m_roi.IsEmpty());
+        EXPECT_TRUE(doc.ROI().IsEmpty());
         // Turned left as the pixels are: index (35, 20) of the 60 x 40 image
         // is index (20 - 40 / 2 + 41 / 2, 60 / 2 - 35 + 61 / 2) = (20, 25) of
         // the 41 x 61 one.
         ASSERT_EQ(doc.Image().width, 41);
-        EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 20.5);
-        EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 25.5);
+        EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 20.5);
+        EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 25.5);
         // The crossing of the strokes is still under the control point.
-        const CControlPt *p = doc.m_controlPts.GetAt(0);
+        const CControlPt *p = doc.ControlPoints().GetAt(0);
         EXPECT_TRUE(DarkAt(doc, CPointf(static_cast<float>(p->m_sourceX), static_cast<float>(p->m_sourceY))));
     }
     {
@@ -244,7 +244,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         ASSERT_EQ(doc.TransposeImage(), 1);
         EXPECT_EQ(doc.Workspace().right, 39);
         EXPECT_EQ(doc.Workspace().bottom, 59);
-        EXPECT_TRUE(doc.m_roi.IsEmpty());
+        EXPECT_TRUE(doc.ROI().IsEmpty());
         EXPECT_TRUE(doc.IsImageModified());
     }
     {
@@ -252,11 +252,11 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         // ground it showed: the flipped image's (0, 0) is where (59, 0) was.
         CZelDoc doc;
         StrokeDocument(doc);
-        doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
+        doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         double beforeX, beforeY, afterX, afterY;
-        doc.m_tfw.Map(59, 0, &beforeX, &beforeY);
+        doc.WorldFile().Map(59, 0, &beforeX, &beforeY);
         ASSERT_EQ(doc.FlipImage(0), 1);
-        doc.m_tfw.Map(0, 0, &afterX, &afterY);
+        doc.WorldFile().Map(0, 0, &afterX, &afterY);
         EXPECT_DOUBLE_EQ(afterX, beforeX);
         EXPECT_DOUBLE_EQ(afterY, beforeY);
         EXPECT_EQ(doc.Image().GetPixel8(59 - 35, 30), 0);
@@ -266,7 +266,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         // (10, 19.5) on row 19.
         AddControlPoint(doc, 10, 20.5, 1, 1);
         ASSERT_EQ(doc.FlipImage(1), 1);
-        EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceY, 19.5);
+        EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 19.5);
         EXPECT_EQ(CZelDoc().FlipImage(0), 0);
     }
     {
@@ -276,10 +276,10 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         AddControlPoint(doc, 10, 20, 1, 1);
         ASSERT_EQ(doc.ResampleImage(TRUE, 2), 1);
         EXPECT_EQ(doc.Workspace().right, 29);
-        EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5);
+        EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5);
         // The region of interest shrinks with the pixels it encloses.
-        ASSERT_EQ(doc.m_roi.GetCount(), 1);
-        const CChain *roi = doc.m_roi.GetHead();
+        ASSERT_EQ(doc.ROI().GetCount(), 1);
+        const CChain *roi = doc.ROI().GetHead();
         ASSERT_EQ(roi->GetCount(), 3);
         EXPECT_FLOAT_EQ(roi->GetPoint(0).x, 0.5f);
         EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.5f);
@@ -289,10 +289,10 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
 
         CZelDoc georef;
         StrokeDocument(georef);
-        georef.m_tfw.Set(2, 0, 100, 0, -2, 900);
+        georef.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         ASSERT_EQ(georef.ResampleImage(FALSE, 3), 1);
         double x, y;
-        georef.m_tfw.Map(3, 3, &x, &y);
+        georef.WorldFile().Map(3, 3, &x, &y);
         EXPECT_DOUBLE_EQ(x, 102);
         EXPECT_EQ(georef.Image().width, 180);
     }
@@ -310,31 +310,31 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
     // Everything marks the crossing of the strokes.
     const auto mark = [](CZelDoc &doc) {
         StrokeDocument(doc);
-        doc.m_notes.AddNote(RECT{35, 20, 36, 21}, "X");
+        doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{35, 20, 36, 21}, "X");
         AddControlPoint(doc, 35.5, 20.5, 500, 700);
         AddControlPoint(doc, 6.5, 20.5, 100, 700);
         AddControlPoint(doc, 35.5, 6.5, 500, 300);
         AddControlPoint(doc, 50.5, 30.5, 800, 900);
-        ASSERT_TRUE(doc.m_triangles.Triangulate(doc.m_controlPts, doc.Workspace(), FALSE));
+        ASSERT_TRUE(doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE));
     };
     const auto onCrossing = [](const CZelDoc &doc, const std::string &what, bool georeferenced = true) {
-        const CPointf crossing(doc.m_points.GetHead()->x, doc.m_points.GetHead()->y);
+        const CPointf crossing(doc.Points().GetHead()->x, doc.Points().GetHead()->y);
         EXPECT_TRUE(DarkAt(doc, crossing)) << what;
         bool onLine = false;
-        for (const CPointf &v : doc.m_lines.GetHead()->Points())
+        for (const CPointf &v : doc.Lines().GetHead()->Points())
             onLine = onLine || (std::fabs(v.x - crossing.x) < 1e-3f && std::fabs(v.y - crossing.y) < 1e-3f);
         EXPECT_TRUE(onLine) << what << " at " << crossing.x << "," << crossing.y;
-        const RECT &note = doc.m_notes.GetHead()->m_rect;
+        const RECT &note = doc.Notes().GetHead()->m_rect;
         EXPECT_LE(std::fabs((note.left + note.right) / 2.0f - crossing.x), 1.0f) << what;
         EXPECT_LE(std::fabs((note.top + note.bottom) / 2.0f - crossing.y), 1.0f) << what;
         if (!georeferenced)
             return;
-        const CControlPt *cp = doc.m_controlPts.GetAt(0);
+        const CControlPt *cp = doc.ControlPoints().GetAt(0);
         EXPECT_NEAR(cp->m_sourceX, crossing.x, 1e-3) << what;
         EXPECT_NEAR(cp->m_sourceY, crossing.y, 1e-3) << what;
         // The triangulation maps the control point's new place to its target.
         double X = 0, Y = 0;
-        EXPECT_TRUE(doc.m_triangles.MapPoint(cp->m_sourceX, cp->m_sourceY, &X, &Y)) << what;
+        EXPECT_TRUE(doc.Triangles().MapPoint(cp->m_sourceX, cp->m_sourceY, &X, &Y)) << what;
         EXPECT_NEAR(X, 500, 1e-3) << what;
         EXPECT_NEAR(Y, 700, 1e-3) << what;
     };
@@ -343,7 +343,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         mark(doc);
         ASSERT_EQ(doc.RotateImage(angle), 1);
         onCrossing(doc, "rotate " + std::to_string(angle));
-        EXPECT_TRUE(doc.m_lines.m_modified);
+        EXPECT_TRUE(doc.Lines().m_modified);
     }
     for (int mode : {0, 1}) {
         CZelDoc doc;
@@ -362,18 +362,18 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
     {
         CZelDoc doc;
         mark(doc);
-        doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
+        doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         auto patch = MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
         ASSERT_EQ(doc.MergeImage(*patch, RECT{-20, -10, 10, 10}, 1), 1);
         ASSERT_EQ(doc.Image().width, 80);
         ASSERT_EQ(doc.Image().height, 50);
-        EXPECT_EQ(doc.m_points.GetHead()->x, 55.5f);
-        EXPECT_EQ(doc.m_points.GetHead()->y, 30.5f);
-        EXPECT_EQ(doc.m_hiddenLines.GetHead()->Points().front().x, 55.5f);
+        EXPECT_EQ(doc.Points().GetHead()->x, 55.5f);
+        EXPECT_EQ(doc.Points().GetHead()->y, 30.5f);
+        EXPECT_EQ(doc.HiddenLines().GetHead()->Points().front().x, 55.5f);
         onCrossing(doc, "paste");
         // The world file keeps the old pixels where they were on the ground.
         double x, y;
-        doc.m_tfw.Map(20, 10, &x, &y);
+        doc.WorldFile().Map(20, 10, &x, &y);
         EXPECT_DOUBLE_EQ(x, 100);
         EXPECT_DOUBLE_EQ(y, 900);
     }

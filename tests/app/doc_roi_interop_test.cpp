@@ -77,7 +77,7 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
         auto line = std::make_unique<CChain>(2, 0.0f, CZelDoc::kROIColour);
         for (const CPointf &pt : p.points)
             line->AddPoint(pt);
-        doc.m_roi.AddTail(std::move(line));
+        doc.EditROI()->AddTail(std::move(line));
     }
     ASSERT_EQ(doc.CropImageByROI(), 1);
 

@@ -77,41 +77,41 @@ TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
 TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
 {
     CZelDoc doc;
-    const int other = doc.m_layers.GetOrAddLayerId("roads");
-    const CChain *closed = AddLineOnLayer(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
-    AddLineOnLayer(doc.m_lines, {{1, 1}, {9, 1}, {9, 8}});                          // open
-    AddLineOnLayer(doc.m_lines, {{2, 2}, {5, 2}, {5, 5}, {2, 2}}, other);          // another layer
-    AddLineOnLayer(doc.m_lines, {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
-    ASSERT_EQ(doc.m_layers.GetCurrentLayerId(), 0);
+    const int other = doc.EditLayers(DocEditCount::NotCounted)->GetOrAddLayerId("roads");
+    const CChain *closed = AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
+    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}});                          // open
+    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{2, 2}, {5, 2}, {5, 5}, {2, 2}}, other);          // another layer
+    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
+    ASSERT_EQ(doc.Layers().GetCurrentLayerId(), 0);
     const auto count = doc.GetChangeCount();
 
     EXPECT_EQ(doc.ROIFromPolygons(), 2);
-    ASSERT_EQ(doc.m_roi.GetCount(), 2);
-    const CChain *first = *doc.m_roi.begin();
+    ASSERT_EQ(doc.ROI().GetCount(), 2);
+    const CChain *first = *doc.ROI().begin();
     EXPECT_EQ(first->m_width, 3);
     EXPECT_EQ(first->m_color, RGB(255, 50, 50));
     EXPECT_EQ(first->Points().size(), closed->Points().size());
     EXPECT_EQ(first->m_id, closed->m_id);
     EXPECT_NE(first, closed); // a copy: the lines stay where they were
-    EXPECT_EQ(doc.m_lines.GetCount(), 4);
+    EXPECT_EQ(doc.Lines().GetCount(), 4);
     EXPECT_GT(doc.GetChangeCount(), count);
 
     doc.SetCurrentLayer("roads");
     EXPECT_EQ(doc.ROIFromPolygons(), 1);
-    EXPECT_EQ(doc.m_roi.GetCount(), 3);
+    EXPECT_EQ(doc.ROI().GetCount(), 3);
 }
 
 TEST(AddROIRect, TheRectangleOutlineJoinsTheList)
 {
     CZelDoc doc;
     doc.AddROIRect(RECT{2, 3, 12, 9});
-    ASSERT_EQ(doc.m_roi.GetCount(), 1);
-    const CChain *line = *doc.m_roi.begin();
+    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    const CChain *line = *doc.ROI().begin();
     EXPECT_EQ(line->m_width, 2);
     EXPECT_EQ(line->m_id, 0.0f);
     EXPECT_EQ(line->m_color, RGB(255, 50, 50));
     EXPECT_TRUE(line->IsClosed(0));
-    EXPECT_TRUE(doc.m_roi.m_modified);
+    EXPECT_TRUE(doc.ROI().m_modified);
 }
 
 TEST(CropImageByROI, WithoutROIsNothingChanges)
@@ -127,7 +127,7 @@ TEST(CropImageByROI, WithoutROIsNothingChanges)
     CZelDoc noImage;
     noImage.AddROIRect(RECT{1, 1, 5, 5});
     EXPECT_EQ(noImage.CropImageByROI(), 0);
-    EXPECT_EQ(noImage.m_roi.GetCount(), 1);
+    EXPECT_EQ(noImage.ROI().GetCount(), 1);
 }
 
 TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
@@ -147,7 +147,7 @@ TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
         doc.AddROIRect(RECT{20, 10, 45, 40});
         EXPECT_EQ(doc.CropImageByROI(), 1);
         EXPECT_TRUE(doc.IsImageModified());
-        EXPECT_TRUE(doc.m_roi.IsEmpty());
+        EXPECT_TRUE(doc.ROI().IsEmpty());
         for (int p = 0; p < c.planes; p++) {
             // Well inside and well outside; the outlines themselves are the edge table's to place.
             EXPECT_EQ(doc.Image().GetPlanePixel8(5, 5, p), 7);
@@ -170,7 +170,7 @@ TEST(CropImageByROI, ROIsWhollyOutsideTheImageChangeNothingAndSaySo)
     EXPECT_EQ(doc.CropImageByROI(), 0);
     for (int v : FirstPlane(doc.Image()))
         EXPECT_EQ(v, 7);
-    EXPECT_FALSE(doc.m_roi.IsEmpty());
+    EXPECT_FALSE(doc.ROI().IsEmpty());
     EXPECT_EQ(ui.Messages(),
               std::vector<std::string>{"The regions of interest lie outside the image; the image is unchanged."});
 }

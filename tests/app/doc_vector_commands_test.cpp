@@ -26,8 +26,8 @@ CChain *AddCommandLine(CChainList &list, std::initializer_list<CPointf> points, 
 // An open line and a closed 10 x 20 rectangle.
 void AddReportLines(CZelDoc &doc)
 {
-    AddCommandLine(doc.m_lines, {{0, 0}, {3, 4}}, 7.0f);
-    AddCommandLine(doc.m_lines, {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
+    AddCommandLine(*doc.EditLines(), {{0, 0}, {3, 4}}, 7.0f);
+    AddCommandLine(*doc.EditLines(), {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
 }
 
 std::vector<std::string> RowTexts(const CVectorReport &r, long long row)
@@ -78,7 +78,7 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
     for (const Case &c : cases) {
         CZelDoc doc;
         AddReportLines(doc);
-        doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
+        doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
         for (const auto &p : c.points)
             AddControlPoint(doc, p[0], p[1], p[2], p[3]);
         CVectorReport report;
@@ -89,7 +89,7 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
     }
     CZelDoc doc;
     AddReportLines(doc);
-    doc.m_tfw.Set(2, 0, 100, 0, -2, 500);
+    doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
     CVectorReport report;
     doc.FillVectorReport(report);
     EXPECT_EQ(report.GetCellText(0, 7), "Center'");
@@ -104,8 +104,8 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
 TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
 {
     CZelDoc doc;
-    AddCommandLine(doc.m_lines, {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
-    doc.m_tfw.Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
+    AddCommandLine(*doc.EditLines(), {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
+    doc.EditWorldFile()->Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
     CVectorReport report;
     doc.FillVectorReport(report);
     ASSERT_EQ(report.GetTransformType(), 3);
@@ -119,10 +119,10 @@ TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
 TEST(VectorReport, LayerNamesAndTheSavedText)
 {
     CZelDoc doc;
-    CLayer *layer = doc.m_layers.AddNewLayer();
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
     layer->m_name = "Contours of the hills";
-    AddCommandLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
-    AddCommandLine(doc.m_lines, {{0, 0}, {1, 0}}, 1.0f, 77);
+    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
+    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, 77);
     CVectorReport report;
     doc.FillVectorReport(report);
     // At most 11 characters; a layer the table lacks is "Default".
@@ -142,9 +142,9 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
 {
     // Two character-sized lines make blocks; one old block far away.
     const auto prepare = [](CZelDoc &doc) {
-        AddCommandLine(doc.m_lines, {{100, 100}, {105, 108}});
-        AddCommandLine(doc.m_lines, {{109, 100}, {114, 108}});
-        doc.m_textBlocks.AddBox(RECT{400, 400, 410, 410}, 0);
+        AddCommandLine(*doc.EditLines(), {{100, 100}, {105, 108}});
+        AddCommandLine(*doc.EditLines(), {{109, 100}, {114, 108}});
+        doc.EditTextBlocks()->AddBox(RECT{400, 400, 410, 410}, 0);
     };
     const int size[2] = {8, 10};
     struct Case {
@@ -167,33 +167,33 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
                 asked++;
         EXPECT_EQ(asked, c.questions);
         int old = 0;
-        for (const CBox *b : doc.m_textBlocks)
+        for (const CBox *b : doc.TextBlocks())
             old += b->m_rect.left == 400;
         EXPECT_EQ(old, c.oldKept ? 1 : 0);
         // The new blocks follow the old one.
-        EXPECT_GT(doc.m_textBlocks.GetCount(), old);
-        EXPECT_EQ(doc.m_textBlocks.GetHead()->m_rect.left == 400, c.oldKept);
-        EXPECT_TRUE(doc.m_textBlocks.m_modified);
+        EXPECT_GT(doc.TextBlocks().GetCount(), old);
+        EXPECT_EQ(doc.TextBlocks().GetHead()->m_rect.left == 400, c.oldKept);
+        EXPECT_TRUE(doc.TextBlocks().m_modified);
     }
 }
 
 TEST(DocVectorCommands, SeparateTextLinesMovesLinesInsideBlocksToANewLayer)
 {
     CZelDoc doc;
-    AddCommandLine(doc.m_lines, {{10, 10}, {14, 16}});
-    AddCommandLine(doc.m_lines, {{100, 100}, {300, 100}});
-    const int layers = doc.m_layers.GetCount();
+    AddCommandLine(*doc.EditLines(), {{10, 10}, {14, 16}});
+    AddCommandLine(*doc.EditLines(), {{100, 100}, {300, 100}});
+    const int layers = doc.Layers().GetCount();
     // Without blocks: nothing, and no layer.
     EXPECT_EQ(doc.SeparateTextLines(), 0);
-    EXPECT_EQ(doc.m_layers.GetCount(), layers);
+    EXPECT_EQ(doc.Layers().GetCount(), layers);
 
-    doc.m_textBlocks.AddBox(RECT{0, 0, 30, 30}, 0);
+    doc.EditTextBlocks()->AddBox(RECT{0, 0, 30, 30}, 0);
     EXPECT_EQ(doc.SeparateTextLines(), 1);
-    ASSERT_EQ(doc.m_layers.GetCount(), layers + 1);
-    const CLayer &added = doc.m_layers.GetAt(layers);
-    EXPECT_EQ(doc.m_lines.GetHead()->m_layer, added.m_id);
-    EXPECT_EQ(doc.m_lines.GetHead()->m_color, added.m_color);
-    EXPECT_EQ(doc.m_lines.GetTail()->m_layer, 0);
+    ASSERT_EQ(doc.Layers().GetCount(), layers + 1);
+    const CLayer &added = doc.Layers().GetAt(layers);
+    EXPECT_EQ(doc.Lines().GetHead()->m_layer, added.m_id);
+    EXPECT_EQ(doc.Lines().GetHead()->m_color, added.m_color);
+    EXPECT_EQ(doc.Lines().GetTail()->m_layer, 0);
 }
 
 TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
@@ -201,10 +201,10 @@ TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.m_symbols.AddBox(RECT{1, 1, 5, 5}, 0);
+    doc.EditSymbols()->AddBox(RECT{1, 1, 5, 5}, 0);
     const int size[2] = {10, 10};
     EXPECT_EQ(doc.DetectIntersectionSymbols(size), 0);
-    EXPECT_EQ(doc.m_symbols.GetCount(), 1);
+    EXPECT_EQ(doc.Symbols().GetCount(), 1);
 
     EXPECT_EQ(doc.ConvertTextBlocksToNotes(), 0);
     EXPECT_TRUE(ui.Saw("No OCR feature set available. Start OCR traing now or load from an OCR file."));
@@ -213,11 +213,11 @@ TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
 TEST(DocVectorCommands, ConvertIdsScalesTheChosenLists)
 {
     CZelDoc doc;
-    AddCommandLine(doc.m_lines, {{0, 0}, {1, 1}}, 3.0f);
-    doc.m_points.AddPoint(1, 1, 3.0f, 3, 0);
+    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 1}}, 3.0f);
+    doc.EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
     doc.ConvertIds(2.0f, 1.0f, TRUE, FALSE);
-    EXPECT_FLOAT_EQ(doc.m_lines.GetHead()->m_id, 7.0f);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 3.0f);
+    EXPECT_FLOAT_EQ(doc.Lines().GetHead()->m_id, 7.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 3.0f);
     doc.ConvertIds(2.0f, 1.0f, FALSE, TRUE);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 7.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 7.0f);
 }

@@ -37,7 +37,7 @@ void MakeSheet(CZelDoc &doc, bool georeferenced)
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
     if (georeferenced)
-        doc.m_tfw.Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+        doc.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
 }
 
 CDxfExportOptions Dxf(int coordinates)
@@ -58,9 +58,9 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
     CZelDoc sheet;
     MakeSheet(sheet, false);
     ASSERT_TRUE(sheet.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_GE(sheet.m_lines.GetCount(), 4);
+    ASSERT_GE(sheet.Lines().GetCount(), 4);
     int vertices = 0;
-    for (const CChain *c : sheet.m_lines)
+    for (const CChain *c : sheet.Lines())
         vertices += c->GetCount();
     ASSERT_GT(vertices, 20) << "the ring gives curved lines";
 
@@ -85,10 +85,10 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         TempDir dir;
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
-        sheet.m_tfw = CTfw();
+        *sheet.EditWorldFile() = CTfw();
         sheet.SetMappingMethod(firstMethod);
         if (map)
-            sheet.m_tfw.Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+            sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)
             ASSERT_TRUE(sheet.ExportDxf(path.c_str(), Dxf(map ? kDxfUseTfw
                                                             : c.coordinates == kPaper ? kDxfPaperSpace
@@ -102,10 +102,10 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
             ASSERT_TRUE(back.ImportGeoVector(path.c_str(), "", 0));
         else
             ASSERT_TRUE(back.ImportVector(path.c_str()));
-        ASSERT_EQ(back.m_lines.GetCount(), sheet.m_lines.GetCount());
-        auto read = back.m_lines.begin();
+        ASSERT_EQ(back.Lines().GetCount(), sheet.Lines().GetCount());
+        auto read = back.Lines().begin();
         int line = 0;
-        for (const CChain *written : sheet.m_lines) {
+        for (const CChain *written : sheet.Lines()) {
             const CChain *got = *read++;
             ASSERT_EQ(got->GetCount(), written->GetCount()) << "line " << line;
             for (int k = 0; k < got->GetCount(); k++) {

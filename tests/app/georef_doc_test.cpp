@@ -36,8 +36,8 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the control point file for geo-referencing? sheet.cpt"});
-        EXPECT_TRUE(doc.m_controlPts.IsEmpty());
-        EXPECT_FALSE(doc.m_tfw.IsPresent());
+        EXPECT_TRUE(doc.ControlPoints().IsEmpty());
+        EXPECT_FALSE(doc.WorldFile().IsPresent());
     }
     {
         RecordingUiServices ui;
@@ -45,9 +45,9 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ui.answers.push_back(Answer::Yes);
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
+        EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
         EXPECT_EQ(doc.ControlPointPath(), dir.File("sheet.cpt"));
-        EXPECT_FALSE(doc.m_tfw.IsPresent());
+        EXPECT_FALSE(doc.WorldFile().IsPresent());
         EXPECT_TRUE(ui.Messages().empty());
     }
     // Without the control-point file the upper-case world file is next; a
@@ -60,9 +60,9 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_TRUE(YesNoQuestions(ui).empty());
-        ASSERT_TRUE(doc.m_tfw.IsPresent());
-        EXPECT_EQ(doc.m_tfw.m_C, 100);
-        EXPECT_EQ(doc.m_tfw.m_F, 900);
+        ASSERT_TRUE(doc.WorldFile().IsPresent());
+        EXPECT_EQ(doc.WorldFile().m_C, 100);
+        EXPECT_EQ(doc.WorldFile().m_F, 900);
         EXPECT_EQ(doc.WorldFilePath(), dir.File("sheet.TFW"));
     }
     // A table: its points and CoordSys clause, the control-point path untouched.
@@ -75,7 +75,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
-        EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
+        EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
         EXPECT_EQ(doc.MifCoordSys(), "CoordSys Earth Projection 1, 104");
         EXPECT_EQ(doc.ControlPointPath(), "");
     }
@@ -98,42 +98,42 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ASSERT_TRUE(doc.LoadControlPointFile(dir.File("a.cpt").c_str()));
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.LoadWorldFile(dir.File("a.tfw").c_str()));
-    EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
-    EXPECT_FALSE(doc.m_tfw.IsPresent());
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_FALSE(doc.WorldFile().IsPresent());
     ui.answers.push_back(Answer::Yes);
     EXPECT_FALSE(doc.LoadWorldFile(dir.File("bad.tfw").c_str()));
     EXPECT_TRUE(ui.Saw("Error loading TFW file."));
-    EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
     const unsigned long long changes = doc.GetChangeCount();
     EXPECT_TRUE(doc.LoadWorldFile(dir.File("a.tfw").c_str()));
     EXPECT_EQ(YesNoQuestions(ui).back(), "The new TFW data will replace existing control points. Continue?");
-    EXPECT_TRUE(doc.m_controlPts.IsEmpty());
+    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
     EXPECT_NE(doc.GetChangeCount(), changes);
-    EXPECT_TRUE(doc.m_tfw.IsPresent());
-    EXPECT_EQ(doc.m_tfw.m_modified, 1);
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
+    EXPECT_EQ(doc.WorldFile().m_modified, 1);
 
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();
     EXPECT_FALSE(doc.LoadKmlFile(dir.File("bad.kml").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading KML file."});
-    EXPECT_TRUE(doc.m_controlPts.IsEmpty());
+    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
     ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
-    ASSERT_EQ(doc.m_controlPts.GetCount(), 4);
-    EXPECT_EQ(doc.m_controlPts.GetAt(2)->m_sourceX, 200);
-    EXPECT_EQ(doc.m_controlPts.GetAt(2)->m_sourceY, 100);
+    ASSERT_EQ(doc.ControlPoints().GetCount(), 4);
+    EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceX, 200);
+    EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceY, 100);
     EXPECT_EQ(doc.ControlPointPath(), dir.File("a.cpt"));
-    EXPECT_TRUE(doc.m_tfw.IsPresent());
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
 
     // A control-point file drops the world transform; a missing one changes nothing.
     ui.events.clear();
     EXPECT_FALSE(doc.LoadControlPointFile(dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading control point file."});
-    EXPECT_EQ(doc.m_controlPts.GetCount(), 4);
-    EXPECT_TRUE(doc.m_tfw.IsPresent());
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 4);
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
     ASSERT_TRUE(doc.LoadControlPointFile(dir.File("a.cpt").c_str()));
-    EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
-    EXPECT_FALSE(doc.m_tfw.IsPresent());
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_FALSE(doc.WorldFile().IsPresent());
 
     // Saving into a folder that does not exist.
     ui.events.clear();
@@ -180,11 +180,11 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
             EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.CPT"));
         }
         if (std::string(s.file) == "w.JGW") {
-            EXPECT_TRUE(doc.m_tfw.IsPresent() && doc.m_controlPts.IsEmpty());
+            EXPECT_TRUE(doc.WorldFile().IsPresent() && doc.ControlPoints().IsEmpty());
         }
     }
     EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.txt"));
-    EXPECT_EQ(doc.m_controlPts.GetCount(), 3);
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
 
     // Cancel does nothing.
     ui.events.clear();
@@ -205,8 +205,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_EQ(ProposedControlPointSaveName(doc), dir.File("scan"));
 
     // Fewer than three points and no world transform: nothing, silently.
-    doc.m_controlPts.AddCopy(CControlPt(0, 0, 100, 900));
-    doc.m_controlPts.AddCopy(CControlPt(80, 0, 260, 900));
+    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 100, 900));
+    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(80, 0, 260, 900));
     EXPECT_TRUE(CanSaveControlPoints(doc));
     EXPECT_FALSE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("two.tfw"));
@@ -224,7 +224,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
 
     // Three points: a world file of the fit, or a table naming the image
     // with the remembered CoordSys clause.
-    doc.m_controlPts.AddCopy(CControlPt(0, 40, 100, 820));
+    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 40, 100, 820));
     EXPECT_TRUE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("scan"));
     RunSaveWorldFileCommand(doc);
@@ -238,8 +238,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_TRUE(ui.Messages().empty());
 
     // Collinear points cannot be fitted.
-    doc.m_controlPts.GetAt(2)->m_sourceY = 0;
-    doc.m_controlPts.GetAt(2)->m_sourceX = 40;
+    doc.ControlPoints().GetAt(2)->m_sourceY = 0;
+    doc.ControlPoints().GetAt(2)->m_sourceX = 40;
     ui.fileNames.push_back(dir.File("line.tfw"));
     RunSaveWorldFileCommand(doc);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
@@ -249,8 +249,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
 
     // A world transform alone: written as it is, but never under a table's name.
     ui.events.clear();
-    doc.m_controlPts.RemoveAll();
-    doc.m_tfw.Set(0.5, 0, 10, 0, -0.5, 20);
+    doc.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    doc.EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0, 10, 0, -0.5, 20);
     EXPECT_TRUE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("alone.tfw"));
     RunSaveWorldFileCommand(doc);
@@ -276,7 +276,7 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
     EXPECT_FALSE(FileExists(dir.File("none.cpt")));
 
-    doc.m_tfw.Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(CanSaveControlPoints(doc));
     ASSERT_TRUE(doc.SaveControlPointFile(dir.File("world.cpt").c_str()));
     CControlPtList back;

@@ -152,18 +152,18 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
                 const bool shp = format[0] == 'S';
                 std::string out;
                 if (image) {
-                    if (!doc.m_lines.IsEmpty())
-                        doc.m_lines.DeleteAll();
+                    if (!doc.Lines().IsEmpty())
+                        doc.EditLines()->DeleteAll();
                     ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + source).c_str()));
                     ASSERT_TRUE(doc.ExecuteScriptLine((std::string("ExportVector ") + format).c_str()));
                     out = dir.File(std::string("sheet.") + format);
                 } else {
-                    if (doc.m_lines.IsEmpty()) {
+                    if (doc.Lines().IsEmpty()) {
                         ASSERT_TRUE(doc.ImportVector(source.c_str()));
                         // Every ring a line of its own, holes included.
-                        EXPECT_EQ(doc.m_lines.GetCount(), rings);
+                        EXPECT_EQ(doc.Lines().GetCount(), rings);
                     }
-                    ASSERT_TRUE(doc.m_tfw.IsPresent()) << "the data were scaled for display";
+                    ASSERT_TRUE(doc.WorldFile().IsPresent()) << "the data were scaled for display";
                     out = dir.File(shp ? "out.shp" : "out.mif");
                     ASSERT_TRUE(doc.ExportVector(out.c_str(), shp ? kExportShape : kExportMif));
                 }

@@ -44,8 +44,8 @@ void AddProjectedControlPoints(CZelDoc &doc)
 
 void AddSampleLines(CZelDoc &doc)
 {
-    AddLine(doc.m_lines, 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
-    AddLine(doc.m_lines, 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
+    AddLine(*doc.EditLines(), 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
+    AddLine(*doc.EditLines(), 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
 }
 
 void ExpectSameLines(const CChainList &a, const CChainList &b, double tolerance)
@@ -89,16 +89,16 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    const int layer = doc.m_layers.GetOrAddLayerId("Roads");
-    doc.m_layers.SetCurrentLayer("Roads");
-    doc.m_layers.GetCurrentLayer()->m_style = 2;
+    const int layer = doc.EditLayers()->GetOrAddLayerId("Roads");
+    doc.EditLayers()->SetCurrentLayer("Roads");
+    doc.EditLayers()->GetCurrentLayer()->m_style = 2;
     doc.SetWorkspace(RECT{0, 0, 4000, 4000});
     // In range: no question; a line of one point and one without points go.
     const std::string path =
         WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    ASSERT_EQ(doc.m_lines.GetCount(), 1);
-    const CChain *c = doc.m_lines.GetHead();
+    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    const CChain *c = doc.Lines().GetHead();
     EXPECT_EQ(c->m_layer, layer);
     EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
     EXPECT_EQ(c->m_penStyle, 2);
@@ -111,7 +111,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     // with the reader's message and leaves the document's paths alone.
     const std::string other = WriteImportText(dir.File("more.txt"), "9\n10,10\n20,20\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(other.c_str()), TRUE);
-    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
     EXPECT_EQ(doc.VectorPath(), other);
@@ -165,10 +165,10 @@ TEST(ImportVector, PointsBeyondTheWholeNumbers)
     CZelDoc doc;
     const std::string path = std::string(ZEL_TEST_DATA) + "/formats/pnt_beyond_int.pnt";
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.m_points.GetCount(), 2);
+    EXPECT_EQ(doc.Points().GetCount(), 2);
     EXPECT_TRUE(rec.Saw("Your data may be out of range for proper display. Do you want to scale it?"));
     EXPECT_EQ(doc.Workspace().right, 4030);
-    EXPECT_EQ(doc.m_lines.m_pickRadius, 50);
+    EXPECT_EQ(doc.Lines().m_pickRadius, 50);
 }
 
 TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
@@ -180,10 +180,10 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     const std::string path = WriteImportText(dir.File("small.gen"), "1\n10,20\n60,100\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     const float s = 4028.0f / 80.0f;
-    EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
-    ASSERT_TRUE(doc.m_tfw.IsPresent());
+    EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
+    ASSERT_TRUE(doc.WorldFile().IsPresent());
     double X, Y;
-    doc.m_tfw.Map(50 * s, 80 * s, &X, &Y);
+    doc.WorldFile().Map(50 * s, 80 * s, &X, &Y);
     EXPECT_NEAR(X, 60.0, 1e-4);
     EXPECT_NEAR(Y, 100.0, 1e-4);
 
@@ -191,8 +191,8 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     CZelDoc kept;
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(kept.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(kept.m_lines.GetHead()->GetPoint(1), CPointf(60, 100));
-    EXPECT_FALSE(kept.m_tfw.IsPresent());
+    EXPECT_EQ(kept.Lines().GetHead()->GetPoint(1), CPointf(60, 100));
+    EXPECT_FALSE(kept.WorldFile().IsPresent());
     EXPECT_EQ(kept.Workspace().right, 61);
 }
 
@@ -226,7 +226,7 @@ TEST(ImportVector, FarCoordinatesKeepTheirDecimalsThroughTheDisplayScaling)
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << source.file;
-        ASSERT_TRUE(doc.m_tfw.IsPresent()) << source.file;
+        ASSERT_TRUE(doc.WorldFile().IsPresent()) << source.file;
         for (const auto &output : outputs) {
             SCOPED_TRACE(std::string(source.file) + " -> " + output.file);
             const std::string out = dir.File(output.file);
@@ -261,17 +261,17 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    doc.m_points.AddPoint(1, 1, 1, 3, 0);
+    doc.EditPoints()->AddPoint(1, 1, 1, 3, 0);
     const std::string path = WriteImportText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.m_points.GetCount(), 3);
-    EXPECT_EQ(doc.m_points.m_modified, TRUE);
+    EXPECT_EQ(doc.Points().GetCount(), 3);
+    EXPECT_EQ(doc.Points().m_modified, TRUE);
     EXPECT_EQ(doc.PointPath(), path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.m_points.GetCount(), 2);
-    EXPECT_EQ(doc.m_points.m_modified, FALSE);
+    EXPECT_EQ(doc.Points().GetCount(), 2);
+    EXPECT_EQ(doc.Points().m_modified, FALSE);
 
     rec.events.clear();
     EXPECT_EQ(doc.ImportVector(dir.File("none.pnt").c_str()), FALSE);
@@ -285,9 +285,9 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     ScopedUi ui(rec);
     CZelDoc source;
     source.SetWorkspace(RECT{0, 0, 1000, 1000});
-    AddLine(source.m_lines, 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
-    AddLine(source.m_lines, 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
-    source.m_points.AddPoint(40, 50, 9, 4, 0x0000FF);
+    AddLine(*source.EditLines(), 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
+    AddLine(*source.EditLines(), 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
+    source.EditPoints()->AddPoint(40, 50, 9, 4, 0x0000FF);
     CAttribList names;
     names.AddEntry(5, "Main Street", "paved");
     names.AddEntry(6, "Park", "");
@@ -305,12 +305,12 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 1000, 1000});
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    ExpectSameLines(source.m_lines, doc.m_lines, 1e-5);
-    for (const CChain *c : doc.m_lines)
+    ExpectSameLines(source.Lines(), doc.Lines(), 1e-5);
+    for (const CChain *c : doc.Lines())
         EXPECT_EQ(c->m_layer, 0);
-    ASSERT_EQ(doc.m_points.GetCount(), 1);
-    EXPECT_EQ(doc.m_points.GetHead()->x, 40.0f);
-    EXPECT_EQ(doc.m_points.GetHead()->id, 9.0f);
+    ASSERT_EQ(doc.Points().GetCount(), 1);
+    EXPECT_EQ(doc.Points().GetHead()->x, 40.0f);
+    EXPECT_EQ(doc.Points().GetHead()->id, 9.0f);
     // The names go beside the SDL file, the file the document now names.
     const std::string beside = dir.File("city.sda");
     EXPECT_EQ(doc.AttributePath(), beside);
@@ -343,7 +343,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
     };
     const Case cases[] = {
         {"bilinear", 1, AddProjectedControlPoints, 0},
-        {"world file", 3, [](CZelDoc &d) { d.m_tfw.Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
+        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -358,22 +358,22 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         CZelDoc doc;
         c.setup(doc);
         ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
-        ExpectSameLines(source.m_lines, doc.m_lines, 1e-3);
+        ExpectSameLines(source.Lines(), doc.Lines(), 1e-3);
         EXPECT_EQ(doc.MappingMethod(), c.storedMethod) << c.name;
-        EXPECT_EQ(doc.m_lines.m_modified, TRUE) << c.name;
+        EXPECT_EQ(doc.Lines().m_modified, TRUE) << c.name;
         EXPECT_EQ(doc.VectorPath(), path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).
-        EXPECT_EQ(doc.Workspace().right, doc.m_lines.GetBoundingRect().right) << c.name;
+        EXPECT_EQ(doc.Workspace().right, doc.Lines().GetBoundingRect().right) << c.name;
 
         // Points the same way, through a PNT file.
-        source.m_points.AddPoint(1234.5f, 2345.25f, 8, 4, 0);
+        source.EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
         const std::string pnt = dir.File("wells.pnt");
         ASSERT_EQ(source.ExportPointFile(pnt.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
         ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
-        ASSERT_EQ(doc.m_points.GetCount(), 1) << c.name;
-        EXPECT_NEAR(doc.m_points.GetHead()->x, 1234.5, 1e-3) << c.name;
-        EXPECT_NEAR(doc.m_points.GetHead()->y, 2345.25, 1e-3) << c.name;
+        ASSERT_EQ(doc.Points().GetCount(), 1) << c.name;
+        EXPECT_NEAR(doc.Points().GetHead()->x, 1234.5, 1e-3) << c.name;
+        EXPECT_NEAR(doc.Points().GetHead()->y, 2345.25, 1e-3) << c.name;
         EXPECT_EQ(doc.PointPath(), pnt) << c.name;
     }
 }
@@ -390,26 +390,26 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     AddIdentityPoints(bad, {{0, 0}, {1, 1}, {2, 2}});
     EXPECT_EQ(bad.ImportGeoVector(path.c_str(), "", 0), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
-    EXPECT_TRUE(bad.m_lines.IsEmpty());
+    EXPECT_TRUE(bad.Lines().IsEmpty());
 
     // Triangulation without an image falls back to the bilinear fit; an
     // .xyz file is read as GEN lines; existing lines may go first.
     rec.events.clear();
     CZelDoc doc;
     AddAffineCornerPoints(doc);
-    AddLine(doc.m_lines, 0, 1, {{0, 0}, {1, 1}});
+    AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
     EXPECT_EQ(doc.MappingMethod(), 0);
-    ASSERT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_EQ(doc.m_lines.GetHead()->GetCount(), 2);
+    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 2);
     EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
 
     // Too few control points: the georeference file is loaded first, and
     // its failure ends the import.
     CZelDoc none;
     EXPECT_EQ(none.ImportGeoVector(path.c_str(), dir.File("map.tfw").c_str(), 0), FALSE);
-    EXPECT_TRUE(none.m_lines.IsEmpty());
+    EXPECT_TRUE(none.Lines().IsEmpty());
 }
 
 TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
@@ -435,22 +435,22 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     };
     EXPECT_EQ(RunImportGeoVectorCommand(doc), ImportRedraw::FullView);
     EXPECT_EQ(prompt.calls, 1);
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
 
     // A world transform: only the vector file is asked for.
     CZelDoc world;
-    world.m_tfw.Set(1, 0, 0, 0, 1, 0);
+    world.EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
     rec.fileNames.push_back(path);
     EXPECT_EQ(RunImportGeoVectorCommand(world), ImportRedraw::FullView);
     EXPECT_EQ(prompt.calls, 1);
-    EXPECT_EQ(world.m_lines.GetCount(), 1);
+    EXPECT_EQ(world.Lines().GetCount(), 1);
 
     // Import Vector: cancelled does nothing; chosen files are read.
     CZelDoc plain;
     EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::None);
     rec.fileNames.push_back(path);
     EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::FullView);
-    EXPECT_EQ(plain.m_lines.GetCount(), 1);
+    EXPECT_EQ(plain.Lines().GetCount(), 1);
 }
 
 TEST(ImportCommands, GeoImportDialogModel)

@@ -244,49 +244,49 @@ void Populate(CZelDoc &doc)
     doc.SetSnapDistance(12);
     doc.SetDecimalIds(FALSE);
 
-    doc.m_lines.AddAttributeColumn("NAME");
-    AddProjectLine(doc.m_lines, 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
-    AddProjectLine(doc.m_lines, 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
-    AddProjectLine(doc.m_hiddenLines, 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
-    doc.m_lines.m_idColors.SetRange(10, 20, 0xFF0000);
-    doc.m_lines.m_idColors.SetRange(30, 40, 0x00FFFF);
+    doc.EditLines()->AddAttributeColumn("NAME");
+    AddProjectLine(*doc.EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
+    AddProjectLine(*doc.EditLines(), 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddProjectLine(*doc.EditHiddenLines(), 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    doc.EditLines()->m_idColors.SetRange(10, 20, 0xFF0000);
+    doc.EditLines()->m_idColors.SetRange(30, 40, 0x00FFFF);
 
-    doc.m_points.AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
-    doc.m_points.AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
-    doc.m_points.m_labelFont = std::make_unique<LogFontRecord>();
-    doc.m_points.m_idColors.SetRange(1, 9, 0x00FF00);
-    doc.m_hiddenPoints.AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
+    doc.EditPoints()->AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
+    doc.EditPoints()->AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
+    doc.EditPoints()->m_labelFont = std::make_unique<LogFontRecord>();
+    doc.EditPoints()->m_idColors.SetRange(1, 9, 0x00FF00);
+    doc.EditHiddenPoints()->AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
 
-    doc.m_controlPts.AddNew()->m_sourceX = 10.0;
-    CControlPt *cp = doc.m_controlPts.AddNew();
+    doc.EditControlPoints()->AddNew()->m_sourceX = 10.0;
+    CControlPt *cp = doc.EditControlPoints()->AddNew();
     cp->m_sourceX = 500.0;
     cp->m_targetY = 4100000.5;
 
-    doc.m_textBlocks.AddBox(RECT{1, 1, 10, 10}, 0);
-    doc.m_textBlocks.AddBox(RECT{12, 1, 20, 10}, 0);
-    doc.m_textBlocks.LinkInOrder();
-    doc.m_symbols.AddBox(RECT{50, 50, 60, 60}, 3);
+    doc.EditTextBlocks()->AddBox(RECT{1, 1, 10, 10}, 0);
+    doc.EditTextBlocks()->AddBox(RECT{12, 1, 20, 10}, 0);
+    doc.EditTextBlocks()->LinkInOrder();
+    doc.EditSymbols()->AddBox(RECT{50, 50, 60, 60}, 3);
 
-    doc.m_chars.m_gridWidth = doc.m_chars.m_gridHeight = 8;
-    CChar *ch = doc.m_chars.NewChar();
+    doc.EditCharacters()->m_gridWidth = doc.EditCharacters()->m_gridHeight = 8;
+    CChar *ch = doc.EditCharacters()->NewChar();
     ch->m_code = 'Z';
     ch->SetGrid(8, 8);
     ch->m_cells[9] = 1;
-    doc.m_chars.NewChar(); // one that was never sampled: archived as 0 x 0
-    doc.m_chars.m_description = "training";
+    doc.EditCharacters()->NewChar(); // one that was never sampled: archived as 0 x 0
+    doc.EditCharacters()->m_description = "training";
 
-    CNote *n = doc.m_notes.AddNote(RECT{5, 5, 80, 25}, "Elm Street");
+    CNote *n = doc.EditNotes()->AddNote(RECT{5, 5, 80, 25}, "Elm Street");
     n->m_angle = 45;
     n->m_layer = 2;
-    doc.m_notes.EnsureFont();
-    doc.m_hiddenNotes.AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
+    doc.EditNotes()->EnsureFont();
+    doc.EditHiddenNotes()->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
-    doc.m_tfw.Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
     doc.SetCoordSys("+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs");
 
-    CLayer *roads = doc.m_layers.AddNewLayer();
+    CLayer *roads = doc.EditLayers()->AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
-    doc.m_layers.AddNewLayer();
+    doc.EditLayers()->AddNewLayer();
 
     doc.SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}, tagRGBFEATURE{7, 8, 9, 10, 11, 12}});
 }
@@ -342,8 +342,8 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
 
     CZelDoc doc;
     Populate(doc);
-    doc.m_lines.m_modified = TRUE;
-    doc.m_layers.m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.ProjectPath(), path);
@@ -368,17 +368,17 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     EXPECT_EQ(back.MappingMethod(), -1);
     EXPECT_EQ(back.SparePath2(), std::string(300, 'x'));
     EXPECT_EQ(back.Thresholds().greyLow, 40);
-    EXPECT_EQ(back.m_lines.GetCount(), 2);
-    EXPECT_EQ(back.m_hiddenLines.GetCount(), 1);
-    EXPECT_EQ(back.m_points.GetCount(), 2);
-    EXPECT_EQ(back.m_hiddenPoints.GetCount(), 1);
-    EXPECT_EQ(back.m_hiddenNotes.GetCount(), 1);
-    EXPECT_EQ(back.m_chars.GetCount(), 2);
-    EXPECT_EQ(back.m_symbols.m_color, 0xFA0000u);
-    EXPECT_EQ(back.m_layers.GetCount(), 3);
+    EXPECT_EQ(back.Lines().GetCount(), 2);
+    EXPECT_EQ(back.HiddenLines().GetCount(), 1);
+    EXPECT_EQ(back.Points().GetCount(), 2);
+    EXPECT_EQ(back.HiddenPoints().GetCount(), 1);
+    EXPECT_EQ(back.HiddenNotes().GetCount(), 1);
+    EXPECT_EQ(back.Characters().GetCount(), 2);
+    EXPECT_EQ(back.Symbols().m_color, 0xFA0000u);
+    EXPECT_EQ(back.Layers().GetCount(), 3);
     // The point list's ranges come back as they were, not behind the
     // range a new list starts with.
-    EXPECT_EQ(back.m_points.m_idColors.GetCount(), doc.m_points.m_idColors.GetCount());
+    EXPECT_EQ(back.Points().m_idColors.GetCount(), doc.Points().m_idColors.GetCount());
     EXPECT_EQ(back.Thresholds().colourFeatures.size(), 2u);
     EXPECT_EQ(back.CoordSys(), doc.CoordSys());
     EXPECT_EQ(back.FileVersion(), 3);
@@ -463,21 +463,21 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.WorldFilePath(), "w.tfw");
         EXPECT_EQ(doc.MappingMethod(), -1);
 
-        EXPECT_EQ(doc.m_lines.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_hiddenLines.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_points.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_controlPts.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_textBlocks.GetCount(), c.lists ? 2 : 0);
-        EXPECT_EQ(doc.m_chars.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_notes.GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.m_tfw.m_type, c.lists ? 3 : 0);
-        EXPECT_EQ(doc.m_layers.GetCount(), c.lists ? 2 : 1);
+        EXPECT_EQ(doc.Lines().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.HiddenLines().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Points().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.ControlPoints().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.TextBlocks().GetCount(), c.lists ? 2 : 0);
+        EXPECT_EQ(doc.Characters().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Notes().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.WorldFile().m_type, c.lists ? 3 : 0);
+        EXPECT_EQ(doc.Layers().GetCount(), c.lists ? 2 : 1);
         EXPECT_EQ(doc.NodeColor(), c.colours ? 0x112233u : 250u);
         EXPECT_EQ(doc.EndColor(), c.colours ? 0x445566u : 250u);
-        EXPECT_EQ(doc.m_lines.m_idColors.GetCount(), c.idColours ? 1 : 0);
+        EXPECT_EQ(doc.Lines().m_idColors.GetCount(), c.idColours ? 1 : 0);
         // Without the block the points keep the range a new list starts with.
-        ASSERT_EQ(doc.m_points.m_idColors.GetCount(), c.idColours ? 2 : 1);
-        EXPECT_EQ(doc.m_points.m_idColors.GetAt(0).m_to, 0);
+        ASSERT_EQ(doc.Points().m_idColors.GetCount(), c.idColours ? 2 : 1);
+        EXPECT_EQ(doc.Points().m_idColors.GetAt(0).m_to, 0);
         EXPECT_EQ(doc.SnapMode(), c.editing ? 2 : 0);
         EXPECT_EQ(doc.AutoTrace(), c.editing ? FALSE : TRUE);
         EXPECT_EQ(doc.SpareInt(), c.editing ? 7 : 0);
@@ -486,9 +486,9 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
         EXPECT_EQ(doc.CoordSys(), c.coordSys ? "EPSG:26771" : "");
         // Older files name the columns without their forms.
-        EXPECT_EQ(doc.m_lines.m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
-        EXPECT_EQ(doc.m_lines.ColumnFormat(0).type, c.forms ? 'C' : 0);
-        EXPECT_EQ(doc.m_lines.ColumnFormat(0).width, c.forms ? 40 : 0);
+        EXPECT_EQ(doc.Lines().m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
+        EXPECT_EQ(doc.Lines().ColumnFormat(0).type, c.forms ? 'C' : 0);
+        EXPECT_EQ(doc.Lines().ColumnFormat(0).width, c.forms ? 40 : 0);
         EXPECT_FALSE(doc.IsProjectModified());
     }
 }
@@ -538,12 +538,12 @@ TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)
     WriteFileBytes(dir.File("hidden.prj"), HandBuiltProject(o));
     CZelDoc doc;
     ASSERT_TRUE(doc.ProjectReadArchive(dir.File("hidden.prj").c_str()));
-    EXPECT_EQ(doc.m_lines.GetCount(), 0);
-    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 2);
-    EXPECT_EQ(doc.m_hiddenLines.GetTail()->GetCount(), 2);
-    EXPECT_EQ(doc.m_hiddenLines.GetTail()->m_layer, 1);
-    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "Main St");
-    EXPECT_EQ(doc.m_notes.GetHead()->m_angle, 30);
+    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    ASSERT_EQ(doc.HiddenLines().GetCount(), 2);
+    EXPECT_EQ(doc.HiddenLines().GetTail()->GetCount(), 2);
+    EXPECT_EQ(doc.HiddenLines().GetTail()->m_layer, 1);
+    EXPECT_EQ(doc.Notes().GetHead()->m_text, "Main St");
+    EXPECT_EQ(doc.Notes().GetHead()->m_angle, 30);
 }
 
 TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
@@ -558,13 +558,13 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
 
     CZelDoc plain;
     ASSERT_TRUE(plain.ProjectReadArchive(dir.File("plain.prj").c_str()));
-    EXPECT_FALSE(plain.m_lines.m_modified); // nothing dropped: nothing to save
+    EXPECT_FALSE(plain.Lines().m_modified); // nothing dropped: nothing to save
 
     CZelDoc single;
     ASSERT_TRUE(single.ProjectReadArchive(dir.File("single.prj").c_str()));
-    ASSERT_EQ(single.m_lines.GetCount(), 1);
-    EXPECT_EQ(single.m_lines.GetHead()->GetCount(), 3);
-    EXPECT_TRUE(single.m_lines.m_modified);
+    ASSERT_EQ(single.Lines().GetCount(), 1);
+    EXPECT_EQ(single.Lines().GetHead()->GetCount(), 3);
+    EXPECT_TRUE(single.Lines().m_modified);
 }
 
 // --- Damaged files ----------------------------------------------------------------------------
@@ -679,7 +679,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_EQ(doc.FileVersion(), 11);
     EXPECT_EQ(doc.Thresholds().greyHigh, 180);
     EXPECT_EQ(doc.MappingMethod(), 2); // item 15 is read, not kept
-    EXPECT_EQ(doc.m_layers.GetCount(), 1);
+    EXPECT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that ends inside the header: reported, nothing taken.
@@ -766,18 +766,18 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.SetSpareInt(6);
-    doc.m_lines.m_modified = TRUE;
-    doc.m_textBlocks.m_modified = TRUE;
-    doc.m_layers.m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditTextBlocks()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
 
     auto expectUnchanged = [&](const char *what) {
         SCOPED_TRACE(what);
         EXPECT_EQ(rec.Messages().back(), "Can not save  project.");
         EXPECT_EQ(ReadFileByteVector(path), project);
         EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
-        EXPECT_TRUE(doc.m_lines.m_modified);
-        EXPECT_TRUE(doc.m_textBlocks.m_modified); // archiving clears it; a failed save must not
-        EXPECT_TRUE(doc.m_layers.m_modified);
+        EXPECT_TRUE(doc.Lines().m_modified);
+        EXPECT_TRUE(doc.TextBlocks().m_modified); // archiving clears it; a failed save must not
+        EXPECT_TRUE(doc.Layers().m_modified);
         EXPECT_EQ(doc.ProjectPath(), path);
     };
     {
@@ -852,7 +852,7 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     const std::vector<uint8_t> first = ReadFileByteVector(real);
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
-    doc.m_lines.DeleteAll();
+    doc.EditLines()->DeleteAll();
     ASSERT_TRUE(doc.SaveProject(link.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -878,15 +878,15 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc doc;
     Populate(doc);
     doc.SetProjectPath(dir.File("map.prj"));
-    doc.m_lines.m_modified = TRUE;
-    doc.m_textBlocks.m_modified = TRUE;
-    doc.m_layers.m_modified = TRUE;
+    doc.EditLines()->m_modified = TRUE;
+    doc.EditTextBlocks()->m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     const std::string copy = dir.File("map.PBK");
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str())); // over the previous copy
     EXPECT_TRUE(doc.IsProjectModified()); // the work is still unsaved
-    EXPECT_TRUE(doc.m_textBlocks.m_modified);
-    EXPECT_TRUE(doc.m_layers.m_modified);
+    EXPECT_TRUE(doc.TextBlocks().m_modified);
+    EXPECT_TRUE(doc.Layers().m_modified);
     EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
@@ -897,7 +897,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
 
     CZelDoc back;
     ASSERT_TRUE(back.ProjectReadArchive(copy.c_str()));
-    EXPECT_EQ(back.m_lines.GetCount(), 2);
+    EXPECT_EQ(back.Lines().GetCount(), 2);
     EXPECT_EQ(back.ProjectPath(), copy);
 }
 
@@ -905,19 +905,19 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
 {
     CZelDoc doc;
     Populate(doc);
-    doc.m_notes.m_modified = TRUE;
-    doc.m_controlPts.m_modified = 1;
+    doc.EditNotes()->m_modified = TRUE;
+    doc.EditControlPoints()->m_modified = 1;
     CArchive out;
     doc.Serialize(out);
     EXPECT_FALSE(doc.IsProjectModified());
-    EXPECT_FALSE(doc.m_hiddenLines.m_modified);
+    EXPECT_FALSE(doc.HiddenLines().m_modified);
 
     CZelDoc back;
     CArchive in(out.GetBuffer());
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
-    EXPECT_EQ(back.m_points.GetCount(), 2);
-    EXPECT_FALSE(back.m_points.m_modified); // reading points sets it; the project clears it
+    EXPECT_EQ(back.Points().GetCount(), 2);
+    EXPECT_FALSE(back.Points().m_modified); // reading points sets it; the project clears it
 }
 
 // --- Questions and commands -------------------------------------------------------------------
@@ -930,11 +930,11 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.m_hiddenLines.m_modified = TRUE; // the hidden lists are not looked at
+    doc.EditHiddenLines()->m_modified = TRUE; // the hidden lists are not looked at
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
-    doc.m_notes.m_modified = TRUE;
+    doc.EditNotes()->m_modified = TRUE;
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
@@ -953,7 +953,7 @@ TEST(ProjectFile, AskSaveProject)
     EXPECT_FALSE(doc.IsProjectModified());
 
     // Yes with a project path saves there.
-    doc.m_layers.m_modified = TRUE;
+    doc.EditLayers()->m_modified = TRUE;
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.AskSaveProject());
@@ -1010,7 +1010,7 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     EXPECT_EQ(doc.ImagePath(), dir.File("scan.tif"));
     EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
     EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
     EXPECT_EQ(doc.PathName(), dir.File("map.prj"));
     EXPECT_TRUE(doc.IsModified());
     for (const auto &e : rec.events)
@@ -1052,48 +1052,48 @@ TEST(ProjectFile, OpeningAMissingProject)
 TEST(ProjectFile, LayerOperationsCoverPointsAndNotes)
 {
     CZelDoc doc;
-    CLayer *roads = doc.m_layers.AddNewLayer(); // id 1
-    doc.m_points.AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
-    doc.m_points.AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
-    doc.m_notes.AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
-    doc.m_notes.AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
+    CLayer *roads = doc.EditLayers()->AddNewLayer(); // id 1
+    doc.EditPoints()->AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
+    doc.EditPoints()->AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
+    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
+    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
 
     roads->m_flags &= ~1; // off
-    doc.ApplyLayerVisibility(&doc.m_layers);
-    EXPECT_EQ(doc.m_points.GetCount(), 1);
-    EXPECT_EQ(doc.m_hiddenPoints.GetCount(), 1);
-    ASSERT_EQ(doc.m_notes.GetCount(), 1);
-    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "nowhere");
-    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 1);
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    EXPECT_EQ(doc.Points().GetCount(), 1);
+    EXPECT_EQ(doc.HiddenPoints().GetCount(), 1);
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Notes().GetHead()->m_text, "nowhere");
+    EXPECT_EQ(doc.HiddenNotes().GetCount(), 1);
 
-    doc.m_layers.FindLayerById(1)->m_flags |= 1;
-    doc.ApplyLayerVisibility(&doc.m_layers);
-    EXPECT_EQ(doc.m_points.GetCount(), 2);
-    EXPECT_EQ(doc.m_points.GetTail()->layer, 1); // back at the end
-    EXPECT_EQ(doc.m_notes.GetCount(), 2);
-    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 0);
+    doc.EditLayers()->FindLayerById(1)->m_flags |= 1;
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    EXPECT_EQ(doc.Points().GetCount(), 2);
+    EXPECT_EQ(doc.Points().GetTail()->layer, 1); // back at the end
+    EXPECT_EQ(doc.Notes().GetCount(), 2);
+    EXPECT_EQ(doc.HiddenNotes().GetCount(), 0);
 
-    doc.m_layers.FindLayerById(1)->m_flags &= ~1;
-    doc.ApplyLayerVisibility(&doc.m_layers);
+    doc.EditLayers()->FindLayerById(1)->m_flags &= ~1;
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
     doc.DeleteLayer(1);
-    EXPECT_EQ(doc.m_points.GetCount(), 1);
-    EXPECT_EQ(doc.m_hiddenPoints.GetCount(), 0);
-    EXPECT_EQ(doc.m_hiddenNotes.GetCount(), 0);
-    EXPECT_EQ(doc.m_notes.GetCount(), 1);
-    EXPECT_EQ(doc.m_layers.GetCount(), 1);
+    EXPECT_EQ(doc.Points().GetCount(), 1);
+    EXPECT_EQ(doc.HiddenPoints().GetCount(), 0);
+    EXPECT_EQ(doc.HiddenNotes().GetCount(), 0);
+    EXPECT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Layers().GetCount(), 1);
 
     doc.DeleteContents();
-    EXPECT_EQ(doc.m_points.GetCount() + doc.m_notes.GetCount(), 0);
+    EXPECT_EQ(doc.Points().GetCount() + doc.Notes().GetCount(), 0);
 }
 
 TEST(ProjectFile, WorkspaceTakesThePointsIn)
 {
     CZelDoc doc;
-    doc.m_points.AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
+    doc.EditPoints()->AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
     EXPECT_TRUE(doc.UpdateWorkspaceRect());
     EXPECT_EQ(doc.Workspace().left, 0);
     EXPECT_EQ(doc.Workspace().right, 701); // the point's rectangle reaches one past it
     EXPECT_EQ(doc.Workspace().bottom, 511);
-    EXPECT_EQ(doc.m_symbols.m_color, 0xFA0000u);
-    EXPECT_EQ(doc.m_chars.m_gridWidth, 32);
+    EXPECT_EQ(doc.Symbols().m_color, 0xFA0000u);
+    EXPECT_EQ(doc.Characters().m_gridWidth, 32);
 }

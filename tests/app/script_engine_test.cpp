@@ -123,7 +123,7 @@ TEST(ScriptCommands, BSplineRefusesNodeCountsBeyondMemory)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 20, 10);
-    CChain *line = doc.m_lines.NewChain();
+    CChain *line = doc.EditLines()->NewChain();
     for (int i = 0; i < 10; i++)
         line->AddPoint(CPointf(static_cast<float>(i), static_cast<float>(i % 2)));
     RecordingUiServices ui;
@@ -162,7 +162,7 @@ TEST(ScriptCommands, ShortScansAndDefaults)
     EXPECT_TRUE(doc.Thresholds().selectedClasses.empty());
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetROI 1 2 30 20"));
-    EXPECT_EQ(doc.m_roi.GetCount(), 1);
+    EXPECT_EQ(doc.ROI().GetCount(), 1);
 
     // MIFCoordSys keeps the blanks after its single separating blank.
     EXPECT_TRUE(doc.ExecuteScriptLine("MIFCoordSys  CoordSys Earth Projection 1, 104"));
@@ -175,37 +175,37 @@ TEST(ScriptCommands, LinesAndLayers)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 200, 200);
-    AddTestLine(doc.m_lines, {{0, 0}, {5, 0}});
-    AddTestLine(doc.m_lines, {{0, 10}, {8, 10}});
-    AddTestLine(doc.m_lines, {{0, 20}, {50, 20}});
+    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
+    AddTestLine(*doc.EditLines(), {{0, 10}, {8, 10}});
+    AddTestLine(*doc.EditLines(), {{0, 20}, {50, 20}});
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 6 10"));
-    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 10"));
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetLayer Edges"));
-    const CLayer *edges = doc.m_layers.FindLayerByName("Edges");
+    const CLayer *edges = doc.EditLayers()->FindLayerByName("Edges");
     ASSERT_NE(edges, nullptr);
-    EXPECT_EQ(doc.m_lines.GetHead()->m_layer, edges->m_id);
-    EXPECT_EQ(doc.m_lines.GetHead()->m_color, edges->m_color);
-    EXPECT_NE(doc.m_layers.GetCurrentLayerId(), edges->m_id);
+    EXPECT_EQ(doc.Lines().GetHead()->m_layer, edges->m_id);
+    EXPECT_EQ(doc.Lines().GetHead()->m_color, edges->m_color);
+    EXPECT_NE(doc.Layers().GetCurrentLayerId(), edges->m_id);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer Roads"));
-    ASSERT_NE(doc.m_layers.FindLayerByName("Roads"), nullptr);
+    ASSERT_NE(doc.EditLayers()->FindLayerByName("Roads"), nullptr);
     std::string current;
-    doc.m_layers.GetCurrentLayerName(current);
+    doc.Layers().GetCurrentLayerName(current);
     EXPECT_EQ(current, "Roads");
     EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer"));
-    doc.m_layers.GetCurrentLayerName(current);
+    doc.Layers().GetCurrentLayerName(current);
     EXPECT_EQ(current, "Unknown");
 
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteLayer Edges"));
-    EXPECT_EQ(doc.m_layers.FindLayerByName("Edges"), nullptr);
-    EXPECT_TRUE(doc.m_lines.IsEmpty());
+    EXPECT_EQ(doc.EditLayers()->FindLayerByName("Edges"), nullptr);
+    EXPECT_TRUE(doc.Lines().IsEmpty());
 
-    AddTestLine(doc.m_lines, {{0, 0}, {5, 0}});
+    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteAllLines"));
-    EXPECT_TRUE(doc.m_lines.IsEmpty());
+    EXPECT_TRUE(doc.Lines().IsEmpty());
 }
 
 // Resampling: a factor below 2 becomes 2; control points, or else the
@@ -214,17 +214,17 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 40, 30);
-    doc.m_controlPts.AddCopy(CControlPt(10, 20, 1000, 2000));
+    doc.EditControlPoints()->AddCopy(CControlPt(10, 20, 1000, 2000));
     doc.ExecuteScriptLine("ImageSetROI 4 6 20 10");
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageResample down 1"));
     EXPECT_EQ(doc.Image().width, 20);
     EXPECT_EQ(doc.Image().height, 15);
     EXPECT_EQ(doc.Workspace().right, 19);
-    EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 5.0);
-    EXPECT_DOUBLE_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 1000.0);
-    ASSERT_EQ(doc.m_roi.GetCount(), 1);
+    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.0);
+    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 1000.0);
+    ASSERT_EQ(doc.ROI().GetCount(), 1);
     float left = 1e9f, right = -1e9f;
-    for (const CPointf &p : doc.m_roi.GetHead()->Points()) {
+    for (const CPointf &p : doc.ROI().GetHead()->Points()) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
     }
@@ -233,10 +233,10 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 
     CZelDoc world;
     MakeGreyDoc(world, 10, 10);
-    world.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    world.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_TRUE(world.ExecuteScriptLine("ImageResample up 3"));
     EXPECT_EQ(world.Image().width, 30);
-    EXPECT_NEAR(world.m_tfw.m_A, 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(world.WorldFile().m_A, 2.0 / 3.0, 1e-12);
 }
 
 // SaveImage writes "<title>_0.tif" beside the image; with OVERWRITE the
@@ -463,17 +463,17 @@ TEST(ScriptCommands, FilesBesideTheImage)
     CZelDoc doc;
     MakeGreyDoc(doc, 30, 20, dir.File("sheet.tif"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TFW")); // nothing to write
-    doc.m_tfw.Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.TAB")).empty());
     EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TFW"));
     EXPECT_FALSE(ReadFileBytes(dir.File("sheet.TFW")).empty());
 
-    AddTestLine(doc.m_lines, {{1, 1}, {20, 15}});
+    AddTestLine(*doc.EditLines(), {{1, 1}, {20, 15}});
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
     CZelDoc project;
     EXPECT_TRUE(project.ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
-    EXPECT_EQ(project.m_lines.GetCount(), 1);
+    EXPECT_EQ(project.Lines().GetCount(), 1);
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector GEN"));
     EXPECT_NE(ReadFileBytes(dir.File("sheet.GEN")).find("END"), std::string::npos);
 

@@ -32,15 +32,15 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     MakeStrokes(doc);
     const unsigned char before = doc.Image().GetPixel8(62, 60);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_EQ(doc.m_lines.GetCount(), 2);
-    EXPECT_TRUE(doc.m_lines.m_modified);
+    ASSERT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_TRUE(doc.Lines().m_modified);
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
     EXPECT_EQ(doc.Thresholds().greyLow, 0);
     EXPECT_GE(doc.Thresholds().greyHigh, 20);
     EXPECT_LT(doc.Thresholds().greyHigh, 230);
     // Outside batch runs the image is restored.
     EXPECT_EQ(doc.Image().GetPixel8(62, 60), before);
-    for (const CChain *c : doc.m_lines) {
+    for (const CChain *c : doc.Lines()) {
         EXPECT_EQ(c->m_layer, 0);
         const CRectf b = c->GetBoundsF();
         const bool horizontal = b.bottom - b.top < 2;
@@ -69,7 +69,7 @@ TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
     EXPECT_EQ(doc.Thresholds().greyHigh, 255);
     EXPECT_GT(doc.Thresholds().greyLow, 25);
     EXPECT_LE(doc.Thresholds().greyLow, 235);
-    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
     // Batch runs leave the image binary.
     EXPECT_EQ(doc.Image().GetPixel8(5, 5), 0);
 
@@ -79,7 +79,7 @@ TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
     MakeStrokes(doc2);
     doc2.SetGreyThreshold(0, 5);
     ASSERT_TRUE(doc2.VectorizeImage(RECT{0, 0, 0, 0}, TRUE, FALSE, FALSE, FALSE));
-    EXPECT_EQ(doc2.m_lines.GetCount(), 0);
+    EXPECT_EQ(doc2.Lines().GetCount(), 0);
     EXPECT_EQ(doc2.Thresholds().greyHigh, 5);
 }
 
@@ -88,11 +88,11 @@ TEST(Vectorize, OutlinesCarryTheCurrentLayer)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CLayer *layer = doc.m_layers.AddNewLayer();
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
     doc.SetCurrentLayer(layer->m_name);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
-    ASSERT_EQ(doc.m_lines.GetCount(), 2); // one outline per bar
-    for (const CChain *c : doc.m_lines) {
+    ASSERT_EQ(doc.Lines().GetCount(), 2); // one outline per bar
+    for (const CChain *c : doc.Lines()) {
         EXPECT_EQ(c->m_layer, layer->m_id);
         EXPECT_EQ(c->m_color, layer->m_color);
         EXPECT_TRUE(c->IsClosed(0));
@@ -111,7 +111,7 @@ TEST(Vectorize, IsolatedPixelsGiveNoLinesAndDeepImagesAreRefused)
     doc.EditImage()->CopyFrom(*img, 1, 1);
     doc.UpdateWorkspaceRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    EXPECT_EQ(doc.m_lines.GetCount(), 0);
+    EXPECT_EQ(doc.Lines().GetCount(), 0);
 
     CZelDoc deep;
     deep.EditImage()->width = 20;
@@ -131,15 +131,15 @@ TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CChain *roi = doc.m_roi.NewChain();
+    CChain *roi = doc.EditROI()->NewChain();
     roi->MakeRectangle(RECT{-20, 20, 50, 40}); // reaches past the left edge
     roi->RecalcRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, TRUE, FALSE));
-    ASSERT_EQ(doc.m_roi.GetCount(), 1);
-    EXPECT_GE(doc.m_roi.GetHead()->GetBoundsF().left, 0.0f);
+    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    EXPECT_GE(doc.ROI().GetHead()->GetBoundsF().left, 0.0f);
     // Only the part of the horizontal bar inside the ROI is traced.
-    ASSERT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_LE(doc.m_lines.GetHead()->GetBoundsF().right, 51.0f);
+    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_LE(doc.Lines().GetHead()->GetBoundsF().right, 51.0f);
 }
 
 TEST(Vectorize, CadDrawingSimplifiesEveryLine)
@@ -147,7 +147,7 @@ TEST(Vectorize, CadDrawingSimplifiesEveryLine)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CChain *old = doc.m_lines.NewChain();
+    CChain *old = doc.EditLines()->NewChain();
     old->AddPoint(0, 0);
     old->AddPoint(5, 0.5f);
     old->AddPoint(10, 0);
@@ -203,7 +203,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         ScopedUi scope(ui);
         CZelDoc doc;
         MakeStrokes(doc);
-        CChain *old = doc.m_lines.NewChain();
+        CChain *old = doc.EditLines()->NewChain();
         old->AddPoint(0, 0);
         old->AddPoint(5, 0.5f);
         old->AddPoint(10, 0);
@@ -217,7 +217,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
             result = doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, c.outline, FALSE, TRUE);
         }
         EXPECT_EQ(result, static_cast<BOOL>(VectorizeResult::Cancelled));
-        EXPECT_EQ(doc.m_lines.GetCount(), 1);
+        EXPECT_EQ(doc.Lines().GetCount(), 1);
         EXPECT_EQ(old->GetCount(), 3); // not simplified as a CAD drawing's line
         EXPECT_EQ(PixelBlock(doc.Image()), before);
         EXPECT_EQ(doc.Thresholds().greyHigh, 0); // no threshold stored

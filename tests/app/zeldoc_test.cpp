@@ -31,8 +31,8 @@ TEST(ZelDoc, NewDocumentDefaults)
     EXPECT_EQ(doc.SnapDistance(), 40);
     EXPECT_EQ(doc.MappingMethod(), -1);
     EXPECT_EQ(doc.NodeColor(), 250u);
-    ASSERT_EQ(doc.m_layers.GetCount(), 1);
-    EXPECT_EQ(doc.m_layers.GetAt(0).m_name, "0");
+    ASSERT_EQ(doc.Layers().GetCount(), 1);
+    EXPECT_EQ(doc.Layers().GetAt(0).m_name, "0");
     EXPECT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.Workspace().right, 2047);
 }
@@ -131,7 +131,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 40, 30).c_str()));
     for (int i = 0; i < 3; i++) {
-        CControlPt *p = doc.m_controlPts.AddNew();
+        CControlPt *p = doc.EditControlPoints()->AddNew();
         p->m_sourceX = i * 10;
         p->m_sourceY = i * i;
         p->m_targetX = 1000 + i;
@@ -139,7 +139,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     }
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("three.tif").c_str()));
     EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
-    CControlPt *p = doc.m_controlPts.AddNew();
+    CControlPt *p = doc.EditControlPoints()->AddNew();
     p->m_sourceX = 30;
     p->m_sourceY = 2;
     p->m_targetX = 1003;
@@ -248,32 +248,32 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
 TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
 {
     CZelDoc doc;
-    CLayer *layer = doc.m_layers.AddNewLayer(); // id 1
+    CLayer *layer = doc.EditLayers()->AddNewLayer(); // id 1
     ASSERT_NE(layer, nullptr);
     layer->m_color = 0x0000FF;
     layer->m_style = 2;
     layer->m_width = 3;
-    CChain *zeroId = AddColouredLine(doc.m_lines, 1, 0.0f, 0x00FF00);
-    CChain *ownId = AddColouredLine(doc.m_lines, 1, 7.0f, 0x00FF00);
-    CChain *other = AddColouredLine(doc.m_lines, 0, 0.0f, 0x123456);
+    CChain *zeroId = AddColouredLine(*doc.EditLines(), 1, 0.0f, 0x00FF00);
+    CChain *ownId = AddColouredLine(*doc.EditLines(), 1, 7.0f, 0x00FF00);
+    CChain *other = AddColouredLine(*doc.EditLines(), 0, 0.0f, 0x123456);
 
     layer->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&doc.m_layers);
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_EQ(doc.m_hiddenLines.GetCount(), 2);
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.HiddenLines().GetCount(), 2);
     EXPECT_EQ(zeroId->m_color, 0x0000FFu); // ID 0 takes the layer's colour
     EXPECT_EQ(ownId->m_color, 0x00FF00u);  // others keep theirs
     EXPECT_EQ(ownId->m_penStyle, 2);
     EXPECT_EQ(ownId->m_width, 3);
 
     layer->SetOn(TRUE);
-    doc.ApplyLayerVisibility(&doc.m_layers);
-    EXPECT_EQ(doc.m_hiddenLines.GetCount(), 0);
-    ASSERT_EQ(doc.m_lines.GetCount(), 3);
-    EXPECT_EQ(doc.m_lines.GetHead(), other); // the returning lines come last
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    EXPECT_EQ(doc.HiddenLines().GetCount(), 0);
+    ASSERT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Lines().GetHead(), other); // the returning lines come last
 
     doc.DeleteLayer(1);
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
     char name[4];
     doc.CopyLayerName(0, name, sizeof name);
     EXPECT_STREQ(name, "0");
@@ -313,11 +313,36 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
         GTEST_SKIP() << "../shared/data is absent";
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(doc.m_tfw.m_type, 3);
-    EXPECT_TRUE(doc.m_tfw.m_modified);
-    EXPECT_FALSE(doc.m_lines.m_modified || doc.m_points.m_modified || doc.m_controlPts.m_modified ||
-                 doc.m_layers.m_modified || doc.m_notes.m_modified);
+    EXPECT_EQ(doc.WorldFile().m_type, 3);
+    EXPECT_TRUE(doc.WorldFile().m_modified);
+    EXPECT_FALSE(doc.Lines().m_modified || doc.Points().m_modified || doc.ControlPoints().m_modified ||
+                 doc.Layers().m_modified || doc.Notes().m_modified);
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Save modified data?"));
+}
+
+TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
+{
+    CZelDoc doc;
+    const unsigned long long start = doc.GetChangeCount();
+    {
+        auto lines = doc.EditLines();
+        AddColouredLine(*lines, 0, 1.0f, 0);
+        AddColouredLine(*lines, 0, 2.0f, 0);
+        EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
+        auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
+        moved->m_modified = TRUE;
+    }
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
+
+    // A tool's own edit, which its undo records follow, is not counted.
+    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    EXPECT_TRUE(doc.Lines().IsEmpty());
+
+    doc.EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
+    EXPECT_EQ(doc.GetChangeCount(), start + 2);
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
 }

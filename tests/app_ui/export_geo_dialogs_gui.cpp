@@ -200,7 +200,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
 {
     CZelDoc *doc = OpenProject();
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(doc->m_lines.IsEmpty());
+    ASSERT_FALSE(doc->Lines().IsEmpty());
     CZelDoc same;
     ASSERT_TRUE(same.OnOpenDocument(project.c_str()));
     const CExportFacts facts = same.GetExportFacts();
@@ -229,7 +229,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     // becomes the document's.
     const std::string sda = dir.File("names.sda");
     CAttribList names;
-    const long firstId = static_cast<long>(doc->m_lines.GetHead()->m_id);
+    const long firstId = static_cast<long>(doc->Lines().GetHead()->m_id);
     names.AddEntry(firstId, "Main Road", "paved");
     ASSERT_TRUE(names.WriteSdaFile(sda.c_str()));
     ExportThroughMenu<CSDLDialog>(dir.File("roads.sdl"), [this, sda](CSDLDialog *d) {

@@ -236,9 +236,9 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
 {
     CZelDoc *doc = OpenProject();
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(doc->m_lines.IsEmpty());
+    ASSERT_FALSE(doc->Lines().IsEmpty());
     EXPECT_TRUE(Update(ID_FILE_EXPORT_VECTOR).IsEnabled());
-    EXPECT_EQ(Update(ID_FILE_EXPORT_POINT_LAYER).IsEnabled(), !doc->m_points.IsEmpty());
+    EXPECT_EQ(Update(ID_FILE_EXPORT_POINT_LAYER).IsEnabled(), !doc->Points().IsEmpty());
 
     const std::string out = dir.File("roads.dxf");
     ui.fileNames.push_back(out);
@@ -294,13 +294,13 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     // Reopened and saved again under its own name, it gives the same bytes.
     CZelDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(saved.c_str()));
-    EXPECT_EQ(reopened.m_lines.GetCount(), doc->m_lines.GetCount());
+    EXPECT_EQ(reopened.Lines().GetCount(), doc->Lines().GetCount());
     ASSERT_TRUE(reopened.SaveProject(saved.c_str()));
     EXPECT_EQ(ReadFileBytes(saved), first);
 
     // Save Project writes to the project's own file without asking, keeping
     // the previous one as the backup.
-    CChain *c = doc->m_lines.NewChain();
+    CChain *c = doc->EditLines()->NewChain();
     c->AddPoint(1, 1);
     c->AddPoint(9, 9);
     c->RecalcRect();

@@ -60,7 +60,7 @@ class FrameTest : public StartedAppFixture {};
 
 void AddLayer(CZelDoc &doc, const std::string &name, bool on)
 {
-    CLayer *layer = doc.m_layers.AddNewLayer();
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
     layer->m_name = name;
     layer->SetOn(on ? TRUE : FALSE);
 }
@@ -353,7 +353,7 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
     AddLayer(*doc, "Roads", true);
     AddLayer(*doc, "Rivers", false);
     AddLayer(*doc, "Rail", true);
-    doc->m_layers.SetCurrentLayer("Rail");
+    doc->EditLayers()->SetCurrentLayer("Rail");
     EXPECT_EQ(box->Fill(doc.get()), TRUE);
     EXPECT_EQ(box->Items(), (QStringList{"0", "Roads", "Rail"}));
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail"));
@@ -369,14 +369,14 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
 
     // Choosing a layer with no window open changes nothing.
     emit box->activated(1);
-    EXPECT_EQ(doc->m_layers.GetCurrentLayer()->m_name, "Rail");
+    EXPECT_EQ(doc->EditLayers()->GetCurrentLayer()->m_name, "Rail");
 
     // In a window, the choice makes the layer current.
     CZelDoc *shown = doc.get();
     app->AddDocumentWindow(std::move(doc), "layers");
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail")); // filled when the window came
     emit box->activated(1);
-    EXPECT_EQ(shown->m_layers.GetCurrentLayer()->m_name, "Roads");
+    EXPECT_EQ(shown->EditLayers()->GetCurrentLayer()->m_name, "Roads");
 
     // A new window shows its own layers.
     app->NewDocument();

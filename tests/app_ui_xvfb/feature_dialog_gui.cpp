@@ -92,8 +92,8 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_EQ(doc->Thresholds().colourFeatures.size(), 1u);
-    ASSERT_FALSE(doc->m_lines.IsEmpty()) << "no lines after Vectorize";
-    std::printf("colour feature lines: %d\n", doc->m_lines.GetCount());
+    ASSERT_FALSE(doc->Lines().IsEmpty()) << "no lines after Vectorize";
+    std::printf("colour feature lines: %d\n", doc->Lines().GetCount());
     EXPECT_TRUE(dialog->isVisible());
 
     // The screen as the person sees it: the map, its outlined parcels and

@@ -97,7 +97,7 @@ using Vertices = std::vector<std::vector<std::pair<float, float>>>;
 Vertices VerticesOf(const CZelDoc &doc)
 {
     Vertices v;
-    for (const CChain *c : doc.m_lines) {
+    for (const CChain *c : doc.Lines()) {
         v.emplace_back();
         for (int i = 0; i < c->GetCount(); i++)
             v.back().emplace_back(c->GetPoint(i).x, c->GetPoint(i).y);
@@ -158,7 +158,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->IsBilevelImage());
-    ASSERT_TRUE(doc->m_lines.IsEmpty());
+    ASSERT_TRUE(doc->Lines().IsEmpty());
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     CChildFrame *child = frame->ActiveChild();
 
@@ -180,14 +180,14 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     Pump(100);
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    ASSERT_FALSE(doc->m_lines.IsEmpty()) << "no lines after Auto Vectorize";
+    ASSERT_FALSE(doc->Lines().IsEmpty()) << "no lines after Auto Vectorize";
     RecordProperty("vectorize_seconds", std::to_string(vectorizeSeconds));
-    std::printf("lines: %d, vectorized in %.2f s\n", doc->m_lines.GetCount(), vectorizeSeconds);
+    std::printf("lines: %d, vectorized in %.2f s\n", doc->Lines().GetCount(), vectorizeSeconds);
 
     // The view drew them, in the colour of the layer.
     QWidget *view = frame->ActiveView();
     ASSERT_NE(view, nullptr);
-    const COLORREF c = doc->m_layers.GetLayerColor(doc->m_layers.GetCurrentLayerId());
+    const COLORREF c = doc->Layers().GetLayerColor(doc->Layers().GetCurrentLayerId());
     const QImage drawn = view->grab().toImage();
     EXPECT_GT(CountColour(drawn, qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
         << "the view shows no lines in the line colour";
@@ -213,7 +213,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     const long dxfFeatures = OgrFeatureCountOrFail(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, batchLines);
-    EXPECT_EQ(dxfFeatures, doc->m_lines.GetCount());
+    EXPECT_EQ(dxfFeatures, doc->Lines().GetCount());
 
     // The same lines as a shapefile through the menu and its dialog, with
     // closed lines as polygons; GDAL reads as many features.
@@ -231,7 +231,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_TRUE(shpDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_TRUE(Exists(shp));
-    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->m_lines.GetCount());
+    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->Lines().GetCount());
 
     // File > Save Project As, then close: nothing is left to ask about.
     const std::string project = dir.File("scan.prj");
@@ -259,7 +259,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     EXPECT_EQ(reopened->Image().width, width);
     EXPECT_EQ(reopened->Image().height, height);
-    EXPECT_EQ(reopened->m_lines.GetCount(), static_cast<int>(saved.size()));
+    EXPECT_EQ(reopened->Lines().GetCount(), static_cast<int>(saved.size()));
     EXPECT_TRUE(VerticesOf(*reopened) == saved) << "the reopened project's vertices differ";
 }
 
@@ -291,9 +291,9 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     Pump(100);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     // Lines of fewer than 2 points are not kept.
-    EXPECT_LE(doc->m_lines.GetCount(), batchLines);
-    EXPECT_GT(doc->m_lines.GetCount(), batchLines * 9 / 10);
-    std::printf("batch lines: %ld, imported: %d\n", batchLines, doc->m_lines.GetCount());
+    EXPECT_LE(doc->Lines().GetCount(), batchLines);
+    EXPECT_GT(doc->Lines().GetCount(), batchLines * 9 / 10);
+    std::printf("batch lines: %ld, imported: %d\n", batchLines, doc->Lines().GetCount());
 
     QWidget *view = frame->ActiveView();
     ASSERT_NE(view, nullptr);
@@ -304,10 +304,10 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
 
     // File > Import Geo-Coded Vector...: three control points on the
     // identity, so the dialog comes up; Bi-Linear, the GEN file typed in.
-    const int before = doc->m_lines.GetCount();
-    doc->m_controlPts.AddCopy(CControlPt(0, 0, 0, 0));
-    doc->m_controlPts.AddCopy(CControlPt(1000, 0, 1000, 0));
-    doc->m_controlPts.AddCopy(CControlPt(0, 1000, 0, 1000));
+    const int before = doc->Lines().GetCount();
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, 0, 0));
+    doc->EditControlPoints()->AddCopy(CControlPt(1000, 0, 1000, 0));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 1000, 0, 1000));
     QAction *geo = MenuAction(frame, ID_FILE_IMPORT_GEO_VECTOR);
     ASSERT_NE(geo, nullptr);
     EXPECT_TRUE(geo->isEnabled());
@@ -326,7 +326,7 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     Pump(100);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    EXPECT_EQ(doc->m_lines.GetCount(), 2 * before);
+    EXPECT_EQ(doc->Lines().GetCount(), 2 * before);
 }
 
 // The pictures of the user's manual, taken from the real program on a map
@@ -442,7 +442,7 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
         }
     });
     Pump(100);
-    EXPECT_GT(doc->m_lines.GetCount(), 0);
+    EXPECT_GT(doc->Lines().GetCount(), 0);
     SavePicture(frame, "map_lines");
 
     // The clean-up dialogs and the layers.
@@ -464,9 +464,9 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
 
     // Control points at three corners of the sheet: their statistics and
     // the warp they allow.
-    doc->m_controlPts.AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
-    doc->m_controlPts.AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
-    doc->m_controlPts.AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
+    doc->EditControlPoints()->AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
+    doc->EditControlPoints()->AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
     DialogPicture(frame, ID_EDIT_CTRLPT_STATISTICS, "ctrlpt_statistics");
     DialogPicture(frame, ID_IMAGE_WARP, "warp");
 

@@ -76,8 +76,8 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     for (QPoint p : {QPoint(80, 260), QPoint(240, 240), QPoint(300, 380), QPoint(120, 400)})
         Click(port, p);
     Key(view, Qt::Key_Return, QStringLiteral("\r"));
-    ASSERT_EQ(doc->m_roi.GetCount(), 3);
-    EXPECT_EQ(doc->m_roi.GetTail()->GetCount(), 5) << "four clicks, closed";
+    ASSERT_EQ(doc->ROI().GetCount(), 3);
+    EXPECT_EQ(doc->ROI().GetTail()->GetCount(), 5) << "four clicks, closed";
     EXPECT_TRUE(Enabled(frame, ID_ROI_CLEAR_ALL));
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi.png"));
     EXPECT_GT(CountColour(view->grab().toImage(), qRgb(255, 50, 50)), 500) << "the regions are drawn";
@@ -86,7 +86,7 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     Trigger(frame, ID_TOOL_DONE, true);
     EXPECT_EQ(view->GetToolMode(), 0u);
     Trigger(frame, ID_ROI_CLEAR_ALL);
-    EXPECT_TRUE(doc->m_roi.IsEmpty());
+    EXPECT_TRUE(doc->ROI().IsEmpty());
 
     // A rectangle selected, and a distance measured with Ctrl.
     Drag(port, QPoint(100, 100), QPoint(300, 200));
@@ -132,12 +132,12 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Trigger(frame, ID_ROI_RECTANGLE);
     Drag(port, QPoint(40, 40), QPoint(300, 220));
     Trigger(frame, ID_TOOL_DONE, true);
-    ASSERT_EQ(doc->m_roi.GetCount(), 1);
+    ASSERT_EQ(doc->ROI().GetCount(), 1);
     EXPECT_TRUE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
 
     // A closed triangle on the current layer, and an open line beside it.
     RECT roiBounds{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (const CPointf &p : doc->m_roi.GetHead()->Points()) {
+    for (const CPointf &p : doc->ROI().GetHead()->Points()) {
         roiBounds.left = std::min<LONG>(roiBounds.left, LONG(p.x));
         roiBounds.top = std::min<LONG>(roiBounds.top, LONG(p.y));
         roiBounds.right = std::max<LONG>(roiBounds.right, LONG(p.x));
@@ -151,11 +151,11 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     auto open = std::make_unique<CChain>(1, 0.0f, RGB(0, 0, 255));
     open->AddPoint(0.1f * w, 0.8f * h);
     open->AddPoint(0.3f * w, 0.9f * h);
-    doc->m_lines.AddTail(std::move(triangle));
-    doc->m_lines.AddTail(std::move(open));
+    doc->EditLines()->AddTail(std::move(triangle));
+    doc->EditLines()->AddTail(std::move(open));
     view->Invalidate();
     Trigger(frame, ID_ROI_FROM_POLYGONS);
-    ASSERT_EQ(doc->m_roi.GetCount(), 2) << "the closed line only";
+    ASSERT_EQ(doc->ROI().GetCount(), 2) << "the closed line only";
     Pump(50);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_before_crop.png"));
 
@@ -172,7 +172,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     ui.answers.push_back(Answer::Yes);
     Trigger(frame, ID_IMAGE_CROP_BY_ROI);
     EXPECT_TRUE(ui.Saw("This command will crop image with defined ROIs. continue?"));
-    EXPECT_TRUE(doc->m_roi.IsEmpty());
+    EXPECT_TRUE(doc->ROI().IsEmpty());
     EXPECT_TRUE(doc->IsImageModified());
     EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
     EXPECT_EQ(image.GetPixel1(insideX, insideY), inside);
@@ -188,11 +188,11 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Drag(port, QPoint(100, 100), QPoint(300, 200));
     ASSERT_TRUE(view->Port().HasSelection());
     EXPECT_TRUE(view->OnCommand(ID_IMAGE_ADD_ROI_RECT));
-    EXPECT_EQ(doc->m_roi.GetCount(), 1);
+    EXPECT_EQ(doc->ROI().GetCount(), 1);
     EXPECT_FALSE(view->Port().HasSelection());
     view->OnCommand(ID_IMAGE_ADD_ROI_RECT);
     EXPECT_TRUE(ui.Saw("Please select a region to set ROI."));
-    EXPECT_EQ(doc->m_roi.GetCount(), 1);
+    EXPECT_EQ(doc->ROI().GetCount(), 1);
 }
 
 // The Image menu's geometry and the file commands on a scan with lines, as a
@@ -227,9 +227,9 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     auto line = std::make_unique<CChain>(3, 0.0f, RGB(255, 0, 0));
     line->AddPoint(start + 0.5f, row + 0.5f);
     line->AddPoint(end + 0.5f, row + 0.5f);
-    doc->m_lines.AddTail(std::move(line));
+    doc->EditLines()->AddTail(std::move(line));
     const auto onStroke = [&](const char *what) {
-        for (const CPointf &p : doc->m_lines.GetHead()->Points())
+        for (const CPointf &p : doc->Lines().GetHead()->Points())
             EXPECT_EQ(image.GetPixel1(int(p.x), int(p.y)), black) << what << " at " << p.x << "," << p.y;
         view->Invalidate();
         Pump(50);

@@ -18,16 +18,16 @@ void MakeDxfExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *roads = doc.m_layers.AddNewLayer();
+    CLayer *roads = doc.EditLayers()->AddNewLayer();
     roads->m_name = "Roads";
     roads->m_color = RGB(255, 0, 0);
-    CLayer *water = doc.m_layers.AddNewLayer();
+    CLayer *water = doc.EditLayers()->AddNewLayer();
     water->m_name = "Water\r\nways";
     water->m_color = RGB(0, 0, 255);
-    AddLine(doc.m_lines, 0, 7, {{0, 0}, {250, 0}, {999, 499}});
-    AddLine(doc.m_lines, roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
-    AddLine(doc.m_lines, 9, -1, {{100, 100}, {200, 150}});
-    AddLine(doc.m_lines, water->m_id, 3, {});
+    AddLine(*doc.EditLines(), 0, 7, {{0, 0}, {250, 0}, {999, 499}});
+    AddLine(*doc.EditLines(), roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
+    AddLine(*doc.EditLines(), 9, -1, {{100, 100}, {200, 150}});
+    AddLine(*doc.EditLines(), water->m_id, 3, {});
 }
 
 CDxfExportOptions DxfOptions(int coordinates, BOOL idAsZ = TRUE)
@@ -161,7 +161,7 @@ TEST(DxfExport, LayerTableAndNames)
     EXPECT_EQ(DxfText("a\nb\rc"), "a b c");
 
     // An empty table writes no TABLES section.
-    doc.m_layers.RemoveAll();
+    doc.EditLayers()->RemoveAll();
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
     EXPECT_EQ(ReadFileBytes(path).find("TABLES"), std::string::npos);
 }
@@ -208,9 +208,9 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     CZelDoc doc;
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(doc.m_lines, 0, 7, {{10, 20}});
+    AddLine(*doc.EditLines(), 0, 7, {{10, 20}});
     // A rotated world file: the header's extents hold all four corners.
-    doc.m_tfw.Set(0, 1, 1000, 1, 0, 2000);
+    doc.EditWorldFile()->Set(0, 1, 1000, 1, 0, 2000);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfUseTfw, FALSE)), TRUE);
     std::string text = ReadFileBytes(path);
@@ -231,10 +231,10 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[1], "120.000000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[1], "472.500000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "30"), (std::vector<std::string>{"7.000000", "7.000000"}));
-    EXPECT_FALSE(doc.m_triangles.IsEmpty());
+    EXPECT_FALSE(doc.Triangles().IsEmpty());
 
     // A vertex the triangulation cannot place fails the export.
-    doc.m_lines.GetHead()->AddPoint(60000, 60000);
+    doc.Lines().GetHead()->AddPoint(60000, 60000);
     RecordingUiServices rec;
     ScopedUi ui(rec);
     std::ofstream(path) << "previous";
@@ -252,7 +252,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
     doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
-    AddLine(doc.m_lines, 0, 5, {{0, 0}, {0, 499}});
+    AddLine(*doc.EditLines(), 0, 5, {{0, 0}, {0, 499}});
     const std::string path = dir.File("a.dxf");
 
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.
@@ -309,10 +309,10 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         back.EditImage()->yResolution = 200.0f;
         ASSERT_TRUE(back.ImportVector(path.c_str()));
         std::vector<const CChain *> written, read;
-        for (const CChain *c : doc.m_lines)
+        for (const CChain *c : doc.Lines())
             if (c->GetCount() > 0)
                 written.push_back(c);
-        for (const CChain *c : back.m_lines)
+        for (const CChain *c : back.Lines())
             read.push_back(c);
         ASSERT_EQ(read.size(), written.size());
         for (size_t i = 0; i < read.size(); i++) {
@@ -331,7 +331,7 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         RECT small{0, 0, 99, 99};
         ASSERT_TRUE(other.SetWorkspaceRect(&small));
         ASSERT_TRUE(other.ImportVector(path.c_str()));
-        const CChain *first = *other.m_lines.begin();
+        const CChain *first = *other.Lines().begin();
         EXPECT_FLOAT_EQ(first->At(0).y, 499.0f);
     }
 }

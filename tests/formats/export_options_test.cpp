@@ -209,7 +209,7 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     prompt.dxf = [](CDxfExportOptions &, CRasterImage &) { return false; };
     ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
-    AddLine(doc.m_lines, 0, 1, {{1, 2}, {3, 4}});
+    AddLine(*doc.EditLines(), 0, 1, {{1, 2}, {3, 4}});
     for (const char *name : {"a.gen", "a.dxf", "a.xyz", "a.pnt"}) {
         const std::string path = dir.File(name);
         EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE) << name;
@@ -233,8 +233,8 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     };
     ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
-    doc.m_tfw.Set(1, 0, 0, 0, 1, 0);
-    AddLine(doc.m_lines, 0, 2.5f, {{1, 2}});
+    doc.EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
+    AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
     EXPECT_EQ(doc.MappingMethod(), 2); // Use TFW remembered as 2
@@ -266,7 +266,7 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    AddLine(doc.m_lines, 0, 4, {{1, 2}, {3, 4}});
+    AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}});
     EXPECT_EQ(ProposedVectorExportName(doc), "");
     doc.SetVectorPath("/data/roads.gen");
     EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
@@ -369,8 +369,8 @@ TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 200, 120});
     for (int i = 0; i < 4; i++)
-        AddLine(doc.m_lines, 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
-    doc.m_points.AddPoint(30, 40, 105.0f, 3, 0);
+        AddLine(*doc.EditLines(), 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
+    doc.EditPoints()->AddPoint(30, 40, 105.0f, 3, 0);
     const std::vector<FileFilterEntry> offered = VectorExportFilters();
     ASSERT_GE(offered.size(), 11u);
     for (const FileFilterEntry &entry : offered) {

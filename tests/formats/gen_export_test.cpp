@@ -14,8 +14,8 @@ namespace {
 // The lines of the examples: IDs 12.75 and -3.5, the second line with one vertex.
 void AddExampleLines(CZelDoc &doc)
 {
-    AddLine(doc.m_lines, 0, 12.75f, {{1.5f, 2.25f}, {10, 20}, {30.125f, 40}});
-    AddLine(doc.m_lines, 0, -3.5f, {{5, 6}});
+    AddLine(*doc.EditLines(), 0, 12.75f, {{1.5f, 2.25f}, {10, 20}, {30.125f, 40}});
+    AddLine(*doc.EditLines(), 0, -3.5f, {{5, 6}});
 }
 
 CArcExportOptions ArcOptions(int method, BOOL integerIds = TRUE)
@@ -31,7 +31,7 @@ void AddMappingLines(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(doc.m_lines, 0, 7, {{10, 20}, {30.5f, 7.25f}});
+    AddLine(*doc.EditLines(), 0, 7, {{10, 20}, {30.5f, 7.25f}});
 }
 
 // Control points on X = 2x + 0.5y + 0.01xy + 100, Y = -x + 3y + 0.02xy + 200.
@@ -57,8 +57,9 @@ TEST(GenExport, StoredExamples)
     ExpectMatchesGolden(dir.File("dec.gen"), "gen_decimal_ids.gen");
 
     // The script and batch form; a line without vertices leaves an empty line.
-    AddLine(doc.m_lines, 0, 9, {});
-    doc.m_lines.AddTail(doc.m_lines.Detach(std::next(doc.m_lines.begin())));
+    AddLine(*doc.EditLines(), 0, 9, {});
+    CChainList &genLines = *doc.EditLines();
+    genLines.AddTail(genLines.Detach(std::next(genLines.begin())));
     ASSERT_EQ(doc.BatchExportVector(dir.File("batch.gen").c_str(), kExportGen, FALSE), TRUE);
     ExpectMatchesGolden(dir.File("batch.gen"), "gen_batch.gen");
     EXPECT_EQ(doc.VectorPath(), dir.File("batch.gen"));
@@ -87,7 +88,7 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         // every triangle carries the same affine transform
         {"triangulation", 2, AddAffineCornerPoints, "120.000000,472.500000\r\n161.000000,496.750000\r\n", 1},
         // 0.5x + 0.1y + 1000, 0.2x - 0.5y + 2000
-        {"world file", 3, [](CZelDoc &d) { d.m_tfw.Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
+        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
          "1007.000000,1992.000000\r\n1015.975000,2002.475000\r\n", 2},
         // y' = top + bottom - y
         {"vertical flip", 4, nullptr, "10.000000,80.000000\r\n30.500000,92.750000\r\n", 3},
@@ -103,7 +104,7 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
         EXPECT_EQ(doc.MappingMethod(), c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
-        EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
+        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
         EXPECT_EQ(doc.VectorPath(), c.method == 4 ? std::string() : path) << c.name;
     }
 }
@@ -113,14 +114,14 @@ TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
     TempDir dir;
     CZelDoc doc;
     AddMappingLines(doc);
-    doc.m_tfw.Set(1, 0, 5, 0, 1, 5);
+    doc.EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
     for (int method : {3, 4}) {
-        doc.m_lines.m_modified = TRUE;
+        doc.EditLines()->m_modified = TRUE;
         ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(method)), TRUE);
-        EXPECT_EQ(doc.m_lines.m_modified, TRUE) << method;
+        EXPECT_EQ(doc.Lines().m_modified, TRUE) << method;
     }
     ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
-    EXPECT_EQ(doc.m_lines.m_modified, FALSE);
+    EXPECT_EQ(doc.Lines().m_modified, FALSE);
 }
 
 TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
@@ -145,7 +146,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         {"vertex beyond the triangles", 2,
          [](CZelDoc &d) {
              AddAffineCornerPoints(d);
-             d.m_lines.GetHead()->AddPoint(50000, 50000);
+             d.Lines().GetHead()->AddPoint(50000, 50000);
          },
          "Bad control points for mapping, please reselect."},
     };
@@ -163,7 +164,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
         EXPECT_EQ(doc.VectorPath(), "") << c.name;
-        EXPECT_EQ(doc.m_lines.GetHead()->GetPoint(0), CPointf(10, 20));
+        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0), CPointf(10, 20));
     }
 
     RecordingUiServices rec;
@@ -246,9 +247,9 @@ TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)
 {
     TempDir dir;
     CZelDoc doc;
-    AddLine(doc.m_lines, 0, 3e10f, {{1, 1}});
-    AddLine(doc.m_lines, 0, -3e10f, {{1, 1}});
-    AddLine(doc.m_lines, 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
+    AddLine(*doc.EditLines(), 0, 3e10f, {{1, 1}});
+    AddLine(*doc.EditLines(), 0, -3e10f, {{1, 1}});
+    AddLine(*doc.EditLines(), 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
     ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 10u);
@@ -263,8 +264,8 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    AddLine(doc.m_lines, 0, 4, {{1, 2}, {3, 4}, {5, 6}});
-    AddLine(doc.m_lines, 0, 2.5f, {{7, 8}, {9, 10}});
+    AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}, {5, 6}});
+    AddLine(*doc.EditLines(), 0, 2.5f, {{7, 8}, {9, 10}});
     CExportFacts facts = doc.GetExportFacts();
     CXyzExportOptions o(&facts);
     ASSERT_EQ(o.method, -1);
@@ -273,7 +274,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
                                           "5.000000 6.000000 4.000000\r\n7.000000 8.000000 2.500000\r\n"
                                           "9.000000 10.000000 2.500000\r\n");
 
-    doc.m_tfw.Set(2, 0, 100, 0, -1, 50);
+    doc.EditWorldFile()->Set(2, 0, 100, 0, -1, 50);
     facts = doc.GetExportFacts();
     CXyzExportOptions mapped(&facts);
     ASSERT_EQ(mapped.method, 3);
@@ -284,13 +285,13 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     {
         TextFileWriter f(dir.File("c.xyz"));
         double x[4], y[4];
-        ASSERT_TRUE(doc.m_tfw.GetAffine(x, y, FALSE));
-        EXPECT_EQ(WriteXyzLines(doc.m_lines, f, CExportMapping::Records(x, y, 3)), TRUE);
+        ASSERT_TRUE(doc.WorldFile().GetAffine(x, y, FALSE));
+        EXPECT_EQ(WriteXyzLines(doc.Lines(), f, CExportMapping::Records(x, y, 3)), TRUE);
         ASSERT_TRUE(f.Close());
     }
     EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), ReadFileBytes(dir.File("b.xyz")));
 
-    doc.m_tfw.Reset();
+    doc.EditWorldFile()->Reset();
     mapped.method = 3;
     EXPECT_EQ(doc.ExportXyz(dir.File("d.xyz").c_str(), mapped), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Can not apply TFW data. XYZ file not saved."});
@@ -340,7 +341,7 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
     EXPECT_EQ(doc.VectorPath(), "");
 
-    doc.m_tfw.Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
+    doc.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
     ASSERT_EQ(doc.BatchExportGeoVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "1007.000000,1992.000000");
 
@@ -355,12 +356,12 @@ TEST(GenExport, HiddenLayersAreNeverWritten)
 {
     TempDir dir;
     CZelDoc doc;
-    CLayer *hidden = doc.m_layers.AddNewLayer();
-    AddLine(doc.m_lines, 0, 1, {{1, 1}});
-    AddLine(doc.m_lines, hidden->m_id, 2, {{2, 2}});
+    CLayer *hidden = doc.EditLayers()->AddNewLayer();
+    AddLine(*doc.EditLines(), 0, 1, {{1, 1}});
+    AddLine(*doc.EditLines(), hidden->m_id, 2, {{2, 2}});
     hidden->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&doc.m_layers);
-    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 1);
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
     ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
     ASSERT_EQ(doc.BatchExportVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);

@@ -235,8 +235,8 @@ void MakeIgesDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(doc.m_lines, 0, 4, {{10, 0}, {20, 499}});
-    doc.m_points.AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
+    AddLine(*doc.EditLines(), 0, 4, {{10, 0}, {20, 499}});
+    doc.EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
 }
 
 } // namespace

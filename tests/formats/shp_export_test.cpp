@@ -260,7 +260,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     ScopedUi scope(ui);
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 100, 100});
-    AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
+    AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {10, 10}});
     AddAffineCornerPoints(doc);
     ShpPrompt prompt;
     ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
@@ -548,7 +548,7 @@ TEST(ShapefileExport, TheTableIsReplacedAsSafelyAsTheShapes)
         ScopedUi scope(ui);
         CZelDoc doc;
         doc.SetWorkspace(RECT{0, 0, 100, 100});
-        AddLine(doc.m_lines, 0, 1, {{0, 0}, {10, 10}});
+        AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {10, 10}});
         EXPECT_FALSE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
     }
     EXPECT_EQ(MemberBytes(dir), before);

@@ -21,20 +21,20 @@ void MakeSvgExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *hidden = doc.m_layers.AddNewLayer();
+    CLayer *hidden = doc.EditLayers()->AddNewLayer();
     hidden->m_name = "Hidden";
-    AddLine(doc.m_lines, 0, 1, {{10.5f, 20.49f}, {30, 40}})->m_color = RGB(255, 0, 0);
-    AddLine(doc.m_lines, 0, 2, {{0, 0}, {999, 499}})->m_color = RGB(30, 200, 40);
-    AddLine(doc.m_lines, 0, 3, {{100, 100}, {200, 150}, {300, 100}})->m_color = RGB(60, 60, 60);
-    AddLine(doc.m_lines, 0, 4, {})->m_color = RGB(0, 0, 0);
-    AddLine(doc.m_lines, 0, 5, {{400, 400}, {450, 420}})->m_color = RGB(0, 0, 0);
-    AddLine(doc.m_lines, hidden->m_id, 6, {{1, 1}, {2, 2}});
+    AddLine(*doc.EditLines(), 0, 1, {{10.5f, 20.49f}, {30, 40}})->m_color = RGB(255, 0, 0);
+    AddLine(*doc.EditLines(), 0, 2, {{0, 0}, {999, 499}})->m_color = RGB(30, 200, 40);
+    AddLine(*doc.EditLines(), 0, 3, {{100, 100}, {200, 150}, {300, 100}})->m_color = RGB(60, 60, 60);
+    AddLine(*doc.EditLines(), 0, 4, {})->m_color = RGB(0, 0, 0);
+    AddLine(*doc.EditLines(), 0, 5, {{400, 400}, {450, 420}})->m_color = RGB(0, 0, 0);
+    AddLine(*doc.EditLines(), hidden->m_id, 6, {{1, 1}, {2, 2}});
     RECT a{50, 60, 250, 100}, b{300, 300, 400, 340}, c{5, 5, 20, 20};
-    doc.m_notes.AddNote(a, "Main St");
-    doc.m_notes.AddNote(b, "A<B & \"C\"");
-    doc.m_notes.AddNote(c, "unseen")->m_layer = static_cast<int16_t>(hidden->m_id);
+    doc.EditNotes()->AddNote(a, "Main St");
+    doc.EditNotes()->AddNote(b, "A<B & \"C\"");
+    doc.EditNotes()->AddNote(c, "unseen")->m_layer = static_cast<int16_t>(hidden->m_id);
     hidden->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&doc.m_layers);
+    doc.ApplyLayerVisibility(&*doc.EditLayers());
 }
 
 std::vector<std::string> FileNamesIn(const std::string &folder)
@@ -58,9 +58,9 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     ScopedUi ui(rec);
     CZelDoc doc;
     MakeSvgExampleDocument(doc);
-    ASSERT_EQ(doc.m_hiddenLines.GetCount(), 1);
-    ASSERT_EQ(doc.m_hiddenNotes.GetCount(), 1);
-    doc.m_points.AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255)); // points are not exported
+    ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
+    ASSERT_EQ(doc.HiddenNotes().GetCount(), 1);
+    doc.EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255)); // points are not exported
 
     const std::string path = dir.File("map.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE);
@@ -122,9 +122,9 @@ TEST(SvgExport, NoteFontAndColour)
     CZelDoc doc;
     RECT ws{0, 0, 100, 100}, r{7, 9, 40, 30};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    doc.m_notes.AddNote(r, "x");
-    doc.m_notes.EnsureFont().SetFaceName("Serif & Co");
-    doc.m_notes.m_color = RGB(0, 200, 200);
+    doc.EditNotes()->AddNote(r, "x");
+    doc.EditNotes()->EnsureFont().SetFaceName("Serif & Co");
+    doc.EditNotes()->m_color = RGB(0, 200, 200);
     const std::string path = dir.File("notes.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSvg), TRUE);
     const std::string text = ReadFileBytes(path);

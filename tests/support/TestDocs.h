@@ -18,7 +18,7 @@ inline void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
 
 inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
 {
-    CControlPt *p = doc.m_controlPts.AddNew();
+    CControlPt *p = doc.EditControlPoints()->AddNew();
     p->m_sourceX = sx;
     p->m_sourceY = sy;
     p->m_targetX = tx;

@@ -124,13 +124,13 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
 
     CZelDoc doc;
     const std::vector<std::vector<RECT>> strings = Strings(l);
-    doc.m_textBlocks.TakeAll(l);
+    doc.EditTextBlocks()->TakeAll(l);
     const std::string project = dir.File("stress.prj");
     ASSERT_TRUE(doc.SaveProject(project.c_str()));
     CZelDoc reopened;
     ASSERT_TRUE(reopened.ProjectReadArchive(project.c_str()));
-    EXPECT_EQ(CheckStrings(reopened.m_textBlocks), "");
-    EXPECT_TRUE(SameStrings(Strings(reopened.m_textBlocks), strings));
+    EXPECT_EQ(CheckStrings(reopened.TextBlocks()), "");
+    EXPECT_TRUE(SameStrings(Strings(reopened.TextBlocks()), strings));
 }
 
 } // namespace boxtest

@@ -468,8 +468,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CZelDoc doc;
     CCharList set;
     Train(doc, set);
-    CLayer *layer = doc.m_layers.AddNewLayer();
-    doc.m_layers.SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
 
     // "AB7" as one string, a blank block followed by "C" as another, "Z" alone.
     auto img = Bilevel(400, 100);
@@ -492,7 +492,7 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
 
     // Lines: one inside "A", one inside the blank block, one crossing "B", one elsewhere.
     const auto addLine = [&](float x1, float y1, float x2, float y2) {
-        CChain *l = doc.m_lines.NewChain();
+        CChain *l = doc.EditLines()->NewChain();
         l->AddPoint(x1, y1);
         l->AddPoint(x2, y2);
         l->RecalcRect();
@@ -504,8 +504,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CChain *outside = addLine(200, 80, 250, 90);
 
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), doc.m_layers.GetCurrentLayerId(), doc.Workspace(), blocks,
-                                  set, notes, doc.m_lines),
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), doc.Layers().GetCurrentLayerId(), doc.Workspace(), blocks,
+                                  set, notes, *doc.EditLines()),
               2);
     ASSERT_EQ(notes.GetCount(), 2);
     const CNote *first = notes.GetHead();
@@ -518,9 +518,9 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ((*std::next(notes.begin()))->m_text, "Z");
     EXPECT_TRUE(notes.m_modified);
     EXPECT_TRUE(blocks.IsEmpty());
-    ASSERT_EQ(doc.m_lines.GetCount(), 2);
-    EXPECT_EQ(doc.m_lines.GetHead(), crossing);
-    EXPECT_EQ(doc.m_lines.GetTail(), outside);
+    ASSERT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetHead(), crossing);
+    EXPECT_EQ(doc.Lines().GetTail(), outside);
 
 }
 
@@ -533,15 +533,15 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     set.NewChar();
     CBoxList blocks;
     blocks.AddBox(R(0, 0, 10, 10), 0);
-    CChain *l = doc.m_lines.NewChain();
+    CChain *l = doc.EditLines()->NewChain();
     l->AddPoint(2, 2);
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), 0, doc.Workspace(), blocks, set, notes, doc.m_lines), 0);
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), 0, doc.Workspace(), blocks, set, notes, *doc.EditLines()), 0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
 }
 
 // ---- The project file ----
@@ -552,47 +552,47 @@ TEST(TextDataInProject, BlocksSymbolsCharactersAndNotesRoundTrip)
     ScopedUi scope(quiet);
     TempDir dir;
     CZelDoc doc;
-    CBox *a = doc.m_textBlocks.AddBox(R(0, 0, 10, 10), 0);
-    CBox *b = doc.m_textBlocks.AddBox(R(12, 0, 22, 10), -1);
-    doc.m_textBlocks.AddBox(R(50, 50, 60, 60), 3);
+    CBox *a = doc.EditTextBlocks()->AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = doc.EditTextBlocks()->AddBox(R(12, 0, 22, 10), -1);
+    doc.EditTextBlocks()->AddBox(R(50, 50, 60, 60), 3);
     a->m_next = b;
     b->m_prev = a;
-    doc.m_symbols.AddBox(R(5, 5, 8, 8), 0);
-    CChar *c = doc.m_chars.NewChar();
+    doc.EditSymbols()->AddBox(R(5, 5, 8, 8), 0);
+    CChar *c = doc.EditCharacters()->NewChar();
     c->m_code = 'K';
     c->SetGrid(32, 32);
     c->m_cells[33] = 1;
-    doc.m_chars.m_description = "map labels";
-    CNote *n = doc.m_notes.AddNote(R(1, 2, 30, 12), "Hill 404");
+    doc.EditCharacters()->m_description = "map labels";
+    CNote *n = doc.EditNotes()->AddNote(R(1, 2, 30, 12), "Hill 404");
     n->m_angle = 30;
     n->m_layer = 2;
-    doc.m_hiddenNotes.AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
-    doc.m_notes.EnsureFont().height = -17;
+    doc.EditHiddenNotes()->AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
+    doc.EditNotes()->EnsureFont().height = -17;
 
     const std::string path = dir.File("text.prj");
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
 
-    ASSERT_EQ(back.m_textBlocks.GetCount(), 3);
-    const CBox *ba = back.m_textBlocks.GetHead();
+    ASSERT_EQ(back.TextBlocks().GetCount(), 3);
+    const CBox *ba = back.TextBlocks().GetHead();
     ASSERT_NE(ba->m_next, nullptr);
     EXPECT_EQ(ba->m_next->m_tag, -1);
     EXPECT_EQ(ba->m_next->m_rect.left, 12);
-    EXPECT_EQ(back.m_textBlocks.GetTail()->m_tag, 3);
-    EXPECT_EQ(back.m_textBlocks.m_color, 255u);
-    ASSERT_EQ(back.m_symbols.GetCount(), 1);
-    EXPECT_EQ(back.m_symbols.m_color, 0xFA0000u);
-    ASSERT_EQ(back.m_chars.GetCount(), 1);
-    EXPECT_EQ(back.m_chars.GetAt(0)->m_code, 'K');
-    EXPECT_EQ(back.m_chars.GetAt(0)->m_cells, c->m_cells);
-    EXPECT_EQ(back.m_chars.m_description, "map labels");
-    ASSERT_EQ(back.m_notes.GetCount(), 1);
-    EXPECT_EQ(back.m_notes.GetHead()->m_angle, 30);
-    EXPECT_EQ(back.m_notes.GetHead()->m_layer, 2);
-    EXPECT_EQ(back.m_notes.GetHead()->m_text, "Hill 404");
-    ASSERT_NE(back.m_notes.m_font, nullptr);
-    EXPECT_EQ(back.m_notes.m_font->height, -17);
-    ASSERT_EQ(back.m_hiddenNotes.GetCount(), 1);
-    EXPECT_EQ(back.m_hiddenNotes.GetHead()->m_layer, 5);
+    EXPECT_EQ(back.TextBlocks().GetTail()->m_tag, 3);
+    EXPECT_EQ(back.TextBlocks().m_color, 255u);
+    ASSERT_EQ(back.Symbols().GetCount(), 1);
+    EXPECT_EQ(back.Symbols().m_color, 0xFA0000u);
+    ASSERT_EQ(back.Characters().GetCount(), 1);
+    EXPECT_EQ(back.Characters().GetAt(0)->m_code, 'K');
+    EXPECT_EQ(back.Characters().GetAt(0)->m_cells, c->m_cells);
+    EXPECT_EQ(back.Characters().m_description, "map labels");
+    ASSERT_EQ(back.Notes().GetCount(), 1);
+    EXPECT_EQ(back.Notes().GetHead()->m_angle, 30);
+    EXPECT_EQ(back.Notes().GetHead()->m_layer, 2);
+    EXPECT_EQ(back.Notes().GetHead()->m_text, "Hill 404");
+    ASSERT_NE(back.Notes().m_font, nullptr);
+    EXPECT_EQ(back.Notes().m_font->height, -17);
+    ASSERT_EQ(back.HiddenNotes().GetCount(), 1);
+    EXPECT_EQ(back.HiddenNotes().GetHead()->m_layer, 5);
 }

@@ -128,7 +128,7 @@ protected:
     }
     CChain *AddLine(std::initializer_list<CPointf> pts)
     {
-        CChain *line = doc.m_lines.NewChain();
+        CChain *line = doc.EditLines()->NewChain();
         for (const CPointf &p : pts)
             line->AddPoint(p);
         line->RecalcRect();
@@ -148,11 +148,11 @@ protected:
 
 TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 {
-    CLayer *layer = doc.m_layers.AddNewLayer();
-    doc.m_layers.SetCurrentLayer(layer->m_name);
-    doc.m_points.m_currentId = 10.0f;
-    doc.m_points.m_idStep = 5.0f;
-    doc.m_points.m_autoIncrement = 1;
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    doc.EditPoints()->m_currentId = 10.0f;
+    doc.EditPoints()->m_idStep = 5.0f;
+    doc.EditPoints()->m_autoIncrement = 1;
     CTool *tool = router.SetTool(kToolPoints);
     ASSERT_EQ(tool->GetType(), 3);
     EXPECT_EQ(tool->GetCursor(), kCursorCross);
@@ -160,22 +160,22 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
     Click(POINT{10, 20});
     Click(POINT{30, 40});
     Click(POINT{50, 60});
-    ASSERT_EQ(doc.m_points.GetCount(), 3);
+    ASSERT_EQ(doc.Points().GetCount(), 3);
     const float expected[] = {15.0f, 20.0f, 25.0f};
     int i = 0;
-    for (const PtItem *pt : doc.m_points) {
+    for (const PtItem *pt : doc.Points()) {
         EXPECT_FLOAT_EQ(pt->id, expected[i++]) << "the step is added before every new point";
         EXPECT_EQ(pt->layer, layer->m_id);
         EXPECT_EQ(pt->color, layer->m_color);
     }
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->x, 10.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->x, 10.0f);
 
     router.Undo();
-    ASSERT_EQ(doc.m_points.GetCount(), 2);
-    EXPECT_FLOAT_EQ(doc.m_points.GetTail()->id, 20.0f);
+    ASSERT_EQ(doc.Points().GetCount(), 2);
+    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 20.0f);
     router.Undo();
     router.Undo();
-    EXPECT_TRUE(doc.m_points.IsEmpty());
+    EXPECT_TRUE(doc.Points().IsEmpty());
     EXPECT_FALSE(router.CanUndo());
 }
 
@@ -183,24 +183,24 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 // the same place.
 TEST_F(FeatureToolsTest, UndoOfANewPointRemovesThatPoint)
 {
-    PtItem *older = doc.m_points.AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
+    PtItem *older = doc.EditPoints()->AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
     ASSERT_TRUE(older);
     router.SetTool(kToolPoints);
     Click(POINT{10, 20});
-    ASSERT_EQ(doc.m_points.GetCount(), 2);
+    ASSERT_EQ(doc.Points().GetCount(), 2);
     router.Undo();
-    ASSERT_EQ(doc.m_points.GetCount(), 1);
-    EXPECT_EQ(doc.m_points.GetHead(), older);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 99.0f);
+    ASSERT_EQ(doc.Points().GetCount(), 1);
+    EXPECT_EQ(doc.Points().GetHead(), older);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 99.0f);
 }
 
 TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 {
     for (float x : {0.0f, 100.0f, 200.0f})
-        doc.m_points.AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
-    doc.m_points.m_currentId = 100.0f;
-    doc.m_points.m_idStep = 2.0f;
-    doc.m_points.m_autoIncrement = 1;
+        doc.EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
+    doc.EditPoints()->m_currentId = 100.0f;
+    doc.EditPoints()->m_idStep = 2.0f;
+    doc.EditPoints()->m_autoIncrement = 1;
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_ASSIGN_ID);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
@@ -211,22 +211,22 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
     Click(POINT{98, 49});
     Click(POINT{390, 60});
     std::vector<float> ids;
-    for (const PtItem *pt : doc.m_points) {
+    for (const PtItem *pt : doc.Points()) {
         ids.push_back(pt->id);
         EXPECT_EQ(pt->color, RGB(1, 2, 3)) << "assigning an ID leaves the colour";
     }
     EXPECT_EQ(ids, (std::vector<float>{100.0f, 102.0f, 104.0f}));
-    EXPECT_FLOAT_EQ(doc.m_points.m_currentId, 106.0f);
+    EXPECT_FLOAT_EQ(doc.Points().m_currentId, 106.0f);
 
     router.Undo();
-    EXPECT_FLOAT_EQ(doc.m_points.GetTail()->id, 7.0f);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 100.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 7.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 100.0f);
 }
 
 TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 {
-    PtItem *a = doc.m_points.AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
-    PtItem *b = doc.m_points.AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
+    PtItem *a = doc.EditPoints()->AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
+    PtItem *b = doc.EditPoints()->AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_MOVE);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorMove);
@@ -254,7 +254,7 @@ TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
 {
     for (int i = 0; i < 4; i++)
-        doc.m_points.AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
+        doc.EditPoints()->AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
     router.SetTool(kToolPoints);
 
     // A selection that holds no point: nothing to take back afterwards.
@@ -264,41 +264,41 @@ TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
     EXPECT_EQ(ui.events.back().text, "Delete all points within the selected region?");
     EXPECT_FALSE(router.CanUndo()) << "no record for a selection without points";
     EXPECT_FALSE(host.hasSelection) << "the selection is cleared";
-    EXPECT_EQ(doc.m_points.GetCount(), 4);
+    EXPECT_EQ(doc.Points().GetCount(), 4);
 
     // Answered No: nothing happens, the selection stays.
     Select(RECT{0, 0, 45, 45});
     ui.answers.push_back(Answer::No);
     router.Command(ID_POINT_DELETE);
-    EXPECT_EQ(doc.m_points.GetCount(), 4);
+    EXPECT_EQ(doc.Points().GetCount(), 4);
     EXPECT_TRUE(host.hasSelection);
 
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_POINT_DELETE);
-    ASSERT_EQ(doc.m_points.GetCount(), 2);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 2.0f);
+    ASSERT_EQ(doc.Points().GetCount(), 2);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 2.0f);
 
     host.hasSelection = false;
     Click(POINT{71, 12});
-    ASSERT_EQ(doc.m_points.GetCount(), 1);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 2.0f);
+    ASSERT_EQ(doc.Points().GetCount(), 1);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 2.0f);
 
     router.Undo();
     router.Undo();
-    ASSERT_EQ(doc.m_points.GetCount(), 4);
+    ASSERT_EQ(doc.Points().GetCount(), 4);
     // Restored points come back at the end.
     std::vector<float> ids;
-    for (const PtItem *pt : doc.m_points)
+    for (const PtItem *pt : doc.Points())
         ids.push_back(pt->id);
     EXPECT_EQ(ids, (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
 {
-    doc.m_points.AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
-    doc.m_points.AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
-    doc.m_points.m_currentId = 4.0f;
-    doc.m_points.m_idStep = 3.0f;
+    doc.EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
+    doc.EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
+    doc.EditPoints()->m_currentId = 4.0f;
+    doc.EditPoints()->m_idStep = 3.0f;
     router.SetTool(kToolPoints);
 
     // Cancelled: nothing changes, the mode stays New.
@@ -312,16 +312,16 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     dialogs.ok = true;
     dialogs.currentId = CCurrentIdModel{8.0f, FALSE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_FLOAT_EQ(doc.m_points.m_currentId, 8.0f);
-    EXPECT_FLOAT_EQ(doc.m_points.m_idStep, 3.0f);
-    EXPECT_EQ(doc.m_points.m_color, doc.m_points.GetIdColor(8));
+    EXPECT_FLOAT_EQ(doc.Points().m_currentId, 8.0f);
+    EXPECT_FLOAT_EQ(doc.Points().m_idStep, 3.0f);
+    EXPECT_EQ(doc.Points().m_color, doc.Points().GetIdColor(8));
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kAssignId);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
 
     dialogs.currentId = CCurrentIdModel{8.0f, TRUE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_EQ(doc.m_points.m_autoIncrement, 1);
-    EXPECT_FLOAT_EQ(doc.m_points.m_idStep, 9.0f);
+    EXPECT_EQ(doc.Points().m_autoIncrement, 1);
+    EXPECT_FLOAT_EQ(doc.Points().m_idStep, 9.0f);
 
     // With a selection and Yes the points inside get the current ID.
     router.Command(ID_POINT_NEW);
@@ -329,15 +329,15 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     ui.answers.push_back(Answer::Yes);
     dialogs.currentId = CCurrentIdModel{99.0f, FALSE, 0.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_FLOAT_EQ(doc.m_points.GetHead()->id, 8.0f);
-    EXPECT_FLOAT_EQ(doc.m_points.GetTail()->id, 0.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 8.0f);
+    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 0.0f);
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kNew) << "the mode stays";
     EXPECT_FALSE(host.hasSelection);
 }
 
 TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
 {
-    doc.m_points.AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
+    doc.EditPoints()->AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_SET_LAYER);
     const CToolMenu *menu = router.PrepareMenu();
@@ -346,13 +346,13 @@ TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
     EXPECT_FALSE(menu->Find(ID_POINT_SET_LAYER)->checked);
     EXPECT_FALSE(menu->Find(ID_EDIT_UNDO)->enabled);
 
-    CLayer *layer = doc.m_layers.AddNewLayer();
-    doc.m_layers.SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     menu = router.PrepareMenu();
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->enabled);
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->checked);
     Click(POINT{400, 400});
-    EXPECT_EQ(doc.m_points.GetHead()->layer, layer->m_id);
+    EXPECT_EQ(doc.Points().GetHead()->layer, layer->m_id);
 
     router.Command(ID_POINT_SHOW_ID);
     Click(POINT{0, 0});
@@ -369,11 +369,11 @@ protected:
     {
         FeatureToolsTest::SetUp();
         // Three blocks in a row, linked a -> b -> c.
-        a = doc.m_textBlocks.AddBox(RECT{10, 10, 30, 30}, 0);
-        b = doc.m_textBlocks.AddBox(RECT{40, 10, 60, 30}, 0);
-        c = doc.m_textBlocks.AddBox(RECT{70, 10, 90, 30}, 0);
+        a = doc.EditTextBlocks()->AddBox(RECT{10, 10, 30, 30}, 0);
+        b = doc.EditTextBlocks()->AddBox(RECT{40, 10, 60, 30}, 0);
+        c = doc.EditTextBlocks()->AddBox(RECT{70, 10, 90, 30}, 0);
         BoxView all;
-        for (CBox *box : doc.m_textBlocks)
+        for (CBox *box : doc.TextBlocks())
             all.Add(box);
         LinkInOrder(all);
         inB = AddLine({{45, 15}, {55, 25}});
@@ -394,21 +394,21 @@ TEST_F(TextBlockToolTest, DeleteTextLinesTakesTheBlockAndUndoRelinksIt)
     EXPECT_FALSE(router.CanUndo());
 
     Click(POINT{50, 20});
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 2);
-    EXPECT_EQ(doc.m_lines.GetCount(), 2) << "only the line wholly inside the block goes";
-    EXPECT_FALSE(doc.m_lines.Contains(inB));
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 2) << "only the line wholly inside the block goes";
+    EXPECT_FALSE(doc.Lines().Contains(inB));
     EXPECT_EQ(a->m_next, nullptr);
     EXPECT_EQ(c->m_prev, nullptr);
 
     router.Undo();
-    ASSERT_EQ(doc.m_textBlocks.GetCount(), 3);
-    EXPECT_EQ(doc.m_textBlocks.GetTail(), b);
+    ASSERT_EQ(doc.TextBlocks().GetCount(), 3);
+    EXPECT_EQ(doc.TextBlocks().GetTail(), b);
     EXPECT_EQ(a->m_next, b);
     EXPECT_EQ(b->m_prev, a);
     EXPECT_EQ(b->m_next, c);
     EXPECT_EQ(c->m_prev, b);
-    EXPECT_EQ(doc.m_lines.GetCount(), 3);
-    EXPECT_TRUE(doc.m_lines.Contains(inB));
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_TRUE(doc.Lines().Contains(inB));
 }
 
 TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
@@ -417,8 +417,8 @@ TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorRemoveBlock);
     EXPECT_EQ(ui.status, "Remove text block markers. Lines are not affected.");
     Click(POINT{20, 20});
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 2);
-    EXPECT_EQ(doc.m_lines.GetCount(), 3);
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
     EXPECT_EQ(b->m_prev, nullptr);
     ASSERT_TRUE(router.CanUndo());
 
@@ -428,8 +428,8 @@ TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_BLOCK_REMOVE);
     EXPECT_EQ(ui.events.back().text, "Delete all text block markers in the selected region?");
-    ASSERT_EQ(doc.m_textBlocks.GetCount(), 1);
-    EXPECT_EQ(doc.m_textBlocks.GetHead(), c);
+    ASSERT_EQ(doc.TextBlocks().GetCount(), 1);
+    EXPECT_EQ(doc.TextBlocks().GetHead(), c);
     EXPECT_EQ(c->m_prev, nullptr);
     EXPECT_FALSE(router.CanUndo());
 }
@@ -488,17 +488,17 @@ TEST_F(TextBlockToolTest, AddBlockOnlyByADragToTheRightAndDown)
     router.MouseMove(POINT{150, 140}, kMkLButton);
     router.LButtonUp(POINT{150, 140}, 0);
     EXPECT_FALSE(host.clipped);
-    ASSERT_EQ(doc.m_textBlocks.GetCount(), 4);
-    const CBox *added = doc.m_textBlocks.GetTail();
+    ASSERT_EQ(doc.TextBlocks().GetCount(), 4);
+    const CBox *added = doc.TextBlocks().GetTail();
     EXPECT_EQ(added->m_tag, -1);
     EXPECT_EQ(added->m_rect.left, 100);
     EXPECT_EQ(added->m_rect.bottom, 140);
 
     Drag({POINT{150, 150}, POINT{120, 120}, POINT{100, 100}});
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 4) << "up and to the left adds nothing";
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 4) << "up and to the left adds nothing";
 
     router.Undo();
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 3);
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 3);
 }
 
 TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
@@ -509,18 +509,18 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
     dialogs.ok = false;
     router.Command(ID_BLOCK_DELETE_ALL);
     EXPECT_EQ(dialogs.question, "Delete all lines marked by text in the selected region?");
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 3) << "cancelled";
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 3) << "cancelled";
 
     dialogs.ok = true;
     router.Command(ID_BLOCK_DELETE_ALL);
-    EXPECT_TRUE(doc.m_textBlocks.IsEmpty()) << "every block goes";
-    EXPECT_EQ(doc.m_lines.GetCount(), 3) << "only the lines of blocks meeting the selection";
-    EXPECT_FALSE(doc.m_lines.Contains(inA));
-    EXPECT_TRUE(doc.m_lines.Contains(inB));
+    EXPECT_TRUE(doc.TextBlocks().IsEmpty()) << "every block goes";
+    EXPECT_EQ(doc.Lines().GetCount(), 3) << "only the lines of blocks meeting the selection";
+    EXPECT_FALSE(doc.Lines().Contains(inA));
+    EXPECT_TRUE(doc.Lines().Contains(inB));
 
     router.Undo();
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 3);
-    EXPECT_EQ(doc.m_lines.GetCount(), 4);
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 3);
+    EXPECT_EQ(doc.Lines().GetCount(), 4);
     EXPECT_EQ(a->m_next, b) << "the strings come back as they were";
     EXPECT_EQ(b->m_next, c);
     EXPECT_FALSE(router.CanUndo());
@@ -530,8 +530,8 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
     dialogs.which = CTextDeleteModel::kCrossing;
     router.Command(ID_BLOCK_DELETE_ALL);
     EXPECT_EQ(dialogs.question, "Delete all lines marked by text blocks in the entire image?");
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
-    EXPECT_EQ(doc.m_lines.GetHead(), outside);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetHead(), outside);
 }
 
 TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
@@ -548,12 +548,12 @@ TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
 
     dialogs.character = "";
     Click(POINT{20, 20});
-    ASSERT_EQ(doc.m_chars.GetCount(), 1);
-    EXPECT_EQ(doc.m_chars.GetAt(0)->m_code, 0) << "an empty entry trains the code 0";
+    ASSERT_EQ(doc.Characters().GetCount(), 1);
+    EXPECT_EQ(doc.Characters().GetAt(0)->m_code, 0) << "an empty entry trains the code 0";
     dialogs.character = "A";
     Click(POINT{50, 20});
-    ASSERT_EQ(doc.m_chars.GetCount(), 2);
-    EXPECT_EQ(doc.m_chars.GetAt(1)->m_code, 'A');
+    ASSERT_EQ(doc.Characters().GetCount(), 2);
+    EXPECT_EQ(doc.Characters().GetAt(1)->m_code, 'A');
 
     router.Command(ID_BLOCK_TEST_OCR);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorPick);
@@ -565,8 +565,8 @@ TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
 
 TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
 {
-    CLayer *layer = doc.m_layers.AddNewLayer();
-    doc.m_layers.SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     router.SetTool(kToolNotes);
     ASSERT_EQ(router.GetToolType(), 6);
 
@@ -579,10 +579,10 @@ TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
     router.Draw(dc);
     EXPECT_EQ(host.fields.placed.right, 110);
     *host.fields.text = "Main Street";
-    EXPECT_TRUE(doc.m_notes.IsEmpty()) << "the note is made when its text is stored";
+    EXPECT_TRUE(doc.Notes().IsEmpty()) << "the note is made when its text is stored";
     router.Done();
-    ASSERT_EQ(doc.m_notes.GetCount(), 1);
-    const CNote *note = doc.m_notes.GetHead();
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    const CNote *note = doc.Notes().GetHead();
     EXPECT_EQ(note->m_text, "Main Street");
     EXPECT_EQ(note->m_rect.left, 10);
     EXPECT_EQ(note->m_rect.top, 20);
@@ -598,7 +598,7 @@ TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
     ASSERT_EQ(host.fields.live, 1);
     router.Command(ID_NOTE_MODIFY);
     EXPECT_EQ(host.fields.live, 0);
-    EXPECT_EQ(doc.m_notes.GetCount(), 1) << "an empty text makes no note";
+    EXPECT_EQ(doc.Notes().GetCount(), 1) << "an empty text makes no note";
 }
 
 // Enter in the field stores the text as Done does, for a new note and for
@@ -612,8 +612,8 @@ TEST_F(FeatureToolsTest, EnterInTheFieldStoresTheText)
     CNoteTool *tool = static_cast<CNoteTool *>(router.GetTool());
     ASSERT_TRUE(tool->GetTextField()->onEnter);
     tool->GetTextField()->onEnter();
-    ASSERT_EQ(doc.m_notes.GetCount(), 1);
-    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "Main Street");
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Notes().GetHead()->m_text, "Main Street");
     EXPECT_EQ(host.fields.live, 0);
 
     router.Command(ID_NOTE_MODIFY);
@@ -621,7 +621,7 @@ TEST_F(FeatureToolsTest, EnterInTheFieldStoresTheText)
     ASSERT_EQ(host.fields.live, 1);
     *host.fields.text = "High Street";
     tool->GetTextField()->onEnter();
-    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "High Street");
+    EXPECT_EQ(doc.Notes().GetHead()->m_text, "High Street");
     EXPECT_EQ(host.fields.live, 0);
     EXPECT_EQ(router.GetTool(), tool) << "the tool stays";
 }
@@ -634,13 +634,13 @@ TEST_F(FeatureToolsTest, ClickOutsideStoresTheTextAndADragInsideThrowsItAway)
     // A new rectangle dragged inside the pending one.
     Drag({POINT{20, 20}, POINT{80, 50}});
     EXPECT_EQ(*host.fields.text, "") << "a fresh empty field";
-    EXPECT_TRUE(doc.m_notes.IsEmpty());
+    EXPECT_TRUE(doc.Notes().IsEmpty());
     *host.fields.text = "second";
     // Outside the pending rectangle: its text is stored first.
     Drag({POINT{200, 200}, POINT{300, 260}});
-    ASSERT_EQ(doc.m_notes.GetCount(), 1);
-    EXPECT_EQ(doc.m_notes.GetHead()->m_text, "second");
-    EXPECT_EQ(doc.m_notes.GetHead()->m_rect.left, 20);
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Notes().GetHead()->m_text, "second");
+    EXPECT_EQ(doc.Notes().GetHead()->m_rect.left, 20);
     EXPECT_EQ(host.fields.live, 1);
     // A click that drags nothing leaves the new field in place.
     Click(POINT{250, 230});
@@ -660,8 +660,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     Click(POINT{5, 5});
     EXPECT_EQ(ui.Messages().back(), "Please select within the text note box.");
 
-    CNote *left = doc.m_notes.AddNote(RECT{0, 0, 100, 20}, "left");
-    CNote *right = doc.m_notes.AddNote(RECT{300, 0, 400, 20}, "right");
+    CNote *left = doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "left");
+    CNote *right = doc.EditNotes()->AddNote(RECT{300, 0, 400, 20}, "right");
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{290, 100});
     ASSERT_EQ(host.fields.live, 1);
@@ -672,8 +672,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     EXPECT_EQ(left->m_text, "left");
     EXPECT_EQ(host.fields.live, 0);
 
-    CLayer *layer = doc.m_layers.AddNewLayer();
-    doc.m_layers.SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
     router.Command(ID_NOTE_SET_LAYER);
     EXPECT_TRUE(router.PrepareMenu()->Find(ID_NOTE_SET_LAYER)->checked);
     Click(POINT{60, 60});
@@ -682,19 +682,19 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
 
     router.Command(ID_NOTE_DELETE);
     Click(POINT{390, 5});
-    ASSERT_EQ(doc.m_notes.GetCount(), 1);
-    EXPECT_EQ(doc.m_notes.GetHead(), left);
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Notes().GetHead(), left);
     Select(RECT{0, 0, 10, 10});
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_NOTE_DELETE);
-    EXPECT_TRUE(doc.m_notes.IsEmpty());
+    EXPECT_TRUE(doc.Notes().IsEmpty());
 }
 
 TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 {
     // Four client pixels per image pixel.
     host.view.scale = 4.0;
-    CNote *note = doc.m_notes.AddNote(RECT{10, 10, 30, 20}, "n");
+    CNote *note = doc.EditNotes()->AddNote(RECT{10, 10, 30, 20}, "n");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MOVE);
     router.LButtonDown(POINT{80, 60}, kMkLButton);
@@ -719,7 +719,7 @@ TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 {
     // Centre (50, 50); the mouse circles it at a distance of 100.
-    CNote *note = doc.m_notes.AddNote(RECT{0, 0, 101, 101}, "r");
+    CNote *note = doc.EditNotes()->AddNote(RECT{0, 0, 101, 101}, "r");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_ROTATE);
 
@@ -739,18 +739,18 @@ TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 
 TEST_F(FeatureToolsTest, NoteEditorForgetsItsPickWhenTheDocumentChangesElsewhere)
 {
-    doc.m_notes.AddNote(RECT{0, 0, 100, 20}, "gone");
+    doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "gone");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{50, 10});
     ASSERT_EQ(host.fields.live, 1);
     // Another command frees every note.
-    doc.m_notes.DeleteAll();
+    doc.EditNotes()->DeleteAll();
     doc.NoteChange();
     *host.fields.text = "typed";
     router.Command(ID_NOTE_ADD);
     EXPECT_EQ(host.fields.live, 0);
-    EXPECT_TRUE(doc.m_notes.IsEmpty());
+    EXPECT_TRUE(doc.Notes().IsEmpty());
 }
 
 // --- Reachability ---------------------------------------------------------

@@ -283,7 +283,7 @@ TEST_F(ViewportTest, CoordinateModes)
     EXPECT_EQ(port.m_coordMode, kCoordImage);
 
     // The world transform when there are not 3 control points.
-    doc.m_tfw.Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    doc.EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(port.CanUseGeoCoordinates());
     port.ToggleGeoCoordinates();
     EXPECT_EQ(port.m_coordMode, kCoordGeo);
@@ -300,7 +300,7 @@ TEST_F(ViewportTest, CoordinateModes)
     // Three control points: their bilinear fit.
     const double pts[3][4] = {{0, 0, 500, 900}, {100, 0, 600, 900}, {0, 100, 500, 800}};
     for (const auto &p : pts) {
-        CControlPt *cp = doc.m_controlPts.AddNew();
+        CControlPt *cp = doc.EditControlPoints()->AddNew();
         cp->m_sourceX = p[0];
         cp->m_sourceY = p[1];
         cp->m_targetX = p[2];

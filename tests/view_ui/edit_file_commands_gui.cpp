@@ -33,12 +33,12 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     for (int id : {ID_FILE_LOAD_LAYERS, ID_FILE_IMPORT_VECTOR})
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
-    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
-    doc.m_points.AddPoint(5, 5, 3.0f, 3, 0);
-    doc.m_textBlocks.AddBox(RECT{0, 0, 10, 10}, 0);
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
+    doc.EditTextBlocks()->AddBox(RECT{0, 0, 10, 10}, 0);
     doc.SetAttributePath("/tmp/attributes.sdl");
-    doc.m_tfw.Set(2, 0, 100, 0, -2, 900);
-    doc.m_layers.AddNewLayer();
+    doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 900);
+    doc.EditLayers()->AddNewLayer();
     for (int id : {ID_EDIT_ATTRIBUTE_FILE, ID_EDIT_DELETE_LINES, ID_EDIT_DELETE_POINTS, ID_EDIT_DELETE_TEXT_BLOCKS,
                    ID_EDIT_DELETE_TFW, ID_FILE_LOAD_NOTES, ID_FILE_LOAD_TEXT_BLOCKS, ID_FILE_SAVE_TEXT_BLOCKS})
         EXPECT_TRUE(Enabled(*view, id)) << id;
@@ -52,8 +52,8 @@ TEST(ViewEditFileCommands, EditingToolsDisableTheDeletionsOfWhatTheyHold)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
-    doc.m_points.AddPoint(5, 5, 3.0f, 3, 0);
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
     auto view = ShowView(doc, 100, 100);
     // The line editor holds picks on lines; the point editor on points.
     struct Case {
@@ -85,8 +85,8 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
-    AddTestLine(doc.m_lines, {{10, 80}, {90, 80}});
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.EditLines(), {{10, 80}, {90, 80}});
     auto view = ShowView(doc, 100, 100);
     const QImage before = view->RenderToImage();
     const RECT sel{5, 5, 40, 20};
@@ -97,13 +97,13 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(view->OnCommand(ID_EDIT_DELETE_LINES));
     EXPECT_TRUE(ui.Saw("Delete all lines within the selected region?"));
-    ASSERT_EQ(doc.m_lines.GetCount(), 1);
+    ASSERT_EQ(doc.Lines().GetCount(), 1);
     view->SetSelectionRect(nullptr);
     EXPECT_GT(CountDifferent(before, view->RenderToImage()), 0);
 
     // Cut and Paste do nothing even when run directly by their keys' ids.
     EXPECT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-    EXPECT_EQ(doc.m_lines.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 1);
 }
 
 TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
@@ -111,19 +111,19 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     TempDir dir;
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(doc.m_lines, {{10, 10}, {30, 10}});
+    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
     auto view = ShowView(doc, 100, 100);
-    doc.m_textBlocks.AddBox(RECT{5, 5, 40, 20}, 0);
+    doc.EditTextBlocks()->AddBox(RECT{5, 5, 40, 20}, 0);
     RecordingUiServices ui;
     ScopedUi scope(ui);
     const std::string blocks = dir.File("sheet.blk");
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_TEXT_BLOCKS));
-    doc.m_textBlocks.DeleteAll();
+    doc.EditTextBlocks()->DeleteAll();
     view->Options().textBlocks = FALSE;
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_LOAD_TEXT_BLOCKS));
-    EXPECT_EQ(doc.m_textBlocks.GetCount(), 1);
+    EXPECT_EQ(doc.TextBlocks().GetCount(), 1);
     EXPECT_TRUE(view->Options().textBlocks);
 
     const std::string notes = dir.File("sheet.nts");
@@ -131,7 +131,7 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     view->Options().notes = FALSE;
     ui.fileNames = {notes};
     ASSERT_TRUE(view->OnCommand(ID_FILE_LOAD_NOTES));
-    EXPECT_EQ(doc.m_notes.GetCount(), 1);
+    EXPECT_EQ(doc.Notes().GetCount(), 1);
     EXPECT_TRUE(view->Options().notes);
     EXPECT_TRUE(ui.Messages().empty());
 }

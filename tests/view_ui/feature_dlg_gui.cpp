@@ -185,8 +185,8 @@ TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_EQ(doc.Thresholds().colourFeatures.size(), 1u);
     // Only the green block is outlined: every line lies around it.
-    ASSERT_FALSE(doc.m_lines.IsEmpty());
-    for (const CChain *c : doc.m_lines) {
+    ASSERT_FALSE(doc.Lines().IsEmpty());
+    for (const CChain *c : doc.Lines()) {
         const RECT r = c->m_bounds;
         EXPECT_GE(r.left, 38);
         EXPECT_LE(r.right, 102);

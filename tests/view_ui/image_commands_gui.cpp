@@ -22,7 +22,7 @@ namespace {
 
 void AddColouredLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
 {
-    CChain *c = doc.m_lines.NewChain();
+    CChain *c = doc.EditLines()->NewChain();
     c->m_color = colour;
     c->AddPoint(a);
     c->AddPoint(b);
@@ -336,7 +336,7 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
     ui.answers.push_back(Answer::Yes);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
     EXPECT_TRUE(ui.Saw("1 duplicated lines have been removed."));
-    EXPECT_EQ(doc.m_lines.GetCount(), 2);
+    EXPECT_EQ(doc.Lines().GetCount(), 2);
     ui.answers.push_back(Answer::Yes);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
     EXPECT_TRUE(ui.Saw("0 duplicated lines have been removed."));
@@ -346,11 +346,11 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
 
     // A note with a number over a line gives the line its ID.
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
-    doc.m_notes.AddNote(RECT{8, 26, 20, 34}, "120");
+    doc.EditNotes()->AddNote(RECT{8, 26, 20, 34}, "120");
     ASSERT_TRUE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_NOTES_TO_LINES));
     bool labelled = false;
-    for (const CChain *c : doc.m_lines)
+    for (const CChain *c : doc.Lines())
         labelled = labelled || c->m_id == 120.0f;
     EXPECT_TRUE(labelled);
 
@@ -371,7 +371,7 @@ TEST(VectorMenuCommands, FillPolygonsFillsClosedLinesOnlyWhileChecked)
     auto view = ShowView(doc, 320, 240);
     ASSERT_TRUE(Enabled(*view, ID_VIEW_FILL_POLYGONS)); // always, even without lines
 
-    CChain *square = doc.m_lines.NewChain();
+    CChain *square = doc.EditLines()->NewChain();
     square->m_color = RGB(0, 0, 255);
     for (CPointf p : {CPointf{10, 10}, CPointf{40, 10}, CPointf{40, 40}, CPointf{10, 40}, CPointf{10, 10}})
         square->AddPoint(p);

@@ -66,11 +66,11 @@ TEST(ImageGeometryCommands, UpdateRules)
         AddControlPoint(doc, i * 10, i * 7 + (i == 2 ? 5 : 0), i * 10, i * 7);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_WARP));
     // Lines keep Crop Region and Resize away; points keep Resize away.
-    doc.m_lines.NewChain()->AddPoint(1, 1);
+    doc.EditLines()->NewChain()->AddPoint(1, 1);
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_CROP_REGION));
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
-    doc.m_lines.DeleteAll();
-    doc.m_points.AddPoint(2, 2, 0, 5, 0);
+    doc.EditLines()->DeleteAll();
+    doc.EditPoints()->AddPoint(2, 2, 0, 5, 0);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_CROP_REGION));
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
     // The line editor holds the lines the flips and the rotation move.
@@ -91,14 +91,14 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
     auto view = ShowView(doc, 200, 150);
-    CChain *line = doc.m_lines.NewChain();
+    CChain *line = doc.EditLines()->NewChain();
     line->AddPoint(5.5f, 2.5f);
     line->AddPoint(5.5f, 27.5f);
 
     // Horizontal Flip: the stroke and its line move to column 34.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_HFLIP));
     EXPECT_EQ(doc.Image().GetPixel8(34, 10), 0);
-    EXPECT_FLOAT_EQ(doc.m_lines.GetHead()->Points()[0].x, 34.5f);
+    EXPECT_FLOAT_EQ(doc.Lines().GetHead()->Points()[0].x, 34.5f);
 
     // Rotate: Turn Right by 90 is a left turn by 270.
     dialogs.angle = [](CAngleDlgModel &m) {
@@ -112,7 +112,7 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     EXPECT_TRUE(doc.IsImageModified());
     // The line turns about the pixels' own centre: every vertex lies on
     // the rotated one-pixel stroke itself.
-    for (const CPointf &p : doc.m_lines.GetHead()->Points())
+    for (const CPointf &p : doc.Lines().GetHead()->Points())
         EXPECT_EQ(doc.Image().GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
 
     // Cancel changes nothing.
@@ -173,7 +173,7 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RESIZE));
     EXPECT_EQ(doc.Image().width, 40);
-    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_sourceX, 16);
+    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 16);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -196,7 +196,7 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     // Three points: refused in the document, targets untouched.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_WARP));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not enough control points. Add more please."});
-    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 10.1);
     EXPECT_EQ(doc.Image().width, 40);
 
     ui.events.clear();
@@ -206,8 +206,8 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     EXPECT_EQ(dialogs.warpShown.m_bitsPerPixel, 8);
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_EQ(doc.Image().width, 118); // 3 x (39 + 10.1) + 1 - 30
-    EXPECT_EQ(doc.m_controlPts.GetAt(0)->m_targetX, 10.1);
-    EXPECT_EQ(doc.m_controlPts.GetAt(3)->m_targetY, 50.3);
+    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.ControlPoints().GetAt(3)->m_targetY, 50.3);
 }
 
 TEST(ImageGeometryDialogs, WidgetsFillTheirModels)

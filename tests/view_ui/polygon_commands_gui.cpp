@@ -47,12 +47,12 @@ TEST(PolygonCommands, EnabledByTheirRules)
     auto view = ShowView(doc, 120, 120);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_CREATE_POLYGONS));
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
-    doc.m_points.AddPoint(30, 30, 7, 3, 0);
+    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 7, 3, 0);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS)) << "points without lines";
-    AddTwoSquares(doc.m_lines);
+    AddTwoSquares(*doc.EditLines(DocEditCount::NotCounted));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_CREATE_POLYGONS));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
-    doc.m_points.DeleteAll();
+    doc.EditPoints(DocEditCount::NotCounted)->DeleteAll();
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
 
     // The line editor holds the lines the builder would use.
@@ -67,7 +67,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     CZelDoc doc;
     GiveGreyImage(doc, 120, 120, [](int, int) { return 255; });
     auto view = ShowView(doc, 120, 120);
-    AddTwoSquares(doc.m_lines);
+    AddTwoSquares(*doc.EditLines(DocEditCount::NotCounted));
     ScriptedLineDialogs dialogs;
     ScopedPrompts<CLineDialogs> scoped(dialogs);
     RecordingUiServices ui;
@@ -83,15 +83,15 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     int afterApply = 0;
     dialogs.script = [&](CLineDlgModel &m) {
         m.PressApply(m.Texts());
-        afterApply = doc.m_lines.GetCount();
+        afterApply = doc.Lines().GetCount();
         m.PressCancel();
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     EXPECT_EQ(dialogs.captions.back(), "Create Closed Polygons");
     EXPECT_EQ(afterApply, 7 + 2) << "the two squares, not the outline around both";
-    EXPECT_EQ(doc.m_lines.GetCount(), 7);
-    EXPECT_EQ(doc.m_layers.GetCount(), 1);
+    EXPECT_EQ(doc.Lines().GetCount(), 7);
+    EXPECT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_GE(doc.GetChangeCount(), changes + 2);
     EXPECT_EQ(layerBoxUpdates, 2);
 
@@ -101,24 +101,24 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     doc.SetModifiedFlag(FALSE);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
-    ASSERT_EQ(doc.m_lines.GetCount(), 9);
-    ASSERT_EQ(doc.m_layers.GetCount(), 2);
-    EXPECT_EQ(doc.m_layers.GetAt(1).m_name, "Polygon1");
+    ASSERT_EQ(doc.Lines().GetCount(), 9);
+    ASSERT_EQ(doc.Layers().GetCount(), 2);
+    EXPECT_EQ(doc.Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeCount(), changes);
-    EXPECT_TRUE(doc.m_lines.m_modified);
+    EXPECT_TRUE(doc.Lines().m_modified);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.m_lines.m_polygonsBuilt, 1);
+    EXPECT_EQ(doc.Lines().m_polygonsBuilt, 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 
     // A point in each square: Label Polygons gives the closed lines their
     // IDs; "All Lines" gives every open line the nearest point's ID too.
-    doc.m_points.AddPoint(30, 30, 11, 3, 0);
-    doc.m_points.AddPoint(70, 30, 22, 3, 0);
+    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 11, 3, 0);
+    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(70, 30, 22, 3, 0);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
     EXPECT_EQ(dialogs.captions.back(), "Label Polygons with Points");
     std::vector<float> squares, open;
-    for (const CChain *c : doc.m_lines)
+    for (const CChain *c : doc.Lines())
         (c->m_layer == 1 ? squares : open).push_back(c->m_id);
     std::sort(squares.begin(), squares.end());
     EXPECT_EQ(squares, (std::vector<float>{11, 22}));
@@ -126,19 +126,19 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
 
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk({"1"}); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
-    std::vector<const CChain *> all(doc.m_lines.begin(), doc.m_lines.end());
+    std::vector<const CChain *> all(doc.Lines().begin(), doc.Lines().end());
     EXPECT_EQ(all[2]->m_id, 22.0f) << "the right side lies nearest to the right point";
     EXPECT_EQ(all[5]->m_id, 11.0f);
 
     // Cancel labels nothing.
-    for (CChain *c : doc.m_lines)
+    for (CChain *c : doc.Lines())
         c->m_id = 0;
     dialogs.script = [](CLineDlgModel &m) {
         m.PressCancel();
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
-    for (const CChain *c : doc.m_lines)
+    for (const CChain *c : doc.Lines())
         EXPECT_EQ(c->m_id, 0.0f);
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 void AddBlueLine(CZelDoc &doc, CPointf a, CPointf b)
 {
-    CChain *c = doc.m_lines.NewChain();
+    CChain *c = doc.EditLines()->NewChain();
     c->m_color = RGB(0, 0, 255);
     c->AddPoint(a);
     c->AddPoint(b);

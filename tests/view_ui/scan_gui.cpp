@@ -36,8 +36,8 @@ TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str())) << path;
     ASSERT_TRUE(doc.Image().pixels);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_GT(doc.m_lines.GetCount(), 100);
-    for (CChain *c : doc.m_lines)
+    ASSERT_GT(doc.Lines().GetCount(), 100);
+    for (CChain *c : doc.Lines())
         c->m_color = RGB(255, 0, 0);
 
     auto view = ShowView(doc, 700, 900);

@@ -202,10 +202,10 @@ BOOL CZelApp::InitInstance()
         return frame && frame->ExecuteCommand(id);
     };
     CZelView::Hook(CZelView::Overlay::Points) = {
-        [](const CZelDoc &doc) { return !doc.m_points.IsEmpty(); },
+        [](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
         [](CZelView &view, DrawContext &dc, const RECT &) {
             const CZelDoc *doc = view.GetDocument();
-            doc->m_points.Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
+            doc->Points().Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
                                view.Options().pointIds, doc->DecimalIds());
         }};
     InstallFeatureOverlays();

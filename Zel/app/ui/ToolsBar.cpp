@@ -43,7 +43,7 @@ BOOL CLayerBox::Fill(CZelDoc *doc)
     if (!doc)
         return FALSE;
     clear();
-    CLayerList &layers = doc->m_layers;
+    CLayerList &layers = *doc->EditLayers(DocEditCount::NotCounted);
     for (int i = 0; i < layers.GetCount(); i++)
         if (layers.GetAt(i).IsOn())
             addItem(QString::fromStdString(layers.GetAt(i).m_name));

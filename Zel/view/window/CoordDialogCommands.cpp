@@ -9,7 +9,7 @@ namespace {
 CControlPtList *ControlPoints(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    return doc ? &doc->m_controlPts : nullptr;
+    return doc ? &*doc->EditControlPoints(DocEditCount::NotCounted) : nullptr;
 }
 
 void OnUtmConvert(CZelView &view)

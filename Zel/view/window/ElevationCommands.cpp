@@ -13,7 +13,7 @@ namespace {
 bool HasElevationData(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && (!doc->m_lines.IsEmpty() || !doc->m_points.IsEmpty());
+    return doc && (!doc->Lines().IsEmpty() || !doc->Points().IsEmpty());
 }
 
 void OpenWritten(const std::string &path)
@@ -35,7 +35,7 @@ void OnCreateDem(CZelView &view)
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->m_lines, &doc->m_points, doc->Workspace(), model.CellSize(), model.Path(), &header);
+        CGrid grid(&doc->Lines(), &doc->Points(), doc->Workspace(), model.CellSize(), model.Path(), &header);
         written = grid.WriteDemFile();
     }
     if (written)
@@ -54,7 +54,7 @@ void OnCreateGrid(CZelView &view)
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->m_lines, &doc->m_points, doc->Workspace(), model.CellSize(), model.Path());
+        CGrid grid(&doc->Lines(), &doc->Points(), doc->Workspace(), model.CellSize(), model.Path());
         written = grid.WriteAsciiGridFile();
     }
     if (written)

@@ -7,15 +7,15 @@ void InstallFeatureOverlays()
 {
     CZelView::OverlayHook &blocks = CZelView::Hook(CZelView::Overlay::TextBlocks);
     if (!blocks.draw)
-        blocks = {[](const CZelDoc &doc) { return !doc.m_textBlocks.IsEmpty(); },
+        blocks = {[](const CZelDoc &doc) { return !doc.TextBlocks().IsEmpty(); },
                   [](CZelView &view, DrawContext &dc, const RECT &clip) {
-                      view.GetDocument()->m_textBlocks.Draw(dc, view, clip);
+                      view.GetDocument()->TextBlocks().Draw(dc, view, clip);
                   }};
     CZelView::OverlayHook &notes = CZelView::Hook(CZelView::Overlay::Notes);
     if (!notes.draw)
-        notes = {[](const CZelDoc &doc) { return !doc.m_notes.IsEmpty(); },
+        notes = {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
                  [](CZelView &view, DrawContext &dc, const RECT &clip) {
-                     CNoteList &list = view.GetDocument()->m_notes;
+                     CNoteList &list = *view.GetDocument()->EditNotes(DocEditCount::NotCounted);
                      list.EnsureFont();
                      list.Draw(dc, view, clip, view.Options().noteBoxes);
                  }};

@@ -83,7 +83,7 @@ void OnTranspose(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    if ((!doc->m_controlPts.IsEmpty() || doc->m_tfw.IsPresent()) &&
+    if ((!doc->ControlPoints().IsEmpty() || doc->WorldFile().IsPresent()) &&
         Ui().AskYesNo("Image is geo-referenced, transpose may make this invalid. Continue?") != Answer::Yes)
         return;
     {
@@ -117,7 +117,7 @@ void OnWarp(CZelView &view)
         return;
     CWarpDlgModel model;
     RECT bounds;
-    if (ComputeWarpBounds(doc->Image(), doc->m_controlPts, &bounds)) {
+    if (ComputeWarpBounds(doc->Image(), doc->ControlPoints(), &bounds)) {
         model.m_sourceWidth = static_cast<int64_t>(bounds.right) - bounds.left + 1;
         model.m_sourceHeight = static_cast<int64_t>(bounds.bottom) - bounds.top + 1;
     }
@@ -130,16 +130,16 @@ void OnWarp(CZelView &view)
     // back as they were: dividing by a float scale again would leave them a
     // rounding off after every warp.
     std::vector<std::pair<double, double>> targets;
-    for (const CControlPt *pt : doc->m_controlPts)
+    for (const CControlPt *pt : doc->ControlPoints())
         targets.emplace_back(pt->m_targetX, pt->m_targetY);
-    doc->m_controlPts.ScaleTarget(model.m_scale);
+    doc->EditControlPoints(DocEditCount::NotCounted)->ScaleTarget(model.m_scale);
     int done;
     {
         CBusyCursor busy;
         done = doc->WarpImage(model.m_method == 1, model.m_flip);
     }
     size_t i = 0;
-    for (CControlPt *pt : doc->m_controlPts) {
+    for (CControlPt *pt : doc->ControlPoints()) {
         pt->m_targetX = targets[i].first;
         pt->m_targetY = targets[i].second;
         i++;
@@ -158,7 +158,7 @@ void RegisterImageGeometryCommands(CZelView &view)
 
     commands.On(
         ID_IMAGE_CROP_REGION, [v]() { OnCropRegion(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->HasImage() && v->GetDocument()->m_lines.IsEmpty()); });
+        [v](CCmdUI &ui) { ui.Enable(v->HasImage() && v->GetDocument()->Lines().IsEmpty()); });
     commands.On(
         ID_IMAGE_ROTATE, [v]() { OnRotate(*v); },
         [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && !EditingFeatures(*v)); });
@@ -169,9 +169,9 @@ void RegisterImageGeometryCommands(CZelView &view)
         ID_IMAGE_RESIZE, [v]() { OnResize(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(HasPixels(*v) && doc->m_lines.IsEmpty() && doc->m_points.IsEmpty());
+            ui.Enable(HasPixels(*v) && doc->Lines().IsEmpty() && doc->Points().IsEmpty());
         });
     commands.On(
         ID_IMAGE_WARP, [v]() { OnWarp(*v); },
-        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->m_controlPts.GetCount() >= 3); });
+        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->ControlPoints().GetCount() >= 3); });
 }

@@ -95,35 +95,35 @@ void RegisterLabelFontCommands(CZelView &view)
 {
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_LINE_IDS,
-        {[](const CZelDoc &doc) { return !doc.m_lines.IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Lines().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             const CChainList &lines = doc.m_lines;
+             const CChainList &lines = doc.Lines();
              return CLabelFontChoice{lines.m_idLabelFont ? *lines.m_idLabelFont : FontSpec(), lines.m_idLabelColor};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             doc.m_lines.m_idLabelFont = std::make_unique<FontSpec>(choice.font);
-             doc.m_lines.m_idLabelColor = choice.colour;
+             doc.EditLines(DocEditCount::NotCounted)->m_idLabelFont = std::make_unique<FontSpec>(choice.font);
+             doc.EditLines(DocEditCount::NotCounted)->m_idLabelColor = choice.colour;
          },
          [](const DisplayOptions &o) { return o.lineIds != 0; }});
     // The point and note fonts are saved with the project: a new choice
     // marks the list changed so that closing offers to keep it.
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_POINT_IDS,
-        {[](const CZelDoc &doc) { return !doc.m_points.IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             return CLabelFontChoice{doc.m_points.GetLabelFontSpec(), doc.m_points.m_labelColor};
+             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().m_labelColor};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             StoreFont(doc.m_points.m_labelFont, choice.font);
-             doc.m_points.m_labelColor = choice.colour;
-             doc.m_points.m_modified = TRUE;
+             StoreFont(doc.EditPoints(DocEditCount::NotCounted)->m_labelFont, choice.font);
+             doc.EditPoints(DocEditCount::NotCounted)->m_labelColor = choice.colour;
+             doc.EditPoints(DocEditCount::NotCounted)->m_modified = TRUE;
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_NOTES,
-        {[](const CZelDoc &doc) { return !doc.m_notes.IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &v) {
-             CNoteList &notes = doc.m_notes;
+             CNoteList &notes = *doc.EditNotes(DocEditCount::NotCounted);
              // The chooser always opens on a font: without one yet, the
              // view's own.
              if (!notes.m_font)
@@ -131,9 +131,9 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{notes.m_font->ToFontSpec(), notes.m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             StoreFont(doc.m_notes.m_font, choice.font);
-             doc.m_notes.m_color = choice.colour;
-             doc.m_notes.m_modified = TRUE;
+             StoreFont(doc.EditNotes(DocEditCount::NotCounted)->m_font, choice.font);
+             doc.EditNotes(DocEditCount::NotCounted)->m_color = choice.colour;
+             doc.EditNotes(DocEditCount::NotCounted)->m_modified = TRUE;
          },
          [](const DisplayOptions &o) { return o.notes != 0; }});
 }

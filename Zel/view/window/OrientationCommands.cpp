@@ -11,12 +11,20 @@ void OnAdjustOrientation(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
-    CFlipDlgModel model(&doc->m_lines, &doc->m_points, &doc->m_notes, doc->Workspace());
+    // The lists are edited in place; m_onChanged counts each change.
+    CFlipDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditPoints(DocEditCount::NotCounted),
+                        &*doc->EditNotes(DocEditCount::NotCounted), doc->Workspace());
     CZelView *v = &view;
     model.m_onChanged = [v, doc](int kinds) {
         // The line editor's undo records and picks hold coordinates from
-        // before the change; they must not put them back.
-        doc->NoteChange();
+        // before the change; they must not put them back: each list that
+        // changed is an edit the document counts.
+        if (kinds & kFlipLines)
+            doc->EditLines();
+        if (kinds & kFlipPoints)
+            doc->EditPoints();
+        if (kinds & kFlipNotes)
+            doc->EditNotes();
         if (kinds & kFlipLines)
             doc->SetVectorModified(TRUE);
         else
@@ -50,7 +58,7 @@ void RegisterOrientationCommands(CZelView &view)
         ID_VECTOR_ORIENTATION, [v]() { OnAdjustOrientation(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && (!doc->m_lines.IsEmpty() || !doc->m_points.IsEmpty() || !doc->m_notes.IsEmpty()));
+            ui.Enable(doc && (!doc->Lines().IsEmpty() || !doc->Points().IsEmpty() || !doc->Notes().IsEmpty()));
         });
     // The workspace of a document with an image is the image.
     commands.On(

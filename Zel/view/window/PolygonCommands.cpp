@@ -15,9 +15,9 @@ void OnCreatePolygons(CZelView &view)
     if (!doc)
         return;
     // The dialog adds and removes the polygon layer while it is open; each
-    // change of the lines goes through the document's change counter (the
-    // line dialogs' callback), so no tool keeps a line Cancel took away.
-    CPolygonDlg dlg(doc->m_lines, doc->m_layers);
+    // change of the lines is counted (the line dialogs' callback), so no
+    // tool keeps a line Cancel took away.
+    CPolygonDlg dlg(*doc->EditLines(DocEditCount::NotCounted), *doc->EditLayers(DocEditCount::NotCounted));
     dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
     if (RunLineDialog(view, dlg))
         doc->SetVectorModified(TRUE);
@@ -31,7 +31,7 @@ void OnLabelPolygons(CZelView &view)
     CPolyLabelDlg dlg;
     if (!RunLineDialog(view, dlg))
         return;
-    if (doc->m_lines.LabelPolygonsWithPoints(doc->m_points, dlg.ClosedOnly())) {
+    if (doc->EditLines(DocEditCount::NotCounted)->LabelPolygonsWithPoints(doc->Points(), dlg.ClosedOnly())) {
         doc->SetVectorModified(TRUE);
         // The lines show their IDs when the labels are on.
         view.Invalidate();
@@ -47,8 +47,8 @@ void RegisterPolygonCommands(CZelView &view)
     const auto doc = [v]() { return v->GetDocument(); };
     commands.On(
         ID_VECTOR_CREATE_POLYGONS, [v]() { OnCreatePolygons(*v); },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty() && v->GetToolMode() != kToolLine); });
+        [v, doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty() && v->GetToolMode() != kToolLine); });
     commands.On(
         ID_VECTOR_LABEL_POLYGONS, [v]() { OnLabelPolygons(*v); },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty() && !doc()->m_points.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty() && !doc()->Points().IsEmpty()); });
 }

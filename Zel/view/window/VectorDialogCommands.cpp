@@ -45,7 +45,9 @@ void OnUseLayerColor(CZelView &view)
     int choice = 0;
     if (!Prompts<CVectorDialogs>::Get()->RunLayerColor(view, choice))
         return;
-    ApplyLayerColorChoice(choice, doc->m_layers, doc->m_lines, doc->m_points);
+    // Colours only: nothing a tool points to is freed.
+    ApplyLayerColorChoice(choice, *doc->EditLayers(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted),
+                          *doc->EditPoints(DocEditCount::NotCounted));
     view.Invalidate();
 }
 
@@ -54,7 +56,7 @@ void OnLineColorById(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
-    CClrIDDlgModel model(&doc->m_lines, doc->m_layers.GetCurrentLayerId());
+    CClrIDDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), doc->Layers().GetCurrentLayerId());
     if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
     else
@@ -69,15 +71,15 @@ void OnPointColorById(CZelView &view)
         return;
     // The dialog's colour file is remembered whether or not it is closed with OK.
     std::string idColorPath = doc->IdColorPath();
-    CColorIDDlgModel model(doc->m_points.m_idColors, &idColorPath);
+    CColorIDDlgModel model(doc->Points().m_idColors, &idColorPath);
     const bool ok = Prompts<CVectorDialogs>::Get()->RunColorID(view, model);
     doc->SetIdColorPath(idColorPath);
     if (!ok)
         return;
     model.Commit();
-    doc->m_points.m_idColors = model.Ranges();
-    doc->m_points.m_idColors.m_modified = TRUE;
-    doc->m_points.ApplyIdColors();
+    doc->EditPoints(DocEditCount::NotCounted)->m_idColors = model.Ranges();
+    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.m_modified = TRUE;
+    doc->EditPoints(DocEditCount::NotCounted)->ApplyIdColors();
     view.Invalidate();
 }
 
@@ -160,13 +162,13 @@ LayerDocument MakeLayerDocument(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return d;
-    d.layers = &doc->m_layers;
-    d.lines = &doc->m_lines;
-    d.hiddenLines = &doc->m_hiddenLines;
-    d.points = &doc->m_points;
-    d.hiddenPoints = &doc->m_hiddenPoints;
-    d.notes = &doc->m_notes;
-    d.hiddenNotes = &doc->m_hiddenNotes;
+    d.layers = &*doc->EditLayers(DocEditCount::NotCounted);
+    d.lines = &*doc->EditLines(DocEditCount::NotCounted);
+    d.hiddenLines = &*doc->EditHiddenLines(DocEditCount::NotCounted);
+    d.points = &*doc->EditPoints(DocEditCount::NotCounted);
+    d.hiddenPoints = &*doc->EditHiddenPoints(DocEditCount::NotCounted);
+    d.notes = &*doc->EditNotes(DocEditCount::NotCounted);
+    d.hiddenNotes = &*doc->EditHiddenNotes(DocEditCount::NotCounted);
     CZelView *v = &view;
     d.applyVisibility = [doc, v](CLayerList &layers) {
         doc->ApplyLayerVisibility(&layers);
@@ -183,8 +185,10 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
-        lines ? std::make_unique<CAttribGridModel>(&doc->m_lines, &doc->m_hiddenLines)
-              : std::make_unique<CAttribGridModel>(&doc->m_points, &doc->m_hiddenPoints);
+        lines ? std::make_unique<CAttribGridModel>(&*doc->EditLines(DocEditCount::NotCounted),
+                                                   &*doc->EditHiddenLines(DocEditCount::NotCounted))
+              : std::make_unique<CAttribGridModel>(&*doc->EditPoints(DocEditCount::NotCounted),
+                                                   &*doc->EditHiddenPoints(DocEditCount::NotCounted));
     return Prompts<CVectorDialogs>::Get()->OpenAttributes(view, std::move(model), client);
 }
 
@@ -201,18 +205,18 @@ void RegisterVectorDialogCommands(CZelView &view)
         [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && LayerDialogsAllowed(*v)); });
     commands.On(
         ID_VIEW_LAYER_COLOR, [v] { OnUseLayerColor(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && v->GetDocument()->m_layers.GetCount() > 0); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && v->GetDocument()->Layers().GetCount() > 0); });
     commands.On(
         ID_VIEW_LINE_COLOR_BY_ID, [v] { OnLineColorById(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->m_lines.IsEmpty()); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Lines().IsEmpty()); });
     commands.On(
         ID_VIEW_POINT_COLOR_BY_ID, [v] { OnPointColorById(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->m_points.IsEmpty()); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Points().IsEmpty()); });
     const auto attributes = [v](unsigned mode, bool lines) {
         return std::make_pair([v, mode] { OnAttributes(*v, mode); },
                               [v, mode, lines](CCmdUI &ui) {
                                   const CZelDoc *doc = v->GetDocument();
-                                  ui.Enable(doc && !(lines ? doc->m_lines.IsEmpty() : doc->m_points.IsEmpty()));
+                                  ui.Enable(doc && !(lines ? doc->Lines().IsEmpty() : doc->Points().IsEmpty()));
                                   ui.SetCheck(v->Tools().GetTool() && v->Tools().GetMode() == mode ? 1 : 0);
                               });
     };

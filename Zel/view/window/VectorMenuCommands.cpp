@@ -17,7 +17,7 @@ void OnInformation(CZelView &view)
     if (!doc)
         return;
     int average = 0;
-    const long count = doc->m_lines.GetAverageNodeCount(&average);
+    const long count = doc->Lines().GetAverageNodeCount(&average);
     char text[160];
     std::snprintf(text, sizeof text, "Total Number of Lines: %ld\nAverage Number of Nodes: %d", count, average);
     Ui().Message(text, MsgIcon::Information);
@@ -31,12 +31,10 @@ void OnDeleteDuplicates(CZelView &view)
     int removed;
     {
         CBusyCursor busy;
-        removed = doc->m_lines.DeleteDuplicates();
+        // Lines are freed: tools drop their picks.
+        removed = doc->EditLines()->DeleteDuplicates();
     }
     if (removed > 0) {
-        // Lines were freed: tools drop their picks, and the view shows
-        // what is left.
-        doc->NoteChange();
         doc->SetVectorModified(TRUE);
         view.Invalidate();
     }
@@ -52,7 +50,7 @@ void RegisterVectorMenuCommands(CZelView &view)
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [doc]() { return doc() && !doc()->m_lines.IsEmpty(); };
+    const auto hasLines = [doc]() { return doc() && !doc()->Lines().IsEmpty(); };
 
     commands.On(
         ID_VECTOR_INFORMATION, [v]() { OnInformation(*v); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
@@ -84,19 +82,19 @@ void RegisterVectorMenuCommands(CZelView &view)
         [doc]() {
             if (!doc())
                 return;
-            doc()->m_lines.ApplyNotes(doc()->m_notes);
+            doc()->EditLines(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
             doc()->SetVectorModified(TRUE);
         },
         [v, doc, hasLines](CCmdUI &ui) {
-            ui.Enable(hasLines() && !doc()->m_notes.IsEmpty() && !v->IsEditingLines());
+            ui.Enable(hasLines() && !doc()->Notes().IsEmpty() && !v->IsEditingLines());
         });
     commands.On(
         ID_VECTOR_NOTES_TO_POINTS,
         [doc]() {
             if (!doc())
                 return;
-            doc()->m_points.ApplyNotes(doc()->m_notes);
+            doc()->EditPoints(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
             doc()->SetModifiedFlag(TRUE);
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_notes.IsEmpty() && !doc()->m_points.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Notes().IsEmpty() && !doc()->Points().IsEmpty()); });
 }

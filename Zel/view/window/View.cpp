@@ -147,7 +147,7 @@ COLORREF CZelView::GetEndColor() const
 
 CLayerList *CZelView::GetLayers() const
 {
-    return m_doc ? &m_doc->m_layers : nullptr;
+    return m_doc ? &*m_doc->EditLayers(DocEditCount::NotCounted) : nullptr;
 }
 
 DrawContext *CZelView::BeginWindowDrawing()
@@ -674,7 +674,7 @@ void CZelView::OnDraw(DrawContext &dc, QPainter &painter, const RECT &clientClip
     if (m_options.notes && Hook(Overlay::Notes).draw)
         Hook(Overlay::Notes).draw(*this, dc, clip);
     if (m_options.triangulation)
-        m_doc->m_triangles.Draw(dc, [this](const CPointf &p) { return ImageToClientPointf(p); });
+        m_doc->Triangles().Draw(dc, [this](const CPointf &p) { return ImageToClientPointf(p); });
     if (m_options.intersectionSymbols && Hook(Overlay::IntersectionSymbols).draw)
         Hook(Overlay::IntersectionSymbols).draw(*this, dc, clip);
     UpdateBirdsEyeRect();
@@ -690,13 +690,13 @@ void CZelView::DrawImage(QPainter &painter)
 
 void CZelView::DrawROIs(DrawContext &dc)
 {
-    for (const CChain *chain : m_doc->m_roi)
+    for (const CChain *chain : m_doc->ROI())
         chain->DrawWithPen(dc, *this, chain->m_color, 1 /* dashed */);
 }
 
 void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
 {
-    CChainList &lines = m_doc->m_lines;
+    CChainList &lines = *m_doc->EditLines(DocEditCount::NotCounted);
     if (m_options.lineIds) {
         dc.SetTransparentBackground(true);
         if (lines.m_idLabelFont)
@@ -722,7 +722,7 @@ void CZelView::DrawControlPoints(DrawContext &dc, const RECT &clip)
 {
     const ImageToClientFn toClient = [this](const CPointf &p) { return ImageToClientPointf(p); };
     int number = 0;
-    for (const CControlPt *pt : m_doc->m_controlPts) {
+    for (const CControlPt *pt : m_doc->ControlPoints()) {
         // Numbered in list order, whether or not the point is shown.
         const int index = number++;
         const POINT p{TruncToInt(static_cast<float>(pt->m_sourceX) + 0.5),
@@ -747,11 +747,11 @@ OverlayFacts CZelView::Facts() const
     OverlayFacts f;
     if (!m_doc)
         return f;
-    f.lines = !m_doc->m_lines.IsEmpty();
+    f.lines = !m_doc->Lines().IsEmpty();
     f.image = m_doc->Image().pixels != nullptr;
-    f.controlPoints = !m_doc->m_controlPts.IsEmpty();
-    f.roi = !m_doc->m_roi.IsEmpty();
-    f.triangles = !m_doc->m_triangles.IsEmpty();
+    f.controlPoints = !m_doc->ControlPoints().IsEmpty();
+    f.roi = !m_doc->ROI().IsEmpty();
+    f.triangles = !m_doc->Triangles().IsEmpty();
     f.points = ExistsOverlay(Overlay::Points);
     f.textBlocks = ExistsOverlay(Overlay::TextBlocks);
     f.notes = ExistsOverlay(Overlay::Notes);
@@ -840,7 +840,7 @@ void CZelView::RegisterCommands()
             ui.SetCheck(m_port.m_coordMode == kCoordPaper ? 1 : 0);
         });
 
-    auto linesExist = [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->m_lines.IsEmpty()); };
+    auto linesExist = [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Lines().IsEmpty()); };
     m_commands.On(
         ID_VIEW_NODE_COLOR,
         [this]() {
@@ -873,7 +873,7 @@ void CZelView::RegisterCommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->m_lines.IsEmpty() && m_options.lines && m_options.lineNodes);
+            ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && m_options.lines && m_options.lineNodes);
             ui.SetCheck(m_userNodeColor ? 1 : 0);
         });
     m_commands.On(
@@ -884,7 +884,7 @@ void CZelView::RegisterCommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->m_lines.IsEmpty() && m_options.lines && m_options.lineEnds);
+            ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && m_options.lines && m_options.lineEnds);
             ui.SetCheck(m_userEndColor ? 1 : 0);
         });
     m_commands.On(

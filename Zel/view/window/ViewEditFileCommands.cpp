@@ -82,7 +82,7 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && !doc()->m_lines.IsEmpty() && !ToolModeIsOneOf(*v, {kToolLine, kToolLineAttributes}));
+            ui.Enable(doc() && !doc()->Lines().IsEmpty() && !ToolModeIsOneOf(*v, {kToolLine, kToolLineAttributes}));
         });
     commands.On(
         ID_EDIT_DELETE_POINTS,
@@ -91,7 +91,7 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && !doc()->m_points.IsEmpty() && v->GetToolMode() != kToolPoints);
+            ui.Enable(doc() && !doc()->Points().IsEmpty() && v->GetToolMode() != kToolPoints);
         });
     commands.On(
         ID_EDIT_DELETE_TEXT_BLOCKS,
@@ -99,7 +99,7 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc() && DeleteTextBlocksCommand(*doc(), v->GetSelectionRect()))
                 v->Invalidate();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
     // The world transform goes; a geo-coded display falls back to pixels.
     // Nothing drawn depends on it, so no repaint.
     commands.On(
@@ -107,14 +107,14 @@ void RegisterEditFileCommands(CZelView &view)
         [v, doc]() {
             if (!doc())
                 return;
-            doc()->m_tfw.Reset();
+            doc()->EditWorldFile(DocEditCount::NotCounted)->Reset();
             // Reset clears the flag, but the project still holds the old
             // transform: closing must offer to save its removal.
-            doc()->m_tfw.m_modified = 1;
+            doc()->EditWorldFile(DocEditCount::NotCounted)->m_modified = 1;
             if (v->Port().m_coordMode == kCoordGeo)
                 v->Port().m_coordMode = kCoordImage;
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_tfw.m_type != 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->WorldFile().m_type != 0); });
     // Deleting and loading in the dialog change the trained set at once.
     commands.On(
         ID_EDIT_OCR_SIGNATURES,
@@ -122,10 +122,10 @@ void RegisterEditFileCommands(CZelView &view)
             COcrDialogs *dialogs = Prompts<COcrDialogs>::Get();
             if (!doc() || !dialogs)
                 return;
-            COcrDlgModel model(doc()->m_chars);
+            COcrDlgModel model(*doc()->EditCharacters(DocEditCount::NotCounted));
             dialogs->RunOcrDlg(model);
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_chars.GetCount() > 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Characters().GetCount() > 0); });
     // Cut shares Copy's handler but is never enabled; Paste does nothing.
     commands.On(
         ID_EDIT_CUT, [v]() { v->Commands().Execute(ID_EDIT_COPY); }, [](CCmdUI &ui) { ui.Enable(false); });
@@ -146,7 +146,7 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc())
                 RunLoadLayersCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_layers.GetCount() < 2); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Layers().GetCount() < 2); });
     commands.On(ID_FILE_SAVE_LAYERS, [doc]() {
         if (doc())
             RunSaveLayersCommand(*doc());
@@ -162,7 +162,7 @@ void RegisterEditFileCommands(CZelView &view)
             }
         },
         [doc](CCmdUI &ui) {
-            ui.Enable(doc() && (doc()->Image().pixels || !doc()->m_lines.IsEmpty() || !doc()->m_points.IsEmpty()));
+            ui.Enable(doc() && (doc()->Image().pixels || !doc()->Lines().IsEmpty() || !doc()->Points().IsEmpty()));
         });
     commands.On(
         ID_FILE_SAVE_NOTES,
@@ -170,21 +170,21 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc())
                 RunSaveNotesCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_notes.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Notes().IsEmpty()); });
     commands.On(
         ID_FILE_LOAD_OCR,
         [doc]() {
             if (doc())
                 RunLoadOcrCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty() && doc()->Image().pixels); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty() && doc()->Image().pixels); });
     commands.On(
         ID_FILE_SAVE_OCR,
         [doc]() {
             if (doc())
                 RunSaveOcrCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_chars.GetCount() > 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Characters().GetCount() > 0); });
     commands.On(
         ID_FILE_LOAD_TEXT_BLOCKS,
         [v, doc]() {
@@ -193,14 +193,14 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
             }
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_lines.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty()); });
     commands.On(
         ID_FILE_SAVE_TEXT_BLOCKS,
         [doc]() {
             if (doc())
                 RunSaveTextBlocksCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
 
     // --- File: the image itself ---
     // Reload Image reads the image file again (the reader reports failures).

@@ -309,5 +309,5 @@ void CZelView::RegisterImageCommands()
 
     m_commands.On(
         ID_FILE_SAVE_VECTOR_IMAGE, [this]() { OnSaveVectorAsImage(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (!m_doc->m_lines.IsEmpty() || !m_doc->m_points.IsEmpty())); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && (!m_doc->Lines().IsEmpty() || !m_doc->Points().IsEmpty())); });
 }

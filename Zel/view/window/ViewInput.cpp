@@ -156,13 +156,12 @@ void CZelView::RegisterToolCommands()
         [this] {
             if (!m_doc)
                 return;
-            m_doc->m_controlPts.RemoveAll();
-            m_doc->NoteChange();
+            m_doc->EditControlPoints()->RemoveAll();
             if (m_port.m_coordMode == kCoordGeo)
                 m_port.m_coordMode = kCoordImage;
             Invalidate();
         },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->m_controlPts.IsEmpty()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->ControlPoints().IsEmpty()); });
     m_toolFeedback = [this](DrawContext &dc) {
         if (m_tools)
             m_tools->Draw(dc);

@@ -19,10 +19,13 @@ bool EditingLines(const CZelView &view)
     return mode == kToolLine || mode == kToolLineAttributes;
 }
 
+// A dialog with Apply holds the lines while it is open and reports every
+// change it makes (Apply, and Cancel taking the lines back): each is an edit
+// of the lines that the document counts.
 void LinesReplaced(CZelView &view)
 {
     if (CZelDoc *doc = view.GetDocument())
-        doc->NoteChange();
+        doc->EditLines();
     view.Invalidate();
 }
 
@@ -41,7 +44,7 @@ void RegisterLineDlgCommands(CZelView &view)
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [v, doc]() { return doc() && !doc()->m_lines.IsEmpty() && !EditingLines(*v); };
+    const auto hasLines = [v, doc]() { return doc() && !doc()->Lines().IsEmpty() && !EditingLines(*v); };
     const auto enableWithLines = [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); };
 
     // --- Edit ---
@@ -51,7 +54,7 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()->EditLines(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
         enableWithLines);
@@ -61,20 +64,20 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_points.RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()->EditPoints(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->m_points.GetCount() > 0 && !EditingLines(*v)); });
+        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Points().GetCount() > 0 && !EditingLines(*v)); });
     commands.On(
         ID_EDIT_REGROUP,
         [v, doc]() {
-            CRegoupDlg dlg(doc()->m_textBlocks.m_linkDistance);
+            CRegoupDlg dlg(doc()->TextBlocks().m_linkDistance);
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_textBlocks.Regroup(dlg.m_distance, dlg.m_singleOnly);
-            LinesReplaced(*v);
+            doc()->EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
+            v->Invalidate();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->m_textBlocks.IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
 
     // --- Vector: values first, then the operation ---
     commands.On(
@@ -87,7 +90,7 @@ void RegisterLineDlgCommands(CZelView &view)
             v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && (!doc()->m_lines.IsEmpty() || doc()->m_points.GetCount() > 0) && !EditingLines(*v));
+            ui.Enable(doc() && (!doc()->Lines().IsEmpty() || doc()->Points().GetCount() > 0) && !EditingLines(*v));
         });
     commands.On(
         ID_VECTOR_DELETE_BY_ID,
@@ -95,9 +98,12 @@ void RegisterLineDlgCommands(CZelView &view)
             CDelChainsDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-            doc()->m_lines.m_modified = TRUE;
-            LinesReplaced(*v);
+            {
+                const auto lines = doc()->EditLines();
+                lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
+                lines->m_modified = TRUE;
+            }
+            v->Invalidate();
         },
         enableWithLines);
     commands.On(
@@ -106,8 +112,8 @@ void RegisterLineDlgCommands(CZelView &view)
             CSnapPolyDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->m_lines.SnapPolygons(static_cast<int>(dlg.m_distance));
-            LinesReplaced(*v);
+            doc()->EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
+            v->Invalidate();
         },
         enableWithLines);
 
@@ -115,14 +121,16 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            CSnapThreshDialog dlg(doc()->m_lines, doc()->m_layers, doc()->Workspace());
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CSnapThreshDialog dlg(lines, doc()->Layers(), doc()->Workspace());
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            CSnapEndsDlg dlg(doc()->m_lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CSnapEndsDlg dlg(lines);
             RunLineDialog(*v, dlg);
             v->Invalidate();
         },
@@ -130,35 +138,40 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            CBSplineDlg dlg(doc()->m_lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CBSplineDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            CCloseDlg dlg(doc()->m_lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CCloseDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            CDelCurvesDlg dlg(doc()->m_lines);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CDelCurvesDlg dlg(lines);
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            CDelLineTypeDlg dlg(doc()->m_lines, v->GetSelectionRect());
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CDelLineTypeDlg dlg(lines, v->GetSelectionRect());
             RunLineDialog(*v, dlg);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            CRemoveChainsDlg dlg(doc()->m_lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CRemoveChainsDlg dlg(lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
             dlg.m_max = 4;
@@ -171,7 +184,8 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->SmoothTolerance();
-            CNodesThreshDialog dlg(doc()->m_lines, threshold, v->GetSelectionRect(),
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CNodesThreshDialog dlg(lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
                 doc()->SetSmoothTolerance(threshold);
@@ -185,7 +199,8 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            CLineWidDlg dlg(doc()->m_lines, doc()->m_layers);
+            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
+            CLineWidDlg dlg(lines, *doc()->EditLayers(DocEditCount::NotCounted));
             RunLineDialog(*v, dlg);
             v->Options().lineWidth = widthsShown;
             v->Invalidate();

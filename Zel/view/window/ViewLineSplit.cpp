@@ -11,15 +11,14 @@ void CZelView::OnSplitLines()
 {
     if (!m_doc || Ui().AskYesNo("Split intersected lines?") != Answer::Yes)
         return;
-    const CLayer *layer = m_doc->m_layers.GetCurrentLayer();
+    const CLayer *layer = m_doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
     if (!layer)
         return;
     {
         CBusyCursor busy;
-        SplitLayerLines(m_doc->m_lines, layer->m_id, layer->m_color, layer->m_style);
+        // The layer's lines are replaced: tools drop their picks.
+        SplitLayerLines(*m_doc->EditLines(), layer->m_id, layer->m_color, layer->m_style);
     }
-    // The layer's lines were replaced: tools drop their picks.
-    m_doc->NoteChange();
     m_doc->SetVectorModified(TRUE);
     Invalidate();
 }
@@ -28,5 +27,5 @@ void CZelView::RegisterLineSplitCommands()
 {
     m_commands.On(
         ID_VECTOR_SPLIT_LINES, [this]() { OnSplitLines(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->m_lines.IsEmpty() && !IsEditingLines()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && !IsEditingLines()); });
 }

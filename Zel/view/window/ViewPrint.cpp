@@ -165,22 +165,22 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     dc.Line(0, ph - 1, 0, 0);
 
     if (m_options.lines)
-        for (const CChain *chain : m_doc->m_lines)
+        for (const CChain *chain : m_doc->Lines())
             chain->DrawForPrint(dc, sx, sy, ox, oy, FALSE);
     // Points and notes are placed from their image positions, like the
     // lines, so the page does not depend on the view's zoom and scrolling.
     if (m_options.points) {
         dc.SetTransparentBackground(true);
         if (m_options.pointIds) {
-            dc.SetFont(m_doc->m_points.GetLabelFontSpec());
-            dc.SetTextColour(m_doc->m_points.m_labelColor);
+            dc.SetFont(m_doc->Points().GetLabelFontSpec());
+            dc.SetTextColour(m_doc->Points().m_labelColor);
         }
-        for (const PtItem *p : m_doc->m_points)
+        for (const PtItem *p : m_doc->Points())
             p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->DecimalIds());
         dc.SetTransparentBackground(false);
     }
     if (m_options.notes)
-        m_doc->m_notes.DrawForPrint(dc, ImageToClientRectFn(), sx, sy, ox, oy);
+        m_doc->Notes().DrawForPrint(dc, ImageToClientRectFn(), sx, sy, ox, oy);
     painter.restore();
 }
 

@@ -16,13 +16,13 @@ void CZelView::RegisterROICommands()
         [this]() {
             if (!m_doc || Ui().AskYesNo("This command will crop image with defined ROIs. continue?") != Answer::Yes)
                 return;
-            if (m_doc->m_roi.IsEmpty())
+            if (m_doc->ROI().IsEmpty())
                 return;
             CBusyCursor busy;
             if (m_doc->CropImageByROI())
                 RedrawDisplay();
         },
-        [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->m_roi.IsEmpty()); });
+        [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->ROI().IsEmpty()); });
 
     m_commands.On(
         ID_ROI_FROM_POLYGONS,
@@ -31,7 +31,7 @@ void CZelView::RegisterROICommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->m_lines.IsLayerEmpty(m_doc->m_layers.GetCurrentLayerId()));
+            ui.Enable(m_doc && !m_doc->Lines().IsLayerEmpty(m_doc->Layers().GetCurrentLayerId()));
         });
 
     m_commands.On(

@@ -36,7 +36,7 @@ CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
     f.rgbImage = doc->IsRgbImage() != FALSE;
     f.storedLow = doc->Thresholds().greyLow;
     f.storedHigh = doc->Thresholds().greyHigh;
-    f.hasRoi = !doc->m_roi.IsEmpty();
+    f.hasRoi = !doc->ROI().IsEmpty();
     f.hasColourFeatures = !doc->Thresholds().colourFeatures.empty();
     f.hasSelection = view.Port().HasSelection() != FALSE;
     return f;
@@ -62,7 +62,7 @@ BOOL CZelView::RunThresholdDialog()
     SaveDisplayCopy();
 
     CThresholdDlgModel model(&m_doc->Thresholds(), rgb);
-    if (const CLayer *layer = m_doc->m_layers.GetCurrentLayer())
+    if (const CLayer *layer = m_doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer())
         model.previewColour = layer->m_color;
     SetPreviewColour(model.previewColour);
     PreviewThreshold(&model.ranges, model.showImage);
@@ -96,7 +96,7 @@ void CZelView::OnAutoVectorize()
 {
     if (!m_doc)
         return;
-    if (!m_doc->m_lines.IsLayerEmpty(m_doc->m_layers.GetCurrentLayerId()) &&
+    if (!m_doc->Lines().IsLayerEmpty(m_doc->Layers().GetCurrentLayerId()) &&
         Ui().AskYesNo(kLinesExist) != Answer::Yes)
         return;
     RECT rect = m_port.m_selection;

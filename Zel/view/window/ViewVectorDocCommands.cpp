@@ -17,7 +17,7 @@ void CZelView::OnVectorReport()
     if (!m_doc)
         return;
     char question[96];
-    std::snprintf(question, sizeof question, "Create report for total of %d lines?", m_doc->m_lines.GetCount());
+    std::snprintf(question, sizeof question, "Create report for total of %d lines?", m_doc->Lines().GetCount());
     if (Ui().AskYesNo(question) != Answer::Yes)
         return;
     CVectorReport report;
@@ -40,7 +40,7 @@ void CZelView::OnDetectIntersectionSymbols()
     }
     const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
     m_doc->DetectIntersectionSymbols(size);
-    if (!m_doc->m_symbols.IsEmpty()) {
+    if (!m_doc->Symbols().IsEmpty()) {
         m_options.intersectionSymbols = TRUE;
         Invalidate();
     }
@@ -68,9 +68,11 @@ void CZelView::OnRemoveIntersectionMarkers()
 {
     if (!m_doc || Ui().AskYesNo("Delete all bubble intersection markers?") != Answer::Yes)
         return;
-    m_doc->m_symbols.DeleteAll();
-    m_doc->m_symbols.m_modified = TRUE;
-    m_doc->NoteChange();
+    {
+        const auto symbols = m_doc->EditSymbols();
+        symbols->DeleteAll();
+        symbols->m_modified = TRUE;
+    }
     m_options.intersectionSymbols = FALSE;
     Invalidate();
 }
@@ -118,8 +120,8 @@ void CZelView::OnSeparateTextLines()
 
 void CZelView::RegisterVectorDocCommands()
 {
-    const auto hasLines = [this]() { return m_doc && !m_doc->m_lines.IsEmpty(); };
-    const auto hasSymbols = [this]() { return m_doc && !m_doc->m_symbols.IsEmpty(); };
+    const auto hasLines = [this]() { return m_doc && !m_doc->Lines().IsEmpty(); };
+    const auto hasSymbols = [this]() { return m_doc && !m_doc->Symbols().IsEmpty(); };
     m_commands.On(
         ID_VECTOR_REPORT, [this]() { OnVectorReport(); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
     m_commands.On(
@@ -137,10 +139,10 @@ void CZelView::RegisterVectorDocCommands()
     m_commands.On(
         ID_VECTOR_TEXT_TO_NOTES, [this]() { OnTextBlocksToNotes(); },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->HasImage() && !m_doc->m_textBlocks.IsEmpty() && m_doc->m_chars.GetCount() > 0 &&
-                      !IsEditingLines());
+            ui.Enable(m_doc && m_doc->HasImage() && !m_doc->TextBlocks().IsEmpty() &&
+                      m_doc->Characters().GetCount() > 0 && !IsEditingLines());
         });
     m_commands.On(
         ID_VECTOR_SEPARATE_TEXT, [this]() { OnSeparateTextLines(); },
-        [this, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !m_doc->m_textBlocks.IsEmpty() && !IsEditingLines()); });
+        [this, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !m_doc->TextBlocks().IsEmpty() && !IsEditingLines()); });
 }

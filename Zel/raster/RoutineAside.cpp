@@ -98,14 +98,16 @@ int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)
         job->copy.Free();
         return routine(image) == 1 ? 1 : 0;
     }
+    // Esc is looked for at least once, also when the routine ends before
+    // the first look: an Esc already pressed keeps the image as it was.
     bool stopped = false;
     {
         std::unique_lock<std::mutex> lock(job->mutex);
-        while (!job->done) {
+        for (;;) {
             lock.unlock();
             stopped = progress->Cancelled();
             lock.lock();
-            if (stopped)
+            if (stopped || job->done)
                 break;
             job->finished.wait_for(lock, std::chrono::milliseconds(50));
         }

@@ -35,6 +35,18 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
 
 // --- Polygons with holes ---
 
+// The nesting of rings taken in the order BuildFromChains takes them (by
+// area, largest first): parents[i] is the index of the last ring before i of
+// the same feature that contains ring i (CChain::ContainsChain), or i when
+// no ring does. Empty when memory runs out. Finds the candidates through a
+// grid of the rings' bounds and tests containment with an index of each
+// large ring's edges by rows; the result is that of testing every earlier
+// ring in turn.
+std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings);
+// The same by testing every earlier ring in turn, nearest first: the plain
+// version the indexed one answers for.
+std::vector<size_t> FindRingParentsAllPairs(const std::vector<const CChain *> &rings);
+
 // An outer ring and its holes; it owns neither.
 class CPolyChain {
 public:

@@ -1,0 +1,130 @@
+// Grouping rings into polygons: the indexed search for each ring's parent
+// against testing every earlier ring in turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MapGenerator.h"
+#include "raster/RasterImage.h"
+#include "vectorize/EdgeTrace.h"
+#include "vectorize/PolyChainList.h"
+
+namespace {
+
+CChain *AddNestingRing(CChainList &list, const std::vector<CPointf> &pts)
+{
+    CChain *c = list.NewChain();
+    for (const CPointf &p : pts)
+        c->AddPoint(p);
+    c->Close();
+    c->RecalcRect();
+    return c;
+}
+
+// A star-shaped ring of k vertices around (cx, cy), radii in [r0, r1].
+std::vector<CPointf> StarRing(std::mt19937 &random, float cx, float cy, float r0, float r1, int k, bool snap)
+{
+    std::uniform_real_distribution<float> radius(r0, r1);
+    std::vector<CPointf> pts;
+    for (int i = 0; i < k; i++) {
+        const double a = 2.0 * M_PI * i / k;
+        const float r = radius(random);
+        float x = cx + static_cast<float>(r * std::cos(a)), y = cy + static_cast<float>(r * std::sin(a));
+        if (snap) {
+            x = std::round(x * 2.0f) / 2.0f;
+            y = std::round(y * 2.0f) / 2.0f;
+        }
+        pts.emplace_back(x, y);
+    }
+    return pts;
+}
+
+// The rings as BuildFromChains takes them: closed, by area, largest first.
+std::vector<const CChain *> RingsByArea(const CChainList &list)
+{
+    std::vector<const CChain *> rings;
+    for (const CChain *c : list)
+        if (c && c->GetCount() > 2 && c->IsClosed(0))
+            rings.push_back(c);
+    std::stable_sort(rings.begin(), rings.end(),
+                     [](const CChain *a, const CChain *b) { return a->GetArea() > b->GetArea(); });
+    return rings;
+}
+
+void ExpectNestingAsAllPairs(const std::vector<const CChain *> &rings, const std::string &what)
+{
+    const std::vector<size_t> plain = FindRingParentsAllPairs(rings);
+    const std::vector<size_t> indexed = FindRingParents(rings);
+    ASSERT_EQ(plain.size(), rings.size()) << what;
+    EXPECT_EQ(indexed, plain) << what;
+    // The cases must nest for the comparison to mean something.
+    size_t nested = 0;
+    for (size_t i = 0; i < plain.size(); i++)
+        nested += plain[i] != i;
+    EXPECT_GT(nested, 0u) << what;
+}
+
+} // namespace
+
+TEST(RingNesting, IndexedParentsAreThoseOfTheAllPairsSearch)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        CChainList list;
+        // Nested stars of many vertices, some sharing their centre with
+        // snapped (touching, collinear) vertices.
+        for (int s = 0; s < 12; s++) {
+            const float cx = static_cast<float>(random() % 900), cy = static_cast<float>(random() % 900);
+            float r = 60.0f + static_cast<float>(random() % 200);
+            const bool snap = s % 2 == 0;
+            for (int depth = 0; depth < 5 && r > 4.0f; depth++, r *= 0.55f)
+                AddNestingRing(list, StarRing(random, cx, cy, r * 0.75f, r, 24 + static_cast<int>(random() % 300), snap));
+        }
+        // A grid of unit-aligned squares sharing sides and corners, and a
+        // square copied exactly.
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const float l = 300.0f + 10.0f * x, t = 300.0f + 10.0f * y;
+                AddNestingRing(list, {{l, t}, {l + 10, t}, {l + 10, t + 10}, {l, t + 10}});
+            }
+        AddNestingRing(list, {{300, 300}, {310, 300}, {310, 310}, {300, 310}});
+        AddNestingRing(list, {{295, 295}, {385, 295}, {385, 385}, {295, 385}});
+        // Many small rings everywhere, at pixel corners and centres.
+        std::uniform_real_distribution<float> where(0.0f, 1000.0f);
+        for (int i = 0; i < 1500; i++) {
+            const float x = std::round(where(random) * 2.0f) / 2.0f, y = std::round(where(random) * 2.0f) / 2.0f;
+            const float w = 0.5f + static_cast<float>(random() % 6);
+            AddNestingRing(list, {{x, y}, {x + w, y}, {x + w / 2, y + w}});
+        }
+        // Flat rings, and one whose bounds were left reversed.
+        AddNestingRing(list, {{10, 10}, {50, 10}, {90, 10}});
+        CChain *reversed = AddNestingRing(list, {{400, 400}, {402, 400}, {402, 402}});
+        reversed->m_bounds = RECT{402, 402, 400, 400};
+        // Rings of two features: one's rings are never the other's holes.
+        std::vector<const CChain *> all = RingsByArea(list);
+        for (size_t i = 0; i < all.size(); i += 3)
+            const_cast<CChain *>(all[i])->SetAttribute(0, i % 2 ? "a" : "b");
+
+        ExpectNestingAsAllPairs(all, "seed " + std::to_string(seed));
+        // Any order of the rings, not only by area.
+        std::shuffle(all.begin(), all.end(), random);
+        ExpectNestingAsAllPairs(all, "shuffled, seed " + std::to_string(seed));
+    }
+}
+
+TEST(RingNesting, TracedOutlinesOfAGeneratedMapNestAsInTheAllPairsSearch)
+{
+    CRasterImage map;
+    ASSERT_TRUE(GenerateMap(map, 1600, 1600, MapPixels::Bilevel, 64));
+    CChainList outlines;
+    CEdgeTrace tracer(map.pixels, 1600, 1600, 1, &outlines);
+    tracer.SetArea(RECT{0, 0, 1599, 1599});
+    ASSERT_TRUE(tracer.TraceAll(0));
+    const std::vector<const CChain *> rings = RingsByArea(outlines);
+    ASSERT_GT(rings.size(), 100u) << rings.size();
+    ExpectNestingAsAllPairs(rings, "generated map");
+}

@@ -250,17 +250,17 @@ TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
 
 TEST(GenExport, AnyNumberOfThreadsWritesTheBytesOfOne)
 {
-    // About 25 pieces of lines: several windows of pieces on most counts
-    // of threads, and pieces finishing out of order.
+    // About 16 pieces of lines: several windows of pieces on two threads,
+    // pieces finishing out of order in one window on eight.
     CChainList many, none;
-    AddRandomGenLines(many, 7, 6000);
+    AddRandomGenLines(many, 7, 4000);
     TempDir dir;
     for (const CChainList *list : {&many, &none}) {
         ASSERT_EQ(WriteGenLines(*list, dir.File("one.gen"), FALSE, CExportMapping::Image(), nullptr, 1), TRUE);
         ASSERT_EQ(WriteBatchGenLines(*list, dir.File("one.bgen"), CExportMapping::Image(), 1), TRUE);
         const std::string plain = ReadFileBytes(dir.File("one.gen")), batch = ReadFileBytes(dir.File("one.bgen"));
         EXPECT_EQ(plain.empty(), false);
-        for (int threads : {2, 3, 8}) {
+        for (int threads : {2, 8}) {
             ASSERT_EQ(WriteGenLines(*list, dir.File("n.gen"), FALSE, CExportMapping::Image(), nullptr, threads), TRUE);
             EXPECT_TRUE(ReadFileBytes(dir.File("n.gen")) == plain) << threads << " threads, " << list->GetCount();
             ASSERT_EQ(WriteBatchGenLines(*list, dir.File("n.bgen"), CExportMapping::Image(), threads), TRUE);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,81 @@ int UsableCores()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+namespace {
+
+// Threads kept waiting between calls, so a call does not pay for starting
+// threads. One call uses them at a time; a call made meanwhile (from
+// another thread, or from inside a piece) starts threads of its own.
+class CWorkerPool {
+public:
+    // The pool lives as long as the process: its threads are never joined.
+    static CWorkerPool &Get()
+    {
+        static CWorkerPool *pool = new CWorkerPool;
+        return *pool;
+    }
+
+    // Runs loop on up to helpers pool threads besides the calling thread,
+    // which runs it too; returns when every thread has left loop. False,
+    // without running anything, when the pool is busy.
+    bool Run(int helpers, const std::function<void()> &loop)
+    {
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            if (m_loop)
+                return false;
+            while (static_cast<int>(m_threads.size()) < helpers) {
+                try {
+                    m_threads.emplace_back([this] { Serve(); });
+                } catch (...) {
+                    break; // fewer threads do the same work
+                }
+            }
+            m_loop = &loop;
+            m_wanted = helpers;
+            m_joined = 0;
+            m_generation++;
+        }
+        m_wake.notify_all();
+        loop();
+        std::unique_lock<std::mutex> held(m_lock);
+        // A thread that wakes after this sees no loop and stays out.
+        m_left.wait(held, [this] { return m_active == 0; });
+        m_loop = nullptr;
+        return true;
+    }
+
+private:
+    void Serve()
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> held(m_lock);
+        for (;;) {
+            m_wake.wait(held, [&] { return m_generation != seen; });
+            seen = m_generation;
+            if (!m_loop || m_joined >= m_wanted)
+                continue;
+            m_joined++;
+            m_active++;
+            const std::function<void()> *loop = m_loop;
+            held.unlock();
+            (*loop)();
+            held.lock();
+            if (--m_active == 0)
+                m_left.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_left;
+    std::vector<std::thread> m_threads;
+    const std::function<void()> *m_loop = nullptr;
+    int m_wanted = 0, m_joined = 0, m_active = 0;
+    uint64_t m_generation = 0;
+};
+
+} // namespace
+
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work)
 {
     if (count <= 0)
@@ -26,11 +103,19 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
     if (threads <= 0)
         threads = UsableCores();
     threads = static_cast<int>(std::min<int64_t>(threads, count));
+    if (threads == 1) {
+        for (int64_t i = 0; i < count; i++)
+            work(i);
+        return;
+    }
     std::atomic<int64_t> next{0};
-    auto worker = [&] {
+    // On several threads a piece that throws ends the process.
+    const std::function<void()> worker = [&]() noexcept {
         for (int64_t i; (i = next.fetch_add(1)) < count;)
             work(i);
     };
+    if (CWorkerPool::Get().Run(threads - 1, worker))
+        return;
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++) {
         try {

@@ -24,7 +24,7 @@ bool AppendVertices(const CChain &c, const CExportMapping &mapping, std::string 
 } // namespace
 
 BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIntegers,
-                   const CExportMapping &mapping, BOOL *unmapped)
+                   const CExportMapping &mapping, BOOL *unmapped, int threads)
 {
     if (unmapped)
         *unmapped = FALSE;
@@ -46,7 +46,7 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
             out += "END\r\n";
             return true;
         },
-        [&](size_t i) { progress.At(static_cast<int>(i)); });
+        [&](size_t i) { progress.At(static_cast<int>(i)); }, threads);
     if (!ok) {
         // Leaving the writer unclosed drops the temporary file.
         if (unmapped)
@@ -57,22 +57,25 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
     return file.Close() ? TRUE : FALSE;
 }
 
-BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const CExportMapping &mapping)
+BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const CExportMapping &mapping, int threads)
 {
     TextFileWriter file(path);
     if (!file.IsOpen())
         return FALSE;
-    const bool ok = WriteLinesText(list, file, [&](const CChain &c, size_t index, std::string &out) {
-        if (index > 0)
-            out += "\r\n";
-        if (c.Points().empty())
+    const bool ok = WriteLinesText(
+        list, file,
+        [&](const CChain &c, size_t index, std::string &out) {
+            if (index > 0)
+                out += "\r\n";
+            if (c.Points().empty())
+                return true;
+            AppendIntLine(out, TruncateId(c.m_id));
+            if (!AppendVertices(c, mapping, out))
+                return false;
+            out += "END";
             return true;
-        AppendIntLine(out, TruncateId(c.m_id));
-        if (!AppendVertices(c, mapping, out))
-            return false;
-        out += "END";
-        return true;
-    });
+        },
+        nullptr, threads);
     if (!ok)
         return FALSE;
     file.Write("\nEND\n");

@@ -1,6 +1,9 @@
 #include "formats/LineText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "platform/NumberText.h"
@@ -12,25 +15,95 @@ namespace {
 // that a window of pieces stays a few megabytes of text.
 const size_t kPieceVertices = 1 << 14;
 // Pieces formatted at once, per thread.
-const size_t kPiecesPerThread = 2;
+const size_t kPiecesPerThread = 4;
+// Bytes a vertex's text is expected to take at most, for a first guess of a
+// piece's size (a longer text only grows its buffer).
+const size_t kVertexBytes = 32;
 
 struct Piece {
     size_t first = 0, end = 0; // lines [first, end)
-    std::string text;
+    size_t vertices = 0;
     bool ok = true;
+    bool done = false; // formatted, under the window's lock
 };
+
+// Pieces [first, end) formatted on up to threads threads; each piece's text
+// is written as soon as it and every piece before it are done, by whichever
+// thread finished the last of them, so writing goes on while later pieces
+// are formatted. Piece first + k is formatted into texts[k % texts.size()]
+// once the piece that used that buffer before it is written: at most
+// texts.size() pieces of text are held at once, and the buffers keep their
+// memory from piece to piece, so the pages of the text are not given back
+// and taken again by every thread. False when a line could not be
+// formatted: nothing after it is written.
+bool FormatAndWrite(std::vector<Piece> &pieces, size_t first, size_t end, const std::vector<const CChain *> &lines,
+                    const LineTextFormat &format, TextFileWriter &file, int threads, std::vector<std::string> &texts)
+{
+    std::mutex lock;
+    std::condition_variable written;
+    size_t nextToWrite = first;
+    bool writing = false, failed = false;
+    std::atomic<bool> stop{false};
+    const size_t window = texts.size();
+    auto formatPiece = [&](int64_t k) {
+        const size_t index = first + static_cast<size_t>(k);
+        Piece &p = pieces[index];
+        std::string &text = texts[static_cast<size_t>(k) % window];
+        if (static_cast<size_t>(k) >= window) {
+            // Pieces are handed out in order, so the piece at nextToWrite
+            // is being formatted by a thread that is not waiting here.
+            std::unique_lock<std::mutex> held(lock);
+            written.wait(held, [&] { return failed || index < nextToWrite + window; });
+        }
+        if (!stop.load(std::memory_order_relaxed)) {
+            text.reserve(p.vertices * kVertexBytes);
+            for (size_t i = p.first; i < p.end && p.ok; i++)
+                p.ok = format(*lines[i], i, text);
+        }
+        std::unique_lock<std::mutex> held(lock);
+        p.done = true;
+        if (writing)
+            return; // the thread writing now takes this piece in its turn
+        writing = true;
+        while (!failed && nextToWrite < end && pieces[nextToWrite].done) {
+            Piece &q = pieces[nextToWrite];
+            std::string &qText = texts[(nextToWrite - first) % window];
+            held.unlock();
+            if (q.ok)
+                file.Write(qText);
+            qText.clear();
+            held.lock();
+            if (!q.ok) {
+                failed = true;
+                stop.store(true, std::memory_order_relaxed);
+            }
+            nextToWrite++;
+            written.notify_all();
+        }
+        writing = false;
+    };
+    const size_t n = end - first;
+    if (n == 1 || threads == 1) {
+        for (size_t k = 0; k < n; k++)
+            formatPiece(static_cast<int64_t>(k));
+    } else {
+        ForEachPiece(static_cast<int64_t>(n), threads, formatPiece);
+    }
+    return !failed;
+}
 
 } // namespace
 
 bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineTextFormat &format,
-                    const std::function<void(size_t)> &progress)
+                    const std::function<void(size_t)> &progress, int threads)
 {
     std::vector<const CChain *> lines;
     lines.reserve(static_cast<size_t>(std::max(list.GetCount(), 0)));
     for (const CChain *c : list)
         lines.push_back(c);
 
-    // Pieces of consecutive lines of about kPieceVertices vertices.
+    // Pieces of consecutive lines of about kPieceVertices vertices: where
+    // they end depends on the lines only, never on the threads.
     std::vector<Piece> pieces;
     for (size_t i = 0; i < lines.size();) {
         Piece p;
@@ -39,32 +112,23 @@ bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineText
         while (i < lines.size() && (i == p.first || vertices < kPieceVertices))
             vertices += lines[i++]->Points().size() + 1;
         p.end = i;
-        pieces.push_back(std::move(p));
+        p.vertices = vertices;
+        pieces.push_back(p);
     }
 
-    const int threads = UsableCores();
+    if (threads <= 0)
+        threads = UsableCores();
     const size_t window = std::max<size_t>(kPiecesPerThread * static_cast<size_t>(threads), 1);
+    std::vector<std::string> texts(std::min(window, pieces.size()));
+    if (!progress)
+        return FormatAndWrite(pieces, 0, pieces.size(), lines, format, file, threads, texts);
+    // The progress bar steps on this thread: a window of pieces at a time.
     for (size_t w = 0; w < pieces.size(); w += window) {
         const size_t n = std::min(window, pieces.size() - w);
-        if (progress)
-            for (size_t i = pieces[w].first; i < pieces[w + n - 1].end; i++)
-                progress(i);
-        auto formatPiece = [&](int64_t k) {
-            Piece &p = pieces[w + static_cast<size_t>(k)];
-            for (size_t i = p.first; i < p.end && p.ok; i++)
-                p.ok = format(*lines[i], i, p.text);
-        };
-        if (n == 1)
-            formatPiece(0);
-        else
-            ForEachPiece(static_cast<int64_t>(n), threads, formatPiece);
-        for (size_t k = w; k < w + n; k++) {
-            Piece &p = pieces[k];
-            if (!p.ok)
-                return false;
-            file.Write(p.text);
-            std::string().swap(p.text);
-        }
+        for (size_t i = pieces[w].first; i < pieces[w + n - 1].end; i++)
+            progress(i);
+        if (!FormatAndWrite(pieces, w, w + n, lines, format, file, threads, texts))
+            return false;
     }
     return true;
 }

@@ -16,9 +16,11 @@
 // may only read shared data. When it returns false nothing more is written
 // and the call returns false. progress(index), when given, is called on the
 // calling thread for every line, in order, before its text is written.
+// threads caps the threads used (0: every core the process may use); the
+// bytes written are the same for any number.
 using LineTextFormat = std::function<bool(const CChain &line, size_t index, std::string &out)>;
 bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineTextFormat &format,
-                    const std::function<void(size_t)> &progress = nullptr);
+                    const std::function<void(size_t)> &progress = nullptr, int threads = 0);
 
 // Appends "x,y" of a vertex as "%f,%f" writes it, then CR LF.
 void AppendVertexLine(std::string &out, double x, double y);

@@ -44,6 +44,20 @@ void AddBilinearControlPoints(CZelDoc &doc)
     }
 }
 
+// count lines of 0 to 139 vertices (some without any) at random places and
+// IDs, the same for the same seed.
+void AddRandomGenLines(CChainList &list, uint32_t seed, int count)
+{
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; i++) {
+        CChain *c = list.NewChain();
+        c->m_id = static_cast<float>(static_cast<int>(next() % 20001) - 10000) / 8.0f;
+        const int n = static_cast<int>(next() % 150) - 10;
+        for (int k = 0; k < n; k++)
+            c->AddPoint(CPointf(static_cast<float>(next() % 4000000) / 97.0f, static_cast<float>(next() % 4000000) / 61.0f));
+    }
+}
+
 } // namespace
 
 TEST(GenExport, StoredExamples)
@@ -207,15 +221,7 @@ TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
     // Enough vertices for many pieces formatted on several threads; the
     // reference is printf, line after line, as the writers once did it.
     CChainList list;
-    uint32_t seed = 62;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int i = 0; i < 3000; i++) {
-        CChain *c = list.NewChain();
-        c->m_id = static_cast<float>(static_cast<int>(next() % 20001) - 10000) / 8.0f;
-        const int n = static_cast<int>(next() % 150) - 10; // some lines without vertices
-        for (int k = 0; k < n; k++)
-            c->AddPoint(CPointf(static_cast<float>(next() % 4000000) / 97.0f, static_cast<float>(next() % 4000000) / 61.0f));
-    }
+    AddRandomGenLines(list, 62, 3000);
     std::string plain, batch;
     bool first = true;
     for (const CChain *c : list) {
@@ -241,6 +247,37 @@ TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
     EXPECT_TRUE(ReadFileBytes(dir.File("a.gen")) == plain);
     ASSERT_EQ(WriteBatchGenLines(list, dir.File("b.gen"), CExportMapping::Image()), TRUE);
     EXPECT_TRUE(ReadFileBytes(dir.File("b.gen")) == batch);
+}
+
+TEST(GenExport, AnyNumberOfThreadsWritesTheBytesOfOne)
+{
+    // About 16 pieces of lines: several windows of pieces on two threads,
+    // pieces finishing out of order in one window on eight.
+    CChainList many, none;
+    AddRandomGenLines(many, 7, 4000);
+    TempDir dir;
+    for (const CChainList *list : {&many, &none}) {
+        ASSERT_EQ(WriteGenLines(*list, dir.File("one.gen"), FALSE, CExportMapping::Image(), nullptr, 1), TRUE);
+        ASSERT_EQ(WriteBatchGenLines(*list, dir.File("one.bgen"), CExportMapping::Image(), 1), TRUE);
+        const std::string plain = ReadFileBytes(dir.File("one.gen")), batch = ReadFileBytes(dir.File("one.bgen"));
+        EXPECT_EQ(plain.empty(), false);
+        for (int threads : {2, 8}) {
+            ASSERT_EQ(WriteGenLines(*list, dir.File("n.gen"), FALSE, CExportMapping::Image(), nullptr, threads), TRUE);
+            EXPECT_TRUE(ReadFileBytes(dir.File("n.gen")) == plain) << threads << " threads, " << list->GetCount();
+            ASSERT_EQ(WriteBatchGenLines(*list, dir.File("n.bgen"), CExportMapping::Image(), threads), TRUE);
+            EXPECT_TRUE(ReadFileBytes(dir.File("n.bgen")) == batch) << threads << " threads, " << list->GetCount();
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("n.gen")), "END\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("n.bgen")), "\r\nEND\r\n");
+
+    // A vertex that cannot be mapped stops every thread and leaves no file.
+    CTriangleList noTriangles;
+    BOOL unmapped = FALSE;
+    EXPECT_EQ(WriteGenLines(many, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&noTriangles), &unmapped, 4),
+              FALSE);
+    EXPECT_EQ(unmapped, TRUE);
+    EXPECT_FALSE(FileExists(dir.File("t.gen")));
 }
 
 TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)

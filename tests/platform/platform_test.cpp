@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <filesystem>
 
 #include "platform/GlobalMem.h"
@@ -393,4 +395,23 @@ TEST(Workers, EveryPieceOnceOnAnyNumberOfThreads)
         EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), 1000) << threads << " threads";
     }
     ForEachPiece(0, 4, [](int64_t) { ADD_FAILURE() << "no pieces, no calls"; });
+}
+
+TEST(Workers, CallsMadeWhileTheThreadsServeAnotherCallDoAllTheirPieces)
+{
+    // Many calls in a row on the kept threads, calls from inside a piece,
+    // and calls from two threads at once.
+    std::vector<std::atomic<int>> visits(64 * 64);
+    auto nested = [&](int threads) {
+        ForEachPiece(64, threads, [&](int64_t outer) {
+            ForEachPiece(64, 3, [&](int64_t inner) { visits[static_cast<size_t>(outer * 64 + inner)]++; });
+        });
+    };
+    for (int round = 0; round < 50; round++)
+        nested(4);
+    std::thread other([&] { nested(4); });
+    nested(4);
+    other.join();
+    for (const std::atomic<int> &v : visits)
+        ASSERT_EQ(v.load(), 52);
 }

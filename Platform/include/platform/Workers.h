@@ -13,6 +13,8 @@ int UsableCores();
 // Calls work(i) once for every i in [0, count), on up to threads threads
 // (the caller's included; 0 takes UsableCores()). Pieces go out in order,
 // one at a time, so each call must write only what belongs to its piece.
+// The threads are kept waiting between calls and serve one call at a time;
+// a call made while they serve another starts threads of its own.
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work);
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -200,6 +201,19 @@ Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
     return shift ? v << shift | b[8] >> (8 - shift) : v;
 }
 
+// Runs row(r) for r in 0..rows-1, pieces of rows on up to threads threads.
+// Each call touches only its own row, so the result is the same whatever
+// the threads.
+void ForEachRowPiece(int rows, int threads, const std::function<void(int)> &row)
+{
+    constexpr int kRowsPerPiece = 64;
+    ForEachPiece((static_cast<int64_t>(rows) + kRowsPerPiece - 1) / kRowsPerPiece, threads, [&](int64_t piece) {
+        const int first = static_cast<int>(piece) * kRowsPerPiece;
+        for (int r = first; r < std::min(rows, first + kRowsPerPiece); r++)
+            row(r);
+    });
+}
+
 // Bits first..last (0 the highest) set.
 Word BitRange(int first, int last)
 {
@@ -275,13 +289,13 @@ void CBitThinning::Load()
 {
     const int64_t shift = 64 - static_cast<int64_t>(m_core.left); // image column to bit position
     const int64_t rowBytes = m_img.GetRowBytes();
-    for (int r = 0; r <= m_coreH + 1; r++) {
+    ForEachRowPiece(m_coreH + 2, m_threads, [&](int r) {
         const int y = m_core.top - 1 + r;
         if (y < m_read.top || y > m_read.bottom)
-            continue;
+            return;
         const int xa = std::max<int>(m_core.left - 1, m_read.left), xb = std::min<int>(m_core.right + 1, m_read.right);
         if (xa > xb)
-            continue;
+            return;
         Word *row = Row(r);
         const int64_t ba = xa + shift, bb = xb + shift;
         for (int64_t j = ba >> 6; j <= bb >> 6; j++) {
@@ -313,7 +327,7 @@ void CBitThinning::Load()
             }
             row[j] = v & BitRange(first, last);
         }
-    }
+    });
 }
 
 // Writes back the words of the tiles that lost pixels.
@@ -328,7 +342,8 @@ void CBitThinning::Store()
             if (v >> (7 - b) & 1)
                 spread[v] |= Word(0xFF) << (8 * b);
     }
-    for (int r = 1; r <= m_coreH; r++) {
+    ForEachRowPiece(m_coreH, m_threads, [&](int r0) {
+        const int r = r0 + 1;
         const int y = m_core.top - 1 + r;
         const Word *row = Row(r);
         const BYTE *touched = m_touched.Get() + static_cast<int64_t>((r - 1) / kTileRows) * m_words;
@@ -359,7 +374,7 @@ void CBitThinning::Store()
                 }
             }
         }
-    }
+    });
 }
 
 // The band's tiles to visit, one column of words at a time from top to

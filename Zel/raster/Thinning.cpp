@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "platform/UiHelpers.h"
@@ -473,12 +472,8 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
     // A thread is worth starting for a few hundred tiles; the last steps of
     // a map visit few.
     const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / kTilesPerThread, 1)}));
-    std::vector<std::thread> pool;
-    for (int s = 1; s < threads; s++)
-        pool.emplace_back(worker, s);
-    worker(0);
-    for (std::thread &t : pool)
-        t.join();
+    // One piece per scratch slot; the kept worker threads run them.
+    ForEachPiece(threads, threads, [&](int64_t slot) { worker(static_cast<int>(slot)); });
 
     // A tile that deleted nothing is quiet for this step until something in
     // its window changes: its own pixels, or its neighbours' pixels along

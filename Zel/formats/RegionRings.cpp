@@ -1,5 +1,6 @@
-// Region rings made valid: loops, crossings rebuilt by the clipper, touching
-// holes spliced, roles by depth; the searches run on a grid of cells.
+// Region rings made valid: loops, crossings rebuilt by the clipper, rings
+// that touch round a cycle redrawn piece by piece, roles by depth; the
+// searches run on a grid of cells.
 #include "formats/RegionRings.h"
 
 #include <algorithm>
@@ -307,6 +308,11 @@ void ListEdges(const std::vector<int32_t> &starts, const std::vector<double> &xy
                std::vector<size_t> &ring, std::vector<Box> &boxes, std::vector<Box> &segments)
 {
     const size_t n = xy.size() / 2;
+    const size_t edges = n - std::min(n, starts.size()); // a ring's closing vertex starts none
+    from.reserve(edges);
+    ring.reserve(edges);
+    boxes.reserve(edges);
+    segments.reserve(edges);
     for (size_t r = 0; r < starts.size(); r++)
         for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++) {
             from.push_back(v);
@@ -334,7 +340,7 @@ size_t GroupRoot(std::vector<size_t> &group, size_t r)
 }
 
 bool CrossingRings(const std::vector<int32_t> &starts, const std::vector<double> &xy, Crossings &found,
-                   bool allPairs = false)
+                   bool allPairs = false, bool atSharedVerticesOnly = false)
 {
     found.crossing.assign(starts.size(), 0);
     found.group.resize(starts.size());
@@ -374,7 +380,9 @@ bool CrossingRings(const std::vector<int32_t> &starts, const std::vector<double>
         if (SegmentsCross(a, b, c, d))
             mark(ring[i], ring[j]);
     };
-    if (allPairs) {
+    if (atSharedVerticesOnly) {
+        // Rings whose every touch is a vertex of both: edges meet at their ends.
+    } else if (allPairs) {
         for (size_t i = 0; i < boxes.size(); i++)
             for (size_t j = i + 1; j < boxes.size(); j++)
                 test(i, j);
@@ -533,114 +541,155 @@ void RolesByDepth(const std::vector<int32_t> &starts, std::vector<double> &xy, s
     }
 }
 
-// Holes that touch other rings in a cycle (a hole touching a ring at two
-// vertices, or touching rings that touch one another round) cut the
-// polygon's inside into pieces: two touching rings of such a cycle become
-// one, the one spliced into the other at the vertex they share, and that
-// ring is cut at every vertex it passes twice into loops. Repeated until no
-// cycle is left; the loops' roles are settled afterwards by their depth.
-// Whether any rings were spliced.
-bool SpliceTouchingHoles(std::vector<int32_t> &starts, std::vector<double> &xy, std::vector<char> &outer)
+// Where rings share vertices round a cycle (a hole touching the outer ring
+// at two vertices, or holes touching one another and the outer ring round),
+// the polygon's inside falls apart into pieces. cyclic[r] is set for the
+// rings of every group of rings joined through shared vertices that closes
+// such a cycle; several rings meeting at one vertex close none. Whether
+// any group does.
+bool TouchCycles(const std::vector<int32_t> &starts, const std::vector<double> &xy, std::vector<char> &cyclic)
 {
-    bool spliced = false;
-    // Each round splices every ring of a cycle with one other: a few
-    // rounds suffice unless one ring touches many in cycles.
-    const size_t mostRounds = 64 + starts.size();
-    for (size_t round = 0; round < mostRounds; round++) {
-        const size_t n = xy.size() / 2;
-        auto end = [&](size_t r) { return RingEnd(starts, n, r); };
-        std::vector<std::pair<std::pair<double, double>, std::pair<size_t, size_t>>> at; // vertex, (ring, index)
-        at.reserve(n);
-        for (size_t r = 0; r < starts.size(); r++)
-            for (size_t v = static_cast<size_t>(starts[r]); v + 1 < end(r); v++)
-                at.push_back({{xy[2 * v], xy[2 * v + 1]}, {r, v}});
-        std::sort(at.begin(), at.end());
-        // Touches closing a cycle, found by joining the rings touch by touch.
-        std::vector<size_t> group(starts.size());
-        for (size_t r = 0; r < group.size(); r++)
-            group[r] = r;
-        struct Splice {
-            size_t a, va, b, vb;
-            size_t again; // another vertex of a that b passes, or SIZE_MAX
-        };
-        std::vector<Splice> splices;
-        std::vector<char> used(starts.size(), 0);
-        std::map<std::pair<size_t, size_t>, size_t> firstTouch; // rings -> the vertex of the first where they touch
-        for (size_t i = 0; i < at.size();) {
-            size_t j = i;
-            while (j < at.size() && at[j].first == at[i].first)
-                j++;
-            for (size_t p = i; p < j; p++)
-                for (size_t q = p + 1; q < j; q++) {
-                    const size_t a = at[p].second.first, b = at[q].second.first;
-                    if (a == b || (outer[a] && outer[b]))
-                        continue;
-                    const auto before = firstTouch.find({a, b});
-                    const size_t again = before == firstTouch.end() ? SIZE_MAX : before->second;
-                    if (before == firstTouch.end())
-                        firstTouch[{a, b}] = at[p].second.second;
-                    const size_t ra = GroupRoot(group, a), rb = GroupRoot(group, b);
-                    if (ra != rb) {
-                        group[ra] = rb;
-                    } else if (!used[a] && !used[b]) {
-                        used[a] = used[b] = 1;
-                        splices.push_back(Splice{a, at[p].second.second, b, at[q].second.second, again});
-                    }
-                }
-            i = j;
-        }
-        if (splices.empty())
-            return spliced;
-        spliced = true;
-        std::vector<int32_t> newStarts;
-        std::vector<double> newXy;
-        std::vector<char> newOuter;
-        newXy.reserve(xy.size());
-        for (size_t r = 0; r < starts.size(); r++) {
-            if (used[r])
-                continue;
-            newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
-            newOuter.push_back(outer[r]);
-            newXy.insert(newXy.end(), xy.begin() + 2 * static_cast<std::ptrdiff_t>(starts[r]),
-                         xy.begin() + 2 * static_cast<std::ptrdiff_t>(end(r)));
-        }
-        for (const Splice &sp : splices) {
-            // Ring a with ring b spliced in at their shared vertex.
-            std::vector<double> joined;
-            for (size_t v = static_cast<size_t>(starts[sp.a]); v <= sp.va; v++)
-                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
-            const size_t bFirst = static_cast<size_t>(starts[sp.b]), bCount = end(sp.b) - bFirst - 1;
-            for (size_t k = 1; k <= bCount; k++) {
-                const size_t v = bFirst + (sp.vb - bFirst + k) % bCount;
-                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
-            }
-            for (size_t v = sp.va + 1; v < end(sp.a); v++)
-                joined.insert(joined.end(), {xy[2 * v], xy[2 * v + 1]});
-            if (sp.again == SIZE_MAX) {
-                // Touching once on a longer cycle: one ring for now, cut once
-                // it touches the next ring of the cycle twice.
-                newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
-                newOuter.push_back(outer[sp.a]);
-                newXy.insert(newXy.end(), joined.begin(), joined.end());
-                continue;
-            }
-            // Started at the other vertex the two share, the joined ring is
-            // cut into the pieces between the two touches.
-            const size_t first = static_cast<size_t>(starts[sp.a]);
-            const size_t from = sp.again <= sp.va ? sp.again - first : sp.again - first + bCount;
-            std::vector<double> turned(joined.begin() + 2 * static_cast<std::ptrdiff_t>(from), joined.end() - 2);
-            turned.insert(turned.end(), joined.begin(), joined.begin() + 2 * static_cast<std::ptrdiff_t>(from) + 2);
-            for (std::vector<double> &loop : SimpleLoops(turned)) {
-                newStarts.push_back(static_cast<int32_t>(newXy.size() / 2));
-                newOuter.push_back(1); // settled by depth
-                newXy.insert(newXy.end(), loop.begin(), loop.end());
+    const size_t n = xy.size() / 2;
+    std::vector<std::pair<std::pair<double, double>, size_t>> at; // vertex, its ring
+    at.reserve(n);
+    for (size_t r = 0; r < starts.size(); r++)
+        for (size_t v = static_cast<size_t>(starts[r]); v + 1 < RingEnd(starts, n, r); v++)
+            at.push_back({{xy[2 * v], xy[2 * v + 1]}, r});
+    std::sort(at.begin(), at.end());
+    std::vector<size_t> group(starts.size());
+    for (size_t r = 0; r < group.size(); r++)
+        group[r] = r;
+    std::vector<char> closed(starts.size(), 0); // by a group's root
+    bool any = false;
+    for (size_t i = 0; i < at.size();) {
+        size_t j = i + 1;
+        while (j < at.size() && at[j].first == at[i].first)
+            j++;
+        for (size_t k = i + 1; k < j; k++) {
+            if (at[k].second == at[k - 1].second)
+                continue; // a ring that passes the vertex twice
+            const size_t ra = GroupRoot(group, at[i].second), rb = GroupRoot(group, at[k].second);
+            if (ra == rb) {
+                closed[ra] = 1;
+                any = true;
+            } else {
+                group[rb] = ra;
+                closed[ra] = closed[ra] || closed[rb];
             }
         }
-        starts = std::move(newStarts);
-        xy = std::move(newXy);
-        outer = std::move(newOuter);
+        i = j;
     }
-    return spliced;
+    cyclic.assign(starts.size(), 0);
+    for (size_t r = 0; r < starts.size(); r++)
+        cyclic[r] = closed[GroupRoot(group, r)];
+    return any;
+}
+
+// Whether the direction b is reached before c turning anticlockwise from
+// the direction ref (exclusive; ref itself counts as a full turn).
+bool TurnsBefore(const double *ref, const double *b, const double *c)
+{
+    auto half = [ref](const double *d) {
+        const double cross = ref[0] * d[1] - ref[1] * d[0], dot = ref[0] * d[0] + ref[1] * d[1];
+        if (cross > 0.0)
+            return 0;
+        if (cross < 0.0 || dot < 0.0)
+            return 1;
+        return 2; // along ref
+    };
+    const int hb = half(b), hc = half(c);
+    if (hb != hc)
+        return hb < hc;
+    return hb < 2 && b[0] * c[1] - b[1] * c[0] > 0.0;
+}
+
+// The rings of the groups that close a cycle of touches redrawn as the
+// boundaries of the pieces of the polygon's inside. Every ring is turned so
+// that the inside lies on its right (outer rings clockwise, holes the other
+// way); arriving at a vertex along an edge, the boundary of the piece on
+// its right goes on along the first edge that leaves the vertex turning
+// anticlockwise from the way back. So each edge is walked once, and a
+// piece's boundary passes a vertex twice only where a hole touches it
+// once: it is cut there into its loops. Rings of groups without a cycle
+// come from plain, the same rings without the vertices added where a
+// vertex of one lies on another's edge. Whether any ring was redrawn.
+bool SplitAtTouchCycles(const CRegionRings &plain, CRegionRings &rings)
+{
+    std::vector<char> cyclic;
+    if (!TouchCycles(rings.starts, rings.xy, cyclic))
+        return false;
+    RolesByDepth(rings.starts, rings.xy, rings.outer);
+    const std::vector<double> &xy = rings.xy;
+    const size_t n = xy.size() / 2;
+    // The edges of the rings of cyclic groups by their first vertex; an
+    // edge runs from vertex v to v + 1.
+    std::vector<size_t> from;
+    for (size_t r = 0; r < rings.starts.size(); r++)
+        if (cyclic[r])
+            for (size_t v = static_cast<size_t>(rings.starts[r]); v + 1 < RingEnd(rings.starts, n, r); v++)
+                from.push_back(v);
+    auto vertexLess = [&xy](size_t a, size_t b) {
+        return xy[2 * a] != xy[2 * b] ? xy[2 * a] < xy[2 * b] : xy[2 * a + 1] < xy[2 * b + 1];
+    };
+    std::vector<size_t> leaving = from;
+    std::stable_sort(leaving.begin(), leaving.end(), vertexLess);
+    auto next = [&](size_t e) {
+        const size_t b = e + 1;
+        const auto range = std::equal_range(leaving.begin(), leaving.end(), b, vertexLess);
+        if (range.second - range.first == 1)
+            return *range.first;
+        const double back[2] = {xy[2 * e] - xy[2 * b], xy[2 * e + 1] - xy[2 * b + 1]};
+        size_t best = SIZE_MAX;
+        double bestWay[2] = {0.0, 0.0};
+        for (auto it = range.first; it != range.second; ++it) {
+            const double way[2] = {xy[2 * *it + 2] - xy[2 * b], xy[2 * *it + 3] - xy[2 * b + 1]};
+            if (best == SIZE_MAX || TurnsBefore(back, way, bestWay)) {
+                best = *it;
+                bestWay[0] = way[0];
+                bestWay[1] = way[1];
+            }
+        }
+        return best;
+    };
+    std::vector<size_t> edgeAt(n, SIZE_MAX); // an edge's place in from, by its first vertex
+    for (size_t i = 0; i < from.size(); i++)
+        edgeAt[from[i]] = i;
+    std::vector<char> walked(from.size(), 0);
+    std::vector<std::vector<double>> pieces;
+    for (size_t i = 0; i < from.size(); i++) {
+        if (walked[i])
+            continue;
+        std::vector<double> walk{xy[2 * from[i]], xy[2 * from[i] + 1]};
+        size_t e = i;
+        do {
+            walked[e] = 1;
+            walk.push_back(xy[2 * from[e] + 2]);
+            walk.push_back(xy[2 * from[e] + 3]);
+            const size_t to = next(from[e]);
+            e = to == SIZE_MAX ? SIZE_MAX : edgeAt[to];
+            if (e == SIZE_MAX || (walked[e] && e != i))
+                return false; // rings that cross after all: leave them be
+        } while (e != i);
+        for (std::vector<double> &loop : SimpleLoops(std::move(walk)))
+            pieces.push_back(std::move(loop));
+    }
+    CRegionRings out;
+    const size_t plainN = plain.xy.size() / 2;
+    for (size_t r = 0; r < plain.starts.size(); r++) {
+        if (cyclic[r])
+            continue;
+        out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
+        out.outer.push_back(plain.outer[r]);
+        out.xy.insert(out.xy.end(), plain.xy.begin() + 2 * static_cast<std::ptrdiff_t>(plain.starts[r]),
+                      plain.xy.begin() + 2 * static_cast<std::ptrdiff_t>(RingEnd(plain.starts, plainN, r)));
+    }
+    for (const std::vector<double> &piece : pieces) {
+        out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
+        out.outer.push_back(SignedArea(piece) < 0.0 ? 1 : 0);
+        out.xy.insert(out.xy.end(), piece.begin(), piece.end());
+    }
+    rings = std::move(out);
+    return true;
 }
 
 // A vertex added to a ring wherever a vertex of another ring lies on one of
@@ -858,7 +907,23 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     }
     // Mending may leave new crossings where its new vertices moved onto the grid.
     Crossings found;
-    for (int round = 0; round < 3 && !out.starts.empty() && CrossingRings(out.starts, out.xy, found); round++) {
+    // The rings with a vertex added wherever a vertex of one lies on an
+    // edge of another, so that every touch is a vertex of both.
+    CRegionRings touched;
+    bool haveTouched = false;
+    for (int round = 0; round < 3 && !out.starts.empty(); round++) {
+        if (!CrossingRings(out.starts, out.xy, found)) {
+            // Rings may also pass through one another where a vertex of
+            // each lies on the other's edge: with those touches made
+            // vertices of both, that is a crossing at a shared vertex.
+            touched = out;
+            haveTouched = true;
+            if (!AddTouchingVertices(touched.starts, touched.xy) ||
+                !CrossingRings(touched.starts, touched.xy, found, false, true))
+                break;
+            out = std::move(touched);
+            haveTouched = false;
+        }
         // New vertices where rings crossed go on a grid of a power of two,
         // from a corner of the rings' box on it, fine enough to hold the box
         // in 2^20 steps: the turns of such points are reckoned exactly, so
@@ -892,15 +957,13 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
         });
     }
     // Rings touching one another where a vertex meets an edge close cycles
-    // too; the vertices added for them stay only where they let rings be
-    // spliced.
-    CRegionRings touched = out;
-    if (AddTouchingVertices(touched.starts, touched.xy)) {
-        if (SpliceTouchingHoles(touched.starts, touched.xy, touched.outer))
-            out = std::move(touched);
-    } else {
-        SpliceTouchingHoles(out.starts, out.xy, out.outer);
+    // too; the vertices added for them stay only in the rings redrawn.
+    if (!haveTouched) {
+        touched = out;
+        AddTouchingVertices(touched.starts, touched.xy);
     }
+    if (SplitAtTouchCycles(out, touched))
+        out = std::move(touched);
     RolesByDepth(out.starts, out.xy, out.outer);
     if (!options.orient) {
         // Splicing needs the rings turned by their roles; a ring that came

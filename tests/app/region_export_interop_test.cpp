@@ -1,7 +1,7 @@
 // Region polygons of traced outlines, exported as a shapefile set and as a
 // MIF/MID pair, checked by GDAL's reader and shapely's validity test: the
-// sample scan, a generated map and a sheet's frame of over 20000 vertices
-// with hundreds of faulty holes, in one Python run.
+// sample scan, a generated map, a sheet's frame of over 20000 vertices
+// with hundreds of faulty holes and a real atlas sheet, in one Python run.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,7 +84,8 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
     if (python.empty())
         GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
     TempDir dir;
-    const std::string sample = dir.File("sample"), generated = dir.File("generated"), frame = dir.File("frame");
+    const std::string sample = dir.File("sample"), generated = dir.File("generated"), frame = dir.File("frame"),
+                      sheet = dir.File("sheet");
     {
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument((std::string(ZEL_SOURCE_DIR) + "/samples/map.png").c_str()));
@@ -103,6 +104,22 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         doc.SetQuiet(true);
         MakeToothedFrame(doc);
         ExportRegionFiles(doc, frame);
+    }
+    // The outlines of a scanned atlas page's hatching, text and blocks
+    // touch their holes in every way. The page is made bi-level by
+    // ImageMagick, at half grey.
+    const std::string sheetScan = SharedDataFile("map-vectorizer/test.tif");
+    bool haveSheet = false;
+    if (!sheetScan.empty() && testcmd::HaveProgram("convert")) {
+        const std::string png = dir.File("sheet.png");
+        int status = -1;
+        testcmd::RunCapture("convert '" + sheetScan + "' -colorspace Gray -threshold 50% -type bilevel '" + png + "' 2>&1",
+                            &status);
+        ASSERT_EQ(status, 0);
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(png.c_str()));
+        ExportOutlineRegions(doc, sheet);
+        haveSheet = true;
     }
     const std::string script = dir.File("valid.py");
     {
@@ -127,8 +144,9 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
               "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad)\n";
     }
     std::string paths;
-    for (const std::string &stem : {sample, generated, frame})
-        paths += " " + stem + ".shp " + stem + ".mif";
+    for (const std::string &stem : {sample, generated, frame, sheet})
+        if (stem != sheet || haveSheet)
+            paths += " " + stem + ".shp " + stem + ".mif";
     const std::string verdict = testcmd::RunCapture(python + " " + script + paths + " 2>&1");
     auto count = [&verdict](const std::string &name, const std::string &what) {
         const size_t at = verdict.find(name + " polygons");
@@ -146,4 +164,11 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
     EXPECT_GT(count("generated.mif", "holes"), 10) << verdict;
     EXPECT_GT(count("frame.shp", "holes"), 300) << verdict;
     EXPECT_GT(count("frame.mif", "holes"), 300) << verdict;
+    if (haveSheet)
+        for (const char *file : {"sheet.shp", "sheet.mif"}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(count(file, "invalid"), 0) << verdict;
+            EXPECT_GT(count(file, "polygons"), 200) << verdict;
+            EXPECT_GT(count(file, "holes"), 300) << verdict;
+        }
 }

@@ -74,6 +74,29 @@ TEST(RegionRings, EachOutlineFaultBecomesValidPartsOfTheSameArea)
          2,
          1,
          400.0 - 64.0 - 18.0},
+        // Outer ring, hole, hole, hole and outer ring again, touching round.
+        {"holes across the region touching one another and the outer ring",
+         {SquareRing(0, 0, 20, 20),
+          {0, 10, 3, 8, 6, 10, 3, 12, 0, 10},
+          {6, 10, 10, 8, 14, 10, 10, 12, 6, 10},
+          {14, 10, 17, 8, 20, 10, 17, 12, 14, 10}},
+         2,
+         0,
+         400.0 - 12.0 - 16.0 - 12.0},
+        // Touching at one vertex all three, the rings close no cycle.
+        {"two holes touching the outer ring at the same vertex",
+         {SquareRing(0, 0, 20, 20), {0, 10, 5, 5, 5, 9, 0, 10}, {0, 10, 5, 11, 5, 15, 0, 10}},
+         1,
+         2,
+         380.0},
+        // The outer ring's edge runs through a vertex of the hole and ends
+        // on the hole's edge: the two pass through one another there.
+        {"a hole and the outer ring through one another at vertices on edges",
+         {{0, 0, 6, 0, 6, 2, 4, 6, 2, 7, 4, 7, 5, 9, 12, 9, 12, 12, 0, 12, 0, 0},
+          {6, 5, 6, 7, 5, 8, 4, 7, 4, 5, 5, 4, 6, 5}},
+         1,
+         0,
+         79.5},
     };
     for (const RingsCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,8 +113,8 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
     if (!sheetScan.empty() && testcmd::HaveProgram("convert")) {
         const std::string png = dir.File("sheet.png");
         int status = -1;
-        testcmd::RunCapture("convert '" + sheetScan + "' -colorspace Gray -threshold 50% -type bilevel '" + png + "' 2>&1",
-                            &status);
+        testcmd::RunCapture(
+            "convert '" + sheetScan + "' -colorspace Gray -threshold 50% -type bilevel '" + png + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(png.c_str()));

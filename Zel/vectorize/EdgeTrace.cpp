@@ -6,6 +6,10 @@
 #include <memory>
 #include <new>
 #include <vector>
+#include <deque>
+#include <mutex>
+#include <condition_variable>
+#include <thread>
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
@@ -77,8 +81,8 @@ inline unsigned ThreeBits(const unsigned char *row, int x)
 
 // Unfinished lines' points that wait for FinishLines at most.
 constexpr int64_t kUnfinishedPoints = int64_t{1} << 22;
-// Rows of a band at the least when tracing runs on several threads.
-constexpr int kMinBandRows = 64;
+// Points of the lines handed to another thread at a time.
+constexpr int64_t kBatchPoints = 16384;
 
 } // namespace
 
@@ -170,6 +174,14 @@ public:
         std::fill(m_raw.begin(), m_raw.end(), 0);
         bool any = false;
         for (int64_t j = m_firstByte; j <= m_lastByte; j++) {
+            if (m_lastByte - j >= 7) {
+                uint64_t eight;
+                std::memcpy(&eight, row + j, 8);
+                if (!eight) {
+                    j += 7;
+                    continue;
+                }
+            }
             if (!row[j])
                 continue;
             const int64_t bit = 8 * (j - m_firstByte);
@@ -214,15 +226,74 @@ BOOL CEdgeTrace::TraceAllBits(int id)
         Ui().Message("Out of memory.", MsgIcon::Error, "");
         return FALSE;
     }
-    const int threads = m_threads > 0 ? m_threads : UsableCores();
-    if (threads > 1 && m_area.bottom - m_area.top + 1 >= 2 * kMinBandRows)
-        return TraceAllBitsInBands(id, threads);
-    RowWords rows(m_bits, m_stride, m_area);
-    const int64_t words = rows.Words();
-    const uint64_t *fg = rows.Fg();
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
+    const int threads = m_threads > 0 ? m_threads : UsableCores();
+    if (threads <= 1)
+        return ScanBits(id, progress);
+    // The scan and the walks on this thread; the other threads bound and
+    // simplify the traced lines meanwhile, a batch at a time.
+    Batches batches;
+    m_batches = &batches;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool scanned = false;
+    BOOL ok = TRUE;
+    ForEachPiece(threads, threads, [&](int64_t) {
+        if (std::this_thread::get_id() == caller && !scanned) {
+            scanned = true;
+            ok = ScanBits(id, progress);
+            HandOff();
+            std::lock_guard<std::mutex> held(batches.lock);
+            batches.done = true;
+            batches.ready.notify_all();
+        }
+        for (;;) {
+            std::vector<CChain *> batch;
+            {
+                std::unique_lock<std::mutex> held(batches.lock);
+                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
+                if (batches.waiting.empty())
+                    return;
+                batch = std::move(batches.waiting.front());
+                batches.waiting.pop_front();
+            }
+            FinishBatch(batch);
+        }
+    });
+    m_batches = nullptr;
+    return ok;
+}
+
+void CEdgeTrace::HandOff()
+{
+    if (!m_batches) {
+        FinishLines();
+        return;
+    }
+    std::vector<CChain *> batch;
+    batch.swap(m_unfinished);
+    m_unfinishedPoints = 0;
+    if (batch.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> held(m_batches->lock);
+        // Batches enough for every thread: this one is finished here.
+        if (m_batches->waiting.size() < 64) {
+            m_batches->waiting.push_back(std::move(batch));
+            m_batches->ready.notify_one();
+            return;
+        }
+    }
+    FinishBatch(batch);
+}
+
+// The scan's starts, in row order.
+BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+{
+    RowWords rows(m_bits, m_stride, m_area);
+    const int64_t words = rows.Words();
+    const uint64_t *fg = rows.Fg();
     for (int y = m_area.top; y <= m_area.bottom; y++) {
         if (y % 20 == 0) {
             progress.StepIt();
@@ -249,348 +320,6 @@ BOOL CEdgeTrace::TraceAllBits(int id)
                     return FALSE;
             }
         }
-    }
-    return TRUE;
-}
-
-// Tracing on several threads. The outlines of different 8-connected
-// regions never meet: a walk reads only the eight neighbours of the
-// region's own pixels (the region's or background), and the start test and
-// the marks concern the region's own pixels. The scan above gives, region
-// by region, the outlines of that region's starts in row order; merged by
-// start pixel they are the scan's outlines.
-//
-// The area is cut into bands of rows. Each band labels its regions (runs of
-// foreground joined by union-find) and traces at once those that lie wholly
-// within its rows; a walk of such a region stays in the band's rows, so the
-// band alone marks them. The starts of regions that reach beyond the band
-// wait: once the bands' labels are joined across the seams, each such
-// region's starts are traced in row order, regions side by side on all
-// threads (their marks may share words and are set atomically).
-namespace {
-
-struct FoundOutline {
-    int64_t key; // start row * width + start column: the scan's order
-    RECT bounds;
-    std::vector<CPointf> points;
-};
-
-struct SeamRun {
-    int x0, x1; // area columns, inclusive
-    int region; // the band's number of the region
-};
-
-struct WaitingStart {
-    int x, y;
-    int region;
-};
-
-struct BandResult {
-    std::vector<FoundOutline> found;
-    std::vector<SeamRun> topRuns, bottomRuns; // runs of regions reaching beyond the band
-    std::vector<WaitingStart> waiting;
-    int regions = 0;
-    bool failed = false;
-};
-
-int FindRoot(std::vector<int32_t> &parent, int32_t r)
-{
-    while (parent[static_cast<size_t>(r)] != r) {
-        parent[static_cast<size_t>(r)] = parent[static_cast<size_t>(parent[static_cast<size_t>(r)])];
-        r = parent[static_cast<size_t>(r)];
-    }
-    return r;
-}
-
-void Unite(std::vector<int32_t> &parent, int32_t a, int32_t b)
-{
-    a = FindRoot(parent, a);
-    b = FindRoot(parent, b);
-    if (a < b)
-        parent[static_cast<size_t>(b)] = a;
-    else if (b < a)
-        parent[static_cast<size_t>(a)] = b;
-}
-
-struct RowRun {
-    int x0, x1;
-    int32_t index;
-};
-
-// The runs of the loaded row, in column order, numbered on from next.
-void CollectRuns(const uint64_t *fg, int64_t words, std::vector<RowRun> &runs, int32_t next)
-{
-    runs.clear();
-    for (int64_t k = 0; k < words; k++) {
-        const uint64_t cur = fg[k];
-        if (!cur)
-            continue;
-        const uint64_t left = (cur << 1) | (k > 0 ? fg[k - 1] >> 63 : 0);
-        const uint64_t right = (cur >> 1) | (fg[k + 1] << 63);
-        uint64_t starts = cur & ~left, ends = cur & ~right;
-        while (starts | ends) {
-            const int s = starts ? __builtin_ctzll(starts) : 64;
-            const int e = ends ? __builtin_ctzll(ends) : 64;
-            if (s <= e) {
-                runs.push_back({static_cast<int>(64 * k + s), 0, next++});
-                starts &= starts - 1;
-            } else {
-                runs.back().x1 = static_cast<int>(64 * k + e);
-                ends &= ends - 1;
-            }
-        }
-    }
-}
-
-// Calls touch(a, b) for every run a of one row and b of the next that are
-// 8-connected.
-template <class Touch> void ForTouchingRuns(const std::vector<RowRun> &upper, const std::vector<RowRun> &lower, Touch touch)
-{
-    size_t i = 0, j = 0;
-    while (i < upper.size() && j < lower.size()) {
-        const RowRun &a = upper[i], &b = lower[j];
-        if (a.x1 + 1 < b.x0) {
-            i++;
-        } else if (b.x1 + 1 < a.x0) {
-            j++;
-        } else {
-            touch(a, b);
-            if (a.x1 < b.x1)
-                i++;
-            else
-                j++;
-        }
-    }
-}
-
-} // namespace
-
-BOOL CEdgeTrace::TraceAllBitsInBands(int id, int threads)
-{
-    const int top = m_area.top, bottom = m_area.bottom;
-    const int rows = bottom - top + 1;
-    const int bandRows = std::max(kMinBandRows, (rows + 4 * threads - 1) / (4 * threads));
-    const int bands = (rows + bandRows - 1) / bandRows;
-    const int64_t areaWidth = static_cast<int64_t>(m_area.right) - m_area.left + 1;
-    const int lineWidth = m_list->m_currentWidth;
-    auto keyOf = [&](int x, int y) { return (static_cast<int64_t>(y) - top) * areaWidth + (x - m_area.left); };
-    // Bounds and simplification of a walk's points, as the scan gives them.
-    auto finish = [lineWidth](std::vector<CPointf> &walk, int64_t key, std::vector<FoundOutline> &out) {
-        CChain line(lineWidth, 0.0f, 0);
-        line.SetPoints(std::vector<CPointf>(walk.begin(), walk.end()));
-        line.RecalcRect();
-        SimplifyPolyline(&line, 0.6);
-        out.push_back({key, line.m_bounds, line.Points()});
-    };
-
-    CZelProgress progress;
-    progress.SetRange(0, 2);
-    progress.SetStep(1);
-    std::vector<BandResult> results(static_cast<size_t>(bands));
-    ForEachPiece(bands, threads, [&](int64_t band) {
-        BandResult &result = results[static_cast<size_t>(band)];
-        const int y0 = top + static_cast<int>(band) * bandRows;
-        const int y1 = std::min(bottom, y0 + bandRows - 1);
-        try {
-            RowWords loader(m_bits, m_stride, m_area);
-            const int64_t words = loader.Words();
-            std::vector<int32_t> parent;
-            std::vector<uint8_t> beyond; // the run touches foreground outside the band
-            std::vector<RowRun> previous, current, outside;
-            // Labels: the band's runs joined where they touch.
-            auto load = [&](int y, std::vector<RowRun> &runs, int32_t next) {
-                if (loader.Load(y))
-                    CollectRuns(loader.Fg(), words, runs, next);
-                else
-                    runs.clear();
-            };
-            if (y0 > top)
-                load(y0 - 1, previous, -1);
-            size_t firstRowRuns = 0;
-            for (int y = y0; y <= y1; y++) {
-                const int32_t first = static_cast<int32_t>(parent.size());
-                load(y, current, first);
-                for (const RowRun &r : current) {
-                    parent.push_back(r.index);
-                    beyond.push_back(0);
-                }
-                if (y == y0) {
-                    firstRowRuns = current.size();
-                    ForTouchingRuns(previous, current, [&](const RowRun &, const RowRun &b) { beyond[static_cast<size_t>(b.index)] = 1; });
-                } else {
-                    ForTouchingRuns(previous, current, [&](const RowRun &a, const RowRun &b) { Unite(parent, a.index, b.index); });
-                }
-                previous.swap(current);
-            }
-            if (y1 < bottom) {
-                load(y1 + 1, outside, -1);
-                ForTouchingRuns(previous, outside, [&](const RowRun &a, const RowRun &) { beyond[static_cast<size_t>(a.index)] = 1; });
-            }
-            const size_t runs = parent.size();
-            for (size_t r = 0; r < runs; r++)
-                parent[r] = FindRoot(parent, static_cast<int32_t>(r));
-            for (size_t r = 0; r < runs; r++)
-                if (beyond[r])
-                    beyond[static_cast<size_t>(parent[r])] = 1;
-            // The regions that reach beyond the band get numbers of the band.
-            std::vector<int32_t> region(runs, -1);
-            for (size_t r = 0; r < runs; r++)
-                if (parent[r] == static_cast<int32_t>(r) && beyond[r])
-                    region[r] = result.regions++;
-            for (size_t r = 0; r < runs; r++)
-                region[r] = region[static_cast<size_t>(parent[r])];
-            // The runs at the band's seams, for joining the bands' regions.
-            if (y0 > top) {
-                // previous no longer holds the first row: collect it again.
-                load(y0, current, 0);
-                for (size_t i = 0; i < firstRowRuns; i++)
-                    if (region[i] >= 0)
-                        result.topRuns.push_back({current[i].x0, current[i].x1, region[i]});
-            }
-            if (y1 < bottom)
-                for (const RowRun &r : previous)
-                    if (region[static_cast<size_t>(r.index)] >= 0)
-                        result.bottomRuns.push_back({r.x0, r.x1, region[static_cast<size_t>(r.index)]});
-
-            // The starts in row order: the band's own regions traced, the others kept.
-            std::vector<CPointf> walk;
-            int32_t run = 0;
-            for (int y = y0; y <= y1; y++) {
-                if (!loader.Load(y))
-                    continue;
-                const uint64_t *fg = loader.Fg();
-                const uint64_t *traced = m_traced.get() + (y - top) * m_tracedWords;
-                for (int64_t k = 0; k < words; k++) {
-                    if (!fg[k])
-                        continue;
-                    const uint64_t right = loader.Right(k);
-                    uint64_t starts = fg[k] & ~loader.Left(k);
-                    for (; starts; starts &= starts - 1, run++) {
-                        const int b = __builtin_ctzll(starts);
-                        if (!((right >> b) & 1))
-                            continue;
-                        const int x = static_cast<int>(m_area.left + 64 * k + b);
-                        if (region[static_cast<size_t>(run)] >= 0) {
-                            result.waiting.push_back({x, y, region[static_cast<size_t>(run)]});
-                            continue;
-                        }
-                        const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
-                        if (((traced[k] | rightTraced) >> b) & 1)
-                            continue;
-                        if (!WalkBitsTo<false>(x, y, walk)) {
-                            result.failed = true;
-                            return;
-                        }
-                        finish(walk, keyOf(x, y), result.found);
-                    }
-                }
-            }
-        } catch (const std::bad_alloc &) {
-            result.failed = true;
-        }
-    });
-    for (const BandResult &r : results)
-        if (r.failed) {
-            Ui().Message("Out of memory.", MsgIcon::Error, "");
-            return FALSE;
-        }
-    progress.StepIt();
-    if (progress.Cancelled())
-        return TRUE;
-
-    // The regions reaching beyond their bands, joined across the seams.
-    std::vector<int32_t> base(static_cast<size_t>(bands) + 1, 0);
-    for (int b = 0; b < bands; b++)
-        base[static_cast<size_t>(b) + 1] = base[static_cast<size_t>(b)] + results[static_cast<size_t>(b)].regions;
-    std::vector<int32_t> joined(static_cast<size_t>(base.back()));
-    for (size_t i = 0; i < joined.size(); i++)
-        joined[i] = static_cast<int32_t>(i);
-    for (int b = 0; b + 1 < bands; b++) {
-        const std::vector<SeamRun> &upper = results[static_cast<size_t>(b)].bottomRuns;
-        const std::vector<SeamRun> &lower = results[static_cast<size_t>(b) + 1].topRuns;
-        size_t i = 0, j = 0;
-        while (i < upper.size() && j < lower.size()) {
-            const SeamRun &a = upper[i], &c = lower[j];
-            if (a.x1 + 1 < c.x0) {
-                i++;
-            } else if (c.x1 + 1 < a.x0) {
-                j++;
-            } else {
-                Unite(joined, base[static_cast<size_t>(b)] + a.region, base[static_cast<size_t>(b) + 1] + c.region);
-                if (a.x1 < c.x1)
-                    i++;
-                else
-                    j++;
-            }
-        }
-    }
-    // Each joined region's starts, in row order.
-    std::vector<int32_t> group(joined.size(), -1);
-    std::vector<std::vector<WaitingStart>> groups;
-    for (int b = 0; b < bands; b++)
-        for (const WaitingStart &s : results[static_cast<size_t>(b)].waiting) {
-            const int32_t root = FindRoot(joined, base[static_cast<size_t>(b)] + s.region);
-            if (group[static_cast<size_t>(root)] < 0) {
-                group[static_cast<size_t>(root)] = static_cast<int32_t>(groups.size());
-                groups.emplace_back();
-            }
-            groups[static_cast<size_t>(group[static_cast<size_t>(root)])].push_back(s);
-        }
-    for (BandResult &r : results)
-        std::vector<WaitingStart>().swap(r.waiting);
-    // The largest first, so that no thread is left with a large one at the end.
-    std::vector<size_t> order(groups.size());
-    for (size_t i = 0; i < order.size(); i++)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return groups[a].size() > groups[b].size(); });
-    std::vector<std::vector<FoundOutline>> groupFound(groups.size());
-    std::vector<uint8_t> groupFailed(groups.size(), 0);
-    const bool shared = groups.size() > 1;
-    ForEachPiece(static_cast<int64_t>(groups.size()), threads, [&](int64_t piece) {
-        const size_t g = order[static_cast<size_t>(piece)];
-        try {
-            std::vector<CPointf> walk;
-            for (const WaitingStart &s : groups[g]) {
-                const int64_t i = s.x - m_area.left;
-                const uint64_t *row = m_traced.get() + (s.y - top) * m_tracedWords;
-                auto marked = [row](int64_t j) { return (__atomic_load_n(row + (j >> 6), __ATOMIC_RELAXED) >> (j & 63)) & 1; };
-                if (marked(i) || marked(i + 1))
-                    continue;
-                if (!(shared ? WalkBitsTo<true>(s.x, s.y, walk) : WalkBitsTo<false>(s.x, s.y, walk))) {
-                    groupFailed[g] = 1;
-                    return;
-                }
-                finish(walk, keyOf(s.x, s.y), groupFound[g]);
-            }
-        } catch (const std::bad_alloc &) {
-            groupFailed[g] = 1;
-        }
-    });
-    for (uint8_t failed : groupFailed)
-        if (failed) {
-            Ui().Message("Out of memory.", MsgIcon::Error, "");
-            return FALSE;
-        }
-    progress.StepIt();
-
-    // All outlines in the scan's order.
-    std::vector<FoundOutline *> all;
-    for (BandResult &r : results)
-        for (FoundOutline &f : r.found)
-            all.push_back(&f);
-    for (std::vector<FoundOutline> &found : groupFound)
-        for (FoundOutline &f : found)
-            all.push_back(&f);
-    std::sort(all.begin(), all.end(), [](const FoundOutline *a, const FoundOutline *b) { return a->key < b->key; });
-    for (FoundOutline *f : all) {
-        CChain *line = m_list->NewChain();
-        if (!line) {
-            Ui().Message("Out of memory.", MsgIcon::Error, "");
-            return FALSE;
-        }
-        line->m_id = static_cast<float>(id);
-        line->SetPoints(std::move(f->points));
-        line->m_bounds = f->bounds;
     }
     return TRUE;
 }
@@ -672,8 +401,8 @@ BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id, bool reference)
         return FALSE;
     }
     m_unfinishedPoints += line->GetCount();
-    if (m_unfinishedPoints >= kUnfinishedPoints)
-        FinishLines();
+    if (m_unfinishedPoints >= (m_batches ? kBatchPoints : kUnfinishedPoints))
+        HandOff();
     return TRUE;
 }
 
@@ -687,7 +416,7 @@ void CEdgeTrace::FinishLines()
     int64_t points = 0;
     for (size_t i = 0; i < lines.size(); i++) {
         points += lines[i]->GetCount();
-        if (points >= 16384) {
+        if (points >= kBatchPoints) {
             starts.push_back(i + 1);
             points = 0;
         }
@@ -695,11 +424,17 @@ void CEdgeTrace::FinishLines()
     if (starts.back() != lines.size())
         starts.push_back(lines.size());
     ForEachPiece(static_cast<int64_t>(starts.size()) - 1, m_threads, [&](int64_t piece) {
-        for (size_t i = starts[static_cast<size_t>(piece)]; i < starts[static_cast<size_t>(piece) + 1]; i++) {
-            lines[i]->RecalcRect();
-            SimplifyPolyline(lines[i], 0.6);
-        }
+        FinishBatch(std::vector<CChain *>(lines.begin() + static_cast<std::ptrdiff_t>(starts[static_cast<size_t>(piece)]),
+                                          lines.begin() + static_cast<std::ptrdiff_t>(starts[static_cast<size_t>(piece) + 1])));
     });
+}
+
+void CEdgeTrace::FinishBatch(const std::vector<CChain *> &lines)
+{
+    for (CChain *line : lines) {
+        line->RecalcRect();
+        SimplifyPolyline(line, 0.6);
+    }
 }
 
 unsigned CEdgeTrace::NeighboursAtEdge(int x, int y) const
@@ -712,11 +447,11 @@ unsigned CEdgeTrace::NeighboursAtEdge(int x, int y) const
 
 void CEdgeTrace::WalkBits(int x0, int y0)
 {
-    if (!WalkBitsTo<false>(x0, y0, m_walk))
+    if (!WalkBitsTo(x0, y0, m_walk))
         Ui().Message("Internal error #01", MsgIcon::None, "");
 }
 
-template <bool Shared> bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
+bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
 {
     // The table's 3 x 3 index of the eight neighbour bits.
     static const auto indexOf = [] {
@@ -727,19 +462,28 @@ template <bool Shared> bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<C
         return index;
     }();
     const unsigned char *next = Walk().next;
-    uint64_t *marks = m_traced.get();
-    auto mark = [&](int x, int y) {
-        const int64_t i = x - m_area.left;
-        uint64_t *word = marks + (y - m_area.top) * m_tracedWords + (i >> 6);
-        const uint64_t bit = uint64_t{1} << (i & 63);
-        if (Shared)
-            __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
-        else
-            *word |= bit;
+    const int left = m_area.left, top = m_area.top, right = m_area.right, bottom = m_area.bottom;
+    const int64_t stride = m_stride, words = m_tracedWords;
+    const unsigned char *bits = m_bits;
+    // The points go straight into the vector's storage, grown by doubling.
+    size_t count = 0;
+    if (points.size() < 4096)
+        points.resize(4096);
+    CPointf *out = points.data();
+    auto add = [&](int px, int py) {
+        if (count == points.size()) {
+            points.resize(2 * count);
+            out = points.data();
+        }
+        out[count++] = CPointf(static_cast<float>(px), static_cast<float>(py));
     };
-    points.clear();
-    points.emplace_back(static_cast<float>(x0), static_cast<float>(y0));
-    mark(x0, y0);
+    uint64_t *marks = m_traced.get() + (y0 - top) * words; // the current row's marks
+    auto mark = [&](int px) {
+        const int64_t i = px - left;
+        marks[i >> 6] |= uint64_t{1} << (i & 63);
+    };
+    add(x0, y0);
+    mark(x0);
     int d = 4; // the start pixel's left neighbour is background
     int x = x0, y = y0;
     // A walk that has not come back after visiting every pixel a few times
@@ -747,23 +491,29 @@ template <bool Shared> bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<C
     const int64_t maxSteps = 8 * static_cast<int64_t>(m_width) * m_height + 8;
     for (int64_t step = 0; step < maxSteps; step++) {
         unsigned n;
-        if (x > m_area.left && x < m_area.right && y > m_area.top && y < m_area.bottom) {
-            const unsigned char *row = m_bits + y * m_stride;
-            n = ThreeBits(row - m_stride, x) << 6 | ThreeBits(row, x) << 3 | ThreeBits(row + m_stride, x);
+        if (x > left && x < right && y > top && y < bottom) {
+            const unsigned char *row = bits + y * stride;
+            n = ThreeBits(row - stride, x) << 6 | ThreeBits(row, x) << 3 | ThreeBits(row + stride, x);
         } else {
             n = indexOf[NeighboursAtEdge(x, y)];
         }
         const int found = next[d * 512 + n];
-        if (found == 8)
+        if (found == 8) {
+            points.resize(count);
             return false;
+        }
         x += kDx[found];
         y += kDy[found];
+        marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
-        points.emplace_back(static_cast<float>(x), static_cast<float>(y));
-        mark(x, y);
-        if (x == x0 && y == y0)
+        add(x, y);
+        mark(x);
+        if (x == x0 && y == y0) {
+            points.resize(count);
             return true;
+        }
     }
+    points.resize(count);
     return false;
 }
 

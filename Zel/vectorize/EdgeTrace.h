@@ -8,13 +8,18 @@
 #ifndef ZEL_VECTORIZE_EDGETRACE_H
 #define ZEL_VECTORIZE_EDGETRACE_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+
+class CZelProgress;
 
 class CEdgeTrace {
 public:
@@ -60,12 +65,21 @@ private:
     // one byte, the next step from a table, each pixel marked traced as it
     // is passed; the points go to m_walk.
     void WalkBits(int x0, int y0);
-    // The same into points; Shared sets the marks atomically (other threads
-    // mark pixels of the same words). False when the walk gets stuck.
-    template <bool Shared> bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
-    // TraceAllBits on several threads: the same lines.
-    BOOL TraceAllBitsInBands(int id, int threads);
+    // The same into points; false when the walk gets stuck.
+    bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
     class RowWords;
+    BOOL ScanBits(int id, CZelProgress &progress);
+    // Traced lines waiting for another thread to finish them.
+    struct Batches {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<std::vector<CChain *>> waiting;
+        bool done = false;
+    };
+    // The unfinished lines to another thread (or finished here when no
+    // thread takes them).
+    void HandOff();
+    void FinishBatch(const std::vector<CChain *> &lines);
     // The eight neighbours of (x, y) as bits 0..7 in direction order, read
     // pixel by pixel (for the area's edge).
     unsigned NeighboursAtEdge(int x, int y) const;
@@ -100,6 +114,7 @@ private:
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
+    Batches *m_batches = nullptr;
 };
 
 class CBoundaryTracer {

@@ -465,18 +465,8 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
     const int left = m_area.left, top = m_area.top, right = m_area.right, bottom = m_area.bottom;
     const int64_t stride = m_stride, words = m_tracedWords;
     const unsigned char *bits = m_bits;
-    // The points go straight into the vector's storage, grown by doubling.
-    size_t count = 0;
-    if (points.size() < 4096)
-        points.resize(4096);
-    CPointf *out = points.data();
-    auto add = [&](int px, int py) {
-        if (count == points.size()) {
-            points.resize(2 * count);
-            out = points.data();
-        }
-        out[count++] = CPointf(static_cast<float>(px), static_cast<float>(py));
-    };
+    points.clear();
+    auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
     uint64_t *marks = m_traced.get() + (y0 - top) * words; // the current row's marks
     auto mark = [&](int px) {
         const int64_t i = px - left;
@@ -498,22 +488,17 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
             n = indexOf[NeighboursAtEdge(x, y)];
         }
         const int found = next[d * 512 + n];
-        if (found == 8) {
-            points.resize(count);
+        if (found == 8)
             return false;
-        }
         x += kDx[found];
         y += kDy[found];
         marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
         add(x, y);
         mark(x);
-        if (x == x0 && y == y0) {
-            points.resize(count);
+        if (x == x0 && y == y0)
             return true;
-        }
     }
-    points.resize(count);
     return false;
 }
 

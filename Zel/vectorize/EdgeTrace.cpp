@@ -138,9 +138,16 @@ bool CEdgeTrace::HaveTracedPlane()
         return false;
     const int64_t words = (static_cast<int64_t>(m_area.right) - m_area.left + 1 + 63) / 64 + 1;
     const int64_t rows = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
-    m_traced.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words * rows)]());
+    m_traced.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words * rows)]);
     if (!m_traced)
         return false;
+    // Cleared on every thread: the pages of a large plane are first touched there.
+    const int64_t pieceRows = std::max<int64_t>(1, (int64_t{1} << 16) / words);
+    uint64_t *plane = m_traced.get();
+    ForEachPiece((rows + pieceRows - 1) / pieceRows, m_threads, [=](int64_t piece) {
+        const int64_t first = piece * pieceRows, last = std::min(rows, first + pieceRows);
+        std::fill(plane + first * words, plane + last * words, uint64_t{0});
+    });
     m_tracedWords = words;
     return true;
 }

@@ -287,9 +287,13 @@ void CEdgeTrace::HandOff()
         std::lock_guard<std::mutex> held(m_batches->lock);
         // Batches enough for every thread: this one is finished here.
         if (m_batches->waiting.size() < 64) {
-            m_batches->waiting.push_back(std::move(batch));
-            m_batches->ready.notify_one();
-            return;
+            try {
+                m_batches->waiting.push_back(std::move(batch));
+                m_batches->ready.notify_one();
+                return;
+            } catch (const std::bad_alloc &) {
+                // Finished here instead.
+            }
         }
     }
     FinishBatch(batch);

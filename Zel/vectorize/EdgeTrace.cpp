@@ -6,9 +6,14 @@
 #include <memory>
 #include <new>
 #include <vector>
+#include <deque>
+#include <mutex>
+#include <condition_variable>
+#include <thread>
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
 #include "vectorize/Simplify.h"
 
 namespace {
@@ -30,6 +35,54 @@ int SkipEmpty(const unsigned char *row, int x, int last)
     }
     return x;
 }
+
+// The walk's next direction: for the direction the search starts at (d,
+// the high 9 bits' part d << 9) and the 3 x 3 pixels around the current
+// one (bits 8..6 the row above, 5..3 its own row, 2..0 the row below, each
+// left to right), the first direction from d on, turning clockwise, that
+// holds a foreground pixel; 8 when none does.
+struct WalkTable {
+    unsigned char next[8 * 512];
+    WalkTable()
+    {
+        for (int d = 0; d < 8; d++)
+            for (int n = 0; n < 512; n++) {
+                const unsigned around = NeighbourBits(n);
+                int found = 8;
+                for (int i = 0; i < 8 && found == 8; i++)
+                    if ((around >> ((d + i) % 8)) & 1)
+                        found = (d + i) % 8;
+                next[d * 512 + n] = static_cast<unsigned char>(found);
+            }
+    }
+    // The 3 x 3 bits as the eight neighbours, bit i the pixel in direction i.
+    static unsigned NeighbourBits(unsigned n)
+    {
+        const unsigned above = n >> 6, own = (n >> 3) & 7, below = n & 7;
+        return (own & 1) | (below & 1) << 1 | ((below >> 1) & 1) << 2 | ((below >> 2) & 1) << 3 |
+               ((own >> 2) & 1) << 4 | ((above >> 2) & 1) << 5 | ((above >> 1) & 1) << 6 | (above & 1) << 7;
+    }
+};
+
+const WalkTable &Walk()
+{
+    static const WalkTable table;
+    return table;
+}
+
+// Pixels x - 1 .. x + 1 of a row of bits (most significant first) as bits
+// 2..0; reads no byte beyond the one holding x + 1.
+inline unsigned ThreeBits(const unsigned char *row, int x)
+{
+    const int b = x - 1;
+    const unsigned w = (static_cast<unsigned>(row[b >> 3]) << 8) | row[(x + 1) >> 3];
+    return (w >> (13 - (b & 7))) & 7;
+}
+
+// Unfinished lines' points that wait for FinishLines at most.
+constexpr int64_t kUnfinishedPoints = int64_t{1} << 22;
+// Points of the lines handed to another thread at a time.
+constexpr int64_t kBatchPoints = 16384;
 
 } // namespace
 
@@ -85,12 +138,87 @@ bool CEdgeTrace::HaveTracedPlane()
         return false;
     const int64_t words = (static_cast<int64_t>(m_area.right) - m_area.left + 1 + 63) / 64 + 1;
     const int64_t rows = static_cast<int64_t>(m_area.bottom) - m_area.top + 1;
-    m_traced.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words * rows)]());
+    m_traced.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words * rows)]);
     if (!m_traced)
         return false;
+    // Cleared on every thread: the pages of a large plane are first touched there.
+    const int64_t pieceRows = std::max<int64_t>(1, (int64_t{1} << 16) / words);
+    uint64_t *plane = m_traced.get();
+    ForEachPiece((rows + pieceRows - 1) / pieceRows, m_threads, [=](int64_t piece) {
+        const int64_t first = piece * pieceRows, last = std::min(rows, first + pieceRows);
+        std::fill(plane + first * words, plane + last * words, uint64_t{0});
+    });
     m_tracedWords = words;
     return true;
 }
+
+// A row of 1-bit pixels as words of the area's pixels: bit i of word k the
+// pixel 64 k + i right of the area's left edge, pixels beyond the area's
+// right edge 0, and one more word of 0 at the end.
+class CEdgeTrace::RowWords {
+public:
+    RowWords(const unsigned char *bits, int64_t stride, const RECT &area)
+        : m_bits(bits), m_stride(stride), m_shift(area.left & 7), m_firstByte(area.left >> 3),
+          m_lastByte(area.right >> 3)
+    {
+        for (int v = 0; v < 256; v++) {
+            int r = 0;
+            for (int k = 0; k < 8; k++)
+                r |= ((v >> k) & 1) << (7 - k);
+            m_reversed[v] = static_cast<unsigned char>(r);
+        }
+        const int64_t w = static_cast<int64_t>(area.right) - area.left + 1;
+        m_words = (w + 63) / 64;
+        m_lastMask = (w & 63) ? (uint64_t{1} << (w & 63)) - 1 : ~uint64_t{0};
+        m_fg.assign(static_cast<size_t>(m_words + 1), 0);
+        m_raw.assign(static_cast<size_t>(m_words + 2), 0);
+    }
+    int64_t Words() const { return m_words; }
+    // Loads row y into Fg(); false (Fg() then undefined) when it holds no foreground.
+    bool Load(int y)
+    {
+        const unsigned char *row = m_bits + y * m_stride;
+        std::fill(m_raw.begin(), m_raw.end(), 0);
+        bool any = false;
+        for (int64_t j = m_firstByte; j <= m_lastByte; j++) {
+            if (m_lastByte - j >= 7) {
+                uint64_t eight;
+                std::memcpy(&eight, row + j, 8);
+                if (!eight) {
+                    j += 7;
+                    continue;
+                }
+            }
+            if (!row[j])
+                continue;
+            const int64_t bit = 8 * (j - m_firstByte);
+            m_raw[static_cast<size_t>(bit >> 6)] |= static_cast<uint64_t>(m_reversed[row[j]]) << (bit & 63);
+            any = true;
+        }
+        if (!any)
+            return false;
+        for (int64_t k = 0; k < m_words; k++)
+            m_fg[static_cast<size_t>(k)] =
+                m_shift ? (m_raw[static_cast<size_t>(k)] >> m_shift) | (m_raw[static_cast<size_t>(k + 1)] << (64 - m_shift))
+                        : m_raw[static_cast<size_t>(k)];
+        m_fg[static_cast<size_t>(m_words - 1)] &= m_lastMask;
+        return true;
+    }
+    const uint64_t *Fg() const { return m_fg.data(); }
+    // The pixels with foreground on their left, and on their right, in word k.
+    uint64_t Left(int64_t k) const { return (m_fg[static_cast<size_t>(k)] << 1) | (k > 0 ? m_fg[static_cast<size_t>(k - 1)] >> 63 : 0); }
+    uint64_t Right(int64_t k) const { return (m_fg[static_cast<size_t>(k)] >> 1) | (m_fg[static_cast<size_t>(k + 1)] << 63); }
+
+private:
+    const unsigned char *m_bits;
+    int64_t m_stride;
+    int m_shift;
+    int64_t m_firstByte, m_lastByte;
+    int64_t m_words = 0;
+    uint64_t m_lastMask = 0;
+    unsigned char m_reversed[256];
+    std::vector<uint64_t> m_fg, m_raw;
+};
 
 // 1-bit pixels traced straight from the caller's bits. A row's start pixels
 // (foreground not yet traced, background on the left, foreground not yet
@@ -105,58 +233,92 @@ BOOL CEdgeTrace::TraceAllBits(int id)
         Ui().Message("Out of memory.", MsgIcon::Error, "");
         return FALSE;
     }
-    // Bit i of a byte is the pixel 7 - i of the row's byte.
-    unsigned char reversed[256];
-    for (int v = 0; v < 256; v++) {
-        int r = 0;
-        for (int k = 0; k < 8; k++)
-            r |= ((v >> k) & 1) << (7 - k);
-        reversed[v] = static_cast<unsigned char>(r);
-    }
-    const int64_t w = static_cast<int64_t>(m_area.right) - m_area.left + 1;
-    const int64_t words = m_tracedWords - 1;
-    const int shift = m_area.left & 7;
-    const int64_t firstByte = m_area.left >> 3;
-    const int64_t lastByte = m_area.right >> 3;
-    // The row's foreground from the area's left edge, and the words of
-    // bytes from firstByte on it is cut from; both end in words of 0.
-    std::vector<uint64_t> fg(static_cast<size_t>(words + 1)), raw(static_cast<size_t>(words + 2));
-    const uint64_t lastMask = (w & 63) ? (uint64_t{1} << (w & 63)) - 1 : ~uint64_t{0};
-
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
+    const int threads = m_threads > 0 ? m_threads : UsableCores();
+    if (threads <= 1)
+        return ScanBits(id, progress);
+    // The scan and the walks on this thread; the other threads bound and
+    // simplify the traced lines meanwhile, a batch at a time.
+    Batches batches;
+    m_batches = &batches;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool scanned = false;
+    BOOL ok = TRUE;
+    ForEachPiece(threads, threads, [&](int64_t) {
+        if (std::this_thread::get_id() == caller && !scanned) {
+            scanned = true;
+            ok = ScanBits(id, progress);
+            HandOff();
+            std::lock_guard<std::mutex> held(batches.lock);
+            batches.done = true;
+            batches.ready.notify_all();
+        }
+        for (;;) {
+            std::vector<CChain *> batch;
+            {
+                std::unique_lock<std::mutex> held(batches.lock);
+                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
+                if (batches.waiting.empty())
+                    return;
+                batch = std::move(batches.waiting.front());
+                batches.waiting.pop_front();
+            }
+            FinishBatch(batch);
+        }
+    });
+    m_batches = nullptr;
+    return ok;
+}
+
+void CEdgeTrace::HandOff()
+{
+    if (!m_batches) {
+        FinishLines();
+        return;
+    }
+    std::vector<CChain *> batch;
+    batch.swap(m_unfinished);
+    m_unfinishedPoints = 0;
+    if (batch.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> held(m_batches->lock);
+        // Batches enough for every thread: this one is finished here.
+        if (m_batches->waiting.size() < 64) {
+            try {
+                m_batches->waiting.push_back(std::move(batch));
+                m_batches->ready.notify_one();
+                return;
+            } catch (const std::bad_alloc &) {
+                // Finished here instead.
+            }
+        }
+    }
+    FinishBatch(batch);
+}
+
+// The scan's starts, in row order.
+BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+{
+    RowWords rows(m_bits, m_stride, m_area);
+    const int64_t words = rows.Words();
+    const uint64_t *fg = rows.Fg();
     for (int y = m_area.top; y <= m_area.bottom; y++) {
         if (y % 20 == 0) {
             progress.StepIt();
             if (progress.Cancelled())
                 return TRUE;
         }
-        const unsigned char *row = m_bits + y * m_stride;
-        std::fill(raw.begin(), raw.end(), 0);
-        bool any = false;
-        for (int64_t j = firstByte; j <= lastByte; j++) {
-            if (!row[j])
-                continue;
-            const int64_t bit = 8 * (j - firstByte);
-            raw[static_cast<size_t>(bit >> 6)] |= static_cast<uint64_t>(reversed[row[j]]) << (bit & 63);
-            any = true;
-        }
-        if (!any)
+        if (!rows.Load(y))
             continue;
-        for (int64_t k = 0; k < words; k++)
-            fg[static_cast<size_t>(k)] =
-                shift ? (raw[static_cast<size_t>(k)] >> shift) | (raw[static_cast<size_t>(k + 1)] << (64 - shift))
-                      : raw[static_cast<size_t>(k)];
-        fg[static_cast<size_t>(words - 1)] &= lastMask;
         const uint64_t *traced = m_traced.get() + (y - m_area.top) * m_tracedWords;
         for (int64_t k = 0; k < words; k++) {
-            const uint64_t cur = fg[static_cast<size_t>(k)];
+            const uint64_t cur = fg[k];
             if (!cur)
                 continue;
-            const uint64_t left = (cur << 1) | (k > 0 ? fg[static_cast<size_t>(k - 1)] >> 63 : 0);
-            const uint64_t right = (cur >> 1) | (fg[static_cast<size_t>(k + 1)] << 63);
-            const uint64_t open = cur & ~left & right;
+            const uint64_t open = cur & ~rows.Left(k) & rows.Right(k);
             uint64_t passed = 0; // the word's bits up to the last start traced
             for (;;) {
                 const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
@@ -165,7 +327,7 @@ BOOL CEdgeTrace::TraceAllBits(int id)
                     break;
                 const int b = __builtin_ctzll(starts);
                 passed = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-                if (!TraceOutlineFrom(static_cast<int>(m_area.left + 64 * k + b), y, id))
+                if (!TraceOutlineFrom(static_cast<int>(m_area.left + 64 * k + b), y, id, false))
                     return FALSE;
             }
         }
@@ -175,8 +337,24 @@ BOOL CEdgeTrace::TraceAllBits(int id)
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
+    BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
-        return TraceAllBits(id);
+        ok = TraceAllBits(id);
+    else
+        ok = TraceAllBytes(id, false);
+    FinishLines();
+    return ok;
+}
+
+BOOL CEdgeTrace::TraceAllReference(int id)
+{
+    return TraceAllBytes(id, true);
+}
+
+// Every pixel through Get: bytes, or bits with the marks of the tracer.
+BOOL CEdgeTrace::TraceAllBytes(int id, bool reference)
+{
+    const bool bytes = m_bitsPerPixel != 1;
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
@@ -189,7 +367,8 @@ BOOL CEdgeTrace::TraceAll(int id)
                 return TRUE;
         }
         // The row indexed from the area's left edge.
-        const unsigned char *row = m_bits ? m_bits + static_cast<int64_t>(y) * m_stride + m_area.left : nullptr;
+        const unsigned char *row =
+            m_bits && bytes ? m_bits + static_cast<int64_t>(y) * m_stride + m_area.left : nullptr;
         for (int x = m_area.left; x <= m_area.right; x++) {
             if (row)
                 x = m_area.left + SkipEmpty(row, x - m_area.left, m_area.right - m_area.left);
@@ -197,14 +376,14 @@ BOOL CEdgeTrace::TraceAll(int id)
                 break;
             if (Get(x, y) != 1 || Get(x - 1, y) != 0 || Get(x + 1, y) != 1)
                 continue;
-            if (!TraceOutlineFrom(x, y, id))
+            if (!TraceOutlineFrom(x, y, id, reference))
                 return FALSE;
         }
     }
     return TRUE;
 }
 
-BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id)
+BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id, bool reference)
 {
     CChain *line = m_list->NewChain();
     if (!line) {
@@ -212,11 +391,126 @@ BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id)
         return FALSE;
     }
     line->m_id = static_cast<float>(id);
-    TraceOutline(x, y, line);
-    line->RecalcRect();
-    MarkTraced(line);
-    SimplifyPolyline(line, 0.6);
+    if (reference) {
+        TraceOutline(x, y, line);
+        line->RecalcRect();
+        MarkTraced(line);
+        SimplifyPolyline(line, 0.6);
+        return TRUE;
+    }
+    try {
+        if (m_bitsPerPixel == 1) {
+            WalkBits(x, y);
+            line->SetPoints(std::vector<CPointf>(m_walk.begin(), m_walk.end()));
+        } else {
+            TraceOutline(x, y, line);
+            MarkTraced(line);
+        }
+        m_unfinished.push_back(line);
+    } catch (const std::bad_alloc &) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
+    m_unfinishedPoints += line->GetCount();
+    if (m_unfinishedPoints >= (m_batches ? kBatchPoints : kUnfinishedPoints))
+        HandOff();
     return TRUE;
+}
+
+void CEdgeTrace::FinishLines()
+{
+    std::vector<CChain *> lines;
+    lines.swap(m_unfinished);
+    m_unfinishedPoints = 0;
+    // Pieces of about equal numbers of points.
+    std::vector<size_t> starts{0};
+    int64_t points = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        points += lines[i]->GetCount();
+        if (points >= kBatchPoints) {
+            starts.push_back(i + 1);
+            points = 0;
+        }
+    }
+    if (starts.back() != lines.size())
+        starts.push_back(lines.size());
+    ForEachPiece(static_cast<int64_t>(starts.size()) - 1, m_threads, [&](int64_t piece) {
+        FinishBatch(std::vector<CChain *>(lines.begin() + static_cast<std::ptrdiff_t>(starts[static_cast<size_t>(piece)]),
+                                          lines.begin() + static_cast<std::ptrdiff_t>(starts[static_cast<size_t>(piece) + 1])));
+    });
+}
+
+void CEdgeTrace::FinishBatch(const std::vector<CChain *> &lines)
+{
+    for (CChain *line : lines) {
+        line->RecalcRect();
+        SimplifyPolyline(line, 0.6);
+    }
+}
+
+unsigned CEdgeTrace::NeighboursAtEdge(int x, int y) const
+{
+    unsigned around = 0;
+    for (int i = 0; i < 8; i++)
+        around |= static_cast<unsigned>(IsBitSet(x + kDx[i], y + kDy[i])) << i;
+    return around;
+}
+
+void CEdgeTrace::WalkBits(int x0, int y0)
+{
+    if (!WalkBitsTo(x0, y0, m_walk))
+        Ui().Message("Internal error #01", MsgIcon::None, "");
+}
+
+bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
+{
+    // The table's 3 x 3 index of the eight neighbour bits.
+    static const auto indexOf = [] {
+        std::vector<unsigned short> index(256);
+        for (unsigned n = 0; n < 512; n++)
+            if (!(n & 0x10))
+                index[WalkTable::NeighbourBits(n)] = static_cast<unsigned short>(n);
+        return index;
+    }();
+    const unsigned char *next = Walk().next;
+    const int left = m_area.left, top = m_area.top, right = m_area.right, bottom = m_area.bottom;
+    const int64_t stride = m_stride, words = m_tracedWords;
+    const unsigned char *bits = m_bits;
+    points.clear();
+    auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
+    uint64_t *marks = m_traced.get() + (y0 - top) * words; // the current row's marks
+    auto mark = [&](int px) {
+        const int64_t i = px - left;
+        marks[i >> 6] |= uint64_t{1} << (i & 63);
+    };
+    add(x0, y0);
+    mark(x0);
+    int d = 4; // the start pixel's left neighbour is background
+    int x = x0, y = y0;
+    // A walk that has not come back after visiting every pixel a few times
+    // is going round in circles: stop it rather than hang.
+    const int64_t maxSteps = 8 * static_cast<int64_t>(m_width) * m_height + 8;
+    for (int64_t step = 0; step < maxSteps; step++) {
+        unsigned n;
+        if (x > left && x < right && y > top && y < bottom) {
+            const unsigned char *row = bits + y * stride;
+            n = ThreeBits(row - stride, x) << 6 | ThreeBits(row, x) << 3 | ThreeBits(row + stride, x);
+        } else {
+            n = indexOf[NeighboursAtEdge(x, y)];
+        }
+        const int found = next[d * 512 + n];
+        if (found == 8)
+            return false;
+        x += kDx[found];
+        y += kDy[found];
+        marks += kDy[found] * words;
+        d = (found + 5) & 7; // three steps back: the next search starts beside the background
+        add(x, y);
+        mark(x);
+        if (x == x0 && y == y0)
+            return true;
+    }
+    return false;
 }
 
 BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)

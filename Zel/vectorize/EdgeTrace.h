@@ -8,12 +8,18 @@
 #ifndef ZEL_VECTORIZE_EDGETRACE_H
 #define ZEL_VECTORIZE_EDGETRACE_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+
+class CZelProgress;
 
 class CEdgeTrace {
 public:
@@ -25,12 +31,19 @@ public:
     // Limits tracing to an inclusive rectangle: pixels outside it read as
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
+    // Threads that finish the outlines (bounds and simplification): 0 (the
+    // default) every usable core. The lines do not depend on it.
+    void SetThreads(int threads) { m_threads = threads; }
     // Traces every region of value 1, its holes and the islands in them;
     // every outline gets the ID id. 1-bit pixels give the outlines of the
     // same pixels stored a byte each: the caller's bits are only read, and
     // traced pixels are marked in a bit plane of the tracer's own. Stops
     // early (TRUE, the outlines so far kept) when the person cancels.
     BOOL TraceAll(int id);
+    // The same lines from the plain scan: every pixel read through Get, each
+    // outline walked, bounded, marked and simplified before the scan goes
+    // on. The measure of the faster ways above.
+    BOOL TraceAllReference(int id);
     // Follows one outline from a start pixel whose left neighbour is background.
     BOOL TraceOutline(int x, int y, CChain *chain);
     // The outline's pixels become 2 (8 bits), or are marked traced (1 bit).
@@ -43,8 +56,40 @@ public:
 private:
     void Set(int x, int y, int value);
     BOOL TraceAllBits(int id);
-    // One outline from its start pixel, as a new line of the list; FALSE when memory is short.
-    BOOL TraceOutlineFrom(int x, int y, int id);
+    BOOL TraceAllBytes(int id, bool reference);
+    // One outline from its start pixel, as a new line of the list; FALSE
+    // when memory is short. The reference finishes it at once; otherwise it
+    // waits in m_unfinished for FinishLines.
+    BOOL TraceOutlineFrom(int x, int y, int id, bool reference);
+    // The walk of TraceOutline on 1-bit pixels: the eight neighbours read as
+    // one byte, the next step from a table, each pixel marked traced as it
+    // is passed; the points go to m_walk.
+    void WalkBits(int x0, int y0);
+    // The same into points; false when the walk gets stuck.
+    bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
+    class RowWords;
+    BOOL ScanBits(int id, CZelProgress &progress);
+    // Traced lines waiting for another thread to finish them.
+    struct Batches {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<std::vector<CChain *>> waiting;
+        bool done = false;
+    };
+    // The unfinished lines to another thread (or finished here when no
+    // thread takes them).
+    void HandOff();
+    void FinishBatch(const std::vector<CChain *> &lines);
+    // The eight neighbours of (x, y) as bits 0..7 in direction order, read
+    // pixel by pixel (for the area's edge).
+    unsigned NeighboursAtEdge(int x, int y) const;
+    bool IsBitSet(int x, int y) const
+    {
+        return x >= m_area.left && y >= m_area.top && x <= m_area.right && y <= m_area.bottom &&
+               ((m_bits[y * m_stride + (x >> 3)] >> (7 - (x & 7))) & 1);
+    }
+    // Bounds and simplification of the unfinished lines, on every thread.
+    void FinishLines();
     // The plane of traced marks of 1-bit pixels: one bit per pixel of the
     // area, bit i of a row's word k for the pixel 64 k + i right of the
     // area's left edge; each row ends in a word that stays 0.
@@ -65,6 +110,11 @@ private:
     CChainList *m_list;
     std::unique_ptr<uint64_t[]> m_traced;
     int64_t m_tracedWords = 0;
+    int m_threads = 0;
+    std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
+    int64_t m_unfinishedPoints = 0;
+    std::vector<CPointf> m_walk; // the points of the walk under way
+    Batches *m_batches = nullptr;
 };
 
 class CBoundaryTracer {

@@ -343,6 +343,9 @@ BOOL CEdgeTrace::TraceAll(int id)
     else
         ok = TraceAllBytes(id, false);
     FinishLines();
+    // Lines left unsimplified for want of memory, told here on the caller's thread.
+    if (m_memoryShort.exchange(false))
+        Ui().Message("Memory alloc error", MsgIcon::None);
     return ok;
 }
 
@@ -442,10 +445,13 @@ void CEdgeTrace::FinishLines()
 
 void CEdgeTrace::FinishBatch(const std::vector<CChain *> &lines)
 {
+    bool memoryShort = false;
     for (CChain *line : lines) {
         line->RecalcRect();
-        SimplifyPolyline(line, 0.6);
+        SimplifyPolyline(line, 0.6, &memoryShort);
     }
+    if (memoryShort)
+        m_memoryShort = true;
 }
 
 unsigned CEdgeTrace::NeighboursAtEdge(int x, int y) const

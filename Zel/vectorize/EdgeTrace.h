@@ -8,6 +8,7 @@
 #ifndef ZEL_VECTORIZE_EDGETRACE_H
 #define ZEL_VECTORIZE_EDGETRACE_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -115,6 +116,7 @@ private:
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
     Batches *m_batches = nullptr;
+    std::atomic<bool> m_memoryShort{false}; // a line was left unsimplified
 };
 
 class CBoundaryTracer {

@@ -269,7 +269,7 @@ private:
 
 } // namespace
 
-int SimplifyPolyline(CChain *line, double tolerance)
+int SimplifyPolyline(CChain *line, double tolerance, bool *memoryShort)
 {
     if (!line)
         return 0;
@@ -281,7 +281,10 @@ int SimplifyPolyline(CChain *line, double tolerance)
         return 0;
     GlobalArray<CPointf> pts(static_cast<size_t>(n));
     if (!pts.get()) {
-        Ui().Message("Memory alloc error", MsgIcon::None);
+        if (memoryShort)
+            *memoryShort = true;
+        else
+            Ui().Message("Memory alloc error", MsgIcon::None);
         return 0;
     }
     const std::vector<CPointf> &src = line->Points();

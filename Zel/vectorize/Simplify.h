@@ -84,8 +84,10 @@ private:
 
 // Simplifies the line's vertices in place; the number kept. 0 and no change
 // for 2 vertices or fewer, or when memory runs out ("Memory alloc error" when
-// the point copy cannot be had). The bounds are left as they were.
-int SimplifyPolyline(CChain *line, double tolerance);
+// the point copy cannot be had). The bounds are left as they were. Off the
+// user-interface thread, pass memoryShort: it is set instead of the message
+// being shown, for the caller to show once.
+int SimplifyPolyline(CChain *line, double tolerance, bool *memoryShort = nullptr);
 // SimplifyPolyline on every line in list order, with a progress bar stepped
 // once per line. TRUE.
 BOOL SimplifyChainList(CChainList *list, double tolerance);

@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "platform/UiHelpers.h"
 #include "platform/Workers.h"
 #include "raster/GlobalScratch.h"
@@ -258,6 +262,17 @@ public:
               m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
               m_columns.Alloc(static_cast<int64_t>(threads) * m_words)))
             return false;
+#ifdef __linux__
+        // The bit plane is touched first by Load on every thread: in large
+        // pages a 20000-pixel square takes 25 faults instead of 12000.
+        {
+            const uintptr_t huge = uintptr_t(1) << 21;
+            const uintptr_t a = (reinterpret_cast<uintptr_t>(m_bits.Get()) + huge - 1) & ~(huge - 1);
+            const uintptr_t b = (reinterpret_cast<uintptr_t>(m_bits.Get() + m_bits.Count())) & ~(huge - 1);
+            if (b > a)
+                madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+        }
+#endif
         // Every tile starts awake for both steps.
         for (int b = 0; b < m_bands; b++) {
             m_live.Get()[b] = 3;

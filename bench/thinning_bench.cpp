@@ -1,4 +1,4 @@
-// Tiled thinning of a generated 10000 x 10000 map, 1-bit and 8-bit 0/1, as
+// Tiled thinning of generated 10000 x 10000 and 20000 x 20000 maps, 1-bit and 8-bit 0/1, as
 // the centre-line vectorizer runs it (the whole image, edge pixels too), on
 // one thread and on one per core (threads 0); and a solid black sheet
 // beside the generated map at 20000 x 20000.
@@ -9,15 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <utility>
 #include <memory>
 
 #include "MapGenerator.h"
 #include "raster/Thinning.h"
 
 namespace {
-
-const int kSide = 10000;
 
 // A field of /proc/self/status in kilobytes, or -1.
 long StatusKb(const char *field)
@@ -47,13 +45,16 @@ bool ResetPeak()
     return std::fclose(f) == 0 && ok;
 }
 
-const CRasterImage &Map(MapPixels kind)
+// One generated map at a time: the 8-bit one at 20000 pixels alone takes 400 MB.
+const CRasterImage &Map(MapPixels kind, int side)
 {
-    static std::map<MapPixels, std::unique_ptr<CRasterImage>> maps;
-    auto &slot = maps[kind];
-    if (!slot) {
+    static std::pair<MapPixels, int> made{MapPixels::Bilevel, 0};
+    static std::unique_ptr<CRasterImage> slot;
+    if (!slot || made != std::make_pair(kind, side)) {
+        slot.reset();
+        made = {kind, side};
         slot = std::make_unique<CRasterImage>();
-        if (!GenerateMap(*slot, kSide, kSide, kind))
+        if (!GenerateMap(*slot, side, side, kind))
             slot.reset();
     }
     return *slot;
@@ -71,8 +72,9 @@ int64_t Ink(const CRasterImage &img)
 void BM_ThinRegion(benchmark::State &state)
 {
     const MapPixels kind = state.range(0) == 1 ? MapPixels::Bilevel : MapPixels::Binary8;
-    SetThinningThreads(static_cast<int>(state.range(1)));
-    const CRasterImage &map = Map(kind);
+    const int side = static_cast<int>(state.range(1));
+    SetThinningThreads(static_cast<int>(state.range(2)));
+    const CRasterImage &map = Map(kind, side);
     CRasterImage work;
     if (!map.pixels || !work.CopyFrom(map, 1, 1)) {
         state.SkipWithError("the map could not be made");
@@ -80,7 +82,7 @@ void BM_ThinRegion(benchmark::State &state)
     }
     const size_t bytes = static_cast<size_t>(map.GetBlockBytes());
     RECT area;
-    SetRect(&area, 0, 0, kSide - 1, kSide - 1);
+    SetRect(&area, 0, 0, side - 1, side - 1);
     const bool peakReset = ResetPeak();
     long baseKb = 0, peakKb = 0;
     for (auto _ : state) {
@@ -153,8 +155,8 @@ void BM_SolidBlackBesideMap(benchmark::State &state)
 BENCHMARK(BM_SolidBlackBesideMap)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_ThinRegion)
-    ->ArgNames({"bits", "threads"})
-    ->ArgsProduct({{1, 8}, {1, 0}})
+    ->ArgNames({"bits", "side", "threads"})
+    ->ArgsProduct({{1, 8}, {10000, 20000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "platform/UiHelpers.h"
 #include "platform/Workers.h"
 #include "raster/GlobalScratch.h"
@@ -139,10 +143,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit copy of the im
 using Word = uint64_t;
 const int kTileRows = 64;
 const Word kFirstPixel = Word(1) << 63;
-const int64_t kTilesPerThread = 1024;
 
 // How many threads the thinning uses; 0 takes one per core (at most 8).
 std::atomic<int> g_thinningThreads{0};
+// The fewest tiles a step gives each thread it wakes.
+std::atomic<int> g_thinningTilesPerThread{kDefaultThinningTilesPerThread};
 
 // Step bits of a tile's state: set when the tile's step found nothing to
 // delete and nothing in its window changed since, so the step would find
@@ -222,6 +227,13 @@ Word BitRange(int first, int last)
 // One run of ThinImageArea on a bit copy of the core and a ring of one
 // pixel around it (anything outside the readable rectangle is 0 there): the
 // tile grid over the core and the state of each tile.
+//
+// A step visits the bands that hold a tile not quiet for it, row by row,
+// and decides every pixel from the plane as it was before the step: a
+// band's deletions in a row are applied only once the row below is decided,
+// and those in its first and last rows, which the neighbouring bands read,
+// only after every band is done. So bands share no writes and need no
+// copies of each other's rows.
 class CBitThinning {
 public:
     CBitThinning(CRasterImage &image, const RECT &core, const RECT &readable)
@@ -243,11 +255,36 @@ public:
     {
         const int64_t tiles = static_cast<int64_t>(m_bands) * m_words;
         m_threads = threads;
-        return m_bits.Alloc((static_cast<int64_t>(m_coreH) + 2) * m_stride, GHND) && m_state.Alloc(tiles, GHND) &&
-               m_deleted.Alloc(tiles, GHND) && m_edges.Alloc(tiles, GHND) && m_touched.Alloc(tiles, GHND) &&
-               m_snapshot.Alloc(static_cast<int64_t>(m_bands) * 2 * m_stride) && m_bandLive.Alloc(m_bands, GHND) &&
-               m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
-               m_columns.Alloc(static_cast<int64_t>(threads) * m_words);
+        if (!(m_bits.Alloc((static_cast<int64_t>(m_coreH) + 2) * m_stride, GHND) && m_state.Alloc(tiles, GHND) &&
+              m_edges.Alloc(tiles, GHND) && m_deletedList.Alloc(tiles) && m_deletedCount.Alloc(m_bands, GHND) && m_touched.Alloc(tiles, GHND) &&
+              m_edgeGone.Alloc(static_cast<int64_t>(m_bands) * 2 * m_stride, GHND) && m_live.Alloc(m_bands) &&
+              m_visit.Alloc(m_bands, GHND) && m_awake.Alloc(static_cast<int64_t>(m_bands) * 2) &&
+              m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
+              m_columns.Alloc(static_cast<int64_t>(threads) * m_words)))
+            return false;
+#ifdef __linux__
+        // The bit plane is touched first by Load on every thread: in large
+        // pages a 20000-pixel square takes 25 faults instead of 12000.
+        {
+            const uintptr_t huge = uintptr_t(1) << 21;
+            const uintptr_t a = (reinterpret_cast<uintptr_t>(m_bits.Get()) + huge - 1) & ~(huge - 1);
+            const uintptr_t b = (reinterpret_cast<uintptr_t>(m_bits.Get() + m_bits.Count())) & ~(huge - 1);
+            if (b > a)
+                madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+        }
+#endif
+        // Every tile starts awake for both steps.
+        for (int b = 0; b < m_bands; b++) {
+            m_live.Get()[b] = 3;
+            m_awake.Get()[2 * b] = m_awake.Get()[2 * b + 1] = m_words;
+        }
+        try {
+            m_list.reserve(m_bands);
+            m_near.reserve(m_bands);
+        } catch (...) {
+            return false;
+        }
+        return true;
     }
 
     void Load();
@@ -260,10 +297,11 @@ public:
 
 private:
     Word *Row(int r) const { return m_bits.Get() + static_cast<int64_t>(r) * m_stride; }
-    Word *Snapshot(int band, int last) const { return m_snapshot.Get() + (static_cast<int64_t>(band) * 2 + last) * m_stride; }
+    Word *EdgeGone(int band, int last) const { return m_edgeGone.Get() + (static_cast<int64_t>(band) * 2 + last) * m_stride; }
     int BandTop(int band) const { return 1 + band * kTileRows; }
     int BandBottom(int band) const { return std::min(BandTop(band) + kTileRows - 1, m_coreH); }
-    void Band(int k, int band, Word *marks, int32_t *columns);
+    int64_t Band(int k, int band, Word *marks, int32_t *columns);
+    void Settle(int band);
 
     CRasterImage &m_img;
     RECT m_core, m_read;
@@ -272,16 +310,20 @@ private:
     // Rows 0 and coreH + 1 are the ring; core pixel (x, y) is bit x -
     // core.left + 64 of row y - core.top + 1.
     CGlobalScratch<Word> m_bits;
-    CGlobalScratch<BYTE> m_state;      // kQuiet bits per tile
-    CGlobalScratch<BYTE> m_deleted;    // the last step deleted pixels of the tile
-    CGlobalScratch<BYTE> m_edges;      // edges the last step deleted on, per tile
-    CGlobalScratch<BYTE> m_touched;    // some step deleted pixels of the tile
-    // The first and last rows of every band as they were before the step,
-    // for the neighbouring bands to read while the band changes.
-    CGlobalScratch<Word> m_snapshot;
-    CGlobalScratch<BYTE> m_bandLive; // the band has a tile to visit in this step
+    CGlobalScratch<BYTE> m_state;    // kQuiet bits per tile
+    CGlobalScratch<BYTE> m_edges;    // per tile: edges the band's last visit deleted on
+    // Per band: the tiles (word columns from 0) its last visit deleted
+    // pixels of, listed in the band's m_words entries, and how many.
+    CGlobalScratch<int32_t> m_deletedList, m_deletedCount;
+    CGlobalScratch<BYTE> m_touched;  // some step deleted pixels of the tile
+    // Per band: the deletions in its first and last rows, applied after the step.
+    CGlobalScratch<Word> m_edgeGone;
+    CGlobalScratch<BYTE> m_live;     // per band: kQuiet bits of the steps it has a tile awake for
+    CGlobalScratch<BYTE> m_visit;    // per band: visited by the current step
+    CGlobalScratch<int32_t> m_awake; // per band and step: tiles awake for it
     CGlobalScratch<Word> m_marks;    // per thread: the deletions in the band's tiles
     CGlobalScratch<int32_t> m_columns; // per thread: the words of the band's tiles to visit
+    std::vector<int> m_list, m_near;   // the bands a step visits, and those and their neighbours
 };
 
 void CBitThinning::Load()
@@ -366,50 +408,67 @@ void CBitThinning::Store()
                         p[i] = 0;
             } else {
                 unsigned char *p = m_img.pixels + static_cast<int64_t>(y) * rowBytes;
-                const Word before = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1);
-                for (Word gone = before & ~now; gone; gone &= gone - 1) {
-                    const int64_t x = x0 + 63 - __builtin_ctzll(gone);
-                    p[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+                const Word gone = LoadBits(p, rowBytes, x0) & BitRange(0, n - 1) & ~now;
+                if (!gone)
+                    continue;
+                // Pixel x0 + i is bit shift + i of the bytes from byte0 on,
+                // first highest: eight bytes and the first bits of a ninth.
+                const int64_t byte0 = x0 >> 3;
+                const int shift = static_cast<int>(x0 & 7);
+                const Word head = gone >> shift;
+                if (byte0 + 8 <= rowBytes) {
+                    Word bytes;
+                    std::memcpy(&bytes, p + byte0, 8);
+                    bytes &= ~__builtin_bswap64(head);
+                    std::memcpy(p + byte0, &bytes, 8);
+                } else {
+                    // Near the row's end: only the bytes that hold core
+                    // pixels are written (the next row may be another thread's).
+                    for (int i = 0; i < 8; i++)
+                        if (const unsigned char m = static_cast<unsigned char>(head >> (56 - 8 * i)))
+                            p[byte0 + i] &= static_cast<unsigned char>(~m);
                 }
+                if (const unsigned char m = shift ? static_cast<unsigned char>(gone << (64 - shift) >> 56) : 0)
+                    p[byte0 + 8] &= static_cast<unsigned char>(~m);
             }
         }
     });
 }
 
-// The band's tiles to visit, one column of words at a time from top to
-// bottom: every deletion of the band is only marked until all its tiles are
-// decided, so each decision reads the band as it was before the step (and
-// the rows just outside it from the snapshots of neighbouring bands that
-// change meanwhile); then the marks are applied.
-void CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
+// Decides the band's tiles to visit, one column of words at a time from top
+// to bottom (a stride the processor fetches ahead), into marks (kTileRows
+// words per tile) while the band stays as it was; then applies the marks,
+// but for the band's first and last rows, which wait for Settle. Returns
+// the number of tiles that deleted pixels.
+int64_t CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
 {
     const BYTE bit = kQuiet[k];
+    const int64_t t0 = static_cast<int64_t>(band) * m_words;
+    BYTE *state = m_state.Get() + t0, *edges = m_edges.Get() + t0;
     int count = 0;
-    for (int j = 0; j < m_words; j++) {
-        const int64_t t = static_cast<int64_t>(band) * m_words + j;
-        m_deleted.Get()[t] = 0;
-        m_edges.Get()[t] = 0;
-        if (!(m_state.Get()[t] & bit))
+    for (int j = 0; j < m_words; j++)
+        if (!(state[j] & bit))
             columns[count++] = j + 1;
-    }
     const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
-    const Word *above = band > 0 && m_bandLive.Get()[band - 1] ? Snapshot(band - 1, 1) : Row(r0 - 1);
-    const Word *below = band + 1 < m_bands && m_bandLive.Get()[band + 1] ? Snapshot(band + 1, 0) : Row(r0 + rows);
-    BYTE *deleted = m_deleted.Get() + static_cast<int64_t>(band) * m_words;
-    BYTE *edges = m_edges.Get() + static_cast<int64_t>(band) * m_words;
+    Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
+    BYTE *touched = m_touched.Get() + t0;
+    int32_t *list = m_deletedList.Get() + t0;
+    int32_t tiles = 0;
     for (int i = 0; i < count; i++) {
         const int j = columns[i];
         const Word last = j == m_words ? m_lastMask : ~Word(0);
         Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        // Words west, here and east of the rows above, at and below the pixel row.
-        Word uw = above[j - 1], uc = above[j], ue = above[j + 1];
-        const Word *row = Row(r0);
+        // Words west, here and east of the rows above, at and below the
+        // pixel row. The rows just outside the band are not changed before
+        // the step ends.
+        const Word *row = Row(r0 - 1);
+        Word uw = row[j - 1], uc = row[j], ue = row[j + 1];
+        row += m_stride;
         Word cw = row[j - 1], cc = row[j], ce = row[j + 1];
         Word any = 0;
-        BYTE edge = 0;
         for (int r = 0; r < rows; r++) {
-            const Word *next = r + 1 < rows ? Row(r0 + r + 1) : below;
-            const Word dw = next[j - 1], dc = next[j], de = next[j + 1];
+            row += m_stride;
+            const Word dw = row[j - 1], dc = row[j], de = row[j + 1];
             Word gone = 0;
             if (cc) {
                 const Word e = cc << 1 | ce >> 63, w = cc >> 1 | cw << 63;
@@ -418,89 +477,148 @@ void CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
                 gone = Deletions(k, cc, e, ne, uc, nw, w, sw, dc, se) & last;
             }
             mark[r] = gone;
-            if (gone)
-                edge |= (r == 0 ? kEdgeTop : 0) | (r == rows - 1 ? kEdgeBottom : 0) |
-                        (gone & kFirstPixel ? kEdgeLeft : 0) | (gone & 1 ? kEdgeRight : 0);
             any |= gone;
             uw = cw, uc = cc, ue = ce;
             cw = dw, cc = dc, ce = de;
         }
-        deleted[j - 1] = any != 0;
-        edges[j - 1] = edge;
-    }
-    for (int i = 0; i < count; i++) {
-        const int j = columns[i];
-        if (!deleted[j - 1])
+        // A tile that deleted nothing is quiet for this step until something
+        // in its window changes; the others are listed for Settle.
+        if (!any) {
+            state[j - 1] |= bit;
             continue;
-        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        for (int r = 0; r < rows; r++)
-            Row(r0 + r)[j] &= ~mark[r];
+        }
+        list[tiles++] = j - 1;
+        touched[j - 1] = 1;
+        top[j] = mark[0];
+        bottom[j] = mark[rows - 1];
+        edges[j - 1] = static_cast<BYTE>((mark[0] ? kEdgeTop : 0) | (mark[rows - 1] ? kEdgeBottom : 0) |
+                                         (any & kFirstPixel ? kEdgeLeft : 0) | (any & 1 ? kEdgeRight : 0));
     }
+    for (int i = 0, n = 0; i < count && n < tiles; i++) {
+        const int j = columns[i];
+        if (list[n] != j - 1)
+            continue;
+        n++;
+        const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
+        Word *row = Row(r0);
+        for (int r = 1; r < rows - 1; r++) {
+            row += m_stride;
+            row[j] &= ~mark[r];
+        }
+    }
+    m_deletedCount.Get()[band] = tiles;
+    m_awake.Get()[2 * static_cast<int64_t>(band) + k] -= count - tiles;
+    return tiles;
+}
+
+// After step k: applies the band's deletions in its first and last rows
+// and wakes the tiles whose windows changed: its own tiles that deleted
+// pixels, and those beside a deletion on a tile's edge, in this band or
+// the next ones. Reads only the neighbours' lists and flags, so bands
+// settle in any order.
+void CBitThinning::Settle(int band)
+{
+    const int64_t t0 = static_cast<int64_t>(band) * m_words;
+    BYTE *state = m_state.Get() + t0;
+    const BYTE *visit = m_visit.Get();
+    int32_t awake[2] = {0, 0};
+    const auto wake = [&](int j) {
+        if (j < 0 || j >= m_words || !state[j])
+            return;
+        awake[0] += (state[j] & kQuiet[0]) != 0;
+        awake[1] += (state[j] & kQuiet[1]) != 0;
+        state[j] = 0;
+    };
+    // Wakes the tiles of this band beside the deletions of band b on the given edges.
+    const auto wakeBeside = [&](int b, BYTE face) {
+        const int64_t s0 = static_cast<int64_t>(b) * m_words;
+        const int32_t *list = m_deletedList.Get() + s0;
+        const BYTE *edges = m_edges.Get() + s0;
+        for (int i = 0, n = m_deletedCount.Get()[b]; i < n; i++) {
+            const int j = list[i];
+            const BYTE e = edges[j];
+            if (face && !(e & face))
+                continue;
+            wake(j);
+            if (e & kEdgeLeft)
+                wake(j - 1);
+            if (e & kEdgeRight)
+                wake(j + 1);
+        }
+    };
+    if (visit[band]) {
+        const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
+        const Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
+        Word *first = Row(r0), *last = Row(r0 + rows - 1);
+        const int32_t *list = m_deletedList.Get() + t0;
+        const BYTE *edges = m_edges.Get() + t0;
+        for (int i = 0, n = m_deletedCount.Get()[band]; i < n; i++) {
+            const int j = list[i];
+            if (edges[j] & kEdgeTop)
+                first[j + 1] &= ~top[j + 1];
+            if (rows > 1 && (edges[j] & kEdgeBottom))
+                last[j + 1] &= ~bottom[j + 1];
+        }
+        wakeBeside(band, 0);
+    }
+    if (band > 0 && visit[band - 1])
+        wakeBeside(band - 1, kEdgeBottom);
+    if (band + 1 < m_bands && visit[band + 1])
+        wakeBeside(band + 1, kEdgeTop);
+    int32_t *count = m_awake.Get() + 2 * static_cast<int64_t>(band);
+    count[0] += awake[0];
+    count[1] += awake[1];
+    m_live.Get()[band] = static_cast<BYTE>((count[0] ? kQuiet[0] : 0) | (count[1] ? kQuiet[1] : 0));
 }
 
 int64_t CBitThinning::Step(int k, int *bandsVisited)
 {
     const BYTE bit = kQuiet[k];
-    int live = 0;
+    m_list.clear();
     int64_t tiles = 0;
-    for (int i = 0; i < m_bands; i++) {
-        int here = 0;
-        for (int j = 0; j < m_words; j++)
-            here += !(m_state.Get()[static_cast<int64_t>(i) * m_words + j] & bit);
-        m_bandLive.Get()[i] = here > 0;
-        if (!here)
-            continue;
-        live++;
-        tiles += here;
-        std::memcpy(Snapshot(i, 0), Row(BandTop(i)), m_stride * sizeof(Word));
-        std::memcpy(Snapshot(i, 1), Row(BandBottom(i)), m_stride * sizeof(Word));
+    BYTE *visit = m_visit.Get();
+    for (int b = 0; b < m_bands; b++) {
+        visit[b] = m_live.Get()[b] & bit;
+        if (visit[b]) {
+            m_list.push_back(b);
+            tiles += m_awake.Get()[2 * b + k];
+        }
     }
+    const int live = static_cast<int>(m_list.size());
     *bandsVisited = live;
     if (!live)
         return 0;
 
-    // Bands go to the threads one at a time; each thread marks in its own
-    // scratch and writes only its band's rows.
+    // Bands go to the threads one at a time; each thread decides in its own
+    // scratch and writes only its band's rows and flags.
     std::atomic<int> next{0};
+    std::atomic<int64_t> deleting{0};
     auto worker = [&](int slot) {
         Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
         int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
-        for (int i; (i = next.fetch_add(1)) < m_bands;)
-            if (m_bandLive.Get()[i])
-                Band(k, i, marks, columns);
+        int64_t n = 0;
+        for (int i; (i = next.fetch_add(1)) < live;)
+            n += Band(k, m_list[i], marks, columns);
+        deleting += n;
     };
-    // A thread is worth starting for a few hundred tiles; the last steps of
-    // a map visit few.
-    const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / kTilesPerThread, 1)}));
+    // A thread is worth waking for a few dozen tiles; the last steps of a
+    // map visit few.
+    const int64_t minTiles = std::max(g_thinningTilesPerThread.load(), 1);
+    const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / minTiles, 1)}));
     // One piece per scratch slot; the kept worker threads run them.
     ForEachPiece(threads, threads, [&](int64_t slot) { worker(static_cast<int>(slot)); });
 
-    // A tile that deleted nothing is quiet for this step until something in
-    // its window changes: its own pixels, or its neighbours' pixels along
-    // the edges it reads.
-    int64_t total = 0;
-    BYTE *state = m_state.Get();
-    for (int i = 0; i < m_bands; i++)
-        for (int j = 0; j < m_words; j++) {
-            const int64_t t = static_cast<int64_t>(i) * m_words + j;
-            if (m_bandLive.Get()[i] && !(state[t] & bit) && m_deleted.Get()[t] == 0)
-                state[t] |= bit;
-        }
-    for (int i = 0; i < m_bands; i++)
-        for (int j = 0; j < m_words; j++) {
-            const int64_t t = static_cast<int64_t>(i) * m_words + j;
-            if (!m_bandLive.Get()[i] || !m_deleted.Get()[t])
-                continue;
-            total++;
-            m_touched.Get()[t] = 1;
-            const BYTE e = m_edges.Get()[t];
-            const int i0 = e & kEdgeTop ? i - 1 : i, i1 = e & kEdgeBottom ? i + 1 : i;
-            const int j0 = e & kEdgeLeft ? j - 1 : j, j1 = e & kEdgeRight ? j + 1 : j;
-            for (int ii = std::max(i0, 0); ii <= std::min(i1, m_bands - 1); ii++)
-                for (int jj = std::max(j0, 0); jj <= std::min(j1, m_words - 1); jj++)
-                    state[static_cast<int64_t>(ii) * m_words + jj] = 0;
-        }
-    return total;
+    // The visited bands and their neighbours settle; their work is a few
+    // words per tile that deleted pixels.
+    m_near.clear();
+    for (int b = 0; b < m_bands; b++)
+        if (visit[b] || (b > 0 && visit[b - 1]) || (b + 1 < m_bands && visit[b + 1]))
+            m_near.push_back(b);
+    const int64_t nearCount = static_cast<int64_t>(m_near.size());
+    const int64_t changed = deleting.load();
+    const int settlers = static_cast<int>(std::min<int64_t>(threads, std::max<int64_t>(changed / (16 * minTiles), 1)));
+    ForEachPiece(nearCount, settlers, [&](int64_t i) { Settle(m_near[static_cast<size_t>(i)]); });
+    return changed;
 }
 
 int ThinningThreads()
@@ -516,6 +634,11 @@ int ThinningThreads()
 void SetThinningThreads(int threads)
 {
     g_thinningThreads.store(std::max(threads, 0));
+}
+
+void SetThinningTilesPerThread(int tiles)
+{
+    g_thinningTilesPerThread.store(tiles > 0 ? tiles : kDefaultThinningTilesPerThread);
 }
 
 // Every step decides all pixels of the core from the image as it was before

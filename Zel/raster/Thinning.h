@@ -43,6 +43,12 @@ int ThinImageArea(CRasterImage &image, const RECT &rect, ThinEdges edges);
 // process may run on, at most 8.
 void SetThinningThreads(int threads);
 
+// The fewest tiles of 64 x 64 pixels a thinning step gives each thread it
+// wakes (0 or less: the default). 1 shares even a small image's bands
+// between the threads.
+const int kDefaultThinningTilesPerThread = 48;
+void SetThinningTilesPerThread(int tiles);
+
 // Sets the frame of an inclusive rectangle (top and bottom rows, left and
 // right columns) of an 8-bit plane to value, or of a 1-bit plane (rows of
 // (width + 7) / 8 bytes) to bit. Only frame pixels inside the image change.

@@ -149,19 +149,22 @@ std::unique_ptr<CRasterImage> Copy(const CRasterImage &img)
     return c;
 }
 
-// Thins copies of img by tiles (on 1 and on 4 threads) and by the
-// reference; all three must agree pixel for pixel.
+// Thins copies of img by tiles (on 1, 2 and 8 threads, the bands of even a
+// small image shared between them) and by the reference; all must agree
+// pixel for pixel.
 void ExpectSameAsReference(const CRasterImage &img, const RECT &rect, ThinEdges edges, const std::string &what)
 {
     auto expected = Copy(img);
     ReferenceThin(*expected, rect, edges);
-    for (int threads : {1, 4}) {
+    SetThinningTilesPerThread(1);
+    for (int threads : {1, 2, 8}) {
         SetThinningThreads(threads);
         auto tiled = Copy(img);
         ASSERT_EQ(ThinImageArea(*tiled, rect, edges), 1);
         EXPECT_EQ(FirstDifference(*tiled, *expected), "") << what << ", " << threads << " threads";
     }
     SetThinningThreads(0);
+    SetThinningTilesPerThread(0);
 }
 
 void CheckThinning(int bits)

@@ -3,57 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
 #include "vector/ParallelLines.h"
-
-namespace {
-
-// Across a segment of the given run and rise: its direction turned by 1.571
-// (not quite pi / 2), kept in single precision.
-void AcrossDirection(double run, double rise, float *dx, float *dy)
-{
-    const float a = static_cast<float>(std::atan2(rise, run) + 1.571);
-    *dx = static_cast<float>(std::cos(a));
-    *dy = static_cast<float>(std::sin(a));
-}
-
-// Traced lines step between pixel centres, so a few runs and rises make up
-// most segments: the directions last reckoned on this thread are kept by
-// the exact bits of run and rise, and a hit gives the very floats the
-// reckoning gives.
-struct AcrossCache {
-    static const size_t kSlots = 1024;
-    struct Slot {
-        uint64_t run, rise;
-        float dx, dy;
-        bool used;
-    };
-    Slot slots[kSlots]; // zeroed with the thread: none used
-
-    void Direction(double run, double rise, float *dx, float *dy)
-    {
-        uint64_t r, q;
-        std::memcpy(&r, &run, sizeof r);
-        std::memcpy(&q, &rise, sizeof q);
-        uint64_t h = (r ^ (q * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        Slot &s = slots[(h >> 40) % kSlots];
-        if (!(s.used && s.run == r && s.rise == q)) {
-            AcrossDirection(run, rise, &s.dx, &s.dy);
-            s.run = r;
-            s.rise = q;
-            s.used = true;
-        }
-        *dx = s.dx;
-        *dy = s.dy;
-    }
-};
-
-thread_local AcrossCache t_across;
-
-} // namespace
 
 BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *p2, int maxRun, float *width)
 {
@@ -62,8 +15,12 @@ BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *
     const float xMax = static_cast<float>(image.width - 1);
     const float yMax = static_cast<float>(image.height - 1);
 
-    float dx, dy;
-    t_across.Direction(static_cast<double>(p2->x) - p1->x, static_cast<double>(p2->y) - p1->y, &dx, &dy);
+    // Across the segment: its direction turned by 1.571 (not quite pi / 2),
+    // kept in single precision.
+    const float a = static_cast<float>(std::atan2(static_cast<double>(p2->y) - p1->y,
+                                                  static_cast<double>(p2->x) - p1->x) + 1.571);
+    const float dx = static_cast<float>(std::cos(a));
+    const float dy = static_cast<float>(std::sin(a));
     const CPointf m((p1->x + p2->x) / 2.0f, (p1->y + p2->y) / 2.0f);
     *p1 = m;
 
@@ -118,9 +75,7 @@ BOOL MeasureChainWidth(const CRasterImage &image, const CChain &line, int maxRun
     if (!image.pixels || line.GetCount() < 3 || !width)
         return FALSE;
     const std::vector<CPointf> &p = line.Points();
-    // The values' buffer stays with the thread from line to line.
-    thread_local CQArray values;
-    values.RemoveAll();
+    CQArray values;
     for (size_t i = 0; i + 1 < p.size(); i++) {
         if (p[i] == p[i + 1])
             continue;

@@ -1,10 +1,6 @@
 // Line width measurement across strokes of a binary image.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <random>
-#include <thread>
 #include <vector>
 
 #include "support/TestImages.h"
@@ -148,54 +144,6 @@ TEST(LineWidth, SegmentWidthsVaryAlongTheLine)
     int w = 0;
     ASSERT_TRUE(MeasureChainWidth(*img, *line, 50, &w));
     EXPECT_EQ(w, 9); // the table case above
-}
-
-// Segments in many directions over a disc of ink, each measured alone on a
-// thread of its own, then all of them twice on one thread in a shuffled
-// order: the thread's remembered directions give the same bits of width.
-TEST(LineWidth, RememberedDirectionsGiveTheWidthsOfAFreshThread)
-{
-    auto img = MakeImage(200, 200);
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 200; x++)
-            if ((x - 100) * (x - 100) + (y - 100) * (y - 100) < 70 * 70)
-                img->SetPixel8(x, y, 1);
-    struct Seg {
-        CPointf a, b;
-    };
-    std::vector<Seg> segs;
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> step(-3, 3);
-    std::uniform_real_distribution<float> anywhere(60.0f, 140.0f);
-    for (int i = 0; i < 400; i++) {
-        const CPointf a(std::floor(anywhere(random)) + 0.5f, std::floor(anywhere(random)) + 0.5f);
-        // Mostly the short steps of traced lines (repeated runs and rises), some anywhere.
-        const CPointf b = i % 4 ? CPointf(a.x + static_cast<float>(step(random)), a.y + static_cast<float>(step(random)))
-                                : CPointf(anywhere(random), anywhere(random));
-        segs.push_back(Seg{a, b});
-    }
-    auto measure = [&](const Seg &s) {
-        CPointf a = s.a;
-        float w = -1;
-        MeasureSegmentWidth(*img, &a, &s.b, 50, &w);
-        return w;
-    };
-    std::vector<float> fresh(segs.size());
-    for (size_t i = 0; i < segs.size(); i++)
-        std::thread([&] { fresh[i] = measure(segs[i]); }).join();
-    std::vector<size_t> order(segs.size());
-    for (size_t i = 0; i < order.size(); i++)
-        order[i] = i;
-    std::vector<float> warm(segs.size());
-    std::thread([&] {
-        for (int round = 0; round < 2; round++) {
-            std::shuffle(order.begin(), order.end(), random);
-            for (size_t i : order)
-                warm[i] = measure(segs[i]);
-        }
-    }).join();
-    for (size_t i = 0; i < segs.size(); i++)
-        ASSERT_EQ(std::memcmp(&fresh[i], &warm[i], sizeof(float)), 0) << "segment " << i;
 }
 
 } // namespace

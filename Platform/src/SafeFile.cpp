@@ -136,6 +136,21 @@ bool SafeFileWriter::Commit()
     return false;
 }
 
+void SafeFileWriter::StartWriteback()
+{
+    if (!m_fp || std::fflush(m_fp) != 0)
+        return; // the failure stays on the stream for Commit
+    const int fd = fileno(m_fp);
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end <= m_writebackFrom)
+        return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only starts the writing: Finish's fsync still waits for every byte.
+    (void)sync_file_range(fd, m_writebackFrom, end - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+#endif
+    m_writebackFrom = end;
+}
+
 bool SafeFileWriter::Finish()
 {
     if (!m_fp)

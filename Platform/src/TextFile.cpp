@@ -53,6 +53,9 @@ std::string ToCrLf(const std::string &text)
 }
 
 // True when every "\n" of the text follows a "\r".
+// Bytes of text between two starts of writing back to the disk.
+const size_t kWritebackBytes = size_t(8) << 20;
+
 bool HasCrLfEndsOnly(const std::string &text)
 {
     const char *begin = text.data(), *end = begin + text.size();
@@ -295,12 +298,19 @@ void TextFileWriter::Write(const std::string &text)
         return;
     // Text with CR LF line ends already (the line writers' pieces) goes out
     // without a copy.
+    size_t written;
     if (HasCrLfEndsOnly(text)) {
-        std::fwrite(text.data(), 1, text.size(), m_file->Stream());
-        return;
+        written = std::fwrite(text.data(), 1, text.size(), m_file->Stream());
+    } else {
+        const std::string out = ToCrLf(text);
+        written = std::fwrite(out.data(), 1, out.size(), m_file->Stream());
     }
-    const std::string out = ToCrLf(text);
-    std::fwrite(out.data(), 1, out.size(), m_file->Stream());
+    // A long file goes on its way to the disk while the rest is written.
+    m_sinceWriteback += written;
+    if (m_sinceWriteback >= kWritebackBytes) {
+        m_file->StartWriteback();
+        m_sinceWriteback = 0;
+    }
 }
 
 void TextFileWriter::WriteLine(const std::string &line)

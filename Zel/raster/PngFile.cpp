@@ -176,7 +176,11 @@ int ReadPngWork(png_structp png, png_infop info, PngReadJob *job)
     if (!AllocClearedPixels(img))
         return PNG_READ_FAILED;
 
-    if (passes <= 1) {
+    if (passes <= 1 && !rgb && (storeDepth == 1 || storeDepth == 8) && rowBytes == img->GetRowBytes()) {
+        // Rows stored as the file has them go straight into the record.
+        for (png_uint_32 y = 0; y < height; y++)
+            Png().png_read_row(png, img->pixels + static_cast<int64_t>(y) * rowBytes, nullptr);
+    } else if (passes <= 1) {
         job->rows = static_cast<unsigned char *>(std::calloc(1, static_cast<size_t>(rowBytes)));
         if (!job->rows)
             return PNG_READ_FAILED;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -66,6 +67,20 @@ TEST(GlobalMem, LockCountsAndRelease)
     EXPECT_TRUE(GlobalUnlock(h));
     EXPECT_FALSE(GlobalUnlock(h));
     EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+TEST(GlobalMem, LargeBlocksAreClearedAndWhole)
+{
+    // Blocks this large take the huge-page advice.
+    const size_t bytes = (size_t(16) << 20) + 123;
+    HGLOBAL h = GlobalAlloc(GHND, bytes);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalSize(h), bytes);
+    unsigned char *p = static_cast<unsigned char *>(GlobalLock(h));
+    EXPECT_TRUE(p[0] == 0 && p[bytes / 2] == 0 && p[bytes - 1] == 0);
+    std::memset(p, 0xA5, bytes);
+    EXPECT_EQ(p[bytes - 1], 0xA5);
+    GlobalRelease(h);
 }
 
 TEST(GlobalMem, InjectedFailure)
@@ -170,6 +185,39 @@ TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
     while (r.ReadLine(line))
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Text long enough to be sent on its way to the disk while it is written:
+// every byte arrives, and a write that fails after that still fails Close.
+TEST(TextFile, LongTextSentOnItsWayKeepsEveryByteAndEveryFailure)
+{
+    TempDir dir;
+    const std::string path = dir.File("long.txt");
+    std::string piece;
+    for (int i = 0; piece.size() < (size_t(3) << 20); i++)
+        piece += std::to_string(i) + ",12.5\r\n";
+    std::string all;
+    {
+        TextFileWriter w(path);
+        ASSERT_TRUE(w.IsOpen());
+        for (int k = 0; k < 4; k++) { // past the 8 MB between writebacks
+            w.Write(piece);
+            all += piece;
+        }
+        w.Write("END\n");
+        all += "END\r\n";
+        ASSERT_TRUE(w.Close());
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == all);
+    {
+        FileSizeLimit full(size_t(10) << 20);
+        TextFileWriter w(path);
+        ASSERT_TRUE(w.IsOpen());
+        for (int k = 0; k < 4; k++)
+            w.Write(piece);
+        EXPECT_FALSE(w.Close());
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == all);
 }
 
 TEST(SafeFile, FailedWriteKeepsThePreviousFile)

@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "WinTypes.h"
 
@@ -57,6 +58,26 @@ static inline unsigned char *GlobalData_(HGLOBAL h)
     return (unsigned char *)h + sizeof(struct GlobalBlockHeader);
 }
 
+/* Blocks of 8 MB and more (image planes) ask the kernel for huge pages over
+ * their aligned inside: a fresh block is otherwise faulted in 4 KB at a time
+ * when first written, which costs more than decoding an image into it. The
+ * advice changes no byte and no size; a kernel without it ignores it. */
+static inline void GlobalAdviseLarge_(void *data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    if (bytes < 4 * huge)
+        return;
+    const uintptr_t begin = ((uintptr_t)data + huge - 1) & ~(huge - 1);
+    const uintptr_t end = ((uintptr_t)data + bytes) & ~(huge - 1);
+    if (end > begin)
+        (void)madvise((void *)begin, end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 /* Returns NULL when the block cannot be had. A zero size gives a valid empty block. */
 static inline HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
 {
@@ -69,6 +90,7 @@ static inline HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
         : (struct GlobalBlockHeader *)malloc(sizeof(struct GlobalBlockHeader) + bytes);
     if (!h)
         return NULL;
+    GlobalAdviseLarge_(h, sizeof(struct GlobalBlockHeader) + bytes);
     h->magic = GLOBAL_BLOCK_MAGIC;
     h->flags = flags;
     h->lockCount = 0;

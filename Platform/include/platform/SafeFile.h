@@ -40,6 +40,12 @@ public:
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();
 
+    // Has the bytes written so far start on their way to the disk without
+    // waiting for them, so that Commit, which waits until every byte is
+    // there, finds less left to do. For writers of many megabytes, now and
+    // then; it changes nothing in the file.
+    void StartWriteback();
+
     // The temporary file, for a writer that opens it by name itself; its
     // bytes reach the disk on Commit.
     const std::string &TempPath() const { return m_tempPath; }
@@ -53,6 +59,7 @@ private:
     std::string m_path;
     std::string m_tempPath;
     FILE *m_fp = nullptr;
+    int64_t m_writebackFrom = 0; // bytes before this have been sent on their way
 };
 
 // Files that only make sense together (a shapefile's main file, index and

@@ -53,6 +53,7 @@ public:
 private:
     std::unique_ptr<SafeFileWriter> m_own;
     SafeFileWriter *m_file;
+    size_t m_sinceWriteback = 0; // bytes written since the last StartWriteback
 };
 
 // Reads lines from a text file, with or without CR before the LF.

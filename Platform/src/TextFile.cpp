@@ -52,10 +52,10 @@ std::string ToCrLf(const std::string &text)
     return out;
 }
 
-// True when every "\n" of the text follows a "\r".
 // Bytes of text between two starts of writing back to the disk.
 const size_t kWritebackBytes = size_t(8) << 20;
 
+// True when every "\n" of the text follows a "\r".
 bool HasCrLfEndsOnly(const std::string &text)
 {
     const char *begin = text.data(), *end = begin + text.size();

@@ -4,6 +4,12 @@
 // Without arguments it runs every combination at 2000 and 10000 pixels, each
 // in a child process so that the peak memory is that configuration's own.
 //
+//   vectorize_bench joinends [size]
+// Joining the centre lines' ends alone (after thinning, tracing, width
+// measurement and the ends carried to the edge, as the batch run does), on
+// one thread and on every core, median of 3 each; fails when the joined
+// lines differ.
+//
 //   vectorize_bench batch [sizes...]
 // The whole batch run ("zel -i map.png -o map.gen -c", and "-b") on a 1-bit
 // map written as PNG (10000 and 20000 pixels without sizes): the time of
@@ -15,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,8 @@
 #include "platform/Workers.h"
 #include "raster/ImageFile.h"
 #include "raster/PngFile.h"
+#include "vectorize/JoinEnds.h"
+#include "vectorize/VectorizeStages.h"
 
 namespace {
 
@@ -61,6 +71,66 @@ struct StageRow {
     double seconds;
     double peakMb;
 };
+
+int RunJoinEnds(int size)
+{
+    CRasterImage image;
+    if (!GenerateMap(image, size, size, MapPixels::Binary8)) {
+        std::fprintf(stderr, "not enough memory for the map\n");
+        return 1;
+    }
+    const RECT area{0, 0, size - 1, size - 1};
+    const VectorizeParams params;
+    CChainList lines;
+    std::unique_ptr<CPlaneCopy> binary;
+    ThinArea(image, area, binary);
+    TraceCentreLines(image, area, lines);
+    DropShortLines(lines, params.shortLineLength);
+    MeasureWidths(image, *binary, lines, params.maxWidthRun);
+    ExtendEndsToEdge(image, area, lines, params.maxWidthRun);
+    std::vector<std::vector<CPointf>> before;
+    long vertices = 0;
+    for (const CChain *c : lines) {
+        before.push_back(c->Points());
+        vertices += c->GetCount();
+    }
+    std::printf("%d^2: %d lines, %ld vertices before joining\n", size, lines.GetCount(), vertices);
+    std::vector<std::vector<CPointf>> reference;
+    int failures = 0;
+    for (int threads : {1, 0}) {
+        std::vector<double> times;
+        for (int run = 0; run < 3; run++) {
+            size_t i = 0;
+            for (CChain *c : lines) {
+                c->SetPoints(std::vector<CPointf>(before[i++]));
+                c->RecalcRect();
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            JoinEnds(image, area, lines, threads);
+            times.push_back(Seconds(t0));
+            std::vector<std::vector<CPointf>> joined;
+            for (const CChain *c : lines)
+                joined.push_back(c->Points());
+            if (reference.empty())
+                reference = std::move(joined);
+            else if (joined.size() != reference.size() ||
+                     !std::equal(joined.begin(), joined.end(), reference.begin(),
+                                 [](const std::vector<CPointf> &a, const std::vector<CPointf> &b) {
+                                     return a.size() == b.size() &&
+                                            std::memcmp(a.data(), b.data(), a.size() * sizeof(CPointf)) == 0;
+                                 }))
+                failures++;
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("  JoinEnds on %d thread(s): median %.3fs (%.3f %.3f %.3f)\n", threads ? threads : UsableCores(),
+                    times[1], times[0], times[1], times[2]);
+    }
+    long after = 0;
+    for (const std::vector<CPointf> &pts : reference)
+        after += static_cast<long>(pts.size());
+    std::printf("  %ld vertices after joining; %s\n", after, failures ? "RESULTS DIFFER" : "same result every run");
+    return failures ? 1 : 0;
+}
 
 int RunOne(int size, bool bilevel, bool outline)
 {
@@ -268,6 +338,8 @@ int main(int argc, char **argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "batchrun") == 0)
         return RunBatch(argv[2], argv[3], std::strcmp(argv[4], "outline") == 0);
+    if (argc >= 2 && std::strcmp(argv[1], "joinends") == 0)
+        return RunJoinEnds(argc >= 3 ? std::atoi(argv[2]) : 20000);
     if (argc >= 2 && std::strcmp(argv[1], "batch") == 0) {
         std::vector<int> sizes;
         for (int i = 2; i < argc; i++)

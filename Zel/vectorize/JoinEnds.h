@@ -13,7 +13,8 @@
 // for it; the point reached becomes a vertex of both lines, as at a junction
 // of the skeleton. Ends that stop as near the area's edge are carried
 // straight on to its edge pixels. Thinning leaves such ends short where a
-// stroke's ragged edge meets a thicker stroke.
-void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines);
+// stroke's ragged edge meets a thicker stroke. Runs on up to threads threads
+// (0: every usable core); the result does not depend on their number.
+void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, int threads = 0);
 
 #endif

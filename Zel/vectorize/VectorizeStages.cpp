@@ -481,7 +481,9 @@ double InkRadius(const CRasterImage &image, const RECT &area, CPointf p, int lim
 }
 
 // Segments of the lines by the cells of a grid they pass over, kept only
-// for the cells marked as wanted (those about the ends to be joined).
+// for the cells marked as wanted (those about the ends to be joined). The
+// wanted cells are bits of a small map, numbered in cell order by counting
+// the bits before them; only they have room for segments.
 class SegmentGrid {
 public:
     static constexpr int kCell = 16;
@@ -491,32 +493,49 @@ public:
     explicit SegmentGrid(const RECT &area)
         : m_left(area.left), m_top(area.top), m_columns((area.right - area.left) / kCell + 1),
           m_rows((area.bottom - area.top) / kCell + 1),
-          m_first(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows) + 1, 0)
+          m_wanted((static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows) + 63) / 64, 0)
     {
     }
     // Marks the cells the square about p of half side reach meets.
     void Want(CPointf p, double reach)
     {
-        ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach, [&](size_t cell) { m_first[cell] = 1; });
+        ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach,
+                 [&](size_t cell) { m_wanted[cell / 64] |= uint64_t{1} << (cell % 64); });
     }
     // Files the segments of the lines in the wanted cells, each cell's in
     // the order of their lines and indexes.
-    void Fill(const std::vector<CChain *> &lines)
+    void Fill(const std::vector<CChain *> &lines, int threads)
     {
+        // The wanted cells numbered in order.
+        m_before.resize(m_wanted.size());
+        uint32_t count = 0;
+        for (size_t w = 0; w < m_wanted.size(); w++) {
+            m_before[w] = count;
+            count += static_cast<uint32_t>(__builtin_popcountll(m_wanted[w]));
+        }
+        m_first.assign(static_cast<size_t>(count) + 1, 0);
+        if (count == 0)
+            return;
         // The wanted cells each segment meets, in one pass over the points;
         // then placed by cell. A point's column and row are reckoned once:
         // those of a segment's bounds are the least and greatest of its ends'.
-        // Pieces of lines on every core, each with hits of its own, taken
-        // in the pieces' order: the order of one pass over all lines.
+        // Pieces of lines on every core, each with hits of its own sorted
+        // into bands of wanted cells; then the bands on every core, each
+        // taking its hits in the pieces' order: the order of one pass over
+        // all lines.
         struct Hit {
-            size_t cell;
+            uint32_t cell; // the wanted cell's number
             Segment segment;
         };
         const int kLinesPerPiece = 1024;
         const int64_t pieces = (static_cast<int64_t>(lines.size()) + kLinesPerPiece - 1) / kLinesPerPiece;
+        const uint32_t bands = std::min<uint32_t>(count, 256);
+        const uint32_t cellsPerBand = (count + bands - 1) / bands;
         std::vector<std::vector<Hit>> hits(static_cast<size_t>(pieces));
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            std::vector<Hit> &found = hits[static_cast<size_t>(piece)];
+        // Where each band's hits start in each piece's; the last is the piece's count.
+        std::vector<size_t> bandStart(static_cast<size_t>(pieces) * (bands + 1), 0);
+        ForEachPiece(pieces, threads, [&](int64_t piece) {
+            std::vector<Hit> found;
             const int to = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(lines.size()), (piece + 1) * kLinesPerPiece));
             for (int l = static_cast<int>(piece * kLinesPerPiece); l < to; l++) {
                 const std::vector<CPointf> &pts = lines[l]->Points();
@@ -531,39 +550,84 @@ public:
                     const int cl = std::min(c0, c1), ch = std::max(c0, c1), rl = std::min(r0, r1), rh = std::max(r0, r1);
                     for (int r = rl; r <= rh; r++)
                         for (int c = cl; c <= ch; c++) {
-                            const size_t cell = static_cast<size_t>(r) * m_columns + c;
-                            if (m_first[cell])
-                                found.push_back(Hit{cell, Segment{l, i}});
+                            const int64_t number = Number(static_cast<size_t>(r) * m_columns + c);
+                            if (number >= 0)
+                                found.push_back(Hit{static_cast<uint32_t>(number), Segment{l, i}});
                         }
                 }
             }
+            // By band, keeping their order within each.
+            size_t *start = &bandStart[static_cast<size_t>(piece) * (bands + 1)];
+            for (const Hit &h : found)
+                start[h.cell / cellsPerBand + 1]++;
+            for (uint32_t b = 1; b <= bands; b++)
+                start[b] += start[b - 1];
+            std::vector<Hit> &sorted = hits[static_cast<size_t>(piece)];
+            sorted.resize(found.size());
+            std::vector<size_t> next(start, start + bands);
+            for (const Hit &h : found)
+                sorted[next[h.cell / cellsPerBand]++] = h;
         });
-        std::fill(m_first.begin(), m_first.end(), 0);
-        size_t total = 0;
-        for (const std::vector<Hit> &found : hits) {
-            total += found.size();
-            for (const Hit &h : found)
-                m_first[h.cell + 1]++;
+        // Each band's first place among all segments.
+        std::vector<size_t> bandFirst(bands + 1, 0);
+        for (uint32_t b = 0; b < bands; b++) {
+            size_t n = 0;
+            for (int64_t piece = 0; piece < pieces; piece++) {
+                const size_t *start = &bandStart[static_cast<size_t>(piece) * (bands + 1)];
+                n += start[b + 1] - start[b];
+            }
+            bandFirst[b + 1] = bandFirst[b] + n;
         }
-        for (size_t c = 1; c < m_first.size(); c++)
-            m_first[c] += m_first[c - 1];
-        m_segments.resize(total);
-        std::vector<size_t> next(m_first.begin(), m_first.end() - 1);
-        for (const std::vector<Hit> &found : hits)
-            for (const Hit &h : found)
-                m_segments[next[h.cell]++] = h.segment;
+        m_segments.resize(bandFirst[bands]);
+        m_first[count] = bandFirst[bands];
+        ForEachPiece(bands, threads, [&](int64_t band) {
+            const uint32_t from = static_cast<uint32_t>(band) * cellsPerBand;
+            const uint32_t to = std::min(count, from + cellsPerBand);
+            if (from >= to)
+                return;
+            const size_t b = static_cast<size_t>(band);
+            // Counts, then firsts, of the band's cells.
+            for (int64_t piece = 0; piece < pieces; piece++) {
+                const size_t *start = &bandStart[static_cast<size_t>(piece) * (bands + 1)];
+                const std::vector<Hit> &found = hits[static_cast<size_t>(piece)];
+                for (size_t i = start[b]; i < start[b + 1]; i++)
+                    if (found[i].cell + 1 < to)
+                        m_first[found[i].cell + 1]++;
+            }
+            m_first[from] = bandFirst[b];
+            for (uint32_t c = from + 1; c < to; c++)
+                m_first[c] += m_first[c - 1];
+            std::vector<size_t> next(m_first.begin() + from, m_first.begin() + to);
+            for (int64_t piece = 0; piece < pieces; piece++) {
+                const size_t *start = &bandStart[static_cast<size_t>(piece) * (bands + 1)];
+                const std::vector<Hit> &found = hits[static_cast<size_t>(piece)];
+                for (size_t i = start[b]; i < start[b + 1]; i++)
+                    m_segments[next[found[i].cell - from]++] = found[i].segment;
+            }
+        });
     }
     // Every segment of the cells the square about p of half side reach meets
     // (a segment over several cells may come more than once).
     template <class F> void Near(CPointf p, double reach, F &&f) const
     {
         ForCells(p.x - reach, p.y - reach, p.x + reach, p.y + reach, [&](size_t cell) {
-            for (size_t i = m_first[cell]; i < m_first[cell + 1]; i++)
+            const int64_t number = Number(cell);
+            if (number < 0)
+                return;
+            for (size_t i = m_first[static_cast<size_t>(number)]; i < m_first[static_cast<size_t>(number) + 1]; i++)
                 f(m_segments[i]);
         });
     }
 
 private:
+    // The wanted cell's number, or -1 for a cell not wanted.
+    int64_t Number(size_t cell) const
+    {
+        const uint64_t word = m_wanted[cell / 64], bit = uint64_t{1} << (cell % 64);
+        if (!(word & bit))
+            return -1;
+        return static_cast<int64_t>(m_before[cell / 64]) + __builtin_popcountll(word & (bit - 1));
+    }
     template <class F> void ForCells(double x0, double y0, double x1, double y1, F &&f) const
     {
         const int c0 = Column(x0), c1 = Column(x1), r0 = Row(y0), r1 = Row(y1);
@@ -581,7 +645,9 @@ private:
         return v >= count ? count - 1 : static_cast<int>(v);
     }
     int m_left, m_top, m_columns, m_rows;
-    std::vector<size_t> m_first;
+    std::vector<uint64_t> m_wanted; // a bit for each cell
+    std::vector<uint32_t> m_before; // for each word of m_wanted: the wanted cells before it
+    std::vector<size_t> m_first;    // by wanted cell's number, and one past the last
     std::vector<Segment> m_segments;
 };
 
@@ -615,7 +681,7 @@ struct Insertion {
 
 } // namespace
 
-void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
+void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, int threads)
 {
     if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8) || lines.IsEmpty())
         return;
@@ -635,26 +701,80 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
     };
     // Most ends meet others at the skeleton's junctions, exactly: only the
-    // rest are looked at. Ends by position, each as 2 * line + (1 for the last).
-    std::vector<std::pair<uint64_t, size_t>> endsAt;
-    endsAt.reserve(2 * all.size());
-    for (size_t l = 0; l < all.size(); l++) {
-        const std::vector<CPointf> &pts = all[l]->Points();
-        if (isOpen(pts)) {
-            endsAt.emplace_back(PointKey(pts.front()), 2 * l);
-            endsAt.emplace_back(PointKey(pts.back()), 2 * l + 1);
+    // rest are looked at. Ends are numbered 2 * line + (1 for the last).
+    // They are shared out by position into buckets, so that ends at one
+    // position share a bucket: pieces of lines on every core count and then
+    // place their ends in each bucket (in the pieces' order); then each
+    // bucket, sorted by position on its own, marks its ends that are alone.
+    const int kBucketBits = 8;
+    const size_t kBuckets = size_t{1} << kBucketBits;
+    auto bucketOf = [](uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); };
+    const int64_t kLinesPerPiece = 4096;
+    const int64_t linePieces = (static_cast<int64_t>(all.size()) + kLinesPerPiece - 1) / kLinesPerPiece;
+    auto piecesLines = [&](int64_t piece, size_t *from, size_t *to) {
+        *from = static_cast<size_t>(piece * kLinesPerPiece);
+        *to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+    };
+    // Per piece, how many of its ends go to each bucket; then where they start there.
+    std::vector<size_t> placed(static_cast<size_t>(linePieces) * kBuckets, 0);
+    ForEachPiece(linePieces, threads, [&](int64_t piece) {
+        size_t from, to;
+        piecesLines(piece, &from, &to);
+        size_t *count = &placed[static_cast<size_t>(piece) * kBuckets];
+        for (size_t l = from; l < to; l++) {
+            const std::vector<CPointf> &pts = all[l]->Points();
+            if (isOpen(pts)) {
+                count[bucketOf(PointKey(pts.front()))]++;
+                count[bucketOf(PointKey(pts.back()))]++;
+            }
         }
+    });
+    std::vector<size_t> bucketFirst(kBuckets + 1, 0);
+    {
+        size_t at = 0;
+        for (size_t b = 0; b < kBuckets; b++) {
+            bucketFirst[b] = at;
+            for (int64_t piece = 0; piece < linePieces; piece++) {
+                size_t &n = placed[static_cast<size_t>(piece) * kBuckets + b];
+                const size_t count = n;
+                n = at;
+                at += count;
+            }
+        }
+        bucketFirst[kBuckets] = at;
     }
-    std::sort(endsAt.begin(), endsAt.end(),
-              [](const std::pair<uint64_t, size_t> &a, const std::pair<uint64_t, size_t> &b) { return a.first < b.first; });
+    std::vector<std::pair<uint64_t, size_t>> endsAt(bucketFirst[kBuckets]);
+    ForEachPiece(linePieces, threads, [&](int64_t piece) {
+        size_t from, to;
+        piecesLines(piece, &from, &to);
+        size_t *next = &placed[static_cast<size_t>(piece) * kBuckets];
+        for (size_t l = from; l < to; l++) {
+            const std::vector<CPointf> &pts = all[l]->Points();
+            if (isOpen(pts)) {
+                const uint64_t first = PointKey(pts.front()), last = PointKey(pts.back());
+                endsAt[next[bucketOf(first)]++] = {first, 2 * l};
+                endsAt[next[bucketOf(last)]++] = {last, 2 * l + 1};
+            }
+        }
+    });
+    std::vector<char> isAlone(2 * all.size(), 0);
+    ForEachPiece(static_cast<int64_t>(kBuckets), threads, [&](int64_t bucket) {
+        const auto from = endsAt.begin() + static_cast<std::ptrdiff_t>(bucketFirst[static_cast<size_t>(bucket)]);
+        const auto to = endsAt.begin() + static_cast<std::ptrdiff_t>(bucketFirst[static_cast<size_t>(bucket) + 1]);
+        std::sort(from, to, [](const std::pair<uint64_t, size_t> &a, const std::pair<uint64_t, size_t> &b) {
+            return a.first < b.first;
+        });
+        for (auto i = from; i != to; ++i) {
+            const bool before = i != from && (i - 1)->first == i->first;
+            const bool after = i + 1 != to && (i + 1)->first == i->first;
+            if (!before && !after)
+                isAlone[i->second] = 1;
+        }
+    });
     std::vector<size_t> alone;
-    for (size_t i = 0; i < endsAt.size(); i++) {
-        const bool before = i > 0 && endsAt[i - 1].first == endsAt[i].first;
-        const bool after = i + 1 < endsAt.size() && endsAt[i + 1].first == endsAt[i].first;
-        if (!before && !after)
-            alone.push_back(endsAt[i].second);
-    }
-    std::sort(alone.begin(), alone.end());
+    for (size_t e = 0; e < isAlone.size(); e++)
+        if (isAlone[e])
+            alone.push_back(e);
     struct End {
         int line;
         int last; // 1: the last point, 0: the first
@@ -670,7 +790,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         const std::vector<CPointf> &pts = all[static_cast<size_t>(end.line)]->Points();
         return end.last ? pts.back() : pts.front();
     };
-    ForEachPiece(pieces, 0, [&](int64_t piece) {
+    ForEachPiece(pieces, threads, [&](int64_t piece) {
         const size_t to = std::min(alone.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
             End &end = ends[i];
@@ -682,19 +802,27 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     SegmentGrid grid(area);
     for (const End &end : ends)
         grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
-    grid.Fill(all);
+    grid.Fill(all, threads);
     // The length of each line up to each of its points, to tell a line's own far parts from its end,
     // kept by the line's first end. (The ends come by line: a line's two ends are neighbours.)
     auto firstEnd = [&](size_t i) { return i > 0 && ends[i - 1].line == ends[i].line ? i - 1 : i; };
-    std::vector<std::vector<double>> along(ends.size());
-    ForEachPiece(pieces, 0, [&](int64_t piece) {
+    // All in one array, each line's from its place there.
+    std::vector<size_t> alongFirst(ends.size(), 0);
+    size_t alongSize = 0;
+    for (size_t i = 0; i < ends.size(); i++)
+        if (firstEnd(i) == i) {
+            alongFirst[i] = alongSize;
+            alongSize += all[static_cast<size_t>(ends[i].line)]->Points().size();
+        }
+    std::vector<double> along(alongSize);
+    ForEachPiece(pieces, threads, [&](int64_t piece) {
         const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
             if (firstEnd(i) != i)
                 continue;
             const std::vector<CPointf> &pts = all[static_cast<size_t>(ends[i].line)]->Points();
-            std::vector<double> &a = along[i];
-            a.resize(pts.size());
+            double *a = &along[alongFirst[i]];
+            a[0] = 0;
             for (size_t k = 1; k < pts.size(); k++)
                 a[k] = a[k - 1] + Distance(pts[k - 1], pts[k]);
         }
@@ -722,7 +850,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
     std::vector<Meeting> meetings(ends.size());
     auto meet = [&](size_t i) {
         const End &end = ends[i];
-        const std::vector<double> &alongOwn = along[firstEnd(i)];
+        const double *alongOwn = &along[alongFirst[firstEnd(i)]];
         Meeting m;
         const size_t l = static_cast<size_t>(end.line);
         const int last = end.last;
@@ -798,7 +926,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines)
         }
         return m;
     };
-    ForEachPiece(pieces, 0, [&](int64_t piece) {
+    ForEachPiece(pieces, threads, [&](int64_t piece) {
         const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++)
             meetings[i] = meet(i);

@@ -578,7 +578,8 @@ public:
             }
             bandFirst[b + 1] = bandFirst[b] + n;
         }
-        m_segments.resize(bandFirst[bands]);
+        // Left unset until the bands fill it, each its own part.
+        m_segments.reset(new Segment[bandFirst[bands]]);
         m_first[count] = bandFirst[bands];
         ForEachPiece(bands, threads, [&](int64_t band) {
             const uint32_t from = static_cast<uint32_t>(band) * cellsPerBand;
@@ -648,7 +649,7 @@ private:
     std::vector<uint64_t> m_wanted; // a bit for each cell
     std::vector<uint32_t> m_before; // for each word of m_wanted: the wanted cells before it
     std::vector<size_t> m_first;    // by wanted cell's number, and one past the last
-    std::vector<Segment> m_segments;
+    std::unique_ptr<Segment[]> m_segments;
 };
 
 // A point's exact position as one number.
@@ -743,7 +744,12 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
         }
         bucketFirst[kBuckets] = at;
     }
-    std::vector<std::pair<uint64_t, size_t>> endsAt(bucketFirst[kBuckets]);
+    struct EndAt {
+        uint64_t key; // PointKey
+        size_t end;
+    };
+    // Left unset until the pieces fill it, each its own places.
+    std::unique_ptr<EndAt[]> endsAt(new EndAt[bucketFirst[kBuckets]]);
     ForEachPiece(linePieces, threads, [&](int64_t piece) {
         size_t from, to;
         piecesLines(piece, &from, &to);
@@ -752,23 +758,21 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
             const std::vector<CPointf> &pts = all[l]->Points();
             if (isOpen(pts)) {
                 const uint64_t first = PointKey(pts.front()), last = PointKey(pts.back());
-                endsAt[next[bucketOf(first)]++] = {first, 2 * l};
-                endsAt[next[bucketOf(last)]++] = {last, 2 * l + 1};
+                endsAt[next[bucketOf(first)]++] = EndAt{first, 2 * l};
+                endsAt[next[bucketOf(last)]++] = EndAt{last, 2 * l + 1};
             }
         }
     });
     std::vector<char> isAlone(2 * all.size(), 0);
     ForEachPiece(static_cast<int64_t>(kBuckets), threads, [&](int64_t bucket) {
-        const auto from = endsAt.begin() + static_cast<std::ptrdiff_t>(bucketFirst[static_cast<size_t>(bucket)]);
-        const auto to = endsAt.begin() + static_cast<std::ptrdiff_t>(bucketFirst[static_cast<size_t>(bucket) + 1]);
-        std::sort(from, to, [](const std::pair<uint64_t, size_t> &a, const std::pair<uint64_t, size_t> &b) {
-            return a.first < b.first;
-        });
-        for (auto i = from; i != to; ++i) {
-            const bool before = i != from && (i - 1)->first == i->first;
-            const bool after = i + 1 != to && (i + 1)->first == i->first;
+        EndAt *const from = endsAt.get() + bucketFirst[static_cast<size_t>(bucket)];
+        EndAt *const to = endsAt.get() + bucketFirst[static_cast<size_t>(bucket) + 1];
+        std::sort(from, to, [](const EndAt &a, const EndAt &b) { return a.key < b.key; });
+        for (EndAt *i = from; i != to; ++i) {
+            const bool before = i != from && (i - 1)->key == i->key;
+            const bool after = i + 1 != to && (i + 1)->key == i->key;
             if (!before && !after)
-                isAlone[i->second] = 1;
+                isAlone[i->end] = 1;
         }
     });
     std::vector<size_t> alone;
@@ -778,6 +782,7 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
     struct End {
         int line;
         int last; // 1: the last point, 0: the first
+        CPointf at;
         double radius;
     };
     if (alone.empty())
@@ -786,47 +791,21 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
     const int64_t kPiece = 256;
     const int64_t pieces = (static_cast<int64_t>(alone.size()) + kPiece - 1) / kPiece;
     std::vector<End> ends(alone.size());
-    auto endPoint = [&](const End &end) {
-        const std::vector<CPointf> &pts = all[static_cast<size_t>(end.line)]->Points();
-        return end.last ? pts.back() : pts.front();
-    };
     ForEachPiece(pieces, threads, [&](int64_t piece) {
         const size_t to = std::min(alone.size(), static_cast<size_t>((piece + 1) * kPiece));
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
             End &end = ends[i];
             end.line = static_cast<int>(alone[i] / 2);
             end.last = static_cast<int>(alone[i] % 2);
-            end.radius = InkRadius(image, area, endPoint(end), kMaxRadius);
+            const std::vector<CPointf> &pts = all[static_cast<size_t>(end.line)]->Points();
+            end.at = end.last ? pts.back() : pts.front();
+            end.radius = InkRadius(image, area, end.at, kMaxRadius);
         }
     });
     SegmentGrid grid(area);
     for (const End &end : ends)
-        grid.Want(endPoint(end), std::max(2 * end.radius, kMinReach));
+        grid.Want(end.at, std::max(2 * end.radius, kMinReach));
     grid.Fill(all, threads);
-    // The length of each line up to each of its points, to tell a line's own far parts from its end,
-    // kept by the line's first end. (The ends come by line: a line's two ends are neighbours.)
-    auto firstEnd = [&](size_t i) { return i > 0 && ends[i - 1].line == ends[i].line ? i - 1 : i; };
-    // All in one array, each line's from its place there.
-    std::vector<size_t> alongFirst(ends.size(), 0);
-    size_t alongSize = 0;
-    for (size_t i = 0; i < ends.size(); i++)
-        if (firstEnd(i) == i) {
-            alongFirst[i] = alongSize;
-            alongSize += all[static_cast<size_t>(ends[i].line)]->Points().size();
-        }
-    std::vector<double> along(alongSize);
-    ForEachPiece(pieces, threads, [&](int64_t piece) {
-        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
-        for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++) {
-            if (firstEnd(i) != i)
-                continue;
-            const std::vector<CPointf> &pts = all[static_cast<size_t>(ends[i].line)]->Points();
-            double *a = &along[alongFirst[i]];
-            a[0] = 0;
-            for (size_t k = 1; k < pts.size(); k++)
-                a[k] = a[k - 1] + Distance(pts[k - 1], pts[k]);
-        }
-    });
     // The points put into lines, by line; the ends already met by an
     // earlier end, and the points added at ends, by end. Only the lines
     // with ends looked at are kept apart: most lines have none.
@@ -848,14 +827,19 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
         std::optional<CPointf> p; // the point reached on that line or the edge
     };
     std::vector<Meeting> meetings(ends.size());
-    auto meet = [&](size_t i) {
+    // alongOwn: room for the length of the end's line up to each of its
+    // points, to tell the line's own far parts from its end.
+    auto meet = [&](size_t i, std::vector<double> &alongOwn) {
         const End &end = ends[i];
-        const double *alongOwn = &along[alongFirst[firstEnd(i)]];
         Meeting m;
         const size_t l = static_cast<size_t>(end.line);
         const int last = end.last;
         const std::vector<CPointf> &pts = all[l]->Points();
         const int n = static_cast<int>(pts.size());
+        alongOwn.resize(pts.size());
+        alongOwn[0] = 0;
+        for (int k = 1; k < n; k++)
+            alongOwn[k] = alongOwn[k - 1] + Distance(pts[k - 1], pts[k]);
         const double length = alongOwn[n - 1];
         const CPointf e = last ? pts[n - 1] : pts[0];
         const double radius = end.radius;
@@ -928,8 +912,9 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
     };
     ForEachPiece(pieces, threads, [&](int64_t piece) {
         const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kPiece));
+        std::vector<double> along;
         for (size_t i = static_cast<size_t>(piece * kPiece); i < to; i++)
-            meetings[i] = meet(i);
+            meetings[i] = meet(i, along);
     });
 
     // In the ends' order: an end that an earlier one has met stays where it is.
@@ -978,23 +963,31 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
             changed.push_back(ends[i].line);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    auto nextInsert = inserts.begin();
-    for (const int line : changed) {
-        const size_t l = static_cast<size_t>(line);
-        std::vector<CPointf> pts = all[l]->Points();
-        for (; nextInsert != inserts.end() && nextInsert->first == line; ++nextInsert) {
-            const Insertion &i = nextInsert->second;
-            if (Distance(i.p, pts[i.index + 1]) > 0 && Distance(i.p, pts[i.index]) > 0)
-                pts.insert(pts.begin() + i.index + 1, i.p);
+    // Each line on its own, on every core (pieces of lines in order).
+    const int64_t changedPieces = (static_cast<int64_t>(changed.size()) + kPiece - 1) / kPiece;
+    ForEachPiece(changedPieces, threads, [&](int64_t piece) {
+        const size_t from = static_cast<size_t>(piece * kPiece);
+        const size_t to = std::min(changed.size(), static_cast<size_t>((piece + 1) * kPiece));
+        auto nextInsert = std::lower_bound(inserts.begin(), inserts.end(), changed[from],
+                                           [](const std::pair<int, Insertion> &i, int line) { return i.first < line; });
+        for (size_t c = from; c < to; c++) {
+            const int line = changed[c];
+            const size_t l = static_cast<size_t>(line);
+            std::vector<CPointf> pts = all[l]->Points();
+            for (; nextInsert != inserts.end() && nextInsert->first == line; ++nextInsert) {
+                const Insertion &i = nextInsert->second;
+                if (Distance(i.p, pts[i.index + 1]) > 0 && Distance(i.p, pts[i.index]) > 0)
+                    pts.insert(pts.begin() + i.index + 1, i.p);
+            }
+            const int64_t first = endOf(l, 0), last = endOf(l, 1);
+            if (first >= 0 && added[static_cast<size_t>(first)])
+                pts.insert(pts.begin(), *added[static_cast<size_t>(first)]);
+            if (last >= 0 && added[static_cast<size_t>(last)])
+                pts.push_back(*added[static_cast<size_t>(last)]);
+            all[l]->SetPoints(std::move(pts));
+            all[l]->RecalcRect();
         }
-        const int64_t first = endOf(l, 0), last = endOf(l, 1);
-        if (first >= 0 && added[static_cast<size_t>(first)])
-            pts.insert(pts.begin(), *added[static_cast<size_t>(first)]);
-        if (last >= 0 && added[static_cast<size_t>(last)])
-            pts.push_back(*added[static_cast<size_t>(last)]);
-        all[l]->SetPoints(std::move(pts));
-        all[l]->RecalcRect();
-    }
+    });
 }
 
 void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines)

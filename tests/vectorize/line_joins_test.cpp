@@ -1,17 +1,22 @@
 // Centre lines that join up: a line end stops either at the tip of its
 // stroke, or on another line, or on the area's edge. Counted on generated
 // tees and crosses with ragged edges and on crops of real scans, with the
-// vectorizer's stages run with and without joining the ends.
+// vectorizer's stages run with and without joining the ends. On a generated
+// map, joining gives the same lines on one thread as on several, and each
+// new end lies on another line's vertex or on the area's edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "MapGenerator.h"
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -300,5 +305,66 @@ TEST(LineJoins, RealScansLeaveNoEndUnjoined)
                     static_cast<long>(c.area.top), static_cast<long>(c.area.right), static_cast<long>(c.area.bottom),
                     c.what, unjoinedBefore, ends.size(), was->GetCount(), lines->GetCount());
         EXPECT_TRUE(ends.empty()) << c.file << ":" << Where(ends);
+    }
+}
+
+TEST(LineJoins, SameOnOneThreadAsOnSeveral)
+{
+    // A generated map with thousands of lines and free ends: enough for the
+    // joining to share its lines and ends out in many pieces.
+    CRasterImage img;
+    ASSERT_TRUE(GenerateMap(img, 6000, 6000, MapPixels::Binary8));
+    const RECT area{0, 0, img.width - 1, img.height - 1};
+    std::unique_ptr<CChainList> lines = CentreLinesInArea(img, area, false);
+    ASSERT_GT(lines->GetCount(), 20000);
+    std::vector<std::vector<CPointf>> unjoined;
+    for (const CChain *c : *lines)
+        unjoined.push_back(c->Points());
+    std::vector<std::vector<CPointf>> reference;
+    for (int threads : {1, 3, 0}) {
+        size_t k = 0;
+        for (CChain *c : *lines) {
+            c->SetPoints(unjoined[k++]);
+            c->RecalcRect();
+        }
+        JoinEnds(img, area, *lines, threads);
+        std::vector<std::vector<CPointf>> joined;
+        for (const CChain *c : *lines)
+            joined.push_back(c->Points());
+        if (threads == 1) {
+            reference = std::move(joined);
+            size_t changed = 0;
+            for (size_t i = 0; i < reference.size(); i++)
+                changed += reference[i].size() != unjoined[i].size();
+            EXPECT_GT(changed, 300u) << "too few ends joined to cover many pieces";
+            // A new end lies on the area's edge or on a vertex of another line.
+            std::map<std::pair<float, float>, int> vertices;
+            for (const std::vector<CPointf> &pts : reference)
+                for (const CPointf &p : pts)
+                    vertices[{p.x, p.y}]++;
+            auto onEdge = [&](CPointf p) {
+                return std::fabs(p.x - 0.5) < 0.01 || std::fabs(p.y - 0.5) < 0.01 ||
+                       std::fabs(p.x - (img.width - 0.5)) < 0.01 || std::fabs(p.y - (img.height - 0.5)) < 0.01;
+            };
+            int newEnds = 0;
+            for (size_t i = 0; i < reference.size(); i++)
+                for (bool last : {false, true}) {
+                    const CPointf was = last ? unjoined[i].back() : unjoined[i].front();
+                    const CPointf now = last ? reference[i].back() : reference[i].front();
+                    if (was.x == now.x && was.y == now.y)
+                        continue;
+                    newEnds++;
+                    EXPECT_TRUE(onEdge(now) || vertices[std::make_pair(now.x, now.y)] >= 2)
+                        << "line " << i << " ends at " << now.x << "," << now.y << ", on no other line";
+                }
+            EXPECT_GT(newEnds, 300);
+            continue;
+        }
+        ASSERT_EQ(joined.size(), reference.size());
+        for (size_t i = 0; i < joined.size(); i++) {
+            ASSERT_EQ(joined[i].size(), reference[i].size()) << "line " << i << " on " << threads << " threads";
+            EXPECT_EQ(0, std::memcmp(joined[i].data(), reference[i].data(), joined[i].size() * sizeof(CPointf)))
+                << "line " << i << " on " << threads << " threads";
+        }
     }
 }

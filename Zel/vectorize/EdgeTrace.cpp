@@ -337,6 +337,7 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
+    m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
         ok = TraceAllBits(id);
@@ -415,7 +416,9 @@ BOOL CEdgeTrace::TraceOutlineFrom(int x, int y, int id, bool reference)
         return FALSE;
     }
     m_unfinishedPoints += line->GetCount();
-    if (m_unfinishedPoints >= (m_batches ? kBatchPoints : kUnfinishedPoints))
+    // On one thread the lines are finished while their points are still in
+    // the cache; several threads finish larger sets at once.
+    if (m_unfinishedPoints >= (m_batches || m_oneThread ? kBatchPoints : kUnfinishedPoints))
         HandOff();
     return TRUE;
 }

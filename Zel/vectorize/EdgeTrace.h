@@ -112,6 +112,7 @@ private:
     std::unique_ptr<uint64_t[]> m_traced;
     int64_t m_tracedWords = 0;
     int m_threads = 0;
+    bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way

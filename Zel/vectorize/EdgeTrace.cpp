@@ -1,6 +1,7 @@
 #include "vectorize/EdgeTrace.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -239,6 +240,13 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     const int threads = m_threads > 0 ? m_threads : UsableCores();
     if (threads <= 1)
         return ScanBits(id, progress);
+    const int64_t planeWords = m_tracedWords * (static_cast<int64_t>(m_area.bottom) - m_area.top + 1);
+    m_crossing.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]);
+    if (m_crossing) {
+        const BOOL ok = ScanBands(id, threads, progress);
+        m_crossing.reset();
+        return ok;
+    }
     // The scan and the walks on this thread; the other threads bound and
     // simplify the traced lines meanwhile, a batch at a time.
     Batches batches;
@@ -299,27 +307,26 @@ void CEdgeTrace::HandOff()
     FinishBatch(batch);
 }
 
-// The scan's starts, in row order.
-BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+template <class Row, class Take> int CEdgeTrace::ScanRows(int yFirst, int xFirst, int yLast, Row row, Take take)
 {
     RowWords rows(m_bits, m_stride, m_area);
     const int64_t words = rows.Words();
     const uint64_t *fg = rows.Fg();
-    for (int y = m_area.top; y <= m_area.bottom; y++) {
-        if (y % 20 == 0) {
-            progress.StepIt();
-            if (progress.Cancelled())
-                return TRUE;
-        }
+    for (int y = yFirst; y <= yLast; y++) {
+        if (!row(y))
+            return 1;
         if (!rows.Load(y))
             continue;
         const uint64_t *traced = m_traced.get() + (y - m_area.top) * m_tracedWords;
-        for (int64_t k = 0; k < words; k++) {
+        // On the first row the pixels left of xFirst are passed.
+        const int64_t skip = y == yFirst ? static_cast<int64_t>(xFirst) - m_area.left : 0;
+        for (int64_t k = skip >> 6; k < words; k++) {
             const uint64_t cur = fg[k];
             if (!cur)
                 continue;
             const uint64_t open = cur & ~rows.Left(k) & rows.Right(k);
-            uint64_t passed = 0; // the word's bits up to the last start traced
+            // The word's bits up to the last start traced.
+            uint64_t passed = k == (skip >> 6) && (skip & 63) ? (uint64_t{1} << (skip & 63)) - 1 : 0;
             for (;;) {
                 const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
                 const uint64_t starts = open & ~traced[k] & ~rightTraced & ~passed;
@@ -327,16 +334,34 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
                     break;
                 const int b = __builtin_ctzll(starts);
                 passed = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-                if (!TraceOutlineFrom(static_cast<int>(m_area.left + 64 * k + b), y, id, false))
-                    return FALSE;
+                if (!take(static_cast<int>(m_area.left + 64 * k + b), y))
+                    return 2;
             }
         }
     }
-    return TRUE;
+    return 0;
+}
+
+// The scan's starts, in row order.
+BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+{
+    const int end = ScanRows(
+        m_area.top, m_area.left, m_area.bottom,
+        [&](int y) {
+            if (y % 20 == 0) {
+                progress.StepIt();
+                if (progress.Cancelled())
+                    return false;
+            }
+            return true;
+        },
+        [&](int x, int y) { return TraceOutlineFrom(x, y, id, false) == TRUE; });
+    return end == 2 ? FALSE : TRUE;
 }
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
+    m_rescannedBands = 0;
     m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
@@ -473,6 +498,13 @@ void CEdgeTrace::WalkBits(int x0, int y0)
 
 bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
 {
+    return WalkRows<false>(x0, y0, 0, 0, m_traced.get(), points) == WalkEnd::Closed;
+}
+
+template <bool InRows>
+CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBottom, uint64_t *plane,
+                                         std::vector<CPointf> &points)
+{
     // The table's 3 x 3 index of the eight neighbour bits.
     static const auto indexOf = [] {
         std::vector<unsigned short> index(256);
@@ -487,8 +519,10 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
     const unsigned char *bits = m_bits;
     points.clear();
     auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
-    uint64_t *marks = m_traced.get() + (y0 - top) * words; // the current row's marks
+    uint64_t *marks = plane ? plane + (y0 - top) * words : nullptr; // the current row's marks
     auto mark = [&](int px) {
+        if (!marks)
+            return;
         const int64_t i = px - left;
         marks[i >> 6] |= uint64_t{1} << (i & 63);
     };
@@ -509,17 +543,226 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
         }
         const int found = next[d * 512 + n];
         if (found == 8)
-            return false;
+            return WalkEnd::Stuck;
+        if constexpr (InRows) {
+            if (y + kDy[found] < rowTop || y + kDy[found] > rowBottom)
+                return WalkEnd::Left;
+        }
         x += kDx[found];
         y += kDy[found];
-        marks += kDy[found] * words;
+        if (marks)
+            marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
         add(x, y);
         mark(x);
         if (x == x0 && y == y0)
-            return true;
+            return WalkEnd::Closed;
     }
-    return false;
+    return WalkEnd::Stuck;
+}
+
+// A band of rows scanned on its own: its starts in scan order, each with
+// the outline it traced when that stayed in the band, or none when the
+// outline left the band or the start lay on one that did; those are judged
+// once the bands above are settled.
+struct CEdgeTrace::Band {
+    struct Start {
+        int x, y;
+        std::unique_ptr<CChain> line;
+        bool inBand; // its outline stayed in the band
+    };
+    int top = 0, bottom = 0;
+    std::vector<Start> starts;
+    int tentativeTop = INT_MAX, tentativeBottom = INT_MIN; // the rows holding tentative marks
+    bool done = false;   // every row scanned
+    bool failed = false; // memory ran out
+    bool stuck = false;  // a walk got stuck
+};
+
+// The band's rows scanned with the marks of its own outlines in m_traced.
+// An outline that leaves the band is stopped at its edge and its pixels so
+// far get a tentative mark in m_crossing; a start that meets one waits as
+// well, since whether that outline is traced at all is not known yet.
+void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop)
+{
+    uint64_t *tentative = m_crossing.get();
+    const int64_t words = m_tracedWords;
+    uint64_t *traced = m_traced.get();
+    // Cleared here, where the band's pages are first touched.
+    std::fill(tentative + (band.top - m_area.top) * words, tentative + (band.bottom - m_area.top + 1) * words,
+              uint64_t{0});
+    std::vector<CChain *> unfinished;
+    int64_t unfinishedPoints = 0;
+    try {
+        std::vector<CPointf> walk;
+        const int end = ScanRows(
+            band.top, m_area.left, band.bottom, [&](int) { return !stop.load(std::memory_order_relaxed); },
+            [&](int x, int y) {
+                if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y)) {
+                    band.starts.push_back({x, y, nullptr, false});
+                    return true;
+                }
+                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, nullptr, walk);
+                if (walked == WalkEnd::Left) {
+                    for (const CPointf &p : walk) {
+                        Mark(tentative, static_cast<int>(p.x), static_cast<int>(p.y));
+                        band.tentativeTop = std::min(band.tentativeTop, static_cast<int>(p.y));
+                        band.tentativeBottom = std::max(band.tentativeBottom, static_cast<int>(p.y));
+                    }
+                    band.starts.push_back({x, y, nullptr, false});
+                    return true;
+                }
+                for (const CPointf &p : walk)
+                    Mark(traced, static_cast<int>(p.x), static_cast<int>(p.y));
+                if (walked == WalkEnd::Stuck)
+                    band.stuck = true;
+                std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
+                line->SetPoints(std::vector<CPointf>(walk.begin(), walk.end()));
+                unfinished.push_back(line.get());
+                unfinishedPoints += line->GetCount();
+                band.starts.push_back({x, y, std::move(line), true});
+                // Bounded and simplified while the points are in the cache.
+                if (unfinishedPoints >= kBatchPoints) {
+                    FinishBatch(unfinished);
+                    unfinished.clear();
+                    unfinishedPoints = 0;
+                }
+                return true;
+            });
+        FinishBatch(unfinished);
+        if (end != 0)
+            return;
+    } catch (const std::bad_alloc &) {
+        band.failed = true;
+        return;
+    }
+    // The plane next holds the marks of the outlines taken across bands.
+    if (band.tentativeTop <= band.tentativeBottom)
+        std::fill(tentative + (band.tentativeTop - m_area.top) * words,
+                  tentative + (band.tentativeBottom - m_area.top + 1) * words, uint64_t{0});
+    band.done = true;
+}
+
+// Every band scanned on its own, on every thread; then, on this thread, in
+// scan order, the starts whose outlines cross bands are judged as the
+// single scan would: one is traced when neither it nor its right neighbour
+// carries the mark of an outline traced before it. A band's own outline
+// stands unless such an outline took its start; then the band is scanned
+// again from that start on, the single scan's way. The lines come out in
+// the single scan's order.
+BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
+{
+    const int rowCount = m_area.bottom - m_area.top + 1;
+    const int bandRows = m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 8));
+    std::vector<Band> bands(static_cast<size_t>((rowCount + bandRows - 1) / bandRows));
+    for (size_t i = 0; i < bands.size(); i++) {
+        bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
+        bands[i].bottom = std::min(m_area.bottom, bands[i].top + bandRows - 1);
+    }
+    CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
+    like.m_id = static_cast<float>(id);
+
+    // The progress moves, and the person may cancel, on this thread only.
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> rowsDone{0};
+    int64_t stepped = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    auto stepProgress = [&] {
+        for (const int64_t due = rowsDone.load() / 20; stepped < due; stepped++)
+            progress.StepIt();
+        if (progress.Cancelled())
+            stop = true;
+    };
+    progress.StepIt();
+    if (progress.Cancelled())
+        return TRUE;
+    ForEachPiece(static_cast<int64_t>(bands.size()), threads, [&](int64_t piece) {
+        Band &band = bands[static_cast<size_t>(piece)];
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        ScanBand(band, like, stop);
+        if (!band.done)
+            stop = true;
+        rowsDone += band.bottom - band.top + 1;
+        if (std::this_thread::get_id() == caller)
+            stepProgress();
+    });
+
+    uint64_t *crossing = m_crossing.get();
+    uint64_t *traced = m_traced.get();
+    auto isFree = [&](const uint64_t *plane, int x, int y) { return !IsMarked(plane, x, y) && !IsMarked(plane, x + 1, y); };
+    std::vector<std::unique_ptr<CChain>> lines;
+    bool failed = false, stuck = false;
+    // An outline across bands, walked whole, marked in both planes.
+    auto traceWhole = [&](int x, int y, uint64_t *plane, uint64_t *other) {
+        if (WalkRows<false>(x, y, 0, 0, plane, m_walk) != WalkEnd::Closed)
+            stuck = true;
+        for (const CPointf &p : m_walk)
+            Mark(other, static_cast<int>(p.x), static_cast<int>(p.y));
+        std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
+        line->SetPoints(std::vector<CPointf>(m_walk.begin(), m_walk.end()));
+        m_unfinished.push_back(line.get());
+        lines.push_back(std::move(line));
+    };
+    try {
+        for (Band &band : bands) {
+            if (!band.done || progress.Cancelled()) {
+                failed = band.failed;
+                break;
+            }
+            stuck = stuck || band.stuck;
+            for (size_t i = 0; i < band.starts.size(); i++) {
+                Band::Start &start = band.starts[i];
+                const bool free = isFree(crossing, start.x, start.y);
+                if (!start.inBand) {
+                    if (free)
+                        traceWhole(start.x, start.y, crossing, traced);
+                    continue;
+                }
+                if (free) {
+                    lines.push_back(std::move(start.line));
+                    continue;
+                }
+                // The band again from this start: its marks are those of the
+                // outlines across bands and of its own lines before the start.
+                m_rescannedBands++;
+                const int64_t first = (band.top - m_area.top) * m_tracedWords,
+                              last = (band.bottom - m_area.top + 1) * m_tracedWords;
+                std::copy(crossing + first, crossing + last, traced + first);
+                for (size_t j = 0; j < i; j++)
+                    if (band.starts[j].inBand)
+                        WalkRows<false>(band.starts[j].x, band.starts[j].y, 0, 0, traced, m_walk);
+                ScanRows(
+                    start.y, start.x, band.bottom, [](int) { return true; },
+                    [&](int x, int y) {
+                        traceWhole(x, y, traced, crossing);
+                        return true;
+                    });
+                break;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
+    // The lines across bands bounded and simplified on every thread, then
+    // all the lines into the list in scan order (when memory ran out, those
+    // before the band where it did).
+    FinishLines();
+    try {
+        for (std::unique_ptr<CChain> &line : lines)
+            m_list->AddTail(std::move(line));
+        if (!lines.empty())
+            m_list->m_modified = TRUE;
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
+    if (stuck)
+        Ui().Message("Internal error #01", MsgIcon::None, "");
+    if (failed) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)

@@ -35,6 +35,12 @@ public:
     // Threads that finish the outlines (bounds and simplification): 0 (the
     // default) every usable core. The lines do not depend on it.
     void SetThreads(int threads) { m_threads = threads; }
+    // Rows of a band when several threads scan 1-bit pixels: 0 (the
+    // default) chosen from the area's height. The lines do not depend on it.
+    void SetBandRows(int rows) { m_bandRows = rows; }
+    // Bands that had to be scanned again, from a line on, by the last
+    // TraceAll (an outline of another band took that line's start).
+    int64_t RescannedBands() const { return m_rescannedBands; }
     // Traces every region of value 1, its holes and the islands in them;
     // every outline gets the ID id. 1-bit pixels give the outlines of the
     // same pixels stored a byte each: the caller's bits are only read, and
@@ -68,8 +74,35 @@ private:
     void WalkBits(int x0, int y0);
     // The same into points; false when the walk gets stuck.
     bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
+    // How a walk ended.
+    enum class WalkEnd { Closed, Left, Stuck };
+    // The walk from (x0, y0) into points, each pixel marked in plane (none
+    // when null). InRows: the walk stops (Left, the step out not among the
+    // points) when it would leave rows top..bottom.
+    template <bool InRows>
+    WalkEnd WalkRows(int x0, int y0, int top, int bottom, uint64_t *plane, std::vector<CPointf> &points);
+    // The scan split into bands of rows on several threads.
+    struct Band;
+    BOOL ScanBands(int id, int threads, CZelProgress &progress);
+    void ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop);
+    bool IsMarked(const uint64_t *plane, int x, int y) const
+    {
+        const int64_t i = x - m_area.left;
+        return (plane[(y - m_area.top) * m_tracedWords + (i >> 6)] >> (i & 63)) & 1;
+    }
+    void Mark(uint64_t *plane, int x, int y)
+    {
+        const int64_t i = x - m_area.left;
+        plane[(y - m_area.top) * m_tracedWords + (i >> 6)] |= uint64_t{1} << (i & 63);
+    }
     class RowWords;
     BOOL ScanBits(int id, CZelProgress &progress);
+    // The start pixels of rows yFirst..yLast (on row yFirst those from
+    // xFirst on) in scan order, each judged by the marks in m_traced as they
+    // stand when the scan reaches it: row(y) before each row and take(x, y)
+    // for each start, either false to stop. 0 when every row was scanned,
+    // 1 when row stopped it, 2 when take did.
+    template <class Row, class Take> int ScanRows(int yFirst, int xFirst, int yLast, Row row, Take take);
     // Traced lines waiting for another thread to finish them.
     struct Batches {
         std::mutex lock;
@@ -112,11 +145,16 @@ private:
     std::unique_ptr<uint64_t[]> m_traced;
     int64_t m_tracedWords = 0;
     int m_threads = 0;
+    int m_bandRows = 0;
+    int64_t m_rescannedBands = 0;
     bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
     Batches *m_batches = nullptr;
+    // Marks of the band scan: first of the outlines that leave their band
+    // (tentative), then of the outlines taken across bands.
+    std::unique_ptr<uint64_t[]> m_crossing;
     std::atomic<bool> m_memoryShort{false}; // a line was left unsimplified
 };
 

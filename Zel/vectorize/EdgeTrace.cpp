@@ -1,7 +1,11 @@
 #include "vectorize/EdgeTrace.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <climits>
+#include <set>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -361,7 +365,7 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
-    m_rescannedBands = 0;
+    m_droppedBandLines = 0;
     m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
@@ -519,7 +523,8 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
     const unsigned char *bits = m_bits;
     points.clear();
     auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
-    uint64_t *marks = plane ? plane + (y0 - top) * words : nullptr; // the current row's marks
+    // Walks within rows mark nothing; plane holds the tentative marks that stop them.
+    uint64_t *marks = plane && !InRows ? plane + (y0 - top) * words : nullptr; // the current row's marks
     auto mark = [&](int px) {
         if (!marks)
             return;
@@ -550,6 +555,13 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
         }
         x += kDx[found];
         y += kDy[found];
+        if constexpr (InRows) {
+            // A pixel of an outline that left the band: this one is judged with it.
+            if (IsMarked(plane, x, y)) {
+                add(x, y);
+                return WalkEnd::Left;
+            }
+        }
         if (marks)
             marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
@@ -566,13 +578,14 @@ CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBott
 // outline left the band or the start lay on one that did; those are judged
 // once the bands above are settled.
 struct CEdgeTrace::Band {
+    static constexpr uint32_t kNone = UINT32_MAX;
     struct Start {
         int x, y;
-        std::unique_ptr<CChain> line;
-        bool inBand; // its outline stayed in the band
+        uint32_t line; // index into lines; kNone when the outline is judged later
     };
     int top = 0, bottom = 0;
     std::vector<Start> starts;
+    std::vector<std::unique_ptr<CChain>> lines;
     int tentativeTop = INT_MAX, tentativeBottom = INT_MIN; // the rows holding tentative marks
     bool done = false;   // every row scanned
     bool failed = false; // memory ran out
@@ -580,9 +593,10 @@ struct CEdgeTrace::Band {
 };
 
 // The band's rows scanned with the marks of its own outlines in m_traced.
-// An outline that leaves the band is stopped at its edge and its pixels so
-// far get a tentative mark in m_crossing; a start that meets one waits as
-// well, since whether that outline is traced at all is not known yet.
+// An outline that leaves the band, or runs into one that did, is stopped
+// there and its pixels so far get a tentative mark in m_crossing; a start
+// that meets one waits as well, since whether that outline is traced at all
+// is not known yet.
 void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop)
 {
     uint64_t *tentative = m_crossing.get();
@@ -599,17 +613,17 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
             band.top, m_area.left, band.bottom, [&](int) { return !stop.load(std::memory_order_relaxed); },
             [&](int x, int y) {
                 if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y)) {
-                    band.starts.push_back({x, y, nullptr, false});
+                    band.starts.push_back({x, y, Band::kNone});
                     return true;
                 }
-                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, nullptr, walk);
+                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, tentative, walk);
                 if (walked == WalkEnd::Left) {
                     for (const CPointf &p : walk) {
                         Mark(tentative, static_cast<int>(p.x), static_cast<int>(p.y));
                         band.tentativeTop = std::min(band.tentativeTop, static_cast<int>(p.y));
                         band.tentativeBottom = std::max(band.tentativeBottom, static_cast<int>(p.y));
                     }
-                    band.starts.push_back({x, y, nullptr, false});
+                    band.starts.push_back({x, y, Band::kNone});
                     return true;
                 }
                 for (const CPointf &p : walk)
@@ -620,7 +634,8 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
                 line->SetPoints(std::vector<CPointf>(walk.begin(), walk.end()));
                 unfinished.push_back(line.get());
                 unfinishedPoints += line->GetCount();
-                band.starts.push_back({x, y, std::move(line), true});
+                band.starts.push_back({x, y, static_cast<uint32_t>(band.lines.size())});
+                band.lines.push_back(std::move(line));
                 // Bounded and simplified while the points are in the cache.
                 if (unfinishedPoints >= kBatchPoints) {
                     FinishBatch(unfinished);
@@ -644,16 +659,23 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
 }
 
 // Every band scanned on its own, on every thread; then, on this thread, in
-// scan order, the starts whose outlines cross bands are judged as the
-// single scan would: one is traced when neither it nor its right neighbour
-// carries the mark of an outline traced before it. A band's own outline
-// stands unless such an outline took its start; then the band is scanned
-// again from that start on, the single scan's way. The lines come out in
-// the single scan's order.
+// scan order, the bands' starts judged as the single scan would judge them,
+// with the marks of the outlines taken across bands (walked whole here) in
+// m_crossing:
+// - a start that waited is traced when neither it nor its right neighbour
+//   carries such a mark (its own band's lines before it never mark them);
+// - a band's own line stands unless such a mark lies on its start or its
+//   right neighbour. When it falls, its marks are gone, so the starts on
+//   its pixels that the band passed over because of them are judged again
+//   in their turn, against the marks of the outlines across bands and of
+//   the band's lines before them that stand.
+// The lines come out in the single scan's order.
 BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
 {
     const int rowCount = m_area.bottom - m_area.top + 1;
-    const int bandRows = m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 8));
+    // About two bands a thread: fewer outlines cross bands, and this thread
+    // judges a band while the others scan the next ones.
+    const int bandRows = m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 2));
     std::vector<Band> bands(static_cast<size_t>((rowCount + bandRows - 1) / bandRows));
     for (size_t i = 0; i < bands.size(); i++) {
         bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
@@ -664,86 +686,227 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
 
     // The progress moves, and the person may cancel, on this thread only.
     std::atomic<bool> stop{false};
+    bool cancelled = false;
     std::atomic<int64_t> rowsDone{0};
     int64_t stepped = 0;
     const std::thread::id caller = std::this_thread::get_id();
     auto stepProgress = [&] {
         for (const int64_t due = rowsDone.load() / 20; stepped < due; stepped++)
             progress.StepIt();
-        if (progress.Cancelled())
+        if (progress.Cancelled()) {
+            cancelled = true;
             stop = true;
+        }
     };
     progress.StepIt();
     if (progress.Cancelled())
         return TRUE;
-    ForEachPiece(static_cast<int64_t>(bands.size()), threads, [&](int64_t piece) {
-        Band &band = bands[static_cast<size_t>(piece)];
-        if (stop.load(std::memory_order_relaxed))
-            return;
-        ScanBand(band, like, stop);
-        if (!band.done)
-            stop = true;
+    // Bands go out in order; one that is over is scanned or will never be.
+    std::mutex lock;
+    std::condition_variable bandOver;
+    std::atomic<size_t> nextBand{0};
+    std::vector<char> over(bands.size(), 0);
+    auto scanNext = [&]() {
+        const size_t b = nextBand++;
+        if (b >= bands.size())
+            return false;
+        Band &band = bands[b];
+        if (!stop.load(std::memory_order_relaxed)) {
+            ScanBand(band, like, stop);
+            if (!band.done)
+                stop = true;
+        }
         rowsDone += band.bottom - band.top + 1;
-        if (std::this_thread::get_id() == caller)
+        {
+            std::lock_guard<std::mutex> held(lock);
+            over[b] = 1;
+        }
+        bandOver.notify_all();
+        return true;
+    };
+    // This thread judges the bands in order as they are scanned, scanning
+    // one itself when none is left waiting for it.
+    auto waitForBand = [&](size_t b) {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> held(lock);
+                if (over[b])
+                    return;
+                if (nextBand.load() > b)
+                    bandOver.wait_for(held, std::chrono::milliseconds(20));
+                if (over[b])
+                    return;
+            }
+            if (nextBand.load() <= b)
+                scanNext();
             stepProgress();
-    });
-
+        }
+    };
     uint64_t *crossing = m_crossing.get();
     uint64_t *traced = m_traced.get();
-    auto isFree = [&](const uint64_t *plane, int x, int y) { return !IsMarked(plane, x, y) && !IsMarked(plane, x + 1, y); };
+    auto isFree = [&](int x, int y) { return !IsMarked(crossing, x, y) && !IsMarked(crossing, x + 1, y); };
+    auto before = [](int x, int y, int x2, int y2) { return y < y2 || (y == y2 && x < x2); };
     std::vector<std::unique_ptr<CChain>> lines;
     bool failed = false, stuck = false;
-    // An outline across bands, walked whole, marked in both planes.
-    auto traceWhole = [&](int x, int y, uint64_t *plane, uint64_t *other) {
-        if (WalkRows<false>(x, y, 0, 0, plane, m_walk) != WalkEnd::Closed)
+    // An outline traced here, walked whole, marked in both planes: at once
+    // in the bands judged so far, in the others once they are scanned.
+    size_t judging = 0; // the band being judged
+    std::vector<std::vector<std::pair<int, int>>> pending(bands.size());
+    auto traceWhole = [&](int x, int y) {
+        if (WalkRows<false>(x, y, 0, 0, nullptr, m_walk) != WalkEnd::Closed)
             stuck = true;
-        for (const CPointf &p : m_walk)
-            Mark(other, static_cast<int>(p.x), static_cast<int>(p.y));
+        for (const CPointf &p : m_walk) {
+            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+            const size_t b = static_cast<size_t>((py - m_area.top) / bandRows);
+            if (b <= judging) {
+                Mark(crossing, px, py);
+                Mark(traced, px, py);
+            } else {
+                pending[b].emplace_back(px, py);
+            }
+        }
         std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
         line->SetPoints(std::vector<CPointf>(m_walk.begin(), m_walk.end()));
         m_unfinished.push_back(line.get());
+        m_unfinishedPoints += line->GetCount();
         lines.push_back(std::move(line));
+        if (m_unfinishedPoints >= kBatchPoints)
+            HandOff();
     };
+    std::vector<CPointf> walk;
+    std::vector<uint64_t> standingMarks; // a band's rows
+    bool standingMarksClear = false;
+    auto merge = [&] {
     try {
-        for (Band &band : bands) {
-            if (!band.done || progress.Cancelled()) {
+        for (size_t b = 0; b < bands.size(); b++) {
+            waitForBand(b);
+            stepProgress();
+            Band &band = bands[b];
+            judging = b;
+            for (const auto &[px, py] : pending[b]) {
+                Mark(crossing, px, py);
+                Mark(traced, px, py);
+            }
+            std::vector<std::pair<int, int>>().swap(pending[b]);
+            if (!band.done || cancelled) {
                 failed = band.failed;
                 break;
             }
             stuck = stuck || band.stuck;
-            for (size_t i = 0; i < band.starts.size(); i++) {
-                Band::Start &start = band.starts[i];
-                const bool free = isFree(crossing, start.x, start.y);
-                if (!start.inBand) {
+            standingMarksClear = false;
+            // The band's own lines that stand so far, and the starts to judge
+            // again (on pixels of lines that fell), in scan order.
+            struct Standing {
+                int x, y;
+                RECT bounds;
+            };
+            std::vector<Standing> standing;
+            std::set<std::pair<int, int>> again; // (y, x)
+            // Whether a standing line of the band passes the pixel (px, py):
+            // those whose bounds hold it are walked (each once) into the
+            // band's own plane of their marks.
+            std::vector<char> walked;
+            auto markedByStanding = [&](int px, int py) {
+                if (standingMarks.empty())
+                    standingMarks.resize(static_cast<size_t>(bandRows * m_tracedWords));
+                if (!standingMarksClear) {
+                    std::fill(standingMarks.begin(), standingMarks.end(), uint64_t{0});
+                    standingMarksClear = true;
+                }
+                uint64_t *plane = standingMarks.data() - (band.top - m_area.top) * m_tracedWords;
+                walked.resize(standing.size(), 0);
+                for (size_t k = 0; k < standing.size(); k++) {
+                    const RECT &r = standing[k].bounds;
+                    if (walked[k] || px < r.left - 1 || px > r.right + 1 || py < r.top - 1 || py > r.bottom + 1)
+                        continue;
+                    walked[k] = 1;
+                    WalkRows<false>(standing[k].x, standing[k].y, 0, 0, plane, walk);
+                }
+                return IsMarked(plane, px, py);
+            };
+            auto judgeAgain = [&](int x, int y) {
+                if (!isFree(x, y) || markedByStanding(x, y) || markedByStanding(x + 1, y))
+                    return;
+                traceWhole(x, y);
+            };
+            auto isOpen = [&](int x, int y) { return IsBitSet(x, y) && !IsBitSet(x - 1, y) && IsBitSet(x + 1, y); };
+            size_t nextStart = 0;
+            auto isStart = [&](int x, int y) {
+                auto it = std::lower_bound(band.starts.begin() + static_cast<std::ptrdiff_t>(nextStart), band.starts.end(), std::make_pair(y, x),
+                                           [](const Band::Start &s, const std::pair<int, int> &k) {
+                                               return s.y < k.first || (s.y == k.first && s.x < k.second);
+                                           });
+                return it != band.starts.end() && it->x == x && it->y == y;
+            };
+            for (size_t i = 0; i <= band.starts.size(); i++) {
+                // The starts to judge again that come before this one.
+                while (!again.empty() &&
+                       (i == band.starts.size() ||
+                        before(again.begin()->second, again.begin()->first, band.starts[i].x, band.starts[i].y))) {
+                    const auto [y, x] = *again.begin();
+                    again.erase(again.begin());
+                    judgeAgain(x, y);
+                }
+                if (i == band.starts.size())
+                    break;
+                nextStart = i;
+                const Band::Start &start = band.starts[i];
+                const bool free = isFree(start.x, start.y);
+                if (start.line == Band::kNone) {
                     if (free)
-                        traceWhole(start.x, start.y, crossing, traced);
+                        traceWhole(start.x, start.y);
                     continue;
                 }
                 if (free) {
-                    lines.push_back(std::move(start.line));
+                    standing.push_back({start.x, start.y, band.lines[start.line]->m_bounds});
+                    lines.push_back(std::move(band.lines[start.line]));
                     continue;
                 }
-                // The band again from this start: its marks are those of the
-                // outlines across bands and of its own lines before the start.
-                m_rescannedBands++;
-                const int64_t first = (band.top - m_area.top) * m_tracedWords,
-                              last = (band.bottom - m_area.top + 1) * m_tracedWords;
-                std::copy(crossing + first, crossing + last, traced + first);
-                for (size_t j = 0; j < i; j++)
-                    if (band.starts[j].inBand)
-                        WalkRows<false>(band.starts[j].x, band.starts[j].y, 0, 0, traced, m_walk);
-                ScanRows(
-                    start.y, start.x, band.bottom, [](int) { return true; },
-                    [&](int x, int y) {
-                        traceWhole(x, y, traced, crossing);
-                        return true;
-                    });
-                break;
+                // The line falls: the starts the band passed over on its pixels.
+                m_droppedBandLines++;
+                WalkRows<false>(start.x, start.y, 0, 0, nullptr, walk);
+                for (const CPointf &p : walk) {
+                    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+                    for (int cx : {px - 1, px})
+                        if (before(start.x, start.y, cx, py) && isOpen(cx, py) && !isStart(cx, py))
+                            again.insert({py, cx});
+                }
             }
         }
     } catch (const std::bad_alloc &) {
         failed = true;
     }
+    // No band is scanned any more: the other threads go on to finishing lines.
+    stop = true;
+    HandOff();
+    std::lock_guard<std::mutex> held(m_batches->lock);
+    m_batches->done = true;
+    m_batches->ready.notify_all();
+    };
+    Batches batches;
+    m_batches = &batches;
+    bool merged = false;
+    ForEachPiece(threads, threads, [&](int64_t) {
+        if (std::this_thread::get_id() == caller && !merged) {
+            merged = true;
+            merge();
+        }
+        while (scanNext()) {
+        }
+        for (;;) {
+            std::vector<CChain *> batch;
+            {
+                std::unique_lock<std::mutex> held(batches.lock);
+                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
+                if (batches.waiting.empty())
+                    return;
+                batch = std::move(batches.waiting.front());
+                batches.waiting.pop_front();
+            }
+            FinishBatch(batch);
+        }
+    });
+    m_batches = nullptr;
     // The lines across bands bounded and simplified on every thread, then
     // all the lines into the list in scan order (when memory ran out, those
     // before the band where it did).

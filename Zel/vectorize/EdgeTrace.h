@@ -38,9 +38,9 @@ public:
     // Rows of a band when several threads scan 1-bit pixels: 0 (the
     // default) chosen from the area's height. The lines do not depend on it.
     void SetBandRows(int rows) { m_bandRows = rows; }
-    // Bands that had to be scanned again, from a line on, by the last
-    // TraceAll (an outline of another band took that line's start).
-    int64_t RescannedBands() const { return m_rescannedBands; }
+    // Lines a band traced on its own that the last TraceAll dropped: an
+    // outline crossing bands, traced before them, had marked their start.
+    int64_t DroppedBandLines() const { return m_droppedBandLines; }
     // Traces every region of value 1, its holes and the islands in them;
     // every outline gets the ID id. 1-bit pixels give the outlines of the
     // same pixels stored a byte each: the caller's bits are only read, and
@@ -146,7 +146,7 @@ private:
     int64_t m_tracedWords = 0;
     int m_threads = 0;
     int m_bandRows = 0;
-    int64_t m_rescannedBands = 0;
+    int64_t m_droppedBandLines = 0;
     bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;

@@ -24,9 +24,9 @@ struct FastTraceLine {
 };
 
 // threads < 0: the plain reference tracer. bandRows 0: the tracer's own
-// choice; rescanned, when given, gets the bands scanned again.
+// choice; dropped, when given, gets the lines the bands traced and dropped.
 std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area, int threads, int bandRows = 0,
-                                            int64_t *rescanned = nullptr)
+                                            int64_t *dropped = nullptr)
 {
     CChainList list;
     CEdgeTrace tracer(img.pixels, img.width, img.height, img.bitsPerSample, &list);
@@ -38,8 +38,8 @@ std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area,
         tracer.SetThreads(threads);
         tracer.SetBandRows(bandRows);
         ok = tracer.TraceAll(5);
-        if (rescanned)
-            *rescanned += tracer.RescannedBands();
+        if (dropped)
+            *dropped += tracer.DroppedBandLines();
     }
     EXPECT_TRUE(ok);
     std::vector<FastTraceLine> lines;
@@ -208,21 +208,21 @@ TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
     };
     Case cases[] = {{"seams", FastTraceSeamShapes()}, {"shapes", FastTraceShapes()}, {"map", FastTraceMap()},
                     {"noise", FastTraceNoise()}};
-    int64_t rescanned = 0;
+    int64_t dropped = 0;
     for (Case &c : cases) {
         const int w = c.img->width, h = c.img->height;
         for (const RECT &area : {RECT{0, 0, w - 1, h - 1}, RECT{3, 4, w - 8, h - 3}}) {
             const std::vector<FastTraceLine> reference = FastTraceLinesOf(*c.img, area, -1);
             for (int bandRows : {1, 2, 3, 7})
                 for (int threads : {2, 8})
-                    EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &rescanned) == reference)
+                    EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &dropped) == reference)
                         << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
                         << " rows, threads " << threads;
         }
     }
-    // The shapes take the way where a band's outline loses its start to
+    // The shapes take the way where a band's own line loses its start to
     // an outline from above.
-    EXPECT_GT(rescanned, 0);
+    EXPECT_GT(dropped, 0);
 }
 
 TEST(EdgeTraceFast, CancelStopsEveryThreadCount)

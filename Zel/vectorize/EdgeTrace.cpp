@@ -244,8 +244,11 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     const int threads = m_threads > 0 ? m_threads : UsableCores();
     if (threads <= 1)
         return ScanBits(id, progress);
+    // From four threads on the scan in bands is the faster; below, the scan
+    // on this thread while the others finish the lines.
     const int64_t planeWords = m_tracedWords * (static_cast<int64_t>(m_area.bottom) - m_area.top + 1);
-    m_crossing.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]);
+    if (threads >= 4)
+        m_crossing.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]);
     if (m_crossing) {
         const BOOL ok = ScanBands(id, threads, progress);
         m_crossing.reset();

@@ -35,8 +35,9 @@ public:
     // Threads that finish the outlines (bounds and simplification): 0 (the
     // default) every usable core. The lines do not depend on it.
     void SetThreads(int threads) { m_threads = threads; }
-    // Rows of a band when several threads scan 1-bit pixels: 0 (the
-    // default) chosen from the area's height. The lines do not depend on it.
+    // Rows of a band when four or more threads scan 1-bit pixels in bands:
+    // 0 (the default) chosen from the area's height. The lines do not
+    // depend on it.
     void SetBandRows(int rows) { m_bandRows = rows; }
     // Lines a band traced on its own that the last TraceAll dropped: an
     // outline crossing bands, traced before them, had marked their start.

@@ -214,7 +214,7 @@ TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
         for (const RECT &area : {RECT{0, 0, w - 1, h - 1}, RECT{3, 4, w - 8, h - 3}}) {
             const std::vector<FastTraceLine> reference = FastTraceLinesOf(*c.img, area, -1);
             for (int bandRows : {1, 2, 3, 7})
-                for (int threads : {2, 8})
+                for (int threads : {4, 8})
                     EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &dropped) == reference)
                         << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
                         << " rows, threads " << threads;

@@ -678,7 +678,10 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     const int rowCount = m_area.bottom - m_area.top + 1;
     // About two bands a thread: fewer outlines cross bands, and this thread
     // judges a band while the others scan the next ones.
-    const int bandRows = m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 2));
+    const int64_t areaWidth = static_cast<int64_t>(m_area.right) - m_area.left + 1;
+    // A pixel of a band is kept as a 32-bit offset while its mark waits.
+    const int bandRows = static_cast<int>(std::min<int64_t>(m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 2)),
+                                                            std::max<int64_t>(1, UINT32_MAX / areaWidth)));
     std::vector<Band> bands(static_cast<size_t>((rowCount + bandRows - 1) / bandRows));
     for (size_t i = 0; i < bands.size(); i++) {
         bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
@@ -754,7 +757,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     // An outline traced here, walked whole, marked in both planes: at once
     // in the bands judged so far, in the others once they are scanned.
     size_t judging = 0; // the band being judged
-    std::vector<std::vector<std::pair<int, int>>> pending(bands.size());
+    std::vector<std::vector<uint32_t>> pending(bands.size());
     auto traceWhole = [&](int x, int y) {
         if (WalkRows<false>(x, y, 0, 0, nullptr, m_walk) != WalkEnd::Closed)
             stuck = true;
@@ -765,7 +768,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
                 Mark(crossing, px, py);
                 Mark(traced, px, py);
             } else {
-                pending[b].emplace_back(px, py);
+                pending[b].push_back(static_cast<uint32_t>((py - bands[b].top) * areaWidth + (px - m_area.left)));
             }
         }
         std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
@@ -786,11 +789,12 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
             stepProgress();
             Band &band = bands[b];
             judging = b;
-            for (const auto &[px, py] : pending[b]) {
+            for (const uint32_t at : pending[b]) {
+                const int px = m_area.left + static_cast<int>(at % areaWidth), py = band.top + static_cast<int>(at / areaWidth);
                 Mark(crossing, px, py);
                 Mark(traced, px, py);
             }
-            std::vector<std::pair<int, int>>().swap(pending[b]);
+            std::vector<uint32_t>().swap(pending[b]);
             if (!band.done || cancelled) {
                 failed = band.failed;
                 break;

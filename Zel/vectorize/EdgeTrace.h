@@ -32,7 +32,8 @@ public:
     // Limits tracing to an inclusive rectangle: pixels outside it read as
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
-    // Threads that finish the outlines (bounds and simplification): 0 (the
+    // Threads of the trace (1-bit pixels: from four on, the scan in bands;
+    // otherwise they bound and simplify while this thread scans): 0 (the
     // default) every usable core. The lines do not depend on it.
     void SetThreads(int threads) { m_threads = threads; }
     // Rows of a band when four or more threads scan 1-bit pixels in bands:
@@ -58,7 +59,8 @@ public:
     void MarkTraced(CChain *chain);
 
     // Values of the pixels as the tracer sees them: 0 background, 1
-    // foreground, 2 traced; outside the area 0.
+    // foreground, 2 traced; outside the area 0. After a trace in bands the
+    // pixels of the lines a band dropped read as traced as well.
     int Get(int x, int y) const;
 
 private:

@@ -369,6 +369,7 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
 BOOL CEdgeTrace::TraceAll(int id)
 {
     m_droppedBandLines = 0;
+    m_serialBands = 0;
     m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
@@ -593,6 +594,10 @@ struct CEdgeTrace::Band {
     bool done = false;   // every row scanned
     bool failed = false; // memory ran out
     bool stuck = false;  // a walk got stuck
+    // So many outlines left the band that keeping their starts would cost
+    // more memory than the band is worth: its scan was dropped, and the
+    // band is scanned again as the single scan would, in its turn.
+    bool serial = false;
 };
 
 // The band's rows scanned with the marks of its own outlines in m_traced.
@@ -610,15 +615,23 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
               uint64_t{0});
     std::vector<CChain *> unfinished;
     int64_t unfinishedPoints = 0;
+    // Starts set aside: at most one for every 64 pixels of the band.
+    const int64_t maxWaiting =
+        m_maxWaiting > 0 ? m_maxWaiting
+                         : std::max<int64_t>(4096, (static_cast<int64_t>(m_area.right) - m_area.left + 1) *
+                                                       (band.bottom - band.top + 1) / 64);
+    int64_t waiting = 0;
+    auto setAside = [&](int x, int y) {
+        band.starts.push_back({x, y, Band::kNone});
+        return ++waiting <= maxWaiting;
+    };
     try {
         std::vector<CPointf> walk;
         const int end = ScanRows(
             band.top, m_area.left, band.bottom, [&](int) { return !stop.load(std::memory_order_relaxed); },
             [&](int x, int y) {
-                if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y)) {
-                    band.starts.push_back({x, y, Band::kNone});
-                    return true;
-                }
+                if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y))
+                    return setAside(x, y);
                 const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, tentative, walk);
                 if (walked == WalkEnd::Left) {
                     for (const CPointf &p : walk) {
@@ -626,8 +639,7 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
                         band.tentativeTop = std::min(band.tentativeTop, static_cast<int>(p.y));
                         band.tentativeBottom = std::max(band.tentativeBottom, static_cast<int>(p.y));
                     }
-                    band.starts.push_back({x, y, Band::kNone});
-                    return true;
+                    return setAside(x, y);
                 }
                 for (const CPointf &p : walk)
                     Mark(traced, static_cast<int>(p.x), static_cast<int>(p.y));
@@ -647,9 +659,18 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
                 }
                 return true;
             });
-        FinishBatch(unfinished);
-        if (end != 0)
-            return;
+        if (waiting > maxWaiting) {
+            // Left to the single scan, from marks of none of the band's own outlines.
+            band.serial = true;
+            std::vector<Band::Start>().swap(band.starts);
+            std::vector<std::unique_ptr<CChain>>().swap(band.lines);
+            std::fill(traced + (band.top - m_area.top) * words, traced + (band.bottom - m_area.top + 1) * words,
+                      uint64_t{0});
+        } else {
+            FinishBatch(unfinished);
+            if (end != 0)
+                return;
+        }
     } catch (const std::bad_alloc &) {
         band.failed = true;
         return;
@@ -757,7 +778,12 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     // An outline traced here, walked whole, marked in both planes: at once
     // in the bands judged so far, in the others once they are scanned.
     size_t judging = 0; // the band being judged
+    // Marks waiting for their band: a list of pixels a band, or, once the
+    // lists would take more memory than a plane of bits, that plane.
     std::vector<std::vector<uint32_t>> pending(bands.size());
+    const int64_t planeWords = m_tracedWords * rowCount;
+    int64_t pendingCount = 0;
+    std::unique_ptr<uint64_t[]> pendingPlane;
     auto traceWhole = [&](int x, int y) {
         if (WalkRows<false>(x, y, 0, 0, nullptr, m_walk) != WalkEnd::Closed)
             stuck = true;
@@ -767,8 +793,12 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
             if (b <= judging) {
                 Mark(crossing, px, py);
                 Mark(traced, px, py);
+            } else if (pendingPlane) {
+                Mark(pendingPlane.get(), px, py);
             } else {
                 pending[b].push_back(static_cast<uint32_t>((py - bands[b].top) * areaWidth + (px - m_area.left)));
+                if (++pendingCount >= 2 * planeWords)
+                    pendingPlane.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]());
             }
         }
         std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
@@ -794,12 +824,37 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
                 Mark(crossing, px, py);
                 Mark(traced, px, py);
             }
+            pendingCount -= static_cast<int64_t>(pending[b].size());
             std::vector<uint32_t>().swap(pending[b]);
+            if (pendingPlane) {
+                const int64_t from = (band.top - m_area.top) * m_tracedWords, to = (band.bottom - m_area.top + 1) * m_tracedWords;
+                for (int64_t k = from; k < to; k++) {
+                    crossing[k] |= pendingPlane[k];
+                    traced[k] |= pendingPlane[k];
+                }
+            }
             if (!band.done || cancelled) {
                 failed = band.failed;
                 break;
             }
             stuck = stuck || band.stuck;
+            if (band.serial) {
+                m_serialBands++;
+                const int end = ScanRows(
+                    band.top, m_area.left, band.bottom,
+                    [&](int y) {
+                        if ((y - band.top) % 64 == 0)
+                            stepProgress();
+                        return !cancelled;
+                    },
+                    [&](int x, int y) {
+                        traceWhole(x, y);
+                        return true;
+                    });
+                if (end != 0)
+                    break;
+                continue;
+            }
             standingMarksClear = false;
             // The band's own lines that stand so far, and the starts to judge
             // again (on pixels of lines that fell), in scan order.

@@ -40,9 +40,16 @@ public:
     // 0 (the default) chosen from the area's height. The lines do not
     // depend on it.
     void SetBandRows(int rows) { m_bandRows = rows; }
+    // Starts of outlines leaving it that a band may set aside before it is
+    // scanned again by the single scan instead: 0 (the default) one for
+    // every 64 pixels of the band, at least 4096. The lines do not depend on it.
+    void SetMaxWaitingStarts(int64_t starts) { m_maxWaiting = starts; }
     // Lines a band traced on its own that the last TraceAll dropped: an
     // outline crossing bands, traced before them, had marked their start.
     int64_t DroppedBandLines() const { return m_droppedBandLines; }
+    // Bands that the last TraceAll scanned as the single scan does, after
+    // too many of their outlines had left them.
+    int64_t SerialBands() const { return m_serialBands; }
     // Traces every region of value 1, its holes and the islands in them;
     // every outline gets the ID id. 1-bit pixels give the outlines of the
     // same pixels stored a byte each: the caller's bits are only read, and
@@ -149,7 +156,9 @@ private:
     int64_t m_tracedWords = 0;
     int m_threads = 0;
     int m_bandRows = 0;
+    int64_t m_maxWaiting = 0;
     int64_t m_droppedBandLines = 0;
+    int64_t m_serialBands = 0;
     bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;

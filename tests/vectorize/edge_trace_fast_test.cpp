@@ -23,10 +23,12 @@ struct FastTraceLine {
     }
 };
 
-// threads < 0: the plain reference tracer. bandRows 0: the tracer's own
-// choice; dropped, when given, gets the lines the bands traced and dropped.
+// threads < 0: the plain reference tracer. bandRows and maxWaiting 0: the
+// tracer's own choice; dropped and serial, when given, get the lines the
+// bands traced and dropped and the bands left to the single scan.
 std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area, int threads, int bandRows = 0,
-                                            int64_t *dropped = nullptr)
+                                            int64_t *dropped = nullptr, int64_t maxWaiting = 0,
+                                            int64_t *serial = nullptr)
 {
     CChainList list;
     CEdgeTrace tracer(img.pixels, img.width, img.height, img.bitsPerSample, &list);
@@ -37,9 +39,12 @@ std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area,
     } else {
         tracer.SetThreads(threads);
         tracer.SetBandRows(bandRows);
+        tracer.SetMaxWaitingStarts(maxWaiting);
         ok = tracer.TraceAll(5);
         if (dropped)
             *dropped += tracer.DroppedBandLines();
+        if (serial)
+            *serial += tracer.SerialBands();
     }
     EXPECT_TRUE(ok);
     std::vector<FastTraceLine> lines;
@@ -208,7 +213,7 @@ TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
     };
     Case cases[] = {{"seams", FastTraceSeamShapes()}, {"shapes", FastTraceShapes()}, {"map", FastTraceMap()},
                     {"noise", FastTraceNoise()}};
-    int64_t dropped = 0;
+    int64_t dropped = 0, serial = 0;
     for (Case &c : cases) {
         const int w = c.img->width, h = c.img->height;
         for (const RECT &area : {RECT{0, 0, w - 1, h - 1}, RECT{3, 4, w - 8, h - 3}}) {
@@ -218,11 +223,18 @@ TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
                     EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &dropped) == reference)
                         << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
                         << " rows, threads " << threads;
+            // Bands that may set aside only a few starts: some are left to
+            // the single scan, between bands that are not.
+            for (int bandRows : {2, 7})
+                EXPECT_TRUE(FastTraceLinesOf(*c.img, area, 4, bandRows, nullptr, 3, &serial) == reference)
+                    << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
+                    << " rows, few starts set aside";
         }
     }
     // The shapes take the way where a band's own line loses its start to
-    // an outline from above.
+    // an outline from above, and the one where a band is scanned again.
     EXPECT_GT(dropped, 0);
+    EXPECT_GT(serial, 0);
 }
 
 TEST(EdgeTraceFast, CancelStopsEveryThreadCount)

@@ -1,6 +1,11 @@
 #include "vectorize/EdgeTrace.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <set>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -239,6 +244,16 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     const int threads = m_threads > 0 ? m_threads : UsableCores();
     if (threads <= 1)
         return ScanBits(id, progress);
+    // From four threads on the scan in bands is the faster; below, the scan
+    // on this thread while the others finish the lines.
+    const int64_t planeWords = m_tracedWords * (static_cast<int64_t>(m_area.bottom) - m_area.top + 1);
+    if (threads >= 4)
+        m_crossing.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]);
+    if (m_crossing) {
+        const BOOL ok = ScanBands(id, threads, progress);
+        m_crossing.reset();
+        return ok;
+    }
     // The scan and the walks on this thread; the other threads bound and
     // simplify the traced lines meanwhile, a batch at a time.
     Batches batches;
@@ -299,27 +314,26 @@ void CEdgeTrace::HandOff()
     FinishBatch(batch);
 }
 
-// The scan's starts, in row order.
-BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+template <class Row, class Take> int CEdgeTrace::ScanRows(int yFirst, int xFirst, int yLast, Row row, Take take)
 {
     RowWords rows(m_bits, m_stride, m_area);
     const int64_t words = rows.Words();
     const uint64_t *fg = rows.Fg();
-    for (int y = m_area.top; y <= m_area.bottom; y++) {
-        if (y % 20 == 0) {
-            progress.StepIt();
-            if (progress.Cancelled())
-                return TRUE;
-        }
+    for (int y = yFirst; y <= yLast; y++) {
+        if (!row(y))
+            return 1;
         if (!rows.Load(y))
             continue;
         const uint64_t *traced = m_traced.get() + (y - m_area.top) * m_tracedWords;
-        for (int64_t k = 0; k < words; k++) {
+        // On the first row the pixels left of xFirst are passed.
+        const int64_t skip = y == yFirst ? static_cast<int64_t>(xFirst) - m_area.left : 0;
+        for (int64_t k = skip >> 6; k < words; k++) {
             const uint64_t cur = fg[k];
             if (!cur)
                 continue;
             const uint64_t open = cur & ~rows.Left(k) & rows.Right(k);
-            uint64_t passed = 0; // the word's bits up to the last start traced
+            // The word's bits up to the last start traced.
+            uint64_t passed = k == (skip >> 6) && (skip & 63) ? (uint64_t{1} << (skip & 63)) - 1 : 0;
             for (;;) {
                 const uint64_t rightTraced = (traced[k] >> 1) | (traced[k + 1] << 63);
                 const uint64_t starts = open & ~traced[k] & ~rightTraced & ~passed;
@@ -327,16 +341,35 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
                     break;
                 const int b = __builtin_ctzll(starts);
                 passed = b == 63 ? ~uint64_t{0} : (uint64_t{2} << b) - 1;
-                if (!TraceOutlineFrom(static_cast<int>(m_area.left + 64 * k + b), y, id, false))
-                    return FALSE;
+                if (!take(static_cast<int>(m_area.left + 64 * k + b), y))
+                    return 2;
             }
         }
     }
-    return TRUE;
+    return 0;
+}
+
+// The scan's starts, in row order.
+BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
+{
+    const int end = ScanRows(
+        m_area.top, m_area.left, m_area.bottom,
+        [&](int y) {
+            if (y % 20 == 0) {
+                progress.StepIt();
+                if (progress.Cancelled())
+                    return false;
+            }
+            return true;
+        },
+        [&](int x, int y) { return TraceOutlineFrom(x, y, id, false) == TRUE; });
+    return end == 2 ? FALSE : TRUE;
 }
 
 BOOL CEdgeTrace::TraceAll(int id)
 {
+    m_droppedBandLines = 0;
+    m_serialBands = 0;
     m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
@@ -473,6 +506,13 @@ void CEdgeTrace::WalkBits(int x0, int y0)
 
 bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
 {
+    return WalkRows<false>(x0, y0, 0, 0, m_traced.get(), points) == WalkEnd::Closed;
+}
+
+template <bool InRows>
+CEdgeTrace::WalkEnd CEdgeTrace::WalkRows(int x0, int y0, int rowTop, int rowBottom, uint64_t *plane,
+                                         std::vector<CPointf> &points)
+{
     // The table's 3 x 3 index of the eight neighbour bits.
     static const auto indexOf = [] {
         std::vector<unsigned short> index(256);
@@ -487,8 +527,11 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
     const unsigned char *bits = m_bits;
     points.clear();
     auto add = [&](int px, int py) { points.emplace_back(static_cast<float>(px), static_cast<float>(py)); };
-    uint64_t *marks = m_traced.get() + (y0 - top) * words; // the current row's marks
+    // Walks within rows mark nothing; plane holds the tentative marks that stop them.
+    uint64_t *marks = plane && !InRows ? plane + (y0 - top) * words : nullptr; // the current row's marks
     auto mark = [&](int px) {
+        if (!marks)
+            return;
         const int64_t i = px - left;
         marks[i >> 6] |= uint64_t{1} << (i & 63);
     };
@@ -509,17 +552,442 @@ bool CEdgeTrace::WalkBitsTo(int x0, int y0, std::vector<CPointf> &points)
         }
         const int found = next[d * 512 + n];
         if (found == 8)
-            return false;
+            return WalkEnd::Stuck;
+        if constexpr (InRows) {
+            if (y + kDy[found] < rowTop || y + kDy[found] > rowBottom)
+                return WalkEnd::Left;
+        }
         x += kDx[found];
         y += kDy[found];
-        marks += kDy[found] * words;
+        if constexpr (InRows) {
+            // A pixel of an outline that left the band: this one is judged with it.
+            if (IsMarked(plane, x, y)) {
+                add(x, y);
+                return WalkEnd::Left;
+            }
+        }
+        if (marks)
+            marks += kDy[found] * words;
         d = (found + 5) & 7; // three steps back: the next search starts beside the background
         add(x, y);
         mark(x);
         if (x == x0 && y == y0)
-            return true;
+            return WalkEnd::Closed;
     }
-    return false;
+    return WalkEnd::Stuck;
+}
+
+// A band of rows scanned on its own: its starts in scan order, each with
+// the outline it traced when that stayed in the band, or none when the
+// outline left the band or the start lay on one that did; those are judged
+// once the bands above are settled.
+struct CEdgeTrace::Band {
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Start {
+        int x, y;
+        uint32_t line; // index into lines; kNone when the outline is judged later
+    };
+    int top = 0, bottom = 0;
+    std::vector<Start> starts;
+    std::vector<std::unique_ptr<CChain>> lines;
+    int tentativeTop = INT_MAX, tentativeBottom = INT_MIN; // the rows holding tentative marks
+    bool done = false;   // every row scanned
+    bool failed = false; // memory ran out
+    bool stuck = false;  // a walk got stuck
+    // So many outlines left the band that keeping their starts would cost
+    // more memory than the band is worth: its scan was dropped, and the
+    // band is scanned again as the single scan would, in its turn.
+    bool serial = false;
+};
+
+// The band's rows scanned with the marks of its own outlines in m_traced.
+// An outline that leaves the band, or runs into one that did, is stopped
+// there and its pixels so far get a tentative mark in m_crossing; a start
+// that meets one waits as well, since whether that outline is traced at all
+// is not known yet.
+void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop)
+{
+    uint64_t *tentative = m_crossing.get();
+    const int64_t words = m_tracedWords;
+    uint64_t *traced = m_traced.get();
+    // Cleared here, where the band's pages are first touched.
+    std::fill(tentative + (band.top - m_area.top) * words, tentative + (band.bottom - m_area.top + 1) * words,
+              uint64_t{0});
+    std::vector<CChain *> unfinished;
+    int64_t unfinishedPoints = 0;
+    // Starts set aside: at most one for every 64 pixels of the band.
+    const int64_t maxWaiting =
+        m_maxWaiting > 0 ? m_maxWaiting
+                         : std::max<int64_t>(4096, (static_cast<int64_t>(m_area.right) - m_area.left + 1) *
+                                                       (band.bottom - band.top + 1) / 64);
+    int64_t waiting = 0;
+    auto setAside = [&](int x, int y) {
+        band.starts.push_back({x, y, Band::kNone});
+        return ++waiting <= maxWaiting;
+    };
+    try {
+        std::vector<CPointf> walk;
+        const int end = ScanRows(
+            band.top, m_area.left, band.bottom, [&](int) { return !stop.load(std::memory_order_relaxed); },
+            [&](int x, int y) {
+                if (IsMarked(tentative, x, y) || IsMarked(tentative, x + 1, y))
+                    return setAside(x, y);
+                const WalkEnd walked = WalkRows<true>(x, y, band.top, band.bottom, tentative, walk);
+                if (walked == WalkEnd::Left) {
+                    for (const CPointf &p : walk) {
+                        Mark(tentative, static_cast<int>(p.x), static_cast<int>(p.y));
+                        band.tentativeTop = std::min(band.tentativeTop, static_cast<int>(p.y));
+                        band.tentativeBottom = std::max(band.tentativeBottom, static_cast<int>(p.y));
+                    }
+                    return setAside(x, y);
+                }
+                for (const CPointf &p : walk)
+                    Mark(traced, static_cast<int>(p.x), static_cast<int>(p.y));
+                if (walked == WalkEnd::Stuck)
+                    band.stuck = true;
+                std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
+                line->SetPoints(std::vector<CPointf>(walk.begin(), walk.end()));
+                unfinished.push_back(line.get());
+                unfinishedPoints += line->GetCount();
+                band.starts.push_back({x, y, static_cast<uint32_t>(band.lines.size())});
+                band.lines.push_back(std::move(line));
+                // Bounded and simplified while the points are in the cache.
+                if (unfinishedPoints >= kBatchPoints) {
+                    FinishBatch(unfinished);
+                    unfinished.clear();
+                    unfinishedPoints = 0;
+                }
+                return true;
+            });
+        if (waiting > maxWaiting) {
+            // Left to the single scan, from marks of none of the band's own outlines.
+            band.serial = true;
+            std::vector<Band::Start>().swap(band.starts);
+            std::vector<std::unique_ptr<CChain>>().swap(band.lines);
+            std::fill(traced + (band.top - m_area.top) * words, traced + (band.bottom - m_area.top + 1) * words,
+                      uint64_t{0});
+        } else {
+            FinishBatch(unfinished);
+            if (end != 0)
+                return;
+        }
+    } catch (const std::bad_alloc &) {
+        band.failed = true;
+        return;
+    }
+    // The plane next holds the marks of the outlines taken across bands.
+    if (band.tentativeTop <= band.tentativeBottom)
+        std::fill(tentative + (band.tentativeTop - m_area.top) * words,
+                  tentative + (band.tentativeBottom - m_area.top + 1) * words, uint64_t{0});
+    band.done = true;
+}
+
+// Every band scanned on its own, on every thread; then, on this thread, in
+// scan order, the bands' starts judged as the single scan would judge them,
+// with the marks of the outlines taken across bands (walked whole here) in
+// m_crossing:
+// - a start that waited is traced when neither it nor its right neighbour
+//   carries such a mark (its own band's lines before it never mark them);
+// - a band's own line stands unless such a mark lies on its start or its
+//   right neighbour. When it falls, its marks are gone, so the starts on
+//   its pixels that the band passed over because of them are judged again
+//   in their turn, against the marks of the outlines across bands and of
+//   the band's lines before them that stand.
+// The lines come out in the single scan's order.
+BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
+{
+    const int rowCount = m_area.bottom - m_area.top + 1;
+    // About two bands a thread: fewer outlines cross bands, and this thread
+    // judges a band while the others scan the next ones.
+    const int64_t areaWidth = static_cast<int64_t>(m_area.right) - m_area.left + 1;
+    // A pixel of a band is kept as a 32-bit offset while its mark waits.
+    const int bandRows = static_cast<int>(std::min<int64_t>(m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 2)),
+                                                            std::max<int64_t>(1, UINT32_MAX / areaWidth)));
+    std::vector<Band> bands(static_cast<size_t>((rowCount + bandRows - 1) / bandRows));
+    for (size_t i = 0; i < bands.size(); i++) {
+        bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
+        bands[i].bottom = std::min(m_area.bottom, bands[i].top + bandRows - 1);
+    }
+    CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
+    like.m_id = static_cast<float>(id);
+
+    // The progress moves, and the person may cancel, on this thread only.
+    std::atomic<bool> stop{false};
+    bool cancelled = false;
+    std::atomic<int64_t> rowsDone{0};
+    int64_t stepped = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    auto stepProgress = [&] {
+        for (const int64_t due = rowsDone.load() / 20; stepped < due; stepped++)
+            progress.StepIt();
+        if (progress.Cancelled()) {
+            cancelled = true;
+            stop = true;
+        }
+    };
+    progress.StepIt();
+    if (progress.Cancelled())
+        return TRUE;
+    // Bands go out in order; one that is over is scanned or will never be.
+    std::mutex lock;
+    std::condition_variable bandOver;
+    std::atomic<size_t> nextBand{0};
+    std::vector<char> over(bands.size(), 0);
+    auto scanNext = [&]() {
+        const size_t b = nextBand++;
+        if (b >= bands.size())
+            return false;
+        Band &band = bands[b];
+        if (!stop.load(std::memory_order_relaxed)) {
+            ScanBand(band, like, stop);
+            if (!band.done)
+                stop = true;
+        }
+        rowsDone += band.bottom - band.top + 1;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            over[b] = 1;
+        }
+        bandOver.notify_all();
+        return true;
+    };
+    // This thread judges the bands in order as they are scanned, scanning
+    // one itself when none is left waiting for it.
+    auto waitForBand = [&](size_t b) {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> held(lock);
+                if (over[b])
+                    return;
+                if (nextBand.load() > b)
+                    bandOver.wait_for(held, std::chrono::milliseconds(20));
+                if (over[b])
+                    return;
+            }
+            if (nextBand.load() <= b)
+                scanNext();
+            stepProgress();
+        }
+    };
+    uint64_t *crossing = m_crossing.get();
+    uint64_t *traced = m_traced.get();
+    auto isFree = [&](int x, int y) { return !IsMarked(crossing, x, y) && !IsMarked(crossing, x + 1, y); };
+    auto before = [](int x, int y, int x2, int y2) { return y < y2 || (y == y2 && x < x2); };
+    std::vector<std::unique_ptr<CChain>> lines;
+    bool failed = false, stuck = false;
+    // An outline traced here, walked whole, marked in both planes: at once
+    // in the bands judged so far, in the others once they are scanned.
+    size_t judging = 0; // the band being judged
+    // Marks waiting for their band: a list of pixels a band, or, once the
+    // lists would take more memory than a plane of bits, that plane.
+    std::vector<std::vector<uint32_t>> pending(bands.size());
+    const int64_t planeWords = m_tracedWords * rowCount;
+    int64_t pendingCount = 0;
+    std::unique_ptr<uint64_t[]> pendingPlane;
+    auto traceWhole = [&](int x, int y) {
+        if (WalkRows<false>(x, y, 0, 0, nullptr, m_walk) != WalkEnd::Closed)
+            stuck = true;
+        for (const CPointf &p : m_walk) {
+            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+            const size_t b = static_cast<size_t>((py - m_area.top) / bandRows);
+            if (b <= judging) {
+                Mark(crossing, px, py);
+                Mark(traced, px, py);
+            } else if (pendingPlane) {
+                Mark(pendingPlane.get(), px, py);
+            } else {
+                pending[b].push_back(static_cast<uint32_t>((py - bands[b].top) * areaWidth + (px - m_area.left)));
+                if (++pendingCount >= 2 * planeWords)
+                    pendingPlane.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]());
+            }
+        }
+        std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
+        line->SetPoints(std::vector<CPointf>(m_walk.begin(), m_walk.end()));
+        m_unfinished.push_back(line.get());
+        m_unfinishedPoints += line->GetCount();
+        lines.push_back(std::move(line));
+        if (m_unfinishedPoints >= kBatchPoints)
+            HandOff();
+    };
+    std::vector<CPointf> walk;
+    std::vector<uint64_t> standingMarks; // a band's rows
+    bool standingMarksClear = false;
+    auto merge = [&] {
+    try {
+        for (size_t b = 0; b < bands.size(); b++) {
+            waitForBand(b);
+            stepProgress();
+            Band &band = bands[b];
+            judging = b;
+            for (const uint32_t at : pending[b]) {
+                const int px = m_area.left + static_cast<int>(at % areaWidth), py = band.top + static_cast<int>(at / areaWidth);
+                Mark(crossing, px, py);
+                Mark(traced, px, py);
+            }
+            pendingCount -= static_cast<int64_t>(pending[b].size());
+            std::vector<uint32_t>().swap(pending[b]);
+            if (pendingPlane) {
+                const int64_t from = (band.top - m_area.top) * m_tracedWords, to = (band.bottom - m_area.top + 1) * m_tracedWords;
+                for (int64_t k = from; k < to; k++) {
+                    crossing[k] |= pendingPlane[k];
+                    traced[k] |= pendingPlane[k];
+                }
+            }
+            if (!band.done || cancelled) {
+                failed = band.failed;
+                break;
+            }
+            stuck = stuck || band.stuck;
+            if (band.serial) {
+                m_serialBands++;
+                const int end = ScanRows(
+                    band.top, m_area.left, band.bottom,
+                    [&](int y) {
+                        if ((y - band.top) % 64 == 0)
+                            stepProgress();
+                        return !cancelled;
+                    },
+                    [&](int x, int y) {
+                        traceWhole(x, y);
+                        return true;
+                    });
+                if (end != 0)
+                    break;
+                continue;
+            }
+            standingMarksClear = false;
+            // The band's own lines that stand so far, and the starts to judge
+            // again (on pixels of lines that fell), in scan order.
+            struct Standing {
+                int x, y;
+                RECT bounds;
+            };
+            std::vector<Standing> standing;
+            std::set<std::pair<int, int>> again; // (y, x)
+            // Whether a standing line of the band passes the pixel (px, py):
+            // those whose bounds hold it are walked (each once) into the
+            // band's own plane of their marks.
+            std::vector<char> walked;
+            auto markedByStanding = [&](int px, int py) {
+                if (standingMarks.empty())
+                    standingMarks.resize(static_cast<size_t>(bandRows * m_tracedWords));
+                if (!standingMarksClear) {
+                    std::fill(standingMarks.begin(), standingMarks.end(), uint64_t{0});
+                    standingMarksClear = true;
+                }
+                uint64_t *plane = standingMarks.data() - (band.top - m_area.top) * m_tracedWords;
+                walked.resize(standing.size(), 0);
+                for (size_t k = 0; k < standing.size(); k++) {
+                    const RECT &r = standing[k].bounds;
+                    if (walked[k] || px < r.left - 1 || px > r.right + 1 || py < r.top - 1 || py > r.bottom + 1)
+                        continue;
+                    walked[k] = 1;
+                    WalkRows<false>(standing[k].x, standing[k].y, 0, 0, plane, walk);
+                }
+                return IsMarked(plane, px, py);
+            };
+            auto judgeAgain = [&](int x, int y) {
+                if (!isFree(x, y) || markedByStanding(x, y) || markedByStanding(x + 1, y))
+                    return;
+                traceWhole(x, y);
+            };
+            auto isOpen = [&](int x, int y) { return IsBitSet(x, y) && !IsBitSet(x - 1, y) && IsBitSet(x + 1, y); };
+            size_t nextStart = 0;
+            auto isStart = [&](int x, int y) {
+                auto it = std::lower_bound(band.starts.begin() + static_cast<std::ptrdiff_t>(nextStart), band.starts.end(), std::make_pair(y, x),
+                                           [](const Band::Start &s, const std::pair<int, int> &k) {
+                                               return s.y < k.first || (s.y == k.first && s.x < k.second);
+                                           });
+                return it != band.starts.end() && it->x == x && it->y == y;
+            };
+            for (size_t i = 0; i <= band.starts.size(); i++) {
+                // The starts to judge again that come before this one.
+                while (!again.empty() &&
+                       (i == band.starts.size() ||
+                        before(again.begin()->second, again.begin()->first, band.starts[i].x, band.starts[i].y))) {
+                    const auto [y, x] = *again.begin();
+                    again.erase(again.begin());
+                    judgeAgain(x, y);
+                }
+                if (i == band.starts.size())
+                    break;
+                nextStart = i;
+                const Band::Start &start = band.starts[i];
+                const bool free = isFree(start.x, start.y);
+                if (start.line == Band::kNone) {
+                    if (free)
+                        traceWhole(start.x, start.y);
+                    continue;
+                }
+                if (free) {
+                    standing.push_back({start.x, start.y, band.lines[start.line]->m_bounds});
+                    lines.push_back(std::move(band.lines[start.line]));
+                    continue;
+                }
+                // The line falls: the starts the band passed over on its pixels.
+                m_droppedBandLines++;
+                WalkRows<false>(start.x, start.y, 0, 0, nullptr, walk);
+                for (const CPointf &p : walk) {
+                    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+                    for (int cx : {px - 1, px})
+                        if (before(start.x, start.y, cx, py) && isOpen(cx, py) && !isStart(cx, py))
+                            again.insert({py, cx});
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
+    // No band is scanned any more: the other threads go on to finishing lines.
+    stop = true;
+    HandOff();
+    std::lock_guard<std::mutex> held(m_batches->lock);
+    m_batches->done = true;
+    m_batches->ready.notify_all();
+    };
+    Batches batches;
+    m_batches = &batches;
+    bool merged = false;
+    ForEachPiece(threads, threads, [&](int64_t) {
+        if (std::this_thread::get_id() == caller && !merged) {
+            merged = true;
+            merge();
+        }
+        while (scanNext()) {
+        }
+        for (;;) {
+            std::vector<CChain *> batch;
+            {
+                std::unique_lock<std::mutex> held(batches.lock);
+                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
+                if (batches.waiting.empty())
+                    return;
+                batch = std::move(batches.waiting.front());
+                batches.waiting.pop_front();
+            }
+            FinishBatch(batch);
+        }
+    });
+    m_batches = nullptr;
+    // The lines across bands bounded and simplified on every thread, then
+    // all the lines into the list in scan order (when memory ran out, those
+    // before the band where it did).
+    FinishLines();
+    try {
+        for (std::unique_ptr<CChain> &line : lines)
+            m_list->AddTail(std::move(line));
+        if (!lines.empty())
+            m_list->m_modified = TRUE;
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
+    if (stuck)
+        Ui().Message("Internal error #01", MsgIcon::None, "");
+    if (failed) {
+        Ui().Message("Out of memory.", MsgIcon::Error, "");
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CEdgeTrace::TraceOutline(int x0, int y0, CChain *chain)

@@ -32,9 +32,24 @@ public:
     // Limits tracing to an inclusive rectangle: pixels outside it read as
     // background, so tracing an area gives the lines of the area cut out.
     void SetArea(const RECT &area);
-    // Threads that finish the outlines (bounds and simplification): 0 (the
+    // Threads of the trace (1-bit pixels: from four on, the scan in bands;
+    // otherwise they bound and simplify while this thread scans): 0 (the
     // default) every usable core. The lines do not depend on it.
     void SetThreads(int threads) { m_threads = threads; }
+    // Rows of a band when four or more threads scan 1-bit pixels in bands:
+    // 0 (the default) chosen from the area's height. The lines do not
+    // depend on it.
+    void SetBandRows(int rows) { m_bandRows = rows; }
+    // Starts of outlines leaving it that a band may set aside before it is
+    // scanned again by the single scan instead: 0 (the default) one for
+    // every 64 pixels of the band, at least 4096. The lines do not depend on it.
+    void SetMaxWaitingStarts(int64_t starts) { m_maxWaiting = starts; }
+    // Lines a band traced on its own that the last TraceAll dropped: an
+    // outline crossing bands, traced before them, had marked their start.
+    int64_t DroppedBandLines() const { return m_droppedBandLines; }
+    // Bands that the last TraceAll scanned as the single scan does, after
+    // too many of their outlines had left them.
+    int64_t SerialBands() const { return m_serialBands; }
     // Traces every region of value 1, its holes and the islands in them;
     // every outline gets the ID id. 1-bit pixels give the outlines of the
     // same pixels stored a byte each: the caller's bits are only read, and
@@ -51,7 +66,8 @@ public:
     void MarkTraced(CChain *chain);
 
     // Values of the pixels as the tracer sees them: 0 background, 1
-    // foreground, 2 traced; outside the area 0.
+    // foreground, 2 traced; outside the area 0. After a trace in bands the
+    // pixels of the lines a band dropped read as traced as well.
     int Get(int x, int y) const;
 
 private:
@@ -68,8 +84,35 @@ private:
     void WalkBits(int x0, int y0);
     // The same into points; false when the walk gets stuck.
     bool WalkBitsTo(int x0, int y0, std::vector<CPointf> &points);
+    // How a walk ended.
+    enum class WalkEnd { Closed, Left, Stuck };
+    // The walk from (x0, y0) into points, each pixel marked in plane (none
+    // when null). InRows: the walk stops (Left, the step out not among the
+    // points) when it would leave rows top..bottom.
+    template <bool InRows>
+    WalkEnd WalkRows(int x0, int y0, int top, int bottom, uint64_t *plane, std::vector<CPointf> &points);
+    // The scan split into bands of rows on several threads.
+    struct Band;
+    BOOL ScanBands(int id, int threads, CZelProgress &progress);
+    void ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop);
+    bool IsMarked(const uint64_t *plane, int x, int y) const
+    {
+        const int64_t i = x - m_area.left;
+        return (plane[(y - m_area.top) * m_tracedWords + (i >> 6)] >> (i & 63)) & 1;
+    }
+    void Mark(uint64_t *plane, int x, int y)
+    {
+        const int64_t i = x - m_area.left;
+        plane[(y - m_area.top) * m_tracedWords + (i >> 6)] |= uint64_t{1} << (i & 63);
+    }
     class RowWords;
     BOOL ScanBits(int id, CZelProgress &progress);
+    // The start pixels of rows yFirst..yLast (on row yFirst those from
+    // xFirst on) in scan order, each judged by the marks in m_traced as they
+    // stand when the scan reaches it: row(y) before each row and take(x, y)
+    // for each start, either false to stop. 0 when every row was scanned,
+    // 1 when row stopped it, 2 when take did.
+    template <class Row, class Take> int ScanRows(int yFirst, int xFirst, int yLast, Row row, Take take);
     // Traced lines waiting for another thread to finish them.
     struct Batches {
         std::mutex lock;
@@ -112,11 +155,18 @@ private:
     std::unique_ptr<uint64_t[]> m_traced;
     int64_t m_tracedWords = 0;
     int m_threads = 0;
+    int m_bandRows = 0;
+    int64_t m_maxWaiting = 0;
+    int64_t m_droppedBandLines = 0;
+    int64_t m_serialBands = 0;
     bool m_oneThread = false; // the trace under way has one thread
     std::vector<CChain *> m_unfinished; // traced lines not yet bounded and simplified
     int64_t m_unfinishedPoints = 0;
     std::vector<CPointf> m_walk; // the points of the walk under way
     Batches *m_batches = nullptr;
+    // Marks of the band scan: first of the outlines that leave their band
+    // (tentative), then of the outlines taken across bands.
+    std::unique_ptr<uint64_t[]> m_crossing;
     std::atomic<bool> m_memoryShort{false}; // a line was left unsimplified
 };
 

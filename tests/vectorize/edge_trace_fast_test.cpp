@@ -23,8 +23,12 @@ struct FastTraceLine {
     }
 };
 
-// threads < 0: the plain reference tracer.
-std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area, int threads)
+// threads < 0: the plain reference tracer. bandRows and maxWaiting 0: the
+// tracer's own choice; dropped and serial, when given, get the lines the
+// bands traced and dropped and the bands left to the single scan.
+std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area, int threads, int bandRows = 0,
+                                            int64_t *dropped = nullptr, int64_t maxWaiting = 0,
+                                            int64_t *serial = nullptr)
 {
     CChainList list;
     CEdgeTrace tracer(img.pixels, img.width, img.height, img.bitsPerSample, &list);
@@ -34,7 +38,13 @@ std::vector<FastTraceLine> FastTraceLinesOf(CRasterImage &img, const RECT &area,
         ok = tracer.TraceAllReference(5);
     } else {
         tracer.SetThreads(threads);
+        tracer.SetBandRows(bandRows);
+        tracer.SetMaxWaitingStarts(maxWaiting);
         ok = tracer.TraceAll(5);
+        if (dropped)
+            *dropped += tracer.DroppedBandLines();
+        if (serial)
+            *serial += tracer.SerialBands();
     }
     EXPECT_TRUE(ok);
     std::vector<FastTraceLine> lines;
@@ -113,6 +123,41 @@ std::unique_ptr<CRasterImage> FastTraceNoise()
     return img;
 }
 
+// Shapes for bands of a few rows: a tall block whose holes start next to
+// its outer outline (walls two pixels wide on their right), blocks joined
+// by one-pixel bridges down and across rows, a comb whose outline goes up
+// and down through every row several times, two blocks touching only at a
+// start pixel (the walk from it comes back to it before it has gone round),
+// and regions touching every edge of the image.
+std::unique_ptr<CRasterImage> FastTraceSeamShapes()
+{
+    auto img = MakeImage(120, 61, 1, 1, RI_KIND_BLACK_IS_ZERO, 0);
+    FastTraceFill(*img, 0, 0, 4, 60); // on the left, top and bottom edges
+    FastTraceFill(*img, 0, 0, 119, 0);
+    FastTraceFill(*img, 60, 60, 119, 60);
+    FastTraceFill(*img, 8, 3, 24, 55); // the tall block and its holes
+    for (int y = 6; y < 52; y += 5)
+        FastTraceFill(*img, 10 + y % 3, y, 22, y + 2, 0);
+    FastTraceFill(*img, 28, 3, 33, 8); // bridges: down, across, diagonal
+    FastTraceFill(*img, 30, 9, 30, 20);
+    FastTraceFill(*img, 28, 21, 33, 26);
+    FastTraceFill(*img, 34, 23, 40, 23);
+    FastTraceFill(*img, 41, 20, 46, 26);
+    for (int i = 1; i <= 6; i++)
+        img->SetPixel1(46 + i, 26 + i, 1);
+    FastTraceFill(*img, 53, 33, 58, 38);
+    for (int x = 62; x < 100; x += 4) // the comb: teeth from its back, up and down
+        FastTraceFill(*img, x, 5, x + 1, 40);
+    FastTraceFill(*img, 62, 41, 101, 42);
+    for (int x = 64; x < 100; x += 4)
+        FastTraceFill(*img, x, 43, x + 1, 55);
+    FastTraceFill(*img, 105, 10, 110, 15); // touching at a corner only
+    FastTraceFill(*img, 99, 11, 104, 16);
+    FastTraceFill(*img, 112, 20, 119, 59); // on the right edge, with a hole
+    FastTraceFill(*img, 114, 25, 116, 50, 0);
+    return img;
+}
+
 std::unique_ptr<CRasterImage> FastTraceBytesOf(const CRasterImage &bits)
 {
     auto bytes = MakeImage(bits.width, bits.height, 8, 1, RI_KIND_BLACK_IS_ZERO, 0);
@@ -156,6 +201,40 @@ TEST(EdgeTraceFast, GivesThePlainTracersLinesOnEveryThreadCount)
         }
         EXPECT_TRUE(std::equal(before.begin(), before.end(), bits.pixels)) << c.name; // the caller's bits stay
     }
+}
+
+// Bands of a few rows put a seam between nearly every two rows; the lines
+// are the single scan's whatever the bands.
+TEST(EdgeTraceFast, BandsOfAnyHeightGiveTheSingleScansLines)
+{
+    struct Case {
+        const char *name;
+        std::unique_ptr<CRasterImage> img;
+    };
+    Case cases[] = {{"seams", FastTraceSeamShapes()}, {"shapes", FastTraceShapes()}, {"map", FastTraceMap()},
+                    {"noise", FastTraceNoise()}};
+    int64_t dropped = 0, serial = 0;
+    for (Case &c : cases) {
+        const int w = c.img->width, h = c.img->height;
+        for (const RECT &area : {RECT{0, 0, w - 1, h - 1}, RECT{3, 4, w - 8, h - 3}}) {
+            const std::vector<FastTraceLine> reference = FastTraceLinesOf(*c.img, area, -1);
+            for (int bandRows : {1, 2, 3, 7})
+                for (int threads : {4, 8})
+                    EXPECT_TRUE(FastTraceLinesOf(*c.img, area, threads, bandRows, &dropped) == reference)
+                        << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
+                        << " rows, threads " << threads;
+            // Bands that may set aside only a few starts: some are left to
+            // the single scan, between bands that are not.
+            for (int bandRows : {2, 7})
+                EXPECT_TRUE(FastTraceLinesOf(*c.img, area, 4, bandRows, nullptr, 3, &serial) == reference)
+                    << c.name << " area from " << area.left << "," << area.top << ", bands of " << bandRows
+                    << " rows, few starts set aside";
+        }
+    }
+    // The shapes take the way where a band's own line loses its start to
+    // an outline from above, and the one where a band is scanned again.
+    EXPECT_GT(dropped, 0);
+    EXPECT_GT(serial, 0);
 }
 
 TEST(EdgeTraceFast, CancelStopsEveryThreadCount)

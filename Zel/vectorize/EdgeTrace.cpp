@@ -241,7 +241,7 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     CZelProgress progress;
     progress.SetRange(0, m_height / 20);
     progress.SetStep(1);
-    const int threads = m_threads > 0 ? m_threads : UsableCores();
+    const int threads = Threads();
     if (threads <= 1)
         return ScanBits(id, progress);
     // From four threads on the scan in bands is the faster; below, the scan
@@ -366,11 +366,22 @@ BOOL CEdgeTrace::ScanBits(int id, CZelProgress &progress)
     return end == 2 ? FALSE : TRUE;
 }
 
+int CEdgeTrace::Threads() const
+{
+    if (m_threads > 0)
+        return m_threads;
+    // A thread for every million pixels at the most: on a smaller share,
+    // starting it and giving it memory costs about what it saves.
+    const int64_t pixels = std::max<int64_t>(0, static_cast<int64_t>(m_area.right) - m_area.left + 1) *
+                           std::max<int64_t>(0, static_cast<int64_t>(m_area.bottom) - m_area.top + 1);
+    return static_cast<int>(std::clamp<int64_t>(pixels >> 20, 1, UsableCores()));
+}
+
 BOOL CEdgeTrace::TraceAll(int id)
 {
     m_droppedBandLines = 0;
     m_serialBands = 0;
-    m_oneThread = (m_threads > 0 ? m_threads : UsableCores()) <= 1;
+    m_oneThread = Threads() <= 1;
     BOOL ok;
     if (m_bitsPerPixel == 1 && m_bits)
         ok = TraceAllBits(id);

@@ -34,8 +34,11 @@ public:
     void SetArea(const RECT &area);
     // Threads of the trace (1-bit pixels: from four on, the scan in bands;
     // otherwise they bound and simplify while this thread scans): 0 (the
-    // default) every usable core. The lines do not depend on it.
+    // default) see Threads(). The lines do not depend on it.
     void SetThreads(int threads) { m_threads = threads; }
+    // The threads a trace uses: those set, or by default every usable core
+    // up to one for every million pixels of the area.
+    int Threads() const;
     // Rows of a band when four or more threads scan 1-bit pixels in bands:
     // 0 (the default) chosen from the area's height. The lines do not
     // depend on it.

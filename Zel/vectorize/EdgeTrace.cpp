@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <climits>
-#include <set>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <new>
 #include <vector>
 #include <deque>
@@ -270,21 +268,26 @@ BOOL CEdgeTrace::TraceAllBits(int id)
             batches.done = true;
             batches.ready.notify_all();
         }
-        for (;;) {
-            std::vector<CChain *> batch;
-            {
-                std::unique_lock<std::mutex> held(batches.lock);
-                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
-                if (batches.waiting.empty())
-                    return;
-                batch = std::move(batches.waiting.front());
-                batches.waiting.pop_front();
-            }
-            FinishBatch(batch);
-        }
+        FinishHandedBatches(batches);
     });
     m_batches = nullptr;
     return ok;
+}
+
+void CEdgeTrace::FinishHandedBatches(Batches &batches)
+{
+    for (;;) {
+        std::vector<CChain *> batch;
+        {
+            std::unique_lock<std::mutex> held(batches.lock);
+            batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
+            if (batches.waiting.empty())
+                return;
+            batch = std::move(batches.waiting.front());
+            batches.waiting.pop_front();
+        }
+        FinishBatch(batch);
+    }
 }
 
 void CEdgeTrace::HandOff()
@@ -966,18 +969,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         }
         while (scanNext()) {
         }
-        for (;;) {
-            std::vector<CChain *> batch;
-            {
-                std::unique_lock<std::mutex> held(batches.lock);
-                batches.ready.wait(held, [&] { return batches.done || !batches.waiting.empty(); });
-                if (batches.waiting.empty())
-                    return;
-                batch = std::move(batches.waiting.front());
-                batches.waiting.pop_front();
-            }
-            FinishBatch(batch);
-        }
+        FinishHandedBatches(batches);
     });
     m_batches = nullptr;
     // The lines across bands bounded and simplified on every thread, then

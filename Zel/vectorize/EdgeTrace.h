@@ -127,6 +127,8 @@ private:
     // thread takes them).
     void HandOff();
     void FinishBatch(const std::vector<CChain *> &lines);
+    // Finishes the batches handed off until the scan is over and none waits.
+    void FinishHandedBatches(Batches &batches);
     // The eight neighbours of (x, y) as bits 0..7 in direction order, read
     // pixel by pixel (for the area's edge).
     unsigned NeighboursAtEdge(int x, int y) const;

@@ -712,23 +712,23 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
     auto bucketOf = [](uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBucketBits)); };
     const int64_t kLinesPerPiece = 4096;
     const int64_t linePieces = (static_cast<int64_t>(all.size()) + kLinesPerPiece - 1) / kLinesPerPiece;
-    auto piecesLines = [&](int64_t piece, size_t *from, size_t *to) {
-        *from = static_cast<size_t>(piece * kLinesPerPiece);
-        *to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+    // visit(key, end) for the ends of the open lines of a piece, in order.
+    auto forEachEnd = [&](int64_t piece, const auto &visit) {
+        const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
+        const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
+        for (size_t l = from; l < to; l++) {
+            const std::vector<CPointf> &pts = all[l]->Points();
+            if (isOpen(pts)) {
+                visit(PointKey(pts.front()), 2 * l);
+                visit(PointKey(pts.back()), 2 * l + 1);
+            }
+        }
     };
     // Per piece, how many of its ends go to each bucket; then where they start there.
     std::vector<size_t> placed(static_cast<size_t>(linePieces) * kBuckets, 0);
     ForEachPiece(linePieces, threads, [&](int64_t piece) {
-        size_t from, to;
-        piecesLines(piece, &from, &to);
         size_t *count = &placed[static_cast<size_t>(piece) * kBuckets];
-        for (size_t l = from; l < to; l++) {
-            const std::vector<CPointf> &pts = all[l]->Points();
-            if (isOpen(pts)) {
-                count[bucketOf(PointKey(pts.front()))]++;
-                count[bucketOf(PointKey(pts.back()))]++;
-            }
-        }
+        forEachEnd(piece, [&](uint64_t key, size_t) { count[bucketOf(key)]++; });
     });
     std::vector<size_t> bucketFirst(kBuckets + 1, 0);
     {
@@ -751,17 +751,8 @@ void JoinEnds(const CRasterImage &image, const RECT &area, CChainList &lines, in
     // Left unset until the pieces fill it, each its own places.
     std::unique_ptr<EndAt[]> endsAt(new EndAt[bucketFirst[kBuckets]]);
     ForEachPiece(linePieces, threads, [&](int64_t piece) {
-        size_t from, to;
-        piecesLines(piece, &from, &to);
         size_t *next = &placed[static_cast<size_t>(piece) * kBuckets];
-        for (size_t l = from; l < to; l++) {
-            const std::vector<CPointf> &pts = all[l]->Points();
-            if (isOpen(pts)) {
-                const uint64_t first = PointKey(pts.front()), last = PointKey(pts.back());
-                endsAt[next[bucketOf(first)]++] = EndAt{first, 2 * l};
-                endsAt[next[bucketOf(last)]++] = EndAt{last, 2 * l + 1};
-            }
-        }
+        forEachEnd(piece, [&](uint64_t key, size_t end) { endsAt[next[bucketOf(key)]++] = EndAt{key, end}; });
     });
     std::vector<char> isAlone(2 * all.size(), 0);
     ForEachPiece(static_cast<int64_t>(kBuckets), threads, [&](int64_t bucket) {

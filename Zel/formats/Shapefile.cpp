@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
+#include <vector>
 #include <unistd.h>
 
 #include "formats/DbfLibrary.h"
@@ -67,35 +69,161 @@ void TableWriteFailed()
     t_tableWriteFailed = true;
 }
 
-SAOffset (*g_engineWrite)(void *, SAOffset, SAOffset, SAFile) = nullptr;
-int (*g_engineFlush)(SAFile) = nullptr;
-int (*g_engineClose)(SAFile) = nullptr;
+// The table's file as the engine sees it. The engine seeks before every
+// record it writes, and back over the end mark it wrote after the last one;
+// on a plain stream each such seek costs a flush, a read and two calls to
+// the system, seconds for a table of a million records. Here the records
+// gather in memory, seeks only move the position, and the memory goes to
+// the file in large pieces, at a read, at a flush and at the close.
+class TableStream {
+public:
+    explicit TableStream(FILE *fp) : m_fp(fp) {}
+
+    SAOffset Write(const void *p, SAOffset size, SAOffset count)
+    {
+        const SAOffset bytes = size * count;
+        if (size == 0 || bytes / size != count)
+            return 0;
+        // Outside the gathered bytes (or not joined to them): they go first.
+        if (m_pos < m_start || m_pos > m_start + m_pending.size() || m_pending.size() + bytes > kMaxPending) {
+            if (!Drain())
+                return 0;
+            m_start = m_pos;
+        }
+        if (bytes > kMaxPending) {
+            if (!SeekFile(m_pos))
+                return 0;
+            const SAOffset done = std::fwrite(p, size, count, m_fp);
+            m_pos += done * size;
+            m_start = m_pos;
+            m_failed = m_failed || done != count;
+            return done;
+        }
+        const size_t at = static_cast<size_t>(m_pos - m_start);
+        if (at + bytes > m_pending.size())
+            m_pending.resize(at + bytes);
+        std::memcpy(m_pending.data() + at, p, bytes);
+        m_pos += bytes;
+        return count;
+    }
+
+    SAOffset Read(void *p, SAOffset size, SAOffset count)
+    {
+        if (!Drain() || !SeekFile(m_pos))
+            return 0;
+        const SAOffset done = std::fread(p, size, count, m_fp);
+        m_pos += done * size;
+        return done;
+    }
+
+    int Seek(SAOffset offset, int whence)
+    {
+        if (whence == SEEK_SET) {
+            m_pos = offset;
+            return 0;
+        }
+        if (whence == SEEK_CUR) {
+            m_pos += offset;
+            return 0;
+        }
+        // From the end, with the gathered bytes on the file first.
+        if (!Drain() || std::fseek(m_fp, 0, SEEK_END) != 0)
+            return -1;
+        const long end = std::ftell(m_fp);
+        if (end < 0)
+            return -1;
+        m_pos = static_cast<SAOffset>(end) + offset;
+        return 0;
+    }
+
+    SAOffset Tell() const { return m_pos; }
+
+    int Flush() { return Drain() && std::fflush(m_fp) == 0 && !m_failed ? 0 : EOF; }
+
+    // Closes the file; false when any of it did not reach it.
+    bool Close()
+    {
+        const bool drained = Drain();
+        const bool closed = std::fclose(m_fp) == 0;
+        return drained && closed && !m_failed;
+    }
+
+private:
+    static constexpr SAOffset kMaxPending = SAOffset{1} << 20;
+
+    // The gathered bytes to the file.
+    bool Drain()
+    {
+        if (m_pending.empty())
+            return true;
+        const bool ok = SeekFile(m_start) && std::fwrite(m_pending.data(), 1, m_pending.size(), m_fp) == m_pending.size();
+        m_start = m_pos;
+        m_pending.clear();
+        // Remembered for the close: the engine does not check every call
+        // that drains (a read, for one).
+        m_failed = m_failed || !ok;
+        return ok;
+    }
+
+    // The stream's own position to offset (a seek also lets it switch
+    // between reading and writing).
+    bool SeekFile(SAOffset offset)
+    {
+        if (offset > static_cast<SAOffset>(std::numeric_limits<long>::max()))
+            return false;
+        return std::fseek(m_fp, static_cast<long>(offset), SEEK_SET) == 0;
+    }
+
+    FILE *m_fp;
+    SAOffset m_pos = 0;   // where the engine reads or writes next
+    SAOffset m_start = 0; // the file offset of the gathered bytes
+    bool m_failed = false; // some bytes did not reach the file
+    std::vector<char> m_pending;
+};
+
+TableStream *StreamOf(SAFile file)
+{
+    return reinterpret_cast<TableStream *>(file);
+}
 
 const SAHooks &TableHooks()
 {
     static const SAHooks hooks = [] {
         SAHooks h{};
-        Dbf().SASetupDefaultHooks(&h);
-        g_engineWrite = h.FWrite;
-        g_engineFlush = h.FFlush;
-        g_engineClose = h.FClose;
+        Dbf().SASetupDefaultHooks(&h); // the engine's removal, messages and number reading
+        h.FOpen = [](const char *path, const char *access) -> SAFile {
+            FILE *fp = std::fopen(path, access);
+            if (!fp)
+                return nullptr;
+            TableStream *stream = new (std::nothrow) TableStream(fp);
+            if (!stream)
+                std::fclose(fp);
+            return reinterpret_cast<SAFile>(stream);
+        };
+        h.FRead = [](void *p, SAOffset size, SAOffset count, SAFile file) { return StreamOf(file)->Read(p, size, count); };
         h.FWrite = [](void *p, SAOffset size, SAOffset count, SAFile file) {
-            const SAOffset done = g_engineWrite(p, size, count, file);
+            const SAOffset done = StreamOf(file)->Write(p, size, count);
             if (done != count)
                 TableWriteFailed();
             return done;
         };
+        h.FSeek = [](SAFile file, SAOffset offset, int whence) {
+            return static_cast<SAOffset>(StreamOf(file)->Seek(offset, whence));
+        };
+        h.FTell = [](SAFile file) { return StreamOf(file)->Tell(); };
         h.FFlush = [](SAFile file) {
-            const int result = g_engineFlush(file);
+            const int result = StreamOf(file)->Flush();
             if (result != 0)
                 TableWriteFailed();
             return result;
         };
         h.FClose = [](SAFile file) {
-            const int result = g_engineClose(file);
-            if (result != 0)
+            TableStream *stream = StreamOf(file);
+            const bool ok = stream->Close();
+            delete stream;
+            if (!ok)
                 TableWriteFailed();
-            return result;
+            return ok ? 0 : EOF;
         };
         return h;
     }();

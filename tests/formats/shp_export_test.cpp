@@ -591,6 +591,58 @@ TEST(ShapefileExport, ASetIsAllOldOrAllNew)
     EXPECT_EQ(ReadFileBytes(dir.File("scan.prj")), kWkt);
 }
 
+// Tables larger than what the writer gathers before it writes (a megabyte)
+// arrive whole; a table the disk cuts short fails the set, whether the cut
+// comes while records are still written or only at the close.
+TEST(ShapefileExport, LongTablesArriveWholeOrFailTheSet)
+{
+    struct Case {
+        int lines;
+        rlim_t limit; // 0: none
+        WriteStatus expected;
+    };
+    // Each record takes 1 + 16 + 8 x 30 bytes, each line 88 bytes of shapes.
+    const Case cases[] = {
+        {10000, 0, WriteStatus::Written},           // 2.6 MB of table
+        {10000, 1500000, WriteStatus::Failed},      // cut while writing records
+        {3000, 500000, WriteStatus::Failed},        // cut at the close
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("scan.shp");
+        ASSERT_EQ(ExportLines(path, 1), WriteStatus::Written);
+        const std::vector<std::string> old = MemberBytes(dir);
+        CChainList lines;
+        for (int k = 0; k < 8; k++)
+            lines.AddAttributeColumn("Column" + std::to_string(k));
+        for (int i = 0; i < c.lines; i++) {
+            CChain *line = AddLine(lines, 0, static_cast<float>(i), {{0, 0}, {1, 1}});
+            for (int k = 0; k < 8; k++)
+                line->SetAttribute(k, std::to_string(i * 8 + k));
+        }
+        WriteStatus status;
+        {
+            FileSizeLimit limit(c.limit ? c.limit : RLIM_INFINITY);
+            status = CAVFile(path, lines, RECT{0, 0, 10, 10}, CExportMapping::Image(), FALSE).Export(TRUE, FALSE);
+        }
+        ASSERT_EQ(status, c.expected) << c.lines << " lines, limit " << c.limit;
+        if (status != WriteStatus::Written) {
+            EXPECT_EQ(MemberBytes(dir), old);
+            continue;
+        }
+        const auto rows = TableRows(dir.File("scan.dbf"));
+        ASSERT_EQ(rows.size(), static_cast<size_t>(c.lines));
+        // Around the first megabyte and elsewhere.
+        for (int i : {0, 1, 4079, 4080, 4081, c.lines / 2, c.lines - 1}) {
+            if (i >= c.lines)
+                continue;
+            EXPECT_EQ(Trim(rows[i][0]), std::to_string(i) + ".0000") << i;
+            for (int k = 0; k < 8; k++)
+                EXPECT_EQ(Trim(rows[i][1 + k]), std::to_string(i * 8 + k)) << i << " " << k;
+        }
+    }
+}
+
 // The .prj goes with the set: written with it, taken away with it when the
 // coordinates are pixels, and back when the set fails. A project under the
 // same name (the default names of both follow the image) is never touched.

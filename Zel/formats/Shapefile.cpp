@@ -84,6 +84,8 @@ public:
         const SAOffset bytes = size * count;
         if (size == 0 || bytes / size != count)
             return 0;
+        if (bytes == 0)
+            return count;
         // Outside the gathered bytes (or not joined to them): they go first.
         if (m_pos < m_start || m_pos > m_start + m_pending.size() || m_pending.size() + bytes > kMaxPending) {
             if (!Drain())

@@ -1,9 +1,10 @@
 // Region export of traced outlines: the time of writing the region polygons
-// of a map's outlines as a shapefile set and as a MIF/MID pair.
+// of a map's outlines as a shapefile set and as a MIF/MID pair, and of
+// writing the outlines themselves as a shapefile set of lines.
 //   region_export_bench size seed output-folder   (a generated 1-bit map)
 //   region_export_bench image-file output-folder
-// Writes regions.shp (with .shx, .dbf) and regions.mif (with .mid) in the
-// folder, for a validity check by other tools, and prints each export's
+// Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
+// lines.shp in the folder, for a validity check by other tools, and prints each export's
 // wall and processor time.
 #include <sys/resource.h>
 
@@ -25,12 +26,12 @@ double CpuSeconds()
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label)
+bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label, BOOL regions = TRUE)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
-    const bool ok = doc.BatchExportVector(path.c_str(), code, TRUE);
-    std::printf("%-4s export %8.3f s wall %8.3f s cpu%s\n", label,
+    const bool ok = doc.BatchExportVector(path.c_str(), code, regions);
+    std::printf("%-9s export %8.3f s wall %8.3f s cpu%s\n", label,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), CpuSeconds() - cpu,
                 ok ? "" : "  FAILED");
     return ok;
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     std::printf("%d outlines\n", static_cast<int>(doc.Lines().GetCount()));
     const std::string folder = argv[argc - 1];
     const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP") &&
-                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF");
+                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF") &&
+                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", FALSE);
     return ok ? 0 : 1;
 }

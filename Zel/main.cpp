@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/AllocatorPolicy.h"
 #include "platform/SharedLibrary.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     // A write beyond the file-size limit fails with its error, so the save
     // reports it and removes its temporary file, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    platform::KeepFreedMemoryForReuse();
     if (argc > 1)
         return RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return RunDesktop(argc, argv);

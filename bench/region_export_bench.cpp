@@ -15,6 +15,7 @@
 
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
+#include "platform/AllocatorPolicy.h"
 #include "formats/FormatRegistry.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *la
 
 int main(int argc, char **argv)
 {
+    platform::KeepFreedMemoryForReuse(); // as the program does
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: %s size seed folder | %s image folder\n", argv[0], argv[0]);
         return 2;

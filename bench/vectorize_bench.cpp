@@ -35,6 +35,7 @@
 
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
+#include "platform/AllocatorPolicy.h"
 #include "platform/SafeFile.h"
 #include "platform/Workers.h"
 #include "raster/ImageFile.h"
@@ -336,6 +337,7 @@ int Batch(const char *self, const std::vector<int> &sizes)
 
 int main(int argc, char **argv)
 {
+    platform::KeepFreedMemoryForReuse(); // as the program does
     if (argc >= 5 && std::strcmp(argv[1], "batchrun") == 0)
         return RunBatch(argv[2], argv[3], std::strcmp(argv[4], "outline") == 0);
     if (argc >= 2 && std::strcmp(argv[1], "joinends") == 0)

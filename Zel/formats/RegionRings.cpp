@@ -57,7 +57,9 @@ public:
     // Items by their boxes; with segments (x0, y0, x1, y1 per item), each
     // item only in the cells its segment passes through (and a hair
     // about it), so that a long slanting edge is listed in few cells.
-    explicit BoxCells(const std::vector<Box> &boxes, const std::vector<Box> *segments = nullptr)
+    // By default about as many cells as items, in a square; with
+    // steps, that many cells along the longer side.
+    explicit BoxCells(const std::vector<Box> &boxes, const std::vector<Box> *segments = nullptr, double steps = 0)
         : m_segments(segments)
     {
         if (boxes.empty())
@@ -71,7 +73,9 @@ public:
         m_origin[0] = all[0];
         m_origin[1] = all[1];
         const double extent = std::max({all[2] - all[0], all[3] - all[1], 1e-300});
-        m_side = extent / std::max(1.0, std::floor(std::sqrt(static_cast<double>(boxes.size()))));
+        if (steps <= 0)
+            steps = std::sqrt(static_cast<double>(boxes.size()));
+        m_side = extent / std::max(1.0, std::floor(steps));
         for (;;) {
             m_cols = 1 + static_cast<size_t>(std::max(0.0, std::floor((all[2] - m_origin[0]) / m_side)));
             m_rows = 1 + static_cast<size_t>(std::max(0.0, std::floor((all[3] - m_origin[1]) / m_side)));
@@ -494,7 +498,10 @@ std::vector<int> RingDepths(const std::vector<int32_t> &starts, const std::vecto
             ringOf.push_back(static_cast<uint32_t>(r));
             from.push_back(v);
         }
-    const BoxCells rows(boxes);
+    // Rows only, one for every 64 edges: a ray then meets few edges that
+    // are not its own row's (about sqrt(n) rows took twice the time on
+    // a map's background of 15,000 rings).
+    const BoxCells rows(boxes, nullptr, static_cast<double>(boxes.size()) / 64);
     std::vector<char> parity(starts.size(), 0);
     std::vector<uint32_t> touched;
     for (size_t h = 0; h < starts.size(); h++) {

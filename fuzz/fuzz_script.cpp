@@ -44,14 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unlink(file.c_str());
 
     CZelDoc doc;
-    doc.m_quiet = TRUE;
-    doc.m_image.width = 64;
-    doc.m_image.height = 48;
-    doc.m_image.bitsPerSample = 8;
-    doc.m_image.planes = 1;
-    doc.m_image.kind = RI_KIND_BLACK_IS_ZERO;
-    if (!doc.m_image.Alloc())
-        return 0;
+    doc.SetQuiet(true);
+    {
+        auto image = doc.EditImage();
+        image->width = 64;
+        image->height = 48;
+        image->bitsPerSample = 8;
+        image->planes = 1;
+        image->kind = RI_KIND_BLACK_IS_ZERO;
+        if (!image->Alloc())
+            return 0;
+    }
     doc.UpdateWorkspaceRect();
     for (const std::string &line : script)
         if (!WritesFiles(FindScriptCommand(line)))

@@ -952,7 +952,7 @@ void CDxfIn::BuildMText(const EntityGroups &e, const std::vector<std::string> &p
     double pitch = e.Group40() * factor * 5.0 / 3.0;
     if (!std::isfinite(pitch) || pitch < 0.0)
         pitch = 0.0;
-    const int attach = static_cast<int>(e.Value(71, 1.0));
+    const int attach = TruncToInt(e.Value(71, 1.0));
     const double lines = static_cast<double>(shown.back());
     const double raise = attach >= 7 && attach <= 9 ? lines : attach >= 4 && attach <= 6 ? lines / 2 : 0.0;
     const double downX = std::sin(angle), downY = -std::cos(angle);
@@ -1270,7 +1270,7 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
             i++;
         if (i >= g.size() || g[i].first == 75)
             break;
-        const long flags = static_cast<long>(NumberValue(g[i].second));
+        const long flags = static_cast<long>(TruncToInt(NumberValue(g[i].second)));
         size_t end = i + 1;
         while (end < g.size() && g[end].first != 92 && g[end].first != 75)
             end++;
@@ -1298,7 +1298,7 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     k++;
                     continue;
                 }
-                const int type = static_cast<int>(NumberValue(g[k].second));
+                const int type = TruncToInt(NumberValue(g[k].second));
                 size_t stop = k + 1;
                 while (stop < end && g[stop].first != 72 && !(type != 4 && g[stop].first == 97))
                     stop++;
@@ -1316,8 +1316,8 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     case 42: weights.push_back(v); break;
                     case 50: v50 = v; break;
                     case 51: v51 = v; break;
-                    case 73: if (type != 4) ccw = static_cast<long>(v); break;
-                    case 94: degree = static_cast<long>(v); break;
+                    case 73: if (type != 4) ccw = static_cast<long>(TruncToInt(v)); break;
+                    case 94: degree = static_cast<long>(TruncToInt(v)); break;
                     default: break;
                     }
                 }

@@ -347,6 +347,12 @@ TEST_P(DxfImport, OddNumbersAreHeld)
     ASSERT_TRUE(Read(DxfWithEntities({"0 LINE", "10 nan", "20 inf", "11 1e300", "21 -1e300",
                                "0 CIRCLE", "10 1e39", "20 0", "40 1e30",
                                "0 TEXT", "10 -1e20", "20 3e9", "1 x",
+                               "0 MTEXT", "10 0", "20 0", "71 1e10", "1 y",
+                               // Whole numbers beyond any integer in a hatch's paths and edges.
+                               "0 HATCH", "91 2", "92 1e20", "93 2", "10 0", "20 0", "10 5", "20 5",
+                               "92 0", "93 1", "72 6666666666", "10 1", "20 1",
+                               "72 2", "10 0", "20 0", "40 1", "50 0", "51 90", "73 -1e12",
+                               "72 4", "94 1e15", "40 0", "10 0", "20 0",
                                "0 garbage", "xx abc", "10 x1", "20 y"}),
                      doc));
     ASSERT_GE(doc.lines.GetCount(), 1);

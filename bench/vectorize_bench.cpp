@@ -15,7 +15,8 @@
 // map written as PNG (10000 and 20000 pixels without sizes): the time of
 // each stage from reading the PNG to writing the GEN file, on one core and
 // on every core the process may use, and the floor of such a run measured
-// in the same process: decoding the same PNG and writing the same GEN bytes.
+// right after it in a fresh process: decoding the same PNG and writing the
+// same GEN bytes.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -220,7 +221,25 @@ int RunBatch(const char *png, const char *gen, bool outline)
     const double peak = PeakMb();
     std::printf("cpu %.4f\n", ProcessCpuSeconds());
 
-    // The floor: the same PNG decoded, the same bytes written the same safe way.
+    // The floor, in a process of its own: in this one the allocator keeps
+    // freed memory, so a decode here would find its pages already mapped.
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/proc/self/exe", "vectorize_bench", "floor", png, gen, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
+    std::printf("peak_mb %.1f\n", peak);
+    return 0;
+}
+
+// The floor of a batch run: the same PNG decoded, the same bytes written
+// the same safe way, each timed.
+int RunFloor(const char *png, const char *gen)
+{
     auto decoding = std::chrono::steady_clock::now();
     {
         CRasterImage image;
@@ -237,7 +256,6 @@ int RunBatch(const char *png, const char *gen, bool outline)
     std::printf("floor_write %.4f\n", Seconds(copying));
     std::remove(copy.c_str());
     std::printf("gen_mb %.1f\n", bytes.size() / (1024.0 * 1024.0));
-    std::printf("peak_mb %.1f\n", peak);
     return 0;
 }
 
@@ -338,6 +356,8 @@ int Batch(const char *self, const std::vector<int> &sizes)
 int main(int argc, char **argv)
 {
     platform::KeepFreedMemoryForReuse(); // as the program does
+    if (argc >= 4 && std::strcmp(argv[1], "floor") == 0)
+        return RunFloor(argv[2], argv[3]);
     if (argc >= 5 && std::strcmp(argv[1], "batchrun") == 0)
         return RunBatch(argv[2], argv[3], std::strcmp(argv[4], "outline") == 0);
     if (argc >= 2 && std::strcmp(argv[1], "joinends") == 0)

@@ -98,8 +98,13 @@ int CBatchDlgModel::Start(CBatchRunObserver *observer)
         m_logName = "batch.log";
     CBatchRun run(Job(), observer);
     const int done = run.Run();
-    Ui().Message(FormatC("Successfully processed %d images. Check %s for more information.", done,
-                         run.LogPath().c_str()),
-                 MsgIcon::Information);
+    if (run.Stopped())
+        Ui().Message(FormatC("Batch vectorization stopped: %d of %d images processed. Check %s for more information.",
+                             done, static_cast<int>(m_images.size()), run.LogPath().c_str()),
+                     MsgIcon::Information);
+    else
+        Ui().Message(FormatC("Successfully processed %d images. Check %s for more information.", done,
+                             run.LogPath().c_str()),
+                     MsgIcon::Information);
     return done;
 }

@@ -42,7 +42,8 @@ public:
     // The run's settings from the members.
     CBatchJob Job() const;
     // Start: runs the batch, then "Successfully processed %d images. Check
-    // %s for more information.". The number of images processed.
+    // %s for more information.", or, when the person stopped it, how many
+    // of the list were done. The number of images processed.
     int Start(CBatchRunObserver *observer = nullptr);
 };
 

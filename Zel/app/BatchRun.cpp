@@ -157,6 +157,7 @@ int CBatchRun::Run()
             } else {
                 for (int row = 0; row < n; row++) {
                     if (m_observer->StopRequested()) {
+                        Log("\nStopped before " + m_job.images[static_cast<size_t>(row)]);
                         m_stopped = true;
                         break;
                     }
@@ -232,13 +233,15 @@ bool CBatchRun::ProcessImage(int row)
         }
         const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
                                               m_cad ? TRUE : FALSE);
+        // Esc during the vectorization: the person wants the run to end,
+        // and nothing failed.
+        if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
+            Log("\nStopped while vectorizing " + image);
+            m_stopped = true;
+            return false;
+        }
         if (done != TRUE) {
             m_log.Failure("\nError vectorizing " + image);
-            // Esc during the vectorization: the person wants the run to end.
-            if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
-                m_stopped = true;
-                return false;
-            }
             return true;
         }
     }

@@ -377,6 +377,48 @@ TEST(BatchRun, StopsBetweenImagesAndSparesImages)
     EXPECT_EQ(ReadFileBytes(b), before);
 }
 
+// Services on which the person presses Esc as soon as a vectorization
+// shows its progress.
+class EscDuringVectorizing : public QuietUiServices {
+public:
+    bool ProgressCancelled() override { return true; }
+};
+
+// A stopped run says so, in the closing message and in the log, with the
+// count done: Cancel between images, or Esc while an image is vectorized,
+// is neither a failure nor a success.
+TEST(BatchDlgModel, AStoppedRunSaysStoppedWithTheCountDone)
+{
+    TempDir dir;
+    const std::string a = WriteBatchDrawing(dir, "a.png");
+    const std::string b = WriteBatchDrawing(dir, "b.png");
+    {
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        CBatchDlgModel m;
+        m.AddFiles({a, b});
+        m.m_logName = dir.File("cancel.log");
+        StopAfter cancel(1);
+        EXPECT_EQ(m.Start(&cancel), 1);
+        EXPECT_EQ(ui.Messages().back(), "Batch vectorization stopped: 1 of 2 images processed. Check " +
+                                            dir.File("cancel.log") + " for more information.");
+        EXPECT_NE(ReadFileBytes(dir.File("cancel.log")).find("Stopped before " + b), std::string::npos);
+    }
+    {
+        EscDuringVectorizing esc;
+        ScopedUi scope(esc);
+        CBatchJob job;
+        job.images = {a, b};
+        job.logName = dir.File("esc.log");
+        CBatchRun run(job);
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_TRUE(run.Stopped());
+        const std::string log = ReadFileBytes(dir.File("esc.log"));
+        EXPECT_NE(log.find("Stopped while vectorizing " + a), std::string::npos) << log;
+        EXPECT_EQ(log.find("Error vectorizing"), std::string::npos) << log;
+    }
+}
+
 // Services on which the person asks to stop once the script's first line
 // is done: the bar over the script has reached 1.
 class StopAfterFirstLine : public QuietUiServices {

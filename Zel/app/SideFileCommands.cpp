@@ -55,7 +55,7 @@ bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
 {
     const bool all = IsRectEmpty(&selection) != FALSE;
     const char *question =
-        all ? "Delete all current lines? Undo is not availble." : "Delete all lines within the selected region?";
+        all ? "Delete all current lines? Undo is not available." : "Delete all lines within the selected region?";
     if (Ui().AskYesNo(question, Answer::No) != Answer::Yes)
         return false;
     CBusyCursor busy;
@@ -68,7 +68,7 @@ bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
 
 bool DeletePointsCommand(CZelDoc &doc)
 {
-    if (Ui().AskYesNo("Delete all current points? Undo is not availble.", Answer::No) != Answer::Yes)
+    if (Ui().AskYesNo("Delete all current points? Undo is not available.", Answer::No) != Answer::Yes)
         return false;
     doc.EditPoints()->DeleteAll();
     return true;

@@ -1,5 +1,7 @@
 #include "raster/ThresholdDlgModel.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 int SliderLevel(double v, bool inverted)
@@ -68,6 +70,36 @@ void CThresholdDlgModel::SetRange(Channel c, double left, double right, bool inv
         ranges.redHigh = high;
         break;
     }
+}
+
+bool CThresholdDlgModel::TypeLevel(Channel c, bool high, const std::string &text)
+{
+    if (!IsChannelEnabled(c))
+        return false;
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+        at++;
+    int level = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; at++, digits++) {
+        level = level * 10 + (text[at] - '0');
+        if (level > 255)
+            return false;
+    }
+    while (at < text.size() && text[at] == ' ')
+        at++;
+    if (digits == 0 || at != text.size())
+        return false;
+    int low = Low(c), top = High(c);
+    if (high) {
+        top = level;
+        low = std::min(low, level);
+    } else {
+        low = level;
+        top = std::max(top, level);
+    }
+    SetRange(c, low, top);
+    return true;
 }
 
 COLORREF CThresholdDlgModel::SliderColour(Channel c)

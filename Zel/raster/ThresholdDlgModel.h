@@ -6,6 +6,8 @@
 #ifndef ZEL_RASTER_THRESHOLDDLGMODEL_H
 #define ZEL_RASTER_THRESHOLDDLGMODEL_H
 
+#include <string>
+
 #include "platform/WinTypes.h"
 #include "raster/Threshold.h"
 
@@ -39,6 +41,10 @@ public:
     // inverted), limited to 0..255 and cut to whole numbers. Disabled
     // channels keep their range.
     void SetRange(Channel c, double left, double right, bool inverted = false);
+    // A level typed into a channel's low or high field: a whole number from
+    // 0 to 255, the other end following when the typed one passes it.
+    // Anything else (or a disabled channel) changes nothing: false.
+    bool TypeLevel(Channel c, bool high, const std::string &text);
 
     // The slider colours: red, green and blue selections.
     static COLORREF SliderColour(Channel c);

@@ -26,7 +26,7 @@ void AddThreeControlPoints(CZelDoc &doc)
 
 TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
 {
-    const char kAll[] = "Delete all current lines? Undo is not availble.";
+    const char kAll[] = "Delete all current lines? Undo is not available.";
     const char kRegion[] = "Delete all lines within the selected region?";
     struct Case {
         RECT selection;
@@ -65,7 +65,7 @@ TEST(SideFileCommands, DeletePointsIgnoresTheSelectionAndTextBlocksKeepTheirLine
     ui.answers.push_back(Answer::Yes);
     EXPECT_TRUE(DeletePointsCommand(doc));
     EXPECT_TRUE(doc.Points().IsEmpty());
-    EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Delete all current points? Undo is not availble."});
+    EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Delete all current points? Undo is not available."});
 
     AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{2, 2}, {8, 8}});
     doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{0, 0, 10, 10}, 0);

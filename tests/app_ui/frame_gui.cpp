@@ -82,7 +82,7 @@ TEST_F(FrameTest, MenusFollowTheActiveWindow)
     QStringList titles;
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Image", "&Vector", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Image", "Ve&ctor", "&Help"}));
 
     CImageFrame *window = app->NewDocument();
     EXPECT_EQ(frame->CurrentMenuId(), IDR_ZELTYPE);
@@ -91,7 +91,7 @@ TEST_F(FrameTest, MenusFollowTheActiveWindow)
     titles.clear();
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Image", "&Vector", "&Window", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Image", "Ve&ctor", "&Window", "&Help"}));
 
     window->close();
     Pump();

@@ -71,6 +71,27 @@ TEST(ThresholdDlgModel, DraggedValuesStayInsideTheLevels)
     EXPECT_EQ(grey.High(CThresholdDlgModel::kBlue), 255);
 }
 
+TEST(ThresholdDlgModel, TypedLevelsAreTakenAndTheOtherEndFollows)
+{
+    struct Case {
+        bool high;
+        const char *text;
+        bool taken;
+        int low, high_;
+    } cases[] = {
+        {false, "40", true, 40, 255},  {true, " 200 ", true, 40, 200}, {false, "230", true, 230, 230},
+        {true, "10", true, 10, 10},    {false, "256", false, 10, 10},  {true, "-1", false, 10, 10},
+        {false, "1e2", false, 10, 10}, {true, "", false, 10, 10},      {false, "0", true, 0, 10},
+    };
+    CThresholdDlgModel m(nullptr, false); // no document: 0..255
+    for (const Case &c : cases) {
+        EXPECT_EQ(m.TypeLevel(CThresholdDlgModel::kRed, c.high, c.text), c.taken) << c.text;
+        EXPECT_EQ(m.Low(CThresholdDlgModel::kRed), c.low) << c.text;
+        EXPECT_EQ(m.High(CThresholdDlgModel::kRed), c.high_) << c.text;
+    }
+    EXPECT_FALSE(m.TypeLevel(CThresholdDlgModel::kGreen, false, "5")); // a grey image has no green
+}
+
 TEST(ThresholdDlgModel, OkStoresTheRangesAndCancelLeavesThePreviousOnes)
 {
     CThresholdSettings s;

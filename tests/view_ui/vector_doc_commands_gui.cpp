@@ -102,7 +102,7 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     ui.answers = {Answer::Yes};
     const int layers = doc.Layers().GetCount();
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SEPARATE_TEXT));
-    EXPECT_TRUE(ui.Saw("Seperate lines labeled by text blocks into a new layer?"));
+    EXPECT_TRUE(ui.Saw("Separate lines labeled by text blocks into a new layer?"));
     EXPECT_EQ(doc.Layers().GetCount(), layers + 1);
 
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DETECT_SYMBOLS));

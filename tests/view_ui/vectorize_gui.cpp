@@ -261,4 +261,20 @@ TEST(ViewVectorize, ThresholdDialogShowsTheModel)
     EXPECT_TRUE(dialog.ShowImageBox()->isChecked());
     EXPECT_FALSE(dialog.Slider(CThresholdDlgModel::kGreen)->isEnabled());
     EXPECT_FALSE(dialog.HighEdit(CThresholdDlgModel::kBlue)->isEnabled());
+
+    // The fields take typing: the slider and the model follow, and a level
+    // the field cannot hold is refused as it is typed.
+    QLineEdit *low = dialog.LowEdit(CThresholdDlgModel::kRed);
+    const auto type = [low](const char *keys) {
+        low->selectAll();
+        for (const char *k = keys; *k; k++)
+            SendKey(low, Qt::Key_0 + (*k - '0'), QString(QChar(*k)));
+    };
+    type("3000");
+    EXPECT_EQ(low->text(), "300"); // the fourth digit is refused
+    type("60");
+    emit low->editingFinished();
+    EXPECT_EQ(model.Low(CThresholdDlgModel::kRed), 60);
+    EXPECT_EQ(dialog.Slider(CThresholdDlgModel::kRed)->Left(), 60);
+    EXPECT_EQ(dialog.HighEdit(CThresholdDlgModel::kRed)->text(), "140");
 }

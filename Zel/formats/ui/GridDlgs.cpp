@@ -118,7 +118,7 @@ CDemDlg::CDemDlg(CDemDlgModel &model, QWidget *parent)
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Quad name field:"), this), 0, 0);
     fields->addWidget(m_quadName, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Unites code(ground planametric coordinates):"), this), 1, 0);
+    fields->addWidget(new QLabel(QStringLiteral("Units code (ground planametric coordinates):"), this), 1, 0);
     fields->addWidget(m_groundUnits, 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("Units code (elevation coordinates):"), this), 2, 0);
     fields->addWidget(m_elevationUnits, 2, 1);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,10 +26,11 @@ CThresholdDlg::CThresholdDlg(CZelView *view, CThresholdDlgModel &model, QWidget 
         m_low[c] = new QLineEdit(group);
         m_high[c] = new QLineEdit(group);
         for (QLineEdit *edit : {m_low[c], m_high[c]}) {
-            edit->setReadOnly(true);
-            edit->setFocusPolicy(Qt::NoFocus); // the keys move the sliders
+            edit->setValidator(new QIntValidator(0, 255, edit));
             edit->setAlignment(Qt::AlignRight);
             edit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+            const bool high = edit == m_high[c];
+            connect(edit, &QLineEdit::editingFinished, this, [this, c, high]() { OnLevelTyped(c, high); });
         }
         m_sliders[c] = new CRangeSlider(group);
         m_sliders[c]->SetRange(0, 255);
@@ -100,6 +102,16 @@ void CThresholdDlg::OnRangeChanged()
         m_model.SetRange(static_cast<CThresholdDlgModel::Channel>(c), m_sliders[c]->Left(), m_sliders[c]->Right());
     UpdateControls();
     Preview();
+}
+
+void CThresholdDlg::OnLevelTyped(int c, bool high)
+{
+    const auto channel = static_cast<CThresholdDlgModel::Channel>(c);
+    const QLineEdit *edit = high ? m_high[c] : m_low[c];
+    const bool taken = m_model.TypeLevel(channel, high, edit->text().toStdString());
+    UpdateControls(); // a refused text goes back to the level in force
+    if (taken)
+        Preview();
 }
 
 void CThresholdDlg::OnShowImage()

@@ -32,6 +32,7 @@ public:
 
 private:
     void OnRangeChanged();
+    void OnLevelTyped(int channel, bool high);
     void OnShowImage();
     void OnColor();
     void Preview();

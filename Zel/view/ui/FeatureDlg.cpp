@@ -49,7 +49,7 @@ CFeatureDlg::CFeatureDlg(CZelView *view, QWidget *parent)
     });
 
     auto *hint = new QLabel(QStringLiteral("Use the left mouse to draw a selection rectangle within a feature area "
-                                           "in the image, then press Add to add to the fearure list"),
+                                           "in the image, then press Add to add to the feature list"),
                             this);
     hint->setWordWrap(true);
     layout->addWidget(hint);

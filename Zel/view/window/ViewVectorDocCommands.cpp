@@ -112,7 +112,7 @@ void CZelView::OnTextBlocksToNotes()
 
 void CZelView::OnSeparateTextLines()
 {
-    if (!m_doc || Ui().AskYesNo("Seperate lines labeled by text blocks into a new layer?") != Answer::Yes)
+    if (!m_doc || Ui().AskYesNo("Separate lines labeled by text blocks into a new layer?") != Answer::Yes)
         return;
     m_doc->SeparateTextLines();
     Invalidate();

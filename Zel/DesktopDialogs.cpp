@@ -1,6 +1,7 @@
 #include "DesktopDialogs.h"
 
 #include "app/ui/Application.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/ScriptDlg.h"
 #include "draw/ui/QtTextMeasure.h"
 #include "formats/ui/GridDlgs.h"
@@ -47,5 +48,6 @@ void InstallDesktopDialogs()
     InstallOcrDialogs();
     InstallLabelFontChooser();
     InstallOrientationDialogs();
+    InstallDialogFrameGuard();
     ElevationFileOpenerHook() = [](const char *path) { return GetZelApp() && GetZelApp()->Open3DViewer(path); };
 }

@@ -105,7 +105,7 @@ void C3dDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
+    if (!IsRectEmpty(GetDialogRect(&corner, this)))
         move(corner.left, corner.top);
     KeepDialogOnMonitor(this);
 }

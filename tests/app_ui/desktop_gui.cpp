@@ -3,10 +3,12 @@
 // every spelling of a scan's name, and one bird's-eye window per document.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -62,17 +64,42 @@ std::string WriteLinedGreyPng(const TempDir &dir, const std::string &name, int w
 }
 
 // The dialogs a command opened, each closed once its frame was measured.
+// Each dialog that opens, its frame taken once it has settled (a window
+// manager puts its frame round a window some time after it is shown), then
+// closed.
 struct DialogWatch {
+    struct Seen {
+        QElapsedTimer since; // the frame last changed
+        QRect frame;
+    };
     std::vector<std::pair<QString, QRect>> frames;
-    void Sweep()
+    std::map<QDialog *, Seen> seen;
+    // Settled: the same frame for this long (a second at the most on a
+    // loaded machine), or at once offscreen, where no manager frames it.
+    int settleMs = QGuiApplication::platformName() == QStringLiteral("offscreen") ? 0 : 1000;
+    bool Sweep(bool finally = false)
     {
+        bool open = false;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(w);
             if (!dialog || !dialog->isVisible())
                 continue;
+            auto at = seen.find(dialog);
+            if (at == seen.end() || at->second.frame != dialog->frameGeometry()) {
+                Seen &s = seen[dialog];
+                s.frame = dialog->frameGeometry();
+                s.since.start();
+                at = seen.find(dialog);
+            }
+            if (!finally && at->second.since.elapsed() < settleMs) {
+                open = true;
+                continue;
+            }
             frames.emplace_back(dialog->windowTitle(), dialog->frameGeometry());
+            seen.erase(at);
             dialog->reject();
         }
+        return open;
     }
 };
 
@@ -172,16 +199,24 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
     QTimer sweeper;
     QObject::connect(&sweeper, &QTimer::timeout, [&watch] { watch.Sweep(); });
     sweeper.start(5);
+    // Export Vector asks for a file name (answered here) and then opens the
+    // format's options.
+    ui.fileNames.push_back(dir.File("lines.dxf"));
     for (int id : {ID_VECTOR_AUTOVECTORIZE, ID_VECTOR_SNAP, ID_VECTOR_SNAP_ENDS, ID_VECTOR_DELETE_BY_ID,
-                   ID_VECTOR_DELETE_BY_LENGTH, ID_VECTOR_ORIENTATION, ID_VECTOR_CREATE_POLYGONS,
-                   ID_VECTOR_SMOOTH, ID_VECTOR_BATCH_VECTORIZE, ID_IMAGE_CROP_REGION, ID_APP_ABOUT}) {
+                   ID_VECTOR_DELETE_BY_LENGTH, ID_VECTOR_DELETE_BY_TYPE, ID_VECTOR_ORIENTATION,
+                   ID_VECTOR_CREATE_POLYGONS, ID_VECTOR_SMOOTH, ID_VECTOR_BSPLINE, ID_VECTOR_BATCH_VECTORIZE,
+                   ID_EDIT_LAYER_DEFINE, ID_EDIT_LAYER_MANIPULATE, ID_EDIT_CTRLPT_STATISTICS, ID_EDIT_UTM_CONVERT,
+                   ID_EDIT_STATE_PLANE_CONVERT, ID_IMAGE_THRESHOLDS, ID_IMAGE_CROP_REGION, ID_IMAGE_WARP,
+                   ID_FILE_EXPORT_VECTOR, ID_APP_ABOUT}) {
         frame->UpdateCommandUI();
         frame->ExecuteCommand(id);
         Pump(10);
+        while (watch.Sweep())
+            Pump(20);
     }
-    watch.Sweep();
+    watch.Sweep(true);
     sweeper.stop();
-    EXPECT_GE(watch.frames.size(), 8u);
+    EXPECT_GE(watch.frames.size(), 14u);
     for (const auto &[title, rect] : watch.frames)
         std::printf("%s: %d,%d %dx%d\n", title.toStdString().c_str(), rect.x(), rect.y(), rect.width(),
                     rect.height());
@@ -189,8 +224,9 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
         EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " at " << rect.x() << "," << rect.y() << " "
                                            << rect.width() << "x" << rect.height() << " on " << screen.width()
                                            << "x" << screen.height();
-    // The line dialogs with Apply open where Snap Lines does, at the main
-    // window's corner, clear of the lines they change.
+    // The line dialogs with Apply open where Snap Lines does, centred on the
+    // main window (within a title bar: a window manager's frame is known
+    // only once the first dialog has one).
     const auto frameOf = [&watch](const char *title) {
         for (const auto &[t, rect] : watch.frames)
             if (t == QLatin1String(title))
@@ -202,8 +238,8 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
     for (const char *title : {"Remove Lines", "Smooth Lines"}) {
         const QRect rect = frameOf(title);
         ASSERT_FALSE(rect.isNull()) << title;
-        EXPECT_LE(std::abs(rect.right() - snap.right()), 2) << title << " ends at x " << rect.right();
-        EXPECT_LE(std::abs(rect.bottom() - snap.bottom()), 2) << title << " ends at y " << rect.bottom();
+        EXPECT_LE(std::abs(rect.center().x() - snap.center().x()), 12) << title << " centred at x " << rect.center().x();
+        EXPECT_LE(std::abs(rect.center().y() - snap.center().y()), 12) << title << " centred at y " << rect.center().y();
     }
 }
 
@@ -214,7 +250,7 @@ TEST(DesktopScreens, DialogsOpenWholeAtEverySize)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("offscreen"))
         GTEST_SKIP() << "the screens are offscreen ones";
-    for (const QString &size : {QStringLiteral("1600x1000"), QStringLiteral("1024x768")}) {
+    for (const QString &size : {QStringLiteral("1600x1000"), QStringLiteral("1280x800"), QStringLiteral("1024x768")}) {
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEL_TEST_SCREEN"), size);

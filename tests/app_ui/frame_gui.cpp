@@ -645,21 +645,31 @@ TEST_F(FrameTest, ShortcutDialogEditsACopy)
     EXPECT_EQ(app->Accelerators().Keys(ID_VIEW_ZOOMIN), std::vector<std::string>{"F2"}); // until OK
 }
 
-TEST_F(FrameTest, CornerOfTheMainWindowAndTheAboutLink)
+TEST_F(FrameTest, DialogsCentredOnTheMainWindowAndKeptOnItsScreenAndTheAboutLink)
 {
     frame->showNormal();
     frame->setGeometry(100, 50, 900, 700);
+    Pump();
     QWidget dialog(frame, Qt::Dialog);
     dialog.resize(200, 120);
     dialog.show();
     Pump();
     RECT r;
-    GetCornerDialogRect(&r, &dialog);
-    const QPoint corner = frame->mapToGlobal(QPoint(frame->width(), frame->height()));
-    EXPECT_EQ(r.right, corner.x() - 1);
-    EXPECT_EQ(r.bottom, corner.y() - 1);
+    GetDialogRect(&r, &dialog);
+    const QPoint centre = frame->frameGeometry().center();
+    EXPECT_LE(std::abs((r.left + r.right) / 2 - centre.x()), 1);
+    EXPECT_LE(std::abs((r.top + r.bottom) / 2 - centre.y()), 1);
     EXPECT_EQ(r.right - r.left, dialog.frameGeometry().width());
     EXPECT_EQ(r.bottom - r.top, dialog.frameGeometry().height());
+    // A main window half off its screen: the dialog stays whole on it.
+    const QRect work = frame->screen()->availableGeometry();
+    frame->move(work.right() - 300, work.bottom() - 200);
+    Pump();
+    GetDialogRect(&r, &dialog);
+    EXPECT_GE(r.left, work.left());
+    EXPECT_GE(r.top, work.top());
+    EXPECT_LE(r.right, work.left() + work.width());
+    EXPECT_LE(r.bottom, work.top() + work.height());
 
     CAboutDlg about(false, frame);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Zel"));

@@ -185,7 +185,7 @@ TEST(Monitors, DialogOffEveryMonitorComesBack)
 TEST(Monitors, CornerRectangle)
 {
     RECT r{1, 2, 3, 4};
-    EXPECT_EQ(GetCornerDialogRect(&r, nullptr), &r);
+    EXPECT_EQ(GetDialogRect(&r, nullptr), &r);
     EXPECT_TRUE(IsRectEmpty(&r));
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.bottom, 0);

@@ -234,7 +234,7 @@ BOOL CZelApp::InitInstance()
     m_uiInstalled = true;
     m_exportPrompt = std::make_unique<CQtExportPromptInstallation>([](QWidget *dialog) {
         RECT corner;
-        if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+        if (!IsRectEmpty(GetDialogRect(&corner, dialog)))
             dialog->move(corner.left, corner.top);
         KeepDialogOnMonitor(dialog);
     });

@@ -167,7 +167,7 @@ CBatchDlg::CBatchDlg(CBatchDlgModel &model, QWidget *parent) : QDialog(parent), 
     connect(m_cancel, &QPushButton::clicked, this, &CBatchDlg::reject);
 
     UpdateData(true);
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CBatchDlg::UpdateData(bool toDialog)

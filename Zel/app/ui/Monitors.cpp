@@ -4,9 +4,13 @@
 #include <climits>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include "app/ui/MainFrame.h"
@@ -73,19 +77,6 @@ QScreen *HomeScreen(const QWidget *dialog)
         if (QScreen *s = main->screen())
             return s;
     return dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-}
-
-// The visible bird's-eye window over the main window's documents, whose
-// global left edge a corner dialog keeps clear of; INT_MAX without one.
-int BirdsEyeLeft(const QWidget *main)
-{
-    int left = INT_MAX;
-    if (!main)
-        return left;
-    for (const QWidget *w : main->findChildren<QWidget *>(QStringLiteral("birdsEye")))
-        if (w->isVisible())
-            left = std::min(left, w->mapToGlobal(QPoint(0, 0)).x());
-    return left;
 }
 
 } // namespace
@@ -204,7 +195,7 @@ RECT CMonitors::GetVirtualDesktopRect()
     return primary ? ToRect(primary->virtualGeometry()) : RECT{0, 0, 0, 0};
 }
 
-RECT *GetCornerDialogRect(RECT *out, QWidget *dialog)
+RECT *GetDialogRect(RECT *out, QWidget *dialog)
 {
     if (!out)
         return out;
@@ -212,27 +203,29 @@ RECT *GetCornerDialogRect(RECT *out, QWidget *dialog)
     if (!dialog)
         return out;
     // A dialog not shown yet has the size its contents ask for only once it
-    // is shown; the corner must be taken for that size and the frame the
-    // window manager will add, or the dialog runs off the main window.
+    // is shown; the place must be taken for that size and the frame the
+    // window manager will add, or the dialog runs off the screen.
     if (!dialog->isVisible() && !dialog->testAttribute(Qt::WA_Resized))
         dialog->adjustSize();
     const QRect frame = ExpectedFrame(dialog);
-    // The corner of the main window's client area on the screen; for a
-    // maximised window at the screen's origin that is its client size.
-    // The document's bird's-eye window sits in that corner: the dialog
-    // stays left of it rather than hide it.
+    // Centred on the main window (on the screen without one), then moved
+    // by the least amount that keeps the whole frame on the work area of
+    // the screen that shows the main window.
     const QWidget *main = GetMainFrame();
-    QPoint corner(0, 0);
-    if (main) {
-        corner = main->mapToGlobal(QPoint(main->width(), main->height()));
-        corner.setX(std::min(corner.x(), BirdsEyeLeft(main)));
+    QScreen *screen = HomeScreen(dialog);
+    QRect over = main && main->isVisible() ? main->frameGeometry() : QRect();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    if (over.isEmpty())
+        over = work;
+    if (over.isEmpty())
+        return out;
+    QRect placed(QPoint(0, 0), frame.size());
+    placed.moveCenter(over.center());
+    if (!work.isEmpty()) {
+        placed.moveLeft(std::max(work.left(), std::min(placed.left(), work.left() + work.width() - placed.width())));
+        placed.moveTop(std::max(work.top(), std::min(placed.top(), work.top() + work.height() - placed.height())));
     }
-    const int w = frame.width();
-    const int h = frame.height();
-    out->right = corner.x() - 1;
-    out->bottom = corner.y() - 1;
-    out->left = out->right - w;
-    out->top = out->bottom - h;
+    *out = ToRect(placed);
     return out;
 }
 
@@ -269,15 +262,65 @@ void KeepDialogWhole(QWidget *dialog)
         dialog->move(dialog->pos() + QPoint(x - frame.left(), y - frame.top()));
 }
 
-void PlaceDialogAtCorner(QWidget *dialog)
+void PlaceDialog(QWidget *dialog)
 {
     if (!dialog)
         return;
     dialog->adjustSize();
-    RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
-        dialog->move(corner.left, corner.top);
+    RECT place;
+    if (!IsRectEmpty(GetDialogRect(&place, dialog)))
+        dialog->move(place.left, place.top);
     KeepDialogOnMonitor(dialog);
+}
+
+namespace {
+
+// Places every dialog again once the window manager has framed it: the
+// frame a window manager adds is known only some time after the dialog is
+// shown, a dialog placed before that would run off the screen's edge by its
+// title bar, and a window manager may put a new window where it likes. Only
+// while the dialog opens for the first time: one the person moves later, or
+// shows again, stays where it was put.
+class DialogFrameGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !dialog->isWindow() || dialog->property(kPlaced).isValid())
+            return false;
+        dialog->setProperty(kPlaced, true);
+        QPointer<QDialog> later(dialog);
+        for (int wait : {0, 100, 300, 700})
+            QTimer::singleShot(wait, dialog, [later] {
+                if (!later || !later->isVisible())
+                    return;
+                RECT place;
+                if (!IsRectEmpty(GetDialogRect(&place, later)) &&
+                    later->frameGeometry().topLeft() != QPoint(place.left, place.top))
+                    later->move(place.left, place.top);
+                KeepDialogWhole(later);
+            });
+        return false;
+    }
+
+private:
+    static constexpr const char *kPlaced = "zelPlaced";
+};
+
+} // namespace
+
+void InstallDialogFrameGuard()
+{
+    static QPointer<DialogFrameGuard> guard;
+    if (guard || !qApp)
+        return;
+    guard = new DialogFrameGuard(qApp);
+    qApp->installEventFilter(guard);
 }
 
 QWidget *ActiveDialogParent()

@@ -61,11 +61,12 @@ private:
 // The window's frame rectangle in screen coordinates.
 RECT WindowRect(const QWidget *window);
 
-// The dialog's rectangle moved so that its right edge lies one pixel left
-// of the main window's right edge and its bottom one pixel above its
-// bottom, in screen coordinates; the empty rectangle without a dialog. Callers move the dialog there when the
-// rectangle is not empty and then call KeepDialogOnMonitor.
-RECT *GetCornerDialogRect(RECT *out, QWidget *dialog);
+// The dialog's frame rectangle centred on the main window (on the screen's
+// work area without one) and moved by the least amount that keeps it whole
+// on the work area of the screen that shows the main window, in screen
+// coordinates; the empty rectangle without a dialog. Callers move the dialog
+// there when the rectangle is not empty and then call KeepDialogOnMonitor.
+RECT *GetDialogRect(RECT *out, QWidget *dialog);
 // A dialog that lies on no monitor is centred on the work area of the
 // nearest one; then it is kept whole on the screen (KeepDialogWhole).
 void KeepDialogOnMonitor(QWidget *dialog);
@@ -73,9 +74,12 @@ void KeepDialogOnMonitor(QWidget *dialog);
 // has, or will have once shown) on the work area of the screen that holds
 // the main window.
 void KeepDialogWhole(QWidget *dialog);
-// Sized to its contents, moved to the main window's corner (when there is
-// one) and kept on a monitor: where the tools' small dialogs open.
-void PlaceDialogAtCorner(QWidget *dialog);
+// Sized to its contents, centred on the main window and kept whole on its
+// screen: where every dialog opens.
+void PlaceDialog(QWidget *dialog);
+// Installed once by the desktop: every dialog is kept whole on the screen
+// again once the window manager has put its frame round it.
+void InstallDialogFrameGuard();
 // The parent of a dialog a command opens: the modal dialog in front, else
 // the active window (null without either).
 QWidget *ActiveDialogParent();

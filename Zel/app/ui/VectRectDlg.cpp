@@ -73,5 +73,5 @@ void CVectRectDlg::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }

@@ -20,9 +20,9 @@ QString Text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// The dialogs open centred over their window: the shell's corner placement
-// lives above this folder.
-void PlaceDialog(QDialog *dialog)
+// The dialogs open centred over their window, sized to their contents; the
+// desktop keeps them whole on the screen once shown.
+void FitToContents(QDialog *dialog)
 {
     dialog->adjustSize();
 }
@@ -103,7 +103,7 @@ CGridDlg::CGridDlg(CGridDlgModel &model, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
     layout->addWidget(OkCancel(this));
-    PlaceDialog(this);
+    FitToContents(this);
 }
 
 CDemDlg::CDemDlg(CDemDlgModel &model, QWidget *parent)
@@ -145,7 +145,7 @@ CDemDlg::CDemDlg(CDemDlgModel &model, QWidget *parent)
     m_quadName->setText(Text(m_model.m_quadName));
     m_groundUnits->setText(QString::number(m_model.m_groundUnitsCode));
     m_elevationUnits->setText(QString::number(m_model.m_elevationUnitsCode));
-    PlaceDialog(this);
+    FitToContents(this);
 }
 
 void CDemDlg::accept()

@@ -73,7 +73,7 @@ CCtrlPtStatDlg::CCtrlPtStatDlg(CCtrlPtStatModel &model, QWidget *parent) : QDial
     layout->addLayout(select);
     layout->addLayout(groups);
     layout->addWidget(buttons);
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 
     m_model.Open();
     for (const std::string &entry : m_model.Entries())
@@ -119,7 +119,7 @@ CDialogCntrlPt::CDialogCntrlPt(CCtrlPtDlgModel &model, QWidget *parent) : QDialo
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(pair);
     layout->addWidget(buttons);
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
     m_fields[CCtrlPtDlgModel::kToX]->setFocus();
     m_fields[CCtrlPtDlgModel::kToX]->selectAll();
 }

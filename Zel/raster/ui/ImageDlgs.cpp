@@ -385,7 +385,7 @@ CClusterDlg::CClusterDlg(CClusterDlgModel &model, QWidget *parent) : QDialog(par
     layout->addLayout(form);
     layout->addWidget(OkCancel(this, QStringLiteral("Start"), [this] { OnOK(); }));
     adjustSize();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CClusterDlg::OnOK()
@@ -502,7 +502,7 @@ CPixValueDialog::CPixValueDialog(CPixValueDlgModel &model, QWidget *parent) : QD
     layout->addLayout(row);
     layout->addWidget(OkCancel(this, QStringLiteral("OK"), [this] { accept(); }));
     adjustSize();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CPixValueDialog::OnReverse()
@@ -521,7 +521,7 @@ CPix8Dialig::CPix8Dialig(CPix8DlgModel &model, QWidget *parent) : QDialog(parent
     layout->addLayout(form);
     layout->addWidget(OkCancel(this, QStringLiteral("OK"), [this] { OnOK(); }));
     adjustSize();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CPix8Dialig::OnOK()
@@ -544,7 +544,7 @@ CPixRGBDialog::CPixRGBDialog(CPixRGBDlgModel &model, QWidget *parent) : QDialog(
     layout->addLayout(form);
     layout->addWidget(OkCancel(this, QStringLiteral("OK"), [this] { OnOK(); }));
     adjustSize();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CPixRGBDialog::OnOK()

@@ -68,7 +68,7 @@ CThresholdDlg::CThresholdDlg(CZelView *view, CThresholdDlgModel &model, QWidget 
     m_sliders[CThresholdDlgModel::kRed]->setFocus();
     adjustSize();
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
+    if (!IsRectEmpty(GetDialogRect(&corner, this)))
         move(corner.left, corner.top);
     KeepDialogOnMonitor(this);
 }

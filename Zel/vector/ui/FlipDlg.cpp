@@ -76,5 +76,5 @@ void CFlipDlg::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }

@@ -108,7 +108,7 @@ void CLineParamDlg::showEvent(QShowEvent *event)
     m_placed = true;
     adjustSize();
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
+    if (!IsRectEmpty(GetDialogRect(&corner, this)))
         move(corner.left, corner.top);
     KeepDialogOnMonitor(this);
 }

@@ -102,7 +102,7 @@ void PlaceVectorDialog(QWidget *dialog)
     if (!dialog->testAttribute(Qt::WA_Resized))
         dialog->adjustSize();
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, dialog)))
+    if (!IsRectEmpty(GetDialogRect(&corner, dialog)))
         dialog->move(corner.left, corner.top);
     KeepDialogOnMonitor(dialog);
 }

@@ -52,7 +52,7 @@ COCRDlg::COCRDlg(COcrDlgModel &model, QWidget *parent) : QDialog(parent), m_mode
     layout->setColumnStretch(1, 1);
 
     FillList();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
     m_list->setFocus();
 }
 

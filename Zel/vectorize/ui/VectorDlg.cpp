@@ -71,7 +71,7 @@ CVectorDlg::CVectorDlg(CZelView *view, CVectorDlgModel &model, QWidget *parent)
     UpdateData(true);
     adjustSize();
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
+    if (!IsRectEmpty(GetDialogRect(&corner, this)))
         move(corner.left, corner.top);
     KeepDialogOnMonitor(this);
 }

@@ -76,7 +76,7 @@ CFeatureDlg::CFeatureDlg(CZelView *view, QWidget *parent)
     layout->addLayout(closing);
 
     ShowRows();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 QPushButton *CFeatureDlg::Button(const QString &text) const

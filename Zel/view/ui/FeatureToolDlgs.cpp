@@ -124,7 +124,7 @@ COCRChar::COCRChar(COcrCharModel &model, QWidget *parent) : QDialog(parent), m_m
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
     m_character->setFocus();
 }
 

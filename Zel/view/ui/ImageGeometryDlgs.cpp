@@ -81,7 +81,7 @@ CRectDialog::CRectDialog(CRectDlgModel &model, QWidget *parent) : QDialog(parent
     layout->addWidget(OkCancel(this, [this]() { OnOk(); }));
     adjustSize();
     RECT corner;
-    if (!IsRectEmpty(GetCornerDialogRect(&corner, this)))
+    if (!IsRectEmpty(GetDialogRect(&corner, this)))
         move(corner.left, corner.top);
     KeepDialogOnMonitor(this);
 }

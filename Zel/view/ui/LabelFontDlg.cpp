@@ -70,7 +70,7 @@ CLabelFontDlg::CLabelFontDlg(const CLabelFontChoice &start, QWidget *parent)
     layout->addWidget(m_font, 1);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 CLabelFontChoice CLabelFontDlg::Choice() const

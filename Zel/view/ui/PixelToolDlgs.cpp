@@ -102,7 +102,7 @@ CPixelDialog::CPixelDialog(CPixelDlgModel &model, QWidget *parent) : QDialog(par
     layout->addLayout(form);
     layout->addWidget(buttons);
     ShowValue();
-    PlaceDialogAtCorner(this);
+    PlaceDialog(this);
 }
 
 void CPixelDialog::ShowValue()

@@ -205,6 +205,13 @@ BOOL CToolRouter::Char(UINT character, UINT repeat, UINT flags)
     CatchUp();
     if (!m_tool)
         return FALSE;
+    // Ctrl+Z takes back the last edit in every editor, as Edit > Undo does:
+    // the view has the key before the menu's shortcut could.
+    if (character == 26 || ((character == 'z' || character == 'Z') && (flags & kMkControl))) {
+        if (CanUndo())
+            Undo();
+        return TRUE;
+    }
     m_tool->OnChar(character, repeat, flags);
     Absorb();
     return TRUE;

@@ -12,6 +12,7 @@
 
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
+#include "georef/ui/CtrlPtDlgs.h"
 #include "app_ui_xvfb/XvfbInput.h"
 #include "app_ui_xvfb/XvfbSamples.h"
 #include "res/Resource.h"
@@ -146,4 +147,58 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/line_editor_result.png"));
     Trigger(frame, ID_TOOL_DONE, true);
     EXPECT_EQ(view->GetToolMode(), 0u);
+}
+
+// The control-point editor over the same scan: a point placed through its
+// dialog, moved, deleted, each taken back by Edit > Undo like any other
+// editor's edit.
+TEST_F(LineEditorXvfbTest, ControlPointEditsAreUndoneFromTheEditMenu)
+{
+    if (!std::ifstream(kMapScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kMapScan;
+    InstallControlPointDialogs();
+    CZelView *view = OpenImage(kMapScan);
+    ASSERT_NE(view, nullptr);
+    QWidget *port = view->viewport();
+    CZelDoc *doc = frame->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    Trigger(frame, ID_EDIT_CTRLPT_EDITOR);
+    EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO));
+    bool seen = false;
+    WhenModal<CDialogCntrlPt>(
+        [](CDialogCntrlPt *dlg) {
+            dlg->FieldEdit(CCtrlPtDlgModel::kToX)->setText(QStringLiteral("500000"));
+            dlg->FieldEdit(CCtrlPtDlgModel::kToY)->setText(QStringLiteral("4000000"));
+            dlg->accept();
+        },
+        &seen);
+    Click(port, QPoint(200, 200));
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(doc->ControlPoints().GetCount(), 1);
+    // The first autosave, a minute after the first change, keeps the edit's
+    // record.
+    frame->RunFirstAutosaves();
+    ASSERT_TRUE(Enabled(frame, ID_EDIT_UNDO));
+    ASSERT_TRUE(Enabled(frame, ID_EDIT_UNDO, true));
+    const double x0 = doc->ControlPoints().GetAt(0)->m_sourceX;
+
+    Trigger(frame, ID_CTRLPT_MOVE);
+    Drag(port, QPoint(200, 200), QPoint(260, 240));
+    EXPECT_NE(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+    Trigger(frame, ID_EDIT_UNDO);
+    EXPECT_EQ(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+    // Ctrl+Z in the view, as in every other editor.
+    Drag(port, QPoint(200, 200), QPoint(260, 240));
+    KeyWith(view, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    EXPECT_EQ(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+
+    Trigger(frame, ID_CTRLPT_DELETE);
+    Click(port, QPoint(200, 200));
+    EXPECT_EQ(doc->ControlPoints().GetCount(), 0);
+    Trigger(frame, ID_EDIT_UNDO, true);
+    EXPECT_EQ(doc->ControlPoints().GetCount(), 1);
+    Trigger(frame, ID_EDIT_UNDO);
+    EXPECT_EQ(doc->ControlPoints().GetCount(), 0); // the New taken back too
+    EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO));
+    Trigger(frame, ID_TOOL_DONE, true);
 }

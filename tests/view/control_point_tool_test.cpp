@@ -294,3 +294,33 @@ TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)
     EXPECT_EQ(doc.Triangles().GetCount(), triangles);
     EXPECT_FALSE(options.triangulation);
 }
+
+// Ctrl+Z in the view takes back a control point's move as Edit > Undo does,
+// whether it comes as the control character or as Z with Ctrl held.
+TEST(ControlPointToolRouter, CtrlZUndoesTheLastEdit)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CZelDoc doc;
+    FakeHost host(&doc);
+    CToolRouter::RegisterTool(kToolControlPoints, [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
+    CToolRouter router(host);
+    router.SetTool(kToolControlPoints);
+    CControlPt *pt = doc.EditControlPoints()->AddNew();
+    *pt = CControlPt(20, 20, 0, 0);
+    router.Command(ID_CTRLPT_MOVE);
+    const struct {
+        UINT character, flags;
+    } keys[] = {{26, 0}, {'z', kMkControl}};
+    for (const auto &key : keys) {
+        router.LButtonDown(POINT{20, 20}, kMkLButton);
+        router.MouseMove(POINT{30, 30}, kMkLButton);
+        router.LButtonUp(POINT{30, 30}, 0);
+        ASSERT_NE(pt->m_sourceX, 20.0);
+        EXPECT_TRUE(router.Char(key.character, 1, key.flags));
+        EXPECT_EQ(pt->m_sourceX, 20.0);
+        EXPECT_EQ(pt->m_sourceY, 20.0);
+    }
+    EXPECT_FALSE(router.CanUndo());
+    CToolRouter::RegisterTool(kToolControlPoints, nullptr);
+}

@@ -1,9 +1,11 @@
 // The grid exports' fixture: four straight lines of rising ID across a
-// 200 x 120 workspace.
+// 200 x 120 workspace; and what gdalinfo says of a grid.
 #ifndef ZEL_TESTS_FORMATS_GRIDEXPORTSUPPORT_H
 #define ZEL_TESTS_FORMATS_GRIDEXPORTSUPPORT_H
 
 #include <memory>
+#include <regex>
+#include <string>
 
 #include "app/ZelDoc.h"
 #include "vector/ChainList.h"
@@ -18,6 +20,37 @@ inline void MakeSlope(CZelDoc &doc)
         c->m_id = 100.0f + 10 * i;
         doc.EditLines()->AddTail(std::move(c));
     }
+}
+
+// gdalinfo's "Size is w, h".
+inline bool GdalSize(const std::string &info, long long *w, long long *h)
+{
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex("Size is (\\d+), (\\d+)")))
+        return false;
+    *w = std::stoll(m[1]);
+    *h = std::stoll(m[2]);
+    return true;
+}
+
+// The two numbers of the pair that follows label in gdalinfo's text.
+inline bool GdalPairAfter(const std::string &info, const std::string &label, const std::string &pair, double *a,
+                          double *b)
+{
+    std::smatch m;
+    if (!std::regex_search(info, m, std::regex(label + pair)))
+        return false;
+    *a = std::stod(m[1]);
+    *b = std::stod(m[2]);
+    return true;
+}
+
+// gdalinfo's corner coordinates: upper left and lower right.
+inline bool GdalCorners(const std::string &info, double *west, double *north, double *east, double *south)
+{
+    const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
+    return GdalPairAfter(info, "Upper Left\\s*\\(", number, west, north) &&
+           GdalPairAfter(info, "Lower Right\\s*\\(", number, east, south);
 }
 
 #endif

@@ -7,7 +7,11 @@
 #include <regex>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "app/OpenGLDoc.h"
 #include "app/ZelDoc.h"
+#include "support/Commands.h"
 #include "vector/ChainList.h"
 
 inline void MakeSlope(CZelDoc &doc)
@@ -51,6 +55,33 @@ inline bool GdalCorners(const std::string &info, double *west, double *north, do
     const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
     return GdalPairAfter(info, "Upper Left\\s*\\(", number, west, north) &&
            GdalPairAfter(info, "Lower Right\\s*\\(", number, east, south);
+}
+
+// The 3-D viewer's XYZ points of the grid file `grid` (written to `xyz`):
+// GDAL's XYZ reader opens them with the file's columns and rows, placed
+// where gdalinfo's text `gridInfo` places the file, within `slack`.
+inline void ExpectXyzWhereGdalPlacesTheGrid(const std::string &grid, const std::string &gridInfo,
+                                            const std::string &xyz, double slack)
+{
+    long long w = 0, h = 0;
+    double west, north, east, south;
+    ASSERT_TRUE(GdalSize(gridInfo, &w, &h)) << gridInfo;
+    ASSERT_TRUE(GdalCorners(gridInfo, &west, &north, &east, &south)) << gridInfo;
+    COpenGLDoc model;
+    ASSERT_TRUE(model.OnOpenDocument(grid));
+    ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
+    const std::string x = testcmd::RunCapture("gdalinfo '" + xyz + "' 2>&1");
+    EXPECT_NE(x.find("Driver: XYZ"), std::string::npos) << x;
+    long long xw = 0, xh = 0;
+    ASSERT_TRUE(GdalSize(x, &xw, &xh)) << x;
+    EXPECT_EQ(xw, w);
+    EXPECT_EQ(xh, h);
+    double xWest, xNorth, xEast, xSouth;
+    ASSERT_TRUE(GdalCorners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
+    EXPECT_NEAR(xWest, west, slack);
+    EXPECT_NEAR(xNorth, north, slack);
+    EXPECT_NEAR(xEast, east, slack);
+    EXPECT_NEAR(xSouth, south, slack);
 }
 
 #endif

@@ -101,23 +101,9 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     EXPECT_EQ(w, grid.Columns());
     EXPECT_EQ(h, grid.Rows());
 
-    // The 3-D viewer's points, from the grid just written.
-    COpenGLDoc model;
-    ASSERT_TRUE(model.OnOpenDocument(grd));
-    const std::string xyz = dir.File("slope.xyz");
-    ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
-    const std::string x = RunCapture("gdalinfo '" + xyz + "' 2>/dev/null");
-    EXPECT_NE(x.find("Driver: XYZ"), std::string::npos) << x;
-    ASSERT_TRUE(GdalSize(x, &w, &h)) << x;
-    EXPECT_EQ(w, grid.Columns());
-    EXPECT_EQ(h, grid.Rows());
-    // The points are the grid's nodes: GDAL places both files alike.
-    double xWest, xNorth, xEast, xSouth;
-    ASSERT_TRUE(GdalCorners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-    EXPECT_NEAR(xWest, west, 1e-3);
-    EXPECT_NEAR(xNorth, north, 1e-3);
-    EXPECT_NEAR(xEast, east, 1e-3);
-    EXPECT_NEAR(xSouth, south, 1e-3);
+    // The 3-D viewer's points, from the grid just written: they are the
+    // grid's nodes, and GDAL places both files alike.
+    ExpectXyzWhereGdalPlacesTheGrid(grd, info, dir.File("slope.xyz"), 1e-3);
 }
 
 // Record A names the document's system as GDAL reads it back: UTM zones of
@@ -266,20 +252,6 @@ TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
         ExpectReadBackWhereGdalPlacesIt(path, info, h);
         // The 3-D viewer's points of the DEM read back: GDAL's XYZ reader
         // places them as it places the DEM, rows and columns included.
-        COpenGLDoc model;
-        ASSERT_TRUE(model.OnOpenDocument(path));
-        const std::string xyz = dir.File("contours.xyz");
-        ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
-        const std::string x = RunCapture("gdalinfo '" + xyz + "' 2>/dev/null");
-        long long xw = 0, xh = 0;
-        ASSERT_TRUE(GdalSize(x, &xw, &xh)) << x;
-        EXPECT_EQ(xw, w);
-        EXPECT_EQ(xh, h);
-        double xWest, xNorth, xEast, xSouth;
-        ASSERT_TRUE(GdalCorners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-        EXPECT_NEAR(xWest, west, 1e-3);
-        EXPECT_NEAR(xNorth, north, 1e-3);
-        EXPECT_NEAR(xEast, east, 1e-3);
-        EXPECT_NEAR(xSouth, south, 1e-3);
+        ExpectXyzWhereGdalPlacesTheGrid(path, info, dir.File("contours.xyz"), 1e-3);
     }
 }

@@ -115,27 +115,102 @@ TEST(GridSheetEdgeInterop, LonLatGridsHoldTheirLinesAndOpenInGdal)
         ASSERT_TRUE(GdalSize(demInfo, &w, &h)) << demInfo;
         EXPECT_EQ(w, grid.Columns());
         EXPECT_EQ(h, grid.Rows());
-        for (const std::string &file : {grd, dem}) {
-            SCOPED_TRACE(file);
-            const std::string fileInfo = file == grd ? info : demInfo;
-            double fw, fn, fe, fs;
-            ASSERT_TRUE(GdalCorners(fileInfo, &fw, &fn, &fe, &fs)) << fileInfo;
-            COpenGLDoc model;
-            ASSERT_TRUE(model.OnOpenDocument(file));
-            const std::string xyz = dir.File("sheet.xyz");
-            ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
-            const std::string x = RunCapture("gdalinfo '" + xyz + "' 2>&1");
-            EXPECT_NE(x.find("Driver: XYZ"), std::string::npos) << x;
-            long long xw = 0, xh = 0;
-            ASSERT_TRUE(GdalSize(x, &xw, &xh)) << x;
-            EXPECT_EQ(xw, grid.Columns());
-            EXPECT_EQ(xh, grid.Rows());
-            double xWest, xNorth, xEast, xSouth;
-            ASSERT_TRUE(GdalCorners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-            EXPECT_NEAR(xWest, fw, 2e-7);
-            EXPECT_NEAR(xNorth, fn, 2e-7);
-            EXPECT_NEAR(xEast, fe, 2e-7);
-            EXPECT_NEAR(xSouth, fs, 2e-7);
-        }
+        ExpectXyzWhereGdalPlacesTheGrid(grd, info, dir.File("grid.xyz"), 2e-7);
+        ExpectXyzWhereGdalPlacesTheGrid(dem, demInfo, dir.File("dem.xyz"), 2e-7);
     }
+}
+
+namespace {
+
+// ogrinfo's "Extent: (west, south) - (east, north)" of a file's layer.
+bool OgrExtent(const std::string &path, double *west, double *south, double *east, double *north)
+{
+    const std::string info = RunCapture("ogrinfo -ro -so -al '" + path + "' 2>/dev/null");
+    const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
+    return GdalPairAfter(info, "Extent: \\(", number, west, south) &&
+           GdalPairAfter(info, "Extent: \\([-0-9., ]+\\) - \\(", number, east, north);
+}
+
+} // namespace
+
+// The road of a user with a sheet in longitude and latitude: a scanned
+// contour sheet (real 1:250 000 contours around a 1150 m summit, burnt by
+// GDAL into a GeoTIFF of 0.0002 by 0.000176 degree pixels), its contours
+// loaded from a MIF file in degrees, then every export that starts from
+// the sheet's georeference: the shapefile of the lines, the ASCII grid, the
+// DEM and the 3-D viewer's points of both, SVG and IGES.
+TEST(GridSheetEdgeInterop, LonLatContourSheetFromImportToEveryExport)
+{
+    const char *source = "mapinfo2kml/mapinfo2kml/TestData/ART-g5615c_l.mif";
+    const std::string contours = SharedDataFile(source);
+    if (contours.empty() || ReadFileBytes(contours).empty())
+        GTEST_SKIP() << "../shared/data/" << source << " is not there";
+    for (const char *tool : {"gdalinfo", "ogrinfo", "ogr2ogr", "gdal_rasterize"})
+        if (!testcmd::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is not installed (tools/bootstrap installs it)";
+    RecordingUiServices ui;
+    ScopedUi scopeUi(ui);
+    TempDir dir;
+    const std::string mif = dir.File("contours.mif"), sheet = dir.File("sheet.tif");
+    int status = 0;
+    const std::string made =
+        RunCapture("ogr2ogr -f 'MapInfo File' '" + mif + "' '" + contours +
+                       "' -t_srs EPSG:4326 -spat 153.15 -28.28 153.21 -28.22 -clipsrc spat_extent"
+                       " -sql \"SELECT ELEVATION FROM \\\"ART-g5615c_l\\\" WHERE FEAT_CODE LIKE 'contour%'\""
+                       " 2>&1 && gdal_rasterize -q -burn 0 -init 255 -ot Byte -a_srs EPSG:4326"
+                       " -te 153.15 -28.28 153.21 -28.22 -tr 0.0002 0.000176 '" +
+                       mif + "' '" + sheet + "' 2>&1",
+                   &status);
+    ASSERT_EQ(status, 0) << made;
+    double lineWest, lineSouth, lineEast, lineNorth;
+    ASSERT_TRUE(OgrExtent(mif, &lineWest, &lineSouth, &lineEast, &lineNorth));
+
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
+    EXPECT_EQ(doc.CoordSys(), "EPSG:4326");
+    ASSERT_TRUE(doc.ImportGeoVector(mif.c_str(), "", 0));
+    ASSERT_GT(doc.Lines().GetCount(), 50);
+
+    // The lines come back where they were, to a pixel.
+    const std::string shp = dir.File("lines.shp");
+    ASSERT_TRUE(doc.ExportVector(shp.c_str(), kExportShape));
+    double west, south, east, north;
+    ASSERT_TRUE(OgrExtent(shp, &west, &south, &east, &north));
+    EXPECT_NEAR(west, lineWest, 0.0002);
+    EXPECT_NEAR(east, lineEast, 0.0002);
+    EXPECT_NEAR(south, lineSouth, 0.000176);
+    EXPECT_NEAR(north, lineNorth, 0.000176);
+
+    // The grid holds the lines and ends within a cell of the sheet: 5
+    // pixels a cell.
+    const double cellX = 5 * 0.0002, cellY = 5 * 0.000176;
+    const std::string grd = dir.File("sheet.grd"), dem = dir.File("sheet.dem");
+    ASSERT_TRUE(doc.ExportVector(grd.c_str(), kExportGrid));
+    const std::string info = RunCapture("gdalinfo '" + grd + "' 2>&1");
+    ASSERT_TRUE(GdalCorners(info, &west, &north, &east, &south)) << info;
+    EXPECT_LE(west, lineWest);
+    EXPECT_GE(east, lineEast);
+    EXPECT_LE(south, lineSouth);
+    EXPECT_GE(north, lineNorth);
+    EXPECT_NEAR(west, 153.15 - cellX / 2, 1e-7);
+    EXPECT_NEAR(north, -28.22 + cellY / 2, 1e-7);
+    EXPECT_GE(east, 153.21);
+    EXPECT_LE(east, 153.21 + cellX);
+    EXPECT_LE(south, -28.28);
+    EXPECT_GE(south, -28.28 - cellY);
+    ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));
+    const std::string demInfo = RunCapture("gdalinfo '" + dem + "' 2>&1");
+    ExpectXyzWhereGdalPlacesTheGrid(grd, info, dir.File("grid.xyz"), 2e-7);
+    ExpectXyzWhereGdalPlacesTheGrid(dem, demInfo, dir.File("dem.xyz"), 2e-7);
+
+    // SVG and IGES in degrees as well.
+    const std::string svg = dir.File("sheet.svg"), igs = dir.File("sheet.igs");
+    ASSERT_TRUE(doc.ExportVector(svg.c_str(), kExportSvg));
+    EXPECT_NE(ReadFileBytes(svg).find("viewBox=\"153.15 28.22 0.06 "), std::string::npos);
+    ASSERT_TRUE(doc.ExportVector(igs.c_str(), kExportIges));
+    EXPECT_NE(ReadFileBytes(igs).find("3HDEG,"), std::string::npos);
+    // Nothing but the DEM reader's record A box was shown.
+    for (const std::string &m : ui.Messages())
+        EXPECT_EQ(m.rfind("Quad name field:", 0), 0u) << m;
 }

@@ -12,6 +12,7 @@
 #include "app/OpenGLDoc.h"
 #include "app/ZelDoc.h"
 #include "support/Commands.h"
+#include "support/TestSupport.h"
 #include "vector/ChainList.h"
 
 inline void MakeSlope(CZelDoc &doc)
@@ -55,6 +56,35 @@ inline bool GdalCorners(const std::string &info, double *west, double *north, do
     const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
     return GdalPairAfter(info, "Upper Left\\s*\\(", number, west, north) &&
            GdalPairAfter(info, "Lower Right\\s*\\(", number, east, south);
+}
+
+// The contours of real 1:250 000 topographic data around a 1150 m summit
+// (a 6 km square near 153.18 E, 28.25 S), elevation first, as a MIF file
+// in the system srs ("EPSG:n"), and a scanned sheet of them: their ink
+// burnt by GDAL into a GeoTIFF over `extent` ("west south east north") at
+// `pixel` ("x y"). "" when made; else why not, and *skip says whether the
+// test is to be skipped (the shared data or a GDAL program missing).
+inline std::string MakeContourSheet(const std::string &srs, const std::string &extent, const std::string &pixel,
+                                    const std::string &mif, const std::string &sheet, bool *skip)
+{
+    *skip = true;
+    const char *source = "mapinfo2kml/mapinfo2kml/TestData/ART-g5615c_l.mif";
+    const std::string contours = SharedDataFile(source);
+    if (contours.empty() || ReadFileBytes(contours).empty())
+        return std::string("../shared/data/") + source + " is not there";
+    for (const char *tool : {"gdalinfo", "gdalsrsinfo", "ogrinfo", "ogr2ogr", "gdal_rasterize"})
+        if (!testcmd::HaveProgram(tool))
+            return std::string(tool) + " is not installed (tools/bootstrap installs it)";
+    *skip = false;
+    int status = 0;
+    const std::string made = testcmd::RunCapture(
+        "ogr2ogr -f 'MapInfo File' '" + mif + "' '" + contours + "' -t_srs " + srs +
+            " -spat 153.15 -28.28 153.21 -28.22 -clipsrc spat_extent"
+            " -sql \"SELECT ELEVATION FROM \\\"ART-g5615c_l\\\" WHERE FEAT_CODE LIKE 'contour%'\""
+            " 2>&1 && gdal_rasterize -q -burn 0 -init 255 -ot Byte -a_srs " + srs + " -te " + extent + " -tr " + pixel +
+            " '" + mif + "' '" + sheet + "' 2>&1",
+        &status);
+    return status == 0 ? std::string() : made;
 }
 
 // The 3-D viewer's XYZ points of the grid file `grid` (written to `xyz`):

@@ -186,28 +186,16 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
 // rows and columns; our reader places the DEM read back where GDAL does.
 TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
 {
-    const char *source = "mapinfo2kml/mapinfo2kml/TestData/ART-g5615c_l.mif";
-    const std::string contours = SharedDataFile(source);
-    if (contours.empty() || ReadFileBytes(contours).empty())
-        GTEST_SKIP() << "../shared/data/" << source << " is not there";
-    for (const char *tool : {"gdalinfo", "gdalsrsinfo", "ogr2ogr", "gdal_rasterize"})
-        if (!testcmd::HaveProgram(tool))
-            GTEST_SKIP() << tool << " is not installed (tools/bootstrap installs it)";
     RecordingUiServices ui;
     ScopedUi scopeUi(ui);
     TempDir dir;
-    // The contours of a 6 km square, in UTM 56 south, elevation first.
+    // The contours of a 6 km square, in UTM 56 south, on 20 m pixels.
     const std::string mif = dir.File("contours.mif"), sheet = dir.File("sheet.tif");
-    int status = 0;
-    const std::string made =
-        RunCapture("ogr2ogr -f 'MapInfo File' '" + mif + "' '" + contours +
-                       "' -t_srs EPSG:32756 -spat 153.15 -28.28 153.21 -28.22 -clipsrc spat_extent"
-                       " -sql \"SELECT ELEVATION FROM \\\"ART-g5615c_l\\\" WHERE FEAT_CODE LIKE 'contour%'\""
-                       " 2>&1 && gdal_rasterize -q -burn 0 -init 255 -ot Byte -a_srs EPSG:32756"
-                       " -te 514600 6871600 520700 6878500 -tr 20 20 '" +
-                       mif + "' '" + sheet + "' 2>&1",
-                   &status);
-    ASSERT_EQ(status, 0) << made;
+    bool skip = false;
+    const std::string why = MakeContourSheet("EPSG:32756", "514600 6871600 520700 6878500", "20 20", mif, sheet, &skip);
+    if (skip)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
     // The contours' extent as GDAL reads the MIF file: 514710..520606 by
     // 6871762..6878417.
     double lineWest = 514710.185, lineSouth = 6871762.358, lineEast = 520605.663, lineNorth = 6878417.426;

@@ -141,27 +141,16 @@ bool OgrExtent(const std::string &path, double *west, double *south, double *eas
 // DEM and the 3-D viewer's points of both, SVG and IGES.
 TEST(GridSheetEdgeInterop, LonLatContourSheetFromImportToEveryExport)
 {
-    const char *source = "mapinfo2kml/mapinfo2kml/TestData/ART-g5615c_l.mif";
-    const std::string contours = SharedDataFile(source);
-    if (contours.empty() || ReadFileBytes(contours).empty())
-        GTEST_SKIP() << "../shared/data/" << source << " is not there";
-    for (const char *tool : {"gdalinfo", "ogrinfo", "ogr2ogr", "gdal_rasterize"})
-        if (!testcmd::HaveProgram(tool))
-            GTEST_SKIP() << tool << " is not installed (tools/bootstrap installs it)";
     RecordingUiServices ui;
     ScopedUi scopeUi(ui);
     TempDir dir;
     const std::string mif = dir.File("contours.mif"), sheet = dir.File("sheet.tif");
-    int status = 0;
-    const std::string made =
-        RunCapture("ogr2ogr -f 'MapInfo File' '" + mif + "' '" + contours +
-                       "' -t_srs EPSG:4326 -spat 153.15 -28.28 153.21 -28.22 -clipsrc spat_extent"
-                       " -sql \"SELECT ELEVATION FROM \\\"ART-g5615c_l\\\" WHERE FEAT_CODE LIKE 'contour%'\""
-                       " 2>&1 && gdal_rasterize -q -burn 0 -init 255 -ot Byte -a_srs EPSG:4326"
-                       " -te 153.15 -28.28 153.21 -28.22 -tr 0.0002 0.000176 '" +
-                       mif + "' '" + sheet + "' 2>&1",
-                   &status);
-    ASSERT_EQ(status, 0) << made;
+    bool skip = false;
+    const std::string why =
+        MakeContourSheet("EPSG:4326", "153.15 -28.28 153.21 -28.22", "0.0002 0.000176", mif, sheet, &skip);
+    if (skip)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
     double lineWest, lineSouth, lineEast, lineNorth;
     ASSERT_TRUE(OgrExtent(mif, &lineWest, &lineSouth, &lineEast, &lineNorth));
 

@@ -68,6 +68,7 @@ bool COpenGLDoc::PrepareHeights(bool hasNodata)
         h -= minimum;
     }
     m_heightRange = maximum - minimum;
+    m_heightBase = minimum;
     return true;
 }
 

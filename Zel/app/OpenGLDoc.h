@@ -20,7 +20,7 @@ struct CElevationGrid;
 // false when the image pixel cannot be read.
 using DrapeColorFn = std::function<bool(int column, int row, uint8_t rgb[3])>;
 
-// Height of the model's flat base, below every surface height.
+// Height of the model's flat base below the lowest surface height.
 constexpr float kModelBaseHeight = -40.0f;
 
 // Triangles of the binary STL model of a grid of C columns and R rows: two
@@ -77,6 +77,8 @@ public:
     void SetCellSize(float cellSize) { m_cellSize = cellSize; }
     float Nodata() const { return m_nodata; }
     float HeightRange() const { return m_heightRange; }
+    // The lowest valid height as read, which every height is counted from.
+    float HeightBase() const { return m_heightBase; }
     // Row-major: index row x columns + column.
     const std::vector<float> &Heights() const { return m_heights; }
     float Height(int row, int column) const { return m_heights[static_cast<size_t>(row) * m_columns + column]; }
@@ -102,6 +104,7 @@ private:
     float m_nodata = 0.0f;
     std::vector<float> m_heights;
     float m_heightRange = 0.0f;
+    float m_heightBase = 0.0f;
     bool m_hasNodata = false;
     std::string m_title;
 };

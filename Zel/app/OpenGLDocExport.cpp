@@ -1,10 +1,12 @@
 // The 3-D model exports: the height surface closed by four walls hanging
 // from its edges down to a flat base, as DXF faces, binary STL or VRML,
-// or the surface nodes as XYZ points. The models' points are (x, height,
-// z), the viewer's y-up axes: the height is the second coordinate, x runs
-// along the columns and z along the rows, both centred on the grid. XYZ
-// points are map coordinates: easting, northing and height, as GIS and
-// CAD programs read them.
+// or the surface nodes as XYZ points. DXF faces, STL and XYZ are in map
+// coordinates, as GIS and CAD programs read them beside the sheet's lines:
+// easting, northing and the height (the grid's own elevations, the
+// exaggeration applied above the lowest) on the third axis; the base lies
+// 40 units below the lowest node. VRML keeps its own y-up axes: x along the
+// columns and z along the rows, both centred on the grid, the height
+// second.
 #include "app/OpenGLDoc.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "draw/ColorRamp.h"
 #include "formats/FormatRegistry.h"
+#include "formats/NumberText.h"
 #include "platform/FilePath.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
@@ -24,31 +27,65 @@ namespace {
 
 const char kStlOpenMessage[] = "Error opening file for STL export.";
 
+// A model point: (x, height, z) in the viewer's axes, or (easting,
+// northing, height) in map coordinates.
 struct Vertex {
-    float x, h, z;
+    double x, h, z;
 };
+
+enum class ModelAxes { Viewer, Map };
 
 // The model's geometry over a document's heights.
 class ModelGrid {
 public:
-    explicit ModelGrid(const COpenGLDoc &doc)
-        : m_doc(doc), C(doc.Columns()), R(doc.Rows()), m_s(doc.CellSize() > 0.0f ? doc.CellSize() : 1.0f),
-          m_e(doc.m_verticalExaggeration)
+    ModelGrid(const COpenGLDoc &doc, ModelAxes axes)
+        : m_doc(doc), C(doc.Columns()), R(doc.Rows()), m_axes(axes),
+          m_s(doc.CellSize() > 0.0f ? doc.CellSize() : 1.0f), m_e(doc.m_verticalExaggeration),
+          m_stepX(doc.NodeStepX() > 0.0 ? doc.NodeStepX() : m_s),
+          m_stepY(doc.NodeStepY() > 0.0 ? doc.NodeStepY() : m_s)
     {
     }
+    // The viewer's axes, in single precision as the view draws them.
     float X(int k) const { return static_cast<float>(k - C / 2) * m_s; }
     float Z(int i) const { return static_cast<float>(i - R / 2) * m_s; }
     float H(int i, int k) const { return m_e * m_doc.Height(i, k); }
-    Vertex Top(int i, int k) const { return {X(k), H(i, k), Z(i)}; }
-    Vertex Base(int i, int k) const { return {X(k), kModelBaseHeight, Z(i)}; }
+    // The map position of node (row i, column k). An ASCII grid's row 0 is
+    // the northern one; a DEM's rows are its profiles, west to east, and
+    // its columns run from the south.
+    void MapNode(int i, int k, double *east, double *north) const
+    {
+        const int across = m_doc.ProfilesAsRows() ? i : k;
+        const int fromSouth = m_doc.ProfilesAsRows() ? k : R - 1 - i;
+        *east = m_doc.FirstNodeX() + across * m_stepX;
+        *north = m_doc.FirstNodeY() + fromSouth * m_stepY;
+    }
+    // The node's elevation: the lowest one as read, and the exaggerated
+    // rise above it.
+    double Elevation(int i, int k) const { return m_doc.HeightBase() + double(H(i, k)); }
+    Vertex Top(int i, int k) const { return At(i, k, false); }
+    Vertex Base(int i, int k) const { return At(i, k, true); }
     float CellSize() const { return m_s; }
     float Exaggeration() const { return m_e; }
+    // Differences between map positions that the text forms must show.
+    double MapResolution() const { return std::min(std::fabs(m_stepX), std::fabs(m_stepY)) * 1e-6; }
 
     const COpenGLDoc &m_doc;
     const int C, R;
 
 private:
+    Vertex At(int i, int k, bool base) const
+    {
+        if (m_axes == ModelAxes::Viewer)
+            return {X(k), base ? kModelBaseHeight : H(i, k), Z(i)};
+        Vertex v;
+        MapNode(i, k, &v.x, &v.h);
+        v.z = base ? m_doc.HeightBase() + kModelBaseHeight : Elevation(i, k);
+        return v;
+    }
+
+    const ModelAxes m_axes;
     float m_s, m_e;
+    double m_stepX, m_stepY;
 };
 
 std::string CannotCreateMessage(const std::string &path)
@@ -84,22 +121,28 @@ void PutFloat(std::string &out, float v)
 
 // Readers that trust the stored normal (slicers, viewers that shade
 // without recomputing) need the facet's own: the unit normal of a, b, c
-// by the right-hand rule. A facet without area keeps the zero vector.
+// by the right-hand rule, of the corners as the file holds them (single
+// precision). A facet without area keeps the zero vector.
 void PutTriangle(std::string &out, const Vertex &a, const Vertex &b, const Vertex &c)
 {
-    const double ux = double(b.x) - a.x, uy = double(b.h) - a.h, uz = double(b.z) - a.z;
-    const double vx = double(c.x) - a.x, vy = double(c.h) - a.h, vz = double(c.z) - a.z;
+    float p[3][3];
+    const Vertex *corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; i++) {
+        p[i][0] = static_cast<float>(corners[i]->x);
+        p[i][1] = static_cast<float>(corners[i]->h);
+        p[i][2] = static_cast<float>(corners[i]->z);
+    }
+    const double ux = double(p[1][0]) - p[0][0], uy = double(p[1][1]) - p[0][1], uz = double(p[1][2]) - p[0][2];
+    const double vx = double(p[2][0]) - p[0][0], vy = double(p[2][1]) - p[0][1], vz = double(p[2][2]) - p[0][2];
     double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (double &v : n) {
         v = length > 0.0 ? v / length : 0.0;
         PutFloat(out, static_cast<float>(v));
     }
-    for (const Vertex *v : {&a, &b, &c}) {
-        PutFloat(out, v->x);
-        PutFloat(out, v->h);
-        PutFloat(out, v->z);
-    }
+    for (const auto &corner : p)
+        for (float v : corner)
+            PutFloat(out, v);
     out += '\0';
     out += '\0';
 }
@@ -111,14 +154,15 @@ struct FaceCorner {
     Vertex v;
 };
 
-void PutFace(TextFileWriter &file, std::initializer_list<FaceCorner> corners)
+void PutFace(TextFileWriter &file, const ModelGrid &g, std::initializer_list<FaceCorner> corners)
 {
     file.Write("0\n3DFACE\n");
     file.Printf("8\n%s\n", "DEM");
     file.Write("62\n1\n");
+    const double resolution = g.MapResolution();
     for (const FaceCorner &c : corners)
-        file.Printf("%d\n %f\n %d\n  %f\n %d\n %f\n", c.code, static_cast<double>(c.v.x), c.code + 10,
-                    static_cast<double>(c.v.h), c.code + 20, static_cast<double>(c.v.z));
+        file.Printf("%d\n %s\n %d\n  %s\n %d\n %f\n", c.code, FormatResolved(c.v.x, resolution, 6).c_str(),
+                    c.code + 10, FormatResolved(c.v.h, resolution, 6).c_str(), c.code + 20, c.v.z);
 }
 
 } // namespace
@@ -127,22 +171,23 @@ BOOL COpenGLDoc::ExportXyz(const std::string &path) const
 {
     if (!HasGrid())
         return FALSE;
-    const ModelGrid g(*this);
+    const ModelGrid g(*this, ModelAxes::Map);
     TextFileWriter file(path);
     if (!Opened(file, path))
         return FALSE;
-    // The points are the nodes in map units, row by row from the northern
-    // one, west to east along each row, as XYZ readers take them. An ASCII
-    // grid's row 0 is the northern one; a DEM's rows are its profiles.
-    const double stepX = NodeStepX() > 0.0 ? NodeStepX() : g.CellSize();
-    const double stepY = NodeStepY() > 0.0 ? NodeStepY() : g.CellSize();
+    // The nodes row by row from the northern one, west to east along each
+    // row, as XYZ readers take them; every step between neighbours is
+    // written alike, since the readers count rows and columns by them.
     const int across = ProfilesAsRows() ? g.R : g.C, down = ProfilesAsRows() ? g.C : g.R;
-    for (int row = 0; row < down; row++) {
-        const int fromSouth = down - 1 - row;
-        for (int col = 0; col < across; col++)
-            file.Printf("%f %f %f\n", FirstNodeX() + col * stepX, FirstNodeY() + fromSouth * stepY,
-                        static_cast<double>(ProfilesAsRows() ? g.H(col, fromSouth) : g.H(row, col)));
-    }
+    const double resolution = g.MapResolution();
+    for (int row = 0; row < down; row++)
+        for (int col = 0; col < across; col++) {
+            const int i = ProfilesAsRows() ? col : row, k = ProfilesAsRows() ? down - 1 - row : col;
+            double east, north;
+            g.MapNode(i, k, &east, &north);
+            file.Printf("%s %s %f\n", FormatResolved(east, resolution, 6).c_str(),
+                        FormatResolved(north, resolution, 6).c_str(), g.Elevation(i, k));
+        }
     return FinishText(file, path);
 }
 
@@ -150,7 +195,7 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
 {
     if (!HasGrid())
         return FALSE;
-    const ModelGrid g(*this);
+    const ModelGrid g(*this, ModelAxes::Map);
     const int C = g.C, R = g.R;
     const float s = g.CellSize();
     SafeFileWriter file(path);
@@ -208,7 +253,8 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
     // each edge of the solid joins exactly two triangles (a closed solid,
     // as printers and mesh programs need). Each bottom edge is run against
     // its wall's direction.
-    const Vertex M = {(g.X(0) + g.X(C - 1)) / 2, kModelBaseHeight, (g.Z(0) + g.Z(R - 1)) / 2};
+    const Vertex low = g.Base(0, 0), high = g.Base(R - 1, C - 1);
+    const Vertex M = {(low.x + high.x) / 2, (low.h + high.h) / 2, (low.z + high.z) / 2};
     for (int k = 0; k + 1 < C; k++) // under the front wall
         PutTriangle(out, M, g.Base(0, k), g.Base(0, k + 1));
     for (int i = 0; i + 1 < R; i++) // under the right wall
@@ -240,7 +286,7 @@ BOOL COpenGLDoc::ExportDxf(const std::string &path) const
 {
     if (!HasGrid())
         return FALSE;
-    const ModelGrid g(*this);
+    const ModelGrid g(*this, ModelAxes::Map);
     const int C = g.C, R = g.R;
     TextFileWriter file(path);
     if (!Opened(file, path))
@@ -254,30 +300,30 @@ BOOL COpenGLDoc::ExportDxf(const std::string &path) const
 
     for (int i = 0; i + 1 < R; i++)
         for (int k = 0; k + 1 < C; k++) {
-            PutFace(file, {{10, g.Top(i, k)}, {11, g.Top(i, k + 1)}, {12, g.Top(i + 1, k + 1)}, {13, g.Top(i + 1, k + 1)}});
-            PutFace(file, {{10, g.Top(i, k)}, {11, g.Top(i + 1, k + 1)}, {12, g.Top(i + 1, k)}, {13, g.Top(i + 1, k)}});
+            PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i, k + 1)}, {12, g.Top(i + 1, k + 1)}, {13, g.Top(i + 1, k + 1)}});
+            PutFace(file, g, {{10, g.Top(i, k)}, {11, g.Top(i + 1, k + 1)}, {12, g.Top(i + 1, k)}, {13, g.Top(i + 1, k)}});
         }
     for (int i = 0; i + 1 < R; i++) { // left wall
-        PutFace(file, {{10, g.Base(i, 0)}, {11, g.Top(i, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
-        PutFace(file, {{10, g.Top(i, 0)}, {11, g.Top(i + 1, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
+        PutFace(file, g, {{10, g.Base(i, 0)}, {11, g.Top(i, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
+        PutFace(file, g, {{10, g.Top(i, 0)}, {11, g.Top(i + 1, 0)}, {12, g.Base(i + 1, 0)}, {13, g.Base(i + 1, 0)}});
     }
     for (int i = 0; i + 1 < R; i++) { // right wall
         const int k = C - 1;
-        PutFace(file, {{11, g.Top(i, k)}, {10, g.Base(i, k)}, {12, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
-        PutFace(file, {{12, g.Top(i + 1, k)}, {10, g.Top(i, k)}, {11, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
+        PutFace(file, g, {{11, g.Top(i, k)}, {10, g.Base(i, k)}, {12, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
+        PutFace(file, g, {{12, g.Top(i + 1, k)}, {10, g.Top(i, k)}, {11, g.Base(i + 1, k)}, {13, g.Base(i + 1, k)}});
     }
     for (int k = 0; k + 1 < C; k++) { // front wall
-        PutFace(file, {{11, g.Top(0, k)}, {10, g.Base(0, k)}, {12, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
-        PutFace(file, {{12, g.Top(0, k + 1)}, {10, g.Top(0, k)}, {11, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
+        PutFace(file, g, {{11, g.Top(0, k)}, {10, g.Base(0, k)}, {12, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
+        PutFace(file, g, {{12, g.Top(0, k + 1)}, {10, g.Top(0, k)}, {11, g.Base(0, k + 1)}, {13, g.Base(0, k + 1)}});
     }
     for (int k = 0; k + 1 < C; k++) { // back wall
         const int i = R - 1;
-        PutFace(file, {{10, g.Base(i, k)}, {11, g.Top(i, k)}, {12, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
-        PutFace(file, {{10, g.Top(i, k)}, {12, g.Top(i, k + 1)}, {11, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
+        PutFace(file, g, {{10, g.Base(i, k)}, {11, g.Top(i, k)}, {12, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
+        PutFace(file, g, {{10, g.Top(i, k)}, {12, g.Top(i, k + 1)}, {11, g.Base(i, k + 1)}, {13, g.Base(i, k + 1)}});
     }
     // base
-    PutFace(file, {{11, g.Base(0, C - 1)}, {10, g.Base(0, 0)}, {12, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
-    PutFace(file, {{12, g.Base(R - 1, C - 1)}, {10, g.Base(0, C - 1)}, {11, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
+    PutFace(file, g, {{11, g.Base(0, C - 1)}, {10, g.Base(0, 0)}, {12, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
+    PutFace(file, g, {{12, g.Base(R - 1, C - 1)}, {10, g.Base(0, C - 1)}, {11, g.Base(R - 1, 0)}, {13, g.Base(R - 1, 0)}});
 
     file.Write("0\nENDSEC\n");
     file.Write("0\n");
@@ -289,7 +335,7 @@ BOOL COpenGLDoc::ExportVrml(const std::string &path, const DrapeColorFn *drape) 
 {
     if (!HasGrid())
         return FALSE;
-    const ModelGrid g(*this);
+    const ModelGrid g(*this, ModelAxes::Viewer);
     const int C = g.C, R = g.R;
     TextFileWriter file(path);
     if (!Opened(file, path))

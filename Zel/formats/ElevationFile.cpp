@@ -380,15 +380,14 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
     };
 
     // Header: lines that begin with a key word.
-    double values[6] = {0, 0, 0, 0, 0, 0};
-    bool seen[6] = {false, false, false, false, false, false};
+    // Cells that are not square give their width and height (dx, dy) in
+    // place of the one cell size.
+    double values[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    bool seen[8] = {false, false, false, false, false, false, false, false};
     bool centreX = false, centreY = false; // xllcenter / yllcenter rather than the cell's corner
-    static const char *const kKeys[6][2] = {{"ncols", ""},
-                                            {"nrows", ""},
-                                            {"xllcorner", "xllcenter"},
-                                            {"yllcorner", "yllcenter"},
-                                            {"cellsize", ""},
-                                            {"nodata_value", ""}};
+    static const char *const kKeys[8][2] = {{"ncols", ""},     {"nrows", ""},    {"xllcorner", "xllcenter"},
+                                            {"yllcorner", "yllcenter"}, {"cellsize", ""}, {"nodata_value", ""},
+                                            {"dx", ""},        {"dy", ""}};
     const char *p = text;
     std::vector<double> numbers;
     while (p < end) {
@@ -405,7 +404,7 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
         }
         const std::string key = LowerWord(q, lineEnd);
         const char *valueStart = q + key.size();
-        for (int k = 0; k < 6; k++) {
+        for (int k = 0; k < 8; k++) {
             if (key != kKeys[k][0] && key != kKeys[k][1])
                 continue;
             if (!LineNumbers(valueStart, lineEnd, numbers, 1) || numbers.empty())
@@ -474,11 +473,13 @@ ElevationReadResult ParseAsciiGrid(const uint8_t *data, size_t size, CElevationG
     grid.rows = static_cast<int>(nrows);
     grid.referenceX = ToFloat(values[2]);
     grid.referenceY = ToFloat(values[3]);
-    grid.firstNodeX = values[2] + (centreX ? 0.0 : values[4] / 2);
-    grid.firstNodeY = values[3] + (centreY ? 0.0 : values[4] / 2);
-    grid.nodeStepX = values[4];
-    grid.nodeStepY = values[4];
-    grid.cellSize = ToFloat(values[4]);
+    const double stepX = seen[6] ? values[6] : values[4], stepY = seen[7] ? values[7] : stepX;
+    grid.firstNodeX = values[2] + (centreX ? 0.0 : stepX / 2);
+    grid.firstNodeY = values[3] + (centreY ? 0.0 : stepY / 2);
+    grid.nodeStepX = stepX;
+    grid.nodeStepY = stepY;
+    // The 3-D view draws square cells: the cells' width serves.
+    grid.cellSize = ToFloat(stepX);
     grid.hasNodata = seen[5];
     grid.nodata = ToFloat(values[5]);
     grid.heights = std::move(heights);

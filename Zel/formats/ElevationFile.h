@@ -8,7 +8,8 @@
 // elevations, are thinned to every fifth elevation of every fifth profile.
 //
 // An ASCII grid has its header lines (ncols, nrows, xllcorner, yllcorner,
-// cellsize and an optional NODATA_value, by key word, in any case) and
+// cellsize, or dx and dy for cells that are not square, and an optional
+// NODATA_value, by key word, in any case) and
 // then its values, row by row from the top.
 #ifndef ZEL_FORMATS_ELEVATIONFILE_H
 #define ZEL_FORMATS_ELEVATIONFILE_H

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "geometry/Geometry.h"
+#include "formats/NumberText.h"
 #include "formats/ProjectionFile.h"
 #include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
@@ -50,13 +51,22 @@ DemHeader DefaultDemHeader(const RECT &workspace, int cellSize)
     // columns between.
     const int64_t step = std::max(cellSize, 1);
     const float l = static_cast<float>(workspace.left), t = static_cast<float>(workspace.top);
-    const float r = static_cast<float>(workspace.left + (int64_t(workspace.right) - workspace.left) / step * step);
-    const float b = static_cast<float>(workspace.top + (int64_t(workspace.bottom) - workspace.top) / step * step);
+    const float r = static_cast<float>(workspace.left + (GridNodeCount(workspace.left, workspace.right, cellSize) - 1) * step);
+    const float b = static_cast<float>(workspace.top + (GridNodeCount(workspace.top, workspace.bottom, cellSize) - 1) * step);
     const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
     std::copy(xs, xs + 4, h.cornerX);
     std::copy(ys, ys + 4, h.cornerY);
     h.resolution = static_cast<float>(cellSize);
     return h;
+}
+
+int64_t GridNodeCount(int64_t first, int64_t last, int cellSize)
+{
+    const int64_t step = std::max(cellSize, 1);
+    // The last node L = c step must have L + step / 2 >= last + 1 - first.
+    const int64_t twice = 2 * (last + 1 - first) - step;
+    const int64_t cells = twice <= 0 ? 0 : (twice + 2 * step - 1) / (2 * step);
+    return cells + 1;
 }
 
 int DefaultGridCellSize(const RECT &workspace)
@@ -83,7 +93,8 @@ bool CGrid::SizeGrid()
     const int64_t height = int64_t(m_workspace.bottom) - m_workspace.top;
     if (m_cellSize < 1 || width < 0 || height < 0)
         return false;
-    const int64_t columns = width / m_cellSize + 1, rows = height / m_cellSize + 1;
+    const int64_t columns = GridNodeCount(m_workspace.left, m_workspace.right, m_cellSize);
+    const int64_t rows = GridNodeCount(m_workspace.top, m_workspace.bottom, m_cellSize);
     if (columns * rows > kMaxElevationGridNodes) {
         Ui().Message(kGridTooLargeMessage, MsgIcon::Error);
         return false;
@@ -119,14 +130,18 @@ BOOL CGrid::CollectSamples()
 
     const RECT &ws = m_workspace;
     const int64_t width = int64_t(ws.right) - ws.left, height = int64_t(ws.bottom) - ws.top;
-    const int64_t tw = width / n, rw = width % n, th = height / n, rh = height % n;
+    const int64_t tw = width / n, th = height / n;
+    // The last buckets reach one cell size beyond the workspace, and at
+    // least past the outermost nodes (a cell size of 1 puts them there).
+    const int64_t farRight = std::max(int64_t(ws.right) + m_cellSize, ws.left + int64_t(m_columns - 1) * m_cellSize + 1);
+    const int64_t farBottom = std::max(int64_t(ws.bottom) + m_cellSize, ws.top + int64_t(m_rows - 1) * m_cellSize + 1);
     for (int64_t i = 0; i < n; i++)
         for (int64_t j = 0; j < n; j++) {
             RECT &r = m_buckets[static_cast<size_t>(i * n + j)].rect;
             r.left = static_cast<LONG>(ws.left + j * tw);
-            r.right = static_cast<LONG>(ws.left + (j + 1) * tw + (j == n - 1 ? rw + m_cellSize : 0));
+            r.right = static_cast<LONG>(j == n - 1 ? farRight : ws.left + (j + 1) * tw);
             r.top = static_cast<LONG>(ws.top + i * th);
-            r.bottom = static_cast<LONG>(ws.top + (i + 1) * th + (i == n - 1 ? rh + m_cellSize : 0));
+            r.bottom = static_cast<LONG>(i == n - 1 ? farBottom : ws.top + (i + 1) * th);
         }
 
     // The bucket a sample falls into, -1 for none. The buckets are a
@@ -420,12 +435,30 @@ std::string CGrid::FormatAsciiGrid() const
     // a cell beyond the outermost nodes.
     Placement p;
     Place(&p);
+    // Positions resolved to a billionth of a cell: a longitude/latitude
+    // cell of a few ten-thousandths of a degree keeps its digits, and the
+    // far edge lies where the nodes end however many cells there are.
+    const double resolution = std::min(p.cellX, p.cellY) * 1e-9;
+    auto number = [&](double v) { return FormatResolved(v, resolution, 3); };
+    // Cells that are not square (longitude and latitude degrees of a map
+    // drawn true to scale) get their width and height, which GIS programs
+    // read beside the one cell size; one size serves as long as it puts the
+    // far corner within a hundredth of a cell of where it lies.
+    const double spread = std::fabs(p.cellX - p.cellY) * std::max(m_columns, m_rows);
+    const bool square = spread <= 0.01 * std::min(p.cellX, p.cellY);
+    const double cellX = square ? (p.cellX + p.cellY) / 2 : p.cellX;
+    const double cellY = square ? cellX : p.cellY;
     std::string out;
     out += FormatC("ncols         %d\n", m_columns);
     out += FormatC("nrows         %d\n", m_rows);
-    out += FormatC("xllcorner     %.3f\n", p.west - p.cellX / 2);
-    out += FormatC("yllcorner     %.3f\n", p.south - p.cellY / 2);
-    out += FormatC("cellsize      %.3f\n", p.cellX);
+    out += "xllcorner     " + number(p.west - cellX / 2) + "\n";
+    out += "yllcorner     " + number(p.south - cellY / 2) + "\n";
+    if (square) {
+        out += "cellsize      " + number(cellX) + "\n";
+    } else {
+        out += "dx            " + number(cellX) + "\n";
+        out += "dy            " + number(cellY) + "\n";
+    }
     out += FormatC("NODATA_value  %.0f\n", -9999.0);
     for (int r = 0; r < m_rows; r++) {
         for (int c = 0; c < m_columns; c++)

@@ -62,6 +62,13 @@ struct CGridExportOptions {
 // corners and the cell size as the resolution.
 DemHeader DefaultDemHeader(const RECT &workspace, int cellSize);
 
+// The nodes along one side of the sheet from its pixel `first` to its
+// pixel `last`: one every cell size from the first pixel, as many as make
+// the outermost node's cell (each node the centre of its cell) reach the
+// sheet's far edge, one pixel beyond `last`, where lines traced on the last
+// pixel still lie. At least 1.
+int64_t GridNodeCount(int64_t first, int64_t last, int cellSize);
+
 // The cell size the grid dialogs start with: 5 pixels, or 2 when half the
 // workspace's smaller side is below 5.
 int DefaultGridCellSize(const RECT &workspace);

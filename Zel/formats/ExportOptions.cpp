@@ -224,8 +224,11 @@ bool CShpExportOptions::IsMethodEnabled(int button) const
 
 CIgesExportOptions::CIgesExportOptions(const CExportFacts *facts)
 {
-    if (facts)
-        m_facts = *facts;
+    if (!facts)
+        return;
+    m_facts = *facts;
+    // The buttons Bi-Linear to Use TFW are numbered as the methods.
+    PresetDefaultMethod(m_facts, &method);
 }
 
 bool CIgesExportOptions::IsMethodEnabled(int value, float xResolution) const

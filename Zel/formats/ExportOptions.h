@@ -173,7 +173,8 @@ private:
 };
 
 // --- "IGES Export" ---
-// The "Apply Control Points" buttons in their order; the export never
+// The "Apply Control Points" buttons in their order; the export starts
+// with the document's default mapping (DefaultExportMapping) and never
 // changes the document's remembered method.
 enum IgesCoordinates {
     kIgesDontApply = 0,     // image coordinates

@@ -47,12 +47,12 @@ void CGridCellModel::SetCellSize(int cellSize)
 
 long long CGridCellModel::Columns() const
 {
-    return (static_cast<long long>(m_workspace.right) - m_workspace.left) / m_cellSize + 1;
+    return GridNodeCount(m_workspace.left, m_workspace.right, m_cellSize);
 }
 
 long long CGridCellModel::Rows() const
 {
-    return (static_cast<long long>(m_workspace.bottom) - m_workspace.top) / m_cellSize + 1;
+    return GridNodeCount(m_workspace.top, m_workspace.bottom, m_cellSize);
 }
 
 std::string CGridCellModel::CellSizeText() const

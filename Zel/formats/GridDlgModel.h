@@ -24,7 +24,7 @@ public:
     // A slider move; kept inside the range.
     void SetCellSize(int cellSize);
 
-    // (right - left) / cell size + 1 and (bottom - top) / cell size + 1.
+    // The grid's nodes across and down (GridNodeCount).
     long long Columns() const;
     long long Rows() const;
     std::string CellSizeText() const; // "%d"

@@ -17,10 +17,27 @@ int IgesColorNumber(COLORREF color);
 
 enum class IgesTextStatus { Ready, Unmapped, TooLarge };
 
+// The unit the global section declares (its flag and name) and the
+// decimals the coordinates are written with. Image pixels have always
+// been declared millimetres.
+struct IgesUnits {
+    int flag = 2;
+    std::string name = "MM";
+    int decimals = 3;
+};
+
+// The units of map coordinates in the system coordSys
+// (georef/CoordSystem.h): metres, feet and kilometres by their flags,
+// degrees by name; a system not known keeps the pixels' choice.
+IgesUnits IgesUnitsOfSystem(const std::string &coordSys);
+// The units of paper space: the image's resolution unit (2 inches, 3
+// centimetres; pixels otherwise).
+IgesUnits IgesUnitsOfPaper(int resolutionUnit);
+
 // The whole file: every line with vertices as one copious-data entity
 // (form 12, X, Y and the line's ID per vertex). `fileName` is the name the
 // global section carries, `when` the local moment of writing.
 IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mapping, const std::string &fileName,
-                            const std::tm &when, std::string *text);
+                            const std::tm &when, std::string *text, const IgesUnits &units = IgesUnits());
 
 #endif

@@ -4,11 +4,13 @@
 // ID as Z per vertex. Points and notes are not written.
 #include "formats/IgesFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "formats/FormatRegistry.h"
+#include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 
@@ -55,8 +57,11 @@ std::string PreprocessorMoment(const std::tm &t)
                    t.tm_min, t.tm_sec);
 }
 
-// The global parameters, each with the delimiter that ends it.
-std::vector<std::string> GlobalParameters(const std::string &fileName, const std::tm &t)
+// The global parameters, each with the delimiter that ends it. The
+// resolution is the smallest difference the coordinates' decimals show,
+// and the largest coordinate at least the 256 of drawings in pixels.
+std::vector<std::string> GlobalParameters(const std::string &fileName, const std::tm &t, const IgesUnits &units,
+                                          double largest)
 {
     const std::string date = FormatC("%04d%02d%02d.%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                      t.tm_hour, t.tm_min, t.tm_sec);
@@ -66,9 +71,11 @@ std::vector<std::string> GlobalParameters(const std::string &fileName, const std
         // integer bits, single and double precision, receiving product
         "32,", "38,", "6,", "308,", "15,", ",",
         // model scale, units flag and name, line weight gradations and the widest line
-        "1.0D0,", "2,", "2HMM,", "1,", "1.0D0,", Hollerith(date) + ",",
+        "1.0D0,", FormatC("%d,", units.flag), Hollerith(units.name) + ",", "1,", "1.0D0,", Hollerith(date) + ",",
         // resolution, largest coordinate, author, organisation, version, drafting standard
-        ".001D0,", "256.000D0,", ",", ",", "4,", "0;"};
+        units.decimals == 3 ? ".001D0," : FormatC("1.0D-%d,", units.decimals),
+        FormatC("%.3fD0,", std::isfinite(largest) ? std::max(256.0, std::ceil(largest)) : 256.0), ",", ",", "4,",
+        "0;"};
     return g;
 }
 
@@ -102,7 +109,8 @@ struct Entity {
 // The parameters of one line, one vertex per record; a vertex whose numbers
 // do not fit the parameter columns goes on over further records, never
 // splitting a number.
-bool EntityRecords(const CChain &line, const CExportMapping &mapping, std::vector<std::string> *records)
+bool EntityRecords(const CChain &line, const CExportMapping &mapping, const IgesUnits &units,
+                   std::vector<std::string> *records, double *largest)
 {
     const std::vector<CPointf> &points = line.Points();
     std::string record = FormatC("106,2,%zu,", points.size());
@@ -110,11 +118,13 @@ bool EntityRecords(const CChain &line, const CExportMapping &mapping, std::vecto
         double X, Y;
         if (!mapping.Map(points[i].x, points[i].y, &X, &Y))
             return false;
-        // Mapped vertices are kept in single precision.
-        const float values[3] = {static_cast<float>(X), static_cast<float>(Y), line.m_id};
+        // Map coordinates keep their double precision: a northing of
+        // millions of metres has no millimetres left in single precision.
+        *largest = std::max({*largest, std::fabs(X), std::fabs(Y)});
+        const double values[3] = {X, Y, line.m_id};
         for (int v = 0; v < 3; v++) {
             const bool last = i + 1 == points.size() && v == 2;
-            const std::string number = FormatC("%.3f", values[v]) + (last ? ";" : ",");
+            const std::string number = FormatC("%.*f", v == 2 ? 3 : units.decimals, values[v]) + (last ? ";" : ",");
             if (!record.empty() && record.size() + number.size() > kParameterColumns) {
                 records->push_back(record);
                 record.clear();
@@ -136,16 +146,48 @@ int IgesColorNumber(COLORREF color)
     return kNumbers[(r ? 1 : 0) + (g ? 2 : 0) + (b ? 4 : 0)];
 }
 
+IgesUnits IgesUnitsOfSystem(const std::string &coordSys)
+{
+    IgesUnits units;
+    bool degrees = false;
+    double metres = 0.0;
+    if (!CoordSysUnit(coordSys, &degrees, &metres))
+        return units;
+    auto near = [&](double length) { return std::fabs(metres / length - 1.0) < 1e-5; };
+    if (degrees) {
+        // No flag names degrees: flag 3 says the name is the unit. Eight
+        // decimals resolve a millimetre on the ground.
+        units = IgesUnits{3, "DEG", 8};
+    } else if (near(1.0)) {
+        units = IgesUnits{6, "M", 3};
+    } else if (near(0.3048)) { // the international and the US survey foot alike
+        units = IgesUnits{4, "FT", 3};
+    } else if (near(1000.0)) {
+        units = IgesUnits{7, "KM", 6};
+    }
+    return units;
+}
+
+IgesUnits IgesUnitsOfPaper(int resolutionUnit)
+{
+    if (resolutionUnit == 2)
+        return IgesUnits{1, "IN", 3};
+    if (resolutionUnit == 3)
+        return IgesUnits{10, "CM", 3};
+    return IgesUnits();
+}
+
 IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mapping, const std::string &fileName,
-                            const std::tm &when, std::string *text)
+                            const std::tm &when, std::string *text, const IgesUnits &units)
 {
     std::vector<Entity> entities;
     long parameterRecords = 0;
+    double largest = 0.0;
     for (const CChain *c : lines) {
         if (c->Points().empty())
             continue;
         Entity e{c, {}};
-        if (!EntityRecords(*c, mapping, &e.records))
+        if (!EntityRecords(*c, mapping, units, &e.records, &largest))
             return IgesTextStatus::Unmapped;
         parameterRecords += static_cast<long>(e.records.size());
         entities.push_back(std::move(e));
@@ -158,7 +200,7 @@ IgesTextStatus IgesFileText(const CChainList &lines, const CExportMapping &mappi
     AppendRecord(out, "IGES file created by Zel software.", 'S', 1);
 
     long globalRecords = 0;
-    for (const std::string &record : GlobalRecords(GlobalParameters(fileName, when)))
+    for (const std::string &record : GlobalRecords(GlobalParameters(fileName, when, units, largest)))
         AppendRecord(out, record, 'G', ++globalRecords);
 
     long first = 1, sequence = 0;
@@ -250,7 +292,7 @@ public:
     const char *WriteFailedMessage() const override { return ""; }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
-                             const CVectorWriteSettings &) const override
+                             const CVectorWriteSettings &settings) const override
     {
         // The whole file is made first and then written in one piece, so a
         // failure leaves no part of it behind.
@@ -262,8 +304,17 @@ public:
         std::tm when{};
         if (!localtime_r(&now, &when))
             return result;
+        // The units the coordinates are in: the map's, paper space's
+        // resolution unit, or pixels.
+        IgesUnits units;
+        const auto *options = std::any_cast<CIgesExportOptions>(&settings.options);
+        if (mapping.IsMapped())
+            units = IgesUnitsOfSystem(source.coordSys);
+        else if (options && options->method == kIgesPaperSpace && source.xResolution > 0.0f &&
+                 source.yResolution > 0.0f)
+            units = IgesUnitsOfPaper(source.resolutionUnit);
         std::string text;
-        switch (IgesFileText(*source.lines, mapping, FileNameOf(path), when, &text)) {
+        switch (IgesFileText(*source.lines, mapping, FileNameOf(path), when, &text, units)) {
         case IgesTextStatus::Unmapped:
             result.status = WriteStatus::Unmapped;
             return result;

@@ -1,59 +1,125 @@
-// SVG files: the lines as polylines and the notes as text elements, in
-// image pixels (y grows downward in both). No options, no mapping, no
-// points. Texts and attribute values are XML-escaped, so any note text
-// gives a well-formed file.
+// SVG files: the lines as polylines and the notes as text elements. No
+// options dialog and no points. Texts and attribute values are
+// XML-escaped, so any note text gives a well-formed file.
+//
+// The coordinates are the export's default mapping, as every other format
+// starts with: map coordinates once the document has control points or a
+// world file, else image pixels. Pixels are written as they are (y grows
+// downward in both); map coordinates keep their own numbers, the lines
+// drawn in a group that turns y over so that north is up, and the notes
+// placed at the same spot outside it so that their text reads upright.
+// Coordinates keep their fractions, to a thousandth of a pixel.
 #include <algorithm>
+#include <cmath>
 
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
-#include "geometry/Geometry.h"
+#include "formats/NumberText.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
 
 namespace {
 
-// The printed size: the longer side of the workspace 10 cm, the other in
-// its proportion, so a viewer shows the drawing undistorted.
-void WriteSvgHeader(TextFileWriter &file, const RECT &workspace)
+// The mapping the export starts with.
+struct CSvgExportOptions {
+    MappingMethod method = MappingMethod::None;
+};
+
+// Where the drawing lies in the file.
+struct SvgFrame {
+    bool mapped = false;
+    double west = 0, top = 0, width = 1, height = 1; // the view box
+    double unitsPerPixel = 1.0; // the file's length of one image pixel
+    double resolution = 1e-3;   // the difference a coordinate's decimals show
+};
+
+// The frame of the sheet: in pixels the workspace as it always was; in map
+// coordinates the extent of the whole sheet, its last pixels included.
+bool FrameOf(const CExportSource &source, const CExportMapping &mapping, SvgFrame *frame)
 {
+    const RECT &ws = source.workspace;
     // An empty workspace would give a view box that disables rendering.
-    const long width = std::max<long>(1, static_cast<long>(workspace.right) - workspace.left);
-    const long height = std::max<long>(1, static_cast<long>(workspace.bottom) - workspace.top);
+    const double pixelsX = std::max<double>(1, static_cast<double>(ws.right) - ws.left);
+    const double pixelsY = std::max<double>(1, static_cast<double>(ws.bottom) - ws.top);
+    SvgFrame f;
+    f.mapped = mapping.IsMapped();
+    if (!f.mapped) {
+        f.west = ws.left;
+        f.top = ws.top;
+        f.width = pixelsX;
+        f.height = pixelsY;
+        *frame = f;
+        return true;
+    }
+    double west, south, east, north;
+    const RECT sheet{ws.left, ws.top, ws.right + 1, ws.bottom + 1};
+    if (!mapping.MapRectExtents(sheet, &west, &south, &east, &north))
+        return false;
+    f.west = west;
+    f.top = -north; // y turned over
+    f.width = std::max(east - west, 1e-12);
+    f.height = std::max(north - south, 1e-12);
+    f.unitsPerPixel = std::sqrt(f.width / (pixelsX + 1) * (f.height / (pixelsY + 1)));
+    f.resolution = f.unitsPerPixel * 1e-3;
+    *frame = f;
+    return true;
+}
+
+std::string Number(const SvgFrame &frame, double v)
+{
+    return FormatResolved(v, frame.resolution, 0);
+}
+
+// The printed size: the longer side 10 cm, the other in its proportion,
+// so a viewer shows the drawing undistorted.
+void WriteSvgHeader(TextFileWriter &file, const SvgFrame &frame)
+{
     double widthCm = 10.0, heightCm = 10.0;
-    if (width >= height)
-        heightCm = 10.0 * static_cast<double>(height) / static_cast<double>(width);
+    if (frame.width >= frame.height)
+        heightCm = 10.0 * frame.height / frame.width;
     else
-        widthCm = 10.0 * static_cast<double>(width) / static_cast<double>(height);
+        widthCm = 10.0 * frame.width / frame.height;
 
     file.Write("<?xml version=\"1.0\" standalone=\"no\"?>\n");
     file.Write("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \n");
     file.Write("\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n");
     file.Printf("<svg width=\"%gcm\" height=\"%gcm\" ", widthCm, heightCm);
-    file.Printf("viewBox=\"%ld %ld %ld %ld\"\n", static_cast<long>(workspace.left), static_cast<long>(workspace.top),
-                width, height);
+    file.Printf("viewBox=\"%s %s %s %s\"\n", Number(frame, frame.west).c_str(), Number(frame, frame.top).c_str(),
+                Number(frame, frame.width).c_str(), Number(frame, frame.height).c_str());
     file.Write("xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">\n");
     file.Write("<desc>Zel vector output</desc>\n");
 }
 
-// One polyline per line with vertices; each vertex at x + 0.5 and y + 0.5
-// truncated.
-void WriteSvgLines(TextFileWriter &file, const CChainList &list)
+// One polyline per line with vertices. False when a vertex cannot be
+// mapped.
+bool WriteSvgLines(TextFileWriter &file, const CChainList &list, const CExportMapping &mapping, const SvgFrame &frame)
 {
+    if (frame.mapped)
+        file.Write("<g transform=\"scale(1,-1)\">\n");
+    const std::string strokeWidth = Number(frame, 2 * frame.unitsPerPixel);
     CListProgress progress(list.GetCount());
     int index = 0;
+    std::string text;
     for (const CChain *c : list) {
         progress.At(index++);
         if (c->Points().empty())
             continue;
         std::string stroke;
         ColorToName(c->m_color, stroke);
-        file.Printf("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\"\n", stroke.c_str());
-        file.Write(" points=\"");
-        for (const CPointf &p : c->Points())
-            file.Printf("%d,%d\n", TruncToInt(p.x + 0.5f), TruncToInt(p.y + 0.5f));
-        file.Write("\" />\n");
+        text = "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"" + strokeWidth + "\"\n points=\"";
+        for (const CPointf &p : c->Points()) {
+            double X, Y;
+            if (!mapping.Map(p.x, p.y, &X, &Y))
+                return false;
+            text += Number(frame, X) + "," + Number(frame, Y) + "\n";
+        }
+        text += "\" />\n";
+        file.Write(text);
     }
+    if (frame.mapped)
+        file.Write("</g>\n");
+    return true;
 }
 
 class CSvgWriter : public CVectorWriter {
@@ -64,11 +130,19 @@ public:
     bool WritesLines() const override { return true; }
     bool WritesPoints() const override { return false; }
 
-    CExportOptionsModel InitialOptions(const CExportFacts &) const override { return CNoExportOptions(); }
-    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &, CRasterImage &) const override { return true; }
-    CMappingRequest Mapping(const CExportOptionsModel &, const CExportSource &) const override
+    CExportOptionsModel InitialOptions(const CExportFacts &facts) const override
     {
-        return CMappingRequest(); // image pixels
+        CSvgExportOptions options;
+        options.method = DefaultExportMapping(facts);
+        return options;
+    }
+    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &, CRasterImage &) const override { return true; }
+    CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
+    {
+        CMappingRequest request; // image pixels
+        if (const auto *svg = std::any_cast<CSvgExportOptions>(&options))
+            request.method = svg->method;
+        return request;
     }
     CVectorWriteSettings Settings(const CExportOptionsModel &) const override
     {
@@ -78,15 +152,33 @@ public:
     }
     const char *WriteFailedMessage() const override { return "Can not open SVG file for saving. File not saved."; }
 
-    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &,
+    CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override
     {
+        SvgFrame frame;
+        if (!FrameOf(source, mapping, &frame)) {
+            CVectorWriteResult result;
+            result.status = WriteStatus::Unmapped;
+            return result;
+        }
         return WriteTextFile(path, [&](TextFileWriter &file) {
-            WriteSvgHeader(file, source.workspace);
-            if (settings.lines && source.lines)
-                WriteSvgLines(file, *source.lines);
-            if (settings.notes && source.notes && !source.notes->WriteSvgNotes(file))
-                return WriteStatus::Failed;
+            WriteSvgHeader(file, frame);
+            if (settings.lines && source.lines && !WriteSvgLines(file, *source.lines, mapping, frame))
+                return WriteStatus::Unmapped;
+            bool unmapped = false;
+            const CNoteList::SvgPlaceFn place = [&](const CNote &n, std::string *x, std::string *y) {
+                double X, Y;
+                if (!mapping.MapPixel(n.m_rect.left, n.m_rect.top, &X, &Y)) {
+                    unmapped = true;
+                    return false;
+                }
+                *x = Number(frame, X);
+                *y = Number(frame, frame.mapped ? -Y : Y);
+                return true;
+            };
+            if (settings.notes && source.notes &&
+                !source.notes->WriteSvgNotes(file, place, Number(frame, 40 * frame.unitsPerPixel)))
+                return unmapped ? WriteStatus::Unmapped : WriteStatus::Failed;
             file.Write("</svg>\n");
             return WriteStatus::Written;
         });

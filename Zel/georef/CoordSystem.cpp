@@ -358,6 +358,30 @@ bool CoordSysIsGeographic(const std::string &definition)
     return crs.Get() && IsGeographicType(lib->proj_get_type(crs.Get()));
 }
 
+bool CoordSysUnit(const std::string &definition, bool *degrees, double *metres)
+{
+    PJ_CONTEXT *ctx = nullptr;
+    const ProjLibrary *lib = definition.empty() ? nullptr : Proj(&ctx);
+    if (!lib)
+        return false;
+    CProjObject crs(lib, lib->proj_create(ctx, definition.c_str()));
+    if (!crs.Get() || !IsCrsType(lib->proj_get_type(crs.Get())))
+        return false;
+    CProjObject cs(lib, lib->proj_crs_get_coordinate_system(ctx, crs.Get()));
+    double factor = 0;
+    if (!cs.Get() ||
+        !lib->proj_cs_get_axis_info(ctx, cs.Get(), 0, nullptr, nullptr, nullptr, &factor, nullptr, nullptr, nullptr) ||
+        !(factor > 0.0) || !std::isfinite(factor))
+        return false;
+    // A geographic system's factor is radians per unit.
+    const bool geographic = IsGeographicType(lib->proj_get_type(crs.Get()));
+    if (geographic && !Near(factor * kRadToDeg, 1.0, 1e-8))
+        return false;
+    *degrees = geographic;
+    *metres = geographic ? 0.0 : factor;
+    return true;
+}
+
 std::string CoordSysEsriWkt(const std::string &definition)
 {
     PJ_CONTEXT *ctx = nullptr;

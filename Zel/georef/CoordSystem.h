@@ -47,6 +47,12 @@ int CoordSysEpsgCode(const std::string &definition, bool *geographic = nullptr);
 // Whether the definition is a geographic system; false when unknown.
 bool CoordSysIsGeographic(const std::string &definition);
 
+// The unit of the system's coordinates: *degrees true for longitude and
+// latitude in degrees, else *metres the length of its unit in metres (1
+// for metres, 0.3048 for feet). False when the definition is empty or the
+// library cannot read it.
+bool CoordSysUnit(const std::string &definition, bool *degrees, double *metres);
+
 // The ESRI form of the system's WKT, as a .prj file holds it; "" when the
 // definition is empty or the library cannot read it.
 std::string CoordSysEsriWkt(const std::string &definition);

@@ -766,6 +766,16 @@ BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping 
 
 BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
 {
+    const SvgPlaceFn corner = [](const CNote &n, std::string *x, std::string *y) {
+        *x = std::to_string(static_cast<int>(n.m_rect.left));
+        *y = std::to_string(static_cast<int>(n.m_rect.top));
+        return true;
+    };
+    return WriteSvgNotes(file, corner, "40");
+}
+
+BOOL CNoteList::WriteSvgNotes(TextFileWriter &file, const SvgPlaceFn &place, const std::string &fontSize) const
+{
     if (!file.IsOpen())
         return FALSE;
     std::string family = "Arial", fill = "blue";
@@ -774,10 +784,14 @@ BOOL CNoteList::WriteSvgNotes(TextFileWriter &file) const
         ColorToName(m_color, fill);
     }
     family = XmlEscape(family);
+    std::string x, y;
     for (const CNote *n : *this) {
+        if (!place(*n, &x, &y))
+            return FALSE;
         file.Write("<text ");
-        file.Printf("x=\"%d\" y=\"%d\"\n", static_cast<int>(n->m_rect.left), static_cast<int>(n->m_rect.top));
-        file.Printf("font-family=\"%s\" font-size=\"%s\" fill=\"%s\" >\n", family.c_str(), "40", fill.c_str());
+        file.Printf("x=\"%s\" y=\"%s\"\n", x.c_str(), y.c_str());
+        file.Printf("font-family=\"%s\" font-size=\"%s\" fill=\"%s\" >\n", family.c_str(), fontSize.c_str(),
+                    fill.c_str());
         file.Write(XmlEscape(n->m_text));
         file.Write("\n</text>\n");
     }

@@ -227,6 +227,12 @@ public:
     BOOL WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
     // SVG text elements in image pixels; FALSE when the file is not open.
     BOOL WriteSvgNotes(TextFileWriter &file) const;
+    // The same placed by `place`, which gives a note's x and y attribute
+    // values (false: it cannot be placed, and nothing more is written), in
+    // the font size given. FALSE when the file is not open or a note could
+    // not be placed.
+    using SvgPlaceFn = std::function<bool(const CNote &note, std::string *x, std::string *y)>;
+    BOOL WriteSvgNotes(TextFileWriter &file, const SvgPlaceFn &place, const std::string &fontSize) const;
 
     // A count and the class-tagged notes, the colour, the path, and the
     // font block (WORD 60 and its bytes, or WORD 0). Loading appends; a

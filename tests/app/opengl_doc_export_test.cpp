@@ -122,17 +122,20 @@ TEST(ModelExport, StlOfAThreeByThreeGrid)
     std::vector<StlTriangle> tris;
     ASSERT_TRUE(ReadStl(bytes, tris));
     ASSERT_EQ(tris.size(), 32u);
-    // The first surface triangle (B, D, C) of cell (0, 0): x = (k - 1) * 2, z = (i - 1) * 2.
-    const float first[3][3] = {{-2, 0, -2}, {0, 11, 0}, {0, 1, -2}};
+    // The first surface triangle (B, D, C) of cell (0, 0), in map
+    // coordinates: easting 1 + 2k, northing 5 - 2i (row 0 is the northern
+    // one), the height third.
+    const float first[3][3] = {{1, 5, 0}, {3, 3, 11}, {3, 5, 1}};
     for (int v = 0; v < 3; v++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(tris[0].v[v][c], first[v][c]);
-    // The base closes the solid at -40 within the grid's corners.
+    // The base closes the solid 40 below the lowest node, within the
+    // grid's corners.
     for (int t = 24; t < 32; t++)
         for (int v = 0; v < 3; v++) {
-            EXPECT_EQ(tris[t].v[v][1], kModelBaseHeight);
-            EXPECT_LE(std::abs(tris[t].v[v][0]), 2);
-            EXPECT_LE(std::abs(tris[t].v[v][2]), 2);
+            EXPECT_EQ(tris[t].v[v][2], kModelBaseHeight);
+            EXPECT_LE(std::abs(tris[t].v[v][0] - 3), 2);
+            EXPECT_LE(std::abs(tris[t].v[v][1] - 3), 2);
         }
 }
 
@@ -175,8 +178,8 @@ TEST(ModelExport, VerticalScaleDoublesEveryHeightButTheBase)
     float top = 0;
     for (const StlTriangle &t : tris)
         for (const auto &v : t.v) {
-            top = std::max(top, v[1]);
-            EXPECT_GE(v[1], kModelBaseHeight);
+            top = std::max(top, v[2]);
+            EXPECT_GE(v[2], kModelBaseHeight);
         }
     EXPECT_EQ(top, 26.0f);
 }

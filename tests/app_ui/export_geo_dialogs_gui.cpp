@@ -27,7 +27,7 @@ struct State {
     const char *name;
     int controlPoints;
     bool world;
-    int methodShown;      // the button the MIF and SDL dialogs start on (-1 none)
+    int methodShown;      // the button the MIF, SDL and IGES dialogs start on (-1 none)
     bool fitEnabled;      // Bi-Linear and Triangulation
 };
 
@@ -85,7 +85,8 @@ TEST(GeoExportDialogs, InitialValuesAndEnableRulesByDocumentState)
 
         CIgesExportOptions iges(&facts);
         CIGESDlg igesDlg(iges, image);
-        EXPECT_TRUE(igesDlg.MethodButton(kIgesDontApply)->isChecked());
+        // IGES starts from the same mapping; without one, from Don't Apply.
+        EXPECT_TRUE(igesDlg.MethodButton(s.methodShown < 0 ? kIgesDontApply : s.methodShown)->isChecked());
         EXPECT_EQ(igesDlg.MethodButton(kIgesBiLinear)->isEnabled(), s.fitEnabled);
         EXPECT_EQ(igesDlg.MethodButton(kIgesTriangulation)->isEnabled(), s.fitEnabled);
         EXPECT_EQ(igesDlg.MethodButton(kIgesUseTfw)->isEnabled(), s.world);
@@ -101,6 +102,8 @@ TEST(GeoExportDialogs, InitialValuesAndEnableRulesByDocumentState)
     EXPECT_TRUE(CMIFDialog(mif).MethodButton(1)->isChecked());
     CSdlExportOptions sdl(&both);
     EXPECT_TRUE(CSDLDialog(sdl).MethodButton(1)->isChecked());
+    CIgesExportOptions bothIges(&both);
+    EXPECT_TRUE(CIGESDlg(bothIges, image).MethodButton(kIgesBiLinear)->isChecked());
     // A resolution offers Paper Space.
     image.xResolution = 300.0f;
     CIgesExportOptions iges(&both);

@@ -46,7 +46,9 @@ std::string WriteDem(const TempDir &dir, int profiles, int length, float resolut
     add(0, static_cast<float>(length - 1), ids[2]);
     add(static_cast<float>(profiles - 1), 0, ids[1]);
     add(0, 0, ids[0]);
-    RECT ws{0, 0, profiles - 1, length - 1};
+    // A node every pixel: the last node's cell reaches the sheet's edge,
+    // one pixel beyond the workspace's last one.
+    RECT ws{0, 0, profiles - 2, length - 2};
     DemHeader header = DefaultDemHeader(ws, 1);
     header.resolution = resolution;
     const std::string path = dir.File("g.dem");

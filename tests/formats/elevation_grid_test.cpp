@@ -264,9 +264,11 @@ TEST(ElevationGrid, DemBlocksAndRecordA)
         AddPoint(pts, 0.0f, 0.0f, 12.0f);
         AddPoint(pts, 1.0f, static_cast<float>(c.rows - 1), 345.0f);
         const std::string path = dir.File("d.dem");
-        DemHeader header = DefaultDemHeader(Rect(0, 0, 2, c.rows - 1), 1);
+        // With a node every pixel the last node's cell reaches the sheet's
+        // edge half a pixel past its last pixel: rows - 1 pixels down.
+        DemHeader header = DefaultDemHeader(Rect(0, 0, 1, c.rows - 2), 1);
         header.quadName = "SHORT NAME";
-        CGrid g(nullptr, &pts, Rect(0, 0, 2, c.rows - 1), 1, path, &header);
+        CGrid g(nullptr, &pts, Rect(0, 0, 1, c.rows - 2), 1, path, &header);
         ASSERT_TRUE(g.WriteDemFile());
         ASSERT_EQ(g.Columns(), 3);
         const std::string bytes = ReadFileBytes(path);
@@ -301,7 +303,7 @@ TEST(ElevationGrid, DemReadsBackThroughTheDocument)
         for (int x = 0; x <= 19; x += 19)
             AddPoint(pts, static_cast<float>(x), static_cast<float>(y), static_cast<float>(100 + x + 2 * y));
     const std::string path = dir.File("t.dem");
-    const RECT ws = Rect(0, 0, 19, 29);
+    const RECT ws = Rect(0, 0, 18, 28);
     DemHeader header = DefaultDemHeader(ws, 1);
     header.resolution = 30.0f;
     CGrid g(nullptr, &pts, ws, 1, path, &header);

@@ -100,10 +100,12 @@ TEST(ElevationInterop, GdalReadsOurAsciiGridAndDem)
     for (int rows : {146, 147, 316}) {
         SCOPED_TRACE(rows);
         const std::string dem = dir.File("hill" + std::to_string(rows) + ".dem");
-        const RECT tall{0, 0, 299, rows - 1};
+        // A node every pixel: the last one's cell reaches the sheet's edge,
+        // a pixel below the workspace's last row.
+        const RECT tall{0, 0, 299, rows - 2};
         const DemHeader header = DefaultDemHeader(tall, 1);
         CGrid g(&lines, &points, tall, 1, dem, &header);
-        // One node per pixel row: rows rows, a column every pixel.
+        // rows rows, a column every pixel.
         ASSERT_TRUE(g.WriteDemFile());
         ASSERT_EQ(g.Rows(), rows);
         const int blocks = rows <= 146 ? 1 : 1 + (rows - 146 + 169) / 170;
@@ -208,8 +210,10 @@ TEST(ElevationInterop, OgrinfoReadsTheModelFaces)
     ASSERT_TRUE(doc.ExportModel(dir.File("m.dxf"), 1.0f));
     const std::string info = RunTool("ogrinfo -al -so '" + dir.File("m.dxf") + "'");
     EXPECT_NE(info.find("Feature Count: 26"), std::string::npos) << info;
-    EXPECT_NE(info.find("Extent: (-10.000000, -40.000000) - (10.000000, 18.000000)"), std::string::npos) << info;
+    // The nodes where the grid lies, each the centre of its 10 m cell.
+    EXPECT_NE(info.find("Extent: (5.000000, 5.000000) - (25.000000, 25.000000)"), std::string::npos) << info;
     const std::string all = RunTool("ogrinfo -al '" + dir.File("m.dxf") + "'");
     EXPECT_NE(all.find("Layer (String) = DEM"), std::string::npos);
-    EXPECT_NE(all.find("-40"), std::string::npos);
+    // The base 40 below the lowest elevation, 1.
+    EXPECT_NE(all.find("-39"), std::string::npos);
 }

@@ -30,14 +30,16 @@ TEST(GridDialogs, SliderRangeStartAndCounts)
     }
 
     CGridDlgModel m(Rect(0, 0, 1000, 600), "");
-    EXPECT_EQ(m.Columns(), 201); // 1000 / 5 + 1
+    EXPECT_EQ(m.Columns(), 201); // a node every 5 pixels from 0 to 1000
     EXPECT_EQ(m.CellSizeText(), "5");
     EXPECT_EQ(m.ColumnsText(), "Col=201");
     EXPECT_EQ(m.RowsText(), "Row=121");
     m.SetCellSize(7);
     EXPECT_EQ(m.CellSizeText(), "7");
-    EXPECT_EQ(m.ColumnsText(), "Col=143");
-    EXPECT_EQ(m.RowsText(), "Row=86");
+    // 143 nodes would end at pixel 994, whose cell stops short of the
+    // sheet's edge at 1001.
+    EXPECT_EQ(m.ColumnsText(), "Col=144");
+    EXPECT_EQ(m.RowsText(), "Row=87");
     m.SetCellSize(1); // a slider never leaves its range
     EXPECT_EQ(m.CellSize(), 2);
     m.SetCellSize(100000);

@@ -22,35 +22,6 @@ namespace {
 
 using testcmd::RunCapture;
 
-bool Size(const std::string &info, long long *w, long long *h)
-{
-    std::smatch m;
-    if (!std::regex_search(info, m, std::regex("Size is (\\d+), (\\d+)")))
-        return false;
-    *w = std::stoll(m[1]);
-    *h = std::stoll(m[2]);
-    return true;
-}
-
-// The two numbers of the pair that follows label in gdalinfo's text.
-bool PairAfter(const std::string &info, const std::string &label, const std::string &pair, double *a, double *b)
-{
-    std::smatch m;
-    if (!std::regex_search(info, m, std::regex(label + pair)))
-        return false;
-    *a = std::stod(m[1]);
-    *b = std::stod(m[2]);
-    return true;
-}
-
-// gdalinfo's corner coordinates: upper left and lower right.
-bool Corners(const std::string &info, double *west, double *north, double *east, double *south)
-{
-    const std::string number = "\\s*([-0-9.]+),\\s*([-0-9.]+)\\)";
-    return PairAfter(info, "Upper Left\\s*\\(", number, west, north) &&
-           PairAfter(info, "Lower Right\\s*\\(", number, east, south);
-}
-
 // The PROJ string of gdalinfo -proj4 or gdalsrsinfo -o proj4; "" for none.
 std::string Proj4Of(const std::string &text)
 {
@@ -67,7 +38,7 @@ std::string Proj4Of(const std::string &text)
 bool Geotransform(const std::string &info, double *x0, double *y0, double *dx, double *dy)
 {
     const std::string pair = "\\(([-0-9.e+]+),([-0-9.e+]+)\\)";
-    return PairAfter(info, "Origin = ", pair, x0, y0) && PairAfter(info, "Pixel Size = ", pair, dx, dy);
+    return GdalPairAfter(info, "Origin = ", pair, x0, y0) && GdalPairAfter(info, "Pixel Size = ", pair, dx, dy);
 }
 
 // Whether our 3-D viewer, reading the DEM at path back, places its
@@ -109,11 +80,11 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     CGrid grid(&doc.Lines(), nullptr, doc.Workspace(), DefaultGridCellSize(doc.Workspace()), "");
     ASSERT_TRUE(grid.CollectSamples());
     long long w = 0, h = 0;
-    ASSERT_TRUE(Size(info, &w, &h)) << info;
+    ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
     EXPECT_EQ(w, grid.Columns());
     EXPECT_EQ(h, grid.Rows());
     double west, north, east, south;
-    ASSERT_TRUE(Corners(info, &west, &north, &east, &south)) << info;
+    ASSERT_TRUE(GdalCorners(info, &west, &north, &east, &south)) << info;
     EXPECT_LE(west, lineWest);
     EXPECT_GE(east, lineEast);
     EXPECT_LE(south, lineSouth);
@@ -126,27 +97,13 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     const std::string dem = dir.File("slope.dem");
     ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));
     const std::string d = RunCapture("gdalinfo '" + dem + "' 2>/dev/null");
-    ASSERT_TRUE(Size(d, &w, &h)) << d;
+    ASSERT_TRUE(GdalSize(d, &w, &h)) << d;
     EXPECT_EQ(w, grid.Columns());
     EXPECT_EQ(h, grid.Rows());
 
-    // The 3-D viewer's points, from the grid just written.
-    COpenGLDoc model;
-    ASSERT_TRUE(model.OnOpenDocument(grd));
-    const std::string xyz = dir.File("slope.xyz");
-    ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
-    const std::string x = RunCapture("gdalinfo '" + xyz + "' 2>/dev/null");
-    EXPECT_NE(x.find("Driver: XYZ"), std::string::npos) << x;
-    ASSERT_TRUE(Size(x, &w, &h)) << x;
-    EXPECT_EQ(w, grid.Columns());
-    EXPECT_EQ(h, grid.Rows());
-    // The points are the grid's nodes: GDAL places both files alike.
-    double xWest, xNorth, xEast, xSouth;
-    ASSERT_TRUE(Corners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-    EXPECT_NEAR(xWest, west, 1e-3);
-    EXPECT_NEAR(xNorth, north, 1e-3);
-    EXPECT_NEAR(xEast, east, 1e-3);
-    EXPECT_NEAR(xSouth, south, 1e-3);
+    // The 3-D viewer's points, from the grid just written: they are the
+    // grid's nodes, and GDAL places both files alike.
+    ExpectXyzWhereGdalPlacesTheGrid(grd, info, dir.File("slope.xyz"), 1e-3);
 }
 
 // Record A names the document's system as GDAL reads it back: UTM zones of
@@ -205,11 +162,11 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         }
         EXPECT_EQ(Proj4Of(d), expected) << d;
         long long w = 0, h = 0;
-        ASSERT_TRUE(Size(d, &w, &h)) << d;
+        ASSERT_TRUE(GdalSize(d, &w, &h)) << d;
         EXPECT_EQ(w, 41); // nodes every 5 pixels over 200 x 120
         EXPECT_EQ(h, 25);
         double west, north, east, south;
-        ASSERT_TRUE(Corners(d, &west, &north, &east, &south)) << d;
+        ASSERT_TRUE(GdalCorners(d, &west, &north, &east, &south)) << d;
         // The DEM's resolution holds 6 digits.
         const double cell = 5 * c.pixel * c.unit, slack = cell * 1e-4;
         EXPECT_NEAR(west, c.west * c.unit - cell / 2, slack);
@@ -229,28 +186,16 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
 // rows and columns; our reader places the DEM read back where GDAL does.
 TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
 {
-    const char *source = "mapinfo2kml/mapinfo2kml/TestData/ART-g5615c_l.mif";
-    const std::string contours = SharedDataFile(source);
-    if (contours.empty() || ReadFileBytes(contours).empty())
-        GTEST_SKIP() << "../shared/data/" << source << " is not there";
-    for (const char *tool : {"gdalinfo", "gdalsrsinfo", "ogr2ogr", "gdal_rasterize"})
-        if (!testcmd::HaveProgram(tool))
-            GTEST_SKIP() << tool << " is not installed (tools/bootstrap installs it)";
     RecordingUiServices ui;
     ScopedUi scopeUi(ui);
     TempDir dir;
-    // The contours of a 6 km square, in UTM 56 south, elevation first.
+    // The contours of a 6 km square, in UTM 56 south, on 20 m pixels.
     const std::string mif = dir.File("contours.mif"), sheet = dir.File("sheet.tif");
-    int status = 0;
-    const std::string made =
-        RunCapture("ogr2ogr -f 'MapInfo File' '" + mif + "' '" + contours +
-                       "' -t_srs EPSG:32756 -spat 153.15 -28.28 153.21 -28.22 -clipsrc spat_extent"
-                       " -sql \"SELECT ELEVATION FROM \\\"ART-g5615c_l\\\" WHERE FEAT_CODE LIKE 'contour%'\""
-                       " 2>&1 && gdal_rasterize -q -burn 0 -init 255 -ot Byte -a_srs EPSG:32756"
-                       " -te 514600 6871600 520700 6878500 -tr 20 20 '" +
-                       mif + "' '" + sheet + "' 2>&1",
-                   &status);
-    ASSERT_EQ(status, 0) << made;
+    bool skip = false;
+    const std::string why = MakeContourSheet("EPSG:32756", "514600 6871600 520700 6878500", "20 20", mif, sheet, &skip);
+    if (skip)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
     // The contours' extent as GDAL reads the MIF file: 514710..520606 by
     // 6871762..6878417.
     double lineWest = 514710.185, lineSouth = 6871762.358, lineEast = 520605.663, lineNorth = 6878417.426;
@@ -277,11 +222,11 @@ TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
         const std::string info = RunCapture("gdalinfo -proj4 '" + path + "' 2>/dev/null");
         EXPECT_EQ(Proj4Of(info), proj4) << info;
         long long w = 0, h = 0;
-        ASSERT_TRUE(Size(info, &w, &h)) << info;
+        ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
         EXPECT_EQ(w, grid.Columns());
         EXPECT_EQ(h, grid.Rows());
         double west, north, east, south;
-        ASSERT_TRUE(Corners(info, &west, &north, &east, &south)) << info;
+        ASSERT_TRUE(GdalCorners(info, &west, &north, &east, &south)) << info;
         EXPECT_LE(west, lineWest);
         EXPECT_GE(east, lineEast);
         EXPECT_LE(south, lineSouth);
@@ -295,20 +240,6 @@ TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
         ExpectReadBackWhereGdalPlacesIt(path, info, h);
         // The 3-D viewer's points of the DEM read back: GDAL's XYZ reader
         // places them as it places the DEM, rows and columns included.
-        COpenGLDoc model;
-        ASSERT_TRUE(model.OnOpenDocument(path));
-        const std::string xyz = dir.File("contours.xyz");
-        ASSERT_TRUE(model.ExportModel(xyz, 1.0f));
-        const std::string x = RunCapture("gdalinfo '" + xyz + "' 2>/dev/null");
-        long long xw = 0, xh = 0;
-        ASSERT_TRUE(Size(x, &xw, &xh)) << x;
-        EXPECT_EQ(xw, w);
-        EXPECT_EQ(xh, h);
-        double xWest, xNorth, xEast, xSouth;
-        ASSERT_TRUE(Corners(x, &xWest, &xNorth, &xEast, &xSouth)) << x;
-        EXPECT_NEAR(xWest, west, 1e-3);
-        EXPECT_NEAR(xNorth, north, 1e-3);
-        EXPECT_NEAR(xEast, east, 1e-3);
-        EXPECT_NEAR(xSouth, south, 1e-3);
+        ExpectXyzWhereGdalPlacesTheGrid(path, info, dir.File("contours.xyz"), 1e-3);
     }
 }

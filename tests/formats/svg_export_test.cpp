@@ -1,5 +1,5 @@
 // SVG export through Export Vector: the stored example, colour names,
-// vertex rounding, the printed size in the workspace's proportion, escaped
+// vertices with their fractions, the printed size in the workspace's proportion, escaped
 // texts, hidden layers, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[3], "<svg width=\"10cm\" height=\"4.99499cm\" viewBox=\"0 0 999 499\"");
     const std::vector<std::string> polylines = {
-        "<polyline fill=\"none\" stroke=\"red\" stroke-width=\"2\"", " points=\"11,20", "30,40", "\" />",
+        "<polyline fill=\"none\" stroke=\"red\" stroke-width=\"2\"", " points=\"10.5,20.49", "30,40", "\" />",
         "<polyline fill=\"none\" stroke=\"green\" stroke-width=\"2\"",
     };
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.begin() + 11), polylines);

@@ -1,0 +1,214 @@
+// The 3-D model exports land where the grid lies: DXF faces read by ezdxf
+// and binary STL read number by number have easting and northing as X and
+// Y and the elevation as Z, for an ASCII grid and for a DEM (whose rows
+// are its profiles); the STL stays a closed solid for admesh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/OpenGLDoc.h"
+#include "formats/ElevationGrid.h"
+#include "formats/GridExportSupport.h"
+#include "platform/UiServices.h"
+#include "support/Commands.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct MapPoint {
+    double x, y, z;
+};
+
+// The corners of every 3DFACE as ezdxf reads them.
+std::vector<MapPoint> EzdxfFaceCorners(const std::string &python, const std::string &path, const TempDir &dir)
+{
+    const std::string script = dir.File("faces.py");
+    WriteFileBytes(script, "import sys, ezdxf\n"
+                           "doc = ezdxf.readfile(sys.argv[1])\n"
+                           "for e in doc.modelspace().query('3DFACE'):\n"
+                           "    for v in (e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3):\n"
+                           "        print(repr(v.x), repr(v.y), repr(v.z))\n");
+    int status = 0;
+    const std::string out = testcmd::RunCapture(python + " '" + script + "' '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<MapPoint> corners;
+    std::istringstream in(out);
+    MapPoint p;
+    while (in >> p.x >> p.y >> p.z)
+        corners.push_back(p);
+    return corners;
+}
+
+// The vertices of every facet of a binary STL.
+std::vector<MapPoint> StlVertices(const std::string &bytes)
+{
+    std::vector<MapPoint> vertices;
+    if (bytes.size() < 84)
+        return vertices;
+    uint32_t count;
+    std::memcpy(&count, bytes.data() + 80, 4);
+    EXPECT_EQ(bytes.size(), 84 + 50 * uint64_t(count));
+    for (uint32_t t = 0; t < count && 84 + 50 * uint64_t(t + 1) <= bytes.size(); t++)
+        for (int v = 0; v < 3; v++) {
+            float f[3];
+            std::memcpy(f, bytes.data() + 84 + 50 * t + 12 + 12 * v, 12);
+            vertices.push_back({f[0], f[1], f[2]});
+        }
+    return vertices;
+}
+
+// Every point is either on the base, 40 below the lowest elevation, or a
+// node of the grid at its elevation times the exaggeration above the
+// lowest; and the points span the grid's nodes.
+void ExpectOnTheGrid(const std::vector<MapPoint> &points, const std::map<std::pair<long, long>, double> &nodes,
+                     double lowest, double exaggeration, double tolerance)
+{
+    ASSERT_FALSE(points.empty());
+    double west = 1e300, east = -1e300, south = 1e300, north = -1e300;
+    for (const auto &[node, z] : nodes) {
+        west = std::min(west, double(node.first));
+        east = std::max(east, double(node.first));
+        south = std::min(south, double(node.second));
+        north = std::max(north, double(node.second));
+    }
+    int base = 0, top = 0;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const MapPoint &p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+        if (std::fabs(p.z - (lowest - 40)) <= tolerance) {
+            base++;
+            continue;
+        }
+        const auto node = nodes.find({std::lround(p.x), std::lround(p.y)});
+        ASSERT_NE(node, nodes.end()) << p.x << " " << p.y << " " << p.z;
+        EXPECT_NEAR(p.z, lowest + exaggeration * (node->second - lowest), tolerance) << p.x << " " << p.y;
+        top++;
+    }
+    EXPECT_GT(base, 0);
+    EXPECT_GT(top, 0);
+    EXPECT_NEAR(minX, west, tolerance);
+    EXPECT_NEAR(maxX, east, tolerance);
+    EXPECT_NEAR(minY, south, tolerance);
+    EXPECT_NEAR(maxY, north, tolerance);
+}
+
+long AdmeshCount(const std::string &report, const std::string &label)
+{
+    const size_t at = report.find(label);
+    if (at == std::string::npos)
+        return -1;
+    const size_t colon = report.find(':', at);
+    return colon == std::string::npos ? -1 : std::atol(report.c_str() + colon + 1);
+}
+
+} // namespace
+
+TEST(ModelMapAxesInterop, FacesAndStlInMapUnitsWithHeightUp)
+{
+    const std::string python = testcmd::FindPythonWith("ezdxf");
+    if (python.empty() || !testcmd::HaveProgram("admesh"))
+        GTEST_SKIP() << "python3-ezdxf or admesh is not installed";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+
+    // An ASCII grid of 10 m cells in UTM, row 0 the northern one: nodes at
+    // eastings 400005..400045 and northings 4600005..4600025.
+    std::string text = "ncols 5\nnrows 3\nxllcorner 400000\nyllcorner 4600000\ncellsize 10\nNODATA_value -9999\n";
+    std::map<std::pair<long, long>, double> gridNodes;
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 5; c++) {
+            const double h = 300 + 7 * r + (c == 2 ? 25 : 3 * c);
+            text += std::to_string(h) + " ";
+            gridNodes[{400005 + 10 * c, 4600025 - 10 * r}] = h;
+        }
+        text += "\n";
+    }
+    WriteFileBytes(dir.File("utm.grd"), text);
+
+    for (double exaggeration : {1.0, 2.0}) {
+        SCOPED_TRACE("exaggeration " + std::to_string(exaggeration));
+        COpenGLDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(dir.File("utm.grd")));
+        ASSERT_TRUE(doc.ExportModel(dir.File("utm.dxf"), static_cast<float>(exaggeration)));
+        ExpectOnTheGrid(EzdxfFaceCorners(python, dir.File("utm.dxf"), dir), gridNodes, 300, exaggeration, 1e-6);
+        ASSERT_TRUE(doc.ExportModel(dir.File("utm.stl"), static_cast<float>(exaggeration)));
+        ExpectOnTheGrid(StlVertices(ReadFileBytes(dir.File("utm.stl"))), gridNodes, 300, exaggeration, 1e-3);
+
+        int status = 0;
+        const std::string report = testcmd::RunCapture("admesh '" + dir.File("utm.stl") + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << report;
+        EXPECT_EQ(AdmeshCount(report, "Number of facets"), static_cast<long>(StlTriangleCount(5, 3))) << report;
+        for (const char *fault : {"Normals fixed", "Facets reversed", "Backwards edges", "Edges fixed"})
+            EXPECT_EQ(AdmeshCount(report, fault), 0) << fault << "\n" << report;
+    }
+}
+
+// A DEM holds its profiles, west to east, as the grid's rows: its faces
+// still run east along X and north along Y, where GDAL places the DEM's
+// nodes, with the slope's elevations rising to the east.
+TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
+{
+    const std::string python = testcmd::FindPythonWith("ezdxf");
+    if (python.empty() || !testcmd::HaveProgram("gdalinfo"))
+        GTEST_SKIP() << "python3-ezdxf or gdalinfo is not installed";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    CZelDoc sheet;
+    sheet.SetQuiet(TRUE);
+    MakeSlope(sheet); // IDs 100 to 130 from x = 10 to 160
+    sheet.EditWorldFile()->Set(10.0, 0.0, 400000.0, 0.0, -10.0, 4600000.0);
+    sheet.SetCoordSys("EPSG:32633");
+    const std::string dem = dir.File("slope.dem");
+    ASSERT_TRUE(sheet.ExportVector(dem.c_str(), kExportDem));
+    const std::string info = testcmd::RunCapture("gdalinfo '" + dem + "' 2>/dev/null");
+    double west, north, east, south;
+    ASSERT_TRUE(GdalCorners(info, &west, &north, &east, &south)) << info;
+    long long w = 0, h = 0;
+    ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
+    const double cellX = (east - west) / w, cellY = (north - south) / h;
+
+    COpenGLDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dem));
+    ASSERT_TRUE(doc.ExportModel(dir.File("slope.dxf"), 1.0f));
+    const std::vector<MapPoint> corners = EzdxfFaceCorners(python, dir.File("slope.dxf"), dir);
+    ASSERT_FALSE(corners.empty());
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    double lowest = 1e300, westTop = -1e300, eastTop = -1e300;
+    for (const MapPoint &p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+        lowest = std::min(lowest, p.z);
+    }
+    for (const MapPoint &p : corners) {
+        if (p.z == lowest)
+            continue;
+        // The DEM holds whole units, truncated.
+        EXPECT_GE(p.z, 99.0 - 1e-6);
+        EXPECT_LE(p.z, 130.0 + 1e-6);
+        if (p.x == minX)
+            westTop = std::max(westTop, p.z);
+        if (p.x == maxX)
+            eastTop = std::max(eastTop, p.z);
+    }
+    EXPECT_LT(westTop, eastTop);
+    EXPECT_NEAR(minX, west + cellX / 2, 1e-3);
+    EXPECT_NEAR(maxX, east - cellX / 2, 1e-3);
+    EXPECT_NEAR(minY, south + cellY / 2, 1e-3);
+    EXPECT_NEAR(maxY, north - cellY / 2, 1e-3);
+    // The base lies 40 below the lowest elevation.
+    EXPECT_NEAR(lowest, doc.HeightBase() - 40.0, 1e-6);
+}

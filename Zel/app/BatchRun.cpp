@@ -12,6 +12,7 @@
 #include "formats/ExportOptions.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
 #include "platform/AsciiText.h"
@@ -104,12 +105,16 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
             if (!candidate.Exists())
                 continue;
             const std::string file = candidate.GetFullPath();
+            BOOL loaded = FALSE;
             switch (c.loader) {
-            case CompanionLoader::ControlPoints: return doc.LoadControlPointFile(file.c_str());
-            case CompanionLoader::WorldFile: return doc.LoadWorldFile(file.c_str());
-            case CompanionLoader::Kml: return doc.LoadKmlFile(file.c_str());
-            case CompanionLoader::Table: return doc.LoadTabFile(file.c_str());
+            case CompanionLoader::ControlPoints: loaded = doc.LoadControlPointFile(file.c_str()); break;
+            case CompanionLoader::WorldFile: loaded = doc.LoadWorldFile(file.c_str()); break;
+            case CompanionLoader::Kml: loaded = doc.LoadKmlFile(file.c_str()); break;
+            case CompanionLoader::Table: loaded = doc.LoadTabFile(file.c_str()); break;
             }
+            if (!loaded)
+                NoteWhyUnreadable(file);
+            return loaded;
         }
     }
     return FALSE;
@@ -202,6 +207,7 @@ bool CBatchRun::ProcessImage(int row)
     Log("\nStart vectorizing " + image);
     doc->SetQuiet(true);
     if (!doc->OnOpenDocument(image.c_str())) {
+        NoteWhyUnreadable(image);
         m_log.Failure("\nCan not open or process " + image);
         return true;
     }
@@ -251,8 +257,16 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
 {
     const std::string output = OutputPath(image, m_job.outputType);
     bool georeferenced = IsGeoreferenced(doc);
-    if (!georeferenced)
+    if (!georeferenced) {
         georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
+        // An export in pixels for want of a file that could not be read:
+        // why, under the export's own line.
+        const std::string unread = LastFileError();
+        if (!georeferenced && !unread.empty()) {
+            ForgetFileError();
+            m_log.Reason(unread + " The lines go out in image pixels.");
+        }
+    }
 
     BOOL saved = FALSE;
     // An input whose name already has the output's extension would be

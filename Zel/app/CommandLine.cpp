@@ -100,11 +100,13 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
     auto doc = std::make_unique<CZelDoc>();
     doc->SetQuiet(true);
     if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
+        NoteWhyUnreadable(o.imagePath);
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
     CMacroList script;
     if (script.ReadFile(o.scriptPath.c_str()) == 0) {
+        NoteWhyUnreadable(o.scriptPath);
         log.Failure("Error reading script file.\n");
         return 1;
     }
@@ -188,6 +190,7 @@ int RunCommandLine(const std::vector<std::string> &args)
     auto doc = std::make_unique<CZelDoc>();
     doc->SetQuiet(true);
     if (!doc->OnOpenDocument(o.imagePath.c_str())) {
+        NoteWhyUnreadable(o.imagePath);
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }

@@ -109,9 +109,9 @@ const std::vector<ScriptCommandInfo> &ScriptCommands();
 const ScriptCommandInfo &GetScriptCommandInfo(int command);
 
 // The command a line runs: the command whose word (any case) is the line's
-// first blank-delimited word; else the first keyword, in search order,
-// found anywhere in the upper-cased line; SCRIPT_NONE for a comment (";"
-// as the very first character), an empty line or a line without keyword.
+// first blank-delimited word; SCRIPT_NONE for a comment (";" as the very
+// first character), an empty line or a line whose first word is no
+// command word (a keyword inside a longer word runs nothing).
 int FindScriptCommand(const std::string &line);
 
 // A line that asks for nothing: empty, blanks only, or ";" as its very

@@ -180,7 +180,7 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
          "No such file or directory"},
         {"full disk", {"-i", drawing, "-o", dir.File("full.gen")}, "Failed to write", "disk is full", 2000},
         {"read-only output", {"-i", drawing, "-o", readOnly}, "Failed to write", "Permission denied"},
-        {"bad script line", {"-s", dir.File("bad.cmd")}, "Failed doing ExportVector DXF", "no image path"},
+        {"bad script line", {"-s", dir.File("bad.cmd")}, "Failed doing ExportVector DXF", "no image is open"},
         {"unreadable companion", {"-s", dir.File("companion.cmd")}, "Failed doing LoadControlPoints",
          "It is a folder"},
     };

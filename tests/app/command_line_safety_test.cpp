@@ -4,6 +4,7 @@
 // and no output of the run replaces its script or its log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -96,4 +97,18 @@ TEST(CommandLineLog, NoOutputReplacesTheScriptOrTheLog)
                                       ": It is the log of this run, and no output of the run replaces it.\r\n"
                                       "SaveNotes " +
                                       dir.File("notes.nts") + " completed sucessfully.\r\n");
+}
+
+// A georeference file beside the image that cannot be read is named with
+// the system's reason; the run goes on in image pixels, as asked.
+TEST(CommandLineLog, AnUnreadableCompanionSaysWhy)
+{
+    TempDir dir;
+    const std::string image = WriteGreyTiff(dir, "scan.tif", 32, 24);
+    ASSERT_EQ(::mkdir(dir.File("scan.tfw").c_str(), 0700), 0);
+    const std::string script = dir.File("run.cmd"), log = dir.File("run.log");
+    WriteFileBytes(script, "ImageNegate\r\n");
+    EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-l", log}), 0);
+    EXPECT_NE(ReadFileBytes(log).find(dir.File("scan.tfw") + ": It is a folder, not a file.\r\n"), std::string::npos)
+        << ReadFileBytes(log);
 }

@@ -137,6 +137,8 @@ int CBatchRun::Run()
     // A log named like one of the images would empty that image.
     if (logOverImage || !m_log.Open(m_logPath, "wb"))
         std::fprintf(stderr, "zel: cannot create the batch log %s; the run goes on without it.\n", m_logPath.c_str());
+    // No export or script line of the run writes over its log.
+    const ScopedWriteProtection logGuard(logOverImage ? std::string() : m_logPath, "the log");
 
     LogTime("", "%c");
     Log(FormatC("\nTotal number of files to be vectorized: %d\n", n));

@@ -22,6 +22,7 @@
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
 #include "raster/ImageConvert.h"
+#include "raster/ImageDlgModels.h"
 #include "raster/ImageGeometry.h"
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
@@ -144,23 +145,10 @@ BOOL BadArguments(const ScriptLine &l, const std::string &what)
     return Refuse(l, what + "; it is written " + GetScriptCommandInfo(l.command).syntax + ".");
 }
 
+// What the document holds, in the words of Image > Information.
 std::string ImageKind(const CRasterImage &image)
 {
-    if (!image.pixels)
-        return "no image";
-    if (image.IsBilevel())
-        return "a bi-level image";
-    if (IsGrey16(image))
-        return "a 16-bit grey image";
-    if (image.IsGrey())
-        return "a grey image";
-    if (image.IsRGB())
-        return "an RGB image";
-    if (image.IsPalette())
-        return "a palette image";
-    if (image.IsClassified())
-        return "a classified image";
-    return "an image of another kind";
+    return image.pixels ? "an image of type " + CImageInfoDlgModel::TypeText(image) : std::string("no image");
 }
 
 BOOL WrongImageKind(const ScriptLine &l, const CRasterImage &image, const char *works)

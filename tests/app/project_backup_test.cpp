@@ -13,18 +13,7 @@
 #include "app/ZelDoc.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-std::string BackupMessages(const RecordingUiServices &ui)
-{
-    std::string all;
-    for (const std::string &m : ui.Messages())
-        all += m + "\n";
-    return all;
-}
-
-} // namespace
+#include "support/TestUi.h"
 
 TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
 {
@@ -43,9 +32,9 @@ TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
     struct stat st;
     ASSERT_EQ(::stat(backup.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
-    EXPECT_NE(BackupMessages(ui).find("its previous version was not kept in " + backup), std::string::npos)
-        << BackupMessages(ui);
-    EXPECT_NE(BackupMessages(ui).find("Permission denied"), std::string::npos) << BackupMessages(ui);
+    EXPECT_NE(MessageText(ui).find("its previous version was not kept in " + backup), std::string::npos)
+        << MessageText(ui);
+    EXPECT_NE(MessageText(ui).find("Permission denied"), std::string::npos) << MessageText(ui);
     CZelDoc back;
     ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
     EXPECT_EQ(back.SpareInt(), 7);
@@ -74,8 +63,8 @@ TEST(ProjectBackup, ABackupThatIsALinkKeepsPointingWhereItDid)
     ASSERT_EQ(::lstat(backup.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFileBytes(elsewhere), first);
-    EXPECT_TRUE(ui.Messages().empty() || BackupMessages(ui).find("not kept") == std::string::npos)
-        << BackupMessages(ui);
+    EXPECT_TRUE(ui.Messages().empty() || MessageText(ui).find("not kept") == std::string::npos)
+        << MessageText(ui);
 }
 
 // A coordinate system under the project's name (the .prj beside a shapefile
@@ -95,8 +84,8 @@ TEST(ProjectBackup, ACoordinateSystemFileIsNeverReplacedByAProject)
         EXPECT_FALSE(doc.SaveProject(path.c_str())) << text;
         EXPECT_EQ(ReadFileBytes(path), text);
         EXPECT_FALSE(FileExists(dir.File("sheet.pbk")));
-        EXPECT_NE(BackupMessages(ui).find(path + " holds a coordinate system"), std::string::npos)
-            << BackupMessages(ui);
+        EXPECT_NE(MessageText(ui).find(path + " holds a coordinate system"), std::string::npos)
+            << MessageText(ui);
         EXPECT_TRUE(ui.Saw("Can not save  project."));
     }
     const std::string empty = dir.File("empty.prj");

@@ -16,6 +16,7 @@
 #include "support/TestImages.h"
 #include "support/TestLines.h"
 #include "support/TestSupport.h"
+#include "support/TestUi.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ void MakeTruthDoc(CZelDoc &doc, TruthImage kind, const TempDir &dir)
     doc.UpdateWorkspaceRect();
 }
 
-std::string TruthMessages(const RecordingUiServices &ui)
-{
-    std::string all;
-    for (const std::string &m : ui.Messages())
-        all += m + "\n";
-    return all;
-}
 
 } // namespace
 
@@ -87,12 +81,13 @@ TEST(ScriptTruth, EveryFailedLineSaysWhy)
         {TruthImage::None, "ExportVector GEN", "ExportVector: no image is open"},
         // images of the wrong kind, and numbers out of range
         {TruthImage::Grey, "ImageClassification 0 0", "it works on RGB and palette images, and the document "
-                                                      "holds a grey image"},
+                                                      "holds an image of type 8-bit Greyscale"},
         {TruthImage::Rgb, "ImageClassification 0 0", "ImageClassification: 0 classes"},
         {TruthImage::Bilevel, "ImagePropagate", "ImagePropagate: it works on 8-bit grey images, and the document "
-                                                "holds a bi-level image"},
+                                                "holds an image of type 1-bit Bilevel/Monochrome"},
         {TruthImage::Bilevel, "MapPixels 0 150 0", "MapPixels: it works on grey, palette and classified images"},
-        {TruthImage::Rgb, "ImageRemoveBackground", "it works on grey images, and the document holds an RGB image"},
+        {TruthImage::Rgb, "ImageRemoveBackground", "it works on grey images, and the document holds an image of type 24-bit True "
+                                                 "Color"},
         {TruthImage::Grey, "ImageConvert Color24", "no image is converted to 24-bit colour"},
         {TruthImage::Rgb, "ImageConvert BiLevel", "it works on grey images"},
         // ExportVector's words: a mapping, Region and one file type
@@ -107,7 +102,7 @@ TEST(ScriptTruth, EveryFailedLineSaysWhy)
         RecordingUiServices ui;
         ScopedUi scope(ui);
         EXPECT_FALSE(doc.ExecuteScriptLine(c.line)) << c.line;
-        EXPECT_NE(TruthMessages(ui).find(c.reason), std::string::npos) << c.line << ":\n" << TruthMessages(ui);
+        EXPECT_NE(MessageText(ui).find(c.reason), std::string::npos) << c.line << ":\n" << MessageText(ui);
         // Nothing was written for a line that failed.
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.line;
     }
@@ -126,7 +121,7 @@ TEST(ScriptTruth, AnUnexplainedFailureNamesItsCommand)
     for (const std::string &line : {std::string("ImageResample down 100000"), "LoadColorFeature " + dir.File("features.clf")}) {
         ui.events.clear();
         ASSERT_FALSE(doc.ExecuteScriptLine(line.c_str())) << line;
-        EXPECT_EQ(TruthMessages(ui), line.substr(0, line.find(' ')) + " did not succeed on this document.\n");
+        EXPECT_EQ(MessageText(ui), line.substr(0, line.find(' ')) + " did not succeed on this document.\n");
     }
 }
 
@@ -150,8 +145,8 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
                              "SaveWorldFile TFW", "SaveNotes", "SaveTextBlocks", "SaveImage", "SaveImage overwrite"}) {
         ui.events.clear();
         EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
-        EXPECT_NE(TruthMessages(ui).find("no image is open"), std::string::npos) << line << ":\n"
-                                                                                << TruthMessages(ui);
+        EXPECT_NE(MessageText(ui).find("no image is open"), std::string::npos) << line << ":\n"
+                                                                                << MessageText(ui);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 

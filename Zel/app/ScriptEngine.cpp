@@ -640,15 +640,15 @@ using L = const ScriptLine &;
 
 // Every command of the language, in the editor's order.
 const ScriptCommandInfo kCommands[] = {
-    {SCRIPT_OPEN_IMAGE, "OPENIMAGE", "OpenImage", A::RestAfterBlank, "OpenImage Drive:\\FilePath\\FileName.tif",
+    {SCRIPT_OPEN_IMAGE, "OpenImage", A::RestAfterBlank, "OpenImage Drive:\\FilePath\\FileName.tif",
      "OpenImage Drive:\\FilePath\\FileName.tif", OpenImage},
-    {SCRIPT_LOAD_CONTROL_POINTS, "LOADCONTROL", "LoadControlPoints", A::RestAfterBlank,
+    {SCRIPT_LOAD_CONTROL_POINTS, "LoadControlPoints", A::RestAfterBlank,
      "LoadControlPoints Drive:\\FilePath\\FileName.cpt", "LoadControlPoints Drive:\\FilePath\\FileName.cpt",
      LoadControlPoints},
-    {SCRIPT_SAVE_CONTROL_POINTS, "SAVECONTROL", "SaveControlPoints", A::RestAfterBlank,
+    {SCRIPT_SAVE_CONTROL_POINTS, "SaveControlPoints", A::RestAfterBlank,
      "SaveControlPoints Drive:\\FilePath\\FileName.cpt", "SaveControlPoints Drive:\\FilePath\\FileName.cpt",
      [](CZelDoc &doc, L l) -> BOOL { return doc.SaveControlPointFile(l.argument.c_str()); }},
-    {SCRIPT_LOAD_VECTOR, "LOADVECTOR", "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
+    {SCRIPT_LOAD_VECTOR, "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
      "LoadVector [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
          if (doc.ImportVector(l.argument.c_str()))
@@ -656,54 +656,54 @@ const ScriptCommandInfo kCommands[] = {
          NoteWhyUnreadable(l.argument);
          return FALSE;
      }},
-    {SCRIPT_LOAD_GEO_VECTOR, "LOADGEOVECTOR", "LoadGeoVector", A::RestAfterBlank, "LoadGeoVector [filename]",
+    {SCRIPT_LOAD_GEO_VECTOR, "LoadGeoVector", A::RestAfterBlank, "LoadGeoVector [filename]",
      "LoadGeoVector [filename]",
      LoadGeoVector},
-    {SCRIPT_ROI_FROM_POLYGONS, "ROIFROMPOLYGON", "ROIFromPolygons", A::Words, "ROIFromPolygons", "ROIFromPolygons",
+    {SCRIPT_ROI_FROM_POLYGONS, "ROIFromPolygons", A::Words, "ROIFromPolygons", "ROIFromPolygons",
      [](CZelDoc &doc, L l) -> BOOL {
          if (doc.ROIFromPolygons() > 0)
              return TRUE;
          return Refuse(l, "the current layer holds no closed lines to make regions of interest of.");
      }},
-    {SCRIPT_IMAGE_SET_ROI, "IMAGESETROI", "ImageSetROI", A::Words, "ImageSetROI 0 0 0 0",
+    {SCRIPT_IMAGE_SET_ROI, "ImageSetROI", A::Words, "ImageSetROI 0 0 0 0",
      "ImageSetROI left top right bottom", RunImage},
-    {SCRIPT_IMAGE_FLIP, "IMAGEFLIP", "ImageFlip", A::Words, "ImageFlip Vertical", "ImageFlip Vertical/Horizontal",
+    {SCRIPT_IMAGE_FLIP, "ImageFlip", A::Words, "ImageFlip Vertical", "ImageFlip Vertical/Horizontal",
      RunImage},
-    {SCRIPT_IMAGE_TRANSPOSE, "IMAGETRANSPOSE", "ImageTranspose", A::Words, "ImageTranspose", "ImageTranspose",
+    {SCRIPT_IMAGE_TRANSPOSE, "ImageTranspose", A::Words, "ImageTranspose", "ImageTranspose",
      RunImage},
-    {SCRIPT_IMAGE_NEGATE, "IMAGENEGATE", "ImageNegate", A::Words, "ImageNegate", "ImageNegate", RunImage},
-    {SCRIPT_IMAGE_ROTATE, "IMAGEROTATE", "ImageRotate", A::Words, "ImageRotate 90", "ImageRotate Angle(degree)",
+    {SCRIPT_IMAGE_NEGATE, "ImageNegate", A::Words, "ImageNegate", "ImageNegate", RunImage},
+    {SCRIPT_IMAGE_ROTATE, "ImageRotate", A::Words, "ImageRotate 90", "ImageRotate Angle(degree)",
      RunImage},
-    {SCRIPT_IMAGE_DESPECKLE, "IMAGEDESPECKLE", "ImageDespeckle", A::Words, "ImageDespeckle", "ImageDespeckle",
+    {SCRIPT_IMAGE_DESPECKLE, "ImageDespeckle", A::Words, "ImageDespeckle", "ImageDespeckle",
      RunImage},
-    {SCRIPT_IMAGE_SMOOTH, "IMAGESMOOTH", "ImageSmooth", A::Words, "ImageSmooth Average", "ImageSmooth Median/Average",
+    {SCRIPT_IMAGE_SMOOTH, "ImageSmooth", A::Words, "ImageSmooth Average", "ImageSmooth Median/Average",
      RunImage},
-    {SCRIPT_IMAGE_WARP, "IMAGEWARP", "ImageWarp", A::Words, "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate",
+    {SCRIPT_IMAGE_WARP, "ImageWarp", A::Words, "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate",
      RunImage},
-    {SCRIPT_IMAGE_CROP, "IMAGECROP", "ImageCrop", A::Words, "ImageCrop 0 0 0 0", "ImageCrop left top right bottom",
+    {SCRIPT_IMAGE_CROP, "ImageCrop", A::Words, "ImageCrop 0 0 0 0", "ImageCrop left top right bottom",
      RunImage},
-    {SCRIPT_IMAGE_ROI_CROP, "IMAGEROICROP", "ImageROICrop", A::Words, "ImageROICrop", "ImageROICrop", RunImage},
-    {SCRIPT_IMAGE_RESAMPLE, "IMAGERESAMPLE", "ImageResample", A::Words, "ImageResample down 2",
+    {SCRIPT_IMAGE_ROI_CROP, "ImageROICrop", A::Words, "ImageROICrop", "ImageROICrop", RunImage},
+    {SCRIPT_IMAGE_RESAMPLE, "ImageResample", A::Words, "ImageResample down 2",
      "ImageResample down/up factor", RunImage},
-    {SCRIPT_IMAGE_REMOVE_BACKGROUND, "BACKGROUND", "ImageRemoveBackground", A::Words, "ImageRemoveBackground 25",
+    {SCRIPT_IMAGE_REMOVE_BACKGROUND, "ImageRemoveBackground", A::Words, "ImageRemoveBackground 25",
      "ImageRemoveBackground [filtersize(in pixels)]", RunImage},
-    {SCRIPT_IMAGE_EDGE, "EDGE", "ImageEdge", A::Words, "ImageEdge gradient", "ImageEdge sobel/gradient", RunImage},
-    {SCRIPT_IMAGE_PROPAGATE, "PROPAGATE", "ImagePropagate", A::Words, "ImagePropagate", "ImagePropagate", RunImage},
-    {SCRIPT_IMAGE_SET_THRESH, "SETTHRESH", "ImageSetThresh", A::Words, "ImageSetThresh 0 150",
+    {SCRIPT_IMAGE_EDGE, "ImageEdge", A::Words, "ImageEdge gradient", "ImageEdge sobel/gradient", RunImage},
+    {SCRIPT_IMAGE_PROPAGATE, "ImagePropagate", A::Words, "ImagePropagate", "ImagePropagate", RunImage},
+    {SCRIPT_IMAGE_SET_THRESH, "ImageSetThresh", A::Words, "ImageSetThresh 0 150",
      "ImageSetThresh Low High", RunImage},
-    {SCRIPT_IMAGE_PICK_COLOR, "IMAGEPICKCOLOR", "ImagePickColor", A::Words, "ImagePickColor 51",
+    {SCRIPT_IMAGE_PICK_COLOR, "ImagePickColor", A::Words, "ImagePickColor 51",
      "ImagePickColor [Color]", RunImage},
-    {SCRIPT_LOAD_COLOR_FEATURE, "LOADCOLOR", "LoadColorFeature", A::Words, "LoadColorFeature FilePath",
+    {SCRIPT_LOAD_COLOR_FEATURE, "LoadColorFeature", A::Words, "LoadColorFeature FilePath",
      "LoadColorFeature FilePath", LoadColorFeatures},
-    {SCRIPT_IMAGE_CLASSIFICATION, "CLASSIF", "ImageClassification", A::Words, "ImageClassification 5 10",
+    {SCRIPT_IMAGE_CLASSIFICATION, "ImageClassification", A::Words, "ImageClassification 5 10",
      "ImageClassification NumClass Iterations", RunImage},
-    {SCRIPT_IMAGE_CONVERT, "IMAGECONVERT", "ImageConvert", A::Words, "ImageConvert BiLevel",
+    {SCRIPT_IMAGE_CONVERT, "ImageConvert", A::Words, "ImageConvert BiLevel",
      "ImageConvert Color8/Color24/GreyScale/BiLevel", RunImage},
-    {SCRIPT_MAP_PIXELS, "MAPPIXEL", "MapPixels", A::Words, "MapPixels 0 150 0", "MapPixels LowOld HighOld New",
+    {SCRIPT_MAP_PIXELS, "MapPixels", A::Words, "MapPixels 0 150 0", "MapPixels LowOld HighOld New",
      RunImage},
-    {SCRIPT_SAVE_IMAGE, "SAVEIMAGE", "SaveImage", A::Words, "SaveImage geotiff overwrite",
+    {SCRIPT_SAVE_IMAGE, "SaveImage", A::Words, "SaveImage geotiff overwrite",
      "SaveImage geotiff overwrite", SaveImage},
-    {SCRIPT_SET_CUR_LAYER, "SETCURLAYER", "SetCurLayer", A::Words, "SetCurLayer 10", "SetCurLayer layerID",
+    {SCRIPT_SET_CUR_LAYER, "SetCurLayer", A::Words, "SetCurLayer 10", "SetCurLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const std::string name = LayerNameArgument(l.text, "Unknown");
          if (FindOrAddLayer(doc, name)) {
@@ -712,7 +712,7 @@ const ScriptCommandInfo kCommands[] = {
          }
          return TRUE;
      }},
-    {SCRIPT_VECTORIZE, "VECTORIZ", "Vectorize", A::Words, "Vectorize Map Center UserThresh",
+    {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
          return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
@@ -720,7 +720,7 @@ const ScriptCommandInfo kCommands[] = {
                                    doc.ROI().IsEmpty() ? FALSE : TRUE,
                                    FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
      }},
-    {SCRIPT_LINE_SMOOTH, "LINESMOOTH", "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
+    {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          float tolerance = 1.0f;
@@ -729,8 +729,8 @@ const ScriptCommandInfo kCommands[] = {
          doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
          return TRUE;
      }},
-    {SCRIPT_BSPLINE, "BSPLINE", "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
-    {SCRIPT_LINE_SNAP, "SNAP", "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
+    {SCRIPT_BSPLINE, "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
+    {SCRIPT_LINE_SNAP, "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          float distance = 0.0f;
@@ -739,21 +739,21 @@ const ScriptCommandInfo kCommands[] = {
          doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
          return TRUE;
      }},
-    {SCRIPT_LINE_DELETE, "LINEDELETE", "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
+    {SCRIPT_LINE_DELETE, "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
      LineDelete},
-    {SCRIPT_DELETE_ALL_LINES, "DELETEALLLINES", "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
+    {SCRIPT_DELETE_ALL_LINES, "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
      [](CZelDoc &doc, L) -> BOOL {
          doc.EditLines()->DeleteAll();
          return TRUE;
      }},
-    {SCRIPT_SET_LAYER, "SETLAYER", "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
+    {SCRIPT_SET_LAYER, "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(l.text, "Unknown"));
          doc.EditLines()->SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
                                     RECT{0, 0, 0, 0});
          return TRUE;
      }},
-    {SCRIPT_DELETE_LAYER, "DELETELAYER", "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
+    {SCRIPT_DELETE_LAYER, "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer =
              doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
@@ -761,7 +761,7 @@ const ScriptCommandInfo kCommands[] = {
              doc.DeleteLayer(layer->m_id);
          return TRUE;
      }},
-    {SCRIPT_CREATE_POLYGONS, "POLYGON", "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
+    {SCRIPT_CREATE_POLYGONS, "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          int gap = 2;
@@ -770,7 +770,7 @@ const ScriptCommandInfo kCommands[] = {
          doc.CreatePolygons(gap, TRUE);
          return TRUE;
      }},
-    {SCRIPT_LOAD_OCR, "LOADOCR", "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
+    {SCRIPT_LOAD_OCR, "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
          if (doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str()))
@@ -778,13 +778,13 @@ const ScriptCommandInfo kCommands[] = {
          NoteWhyUnreadable(l.argument);
          return FALSE;
      }},
-    {SCRIPT_DETECT_TEXT_BLOCK, "DETECTTEXTB", "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
+    {SCRIPT_DETECT_TEXT_BLOCK, "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
      "DetectTextBlock width(in pixels) height(in pixels)", DetectTextBlocks},
-    {SCRIPT_OCR_CONVERT, "OCRCONVERT", "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
+    {SCRIPT_OCR_CONVERT, "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
      [](CZelDoc &doc, L) -> BOOL { return doc.ConvertTextBlocksToNotes() != 0; }},
-    {SCRIPT_SAVE_NOTES, "SAVENOTES", "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
+    {SCRIPT_SAVE_NOTES, "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
      SaveNotes},
-    {SCRIPT_SAVE_TEXT_BLOCKS, "SAVETEXTBLOCKS", "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
+    {SCRIPT_SAVE_TEXT_BLOCKS, "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
      "SaveTextBlocks [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string target = l.argument;
@@ -792,19 +792,19 @@ const ScriptCommandInfo kCommands[] = {
              target = ImagePathWithExtension(doc, l, "BLK");
          return !target.empty() && doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
      }},
-    {SCRIPT_MIF_COORDSYS, "MIFCOORDSYS", "MIFCoordSys", A::RestKeepingBlanks,
+    {SCRIPT_MIF_COORDSYS, "MIFCoordSys", A::RestKeepingBlanks,
      "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",
      "MIFCoordSys CoordSys Earth Projection type, datum, unitname,...",
      [](CZelDoc &doc, L l) -> BOOL {
          doc.SetMifCoordSys(l.argument);
          return TRUE;
      }},
-    {SCRIPT_EXPORT_VECTOR, "EXPORTVECTOR", "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",
+    {SCRIPT_EXPORT_VECTOR, "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",
      "ExportVector BiLinear/Triangulate [Region] FileType(SHP/GEN/DXF/MIF/PRJ)",
      ExportVector},
-    {SCRIPT_SAVE_WORLD_FILE, "SAVEWORLD", "SaveWorldFile", A::Words, "SaveWorldFile TFW", "SaveWorldFile TFW/TAB",
+    {SCRIPT_SAVE_WORLD_FILE, "SaveWorldFile", A::Words, "SaveWorldFile TFW", "SaveWorldFile TFW/TAB",
      SaveWorldFile},
-    {SCRIPT_FILE_CLOSE, "FILECLOSE", "FileClose", A::Words, "FileClose", "FileClose",
+    {SCRIPT_FILE_CLOSE, "FileClose", A::Words, "FileClose", "FileClose",
      [](CZelDoc &doc, L) -> BOOL {
          doc.DeleteContents();
          return TRUE;
@@ -817,7 +817,7 @@ static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == SCRIPT_COMMAND_COUNT, 
 const std::vector<const ScriptCommandInfo *> &ByCommand()
 {
     static const std::vector<const ScriptCommandInfo *> index = [] {
-        static const ScriptCommandInfo none{SCRIPT_NONE, "", "", ScriptArgs::Words, "", "", nullptr};
+        static const ScriptCommandInfo none{SCRIPT_NONE, "", ScriptArgs::Words, "", "", nullptr};
         std::vector<const ScriptCommandInfo *> byCommand(SCRIPT_COMMAND_COUNT + 1, &none);
         for (const ScriptCommandInfo &c : kCommands)
             byCommand[static_cast<size_t>(c.command)] = &c;

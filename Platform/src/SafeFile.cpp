@@ -224,9 +224,12 @@ bool SafeFileWriter::Finish()
         return false;
     int reason = 0;
     if (std::ferror(m_fp)) {
+        // A full disk may still take the one byte into a block it had
+        // begun: then errno, when it names a write's failure, is believed.
+        const int earlier = errno;
         reason = ReasonOfFailedWrite(fileno(m_fp));
         if (!reason)
-            reason = EIO;
+            reason = earlier == ENOSPC || earlier == EDQUOT || earlier == EFBIG ? earlier : EIO;
     }
     if (std::fflush(m_fp) != 0 && !reason)
         reason = errno;

@@ -350,9 +350,12 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
     bool project = false, regions = false;
     const std::vector<std::string> fields = SplitWords(l.upper);
     for (size_t i = 1; i < fields.size(); i++) {
-        const std::string &w = fields[i];
-        if (w[0] == ';')
+        if (fields[i][0] == ';')
             break; // a comment after the command
+        // The editor's example writes the optional word as "[Region]".
+        std::string w = fields[i];
+        if (w.size() > 2 && w.front() == '[' && w.back() == ']')
+            w = w.substr(1, w.size() - 2);
         if (w == "BILINEAR" || w == "TRIANGULATE")
             continue;
         if (w == "REGION" || w == "REGIONS") {

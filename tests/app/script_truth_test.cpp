@@ -157,4 +157,6 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
     AddTestLine(*good.EditLines(), {{1, 1}, {10, 1}});
     EXPECT_TRUE(good.ExecuteScriptLine("exportvector bilinear region gen ; the lines"));
     EXPECT_TRUE(FileExists(dir.File("sheet.GEN")));
+    EXPECT_TRUE(good.ExecuteScriptLine("ExportVector BiLinear [Region] DXF")); // the editor's example, as it stands
+    EXPECT_TRUE(FileExists(dir.File("sheet.DXF")));
 }

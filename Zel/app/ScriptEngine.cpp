@@ -215,6 +215,12 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, cons
     }
     CFilePath path(doc.ImagePath());
     path.SetExtension(extension);
+    // An image whose name already has that extension would be replaced by
+    // what is named after it.
+    if (IsSameFile(path.GetFullPath(), doc.ImagePath())) {
+        Refuse(l, path.GetFullPath() + " is the image itself and is not replaced.");
+        return std::string();
+    }
     return path.GetFullPath();
 }
 
@@ -343,8 +349,9 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
     // Every word after the command is a mapping, "Region" or the file type;
     // a word that is none of them fails the line rather than be taken for
     // a project. Without a type word the project is saved.
+    const std::vector<const CVectorWriter *> writers = BatchLineWriters();
     std::vector<std::string> formatWords;
-    for (const CVectorWriter *writer : BatchLineWriters())
+    for (const CVectorWriter *writer : writers)
         formatWords.push_back(FormatWord(*writer));
     const CVectorWriter *format = nullptr;
     bool project = false, regions = false;
@@ -365,7 +372,7 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
         const CVectorWriter *named = nullptr;
         for (size_t f = 0; f < formatWords.size(); f++)
             if (w == formatWords[f])
-                named = BatchLineWriters()[f];
+                named = writers[f];
         if ((named || w == "PRJ") && (format || project))
             return BadArguments(l, "the line names two file types");
         if (named) {

@@ -159,4 +159,11 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
     EXPECT_TRUE(FileExists(dir.File("sheet.GEN")));
     EXPECT_TRUE(good.ExecuteScriptLine("ExportVector BiLinear [Region] DXF")); // the editor's example, as it stands
     EXPECT_TRUE(FileExists(dir.File("sheet.DXF")));
+
+    // An image named like the file named after it is not replaced by it.
+    const std::string scan = dir.File("scan.GEN");
+    WriteFileBytes(scan, "pixels");
+    good.SetImagePath(scan);
+    EXPECT_FALSE(good.ExecuteScriptLine("ExportVector GEN"));
+    EXPECT_EQ(ReadFileBytes(scan), "pixels");
 }

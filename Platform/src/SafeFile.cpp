@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+
 namespace {
 
 std::string FolderOf(const std::string &path)
@@ -31,7 +33,66 @@ void SyncFolderOf(const std::string &path)
 
 thread_local std::string t_lastFileError;
 
+struct ProtectedFile {
+    uint64_t id;
+    dev_t device;
+    ino_t inode;
+    std::string what;
+};
+
+// Guarded files of the whole process: saves run on worker threads too.
+std::mutex g_protectedMutex;
+std::vector<ProtectedFile> g_protected;
+uint64_t g_nextProtectedId = 1;
+
+// What a guard calls the file, or "" when it is not guarded.
+std::string ProtectedAs(const struct stat &st)
+{
+    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    for (const ProtectedFile &p : g_protected)
+        if (p.device == st.st_dev && p.inode == st.st_ino)
+            return p.what;
+    return std::string();
+}
+
+// Why a write into a file failed. errno may say something else by the time
+// the stream is closed (later calls, or the write ran on another thread),
+// so one more byte is written where the failed write stopped: the file is
+// being abandoned, and the system says again what it refuses (a size
+// limit, a full disk). 0 when that byte goes through after all.
+int ReasonOfFailedWrite(int fd)
+{
+    if (fd < 0)
+        return 0;
+    errno = 0;
+    if (write(fd, "", 1) < 0 && errno != 0)
+        return errno;
+    return 0;
+}
+
 } // namespace
+
+ScopedWriteProtection::ScopedWriteProtection(const std::string &path, const std::string &what)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    m_id = g_nextProtectedId++;
+    g_protected.push_back(ProtectedFile{m_id, st.st_dev, st.st_ino, what});
+}
+
+ScopedWriteProtection::~ScopedWriteProtection()
+{
+    if (!m_id)
+        return;
+    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    for (size_t i = 0; i < g_protected.size(); i++)
+        if (g_protected[i].id == m_id) {
+            g_protected.erase(g_protected.begin() + static_cast<ptrdiff_t>(i));
+            break;
+        }
+}
 
 void NoteFileError(const std::string &path, int err)
 {
@@ -89,6 +150,12 @@ SafeFileWriter::SafeFileWriter(const std::string &path, const char *tempSuffix)
         }
         if (access(m_path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) {
             NoteFileError(path, EACCES);
+            return;
+        }
+        const std::string guarded = ProtectedAs(old);
+        if (!guarded.empty()) {
+            t_lastFileError = path + ": It is " + guarded + " of this run, and no output of the run replaces it.";
+            errno = EPERM;
             return;
         }
     }
@@ -155,9 +222,15 @@ bool SafeFileWriter::Finish()
 {
     if (!m_fp)
         return false;
-    // errno keeps the first failure's reason (a write's ENOSPC survives
-    // the close).
-    int reason = std::ferror(m_fp) ? (errno ? errno : EIO) : 0;
+    int reason = 0;
+    if (std::ferror(m_fp)) {
+        // A full disk may still take the one byte into a block it had
+        // begun: then errno, when it names a write's failure, is believed.
+        const int earlier = errno;
+        reason = ReasonOfFailedWrite(fileno(m_fp));
+        if (!reason)
+            reason = earlier == ENOSPC || earlier == EDQUOT || earlier == EFBIG ? earlier : EIO;
+    }
     if (std::fflush(m_fp) != 0 && !reason)
         reason = errno;
     if (fsync(fileno(m_fp)) != 0 && !reason)
@@ -282,6 +355,16 @@ bool SafeFileSet::Commit()
     return ok;
 }
 
+void SafeFileWriter::Fail()
+{
+    if (m_fp) {
+        const int reason = ReasonOfFailedWrite(fileno(m_fp));
+        if (reason)
+            NoteFileError(m_path, reason);
+    }
+    Abandon();
+}
+
 void SafeFileWriter::Abandon()
 {
     if (m_fp) {
@@ -345,6 +428,19 @@ std::string FileErrorText(int err)
     default:
         return std::string(std::strerror(err ? err : EIO)) + ".";
     }
+}
+
+void NoteWhyUnreadable(const std::string &path)
+{
+    if (!t_lastFileError.empty() || path.empty())
+        return;
+    FILE *fp = OpenRegularFile(path);
+    if (!fp)
+        return;
+    char byte;
+    if (std::fread(&byte, 1, 1, fp) != 1 && std::ferror(fp))
+        NoteFileError(path, errno ? errno : EIO);
+    std::fclose(fp);
 }
 
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes)

@@ -1,5 +1,9 @@
 #include "app/BatchLog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "platform/SafeFile.h"
 #include "platform/UiServices.h"
 
@@ -8,7 +12,16 @@ bool CBatchLog::Open(const std::string &path, const char *mode)
     Close();
     m_toStderr = false;
     m_fp = std::fopen(path.c_str(), mode);
+    if (!m_fp)
+        NoteFileError(path, errno);
     return m_fp != nullptr;
+}
+
+bool CBatchLog::IsFile(const std::string &path) const
+{
+    struct stat open, named;
+    return m_fp && fstat(fileno(m_fp), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void CBatchLog::Close()

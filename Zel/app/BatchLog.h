@@ -31,6 +31,9 @@ public:
     }
     // Writes the reasons still waiting and closes the file.
     void Close();
+    // Whether the open log file is the file at path (the same device and
+    // inode, whatever the names).
+    bool IsFile(const std::string &path) const;
 
     // A message of the run: written on the lines after the next line of
     // the log, which says what failed.

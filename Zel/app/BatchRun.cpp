@@ -12,6 +12,7 @@
 #include "formats/ExportOptions.h"
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vectorize/VectorizeStages.h"
 #include "platform/AsciiText.h"
@@ -104,12 +105,16 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
             if (!candidate.Exists())
                 continue;
             const std::string file = candidate.GetFullPath();
+            BOOL loaded = FALSE;
             switch (c.loader) {
-            case CompanionLoader::ControlPoints: return doc.LoadControlPointFile(file.c_str());
-            case CompanionLoader::WorldFile: return doc.LoadWorldFile(file.c_str());
-            case CompanionLoader::Kml: return doc.LoadKmlFile(file.c_str());
-            case CompanionLoader::Table: return doc.LoadTabFile(file.c_str());
+            case CompanionLoader::ControlPoints: loaded = doc.LoadControlPointFile(file.c_str()); break;
+            case CompanionLoader::WorldFile: loaded = doc.LoadWorldFile(file.c_str()); break;
+            case CompanionLoader::Kml: loaded = doc.LoadKmlFile(file.c_str()); break;
+            case CompanionLoader::Table: loaded = doc.LoadTabFile(file.c_str()); break;
             }
+            if (!loaded)
+                NoteWhyUnreadable(file);
+            return loaded;
         }
     }
     return FALSE;
@@ -132,6 +137,8 @@ int CBatchRun::Run()
     // A log named like one of the images would empty that image.
     if (logOverImage || !m_log.Open(m_logPath, "wb"))
         std::fprintf(stderr, "zel: cannot create the batch log %s; the run goes on without it.\n", m_logPath.c_str());
+    // No export or script line of the run writes over its log.
+    const ScopedWriteProtection logGuard(logOverImage ? std::string() : m_logPath, "the log");
 
     LogTime("", "%c");
     Log(FormatC("\nTotal number of files to be vectorized: %d\n", n));
@@ -203,6 +210,7 @@ bool CBatchRun::ProcessImage(int row)
     Log("\nStart vectorizing " + image);
     doc->SetQuiet(true);
     if (!doc->OnOpenDocument(image.c_str())) {
+        NoteWhyUnreadable(image);
         m_log.Failure("\nCan not open or process " + image);
         return true;
     }
@@ -254,8 +262,16 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
 {
     const std::string output = OutputPath(image, m_job.outputType);
     bool georeferenced = IsGeoreferenced(doc);
-    if (!georeferenced)
+    if (!georeferenced) {
         georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
+        // An export in pixels for want of a file that could not be read:
+        // why, under the export's own line.
+        const std::string unread = LastFileError();
+        if (!georeferenced && !unread.empty()) {
+            ForgetFileError();
+            m_log.Reason(unread + " The lines go out in image pixels.");
+        }
+    }
 
     BOOL saved = FALSE;
     // An input whose name already has the output's extension would be

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,16 +13,34 @@
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/FilePath.h"
+
+namespace {
+
+// "/" stands for "-" in an option, but an argument that names a path is
+// never an option: "/tiles/b.gen" is not "/t", whatever follows it. A path
+// of one folder level ("/data") names a path when something is there.
+bool NamesPath(const std::string &a)
+{
+    if (a.empty() || a[0] != '/')
+        return false;
+    if (a.find('/', 1) != std::string::npos)
+        return true;
+    struct stat st;
+    return a.size() > 2 && ::stat(a.c_str(), &st) == 0;
+}
+
+} // namespace
 
 CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
 {
     CommandLineOptions o;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &a = args[i];
-        if (a.size() < 2 || (a[0] != '-' && a[0] != '/'))
+        if (a.size() < 2 || (a[0] != '-' && a[0] != '/') || NamesPath(a))
             continue;
         auto value = [&]() { return i + 1 < args.size() ? args[++i] : std::string(); };
         switch (a[1]) {
@@ -81,11 +100,13 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
     auto doc = std::make_unique<CZelDoc>();
     doc->SetQuiet(true);
     if (!o.imagePath.empty() && !doc->OnOpenDocument(o.imagePath.c_str())) {
+        NoteWhyUnreadable(o.imagePath);
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
     CMacroList script;
     if (script.ReadFile(o.scriptPath.c_str()) == 0) {
+        NoteWhyUnreadable(o.scriptPath);
         log.Failure("Error reading script file.\n");
         return 1;
     }
@@ -123,11 +144,33 @@ int RunCommandLine(const std::vector<std::string> &args)
     ScopedUi scope(quiet);
     // Appended to the file named by "-l"; without one the lines go to stderr.
     CBatchLog log;
-    if (o.logPath.empty())
+    if (o.logPath.empty()) {
         log.ToStderr();
-    else if (!log.Open(o.logPath, "ab"))
-        std::fprintf(stderr, "zel: cannot open the log file %s; the run goes on without it.\n", o.logPath.c_str());
+    } else if (!log.Open(o.logPath, "ab")) {
+        const std::string why = FileErrorText(errno);
+        std::fprintf(stderr, "zel: cannot open the log file %s: %s The run goes on without it.\n",
+                     o.logPath.c_str(), why.c_str());
+    } else {
+        // Lines appended to the scan or the script would damage what the
+        // run reads: the run does not start. Opening for appending changed
+        // nothing yet.
+        const std::pair<std::string, const char *> inputs[] = {{o.imagePath, "input image"},
+                                                               {o.scriptPath, "script"}};
+        for (const auto &input : inputs) {
+            if (!input.first.empty() && log.IsFile(input.first)) {
+                log.Close();
+                std::fprintf(stderr,
+                             "zel: the log file %s is the %s %s; nothing is written to it and the run does not "
+                             "start. Choose another log file.\n",
+                             o.logPath.c_str(), input.second, input.first.c_str());
+                return 2;
+            }
+        }
+    }
     log.Hear(quiet);
+    // No output of the run replaces the files it reads or its own log.
+    const ScopedWriteProtection logGuard(o.logPath, "the log");
+    const ScopedWriteProtection scriptGuard(o.scriptPath, "the script");
 
     if (!o.scriptPath.empty())
         return RunScriptFile(o, quiet, log);
@@ -143,9 +186,11 @@ int RunCommandLine(const std::vector<std::string> &args)
         return 2;
     }
 
+    const ScopedWriteProtection imageGuard(o.imagePath, "the input image");
     auto doc = std::make_unique<CZelDoc>();
     doc->SetQuiet(true);
     if (!doc->OnOpenDocument(o.imagePath.c_str())) {
+        NoteWhyUnreadable(o.imagePath);
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }

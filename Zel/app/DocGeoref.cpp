@@ -3,6 +3,8 @@
 // image that has just been opened.
 #include "app/ZelDoc.h"
 
+#include "platform/SafeFile.h"
+
 #include "georef/CoordSystem.h"
 #include "georef/GeorefFiles.h"
 #include "platform/FilePath.h"
@@ -110,6 +112,18 @@ std::string CZelDoc::TableCoordSys() const
     return m_mifCoordSys.empty() ? CoordSysMifClause(m_coordSys) : m_mifCoordSys;
 }
 
+// The system's reason, when a georeference file was refused itself, is
+// told at once: the image opens all the same, and a later failure must not
+// be blamed on this file.
+static void ReportUnreadableCompanion(const std::string &path)
+{
+    NoteWhyUnreadable(path);
+    const std::string why = LastFileError();
+    ForgetFileError();
+    if (!why.empty())
+        Ui().Message(why, MsgIcon::Error);
+}
+
 BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
 {
     if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
@@ -130,16 +144,20 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
             return TRUE;
     }
     const char *file = companion.c_str();
+    BOOL loaded = TRUE;
     switch (kind) {
-    case GeorefFileKind::ControlPoints: return LoadControlPointFile(file);
-    case GeorefFileKind::WorldFile: return LoadWorldFile(file);
+    case GeorefFileKind::ControlPoints: loaded = LoadControlPointFile(file); break;
+    case GeorefFileKind::WorldFile: loaded = LoadWorldFile(file); break;
     case GeorefFileKind::Table:
-        if (LoadTabFile(file))
-            return TRUE;
-        Report("Error reading TAB file.", MsgIcon::Error);
-        return FALSE;
-    case GeorefFileKind::Kml: return LoadKmlFile(file);
+        loaded = LoadTabFile(file);
+        if (!loaded)
+            Report("Error reading TAB file.", MsgIcon::Error);
+        break;
+    case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;
     }
-    return TRUE;
+    if (!loaded)
+        ReportUnreadableCompanion(companion);
+    return loaded;
 }
+

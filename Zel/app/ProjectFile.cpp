@@ -26,6 +26,7 @@
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "platform/SafeFile.h"
+#include "formats/ProjectionFile.h"
 #include "raster/ColourFeatures.h"
 
 namespace {
@@ -476,70 +477,69 @@ std::string BackupPathOf(const std::string &path)
     return p.GetFullPath();
 }
 
-// A second name for the current project file, made before the new file
-// takes its place so that the backup holds the previous bytes while the
-// project stays where it is until then. "" when there is nothing to back up
-// or no second name could be made (saving then goes on without backup).
-std::string StageBackup(const std::string &target)
-{
-    if (!IsRegularFile(target))
-        return std::string();
-    const std::string backup = BackupPathOf(target);
-    if (backup == target)
-        return std::string(); // a project named .pbk is its own backup
-    // The bytes are those of the file a link names, not the link itself.
-    const std::string source = ResolveSymbolicLinks(target);
-    if (source.empty())
-        return std::string();
-    const std::string stem = backup + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-";
-    for (int i = 0; i < 100; i++) {
-        const std::string name = stem + std::to_string(i);
-        if (link(source.c_str(), name.c_str()) == 0)
-            return name;
-        if (errno != EEXIST)
-            break;
-    }
-    // No hard links on this file system: a copy.
-    std::vector<uint8_t> old;
-    if (!ReadWholeFile(target, old))
-        return std::string();
-    std::string templ = backup + ".tmpXXXXXX";
-    const int fd = mkstemp(templ.data());
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    if (!WriteFileSafely(templ, old.data(), old.size())) {
-        unlink(templ.c_str());
-        return std::string();
-    }
-    return templ;
-}
-
-// Writes the project file: the new bytes into a temporary file, the backup
-// staged, then the new file renamed over the project and the staged backup
-// over the old backup. False (everything as it was) when the new file could
+// Writes the project file: the new bytes into a temporary file, and the
+// previous project's bytes into the backup, which is a file written for
+// the user like any other (a read-only backup stays as it is, a link keeps
+// pointing where it did). The project is placed first and the backup only
+// then, so a project that cannot be written leaves project and backup as
+// they were. A backup that cannot be written does not stop the save: the
+// user is told why. False (everything as it was) when the new file could
 // not be completed.
 bool ReplaceProjectFile(const std::string &target, const std::vector<uint8_t> &bytes)
 {
     SafeFileWriter out(target);
     if (!out.IsOpen())
         return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
-        return false;
-    const std::string staged = StageBackup(target);
-    if (!out.Commit()) {
-        if (!staged.empty())
-            unlink(staged.c_str());
-        return false;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()); // a failure stays on the stream for Commit
+
+    const std::string backup = BackupPathOf(target);
+    // A project named .pbk is its own backup.
+    const bool backingUp = IsRegularFile(target) && backup != target && !IsSameFile(backup, target);
+    std::unique_ptr<SafeFileWriter> backupOut;
+    std::string backupProblem;
+    if (backingUp) {
+        std::vector<uint8_t> old;
+        if (!ReadWholeFile(target, old)) {
+            backupProblem = LastFileError();
+        } else {
+            backupOut = std::make_unique<SafeFileWriter>(backup);
+            if (!backupOut->IsOpen())
+                backupProblem = LastFileError();
+            else if (!old.empty())
+                std::fwrite(old.data(), 1, old.size(), backupOut->Stream());
+        }
     }
-    if (!staged.empty()) {
-        // A rename between two names of one file succeeds without removing
-        // the staged name (two saves at once can leave the backup and the
-        // staged name linked), so the staged name goes in any case.
-        std::rename(staged.c_str(), BackupPathOf(target).c_str());
-        unlink(staged.c_str());
+    if (!out.Commit())
+        return false; // the backup writer removes its temporary file
+    if (backupOut && backupOut->IsOpen() && !backupOut->Commit())
+        backupProblem = LastFileError();
+    if (!backupProblem.empty()) {
+        Ui().Message("The project is saved, but its previous version was not kept in " + backup + " (" +
+                         backupProblem + ").",
+                     MsgIcon::Warning);
+        // The save succeeded: a batch log takes the message, not a file error.
+        ForgetFileError();
     }
     return true;
+}
+
+// What a project save may not replace: a file under a project's name that
+// holds a coordinate system (the .prj of a shapefile or grid, named like
+// the project after the image). "" when the target may be written.
+std::string CoordinateSystemAt(const std::string &target)
+{
+    if (!IsRegularFile(target))
+        return std::string();
+    FilePtr fp(std::fopen(target.c_str(), "rb"));
+    if (!fp)
+        return std::string(); // the writer says why it cannot replace it
+    char head[256];
+    const size_t n = std::fread(head, 1, sizeof head, fp.get());
+    if (n == 0 || !LooksLikeProjectionText(std::string(head, n)))
+        return std::string();
+    return target + " holds a coordinate system (the .prj of a shapefile or grid), not a project; the project is "
+                    "not saved over it. Save the project under another name.";
 }
 
 // A chosen name without extension gets ".prj", so that it opens as a project.
@@ -661,10 +661,13 @@ void CZelDoc::BackupProjectFile(const char *path)
     if (!path || !IsRegularFile(path))
         return;
     const std::string backup = BackupPathOf(path);
-    if (backup == path)
+    if (backup == path || IsSameFile(backup, path))
         return;
-    // The rename replaces an earlier backup in one step.
-    std::rename(path, backup.c_str());
+    // Through the safe writer, as every file written for the user: the
+    // project's name goes only once its bytes are in the backup.
+    std::vector<uint8_t> old;
+    if (ReadWholeFile(path, old) && WriteFileSafely(backup, old.data(), old.size()))
+        unlink(path);
 }
 
 BOOL CZelDoc::SaveProject(const char *path)
@@ -672,6 +675,12 @@ BOOL CZelDoc::SaveProject(const char *path)
     const std::string target = path ? std::string(path) : m_projectPath;
     if (target.empty())
         return FALSE;
+    const std::string coordinateSystem = CoordinateSystemAt(target);
+    if (!coordinateSystem.empty()) {
+        Ui().Message(coordinateSystem, MsgIcon::Error);
+        Ui().Message("Can not save  project.", MsgIcon::None);
+        return FALSE;
+    }
     CBusyCursor busy;
     // The file names itself as the project, so the path is set before
     // writing and put back when the file could not be written.

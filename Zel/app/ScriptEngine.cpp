@@ -16,11 +16,13 @@
 #include "formats/FormatRegistry.h"
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/ColourFeatures.h"
 #include "raster/ImageConvert.h"
+#include "raster/ImageDlgModels.h"
 #include "raster/ImageGeometry.h"
 #include "raster/JpegFile.h"
 #include "raster/PngFile.h"
@@ -32,6 +34,22 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+std::vector<std::string> SplitWords(const std::string &s)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (IsBlank(s[i]) || s[i] == '\r'))
+            i++;
+        const size_t start = i;
+        while (i < s.size() && !IsBlank(s[i]) && s[i] != '\r')
+            i++;
+        if (i > start)
+            words.push_back(s.substr(start, i - start));
+    }
+    return words;
 }
 
 std::string SkipBlanks(const std::string &s)
@@ -61,6 +79,81 @@ bool FoundAfterStart(const std::string &upper, const char *word)
 {
     const size_t at = upper.find(word);
     return at != std::string::npos && at > 0;
+}
+
+// The services in force, passed through, noting whether a message was
+// given (a failed line that gave none still owes its reason).
+class ReasonWatch : public UiServices {
+public:
+    ReasonWatch() : m_outer(Ui()) {}
+    bool Reported() const { return m_reported; }
+
+    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
+    {
+        m_reported = true;
+        m_outer.Message(text, icon, caption);
+    }
+    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_outer.AskYesNo(text, defaultAnswer);
+    }
+    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_outer.AskYesNoCancel(text, defaultAnswer);
+    }
+    void ProgressBegin(int lower, int upper) override { m_outer.ProgressBegin(lower, upper); }
+    void ProgressSetPos(int pos) override { m_outer.ProgressSetPos(pos); }
+    void ProgressStep(int by) override { m_outer.ProgressStep(by); }
+    void ProgressEnd() override { m_outer.ProgressEnd(); }
+    bool ProgressCancelled() override { return m_outer.ProgressCancelled(); }
+    void BeginBusy() override { m_outer.BeginBusy(); }
+    void EndBusy() override { m_outer.EndBusy(); }
+    void SetStatusText(const std::string &text) override { m_outer.SetStatusText(text); }
+    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_outer.ChooseOpenFile(title, filter, initial);
+    }
+    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_outer.ChooseSaveFile(title, filter, initial);
+    }
+    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                             const std::string &initial) override
+    {
+        return m_outer.ChooseOpenFiles(title, filter, initial);
+    }
+    bool ChooseColour(COLORREF *colour) override { return m_outer.ChooseColour(colour); }
+
+private:
+    UiServices &m_outer;
+    bool m_reported = false;
+};
+
+// A line that cannot do what it asks says why, after its command's word;
+// the batch logs put the reason on the line after the failed one.
+BOOL Refuse(const ScriptLine &l, const std::string &why)
+{
+    Ui().Message(std::string(GetScriptCommandInfo(l.command).word) + ": " + why, MsgIcon::Error);
+    return FALSE;
+}
+
+// Arguments missing or not of their form: the reason shows the form.
+BOOL BadArguments(const ScriptLine &l, const std::string &what)
+{
+    return Refuse(l, what + "; it is written " + GetScriptCommandInfo(l.command).syntax + ".");
+}
+
+// What the document holds, in the words of Image > Information.
+std::string ImageKind(const CRasterImage &image)
+{
+    return image.pixels ? "an image of type " + CImageInfoDlgModel::TypeText(image) : std::string("no image");
+}
+
+BOOL WrongImageKind(const ScriptLine &l, const CRasterImage &image, const char *works)
+{
+    return Refuse(l, std::string("it works on ") + works + ", and the document holds " + ImageKind(image) + ".");
 }
 
 // Formatted scanning of a line field by field: 's' a blank-delimited word of
@@ -111,13 +204,23 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
     return filled;
 }
 
-// The image path with another extension; empty without an image path.
-std::string ImagePathWithExtension(const CZelDoc &doc, const char *extension)
+// The image path with another extension, for a file named after the
+// image; empty, with the reason, when no image is open (after a failed
+// OpenImage the path names the file that could not be read).
+std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension)
 {
-    if (doc.ImagePath().empty())
+    if (!doc.Image().pixels || doc.ImagePath().empty()) {
+        Refuse(l, "no image is open, and the file is named after the image.");
         return std::string();
+    }
     CFilePath path(doc.ImagePath());
     path.SetExtension(extension);
+    // An image whose name already has that extension would be replaced by
+    // what is named after it.
+    if (IsSameFile(path.GetFullPath(), doc.ImagePath())) {
+        Refuse(l, path.GetFullPath() + " is the image itself and is not replaced.");
+        return std::string();
+    }
     return path.GetFullPath();
 }
 
@@ -158,9 +261,10 @@ std::string LayerNameArgument(const std::string &line, const char *fallback)
     return name.empty() ? fallback : name;
 }
 
-BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
+BOOL ConvertImage(CZelDoc &doc, const ScriptLine &l)
 {
     const CRasterImage &image = doc.Image();
+    const std::string &upper = l.upper;
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
         if (image.IsRGB())
             return doc.RGBToGrey() == 1;
@@ -170,34 +274,44 @@ BOOL ConvertImage(CZelDoc &doc, const std::string &upper)
             return doc.ConvertBilevelToGrey() == 1;
         if (IsGrey16(image))
             return doc.Grey16ToGrey8() != 0;
-        return FALSE;
+        return WrongImageKind(l, image, "RGB, palette, bi-level and 16-bit grey images");
     }
-    if (Found(upper, "BILEVEL"))
+    if (Found(upper, "BILEVEL")) {
+        if (!image.IsGrey())
+            return WrongImageKind(l, image, "grey images");
         return doc.GreyToBilevel(RECT{0, 0, 0, 0}) == 1;
-    if (Found(upper, "COLOR8"))
-        return image.IsRGB() && doc.RGBToPalette() == 1;
-    return TRUE;
+    }
+    if (Found(upper, "COLOR8")) {
+        if (!image.IsRGB())
+            return WrongImageKind(l, image, "RGB images");
+        return doc.RGBToPalette() == 1;
+    }
+    // An RGB image is 24-bit colour already; nothing converts to it.
+    if (Found(upper, "COLOR24"))
+        return image.IsRGB() ? TRUE : Refuse(l, "no image is converted to 24-bit colour, and the document holds " +
+                                                    ImageKind(image) + ".");
+    return BadArguments(l, "the line names no conversion");
 }
 
-BOOL ResampleImage(CZelDoc &doc, const std::string &line, const std::string &upper)
+BOOL ResampleImage(CZelDoc &doc, const ScriptLine &l)
 {
     std::string word, direction;
     int factor = 1;
-    if (ScanFields(line, {{'s', &word}, {'s', &direction}, {'d', &factor}}) != 3)
-        return FALSE;
+    if (ScanFields(l.text, {{'s', &word}, {'s', &direction}, {'d', &factor}}) != 3)
+        return BadArguments(l, "the line names no direction and factor");
     if (factor < 2)
         factor = 2;
-    const BOOL shrink = Found(upper, "UP") ? FALSE : TRUE;
+    const BOOL shrink = Found(l.upper, "UP") ? FALSE : TRUE;
     return doc.ResampleImage(shrink, factor) == 1;
 }
 
-BOOL SaveImage(CZelDoc &doc, const std::string &upper)
+BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
 {
     if (!doc.Image().pixels || doc.ImagePath().empty())
-        return FALSE;
-    if (FoundAfterStart(upper, "GEOTIFF"))
+        return Refuse(l, "no image is open.");
+    if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
-    if (Found(upper, "OVERWRITE"))
+    if (Found(l.upper, "OVERWRITE"))
         return WriteImageByExtension(doc.ImagePath(), doc.Image());
     const CFilePath source(doc.ImagePath());
     const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
@@ -205,10 +319,10 @@ BOOL SaveImage(CZelDoc &doc, const std::string &upper)
                           doc.Image().IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
 }
 
-BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
+BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
 {
-    const bool tab = Found(upper, "TAB");
-    const std::string target = ImagePathWithExtension(doc, tab ? "TAB" : "TFW");
+    const bool tab = Found(l.upper, "TAB");
+    const std::string target = ImagePathWithExtension(doc, l, tab ? "TAB" : "TFW");
     if (target.empty())
         return FALSE;
     if (doc.ControlPoints().GetCount() >= 3) {
@@ -226,37 +340,69 @@ BOOL SaveWorldFile(CZelDoc &doc, const std::string &upper)
         }
         return doc.WorldFile().WriteWorldFile(target.c_str());
     }
-    return FALSE;
+    return Refuse(l, "the document has no georeference to write: neither 3 or more control points nor a world "
+                     "file.");
 }
 
-BOOL ExportVector(CZelDoc &doc, const std::string &upper)
+BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
 {
-    // The first format word found, by writer code, names the writer; with
-    // none the project is saved.
+    // Every word after the command is a mapping, "Region" or the file type;
+    // a word that is none of them fails the line rather than be taken for
+    // a project. Without a type word the project is saved.
+    const std::vector<const CVectorWriter *> writers = BatchLineWriters();
+    std::vector<std::string> formatWords;
+    for (const CVectorWriter *writer : writers)
+        formatWords.push_back(FormatWord(*writer));
     const CVectorWriter *format = nullptr;
-    for (const CVectorWriter *writer : BatchLineWriters())
-        if (Found(upper, FormatWord(*writer).c_str())) {
-            format = writer;
-            break;
+    bool project = false, regions = false;
+    const std::vector<std::string> fields = SplitWords(l.upper);
+    for (size_t i = 1; i < fields.size(); i++) {
+        if (fields[i][0] == ';')
+            break; // a comment after the command
+        // The editor's example writes the optional word as "[Region]".
+        std::string w = fields[i];
+        if (w.size() > 2 && w.front() == '[' && w.back() == ']')
+            w = w.substr(1, w.size() - 2);
+        if (w == "BILINEAR" || w == "TRIANGULATE")
+            continue;
+        if (w == "REGION" || w == "REGIONS") {
+            regions = true;
+            continue;
         }
-    const std::string target = ImagePathWithExtension(doc, format ? FormatWord(*format).c_str() : "PRJ");
-    if (target.empty()) {
-        Ui().Message("ExportVector: the document has no image path to name the file after.", MsgIcon::Error);
-        return FALSE;
+        const CVectorWriter *named = nullptr;
+        for (size_t f = 0; f < formatWords.size(); f++)
+            if (w == formatWords[f])
+                named = writers[f];
+        if ((named || w == "PRJ") && (format || project))
+            return BadArguments(l, "the line names two file types");
+        if (named) {
+            format = named;
+            continue;
+        }
+        if (w == "PRJ") {
+            project = true;
+            continue;
+        }
+        std::string known;
+        for (const std::string &f : formatWords)
+            known += f + ", ";
+        return BadArguments(l, "\"" + fields[i] + "\" is no mapping, \"Region\" or file type (" + known + "PRJ)");
     }
+    const std::string target = ImagePathWithExtension(doc, l, format ? FormatWord(*format).c_str() : "PRJ");
+    if (target.empty())
+        return FALSE;
     if (!format)
         return doc.SaveProject(target.c_str());
     const int code = format->Id();
-    const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
     if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
-        return doc.BatchExportGeoVector(target.c_str(), code, regions);
-    return doc.BatchExportVector(target.c_str(), code, regions);
+        return doc.BatchExportGeoVector(target.c_str(), code, regions ? TRUE : FALSE);
+    return doc.BatchExportVector(target.c_str(), code, regions ? TRUE : FALSE);
 }
 
-BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
+BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)
 {
     std::string word, path;
-    ScanFields(line, {{'s', &word}, {'s', &path, 255}});
+    ScanFields(l.text, {{'s', &word}, {'s', &path, 255}});
     const size_t open = path.find('"');
     if (open != std::string::npos) {
         path.erase(0, open + 1);
@@ -265,7 +411,7 @@ BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
             path.erase(close);
     }
     if (path.empty())
-        return TRUE;
+        return BadArguments(l, "the line names no file");
     // A failed read keeps the features there were.
     CColorFeatureArray features;
     if (!ReadColorFeatureFile(features, path))
@@ -274,11 +420,11 @@ BOOL LoadColorFeatures(CZelDoc &doc, const std::string &line)
     return TRUE;
 }
 
-BOOL SaveNotes(CZelDoc &doc, const std::string &argument)
+BOOL SaveNotes(CZelDoc &doc, const ScriptLine &l)
 {
-    std::string target = argument;
+    std::string target = l.argument;
     if (target.empty())
-        target = ImagePathWithExtension(doc, "NTS");
+        target = ImagePathWithExtension(doc, l, "NTS");
     if (target.empty())
         return FALSE;
     double x[4], y[4];
@@ -287,20 +433,44 @@ BOOL SaveNotes(CZelDoc &doc, const std::string &argument)
     return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(target.c_str());
 }
 
+// A filter of the Image menu; a refusal or failure says why.
+BOOL RunFilter(CZelDoc &doc, const ScriptLine &l, ImageCommand command, const char *works)
+{
+    const ImageCommandResult result = RunImageCommand(doc, command);
+    switch (result.outcome) {
+    case ImageCommandResult::Done:
+        return TRUE;
+    case ImageCommandResult::Refused:
+        return result.message ? Refuse(l, result.message) : WrongImageKind(l, doc.Image(), works);
+    case ImageCommandResult::Stopped:
+        return Refuse(l, "stopped; the image is as it was.");
+    case ImageCommandResult::Failed:
+        break;
+    }
+    return Refuse(l, result.message ? result.message : "the filter failed (not enough memory); the image is as it was.");
+}
+
 // The image commands, one operation each.
-BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &upper)
+BOOL Run(CZelDoc &doc, const ScriptLine &l)
 {
     const CRasterImage &image = doc.Image();
+    const std::string &line = l.text;
+    const std::string &upper = l.upper;
+    const int command = l.command;
     std::string word;
+    // All but the three that set the document's values work on pixels.
+    if (!image.pixels && command != SCRIPT_IMAGE_SET_THRESH && command != SCRIPT_IMAGE_PICK_COLOR &&
+        command != SCRIPT_IMAGE_SET_ROI)
+        return Refuse(l, "no image is open.");
     switch (command) {
     case SCRIPT_IMAGE_ROI_CROP:
         return doc.CropImageByROI() != 0;
     case SCRIPT_IMAGE_CONVERT:
-        return ConvertImage(doc, upper);
+        return ConvertImage(doc, l);
     case SCRIPT_IMAGE_SET_ROI: {
         RECT r{0, 0, 0, 0};
         if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
-            return FALSE;
+            return BadArguments(l, "the line does not hold four whole numbers");
         doc.AddROIRect(r);
         return TRUE;
     }
@@ -309,17 +479,17 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
             return doc.FlipImage(1) != 0;
         if (Found(upper, "HOR"))
             return doc.FlipImage(0) != 0;
-        return FALSE;
+        return BadArguments(l, "the line names no direction");
     case SCRIPT_IMAGE_WARP:
         return doc.WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
     case SCRIPT_IMAGE_TRANSPOSE:
         return doc.TransposeImage() == 1;
     case SCRIPT_IMAGE_NEGATE:
-        return RunImageCommand(doc, ImageCommand::Negate).Succeeded();
+        return RunFilter(doc, l, ImageCommand::Negate, "any image but an RGB one");
     case SCRIPT_IMAGE_ROTATE: {
         float angle = 0.0f;
         if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
-            return TRUE;
+            return BadArguments(l, "the line names no angle");
         return doc.RotateImage(angle) == 1;
     }
     case SCRIPT_IMAGE_PICK_COLOR: {
@@ -329,41 +499,43 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
         return doc.ClearSelectedClasses() != 0;
     }
     case SCRIPT_IMAGE_DESPECKLE:
-        return RunImageCommand(doc, ImageCommand::Despeckle).Succeeded();
+        return RunFilter(doc, l, ImageCommand::Despeckle, "bi-level, grey and RGB images");
     case SCRIPT_MAP_PIXELS: {
         int low = 0, high = 0, fill = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}, {'d', &fill}}) != 4)
-            return TRUE;
+            return BadArguments(l, "the line does not hold three whole numbers");
+        if (!doc.IsGreyImage() && !doc.IsPaletteImage() && !doc.IsClassifiedImage())
+            return WrongImageKind(l, image, "grey, palette and classified images");
         return doc.MapPixelValues(low, high, fill) != 0;
     }
     case SCRIPT_IMAGE_SMOOTH:
         // A bilevel image is dilated whatever the words.
         if (Found(upper, "MEDIAN") || image.IsBilevel())
-            return RunImageCommand(doc, ImageCommand::MedianFilter).Succeeded();
+            return RunFilter(doc, l, ImageCommand::MedianFilter, "bi-level, grey and RGB images");
         if (Found(upper, "AVERAGE"))
-            return RunImageCommand(doc, ImageCommand::AverageFilter).Succeeded();
-        return FALSE;
+            return RunFilter(doc, l, ImageCommand::AverageFilter, "bi-level, 8-bit grey and RGB images");
+        return BadArguments(l, "the line names no filter");
     case SCRIPT_IMAGE_CROP: {
         RECT r{0, 0, 0, 0};
         if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
-            return FALSE;
+            return BadArguments(l, "the line does not hold four whole numbers");
         return doc.CropImage(r) != 0;
     }
     case SCRIPT_IMAGE_RESAMPLE:
-        return ResampleImage(doc, line, upper);
+        return ResampleImage(doc, l);
     case SCRIPT_IMAGE_REMOVE_BACKGROUND: {
         if (!image.IsGrey())
-            return FALSE;
+            return WrongImageKind(l, image, "grey images");
         int size = 20;
         if (ScanFields(line, {{'s', &word}, {'d', &size}}) != 2)
             size = 20;
         return doc.RemoveBackground(size) == 1;
     }
     case SCRIPT_IMAGE_EDGE:
-        return RunImageCommand(doc, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge)
-            .Succeeded();
+        return RunFilter(doc, l, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge,
+                         "8-bit grey images");
     case SCRIPT_IMAGE_PROPAGATE:
-        return RunImageCommand(doc, ImageCommand::EdgePropagate).Succeeded();
+        return RunFilter(doc, l, ImageCommand::EdgePropagate, "8-bit grey images");
     case SCRIPT_IMAGE_SET_THRESH: {
         int low = 0, high = 150;
         ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
@@ -374,7 +546,14 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
     case SCRIPT_IMAGE_CLASSIFICATION: {
         int classes = 5, iterations = 10;
         ScanFields(line, {{'s', &word, 31}, {'d', &classes}, {'d', &iterations}});
-        return doc.ClassifyImage(classes, iterations) == 1;
+        if (!image.IsRGB() && !image.IsPalette())
+            return WrongImageKind(l, image, "RGB and palette images");
+        if (classes < 1)
+            return BadArguments(l, FormatC("%d classes: the image is classified into 1 or more", classes));
+        const int done = doc.ClassifyImage(classes, iterations);
+        if (done < 0)
+            return Refuse(l, "stopped; the image is as it was.");
+        return done == 1;
     }
     default:
         return TRUE;
@@ -384,31 +563,58 @@ BOOL Run(CZelDoc &doc, int command, const std::string &line, const std::string &
 // The image commands' handler: each case is one image operation.
 BOOL RunImage(CZelDoc &doc, const ScriptLine &l)
 {
-    return Run(doc, l.command, l.text, l.upper);
+    return Run(doc, l);
 }
 
 BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
 {
-    if (l.argument.empty())
-        return TRUE;
     const int read = doc.ReadImageFile(l.argument.c_str());
     if (doc.Image().pixels)
         doc.UpdateWorkspaceRect();
     doc.EditLines()->DeleteAll();
+    if (!read)
+        NoteWhyUnreadable(l.argument);
     return read != 0;
 }
 
 BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
 {
     const std::string &path = l.argument;
-    if (path.empty())
-        return TRUE;
     std::string ext = CFilePath(path).Extension();
     for (char &c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext.find("cpt") != std::string::npos)
-        return doc.LoadControlPointFile(path.c_str());
-    return doc.LoadWorldFile(path.c_str());
+    const BOOL loaded =
+        ext.find("cpt") != std::string::npos ? doc.LoadControlPointFile(path.c_str()) : doc.LoadWorldFile(path.c_str());
+    if (!loaded)
+        NoteWhyUnreadable(path);
+    return loaded;
+}
+
+BOOL LoadGeoVector(CZelDoc &doc, const ScriptLine &l)
+{
+    // Map coordinates come into the image through the document's own
+    // georeference; the script names no georeference file.
+    if (doc.ControlPoints().GetCount() < 3 && !doc.WorldFile().IsPresent())
+        return Refuse(l, "the document has no georeference (3 or more control points or a world file) to bring "
+                         "map coordinates into the image; load one first with LoadControlPoints.");
+    if (doc.ImportGeoVector(l.argument.c_str(), "", 0))
+        return TRUE;
+    NoteWhyUnreadable(l.argument);
+    return FALSE;
+}
+
+BOOL DetectTextBlocks(CZelDoc &doc, const ScriptLine &l)
+{
+    std::string word;
+    int size[2] = {8, 8};
+    ScanFields(l.text, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
+    if (size[0] < 1 || size[1] < 1)
+        return BadArguments(l, FormatC("a text block of %d x %d pixels: both sides are 1 or more", size[0], size[1]));
+    if (doc.Lines().IsEmpty())
+        return Refuse(l, "the document has no lines to find text blocks among.");
+    if (!doc.DetectTextBlocks(size))
+        return Refuse(l, FormatC("no text block of %d x %d pixels was found among the lines.", size[0], size[1]));
+    return TRUE;
 }
 
 BOOL BSpline(CZelDoc &doc, const ScriptLine &l)
@@ -431,7 +637,7 @@ BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
     int a = 0, b = 0;
     const int n = ScanFields(l.text, {{'s', &word}, {'d', &a}, {'d', &b}});
     if (n < 2)
-        return FALSE;
+        return BadArguments(l, "the line holds no length");
     RemoveLinesCriteria criteria;
     criteria.low = n == 3 ? a : 0;
     criteria.high = n == 3 ? b : a;
@@ -444,65 +650,70 @@ using L = const ScriptLine &;
 
 // Every command of the language, in the editor's order.
 const ScriptCommandInfo kCommands[] = {
-    {SCRIPT_OPEN_IMAGE, "OPENIMAGE", "OpenImage", A::RestAfterBlank, "OpenImage Drive:\\FilePath\\FileName.tif",
+    {SCRIPT_OPEN_IMAGE, "OpenImage", A::RestAfterBlank, "OpenImage Drive:\\FilePath\\FileName.tif",
      "OpenImage Drive:\\FilePath\\FileName.tif", OpenImage},
-    {SCRIPT_LOAD_CONTROL_POINTS, "LOADCONTROL", "LoadControlPoints", A::RestAfterBlank,
+    {SCRIPT_LOAD_CONTROL_POINTS, "LoadControlPoints", A::RestAfterBlank,
      "LoadControlPoints Drive:\\FilePath\\FileName.cpt", "LoadControlPoints Drive:\\FilePath\\FileName.cpt",
      LoadControlPoints},
-    {SCRIPT_SAVE_CONTROL_POINTS, "SAVECONTROL", "SaveControlPoints", A::RestAfterBlank,
+    {SCRIPT_SAVE_CONTROL_POINTS, "SaveControlPoints", A::RestAfterBlank,
      "SaveControlPoints Drive:\\FilePath\\FileName.cpt", "SaveControlPoints Drive:\\FilePath\\FileName.cpt",
-     [](CZelDoc &doc, L l) -> BOOL {
-         return l.argument.empty() ? TRUE : doc.SaveControlPointFile(l.argument.c_str());
-     }},
-    {SCRIPT_LOAD_VECTOR, "LOADVECTOR", "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
+     [](CZelDoc &doc, L l) -> BOOL { return doc.SaveControlPointFile(l.argument.c_str()); }},
+    {SCRIPT_LOAD_VECTOR, "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
      "LoadVector [filename]",
-     [](CZelDoc &doc, L l) -> BOOL { return l.argument.empty() ? TRUE : doc.ImportVector(l.argument.c_str()); }},
-    {SCRIPT_LOAD_GEO_VECTOR, "LOADGEOVECTOR", "LoadGeoVector", A::RestAfterBlank, "LoadGeoVector [filename]",
-     "LoadGeoVector [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
-         return l.argument.empty() ? TRUE : doc.ImportGeoVector(l.argument.c_str(), "", 0);
+         if (doc.ImportVector(l.argument.c_str()))
+             return TRUE;
+         NoteWhyUnreadable(l.argument);
+         return FALSE;
      }},
-    {SCRIPT_ROI_FROM_POLYGONS, "ROIFROMPOLYGON", "ROIFromPolygons", A::Words, "ROIFromPolygons", "ROIFromPolygons",
-     [](CZelDoc &doc, L) -> BOOL { return doc.ROIFromPolygons() > 0; }},
-    {SCRIPT_IMAGE_SET_ROI, "IMAGESETROI", "ImageSetROI", A::Words, "ImageSetROI 0 0 0 0",
+    {SCRIPT_LOAD_GEO_VECTOR, "LoadGeoVector", A::RestAfterBlank, "LoadGeoVector [filename]",
+     "LoadGeoVector [filename]",
+     LoadGeoVector},
+    {SCRIPT_ROI_FROM_POLYGONS, "ROIFromPolygons", A::Words, "ROIFromPolygons", "ROIFromPolygons",
+     [](CZelDoc &doc, L l) -> BOOL {
+         if (doc.ROIFromPolygons() > 0)
+             return TRUE;
+         return Refuse(l, "the current layer holds no closed lines to make regions of interest of.");
+     }},
+    {SCRIPT_IMAGE_SET_ROI, "ImageSetROI", A::Words, "ImageSetROI 0 0 0 0",
      "ImageSetROI left top right bottom", RunImage},
-    {SCRIPT_IMAGE_FLIP, "IMAGEFLIP", "ImageFlip", A::Words, "ImageFlip Vertical", "ImageFlip Vertical/Horizontal",
+    {SCRIPT_IMAGE_FLIP, "ImageFlip", A::Words, "ImageFlip Vertical", "ImageFlip Vertical/Horizontal",
      RunImage},
-    {SCRIPT_IMAGE_TRANSPOSE, "IMAGETRANSPOSE", "ImageTranspose", A::Words, "ImageTranspose", "ImageTranspose",
+    {SCRIPT_IMAGE_TRANSPOSE, "ImageTranspose", A::Words, "ImageTranspose", "ImageTranspose",
      RunImage},
-    {SCRIPT_IMAGE_NEGATE, "IMAGENEGATE", "ImageNegate", A::Words, "ImageNegate", "ImageNegate", RunImage},
-    {SCRIPT_IMAGE_ROTATE, "IMAGEROTATE", "ImageRotate", A::Words, "ImageRotate 90", "ImageRotate Angle(degree)",
+    {SCRIPT_IMAGE_NEGATE, "ImageNegate", A::Words, "ImageNegate", "ImageNegate", RunImage},
+    {SCRIPT_IMAGE_ROTATE, "ImageRotate", A::Words, "ImageRotate 90", "ImageRotate Angle(degree)",
      RunImage},
-    {SCRIPT_IMAGE_DESPECKLE, "IMAGEDESPECKLE", "ImageDespeckle", A::Words, "ImageDespeckle", "ImageDespeckle",
+    {SCRIPT_IMAGE_DESPECKLE, "ImageDespeckle", A::Words, "ImageDespeckle", "ImageDespeckle",
      RunImage},
-    {SCRIPT_IMAGE_SMOOTH, "IMAGESMOOTH", "ImageSmooth", A::Words, "ImageSmooth Average", "ImageSmooth Median/Average",
+    {SCRIPT_IMAGE_SMOOTH, "ImageSmooth", A::Words, "ImageSmooth Average", "ImageSmooth Median/Average",
      RunImage},
-    {SCRIPT_IMAGE_WARP, "IMAGEWARP", "ImageWarp", A::Words, "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate",
+    {SCRIPT_IMAGE_WARP, "ImageWarp", A::Words, "ImageWarp BiLinear", "ImageWarp BiLinear/Triangulate",
      RunImage},
-    {SCRIPT_IMAGE_CROP, "IMAGECROP", "ImageCrop", A::Words, "ImageCrop 0 0 0 0", "ImageCrop left top right bottom",
+    {SCRIPT_IMAGE_CROP, "ImageCrop", A::Words, "ImageCrop 0 0 0 0", "ImageCrop left top right bottom",
      RunImage},
-    {SCRIPT_IMAGE_ROI_CROP, "IMAGEROICROP", "ImageROICrop", A::Words, "ImageROICrop", "ImageROICrop", RunImage},
-    {SCRIPT_IMAGE_RESAMPLE, "IMAGERESAMPLE", "ImageResample", A::Words, "ImageResample down 2",
+    {SCRIPT_IMAGE_ROI_CROP, "ImageROICrop", A::Words, "ImageROICrop", "ImageROICrop", RunImage},
+    {SCRIPT_IMAGE_RESAMPLE, "ImageResample", A::Words, "ImageResample down 2",
      "ImageResample down/up factor", RunImage},
-    {SCRIPT_IMAGE_REMOVE_BACKGROUND, "BACKGROUND", "ImageRemoveBackground", A::Words, "ImageRemoveBackground 25",
+    {SCRIPT_IMAGE_REMOVE_BACKGROUND, "ImageRemoveBackground", A::Words, "ImageRemoveBackground 25",
      "ImageRemoveBackground [filtersize(in pixels)]", RunImage},
-    {SCRIPT_IMAGE_EDGE, "EDGE", "ImageEdge", A::Words, "ImageEdge gradient", "ImageEdge sobel/gradient", RunImage},
-    {SCRIPT_IMAGE_PROPAGATE, "PROPAGATE", "ImagePropagate", A::Words, "ImagePropagate", "ImagePropagate", RunImage},
-    {SCRIPT_IMAGE_SET_THRESH, "SETTHRESH", "ImageSetThresh", A::Words, "ImageSetThresh 0 150",
+    {SCRIPT_IMAGE_EDGE, "ImageEdge", A::Words, "ImageEdge gradient", "ImageEdge sobel/gradient", RunImage},
+    {SCRIPT_IMAGE_PROPAGATE, "ImagePropagate", A::Words, "ImagePropagate", "ImagePropagate", RunImage},
+    {SCRIPT_IMAGE_SET_THRESH, "ImageSetThresh", A::Words, "ImageSetThresh 0 150",
      "ImageSetThresh Low High", RunImage},
-    {SCRIPT_IMAGE_PICK_COLOR, "IMAGEPICKCOLOR", "ImagePickColor", A::Words, "ImagePickColor 51",
+    {SCRIPT_IMAGE_PICK_COLOR, "ImagePickColor", A::Words, "ImagePickColor 51",
      "ImagePickColor [Color]", RunImage},
-    {SCRIPT_LOAD_COLOR_FEATURE, "LOADCOLOR", "LoadColorFeature", A::Words, "LoadColorFeature FilePath",
-     "LoadColorFeature FilePath", [](CZelDoc &doc, L l) -> BOOL { return LoadColorFeatures(doc, l.text); }},
-    {SCRIPT_IMAGE_CLASSIFICATION, "CLASSIF", "ImageClassification", A::Words, "ImageClassification 5 10",
+    {SCRIPT_LOAD_COLOR_FEATURE, "LoadColorFeature", A::Words, "LoadColorFeature FilePath",
+     "LoadColorFeature FilePath", LoadColorFeatures},
+    {SCRIPT_IMAGE_CLASSIFICATION, "ImageClassification", A::Words, "ImageClassification 5 10",
      "ImageClassification NumClass Iterations", RunImage},
-    {SCRIPT_IMAGE_CONVERT, "IMAGECONVERT", "ImageConvert", A::Words, "ImageConvert BiLevel",
+    {SCRIPT_IMAGE_CONVERT, "ImageConvert", A::Words, "ImageConvert BiLevel",
      "ImageConvert Color8/Color24/GreyScale/BiLevel", RunImage},
-    {SCRIPT_MAP_PIXELS, "MAPPIXEL", "MapPixels", A::Words, "MapPixels 0 150 0", "MapPixels LowOld HighOld New",
+    {SCRIPT_MAP_PIXELS, "MapPixels", A::Words, "MapPixels 0 150 0", "MapPixels LowOld HighOld New",
      RunImage},
-    {SCRIPT_SAVE_IMAGE, "SAVEIMAGE", "SaveImage", A::Words, "SaveImage geotiff overwrite",
-     "SaveImage geotiff overwrite", [](CZelDoc &doc, L l) -> BOOL { return SaveImage(doc, l.upper); }},
-    {SCRIPT_SET_CUR_LAYER, "SETCURLAYER", "SetCurLayer", A::Words, "SetCurLayer 10", "SetCurLayer layerID",
+    {SCRIPT_SAVE_IMAGE, "SaveImage", A::Words, "SaveImage geotiff overwrite",
+     "SaveImage geotiff overwrite", SaveImage},
+    {SCRIPT_SET_CUR_LAYER, "SetCurLayer", A::Words, "SetCurLayer 10", "SetCurLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const std::string name = LayerNameArgument(l.text, "Unknown");
          if (FindOrAddLayer(doc, name)) {
@@ -511,7 +722,7 @@ const ScriptCommandInfo kCommands[] = {
          }
          return TRUE;
      }},
-    {SCRIPT_VECTORIZE, "VECTORIZ", "Vectorize", A::Words, "Vectorize Map Center UserThresh",
+    {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
          return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
@@ -519,7 +730,7 @@ const ScriptCommandInfo kCommands[] = {
                                    doc.ROI().IsEmpty() ? FALSE : TRUE,
                                    FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
      }},
-    {SCRIPT_LINE_SMOOTH, "LINESMOOTH", "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
+    {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          float tolerance = 1.0f;
@@ -528,8 +739,8 @@ const ScriptCommandInfo kCommands[] = {
          doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
          return TRUE;
      }},
-    {SCRIPT_BSPLINE, "BSPLINE", "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
-    {SCRIPT_LINE_SNAP, "SNAP", "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
+    {SCRIPT_BSPLINE, "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
+    {SCRIPT_LINE_SNAP, "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          float distance = 0.0f;
@@ -538,21 +749,21 @@ const ScriptCommandInfo kCommands[] = {
          doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
          return TRUE;
      }},
-    {SCRIPT_LINE_DELETE, "LINEDELETE", "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
+    {SCRIPT_LINE_DELETE, "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
      LineDelete},
-    {SCRIPT_DELETE_ALL_LINES, "DELETEALLLINES", "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
+    {SCRIPT_DELETE_ALL_LINES, "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
      [](CZelDoc &doc, L) -> BOOL {
          doc.EditLines()->DeleteAll();
          return TRUE;
      }},
-    {SCRIPT_SET_LAYER, "SETLAYER", "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
+    {SCRIPT_SET_LAYER, "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(l.text, "Unknown"));
          doc.EditLines()->SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
                                     RECT{0, 0, 0, 0});
          return TRUE;
      }},
-    {SCRIPT_DELETE_LAYER, "DELETELAYER", "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
+    {SCRIPT_DELETE_LAYER, "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer =
              doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
@@ -560,7 +771,7 @@ const ScriptCommandInfo kCommands[] = {
              doc.DeleteLayer(layer->m_id);
          return TRUE;
      }},
-    {SCRIPT_CREATE_POLYGONS, "POLYGON", "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
+    {SCRIPT_CREATE_POLYGONS, "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string word;
          int gap = 2;
@@ -569,46 +780,41 @@ const ScriptCommandInfo kCommands[] = {
          doc.CreatePolygons(gap, TRUE);
          return TRUE;
      }},
-    {SCRIPT_LOAD_OCR, "LOADOCR", "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
+    {SCRIPT_LOAD_OCR, "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
-         return l.argument.empty() ? TRUE
-                                   : doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str());
+         if (doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str()))
+             return TRUE;
+         NoteWhyUnreadable(l.argument);
+         return FALSE;
      }},
-    {SCRIPT_DETECT_TEXT_BLOCK, "DETECTTEXTB", "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
-     "DetectTextBlock width(in pixels) height(in pixels)",
-     [](CZelDoc &doc, L l) -> BOOL {
-         std::string word;
-         int size[2] = {8, 8};
-         ScanFields(l.text, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
-         return doc.DetectTextBlocks(size);
-     }},
-    {SCRIPT_OCR_CONVERT, "OCRCONVERT", "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
+    {SCRIPT_DETECT_TEXT_BLOCK, "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
+     "DetectTextBlock width(in pixels) height(in pixels)", DetectTextBlocks},
+    {SCRIPT_OCR_CONVERT, "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
      [](CZelDoc &doc, L) -> BOOL { return doc.ConvertTextBlocksToNotes() != 0; }},
-    {SCRIPT_SAVE_NOTES, "SAVENOTES", "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
-     [](CZelDoc &doc, L l) -> BOOL { return SaveNotes(doc, l.argument); }},
-    {SCRIPT_SAVE_TEXT_BLOCKS, "SAVETEXTBLOCKS", "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
+    {SCRIPT_SAVE_NOTES, "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
+     SaveNotes},
+    {SCRIPT_SAVE_TEXT_BLOCKS, "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
      "SaveTextBlocks [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
          std::string target = l.argument;
          if (target.empty())
-             target = ImagePathWithExtension(doc, "BLK");
+             target = ImagePathWithExtension(doc, l, "BLK");
          return !target.empty() && doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
      }},
-    {SCRIPT_MIF_COORDSYS, "MIFCOORDSYS", "MIFCoordSys", A::RestKeepingBlanks,
+    {SCRIPT_MIF_COORDSYS, "MIFCoordSys", A::RestKeepingBlanks,
      "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",
      "MIFCoordSys CoordSys Earth Projection type, datum, unitname,...",
      [](CZelDoc &doc, L l) -> BOOL {
-         if (!l.argument.empty())
-             doc.SetMifCoordSys(l.argument);
+         doc.SetMifCoordSys(l.argument);
          return TRUE;
      }},
-    {SCRIPT_EXPORT_VECTOR, "EXPORTVECTOR", "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",
+    {SCRIPT_EXPORT_VECTOR, "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",
      "ExportVector BiLinear/Triangulate [Region] FileType(SHP/GEN/DXF/MIF/PRJ)",
-     [](CZelDoc &doc, L l) -> BOOL { return ExportVector(doc, l.upper); }},
-    {SCRIPT_SAVE_WORLD_FILE, "SAVEWORLD", "SaveWorldFile", A::Words, "SaveWorldFile TFW", "SaveWorldFile TFW/TAB",
-     [](CZelDoc &doc, L l) -> BOOL { return SaveWorldFile(doc, l.upper); }},
-    {SCRIPT_FILE_CLOSE, "FILECLOSE", "FileClose", A::Words, "FileClose", "FileClose",
+     ExportVector},
+    {SCRIPT_SAVE_WORLD_FILE, "SaveWorldFile", A::Words, "SaveWorldFile TFW", "SaveWorldFile TFW/TAB",
+     SaveWorldFile},
+    {SCRIPT_FILE_CLOSE, "FileClose", A::Words, "FileClose", "FileClose",
      [](CZelDoc &doc, L) -> BOOL {
          doc.DeleteContents();
          return TRUE;
@@ -621,7 +827,7 @@ static_assert(sizeof(kCommands) / sizeof(kCommands[0]) == SCRIPT_COMMAND_COUNT, 
 const std::vector<const ScriptCommandInfo *> &ByCommand()
 {
     static const std::vector<const ScriptCommandInfo *> index = [] {
-        static const ScriptCommandInfo none{SCRIPT_NONE, "", "", ScriptArgs::Words, "", "", nullptr};
+        static const ScriptCommandInfo none{SCRIPT_NONE, "", ScriptArgs::Words, "", "", nullptr};
         std::vector<const ScriptCommandInfo *> byCommand(SCRIPT_COMMAND_COUNT + 1, &none);
         for (const ScriptCommandInfo &c : kCommands)
             byCommand[static_cast<size_t>(c.command)] = &c;
@@ -662,23 +868,25 @@ const ScriptCommandInfo &GetScriptCommandInfo(int command)
     return *ByCommand()[static_cast<size_t>(command)];
 }
 
+static std::string FirstScriptWord(const std::string &line)
+{
+    const std::string s = SkipBlanks(line);
+    size_t end = 0;
+    while (end < s.size() && !IsBlank(s[end]) && s[end] != '\r')
+        end++;
+    return s.substr(0, end);
+}
+
 int FindScriptCommand(const std::string &line)
 {
     if (line.empty() || line[0] == ';')
         return SCRIPT_NONE;
-    // The first word names the command when it is a command word, so that
-    // an argument holding another command's keyword changes nothing.
-    const std::string s = SkipBlanks(line);
-    size_t end = 0;
-    while (end < s.size() && !IsBlank(s[end]))
-        end++;
-    const std::string first = AsciiUpper(s.substr(0, end));
+    // Only the first word names the command: a command's keyword inside
+    // another word ("LineSnapp", "FooSnapBar"), in a path or in a comment
+    // after the command runs nothing.
+    const std::string first = AsciiUpper(FirstScriptWord(line));
     for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
         if (first == AsciiUpper(GetScriptCommandInfo(c).word))
-            return c;
-    const std::string upper = AsciiUpper(line);
-    for (int c = 1; c <= SCRIPT_COMMAND_COUNT; c++)
-        if (Found(upper, GetScriptCommandInfo(c).keyword))
             return c;
     return SCRIPT_NONE;
 }
@@ -706,15 +914,34 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     // A line that names no command (a misspelt one) did not do what its
     // writer meant.
     const int command = FindScriptCommand(text);
-    if (command == SCRIPT_NONE)
+    if (command == SCRIPT_NONE) {
+        Ui().Message(FormatC("\"%.60s\" is not a script command; the line is not run.", FirstScriptWord(text).c_str()),
+                     MsgIcon::Error);
         return FALSE;
+    }
     const ScriptCommandInfo &info = GetScriptCommandInfo(command);
     const std::string upper = AsciiUpper(text);
     const ScriptLine scriptLine{command, text, upper, ArgumentOf(info, text)};
-    const BOOL ok = info.run(*this, scriptLine) ? TRUE : FALSE;
+    // A command that takes the rest of its line needs it, except the two
+    // that name their file after the image without one.
+    if (info.args != ScriptArgs::Words && scriptLine.argument.empty() && command != SCRIPT_SAVE_NOTES &&
+        command != SCRIPT_SAVE_TEXT_BLOCKS)
+        return BadArguments(scriptLine, command == SCRIPT_MIF_COORDSYS ? "the line holds no CoordSys clause"
+                                                                       : "the line names no file");
+    const std::string fileErrorBefore = LastFileError();
+    ReasonWatch watch;
+    BOOL ok;
+    {
+        ScopedUi scope(watch);
+        ok = info.run(*this, scriptLine) ? TRUE : FALSE;
+    }
     // Whatever the line touched, a tool of a view on this document must
     // not keep pointers into it.
     NoteChange();
+    // A failure always says why: the operation's own message, the file that
+    // could not be read or written, or else which command failed.
+    if (!ok && !watch.Reported() && LastFileError() == fileErrorBefore)
+        Ui().Message(FormatC("%s did not succeed on this document.", info.word), MsgIcon::Error);
     return ok;
 }
 

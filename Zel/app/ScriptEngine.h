@@ -14,7 +14,7 @@
 
 class CZelDoc;
 
-// The commands, numbered in keyword search order.
+// The commands, numbered as the language first listed them.
 enum ScriptCommand {
     SCRIPT_NONE = 0,
     SCRIPT_OPEN_IMAGE,
@@ -71,7 +71,7 @@ enum ScriptCommand {
 // word (and one blank, where the form says so) whatever the line holds
 // there.
 enum class ScriptArgs {
-    Words,             // fields after the first word, or key words anywhere in the line
+    Words,             // fields after the first word, or option words anywhere in the line
     RestAfterBlank,    // the rest after the word and one blank, leading blanks removed
     RestAfterWord,     // the rest after the word alone, leading blanks removed
     RestKeepingBlanks, // the rest after the word and one blank, as it is
@@ -81,19 +81,18 @@ enum class ScriptArgs {
 struct ScriptLine {
     int command;              // ScriptCommand
     const std::string &text;  // as written
-    const std::string &upper; // upper-cased, for the key words
+    const std::string &upper; // upper-cased, for the option words
     std::string argument;     // the rest-of-line argument ("" for Words)
 };
 
 using ScriptHandler = BOOL (*)(CZelDoc &doc, const ScriptLine &line);
 
 // One command of the script language: the interpreter finds it by its
-// key word and runs its handler; the script editor lists it with its
-// example and syntax.
+// word, the first of its line, and runs its handler; the script editor
+// lists it with its example and syntax.
 struct ScriptCommandInfo {
     int command;         // ScriptCommand
-    const char *keyword; // searched in the upper-cased line
-    const char *word;    // the command word as the script editor writes it
+    const char *word;    // the command word as the script editor writes it (any case in a script)
     ScriptArgs args;
     const char *example; // what the editor puts into its command edit box
     const char *syntax;  // the editor's syntax line
@@ -109,9 +108,9 @@ const std::vector<ScriptCommandInfo> &ScriptCommands();
 const ScriptCommandInfo &GetScriptCommandInfo(int command);
 
 // The command a line runs: the command whose word (any case) is the line's
-// first blank-delimited word; else the first keyword, in search order,
-// found anywhere in the upper-cased line; SCRIPT_NONE for a comment (";"
-// as the very first character), an empty line or a line without keyword.
+// first blank-delimited word; SCRIPT_NONE for a comment (";" as the very
+// first character), an empty line or a line whose first word is no
+// command word (a keyword inside a longer word runs nothing).
 int FindScriptCommand(const std::string &line);
 
 // A line that asks for nothing: empty, blanks only, or ";" as its very

@@ -747,8 +747,10 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
     }
     const int ok = WriteTiffTo(tif, img, compression);
     Tiff().TIFFClose(tif);
-    if (!ok)
+    if (!ok) {
+        out.Fail();
         return 0;
+    }
     return out.Commit() ? 1 : 0;
 }
 

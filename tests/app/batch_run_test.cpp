@@ -233,7 +233,8 @@ TEST(BatchRun, EmptyListRunsTheScriptOnce)
     EXPECT_EQ(run.Run(), 0);
     // A comment is no command and is not logged as one.
     EXPECT_EQ(ReadLog(job.logName), "<T>\nTotal number of files to be vectorized: 0\n"
-                                    "Failed doing ImageNegate.\n");
+                                    "Failed doing ImageNegate.\n"
+                                    "ImageNegate: no image is open.\n");
 }
 
 // A script replaces the dialog's vectorization: every line on every

@@ -162,6 +162,10 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
     WriteFileBytes(dir.File("bad.cmd"), "ExportVector DXF\r\n");
     ASSERT_EQ(::mkdir(dir.File("scan.cpt").c_str(), 0700), 0);
     WriteFileBytes(dir.File("companion.cmd"), "LoadControlPoints " + dir.File("scan.cpt") + "\r\n");
+    // A script's writes under a file size limit: each says the limit.
+    for (const char *what : {"ExportVector GEN", "ExportVector DXF", "ExportVector PRJ", "SaveImage"})
+        WriteFileBytes(dir.File(std::string(what).substr(std::string(what).rfind(' ') + 1) + ".cmd"),
+                       std::string("Vectorize Map Center\r\n") + what + "\r\n");
 
     struct Case {
         const char *kind;
@@ -180,9 +184,17 @@ TEST(CommandLine, EveryFailureIsLoggedWithItsReasonOnTheNextLine)
          "No such file or directory"},
         {"full disk", {"-i", drawing, "-o", dir.File("full.gen")}, "Failed to write", "disk is full", 2000},
         {"read-only output", {"-i", drawing, "-o", readOnly}, "Failed to write", "Permission denied"},
-        {"bad script line", {"-s", dir.File("bad.cmd")}, "Failed doing ExportVector DXF", "no image path"},
+        {"bad script line", {"-s", dir.File("bad.cmd")}, "Failed doing ExportVector DXF", "no image is open"},
         {"unreadable companion", {"-s", dir.File("companion.cmd")}, "Failed doing LoadControlPoints",
          "It is a folder"},
+        {"script GEN, full disk", {"-i", drawing, "-s", dir.File("GEN.cmd")}, "Failed doing ExportVector GEN",
+         "File too large (the disk is full", 1500},
+        {"script DXF, full disk", {"-i", drawing, "-s", dir.File("DXF.cmd")}, "Failed doing ExportVector DXF",
+         "File too large (the disk is full", 1500},
+        {"script project, full disk", {"-i", drawing, "-s", dir.File("PRJ.cmd")}, "Failed doing ExportVector PRJ",
+         "File too large (the disk is full", 400},
+        {"script image, full disk", {"-i", drawing, "-s", dir.File("SaveImage.cmd")}, "Failed doing SaveImage",
+         "File too large (the disk is full", 1500},
     };
     for (const Case &c : cases) {
         const std::string log = dir.File("run.log");

@@ -52,8 +52,9 @@ TEST(ScriptCommands, WhichCommandALineRuns)
         {"   ", ""},
         {"no command here", ""},
         {"openimage c:\\a.tif", "OpenImage"},
-        {" ;OpenImage c:\\a.tif", "OpenImage"}, // not a comment: only the first character counts
-        // the first-word rule settles the collisions of the keyword search
+        {" ;OpenImage c:\\a.tif", ""}, // no comment (only the first character counts), and no command
+        // only the first word names the command: a keyword in an argument
+        // or inside a longer word runs nothing
         {"LoadOCR c:\\hedge.ocr", "LoadOCR"},
         {"SaveNotes c:\\snap.nts", "SaveNotes"},
         {"LoadColorFeature c:\\background.clf", "LoadColorFeature"},
@@ -62,13 +63,18 @@ TEST(ScriptCommands, WhichCommandALineRuns)
         {"DeleteLayer Background", "DeleteLayer"},
         {"LineSnap 2 ; after ImageNegate", "LineSnap"},
         {"ImageNegate ; then LineSnap", "ImageNegate"},
-        // without a command word first, the table order decides
-        {"load:c:\\hedge.ocr LoadOCR", "ImageEdge"},
-        {"run LineSnap 2 ; after ImageNegate", "ImageNegate"},
-        {"x SetCurLayer Roads", "SetCurLayer"},
-        {"x SetLayer Roads", "SetLayer"},
-        {"please ROIFromPolygon now", "ROIFromPolygons"},
-        {"do VECTORIZATION", "Vectorize"},
+        {"load:c:\\hedge.ocr LoadOCR", ""},
+        {"run LineSnap 2 ; after ImageNegate", ""},
+        {"x SetCurLayer Roads", ""},
+        {"please ROIFromPolygon now", ""},
+        {"do VECTORIZATION", ""},
+        {"LineSnapp 2", ""},
+        {"FooSnapBar 2", ""},
+        {"VectorizeMe Map Center", ""},
+        {"ExportVectorXYZ GEN", ""},
+        {"c:\\maps\\snap.cmd", ""},
+        {"  ImageNegate", "ImageNegate"},
+        {"ImageNegate\r", "ImageNegate"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandWord(c.line), c.command) << c.line;
@@ -91,16 +97,14 @@ static bool SawPart(const RecordingUiServices &ui, const std::string &part)
     return false;
 }
 
-// Empty, comment and blank lines and empty rest-of-line arguments do
-// nothing and succeed; a line that names no command (a misspelt one)
-// fails, and so does a command line longer than a script line may be.
+// Empty, comment and blank lines do nothing and succeed; a line that names
+// no command (a misspelt one) fails, and so does a command line longer
+// than a script line may be.
 TEST(ScriptCommands, LinesThatDoNothing)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 20, 10);
-    for (const char *line : {"", ";FileClose", "   ", "\t \r", "OpenImage", "OpenImage   ", "LoadVector ", "LoadOCR",
-                             "ImageRotate", "ImageRotate x", "MapPixels 1 2", "ImageConvert Color24",
-                             "DeleteLayer NoSuchLayer"})
+    for (const char *line : {"", ";FileClose", "   ", "\t \r", "DeleteLayer NoSuchLayer"})
         EXPECT_TRUE(doc.ExecuteScriptLine(line)) << line;
     const std::string longComment = ";" + std::string(600, 'c') + " FileClose";
     EXPECT_TRUE(doc.ExecuteScriptLine(longComment.c_str()));
@@ -417,7 +421,10 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
     EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-o", dir.File("ignored.gen"), "-l", log}), 1);
     EXPECT_EQ(ReadFileBytes(log), "ImageNegate completed sucessfully.\r\n"
                                   "Failed doing ImageCrop 1 2.\r\n"
+                                  "ImageCrop: the line does not hold four whole numbers; it is written ImageCrop "
+                                  "left top right bottom.\r\n"
                                   "Failed doing ExportVectr DXF.\r\n"
+                                  "\"ExportVectr\" is not a script command; the line is not run.\r\n"
                                   "Failed doing " +
                                       longCommand +
                                       ".\r\n"

@@ -26,6 +26,16 @@ inline int CountEvents(const RecordingUiServices &ui, const std::string &kind)
     return n;
 }
 
+// Every message shown, one a line, for finding a text in any of them and
+// showing them all when it is missing.
+inline std::string MessageText(const RecordingUiServices &ui)
+{
+    std::string all;
+    for (const std::string &m : ui.Messages())
+        all += m + "\n";
+    return all;
+}
+
 // A recording user interface for the length of a scope: the messages of one test.
 struct ScopedRecording {
     RecordingUiServices ui;

@@ -39,6 +39,10 @@ public:
     bool Commit();
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();
+    // Abandon for a writer that wrote through its own descriptor (a
+    // library) and failed: when the file itself refused the bytes (a size
+    // limit, a full disk), that reason is kept for LastFileError.
+    void Fail();
 
     // Has the bytes written so far start on their way to the disk without
     // waiting for them, so that Commit, which waits until every byte is
@@ -103,6 +107,29 @@ void ForgetFileError();
 // Keeps a failure's reason for LastFileError, for files written by other
 // code (a library writing into a staged file); errno becomes err.
 void NoteFileError(const std::string &path, int err);
+
+// A file that a run reads, or writes on its own (a batch run's input image,
+// its script, its log), is no target for any save while the guard lives:
+// the writer refuses it, found by device and inode whatever name, link or
+// second hard link the save names it by, and the reason ("It is the input
+// image of this run ...") says so. A path that names nothing guards nothing.
+class ScopedWriteProtection {
+public:
+    // what names the file in the reason: "the input image", "the log", ...
+    ScopedWriteProtection(const std::string &path, const std::string &what);
+    ~ScopedWriteProtection();
+    ScopedWriteProtection(const ScopedWriteProtection &) = delete;
+    ScopedWriteProtection &operator=(const ScopedWriteProtection &) = delete;
+
+private:
+    uint64_t m_id = 0; // 0: nothing guarded
+};
+
+// After a reader failed on path without noting why: when the system
+// refuses the file itself (it is missing, unreadable, a folder), that
+// reason is noted for LastFileError. A file that reads is left to the
+// reader's own message. Does nothing when a reason is noted already.
+void NoteWhyUnreadable(const std::string &path);
 
 // Reads a whole regular file; false when it cannot be read.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes);

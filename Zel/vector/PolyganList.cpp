@@ -35,6 +35,23 @@ POINT Rounded(const CPointf &p)
     return POINT{RoundToInt(p.x), RoundToInt(p.y)};
 }
 
+// The vertex that gives a line's direction at its first point (at its last
+// with fromEnd), as the choice of the next line sees it: the nearest one
+// that rounds to another pixel than the end. Vertices apart by less than a
+// pixel (a crossing computed a few ulps off a vertex) would round onto the
+// end and make a turn of no direction, which always wins the choice.
+POINT DirectionVertex(const CChain &line, bool fromEnd)
+{
+    const std::vector<CPointf> &v = line.Points();
+    const POINT end = Rounded(fromEnd ? v.back() : v.front());
+    for (size_t i = 1; i < v.size(); i++) {
+        const POINT p = Rounded(v[fromEnd ? v.size() - 1 - i : i]);
+        if (p.x != end.x || p.y != end.y)
+            return p;
+    }
+    return Rounded(fromEnd ? line.GetSecondDistinctPointFromEnd() : line.GetSecondDistinctPoint());
+}
+
 } // namespace
 
 CPolyganList::CPolyganList(CChainList *input, CChainList *output, int gapTolerance, BOOL keep, int)
@@ -205,12 +222,12 @@ size_t CPolyganList::ChooseNextLine(size_t current, const std::vector<size_t> &c
 {
     const CChain &line = *m_table[current].line;
     const POINT p0 = Rounded(line.GetLastPoint());
-    const POINT p1 = Rounded(line.GetSecondDistinctPointFromEnd());
+    const POINT p1 = DirectionVertex(line, true);
     const int64_t ax = static_cast<int64_t>(p1.x) - p0.x, ay = static_cast<int64_t>(p1.y) - p0.y;
     double smallest = 1000.0;
     size_t choice = candidates.back();
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        const POINT c = Rounded(m_table[*it].line->GetSecondDistinctPoint());
+        const POINT c = DirectionVertex(*m_table[*it].line, false);
         const int64_t bx = static_cast<int64_t>(c.x) - p0.x, by = static_cast<int64_t>(c.y) - p0.y;
         // The turn angle at p0: lengths in single precision, as the walk
         // has always measured them.
@@ -312,25 +329,31 @@ BOOL CPolyganList::WalkPaths()
     return TRUE;
 }
 
+int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
+                       CChainList &polygons)
+{
+    // The builder consumes its input and adds reversed copies to it, so it
+    // works on copies: a failure leaves the lines untouched.
+    CChainList input;
+    for (const CChain *c : lines) {
+        if (c->m_layer != layer)
+            continue;
+        CChain *copy = input.NewChainLike(c);
+        if (!copy || !copy->CopyFrom(*c))
+            throw std::bad_alloc();
+    }
+    CPolyganList builder(&input, &polygons, tolerance, keep, layer);
+    return builder.BuildPolygons(split);
+}
+
 int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepShort, int layer)
 {
     if (&source == this || !IsValidGapTolerance(gapTolerance))
         return 0;
-    // The builder works on copies of the layer's lines, so that a failure
-    // leaves both lists as they were.
-    CChainList work;
     CChainList built;
     int result = 0;
     try {
-        for (const CChain *c : source) {
-            if (c->m_layer != layer)
-                continue;
-            CChain *copy = work.NewChainLike(c);
-            if (!copy || !copy->CopyFrom(*c))
-                return 0;
-        }
-        CPolyganList builder(&work, &built, gapTolerance, keepShort, layer);
-        result = builder.BuildPolygons(FALSE);
+        result = BuildLayerPolygons(source, layer, gapTolerance, keepShort, FALSE, built);
     } catch (const std::bad_alloc &) {
         return 0;
     }

@@ -95,6 +95,14 @@ private:
     std::vector<size_t> m_path;
 };
 
+// The builder over copies of the lines of layer (lines itself stays as it
+// is), split at their crossings first with split: the polygons, and with
+// keep the lines left over, go to polygons. The builder's result; throws
+// std::bad_alloc when the copies cannot be made. Create Closed Polygons and
+// CChainList::BuildPolygons (the script's CreatePolygons) both build here.
+int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
+                       CChainList &polygons);
+
 // Vector > Split Lines: the lines of the layer are cut where they cross or
 // touch and come back at the tail of the list with the layer's id, colour
 // and pen style; lines of length 1 or less are deleted. The number of lines

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <memory>
 #include <new>
@@ -51,6 +52,35 @@ double NearestOnSegment(const CPointf &p, const CPointf &s0, const CPointf &s1, 
     *foot = t <= 0.0 ? s0 : t >= 1.0 ? s1 : CPointf(static_cast<float>(s0.x + t * dx), static_cast<float>(s0.y + t * dy));
     const double ex = static_cast<double>(foot->x) - p.x, ey = static_cast<double>(foot->y) - p.y;
     return ex * ex + ey * ey;
+}
+
+// Where segments a0 a1 and b0 b1 (no end shared) meet. The crossing is
+// computed in float, which lands a few ulps off where an end of one segment
+// lies on the other (a T junction, also one whose stem end was computed, by
+// a transform or an earlier crossing): the cut would leave a sliver on the
+// stem and a piece with two vertices on one pixel and no direction there,
+// or miss the junction when the crossing falls a hair outside a segment. So
+// an end lying on the other segment to within float noise is the meeting
+// point itself. Parallel segments have no crossing.
+bool MeetingPoint(const CPointf &a0, const CPointf &a1, const CPointf &b0, const CPointf &b1, CPointf *at)
+{
+    const float e = (a1.x - a0.x) * (b1.y - b0.y) - (b1.x - b0.x) * (a1.y - a0.y);
+    if (e == 0.0f)
+        return false;
+    float magnitude = 1.0f;
+    for (const CPointf *p : {&a0, &a1, &b0, &b1})
+        magnitude = std::max(magnitude, std::max(std::fabs(p->x), std::fabs(p->y)));
+    // A few float steps at the size of the coordinates: far below a pixel.
+    const double noise = 8.0 * std::numeric_limits<float>::epsilon() * magnitude;
+    for (const CPointf *end : {&b0, &b1, &a0, &a1}) {
+        const bool onA = end == &b0 || end == &b1;
+        CPointf foot;
+        if (NearestOnSegment(*end, onA ? a0 : b0, onA ? a1 : b1, &foot) <= noise * noise) {
+            *at = *end;
+            return true;
+        }
+    }
+    return SegmentIntersection(a0, a1, b0, b1, at) != FALSE;
 }
 
 bool SegmentMeetsLine(const CPointf &a0, const CPointf &a1, const std::vector<CPointf> &line)
@@ -435,9 +465,9 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
                     record(a0 == b0 || a0 == b1 ? a0 : a1);
                 continue;
             }
-            CPointf crossing;
-            if (SegmentIntersection(a0, a1, b0, b1, &crossing))
-                record(crossing);
+            CPointf meeting;
+            if (MeetingPoint(a0, a1, b0, b1, &meeting))
+                record(meeting);
         }
     }
     return result;

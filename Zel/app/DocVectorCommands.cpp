@@ -118,7 +118,7 @@ int CZelDoc::SeparateTextLines()
 
 void CZelDoc::SnapChains(int distance)
 {
-    SnapLineEndsByLayer(m_lines, m_layers, m_workspace, distance, TRUE);
+    SnapLines(m_lines, m_layers, m_workspace, distance, TRUE);
     NoteChange();
 }
 

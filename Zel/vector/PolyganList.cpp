@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <unordered_set>
 
@@ -50,6 +51,42 @@ POINT DirectionVertex(const CChain &line, bool fromEnd)
             return p;
     }
     return Rounded(fromEnd ? line.GetSecondDistinctPointFromEnd() : line.GetSecondDistinctPoint());
+}
+
+// A closed ring cut where it passes a vertex twice (a face pinched at a
+// vertex, a loop hanging off it) into its simple loops, each closed; loops
+// of fewer than three vertices (spikes) are left out. GIS programs take a
+// ring that touches itself for an invalid polygon.
+std::vector<std::vector<CPointf>> LoopsOfRing(const std::vector<CPointf> &ring)
+{
+    std::vector<std::vector<CPointf>> loops;
+    if (ring.size() < 4)
+        return loops;
+    std::vector<CPointf> open;
+    std::map<std::pair<float, float>, size_t> at; // vertex -> its place in open
+    auto closeLoop = [&loops](std::vector<CPointf> loop) {
+        if (loop.size() < 3)
+            return;
+        loop.push_back(loop.front());
+        loops.push_back(std::move(loop));
+    };
+    for (size_t i = 0; i + 1 < ring.size(); i++) {
+        const CPointf &v = ring[i];
+        const auto seen = at.find({v.x, v.y});
+        if (seen == at.end()) {
+            at[{v.x, v.y}] = open.size();
+            open.push_back(v);
+            continue;
+        }
+        // The loop from the first visit of v back to it.
+        const size_t from = seen->second;
+        for (size_t k = from + 1; k < open.size(); k++)
+            at.erase({open[k].x, open[k].y});
+        closeLoop(std::vector<CPointf>(open.begin() + static_cast<std::ptrdiff_t>(from), open.end()));
+        open.resize(from + 1);
+    }
+    closeLoop(std::move(open));
+    return loops;
 }
 
 } // namespace
@@ -267,7 +304,8 @@ BOOL CPolyganList::WalkPaths()
             while (m_table[k].status == 0) {
                 m_path.assign(1, k);
                 size_t c = k;
-                int ending = 0; // 1 ring, 2 open line, 3 start again from k
+                int ending = 0; // 1 ring, 2 ran into its own line at loopStart, 3 start again from k
+                size_t loopStart = 0;
                 while (ending == 0) {
                     const POINT end = Rounded(m_table[c].line->GetLastPoint());
                     candidates.clear();
@@ -301,6 +339,7 @@ BOOL CPolyganList::WalkPaths()
                             KeepCopy(*m_table[j].line);
                             ending = 3;
                         } else if (std::find(m_path.begin(), m_path.end(), j) != m_path.end()) {
+                            loopStart = static_cast<size_t>(std::find(m_path.begin(), m_path.end(), j) - m_path.begin());
                             ending = 2;
                         } else {
                             m_path.push_back(j);
@@ -310,14 +349,20 @@ BOOL CPolyganList::WalkPaths()
                 }
                 if (ending == 3)
                     continue; // k itself may be dead now
-                CChain *out = m_output->NewChain();
-                if (!out)
-                    throw std::bad_alloc();
-                for (size_t e : m_path)
-                    out->Append(*m_table[e].line);
-                out->RecalcRect();
-                if (ending == 1)
-                    out->Close();
+                // A path that ran into one of its own lines has closed a
+                // loop from that line on: the loop is the face, the lines
+                // leading into it bound none.
+                CChain ring;
+                for (size_t e = ending == 2 ? loopStart : 0; e < m_path.size(); e++)
+                    ring.Append(*m_table[m_path[e]].line);
+                ring.Close();
+                for (std::vector<CPointf> &loop : LoopsOfRing(ring.Points())) {
+                    CChain *out = m_output->NewChainLike(&ring);
+                    if (!out)
+                        throw std::bad_alloc();
+                    out->SetPoints(std::move(loop));
+                    out->RecalcRect();
+                }
                 for (size_t e : m_path)
                     m_table[e].status = 1;
             }

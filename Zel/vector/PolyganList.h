@@ -5,7 +5,8 @@
 // lies in the square window of the gap tolerance around its end and taking,
 // where several continue, the one with the smallest turn. Every line takes
 // part in both directions, so a closed figure comes out once in each
-// orientation (DeleteNegativeAreaChains keeps one).
+// orientation (DeleteNegativeAreaChains keeps one). Every polygon comes out
+// closed and simple: a ring that passes a vertex twice goes out as its loops.
 //
 // Line ends are compared as integer points ((int)(v + 0.5)).
 #ifndef ZEL_VECTOR_POLYGANLIST_H

@@ -160,3 +160,29 @@ TEST(PolygonFaces, DirectionAtAnEndSkipsVerticesOnItsPixel)
         EXPECT_EQ(areas, (std::vector<double>{-400.0, 200.0, 200.0})) << nearEnd;
     }
 }
+
+TEST(PolygonFaces, RingPinchedAtAVertexComesOutAsItsLoops)
+{
+    // Two squares meeting at one corner: the outline round both passes the
+    // corner twice and comes out as two rings, each simple.
+    CChainList input, output;
+    for (const float o : {0.0f, 10.0f}) {
+        AddLine(input, {{o, o}, {o + 10, o}});
+        AddLine(input, {{o + 10, o}, {o + 10, o + 10}});
+        AddLine(input, {{o + 10, o + 10}, {o, o + 10}});
+        AddLine(input, {{o, o + 10}, {o, o}});
+    }
+    CPolyganList builder(&input, &output, 0, FALSE, 0);
+    ASSERT_EQ(builder.BuildPolygons(FALSE), 1);
+    std::vector<double> areas;
+    for (const CChain *c : output) {
+        const std::vector<CPointf> &p = c->Points();
+        ASSERT_EQ(p.front(), p.back());
+        for (size_t i = 0; i + 1 < p.size(); i++)
+            for (size_t j = i + 1; j + 1 < p.size(); j++)
+                EXPECT_NE(p[i], p[j]) << "a vertex passed twice";
+        areas.push_back(SignedArea(*c));
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<double>{-100.0, -100.0, 100.0, 100.0}));
+}

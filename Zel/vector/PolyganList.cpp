@@ -89,6 +89,19 @@ std::vector<std::vector<CPointf>> LoopsOfRing(const std::vector<CPointf> &ring)
     return loops;
 }
 
+// Whether a closed ring passes one of its vertices twice.
+bool PassesAVertexTwice(const std::vector<CPointf> &ring)
+{
+    if (ring.size() < 4)
+        return false;
+    std::vector<std::pair<float, float>> seen;
+    seen.reserve(ring.size() - 1);
+    for (size_t i = 0; i + 1 < ring.size(); i++)
+        seen.emplace_back(ring[i].x, ring[i].y);
+    std::sort(seen.begin(), seen.end());
+    return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+}
+
 } // namespace
 
 CPolyganList::CPolyganList(CChainList *input, CChainList *output, int gapTolerance, BOOL keep, int)
@@ -352,17 +365,30 @@ BOOL CPolyganList::WalkPaths()
                 // A path that ran into one of its own lines has closed a
                 // loop from that line on: the loop is the face, the lines
                 // leading into it bound none.
-                CChain ring;
+                CChain *out = m_output->NewChain();
+                if (!out)
+                    throw std::bad_alloc();
                 for (size_t e = ending == 2 ? loopStart : 0; e < m_path.size(); e++)
-                    ring.Append(*m_table[m_path[e]].line);
-                ring.Close();
-                for (std::vector<CPointf> &loop : LoopsOfRing(ring.Points())) {
-                    CChain *out = m_output->NewChainLike(&ring);
-                    if (!out)
-                        throw std::bad_alloc();
-                    out->SetPoints(std::move(loop));
-                    out->RecalcRect();
+                    out->Append(*m_table[m_path[e]].line);
+                out->Close();
+                if (PassesAVertexTwice(out->Points())) {
+                    std::vector<std::vector<CPointf>> loops = LoopsOfRing(out->Points());
+                    for (size_t i = 1; i < loops.size(); i++) {
+                        CChain *loop = m_output->NewChainLike(out);
+                        if (!loop)
+                            throw std::bad_alloc();
+                        loop->SetPoints(std::move(loops[i]));
+                        loop->RecalcRect();
+                    }
+                    if (loops.empty()) {
+                        m_output->DeleteChain(out);
+                        out = nullptr;
+                    } else {
+                        out->SetPoints(std::move(loops[0]));
+                    }
                 }
+                if (out)
+                    out->RecalcRect();
                 for (size_t e : m_path)
                     m_table[e].status = 1;
             }

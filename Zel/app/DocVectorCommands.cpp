@@ -116,6 +116,7 @@ int CZelDoc::SeparateTextLines()
     return moved;
 }
 
+// The script's LineSnap: what "Snap Lines" does with its same-ID box ticked.
 void CZelDoc::SnapChains(int distance)
 {
     SnapLines(m_lines, m_layers, m_workspace, distance, TRUE);

@@ -54,6 +54,17 @@ double NearestOnSegment(const CPointf &p, const CPointf &s0, const CPointf &s1, 
     return ex * ex + ey * ey;
 }
 
+// A few float steps at the size of the coordinates of two lines: far below
+// a pixel, above what computing a crossing or a transformed point loses.
+double NoiseOf(const std::vector<CPointf> &a, const std::vector<CPointf> &b)
+{
+    float magnitude = 1.0f;
+    for (const std::vector<CPointf> *line : {&a, &b})
+        for (const CPointf &p : *line)
+            magnitude = std::max(magnitude, std::max(std::fabs(p.x), std::fabs(p.y)));
+    return 8.0 * std::numeric_limits<float>::epsilon() * magnitude;
+}
+
 // Where segments a0 a1 and b0 b1 (no end shared) meet. The crossing is
 // computed in float, which lands a few ulps off where an end of one segment
 // lies on the other (a T junction, also one whose stem end was computed, by
@@ -61,21 +72,32 @@ double NearestOnSegment(const CPointf &p, const CPointf &s0, const CPointf &s1, 
 // stem and a piece with two vertices on one pixel and no direction there,
 // or miss the junction when the crossing falls a hair outside a segment. So
 // an end lying on the other segment to within float noise is the meeting
-// point itself. Parallel segments have no crossing.
-bool MeetingPoint(const CPointf &a0, const CPointf &a1, const CPointf &b0, const CPointf &b1, CPointf *at)
+// point itself (noise: NoiseOf the two lines). Parallel segments have no
+// crossing.
+bool MeetingPoint(const CPointf &a0, const CPointf &a1, const CPointf &b0, const CPointf &b1, double noise,
+                  CPointf *at)
 {
     const float e = (a1.x - a0.x) * (b1.y - b0.y) - (b1.x - b0.x) * (a1.y - a0.y);
     if (e == 0.0f)
         return false;
-    float magnitude = 1.0f;
-    for (const CPointf *p : {&a0, &a1, &b0, &b1})
-        magnitude = std::max(magnitude, std::max(std::fabs(p->x), std::fabs(p->y)));
-    // A few float steps at the size of the coordinates: far below a pixel.
-    const double noise = 8.0 * std::numeric_limits<float>::epsilon() * magnitude;
+    // Segments whose boxes lie apart by more than that neither cross nor
+    // touch: most pairs end here.
+    const auto apart = [noise](float p0, float p1, float q0, float q1) {
+        return std::min(p0, p1) > std::max(q0, q1) + noise || std::min(q0, q1) > std::max(p0, p1) + noise;
+    };
+    if (apart(a0.x, a1.x, b0.x, b1.x) || apart(a0.y, a1.y, b0.y, b1.y))
+        return false;
     for (const CPointf *end : {&b0, &b1, &a0, &a1}) {
         const bool onA = end == &b0 || end == &b1;
+        const CPointf &s0 = onA ? a0 : b0, &s1 = onA ? a1 : b1;
+        // Farther than the noise from the segment's line: not on it (no
+        // division for the many ends that are not).
+        const double dx = static_cast<double>(s1.x) - s0.x, dy = static_cast<double>(s1.y) - s0.y;
+        const double cross = dx * (static_cast<double>(end->y) - s0.y) - dy * (static_cast<double>(end->x) - s0.x);
+        if (cross * cross > noise * noise * (dx * dx + dy * dy))
+            continue;
         CPointf foot;
-        if (NearestOnSegment(*end, onA ? a0 : b0, onA ? a1 : b1, &foot) <= noise * noise) {
+        if (NearestOnSegment(*end, s0, s1, &foot) <= noise * noise) {
             *at = *end;
             return true;
         }
@@ -443,6 +465,7 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
     if (pa.size() < 2 || pb.size() < 2)
         return 0;
     int result = 0;
+    const double noise = NoiseOf(pa, pb);
     auto record = [&](const CPointf &p) {
         SplitPoint s;
         s.point = p;
@@ -466,7 +489,7 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
                 continue;
             }
             CPointf meeting;
-            if (MeetingPoint(a0, a1, b0, b1, &meeting))
+            if (MeetingPoint(a0, a1, b0, b1, noise, &meeting))
                 record(meeting);
         }
     }

@@ -94,6 +94,14 @@ bool PassesAVertexTwice(const std::vector<CPointf> &ring)
 {
     if (ring.size() < 4)
         return false;
+    const size_t n = ring.size() - 1;
+    if (n <= 16) { // most faces: no list to make
+        for (size_t i = 0; i < n; i++)
+            for (size_t j = i + 1; j < n; j++)
+                if (ring[i] == ring[j])
+                    return true;
+        return false;
+    }
     std::vector<std::pair<float, float>> seen;
     seen.reserve(ring.size() - 1);
     for (size_t i = 0; i + 1 < ring.size(); i++)

@@ -116,9 +116,10 @@ int CZelDoc::SeparateTextLines()
     return moved;
 }
 
+// The script's LineSnap: what "Snap Lines" does with its same-ID box ticked.
 void CZelDoc::SnapChains(int distance)
 {
-    SnapLineEndsByLayer(m_lines, m_layers, m_workspace, distance, TRUE);
+    SnapLines(m_lines, m_layers, m_workspace, distance, TRUE);
     NoteChange();
 }
 

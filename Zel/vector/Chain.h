@@ -211,11 +211,12 @@ public:
     void RemoveCollinearPoints();
 
     // --- Snapping (EndSnap.cpp) ---
-    // The end pair of this line p and r within the squared tolerance, tried
-    // (first, first) 1, (first, last) 2, (last, first) 3, (last, last) 4, when
-    // the directions arriving at and leaving the joint differ by no more
-    // than angleLimit (radians, no wrap-around); 0 otherwise. The result is
-    // a JoinEnds type.
+    // The nearest end pair of this line p and r (FindNearestEndPair: (first,
+    // first) 1, (first, last) 2, (last, first) 3, (last, last) 4, the first
+    // of equals), when it lies within the squared tolerance and the line
+    // turns there, from the direction arriving at the joint to the one
+    // leaving it, by no more than angleLimit degrees; 0 otherwise. The
+    // result is a JoinEnds type.
     int MatchEndsWithDirection(const CChain &r, float squaredTolerance, float angleLimit) const;
     // Moves every vertex of this line within distance of a vertex of q onto
     // it, or within distance of a segment of q onto its perpendicular foot

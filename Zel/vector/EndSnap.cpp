@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <set>
 #include <unordered_map>
 
 #include "platform/UiHelpers.h"
@@ -249,6 +250,20 @@ BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT
     return TRUE;
 }
 
+BOOL SnapLines(CChainList &lines, const CLayerList &layers, const RECT &workspace, int distance, BOOL sameId)
+{
+    if (distance < 1)
+        distance = 1;
+    if (distance < 50)
+        return SnapLineEndsByLayer(lines, layers, workspace, distance, sameId);
+    std::set<int> locked;
+    for (int i = 0; i < layers.GetCount(); i++)
+        if (layers.GetAt(i).IsLocked())
+            locked.insert(layers.GetAt(i).m_id);
+    lines.SnapLineEndsByDirection(distance, 45.0f, [&locked](int id) { return locked.count(id) != 0; });
+    return TRUE;
+}
+
 BOOL CChainList::FormPolygon(int tolerance, CChain &out)
 {
     CChainList work;
@@ -300,16 +315,13 @@ int CChain::MatchEndsWithDirection(const CChain &r, float squaredTolerance, floa
     if (p.size() < 2 || q.size() < 2)
         return 0;
     const size_t np = p.size(), nq = q.size();
-    int type = 0;
-    if (PointDistanceSquaredF(p.front(), q.front()) <= squaredTolerance)
-        type = 1;
-    else if (PointDistanceSquaredF(p.front(), q.back()) <= squaredTolerance)
-        type = 2;
-    else if (PointDistanceSquaredF(p.back(), q.front()) <= squaredTolerance)
-        type = 3;
-    else if (PointDistanceSquaredF(p.back(), q.back()) <= squaredTolerance)
-        type = 4;
-    if (type == 0)
+    // The nearest end pair is the joint: at 50 pixels and more the first pair
+    // within the distance is often the far one, (0,0)-(30,0) meeting
+    // (40,0)-(70,0) at 0 and 40, which turns back and refuses a straight join.
+    const int type = FindNearestEndPair(r);
+    const CPointf &mine = type <= 2 ? p.front() : p.back();
+    const CPointf &theirs = type == 1 || type == 3 ? q.front() : q.back();
+    if (type == 0 || PointDistanceSquaredF(mine, theirs) > squaredTolerance)
         return 0;
     // The segment arriving at the joint in the joined line's order, and the
     // one leaving it.

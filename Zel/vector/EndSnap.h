@@ -128,4 +128,12 @@ class CLayerList;
 BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT &workspace, int tolerance,
                          BOOL sameId);
 
+// Snap Lines, the one operation of the "Snap Lines" dialog and the script's
+// LineSnap: from 50 pixels on, the joining by direction (a turn of 45
+// degrees at most at the nearest end pair) once over the lines of unlocked
+// layers; below, the end table once per unlocked layer, over that layer's
+// lines. A distance below 1 counts as 1. FALSE after "Out of memory. Snap
+// line failed." (the layers not yet treated are skipped).
+BOOL SnapLines(CChainList &lines, const CLayerList &layers, const RECT &workspace, int distance, BOOL sameId);
+
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <unordered_set>
 
@@ -33,6 +34,80 @@ KeyExtent ExtentOf(const std::vector<PolygonEndEntry> &table)
 POINT Rounded(const CPointf &p)
 {
     return POINT{RoundToInt(p.x), RoundToInt(p.y)};
+}
+
+// The vertex that gives a line's direction at its first point (at its last
+// with fromEnd), as the choice of the next line sees it: the nearest one
+// that rounds to another pixel than the end. Vertices apart by less than a
+// pixel (a crossing computed a few ulps off a vertex) would round onto the
+// end and make a turn of no direction, which always wins the choice.
+POINT DirectionVertex(const CChain &line, bool fromEnd)
+{
+    const std::vector<CPointf> &v = line.Points();
+    const POINT end = Rounded(fromEnd ? v.back() : v.front());
+    for (size_t i = 1; i < v.size(); i++) {
+        const POINT p = Rounded(v[fromEnd ? v.size() - 1 - i : i]);
+        if (p.x != end.x || p.y != end.y)
+            return p;
+    }
+    return Rounded(fromEnd ? line.GetSecondDistinctPointFromEnd() : line.GetSecondDistinctPoint());
+}
+
+// A closed ring cut where it passes a vertex twice (a face pinched at a
+// vertex, a loop hanging off it) into its simple loops, each closed; loops
+// of fewer than three vertices (spikes) are left out. GIS programs take a
+// ring that touches itself for an invalid polygon.
+std::vector<std::vector<CPointf>> LoopsOfRing(const std::vector<CPointf> &ring)
+{
+    std::vector<std::vector<CPointf>> loops;
+    if (ring.size() < 4)
+        return loops;
+    std::vector<CPointf> open;
+    std::map<std::pair<float, float>, size_t> at; // vertex -> its place in open
+    auto closeLoop = [&loops](std::vector<CPointf> loop) {
+        if (loop.size() < 3)
+            return;
+        loop.push_back(loop.front());
+        loops.push_back(std::move(loop));
+    };
+    for (size_t i = 0; i + 1 < ring.size(); i++) {
+        const CPointf &v = ring[i];
+        const auto seen = at.find({v.x, v.y});
+        if (seen == at.end()) {
+            at[{v.x, v.y}] = open.size();
+            open.push_back(v);
+            continue;
+        }
+        // The loop from the first visit of v back to it.
+        const size_t from = seen->second;
+        for (size_t k = from + 1; k < open.size(); k++)
+            at.erase({open[k].x, open[k].y});
+        closeLoop(std::vector<CPointf>(open.begin() + static_cast<std::ptrdiff_t>(from), open.end()));
+        open.resize(from + 1);
+    }
+    closeLoop(std::move(open));
+    return loops;
+}
+
+// Whether a closed ring passes one of its vertices twice.
+bool PassesAVertexTwice(const std::vector<CPointf> &ring)
+{
+    if (ring.size() < 4)
+        return false;
+    const size_t n = ring.size() - 1;
+    if (n <= 16) { // most faces: no list to make
+        for (size_t i = 0; i < n; i++)
+            for (size_t j = i + 1; j < n; j++)
+                if (ring[i] == ring[j])
+                    return true;
+        return false;
+    }
+    std::vector<std::pair<float, float>> seen;
+    seen.reserve(ring.size() - 1);
+    for (size_t i = 0; i + 1 < ring.size(); i++)
+        seen.emplace_back(ring[i].x, ring[i].y);
+    std::sort(seen.begin(), seen.end());
+    return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
 } // namespace
@@ -205,12 +280,12 @@ size_t CPolyganList::ChooseNextLine(size_t current, const std::vector<size_t> &c
 {
     const CChain &line = *m_table[current].line;
     const POINT p0 = Rounded(line.GetLastPoint());
-    const POINT p1 = Rounded(line.GetSecondDistinctPointFromEnd());
+    const POINT p1 = DirectionVertex(line, true);
     const int64_t ax = static_cast<int64_t>(p1.x) - p0.x, ay = static_cast<int64_t>(p1.y) - p0.y;
     double smallest = 1000.0;
     size_t choice = candidates.back();
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        const POINT c = Rounded(m_table[*it].line->GetSecondDistinctPoint());
+        const POINT c = DirectionVertex(*m_table[*it].line, false);
         const int64_t bx = static_cast<int64_t>(c.x) - p0.x, by = static_cast<int64_t>(c.y) - p0.y;
         // The turn angle at p0: lengths in single precision, as the walk
         // has always measured them.
@@ -250,7 +325,8 @@ BOOL CPolyganList::WalkPaths()
             while (m_table[k].status == 0) {
                 m_path.assign(1, k);
                 size_t c = k;
-                int ending = 0; // 1 ring, 2 open line, 3 start again from k
+                int ending = 0; // 1 ring, 2 ran into its own line at loopStart, 3 start again from k
+                size_t loopStart = 0;
                 while (ending == 0) {
                     const POINT end = Rounded(m_table[c].line->GetLastPoint());
                     candidates.clear();
@@ -284,6 +360,7 @@ BOOL CPolyganList::WalkPaths()
                             KeepCopy(*m_table[j].line);
                             ending = 3;
                         } else if (std::find(m_path.begin(), m_path.end(), j) != m_path.end()) {
+                            loopStart = static_cast<size_t>(std::find(m_path.begin(), m_path.end(), j) - m_path.begin());
                             ending = 2;
                         } else {
                             m_path.push_back(j);
@@ -293,14 +370,33 @@ BOOL CPolyganList::WalkPaths()
                 }
                 if (ending == 3)
                     continue; // k itself may be dead now
+                // A path that ran into one of its own lines has closed a
+                // loop from that line on: the loop is the face, the lines
+                // leading into it bound none.
                 CChain *out = m_output->NewChain();
                 if (!out)
                     throw std::bad_alloc();
-                for (size_t e : m_path)
-                    out->Append(*m_table[e].line);
-                out->RecalcRect();
-                if (ending == 1)
-                    out->Close();
+                for (size_t e = ending == 2 ? loopStart : 0; e < m_path.size(); e++)
+                    out->Append(*m_table[m_path[e]].line);
+                out->Close();
+                if (PassesAVertexTwice(out->Points())) {
+                    std::vector<std::vector<CPointf>> loops = LoopsOfRing(out->Points());
+                    for (size_t i = 1; i < loops.size(); i++) {
+                        CChain *loop = m_output->NewChainLike(out);
+                        if (!loop)
+                            throw std::bad_alloc();
+                        loop->SetPoints(std::move(loops[i]));
+                        loop->RecalcRect();
+                    }
+                    if (loops.empty()) {
+                        m_output->DeleteChain(out);
+                        out = nullptr;
+                    } else {
+                        out->SetPoints(std::move(loops[0]));
+                    }
+                }
+                if (out)
+                    out->RecalcRect();
                 for (size_t e : m_path)
                     m_table[e].status = 1;
             }
@@ -312,25 +408,31 @@ BOOL CPolyganList::WalkPaths()
     return TRUE;
 }
 
+int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
+                       CChainList &polygons)
+{
+    // The builder consumes its input and adds reversed copies to it, so it
+    // works on copies: a failure leaves the lines untouched.
+    CChainList input;
+    for (const CChain *c : lines) {
+        if (c->m_layer != layer)
+            continue;
+        CChain *copy = input.NewChainLike(c);
+        if (!copy || !copy->CopyFrom(*c))
+            throw std::bad_alloc();
+    }
+    CPolyganList builder(&input, &polygons, tolerance, keep, layer);
+    return builder.BuildPolygons(split);
+}
+
 int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepShort, int layer)
 {
     if (&source == this || !IsValidGapTolerance(gapTolerance))
         return 0;
-    // The builder works on copies of the layer's lines, so that a failure
-    // leaves both lists as they were.
-    CChainList work;
     CChainList built;
     int result = 0;
     try {
-        for (const CChain *c : source) {
-            if (c->m_layer != layer)
-                continue;
-            CChain *copy = work.NewChainLike(c);
-            if (!copy || !copy->CopyFrom(*c))
-                return 0;
-        }
-        CPolyganList builder(&work, &built, gapTolerance, keepShort, layer);
-        result = builder.BuildPolygons(FALSE);
+        result = BuildLayerPolygons(source, layer, gapTolerance, keepShort, FALSE, built);
     } catch (const std::bad_alloc &) {
         return 0;
     }

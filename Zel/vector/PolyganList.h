@@ -5,7 +5,8 @@
 // lies in the square window of the gap tolerance around its end and taking,
 // where several continue, the one with the smallest turn. Every line takes
 // part in both directions, so a closed figure comes out once in each
-// orientation (DeleteNegativeAreaChains keeps one).
+// orientation (DeleteNegativeAreaChains keeps one). Every polygon comes out
+// closed and simple: a ring that passes a vertex twice goes out as its loops.
 //
 // Line ends are compared as integer points ((int)(v + 0.5)).
 #ifndef ZEL_VECTOR_POLYGANLIST_H
@@ -94,6 +95,14 @@ private:
     std::vector<size_t> m_listed;
     std::vector<size_t> m_path;
 };
+
+// The builder over copies of the lines of layer (lines itself stays as it
+// is), split at their crossings first with split: the polygons, and with
+// keep the lines left over, go to polygons. The builder's result; throws
+// std::bad_alloc when the copies cannot be made. Create Closed Polygons and
+// CChainList::BuildPolygons (the script's CreatePolygons) both build here.
+int BuildLayerPolygons(const CChainList &lines, int layer, int tolerance, BOOL keep, BOOL split,
+                       CChainList &polygons);
 
 // Vector > Split Lines: the lines of the layer are cut where they cross or
 // touch and come back at the tail of the list with the layer's id, colour

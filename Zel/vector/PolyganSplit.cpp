@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <memory>
 #include <new>
@@ -51,6 +52,57 @@ double NearestOnSegment(const CPointf &p, const CPointf &s0, const CPointf &s1, 
     *foot = t <= 0.0 ? s0 : t >= 1.0 ? s1 : CPointf(static_cast<float>(s0.x + t * dx), static_cast<float>(s0.y + t * dy));
     const double ex = static_cast<double>(foot->x) - p.x, ey = static_cast<double>(foot->y) - p.y;
     return ex * ex + ey * ey;
+}
+
+// A few float steps at the size of the coordinates of two lines: far below
+// a pixel, above what computing a crossing or a transformed point loses.
+double NoiseOf(const std::vector<CPointf> &a, const std::vector<CPointf> &b)
+{
+    float magnitude = 1.0f;
+    for (const std::vector<CPointf> *line : {&a, &b})
+        for (const CPointf &p : *line)
+            magnitude = std::max(magnitude, std::max(std::fabs(p.x), std::fabs(p.y)));
+    return 8.0 * std::numeric_limits<float>::epsilon() * magnitude;
+}
+
+// Where segments a0 a1 and b0 b1 (no end shared) meet. The crossing is
+// computed in float, which lands a few ulps off where an end of one segment
+// lies on the other (a T junction, also one whose stem end was computed, by
+// a transform or an earlier crossing): the cut would leave a sliver on the
+// stem and a piece with two vertices on one pixel and no direction there,
+// or miss the junction when the crossing falls a hair outside a segment. So
+// an end lying on the other segment to within float noise is the meeting
+// point itself (noise: NoiseOf the two lines). Parallel segments have no
+// crossing.
+bool MeetingPoint(const CPointf &a0, const CPointf &a1, const CPointf &b0, const CPointf &b1, double noise,
+                  CPointf *at)
+{
+    const float e = (a1.x - a0.x) * (b1.y - b0.y) - (b1.x - b0.x) * (a1.y - a0.y);
+    if (e == 0.0f)
+        return false;
+    // Segments whose boxes lie apart by more than that neither cross nor
+    // touch: most pairs end here.
+    const auto apart = [noise](float p0, float p1, float q0, float q1) {
+        return std::min(p0, p1) > std::max(q0, q1) + noise || std::min(q0, q1) > std::max(p0, p1) + noise;
+    };
+    if (apart(a0.x, a1.x, b0.x, b1.x) || apart(a0.y, a1.y, b0.y, b1.y))
+        return false;
+    for (const CPointf *end : {&b0, &b1, &a0, &a1}) {
+        const bool onA = end == &b0 || end == &b1;
+        const CPointf &s0 = onA ? a0 : b0, &s1 = onA ? a1 : b1;
+        // Farther than the noise from the segment's line: not on it (no
+        // division for the many ends that are not).
+        const double dx = static_cast<double>(s1.x) - s0.x, dy = static_cast<double>(s1.y) - s0.y;
+        const double cross = dx * (static_cast<double>(end->y) - s0.y) - dy * (static_cast<double>(end->x) - s0.x);
+        if (cross * cross > noise * noise * (dx * dx + dy * dy))
+            continue;
+        CPointf foot;
+        if (NearestOnSegment(*end, s0, s1, &foot) <= noise * noise) {
+            *at = *end;
+            return true;
+        }
+    }
+    return SegmentIntersection(a0, a1, b0, b1, at) != FALSE;
 }
 
 bool SegmentMeetsLine(const CPointf &a0, const CPointf &a1, const std::vector<CPointf> &line)
@@ -413,6 +465,7 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
     if (pa.size() < 2 || pb.size() < 2)
         return 0;
     int result = 0;
+    const double noise = NoiseOf(pa, pb);
     auto record = [&](const CPointf &p) {
         SplitPoint s;
         s.point = p;
@@ -435,9 +488,9 @@ int CPolyganList::FindSplitPoints(const CChain &a, const CChain &b)
                     record(a0 == b0 || a0 == b1 ? a0 : a1);
                 continue;
             }
-            CPointf crossing;
-            if (SegmentIntersection(a0, a1, b0, b1, &crossing))
-                record(crossing);
+            CPointf meeting;
+            if (MeetingPoint(a0, a1, b0, b1, noise, &meeting))
+                record(meeting);
         }
     }
     return result;

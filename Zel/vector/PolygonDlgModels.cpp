@@ -59,21 +59,11 @@ void CPolygonDlg::Build()
     m_savedModified = m_lines.m_modified;
     m_savedPolygonsBuilt = m_lines.m_polygonsBuilt;
 
-    // The builder consumes its input and adds reversed copies to it, so it
-    // works on copies of the layer's lines: the document's own lines stay
-    // where they are, and a failure leaves them untouched.
-    CChainList input;
+    // The builder works on copies of the layer's lines: the document's own
+    // lines stay where they are.
     CChainList output;
     try {
-        for (const CChain *c : m_lines) {
-            if (c->m_layer != source)
-                continue;
-            CChain *copy = input.NewChainLike(c);
-            if (!copy || !copy->CopyFrom(*c))
-                throw std::bad_alloc();
-        }
-        CPolyganList builder(&input, &output, m_tolerance, FALSE, source);
-        builder.BuildPolygons(m_split);
+        BuildLayerPolygons(m_lines, source, m_tolerance, FALSE, m_split, output);
         if (m_noOverlap)
             output.DeleteNegativeAreaChains();
     } catch (const std::bad_alloc &) {

@@ -1,7 +1,5 @@
 #include "vector/SnapDlgModels.h"
 
-#include <set>
-
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
@@ -13,22 +11,6 @@ namespace {
 constexpr const char *kNoBackup = "Not enough memory.";
 
 } // namespace
-
-BOOL RunSnapLinesPass(CChainList &lines, const CLayerList &layers, const RECT &workspace, int distance,
-                      BOOL sameId)
-{
-    if (distance < 1)
-        distance = 1;
-    if (distance >= 50) {
-        std::set<int> locked;
-        for (int i = 0; i < layers.GetCount(); i++)
-            if (layers.GetAt(i).IsLocked())
-                locked.insert(layers.GetAt(i).m_id);
-        lines.SnapLineEndsByDirection(distance, 45.0f, [&locked](int id) { return locked.count(id) != 0; });
-        return TRUE;
-    }
-    return SnapLineEndsByLayer(lines, layers, workspace, distance, sameId);
-}
 
 // --- Snap Lines ------------------------------------------------------------------------
 
@@ -51,7 +33,7 @@ void CSnapThreshDialog::Snap()
 {
     {
         CBusyCursor busy;
-        RunSnapLinesPass(m_lines, m_layers, m_workspace, static_cast<int>(m_distance), m_sameId);
+        SnapLines(m_lines, m_layers, m_workspace, static_cast<int>(m_distance), m_sameId);
     }
     m_applied = true;
     m_tried = true;

@@ -9,13 +9,6 @@
 
 class CLayerList;
 
-// The joining pass of "Snap Lines": from 50 pixels on, the joining by
-// direction (45 degrees at most) once over the lines of unlocked layers;
-// below, the end table once per unlocked layer, over that layer's lines. FALSE after "Out of memory. Snap line
-// failed." (the layers not yet treated are skipped).
-BOOL RunSnapLinesPass(CChainList &lines, const CLayerList &layers, const RECT &workspace, int distance,
-                      BOOL sameId);
-
 // "Snap Lines".
 class CSnapThreshDialog : public CLineDlgModel {
 public:

@@ -1,0 +1,101 @@
+// A real sheet the way a user cleans it up: the atlas page scan vectorized
+// into centre lines, Snap Lines, then Create Polygon Layer with Split
+// ticked (gap tolerance 1). Every polygon must be a valid polygon to
+// shapely: closed (a walk that ran into its own line once came out open)
+// and simple (a face pinched at a vertex comes out as its loops).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "support/Commands.h"
+#include "support/TestSupport.h"
+#include "vector/Layer.h"
+#include "vector/PolygonDlgModels.h"
+#include "vector/SnapDlgModels.h"
+
+namespace {
+
+// The texts of a line dialog with some controls typed over.
+std::vector<std::string> SheetDialogTexts(const CLineDlgModel &m, const std::vector<std::pair<int, std::string>> &typed)
+{
+    std::vector<std::string> texts = m.Texts();
+    for (const auto &t : typed)
+        texts.at(static_cast<size_t>(m.IndexOfControl(t.first))) = t.second;
+    return texts;
+}
+
+} // namespace
+
+TEST(SnapPolygonsSheetInterop, SnappedSheetGivesValidPolygons)
+{
+    const std::string scan = SharedDataFile("map-vectorizer/test.tif");
+    if (scan.empty())
+        GTEST_SKIP() << "../shared/data is absent (map-vectorizer/test.tif)";
+    const std::string python = testcmd::FindPythonWith("shapely");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely is not installed";
+    RecordingUiServices ui;
+    ScopedUi scoped(ui);
+    TempDir dir;
+
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    ASSERT_TRUE(doc.OnOpenDocument(scan.c_str()));
+    ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    const int traced = doc.Lines().GetCount();
+    ASSERT_GT(traced, 500);
+
+    CChainList &lines = *doc.EditLines(DocEditCount::NotCounted);
+    {
+        CSnapThreshDialog snap(lines, doc.Layers(), doc.Workspace());
+        ASSERT_TRUE(snap.PressOk(SheetDialogTexts(snap, {{113, "3"}})));
+    }
+    ASSERT_LT(lines.GetCount(), traced);
+    int layer = -1;
+    {
+        CPolygonDlg polygons(lines, *doc.EditLayers(DocEditCount::NotCounted));
+        ASSERT_TRUE(polygons.PressOk(SheetDialogTexts(polygons, {{167, "1"}, {269, "1"}})));
+        layer = polygons.NewLayerId();
+    }
+
+    const std::string wkt = dir.File("polygons.wkt");
+    int rings = 0;
+    {
+        std::ofstream out(wkt);
+        out.precision(9);
+        for (const CChain *c : lines) {
+            if (c->m_layer != layer)
+                continue;
+            out << "POLYGON ((";
+            for (size_t i = 0; i < c->Points().size(); i++)
+                out << (i ? ", " : "") << c->Points()[i].x << " " << c->Points()[i].y;
+            out << "))\n";
+            rings++;
+        }
+    }
+    ASSERT_GT(rings, 50);
+    const std::string script = dir.File("valid.py");
+    std::ofstream(script) << "import sys\n"
+                             "from shapely import wkt\n"
+                             "from shapely.validation import explain_validity\n"
+                             "n = bad = 0\n"
+                             "for line in open(sys.argv[1]):\n"
+                             "    try:\n"
+                             "        g = wkt.loads(line)\n"
+                             "    except Exception:\n"
+                             "        print('open', line[:300]); bad += 1; continue\n"
+                             "    n += 1\n"
+                             "    if not g.is_valid or g.area <= 0:\n"
+                             "        bad += 1\n"
+                             "        print('invalid', n, explain_validity(g), g.area, line[:400])\n"
+                             "print('polygons', n, 'invalid', bad)\n";
+    int status = -1;
+    const std::string verdict = testcmd::RunCapture(python + " " + script + " " + wkt + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << verdict;
+    EXPECT_NE(verdict.find("polygons " + std::to_string(rings) + " invalid 0\n"), std::string::npos) << verdict;
+}

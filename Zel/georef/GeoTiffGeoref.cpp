@@ -98,6 +98,13 @@ int FromImage(const CRasterImage &image, CControlPtList &points, CTfw &tfw)
     return 1;
 }
 
+// Rows going south and columns east, unturned: what a tie point with a
+// pixel scale can say (the scale's two values positive).
+bool IsNorthUp(const CTfw &tfw)
+{
+    return tfw.m_B == 0.0 && tfw.m_D == 0.0 && tfw.m_A > 0.0 && tfw.m_E < 0.0;
+}
+
 int ToImage(CRasterImage &image, const CControlPtList &points, const CTfw &tfw)
 {
     if (points.GetCount() >= 3) {
@@ -113,14 +120,21 @@ int ToImage(CRasterImage &image, const CControlPtList &points, const CTfw &tfw)
             t[5] = 0.0;
             t += RI_TIEPOINT_DOUBLES;
         }
+        // A pixel scale beside the tie points makes GDAL take the first tie
+        // point with that scale and pass over the others: after the image
+        // was turned or mirrored, a scale from the file read would put the
+        // sheet where it no longer is. The tie points alone say it all.
+        image.hasPixelScale = 0;
+        image.hasModelTransform = 0;
         return 1;
     }
     if (!tfw.IsPresent())
         return 1;
-    if (tfw.m_B != 0.0 || tfw.m_D != 0.0) {
-        // A tie point with a pixel scale cannot express rotation: write the
-        // whole transform as the matrix, alone, so no reader combines it with
-        // a stale tie point or scale.
+    if (!IsNorthUp(tfw)) {
+        // A tie point with a pixel scale says a north-up sheet: readers take
+        // the scale's rows as going south whatever its sign, and cannot turn
+        // it. A mirrored, turned or rotated image goes as the matrix, alone,
+        // so no reader combines it with a stale tie point or scale.
         ReleaseTiePoints(image);
         image.hasPixelScale = 0;
         const double m[16] = {tfw.m_A, tfw.m_B, 0.0, tfw.m_C, tfw.m_D, tfw.m_E, 0.0, tfw.m_F,

@@ -18,9 +18,10 @@ enum {
 // transformation, becomes the world transform (type 3, modified 1); else
 // nothing changes.
 // Direction kGeoTiffToImage: 3 or more control points become the tie points
-// (pixel scale and matrix left alone); else a world transform becomes one
-// tie point at pixel (0, 0) with a pixel scale, or, when it has rotation
-// terms, the model transformation; else nothing changes.
+// alone (no pixel scale or matrix beside them); else a north-up world
+// transform becomes one tie point at pixel (0, 0) with a positive pixel
+// scale, any other (mirrored, turned, rotated) the model transformation;
+// else nothing changes.
 // Nonzero on success; 0 when the tie-point block cannot be allocated (the
 // record is then left without tie points).
 int SyncGeoTiffGeoreference(CRasterImage &image, CControlPtList &points, CTfw &tfw, int direction);

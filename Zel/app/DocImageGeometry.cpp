@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "georef/ImageWarp.h"
 #include "raster/RasterImage.h"
@@ -71,6 +72,15 @@ void WarpNotes(CNoteList &notes, const CRasterImage &image, const CControlPtList
     }
 }
 
+// Everything tied to the image's positions follows the map its pixels
+// followed: the control points, the world file and the GeoTIFF fields the
+// image was read with, which a TIFF saved later carries.
+void FollowImageMap(CControlPtList &points, CTfw &tfw, CRasterImage &image, const CImagePositionMap &map)
+{
+    UpdateGeorefForImageMap(points, tfw, map);
+    MoveRecordGeoreference(image, map);
+}
+
 } // namespace
 
 RECT ImageMirrorFrame(const CRasterImage &image)
@@ -102,7 +112,7 @@ int CZelDoc::CropImage(RECT rect)
                MsgIcon::Error);
         return 0;
     }
-    UpdateGeorefForImageMap(m_controlPts, m_tfw, CImagePositionMap::Crop(rect.left, rect.top));
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(rect.left, rect.top));
     AfterNewGeometry(*this);
     return 1;
 }
@@ -120,7 +130,7 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
     m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
     m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
     // The new pixel (0, 0) is the old (-dx, -dy).
-    UpdateGeorefForImageMap(m_controlPts, m_tfw, CImagePositionMap::Crop(-dx, -dy));
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
     FeaturesMoved(*this);
     UpdateWorkspaceRect();
     RetriangulateAfterGeometry(*this);
@@ -139,7 +149,7 @@ int CZelDoc::TransposeImage()
         return done;
     // The georeference turns with the pixels: every pixel keeps its place
     // on the ground.
-    UpdateGeorefForImageMap(m_controlPts, m_tfw, CImagePositionMap::Transpose());
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Transpose());
     m_lines.SwapXY();
     m_hiddenLines.SwapXY();
     m_points.SwapXY();
@@ -170,7 +180,7 @@ int CZelDoc::RotateImage(float angle)
     UpdateWorkspaceRect();
     // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
-    UpdateGeorefForImageMap(m_controlPts, m_tfw,
+    FollowImageMap(m_controlPts, m_tfw, m_image,
                             CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_image.width, m_image.height));
     m_lines.Rotate(before, m_image.width, m_image.height, angle);
     m_hiddenLines.Rotate(before, m_image.width, m_image.height, angle);
@@ -192,7 +202,7 @@ int CZelDoc::FlipImage(int mode)
         return 0;
     // The georeference and the vector data stay on the mirrored pixels.
     const RECT frame = ImageMirrorFrame(m_image);
-    UpdateGeorefForImageMap(m_controlPts, m_tfw, CImagePositionMap::Mirror(mode, m_image.width, m_image.height));
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Mirror(mode, m_image.width, m_image.height));
     if (mode == 0) {
         m_lines.FlipHorizontal(frame);
         m_hiddenLines.FlipHorizontal(frame);
@@ -222,7 +232,7 @@ int CZelDoc::ResampleImage(BOOL shrink, int factor)
     const int done = ZoomImageByFactor(&m_image, shrink, factor);
     if (done != 1)
         return done;
-    UpdateGeorefForImageMap(m_controlPts, m_tfw, CImagePositionMap::Zoom(shrink, factor));
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
     m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
@@ -259,6 +269,7 @@ int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
     // pixels where the old ones were.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
+    ForgetRecordGeoreference(m_image);
     // The lines moved with the image: the project must be saved with it.
     if (!m_lines.IsEmpty() || !m_hiddenLines.IsEmpty())
         SetVectorModified(TRUE);

@@ -6,6 +6,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
+#include "raster/ImageGeometry.h"
 #include "raster/RasterImage.h"
 
 enum {
@@ -25,6 +26,18 @@ enum {
 // Nonzero on success; 0 when the tie-point block cannot be allocated (the
 // record is then left without tie points).
 int SyncGeoTiffGeoreference(CRasterImage &image, CControlPtList &points, CTfw &tfw, int direction);
+
+// The record's own GeoTIFF fields after an image operation that moved every
+// position by map, so that a TIFF saved with them puts each pixel where it
+// was: tie points move with their pixels (alone: a pixel scale beside
+// several tie points would be read instead of them); one tie point with a
+// scale, or the matrix, becomes the world transform carried through the map
+// and written back as WorldToRecord writes it. What cannot be carried is
+// forgotten rather than written wrong.
+void MoveRecordGeoreference(CRasterImage &image, const CImagePositionMap &map);
+// The record without tie points, pixel scale or matrix (an image warped
+// out of their frame, say).
+void ForgetRecordGeoreference(CRasterImage &image);
 
 // The type-4 transform from raster to model coordinates (model to raster
 // with inverse) taken from the record's GeoTIFF fields. FALSE when the record

@@ -3,6 +3,7 @@
 // alike; a turn by 0 degrees changes nothing at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/ZelDoc.h"
 #include "georef/GeoTiffGeoref.h"
+#include "platform/GlobalMem.h"
 #include "platform/UiServices.h"
 #include "support/TestDocs.h"
 #include "support/TestImages.h"
@@ -193,5 +195,52 @@ TEST(DocGeorefGeometry, GeoTiffTagsSayWhatReadersTakeThemFor)
         EXPECT_EQ(doc.Image().tiePointCount, 3);
         EXPECT_EQ(doc.Image().hasPixelScale, 0);
         EXPECT_EQ(doc.Image().hasModelTransform, 0);
+    }
+}
+
+// The tags an image was read with are saved again when it is not saved as
+// a GeoTIFF of the document's georeference: they follow its pixels.
+TEST(DocGeorefGeometry, TheTagsReadWithTheImageFollowItsPixels)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    // A world file for the tags, as the record holds them.
+    const auto recordWorld = [](const CZelDoc &doc, CTfw *tfw) {
+        if (doc.Image().hasModelTransform)
+            return WorldFromModelTransform(doc.Image().modelTransform, tfw) == TRUE;
+        return doc.Image().tiePointCount == 1 && doc.Image().hasPixelScale &&
+               WorldFromTieAndScale(doc.Image().tiePoints, doc.Image().pixelScale, tfw) == TRUE;
+    };
+    for (const GeoOp &op : GeoOps()) {
+        SCOPED_TRACE(op.name);
+        CZelDoc doc;
+        InkSheet(doc, 15, 9);
+        // The document has no georeference of its own: only the tags.
+        {
+            auto image = doc.EditImage();
+            HGLOBAL h = nullptr;
+            image->tiePoints = static_cast<double *>(GlobalAllocLocked(GMEM_FIXED, 48, &h));
+            ASSERT_TRUE(image->tiePoints);
+            image->hTiePoints = h;
+            image->tiePointCount = 1;
+            const double tie[6] = {0, 0, 0, 400000, 5000300, 0};
+            std::copy(tie, tie + 6, image->tiePoints);
+            image->pixelScale[0] = image->pixelScale[1] = 2;
+            image->hasPixelScale = 1;
+        }
+        ASSERT_EQ(op.run(doc), 1);
+        double x, y, X, Y, wantX, wantY;
+        ASSERT_TRUE(InkCentre(doc, &x, &y));
+        CTfw tags;
+        ASSERT_TRUE(recordWorld(doc, &tags));
+        tags.Map(x, y, &X, &Y);
+        SheetGround(15.5, 9.5, &wantX, &wantY);
+        EXPECT_NEAR(X, wantX, 1e-6);
+        EXPECT_NEAR(Y, wantY, 1e-6);
+        // Only a north-up sheet keeps a pixel scale, and a positive one.
+        if (doc.Image().hasPixelScale) {
+            EXPECT_GT(doc.Image().pixelScale[0], 0);
+            EXPECT_GT(doc.Image().pixelScale[1], 0);
+        }
     }
 }

@@ -276,8 +276,12 @@ void CheckSheetOperations(SheetKind kind)
         }
         // The operation, the saved image and its georeference, the lines
         // traced anew.
-        const std::string save =
-            kind == SheetKind::WorldFile ? "SaveImage\r\nSaveWorldFile TFW\r\n" : "SaveImage GeoTIFF\r\n";
+        // The GeoTIFF sheet is saved with the document's georeference after
+        // the operations every kind runs, and with the tags it was read
+        // with, carried along, after the others.
+        const std::string save = kind == SheetKind::WorldFile                  ? "SaveImage\r\nSaveWorldFile TFW\r\n"
+                                 : kind == SheetKind::GeoTiff && !op.allKinds ? "SaveImage\r\n"
+                                                                               : "SaveImage GeoTIFF\r\n";
         out = RunZel(dir, sheet, what + "\r\n" + save + "Vectorize Map Center\r\nExportVector GEN\r\n", &status);
         ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
         const std::string saved = dir.File(title + "_0.tif");

@@ -181,7 +181,7 @@ int CZelDoc::RotateImage(float angle)
     // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
     FollowImageMap(m_controlPts, m_tfw, m_image,
-                            CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_image.width, m_image.height));
+                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_image.width, m_image.height));
     m_lines.Rotate(before, m_image.width, m_image.height, angle);
     m_hiddenLines.Rotate(before, m_image.width, m_image.height, angle);
     m_points.Rotate(before, m_image.width, m_image.height, angle);

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "georef/GeoTiffGeoref.h"
+#include "georef/GeorefEdits.h"
 #include "georef/ImageWarp.h"
 #include "raster/RasterImage.h"
 #include "platform/TextFile.h"
@@ -70,6 +72,15 @@ void WarpNotes(CNoteList &notes, const CRasterImage &image, const CControlPtList
     }
 }
 
+// Everything tied to the image's positions follows the map its pixels
+// followed: the control points, the world file and the GeoTIFF fields the
+// image was read with, which a TIFF saved later carries.
+void FollowImageMap(CControlPtList &points, CTfw &tfw, CRasterImage &image, const CImagePositionMap &map)
+{
+    UpdateGeorefForImageMap(points, tfw, map);
+    MoveRecordGeoreference(image, map);
+}
+
 } // namespace
 
 RECT ImageMirrorFrame(const CRasterImage &image)
@@ -80,10 +91,6 @@ RECT ImageMirrorFrame(const CRasterImage &image)
     // workspace, whose right and bottom are the last pixel's index.
     return RECT{0, 0, image.width, image.height};
 }
-
-namespace {
-
-} // namespace
 
 int CZelDoc::CropImage(RECT rect)
 {
@@ -105,9 +112,7 @@ int CZelDoc::CropImage(RECT rect)
                MsgIcon::Error);
         return 0;
     }
-    m_controlPts.OffsetSource(POINT{rect.left, rect.top});
-    if (m_tfw.IsPresent())
-        m_tfw.RefitForCrop(rect);
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(rect.left, rect.top));
     AfterNewGeometry(*this);
     return 1;
 }
@@ -124,10 +129,8 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
     m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
     m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
     m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_controlPts.OffsetSource(POINT{-dx, -dy});
     // The new pixel (0, 0) is the old (-dx, -dy).
-    if (m_tfw.IsPresent())
-        m_tfw.RefitForCrop(RECT{-dx, -dy, m_image.width - dx, m_image.height - dy});
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
     FeaturesMoved(*this);
     UpdateWorkspaceRect();
     RetriangulateAfterGeometry(*this);
@@ -144,6 +147,9 @@ int CZelDoc::TransposeImage()
     const int done = TransposeImageInSteps(&m_image);
     if (done != 1)
         return done;
+    // The georeference turns with the pixels: every pixel keeps its place
+    // on the ground.
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Transpose());
     m_lines.SwapXY();
     m_hiddenLines.SwapXY();
     m_points.SwapXY();
@@ -159,6 +165,10 @@ int CZelDoc::RotateImage(float angle)
 {
     if (!m_image.pixels)
         return 0;
+    // No turn at all (the dialog's default) changes nothing: the rotation
+    // would frame the image in one more column and row.
+    if (IsWholeTurn(angle))
+        return 1;
     const int oldWidth = m_image.width, oldHeight = m_image.height;
     const int done = RotateImageInSteps(&m_image, angle);
     if (done < 0)
@@ -168,25 +178,10 @@ int CZelDoc::RotateImage(float angle)
         return 0;
     }
     UpdateWorkspaceRect();
-    // Everything turns about the pixels' own centre: the index of half the
-    // old size to that of half the new one, as the image rotation takes it.
-    // The world file numbers pixels by their indices; control points, like
-    // the vector data, by positions half a pixel on.
+    // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
-    const RECT after{0, 0, m_image.width, m_image.height};
-    if (!m_controlPts.IsEmpty()) {
-        for (CControlPt *pt : m_controlPts) {
-            pt->m_sourceX -= 0.5;
-            pt->m_sourceY -= 0.5;
-        }
-        m_controlPts.RotateSource(angle, 0, 0, oldWidth, oldHeight, after);
-        for (CControlPt *pt : m_controlPts) {
-            pt->m_sourceX += 0.5;
-            pt->m_sourceY += 0.5;
-        }
-    } else if (m_tfw.IsPresent()) {
-        m_tfw.RefitForRotation(angle, 0, 0, oldWidth, oldHeight, after);
-    }
+    FollowImageMap(m_controlPts, m_tfw, m_image,
+                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_image.width, m_image.height));
     m_lines.Rotate(before, m_image.width, m_image.height, angle);
     m_hiddenLines.Rotate(before, m_image.width, m_image.height, angle);
     m_points.Rotate(before, m_image.width, m_image.height, angle);
@@ -205,16 +200,9 @@ int CZelDoc::FlipImage(int mode)
         return 0;
     if (!MirrorInPlace(&m_image, 0, 0, m_image.width, m_image.height, 0, mode))
         return 0;
-    if (!m_controlPts.IsEmpty())
-        m_controlPts.FlipSource(mode, ImageMirrorFrame(m_image));
-    else if (m_tfw.IsPresent())
-        // Without control points the world file holds the georeference: it
-        // is mirrored too, or every pixel would land on the map where its
-        // mirror image was. Its pixels are numbered by their centres: the
-        // workspace is their frame.
-        m_tfw.RefitForFlip(mode, m_workspace);
-    // The vector data stay on the mirrored pixels.
+    // The georeference and the vector data stay on the mirrored pixels.
     const RECT frame = ImageMirrorFrame(m_image);
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Mirror(mode, m_image.width, m_image.height));
     if (mode == 0) {
         m_lines.FlipHorizontal(frame);
         m_hiddenLines.FlipHorizontal(frame);
@@ -244,10 +232,7 @@ int CZelDoc::ResampleImage(BOOL shrink, int factor)
     const int done = ZoomImageByFactor(&m_image, shrink, factor);
     if (done != 1)
         return done;
-    if (!m_controlPts.IsEmpty())
-        m_controlPts.ScaleSource(factor, shrink);
-    else if (m_tfw.IsPresent())
-        m_tfw.ScalePixelSize(factor, shrink);
+    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
     m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
@@ -279,6 +264,12 @@ int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
     WarpNotes(m_notes, m_image, m_controlPts, triangulated);
     WarpNotes(m_hiddenNotes, m_image, m_controlPts, triangulated);
     CommitWarpedImage(&m_image, &warped, &m_controlPts);
+    // The control points now tie the warped pixels to the ground; a world
+    // transform described the image before the warp and would put the new
+    // pixels where the old ones were.
+    if (m_tfw.IsPresent())
+        m_tfw.Reset();
+    ForgetRecordGeoreference(m_image);
     // The lines moved with the image: the project must be saved with it.
     if (!m_lines.IsEmpty() || !m_hiddenLines.IsEmpty())
         SetVectorModified(TRUE);

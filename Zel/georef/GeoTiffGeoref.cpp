@@ -98,29 +98,22 @@ int FromImage(const CRasterImage &image, CControlPtList &points, CTfw &tfw)
     return 1;
 }
 
-int ToImage(CRasterImage &image, const CControlPtList &points, const CTfw &tfw)
+// Rows going south and columns east, unturned: what a tie point with a
+// pixel scale can say (the scale's two values positive).
+bool IsNorthUp(const CTfw &tfw)
 {
-    if (points.GetCount() >= 3) {
-        double *t = AllocTiePoints(image, points.GetCount());
-        if (!t)
-            return 0;
-        for (const CControlPt *pt : points) {
-            t[0] = pt->m_sourceX;
-            t[1] = pt->m_sourceY;
-            t[2] = 0.0;
-            t[3] = pt->m_targetX;
-            t[4] = pt->m_targetY;
-            t[5] = 0.0;
-            t += RI_TIEPOINT_DOUBLES;
-        }
-        return 1;
-    }
-    if (!tfw.IsPresent())
-        return 1;
-    if (tfw.m_B != 0.0 || tfw.m_D != 0.0) {
-        // A tie point with a pixel scale cannot express rotation: write the
-        // whole transform as the matrix, alone, so no reader combines it with
-        // a stale tie point or scale.
+    return tfw.m_B == 0.0 && tfw.m_D == 0.0 && tfw.m_A > 0.0 && tfw.m_E < 0.0;
+}
+
+// A world transform as the record's only georeference: a tie point at pixel
+// (0, 0) with a pixel scale for a north-up sheet, else the matrix.
+int WorldToRecord(CRasterImage &image, const CTfw &tfw)
+{
+    if (!IsNorthUp(tfw)) {
+        // A tie point with a pixel scale says a north-up sheet: readers take
+        // the scale's rows as going south whatever its sign, and cannot turn
+        // it. A mirrored, turned or rotated image goes as the matrix, alone,
+        // so no reader combines it with a stale tie point or scale.
         ReleaseTiePoints(image);
         image.hasPixelScale = 0;
         const double m[16] = {tfw.m_A, tfw.m_B, 0.0, tfw.m_C, tfw.m_D, tfw.m_E, 0.0, tfw.m_F,
@@ -145,6 +138,34 @@ int ToImage(CRasterImage &image, const CControlPtList &points, const CTfw &tfw)
     // An older matrix would contradict the tie point and scale.
     image.hasModelTransform = 0;
     return 1;
+}
+
+int ToImage(CRasterImage &image, const CControlPtList &points, const CTfw &tfw)
+{
+    if (points.GetCount() >= 3) {
+        double *t = AllocTiePoints(image, points.GetCount());
+        if (!t)
+            return 0;
+        for (const CControlPt *pt : points) {
+            t[0] = pt->m_sourceX;
+            t[1] = pt->m_sourceY;
+            t[2] = 0.0;
+            t[3] = pt->m_targetX;
+            t[4] = pt->m_targetY;
+            t[5] = 0.0;
+            t += RI_TIEPOINT_DOUBLES;
+        }
+        // A pixel scale beside the tie points makes GDAL take the first tie
+        // point with that scale and pass over the others: after the image
+        // was turned or mirrored, a scale from the file read would put the
+        // sheet where it no longer is. The tie points alone say it all.
+        image.hasPixelScale = 0;
+        image.hasModelTransform = 0;
+        return 1;
+    }
+    if (!tfw.IsPresent())
+        return 1;
+    return WorldToRecord(image, tfw);
 }
 
 } // namespace
@@ -172,6 +193,33 @@ int SyncGeoTiffGeoreference(CRasterImage &image, CControlPtList &points, CTfw &t
     if (direction == kGeoTiffFromImage)
         return FromImage(image, points, tfw);
     return ToImage(image, points, tfw);
+}
+
+void MoveRecordGeoreference(CRasterImage &image, const CImagePositionMap &map)
+{
+    // The record's georeference as the document takes it: three or more tie
+    // points are control points; else one with a scale, or the matrix, a
+    // world transform.
+    const int ties = UsableTiePoints(image);
+    CTfw world;
+    if (ties < 3 && RecordWorldTransform(image, ties, &world)) {
+        if (!world.FollowImage(map) || !WorldToRecord(image, world))
+            ForgetRecordGeoreference(image);
+        return;
+    }
+    for (int i = 0; i < ties; i++) {
+        double *t = image.tiePoints + static_cast<size_t>(i) * RI_TIEPOINT_DOUBLES;
+        map.Apply(t[0], t[1], &t[0], &t[1]);
+    }
+    image.hasPixelScale = 0;
+    image.hasModelTransform = 0;
+}
+
+void ForgetRecordGeoreference(CRasterImage &image)
+{
+    ReleaseTiePoints(image);
+    image.hasPixelScale = 0;
+    image.hasModelTransform = 0;
 }
 
 BOOL GetRecordGeoTransform(const CRasterImage &image, double xCoef[4], double yCoef[4], BOOL inverse)

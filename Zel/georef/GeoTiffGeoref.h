@@ -6,6 +6,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
+#include "raster/ImageGeometry.h"
 #include "raster/RasterImage.h"
 
 enum {
@@ -18,12 +19,25 @@ enum {
 // transformation, becomes the world transform (type 3, modified 1); else
 // nothing changes.
 // Direction kGeoTiffToImage: 3 or more control points become the tie points
-// (pixel scale and matrix left alone); else a world transform becomes one
-// tie point at pixel (0, 0) with a pixel scale, or, when it has rotation
-// terms, the model transformation; else nothing changes.
+// alone (no pixel scale or matrix beside them); else a north-up world
+// transform becomes one tie point at pixel (0, 0) with a positive pixel
+// scale, any other (mirrored, turned, rotated) the model transformation;
+// else nothing changes.
 // Nonzero on success; 0 when the tie-point block cannot be allocated (the
 // record is then left without tie points).
 int SyncGeoTiffGeoreference(CRasterImage &image, CControlPtList &points, CTfw &tfw, int direction);
+
+// The record's own GeoTIFF fields after an image operation that moved every
+// position by map, so that a TIFF saved with them puts each pixel where it
+// was: tie points move with their pixels (alone: a pixel scale beside
+// several tie points would be read instead of them); one tie point with a
+// scale, or the matrix, becomes the world transform carried through the map
+// and written back as WorldToRecord writes it. What cannot be carried is
+// forgotten rather than written wrong.
+void MoveRecordGeoreference(CRasterImage &image, const CImagePositionMap &map);
+// The record without tie points, pixel scale or matrix (an image warped
+// out of their frame, say).
+void ForgetRecordGeoreference(CRasterImage &image);
 
 // The type-4 transform from raster to model coordinates (model to raster
 // with inverse) taken from the record's GeoTIFF fields. FALSE when the record

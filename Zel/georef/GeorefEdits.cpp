@@ -25,37 +25,36 @@ BOOL FitBilinearTransform(const CControlPtList &points, double xCoef[4], double 
     return TRUE;
 }
 
-void UpdateGeorefForCrop(CControlPtList &points, CTfw &tfw, const RECT &crop)
+BOOL UpdateGeorefForImageMap(CControlPtList &points, CTfw &tfw, const CImagePositionMap &map)
 {
-    POINT origin = {crop.left, crop.top};
-    points.OffsetSource(origin);
-    if (tfw.IsPresent())
-        tfw.RefitForCrop(crop);
+    // Both the control points and the world transform describe the same
+    // image, so whichever of them is present follows it.
+    if (tfw.IsPresent() && !tfw.FollowImage(map))
+        return FALSE;
+    for (CControlPt *pt : points)
+        map.Apply(pt->m_sourceX, pt->m_sourceY, &pt->m_sourceX, &pt->m_sourceY);
+    return TRUE;
 }
 
-// Both the control points and the world transform describe the same image,
-// so an edit of the image updates whichever of them is present.
-
-void UpdateGeorefForFlip(CControlPtList &points, CTfw &tfw, int mode, const RECT &workspace)
+void UpdateGeorefForCrop(CControlPtList &points, CTfw &tfw, const RECT &crop)
 {
-    if (!points.IsEmpty())
-        points.FlipSource(mode, workspace);
-    if (tfw.IsPresent())
-        tfw.RefitForFlip(mode, workspace);
+    UpdateGeorefForImageMap(points, tfw, CImagePositionMap::Crop(crop.left, crop.top));
+}
+
+void UpdateGeorefForFlip(CControlPtList &points, CTfw &tfw, int mode, const RECT &frame)
+{
+    UpdateGeorefForImageMap(points, tfw, CImagePositionMap::Mirror(mode, frame.right - frame.left, frame.bottom - frame.top));
 }
 
 void UpdateGeorefForRotation(CControlPtList &points, CTfw &tfw, float angle, const RECT &before, const RECT &after)
 {
-    if (!points.IsEmpty())
-        points.RotateSource(angle, before.left, before.top, before.right, before.bottom, after);
-    if (tfw.IsPresent())
-        tfw.RefitForRotation(angle, before.left, before.top, before.right, before.bottom, after);
+    UpdateGeorefForImageMap(points, tfw,
+                            CImagePositionMap::Rotation(angle, before.right - before.left, before.bottom - before.top,
+                                                        after.right - after.left, after.bottom - after.top));
 }
 
 void UpdateGeorefForResample(CControlPtList &points, CTfw &tfw, int factor, BOOL reduce)
 {
-    if (!points.IsEmpty())
-        points.ScaleSource(factor, reduce);
-    if (tfw.IsPresent())
-        tfw.ScalePixelSize(factor, reduce);
+    if (factor > 0)
+        UpdateGeorefForImageMap(points, tfw, CImagePositionMap::Zoom(reduce, factor));
 }

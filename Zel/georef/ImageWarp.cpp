@@ -163,6 +163,9 @@ int WarpImageToBlock(const CRasterImage &image, const CControlPtList &points, BO
     // map of its centre, so that a line moved by the forward map stays on
     // the stroke it was on.
     const double right = static_cast<double>(width), bottom = static_cast<double>(height);
+    // Off the old image a bi-level image is white, as a rotation fills it:
+    // a set bit, but a clear one where a set bit is black.
+    const int outsideBit = image.kind == RI_KIND_WHITE_IS_ZERO ? 0 : 1;
     CZelProgress progress;
     progress.SetRange(0, 100);
     for (int64_t i = 0; i < frame.height; i++) {
@@ -176,7 +179,7 @@ int WarpImageToBlock(const CRasterImage &image, const CControlPtList &points, BO
             const bool inside = mapped && u >= 0.0 && v >= 0.0 && u < right && v < bottom;
             if (bits == 1) {
                 const int64_t x = inside ? static_cast<int64_t>(u) : 0, y = inside ? static_cast<int64_t>(v) : 0;
-                const int bit = inside ? (image.pixels[y * oldRowBytes + (x >> 3)] >> (7 - (x & 7))) & 1 : 1;
+                const int bit = inside ? (image.pixels[y * oldRowBytes + (x >> 3)] >> (7 - (x & 7))) & 1 : outsideBit;
                 if (bit)
                     block[i * rowBytes + (j >> 3)] |= static_cast<BYTE>(0x80u >> (j & 7));
                 continue;

@@ -60,7 +60,8 @@ private:
 // continuous positions lines and points have: nearest for 1-bit, palette
 // and classified images and for the triangulation, bilinear interpolation
 // for grey and RGB images with the bilinear fit; a position outside the old
-// image gives 0 (a set bit for 1-bit images). A progress bar runs over the
+// image gives 0 (white for 1-bit images: a set bit, a clear one for kind 0,
+// whose set bits are black). A progress bar runs over the
 // new rows. 0 with fewer than 3 points, for other depths, when a fit or a
 // triangulation fails; "Invalid control point set for image warping." when
 // the new width or height is below 10, "Not enough memory for this

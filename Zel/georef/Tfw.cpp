@@ -101,36 +101,21 @@ BOOL CTfw::RefitForCrop(const RECT &crop)
     return RefitThroughPoints(*this, points);
 }
 
-BOOL CTfw::RefitForRotation(float angle, int left, int top, int right, int bottom, const RECT &newRect)
+BOOL CTfw::FollowImage(const CImagePositionMap &map)
 {
-    const double l = left, t = top, r = right, b = bottom;
-    CControlPtList points;
-    if (!AddMapped(points, *this, 0, 0, l, t) || !AddMapped(points, *this, r - l, 0, r, t) ||
-        !AddMapped(points, *this, r - l, b - t, r, b) || !AddMapped(points, *this, 0, b - t, l, b))
+    CImagePositionMap back;
+    if (m_type < 3 || !map.Invert(&back))
         return FALSE;
-    points.RotateSource(angle, left, top, right, bottom, newRect);
-    return RefitThroughPoints(*this, points);
-}
-
-BOOL CTfw::RefitForFlip(int mode, const RECT &rect)
-{
-    if (m_type < 3)
-        return FALSE;
-    // The flipped pixel (x, h - y) shows what (x, y) showed, so the row
-    // terms change sign and the origin moves to the old far edge.
-    if (mode == 1) {
-        const double h = static_cast<double>(static_cast<int64_t>(rect.bottom) - rect.top);
-        m_C += m_B * h;
-        m_F += m_E * h;
-        m_B = -m_B;
-        m_E = -m_E;
-    } else {
-        const double w = static_cast<double>(static_cast<int64_t>(rect.right) - rect.left);
-        m_C += m_A * w;
-        m_F += m_D * w;
-        m_A = -m_A;
-        m_D = -m_D;
-    }
+    // T'(p) = T(back(p)): the linear parts compose, the origins carry through.
+    const double a = m_A * back.a + m_B * back.d, b = m_A * back.b + m_B * back.e;
+    const double c = m_A * back.c + m_B * back.f + m_C;
+    const double d = m_D * back.a + m_E * back.d, e = m_D * back.b + m_E * back.e;
+    const double f = m_D * back.c + m_E * back.f + m_F;
+    for (double v : {a, b, c, d, e, f})
+        if (!std::isfinite(v))
+            return FALSE;
+    m_A = a; m_B = b; m_C = c;
+    m_D = d; m_E = e; m_F = f;
     return TRUE;
 }
 

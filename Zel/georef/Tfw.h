@@ -6,6 +6,7 @@
 
 #include "platform/Archive.h"
 #include "platform/WinTypes.h"
+#include "raster/ImageGeometry.h"
 
 class CTfw : public CObject {
     DECLARE_SERIAL(CTfw)
@@ -45,12 +46,11 @@ public:
     // --- Image edits: each keeps every ground point where it was ---
     // Pixel (0, 0) of the image cropped to crop maps where crop's top-left did.
     BOOL RefitForCrop(const RECT &crop);
-    // The image rotated by angle degrees from (left, top, right, bottom) into
-    // newRect, as CControlPtList::RotateSource moves control points.
-    BOOL RefitForRotation(float angle, int left, int top, int right, int bottom, const RECT &newRect);
-    // The image mirrored as CControlPtList::FlipSource mirrors control
-    // points: mode 1 rows, any other mode columns, within rect.
-    BOOL RefitForFlip(int mode, const RECT &rect);
+    // The image's positions moved by map (a geometric image operation): the
+    // transform becomes the old one after the inverse map, so every new
+    // position maps where its old one did. FALSE, unchanged, without a
+    // transform or for a map that cannot be inverted.
+    BOOL FollowImage(const CImagePositionMap &map);
     // Resampling by factor: A, B, D and E multiplied (multiply TRUE) or
     // divided; C and F stay; factor 0 does nothing.
     void ScalePixelSize(int factor, BOOL multiply);

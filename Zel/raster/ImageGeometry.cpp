@@ -256,3 +256,96 @@ int RotateImageInSteps(CRasterImage *image, float angle)
     SwapInBlock(image, handle, block, nw, nh);
     return 1;
 }
+
+bool IsWholeTurn(float angle)
+{
+    return std::isfinite(angle) && std::fmod(angle, 360.0f) == 0.0f;
+}
+
+bool CImagePositionMap::Invert(CImagePositionMap *inverse) const
+{
+    const double det = a * e - b * d;
+    if (!inverse || det == 0.0 || !std::isfinite(det))
+        return false;
+    CImagePositionMap m;
+    m.a = e / det;
+    m.b = -b / det;
+    m.d = -d / det;
+    m.e = a / det;
+    m.c = -(m.a * c + m.b * f);
+    m.f = -(m.d * c + m.e * f);
+    *inverse = m;
+    return true;
+}
+
+CImagePositionMap CImagePositionMap::Crop(int64_t left, int64_t top)
+{
+    CImagePositionMap m;
+    m.c = -static_cast<double>(left);
+    m.f = -static_cast<double>(top);
+    return m;
+}
+
+CImagePositionMap CImagePositionMap::Mirror(int mode, int width, int height)
+{
+    CImagePositionMap m;
+    if (mode == 1) {
+        m.e = -1.0;
+        m.f = height;
+    } else {
+        m.a = -1.0;
+        m.c = width;
+    }
+    return m;
+}
+
+CImagePositionMap CImagePositionMap::Transpose()
+{
+    CImagePositionMap m;
+    m.a = 0.0;
+    m.b = 1.0;
+    m.d = 1.0;
+    m.e = 0.0;
+    return m;
+}
+
+CImagePositionMap CImagePositionMap::Rotation(float angle, int width, int height, int newWidth, int newHeight)
+{
+    double cs = 1.0, sn = 0.0;
+    RotationCosSin(angle, &cs, &sn);
+    // New pixel (j, i) takes old pixel trunc(R (j - nw/2, i - nh/2) + (w/2,
+    // h/2)), R = [c -s; s c], with integer halves. For quarter turns the
+    // turned index is a whole index, the pixel itself: centre to centre.
+    // Otherwise it is a point inside the pixel taken, the place the new
+    // pixel's centre shows.
+    const bool quarter = (cs == 0.0 || cs == 1.0 || cs == -1.0) && (sn == 0.0 || sn == 1.0 || sn == -1.0);
+    const double sourceCentre = quarter ? 0.5 : 0.0;
+    const double ox = static_cast<double>(width / 2) + sourceCentre;
+    const double oy = static_cast<double>(height / 2) + sourceCentre;
+    const double nx = static_cast<double>(newWidth / 2) + 0.5;
+    const double ny = static_cast<double>(newHeight / 2) + 0.5;
+    // The inverse of that turn: new = R^T (old - o) + n.
+    CImagePositionMap m;
+    m.a = cs;
+    m.b = sn;
+    m.c = nx - cs * ox - sn * oy;
+    m.d = -sn;
+    m.e = cs;
+    m.f = ny + sn * ox - cs * oy;
+    return m;
+}
+
+CImagePositionMap CImagePositionMap::Zoom(int shrink, int factor)
+{
+    CImagePositionMap m;
+    if (factor <= 0)
+        return m;
+    const double k = factor;
+    if (shrink) {
+        m.a = m.e = 1.0 / k;
+        m.c = m.f = 0.5 - 0.5 / k;
+    } else {
+        m.a = m.e = k;
+    }
+    return m;
+}

@@ -47,4 +47,49 @@ int ZoomImageByFactor(CRasterImage *image, int shrink, int factor);
 int TransposeImageInSteps(CRasterImage *image);
 int RotateImageInSteps(CRasterImage *image, float angle);
 
+// Whether a rotation by angle degrees leaves the image as it is (a whole
+// number of full turns): the document then changes nothing at all.
+bool IsWholeTurn(float angle);
+
+// Where a geometric operation puts a position of the old image, in the
+// continuous positions lines, points and control points have (pixel x
+// spans x to x + 1, its centre at x + 0.5):
+//   new x = a x + b y + c,   new y = d x + e y + f.
+// Each operation's map is the one its pixels follow: the centre of a new
+// pixel is the image of the place in the old image its value was taken
+// from, so a georeference carried through the map puts every pixel where it
+// was on the ground. Double precision throughout.
+struct CImagePositionMap {
+    double a = 1.0, b = 0.0, c = 0.0;
+    double d = 0.0, e = 1.0, f = 0.0;
+
+    void Apply(double x, double y, double *nx, double *ny) const
+    {
+        *nx = a * x + b * y + c;
+        *ny = d * x + e * y + f;
+    }
+    // The map back from new positions to old ones; false when the map
+    // cannot be inverted (it then stays as it was).
+    bool Invert(CImagePositionMap *inverse) const;
+
+    // A crop whose rectangle starts at (left, top): positions move by minus that.
+    static CImagePositionMap Crop(int64_t left, int64_t top);
+    // MirrorInPlace over the whole width x height image: mode 1 mirrors the
+    // rows (y to height - y), any other mode the columns (x to width - x).
+    static CImagePositionMap Mirror(int mode, int width, int height);
+    // TransposeImage: x and y exchanged.
+    static CImagePositionMap Transpose();
+    // RotateImage by angle degrees of a width x height image into its
+    // newWidth x newHeight box (the size the rotation gave). The pixels turn
+    // about the index of half of each size: exactly, for quarter turns, so
+    // the centres land on centres; for other angles a new pixel takes the
+    // old pixel under the turned index, so its centre is the image of that
+    // index as a position.
+    static CImagePositionMap Rotation(float angle, int width, int height, int newWidth, int newHeight);
+    // ZoomImageByFactor: enlarging, old pixel x becomes new pixels x f to
+    // x f + f - 1 (positions times f); shrinking, new pixel x is old pixel
+    // x f (centre to centre).
+    static CImagePositionMap Zoom(int shrink, int factor);
+};
+
 #endif

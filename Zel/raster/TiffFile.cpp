@@ -171,16 +171,18 @@ bool GetDoubles(TIFF *tif, uint32_t tag, uint32_t *count, const double **values)
 
 // The coordinate system the key directory names by EPSG code: a projected
 // system's code, else a geographic one's. Codes of 32767 mean "user
-// defined" and name nothing the program could carry on.
-void ReadGeoKeyCrs(TIFF *tif, CRasterImage &img)
+// defined" and name nothing the program could carry on. The result: whether
+// the raster type key says the model positions are those of pixel centres
+// (PixelIsPoint) rather than of their top-left corners.
+bool ReadGeoKeys(TIFF *tif, CRasterImage &img)
 {
     uint32_t count = 0;
     const void *data = nullptr;
     if (!GetTagArray(tif, TIFFTAG_GEOKEYDIRECTORY, &count, &data) || count < 4)
-        return;
+        return false;
     const uint16_t *keys = static_cast<const uint16_t *>(data);
     const uint32_t entries = std::min<uint32_t>(keys[3], (count - 4) / 4);
-    int projected = 0, geographic = 0;
+    int projected = 0, geographic = 0, rasterType = RasterPixelIsArea;
     for (uint32_t i = 0; i < entries; i++) {
         const uint16_t *entry = keys + 4 + 4 * i;
         if (entry[1] != 0) // the value lives in another tag: no code
@@ -190,6 +192,8 @@ void ReadGeoKeyCrs(TIFF *tif, CRasterImage &img)
             projected = value;
         else if (entry[0] == GeographicTypeGeoKey)
             geographic = value;
+        else if (entry[0] == GTRasterTypeGeoKey)
+            rasterType = value;
     }
     if (projected > 0 && projected < KvUserDefined) {
         img.geoCrsCode = projected;
@@ -197,6 +201,25 @@ void ReadGeoKeyCrs(TIFF *tif, CRasterImage &img)
     } else if (geographic > 0 && geographic < KvUserDefined) {
         img.geoCrsCode = geographic;
         img.geoModelType = ModelTypeGeographic;
+    }
+    return rasterType == RasterPixelIsPoint;
+}
+
+// The record holds positions as the rest of the program does: pixel x
+// spans x to x + 1. A PixelIsPoint file ties model positions to pixel
+// centres, so its raster positions move half a pixel on, as GDAL reads
+// them; the record is then the same georeference as pixel-is-area, and is
+// written so.
+void PixelIsPointToArea(CRasterImage &img)
+{
+    for (int i = 0; img.tiePoints && i < img.tiePointCount; i++) {
+        img.tiePoints[static_cast<size_t>(i) * RI_TIEPOINT_DOUBLES + 0] += 0.5;
+        img.tiePoints[static_cast<size_t>(i) * RI_TIEPOINT_DOUBLES + 1] += 0.5;
+    }
+    if (img.hasModelTransform) {
+        double *m = img.modelTransform;
+        m[3] -= 0.5 * (m[0] + m[1]);
+        m[7] -= 0.5 * (m[4] + m[5]);
     }
 }
 
@@ -383,7 +406,8 @@ void ReadGeoTiffFields(TIFF *tif, CRasterImage &img)
         std::copy(values, values + 16, img.modelTransform);
         img.hasModelTransform = 1;
     }
-    ReadGeoKeyCrs(tif, img);
+    if (ReadGeoKeys(tif, img))
+        PixelIsPointToArea(img);
 }
 
 // Whether the strips or tiles the file holds could decode to the whole

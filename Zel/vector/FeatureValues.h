@@ -11,6 +11,7 @@
 #include "platform/WinTypes.h"
 #include "geometry/Geometry.h"
 #include "pixkit.h"
+#include "raster/ImageGeometry.h"
 
 // --- Attribute values, one per attribute column of the list ---
 // Empty for a column the feature has no value for (or a negative one).
@@ -37,40 +38,31 @@ inline void RemoveAttributeValue(std::vector<std::string> &values, int column)
 }
 
 // --- The image's rotation, as its lines and points follow it ---
-// By angle degrees (counter-clockwise on the screen) about the centre of
-// the old rectangle, placed about the centre of the new size, with the
-// cosine and sine the image rotation takes (exact for quarter turns). The
-// image rotation turns pixel indices about the index of half the size;
-// positions lie half a pixel further on (pixel x spans x to x + 1), so the
-// centres do too, and a vertex on a pixel's centre lands on the centre of
-// the pixel that shows it. The steps are float, as the lines were always
-// turned.
+// By angle degrees (counter-clockwise on the screen) of the image in
+// oldRect into a newWidth x newHeight box, by the map the rotated pixels
+// follow (CImagePositionMap::Rotation): a vertex on a pixel's centre lands
+// on the centre of the pixel that shows it, exactly for quarter turns. The
+// map is taken in double and each vertex stored as float.
 class ImageRotation {
 public:
     ImageRotation(const RECT &oldRect, int newWidth, int newHeight, float angle)
+        : m_left(oldRect.left), m_top(oldRect.top),
+          m_map(CImagePositionMap::Rotation(angle, static_cast<int>(static_cast<int64_t>(oldRect.right) - oldRect.left),
+                                            static_cast<int>(static_cast<int64_t>(oldRect.bottom) - oldRect.top),
+                                            newWidth, newHeight))
     {
-        double c = 1.0, s = 0.0;
-        RotationCosSin(angle, &c, &s);
-        m_cos = static_cast<float>(c);
-        m_sin = static_cast<float>(s);
-        m_cx = static_cast<int>((static_cast<int64_t>(oldRect.left) + oldRect.right) / 2);
-        m_cy = static_cast<int>((static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2);
-        // Whole pixels, as the image rotation centres the new image.
-        m_nx = static_cast<float>(newWidth / 2);
-        m_ny = static_cast<float>(newHeight / 2);
     }
 
     CPointf Apply(float x, float y) const
     {
-        const float u = x - (static_cast<float>(m_cx) + 0.5f);
-        const float v = y - (static_cast<float>(m_cy) + 0.5f);
-        return CPointf(u * m_cos + v * m_sin + m_nx + 0.5f, v * m_cos - u * m_sin + m_ny + 0.5f);
+        double nx = 0.0, ny = 0.0;
+        m_map.Apply(static_cast<double>(x) - m_left, static_cast<double>(y) - m_top, &nx, &ny);
+        return CPointf(static_cast<float>(nx), static_cast<float>(ny));
     }
 
 private:
-    float m_cos = 1.0f, m_sin = 0.0f;
-    int m_cx = 0, m_cy = 0;
-    float m_nx = 0.0f, m_ny = 0.0f;
+    double m_left = 0.0, m_top = 0.0;
+    CImagePositionMap m_map;
 };
 
 #endif

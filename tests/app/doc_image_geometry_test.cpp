@@ -248,13 +248,13 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_TRUE(doc.IsImageModified());
     }
     {
-        // Without control points the world file keeps every pixel on the
-        // ground it showed: the flipped image's (0, 0) is where (59, 0) was.
+        // The world file keeps every pixel on the ground it showed: the
+        // flipped image's top-left corner is where the top-right one was.
         CZelDoc doc;
         StrokeDocument(doc);
         doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         double beforeX, beforeY, afterX, afterY;
-        doc.WorldFile().Map(59, 0, &beforeX, &beforeY);
+        doc.WorldFile().Map(60, 0, &beforeX, &beforeY);
         ASSERT_EQ(doc.FlipImage(0), 1);
         doc.WorldFile().Map(0, 0, &afterX, &afterY);
         EXPECT_DOUBLE_EQ(afterX, beforeX);
@@ -276,7 +276,8 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         AddControlPoint(doc, 10, 20, 1, 1);
         ASSERT_EQ(doc.ResampleImage(TRUE, 2), 1);
         EXPECT_EQ(doc.Workspace().right, 29);
-        EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5);
+        // Old pixel 10 is new pixel 5, centre on centre.
+        EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.25);
         // The region of interest shrinks with the pixels it encloses.
         ASSERT_EQ(doc.ROI().GetCount(), 1);
         const CChain *roi = doc.ROI().GetHead();
@@ -317,7 +318,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         AddControlPoint(doc, 50.5, 30.5, 800, 900);
         ASSERT_TRUE(doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE));
     };
-    const auto onCrossing = [](const CZelDoc &doc, const std::string &what, bool georeferenced = true) {
+    const auto onCrossing = [](const CZelDoc &doc, const std::string &what) {
         const CPointf crossing(doc.Points().GetHead()->x, doc.Points().GetHead()->y);
         EXPECT_TRUE(DarkAt(doc, crossing)) << what;
         bool onLine = false;
@@ -327,8 +328,6 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         const RECT &note = doc.Notes().GetHead()->m_rect;
         EXPECT_LE(std::fabs((note.left + note.right) / 2.0f - crossing.x), 1.0f) << what;
         EXPECT_LE(std::fabs((note.top + note.bottom) / 2.0f - crossing.y), 1.0f) << what;
-        if (!georeferenced)
-            return;
         const CControlPt *cp = doc.ControlPoints().GetAt(0);
         EXPECT_NEAR(cp->m_sourceX, crossing.x, 1e-3) << what;
         EXPECT_NEAR(cp->m_sourceY, crossing.y, 1e-3) << what;
@@ -354,10 +353,9 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
     {
         CZelDoc doc;
         mark(doc);
-        // A transposed image is no longer the georeferenced one (the menu
-        // asks first): its control points are left as they were.
+        // The control points turn with the pixels as well.
         ASSERT_EQ(doc.TransposeImage(), 1);
-        onCrossing(doc, "transpose", false);
+        onCrossing(doc, "transpose");
     }
     {
         CZelDoc doc;

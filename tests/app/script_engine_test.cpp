@@ -224,7 +224,8 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
     EXPECT_EQ(doc.Image().width, 20);
     EXPECT_EQ(doc.Image().height, 15);
     EXPECT_EQ(doc.Workspace().right, 19);
-    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.0);
+    // Old pixel 10 is new pixel 5, centre on centre: position 10 is 5.25.
+    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.25);
     EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 1000.0);
     ASSERT_EQ(doc.ROI().GetCount(), 1);
     float left = 1e9f, right = -1e9f;

@@ -13,6 +13,7 @@
 #include "georef/GeorefEdits.h"
 #include "georef/Tfw.h"
 #include "pixkit.h"
+#include "raster/ImageGeometry.h"
 #include "support/TestImages.h"
 
 namespace {
@@ -52,7 +53,6 @@ struct Edit {
 };
 
 const RECT kImage = {0, 0, 300, 200};
-constexpr double kPi = 3.14159; // the image rotation's own value
 
 std::vector<Edit> Edits()
 {
@@ -63,29 +63,40 @@ std::vector<Edit> Edits()
                      [](double x, double y, double *nx, double *ny) { *nx = x; *ny = 200 - y; }, 1e-7});
     edits.push_back({"horizontal flip", [](CControlPtList &p, CTfw &t) { UpdateGeorefForFlip(p, t, 0, kImage); },
                      [](double x, double y, double *nx, double *ny) { *nx = 300 - x; *ny = y; }, 1e-7});
-    for (float angle : {90.0f, 30.0f, -45.0f}) {
-        // The rotated image's bounding size, as the rotation makes it.
-        const double th = angle * kPi / 180.0;
-        const int w = static_cast<int>(std::fabs(300 * std::cos(th)) + std::fabs(200 * std::sin(th)) + 0.5);
-        const int h = static_cast<int>(std::fabs(300 * std::sin(th)) + std::fabs(200 * std::cos(th)) + 0.5);
+    // A quarter turn of the 300 x 200 image gives a 201 x 301 box whose
+    // column j shows old row j and whose row i old column 300 - i: position
+    // (x, y) goes to (y, 301 - x).
+    edits.push_back({"rotate 90",
+                     [](CControlPtList &p, CTfw &t) { UpdateGeorefForRotation(p, t, 90.0f, kImage, RECT{0, 0, 201, 301}); },
+                     [](double x, double y, double *nx, double *ny) { *nx = y; *ny = 301 - x; }, 1e-7});
+    for (float angle : {30.0f, -45.0f}) {
+        // Other angles: a new pixel's centre shows the old image at its
+        // index turned about the index of half the size.
+        int w = 0, h = 0;
+        GetRotatedSize(angle, 300, 200, &w, &h);
         const RECT after = {0, 0, w, h};
         edits.push_back({"rotate " + std::to_string(static_cast<int>(angle)),
                          [angle, after](CControlPtList &p, CTfw &t) {
                              UpdateGeorefForRotation(p, t, angle, kImage, after);
                          },
                          [angle, w, h](double x, double y, double *nx, double *ny) {
-                             const double a = -(angle * kPi / 180.0);
+                             const double a = static_cast<double>(angle * 0.01745328f);
                              const double dx = x - 150, dy = y - 100;
-                             *nx = dx * std::cos(a) - dy * std::sin(a) + w / 2;
-                             *ny = dx * std::sin(a) + dy * std::cos(a) + h / 2;
+                             *nx = dx * std::cos(a) + dy * std::sin(a) + w / 2 + 0.5;
+                             *ny = -dx * std::sin(a) + dy * std::cos(a) + h / 2 + 0.5;
                          },
-                         // Single-precision pixel positions on a 0.5 m pixel.
-                         2e-3});
+                         1e-7});
     }
     edits.push_back({"enlarge 2", [](CControlPtList &p, CTfw &t) { UpdateGeorefForResample(p, t, 2, FALSE); },
                      [](double x, double y, double *nx, double *ny) { *nx = 2 * x; *ny = 2 * y; }, 1e-7});
+    // Reducing keeps the top-left pixel of each 4 x 4 block: old pixel 4 k
+    // is new pixel k, centre on centre.
     edits.push_back({"reduce 4", [](CControlPtList &p, CTfw &t) { UpdateGeorefForResample(p, t, 4, TRUE); },
-                     [](double x, double y, double *nx, double *ny) { *nx = x / 4; *ny = y / 4; }, 1e-7});
+                     [](double x, double y, double *nx, double *ny) {
+                         *nx = (x - 0.5) / 4 + 0.5;
+                         *ny = (y - 0.5) / 4 + 0.5;
+                     },
+                     1e-7});
     return edits;
 }
 

@@ -61,7 +61,7 @@ TEST(GeoTiffGeoref, ThreeTiePointsBecomeControlPointsAndGoBack)
 {
     CRasterImage image;
     SetTies(image, {0, 0, 0, 452000, 5412000, 0, 300, 0, 0, 452150, 5411990, 0, 0, 200, 0, 452010, 5411900, 0});
-    SetScale(image, 0.5, 0.5); // kept when the tie points are written back
+    SetScale(image, 0.5, 0.5);
     CControlPtList points;
     points.AddCopy(CControlPt(1, 1, 1, 1)); // replaced
     CTfw tfw;
@@ -85,8 +85,10 @@ TEST(GeoTiffGeoref, ThreeTiePointsBecomeControlPointsAndGoBack)
     const double want[18] = {0, 0, 0, 451999.5, 5412000, 0, 300, 0, 0, 452150, 5411990, 0, 0, 200, 0, 452010, 5411900, 0};
     for (int i = 0; i < 18; i++)
         EXPECT_EQ(out.tiePoints[i], want[i]) << i;
-    EXPECT_EQ(out.hasPixelScale, 1);
-    EXPECT_EQ(out.pixelScale[0], 0.5);
+    // A scale beside them would make GDAL place the sheet by the first tie
+    // point and the scale alone.
+    EXPECT_EQ(out.hasPixelScale, 0);
+    EXPECT_EQ(out.hasModelTransform, 0);
 }
 
 TEST(GeoTiffGeoref, MatrixPathAndRotatedWorldTransformsRoundTrip)

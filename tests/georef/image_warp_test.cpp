@@ -120,28 +120,33 @@ TEST(ImageWarp, FrameIsTheBoundsOriginForTheBilinearFit)
     EXPECT_FALSE(ComputeWarpFrame(*img, two, TRUE, &frame));
 }
 
-TEST(ImageWarp, PositionsOffTheOldImageAreBlankOrSet)
+TEST(ImageWarp, PositionsOffTheOldImageAreWhiteOrBlank)
 {
     // A quarter turn's worth of rotation (30 degrees): the new image's
     // top-left corner lies off the old one.
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    for (int bits : {1, 8}) {
-        auto img = MakeImage(40, 30, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO, 0);
+    // Bi-level images are white there, whichever bit is white; 8-bit ones 0.
+    struct Case {
+        int bits, kind;
+        int inside, outside;
+    } cases[] = {
+        {1, RI_KIND_BLACK_IS_ZERO, 0, 1},
+        {1, RI_KIND_WHITE_IS_ZERO, 1, 0},
+        {8, RI_KIND_BLACK_IS_ZERO, 200, 0},
+    };
+    for (const Case &k : cases) {
+        auto img = MakeImage(40, 30, k.bits, 1, k.kind, 0);
         ASSERT_TRUE(img);
-        std::memset(img->pixels, bits == 1 ? 0 : 200, static_cast<size_t>(img->GetBlockBytes()));
+        std::memset(img->pixels, k.bits == 1 ? (k.inside ? 0xFF : 0) : k.inside,
+                    static_cast<size_t>(img->GetBlockBytes()));
         CControlPtList pts;
         CornerPoints(pts, 40, 30, [&](double x, double y, double *X, double *Y) {
             *X = c * x - s * y;
             *Y = s * x + c * y;
         });
         ASSERT_EQ(WarpImageBilinear(img.get(), &pts), 1);
-        if (bits == 1) {
-            EXPECT_EQ(img->GetPixel1(0, 0), 1);
-            EXPECT_EQ(img->GetPixel1(img->width / 2, img->height / 2), 0);
-        } else {
-            EXPECT_EQ(img->GetPixel8(0, 0), 0);
-            EXPECT_EQ(img->GetPixel8(img->width / 2, img->height / 2), 200);
-        }
+        EXPECT_EQ(img->GetPixel(0, 0), k.outside) << k.bits << " " << k.kind;
+        EXPECT_EQ(img->GetPixel(img->width / 2, img->height / 2), k.inside) << k.bits << " " << k.kind;
     }
 }
 

@@ -48,14 +48,16 @@ constexpr int kRingDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int kRingDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 // What the tracer asks of a ring, for every ring: its crossing number (the
-// 0-to-1 changes walking round it), and its first set neighbour in the
-// order of the steps (8 for none); and the ring of a 3 x 3 block given as
+// 0-to-1 changes walking round it); whether it is the corner of a 4-connected staircase (just two side neighbours, at
+// a right angle, which also touch each other); its first set neighbour in
+// the order of the steps (8 for none); and the ring of a 3 x 3 block given as
 // three rows of three bits, the west pixel highest (the centre ignored).
 struct Neighbourhoods {
     unsigned char crossings[256];
+    bool staircaseCorner[256];
     unsigned char firstStep[256];
     unsigned char ring[512];
-    constexpr Neighbourhoods() : crossings(), firstStep(), ring()
+    constexpr Neighbourhoods() : crossings(), staircaseCorner(), firstStep(), ring()
     {
         for (int r = 0; r < 256; r++) {
             int c = 0;
@@ -63,6 +65,8 @@ struct Neighbourhoods {
                 if (!(r >> i & 1) && (r >> ((i + 1) % 8) & 1))
                     c++;
             crossings[r] = static_cast<unsigned char>(c);
+            // E and N, N and W, W and S, S and E.
+            staircaseCorner[r] = r == 0x05 || r == 0x14 || r == 0x50 || r == 0x41;
             firstStep[r] = 8;
             for (int s = 7; s >= 0; s--)
                 for (int i = 0; i < 8; i++)
@@ -233,8 +237,24 @@ public:
         m_points.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     }
     void Reverse() { std::reverse(m_points.begin(), m_points.end()); }
+    // The line's pixels so far and its end pixels (before any node is added).
+    size_t Pixels() const { return m_points.size(); }
+    POINT FirstPixel() const { return PixelOf(m_points.front()); }
+    POINT LastPixel() const { return PixelOf(m_points.back()); }
+    // The nodes the line's ends meet, added once its pixels are all there.
+    void AddNodeAtStart(POINT p)
+    {
+        m_points.insert(m_points.begin(), CPointf(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f));
+    }
+    void AddNodeAtEnd(POINT p) { AddPixelCentre(p.x, p.y); }
+    void Discard() { m_points.clear(); }
+    POINT SecondPixel() const { return PixelOf(m_points[1]); }
+    POINT SecondLastPixel() const { return PixelOf(m_points[m_points.size() - 2]); }
+    void DropFirstPixel() { m_points.erase(m_points.begin()); }
+    void DropLastPixel() { m_points.pop_back(); }
 
 private:
+    static POINT PixelOf(CPointf c) { return POINT{static_cast<int>(c.x), static_cast<int>(c.y)}; }
     std::vector<CPointf> &m_points;
 };
 
@@ -242,11 +262,14 @@ private:
 // pixel, the step to it from the one before (each pixel a line adds is its
 // start or a neighbour of the last): an eighth of the memory of its points.
 // Steps are numbered (dy + 1) * 3 + dx + 1.
+// The nodes its ends meet come before the first pixel and after the last.
 struct StepLine {
     int firstX = 0, firstY = 0, lastX = 0, lastY = 0;
     std::vector<unsigned char> steps;
-    int64_t Points() const { return hasFirst ? static_cast<int64_t>(steps.size()) + 1 : 0; }
+    int64_t Points() const { return hasFirst ? static_cast<int64_t>(steps.size()) + 1 + hasHead + hasTail : 0; }
     bool hasFirst = false;
+    bool hasHead = false, hasTail = false;
+    POINT head{0, 0}, tail{0, 0};
 };
 
 class LineSteps {
@@ -255,6 +278,7 @@ public:
     {
         m_line.steps.clear();
         m_line.hasFirst = false;
+        m_line.hasHead = m_line.hasTail = false;
     }
     void AddPixelCentre(int x, int y)
     {
@@ -276,6 +300,48 @@ public:
         std::swap(m_line.firstX, m_line.lastX);
         std::swap(m_line.firstY, m_line.lastY);
     }
+    size_t Pixels() const { return m_line.hasFirst ? m_line.steps.size() + 1 : 0; }
+    POINT FirstPixel() const { return POINT{m_line.firstX, m_line.firstY}; }
+    POINT LastPixel() const { return POINT{m_line.lastX, m_line.lastY}; }
+    void AddNodeAtStart(POINT p)
+    {
+        m_line.hasHead = true;
+        m_line.head = p;
+    }
+    void AddNodeAtEnd(POINT p)
+    {
+        m_line.hasTail = true;
+        m_line.tail = p;
+    }
+    void Discard()
+    {
+        m_line.hasFirst = false;
+        m_line.hasHead = m_line.hasTail = false;
+    }
+    POINT SecondPixel() const
+    {
+        const unsigned char s = m_line.steps.front();
+        return POINT{m_line.firstX + s % 3 - 1, m_line.firstY + s / 3 - 1};
+    }
+    POINT SecondLastPixel() const
+    {
+        const unsigned char s = m_line.steps.back();
+        return POINT{m_line.lastX - (s % 3 - 1), m_line.lastY - (s / 3 - 1)};
+    }
+    void DropFirstPixel()
+    {
+        const POINT second = SecondPixel();
+        m_line.firstX = second.x;
+        m_line.firstY = second.y;
+        m_line.steps.erase(m_line.steps.begin());
+    }
+    void DropLastPixel()
+    {
+        const POINT before = SecondLastPixel();
+        m_line.lastX = before.x;
+        m_line.lastY = before.y;
+        m_line.steps.pop_back();
+    }
 
 private:
     StepLine &m_line;
@@ -288,6 +354,8 @@ struct StepBlock {
     struct Line {
         size_t begin, end; // its steps
         int firstX, firstY;
+        bool hasHead, hasTail; // the nodes before its first pixel and after its last
+        POINT head, tail;
     };
     std::vector<unsigned char> steps;
     std::vector<Line> lines;
@@ -397,12 +465,16 @@ private:
                 points.reserve(l.end - l.begin + 1);
                 int x = l.firstX, y = l.firstY;
                 LinePoints out(points);
+                if (l.hasHead)
+                    out.AddPixelCentre(l.head.x, l.head.y);
                 out.AddPixelCentre(x, y);
                 for (size_t k = l.begin; k < l.end; k++) {
                     x += block.steps[k] % 3 - 1;
                     y += block.steps[k] / 3 - 1;
                     out.AddPixelCentre(x, y);
                 }
+                if (l.hasTail)
+                    out.AddPixelCentre(l.tail.x, l.tail.y);
                 line->SetPoints(std::move(points));
                 line->Generalize(0.0f);
                 line->RecalcRect();
@@ -502,6 +574,291 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
     }
 }
 
+// The junctions of a skeleton as nodes. Thinning leaves a junction as a
+// small clump of touching pixels with three or more neighbours each
+// (JunctionRuns tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
+// the clump's centre, then the first in the scan), and every branch that
+// touches the clump ends on that node. The junction pixels are taken out
+// of the skeleton, which leaves it as lines that meet nothing, each traced
+// on its own and given the nodes its ends touch.
+class SkeletonNodes {
+public:
+    // Finds the junction pixels of the area on every core, takes them out
+    // of the image and groups them into nodes. false when memory ran out
+    // (the image is then as it was).
+    template <class Pix> bool Find(Pix pix)
+    {
+        const AreaBounds area = pix.area;
+        const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
+        const int64_t kRowsPerPiece = 64;
+        const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+        std::vector<std::vector<Pixel>> found;
+        try {
+            found.resize(static_cast<size_t>(pieces));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        std::atomic<bool> failed{false};
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
+            std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            try {
+                for (int y = y0; y <= y1; y++)
+                    for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
+                        const int runs = JunctionRuns(pix, x, y);
+                        if (runs > 0)
+                            mine.push_back(Pixel{Key(x, y), runs});
+                    }
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            return false;
+        size_t count = 0;
+        for (const std::vector<Pixel> &f : found)
+            count += f.size();
+        std::vector<Pixel> pixels;
+        try {
+            pixels.reserve(count);
+            m_keys.reserve(count);
+            m_node.resize(count);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        // The pieces are in the scan's order, and so are their pixels.
+        for (std::vector<Pixel> &f : found) {
+            pixels.insert(pixels.end(), f.begin(), f.end());
+            f = std::vector<Pixel>();
+        }
+        for (const Pixel &p : pixels)
+            m_keys.push_back(p.key);
+        // Only now, all of them found on the whole skeleton, out of the image
+        // (each piece clears its own rows).
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(area.left, y0));
+            const uint64_t end = Key(0, static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1)) + 1);
+            for (Pix writer = pix; it != m_keys.end() && *it < end; ++it)
+                writer.Clear(static_cast<int>(*it & 0xFFFFFFFFu), static_cast<int>(*it >> 32));
+        });
+        Group(pixels);
+        return true;
+    }
+
+    // The node that the junction pixel (x, y) belongs to; false when (x, y)
+    // is no junction pixel.
+    bool NodeAt(int x, int y, POINT *node) const
+    {
+        if (x < 0 || y < 0 || m_keys.empty())
+            return false;
+        const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
+        if (it == m_keys.end() || *it != Key(x, y))
+            return false;
+        const uint64_t k = m_keys[m_node[static_cast<size_t>(it - m_keys.begin())]];
+        *node = POINT{static_cast<int>(k & 0xFFFFFFFFu), static_cast<int>(k >> 32)};
+        return true;
+    }
+
+    // The nodes that the pixel (x, y) touches, in the order of the steps,
+    // each once; at most two (a pixel of a line has at most two neighbours
+    // that count).
+    int NodesTouching(int x, int y, POINT node[2]) const
+    {
+        int n = 0;
+        if (m_keys.empty())
+            return 0;
+        for (int i = 0; i < 8 && n < 2; i++) {
+            POINT p;
+            if (NodeAt(x + kStepDx[i], y + kStepDy[i], &p) && (n == 0 || p.x != node[0].x || p.y != node[0].y))
+                node[n++] = p;
+        }
+        return n;
+    }
+
+private:
+    struct Pixel {
+        uint64_t key;
+        int runs;
+    };
+    static uint64_t Key(int x, int y)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
+    }
+
+    // For a junction pixel, the runs of set neighbours round it, at least
+    // 1; 0 for any other pixel. The core of a junction is a pixel with
+    // three or more runs of neighbours round it, not counting the corners of
+    // 4-connected staircases (each of which only doubles the step to the
+    // diagonal neighbour it touches), or a pixel of a 2 x 2 block with three
+    // or more neighbours (thinning leaves a crossing of thick strokes as
+    // such a block, each of its pixels seeing two runs). The pixels with
+    // three or more neighbours that touch a core belong to its junction as
+    // well: the branches leave from them.
+    template <class Pix> static int JunctionRuns(const Pix &pix, int x, int y)
+    {
+        const int ring = pix.Ring(x, y);
+        if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
+            return 0;
+        const int runs = CoreRuns(pix, x, y, ring);
+        if (runs > 0)
+            return runs;
+        for (int i = 0; i < 8; i++)
+            if ((ring >> i & 1) && CoreRuns(pix, x + kRingDx[i], y + kRingDy[i], pix.Ring(x + kRingDx[i], y + kRingDy[i])))
+                return 1;
+        return 0;
+    }
+    template <class Pix> static int CoreRuns(const Pix &pix, int x, int y, int ring)
+    {
+        if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
+            return 0;
+        // N, NE and E; N, NW and W; W, SW and S; S, SE and E.
+        for (const int block : {0x07, 0x1C, 0x70, 0xC1})
+            if ((ring & block) == block)
+                return std::max(2, static_cast<int>(kNeighbourhoods.crossings[ring]));
+        for (int side = 0; side < 8; side += 2)
+            if ((ring >> side & 1) && kNeighbourhoods.staircaseCorner[pix.Ring(x + kRingDx[side], y + kRingDy[side])])
+                ring &= ~(1 << side);
+        const int runs = kNeighbourhoods.crossings[ring];
+        return runs >= 3 ? runs : 0;
+    }
+
+    // Clumps of touching junction pixels, each with its node.
+    void Group(const std::vector<Pixel> &pixels)
+    {
+        const size_t n = pixels.size();
+        std::vector<uint32_t> &parent = m_node;
+        for (size_t i = 0; i < n; i++)
+            parent[i] = static_cast<uint32_t>(i);
+        auto root = [&](uint32_t i) {
+            while (parent[i] != i) {
+                parent[i] = parent[parent[i]];
+                i = parent[i];
+            }
+            return i;
+        };
+        // Each pixel joined to its neighbours met before it in the scan.
+        for (size_t i = 0; i < n; i++) {
+            const int x = static_cast<int>(m_keys[i] & 0xFFFFFFFFu), y = static_cast<int>(m_keys[i] >> 32);
+            for (const POINT d : {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}}) {
+                if (x + d.x < 0 || y + d.y < 0)
+                    continue;
+                const auto it = std::lower_bound(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(i),
+                                                 Key(x + d.x, y + d.y));
+                if (it == m_keys.begin() + static_cast<std::ptrdiff_t>(i) || *it != Key(x + d.x, y + d.y))
+                    continue;
+                const uint32_t a = root(static_cast<uint32_t>(i)), b = root(static_cast<uint32_t>(it - m_keys.begin()));
+                if (a != b)
+                    parent[std::max(a, b)] = std::min(a, b);
+            }
+        }
+        for (size_t i = 0; i < n; i++)
+            parent[i] = root(static_cast<uint32_t>(i));
+        // The clumps' centres, then each clump's best pixel; a clump's root
+        // is its first pixel, so its sums sit there.
+        struct Sums {
+            double x = 0, y = 0;
+            int count = 0;
+        };
+        std::vector<Sums> sums(n);
+        for (size_t i = 0; i < n; i++) {
+            Sums &s = sums[parent[i]];
+            s.x += static_cast<double>(m_keys[i] & 0xFFFFFFFFu);
+            s.y += static_cast<double>(m_keys[i] >> 32);
+            s.count++;
+        }
+        std::vector<uint32_t> best(n);
+        for (size_t i = 0; i < n; i++)
+            best[i] = static_cast<uint32_t>(i);
+        auto offCentre = [&](size_t i) {
+            const Sums &s = sums[parent[i]];
+            const double dx = static_cast<double>(m_keys[i] & 0xFFFFFFFFu) - s.x / s.count;
+            const double dy = static_cast<double>(m_keys[i] >> 32) - s.y / s.count;
+            return dx * dx + dy * dy;
+        };
+        for (size_t i = 0; i < n; i++) {
+            uint32_t &b = best[parent[i]];
+            if (pixels[i].runs > pixels[b].runs ||
+                (pixels[i].runs == pixels[b].runs && offCentre(i) < offCentre(b)))
+                b = static_cast<uint32_t>(i);
+        }
+        for (size_t i = 0; i < n; i++)
+            m_node[i] = best[parent[i]];
+    }
+
+    std::vector<uint64_t> m_keys; // the junction pixels in the scan's order
+    std::vector<uint32_t> m_node; // for each, the index of its node's pixel
+};
+
+// Follows the line of junction-free skeleton that holds (x, y), erasing
+// it: from a pixel inside the line first one way, then from it the other
+// way; from an end one way only. A line that comes round to its start is a
+// ring and closes. The line's ends then go on to the nodes they touch. A
+// line of one pixel beside one node only is a stub of that node's junction
+// and is dropped.
+template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &nodes, Line *line, int x, int y)
+{
+    line->AddPixelCentre(x, y);
+    const bool bothWays = CrossingNumber(pix, x, y) == 2;
+    auto follow = [&](int &cx, int &cy) {
+        int nx, ny;
+        while (NextPixel(pix, cx, cy, &nx, &ny)) {
+            pix.Clear(cx, cy);
+            cx = nx;
+            cy = ny;
+            line->AddPixelCentre(cx, cy);
+        }
+        pix.Clear(cx, cy);
+    };
+    int cx = x, cy = y;
+    follow(cx, cy);
+    POINT node[2];
+    if (bothWays) {
+        POINT next;
+        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && line->Pixels() > 2 &&
+            !NextPixel(pix, x, y, &next.x, &next.y) && nodes.NodesTouching(cx, cy, node) == 0) {
+            line->AddPixelCentre(x, y); // a ring
+            return;
+        }
+        line->Reverse();
+        cx = x;
+        cy = y;
+        follow(cx, cy);
+    }
+    const POINT first = line->FirstPixel(), last = line->LastPixel();
+    if (line->Pixels() == 1) {
+        const int n = nodes.NodesTouching(first.x, first.y, node);
+        if (n == 1) {
+            line->Discard();
+            return;
+        }
+        if (n == 2) {
+            line->AddNodeAtStart(node[0]);
+            line->AddNodeAtEnd(node[1]);
+        }
+        return;
+    }
+    // An end pixel beside a junction that the walk passed on the way to it
+    // (a staircase corner hanging off the line there) gives way to the
+    // junction.
+    if (nodes.NodesTouching(first.x, first.y, node) == 0 && line->Pixels() > 2) {
+        const POINT second = line->SecondPixel();
+        if (nodes.NodesTouching(second.x, second.y, node) > 0)
+            line->DropFirstPixel();
+    }
+    if (nodes.NodesTouching(last.x, last.y, node) == 0 && line->Pixels() > 2) {
+        const POINT before = line->SecondLastPixel();
+        if (nodes.NodesTouching(before.x, before.y, node) > 0)
+            line->DropLastPixel();
+    }
+    const POINT head = line->FirstPixel(), tail = line->LastPixel();
+    if (nodes.NodesTouching(head.x, head.y, node) > 0)
+        line->AddNodeAtStart(node[0]);
+    if (nodes.NodesTouching(tail.x, tail.y, node) > 0)
+        line->AddNodeAtEnd(node[0]);
+}
+
 // A place where the scan met a set pixel and started tracing, and the
 // number of lines traced from it.
 struct ScanStart {
@@ -576,7 +933,9 @@ private:
             }
             const size_t begin = current->steps.size();
             current->steps.insert(current->steps.end(), steps.begin(), steps.end());
-            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY});
+            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY,
+                                                     stepLine.hasHead, stepLine.hasTail, stepLine.head,
+                                                     stepLine.tail});
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -595,43 +954,27 @@ public:
 enum class ScanEnd { Done, Cancelled, OutOfMemory };
 
 // Scans the rows of the pixels' area from top to bottom and traces every
-// line from the first pixel met, then every branch left waiting at its
-// junctions. nextRow is asked before each row; false (a cancel) stops the
-// scan there.
+// line of the skeleton (its junctions taken out) from the first pixel met.
+// nextRow is asked before each row; false (a cancel) stops the scan there.
 template <class Pix>
-ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, const std::function<bool()> &nextRow)
+ScanEnd ScanArea(Pix pix, const SkeletonNodes &nodes, LineSink &sink, const std::function<bool()> &nextRow)
 {
     const AreaBounds &area = pix.area;
-    JunctionStack stack(lookup);
     for (int y = area.top; y <= area.bottom; y++) {
         // Stopped between rows, no line is left half traced.
         if (!nextRow())
             return ScanEnd::Cancelled;
-        // Between traces the junction stack is empty: only pixels that are
-        // set start anything.
         for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
             const int64_t before = sink.kept;
             if (sink.makers) {
                 LineSteps line(sink.stepLine);
-                TraceLine(pix, &line, x, y, stack, FALSE);
+                TracePath(pix, nodes, &line, x, y);
             } else {
                 LinePoints line(sink.points);
-                TraceLine(pix, &line, x, y, stack, FALSE);
+                TracePath(pix, nodes, &line, x, y);
             }
             if (!sink.Keep())
                 return ScanEnd::OutOfMemory;
-            while (!stack.Empty()) {
-                const POINT j = stack.Pop();
-                if (sink.makers) {
-                    LineSteps line(sink.stepLine);
-                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
-                } else {
-                    LinePoints line(sink.points);
-                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
-                }
-                if (!sink.Keep())
-                    return ScanEnd::OutOfMemory;
-            }
             if (sink.starts)
                 sink.starts->push_back(ScanStart{y, x, sink.kept - before});
         }
@@ -717,7 +1060,7 @@ const int kMinBandRows = 64;
 //   own; the bands run at the same time.
 // - The plane of moved parts is traced by one scan over the whole area.
 // - The lines go to the list in the order of their starts.
-template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLookup lookup, int bands)
+template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, int bands)
 {
     const AreaBounds area = whole.area;
     const int height = area.bottom - area.top + 1;
@@ -748,7 +1091,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     progress.SetStep(1);
     if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
         LineSink sink(list);
-        if (ScanArea(whole, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
+        if (ScanArea(whole, nodes, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
             OutOfMemory();
         return TRUE;
     }
@@ -815,7 +1158,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
                 }
             }
             LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
-            mine.outOfMemory = ScanArea(pix, lookup, sink, bandRow) == ScanEnd::OutOfMemory;
+            mine.outOfMemory = ScanArea(pix, nodes, sink, bandRow) == ScanEnd::OutOfMemory;
         } catch (const std::bad_alloc &) {
             mine.outOfMemory = true;
         }
@@ -835,7 +1178,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
         progress.SetPos(height);
         ScanEnd end;
         try {
-            end = ScanArea(moved, lookup, sink, ProgressRows(progress));
+            end = ScanArea(moved, nodes, sink, ProgressRows(progress));
         } catch (const std::bad_alloc &) {
             end = ScanEnd::OutOfMemory;
         }
@@ -876,19 +1219,23 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     return TRUE;
 }
 
-template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, JunctionLookup lookup, int bands)
+template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int bands)
 {
+    // Without the memory for the junctions, lines run on through them.
+    SkeletonNodes nodes;
+    if (!nodes.Find(pix))
+        nodes = SkeletonNodes();
     const int height = pix.area.bottom - pix.area.top + 1;
     if (bands <= 0)
         bands = std::min(UsableCores(), height / kMinBandRows);
     bands = std::min(bands, height);
     if (bands > 1)
-        return TraceInBands(pix, list, lookup, bands);
+        return TraceInBands(pix, list, nodes, bands);
     LineSink sink(list);
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    if (ScanArea(pix, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
+    if (ScanArea(pix, nodes, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
         OutOfMemory();
     return TRUE;
 }
@@ -1009,25 +1356,25 @@ BOOL JunctionStack::FindAdjacent(int x, int y, POINT *out) const
 }
 
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup, int bands)
+                    int bands)
 {
     if (!image.pixels || image.bitsPerSample != 8 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     if (area.right < area.left || area.bottom < area.top)
         return TRUE;
-    return TraceArea(Bytes8(image, area), list, lookup, bands);
+    return TraceArea(Bytes8(image, area), list, bands);
 }
 
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup, int bands)
+                    int bands)
 {
     if (!image.pixels || image.bitsPerSample != 1 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     if (area.right < area.left || area.bottom < area.top)
         return TRUE;
-    return TraceArea(Bits1(image, area), list, lookup, bands);
+    return TraceArea(Bits1(image, area), list, bands);
 }
 
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)

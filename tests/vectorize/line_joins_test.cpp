@@ -311,12 +311,37 @@ TEST(LineJoins, RealScansLeaveNoEndUnjoined)
 TEST(LineJoins, SameOnOneThreadAsOnSeveral)
 {
     // A generated map with thousands of lines and free ends: enough for the
-    // joining to share its lines and ends out in many pieces.
+    // joining to share its lines and ends out in many pieces. The tracer
+    // ends its lines on their junctions, so every line that runs from a
+    // junction is first cut back by two pixels there, as a ragged stroke
+    // would leave it.
     CRasterImage img;
     ASSERT_TRUE(GenerateMap(img, 6000, 6000, MapPixels::Binary8));
     const RECT area{0, 0, img.width - 1, img.height - 1};
     std::unique_ptr<CChainList> lines = CentreLinesInArea(img, area, false);
-    ASSERT_GT(lines->GetCount(), 20000);
+    ASSERT_GT(lines->GetCount(), 15000);
+    std::map<std::pair<float, float>, int> endsAt;
+    for (const CChain *c : *lines)
+        for (const CPointf &p : {c->Points().front(), c->Points().back()})
+            endsAt[{p.x, p.y}]++;
+    for (CChain *c : *lines) {
+        std::vector<CPointf> pts = c->Points();
+        if (pts.size() < 3 || c->GetLength() < 12)
+            continue;
+        for (bool last : {false, true}) {
+            const CPointf e = last ? pts.back() : pts.front();
+            if (endsAt[{e.x, e.y}] < 2)
+                continue;
+            const CPointf n = last ? pts[pts.size() - 2] : pts[1];
+            const double len = std::hypot(n.x - e.x, n.y - e.y);
+            if (len <= 3)
+                continue;
+            const CPointf cut{static_cast<float>(e.x + (n.x - e.x) * 2 / len), static_cast<float>(e.y + (n.y - e.y) * 2 / len)};
+            (last ? pts.back() : pts.front()) = cut;
+        }
+        c->SetPoints(pts);
+        c->RecalcRect();
+    }
     std::vector<std::vector<CPointf>> unjoined;
     for (const CChain *c : *lines)
         unjoined.push_back(c->Points());

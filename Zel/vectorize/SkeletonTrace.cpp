@@ -91,6 +91,19 @@ uint64_t Load8(const unsigned char *p)
     return v;
 }
 
+// Of a word of 64 pixels from column x on (the first in the highest bit),
+// those of the area's columns first to last.
+uint64_t ColumnsMask(int x, int first, int last)
+{
+    const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(first) - x);
+    const int64_t hi = std::min<int64_t>(63, static_cast<int64_t>(last) - x);
+    if (lo > hi)
+        return 0;
+    const uint64_t fromLo = ~uint64_t{0} >> lo;                 // bits 63 - lo and below
+    const uint64_t toHi = hi == 63 ? ~uint64_t{0} : ~(~uint64_t{0} >> (hi + 1)); // bits 63 - hi and above
+    return fromLo & toHi;
+}
+
 // The ring of (x, y) pixel by pixel, for pixels on the area's edge.
 template <class Pix> int SlowRing(const Pix &pix, int x, int y)
 {
@@ -128,6 +141,31 @@ struct Bytes8 {
     {
         if (area.Inside(x, y))
             pixels[static_cast<int64_t>(y) * rowBytes + x] = 0;
+    }
+    // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
+    uint64_t Word(int x, int y) const
+    {
+        if (y < area.top || y > area.bottom)
+            return 0;
+        const uint64_t mask = ColumnsMask(x, area.left, area.right);
+        if (!mask)
+            return 0;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
+        uint64_t v = 0;
+        if (x >= 0 && static_cast<int64_t>(x) + 64 <= rowBytes) {
+            for (int k = 0; k < 64; k += 8) {
+                uint64_t t = Load8(row + x + k);
+                t |= t >> 4;
+                t |= t >> 2;
+                t |= t >> 1;
+                // The lowest bit of each byte, set when the byte is, gathered first highest.
+                v = v << 8 | ((t & 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56;
+            }
+        } else {
+            for (int k = 0; k < 64; k++)
+                v = v << 1 | static_cast<uint64_t>(x + k >= 0 && x + k < rowBytes && row[x + k] != 0);
+        }
+        return v & mask;
     }
     int NextInk(int x, int y, int end) const
     {
@@ -184,6 +222,30 @@ struct Bits1 {
     {
         if (area.Inside(x, y))
             pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+    }
+    // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
+    uint64_t Word(int x, int y) const
+    {
+        if (y < area.top || y > area.bottom)
+            return 0;
+        const uint64_t mask = ColumnsMask(x, area.left, area.right);
+        if (!mask)
+            return 0;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
+        const int64_t first = static_cast<int64_t>(x) >> 3; // floor, also below 0
+        const int shift = static_cast<int>(static_cast<int64_t>(x) - first * 8);
+        auto byteAt = [&](int64_t b) -> uint64_t { return b >= 0 && b < rowBytes ? row[b] : 0; };
+        uint64_t hi;
+        if (first >= 0 && first + 8 <= rowBytes) {
+            std::memcpy(&hi, row + first, 8);
+            hi = __builtin_bswap64(hi);
+        } else {
+            hi = 0;
+            for (int k = 0; k < 8; k++)
+                hi = hi << 8 | byteAt(first + k);
+        }
+        const uint64_t v = shift ? (hi << shift | byteAt(first + 8) >> (8 - shift)) : hi;
+        return v & mask;
     }
     int NextInk(int x, int y, int end) const
     {
@@ -576,7 +638,7 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
 
 // The junctions of a skeleton as nodes. Thinning leaves a junction as a
 // small clump of touching pixels with three or more neighbours each
-// (JunctionRuns tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
+// (CoreRuns tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
 // the clump's centre, then the first in the scan), and every branch that
 // touches the clump ends on that node. The junction pixels are taken out
 // of the skeleton, which leaves it as lines that meet nothing, each traced
@@ -592,6 +654,8 @@ public:
         const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
         const int64_t kRowsPerPiece = 64;
         const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+        // The pixels with three or more neighbours, each with its runs when
+        // it is a junction's core (else 0), in the scan's order.
         std::vector<std::vector<Pixel>> found;
         try {
             found.resize(static_cast<size_t>(pieces));
@@ -605,10 +669,16 @@ public:
             std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
             try {
                 for (int y = y0; y <= y1; y++)
-                    for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
-                        const int runs = JunctionRuns(pix, x, y);
-                        if (runs > 0)
-                            mine.push_back(Pixel{Key(x, y), runs});
+                    for (int x0 = area.left; x0 <= area.right; x0 += 64) {
+                        // 64 pixels at a time: most have fewer than three neighbours.
+                        const uint64_t centre = pix.Word(x0, y);
+                        if (!centre)
+                            continue;
+                        for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
+                            const int i = __builtin_clzll(more);
+                            more &= ~(uint64_t{1} << (63 - i));
+                            mine.push_back(Pixel{Key(x0 + i, y), CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y))});
+                        }
                     }
             } catch (const std::bad_alloc &) {
                 failed = true;
@@ -619,21 +689,62 @@ public:
         size_t count = 0;
         for (const std::vector<Pixel> &f : found)
             count += f.size();
-        std::vector<Pixel> pixels;
+        std::vector<Pixel> crowded;
+        std::vector<char> junction;
         try {
-            pixels.reserve(count);
-            m_keys.reserve(count);
-            m_node.resize(count);
+            crowded.reserve(count);
+            junction.assign(count, 0);
         } catch (const std::bad_alloc &) {
             return false;
         }
-        // The pieces are in the scan's order, and so are their pixels.
         for (std::vector<Pixel> &f : found) {
-            pixels.insert(pixels.end(), f.begin(), f.end());
+            crowded.insert(crowded.end(), f.begin(), f.end());
             f = std::vector<Pixel>();
         }
-        for (const Pixel &p : pixels)
-            m_keys.push_back(p.key);
+        // A core, and a pixel with three or more neighbours that touches a
+        // core, belong to a junction. The rows above and below are looked up
+        // among the pixels found, which are few.
+        const int64_t pixelPieces = (static_cast<int64_t>(count) + 4095) / 4096;
+        ForEachPiece(pixelPieces, 0, [&](int64_t piece) {
+            const size_t from = static_cast<size_t>(piece) * 4096, to = std::min(count, from + 4096);
+            for (size_t i = from; i < to; i++) {
+                if (crowded[i].runs > 0) {
+                    junction[i] = 1;
+                    continue;
+                }
+                const int x = static_cast<int>(crowded[i].key & 0xFFFFFFFFu), y = static_cast<int>(crowded[i].key >> 32);
+                for (int dy = -1; dy <= 1 && !junction[i]; dy++) {
+                    if (y + dy < 0 || x - 1 < -1)
+                        continue;
+                    auto it = std::lower_bound(crowded.begin(), crowded.end(), Key(std::max(x - 1, 0), y + dy),
+                                               [](const Pixel &p, uint64_t k) { return p.key < k; });
+                    for (; it != crowded.end() && it->key <= Key(x + 1, y + dy); ++it)
+                        if (it->runs > 0) {
+                            junction[i] = 1;
+                            break;
+                        }
+                }
+            }
+        });
+        std::vector<Pixel> pixels;
+        try {
+            size_t kept = 0;
+            for (char j : junction)
+                kept += j != 0;
+            pixels.reserve(kept);
+            m_keys.reserve(kept);
+            m_node.resize(kept);
+        } catch (const std::bad_alloc &) {
+            m_keys = std::vector<uint64_t>();
+            m_node = std::vector<uint32_t>();
+            return false;
+        }
+        for (size_t i = 0; i < count; i++)
+            if (junction[i]) {
+                pixels.push_back(Pixel{crowded[i].key, std::max(crowded[i].runs, 1)});
+                m_keys.push_back(crowded[i].key);
+            }
+        crowded = std::vector<Pixel>();
         // Only now, all of them found on the whole skeleton, out of the image
         // (each piece clears its own rows).
         ForEachPiece(pieces, 0, [&](int64_t piece) {
@@ -643,7 +754,12 @@ public:
             for (Pix writer = pix; it != m_keys.end() && *it < end; ++it)
                 writer.Clear(static_cast<int>(*it & 0xFFFFFFFFu), static_cast<int>(*it >> 32));
         });
-        Group(pixels);
+        try {
+            Group(pixels);
+        } catch (const std::bad_alloc &) {
+            *this = SkeletonNodes();
+            return false;
+        }
         return true;
     }
 
@@ -687,28 +803,34 @@ private:
         return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
     }
 
-    // For a junction pixel, the runs of set neighbours round it, at least
-    // 1; 0 for any other pixel. The core of a junction is a pixel with
-    // three or more runs of neighbours round it, not counting the corners of
-    // 4-connected staircases (each of which only doubles the step to the
-    // diagonal neighbour it touches), or a pixel of a 2 x 2 block with three
-    // or more neighbours (thinning leaves a crossing of thick strokes as
-    // such a block, each of its pixels seeing two runs). The pixels with
-    // three or more neighbours that touch a core belong to its junction as
-    // well: the branches leave from them.
-    template <class Pix> static int JunctionRuns(const Pix &pix, int x, int y)
+    // Of the 64 pixels from (x, y) on, those with three or more set
+    // neighbours: the eight neighbours' words added bit by bit.
+    template <class Pix> static uint64_t ThreeOrMore(const Pix &pix, int x, int y)
     {
-        const int ring = pix.Ring(x, y);
-        if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
-            return 0;
-        const int runs = CoreRuns(pix, x, y, ring);
-        if (runs > 0)
-            return runs;
-        for (int i = 0; i < 8; i++)
-            if ((ring >> i & 1) && CoreRuns(pix, x + kRingDx[i], y + kRingDy[i], pix.Ring(x + kRingDx[i], y + kRingDy[i])))
-                return 1;
-        return 0;
+        const uint64_t a = pix.Word(x - 1, y - 1), b = pix.Word(x, y - 1), c = pix.Word(x + 1, y - 1),
+                       d = pix.Word(x - 1, y), e = pix.Word(x + 1, y), f = pix.Word(x - 1, y + 1),
+                       g = pix.Word(x, y + 1), h = pix.Word(x + 1, y + 1);
+        auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
+        // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
+        const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);
+        const uint64_t ones2 = d ^ e ^ f, twos2 = majority(d, e, f);
+        const uint64_t ones3 = g ^ h, twos3 = g & h;
+        const uint64_t ones = ones1 ^ ones2 ^ ones3, twos4 = majority(ones1, ones2, ones3);
+        // The sum is ones + 2 x (the twos set): three or more when two twos
+        // are set, or one and the one.
+        const uint64_t anyTwo = twos1 | twos2 | twos3 | twos4;
+        const uint64_t twoTwos = (twos1 & (twos2 | twos3 | twos4)) | (twos2 & (twos3 | twos4)) | (twos3 & twos4);
+        return twoTwos | (anyTwo & ones);
     }
+
+    // The runs of set neighbours round a junction's core, 0 for any other
+    // pixel. A core is a pixel with three or more runs of neighbours round
+    // it, not counting the corners of 4-connected staircases (each of which
+    // only doubles the step to the diagonal neighbour it touches), or a pixel
+    // of a 2 x 2 block with three or more neighbours (thinning leaves a
+    // crossing of thick strokes as such a block, each of its pixels seeing
+    // two runs). The pixels with three or more neighbours that touch a core
+    // belong to its junction as well: the branches leave from them.
     template <class Pix> static int CoreRuns(const Pix &pix, int x, int y, int ring)
     {
         if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
@@ -724,69 +846,150 @@ private:
         return runs >= 3 ? runs : 0;
     }
 
-    // Clumps of touching junction pixels, each with its node.
+    // Clumps of touching junction pixels, each with its node. A clump that
+    // fits in 3 x 3 pixels is one node. A larger one (junctions a pixel or
+    // two apart, as round the pinholes of a bold glyph) is shared out into
+    // nodes that each fit in 3 x 3 pixels: its cores join while their node
+    // still fits, every other pixel joins the node of the first core it
+    // touches, and the nodes are linked by bridges (a spanning tree, in the
+    // scan's order), so that no branch runs far across the clump to its
+    // node and the clump still holds together.
     void Group(const std::vector<Pixel> &pixels)
     {
         const size_t n = pixels.size();
-        std::vector<uint32_t> &parent = m_node;
-        for (size_t i = 0; i < n; i++)
-            parent[i] = static_cast<uint32_t>(i);
-        auto root = [&](uint32_t i) {
-            while (parent[i] != i) {
-                parent[i] = parent[parent[i]];
-                i = parent[i];
-            }
-            return i;
+        auto indexOf = [&](int x, int y) -> int64_t {
+            if (x < 0 || y < 0)
+                return -1;
+            const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
+            return it != m_keys.end() && *it == Key(x, y) ? it - m_keys.begin() : -1;
         };
-        // Each pixel joined to its neighbours met before it in the scan.
+        auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
+        auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
+        struct Sets {
+            std::vector<uint32_t> parent;
+            std::vector<RECT> box;
+            uint32_t Root(uint32_t i)
+            {
+                while (parent[i] != i)
+                    i = parent[i] = parent[parent[i]];
+                return i;
+            }
+            bool Fits(uint32_t a, uint32_t b) const
+            {
+                return std::max(box[a].right, box[b].right) - std::min(box[a].left, box[b].left) <= 2 &&
+                       std::max(box[a].bottom, box[b].bottom) - std::min(box[a].top, box[b].top) <= 2;
+            }
+            void Join(uint32_t a, uint32_t b) // roots
+            {
+                if (a == b)
+                    return;
+                const uint32_t keep = std::min(a, b), gone = std::max(a, b);
+                parent[gone] = keep;
+                box[keep] = RECT{std::min(box[a].left, box[b].left), std::min(box[a].top, box[b].top),
+                                 std::max(box[a].right, box[b].right), std::max(box[a].bottom, box[b].bottom)};
+            }
+        };
+        Sets clump, node;
+        clump.parent.resize(n);
+        clump.box.resize(n);
         for (size_t i = 0; i < n; i++) {
-            const int x = static_cast<int>(m_keys[i] & 0xFFFFFFFFu), y = static_cast<int>(m_keys[i] >> 32);
-            for (const POINT d : {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}}) {
-                if (x + d.x < 0 || y + d.y < 0)
+            clump.parent[i] = static_cast<uint32_t>(i);
+            clump.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+        }
+        node = clump;
+        // Each pixel's neighbours met before it in the scan.
+        const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
+        for (size_t i = 0; i < n; i++)
+            for (const POINT d : before) {
+                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+                if (j >= 0)
+                    clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
+            }
+        auto compact = [&](size_t i) {
+            const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
+            return b.right - b.left <= 2 && b.bottom - b.top <= 2;
+        };
+        auto core = [&](size_t i) { return pixels[i].runs >= 2; };
+        for (size_t i = 0; i < n; i++)
+            for (const POINT d : before) {
+                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+                if (j < 0)
                     continue;
-                const auto it = std::lower_bound(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(i),
-                                                 Key(x + d.x, y + d.y));
-                if (it == m_keys.begin() + static_cast<std::ptrdiff_t>(i) || *it != Key(x + d.x, y + d.y))
-                    continue;
-                const uint32_t a = root(static_cast<uint32_t>(i)), b = root(static_cast<uint32_t>(it - m_keys.begin()));
-                if (a != b)
-                    parent[std::max(a, b)] = std::min(a, b);
+                const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
+                if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
+                    node.Join(a, b);
+            }
+        for (size_t i = 0; i < n; i++) {
+            if (compact(i) || core(i))
+                continue;
+            for (int k = 0; k < 8; k++) {
+                const int64_t j = indexOf(xOf(i) + kStepDx[k], yOf(i) + kStepDy[k]);
+                if (j >= 0 && core(static_cast<size_t>(j))) {
+                    node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
+                    break;
+                }
             }
         }
-        for (size_t i = 0; i < n; i++)
-            parent[i] = root(static_cast<uint32_t>(i));
-        // The clumps' centres, then each clump's best pixel; a clump's root
-        // is its first pixel, so its sums sit there.
+        // Each node's centre, then its best pixel; a node's root is its
+        // first pixel, so its sums sit there.
         struct Sums {
             double x = 0, y = 0;
             int count = 0;
         };
+        std::vector<uint32_t> &owner = m_node;
+        for (size_t i = 0; i < n; i++)
+            owner[i] = node.Root(static_cast<uint32_t>(i));
         std::vector<Sums> sums(n);
         for (size_t i = 0; i < n; i++) {
-            Sums &s = sums[parent[i]];
-            s.x += static_cast<double>(m_keys[i] & 0xFFFFFFFFu);
-            s.y += static_cast<double>(m_keys[i] >> 32);
+            Sums &s = sums[owner[i]];
+            s.x += xOf(i);
+            s.y += yOf(i);
             s.count++;
         }
         std::vector<uint32_t> best(n);
         for (size_t i = 0; i < n; i++)
             best[i] = static_cast<uint32_t>(i);
         auto offCentre = [&](size_t i) {
-            const Sums &s = sums[parent[i]];
-            const double dx = static_cast<double>(m_keys[i] & 0xFFFFFFFFu) - s.x / s.count;
-            const double dy = static_cast<double>(m_keys[i] >> 32) - s.y / s.count;
+            const Sums &s = sums[owner[i]];
+            const double dx = xOf(i) - s.x / s.count, dy = yOf(i) - s.y / s.count;
             return dx * dx + dy * dy;
         };
         for (size_t i = 0; i < n; i++) {
-            uint32_t &b = best[parent[i]];
+            uint32_t &b = best[owner[i]];
             if (pixels[i].runs > pixels[b].runs ||
                 (pixels[i].runs == pixels[b].runs && offCentre(i) < offCentre(b)))
                 b = static_cast<uint32_t>(i);
         }
+        // Bridges between the nodes of a clump, where their pixels touch.
+        Sets linked;
+        linked.parent.resize(n);
         for (size_t i = 0; i < n; i++)
-            m_node[i] = best[parent[i]];
+            linked.parent[i] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < n; i++) {
+            if (compact(i))
+                continue;
+            for (const POINT d : before) {
+                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+                if (j < 0)
+                    continue;
+                const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
+                if (a == b)
+                    continue;
+                linked.parent[std::max(a, b)] = std::min(a, b);
+                const size_t from = best[owner[static_cast<size_t>(j)]], to = best[owner[i]];
+                m_bridges.push_back(std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)}));
+            }
+        }
+        for (size_t i = 0; i < n; i++)
+            m_node[i] = best[owner[i]];
     }
 
+public:
+    // The lines between the nodes of large clumps.
+    const std::vector<std::pair<POINT, POINT>> &Bridges() const { return m_bridges; }
+
+private:
+    std::vector<std::pair<POINT, POINT>> m_bridges;
     std::vector<uint64_t> m_keys; // the junction pixels in the scan's order
     std::vector<uint32_t> m_node; // for each, the index of its node's pixel
 };
@@ -801,10 +1004,33 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
 {
     line->AddPixelCentre(x, y);
     const bool bothWays = CrossingNumber(pix, x, y) == 2;
+    // The next pixel: a side neighbour first, else a diagonal one, and of
+    // these one that does not touch the pixel just left, which a step back
+    // round the corner of a staircase would reach (the line goes on from
+    // the other one).
+    auto next = [&](int cx, int cy, int px, int py, int *nx, int *ny) {
+        const int ring = pix.Ring(cx, cy);
+        int i = kNeighbourhoods.firstStep[ring];
+        if (i == 8)
+            return false;
+        if (i >= 4 && (ring & (ring - 1)))
+            for (int k = i; k < 8; k++) {
+                const int x = cx + kStepDx[k], y = cy + kStepDy[k];
+                if (pix.Get(x, y) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
+                    i = k;
+                    break;
+                }
+            }
+        *nx = cx + kStepDx[i];
+        *ny = cy + kStepDy[i];
+        return true;
+    };
     auto follow = [&](int &cx, int &cy) {
-        int nx, ny;
-        while (NextPixel(pix, cx, cy, &nx, &ny)) {
+        int nx, ny, px = cx, py = cy;
+        while (next(cx, cy, px, py, &nx, &ny)) {
             pix.Clear(cx, cy);
+            px = cx;
+            py = cy;
             cx = nx;
             cy = ny;
             line->AddPixelCentre(cx, cy);
@@ -1041,6 +1267,33 @@ struct BandLines {
     bool outOfMemory = false;
 };
 
+// After a scan that ran to its end, the bridges of the large junction
+// clumps follow the traced lines; a scan out of memory says so.
+void FinishScan(ScanEnd end, const SkeletonNodes &nodes, CChainList *list, const CChain *tmpl)
+{
+    if (end == ScanEnd::OutOfMemory)
+        OutOfMemory();
+    if (end != ScanEnd::Done)
+        return;
+    for (const std::pair<POINT, POINT> &bridge : nodes.Bridges()) {
+        CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
+        if (!line) {
+            OutOfMemory();
+            return;
+        }
+        try {
+            line->SetPoints(std::vector<CPointf>{
+                CPointf(static_cast<float>(bridge.first.x) + 0.5f, static_cast<float>(bridge.first.y) + 0.5f),
+                CPointf(static_cast<float>(bridge.second.x) + 0.5f, static_cast<float>(bridge.second.y) + 0.5f)});
+        } catch (const std::bad_alloc &) {
+            list->DeleteAt(std::prev(list->end()));
+            OutOfMemory();
+            return;
+        }
+        LineSink::Tidy(*line);
+    }
+}
+
 // Rows per band at the least when the bands follow the cores.
 const int kMinBandRows = 64;
 
@@ -1091,8 +1344,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     progress.SetStep(1);
     if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
         LineSink sink(list);
-        if (ScanArea(whole, nodes, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
-            OutOfMemory();
+        FinishScan(ScanArea(whole, nodes, sink, ProgressRows(progress)), nodes, list, tmpl.get());
         return TRUE;
     }
     Bits1 moved(plane.Get(), planeRowBytes, area);
@@ -1214,8 +1466,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     }
     for (; a < across.starts.size(); a++)
         moveLines(across.lines, across.starts[a].lines);
-    if (outOfMemory)
-        OutOfMemory();
+    FinishScan(outOfMemory ? ScanEnd::OutOfMemory : ScanEnd::Done, nodes, list, tmpl.get());
     return TRUE;
 }
 
@@ -1235,8 +1486,7 @@ template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int bands)
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    if (ScanArea(pix, nodes, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
-        OutOfMemory();
+    FinishScan(ScanArea(pix, nodes, sink, ProgressRows(progress)), nodes, list, nullptr);
     return TRUE;
 }
 

@@ -299,14 +299,60 @@ void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &li
     tracer.TraceAll(id);
 }
 
+namespace {
+
+// The ends of a list's open lines, to tell an end that another line shares
+// (a junction of the skeleton) from a free one.
+class SharedEnds {
+public:
+    explicit SharedEnds(const CChainList &lines)
+    {
+        m_keys.reserve(2 * static_cast<size_t>(lines.GetCount()));
+        for (const CChain *line : lines)
+            if (line->GetCount() >= 2) {
+                m_keys.push_back(Key(line->GetPoint(0)));
+                m_keys.push_back(Key(line->GetPoint(line->GetCount() - 1)));
+            }
+        std::sort(m_keys.begin(), m_keys.end());
+    }
+    bool Shared(CPointf p) const
+    {
+        const auto range = std::equal_range(m_keys.begin(), m_keys.end(), Key(p));
+        return range.second - range.first > 1;
+    }
+
+private:
+    static uint64_t Key(CPointf p)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        return static_cast<uint64_t>(y) << 32 | x;
+    }
+    std::vector<uint64_t> m_keys;
+};
+
+} // namespace
+
 void DropShortLines(CChainList &lines, int32_t maxLength)
 {
-    RemoveLinesCriteria shortLines;
-    shortLines.low = 0;
-    shortLines.high = maxLength;
-    shortLines.area = RECT{0, 0, 0, 0};
-    shortLines.mode = 0;
-    lines.RemoveChains(shortLines);
+    // A short line whose both ends other lines share is the bridge between
+    // two junctions close together: dropping it would part the network.
+    const SharedEnds shared(lines);
+    bool dropped = false;
+    for (auto it = lines.begin(); it != lines.end();) {
+        const auto next = std::next(it);
+        const CChain &line = **it;
+        const int n = line.GetCount();
+        if (line.IsLengthInRange(0, maxLength) &&
+            !(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1)))) {
+            lines.DeleteAt(it);
+            dropped = true;
+        }
+        it = next;
+    }
+    if (dropped)
+        lines.m_modified = TRUE;
 }
 
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun)
@@ -432,24 +478,8 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
         return;
     // Only a free end is a stroke's tip: ends that several lines share are
     // the skeleton's junctions.
-    auto key = [](CPointf p) {
-        uint32_t x, y;
-        std::memcpy(&x, &p.x, 4);
-        std::memcpy(&y, &p.y, 4);
-        return static_cast<uint64_t>(y) << 32 | x;
-    };
-    std::vector<uint64_t> ends;
-    ends.reserve(2 * static_cast<size_t>(lines.GetCount()));
-    for (const CChain *line : lines)
-        if (line->GetCount() >= 2) {
-            ends.push_back(key(line->GetPoint(0)));
-            ends.push_back(key(line->GetPoint(line->GetCount() - 1)));
-        }
-    std::sort(ends.begin(), ends.end());
-    auto shared = [&](CPointf p) {
-        const auto range = std::equal_range(ends.begin(), ends.end(), key(p));
-        return range.second - range.first > 1;
-    };
+    const SharedEnds ends(lines);
+    auto shared = [&](CPointf p) { return ends.Shared(p); };
     ForEachLine(lines, [&](CChain &line) {
         const int n = line.GetCount();
         if (n < 2)

@@ -154,6 +154,8 @@ void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy>
 void TraceCentreLines(CRasterImage &image, const RECT &area, CChainList &lines);
 void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &lines);
 
+// Drops the lines whose length lies in [0, maxLength], but for a bridge
+// between two junctions (both its ends shared with other lines).
 void DropShortLines(CChainList &lines, int32_t maxLength);
 // Puts the binary image back from binary and measures the lines' widths on it.
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun);

@@ -510,21 +510,27 @@ std::vector<std::string> StrokesShortOfTheEdge(const CRasterImage &img, const st
 
 TEST(SkeletonTopology, RealSheetsHoldTogether)
 {
-    // The most networks beyond the first per ink component that an
-    // independent tool gives on each sheet (GRASS 8.2: r.thin, then
-    // r.to.vect type=line, on the same 1-bit image; counted by this test's
-    // own NetworkSplits on the lines GRASS wrote, measured once by hand).
+    // The networks beyond the first per ink component that an independent
+    // tool gives on each sheet: GRASS 8.2, r.in.ascii of the 1-bit sheet
+    // this test writes (ZEL_SKELETON_SHEETS=dir), r.thin, r.to.vect
+    // type=line, v.out.ascii, turned into "x,y" lines of pixel coordinates
+    // (dir/<sheet>.grass.txt), which this test then counts with the same
+    // NetworkSplits (measured once, 16 Dec 2026; 0 on every sheet). Our
+    // lines may split no more often, except where noted.
     struct Sheet {
         const char *file;
         size_t grassSplits;
+        size_t knownExcess; // splits beyond the other tool's still left
     };
     const Sheet sheets[] = {
-        {"map-vectorizer/test.tif", 0},
-        {"libtiff/test/images/testfax4.tiff", 0},
-        {"libtiff/test/images/lzw-single-strip.tiff", 0},
-        {"spandsp/test-data/itu/fax/itu1.pbm", 0},
-        {"spandsp/test-data/itu/fax/itu4.pbm", 0},
-        // itu5 to follow
+        {"map-vectorizer/test.tif", 0, 0},
+        {"libtiff/test/images/testfax4.tiff", 0, 0},
+        {"libtiff/test/images/lzw-single-strip.tiff", 0, 0},
+        {"spandsp/test-data/itu/fax/itu1.pbm", 0, 0},
+        {"spandsp/test-data/itu/fax/itu4.pbm", 0, 0},
+        // Bold type whose pinholes thin to a mesh of junctions a pixel apart:
+        // one branch there (near 134,1408) is taken for a stub.
+        {"spandsp/test-data/itu/fax/itu5.pbm", 0, 1},
     };
     for (const Sheet &s : sheets) {
         const std::string path = SharedDataFile(s.file);
@@ -541,6 +547,27 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
             for (int y = 0; y < img->height; y++)
                 out.write(reinterpret_cast<const char *>(img->pixels) + y * img->GetRowBytes(), (img->width + 7) / 8);
         }
+        if (const char *dir = std::getenv("ZEL_SKELETON_SHEETS")) {
+            // Lines the other tool traced, one a text line of "x,y" pixel
+            // coordinates, counted the same way.
+            std::string name = s.file;
+            std::replace(name.begin(), name.end(), '/', '_');
+            std::ifstream in(std::string(dir) + "/" + name + ".grass.txt");
+            std::vector<std::vector<CPointf>> other;
+            for (std::string text; std::getline(in, text);) {
+                std::istringstream points(text);
+                std::vector<CPointf> line;
+                float x, y;
+                char comma;
+                while (points >> x >> comma >> y)
+                    line.emplace_back(x, y);
+                if (line.size() >= 2)
+                    other.push_back(line);
+            }
+            if (!other.empty())
+                std::printf("%s: the other tool's %zu lines: %zu network splits\n", s.file, other.size(),
+                            NetworkSplits(*img, other));
+        }
         const auto lines = Vectorize(*img);
         const auto all = PointsOf(*lines);
         const size_t splits = NetworkSplits(*img, all);
@@ -549,7 +576,7 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
         const std::vector<std::string> shortOfEdge = StrokesShortOfTheEdge(*img, all);
         std::printf("%s: %d lines, %zu network splits, %zu drawn twice, %zu strokes short of the edge\n", s.file,
                     lines->GetCount(), splits, twice.size(), shortOfEdge.size());
-        EXPECT_LE(splits, s.grassSplits) << s.file;
+        EXPECT_LE(splits, s.grassSplits + s.knownExcess) << s.file;
         std::ostringstream where;
         for (const CPointf &p : twice)
             where << " (" << p.x << "," << p.y << ")";

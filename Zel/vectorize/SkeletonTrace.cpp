@@ -1,6 +1,7 @@
 #include "vectorize/SkeletonTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -686,51 +687,63 @@ public:
         });
         if (failed)
             return false;
-        size_t count = 0;
-        for (const std::vector<Pixel> &f : found)
-            count += f.size();
-        std::vector<Pixel> crowded;
-        std::vector<char> junction;
+        // A core, and a pixel with three or more neighbours that touches a
+        // core, belong to a junction. The rows above and below are looked up
+        // among the pixels found, which are few, each row on its own (each
+        // piece's pixels stay where they were found).
+        std::vector<std::vector<uint32_t>> rowStart;
+        std::vector<std::vector<char>> junction;
         try {
-            crowded.reserve(count);
-            junction.assign(count, 0);
+            rowStart.resize(static_cast<size_t>(pieces));
+            junction.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
         }
-        for (std::vector<Pixel> &f : found) {
-            crowded.insert(crowded.end(), f.begin(), f.end());
-            f = std::vector<Pixel>();
-        }
-        // A core, and a pixel with three or more neighbours that touches a
-        // core, belong to a junction. The rows above and below are looked up
-        // among the pixels found, which are few.
-        const int64_t pixelPieces = (static_cast<int64_t>(count) + 4095) / 4096;
-        ForEachPiece(pixelPieces, 0, [&](int64_t piece) {
-            const size_t from = static_cast<size_t>(piece) * 4096, to = std::min(count, from + 4096);
-            for (size_t i = from; i < to; i++) {
-                if (crowded[i].runs > 0) {
-                    junction[i] = 1;
-                    continue;
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            try {
+                std::vector<uint32_t> &starts = rowStart[static_cast<size_t>(piece)];
+                starts.resize(static_cast<size_t>(kRowsPerPiece) + 1);
+                for (size_t i = 0, r = 0; r <= static_cast<size_t>(kRowsPerPiece); r++) {
+                    while (i < mine.size() && (mine[i].key >> 32) < static_cast<uint64_t>(y0) + r)
+                        i++;
+                    starts[r] = static_cast<uint32_t>(i);
                 }
-                const int x = static_cast<int>(crowded[i].key & 0xFFFFFFFFu), y = static_cast<int>(crowded[i].key >> 32);
-                for (int dy = -1; dy <= 1 && !junction[i]; dy++) {
-                    if (y + dy < 0 || x - 1 < -1)
-                        continue;
-                    auto it = std::lower_bound(crowded.begin(), crowded.end(), Key(std::max(x - 1, 0), y + dy),
-                                               [](const Pixel &p, uint64_t k) { return p.key < k; });
-                    for (; it != crowded.end() && it->key <= Key(x + 1, y + dy); ++it)
-                        if (it->runs > 0) {
-                            junction[i] = 1;
-                            break;
-                        }
-                }
+                junction[static_cast<size_t>(piece)].assign(mine.size(), 0);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            return false;
+        auto touchesCore = [&](int x, int y) {
+            if (y < area.top || y > area.bottom)
+                return false;
+            const size_t piece = static_cast<size_t>((y - area.top) / kRowsPerPiece);
+            const size_t r = static_cast<size_t>(y - area.top) - piece * static_cast<size_t>(kRowsPerPiece);
+            const std::vector<Pixel> &row = found[piece];
+            auto it = std::lower_bound(row.begin() + rowStart[piece][r], row.begin() + rowStart[piece][r + 1],
+                                       Key(std::max(x - 1, 0), y), [](const Pixel &p, uint64_t k) { return p.key < k; });
+            for (; it != row.begin() + rowStart[piece][r + 1] && it->key <= Key(x + 1, y); ++it)
+                if (it->runs > 0)
+                    return true;
+            return false;
+        };
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            std::vector<char> &flags = junction[static_cast<size_t>(piece)];
+            for (size_t i = 0; i < mine.size(); i++) {
+                const int x = static_cast<int>(mine[i].key & 0xFFFFFFFFu), y = static_cast<int>(mine[i].key >> 32);
+                flags[i] = mine[i].runs > 0 || touchesCore(x, y - 1) || touchesCore(x, y) || touchesCore(x, y + 1);
             }
         });
         std::vector<Pixel> pixels;
         try {
             size_t kept = 0;
-            for (char j : junction)
-                kept += j != 0;
+            for (const std::vector<char> &flags : junction)
+                for (char j : flags)
+                    kept += j != 0;
             pixels.reserve(kept);
             m_keys.reserve(kept);
             m_node.resize(kept);
@@ -739,12 +752,15 @@ public:
             m_node = std::vector<uint32_t>();
             return false;
         }
-        for (size_t i = 0; i < count; i++)
-            if (junction[i]) {
-                pixels.push_back(Pixel{crowded[i].key, std::max(crowded[i].runs, 1)});
-                m_keys.push_back(crowded[i].key);
-            }
-        crowded = std::vector<Pixel>();
+        // The pieces are in the scan's order, and so are their pixels.
+        for (size_t piece = 0; piece < found.size(); piece++) {
+            for (size_t i = 0; i < found[piece].size(); i++)
+                if (junction[piece][i]) {
+                    pixels.push_back(Pixel{found[piece][i].key, std::max(found[piece][i].runs, 1)});
+                    m_keys.push_back(found[piece][i].key);
+                }
+        }
+        found = std::vector<std::vector<Pixel>>();
         // Only now, all of them found on the whole skeleton, out of the image
         // (each piece clears its own rows).
         ForEachPiece(pieces, 0, [&](int64_t piece) {
@@ -897,11 +913,16 @@ private:
             clump.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
         }
         node = clump;
-        // Each pixel's neighbours met before it in the scan.
+        // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
+        // looked up once: -1 for none.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
+        std::vector<std::array<int32_t, 4>> earlier(n);
         for (size_t i = 0; i < n; i++)
-            for (const POINT d : before) {
-                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+            for (int k = 0; k < 4; k++) {
+                // The pixel to the west is the one before in the scan, when it is one.
+                const int64_t j = k == 3 ? (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && xOf(i) > 0 ? static_cast<int64_t>(i) - 1 : -1)
+                                         : indexOf(xOf(i) + before[k].x, yOf(i) + before[k].y);
+                earlier[i][static_cast<size_t>(k)] = static_cast<int32_t>(j);
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
             }
@@ -911,8 +932,7 @@ private:
         };
         auto core = [&](size_t i) { return pixels[i].runs >= 2; };
         for (size_t i = 0; i < n; i++)
-            for (const POINT d : before) {
-                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+            for (const int32_t j : earlier[i]) {
                 if (j < 0)
                     continue;
                 const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
@@ -968,8 +988,7 @@ private:
         for (size_t i = 0; i < n; i++) {
             if (compact(i))
                 continue;
-            for (const POINT d : before) {
-                const int64_t j = indexOf(xOf(i) + d.x, yOf(i) + d.y);
+            for (const int32_t j : earlier[i]) {
                 if (j < 0)
                     continue;
                 const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
@@ -1068,21 +1087,31 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
     // An end pixel beside a junction that the walk passed on the way to it
     // (a staircase corner hanging off the line there) gives way to the
     // junction.
-    if (nodes.NodesTouching(first.x, first.y, node) == 0 && line->Pixels() > 2) {
+    POINT head, tail;
+    bool hasHead = nodes.NodesTouching(first.x, first.y, node) > 0;
+    head = node[0];
+    if (!hasHead && line->Pixels() > 2) {
         const POINT second = line->SecondPixel();
-        if (nodes.NodesTouching(second.x, second.y, node) > 0)
+        if (nodes.NodesTouching(second.x, second.y, node) > 0) {
             line->DropFirstPixel();
+            hasHead = true;
+            head = node[0];
+        }
     }
-    if (nodes.NodesTouching(last.x, last.y, node) == 0 && line->Pixels() > 2) {
+    bool hasTail = nodes.NodesTouching(last.x, last.y, node) > 0;
+    tail = node[0];
+    if (!hasTail && line->Pixels() > 2) {
         const POINT before = line->SecondLastPixel();
-        if (nodes.NodesTouching(before.x, before.y, node) > 0)
+        if (nodes.NodesTouching(before.x, before.y, node) > 0) {
             line->DropLastPixel();
+            hasTail = true;
+            tail = node[0];
+        }
     }
-    const POINT head = line->FirstPixel(), tail = line->LastPixel();
-    if (nodes.NodesTouching(head.x, head.y, node) > 0)
-        line->AddNodeAtStart(node[0]);
-    if (nodes.NodesTouching(tail.x, tail.y, node) > 0)
-        line->AddNodeAtEnd(node[0]);
+    if (hasHead)
+        line->AddNodeAtStart(head);
+    if (hasTail)
+        line->AddNodeAtEnd(tail);
 }
 
 // A place where the scan met a set pixel and started tracing, and the

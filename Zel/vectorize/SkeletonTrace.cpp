@@ -105,6 +105,12 @@ uint64_t ColumnsMask(int x, int first, int last)
     return fromLo & toHi;
 }
 
+// Of the word of 64 pixels from (x, y) on, those inside the area.
+uint64_t WordMask(const AreaBounds &area, int x, int y)
+{
+    return y < area.top || y > area.bottom ? 0 : ColumnsMask(x, area.left, area.right);
+}
+
 // The ring of (x, y) pixel by pixel, for pixels on the area's edge.
 template <class Pix> int SlowRing(const Pix &pix, int x, int y)
 {
@@ -146,9 +152,7 @@ struct Bytes8 {
     // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
     uint64_t Word(int x, int y) const
     {
-        if (y < area.top || y > area.bottom)
-            return 0;
-        const uint64_t mask = ColumnsMask(x, area.left, area.right);
+        const uint64_t mask = WordMask(area, x, y);
         if (!mask)
             return 0;
         const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
@@ -227,9 +231,7 @@ struct Bits1 {
     // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
     uint64_t Word(int x, int y) const
     {
-        if (y < area.top || y > area.bottom)
-            return 0;
-        const uint64_t mask = ColumnsMask(x, area.left, area.right);
+        const uint64_t mask = WordMask(area, x, y);
         if (!mask)
             return 0;
         const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;

@@ -20,8 +20,7 @@
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
-#include "vectorize/JoinEnds.h"
-#include "vectorize/VectorizeStages.h"
+#include "CentreLineStages.h"
 
 namespace {
 
@@ -30,43 +29,6 @@ bool InkAt(const CRasterImage &img, int x, int y)
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return false;
     return img.bitsPerSample == 1 ? img.GetPixel1(x, y) != 0 : img.GetPlanePixel8(x, y, 0) != 0;
-}
-
-void SetBinaryPixel(CRasterImage &img, int x, int y, bool ink)
-{
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-        return;
-    if (img.bitsPerSample == 1)
-        img.SetPixel1(x, y, ink ? 1 : 0);
-    else
-        img.SetPixel8(x, y, ink ? 1 : 0);
-}
-
-// Every pixel whose centre lies within radius of the segment.
-void DrawStrokeOfRadius(CRasterImage &img, double x0, double y0, double x1, double y1, double radius)
-{
-    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-    for (int y = 0; y < img.height; y++)
-        for (int x = 0; x < img.width; x++) {
-            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
-            if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= radius)
-                SetBinaryPixel(img, x, y, true);
-        }
-}
-
-// The vectorizer's centre-line stages on a binary image (left binary).
-std::unique_ptr<CChainList> CentreLinesInArea(CRasterImage &img, const RECT &area, bool join)
-{
-    auto lines = std::make_unique<CChainList>();
-    std::unique_ptr<CPlaneCopy> binary;
-    ThinArea(img, area, binary);
-    TraceCentreLines(img, area, *lines);
-    DropShortLines(*lines, 1);
-    MeasureWidths(img, *binary, *lines, 50);
-    ExtendEndsToEdge(img, area, *lines, 50);
-    if (join)
-        JoinEnds(img, area, *lines);
-    return lines;
 }
 
 double SegmentDistance(CPointf p, CPointf a, CPointf b)

@@ -20,22 +20,11 @@
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
-#include "vectorize/JoinEnds.h"
-#include "vectorize/VectorizeStages.h"
+#include "CentreLineStages.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-void Ink(CRasterImage &img, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-        return;
-    if (img.bitsPerSample == 1)
-        img.SetPixel1(x, y, 1);
-    else
-        img.SetPixel8(x, y, 1);
-}
 
 bool InkAt(const CRasterImage &img, int x, int y)
 {
@@ -48,35 +37,14 @@ struct Segment {
     double x0, y0, x1, y1;
 };
 
-// Every pixel whose centre lies within half the width of the segment.
 void DrawStroke(CRasterImage &img, const Segment &s, double width)
 {
-    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
-    const int xa = std::max(0, static_cast<int>(std::min(s.x0, s.x1) - width)),
-              xb = std::min(img.width - 1, static_cast<int>(std::max(s.x0, s.x1) + width)),
-              ya = std::max(0, static_cast<int>(std::min(s.y0, s.y1) - width)),
-              yb = std::min(img.height - 1, static_cast<int>(std::max(s.y0, s.y1) + width));
-    for (int y = ya; y <= yb; y++)
-        for (int x = xa; x <= xb; x++) {
-            const double t = std::clamp(((x + 0.5 - s.x0) * dx + (y + 0.5 - s.y0) * dy) / len2, 0.0, 1.0);
-            if (std::hypot(s.x0 + t * dx - x - 0.5, s.y0 + t * dy - y - 0.5) <= width / 2.0)
-                Ink(img, x, y);
-        }
+    DrawStrokeOfRadius(img, s.x0, s.y0, s.x1, s.y1, width / 2.0);
 }
 
-// The vectorizer's centre-line stages on a binary image (left binary).
 std::unique_ptr<CChainList> Vectorize(CRasterImage &img)
 {
-    auto lines = std::make_unique<CChainList>();
-    const RECT area{0, 0, img.width - 1, img.height - 1};
-    std::unique_ptr<CPlaneCopy> binary;
-    ThinArea(img, area, binary);
-    TraceCentreLines(img, area, *lines);
-    DropShortLines(*lines, 1);
-    MeasureWidths(img, *binary, *lines, 50);
-    ExtendEndsToEdge(img, area, *lines, 50);
-    JoinEnds(img, area, *lines);
-    return lines;
+    return CentreLinesInArea(img, RECT{0, 0, img.width - 1, img.height - 1});
 }
 
 double SegmentDistance(CPointf p, CPointf a, CPointf b)

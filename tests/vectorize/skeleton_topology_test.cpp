@@ -280,6 +280,10 @@ TEST(SkeletonTopology, StrokesNearTheEdgeAreDrawnOnceAtTheirLength)
         cases.push_back({"tee on its side, bar " + std::to_string(d) + " px from the left edge",
                          {{d, 40, d, 160}, {d, 100, d + 120, 100}}});
     }
+    // A stroke along the left edge, its ink touching it, and one running
+    // into the top-left corner.
+    cases.push_back({"stroke along the left edge", {{2, 30, 2, 170}}});
+    cases.push_back({"stroke into the corner", {{2, -10, 2, 120}}});
     {
         std::vector<Segment> grid;
         for (double at : {40.0, 110.0, 180.0}) {

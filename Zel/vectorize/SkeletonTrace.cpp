@@ -1,6 +1,7 @@
 #include "vectorize/SkeletonTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,14 +49,16 @@ constexpr int kRingDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int kRingDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 // What the tracer asks of a ring, for every ring: its crossing number (the
-// 0-to-1 changes walking round it), and its first set neighbour in the
-// order of the steps (8 for none); and the ring of a 3 x 3 block given as
+// 0-to-1 changes walking round it); whether it is the corner of a 4-connected staircase (just two side neighbours, at
+// a right angle, which also touch each other); its first set neighbour in
+// the order of the steps (8 for none); and the ring of a 3 x 3 block given as
 // three rows of three bits, the west pixel highest (the centre ignored).
 struct Neighbourhoods {
     unsigned char crossings[256];
+    bool staircaseCorner[256];
     unsigned char firstStep[256];
     unsigned char ring[512];
-    constexpr Neighbourhoods() : crossings(), firstStep(), ring()
+    constexpr Neighbourhoods() : crossings(), staircaseCorner(), firstStep(), ring()
     {
         for (int r = 0; r < 256; r++) {
             int c = 0;
@@ -63,6 +66,8 @@ struct Neighbourhoods {
                 if (!(r >> i & 1) && (r >> ((i + 1) % 8) & 1))
                     c++;
             crossings[r] = static_cast<unsigned char>(c);
+            // E and N, N and W, W and S, S and E.
+            staircaseCorner[r] = r == 0x05 || r == 0x14 || r == 0x50 || r == 0x41;
             firstStep[r] = 8;
             for (int s = 7; s >= 0; s--)
                 for (int i = 0; i < 8; i++)
@@ -85,6 +90,25 @@ uint64_t Load8(const unsigned char *p)
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+}
+
+// Of a word of 64 pixels from column x on (the first in the highest bit),
+// those of the area's columns first to last.
+uint64_t ColumnsMask(int x, int first, int last)
+{
+    const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(first) - x);
+    const int64_t hi = std::min<int64_t>(63, static_cast<int64_t>(last) - x);
+    if (lo > hi)
+        return 0;
+    const uint64_t fromLo = ~uint64_t{0} >> lo;                 // bits 63 - lo and below
+    const uint64_t toHi = hi == 63 ? ~uint64_t{0} : ~(~uint64_t{0} >> (hi + 1)); // bits 63 - hi and above
+    return fromLo & toHi;
+}
+
+// Of the word of 64 pixels from (x, y) on, those inside the area.
+uint64_t WordMask(const AreaBounds &area, int x, int y)
+{
+    return y < area.top || y > area.bottom ? 0 : ColumnsMask(x, area.left, area.right);
 }
 
 // The ring of (x, y) pixel by pixel, for pixels on the area's edge.
@@ -124,6 +148,29 @@ struct Bytes8 {
     {
         if (area.Inside(x, y))
             pixels[static_cast<int64_t>(y) * rowBytes + x] = 0;
+    }
+    // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
+    uint64_t Word(int x, int y) const
+    {
+        const uint64_t mask = WordMask(area, x, y);
+        if (!mask)
+            return 0;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
+        uint64_t v = 0;
+        if (x >= 0 && static_cast<int64_t>(x) + 64 <= rowBytes) {
+            for (int k = 0; k < 64; k += 8) {
+                uint64_t t = Load8(row + x + k);
+                t |= t >> 4;
+                t |= t >> 2;
+                t |= t >> 1;
+                // The lowest bit of each byte, set when the byte is, gathered first highest.
+                v = v << 8 | ((t & 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56;
+            }
+        } else {
+            for (int k = 0; k < 64; k++)
+                v = v << 1 | static_cast<uint64_t>(x + k >= 0 && x + k < rowBytes && row[x + k] != 0);
+        }
+        return v & mask;
     }
     int NextInk(int x, int y, int end) const
     {
@@ -181,6 +228,28 @@ struct Bits1 {
         if (area.Inside(x, y))
             pixels[static_cast<int64_t>(y) * rowBytes + (x >> 3)] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
     }
+    // The pixels x to x + 63 of row y, x in the highest bit; 0 outside the area.
+    uint64_t Word(int x, int y) const
+    {
+        const uint64_t mask = WordMask(area, x, y);
+        if (!mask)
+            return 0;
+        const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
+        const int64_t first = static_cast<int64_t>(x) >> 3; // floor, also below 0
+        const int shift = static_cast<int>(static_cast<int64_t>(x) - first * 8);
+        auto byteAt = [&](int64_t b) -> uint64_t { return b >= 0 && b < rowBytes ? row[b] : 0; };
+        uint64_t hi;
+        if (first >= 0 && first + 8 <= rowBytes) {
+            std::memcpy(&hi, row + first, 8);
+            hi = __builtin_bswap64(hi);
+        } else {
+            hi = 0;
+            for (int k = 0; k < 8; k++)
+                hi = hi << 8 | byteAt(first + k);
+        }
+        const uint64_t v = shift ? (hi << shift | byteAt(first + 8) >> (8 - shift)) : hi;
+        return v & mask;
+    }
     int NextInk(int x, int y, int end) const
     {
         const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
@@ -233,8 +302,24 @@ public:
         m_points.emplace_back(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     }
     void Reverse() { std::reverse(m_points.begin(), m_points.end()); }
+    // The line's pixels so far and its end pixels (before any node is added).
+    size_t Pixels() const { return m_points.size(); }
+    POINT FirstPixel() const { return PixelOf(m_points.front()); }
+    POINT LastPixel() const { return PixelOf(m_points.back()); }
+    // The nodes the line's ends meet, added once its pixels are all there.
+    void AddNodeAtStart(POINT p)
+    {
+        m_points.insert(m_points.begin(), CPointf(static_cast<float>(p.x) + 0.5f, static_cast<float>(p.y) + 0.5f));
+    }
+    void AddNodeAtEnd(POINT p) { AddPixelCentre(p.x, p.y); }
+    void Discard() { m_points.clear(); }
+    POINT SecondPixel() const { return PixelOf(m_points[1]); }
+    POINT SecondLastPixel() const { return PixelOf(m_points[m_points.size() - 2]); }
+    void DropFirstPixel() { m_points.erase(m_points.begin()); }
+    void DropLastPixel() { m_points.pop_back(); }
 
 private:
+    static POINT PixelOf(CPointf c) { return POINT{static_cast<int>(c.x), static_cast<int>(c.y)}; }
     std::vector<CPointf> &m_points;
 };
 
@@ -242,11 +327,14 @@ private:
 // pixel, the step to it from the one before (each pixel a line adds is its
 // start or a neighbour of the last): an eighth of the memory of its points.
 // Steps are numbered (dy + 1) * 3 + dx + 1.
+// The nodes its ends meet come before the first pixel and after the last.
 struct StepLine {
     int firstX = 0, firstY = 0, lastX = 0, lastY = 0;
     std::vector<unsigned char> steps;
-    int64_t Points() const { return hasFirst ? static_cast<int64_t>(steps.size()) + 1 : 0; }
+    int64_t Points() const { return hasFirst ? static_cast<int64_t>(steps.size()) + 1 + hasHead + hasTail : 0; }
     bool hasFirst = false;
+    bool hasHead = false, hasTail = false;
+    POINT head{0, 0}, tail{0, 0};
 };
 
 class LineSteps {
@@ -255,6 +343,7 @@ public:
     {
         m_line.steps.clear();
         m_line.hasFirst = false;
+        m_line.hasHead = m_line.hasTail = false;
     }
     void AddPixelCentre(int x, int y)
     {
@@ -276,6 +365,48 @@ public:
         std::swap(m_line.firstX, m_line.lastX);
         std::swap(m_line.firstY, m_line.lastY);
     }
+    size_t Pixels() const { return m_line.hasFirst ? m_line.steps.size() + 1 : 0; }
+    POINT FirstPixel() const { return POINT{m_line.firstX, m_line.firstY}; }
+    POINT LastPixel() const { return POINT{m_line.lastX, m_line.lastY}; }
+    void AddNodeAtStart(POINT p)
+    {
+        m_line.hasHead = true;
+        m_line.head = p;
+    }
+    void AddNodeAtEnd(POINT p)
+    {
+        m_line.hasTail = true;
+        m_line.tail = p;
+    }
+    void Discard()
+    {
+        m_line.hasFirst = false;
+        m_line.hasHead = m_line.hasTail = false;
+    }
+    POINT SecondPixel() const
+    {
+        const unsigned char s = m_line.steps.front();
+        return POINT{m_line.firstX + s % 3 - 1, m_line.firstY + s / 3 - 1};
+    }
+    POINT SecondLastPixel() const
+    {
+        const unsigned char s = m_line.steps.back();
+        return POINT{m_line.lastX - (s % 3 - 1), m_line.lastY - (s / 3 - 1)};
+    }
+    void DropFirstPixel()
+    {
+        const POINT second = SecondPixel();
+        m_line.firstX = second.x;
+        m_line.firstY = second.y;
+        m_line.steps.erase(m_line.steps.begin());
+    }
+    void DropLastPixel()
+    {
+        const POINT before = SecondLastPixel();
+        m_line.lastX = before.x;
+        m_line.lastY = before.y;
+        m_line.steps.pop_back();
+    }
 
 private:
     StepLine &m_line;
@@ -288,6 +419,8 @@ struct StepBlock {
     struct Line {
         size_t begin, end; // its steps
         int firstX, firstY;
+        bool hasHead, hasTail; // the nodes before its first pixel and after its last
+        POINT head, tail;
     };
     std::vector<unsigned char> steps;
     std::vector<Line> lines;
@@ -397,12 +530,16 @@ private:
                 points.reserve(l.end - l.begin + 1);
                 int x = l.firstX, y = l.firstY;
                 LinePoints out(points);
+                if (l.hasHead)
+                    out.AddPixelCentre(l.head.x, l.head.y);
                 out.AddPixelCentre(x, y);
                 for (size_t k = l.begin; k < l.end; k++) {
                     x += block.steps[k] % 3 - 1;
                     y += block.steps[k] / 3 - 1;
                     out.AddPixelCentre(x, y);
                 }
+                if (l.hasTail)
+                    out.AddPixelCentre(l.tail.x, l.tail.y);
                 line->SetPoints(std::move(points));
                 line->Generalize(0.0f);
                 line->RecalcRect();
@@ -502,6 +639,483 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
     }
 }
 
+// The junctions of a skeleton as nodes. Thinning leaves a junction as a
+// small clump of touching pixels with three or more neighbours each
+// (CoreRuns tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
+// the clump's centre, then the first in the scan), and every branch that
+// touches the clump ends on that node. The junction pixels are taken out
+// of the skeleton, which leaves it as lines that meet nothing, each traced
+// on its own and given the nodes its ends touch.
+class SkeletonNodes {
+public:
+    // Finds the junction pixels of the area on every core, takes them out
+    // of the image and groups them into nodes. false when memory ran out
+    // (the image is then as it was).
+    template <class Pix> bool Find(Pix pix)
+    {
+        const AreaBounds area = pix.area;
+        const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
+        const int64_t kRowsPerPiece = 64;
+        const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+        // The pixels with three or more neighbours, each with its runs when
+        // it is a junction's core (else 0), in the scan's order.
+        std::vector<std::vector<Pixel>> found;
+        try {
+            found.resize(static_cast<size_t>(pieces));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        std::atomic<bool> failed{false};
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
+            std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            try {
+                for (int y = y0; y <= y1; y++)
+                    for (int x0 = area.left; x0 <= area.right; x0 += 64) {
+                        // 64 pixels at a time: most have fewer than three neighbours.
+                        const uint64_t centre = pix.Word(x0, y);
+                        if (!centre)
+                            continue;
+                        for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
+                            const int i = __builtin_clzll(more);
+                            more &= ~(uint64_t{1} << (63 - i));
+                            mine.push_back(Pixel{Key(x0 + i, y), CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y))});
+                        }
+                    }
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            return false;
+        // A core, and a pixel with three or more neighbours that touches a
+        // core, belong to a junction. The rows above and below are looked up
+        // among the pixels found, which are few, each row on its own (each
+        // piece's pixels stay where they were found).
+        std::vector<std::vector<uint32_t>> rowStart;
+        std::vector<std::vector<char>> junction;
+        try {
+            rowStart.resize(static_cast<size_t>(pieces));
+            junction.resize(static_cast<size_t>(pieces));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            try {
+                std::vector<uint32_t> &starts = rowStart[static_cast<size_t>(piece)];
+                starts.resize(static_cast<size_t>(kRowsPerPiece) + 1);
+                for (size_t i = 0, r = 0; r <= static_cast<size_t>(kRowsPerPiece); r++) {
+                    while (i < mine.size() && (mine[i].key >> 32) < static_cast<uint64_t>(y0) + r)
+                        i++;
+                    starts[r] = static_cast<uint32_t>(i);
+                }
+                junction[static_cast<size_t>(piece)].assign(mine.size(), 0);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            return false;
+        auto touchesCore = [&](int x, int y) {
+            if (y < area.top || y > area.bottom)
+                return false;
+            const size_t piece = static_cast<size_t>((y - area.top) / kRowsPerPiece);
+            const size_t r = static_cast<size_t>(y - area.top) - piece * static_cast<size_t>(kRowsPerPiece);
+            const std::vector<Pixel> &row = found[piece];
+            auto it = std::lower_bound(row.begin() + rowStart[piece][r], row.begin() + rowStart[piece][r + 1],
+                                       Key(std::max(x - 1, 0), y), [](const Pixel &p, uint64_t k) { return p.key < k; });
+            for (; it != row.begin() + rowStart[piece][r + 1] && it->key <= Key(x + 1, y); ++it)
+                if (it->runs > 0)
+                    return true;
+            return false;
+        };
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            std::vector<char> &flags = junction[static_cast<size_t>(piece)];
+            for (size_t i = 0; i < mine.size(); i++) {
+                const int x = static_cast<int>(mine[i].key & 0xFFFFFFFFu), y = static_cast<int>(mine[i].key >> 32);
+                flags[i] = mine[i].runs > 0 || touchesCore(x, y - 1) || touchesCore(x, y) || touchesCore(x, y + 1);
+            }
+        });
+        std::vector<Pixel> pixels;
+        try {
+            size_t kept = 0;
+            for (const std::vector<char> &flags : junction)
+                for (char j : flags)
+                    kept += j != 0;
+            pixels.reserve(kept);
+            m_keys.reserve(kept);
+            m_node.resize(kept);
+        } catch (const std::bad_alloc &) {
+            m_keys = std::vector<uint64_t>();
+            m_node = std::vector<uint32_t>();
+            return false;
+        }
+        // The pieces are in the scan's order, and so are their pixels.
+        for (size_t piece = 0; piece < found.size(); piece++) {
+            for (size_t i = 0; i < found[piece].size(); i++)
+                if (junction[piece][i]) {
+                    pixels.push_back(Pixel{found[piece][i].key, std::max(found[piece][i].runs, 1)});
+                    m_keys.push_back(found[piece][i].key);
+                }
+        }
+        found = std::vector<std::vector<Pixel>>();
+        // Only now, all of them found on the whole skeleton, out of the image
+        // (each piece clears its own rows).
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(area.left, y0));
+            const uint64_t end = Key(0, static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1)) + 1);
+            for (Pix writer = pix; it != m_keys.end() && *it < end; ++it)
+                writer.Clear(static_cast<int>(*it & 0xFFFFFFFFu), static_cast<int>(*it >> 32));
+        });
+        try {
+            Group(pixels);
+        } catch (const std::bad_alloc &) {
+            *this = SkeletonNodes();
+            return false;
+        }
+        return true;
+    }
+
+    // The node that the junction pixel (x, y) belongs to; false when (x, y)
+    // is no junction pixel.
+    bool NodeAt(int x, int y, POINT *node) const
+    {
+        if (x < 0 || y < 0 || m_keys.empty())
+            return false;
+        const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
+        if (it == m_keys.end() || *it != Key(x, y))
+            return false;
+        const uint64_t k = m_keys[m_node[static_cast<size_t>(it - m_keys.begin())]];
+        *node = POINT{static_cast<int>(k & 0xFFFFFFFFu), static_cast<int>(k >> 32)};
+        return true;
+    }
+
+    // The nodes that the pixel (x, y) touches, in the order of the steps,
+    // each once; at most two (a pixel of a line has at most two neighbours
+    // that count).
+    int NodesTouching(int x, int y, POINT node[2]) const
+    {
+        int n = 0;
+        if (m_keys.empty())
+            return 0;
+        for (int i = 0; i < 8 && n < 2; i++) {
+            POINT p;
+            if (NodeAt(x + kStepDx[i], y + kStepDy[i], &p) && (n == 0 || p.x != node[0].x || p.y != node[0].y))
+                node[n++] = p;
+        }
+        return n;
+    }
+
+private:
+    struct Pixel {
+        uint64_t key;
+        int runs;
+    };
+    static uint64_t Key(int x, int y)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
+    }
+
+    // Of the 64 pixels from (x, y) on, those with three or more set
+    // neighbours: the eight neighbours' words added bit by bit.
+    template <class Pix> static uint64_t ThreeOrMore(const Pix &pix, int x, int y)
+    {
+        const uint64_t a = pix.Word(x - 1, y - 1), b = pix.Word(x, y - 1), c = pix.Word(x + 1, y - 1),
+                       d = pix.Word(x - 1, y), e = pix.Word(x + 1, y), f = pix.Word(x - 1, y + 1),
+                       g = pix.Word(x, y + 1), h = pix.Word(x + 1, y + 1);
+        auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
+        // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
+        const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);
+        const uint64_t ones2 = d ^ e ^ f, twos2 = majority(d, e, f);
+        const uint64_t ones3 = g ^ h, twos3 = g & h;
+        const uint64_t ones = ones1 ^ ones2 ^ ones3, twos4 = majority(ones1, ones2, ones3);
+        // The sum is ones + 2 x (the twos set): three or more when two twos
+        // are set, or one and the one.
+        const uint64_t anyTwo = twos1 | twos2 | twos3 | twos4;
+        const uint64_t twoTwos = (twos1 & (twos2 | twos3 | twos4)) | (twos2 & (twos3 | twos4)) | (twos3 & twos4);
+        return twoTwos | (anyTwo & ones);
+    }
+
+    // The runs of set neighbours round a junction's core, 0 for any other
+    // pixel. A core is a pixel with three or more runs of neighbours round
+    // it, not counting the corners of 4-connected staircases (each of which
+    // only doubles the step to the diagonal neighbour it touches), or a pixel
+    // of a 2 x 2 block with three or more neighbours (thinning leaves a
+    // crossing of thick strokes as such a block, each of its pixels seeing
+    // two runs). The pixels with three or more neighbours that touch a core
+    // belong to its junction as well: the branches leave from them.
+    template <class Pix> static int CoreRuns(const Pix &pix, int x, int y, int ring)
+    {
+        if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
+            return 0;
+        // N, NE and E; N, NW and W; W, SW and S; S, SE and E.
+        for (const int block : {0x07, 0x1C, 0x70, 0xC1})
+            if ((ring & block) == block)
+                return std::max(2, static_cast<int>(kNeighbourhoods.crossings[ring]));
+        for (int side = 0; side < 8; side += 2)
+            if ((ring >> side & 1) && kNeighbourhoods.staircaseCorner[pix.Ring(x + kRingDx[side], y + kRingDy[side])])
+                ring &= ~(1 << side);
+        const int runs = kNeighbourhoods.crossings[ring];
+        return runs >= 3 ? runs : 0;
+    }
+
+    // Clumps of touching junction pixels, each with its node. A clump that
+    // fits in 3 x 3 pixels is one node. A larger one (junctions a pixel or
+    // two apart, as round the pinholes of a bold glyph) is shared out into
+    // nodes that each fit in 3 x 3 pixels: its cores join while their node
+    // still fits, every other pixel joins the node of the first core it
+    // touches, and the nodes are linked by bridges (a spanning tree, in the
+    // scan's order), so that no branch runs far across the clump to its
+    // node and the clump still holds together.
+    void Group(const std::vector<Pixel> &pixels)
+    {
+        const size_t n = pixels.size();
+        auto indexOf = [&](int x, int y) -> int64_t {
+            if (x < 0 || y < 0)
+                return -1;
+            const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
+            return it != m_keys.end() && *it == Key(x, y) ? it - m_keys.begin() : -1;
+        };
+        auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
+        auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
+        struct Sets {
+            std::vector<uint32_t> parent;
+            std::vector<RECT> box;
+            uint32_t Root(uint32_t i)
+            {
+                while (parent[i] != i)
+                    i = parent[i] = parent[parent[i]];
+                return i;
+            }
+            bool Fits(uint32_t a, uint32_t b) const
+            {
+                return std::max(box[a].right, box[b].right) - std::min(box[a].left, box[b].left) <= 2 &&
+                       std::max(box[a].bottom, box[b].bottom) - std::min(box[a].top, box[b].top) <= 2;
+            }
+            void Join(uint32_t a, uint32_t b) // roots
+            {
+                if (a == b)
+                    return;
+                const uint32_t keep = std::min(a, b), gone = std::max(a, b);
+                parent[gone] = keep;
+                box[keep] = RECT{std::min(box[a].left, box[b].left), std::min(box[a].top, box[b].top),
+                                 std::max(box[a].right, box[b].right), std::max(box[a].bottom, box[b].bottom)};
+            }
+        };
+        Sets clump, node;
+        clump.parent.resize(n);
+        clump.box.resize(n);
+        for (size_t i = 0; i < n; i++) {
+            clump.parent[i] = static_cast<uint32_t>(i);
+            clump.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+        }
+        node = clump;
+        // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
+        // looked up once: -1 for none.
+        const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
+        std::vector<std::array<int32_t, 4>> earlier(n);
+        for (size_t i = 0; i < n; i++)
+            for (int k = 0; k < 4; k++) {
+                // The pixel to the west is the one before in the scan, when it is one.
+                const int64_t j = k == 3 ? (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && xOf(i) > 0 ? static_cast<int64_t>(i) - 1 : -1)
+                                         : indexOf(xOf(i) + before[k].x, yOf(i) + before[k].y);
+                earlier[i][static_cast<size_t>(k)] = static_cast<int32_t>(j);
+                if (j >= 0)
+                    clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
+            }
+        auto compact = [&](size_t i) {
+            const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
+            return b.right - b.left <= 2 && b.bottom - b.top <= 2;
+        };
+        auto core = [&](size_t i) { return pixels[i].runs >= 2; };
+        for (size_t i = 0; i < n; i++)
+            for (const int32_t j : earlier[i]) {
+                if (j < 0)
+                    continue;
+                const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
+                if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
+                    node.Join(a, b);
+            }
+        for (size_t i = 0; i < n; i++) {
+            if (compact(i) || core(i))
+                continue;
+            for (int k = 0; k < 8; k++) {
+                const int64_t j = indexOf(xOf(i) + kStepDx[k], yOf(i) + kStepDy[k]);
+                if (j >= 0 && core(static_cast<size_t>(j))) {
+                    node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
+                    break;
+                }
+            }
+        }
+        // Each node's centre, then its best pixel; a node's root is its
+        // first pixel, so its sums sit there.
+        struct Sums {
+            double x = 0, y = 0;
+            int count = 0;
+        };
+        std::vector<uint32_t> &owner = m_node;
+        for (size_t i = 0; i < n; i++)
+            owner[i] = node.Root(static_cast<uint32_t>(i));
+        std::vector<Sums> sums(n);
+        for (size_t i = 0; i < n; i++) {
+            Sums &s = sums[owner[i]];
+            s.x += xOf(i);
+            s.y += yOf(i);
+            s.count++;
+        }
+        std::vector<uint32_t> best(n);
+        for (size_t i = 0; i < n; i++)
+            best[i] = static_cast<uint32_t>(i);
+        auto offCentre = [&](size_t i) {
+            const Sums &s = sums[owner[i]];
+            const double dx = xOf(i) - s.x / s.count, dy = yOf(i) - s.y / s.count;
+            return dx * dx + dy * dy;
+        };
+        for (size_t i = 0; i < n; i++) {
+            uint32_t &b = best[owner[i]];
+            if (pixels[i].runs > pixels[b].runs ||
+                (pixels[i].runs == pixels[b].runs && offCentre(i) < offCentre(b)))
+                b = static_cast<uint32_t>(i);
+        }
+        // Bridges between the nodes of a clump, where their pixels touch.
+        Sets linked;
+        linked.parent.resize(n);
+        for (size_t i = 0; i < n; i++)
+            linked.parent[i] = static_cast<uint32_t>(i);
+        for (size_t i = 0; i < n; i++) {
+            if (compact(i))
+                continue;
+            for (const int32_t j : earlier[i]) {
+                if (j < 0)
+                    continue;
+                const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
+                if (a == b)
+                    continue;
+                linked.parent[std::max(a, b)] = std::min(a, b);
+                const size_t from = best[owner[static_cast<size_t>(j)]], to = best[owner[i]];
+                m_bridges.push_back(std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)}));
+            }
+        }
+        for (size_t i = 0; i < n; i++)
+            m_node[i] = best[owner[i]];
+    }
+
+public:
+    // The lines between the nodes of large clumps.
+    const std::vector<std::pair<POINT, POINT>> &Bridges() const { return m_bridges; }
+
+private:
+    std::vector<std::pair<POINT, POINT>> m_bridges;
+    std::vector<uint64_t> m_keys; // the junction pixels in the scan's order
+    std::vector<uint32_t> m_node; // for each, the index of its node's pixel
+};
+
+// Follows the line of junction-free skeleton that holds (x, y), erasing
+// it: from a pixel inside the line first one way, then from it the other
+// way; from an end one way only. A line that comes round to its start is a
+// ring and closes. The line's ends then go on to the nodes they touch. A
+// line of one pixel beside one node only is a stub of that node's junction
+// and is dropped.
+template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &nodes, Line *line, int x, int y)
+{
+    line->AddPixelCentre(x, y);
+    const bool bothWays = CrossingNumber(pix, x, y) == 2;
+    // The next pixel: a side neighbour first, else a diagonal one, and of
+    // these one that does not touch the pixel just left, which a step back
+    // round the corner of a staircase would reach (the line goes on from
+    // the other one).
+    auto next = [&](int cx, int cy, int px, int py, int *nx, int *ny) {
+        const int ring = pix.Ring(cx, cy);
+        int i = kNeighbourhoods.firstStep[ring];
+        if (i == 8)
+            return false;
+        if (i >= 4 && (ring & (ring - 1)))
+            for (int k = i; k < 8; k++) {
+                const int x = cx + kStepDx[k], y = cy + kStepDy[k];
+                if (pix.Get(x, y) && (std::abs(x - px) > 1 || std::abs(y - py) > 1)) {
+                    i = k;
+                    break;
+                }
+            }
+        *nx = cx + kStepDx[i];
+        *ny = cy + kStepDy[i];
+        return true;
+    };
+    auto follow = [&](int &cx, int &cy) {
+        int nx, ny, px = cx, py = cy;
+        while (next(cx, cy, px, py, &nx, &ny)) {
+            pix.Clear(cx, cy);
+            px = cx;
+            py = cy;
+            cx = nx;
+            cy = ny;
+            line->AddPixelCentre(cx, cy);
+        }
+        pix.Clear(cx, cy);
+    };
+    int cx = x, cy = y;
+    follow(cx, cy);
+    POINT node[2];
+    if (bothWays) {
+        POINT next;
+        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && line->Pixels() > 2 &&
+            !NextPixel(pix, x, y, &next.x, &next.y) && nodes.NodesTouching(cx, cy, node) == 0) {
+            line->AddPixelCentre(x, y); // a ring
+            return;
+        }
+        line->Reverse();
+        cx = x;
+        cy = y;
+        follow(cx, cy);
+    }
+    const POINT first = line->FirstPixel(), last = line->LastPixel();
+    if (line->Pixels() == 1) {
+        const int n = nodes.NodesTouching(first.x, first.y, node);
+        if (n == 1) {
+            line->Discard();
+            return;
+        }
+        if (n == 2) {
+            line->AddNodeAtStart(node[0]);
+            line->AddNodeAtEnd(node[1]);
+        }
+        return;
+    }
+    // An end pixel beside a junction that the walk passed on the way to it
+    // (a staircase corner hanging off the line there) gives way to the
+    // junction.
+    POINT head, tail;
+    bool hasHead = nodes.NodesTouching(first.x, first.y, node) > 0;
+    head = node[0];
+    if (!hasHead && line->Pixels() > 2) {
+        const POINT second = line->SecondPixel();
+        if (nodes.NodesTouching(second.x, second.y, node) > 0) {
+            line->DropFirstPixel();
+            hasHead = true;
+            head = node[0];
+        }
+    }
+    bool hasTail = nodes.NodesTouching(last.x, last.y, node) > 0;
+    tail = node[0];
+    if (!hasTail && line->Pixels() > 2) {
+        const POINT before = line->SecondLastPixel();
+        if (nodes.NodesTouching(before.x, before.y, node) > 0) {
+            line->DropLastPixel();
+            hasTail = true;
+            tail = node[0];
+        }
+    }
+    if (hasHead)
+        line->AddNodeAtStart(head);
+    if (hasTail)
+        line->AddNodeAtEnd(tail);
+}
+
 // A place where the scan met a set pixel and started tracing, and the
 // number of lines traced from it.
 struct ScanStart {
@@ -576,7 +1190,9 @@ private:
             }
             const size_t begin = current->steps.size();
             current->steps.insert(current->steps.end(), steps.begin(), steps.end());
-            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY});
+            current->lines.push_back(StepBlock::Line{begin, current->steps.size(), stepLine.firstX, stepLine.firstY,
+                                                     stepLine.hasHead, stepLine.hasTail, stepLine.head,
+                                                     stepLine.tail});
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -595,43 +1211,27 @@ public:
 enum class ScanEnd { Done, Cancelled, OutOfMemory };
 
 // Scans the rows of the pixels' area from top to bottom and traces every
-// line from the first pixel met, then every branch left waiting at its
-// junctions. nextRow is asked before each row; false (a cancel) stops the
-// scan there.
+// line of the skeleton (its junctions taken out) from the first pixel met.
+// nextRow is asked before each row; false (a cancel) stops the scan there.
 template <class Pix>
-ScanEnd ScanArea(Pix pix, JunctionLookup lookup, LineSink &sink, const std::function<bool()> &nextRow)
+ScanEnd ScanArea(Pix pix, const SkeletonNodes &nodes, LineSink &sink, const std::function<bool()> &nextRow)
 {
     const AreaBounds &area = pix.area;
-    JunctionStack stack(lookup);
     for (int y = area.top; y <= area.bottom; y++) {
         // Stopped between rows, no line is left half traced.
         if (!nextRow())
             return ScanEnd::Cancelled;
-        // Between traces the junction stack is empty: only pixels that are
-        // set start anything.
         for (int x = area.left; (x = pix.NextInk(x, y, area.right + 1)) <= area.right; x++) {
             const int64_t before = sink.kept;
             if (sink.makers) {
                 LineSteps line(sink.stepLine);
-                TraceLine(pix, &line, x, y, stack, FALSE);
+                TracePath(pix, nodes, &line, x, y);
             } else {
                 LinePoints line(sink.points);
-                TraceLine(pix, &line, x, y, stack, FALSE);
+                TracePath(pix, nodes, &line, x, y);
             }
             if (!sink.Keep())
                 return ScanEnd::OutOfMemory;
-            while (!stack.Empty()) {
-                const POINT j = stack.Pop();
-                if (sink.makers) {
-                    LineSteps line(sink.stepLine);
-                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
-                } else {
-                    LinePoints line(sink.points);
-                    TraceLine(pix, &line, j.x, j.y, stack, TRUE);
-                }
-                if (!sink.Keep())
-                    return ScanEnd::OutOfMemory;
-            }
             if (sink.starts)
                 sink.starts->push_back(ScanStart{y, x, sink.kept - before});
         }
@@ -698,6 +1298,33 @@ struct BandLines {
     bool outOfMemory = false;
 };
 
+// After a scan that ran to its end, the bridges of the large junction
+// clumps follow the traced lines; a scan out of memory says so.
+void FinishScan(ScanEnd end, const SkeletonNodes &nodes, CChainList *list, const CChain *tmpl)
+{
+    if (end == ScanEnd::OutOfMemory)
+        OutOfMemory();
+    if (end != ScanEnd::Done)
+        return;
+    for (const std::pair<POINT, POINT> &bridge : nodes.Bridges()) {
+        CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
+        if (!line) {
+            OutOfMemory();
+            return;
+        }
+        try {
+            line->SetPoints(std::vector<CPointf>{
+                CPointf(static_cast<float>(bridge.first.x) + 0.5f, static_cast<float>(bridge.first.y) + 0.5f),
+                CPointf(static_cast<float>(bridge.second.x) + 0.5f, static_cast<float>(bridge.second.y) + 0.5f)});
+        } catch (const std::bad_alloc &) {
+            list->DeleteAt(std::prev(list->end()));
+            OutOfMemory();
+            return;
+        }
+        LineSink::Tidy(*line);
+    }
+}
+
 // Rows per band at the least when the bands follow the cores.
 const int kMinBandRows = 64;
 
@@ -717,7 +1344,7 @@ const int kMinBandRows = 64;
 //   own; the bands run at the same time.
 // - The plane of moved parts is traced by one scan over the whole area.
 // - The lines go to the list in the order of their starts.
-template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLookup lookup, int bands)
+template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const SkeletonNodes &nodes, int bands)
 {
     const AreaBounds area = whole.area;
     const int height = area.bottom - area.top + 1;
@@ -748,8 +1375,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     progress.SetStep(1);
     if (!tmpl || out.empty() || !plane.Alloc(planeRowBytes * (area.bottom + 1), GHND)) {
         LineSink sink(list);
-        if (ScanArea(whole, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
-            OutOfMemory();
+        FinishScan(ScanArea(whole, nodes, sink, ProgressRows(progress)), nodes, list, tmpl.get());
         return TRUE;
     }
     Bits1 moved(plane.Get(), planeRowBytes, area);
@@ -815,7 +1441,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
                 }
             }
             LineSink sink(&mine.lines, tmpl.get(), &mine.starts);
-            mine.outOfMemory = ScanArea(pix, lookup, sink, bandRow) == ScanEnd::OutOfMemory;
+            mine.outOfMemory = ScanArea(pix, nodes, sink, bandRow) == ScanEnd::OutOfMemory;
         } catch (const std::bad_alloc &) {
             mine.outOfMemory = true;
         }
@@ -835,7 +1461,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
         progress.SetPos(height);
         ScanEnd end;
         try {
-            end = ScanArea(moved, lookup, sink, ProgressRows(progress));
+            end = ScanArea(moved, nodes, sink, ProgressRows(progress));
         } catch (const std::bad_alloc &) {
             end = ScanEnd::OutOfMemory;
         }
@@ -871,25 +1497,27 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, JunctionLook
     }
     for (; a < across.starts.size(); a++)
         moveLines(across.lines, across.starts[a].lines);
-    if (outOfMemory)
-        OutOfMemory();
+    FinishScan(outOfMemory ? ScanEnd::OutOfMemory : ScanEnd::Done, nodes, list, tmpl.get());
     return TRUE;
 }
 
-template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, JunctionLookup lookup, int bands)
+template <class Pix> BOOL TraceArea(Pix pix, CChainList *list, int bands)
 {
+    // Without the memory for the junctions, lines run on through them.
+    SkeletonNodes nodes;
+    if (!nodes.Find(pix))
+        nodes = SkeletonNodes();
     const int height = pix.area.bottom - pix.area.top + 1;
     if (bands <= 0)
         bands = std::min(UsableCores(), height / kMinBandRows);
     bands = std::min(bands, height);
     if (bands > 1)
-        return TraceInBands(pix, list, lookup, bands);
+        return TraceInBands(pix, list, nodes, bands);
     LineSink sink(list);
     CZelProgress progress;
     progress.SetRange(0, height);
     progress.SetStep(1);
-    if (ScanArea(pix, lookup, sink, ProgressRows(progress)) == ScanEnd::OutOfMemory)
-        OutOfMemory();
+    FinishScan(ScanArea(pix, nodes, sink, ProgressRows(progress)), nodes, list, nullptr);
     return TRUE;
 }
 
@@ -1009,25 +1637,25 @@ BOOL JunctionStack::FindAdjacent(int x, int y, POINT *out) const
 }
 
 BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup, int bands)
+                    int bands)
 {
     if (!image.pixels || image.bitsPerSample != 8 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     if (area.right < area.left || area.bottom < area.top)
         return TRUE;
-    return TraceArea(Bytes8(image, area), list, lookup, bands);
+    return TraceArea(Bytes8(image, area), list, bands);
 }
 
 BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup, int bands)
+                    int bands)
 {
     if (!image.pixels || image.bitsPerSample != 1 || !list)
         return FALSE;
     const AreaBounds area = LimitArea(image, left, top, width, height);
     if (area.right < area.left || area.bottom < area.top)
         return TRUE;
-    return TraceArea(Bits1(image, area), list, lookup, bands);
+    return TraceArea(Bits1(image, area), list, bands);
 }
 
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction)

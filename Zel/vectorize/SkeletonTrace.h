@@ -75,6 +75,12 @@ private:
 // has another depth or no pixels. A cancel stops it between rows (of every
 // band), and a cancelled trace may have added only some lines.
 //
+// The skeleton keeps its topology: every junction (a pixel where three or
+// more branches meet, or a clump of touching such pixels, as thinning
+// leaves crossings of thick strokes) is one node, at one of its pixels'
+// centres, and every line that reaches the junction ends exactly there. A
+// line of one pixel from a junction to nothing is dropped.
+//
 // The area is traced in bands of rows, on every core the process may use
 // (bands 0: one band per core, at least 64 rows each; 1: the whole area in
 // one scan). The lines, their order, their points and their direction are
@@ -82,12 +88,13 @@ private:
 // need a bit per pixel of the rows down to the area's last one besides the
 // image, for the skeleton parts that reach from one band into another, and
 // a byte per pixel of those parts while their lines are made.
-BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup = JunctionLookup::Indexed, int bands = 0);
-BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height,
-                    JunctionLookup lookup = JunctionLookup::Indexed, int bands = 0);
+BOOL TraceSkeleton8(CRasterImage &image, CChainList *list, int left, int top, int width, int height, int bands = 0);
+BOOL TraceSkeleton1(CRasterImage &image, CChainList *list, int left, int top, int width, int height, int bands = 0);
 
-// Follows one skeleton line that starts at (x, y) into chain.
+// Follows one skeleton line that starts at (x, y) into chain, splitting at
+// junctions by their crossing number and leaving each junction on the stack
+// once for every branch still to follow (the single-line follower; the
+// whole-area tracers above find the junctions first).
 void TraceSkeletonLine8(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction);
 void TraceSkeletonLine1(CRasterImage &image, CChain *chain, int x, int y, JunctionStack &stack, BOOL fromJunction);
 

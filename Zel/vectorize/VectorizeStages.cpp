@@ -299,14 +299,60 @@ void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &li
     tracer.TraceAll(id);
 }
 
+namespace {
+
+// The ends of a list's open lines, to tell an end that another line shares
+// (a junction of the skeleton) from a free one.
+class SharedEnds {
+public:
+    explicit SharedEnds(const CChainList &lines)
+    {
+        m_keys.reserve(2 * static_cast<size_t>(lines.GetCount()));
+        for (const CChain *line : lines)
+            if (line->GetCount() >= 2) {
+                m_keys.push_back(Key(line->GetPoint(0)));
+                m_keys.push_back(Key(line->GetPoint(line->GetCount() - 1)));
+            }
+        std::sort(m_keys.begin(), m_keys.end());
+    }
+    bool Shared(CPointf p) const
+    {
+        const auto range = std::equal_range(m_keys.begin(), m_keys.end(), Key(p));
+        return range.second - range.first > 1;
+    }
+
+private:
+    static uint64_t Key(CPointf p)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        return static_cast<uint64_t>(y) << 32 | x;
+    }
+    std::vector<uint64_t> m_keys;
+};
+
+} // namespace
+
 void DropShortLines(CChainList &lines, int32_t maxLength)
 {
-    RemoveLinesCriteria shortLines;
-    shortLines.low = 0;
-    shortLines.high = maxLength;
-    shortLines.area = RECT{0, 0, 0, 0};
-    shortLines.mode = 0;
-    lines.RemoveChains(shortLines);
+    // A short line whose both ends other lines share is the bridge between
+    // two junctions close together: dropping it would part the network.
+    const SharedEnds shared(lines);
+    bool dropped = false;
+    for (auto it = lines.begin(); it != lines.end();) {
+        const auto next = std::next(it);
+        const CChain &line = **it;
+        const int n = line.GetCount();
+        if (line.IsLengthInRange(0, maxLength) &&
+            !(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1)))) {
+            lines.DeleteAt(it);
+            dropped = true;
+        }
+        it = next;
+    }
+    if (dropped)
+        lines.m_modified = TRUE;
 }
 
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun)
@@ -343,11 +389,14 @@ CPointf PointBack(const std::vector<CPointf> &pts, bool fromStart, double back)
 }
 
 // Continues one end of a line straight on to the area's edge when the
-// stroke runs on in ink to that edge within maxRun pixels, heading towards
-// it: thinning wears a stroke's end down by about half its width, also
-// where the stroke runs off the area, and may bend the last pixels towards
-// a corner of the stroke's end. So the line is taken back by twice the
-// stroke's width, and continued from there in the direction it had before.
+// stroke runs on in ink to that edge, heading towards it, and the end lies
+// within the stroke's width of the edge: thinning wears a stroke's end down
+// by about half its width, also where the stroke runs off the area, and may
+// bend the last pixels towards a corner of the stroke's end. So the line is
+// taken back by twice the stroke's width, and continued from there in the
+// direction it had before. An end farther from the edge is where its stroke
+// meets another or ends: carrying it on would draw the stroke beyond a
+// junction a second time.
 void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool fromStart, int maxRun)
 {
     const std::vector<CPointf> &pts = line.Points();
@@ -364,6 +413,11 @@ void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool f
     dx /= len;
     dy /= len;
     const int fx = static_cast<int>(std::floor(from.x)), fy = static_cast<int>(std::floor(from.y));
+    const CPointf end = fromStart ? pts.front() : pts.back();
+    const double nearEdge = std::max(2, line.m_measuredWidth) + 1.5;
+    const double endDistance[] = {end.x - (area.left + 0.5), area.right + 0.5 - end.x, end.y - (area.top + 0.5),
+                                  area.bottom + 0.5 - end.y};
+    int edgeIndex = 0;
     // Distances to the centre rows and columns of the edge pixels, and the unit normal of each edge.
     const struct {
         double distance;
@@ -374,6 +428,8 @@ void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool f
                  {area.bottom + 0.5 - from.y, 0, 1}};
     for (const auto &e : edges) {
         const double heading = dx * e.nx + dy * e.ny;
+        if (endDistance[edgeIndex++] > nearEdge)
+            continue;
         if (e.distance <= 0.5 || e.distance > back + maxRun || heading < 0.7)
             continue;
         const double run = e.distance / heading;
@@ -420,6 +476,10 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
 {
     if (!image.pixels || (image.bitsPerSample != 1 && image.bitsPerSample != 8))
         return;
+    // Only a free end is a stroke's tip: ends that several lines share are
+    // the skeleton's junctions.
+    const SharedEnds ends(lines);
+    auto shared = [&](CPointf p) { return ends.Shared(p); };
     ForEachLine(lines, [&](CChain &line) {
         const int n = line.GetCount();
         if (n < 2)
@@ -427,8 +487,10 @@ void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &l
         const CPointf a = line.GetPoint(0), b = line.GetPoint(n - 1);
         if (a.x == b.x && a.y == b.y)
             return; // a closed line has no ends
-        ExtendEnd(image, area, line, true, maxRun);
-        ExtendEnd(image, area, line, false, maxRun);
+        if (!shared(a))
+            ExtendEnd(image, area, line, true, maxRun);
+        if (!shared(b))
+            ExtendEnd(image, area, line, false, maxRun);
         line.RecalcRect();
     });
 }

@@ -154,13 +154,18 @@ void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy>
 void TraceCentreLines(CRasterImage &image, const RECT &area, CChainList &lines);
 void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &lines);
 
+// Drops the lines whose length lies in [0, maxLength], but for a bridge
+// between two junctions (both its ends shared with other lines).
 void DropShortLines(CChainList &lines, int32_t maxLength);
 // Puts the binary image back from binary and measures the lines' widths on it.
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun);
-// On the binary image: continues every end of an open line that heads for
-// an edge of the area, with ink all the way to it within maxRun pixels,
-// straight on to the edge pixels, so that strokes running off the area
-// reach its edge (thinning wears their ends down by half their width).
+// On the binary image: continues every free end of an open line (one no
+// other line shares) that heads for an edge of the area within about its
+// stroke's width, with ink all the way to it, straight on to the edge
+// pixels, so that strokes running off the area reach its edge (thinning
+// wears their ends down by half their width). Ends at junctions and ends
+// farther in stay where they are. maxRun limits the stretch of the line
+// that is straightened.
 void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun);
 // Gives the new lines the layer's attributes and moves them to the end of
 // the document's list (order kept).

@@ -7,17 +7,17 @@ TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
     golden::ExpectBatchOutput(dir, std::string(ZEL_SOURCE_DIR) + "/samples/map.png",
-                              {0x5d36dc2458d355a4ULL, 0xf14398f72ac04e60ULL});
+                              {0xf432f93fd9d4abacULL, 0xf14398f72ac04e60ULL});
 }
 
 TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x170da5581630ecd2ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x93c96321f9f9b020ULL, 0x89513633fce3bcf9ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0x170da5581630ecd2ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0x93c96321f9f9b020ULL, 0x89513633fce3bcf9ULL});
     }
 }

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "support/TestImages.h"
-#include "vectorize/JoinEnds.h"
-#include "vectorize/VectorizeStages.h"
+#include "CentreLineStages.h"
 
 namespace {
 
@@ -35,30 +34,14 @@ void DrawRing(CRasterImage &img, double cx, double cy, double radius, double wid
                 InkPixel(img, x, y);
 }
 
-// Every pixel whose centre lies within half the width of the segment.
 void DrawStrokeOfWidth(CRasterImage &img, double x0, double y0, double x1, double y1, double width)
 {
-    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-    for (int y = 0; y < img.height; y++)
-        for (int x = 0; x < img.width; x++) {
-            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
-            if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= width / 2.0)
-                InkPixel(img, x, y);
-        }
+    DrawStrokeOfRadius(img, x0, y0, x1, y1, width / 2.0);
 }
 
 std::unique_ptr<CChainList> CentreLinesOfImage(CRasterImage &img)
 {
-    auto lines = std::make_unique<CChainList>();
-    const RECT area{0, 0, img.width - 1, img.height - 1};
-    std::unique_ptr<CPlaneCopy> binary;
-    ThinArea(img, area, binary);
-    TraceCentreLines(img, area, *lines);
-    DropShortLines(*lines, 1);
-    MeasureWidths(img, *binary, *lines, 50);
-    ExtendEndsToEdge(img, area, *lines, 50);
-    JoinEnds(img, area, *lines);
-    return lines;
+    return CentreLinesInArea(img, RECT{0, 0, img.width - 1, img.height - 1});
 }
 
 std::string Describe(const CChainList &lines)

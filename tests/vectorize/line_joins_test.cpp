@@ -20,8 +20,7 @@
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
-#include "vectorize/JoinEnds.h"
-#include "vectorize/VectorizeStages.h"
+#include "CentreLineStages.h"
 
 namespace {
 
@@ -30,43 +29,6 @@ bool InkAt(const CRasterImage &img, int x, int y)
     if (x < 0 || y < 0 || x >= img.width || y >= img.height)
         return false;
     return img.bitsPerSample == 1 ? img.GetPixel1(x, y) != 0 : img.GetPlanePixel8(x, y, 0) != 0;
-}
-
-void SetBinaryPixel(CRasterImage &img, int x, int y, bool ink)
-{
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height)
-        return;
-    if (img.bitsPerSample == 1)
-        img.SetPixel1(x, y, ink ? 1 : 0);
-    else
-        img.SetPixel8(x, y, ink ? 1 : 0);
-}
-
-// Every pixel whose centre lies within radius of the segment.
-void DrawStrokeOfRadius(CRasterImage &img, double x0, double y0, double x1, double y1, double radius)
-{
-    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-    for (int y = 0; y < img.height; y++)
-        for (int x = 0; x < img.width; x++) {
-            const double t = std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len2, 0.0, 1.0);
-            if (std::hypot(x0 + t * dx - x - 0.5, y0 + t * dy - y - 0.5) <= radius)
-                SetBinaryPixel(img, x, y, true);
-        }
-}
-
-// The vectorizer's centre-line stages on a binary image (left binary).
-std::unique_ptr<CChainList> CentreLinesInArea(CRasterImage &img, const RECT &area, bool join)
-{
-    auto lines = std::make_unique<CChainList>();
-    std::unique_ptr<CPlaneCopy> binary;
-    ThinArea(img, area, binary);
-    TraceCentreLines(img, area, *lines);
-    DropShortLines(*lines, 1);
-    MeasureWidths(img, *binary, *lines, 50);
-    ExtendEndsToEdge(img, area, *lines, 50);
-    if (join)
-        JoinEnds(img, area, *lines);
-    return lines;
 }
 
 double SegmentDistance(CPointf p, CPointf a, CPointf b)
@@ -311,12 +273,37 @@ TEST(LineJoins, RealScansLeaveNoEndUnjoined)
 TEST(LineJoins, SameOnOneThreadAsOnSeveral)
 {
     // A generated map with thousands of lines and free ends: enough for the
-    // joining to share its lines and ends out in many pieces.
+    // joining to share its lines and ends out in many pieces. The tracer
+    // ends its lines on their junctions, so every line that runs from a
+    // junction is first cut back by two pixels there, as a ragged stroke
+    // would leave it.
     CRasterImage img;
     ASSERT_TRUE(GenerateMap(img, 6000, 6000, MapPixels::Binary8));
     const RECT area{0, 0, img.width - 1, img.height - 1};
     std::unique_ptr<CChainList> lines = CentreLinesInArea(img, area, false);
-    ASSERT_GT(lines->GetCount(), 20000);
+    ASSERT_GT(lines->GetCount(), 15000);
+    std::map<std::pair<float, float>, int> endsAt;
+    for (const CChain *c : *lines)
+        for (const CPointf &p : {c->Points().front(), c->Points().back()})
+            endsAt[{p.x, p.y}]++;
+    for (CChain *c : *lines) {
+        std::vector<CPointf> pts = c->Points();
+        if (pts.size() < 3 || c->GetLength() < 12)
+            continue;
+        for (bool last : {false, true}) {
+            const CPointf e = last ? pts.back() : pts.front();
+            if (endsAt[{e.x, e.y}] < 2)
+                continue;
+            const CPointf n = last ? pts[pts.size() - 2] : pts[1];
+            const double len = std::hypot(n.x - e.x, n.y - e.y);
+            if (len <= 3)
+                continue;
+            const CPointf cut{static_cast<float>(e.x + (n.x - e.x) * 2 / len), static_cast<float>(e.y + (n.y - e.y) * 2 / len)};
+            (last ? pts.back() : pts.front()) = cut;
+        }
+        c->SetPoints(pts);
+        c->RecalcRect();
+    }
     std::vector<std::vector<CPointf>> unjoined;
     for (const CChain *c : *lines)
         unjoined.push_back(c->Points());

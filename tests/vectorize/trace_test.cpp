@@ -210,11 +210,11 @@ std::unique_ptr<CRasterImage> CopyOf(const CRasterImage &img)
     return copy;
 }
 
-BOOL TraceSkeletonOf(CRasterImage &image, CChainList &list, const RECT &area, JunctionLookup lookup, int bands)
+BOOL TraceSkeletonOf(CRasterImage &image, CChainList &list, const RECT &area, int bands)
 {
     const int w = area.right - area.left + 1, h = area.bottom - area.top + 1;
-    return image.bitsPerSample == 8 ? TraceSkeleton8(image, &list, area.left, area.top, w, h, lookup, bands)
-                                    : TraceSkeleton1(image, &list, area.left, area.top, w, h, lookup, bands);
+    return image.bitsPerSample == 8 ? TraceSkeleton8(image, &list, area.left, area.top, w, h, bands)
+                                    : TraceSkeleton1(image, &list, area.left, area.top, w, h, bands);
 }
 
 // The same lines in the same order, each with the same points in the same
@@ -276,22 +276,6 @@ std::unique_ptr<CRasterImage> LoadBinaryCrop(const std::string &path, RECT r)
 
 } // namespace
 
-TEST(SkeletonTrace, IndexedJunctionsTraceTheSameLinesAsTheScan)
-{
-    const int size = 500;
-    for (int bits : {1, 8}) {
-        auto img = ThinnedStrokes(size, bits);
-        ASSERT_TRUE(img);
-        auto copy = CopyOf(*img);
-        CChainList indexed, scanned;
-        const RECT all{0, 0, size - 1, size - 1};
-        ASSERT_TRUE(TraceSkeletonOf(*img, indexed, all, JunctionLookup::Indexed, 1));
-        ASSERT_TRUE(TraceSkeletonOf(*copy, scanned, all, JunctionLookup::Scan, 1));
-        ASSERT_GT(scanned.GetCount(), 3000) << bits;
-        ExpectSameLines(scanned, indexed, std::to_string(bits) + " bits");
-    }
-}
-
 TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
 {
     // Random strokes and a generated map, whole and in an inner area, real
@@ -340,12 +324,12 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
         for (const RECT &area : {whole, inner}) {
             auto once = CopyOf(img);
             CChainList expected;
-            ASSERT_TRUE(TraceSkeletonOf(*once, expected, area, JunctionLookup::Indexed, 1));
+            ASSERT_TRUE(TraceSkeletonOf(*once, expected, area, 1));
             ASSERT_GT(expected.GetCount(), 50) << c.what;
             for (int bands : {2, 3, 7, 64, 0, static_cast<int>(area.bottom - area.top + 1)}) {
                 auto banded = CopyOf(img);
                 CChainList actual;
-                ASSERT_TRUE(TraceSkeletonOf(*banded, actual, area, JunctionLookup::Indexed, bands));
+                ASSERT_TRUE(TraceSkeletonOf(*banded, actual, area, bands));
                 const std::string what = c.what + ", area from (" + std::to_string(area.left) + "," +
                                          std::to_string(area.top) + "), " + std::to_string(bands) + " bands";
                 ExpectSameLines(expected, actual, what);
@@ -368,7 +352,7 @@ TEST(SkeletonTrace, CancelStopsTheScanAndTheBands)
     for (int bands : {1, 3}) {
         auto copy = CopyOf(*img);
         CChainList lines;
-        EXPECT_TRUE(TraceSkeletonOf(*copy, lines, RECT{0, 0, 299, 299}, JunctionLookup::Indexed, bands));
+        EXPECT_TRUE(TraceSkeletonOf(*copy, lines, RECT{0, 0, 299, 299}, bands));
         EXPECT_EQ(lines.GetCount(), 0) << bands;
     }
 }

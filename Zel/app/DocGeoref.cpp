@@ -89,10 +89,16 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
 BOOL CZelDoc::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
-    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys))
+    bool declaresNone = false;
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
         return FALSE;
     NoteChange();
-    if (m_mifCoordSys != before)
+    // The table's points replaced all others: a table that says their
+    // system is unknown leaves the document's unknown too, rather than
+    // naming the system of points that are gone.
+    if (declaresNone)
+        m_coordSys.clear();
+    else if (m_mifCoordSys != before)
         SetMifCoordSys(m_mifCoordSys);
     return TRUE;
 }

@@ -293,8 +293,8 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
 }
 
 // A KML box puts the sheet in WGS 84 longitude and latitude; the raster
-// table written for it then declares that, not the fixed projection a
-// sheet of unknown system gets.
+// table written for it then declares that, not the NonEarth clause of a
+// sheet of unknown system.
 TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
 {
     TempDir dir;

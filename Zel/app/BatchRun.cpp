@@ -251,6 +251,13 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
 {
     const std::string output = OutputPath(image, m_job.outputType);
     bool georeferenced = IsGeoreferenced(doc);
+    // A georeference file beside the image that could not be read when it
+    // was opened: the image is not exported in pixels as if they were map
+    // coordinates.
+    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.GeoreferenceFailure().empty()) {
+        m_log.Failure("\n" + doc.GeoreferenceFailure() + " Nothing is saved to " + output);
+        return false;
+    }
     if (!georeferenced)
         georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
 

@@ -15,6 +15,7 @@ BOOL CZelDoc::LoadControlPointFile(const char *path)
         return FALSE;
     }
     NoteChange();
+    m_georefFailure.clear();
     // Control points and a world transform never both come from files.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
@@ -65,6 +66,7 @@ BOOL CZelDoc::LoadWorldFile(const char *path)
     }
     m_tfw = read;
     m_worldFilePath = path;
+    m_georefFailure.clear();
     return TRUE;
 }
 
@@ -73,11 +75,14 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
     // The corners span the image; without pixels, the workspace's pixels.
     const double width = m_image.pixels ? m_image.width : m_workspace.right - m_workspace.left + 1.0;
     const double height = m_image.pixels ? m_image.height : m_workspace.bottom - m_workspace.top + 1.0;
-    if (!m_controlPts.ReadKmlCorners(path, width, height)) {
-        Report("Error reading KML file.", MsgIcon::Error);
+    std::string reason;
+    if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
+        Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
+        m_georefFailure = "Error reading KML file." + (reason.empty() ? "" : " " + reason);
         return FALSE;
     }
     NoteChange();
+    m_georefFailure.clear();
     // A KML box is in WGS 84 longitude and latitude.
     m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
@@ -93,6 +98,7 @@ BOOL CZelDoc::LoadTabFile(const char *path)
     if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
         return FALSE;
     NoteChange();
+    m_georefFailure.clear();
     // The table's points replaced all others: a table that says their
     // system is unknown leaves the document's unknown too, rather than
     // naming the system of points that are gone.
@@ -118,6 +124,7 @@ std::string CZelDoc::TableCoordSys() const
 
 BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
 {
+    m_georefFailure.clear();
     if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
         return TRUE;
     const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
@@ -136,16 +143,28 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
             return TRUE;
     }
     const char *file = companion.c_str();
+    BOOL loaded = TRUE;
     switch (kind) {
-    case GeorefFileKind::ControlPoints: return LoadControlPointFile(file);
-    case GeorefFileKind::WorldFile: return LoadWorldFile(file);
+    case GeorefFileKind::ControlPoints: loaded = LoadControlPointFile(file); break;
+    case GeorefFileKind::WorldFile: loaded = LoadWorldFile(file); break;
     case GeorefFileKind::Table:
-        if (LoadTabFile(file))
-            return TRUE;
-        Report("Error reading TAB file.", MsgIcon::Error);
-        return FALSE;
-    case GeorefFileKind::Kml: return LoadKmlFile(file);
+        loaded = LoadTabFile(file);
+        if (!loaded)
+            Report("Error reading TAB file.", MsgIcon::Error);
+        break;
+    case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;
     }
-    return TRUE;
+    if (!loaded && m_georefFailure.empty())
+        m_georefFailure = "The georeference file " + CFilePath(companion).GetFileName() + " could not be read.";
+    return loaded;
+}
+
+BOOL CZelDoc::CheckGeoreferenceLoaded()
+{
+    if (m_georefFailure.empty() || m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+        return TRUE;
+    Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
+           MsgIcon::Error);
+    return FALSE;
 }

@@ -246,6 +246,8 @@ BOOL ExportVector(CZelDoc &doc, const std::string &upper)
     }
     if (!format)
         return doc.SaveProject(target.c_str());
+    if (!doc.CheckGeoreferenceLoaded())
+        return FALSE;
     const int code = format->Id();
     const BOOL regions = Found(upper, "REGION") ? TRUE : FALSE;
     if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
@@ -408,6 +410,10 @@ BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext.find("cpt") != std::string::npos)
         return doc.LoadControlPointFile(path.c_str());
+    // A KML box is no world file: read as one it would fail with the
+    // wrong reason.
+    if (ext == ".kml")
+        return doc.LoadKmlFile(path.c_str());
     return doc.LoadWorldFile(path.c_str());
 }
 

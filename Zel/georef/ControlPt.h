@@ -204,8 +204,8 @@ public:
     // The LatLonBox of a KML file as four points at the corners of an image
     // of width x height pixels: (0, 0) north-west, (width, 0) north-east,
     // (width, height) south-east, (0, height) south-west. FALSE, the list
-    // unchanged, when the box cannot be read.
-    BOOL ReadKmlCorners(const char *path, double width, double height);
+    // unchanged, when the box cannot be read; *reason (when given) says why.
+    BOOL ReadKmlCorners(const char *path, double width, double height, std::string *reason = nullptr);
 
     // --- Map coordinate systems (ControlPtCoords.cpp) ---
     // Only the targets change. FALSE, nothing changed, for an empty list.

@@ -508,6 +508,20 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
     return false;
 }
 
+std::string CoordSysFromWkt(const std::string &wkt)
+{
+    PJ_CONTEXT *ctx = nullptr;
+    const ProjLibrary *lib = wkt.empty() ? nullptr : Proj(&ctx);
+    if (!lib)
+        return "";
+    {
+        CProjObject crs(lib, lib->proj_create(ctx, wkt.c_str()));
+        if (!crs.Get() || !IsCrsType(lib->proj_get_type(crs.Get())))
+            return "";
+    }
+    return CanonicalCoordSys(wkt);
+}
+
 std::string CoordSysFromMifClause(const std::string &clause)
 {
     const size_t at = clause.find("Earth Projection");

@@ -407,13 +407,19 @@ BOOL ReadKmlValue(const std::string &line, const char *openTag, const char *clos
     return TRUE;
 }
 
-BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west)
+BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west, std::string *reason)
 {
+    std::string why;
+    if (!reason)
+        reason = &why;
     if (!path || !north || !south || !east || !west)
         return FALSE;
+    const std::string name = CFilePath(path).GetFileName();
     TextLineReader file(path);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        *reason = name + " cannot be opened.";
         return FALSE;
+    }
     struct Side {
         const char *open;
         const char *close;
@@ -429,14 +435,23 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
         for (Side &s : sides) {
             if (s.found || line.find(s.open) == std::string::npos)
                 continue;
-            if (!ReadKmlValue(line, s.open, s.close, &s.value))
+            if (!ReadKmlValue(line, s.open, s.close, &s.value)) {
+                *reason = name + ": line " + std::to_string(file.LineNumber()) + " holds " + s.open +
+                          " without a number before " + s.close + ".";
                 return FALSE;
+            }
             s.found = true;
             found++;
         }
     }
-    if (found < 4)
+    if (found < 4) {
+        std::string missing;
+        for (const Side &s : sides)
+            if (!s.found)
+                missing += std::string(missing.empty() ? "" : ", ") + s.open;
+        *reason = name + " has no LatLonBox value " + missing + ", so the image cannot be placed.";
         return FALSE;
+    }
     *north = sides[0].value;
     *south = sides[1].value;
     *east = sides[2].value;
@@ -444,10 +459,10 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
     return TRUE;
 }
 
-BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height)
+BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height, std::string *reason)
 {
     double north, south, east, west;
-    if (!ReadKmlBox(path, &north, &south, &east, &west))
+    if (!ReadKmlBox(path, &north, &south, &east, &west, reason))
         return FALSE;
     const std::vector<CControlPt> corners = {CControlPt(0, 0, west, north), CControlPt(width, 0, east, north),
                                              CControlPt(width, height, east, south),

@@ -2,6 +2,7 @@
 // be read, and when an imported file declares a coordinate system.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/ZelDoc.h"
@@ -122,4 +123,33 @@ TEST(GeorefFailures, ImportAdoptsTheFilesSystemOnlyWhereItHolds)
         ASSERT_TRUE(doc.ImportVector(path.c_str())) << prj;
         EXPECT_EQ(doc.CoordSys(), "") << prj;
     }
+}
+
+// The clause earlier versions wrote into every table named UTM zone 4 south
+// whatever the points were: re-opening such a sheet takes it as naming no
+// system, and a table written for a sheet of unknown system declares none.
+TEST(GeorefFailures, OldFixedTableClauseNamesNoSystem)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    const std::string image = WriteGreyTiff(dir, "sheet.tif", 80, 40);
+    WriteFileBytes(dir.File("sheet.tab"),
+                   "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\nFile \"sheet.tif\"\n"
+                   "Type \"RASTER\"\n(-157.5,1.9) (0,0) Label \"Pt 1\",\n(-157.3,1.9) (80,0) Label \"Pt 2\",\n"
+                   "(-157.5,1.8) (0,40) Label \"Pt 3\"\n"
+                   "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000\nUnits \"m\"\n");
+    CZelDoc doc;
+    doc.SetQuiet(true);
+    doc.SetCoordSys("EPSG:32704");
+    ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
+    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.CoordSys(), "");
+    EXPECT_EQ(doc.MifCoordSys(), "");
+
+    std::remove(dir.File("sheet.tab").c_str());
+    EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
+    const std::string table = ReadFileBytes(dir.File("sheet.TAB"));
+    EXPECT_NE(table.find("\r\nCoordSys NonEarth Units \"m\"\r\nUnits \"m\"\r\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("Earth Projection"), std::string::npos) << table;
 }

@@ -510,16 +510,8 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
 
 std::string CoordSysFromWkt(const std::string &wkt)
 {
-    PJ_CONTEXT *ctx = nullptr;
-    const ProjLibrary *lib = wkt.empty() ? nullptr : Proj(&ctx);
-    if (!lib)
-        return "";
-    {
-        CProjObject crs(lib, lib->proj_create(ctx, wkt.c_str()));
-        if (!crs.Get() || !IsCrsType(lib->proj_get_type(crs.Get())))
-            return "";
-    }
-    return CanonicalCoordSys(wkt);
+    // Only a system the exports can name again in a .prj is taken.
+    return CoordSysEsriWkt(wkt).empty() ? std::string() : CanonicalCoordSys(wkt);
 }
 
 std::string CoordSysFromMifClause(const std::string &clause)

@@ -9,6 +9,13 @@ The oblique Mercator zone (Alaska 1) and the NAD27 Guam polyconic have no
 EPSG conversion in this layout; their rows are written as published for the
 azimuth form and the polyconic. Every SPCS LCC zone keeps its northern
 standard parallel in p4 and its southern one in p5.
+
+A zone's conversion is found by its code; when EPSG has deprecated it, the
+zone takes the conversion of the current projected system of the same name
+on the same datum, so that the table follows today's definitions (NAD27
+Tennessee, New York Long Island and Pennsylvania South, NAD83 Kentucky
+North were redefined that way). A deprecated conversion without such a
+successor keeps its constants.
 """
 import sqlite3
 import sys
@@ -115,6 +122,27 @@ def conversion(db, code):
     return int(row[0]), params
 
 
+def current_conversion(db, code):
+    """The code of the conversion EPSG uses today in place of code."""
+    deprecated = db.execute("select deprecated from conversion_table where auth_name='EPSG' and code=?",
+                            (str(code),)).fetchone()
+    if deprecated is None or not deprecated[0]:
+        return code
+    row = db.execute(
+        "select new.conversion_code from projected_crs old join projected_crs new"
+        " on new.name = old.name and new.geodetic_crs_auth_name = old.geodetic_crs_auth_name"
+        " and new.geodetic_crs_code = old.geodetic_crs_code"
+        " where old.auth_name='EPSG' and old.conversion_auth_name='EPSG' and old.conversion_code=?"
+        " and new.auth_name='EPSG' and new.deprecated=0 and new.conversion_auth_name='EPSG'",
+        (str(code),)).fetchall()
+    if len(row) > 1:
+        raise SystemExit(f"EPSG conversion {code} is deprecated and has more than one replacement")
+    # Michigan's zones of 1927 moved to a method that scales the ellipsoid,
+    # which the table carries as the enlarged semi-major axis: they keep
+    # their constants.
+    return int(row[0][0]) if row else code
+
+
 def angle(params, code):
     value, uom = params[code]
     if uom == DEGREE and float(value) == int(value):
@@ -125,7 +153,7 @@ def angle(params, code):
 
 
 def zone_params(db, epsg):
-    method, p = conversion(db, epsg)
+    method, p = conversion(db, current_conversion(db, epsg))
     if method == 9807:  # transverse Mercator
         return 1, (angle(p, 8802), repr(float(p[8805][0])), "0", "0", angle(p, 8801),
                    length(*p[8806]), length(*p[8807]))

@@ -262,14 +262,23 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
 {
     const std::string output = OutputPath(image, m_job.outputType);
     bool georeferenced = IsGeoreferenced(doc);
+    // A georeference file beside the image that could not be read when it
+    // was opened: the image is not exported in pixels as if they were map
+    // coordinates.
+    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.GeoreferenceFailure().empty()) {
+        m_log.Failure("\n" + doc.GeoreferenceFailure() + " Nothing is saved to " + output);
+        return false;
+    }
     if (!georeferenced) {
+        ForgetFileError();
         georeferenced = LoadGeoreferenceCompanion(doc, image) != FALSE;
-        // An export in pixels for want of a file that could not be read:
-        // why, under the export's own line.
+        // A companion that could not be read is no licence to export in
+        // pixels: why, under the export's own line.
         const std::string unread = LastFileError();
         if (!georeferenced && !unread.empty()) {
             ForgetFileError();
-            m_log.Reason(unread + " The lines go out in image pixels.");
+            m_log.Failure("\n" + unread + " Nothing is saved to " + output);
+            return false;
         }
     }
 

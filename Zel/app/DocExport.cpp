@@ -112,6 +112,10 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     CBusyCursor busy;
 
     CExportMapping mapping = request.mapping;
+    const bool mapped = request.method == MappingMethod::BiLinear || request.method == MappingMethod::UseTfw ||
+                        request.method == MappingMethod::Triangulation;
+    if (!request.given && mapped && !doc.CheckGeoreferenceLoaded())
+        return FALSE;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
         if (status == kTrianglesFailed) {

@@ -17,6 +17,7 @@ BOOL CZelDoc::LoadControlPointFile(const char *path)
         return FALSE;
     }
     NoteChange();
+    m_georefFailure.clear();
     // Control points and a world transform never both come from files.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
@@ -67,6 +68,7 @@ BOOL CZelDoc::LoadWorldFile(const char *path)
     }
     m_tfw = read;
     m_worldFilePath = path;
+    m_georefFailure.clear();
     return TRUE;
 }
 
@@ -75,11 +77,14 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
     // The corners span the image; without pixels, the workspace's pixels.
     const double width = m_image.pixels ? m_image.width : m_workspace.right - m_workspace.left + 1.0;
     const double height = m_image.pixels ? m_image.height : m_workspace.bottom - m_workspace.top + 1.0;
-    if (!m_controlPts.ReadKmlCorners(path, width, height)) {
-        Report("Error reading KML file.", MsgIcon::Error);
+    std::string reason;
+    if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
+        Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
+        m_georefFailure = "Error reading KML file." + (reason.empty() ? "" : " " + reason);
         return FALSE;
     }
     NoteChange();
+    m_georefFailure.clear();
     // A KML box is in WGS 84 longitude and latitude.
     m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
@@ -91,10 +96,17 @@ BOOL CZelDoc::LoadKmlFile(const char *path)
 BOOL CZelDoc::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
-    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys))
+    bool declaresNone = false;
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
         return FALSE;
     NoteChange();
-    if (m_mifCoordSys != before)
+    m_georefFailure.clear();
+    // The table's points replaced all others: a table that says their
+    // system is unknown leaves the document's unknown too, rather than
+    // naming the system of points that are gone.
+    if (declaresNone)
+        m_coordSys.clear();
+    else if (m_mifCoordSys != before)
         SetMifCoordSys(m_mifCoordSys);
     return TRUE;
 }
@@ -114,18 +126,20 @@ std::string CZelDoc::TableCoordSys() const
 
 // The system's reason, when a georeference file was refused itself, is
 // told at once: the image opens all the same, and a later failure must not
-// be blamed on this file.
-static void ReportUnreadableCompanion(const std::string &path)
+// be blamed on this file. The reason, or empty.
+static std::string ReportUnreadableCompanion(const std::string &path)
 {
     NoteWhyUnreadable(path);
     const std::string why = LastFileError();
     ForgetFileError();
     if (!why.empty())
         Ui().Message(why, MsgIcon::Error);
+    return why;
 }
 
 BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
 {
+    m_georefFailure.clear();
     if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
         return TRUE;
     const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
@@ -156,8 +170,21 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;
     }
-    if (!loaded)
-        ReportUnreadableCompanion(companion);
+    if (!loaded) {
+        const std::string why = ReportUnreadableCompanion(companion);
+        if (m_georefFailure.empty())
+            m_georefFailure = "The georeference file " + CFilePath(companion).GetFileName() + " could not be read." +
+                              (why.empty() ? std::string() : " " + why);
+    }
     return loaded;
+}
+
+BOOL CZelDoc::CheckGeoreferenceLoaded()
+{
+    if (m_georefFailure.empty() || m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+        return TRUE;
+    Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
+           MsgIcon::Error);
+    return FALSE;
 }
 

@@ -159,6 +159,13 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     target.xResolution = static_cast<float>(m_image.xResolution);
     target.yResolution = static_cast<float>(m_image.yResolution);
     const BOOL read = reader.Read(path, toImage, target);
+    // The map coordinates of a document that does not know their system
+    // are in the file's, when the file names one: a later export declares
+    // it again. That holds when the file was read as map coordinates, or
+    // fills a sheet without an image (its numbers are the sheet's then);
+    // read as the pixels of an image, they say nothing of its map.
+    if (read && m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
+        m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
     const BOOL linesModified = m_lines.m_modified;
     if (reader.Id() == kExportDxf) {

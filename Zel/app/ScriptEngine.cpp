@@ -393,6 +393,8 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
         return FALSE;
     if (!format)
         return doc.SaveProject(target.c_str());
+    if (!doc.CheckGeoreferenceLoaded())
+        return FALSE;
     const int code = format->Id();
     if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
         return doc.BatchExportGeoVector(target.c_str(), code, regions ? TRUE : FALSE);
@@ -583,8 +585,11 @@ BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
     std::string ext = CFilePath(path).Extension();
     for (char &c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const BOOL loaded =
-        ext.find("cpt") != std::string::npos ? doc.LoadControlPointFile(path.c_str()) : doc.LoadWorldFile(path.c_str());
+    // A KML box is no world file: read as one it would fail with the wrong
+    // reason.
+    const BOOL loaded = ext.find("cpt") != std::string::npos ? doc.LoadControlPointFile(path.c_str())
+                        : ext == ".kml"                       ? doc.LoadKmlFile(path.c_str())
+                                                              : doc.LoadWorldFile(path.c_str());
     if (!loaded)
         NoteWhyUnreadable(path);
     return loaded;

@@ -326,6 +326,15 @@ public:
     // it (loads it without asking in quiet runs) unless the document is
     // georeferenced already. The loader's result; TRUE when nothing is done.
     BOOL OpenGeoreferenceCompanion(const char *imagePath);
+    // Why the georeference file offered beside the image could not be
+    // loaded ("" when none failed). While the sheet stays unreferenced, an
+    // export that asks for map coordinates fails with it rather than
+    // writing pixels as if they were map coordinates.
+    const std::string &GeoreferenceFailure() const { return m_georefFailure; }
+    // GeoreferenceFailure, reported, when the sheet has no georeference
+    // (fewer than 3 control points, no world transform) and one failed to
+    // load; FALSE then, else TRUE.
+    BOOL CheckGeoreferenceLoaded();
     void SetControlPointFilePath(const std::string &path) { m_controlPointPath = path; }
 
     // --- Thresholds ---
@@ -597,6 +606,7 @@ private:
     int m_mappingMethod = -1;
     std::string m_mifCoordSys;
     std::string m_coordSys;
+    std::string m_georefFailure;
     COLORREF m_nodeColor = 250;
     COLORREF m_endColor = 250;
     BOOL m_autoTrace = TRUE;

@@ -27,7 +27,9 @@
 #include "formats/MifFile.h"
 #include "formats/TextEncoding.h"
 #include "georef/ControlPt.h"
+#include "georef/CoordSystem.h"
 #include "georef/Triangle.h"
+#include "platform/AsciiText.h"
 #include "platform/SafeFile.h"
 #include "platform/UiHelpers.h"
 #include "vector/ChainList.h"
@@ -284,6 +286,7 @@ private:
             }
             HeaderClause(line);
         } while (Keyword(line, kHeaderKeys) != kColumns);
+        m_target.coordSys = CoordSysOfClause(m_coordSysClause);
         // The column definitions follow. A first column whose name begins
         // with "int" leaves the lines with the list's current ID.
         int64_t columns = std::max<int64_t>(0, LeadingInt(AfterKeyword(line).c_str()));
@@ -308,6 +311,21 @@ private:
     void HeaderClause(const std::string &line)
     {
         const int key = Keyword(line, kHeaderKeys);
+        // A CoordSys clause may run on over the following lines
+        // ("Projection 1, 104", "Bounds (...)"), up to the next keyword.
+        if (key == kCoordSys) {
+            m_coordSysClause = AfterKeyword(line);
+            m_inCoordSys = true;
+            return;
+        }
+        if (m_inCoordSys && key < 0) {
+            size_t from = 0;
+            while (from < line.size() && IsBlank(line[from]))
+                from++;
+            m_coordSysClause += " " + line.substr(from);
+            return;
+        }
+        m_inCoordSys = false;
         if (key == kCharset)
             m_encoding = MifEncodingName(Unquote(AfterKeyword(line)));
         else if (key == kDelimiter) {
@@ -315,6 +333,19 @@ private:
             if (!d.empty())
                 m_delimiter = d[0];
         }
+    }
+
+    // The system a header's CoordSys clause names, its Bounds part aside;
+    // "" for Nonearth and the clauses CoordSysFromMifClause does not read.
+    static std::string CoordSysOfClause(const std::string &clause)
+    {
+        if (clause.empty())
+            return "";
+        std::string text = "CoordSys " + clause;
+        const size_t bounds = AsciiUpper(text).find("BOUNDS");
+        if (bounds != std::string::npos)
+            text.resize(bounds);
+        return CoordSysFromMifClause(text);
     }
 
     // "name type": Char (w), Integer, SmallInt, LargeInt, Float,
@@ -879,6 +910,8 @@ private:
     CLineCursor m_mif, m_mid;
     bool m_haveMid = false;
     bool m_linesTakeIds = true;
+    std::string m_coordSysClause; // the header's CoordSys clause after the keyword
+    bool m_inCoordSys = false;    // the header lines now continue it
     float m_id = 0.0f;
     double m_tolerance = 0.1;            // chords of arcs and ellipses, in the file's units
     std::vector<CChain *> m_objectLines; // the lines the object being read made

@@ -78,6 +78,28 @@ std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, con
     return prjPath;
 }
 
+std::string ReadProjectionBeside(const std::string &path)
+{
+    // The longest ESRI definitions run to a few kilobytes.
+    constexpr size_t kLongest = 64 * 1024;
+    const std::string sibling = ShapefileSiblingPath(path, "prj");
+    const std::string stem = sibling.substr(0, sibling.size() - 3);
+    for (const std::string &prjPath : {sibling, stem + "prj", stem + "PRJ"}) {
+        FilePtr fp(OpenRegularFile(prjPath));
+        if (!fp)
+            continue;
+        std::string text(kLongest + 1, '\0');
+        const size_t n = std::fread(&text[0], 1, text.size(), fp.get());
+        if (std::ferror(fp.get()) || n > kLongest)
+            return "";
+        text.resize(n);
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3);
+        return LooksLikeProjectionText(text) ? text : "";
+    }
+    return "";
+}
+
 bool RemoveStaleProjection(const std::string &prjPath)
 {
     if (prjPath.empty() || unlink(prjPath.c_str()) == 0 || errno == ENOENT)

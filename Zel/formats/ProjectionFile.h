@@ -26,6 +26,12 @@ std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, con
 // when it cannot.
 bool RemoveStaleProjection(const std::string &prjPath);
 
+// The WKT text of the .prj beside the file at path (same stem, its
+// extension's case, or the other case); "" when there is none, it is
+// larger than a coordinate system ever is, or it holds no coordinate
+// system (a project saved under the data's name).
+std::string ReadProjectionBeside(const std::string &path);
+
 // True when bytes begin as a WKT coordinate system does ("PROJCS[",
 // "GEOGCS[", ...), after blanks and a byte-order mark; an empty file
 // counts as one too.

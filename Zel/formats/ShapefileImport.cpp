@@ -11,7 +11,9 @@
 
 #include "formats/DbfLibrary.h"
 #include "formats/ImportSupport.h"
+#include "formats/ProjectionFile.h"
 #include "formats/TextEncoding.h"
+#include "georef/CoordSystem.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
@@ -246,6 +248,8 @@ BOOL CAVFile::Import()
         return FALSE;
     std::map<std::string, long> notRead;
     const long made = ReadRecords(file, &notRead);
+    // The system the set's .prj names, for a document without one.
+    m_target->coordSys = CoordSysFromWkt(ReadProjectionBeside(m_path));
     if (notRead.empty())
         return TRUE;
     const std::string name = m_path.substr(m_path.find_last_of("/\\") + 1);

@@ -192,6 +192,10 @@ struct CVectorReadTarget {
     // program wrote in pixel or paper space and turns it back.
     RECT workspace{0, 0, 0, 0};
     float xResolution = 0.0f, yResolution = 0.0f;
+    // Set by the reader: the coordinate system the file declares for its
+    // coordinates (georef/CoordSystem.h; "" when it declares none this
+    // program reads), for a document without one to adopt.
+    std::string coordSys;
 };
 
 class CVectorReader {

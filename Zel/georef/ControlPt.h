@@ -183,11 +183,17 @@ public:
     // Raster table: each line with "(x,y) (col,row)" adds a point (map x, y;
     // pixel col, row); a line naming "Bound" is passed over; another line
     // with "CoordSys" is copied whole into coordSys, which keeps its value
-    // when there is none. Replaces the points; FALSE, the list and coordSys
-    // unchanged, when the file cannot be read or holds no point.
-    BOOL ReadTabFile(const char *path, std::string &coordSys);
-    // A raster table naming imageName with the first three points (at most)
-    // and the CoordSys clause given, or our UTM clause when it is empty.
+    // when there is none. A clause that names no earth system (NonEarth, or
+    // the UTM clause our earlier versions wrote into every table whatever
+    // its points were) leaves coordSys empty and sets *declaresNone.
+    // Replaces the points; FALSE, the list and coordSys unchanged, when the
+    // file cannot be read or holds no point.
+    BOOL ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone = nullptr);
+    // A raster table naming imageName with three points that span the
+    // sheet (the largest triangle of the points; all of them when there are
+    // fewer) and the CoordSys clause given, or a NonEarth clause when it is
+    // empty. FALSE, with the reason shown, when every point lies on one
+    // line, in the image or on the map: such a table places no image.
     BOOL WriteTabFile(const char *path, const char *imageName, const std::string &coordSys = std::string()) const;
     // A world file of the affine fit of all points; FALSE with "Error
     // calculating transformation parameters." when the fit fails.
@@ -198,8 +204,8 @@ public:
     // The LatLonBox of a KML file as four points at the corners of an image
     // of width x height pixels: (0, 0) north-west, (width, 0) north-east,
     // (width, height) south-east, (0, height) south-west. FALSE, the list
-    // unchanged, when the box cannot be read.
-    BOOL ReadKmlCorners(const char *path, double width, double height);
+    // unchanged, when the box cannot be read; *reason (when given) says why.
+    BOOL ReadKmlCorners(const char *path, double width, double height, std::string *reason = nullptr);
 
     // --- Map coordinate systems (ControlPtCoords.cpp) ---
     // Only the targets change. FALSE, nothing changed, for an empty list.

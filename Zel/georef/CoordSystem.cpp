@@ -532,6 +532,12 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
     return false;
 }
 
+std::string CoordSysFromWkt(const std::string &wkt)
+{
+    // Only a system the exports can name again in a .prj is taken.
+    return CoordSysEsriWkt(wkt).empty() ? std::string() : CanonicalCoordSys(wkt);
+}
+
 std::string CoordSysFromMifClause(const std::string &clause)
 {
     const size_t at = clause.find("Earth Projection");

@@ -79,6 +79,12 @@ struct DemReferenceSystem {
 // system, which a DEM cannot name.
 bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out);
 
+// The system a WKT text names (the .prj beside a shapefile, in ESRI's form
+// or the standard one): its EPSG code when the library finds an equivalent
+// one, else the text itself; "" when the text is no coordinate system the
+// library reads and can write as a .prj again.
+std::string CoordSysFromWkt(const std::string &wkt);
+
 // The system a MIF/TAB CoordSys clause names, as far as it is read here
 // (longitude/latitude and transverse Mercator on the common datums); ""
 // otherwise.

@@ -1,5 +1,6 @@
 #include "georef/GeorefFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -86,8 +87,89 @@ bool ParseWorldFileNumber(const std::string &line, double *value)
 
 const char *const kCompanionExtensions[] = {".cpt", ".tfw", ".jgw", ".bpw", ".wld", ".tab", ".kml"};
 
-const char *const kDefaultTabCoordSys =
+// The clause earlier versions wrote into every table, whatever system the
+// points were in: it names UTM zone 4 south, and is read as naming none.
+const char *const kOldFixedTabCoordSys =
     "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000";
+// What a table of points in an unknown system declares.
+const char *const kNonEarthTabCoordSys = "CoordSys NonEarth Units \"m\"";
+
+bool DeclaresNoSystem(const std::string &clause)
+{
+    const std::string trimmed = Trimmed(clause);
+    return trimmed == kOldFixedTabCoordSys || AsciiUpper(trimmed).find("NONEARTH") != std::string::npos;
+}
+
+// Twice the signed area of the triangle.
+double Cross(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// The indexes of the three points whose sources span the largest triangle,
+// in list order. Its corners lie on the convex hull of the sources, so only
+// hull points are tried; a hull of more than kMaxHull points (a file of
+// points on a curve) is thinned evenly first, which still spans the sheet.
+std::vector<size_t> LargestTriangle(const std::vector<CControlPt *> &points)
+{
+    std::vector<size_t> order(points.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const CControlPt *p = points[a], *q = points[b];
+        return p->m_sourceX != q->m_sourceX ? p->m_sourceX < q->m_sourceX : p->m_sourceY < q->m_sourceY;
+    });
+    // Andrew's monotone chain; collinear points are dropped from the hull.
+    std::vector<size_t> hull(2 * order.size());
+    size_t k = 0;
+    const auto turn = [&](size_t a, size_t b, size_t c) {
+        return Cross(points[a]->m_sourceX, points[a]->m_sourceY, points[b]->m_sourceX, points[b]->m_sourceY,
+                     points[c]->m_sourceX, points[c]->m_sourceY);
+    };
+    for (size_t i = 0; i < order.size(); i++) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], order[i]) <= 0)
+            k--;
+        hull[k++] = order[i];
+    }
+    for (size_t i = order.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], order[i]) <= 0)
+            k--;
+        hull[k++] = order[i];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    if (hull.size() < 3)
+        return {order.front(), order[order.size() / 2], order.back()};
+    constexpr size_t kMaxHull = 400;
+    if (hull.size() > kMaxHull) {
+        std::vector<size_t> thinned;
+        for (size_t i = 0; i < kMaxHull; i++)
+            thinned.push_back(hull[i * hull.size() / kMaxHull]);
+        hull.swap(thinned);
+    }
+    double best = -1;
+    std::vector<size_t> chosen = {hull[0], hull[1], hull[2]};
+    for (size_t a = 0; a < hull.size(); a++)
+        for (size_t b = a + 1; b < hull.size(); b++)
+            for (size_t c = b + 1; c < hull.size(); c++) {
+                const double area = std::fabs(turn(hull[a], hull[b], hull[c]));
+                if (area > best) {
+                    best = area;
+                    chosen = {hull[a], hull[b], hull[c]};
+                }
+            }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
+// Whether three positions span a triangle rather than a line: its area
+// against the square of its longest side, so that the test does not depend
+// on the unit.
+bool SpansTriangle(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const double side = std::max({std::hypot(bx - ax, by - ay), std::hypot(cx - bx, cy - by),
+                                  std::hypot(ax - cx, ay - cy)});
+    return side > 0 && std::fabs(Cross(ax, ay, bx, by, cx, cy)) > 1e-9 * side * side;
+}
 
 // The unit of a table's coordinates: degrees in a longitude/latitude
 // system, else the unit its clause names, else metres.
@@ -169,7 +251,7 @@ BOOL CControlPtList::WriteCptFile(const char *path) const
 
 // --- Raster tables ---
 
-BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys)
+BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys, bool *declaresNone)
 {
     if (!path)
         return FALSE;
@@ -204,8 +286,11 @@ BOOL CControlPtList::ReadTabFile(const char *path, std::string &coordSys)
         Ui().Message("Table File error: Out of memory.", MsgIcon::None);
         return FALSE;
     }
+    const bool none = haveClause && DeclaresNoSystem(clause);
+    if (declaresNone)
+        *declaresNone = none;
     if (haveClause)
-        coordSys = clause;
+        coordSys = none ? std::string() : clause;
     return TRUE;
 }
 
@@ -213,21 +298,39 @@ BOOL CControlPtList::WriteTabFile(const char *path, const char *imageName, const
 {
     if (!path)
         return FALSE;
+    // A reader fits the image from exactly three points: they must span
+    // the sheet, not follow one row or column of a grid.
+    std::vector<size_t> written;
+    if (m_points.size() <= 3) {
+        for (size_t i = 0; i < m_points.size(); i++)
+            written.push_back(i);
+    } else {
+        written = LargestTriangle(m_points);
+    }
+    if (written.size() == 3) {
+        const CControlPt *a = m_points[written[0]], *b = m_points[written[1]], *c = m_points[written[2]];
+        if (!SpansTriangle(a->m_sourceX, a->m_sourceY, b->m_sourceX, b->m_sourceY, c->m_sourceX, c->m_sourceY) ||
+            !SpansTriangle(a->m_targetX, a->m_targetY, b->m_targetX, b->m_targetY, c->m_targetX, c->m_targetY)) {
+            Ui().Message("Can not write the TAB file: the control points lie on one line, so they cannot place the "
+                         "image. Please select control points that span the image.",
+                         MsgIcon::Error);
+            return FALSE;
+        }
+    }
     TextFileWriter file(path);
     if (!file.IsOpen())
         return FALSE;
     std::string text = "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n";
     text += "File \"" + std::string(imageName ? imageName : "") + "\"\n";
     text += "Type \"RASTER\"\n";
-    const int count = GetCount() < 3 ? GetCount() : 3;
-    for (int i = 0; i < count; i++) {
-        const CControlPt *p = m_points[static_cast<size_t>(i)];
+    for (size_t n = 0; n < written.size(); n++) {
+        const CControlPt *p = m_points[written[n]];
         text += "(" + RoundTripNumber(p->m_targetX) + "," + RoundTripNumber(p->m_targetY) + ") (" +
                 RoundTripNumber(p->m_sourceX) + "," + RoundTripNumber(p->m_sourceY) + ") Label \"Pt " +
-                std::to_string(i + 1) + "\"";
-        text += i + 1 < count ? ",\n" : "\n";
+                std::to_string(n + 1) + "\"";
+        text += n + 1 < written.size() ? ",\n" : "\n";
     }
-    const std::string clause = coordSys.empty() ? std::string(kDefaultTabCoordSys) : coordSys;
+    const std::string clause = coordSys.empty() ? std::string(kNonEarthTabCoordSys) : coordSys;
     text += clause + "\n";
     text += "Units \"" + TableUnits(clause) + "\"\n";
     file.Write(text);
@@ -304,13 +407,19 @@ BOOL ReadKmlValue(const std::string &line, const char *openTag, const char *clos
     return TRUE;
 }
 
-BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west)
+BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west, std::string *reason)
 {
+    std::string why;
+    if (!reason)
+        reason = &why;
     if (!path || !north || !south || !east || !west)
         return FALSE;
+    const std::string name = CFilePath(path).GetFileName();
     TextLineReader file(path);
-    if (!file.IsOpen())
+    if (!file.IsOpen()) {
+        *reason = name + " cannot be opened.";
         return FALSE;
+    }
     struct Side {
         const char *open;
         const char *close;
@@ -326,14 +435,23 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
         for (Side &s : sides) {
             if (s.found || line.find(s.open) == std::string::npos)
                 continue;
-            if (!ReadKmlValue(line, s.open, s.close, &s.value))
+            if (!ReadKmlValue(line, s.open, s.close, &s.value)) {
+                *reason = name + ": line " + std::to_string(file.LineNumber()) + " holds " + s.open +
+                          " without a number before " + s.close + ".";
                 return FALSE;
+            }
             s.found = true;
             found++;
         }
     }
-    if (found < 4)
+    if (found < 4) {
+        std::string missing;
+        for (const Side &s : sides)
+            if (!s.found)
+                missing += std::string(missing.empty() ? "" : ", ") + s.open;
+        *reason = name + " has no LatLonBox value " + missing + ", so the image cannot be placed.";
         return FALSE;
+    }
     *north = sides[0].value;
     *south = sides[1].value;
     *east = sides[2].value;
@@ -341,10 +459,10 @@ BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, do
     return TRUE;
 }
 
-BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height)
+BOOL CControlPtList::ReadKmlCorners(const char *path, double width, double height, std::string *reason)
 {
     double north, south, east, west;
-    if (!ReadKmlBox(path, &north, &south, &east, &west))
+    if (!ReadKmlBox(path, &north, &south, &east, &west, reason))
         return FALSE;
     const std::vector<CControlPt> corners = {CControlPt(0, 0, west, north), CControlPt(width, 0, east, north),
                                              CControlPt(width, height, east, south),

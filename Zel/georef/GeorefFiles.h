@@ -39,8 +39,9 @@ std::string FindGeoreferenceCompanion(const std::string &imagePath);
 BOOL ReadKmlValue(const std::string &line, const char *openTag, const char *closeTag, double *value);
 // The four values of the file's first LatLonBox. FALSE when the file cannot
 // be read, a line with one of the tags does not give its number, or one of
-// the four is missing.
-BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west);
+// the four is missing; *reason (when given) then says which.
+BOOL ReadKmlBox(const char *path, double *north, double *south, double *east, double *west,
+                std::string *reason = nullptr);
 
 // The image's bilinear transform from pixels to map coordinates (map to
 // pixels with inverse), for the mosaic builder: from the record's GeoTIFF

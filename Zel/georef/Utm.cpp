@@ -148,7 +148,14 @@ BOOL ParseUtmZone(const std::string &zone, int *number, bool *north)
     if (value < 1 || value > kUtmZones)
         return FALSE;
     *number = value;
-    *north = after < zone.size() && static_cast<unsigned char>(zone[after]) > 'M';
+    // A band letter from C to M is southern, any later one northern; a
+    // zone typed without a letter is taken as northern, where most maps
+    // are, since a southern northing read as northern is off by ten
+    // thousand kilometres, never near the place.
+    while (after < zone.size() && (zone[after] == ' ' || zone[after] == '\t'))
+        after++;
+    // Letters count in either case: "33c" is band C, as "33C" is.
+    *north = after == zone.size() || std::toupper(static_cast<unsigned char>(zone[after])) > 'M';
     return TRUE;
 }
 

@@ -30,17 +30,18 @@ BOOL ConvertGeographicToUtmZone(int row, double latitude, double longitude, int 
                                 double *northing, double *easting);
 
 // The zone number at the start of the text (blanks skipped) and whether the
-// character right after it marks the northern hemisphere. FALSE for no
-// number or one outside 1 to 60.
+// letter after it (blanks skipped, either case) marks the northern
+// hemisphere: one that sorts after 'M', or none at all. FALSE for no number or one outside 1 to
+// 60.
 BOOL ParseUtmZone(const std::string &zone, int *number, bool *north);
 // ParseUtmZone, with "Invalid UTM zone. Please enter a zone number from 1 to
 // 60." when it fails.
 bool CheckUtmZone(const std::string &zone);
 
 // Inverse conversion. The zone text's leading number is the zone; the
-// character right after it marks the northern hemisphere when it sorts after
-// 'M' ("33N", "33n", "33U"), any other or none the southern one ("33",
-// "33M"). FALSE, the outputs unchanged, for an unknown ellipsoid row, a zone
+// letter after it marks the northern hemisphere when it sorts after 'M'
+// ("33N", "33n", "33U") or when there is none ("33"), the southern one when
+// it is 'M' or before ("33M", "33C", "33m"). FALSE, the outputs unchanged, for an unknown ellipsoid row, a zone
 // outside 1 to 60 (both with a message) or no finite result.
 BOOL ConvertUtmToGeographic(int row, double northing, double easting, const std::string &zone, double *latitude,
                             double *longitude);

@@ -117,3 +117,12 @@ bool CUtmLLDlgModel::ConvertControlPointsToLL()
         *m_coordSys = CanonicalCoordSys(CoordSysGeographic(Row()));
     return true;
 }
+
+std::string CUtmLLDlgModel::HemisphereText(const std::string &zone)
+{
+    int number = 0;
+    bool north = true;
+    if (!ParseUtmZone(zone, &number, &north))
+        return "";
+    return north ? "Northern hemisphere" : "Southern hemisphere";
+}

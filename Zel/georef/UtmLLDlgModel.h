@@ -50,6 +50,11 @@ public:
     bool ConvertControlPointsToUtm();
     bool ConvertControlPointsToLL();
 
+    // The hemisphere a zone text is read in, for the dialog to show beside
+    // it as the zone is typed ("Northern hemisphere", "Southern
+    // hemisphere"); "" when the text names no zone.
+    static std::string HemisphereText(const std::string &zone);
+
 private:
     int Row() const;
     CControlPtList *m_points;

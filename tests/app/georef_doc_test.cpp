@@ -116,7 +116,8 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();
     EXPECT_FALSE(doc.LoadKmlFile(dir.File("bad.kml").c_str()));
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading KML file."});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading KML file. bad.kml has no LatLonBox value "
+                                                      "<east>, so the image cannot be placed."});
     EXPECT_TRUE(doc.ControlPoints().IsEmpty());
     ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
     ASSERT_EQ(doc.ControlPoints().GetCount(), 4);
@@ -293,8 +294,8 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
 }
 
 // A KML box puts the sheet in WGS 84 longitude and latitude; the raster
-// table written for it then declares that, not the fixed projection a
-// sheet of unknown system gets.
+// table written for it then declares that, not the NonEarth clause of a
+// sheet of unknown system.
 TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
 {
     TempDir dir;

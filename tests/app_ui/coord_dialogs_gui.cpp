@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -90,6 +91,13 @@ TEST_F(CoordDialogsTest, UtmConverterFromTheMenu)
             dlg->FieldEdit(CoordField::Longitude)->setText(QStringLiteral("5"));
             dlg->Button(QStringLiteral("LL to UTM"))->click();
             EXPECT_EQ(dlg->ZoneEdit()->text().toStdString(), "32V");
+            // The dialog says which hemisphere the zone is read in, as it is typed.
+            EXPECT_EQ(dlg->HemisphereLabel()->text().toStdString(), "Northern hemisphere");
+            dlg->ZoneEdit()->setText(QStringLiteral("32C"));
+            EXPECT_EQ(dlg->HemisphereLabel()->text().toStdString(), "Southern hemisphere");
+            dlg->ZoneEdit()->setText(QStringLiteral("32"));
+            EXPECT_EQ(dlg->HemisphereLabel()->text().toStdString(), "Northern hemisphere");
+            dlg->ZoneEdit()->setText(QStringLiteral("32V"));
             EXPECT_FALSE(dlg->FieldEdit(CoordField::Easting)->text().isEmpty());
 
             // A field that is no number stops the button.

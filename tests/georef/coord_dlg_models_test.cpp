@@ -81,6 +81,28 @@ TEST_F(CoordDlgModelTest, UtmButtonsConvertBothWays)
     EXPECT_EQ(model.m_latitude, 1.0);
 }
 
+TEST_F(CoordDlgModelTest, UtmZoneWithoutLetterIsNorthernAndSaysSo)
+{
+    const struct {
+        const char *zone, *hemisphere;
+    } cases[] = {{"17", "Northern hemisphere"}, {"17N", "Northern hemisphere"}, {"17S", "Northern hemisphere"},
+                 {"17M", "Southern hemisphere"}, {"17 c", "Southern hemisphere"}, {"17n", "Northern hemisphere"}, {"", ""}, {"61", ""}, {"x", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CUtmLLDlgModel::HemisphereText(c.zone), c.hemisphere) << c.zone;
+
+    // Control points typed in zone 17 without a letter become northern
+    // longitudes and latitudes, and the document's system geographic.
+    CControlPtList points;
+    points.AddCopy(CControlPt(0, 0, 500000, 3999050));
+    std::string coordSys;
+    CUtmLLDlgModel model(&points, &coordSys);
+    model.m_zone = "17";
+    ASSERT_TRUE(model.ConvertControlPointsToLL());
+    EXPECT_NEAR(points.GetAt(0)->m_targetY, 36.13, 0.01);
+    EXPECT_NEAR(points.GetAt(0)->m_targetX, -81.0, 1e-7);
+    EXPECT_EQ(coordSys, "EPSG:4326");
+}
+
 TEST_F(CoordDlgModelTest, HelpTextsRunOnWithoutBreaks)
 {
     CUtmLLDlgModel utm;

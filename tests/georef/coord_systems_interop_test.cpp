@@ -113,7 +113,7 @@ TEST_F(Cs2csTest, UtmBothWaysWithinAMillimetre)
                 lonlat.emplace_back(geographic[i].second, geographic[i].first);
             const std::vector<Pair> expected = Cs2cs(dir, "+proj=longlat " + ellipsoid, utm, lonlat);
             ASSERT_EQ(expected.size(), members.size());
-            const std::string zoneText = key.substr(0, key.find(' ')) + (key.find("south") == std::string::npos ? "N" : "");
+            const std::string zoneText = key.substr(0, key.find(' ')) + (key.find("south") == std::string::npos ? "N" : "C");
             for (size_t k = 0; k < members.size(); k++) {
                 const size_t i = members[k];
                 EXPECT_NEAR(ours[i].first, expected[k].first, 0.001) << "row " << row << " " << key << " lat "

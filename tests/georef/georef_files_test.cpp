@@ -13,6 +13,7 @@
 #include "georef/ControlPt.h"
 #include "georef/GeorefFiles.h"
 #include "georef/Tfw.h"
+#include "platform/UiServices.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 
@@ -157,45 +158,80 @@ TEST(GeorefFiles, TableCoordSysLineIsKeptUnlessItCarriesBounds)
         {"CoordSys Earth Projection 1, 104 Bounds (-180, -90) (180, 90)", "before"},
         {"CoordSys NonEarth Units \"m\" Bounds (0, 0) (10, 10)", "before"},
         {"Units \"m\"", "before"},
+        // Clauses that name no earth system: NonEarth, and the UTM zone 4
+        // south that earlier versions wrote into every table.
+        {"CoordSys NonEarth Units \"m\"", ""},
+        {"CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000", ""},
     };
     for (const Case &c : cases) {
         const std::string path = dir.File("t.tab");
         WriteFileBytes(path, points + c.clause + "\n");
         CControlPtList list;
         std::string coordSys = "before";
-        ASSERT_TRUE(list.ReadTabFile(path.c_str(), coordSys)) << c.clause;
+        bool declaresNone = true;
+        ASSERT_TRUE(list.ReadTabFile(path.c_str(), coordSys, &declaresNone)) << c.clause;
         EXPECT_EQ(list.GetCount(), 2) << c.clause;
         EXPECT_EQ(coordSys, c.expect) << c.clause;
+        EXPECT_EQ(declaresNone, std::string(c.expect).empty()) << c.clause;
     }
 }
 
-TEST(GeorefFiles, TableWritesAtMostThreePointsAndTheRememberedCoordSys)
+TEST(GeorefFiles, TableWritesThreePointsSpanningTheSheetAndTheRememberedCoordSys)
 {
     TempDir dir;
     CControlPtList list;
     list.AddCopy(CControlPt(0, 0, 452000.5, 5412000));
     list.AddCopy(CControlPt(63, 0, 452031.5, 5411998.0000001));
     list.AddCopy(CControlPt(0, 47.25, 452002, 5411976.5));
-    list.AddCopy(CControlPt(63, 47, 452033, 5411975));
+    list.AddCopy(CControlPt(70, 50, 452033, 5411975));
     const std::string path = dir.File("scan.tab");
     ASSERT_TRUE(list.WriteTabFile(path.c_str(), "scan.tif"));
+    // The largest triangle is that of the last three; a system not known
+    // is declared as none.
     EXPECT_EQ(ReadFileBytes(path), "!table\r\n!version 300\r\n!charset WindowsLatin1\r\n\r\nDefinition Table\r\n"
                                "File \"scan.tif\"\r\nType \"RASTER\"\r\n"
-                               "(452000.5,5412000) (0,0) Label \"Pt 1\",\r\n"
-                               "(452031.5,5411998.0000001) (63,0) Label \"Pt 2\",\r\n"
-                               "(452002,5411976.5) (0,47.25) Label \"Pt 3\"\r\n"
-                               "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000\r\n"
+                               "(452031.5,5411998.0000001) (63,0) Label \"Pt 1\",\r\n"
+                               "(452002,5411976.5) (0,47.25) Label \"Pt 2\",\r\n"
+                               "(452033,5411975) (70,50) Label \"Pt 3\"\r\n"
+                               "CoordSys NonEarth Units \"m\"\r\n"
                                "Units \"m\"\r\n");
     CControlPtList back;
-    std::string coordSys;
+    std::string coordSys = "before";
     ASSERT_TRUE(back.ReadTabFile(path.c_str(), coordSys));
     const std::vector<CControlPt> all = PointsOf(list);
-    ExpectPoints(back, {all.begin(), all.begin() + 3}, "tab round trip");
+    ExpectPoints(back, {all.begin() + 1, all.end()}, "tab round trip");
+    EXPECT_EQ(coordSys, "");
 
     const std::string remembered = "CoordSys Earth Projection 1, 104";
     ASSERT_TRUE(list.SaveGeoreferenceFile(path.c_str(), "scan.tif", TRUE, remembered));
     ASSERT_TRUE(back.ReadTabFile(path.c_str(), coordSys));
     EXPECT_EQ(coordSys, remembered);
+}
+
+TEST(GeorefFiles, TableOfPointsOnOneLineIsRefusedWithItsReason)
+{
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    struct Case {
+        const char *what;
+        std::vector<CControlPt> points;
+    } cases[] = {
+        {"one image column", {{0, 0, 10, 10}, {0, 464, 20, 30}, {0, 928, 30, 50}, {0, 100, 40, 5}}},
+        {"one map line", {{0, 0, 10, 10}, {100, 0, 20, 20}, {0, 100, 30, 30}}},
+        {"one place", {{5, 5, 1, 1}, {5, 5, 1, 1}, {5, 5, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        CControlPtList list;
+        for (const CControlPt &p : c.points)
+            list.AddCopy(p);
+        const std::string path = dir.File(std::string(c.what) + ".tab");
+        ui.events.clear();
+        EXPECT_FALSE(list.WriteTabFile(path.c_str(), "scan.tif")) << c.what;
+        EXPECT_FALSE(FileExists(path)) << c.what;
+        ASSERT_EQ(ui.Messages().size(), 1u) << c.what;
+        EXPECT_NE(ui.Messages()[0].find("lie on one line"), std::string::npos) << c.what;
+    }
 }
 
 TEST(GeorefFiles, WorldFilesHoldThePixelCentreAndRoundTrip)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -308,6 +309,45 @@ TEST(GeorefInterop, GdalReadsOurWorldFileAndTableAsTheSameGeoreference)
     tfw.Set(0.433, 0.25, 452000, 0.25, -0.433, 5412000);
     ASSERT_TRUE(tfw.WriteWorldFile(dir.File("loaded.tfw").c_str()));
     ExpectGeoTransform(GdalSidecarGeoTransform(dir, "loaded"), tfw, "loaded .tfw");
+}
+
+// A grid of control points, as a sheet's graticule gives them: the table's
+// three points span the sheet (not one column of the grid), and gdalinfo
+// places the image's corners within half a pixel of the fit of all nine.
+// A system not known is declared as none, which GDAL accepts.
+TEST(GeorefInterop, GdalPlacesTheSheetFromATableOfAGridOfPoints)
+{
+    if (!HaveProgram("gdalinfo"))
+        GTEST_SKIP() << "gdalinfo missing (gdal-bin)";
+    TempDir dir;
+    CControlPtList points;
+    // Half-metre pixels, slightly rotated, the points a little off (up to
+    // 0.15 pixel) as picked by hand.
+    const double jitter[9][2] = {{0.05, -0.03}, {-0.07, 0.02}, {0.0, 0.06}, {0.03, 0.07}, {-0.02, -0.05},
+                                 {0.07, 0.0},   {-0.04, 0.04}, {0.06, -0.06}, {-0.01, 0.03}};
+    int n = 0;
+    for (double col : {0.0, 32.0, 64.0})
+        for (double row : {0.0, 24.0, 48.0}) {
+            const double x = 452000.0 + 0.5 * col + 0.01 * row + jitter[n][0];
+            const double y = 5412000.0 + 0.01 * col - 0.5 * row + jitter[n][1];
+            points.AddCopy(CControlPt(col, row, x, y));
+            n++;
+        }
+    ASSERT_TRUE(points.SaveGeoreferenceFile(dir.File("grid.tab").c_str(), "grid.tif", TRUE));
+    std::ifstream in(dir.File("grid.tab"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("CoordSys NonEarth Units \"m\""), std::string::npos) << text;
+    const std::vector<double> gt = GdalSidecarGeoTransform(dir, "grid");
+    ASSERT_EQ(gt.size(), 6u) << text;
+    double ix[3], iy[3];
+    ASSERT_TRUE(points.FitTransform(ix, iy, kTransformAffine, TRUE));
+    for (const auto &corner : {std::pair<double, double>{0, 0}, {64, 0}, {0, 48}, {64, 48}}) {
+        const double X = gt[0] + gt[1] * corner.first + gt[2] * corner.second;
+        const double Y = gt[3] + gt[4] * corner.first + gt[5] * corner.second;
+        const double col = ix[0] * X + ix[1] * Y + ix[2], row = iy[0] * X + iy[1] * Y + iy[2];
+        EXPECT_LT(std::hypot(col - corner.first, row - corner.second), 0.5)
+            << "corner " << corner.first << ", " << corner.second << "\n" << text;
+    }
 }
 
 // Real world files and tables read by us and by gdalinfo, beside a plain

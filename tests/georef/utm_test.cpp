@@ -81,8 +81,8 @@ TEST(Utm, TheCharacterAfterTheZoneNumberChoosesTheHemisphere)
     const struct {
         const char *zone;
         bool north;
-    } cases[] = {{"33N", true}, {"33n", true}, {"33U", true}, {" 33X", true}, {"33", false},
-                 {"33M", false}, {"33C", false}, {"33 N", false}};
+    } cases[] = {{"33N", true}, {"33n", true}, {"33U", true}, {" 33X", true}, {"33", true}, {"33 ", true},
+                 {"33M", false}, {"33C", false}, {"33m", false}, {"33 N", true}, {"33 C", false}};
     for (const auto &c : cases) {
         double latitude = 0, longitude = 0;
         ASSERT_TRUE(ConvertUtmToGeographic(kWgs84, 5000000, 500000, c.zone, &latitude, &longitude)) << c.zone;
@@ -90,6 +90,12 @@ TEST(Utm, TheCharacterAfterTheZoneNumberChoosesTheHemisphere)
         // 5000 km from the equator, northward or southward of it.
         EXPECT_NEAR(latitude, c.north ? 45.15 : -45.15, 0.01) << c.zone;
     }
+    // A zone typed without its letter is northern: 3999050 m north in zone
+    // 17 lies at 36.14 degrees north, where PROJ puts it, not at 54 south.
+    double latitude = 0, longitude = 0;
+    ASSERT_TRUE(ConvertUtmToGeographic(kWgs84, 3999050, 500000, "17", &latitude, &longitude));
+    EXPECT_NEAR(latitude, 36.13, 0.01);
+    EXPECT_NEAR(longitude, -81.0, 1e-9);
 }
 
 TEST(Utm, UnknownDatumsAndZonesAreRefusedAndLeaveTheOutputs)
@@ -171,7 +177,7 @@ TEST(Utm, ControlPointTargetsShareTheFirstPointsZone)
     } cases[] = {
         {{11.5, 12.5, 12.1}, {45.5, 45.6, 45.2}, "32T"},  // zones 32 and 33
         {{12.5, 11.5, 11.9}, {45.5, 45.6, 45.2}, "33T"},  // the other way round
-        {{15.0, 15.2, 15.1}, {-0.3, 0.4, 0.1}, "33"},     // south of the equator first
+        {{15.0, 15.2, 15.1}, {-0.3, 0.4, 0.1}, "33M"},    // south of the equator first
         {{179.5, -179.5, 179.9}, {10.0, 10.2, 10.1}, "60P"}, // over the antimeridian
     };
     for (const Case &c : cases) {

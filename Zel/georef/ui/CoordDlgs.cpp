@@ -119,6 +119,12 @@ CUtmLLDlg::CUtmLLDlg(CUtmLLDlgModel &model, QWidget *parent) : CCoordDlgBase(par
     utmFields->addRow(QStringLiteral("Northing"), m_fields[CoordField::Northing]);
     utmFields->addRow(QStringLiteral("Easting"), m_fields[CoordField::Easting]);
     utmFields->addRow(QStringLiteral("UTM Zone"), m_zone);
+    // A zone without its band letter is read as northern: the label says
+    // which hemisphere the conversion takes, as the zone is typed.
+    m_hemisphere = new QLabel(this);
+    utmFields->addRow(QString(), m_hemisphere);
+    connect(m_zone, &QLineEdit::textChanged, this, [this]() { ShowHemisphere(); });
+    ShowHemisphere();
     auto *toLL = new QPushButton(QStringLiteral("UTM to LL"), this);
     auto *helpUtm = new QPushButton(QStringLiteral("Help UTM"), this);
 
@@ -169,6 +175,13 @@ void CUtmLLDlg::ShowValues()
 {
     ShowFields(m_model, m_fields);
     m_zone->setText(QString::fromStdString(m_model.m_zone));
+    ShowHemisphere();
+}
+
+void CUtmLLDlg::ShowHemisphere()
+{
+    m_hemisphere->setText(
+        QString::fromStdString(CUtmLLDlgModel::HemisphereText(m_zone->text().toStdString())));
 }
 
 CStatePlaneDlg::CStatePlaneDlg(CStatePlaneDlgModel &model, QWidget *parent) : CCoordDlgBase(parent), m_model(model)

@@ -13,6 +13,7 @@
 #include "georef/UtmLLDlgModel.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -52,14 +53,18 @@ public:
 
     QComboBox *DatumCombo() const { return m_datum; }
     QLineEdit *ZoneEdit() const { return m_zone; }
+    // The hemisphere the typed zone is read in.
+    QLabel *HemisphereLabel() const { return m_hemisphere; }
 
 private:
     bool TakeControls() override;
     void ShowValues() override;
+    void ShowHemisphere();
 
     CUtmLLDlgModel &m_model;
     QComboBox *m_datum;
     QLineEdit *m_zone;
+    QLabel *m_hemisphere;
 };
 
 class CStatePlaneDlg : public CCoordDlgBase {

@@ -151,35 +151,82 @@ Box GeomBox(GEOSContextHandle_t h, const GEOSGeometry *g)
     return b;
 }
 
+size_t GroupRoot(std::vector<size_t> &group, size_t i)
+{
+    while (group[i] != i)
+        i = group[i] = group[group[i]];
+    return i;
+}
+
 // The union of the holes' insides (rings 1 on) as polygons that meet at
-// most at points. Most often the holes meet nowhere, or at points only, as
-// holes may, and go in as they are; only otherwise are they united (holes
-// on the two sides of a line one pixel wide share its edges). False when
-// the engine fails.
-bool HolesArea(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid,
+// most at points. Holes whose insides overlap (simplified outlines crossing)
+// are found pair by pair where their boxes meet and united group by group;
+// the rest, which at most share edges (the two sides of a line one pixel
+// wide), are united by one pass of snap rounding on a fine grid: a union
+// two by two of thousands costs many times more. False when the engine
+// fails.
+bool HolesArea(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
                std::vector<GEOSGeometry *> &parts)
 {
     const GeosLibrary &geos = Geos();
-    std::vector<GEOSGeometry *> areas;
-    for (size_t r = 1; r < rings.size(); r++) {
-        const GeosGeom area = RingArea(h, rings[r], grid);
-        if (!area) {
-            Collection(h, GEOS_MULTIPOLYGON, areas); // frees them
+    const size_t n = rings.size() - 1;
+    std::vector<GeosGeom> areas(n);
+    std::vector<Box> boxes(n);
+    std::vector<size_t> order(n), group(n);
+    for (size_t i = 0; i < n; i++) {
+        if (!(areas[i] = RingArea(h, rings[i + 1], grid)))
             return false;
-        }
-        CollectPolygons(h, area.get(), areas);
+        boxes[i] = GeomBox(h, areas[i].get());
+        order[i] = group[i] = i;
     }
-    const GeosGeom all = Collection(h, GEOS_MULTIPOLYGON, areas);
+    std::vector<GEOSGeometry *> together;
+    for (const GeosGeom &area : areas)
+        CollectPolygons(h, area.get(), together);
+    GeosGeom all = Collection(h, GEOS_MULTIPOLYGON, together);
     if (!all)
         return false;
-    if (geos.GEOSisValid_r(h, all.get()) == 1) {
-        CollectPolygons(h, all.get(), parts);
-        return true;
+    if (geos.GEOSisValid_r(h, all.get()) != 1) {
+        std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
+        for (size_t a = 0; a < n; a++) {
+            const GEOSPreparedGeometry *prepared = nullptr;
+            for (size_t b = a + 1; b < n && boxes[order[b]].x0 <= boxes[order[a]].x1; b++) {
+                const Box &p = boxes[order[a]], &q = boxes[order[b]];
+                if (q.y0 > p.y1 || p.y0 > q.y1)
+                    continue;
+                if (!prepared && !(prepared = geos.GEOSPrepare_r(h, areas[order[a]].get())))
+                    return false;
+                if (geos.GEOSPreparedIntersects_r(h, prepared, areas[order[b]].get()) == 1 &&
+                    geos.GEOSRelatePattern_r(h, areas[order[a]].get(), areas[order[b]].get(), "T********") == 1)
+                    group[GroupRoot(group, order[a])] = GroupRoot(group, order[b]);
+            }
+            if (prepared)
+                geos.GEOSPreparedGeom_destroy_r(h, prepared);
+        }
+        std::vector<std::vector<size_t>> members(n);
+        for (size_t i = 0; i < n; i++)
+            members[GroupRoot(group, i)].push_back(i);
+        for (const std::vector<size_t> &overlapping : members) {
+            if (overlapping.size() < 2)
+                continue;
+            for (size_t i : overlapping)
+                CollectPolygons(h, areas[i].get(), together);
+            const GeosGeom mixed = Collection(h, GEOS_GEOMETRYCOLLECTION, together);
+            areas[overlapping[0]] = GeosGeom(mixed ? geos.GEOSUnaryUnion_r(h, mixed.get()) : nullptr);
+            if (!areas[overlapping[0]])
+                return false;
+            for (size_t k = 1; k < overlapping.size(); k++)
+                areas[overlapping[k]].reset();
+        }
+        for (const GeosGeom &area : areas)
+            if (area)
+                CollectPolygons(h, area.get(), together);
+        all = Collection(h, GEOS_MULTIPOLYGON, together);
+        all = OnGrid(h, GeosGeom(all ? geos.GEOSGeom_setPrecision_r(h, all.get(), fine, 0) : nullptr), grid);
+        if (!all)
+            return false;
     }
-    const GeosGeom united = OnGrid(h, GeosGeom(geos.GEOSUnaryUnion_r(h, all.get())), grid);
-    if (united)
-        CollectPolygons(h, united.get(), parts);
-    return united != nullptr;
+    CollectPolygons(h, all.get(), parts);
+    return true;
 }
 
 // The holes (polygons meeting at most at points) put into the parts of the
@@ -272,7 +319,8 @@ GeosGeom Repaired(GEOSContextHandle_t h, const std::vector<std::vector<double>> 
     const double grid = decimals >= 0 ? std::pow(10.0, -std::min(decimals, 15)) : 0.0;
     GeosGeom shell = RingArea(h, rings[0], grid);
     std::vector<GEOSGeometry *> holes, across;
-    if (!shell || !HolesArea(h, rings, grid, holes))
+    const double fine = grid > 0.0 ? grid : std::ldexp(1.0, std::ilogb(std::max(largest, 1.0)) - 40);
+    if (!shell || !HolesArea(h, rings, grid, fine, holes))
         return nullptr;
     GeosGeom fixed;
     if (holes.empty()) {

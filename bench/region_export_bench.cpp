@@ -1,6 +1,7 @@
 // Region export of traced outlines: the time of writing the region polygons
 // of a map's outlines as a shapefile set and as a MIF/MID pair, and of
-// writing the outlines themselves as a shapefile set of lines.
+// writing the outlines themselves as a shapefile set of lines, each beside
+// the time of tracing the outlines (the outline run's own work).
 //   region_export_bench size seed output-folder   (a generated 1-bit map)
 //   region_export_bench image-file output-folder
 // Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
@@ -27,14 +28,15 @@ double CpuSeconds()
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label, BOOL regions = TRUE)
+bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label, double traceWall,
+                 BOOL regions = TRUE)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
     const bool ok = doc.BatchExportVector(path.c_str(), code, regions);
-    std::printf("%-9s export %8.3f s wall %8.3f s cpu%s\n", label,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), CpuSeconds() - cpu,
-                ok ? "" : "  FAILED");
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-9s export %8.3f s wall %8.3f s cpu %6.2f x tracing%s\n", label, wall, CpuSeconds() - cpu,
+                wall / traceWall, ok ? "" : "  FAILED");
     return ok;
 }
 
@@ -61,14 +63,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
     if (!doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE)) {
         std::fprintf(stderr, "vectorizing failed\n");
         return 1;
     }
-    std::printf("%d outlines\n", static_cast<int>(doc.Lines().GetCount()));
+    const double traceWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d outlines\ntracing   %8.3f s wall %8.3f s cpu\n", static_cast<int>(doc.Lines().GetCount()),
+                traceWall, CpuSeconds() - cpu);
     const std::string folder = argv[argc - 1];
-    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP") &&
-                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF") &&
-                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", FALSE);
+    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall) &&
+                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF", traceWall) &&
+                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", traceWall, FALSE);
     return ok ? 0 : 1;
 }

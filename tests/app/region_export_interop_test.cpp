@@ -1,10 +1,12 @@
 // Region polygons of traced outlines, exported as a shapefile set and as a
 // MIF/MID pair, checked by GDAL's reader and shapely's validity test: the
 // sample scan, a generated map, a sheet's frame of over 20000 vertices
-// with hundreds of faulty holes and a real atlas sheet, in one Python run.
+// with hundreds of faulty holes and a real atlas sheet, in one Python run;
+// then whole sheets: a generated 3000-pixel map and a real fax page.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,47 @@ void MakeToothedFrame(CZelDoc &doc)
         }
 }
 
+// Writes the checking script and runs it on the files: one line per file,
+// "<name> polygons <n> holes <n> invalid <n> area <a>", and a line per
+// invalid polygon.
+std::string RegionVerdict(const std::string &python, const std::string &script, const std::string &paths)
+{
+    {
+        std::ofstream py(script);
+        py << "import sys\n"
+              "from osgeo import ogr\n"
+              "from shapely import wkb\n"
+              "from shapely.validation import explain_validity\n"
+              "for path in sys.argv[1:]:\n"
+              "    source = ogr.Open(path)\n"
+              "    layer = source.GetLayer(0)\n"
+              "    n = bad = holes = 0\n"
+              "    area = 0.0\n"
+              "    for f in layer:\n"
+              "        if 'POLYGON' not in f.GetGeometryRef().GetGeometryName():\n"
+              "            continue\n"
+              "        g = wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))\n"
+              "        n += 1\n"
+              "        area += g.area\n"
+              "        holes += sum(len(p.interiors) for p in getattr(g, 'geoms', [g]))\n"
+              "        if not g.is_valid:\n"
+              "            bad += 1\n"
+              "            print('invalid', f.GetFID(), explain_validity(g))\n"
+              "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad, 'area', round(area, 1))\n";
+    }
+    return testcmd::RunCapture(python + " " + script + paths + " 2>&1");
+}
+
+// A figure of the verdict's line for the file; -1 when it has none.
+double RegionField(const std::string &verdict, const std::string &name, const std::string &what)
+{
+    const size_t at = verdict.find(name + " polygons");
+    if (at == std::string::npos)
+        return -1;
+    const size_t field = verdict.find(" " + what + " ", at);
+    return field == std::string::npos ? -1 : std::stod(verdict.substr(field + what.size() + 2));
+}
+
 } // namespace
 
 TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
@@ -121,40 +164,12 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         ExportOutlineRegions(doc, sheet);
         haveSheet = true;
     }
-    const std::string script = dir.File("valid.py");
-    {
-        std::ofstream py(script);
-        py << "import sys\n"
-              "from osgeo import ogr\n"
-              "from shapely import wkb\n"
-              "from shapely.validation import explain_validity\n"
-              "for path in sys.argv[1:]:\n"
-              "    source = ogr.Open(path)\n"
-              "    layer = source.GetLayer(0)\n"
-              "    n = bad = holes = 0\n"
-              "    for f in layer:\n"
-              "        if 'POLYGON' not in f.GetGeometryRef().GetGeometryName():\n"
-              "            continue\n"
-              "        g = wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))\n"
-              "        n += 1\n"
-              "        holes += sum(len(p.interiors) for p in getattr(g, 'geoms', [g]))\n"
-              "        if not g.is_valid:\n"
-              "            bad += 1\n"
-              "            print('invalid', f.GetFID(), explain_validity(g))\n"
-              "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad)\n";
-    }
     std::string paths;
     for (const std::string &stem : {sample, generated, frame, sheet})
         if (stem != sheet || haveSheet)
             paths += " " + stem + ".shp " + stem + ".mif";
-    const std::string verdict = testcmd::RunCapture(python + " " + script + paths + " 2>&1");
-    auto count = [&verdict](const std::string &name, const std::string &what) {
-        const size_t at = verdict.find(name + " polygons");
-        if (at == std::string::npos)
-            return -1L;
-        const size_t field = verdict.find(" " + what + " ", at);
-        return field == std::string::npos ? -1L : std::stol(verdict.substr(field + what.size() + 2));
-    };
+    const std::string verdict = RegionVerdict(python, dir.File("valid.py"), paths);
+    auto count = [&verdict](const std::string &name, const std::string &what) { return RegionField(verdict, name, what); };
     for (const char *file : {"sample.shp", "sample.mif", "generated.shp", "generated.mif", "frame.shp", "frame.mif"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(count(file, "invalid"), 0) << verdict;
@@ -171,4 +186,51 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
             EXPECT_GT(count(file, "polygons"), 200) << verdict;
             EXPECT_GT(count(file, "holes"), 300) << verdict;
         }
+}
+
+// Whole sheets: a generated 3000-pixel map (a frame of thousands of holes,
+// lines one pixel wide between them) and a real fax page whose outlines
+// once gave a hole turned like an outer ring. Every polygon valid, and the
+// shapefile and the MIF pair holding the same area.
+TEST(RegionExportInterop, EveryPolygonOfWholeSheetsIsValid)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    TempDir dir;
+    std::vector<std::string> stems{"map3000"};
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(GenerateMap(*doc.EditImage(), 3000, 3000, MapPixels::Bilevel, 1));
+        doc.UpdateWorkspaceRect();
+        ExportOutlineRegions(doc, dir.File("map3000"));
+    }
+    const std::string fax = SharedDataFile("spandsp/test-data/itu/fax/itu7.pbm");
+    if (!fax.empty() && testcmd::HaveProgram("convert")) {
+        const std::string png = dir.File("itu7.png");
+        int status = -1;
+        testcmd::RunCapture("convert '" + fax + "' -type bilevel '" + png + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(png.c_str()));
+        ExportOutlineRegions(doc, dir.File("itu7"));
+        stems.push_back("itu7");
+    } else {
+        std::cout << "../shared/data or ImageMagick is absent: the fax page is left out\n";
+    }
+    std::string paths;
+    for (const std::string &stem : stems)
+        paths += " " + dir.File(stem) + ".shp " + dir.File(stem) + ".mif";
+    const std::string verdict = RegionVerdict(python, dir.File("sheets.py"), paths);
+    for (const std::string &stem : stems) {
+        SCOPED_TRACE(stem);
+        for (const std::string &file : {stem + ".shp", stem + ".mif"}) {
+            EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
+            EXPECT_GT(RegionField(verdict, file, "polygons"), 300) << verdict;
+        }
+        // Both writers make the same polygons: the MIF's six decimals move
+        // a rebuilt vertex by a millionth at most.
+        const double shp = RegionField(verdict, stem + ".shp", "area");
+        EXPECT_NEAR(shp, RegionField(verdict, stem + ".mif", "area"), 1e-6 * shp + 1.0) << verdict;
+    }
 }

@@ -1,12 +1,11 @@
 // Region rings made valid for the writers that export regions: the cases a
 // simplified pixel outline gives (specks, loops touching at a vertex, rings
 // crossing themselves, one another or the outer ring, holes cutting the
-// region apart), the directions kept for MIF, and the grid-indexed searches
-// against their all-pairs versions.
+// region apart), and for MIF the rings of a valid polygon kept as they came
+// and the vertices of a rebuilt one on the text's grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -113,55 +112,31 @@ TEST(RegionRings, EachOutlineFaultBecomesValidPartsOfTheSameArea)
         EXPECT_EQ(outers, c.outers);
         EXPECT_EQ(holes, c.holes);
         EXPECT_DOUBLE_EQ(area, c.area);
-        EXPECT_TRUE(RegionIndexesMatchAllPairs(parts.starts, parts.xy));
     }
 }
 
-TEST(RegionRings, UnchangedRingsKeepTheirDirectionAndNewVerticesTheTextsValues)
+TEST(RegionRings, ValidRingsKeepTheirVerticesAndRebuiltOnesTheTextsValues)
 {
-    // Counter-clockwise outer ring and a clockwise hole that needs nothing,
-    // and a hole crossing itself at a point of no short decimal form.
+    // A counter-clockwise outer ring with a clockwise hole, valid as it
+    // stands: kept vertex for vertex, in its directions, for MIF.
     const RingXy outer{0, 0, 0, 30, 30, 30, 30, 0, 0, 0};
     const RingXy still = SquareRing(20, 20, 25, 25);
-    const RingXy bowTie{3, 3, 13, 10, 13, 3, 3, 9, 3, 3};
     CRegionRingOptions asText;
     asText.orient = false;
     asText.decimals = 6;
-    const CRegionRings parts = ValidRegionRings({outer, still, bowTie}, asText);
+    CRegionRings parts = ValidRegionRings({outer, still}, asText);
+    ASSERT_EQ(parts.starts.size(), 2u);
+    EXPECT_EQ(parts.xy, (RingXy{0, 0, 0, 30, 30, 30, 30, 0, 0, 0, 20, 20, 25, 20, 25, 25, 20, 25, 20, 20}));
+    EXPECT_EQ(parts.outer, (std::vector<char>{1, 0}));
+    // With a hole crossing itself at a point of no short decimal form the
+    // polygon is rebuilt: every vertex is a value the text gives back.
+    const RingXy bowTie{3, 3, 13, 10, 13, 3, 3, 9, 3, 3};
+    parts = ValidRegionRings({outer, still, bowTie}, asText);
     ASSERT_EQ(parts.starts.size(), 4u);
-    EXPECT_EQ(RingXy(parts.xy.begin(), parts.xy.begin() + 10), outer);
-    EXPECT_EQ(RingXy(parts.xy.begin() + 10, parts.xy.begin() + 20), still);
     bool cut = false;
     for (double v : parts.xy) {
         EXPECT_EQ(v, StrToDoubleC(FormatC("%f", v).c_str(), nullptr));
         cut = cut || v != std::floor(v);
     }
     EXPECT_TRUE(cut) << "the crossing is a vertex of the mended holes";
-}
-
-TEST(RegionRings, CellSearchesFindWhatAllPairsFind)
-{
-    // Rings of every size on integer points, so that they touch and cross
-    // often: small ones, stars of many vertices and long slanting ones
-    // across the whole box.
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        std::mt19937 random(seed);
-        auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        std::vector<int32_t> starts;
-        std::vector<double> xy;
-        for (int r = 0; r < 150; r++) {
-            const int count = r % 25 == 0 ? 300 : uniform(3, 12);
-            const double cx = uniform(0, 400), cy = uniform(0, 400);
-            const double reach = r % 30 == 1 ? 400 : uniform(2, 30);
-            starts.push_back(static_cast<int32_t>(xy.size() / 2));
-            for (int v = 0; v < count; v++) {
-                const double angle = 2 * M_PI * v / count, far = reach * uniform(20, 100) / 100.0;
-                xy.push_back(std::round(cx + far * std::cos(angle)));
-                xy.push_back(std::round(cy + far * std::sin(angle)));
-            }
-            xy.push_back(xy[2 * static_cast<size_t>(starts.back())]);
-            xy.push_back(xy[2 * static_cast<size_t>(starts.back()) + 1]);
-        }
-        EXPECT_TRUE(RegionIndexesMatchAllPairs(starts, xy)) << "seed " << seed;
-    }
 }

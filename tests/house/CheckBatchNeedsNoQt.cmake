@@ -2,15 +2,15 @@
 # itself needs none (the desktop part is a library it loads only without
 # arguments), and that library exports nothing but its entry point. Nor
 # does it link libgeotiff or the projection library (opened only to write a
-# georeferenced TIFF), or the codec and table libraries, each opened the
-# first time a file needs it: a PNG-to-GEN run maps libpng and no other.
+# georeferenced TIFF), or the codec and table libraries and GEOS, each opened
+# the first time a file needs it: a PNG-to-GEN run maps libpng and no other.
 execute_process(COMMAND readelf -d ${EXE} OUTPUT_VARIABLE exe_deps RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${EXE}")
 endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${exe_deps}")
 foreach(lib ${needed})
-  if(lib MATCHES "libQt|libGL|libOpenGL|libgeotiff|libproj|libtiff|libpng|libjpeg|libshp")
+  if(lib MATCHES "libQt|libGL|libOpenGL|libgeotiff|libproj|libtiff|libpng|libjpeg|libshp|libgeos")
     message(FATAL_ERROR "the program needs ${lib}; a batch run would load it")
   endif()
 endforeach()
@@ -50,6 +50,6 @@ endforeach()
 if(NOT loaded MATCHES "libpng")
   message(FATAL_ERROR "the loader's account lists no libpng:\n${loaded}")
 endif()
-if(loaded MATCHES "(libtiff|libjpeg|libshp|libgeotiff|libproj|libQt)[^ ]*")
+if(loaded MATCHES "(libtiff|libjpeg|libshp|libgeotiff|libproj|libgeos|libQt)[^ ]*")
   message(FATAL_ERROR "a PNG-to-GEN run loaded ${CMAKE_MATCH_0}")
 endif()

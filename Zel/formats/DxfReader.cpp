@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/CurveSampling.h"
+#include "formats/ImportSupport.h"
 #include "geometry/Geometry.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -364,11 +365,10 @@ struct BlockDef {
 };
 
 // Inserted blocks nest at most this deep; deeper references, and a block
-// that inserts itself, build nothing more.
+// that inserts itself, build nothing more. What the inserts of one file may
+// build is bounded by the import's budget, so that an array of arrays
+// cannot fill the memory.
 constexpr int kMaxBlockDepth = 16;
-// The entities all the inserts of one file may build at most, so that an
-// array of arrays cannot fill the memory.
-constexpr long kMaxInsertedEntities = 4000000;
 
 // The header of a drawing this program wrote: the version and the
 // extents, with the limits equal to them, and nothing else.
@@ -400,6 +400,11 @@ public:
     }
 
     BOOL Read(const std::string &path);
+    // Read: the file holds nothing, or no section at all (text of another
+    // format named .dxf).
+    bool Empty() const { return m_empty; }
+    bool NoSection() const { return !m_empty && m_sections == 0; }
+    const CImportBudget &Budget() const { return m_budget; }
 
 private:
     bool FindSection(DxfPairReader &in, const char *name);
@@ -413,6 +418,10 @@ private:
     template <class Done> std::string CollectEntities(DxfPairReader &in, const std::string &first, Done done);
     void ReadBlocks(DxfPairReader &in);
     void ReadEntities(DxfPairReader &in, int64_t length);
+    // The extent of the entities (blocks through their references), for
+    // the chord tolerance.
+    void MeasureEntities(DxfPairReader &in);
+    void Measure(const EntityGroups &e, const Affine &place, CImportExtent &extent, int depth);
     void UndoOwnFlip(const OwnHeader &header);
     void Build(const EntityGroups &e);
     bool BuildHatch(const EntityGroups &e);
@@ -449,7 +458,11 @@ private:
     // layer of the outermost insert, which entities on layer "0" take.
     std::vector<std::string> m_blockStack;
     std::string m_insertLayer;
-    long m_inserted = 0;
+    CImportBudget m_budget;
+    // Of chords, in the units the mapping takes.
+    double m_tolerance = 0.1;
+    bool m_empty = false;
+    long m_sections = 0;
 };
 
 std::string UpperName(const std::string &name)
@@ -469,6 +482,7 @@ bool CDxfIn::FindSection(DxfPairReader &in, const char *name)
             return false;
         if (!NamesEqual(m_value, "SECTION"))
             continue;
+        m_sections++;
         if (!in.Next(m_code, m_value))
             return false;
         if (m_code == 2 && NamesEqual(m_value, name))
@@ -628,8 +642,10 @@ void CDxfIn::AssignLayer(int *layer, CChain *line)
 
 CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepeats, float id)
 {
+    if (!m_budget.Charge(static_cast<int64_t>(xy.size() / 2)))
+        return nullptr;
     std::vector<CPointf> pts;
-    pts.reserve(xy.size() / 2);
+    pts.reserve(xy.size() / 2 + (close ? 1 : 0)); // closing adds the first point again
     for (size_t k = 0; k + 1 < xy.size(); k += 2) {
         CPointf p;
         MapPoint(xy[k], xy[k + 1], &p.x, &p.y);
@@ -642,7 +658,7 @@ CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepe
     if (!line)
         return nullptr;
     line->m_id = id;
-    line->SetPoints(pts);
+    line->SetPoints(std::move(pts));
     if (close)
         line->Close();
     // The bounds take the width the layer may give, so they come last.
@@ -658,12 +674,13 @@ double CDxfIn::ChordTolerance() const
     double place = m_place.Scale();
     if (!(place > 1e-12) || !std::isfinite(place))
         place = 1.0;
-    return ImportChordTolerance(m_toImage) / place;
+    return m_tolerance / place;
 }
 
 // The arc of a bulge (the tangent of a quarter of its angle) from p0 to
 // p1, without p0, with p1.
-void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol)
+void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol,
+                 CImportBudget &budget)
 {
     const double chord = std::hypot(x1 - x0, y1 - y0);
     if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge) || !std::isfinite(chord)) {
@@ -680,10 +697,15 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
     const double sign = bulge > 0 ? 1.0 : -1.0;
     const double cx = mx + sign * d * ux, cy = my + sign * d * uy;
     const double a0 = std::atan2(y0 - cy, x0 - cx);
-    std::vector<double> arc;
-    AppendEllipseArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
-    if (arc.size() >= 4)
-        xy.insert(xy.end(), arc.begin() + 2, arc.end() - 2);
+    // The arc's ends are p0, already there, and p1, exactly.
+    const size_t from = xy.size();
+    AppendEllipseArc(xy, cx, cy, r, 0.0, 1.0, a0, angle, tol, budget);
+    if (xy.size() - from >= 4) {
+        xy.resize(xy.size() - 2);
+        xy.erase(xy.begin() + static_cast<ptrdiff_t>(from), xy.begin() + static_cast<ptrdiff_t>(from) + 2);
+    } else {
+        xy.resize(from);
+    }
     xy.push_back(x1);
     xy.push_back(y1);
 }
@@ -691,7 +713,7 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
 // The points of a polyline whose segments may bulge into arcs; a closed
 // one ends on its first point, along the closing segment's bulge.
 std::vector<double> BulgedPolyline(const std::vector<double> &px, const std::vector<double> &py,
-                                   const std::vector<double> &bulge, bool closed, double tol)
+                                   const std::vector<double> &bulge, bool closed, double tol, CImportBudget &budget)
 {
     std::vector<double> xy;
     const size_t n = std::min(px.size(), py.size());
@@ -700,11 +722,12 @@ std::vector<double> BulgedPolyline(const std::vector<double> &px, const std::vec
     xy.push_back(px[0]);
     xy.push_back(py[0]);
     for (size_t k = 0; k + 1 < n; k++)
-        AppendBulge(xy, px[k], py[k], px[k + 1], py[k + 1], k < bulge.size() ? bulge[k] : 0.0, tol);
+        AppendBulge(xy, px[k], py[k], px[k + 1], py[k + 1], k < bulge.size() ? bulge[k] : 0.0, tol, budget);
     // A closed polyline that repeats its first vertex at the end is closed
     // already.
     if (closed && n > 1 && !(px[n - 1] == px[0] && py[n - 1] == py[0]))
-        AppendBulge(xy, px[n - 1], py[n - 1], px[0], py[0], n - 1 < bulge.size() ? bulge[n - 1] : 0.0, tol);
+        AppendBulge(xy, px[n - 1], py[n - 1], px[0], py[0], n - 1 < bulge.size() ? bulge[n - 1] : 0.0, tol,
+                    budget);
     return xy;
 }
 
@@ -1001,7 +1024,7 @@ bool CDxfIn::BuildSpline(const EntityGroups &e)
 
 void CDxfIn::Build(const EntityGroups &e)
 {
-    if (e.name.empty() || e.kind == EntityKind::SeqEnd)
+    if (e.name.empty() || e.kind == EntityKind::SeqEnd || !m_budget.Feature())
         return;
     const bool top = m_blockStack.empty();
     if (top)
@@ -1082,7 +1105,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             return true;
         const size_t start = e.headerPoints;
         const float id = start < e.z.size() ? ToFloat(e.z[start]) : 0.0f;
-        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, id))
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol, m_budget), (e.flags & 1) != 0, false, id))
             counted(m_counts.polylines);
         return true;
     }
@@ -1100,7 +1123,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
         }
         if (std::min(px.size(), py.size()) < 2)
             return true;
-        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, firstZ))
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol, m_budget), (e.flags & 1) != 0, false, firstZ))
             counted(m_counts.lwpolylines);
         return true;
     }
@@ -1124,7 +1147,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             sweep = SweepOf(a0, e.Value(42, 2 * kPi));
         }
         std::vector<double> xy;
-        AppendEllipseArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol);
+        AppendEllipseArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol, m_budget);
         const bool whole = sweep >= 2 * kPi - 1e-9;
         if (whole && xy.size() >= 4) {
             xy.resize(xy.size() - 2); // the closing copy of the first point
@@ -1191,9 +1214,50 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
     }
 }
 
+// Where an insert places its block: the cells of its array, each from the
+// block's base point to the drawing. DIMENSION entities draw through a
+// block of their own, already in the drawing's coordinates.
+struct InsertPlacement {
+    long columns = 1, rows = 1;
+    double ix = 0, iy = 0, sx = 1, sy = 1, cosA = 1, sinA = 0, columnStep = 0, rowStep = 0;
+
+    InsertPlacement(const EntityGroups &e)
+    {
+        if (e.kind == EntityKind::Dimension)
+            return;
+        ix = e.Value(10, 0.0);
+        iy = e.Value(20, 0.0);
+        sx = e.Value(41, 1.0);
+        sy = e.Value(42, 1.0);
+        const double angle = e.Value(50, 0.0) * kPi / 180;
+        cosA = std::cos(angle);
+        sinA = std::sin(angle);
+        columns = std::max(1L, static_cast<long>(TruncToInt(e.Value(70, 1.0))));
+        rows = std::max(1L, static_cast<long>(TruncToInt(e.Value(71, 1.0))));
+        columnStep = e.Value(44, 0.0);
+        rowStep = e.Value(45, 0.0);
+    }
+
+    // Base point to the origin, scaled, moved along the array, turned, then
+    // to the insertion point.
+    Affine Cell(const BlockDef &block, long r, long c) const
+    {
+        const double ox = c * columnStep, oy = r * rowStep;
+        Affine place;
+        place.a = cosA * sx;
+        place.b = -sinA * sy;
+        place.d = sinA * sx;
+        place.e = cosA * sy;
+        const double lx = ox - sx * block.baseX, ly = oy - sy * block.baseY;
+        place.c = ix + cosA * lx - sinA * ly;
+        place.f = iy + sinA * lx + cosA * ly;
+        return place;
+    }
+};
+
 // A block reference: the block's entities placed at each cell of the
-// insert's array. DIMENSION entities draw through a block of their own,
-// already in the drawing's coordinates.
+// insert's array. Every cell is charged to the budget, even of a block
+// that builds nothing.
 bool CDxfIn::BuildInsert(const EntityGroups &e)
 {
     const std::string name = UpperName(e.Text(2));
@@ -1202,14 +1266,7 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
         std::find(m_blockStack.begin(), m_blockStack.end(), name) != m_blockStack.end())
         return false;
     const BlockDef &block = found->second;
-    const bool dimension = e.kind == EntityKind::Dimension;
-    const double ix = dimension ? 0.0 : e.Value(10, 0.0), iy = dimension ? 0.0 : e.Value(20, 0.0);
-    const double sx = dimension ? 1.0 : e.Value(41, 1.0), sy = dimension ? 1.0 : e.Value(42, 1.0);
-    const double angle = dimension ? 0.0 : e.Value(50, 0.0) * kPi / 180;
-    const long columns = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(70, 1.0))));
-    const long rows = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(71, 1.0))));
-    const double columnStep = e.Value(44, 0.0), rowStep = e.Value(45, 0.0);
-    const double cosA = std::cos(angle), sinA = std::sin(angle);
+    const InsertPlacement placement(e);
 
     const Affine outer = m_place;
     const std::string outerInsertLayer = m_insertLayer, layer = m_layer;
@@ -1218,25 +1275,13 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
     bool complete = true;
     m_blockStack.push_back(name);
     m_insertLayer = layer;
-    for (long r = 0; r < rows && complete; r++) {
-        for (long c = 0; c < columns; c++) {
-            const long cost = static_cast<long>(std::max<size_t>(block.entities.size(), 1));
-            if (m_inserted > kMaxInsertedEntities - cost) {
+    for (long r = 0; r < placement.rows && complete; r++) {
+        for (long c = 0; c < placement.columns; c++) {
+            if (!m_budget.Charge(1)) {
                 complete = false;
                 break;
             }
-            m_inserted += cost;
-            // Base point to the origin, scaled, moved along the array,
-            // turned, then to the insertion point.
-            const double ox = c * columnStep, oy = r * rowStep;
-            Affine place;
-            place.a = cosA * sx;
-            place.b = -sinA * sy;
-            place.d = sinA * sx;
-            place.e = cosA * sy;
-            const double lx = ox - sx * block.baseX, ly = oy - sy * block.baseY;
-            place.c = ix + cosA * lx - sinA * ly;
-            place.f = iy + sinA * lx + cosA * ly;
+            const Affine place = placement.Cell(block, r, c);
             for (const EntityGroups &part : block.entities) {
                 m_place = outer.After(place);
                 Build(part);
@@ -1248,6 +1293,7 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
     m_insertLayer = outerInsertLayer;
     m_layer = layer;
     m_current = current;
+    complete = complete && !m_budget.Stopped();
     if (top && complete)
         m_counts.inserts++;
     return complete;
@@ -1289,7 +1335,7 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                 else if (code == 42 && !bulge.empty())
                     bulge.back() = v;
             }
-            xy = BulgedPolyline(px, py, bulge, true, tol);
+            xy = BulgedPolyline(px, py, bulge, true, tol, m_budget);
         } else {
             // Edge path: each edge starts with its type (72).
             size_t k = i + 1;
@@ -1329,12 +1375,13 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     const double mx = type == 2 ? v40 : v11, my = type == 2 ? 0.0 : v21;
                     const double ratio = type == 2 ? 1.0 : v40;
                     if (std::fabs(v51 - v50) >= 360.0) {
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol, m_budget);
                     } else if (ccw) {
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol, m_budget);
                     } else {
                         // Clockwise edges give their angles mirrored.
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol,
+                                         m_budget);
                     }
                 } else if (type == 4) {
                     const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);
@@ -1380,6 +1427,8 @@ template <class Done> std::string CDxfIn::CollectEntities(DxfPairReader &in, con
             // SEQEND ends a POLYLINE like any next entity does.
             done(m_entity);
             m_entity.Start(m_value);
+            if (m_budget.Stopped())
+                return "EOF";
         }
     }
     done(m_entity);
@@ -1421,6 +1470,79 @@ void CDxfIn::ReadBlocks(DxfPairReader &in)
         if (next == "ENDSEC" || next == "EOF")
             return;
     }
+}
+
+// The positions of an entity, placed: its points, and its radius or
+// major axis around a curve's centre. A reference adds the corners of its
+// block's extent at the first and the last cell of its array.
+void CDxfIn::Measure(const EntityGroups &e, const Affine &place, CImportExtent &extent, int depth)
+{
+    auto add = [&](double x, double y) {
+        double X, Y;
+        place.Apply(x, y, &X, &Y);
+        extent.Add(X, Y);
+    };
+    const size_t count = std::min(e.x.size(), e.y.size());
+    if (e.kind == EntityKind::Insert) {
+        const auto found = m_blocks.find(UpperName(e.Text(2)));
+        if (found == m_blocks.end() || depth >= 2)
+            return;
+        const BlockDef &block = found->second;
+        CImportExtent inner;
+        for (const EntityGroups &part : block.entities)
+            Measure(part, Affine(), inner, depth + 1);
+        if (!inner.any)
+            return;
+        const InsertPlacement placement(e);
+        for (const Affine &cell : {placement.Cell(block, 0, 0),
+                                   placement.Cell(block, placement.rows - 1, placement.columns - 1)}) {
+            const Affine to = place.After(cell);
+            for (const double x : {inner.left, inner.right})
+                for (const double y : {inner.top, inner.bottom}) {
+                    double X, Y;
+                    to.Apply(x, y, &X, &Y);
+                    extent.Add(X, Y);
+                }
+        }
+        return;
+    }
+    if (count == 0)
+        return;
+    double reach = 0.0;
+    if (e.kind == EntityKind::Circle || e.kind == EntityKind::Arc)
+        reach = std::fabs(e.Group40());
+    else if (e.kind == EntityKind::Ellipse && count >= 2)
+        reach = std::hypot(e.x[1], e.y[1]);
+    if (reach > 0.0 && std::isfinite(reach)) {
+        add(e.x[0] - reach, e.y[0] - reach);
+        add(e.x[0] + reach, e.y[0] + reach);
+    }
+    // An ellipse's second point is its axis and an MTEXT's its direction,
+    // not positions; so are a hatch's ellipse axes among its 11 and 21
+    // groups, whereas its 10 and 20 groups are all positions.
+    if (e.kind == EntityKind::Hatch) {
+        double x = 0.0;
+        for (const auto &g : e.ordered)
+            if (g.first == 10)
+                x = NumberValue(g.second);
+            else if (g.first == 20)
+                add(x, NumberValue(g.second));
+        return;
+    }
+    const bool single = e.kind == EntityKind::Ellipse || e.kind == EntityKind::MText || e.kind == EntityKind::Point;
+    for (size_t k = 0; k < (single ? 1 : count); k++)
+        add(e.x[k], e.y[k]);
+}
+
+void CDxfIn::MeasureEntities(DxfPairReader &in)
+{
+    CImportExtent extent;
+    while (FindSection(in, "ENTITIES")) {
+        if (CollectEntities(in, std::string(), [&](const EntityGroups &e) { Measure(e, m_place, extent, 0); }) ==
+            "EOF")
+            break;
+    }
+    m_tolerance = ImportChordTolerance(m_toImage, extent.Size());
 }
 
 void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
@@ -1482,6 +1604,11 @@ BOOL CDxfIn::Read(const std::string &path)
     if (in.IsBinary())
         return FALSE;
     const int64_t length = in.Length();
+    if (length == 0) {
+        m_empty = true;
+        return TRUE;
+    }
+    m_budget = CImportBudget(length > 0 ? static_cast<uint64_t>(length) : 0);
 
     OwnHeader header;
     if (FindSection(in, "HEADER"))
@@ -1503,6 +1630,10 @@ BOOL CDxfIn::Read(const std::string &path)
     if (in.Failed())
         return FALSE;
     UndoOwnFlip(header);
+    in.Rewind();
+    MeasureEntities(in);
+    if (in.Failed())
+        return FALSE;
     in.Rewind();
     ReadEntities(in, length);
     if (in.Failed())
@@ -1546,6 +1677,18 @@ BOOL ReadDxfFile(const std::string &path, const CExportMapping &toImage, CVector
     // Nothing a file holds is dropped without a word; a file whose
     // entities all went unread has not been imported.
     const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (reader.Empty()) {
+        ReportImport(path, "the file is empty.");
+        return FALSE;
+    }
+    if (reader.NoSection()) {
+        ReportImport(path, "this is not a DXF file: it has no SECTION.");
+        return FALSE;
+    }
+    if (reader.Budget().Stopped()) {
+        ReportImport(path, reader.Budget().Reason());
+        return FALSE;
+    }
     if (n.entities > 0 && n.Made() == 0) {
         Ui().Message("LoadVector " + name + ": nothing read; " + n.NotReadText(), MsgIcon::Warning);
         return FALSE;

@@ -329,7 +329,7 @@ double GetDouble(const uint8_t *p)
 ShapeBytes ShapeHeader::Bytes() const
 {
     ShapeBytes b;
-    b.PutBE32(9994);
+    b.PutBE32(kShapeFileCode);
     for (int i = 0; i < 5; i++)
         b.PutBE32(0);
     b.PutBE32(fileWords);

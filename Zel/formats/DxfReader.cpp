@@ -312,6 +312,13 @@ struct EntityGroups {
                 return NumberValue(g.second);
         return otherwise;
     }
+    bool Has(int code) const
+    {
+        for (const auto &g : ordered)
+            if (g.first == code)
+                return true;
+        return false;
+    }
     std::string Text(int code) const
     {
         for (const auto &g : ordered)
@@ -428,6 +435,8 @@ private:
     bool BuildSimple(const EntityGroups &e);
     bool BuildInsert(const EntityGroups &e);
     bool BuildSpline(const EntityGroups &e);
+    bool AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx, const std::vector<double> &fy,
+                              std::vector<double> &xy) const;
     CNote *BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
     void BuildMText(const EntityGroups &e, const std::vector<std::string> &paragraphs, long &count);
     double ChordTolerance() const;
@@ -852,6 +861,208 @@ private:
     std::vector<double> m_knots, m_x, m_y, m_w;
 };
 
+// Solves A x = b for two right-hand sides at once, A given row by row as
+// (column, value) pairs whose columns lie within a few places of the
+// diagonal: Gaussian elimination with partial pivoting inside the band, so
+// that thousands of fit points cost a few times their number. False for a
+// singular matrix.
+bool SolveBanded(const std::vector<std::vector<std::pair<size_t, double>>> &rows, std::vector<double> &bx,
+                 std::vector<double> &by)
+{
+    const size_t n = rows.size();
+    size_t kl = 0, ku = 0;
+    for (size_t i = 0; i < n; i++)
+        for (const auto &entry : rows[i]) {
+            if (entry.first >= n)
+                return false;
+            kl = std::max(kl, i > entry.first ? i - entry.first : 0);
+            ku = std::max(ku, entry.first > i ? entry.first - i : 0);
+        }
+    // Row i holds columns i - kl to i + kl + ku: pivoting moves a row at
+    // most kl up, with its entries.
+    const size_t width = 2 * kl + ku + 1;
+    std::vector<double> band(n * width, 0.0);
+    auto at = [&](size_t i, size_t j) -> double & { return band[i * width + (j + kl - i)]; };
+    for (size_t i = 0; i < n; i++)
+        for (const auto &entry : rows[i])
+            at(i, entry.first) += entry.second;
+    for (size_t k = 0; k < n; k++) {
+        const size_t lastRow = std::min(n - 1, k + kl), lastColumn = std::min(n - 1, k + kl + ku);
+        size_t pivot = k;
+        for (size_t i = k + 1; i <= lastRow; i++)
+            if (std::fabs(at(i, k)) > std::fabs(at(pivot, k)))
+                pivot = i;
+        if (!(std::fabs(at(pivot, k)) > 1e-300))
+            return false;
+        if (pivot != k) {
+            for (size_t j = k; j <= lastColumn; j++)
+                std::swap(at(pivot, j), at(k, j));
+            std::swap(bx[pivot], bx[k]);
+            std::swap(by[pivot], by[k]);
+        }
+        for (size_t i = k + 1; i <= lastRow; i++) {
+            const double f = at(i, k) / at(k, k);
+            if (f == 0.0)
+                continue;
+            for (size_t j = k; j <= lastColumn; j++)
+                at(i, j) -= f * at(k, j);
+            bx[i] -= f * bx[k];
+            by[i] -= f * by[k];
+        }
+    }
+    for (size_t i = n; i-- > 0;) {
+        double sx = bx[i], sy = by[i];
+        for (size_t j = i + 1; j <= std::min(n - 1, i + kl + ku); j++) {
+            sx -= at(i, j) * bx[j];
+            sy -= at(i, j) * by[j];
+        }
+        bx[i] = sx / at(i, i);
+        by[i] = sy / at(i, i);
+    }
+    return true;
+}
+
+// The p + 1 basis functions of degree p that are not zero at u, and the
+// index of the first of them.
+size_t BasisAt(const std::vector<double> &knots, size_t count, int p, double u, std::vector<double> &basis)
+{
+    size_t span = static_cast<size_t>(p);
+    while (span + 1 < count && u >= knots[span + 1])
+        span++;
+    basis.assign(static_cast<size_t>(p) + 1, 0.0);
+    std::vector<double> left(basis.size()), right(basis.size());
+    basis[0] = 1.0;
+    for (int j = 1; j <= p; j++) {
+        left[j] = u - knots[span + 1 - j];
+        right[j] = knots[span + j] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; r++) {
+            const double den = right[r + 1] + left[j - r];
+            const double t = den != 0.0 ? basis[r] / den : 0.0;
+            basis[r] = saved + right[r + 1] * t;
+            saved = left[j - r] * t;
+        }
+        basis[j] = saved;
+    }
+    return span - static_cast<size_t>(p);
+}
+
+// A SPLINE given by its fit points alone is the cubic drawing programs make
+// through them: global interpolation at chord-length parameters, knots at
+// the parameters, the end tangents the file gives (12 and 13 groups) or else
+// those estimated from five points at each end, both as long as the polyline
+// of the points. Gives the knots and control points; false for fewer than
+// two distinct points or points that give no curve.
+bool FitPointSpline(const std::vector<double> &fx, const std::vector<double> &fy, const double *startTangent,
+                    const double *endTangent, std::vector<double> &knots, std::vector<double> &cx,
+                    std::vector<double> &cy)
+{
+    std::vector<double> qx, qy;
+    for (size_t k = 0; k < fx.size() && k < fy.size(); k++)
+        if (qx.empty() || fx[k] != qx.back() || fy[k] != qy.back()) {
+            qx.push_back(fx[k]);
+            qy.push_back(fy[k]);
+        }
+    const size_t n = qx.size();
+    if (n < 2)
+        return false;
+    std::vector<double> t(n, 0.0);
+    for (size_t k = 1; k < n; k++)
+        t[k] = t[k - 1] + std::hypot(qx[k] - qx[k - 1], qy[k] - qy[k - 1]);
+    const double total = t[n - 1];
+    if (!(total > 0.0) || !std::isfinite(total))
+        return false;
+    for (double &v : t)
+        v /= total;
+    t[n - 1] = 1.0;
+
+    // The end tangents' directions.
+    double sx, sy, ex, ey;
+    if (startTangent && endTangent) {
+        sx = startTangent[0];
+        sy = startTangent[1];
+        ex = endTangent[0];
+        ey = endTangent[1];
+    } else if (n == 2) {
+        sx = ex = qx[1] - qx[0];
+        sy = ey = qy[1] - qy[0];
+    } else {
+        // Differences q[1..n-1], extended by two at each end by reflection;
+        // stored from q[-2] on.
+        std::vector<double> dx(n + 3), dy(n + 3);
+        auto X = [&](long k) -> double & { return dx[static_cast<size_t>(k + 2)]; };
+        auto Y = [&](long k) -> double & { return dy[static_cast<size_t>(k + 2)]; };
+        const long m = static_cast<long>(n);
+        for (long k = 1; k < m; k++) {
+            X(k) = qx[k] - qx[k - 1];
+            Y(k) = qy[k] - qy[k - 1];
+        }
+        X(0) = 2 * X(1) - X(2);
+        Y(0) = 2 * Y(1) - Y(2);
+        X(-1) = 2 * X(0) - X(1);
+        Y(-1) = 2 * Y(0) - Y(1);
+        X(m) = 2 * X(m - 1) - X(m - 2);
+        Y(m) = 2 * Y(m - 1) - Y(m - 2);
+        X(m + 1) = 2 * X(m) - X(m - 1);
+        Y(m + 1) = 2 * Y(m) - Y(m - 1);
+        auto tangent = [&](long k, double *tx, double *ty) {
+            const double v1 = std::fabs(X(k - 1) * Y(k) - Y(k - 1) * X(k));
+            const double v2 = std::fabs(X(k + 1) * Y(k + 2) - Y(k + 1) * X(k + 2));
+            const double alpha = v1 + v2 > 0.0 ? v1 / (v1 + v2) : 0.5;
+            *tx = (1 - alpha) * X(k) + alpha * X(k + 1);
+            *ty = (1 - alpha) * Y(k) + alpha * Y(k + 1);
+        };
+        tangent(0, &sx, &sy);
+        tangent(m - 1, &ex, &ey);
+    }
+    const double sLength = std::hypot(sx, sy), eLength = std::hypot(ex, ey);
+    if (!(sLength > 0.0) || !(eLength > 0.0) || !std::isfinite(sLength) || !std::isfinite(eLength))
+        return false;
+    sx *= total / sLength;
+    sy *= total / sLength;
+    ex *= total / eLength;
+    ey *= total / eLength;
+
+    // n + 2 control points; the interior knots are the parameters t[1] to
+    // t[n - 2].
+    const int p = 3;
+    const size_t count = n + 2;
+    knots.assign(p + 1, 0.0);
+    knots.insert(knots.end(), t.begin() + 1, t.end() - 1);
+    knots.insert(knots.end(), p + 1, 1.0);
+    std::vector<std::vector<std::pair<size_t, double>>> rows;
+    std::vector<double> bx, by, basis;
+    for (size_t k = 0; k < n; k++) {
+        const size_t first = BasisAt(knots, count, p, t[k], basis);
+        std::vector<std::pair<size_t, double>> row;
+        for (size_t j = 0; j < basis.size(); j++)
+            if (basis[j] != 0.0)
+                row.emplace_back(first + j, basis[j]);
+        rows.push_back(row);
+        bx.push_back(qx[k]);
+        by.push_back(qy[k]);
+        // The derivative at the start follows the first point, the one at
+        // the end comes before the last.
+        if (k == 0) {
+            const double scale = knots[p + 1] / p;
+            rows.push_back({{0, -1.0}, {1, 1.0}});
+            bx.push_back(sx * scale);
+            by.push_back(sy * scale);
+        }
+        if (k + 2 == n) {
+            const double scale = (1.0 - knots[knots.size() - (p + 2)]) / p;
+            rows.push_back({{count - 2, -1.0}, {count - 1, 1.0}});
+            bx.push_back(ex * scale);
+            by.push_back(ey * scale);
+        }
+    }
+    if (rows.size() != count || !SolveBanded(rows, bx, by))
+        return false;
+    cx = std::move(bx);
+    cy = std::move(by);
+    return true;
+}
+
 // MTEXT keeps its formatting inside the text: a note holds one line, so
 // each paragraph (\P) is a text of its own; font, height and colour
 // changes go, non-breaking spaces (\~) and the soft line break \n become
@@ -994,6 +1205,23 @@ void CDxfIn::BuildMText(const EntityGroups &e, const std::vector<std::string> &p
     }
 }
 
+// The curve through a spline's fit points; the end tangents are the 12 and
+// 13 groups when the entity gives both.
+bool CDxfIn::AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx,
+                                  const std::vector<double> &fy, std::vector<double> &xy) const
+{
+    std::vector<double> knots, cx, cy;
+    const double start[2] = {e.Value(12, 0.0), e.Value(22, 0.0)}, end[2] = {e.Value(13, 0.0), e.Value(23, 0.0)};
+    const bool tangents = e.Has(12) && e.Has(13);
+    if (!FitPointSpline(fx, fy, tangents ? start : nullptr, tangents ? end : nullptr, knots, cx, cy))
+        return false;
+    const SplineCurve curve(3, knots, cx, cy, {});
+    if (!curve.Valid())
+        return false;
+    curve.Append(xy, ChordTolerance());
+    return true;
+}
+
 bool CDxfIn::BuildSpline(const EntityGroups &e)
 {
     // Control points (10) with their knots (40) and weights (41); a
@@ -1014,10 +1242,10 @@ bool CDxfIn::BuildSpline(const EntityGroups &e)
     std::vector<double> xy;
     if (curve.Valid()) {
         curve.Append(xy, ChordTolerance());
-    } else {
-        const std::vector<double> &px = fx.size() >= 2 ? fx : cx, &py = fx.size() >= 2 ? fy : cy;
-        for (size_t k = 0; k < px.size() && k < py.size(); k++)
-            xy.insert(xy.end(), {px[k], py[k]});
+    } else if (!AppendFitPointSpline(e, fx, fy, xy)) {
+        // Neither control points nor fit points that make a curve: drawn
+        // straight between them, the spline would pass for read.
+        return false;
     }
     return AddLine(xy, (e.flags & 1) != 0, true, 0.0f) != nullptr;
 }
@@ -1385,11 +1613,11 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     }
                 } else if (type == 4) {
                     const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);
+                    std::vector<double> fitKnots, fitX, fitY;
                     if (curve.Valid())
                         curve.Append(xy, tol);
-                    else
-                        for (size_t q = 0; q < fx.size() && q < fy.size(); q++)
-                            xy.insert(xy.end(), {fx[q], fy[q]});
+                    else if (FitPointSpline(fx, fy, nullptr, nullptr, fitKnots, fitX, fitY))
+                        SplineCurve(3, fitKnots, fitX, fitY, {}).Append(xy, tol);
                 }
                 k = stop;
             }

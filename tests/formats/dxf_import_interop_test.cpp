@@ -336,10 +336,11 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
         }
         DxfImported doc(path);
         // A drawing of which nothing could be read is not imported, nor is
-        // a file without a single section (no DXF file at all).
+        // a file without a single SECTION line (no DXF file at all).
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const bool sectioned = std::regex_search(bytes, std::regex("SECTION", std::regex::icase));
+        const bool sectioned =
+            std::regex_search(bytes, std::regex("(^|\n)[ \t]*SECTION[ \t]*\r?(\n|$)", std::regex::icase));
         EXPECT_EQ(doc.ok, sectioned && (doc.counts.entities == 0 || doc.counts.Made() > 0)) << path;
         const OgrEntities &ogr = listed[fileIndex];
         if (kKnownDifferences.count(name))

@@ -1237,10 +1237,19 @@ bool CDxfIn::BuildSpline(const EntityGroups &e)
         default: break;
         }
     }
-    const int degree = static_cast<int>(std::clamp(e.Value(71, 3.0), 0.0, 64.0));
+    // Fewer control points than the degree needs make the curve of the
+    // degree they can carry (two of them a straight line).
+    int degree = static_cast<int>(std::clamp(e.Value(71, 3.0), 0.0, 64.0));
+    const size_t controls = std::min(cx.size(), cy.size());
+    if (fx.empty() && controls >= 2 && controls <= static_cast<size_t>(degree))
+        degree = static_cast<int>(controls) - 1;
     const SplineCurve curve(degree, e.Values(40), cx, cy, e.Values(41));
     std::vector<double> xy;
-    if (curve.Valid()) {
+    if (curve.Valid() && degree == 1 && e.Values(41).empty()) {
+        // A clamped spline of degree 1 is its control polygon.
+        for (size_t k = 0; k < controls; k++)
+            xy.insert(xy.end(), {cx[k], cy[k]});
+    } else if (curve.Valid()) {
         curve.Append(xy, ChordTolerance());
     } else if (!AppendFitPointSpline(e, fx, fy, xy)) {
         // Neither control points nor fit points that make a curve: drawn

@@ -987,11 +987,11 @@ bool FitPointSpline(const std::vector<double> &fx, const std::vector<double> &fy
         sx = ex = qx[1] - qx[0];
         sy = ey = qy[1] - qy[0];
     } else {
-        // Differences q[1..n-1], extended by two at each end by reflection;
-        // stored from q[-2] on.
+        // Differences q[1..n-1], extended by reflection to q[-1], q[0],
+        // q[n] and q[n+1]; stored from q[-1] on.
         std::vector<double> dx(n + 3), dy(n + 3);
-        auto X = [&](long k) -> double & { return dx[static_cast<size_t>(k + 2)]; };
-        auto Y = [&](long k) -> double & { return dy[static_cast<size_t>(k + 2)]; };
+        auto X = [&](long k) -> double & { return dx[static_cast<size_t>(k + 1)]; };
+        auto Y = [&](long k) -> double & { return dy[static_cast<size_t>(k + 1)]; };
         const long m = static_cast<long>(n);
         for (long k = 1; k < m; k++) {
             X(k) = qx[k] - qx[k - 1];

@@ -142,6 +142,11 @@ namespace ib = import_budget_test;
 
 TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
 {
+    // What this measures is the program's time and memory, which
+    // sanitizers multiply (about 20 s a file); the readers' own tests run
+    // under them.
+    if (ib::kSanitized)
+        GTEST_SKIP() << "measures the unsanitized program";
     TempDir dir;
     ib::WriteFile(dir.File("insert_array.dxf"), ib::InsertArray());
     ib::WriteFile(dir.File("nested_insert.dxf"), ib::NestedInsert());
@@ -169,11 +174,8 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
             EXPECT_NE(run.log.find("Failed doing " + line + "."), std::string::npos) << run.log;
             EXPECT_NE(run.log.find(kStopped), std::string::npos) << run.log;
         }
-        // Sanitizers multiply both; their builds check the outcome only.
-        if (!ib::kSanitized) {
-            EXPECT_LT(run.seconds, 10.0);
-            EXPECT_LT(run.maxKb, 1024L * 1024L);
-        }
+        EXPECT_LT(run.seconds, 10.0);
+        EXPECT_LT(run.maxKb, 1024L * 1024L);
     }
 }
 

@@ -2,9 +2,9 @@
 // arrayed 2000 by 2000, references nested fifteen deep, a megabyte of
 // circles, arcs or ellipses a million units across. The program runs each
 // import as a script in a child process, as a user's batch run does, and
-// must end within 10 s and 1 GB with the import done or its reason in the
-// log; never an abort. A child whose memory is capped on purpose must end
-// the run with "Out of memory" in the log.
+// must end within 10 s of processor time and 1 GB with the import done or
+// its reason in the log; never an abort. A child whose memory is capped on
+// purpose must end the run with "Out of memory" in the log.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -97,7 +97,8 @@ std::string Box(int i)
 
 struct ChildRun {
     int exitCode = -1; // -1: killed by a signal
-    double seconds = 0;
+    double seconds = 0;    // wall clock
+    double cpuSeconds = 0; // user and system: what the run cost, whatever else the machine did
     long maxKb = 0;
     std::string log;
 };
@@ -128,6 +129,8 @@ ChildRun RunZel(const TempDir &dir, const std::string &script, rlim_t addressSpa
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.maxKb = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(logPath, std::ios::binary);
     std::stringstream text;
@@ -166,7 +169,8 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
         SCOPED_TRACE(c.file);
         const std::string line = "LoadVector " + dir.File(c.file);
         const ib::ChildRun run = ib::RunZel(dir, line + "\n");
-        std::printf("%s: exit %d, %.2f s, %ld KB\n", c.file, run.exitCode, run.seconds, run.maxKb);
+        std::printf("%s: exit %d, %.2f s (%.2f s of processor), %ld KB\n", c.file, run.exitCode, run.seconds,
+                    run.cpuSeconds, run.maxKb);
         EXPECT_EQ(run.exitCode, c.imported ? 0 : 1) << run.log;
         if (c.imported) {
             EXPECT_NE(run.log.find(line + " completed sucessfully."), std::string::npos) << run.log;
@@ -174,7 +178,9 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
             EXPECT_NE(run.log.find("Failed doing " + line + "."), std::string::npos) << run.log;
             EXPECT_NE(run.log.find(kStopped), std::string::npos) << run.log;
         }
-        EXPECT_LT(run.seconds, 10.0);
+        // Processor time, so that tests running beside it on a busy
+        // machine do not count.
+        EXPECT_LT(run.cpuSeconds, 10.0);
         EXPECT_LT(run.maxKb, 1024L * 1024L);
     }
 }

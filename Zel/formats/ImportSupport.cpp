@@ -101,12 +101,8 @@ CImportBudget::CImportBudget(uint64_t fileBytes)
 
 bool CImportBudget::Charge(int64_t units)
 {
-    if (m_stop != Stop::None)
+    if (!Allows(units))
         return false;
-    if (units < 0 || units > m_limit - m_used) {
-        m_stop = Stop::Spent;
-        return false;
-    }
     m_used += units;
     // Asking the services costs a clock reading: once in a while is
     // often enough to stop within a fraction of a second.

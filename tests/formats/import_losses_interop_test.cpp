@@ -29,19 +29,6 @@ std::string ReadText(const std::string &path)
     return text.str();
 }
 
-// The distance from p to the polyline.
-double DistanceToPolyline(double px, double py, const std::vector<double> &xy)
-{
-    double best = INFINITY;
-    for (size_t k = 0; k + 3 < xy.size(); k += 2) {
-        const double ax = xy[k], ay = xy[k + 1], dx = xy[k + 2] - ax, dy = xy[k + 3] - ay;
-        const double len = dx * dx + dy * dy;
-        const double t = len > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
-    }
-    return best;
-}
-
 // zel -i image -s script -l log in the folder; the log's text.
 std::string RunScript(const TempDir &dir, const std::string &script, int *status)
 {
@@ -92,9 +79,8 @@ TEST(ImportLossesInterop, FitPointSplineIsTheCurveEzdxfConstructs)
 
     ScopedRecording quiet;
     DxfImportDoc doc;
-    CVectorReadTarget target = doc.Target();
     CDxfReadCounts counts;
-    ASSERT_TRUE(ReadDxfFile(dir.File("splines.dxf"), CExportMapping::Image(), target, TextMeasure(), &counts));
+    ASSERT_TRUE(doc.Read(dir.File("splines.dxf"), &counts));
     EXPECT_EQ(counts.splines, 2);
     ASSERT_EQ(doc.lines.GetCount(), 2);
     int i = 0;
@@ -103,7 +89,7 @@ TEST(ImportLossesInterop, FitPointSplineIsTheCurveEzdxfConstructs)
         EXPECT_GT(line.GetCount(), 20);
         double worst = 0;
         for (const CPointf &p : line.Points())
-            worst = std::max(worst, ilt::DistanceToPolyline(p.x, p.y, oracle[static_cast<size_t>(i)]));
+            worst = std::max(worst, DistanceToPolyline(p.x, p.y, oracle[static_cast<size_t>(i)]));
         EXPECT_LT(worst, 0.5) << "spline " << i;
         // Both ends are the first and the last fit point.
         EXPECT_NEAR(line.At(0).x, 0.0, 1e-4);

@@ -75,24 +75,17 @@ TEST(ImportLosses, FitPointSplinesPassThroughTheirPoints)
         std::ofstream(dir.File("s.dxf"), std::ios::binary) << dxf;
         ScopedRecording recording;
         DxfImportDoc doc;
-        CVectorReadTarget target = doc.Target();
         CDxfReadCounts counts;
-        ASSERT_TRUE(ReadDxfFile(dir.File("s.dxf"), CExportMapping::Image(), target, TextMeasure(), &counts));
+        ASSERT_TRUE(doc.Read(dir.File("s.dxf"), &counts));
         ASSERT_EQ(counts.splines, 1);
         const CChain &line = **doc.lines.begin();
         const std::vector<CPointf> &v = line.Points();
         EXPECT_FLOAT_EQ(v.front().x, static_cast<float>(c.points.front().first));
         EXPECT_FLOAT_EQ(v.back().y, static_cast<float>(c.points.back().second));
-        for (const auto &p : c.points) {
-            double nearest = INFINITY;
-            for (size_t k = 0; k + 1 < v.size(); k++) {
-                const double ax = v[k].x, ay = v[k].y, dx = v[k + 1].x - ax, dy = v[k + 1].y - ay;
-                const double len = dx * dx + dy * dy;
-                const double t = len > 0 ? std::clamp(((p.first - ax) * dx + (p.second - ay) * dy) / len, 0.0, 1.0)
-                                         : 0.0;
-                nearest = std::min(nearest, std::hypot(p.first - ax - t * dx, p.second - ay - t * dy));
-            }
-            EXPECT_LT(nearest, 0.1) << p.first << ", " << p.second;
-        }
+        std::vector<double> xy;
+        for (const CPointf &p : v)
+            xy.insert(xy.end(), {p.x, p.y});
+        for (const auto &p : c.points)
+            EXPECT_LT(DistanceToPolyline(p.first, p.second, xy), 0.1) << p.first << ", " << p.second;
     }
 }

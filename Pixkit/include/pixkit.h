@@ -94,6 +94,12 @@ typedef struct PixkitImage {
      * they name none) and its kind: 1 projected, 2 geographic. */
     int32_t geoCrsCode;
     int32_t geoModelType;
+    /* Grey samples read from a file of signed samples are stored with this
+     * added (128 for 8 bits, 32768 for 16), so that operations taking
+     * samples as unsigned keep their order; minValue and maxValue then hold
+     * the smallest and largest value as the file gave them. 0 for unsigned
+     * samples. (It fills what was the record's tail padding.) */
+    int32_t sampleOffset;
 
 } PixkitImage;
 

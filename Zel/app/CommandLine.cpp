@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,15 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string> &args)
 
 namespace {
 
+const char *const kOutOfMemoryReason =
+    "Out of memory: the machine could not give the memory the command asked for; the run stopped there.";
+
 std::string BudgetSpentReason(const CommandLineOptions &o)
 {
     return FormatC("Stopped: the run took longer than its time budget of %g seconds (-t).", o.timeBudget);
 }
+
+int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBatchLog &log);
 
 // The script run: the script's lines on one document, opened from the
 // image (or project) first when one was named. Every line is logged; a
@@ -111,19 +117,36 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
         return 1;
     }
     bool stopped = false, budgetNoted = false;
-    const int failed = RunScript(
-        *doc, script.Lines(),
-        [&](const std::string &line, BOOL ok) {
-            if (!ok && quiet.BudgetSpent() && !budgetNoted) {
-                log.Reason(BudgetSpentReason(o));
-                budgetNoted = true;
+    size_t reported = 0;
+    int failed = 0;
+    try {
+        failed = RunScript(
+            *doc, script.Lines(),
+            [&](const std::string &line, BOOL ok) {
+                reported++;
+                if (!ok && quiet.BudgetSpent() && !budgetNoted) {
+                    log.Reason(BudgetSpentReason(o));
+                    budgetNoted = true;
+                }
+                if (ok)
+                    log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
+                else
+                    log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
+            },
+            &stopped);
+    } catch (const std::bad_alloc &) {
+        // The command under way is the first one not reported; the document
+        // it left half changed goes with the run.
+        std::string line;
+        for (const std::string &l : script.Lines())
+            if (!IsScriptComment(l) && reported-- == 0) {
+                line = l;
+                break;
             }
-            if (ok)
-                log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
-            else
-                log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
-        },
-        &stopped);
+        log.Reason(kOutOfMemoryReason);
+        log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
+        return 1;
+    }
     // The budget ran out between two lines: the rest of the script is not
     // run, and the run has not done what it was asked.
     if (stopped && !budgetNoted)
@@ -172,8 +195,22 @@ int RunCommandLine(const std::vector<std::string> &args)
     const ScopedWriteProtection logGuard(o.logPath, "the log");
     const ScopedWriteProtection scriptGuard(o.scriptPath, "the script");
 
-    if (!o.scriptPath.empty())
-        return RunScriptFile(o, quiet, log);
+    try {
+        if (!o.scriptPath.empty())
+            return RunScriptFile(o, quiet, log);
+        return RunImageFile(o, quiet, log);
+    } catch (const std::bad_alloc &) {
+        log.Reason(kOutOfMemoryReason);
+        log.Failure("Failed: out of memory.\n");
+        return 1;
+    }
+}
+
+namespace {
+
+// The image run: the image vectorized and its lines written as GEN text.
+int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBatchLog &log)
+{
     if (o.imagePath.empty() || o.outputPath.empty()) {
         log.Line("Error: missing input/output files\n");
         return 2;
@@ -213,3 +250,5 @@ int RunCommandLine(const std::vector<std::string> &args)
     }
     return 0;
 }
+
+} // namespace

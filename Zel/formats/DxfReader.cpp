@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/CurveSampling.h"
+#include "formats/ImportSupport.h"
 #include "geometry/Geometry.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -311,6 +312,13 @@ struct EntityGroups {
                 return NumberValue(g.second);
         return otherwise;
     }
+    bool Has(int code) const
+    {
+        for (const auto &g : ordered)
+            if (g.first == code)
+                return true;
+        return false;
+    }
     std::string Text(int code) const
     {
         for (const auto &g : ordered)
@@ -364,11 +372,10 @@ struct BlockDef {
 };
 
 // Inserted blocks nest at most this deep; deeper references, and a block
-// that inserts itself, build nothing more.
+// that inserts itself, build nothing more. What the inserts of one file may
+// build is bounded by the import's budget, so that an array of arrays
+// cannot fill the memory.
 constexpr int kMaxBlockDepth = 16;
-// The entities all the inserts of one file may build at most, so that an
-// array of arrays cannot fill the memory.
-constexpr long kMaxInsertedEntities = 4000000;
 
 // The header of a drawing this program wrote: the version and the
 // extents, with the limits equal to them, and nothing else.
@@ -400,6 +407,11 @@ public:
     }
 
     BOOL Read(const std::string &path);
+    // Read: the file holds nothing, or no section at all (text of another
+    // format named .dxf).
+    bool Empty() const { return m_empty; }
+    bool NoSection() const { return !m_empty && m_sections == 0; }
+    const CImportBudget &Budget() const { return m_budget; }
 
 private:
     bool FindSection(DxfPairReader &in, const char *name);
@@ -413,12 +425,18 @@ private:
     template <class Done> std::string CollectEntities(DxfPairReader &in, const std::string &first, Done done);
     void ReadBlocks(DxfPairReader &in);
     void ReadEntities(DxfPairReader &in, int64_t length);
+    // The extent of the entities (blocks through their references), for
+    // the chord tolerance.
+    void MeasureEntities(DxfPairReader &in);
+    void Measure(const EntityGroups &e, const Affine &place, CImportExtent &extent, int depth);
     void UndoOwnFlip(const OwnHeader &header);
     void Build(const EntityGroups &e);
     bool BuildHatch(const EntityGroups &e);
     bool BuildSimple(const EntityGroups &e);
     bool BuildInsert(const EntityGroups &e);
     bool BuildSpline(const EntityGroups &e);
+    bool AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx, const std::vector<double> &fy,
+                              std::vector<double> &xy) const;
     CNote *BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
     void BuildMText(const EntityGroups &e, const std::vector<std::string> &paragraphs, long &count);
     double ChordTolerance() const;
@@ -449,7 +467,11 @@ private:
     // layer of the outermost insert, which entities on layer "0" take.
     std::vector<std::string> m_blockStack;
     std::string m_insertLayer;
-    long m_inserted = 0;
+    CImportBudget m_budget;
+    // Of chords, in the units the mapping takes.
+    double m_tolerance = 0.1;
+    bool m_empty = false;
+    long m_sections = 0;
 };
 
 std::string UpperName(const std::string &name)
@@ -469,6 +491,7 @@ bool CDxfIn::FindSection(DxfPairReader &in, const char *name)
             return false;
         if (!NamesEqual(m_value, "SECTION"))
             continue;
+        m_sections++;
         if (!in.Next(m_code, m_value))
             return false;
         if (m_code == 2 && NamesEqual(m_value, name))
@@ -628,8 +651,10 @@ void CDxfIn::AssignLayer(int *layer, CChain *line)
 
 CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepeats, float id)
 {
+    if (!m_budget.Charge(static_cast<int64_t>(xy.size() / 2)))
+        return nullptr;
     std::vector<CPointf> pts;
-    pts.reserve(xy.size() / 2);
+    pts.reserve(xy.size() / 2 + (close ? 1 : 0)); // closing adds the first point again
     for (size_t k = 0; k + 1 < xy.size(); k += 2) {
         CPointf p;
         MapPoint(xy[k], xy[k + 1], &p.x, &p.y);
@@ -642,7 +667,7 @@ CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepe
     if (!line)
         return nullptr;
     line->m_id = id;
-    line->SetPoints(pts);
+    line->SetPoints(std::move(pts));
     if (close)
         line->Close();
     // The bounds take the width the layer may give, so they come last.
@@ -658,12 +683,13 @@ double CDxfIn::ChordTolerance() const
     double place = m_place.Scale();
     if (!(place > 1e-12) || !std::isfinite(place))
         place = 1.0;
-    return ImportChordTolerance(m_toImage) / place;
+    return m_tolerance / place;
 }
 
 // The arc of a bulge (the tangent of a quarter of its angle) from p0 to
 // p1, without p0, with p1.
-void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol)
+void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, double y1, double bulge, double tol,
+                 CImportBudget &budget)
 {
     const double chord = std::hypot(x1 - x0, y1 - y0);
     if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge) || !std::isfinite(chord)) {
@@ -680,10 +706,15 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
     const double sign = bulge > 0 ? 1.0 : -1.0;
     const double cx = mx + sign * d * ux, cy = my + sign * d * uy;
     const double a0 = std::atan2(y0 - cy, x0 - cx);
-    std::vector<double> arc;
-    AppendEllipseArc(arc, cx, cy, r, 0.0, 1.0, a0, angle, tol);
-    if (arc.size() >= 4)
-        xy.insert(xy.end(), arc.begin() + 2, arc.end() - 2);
+    // The arc's ends are p0, already there, and p1, exactly.
+    const size_t from = xy.size();
+    AppendEllipseArc(xy, cx, cy, r, 0.0, 1.0, a0, angle, tol, budget);
+    if (xy.size() - from >= 4) {
+        xy.resize(xy.size() - 2);
+        xy.erase(xy.begin() + static_cast<ptrdiff_t>(from), xy.begin() + static_cast<ptrdiff_t>(from) + 2);
+    } else {
+        xy.resize(from);
+    }
     xy.push_back(x1);
     xy.push_back(y1);
 }
@@ -691,7 +722,7 @@ void AppendBulge(std::vector<double> &xy, double x0, double y0, double x1, doubl
 // The points of a polyline whose segments may bulge into arcs; a closed
 // one ends on its first point, along the closing segment's bulge.
 std::vector<double> BulgedPolyline(const std::vector<double> &px, const std::vector<double> &py,
-                                   const std::vector<double> &bulge, bool closed, double tol)
+                                   const std::vector<double> &bulge, bool closed, double tol, CImportBudget &budget)
 {
     std::vector<double> xy;
     const size_t n = std::min(px.size(), py.size());
@@ -700,11 +731,12 @@ std::vector<double> BulgedPolyline(const std::vector<double> &px, const std::vec
     xy.push_back(px[0]);
     xy.push_back(py[0]);
     for (size_t k = 0; k + 1 < n; k++)
-        AppendBulge(xy, px[k], py[k], px[k + 1], py[k + 1], k < bulge.size() ? bulge[k] : 0.0, tol);
+        AppendBulge(xy, px[k], py[k], px[k + 1], py[k + 1], k < bulge.size() ? bulge[k] : 0.0, tol, budget);
     // A closed polyline that repeats its first vertex at the end is closed
     // already.
     if (closed && n > 1 && !(px[n - 1] == px[0] && py[n - 1] == py[0]))
-        AppendBulge(xy, px[n - 1], py[n - 1], px[0], py[0], n - 1 < bulge.size() ? bulge[n - 1] : 0.0, tol);
+        AppendBulge(xy, px[n - 1], py[n - 1], px[0], py[0], n - 1 < bulge.size() ? bulge[n - 1] : 0.0, tol,
+                    budget);
     return xy;
 }
 
@@ -828,6 +860,208 @@ private:
     int m_p;
     std::vector<double> m_knots, m_x, m_y, m_w;
 };
+
+// Solves A x = b for two right-hand sides at once, A given row by row as
+// (column, value) pairs whose columns lie within a few places of the
+// diagonal: Gaussian elimination with partial pivoting inside the band, so
+// that thousands of fit points cost a few times their number. False for a
+// singular matrix.
+bool SolveBanded(const std::vector<std::vector<std::pair<size_t, double>>> &rows, std::vector<double> &bx,
+                 std::vector<double> &by)
+{
+    const size_t n = rows.size();
+    size_t kl = 0, ku = 0;
+    for (size_t i = 0; i < n; i++)
+        for (const auto &entry : rows[i]) {
+            if (entry.first >= n)
+                return false;
+            kl = std::max(kl, i > entry.first ? i - entry.first : 0);
+            ku = std::max(ku, entry.first > i ? entry.first - i : 0);
+        }
+    // Row i holds columns i - kl to i + kl + ku: pivoting moves a row at
+    // most kl up, with its entries.
+    const size_t width = 2 * kl + ku + 1;
+    std::vector<double> band(n * width, 0.0);
+    auto at = [&](size_t i, size_t j) -> double & { return band[i * width + (j + kl - i)]; };
+    for (size_t i = 0; i < n; i++)
+        for (const auto &entry : rows[i])
+            at(i, entry.first) += entry.second;
+    for (size_t k = 0; k < n; k++) {
+        const size_t lastRow = std::min(n - 1, k + kl), lastColumn = std::min(n - 1, k + kl + ku);
+        size_t pivot = k;
+        for (size_t i = k + 1; i <= lastRow; i++)
+            if (std::fabs(at(i, k)) > std::fabs(at(pivot, k)))
+                pivot = i;
+        if (!(std::fabs(at(pivot, k)) > 1e-300))
+            return false;
+        if (pivot != k) {
+            for (size_t j = k; j <= lastColumn; j++)
+                std::swap(at(pivot, j), at(k, j));
+            std::swap(bx[pivot], bx[k]);
+            std::swap(by[pivot], by[k]);
+        }
+        for (size_t i = k + 1; i <= lastRow; i++) {
+            const double f = at(i, k) / at(k, k);
+            if (f == 0.0)
+                continue;
+            for (size_t j = k; j <= lastColumn; j++)
+                at(i, j) -= f * at(k, j);
+            bx[i] -= f * bx[k];
+            by[i] -= f * by[k];
+        }
+    }
+    for (size_t i = n; i-- > 0;) {
+        double sx = bx[i], sy = by[i];
+        for (size_t j = i + 1; j <= std::min(n - 1, i + kl + ku); j++) {
+            sx -= at(i, j) * bx[j];
+            sy -= at(i, j) * by[j];
+        }
+        bx[i] = sx / at(i, i);
+        by[i] = sy / at(i, i);
+    }
+    return true;
+}
+
+// The p + 1 basis functions of degree p that are not zero at u, and the
+// index of the first of them.
+size_t BasisAt(const std::vector<double> &knots, size_t count, int p, double u, std::vector<double> &basis)
+{
+    size_t span = static_cast<size_t>(p);
+    while (span + 1 < count && u >= knots[span + 1])
+        span++;
+    basis.assign(static_cast<size_t>(p) + 1, 0.0);
+    std::vector<double> left(basis.size()), right(basis.size());
+    basis[0] = 1.0;
+    for (int j = 1; j <= p; j++) {
+        left[j] = u - knots[span + 1 - j];
+        right[j] = knots[span + j] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; r++) {
+            const double den = right[r + 1] + left[j - r];
+            const double t = den != 0.0 ? basis[r] / den : 0.0;
+            basis[r] = saved + right[r + 1] * t;
+            saved = left[j - r] * t;
+        }
+        basis[j] = saved;
+    }
+    return span - static_cast<size_t>(p);
+}
+
+// A SPLINE given by its fit points alone is the cubic drawing programs make
+// through them: global interpolation at chord-length parameters, knots at
+// the parameters, the end tangents the file gives (12 and 13 groups) or else
+// those estimated from five points at each end, both as long as the polyline
+// of the points. Gives the knots and control points; false for fewer than
+// two distinct points or points that give no curve.
+bool FitPointSpline(const std::vector<double> &fx, const std::vector<double> &fy, const double *startTangent,
+                    const double *endTangent, std::vector<double> &knots, std::vector<double> &cx,
+                    std::vector<double> &cy)
+{
+    std::vector<double> qx, qy;
+    for (size_t k = 0; k < fx.size() && k < fy.size(); k++)
+        if (qx.empty() || fx[k] != qx.back() || fy[k] != qy.back()) {
+            qx.push_back(fx[k]);
+            qy.push_back(fy[k]);
+        }
+    const size_t n = qx.size();
+    if (n < 2)
+        return false;
+    std::vector<double> t(n, 0.0);
+    for (size_t k = 1; k < n; k++)
+        t[k] = t[k - 1] + std::hypot(qx[k] - qx[k - 1], qy[k] - qy[k - 1]);
+    const double total = t[n - 1];
+    if (!(total > 0.0) || !std::isfinite(total))
+        return false;
+    for (double &v : t)
+        v /= total;
+    t[n - 1] = 1.0;
+
+    // The end tangents' directions.
+    double sx, sy, ex, ey;
+    if (startTangent && endTangent) {
+        sx = startTangent[0];
+        sy = startTangent[1];
+        ex = endTangent[0];
+        ey = endTangent[1];
+    } else if (n == 2) {
+        sx = ex = qx[1] - qx[0];
+        sy = ey = qy[1] - qy[0];
+    } else {
+        // Differences q[1..n-1], extended by reflection to q[-1], q[0],
+        // q[n] and q[n+1]; stored from q[-1] on.
+        std::vector<double> dx(n + 3), dy(n + 3);
+        auto X = [&](long k) -> double & { return dx[static_cast<size_t>(k + 1)]; };
+        auto Y = [&](long k) -> double & { return dy[static_cast<size_t>(k + 1)]; };
+        const long m = static_cast<long>(n);
+        for (long k = 1; k < m; k++) {
+            X(k) = qx[k] - qx[k - 1];
+            Y(k) = qy[k] - qy[k - 1];
+        }
+        X(0) = 2 * X(1) - X(2);
+        Y(0) = 2 * Y(1) - Y(2);
+        X(-1) = 2 * X(0) - X(1);
+        Y(-1) = 2 * Y(0) - Y(1);
+        X(m) = 2 * X(m - 1) - X(m - 2);
+        Y(m) = 2 * Y(m - 1) - Y(m - 2);
+        X(m + 1) = 2 * X(m) - X(m - 1);
+        Y(m + 1) = 2 * Y(m) - Y(m - 1);
+        auto tangent = [&](long k, double *tx, double *ty) {
+            const double v1 = std::fabs(X(k - 1) * Y(k) - Y(k - 1) * X(k));
+            const double v2 = std::fabs(X(k + 1) * Y(k + 2) - Y(k + 1) * X(k + 2));
+            const double alpha = v1 + v2 > 0.0 ? v1 / (v1 + v2) : 0.5;
+            *tx = (1 - alpha) * X(k) + alpha * X(k + 1);
+            *ty = (1 - alpha) * Y(k) + alpha * Y(k + 1);
+        };
+        tangent(0, &sx, &sy);
+        tangent(m - 1, &ex, &ey);
+    }
+    const double sLength = std::hypot(sx, sy), eLength = std::hypot(ex, ey);
+    if (!(sLength > 0.0) || !(eLength > 0.0) || !std::isfinite(sLength) || !std::isfinite(eLength))
+        return false;
+    sx *= total / sLength;
+    sy *= total / sLength;
+    ex *= total / eLength;
+    ey *= total / eLength;
+
+    // n + 2 control points; the interior knots are the parameters t[1] to
+    // t[n - 2].
+    const int p = 3;
+    const size_t count = n + 2;
+    knots.assign(p + 1, 0.0);
+    knots.insert(knots.end(), t.begin() + 1, t.end() - 1);
+    knots.insert(knots.end(), p + 1, 1.0);
+    std::vector<std::vector<std::pair<size_t, double>>> rows;
+    std::vector<double> bx, by, basis;
+    for (size_t k = 0; k < n; k++) {
+        const size_t first = BasisAt(knots, count, p, t[k], basis);
+        std::vector<std::pair<size_t, double>> row;
+        for (size_t j = 0; j < basis.size(); j++)
+            if (basis[j] != 0.0)
+                row.emplace_back(first + j, basis[j]);
+        rows.push_back(row);
+        bx.push_back(qx[k]);
+        by.push_back(qy[k]);
+        // The derivative at the start follows the first point, the one at
+        // the end comes before the last.
+        if (k == 0) {
+            const double scale = knots[p + 1] / p;
+            rows.push_back({{0, -1.0}, {1, 1.0}});
+            bx.push_back(sx * scale);
+            by.push_back(sy * scale);
+        }
+        if (k + 2 == n) {
+            const double scale = (1.0 - knots[knots.size() - (p + 2)]) / p;
+            rows.push_back({{count - 2, -1.0}, {count - 1, 1.0}});
+            bx.push_back(ex * scale);
+            by.push_back(ey * scale);
+        }
+    }
+    if (rows.size() != count || !SolveBanded(rows, bx, by))
+        return false;
+    cx = std::move(bx);
+    cy = std::move(by);
+    return true;
+}
 
 // MTEXT keeps its formatting inside the text: a note holds one line, so
 // each paragraph (\P) is a text of its own; font, height and colour
@@ -971,6 +1205,23 @@ void CDxfIn::BuildMText(const EntityGroups &e, const std::vector<std::string> &p
     }
 }
 
+// The curve through a spline's fit points; the end tangents are the 12 and
+// 13 groups when the entity gives both.
+bool CDxfIn::AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx,
+                                  const std::vector<double> &fy, std::vector<double> &xy) const
+{
+    std::vector<double> knots, cx, cy;
+    const double start[2] = {e.Value(12, 0.0), e.Value(22, 0.0)}, end[2] = {e.Value(13, 0.0), e.Value(23, 0.0)};
+    const bool tangents = e.Has(12) && e.Has(13);
+    if (!FitPointSpline(fx, fy, tangents ? start : nullptr, tangents ? end : nullptr, knots, cx, cy))
+        return false;
+    const SplineCurve curve(3, knots, cx, cy, {});
+    if (!curve.Valid())
+        return false;
+    curve.Append(xy, ChordTolerance());
+    return true;
+}
+
 bool CDxfIn::BuildSpline(const EntityGroups &e)
 {
     // Control points (10) with their knots (40) and weights (41); a
@@ -986,22 +1237,31 @@ bool CDxfIn::BuildSpline(const EntityGroups &e)
         default: break;
         }
     }
-    const int degree = static_cast<int>(std::clamp(e.Value(71, 3.0), 0.0, 64.0));
+    // Fewer control points than the degree needs make the curve of the
+    // degree they can carry (two of them a straight line).
+    int degree = static_cast<int>(std::clamp(e.Value(71, 3.0), 0.0, 64.0));
+    const size_t controls = std::min(cx.size(), cy.size());
+    if (fx.empty() && controls >= 2 && controls <= static_cast<size_t>(degree))
+        degree = static_cast<int>(controls) - 1;
     const SplineCurve curve(degree, e.Values(40), cx, cy, e.Values(41));
     std::vector<double> xy;
-    if (curve.Valid()) {
+    if (curve.Valid() && degree == 1 && e.Values(41).empty()) {
+        // A clamped spline of degree 1 is its control polygon.
+        for (size_t k = 0; k < controls; k++)
+            xy.insert(xy.end(), {cx[k], cy[k]});
+    } else if (curve.Valid()) {
         curve.Append(xy, ChordTolerance());
-    } else {
-        const std::vector<double> &px = fx.size() >= 2 ? fx : cx, &py = fx.size() >= 2 ? fy : cy;
-        for (size_t k = 0; k < px.size() && k < py.size(); k++)
-            xy.insert(xy.end(), {px[k], py[k]});
+    } else if (!AppendFitPointSpline(e, fx, fy, xy)) {
+        // Neither control points nor fit points that make a curve: drawn
+        // straight between them, the spline would pass for read.
+        return false;
     }
     return AddLine(xy, (e.flags & 1) != 0, true, 0.0f) != nullptr;
 }
 
 void CDxfIn::Build(const EntityGroups &e)
 {
-    if (e.name.empty() || e.kind == EntityKind::SeqEnd)
+    if (e.name.empty() || e.kind == EntityKind::SeqEnd || !m_budget.Feature())
         return;
     const bool top = m_blockStack.empty();
     if (top)
@@ -1082,7 +1342,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             return true;
         const size_t start = e.headerPoints;
         const float id = start < e.z.size() ? ToFloat(e.z[start]) : 0.0f;
-        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, id))
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol, m_budget), (e.flags & 1) != 0, false, id))
             counted(m_counts.polylines);
         return true;
     }
@@ -1100,7 +1360,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
         }
         if (std::min(px.size(), py.size()) < 2)
             return true;
-        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol), (e.flags & 1) != 0, false, firstZ))
+        if (AddLine(BulgedPolyline(px, py, bulge, (e.flags & 1) != 0, tol, m_budget), (e.flags & 1) != 0, false, firstZ))
             counted(m_counts.lwpolylines);
         return true;
     }
@@ -1124,7 +1384,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             sweep = SweepOf(a0, e.Value(42, 2 * kPi));
         }
         std::vector<double> xy;
-        AppendEllipseArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol);
+        AppendEllipseArc(xy, e.x[0], e.y[0], mx, my, ratio, a0, sweep, tol, m_budget);
         const bool whole = sweep >= 2 * kPi - 1e-9;
         if (whole && xy.size() >= 4) {
             xy.resize(xy.size() - 2); // the closing copy of the first point
@@ -1191,9 +1451,50 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
     }
 }
 
+// Where an insert places its block: the cells of its array, each from the
+// block's base point to the drawing. DIMENSION entities draw through a
+// block of their own, already in the drawing's coordinates.
+struct InsertPlacement {
+    long columns = 1, rows = 1;
+    double ix = 0, iy = 0, sx = 1, sy = 1, cosA = 1, sinA = 0, columnStep = 0, rowStep = 0;
+
+    InsertPlacement(const EntityGroups &e)
+    {
+        if (e.kind == EntityKind::Dimension)
+            return;
+        ix = e.Value(10, 0.0);
+        iy = e.Value(20, 0.0);
+        sx = e.Value(41, 1.0);
+        sy = e.Value(42, 1.0);
+        const double angle = e.Value(50, 0.0) * kPi / 180;
+        cosA = std::cos(angle);
+        sinA = std::sin(angle);
+        columns = std::max(1L, static_cast<long>(TruncToInt(e.Value(70, 1.0))));
+        rows = std::max(1L, static_cast<long>(TruncToInt(e.Value(71, 1.0))));
+        columnStep = e.Value(44, 0.0);
+        rowStep = e.Value(45, 0.0);
+    }
+
+    // Base point to the origin, scaled, moved along the array, turned, then
+    // to the insertion point.
+    Affine Cell(const BlockDef &block, long r, long c) const
+    {
+        const double ox = c * columnStep, oy = r * rowStep;
+        Affine place;
+        place.a = cosA * sx;
+        place.b = -sinA * sy;
+        place.d = sinA * sx;
+        place.e = cosA * sy;
+        const double lx = ox - sx * block.baseX, ly = oy - sy * block.baseY;
+        place.c = ix + cosA * lx - sinA * ly;
+        place.f = iy + sinA * lx + cosA * ly;
+        return place;
+    }
+};
+
 // A block reference: the block's entities placed at each cell of the
-// insert's array. DIMENSION entities draw through a block of their own,
-// already in the drawing's coordinates.
+// insert's array. Every cell is charged to the budget, even of a block
+// that builds nothing.
 bool CDxfIn::BuildInsert(const EntityGroups &e)
 {
     const std::string name = UpperName(e.Text(2));
@@ -1202,14 +1503,7 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
         std::find(m_blockStack.begin(), m_blockStack.end(), name) != m_blockStack.end())
         return false;
     const BlockDef &block = found->second;
-    const bool dimension = e.kind == EntityKind::Dimension;
-    const double ix = dimension ? 0.0 : e.Value(10, 0.0), iy = dimension ? 0.0 : e.Value(20, 0.0);
-    const double sx = dimension ? 1.0 : e.Value(41, 1.0), sy = dimension ? 1.0 : e.Value(42, 1.0);
-    const double angle = dimension ? 0.0 : e.Value(50, 0.0) * kPi / 180;
-    const long columns = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(70, 1.0))));
-    const long rows = dimension ? 1 : std::max(1L, static_cast<long>(TruncToInt(e.Value(71, 1.0))));
-    const double columnStep = e.Value(44, 0.0), rowStep = e.Value(45, 0.0);
-    const double cosA = std::cos(angle), sinA = std::sin(angle);
+    const InsertPlacement placement(e);
 
     const Affine outer = m_place;
     const std::string outerInsertLayer = m_insertLayer, layer = m_layer;
@@ -1218,25 +1512,13 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
     bool complete = true;
     m_blockStack.push_back(name);
     m_insertLayer = layer;
-    for (long r = 0; r < rows && complete; r++) {
-        for (long c = 0; c < columns; c++) {
-            const long cost = static_cast<long>(std::max<size_t>(block.entities.size(), 1));
-            if (m_inserted > kMaxInsertedEntities - cost) {
+    for (long r = 0; r < placement.rows && complete; r++) {
+        for (long c = 0; c < placement.columns; c++) {
+            if (!m_budget.Charge(1)) {
                 complete = false;
                 break;
             }
-            m_inserted += cost;
-            // Base point to the origin, scaled, moved along the array,
-            // turned, then to the insertion point.
-            const double ox = c * columnStep, oy = r * rowStep;
-            Affine place;
-            place.a = cosA * sx;
-            place.b = -sinA * sy;
-            place.d = sinA * sx;
-            place.e = cosA * sy;
-            const double lx = ox - sx * block.baseX, ly = oy - sy * block.baseY;
-            place.c = ix + cosA * lx - sinA * ly;
-            place.f = iy + sinA * lx + cosA * ly;
+            const Affine place = placement.Cell(block, r, c);
             for (const EntityGroups &part : block.entities) {
                 m_place = outer.After(place);
                 Build(part);
@@ -1248,6 +1530,7 @@ bool CDxfIn::BuildInsert(const EntityGroups &e)
     m_insertLayer = outerInsertLayer;
     m_layer = layer;
     m_current = current;
+    complete = complete && !m_budget.Stopped();
     if (top && complete)
         m_counts.inserts++;
     return complete;
@@ -1289,7 +1572,7 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                 else if (code == 42 && !bulge.empty())
                     bulge.back() = v;
             }
-            xy = BulgedPolyline(px, py, bulge, true, tol);
+            xy = BulgedPolyline(px, py, bulge, true, tol, m_budget);
         } else {
             // Edge path: each edge starts with its type (72).
             size_t k = i + 1;
@@ -1329,20 +1612,21 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     const double mx = type == 2 ? v40 : v11, my = type == 2 ? 0.0 : v21;
                     const double ratio = type == 2 ? 1.0 : v40;
                     if (std::fabs(v51 - v50) >= 360.0) {
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, 2 * kPi, tol, m_budget);
                     } else if (ccw) {
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, a0, SweepOf(a0, a1), tol, m_budget);
                     } else {
                         // Clockwise edges give their angles mirrored.
-                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol);
+                        AppendEllipseArc(xy, v10, v20, mx, my, ratio, -a0, -SweepOf(a0, a1), tol,
+                                         m_budget);
                     }
                 } else if (type == 4) {
                     const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);
+                    std::vector<double> fitKnots, fitX, fitY;
                     if (curve.Valid())
                         curve.Append(xy, tol);
-                    else
-                        for (size_t q = 0; q < fx.size() && q < fy.size(); q++)
-                            xy.insert(xy.end(), {fx[q], fy[q]});
+                    else if (FitPointSpline(fx, fy, nullptr, nullptr, fitKnots, fitX, fitY))
+                        SplineCurve(3, fitKnots, fitX, fitY, {}).Append(xy, tol);
                 }
                 k = stop;
             }
@@ -1380,6 +1664,8 @@ template <class Done> std::string CDxfIn::CollectEntities(DxfPairReader &in, con
             // SEQEND ends a POLYLINE like any next entity does.
             done(m_entity);
             m_entity.Start(m_value);
+            if (m_budget.Stopped())
+                return "EOF";
         }
     }
     done(m_entity);
@@ -1421,6 +1707,79 @@ void CDxfIn::ReadBlocks(DxfPairReader &in)
         if (next == "ENDSEC" || next == "EOF")
             return;
     }
+}
+
+// The positions of an entity, placed: its points, and its radius or
+// major axis around a curve's centre. A reference adds the corners of its
+// block's extent at the first and the last cell of its array.
+void CDxfIn::Measure(const EntityGroups &e, const Affine &place, CImportExtent &extent, int depth)
+{
+    auto add = [&](double x, double y) {
+        double X, Y;
+        place.Apply(x, y, &X, &Y);
+        extent.Add(X, Y);
+    };
+    const size_t count = std::min(e.x.size(), e.y.size());
+    if (e.kind == EntityKind::Insert) {
+        const auto found = m_blocks.find(UpperName(e.Text(2)));
+        if (found == m_blocks.end() || depth >= 2)
+            return;
+        const BlockDef &block = found->second;
+        CImportExtent inner;
+        for (const EntityGroups &part : block.entities)
+            Measure(part, Affine(), inner, depth + 1);
+        if (!inner.any)
+            return;
+        const InsertPlacement placement(e);
+        for (const Affine &cell : {placement.Cell(block, 0, 0),
+                                   placement.Cell(block, placement.rows - 1, placement.columns - 1)}) {
+            const Affine to = place.After(cell);
+            for (const double x : {inner.left, inner.right})
+                for (const double y : {inner.top, inner.bottom}) {
+                    double X, Y;
+                    to.Apply(x, y, &X, &Y);
+                    extent.Add(X, Y);
+                }
+        }
+        return;
+    }
+    if (count == 0)
+        return;
+    double reach = 0.0;
+    if (e.kind == EntityKind::Circle || e.kind == EntityKind::Arc)
+        reach = std::fabs(e.Group40());
+    else if (e.kind == EntityKind::Ellipse && count >= 2)
+        reach = std::hypot(e.x[1], e.y[1]);
+    if (reach > 0.0 && std::isfinite(reach)) {
+        add(e.x[0] - reach, e.y[0] - reach);
+        add(e.x[0] + reach, e.y[0] + reach);
+    }
+    // An ellipse's second point is its axis and an MTEXT's its direction,
+    // not positions; so are a hatch's ellipse axes among its 11 and 21
+    // groups, whereas its 10 and 20 groups are all positions.
+    if (e.kind == EntityKind::Hatch) {
+        double x = 0.0;
+        for (const auto &g : e.ordered)
+            if (g.first == 10)
+                x = NumberValue(g.second);
+            else if (g.first == 20)
+                add(x, NumberValue(g.second));
+        return;
+    }
+    const bool single = e.kind == EntityKind::Ellipse || e.kind == EntityKind::MText || e.kind == EntityKind::Point;
+    for (size_t k = 0; k < (single ? 1 : count); k++)
+        add(e.x[k], e.y[k]);
+}
+
+void CDxfIn::MeasureEntities(DxfPairReader &in)
+{
+    CImportExtent extent;
+    while (FindSection(in, "ENTITIES")) {
+        if (CollectEntities(in, std::string(), [&](const EntityGroups &e) { Measure(e, m_place, extent, 0); }) ==
+            "EOF")
+            break;
+    }
+    m_tolerance = ImportChordTolerance(m_toImage, extent.Size());
 }
 
 void CDxfIn::ReadEntities(DxfPairReader &in, int64_t length)
@@ -1482,6 +1841,11 @@ BOOL CDxfIn::Read(const std::string &path)
     if (in.IsBinary())
         return FALSE;
     const int64_t length = in.Length();
+    if (length == 0) {
+        m_empty = true;
+        return TRUE;
+    }
+    m_budget = CImportBudget(length > 0 ? static_cast<uint64_t>(length) : 0);
 
     OwnHeader header;
     if (FindSection(in, "HEADER"))
@@ -1503,6 +1867,10 @@ BOOL CDxfIn::Read(const std::string &path)
     if (in.Failed())
         return FALSE;
     UndoOwnFlip(header);
+    in.Rewind();
+    MeasureEntities(in);
+    if (in.Failed())
+        return FALSE;
     in.Rewind();
     ReadEntities(in, length);
     if (in.Failed())
@@ -1546,6 +1914,18 @@ BOOL ReadDxfFile(const std::string &path, const CExportMapping &toImage, CVector
     // Nothing a file holds is dropped without a word; a file whose
     // entities all went unread has not been imported.
     const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (reader.Empty()) {
+        ReportImport(path, "the file is empty.");
+        return FALSE;
+    }
+    if (reader.NoSection()) {
+        ReportImport(path, "this is not a DXF file: it has no SECTION.");
+        return FALSE;
+    }
+    if (reader.Budget().Stopped()) {
+        ReportImport(path, reader.Budget().Reason());
+        return FALSE;
+    }
     if (n.entities > 0 && n.Made() == 0) {
         Ui().Message("LoadVector " + name + ": nothing read; " + n.NotReadText(), MsgIcon::Warning);
         return FALSE;

@@ -39,6 +39,8 @@ public:
             Ui().Message("Error reading line file.", MsgIcon::Error);
             return FALSE;
         }
+        if (ReportEmptyImport(path))
+            return FALSE;
         CFileProgress progress(path);
         const bool commas = UsesCommas(path);
         const bool exactEnd = toImage.IsMapped();

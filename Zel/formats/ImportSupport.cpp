@@ -9,6 +9,7 @@
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/TextFile.h"
+#include "platform/UiServices.h"
 
 float ImportFloat(double v)
 {
@@ -71,12 +72,73 @@ bool ScanImportNumber(const char **s, double *out)
     return true;
 }
 
-CFileProgress::CFileProgress(const std::string &path)
+uint64_t ImportFileBytes(const std::string &path)
 {
     struct stat st {};
-    uint64_t size = 0;
     if (stat(path.c_str(), &st) == 0 && st.st_size > 0)
-        size = static_cast<uint64_t>(st.st_size);
+        return static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+void ReportImport(const std::string &path, const std::string &text, MsgIcon icon)
+{
+    Ui().Message("LoadVector " + path.substr(path.find_last_of("/\\") + 1) + ": " + text, icon);
+}
+
+bool ReportEmptyImport(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    ReportImport(path, "the file is empty.");
+    return true;
+}
+
+CImportBudget::CImportBudget(uint64_t fileBytes)
+    : m_limit(kBaseUnits + static_cast<int64_t>(std::min<uint64_t>(fileBytes, INT64_MAX / 2) / kBytesPerUnit))
+{
+}
+
+bool CImportBudget::Charge(int64_t units)
+{
+    if (!Allows(units))
+        return false;
+    m_used += units;
+    // Asking the services costs a clock reading: once in a while is
+    // often enough to stop within a fraction of a second.
+    if (m_used >= m_nextCheck) {
+        m_nextCheck = m_used + 65536;
+        if (Ui().ProgressCancelled()) {
+            m_stop = Stop::Cancelled;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CImportBudget::Allows(int64_t units)
+{
+    if (m_stop != Stop::None)
+        return false;
+    if (units < 0 || units > m_limit - m_used) {
+        m_stop = Stop::Spent;
+        return false;
+    }
+    return true;
+}
+
+std::string CImportBudget::Reason() const
+{
+    if (m_stop == Stop::Cancelled)
+        return "the import was stopped before the end of the file.";
+    return FormatC("the file would build more than %lld vertices and features (a vertex counts 1, a line, point, "
+                   "note or placed block entity %lld); the import stopped there.",
+                   static_cast<long long>(m_limit), static_cast<long long>(kFeatureUnits));
+}
+
+CFileProgress::CFileProgress(const std::string &path)
+{
+    uint64_t size = ImportFileBytes(path);
     // Files beyond what an int range holds in twentieths move the bar in
     // larger units.
     while (size / m_divisor > static_cast<uint64_t>(INT_MAX))

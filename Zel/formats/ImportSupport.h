@@ -10,6 +10,7 @@
 
 #include "georef/ExportMapping.h"
 #include "platform/UiHelpers.h"
+#include "platform/UiServices.h"
 
 // A file position in image pixels. Records and triangles map in double
 // precision from the values as read (map coordinates such as eastings lose
@@ -32,6 +33,54 @@ bool ScanImportPair(const std::string &line, bool commas, double *x, double *y);
 // read, 1 LEADER entity not read" for the noun "entity"/"entities"; "" when
 // nothing was left.
 std::string NotReadText(const std::map<std::string, long> &notRead, const char *one, const char *many);
+
+// What one vector file may make the program build, charged as it is
+// built: vertices one unit each, every line, point, note or placed block
+// entity kFeatureUnits. A drawing can describe far more than its bytes
+// (an array of block references, circles of any size), so the readers
+// that build more than they read stop once it is spent, with Reason(). The
+// limit grows with the file, so that a large file of plain vertices, which
+// pays for each one in bytes, is never refused.
+class CImportBudget {
+public:
+    static constexpr int64_t kBaseUnits = 16000000;
+    static constexpr int64_t kFeatureUnits = 32;
+    // No vertex of a text file takes fewer bytes than this.
+    static constexpr int64_t kBytesPerUnit = 4;
+
+    explicit CImportBudget(uint64_t fileBytes = 0);
+    // Charges the units; false, now and at every later charge, once the
+    // budget is spent or the person (or the run's time budget) stopped
+    // the reading.
+    bool Charge(int64_t units);
+    bool Feature() { return Charge(kFeatureUnits); }
+    // Whether that many units more would still fit, charging nothing: for
+    // a reader that builds a temporary it charges later as it keeps it.
+    // False, and stopped, when they would not.
+    bool Allows(int64_t units);
+    bool Stopped() const { return m_stop != Stop::None; }
+    int64_t Limit() const { return m_limit; }
+    // Why the reading stopped, after "name: ".
+    std::string Reason() const;
+
+private:
+    enum class Stop { None, Spent, Cancelled };
+    int64_t m_limit;
+    int64_t m_used = 0;
+    int64_t m_nextCheck = 0;
+    Stop m_stop = Stop::None;
+};
+
+// The length of a file in bytes; 0 when it cannot be told.
+uint64_t ImportFileBytes(const std::string &path);
+
+// A reader's message about a file: "LoadVector name: text", the name
+// without its folder.
+void ReportImport(const std::string &path, const std::string &text, MsgIcon icon = MsgIcon::Warning);
+// A file that exists but holds no byte is reported ("the file is empty.");
+// true then: no format reads anything from it, and an import of nothing
+// must not pass for a success.
+bool ReportEmptyImport(const std::string &path);
 
 // Range 0 to the file's length / 20; the readers report how far they got.
 class CFileProgress {

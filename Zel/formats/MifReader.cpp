@@ -232,12 +232,24 @@ public:
             m_lineColumns = ListColumns(m_target.lines);
             m_pointColumns = ListColumns(m_target.points);
         }
-        m_tolerance = ImportChordTolerance(m_map);
+        m_budget = CImportBudget(m_mif.Size() + m_mid.Size());
+        // A first pass over the objects finds the drawing's extent, which
+        // sets how finely its curves are cut.
+        const size_t data = m_mif.Pos();
+        std::string line;
+        m_measuring = true;
+        while (m_mif.Next(line))
+            if (!ReadObject(line))
+                break;
+        m_measuring = false;
+        m_tolerance = ImportChordTolerance(m_map, m_extent.Size());
+        m_mif.Seek(data);
+        m_notRead.clear();
+
         CZelProgress progress;
         progress.SetRange(0, ProgressPos(m_mif.Size()));
-        std::string line;
         while (m_mif.Next(line)) {
-            if (!ReadObject(line))
+            if (!ReadObject(line) || m_budget.Stopped())
                 break;
             progress.SetPos(ProgressPos(m_mif.Pos()));
         }
@@ -249,9 +261,13 @@ private:
     // read, and as the failure when they were all the file held.
     BOOL Report(const std::string &path) const
     {
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        if (m_budget.Stopped()) {
+            ReportImport(path, m_budget.Reason());
+            return FALSE;
+        }
         if (m_notRead.empty())
             return TRUE;
-        const std::string name = path.substr(path.find_last_of("/\\") + 1);
         const std::string text = NotReadText(m_notRead, "object", "objects");
         if (m_made == 0) {
             Ui().Message("LoadVector " + name + ": nothing read; " + text, MsgIcon::Warning);
@@ -449,7 +465,7 @@ private:
     // becomes the ID value. False when the MID file has no row left.
     bool TakeRow(bool setsId)
     {
-        if (!m_haveMid)
+        if (!m_haveMid || m_measuring)
             return true;
         std::string row;
         if (!NextMidRow(row))
@@ -462,8 +478,13 @@ private:
         return true;
     }
 
+    // While measuring, the position joins the extent and nothing is made.
     CPointf Map(double x, double y) const
     {
+        if (m_measuring) {
+            m_extent.Add(x, y);
+            return CPointf(0.0f, 0.0f);
+        }
         double X = x, Y = y;
         switch (m_map.kind) {
         case CExportMapping::kImage:
@@ -563,7 +584,8 @@ private:
 
     CChain *NewLine(std::vector<CPointf> points)
     {
-        if (!m_target.lines)
+        if (!m_target.lines || m_measuring ||
+            !m_budget.Charge(static_cast<int64_t>(points.size()) + CImportBudget::kFeatureUnits))
             return nullptr;
         CChain *c = m_target.lines->NewChain();
         if (!c)
@@ -578,7 +600,7 @@ private:
     // A point with the object's ID and values.
     void NewPoint(const CPointf &p)
     {
-        if (!m_target.points)
+        if (!m_target.points || m_measuring || !m_budget.Feature())
             return;
         if (PtItem *item = m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize, kDefaultPointColor)) {
             SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
@@ -657,6 +679,16 @@ private:
         return true;
     }
 
+    // While measuring, a curve counts by its box.
+    bool MeasureBox(const std::vector<double> &b) const
+    {
+        if (!m_measuring)
+            return false;
+        Map(b[0], b[1]);
+        Map(b[2], b[3]);
+        return true;
+    }
+
     // An arc of the ellipse inscribed in the box, anticlockwise from the
     // start angle to the end angle (degrees, parametric, as the format's
     // readers draw them); equal angles draw the whole ellipse.
@@ -664,13 +696,15 @@ private:
     {
         const std::vector<double> b = BoxNumbers(rest);
         std::vector<double> angles = AfterBox(rest, 2);
+        if (MeasureBox(b))
+            return;
         angles.resize(2, 0.0);
         double sweep = std::fmod(angles[1] - angles[0], 360.0);
         if (sweep <= 0.0)
             sweep += 360.0;
         std::vector<double> xy;
         AppendAxisEllipseArc(xy, (b[0] + b[2]) / 2, (b[1] + b[3]) / 2, (b[2] - b[0]) / 2, (b[3] - b[1]) / 2,
-                             angles[0] * kDegree, sweep * kDegree, m_tolerance);
+                             angles[0] * kDegree, sweep * kDegree, m_tolerance, m_budget);
         NewLine(MapAll(xy));
     }
 
@@ -678,9 +712,11 @@ private:
     void Ellipse(const std::string &rest)
     {
         const std::vector<double> b = BoxNumbers(rest);
+        if (MeasureBox(b))
+            return;
         std::vector<double> xy;
         AppendAxisEllipseArc(xy, (b[0] + b[2]) / 2, (b[1] + b[3]) / 2, (b[2] - b[0]) / 2, (b[3] - b[1]) / 2, 0.0,
-                             360.0 * kDegree, m_tolerance);
+                             360.0 * kDegree, m_tolerance, m_budget);
         if (xy.size() >= 4) {
             xy[xy.size() - 2] = xy[0];
             xy[xy.size() - 1] = xy[1];
@@ -694,6 +730,8 @@ private:
     void Rectangle(const std::string &rest, double diameter)
     {
         const std::vector<double> b = BoxNumbers(rest);
+        if (MeasureBox(b))
+            return;
         const double rx = std::min(std::fabs(diameter), std::fabs(b[2] - b[0])) / 2;
         const double ry = std::min(std::fabs(diameter), std::fabs(b[3] - b[1])) / 2;
         if (!(rx > 0.0 && ry > 0.0)) {
@@ -704,10 +742,10 @@ private:
         const double y0 = std::min(b[1], b[3]), y1 = std::max(b[1], b[3]);
         const double quarter = 90.0 * kDegree;
         std::vector<double> xy;
-        AppendAxisEllipseArc(xy, x1 - rx, y0 + ry, rx, ry, -quarter, quarter, m_tolerance);
-        AppendAxisEllipseArc(xy, x1 - rx, y1 - ry, rx, ry, 0.0, quarter, m_tolerance);
-        AppendAxisEllipseArc(xy, x0 + rx, y1 - ry, rx, ry, quarter, quarter, m_tolerance);
-        AppendAxisEllipseArc(xy, x0 + rx, y0 + ry, rx, ry, 2 * quarter, quarter, m_tolerance);
+        AppendAxisEllipseArc(xy, x1 - rx, y0 + ry, rx, ry, -quarter, quarter, m_tolerance, m_budget);
+        AppendAxisEllipseArc(xy, x1 - rx, y1 - ry, rx, ry, 0.0, quarter, m_tolerance, m_budget);
+        AppendAxisEllipseArc(xy, x0 + rx, y1 - ry, rx, ry, quarter, quarter, m_tolerance, m_budget);
+        AppendAxisEllipseArc(xy, x0 + rx, y0 + ry, rx, ry, 2 * quarter, quarter, m_tolerance, m_budget);
         if (xy.size() >= 2) {
             xy.push_back(xy[0]);
             xy.push_back(xy[1]);
@@ -884,7 +922,7 @@ private:
             return false;
         const std::vector<double> b = BoxNumbers(box);
         const CPointf a = Map(b[0], b[1]), c = Map(b[2], b[3]);
-        if (m_target.notes) {
+        if (m_target.notes && !m_measuring && m_budget.Feature()) {
             const RECT r{RoundToInt(a.x), RoundToInt(a.y), RoundToInt(c.x), RoundToInt(c.y)};
             m_target.notes->AddNote(r, Unquote(quoted));
             m_made++;
@@ -914,6 +952,9 @@ private:
     bool m_inCoordSys = false;    // the header lines now continue it
     float m_id = 0.0f;
     double m_tolerance = 0.1;            // chords of arcs and ellipses, in the file's units
+    CImportBudget m_budget;
+    bool m_measuring = false;
+    mutable CImportExtent m_extent;
     std::vector<CChain *> m_objectLines; // the lines the object being read made
     long m_made = 0;                     // lines, points and notes made
     std::map<std::string, long> m_notRead;

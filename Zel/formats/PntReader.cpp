@@ -1,6 +1,7 @@
 // PNT point files: "value,x,y" (or blank-separated when the first line has
 // no comma) up to "END"; the value becomes the point's ID.
 #include "formats/FormatRegistry.h"
+#include "formats/ImportSupport.h"
 #include "vector/PtList.h"
 
 namespace {
@@ -14,6 +15,8 @@ public:
 
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override
     {
+        if (ReportEmptyImport(path))
+            return FALSE;
         BOOL ok = FALSE;
         if (target.points) {
             switch (toImage.kind) {

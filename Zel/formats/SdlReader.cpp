@@ -141,6 +141,8 @@ public:
             Ui().Message("Can not open the file.", MsgIcon::Error);
             return FALSE;
         }
+        if (ReportEmptyImport(path))
+            return FALSE;
         std::string line;
         while (in.Next(line)) {
             if (line.empty())

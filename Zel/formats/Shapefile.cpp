@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <limits>
 #include <map>
 #include <new>
@@ -54,6 +55,33 @@ std::string CutText(const std::string &text, size_t max)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end--;
     return text.substr(0, end);
+}
+
+// dBASE field names hold at most 10 bytes and are told apart without
+// regard to case: a name that its cut makes equal to an earlier one gets a
+// number in place of its last characters ("Поле_", "Поле_1", "Поле_2"), and a
+// column without a name is a "FIELD".
+void MakeFieldNamesUnique(std::vector<CShapeField> &fields, const std::vector<std::string> &fullNames)
+{
+    auto upper = [](std::string name) {
+        for (char &c : name)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return name;
+    };
+    std::set<std::string> taken;
+    for (size_t i = 0; i < fields.size(); i++) {
+        std::string full = i < fullNames.size() ? fullNames[i] : fields[i].name;
+        if (full.empty())
+            full = "FIELD";
+        std::string name = CutText(full, 10);
+        for (int n = 1; taken.count(upper(name)) != 0; n++) {
+            const std::string number = std::to_string(n);
+            name = CutText(full, 10 - number.size()) + number;
+        }
+        taken.insert(upper(name));
+        fields[i].name = name;
+    }
 }
 
 // The table engine writes the table through its own stream; its writes and
@@ -329,7 +357,7 @@ double GetDouble(const uint8_t *p)
 ShapeBytes ShapeHeader::Bytes() const
 {
     ShapeBytes b;
-    b.PutBE32(9994);
+    b.PutBE32(kShapeFileCode);
     for (int i = 0; i < 5; i++)
         b.PutBE32(0);
     b.PutBE32(fileWords);
@@ -543,6 +571,9 @@ std::vector<CShapeField> CAVFile::FieldsFor(const std::vector<std::string> &colu
         }
         fields.push_back(field);
     }
+    std::vector<std::string> fullNames{fields.front().name};
+    fullNames.insert(fullNames.end(), columns.begin(), columns.end());
+    MakeFieldNamesUnique(fields, fullNames);
     return fields;
 }
 

@@ -56,6 +56,8 @@ std::string ShapefileSiblingPath(const std::string &mainPath, const char *ext);
 
 // --- Bytes of the main and index files ---
 constexpr int kShapeHeaderSize = 100;
+// The first field of every main and index file, big-endian.
+constexpr int32_t kShapeFileCode = 9994;
 // File lengths are counted in 16-bit words in an int32.
 constexpr int64_t kMaxShapeFileBytes = static_cast<int64_t>(INT32_MAX) * 2;
 

@@ -246,6 +246,16 @@ BOOL CAVFile::Import()
     std::vector<uint8_t> file;
     if (!ReadWholeFile(m_path, file))
         return FALSE;
+    // A file too short for the header, or of another kind named .shp,
+    // holds no shapes to read: saying so beats reading nothing.
+    if (file.empty()) {
+        ReportImport(m_path, "the file is empty.");
+        return FALSE;
+    }
+    if (file.size() < static_cast<size_t>(kShapeHeaderSize) || GetBE32(file.data()) != kShapeFileCode) {
+        ReportImport(m_path, "this is not a shapefile: it does not begin with the shapefile header.");
+        return FALSE;
+    }
     std::map<std::string, long> notRead;
     const long made = ReadRecords(file, &notRead);
     // The system the set's .prj names, for a document without one.

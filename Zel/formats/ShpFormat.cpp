@@ -60,11 +60,20 @@ public:
         // Map coordinates carry the document's coordinate system beside the
         // set, as one of its members.
         const std::string projection = mapping.IsMapped() ? CoordSysEsriWkt(source.coordSys) : std::string();
-        if (settings.lines && source.lines) {
+        // Scripts and batch runs export lines; a document that holds points
+        // and no line (an imported point file) gives the set of its points,
+        // not an empty set of lines that would pass for its data.
+        const bool pointsInstead = settings.batchForm && settings.lines && source.lines && source.lines->IsEmpty() &&
+                                   source.points && !source.points->IsEmpty();
+        if (pointsInstead)
+            Ui().Message(FormatC("The document has no lines: its %ld points are written as a point shapefile.",
+                                 static_cast<long>(source.points->GetCount())),
+                         MsgIcon::Information);
+        if (settings.lines && source.lines && !pointsInstead) {
             CAVFile set(path, *source.lines, source.workspace, mapping, settings.regions);
             set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
-        } else if (settings.points && source.points) {
+        } else if ((settings.points || pointsInstead) && source.points) {
             if (source.points->IsEmpty() && !settings.pointLayer) {
                 Ui().Message("No points digitized. Cannot save.", MsgIcon::Error);
                 return result;

@@ -1,6 +1,7 @@
 // XYZ point files: "x y z" per line to the end of the file, z becoming the
 // point's ID; lines without three numbers (headers, "END") are passed over.
 #include "formats/FormatRegistry.h"
+#include "formats/ImportSupport.h"
 #include "vector/PtList.h"
 
 namespace {
@@ -16,6 +17,8 @@ public:
     // import reads .xyz files as lines (see the import dispatcher).
     BOOL Read(const std::string &path, const CExportMapping &, CVectorReadTarget &target) const override
     {
+        if (ReportEmptyImport(path))
+            return FALSE;
         const BOOL ok = target.points ? target.points->ReadXyzFile(path.c_str()) : FALSE;
         if (!ok)
             Ui().Message("Error reading point file.", MsgIcon::Warning);

@@ -51,6 +51,7 @@ CRasterImage::CRasterImage()
     hasModelTransform = 0;
     geoCrsCode = 0;
     geoModelType = 0;
+    sampleOffset = 0;
 }
 
 CRasterImage::~CRasterImage()
@@ -122,6 +123,7 @@ int CRasterImage::CopyFrom(const CRasterImage &source, int withPixels, int copyP
     copy.bitsPerSample = source.bitsPerSample;
     copy.minValue = source.minValue;
     copy.maxValue = source.maxValue;
+    copy.sampleOffset = source.sampleOffset;
     copy.xResolution = source.xResolution;
     copy.yResolution = source.yResolution;
     copy.kind = source.kind;
@@ -273,6 +275,17 @@ int CRasterImage::GetPixel(int x, int y) const
     if (IsGrey() || IsPalette() || IsClassified())
         return GetPixel8(x, y);
     return 0;
+}
+
+int CRasterImage::GetSampleValue(int x, int y) const
+{
+    if (!pixels || x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+    if (bitsPerSample == 16)
+        return reinterpret_cast<const uint16_t *>(pixels + y * GetRowBytes())[x] - SampleOffset();
+    if (bitsPerSample == 8)
+        return pixels[y * GetRowBytes() + x] - SampleOffset();
+    return GetPixel(x, y);
 }
 
 int CRasterImage::GetPixelFirstPlane(int x, int y) const

@@ -28,6 +28,15 @@ struct CRasterImage : PixkitImage {
     // Row, plane and block sizes are 64-bit: a header read from a file may
     // describe rows no int can hold. An image whose block was allocated has
     // every size below RI_MAX_BLOCK_BYTES.
+    // The sample offset (PixkitImage) while it still fits the samples (an operation that made
+    // 8-bit samples of 16-bit ones left unsigned display values): else 0.
+    int SampleOffset() const
+    {
+        return (bitsPerSample == 16 && sampleOffset == 32768) || (bitsPerSample == 8 && sampleOffset == 128)
+                   ? sampleOffset
+                   : 0;
+    }
+
     int64_t GetRowBytes() const;
     int GetBytesPerSample() const;
     int64_t GetSampleRowBytes() const;
@@ -51,6 +60,9 @@ struct CRasterImage : PixkitImage {
     int GetPlanePixel8(int x, int y, int plane) const;
     void SetPlanePixel8(int x, int y, int plane, int value);
     int GetPixel(int x, int y) const;
+    // The value of a grey sample of 8 or 16 bits as its file gave it: the
+    // stored sample less the sample offset.
+    int GetSampleValue(int x, int y) const;
     int GetPixelFirstPlane(int x, int y) const;
     bool IsPixelEqual8(int x, int y, int value) const;
 

@@ -457,6 +457,52 @@ bool FileCanBackImage(TIFF *tif, const TiffLayout &lay, int64_t rowBytes)
     }
 }
 
+// Two's complement samples become offset ones (the top bit turned over:
+// -32768 becomes 0, 0 becomes 32768), whose unsigned order is their signed
+// order; the display range becomes the smallest and largest value read.
+void StoreSignedSamples(CRasterImage &img)
+{
+    const int64_t count = static_cast<int64_t>(img.width) * img.height;
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    if (img.bitsPerSample == 16) {
+        img.sampleOffset = 32768;
+        uint16_t *s = reinterpret_cast<uint16_t *>(img.pixels);
+        for (int64_t i = 0; i < count; i++) {
+            s[i] ^= 0x8000;
+            low = std::min<int32_t>(low, s[i]);
+            high = std::max<int32_t>(high, s[i]);
+        }
+    } else {
+        img.sampleOffset = 128;
+        unsigned char *s = img.pixels;
+        for (int64_t i = 0; i < count; i++) {
+            s[i] ^= 0x80;
+            low = std::min<int32_t>(low, s[i]);
+            high = std::max<int32_t>(high, s[i]);
+        }
+    }
+    if (count > 0) {
+        img.minValue = low - img.sampleOffset;
+        img.maxValue = high - img.sampleOffset;
+    }
+}
+
+// Offset samples go back to two's complement as the row is written.
+void UnoffsetRow(unsigned char *row, int64_t bytes, int bits)
+{
+    if (bits == 16) {
+        for (int64_t i = 0; i + 1 < bytes; i += 2) {
+            uint16_t v;
+            std::memcpy(&v, row + i, 2);
+            v ^= 0x8000;
+            std::memcpy(row + i, &v, 2);
+        }
+    } else {
+        for (int64_t i = 0; i < bytes; i++)
+            row[i] ^= 0x80;
+    }
+}
+
 int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
 {
     TiffLayout lay;
@@ -577,6 +623,11 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
         }
     }
 
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (sampleFormat == SAMPLEFORMAT_INT && grey && img.planes == 1 && (bits == 8 || bits == 16))
+        StoreSignedSamples(img);
+
     ReadGeoTiffFields(tif, img);
     return TIFF_READ_OK;
 }
@@ -673,6 +724,10 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
     Tiff().TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(img.xResolution));
     Tiff().TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(img.yResolution));
     Tiff().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    // Signed samples read from a file are written signed again.
+    const bool signedSamples = img.SampleOffset() != 0 && img.planes == 1 && img.kind < RI_KIND_RGB;
+    if (signedSamples)
+        Tiff().TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
     // The record's own unit; inch when it has none.
     const int unit = img.resolutionUnit >= RESUNIT_NONE && img.resolutionUnit <= RESUNIT_CENTIMETER
                          ? img.resolutionUnit
@@ -723,6 +778,8 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
         unsigned char *out = line.Get();
         if (img.planes == 1) {
             std::memcpy(out, img.pixels + y * rowBytes, static_cast<size_t>(std::min(rowBytes, lineBytes)));
+            if (signedSamples)
+                UnoffsetRow(out, std::min(rowBytes, lineBytes), img.bitsPerSample);
         } else {
             // Samples of a pixel together, plane after plane.
             for (int64_t x = 0; x < img.width; x++)

@@ -335,8 +335,13 @@ TEST(DxfImportInterop, RealDrawingsImportWithTheEntitiesOgrinfoLists)
             continue;
         }
         DxfImported doc(path);
-        // A drawing of which nothing could be read is not imported.
-        EXPECT_EQ(doc.ok, doc.counts.entities == 0 || doc.counts.Made() > 0) << path;
+        // A drawing of which nothing could be read is not imported, nor is
+        // a file without a single SECTION line (no DXF file at all).
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool sectioned =
+            std::regex_search(bytes, std::regex("(^|\n)[ \t]*SECTION[ \t]*\r?(\n|$)", std::regex::icase));
+        EXPECT_EQ(doc.ok, sectioned && (doc.counts.entities == 0 || doc.counts.Made() > 0)) << path;
         const OgrEntities &ogr = listed[fileIndex];
         if (kKnownDifferences.count(name))
             continue;

@@ -394,21 +394,24 @@ double LargestStray(const std::vector<CPointf> &points, double cx, double cy, do
 
 // Arcs, ellipses and rounded corners are cut into chords that keep within
 // a tenth of a pixel of the true curve: a tenth of a file unit when read in
-// pixels, less when the mapping enlarges the units.
+// pixels, less when the mapping enlarges the units; in a drawing too wide
+// for that to matter, a tenth of a pixel of the drawing fitted into the
+// 4028 pixels of the import's display.
 TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
 {
     struct Case {
         const char *object;
         double cx, cy, rx, ry; // the ellipse every vertex lies on
         bool closed;
-        float scale; // pixels per file unit
+        float scale;      // pixels per file unit
+        double tolerance; // in pixels
     };
     const Case cases[] = {
-        {"Arc 0 0 200 100\n  30 300\n", 100, 50, 100, 50, false, 1},
-        {"Arc 0 0 200 100 0 360\n", 100, 50, 100, 50, true, 1},
-        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 1},
-        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 8},
-        {"Ellipse 0 0 1000000 1000000\n", 500000, 500000, 500000, 500000, true, 1}, // more than the cap
+        {"Arc 0 0 200 100\n  30 300\n", 100, 50, 100, 50, false, 1, 0.1},
+        {"Arc 0 0 200 100 0 360\n", 100, 50, 100, 50, true, 1, 0.1},
+        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 1, 0.1},
+        {"Ellipse 10 10 30 90\n", 20, 50, 10, 40, true, 8, 0.1},
+        {"Ellipse 0 0 1000000 1000000\n", 500000, 500000, 500000, 500000, true, 1, 0.1 * 1000000 / 4028},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.object);
@@ -424,12 +427,10 @@ TEST(MifReader, CurvesKeepWithinATenthOfAPixel)
         EXPECT_LE(p.size(), 4097u);
         EXPECT_EQ(r.Line(0).IsClosed(0) != FALSE, c.closed);
         const double stray = LargestStray(p, c.cx, c.cy, c.rx, c.ry, CPointf(c.scale, c.scale)) * c.scale;
-        if (p.size() < 4097u) {
-            EXPECT_LE(stray, 0.1);
-            // Not needlessly fine: twice the tolerance would be exceeded
-            // with half the chords.
-            EXPECT_GT(stray, 0.02);
-        }
+        EXPECT_LE(stray, c.tolerance);
+        // Not needlessly fine: twice the tolerance would be exceeded with
+        // half the chords.
+        EXPECT_GT(stray, c.tolerance / 5);
     }
     // The rounded rectangle: straight sides, quarter ellipses of the given
     // diameter in the corners (its area between the box's and the box's

@@ -102,7 +102,8 @@ TEST(GenReader, FixtureTable)
             const CExportMapping mapping =
                 c.mapped ? CExportMapping::Records(kIdentity4X, kIdentity4Y, 4) : CExportMapping::Image();
             ReadWith(GenReader(), path, mapping, r);
-            EXPECT_EQ(r.ok, TRUE) << c.name;
+            // A file of no bytes is no line file; one of no records is.
+            EXPECT_EQ(r.ok, c.text[0] ? TRUE : FALSE) << c.name;
             EXPECT_EQ(Lines(r.lines), c.expected) << c.name << (eol[0] == '\r' ? " (CR LF)" : " (LF)");
         }
     }

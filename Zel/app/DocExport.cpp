@@ -102,10 +102,22 @@ const CVectorWriter &Writer(int code)
     return *VectorFormats().WriterById(code);
 }
 
+// Nothing to write is said, and is no failure: no file is written and the
+// document's paths stay.
+bool HasDataFor(CZelDoc &doc, const CVectorWriter &writer, const CExportSource &source)
+{
+    if (writer.HasDataToWrite(source))
+        return true;
+    doc.Report(writer.NothingToWriteMessage(), MsgIcon::Error);
+    return false;
+}
+
 BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *path, const CExportOptionsModel &options)
 {
     const std::string target = path ? path : "";
     const CExportSource source = SourceOf(doc);
+    if (!HasDataFor(doc, writer, source))
+        return TRUE;
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
         doc.SetMappingMethod(MappingMethodToStored(request.method));
@@ -154,6 +166,8 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
 // values as if OK was pressed.
 BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *path)
 {
+    if (!HasDataFor(doc, writer, SourceOf(doc)))
+        return TRUE;
     CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
     CExportOptionsPrompt *prompt = Prompts<CExportOptionsPrompt>::Get();
     if (prompt && !doc.IsQuiet()) {

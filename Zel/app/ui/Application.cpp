@@ -179,7 +179,7 @@ CZelApp::~CZelApp()
     m_frame.reset();
     if (m_started) {
         SaveSettings();
-        m_recent.Save(*m_store);
+        m_recent.Attach(nullptr);
         m_accelerators.Save(*m_store);
     }
     m_language.reset();
@@ -214,7 +214,7 @@ BOOL CZelApp::InitInstance()
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
     m_store = OpenSettingsStore(m_options.settingsFile);
-    m_recent.Load(*m_store);
+    m_recent.Attach(m_store.get());
     LoadSettings();
     m_started = true;
 

@@ -12,7 +12,9 @@
 
 #include "AppFixture.h"
 #include "app/ZelDoc.h"
+#include "app/VectorExportCommands.h"
 #include "app/ui/AppSettings.h"
+#include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/QtUiServices.h"
 #include "formats/FormatRegistry.h"
@@ -55,4 +57,23 @@ TEST(SaveDialogNames, TypedExtensionWinsOverTheSelectedType)
         EXPECT_EQ(CFilePath(chosen).Extension(), std::string(typed).substr(1)) << typed;
     }
     EXPECT_EQ(ReadFileBytes(dir.File("g.gen")), "old");
+}
+
+// --- An export with nothing to write ---
+
+class EmptyExportTest : public StartedAppFixture {};
+
+TEST_F(EmptyExportTest, PointFileWithoutPointsSaysSoAndWritesNothing)
+{
+    CImageFrame *window = app->NewDocument();
+    ASSERT_NE(window, nullptr);
+    CZelDoc *doc = window->ZelDoc();
+    ASSERT_TRUE(doc->Points().IsEmpty());
+    const std::string path = dir.File("none.pnt");
+    ui.fileNames.push_back(path);
+    EXPECT_EQ(RunExportVectorCommand(*doc), TRUE);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0], "No points digitized. Cannot save.");
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_TRUE(doc->PointPath().empty());
 }

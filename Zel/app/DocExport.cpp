@@ -102,8 +102,9 @@ const CVectorWriter &Writer(int code)
     return *VectorFormats().WriterById(code);
 }
 
-// Nothing to write is said, and is no failure: no file is written and the
-// document's paths stay.
+// Nothing to write is said before the format's dialog, and is no failure:
+// no file is written and the document's paths stay. The exports without a
+// dialog (scripts, batch runs) keep writing what they always wrote.
 bool HasDataFor(CZelDoc &doc, const CVectorWriter &writer, const CExportSource &source)
 {
     if (writer.HasDataToWrite(source))
@@ -116,8 +117,6 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
 {
     const std::string target = path ? path : "";
     const CExportSource source = SourceOf(doc);
-    if (!HasDataFor(doc, writer, source))
-        return TRUE;
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
         doc.SetMappingMethod(MappingMethodToStored(request.method));

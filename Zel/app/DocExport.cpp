@@ -102,6 +102,17 @@ const CVectorWriter &Writer(int code)
     return *VectorFormats().WriterById(code);
 }
 
+// Nothing to write is said before the format's dialog, and is no failure:
+// no file is written and the document's paths stay. The exports without a
+// dialog (scripts, batch runs) keep writing what they always wrote.
+bool HasDataFor(CZelDoc &doc, const CVectorWriter &writer, const CExportSource &source)
+{
+    if (writer.HasDataToWrite(source))
+        return true;
+    doc.Report(writer.NothingToWriteMessage(), MsgIcon::Error);
+    return false;
+}
+
 BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *path, const CExportOptionsModel &options)
 {
     const std::string target = path ? path : "";
@@ -158,6 +169,8 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
 // values as if OK was pressed.
 BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *path)
 {
+    if (!HasDataFor(doc, writer, SourceOf(doc)))
+        return TRUE;
     CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
     CExportOptionsPrompt *prompt = Prompts<CExportOptionsPrompt>::Get();
     if (prompt && !doc.IsQuiet()) {

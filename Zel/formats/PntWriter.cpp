@@ -17,6 +17,12 @@ public:
 
     const char *TfwFailedMessage() const override { return "Error applying TFW parameters."; }
     const char *WriteFailedMessage() const override { return "Error saving point data."; }
+    // A file of nothing but "END" would pass for an export that worked.
+    bool HasDataToWrite(const CExportSource &source) const override
+    {
+        return source.points && !source.points->IsEmpty();
+    }
+    const char *NothingToWriteMessage() const override { return "No points digitized. Cannot save."; }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

@@ -150,6 +150,10 @@ public:
     virtual const char *TrianglesFailedMessage() const { return BadControlPointsMessage(); }
     virtual MsgIcon TrianglesFailedIcon() const { return MsgIcon::Question; }
     virtual const char *WriteFailedMessage() const = 0;
+    // Whether the source holds anything this format writes; when not, the
+    // export shows the message with the stop icon and writes no file.
+    virtual bool HasDataToWrite(const CExportSource &) const { return true; }
+    virtual const char *NothingToWriteMessage() const { return ""; }
     // An attribute file chosen in the dialog, which becomes the document's
     // ("" none).
     virtual std::string ChosenAttributeFile(const CExportOptionsModel &) const { return std::string(); }

@@ -210,6 +210,7 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
     AddLine(*doc.EditLines(), 0, 1, {{1, 2}, {3, 4}});
+    doc.EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
     for (const char *name : {"a.gen", "a.dxf", "a.xyz", "a.pnt"}) {
         const std::string path = dir.File(name);
         EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE) << name;

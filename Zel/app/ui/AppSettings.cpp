@@ -32,8 +32,8 @@ void SaveSettings(QSettings &store, const CAppSettings &s)
     store.setValue(QStringLiteral("LanguageID"), static_cast<int>(s.languageId));
     store.endGroup();
     store.sync();
-}
 
+}
 std::string ChooseEnglishInterface(CAppSettings &s)
 {
     if (!(s.useLocalized && s.languageId != kLanguageEnglish))
@@ -126,12 +126,15 @@ void CRecentFileList::Add(const std::string &path)
     m_files.insert(m_files.begin(), full);
     if (static_cast<int>(m_files.size()) > m_size)
         m_files.resize(m_size);
+    Store();
 }
 
 void CRecentFileList::Remove(int index)
 {
-    if (index >= 0 && index < Count())
+    if (index >= 0 && index < Count()) {
         m_files.erase(m_files.begin() + index);
+        Store();
+    }
 }
 
 std::string CRecentFileList::MenuText(int index) const
@@ -173,4 +176,17 @@ void CRecentFileList::Save(QSettings &store) const
         store.setValue(QStringLiteral("File%1").arg(i + 1), QString::fromStdString(m_files[i]));
     store.endGroup();
     store.sync();
+}
+
+void CRecentFileList::Attach(QSettings *store)
+{
+    m_store = store;
+    if (m_store)
+        Load(*m_store);
+}
+
+void CRecentFileList::Store() const
+{
+    if (m_store)
+        Save(*m_store);
 }

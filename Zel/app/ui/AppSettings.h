@@ -73,7 +73,9 @@ private:
 // back to English.
 void ApplyLanguageSetting(CAppSettings &settings, CLanguageLibrary &library);
 
-// The most recent files first, at most four.
+// The most recent files first, at most four. Once attached to a store the
+// list is written there at every change, so a session that is killed
+// keeps the files it opened.
 class CRecentFileList {
 public:
     explicit CRecentFileList(int size = 4) : m_size(size) {}
@@ -87,9 +89,15 @@ public:
 
     void Load(QSettings &store);
     void Save(QSettings &store) const;
+    // Loads from the store and keeps it up to date from then on; null
+    // detaches.
+    void Attach(QSettings *store);
 
 private:
+    void Store() const;
+
     int m_size;
+    QSettings *m_store = nullptr;
     std::vector<std::string> m_files;
 };
 

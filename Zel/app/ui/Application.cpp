@@ -12,6 +12,7 @@
 #include <QSettings>
 
 #include "platform/FilePath.h"
+#include "raster/ImageFile.h"
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
@@ -179,7 +180,7 @@ CZelApp::~CZelApp()
     m_frame.reset();
     if (m_started) {
         SaveSettings();
-        m_recent.Save(*m_store);
+        m_recent.Attach(nullptr);
         m_accelerators.Save(*m_store);
     }
     m_language.reset();
@@ -214,7 +215,7 @@ BOOL CZelApp::InitInstance()
     QCoreApplication::setOrganizationName(QStringLiteral("Zel Applications"));
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsApplication));
     m_store = OpenSettingsStore(m_options.settingsFile);
-    m_recent.Load(*m_store);
+    m_recent.Attach(m_store.get());
     LoadSettings();
     m_started = true;
 
@@ -325,7 +326,7 @@ BOOL CZelApp::RecoverAutosavedProjects()
         Answer::Yes);
     if (answer != Answer::Yes) {
         for (const std::string &f : files)
-            std::remove(f.c_str());
+            RemoveAutosavedProject(f);
         return FALSE;
     }
     BOOL reopened = FALSE;
@@ -341,6 +342,24 @@ BOOL CZelApp::RecoverAutosavedProjects()
             project.clear();
         doc->SetProjectPath(project);
         doc->SetPathName(project);
+        // The image as it was edited, in place of the scan the project names;
+        // it is unsaved work like the rest.
+        const std::string editedImage = AutosaveImagePath(file);
+        if (CFilePath(editedImage).Exists()) {
+            const std::string scan = doc->ImagePath();
+            // Tried quietly first: one plain message says what is lost, and
+            // the scan stays in the window.
+            CRasterImage probe;
+            if (LoadImageFile(editedImage.c_str(), &probe, CImageFileReporter(true)) == 1 &&
+                doc->ReadImageFile(editedImage.c_str())) {
+                doc->SetImagePath(scan);
+                doc->SetImageModified(TRUE);
+            } else {
+                Ui().Message("The edited image of " + FileNameOf(file) +
+                                 " could not be recovered; the window shows the image as last saved.",
+                             MsgIcon::Warning);
+            }
+        }
         // Recovered work is unsaved work: closing the window asks about it.
         doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "platform/Archive.h"
+#include "raster/ImageFile.h"
 
 namespace {
 
@@ -60,6 +62,30 @@ bool EndsWithPbk(const std::string &name)
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return ext == ".PBK";
+}
+
+// A copy is written beside its final name and renamed over it, so a failed
+// write leaves the previous copy whole. The temporary name ends in the
+// final extension, which the image writer goes by.
+bool WriteReplacing(const std::string &folder, const std::string &tempSuffix, const std::string &target,
+                    const std::function<bool(const std::string &)> &write)
+{
+    const size_t dot = tempSuffix.rfind('.');
+    QTemporaryFile temp(QString::fromStdString(Join(folder, "." + tempSuffix.substr(0, dot) + ".XXXXXX" +
+                                                                 tempSuffix.substr(dot))));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return false;
+    const std::string tempPath = temp.fileName().toStdString();
+    temp.close();
+    // The writer makes the file as for any save; a copy of the user's work
+    // is for the user alone.
+    if (!write(tempPath) || ::chmod(tempPath.c_str(), 0600) != 0 ||
+        std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -181,34 +207,40 @@ BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder
     if (!writer)
         return FALSE;
 
-    // The copy is written beside its final name and renamed over it, so a
-    // failed write leaves the previous copy whole.
-    QTemporaryFile temp(QString::fromStdString(Join(folder, "." + name + ".XXXXXX.tmp")));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return FALSE;
-    const std::string tempPath = temp.fileName().toStdString();
-    temp.close();
-    // The document's writer makes the file as for any save; a copy of the
-    // user's work is for the user alone.
-    if (!writer(doc, tempPath.c_str()) || ::chmod(tempPath.c_str(), 0600) != 0) {
-        std::remove(tempPath.c_str());
-        return FALSE;
+    // The image first: a project copy is never newer than the image copy
+    // it goes with.
+    const std::string imageCopy = AutosaveImagePath(target);
+    if (doc->IsImageModified() && doc->Image().pixels) {
+        const CImageFileReporter quiet(true);
+        if (!WriteReplacing(folder, name + ".tif", imageCopy, [&](const std::string &temp) {
+                return SaveImageFile(temp.c_str(), doc->Image(), quiet) == 1;
+            }))
+            return FALSE;
+    } else if (FileExists(imageCopy)) {
+        std::remove(imageCopy.c_str()); // the image was saved since: the scan is the image again
     }
-    if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
-        std::remove(tempPath.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return WriteReplacing(folder, name + ".tmp", target,
+                          [&](const std::string &temp) { return writer(doc, temp.c_str()) != FALSE; })
+               ? TRUE
+               : FALSE;
+}
+
+std::string AutosaveImagePath(const std::string &autosavedProject)
+{
+    return autosavedProject + ".tif";
+}
+
+void RemoveAutosavedProject(const std::string &autosavedProject)
+{
+    std::remove(AutosaveImagePath(autosavedProject).c_str());
+    std::remove(autosavedProject.c_str());
 }
 
 void RemoveAutosaveFile(const void *owner, const std::string &folder)
 {
     const std::string name = AutosaveNames().NameOf(owner);
     if (!name.empty() && !folder.empty()) {
-        const std::string path = Join(folder, name);
-        if (FileExists(path))
-            std::remove(path.c_str());
+        RemoveAutosavedProject(Join(folder, name));
     }
     AutosaveNames().Release(owner);
 }

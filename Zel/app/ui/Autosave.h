@@ -69,6 +69,12 @@ CAutosaveNames &AutosaveNames();
 // nothing was written (no folder, no writer, a failed write); the previous
 // copy then stays as it was.
 BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder, const std::string &title);
+// The copy of a changed image that goes with an autosaved project: the
+// project names the scan it was opened from, and without this copy a
+// rotated or cropped image would come back as that scan.
+std::string AutosaveImagePath(const std::string &autosavedProject);
+// Deletes an autosaved project and its image copy.
+void RemoveAutosavedProject(const std::string &autosavedProject);
 // Deletes the owner's copy when it exists and gives its name back.
 void RemoveAutosaveFile(const void *owner, const std::string &folder);
 

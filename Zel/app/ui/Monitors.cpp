@@ -262,10 +262,39 @@ void KeepDialogWhole(QWidget *dialog)
         dialog->move(dialog->pos() + QPoint(x - frame.left(), y - frame.top()));
 }
 
+int TitleFitWidth(const QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty())
+        return 0;
+    // The window manager draws the title in its own font, commonly bold and
+    // a little larger than the dialog's, beside its icon and buttons.
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int text = metrics.horizontalAdvance(window->windowTitle());
+    constexpr int kTitleBarDecoration = 112; // icon, close and other buttons, margins
+    return text + text / 8 + kTitleBarDecoration;
+}
+
+void FitTitle(QWidget *window)
+{
+    const int wanted = TitleFitWidth(window);
+    if (wanted <= 0 || window->minimumWidth() >= wanted)
+        return;
+    // Never wider than the screen can show.
+    if (QScreen *screen = HomeScreen(window))
+        if (wanted > screen->availableGeometry().width())
+            return;
+    window->setMinimumWidth(wanted);
+    if (window->width() < wanted)
+        window->resize(wanted, window->height());
+}
+
 void PlaceDialog(QWidget *dialog)
 {
     if (!dialog)
         return;
+    FitTitle(dialog);
     dialog->adjustSize();
     RECT place;
     if (!IsRectEmpty(GetDialogRect(&place, dialog)))
@@ -294,6 +323,7 @@ protected:
         if (!dialog || !dialog->isWindow() || dialog->property(kPlaced).isValid())
             return false;
         dialog->setProperty(kPlaced, true);
+        FitTitle(dialog);
         QPointer<QDialog> later(dialog);
         for (int wait : {0, 100, 300, 700})
             QTimer::singleShot(wait, dialog, [later] {

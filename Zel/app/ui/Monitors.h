@@ -74,6 +74,11 @@ void KeepDialogOnMonitor(QWidget *dialog);
 // has, or will have once shown) on the work area of the screen that holds
 // the main window.
 void KeepDialogWhole(QWidget *dialog);
+// The width a window needs for its whole title on a window manager's title
+// bar (0 without a title), and the window made at least that wide unless
+// the screen is narrower. Every dialog gets it as it first opens.
+int TitleFitWidth(const QWidget *window);
+void FitTitle(QWidget *window);
 // Sized to its contents, centred on the main window and kept whole on its
 // screen: where every dialog opens.
 void PlaceDialog(QWidget *dialog);

@@ -1,6 +1,7 @@
 #include "app/ui/QtUiServices.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -10,7 +11,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -191,6 +194,35 @@ QString DefaultSuffixOf(const QString &chooserEntry)
     static const QRegularExpression first(QStringLiteral("\\(\\s*\\*\\.([A-Za-z0-9_]+)[\\s)]"));
     const QRegularExpressionMatch m = first.match(chooserEntry);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The dialog chooses a file selected in its list over the name typed, and
+// its completion selects the file of the type's extension as soon as the
+// typed start names one ("g" selects g.gen). A name typed on with another
+// extension ("g.mif") must not leave g.gen chosen, asked about and
+// replaced: a selected file stays selected only while the typed name is
+// its name, with or without the type's extension.
+static void KeepTypedNameChosen(QFileDialog &dialog)
+{
+    auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *list = dialog.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (!nameEdit || !list)
+        return;
+    // Connected after the dialog's own completion, so this runs after it.
+    QObject::connect(nameEdit, &QLineEdit::textChanged, &dialog, [&dialog, list](const QString &text) {
+        QItemSelectionModel *selection = list->selectionModel();
+        if (!selection)
+            return;
+        const QString typed = text.trimmed();
+        const QString suffix = dialog.defaultSuffix();
+        for (const QModelIndex &row : selection->selectedRows()) {
+            const QString name = row.data(Qt::DisplayRole).toString();
+            const bool named = name == typed || (!typed.contains(QLatin1Char('.')) && !suffix.isEmpty() &&
+                                                 name == typed + QLatin1Char('.') + suffix);
+            if (!named)
+                selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    });
 }
 
 // While a long operation runs on the user-interface thread the events
@@ -475,6 +507,8 @@ std::vector<std::string> QtUiServices::ChooseFiles(int mode, const std::string &
     if (!entries.isEmpty())
         suffix(entries.first());
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
+    if (save)
+        KeepTypedNameChosen(dialog);
     std::vector<std::string> files;
     if (dialog.exec() != QDialog::Accepted)
         return files;

@@ -6,6 +6,7 @@
 #include "view/window/ViewPrint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -101,9 +102,23 @@ bool WriteImageAsBmp(const QImage &picture, const std::string &path)
 std::string ChooseBmpSavePath(const std::string &title)
 {
     std::string path = Ui().ChooseSaveFile(title, "Windows BMP Files (*.bmp)");
-    if (!path.empty() && CFilePath(path.c_str()).Extension().empty())
-        path += ".bmp";
-    return path;
+    if (path.empty())
+        return path;
+    CFilePath name(path.c_str());
+    std::string extension = name.Extension();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".bmp")
+        return path;
+    if (extension.empty())
+        return path + ".bmp";
+    // BMP bytes under another format's name would not open as that format:
+    // the person chooses the BMP name or nothing is written.
+    const std::string bmp = WithExtension(path, "bmp");
+    std::string question = "The picture can only be saved as a BMP file. Save it as " + bmp + "?";
+    if (CFilePath(bmp).Exists())
+        question += "\nThat file already exists and will be replaced.";
+    return Ui().AskYesNo(question, Answer::No) == Answer::Yes ? bmp : std::string();
 }
 
 QString CZelView::DocumentTitle() const

@@ -1,0 +1,106 @@
+// What a killed session leaves behind comes back whole: an edited image
+// with its project, and the recent-file list.
+#include <filesystem>
+#include <fstream>
+
+#include <QSettings>
+
+#include "AppFixture.h"
+#include "app/ZelDoc.h"
+#include "app/ui/Autosave.h"
+#include "app/ui/ChildFrame.h"
+#include "app/ui/MainFrame.h"
+#include "support/TestImages.h"
+#include "support/TestUi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CrashRecoveryTest : public AppFixture {
+protected:
+    // Opens a 40 by 20 scan, crops it to 10 by 5 and autosaves; then the
+    // session is killed: the copies are kept and put back after the
+    // normal end removed them.
+    void EditAutosaveAndKill(bool spoilImageCopy)
+    {
+        Start();
+        scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
+        CImageFrame *window = app->OpenDocumentFile(scan);
+        ASSERT_NE(window, nullptr);
+        CZelDoc *doc = window->ZelDoc();
+        ASSERT_EQ(doc->CropImage(RECT{0, 0, 10, 5}), 1);
+        ASSERT_EQ(doc->Image().width, 10);
+        ASSERT_EQ(window->OnAutosave(), TRUE);
+        const std::string copy = window->AutosavePath();
+        ASSERT_TRUE(fs::exists(AutosaveImagePath(copy)));
+        // The list as the killed process left it in the store.
+        QSettings store(options.settingsFile, QSettings::IniFormat);
+        recentAtKill = store.value(QStringLiteral("Recent File List/File1")).toString().toStdString();
+
+        const std::string keep = dir.File("kept");
+        fs::create_directories(keep);
+        fs::copy_file(copy, keep + "/a.PBK");
+        fs::copy_file(AutosaveImagePath(copy), keep + "/a.PBK.tif");
+        Stop();
+        EXPECT_FALSE(fs::exists(AutosaveImagePath(copy))) << "a normal end leaves no image copy";
+        fs::copy_file(keep + "/a.PBK", copy);
+        if (spoilImageCopy)
+            std::ofstream(AutosaveImagePath(copy), std::ios::binary) << "not an image";
+        else
+            fs::copy_file(keep + "/a.PBK.tif", AutosaveImagePath(copy));
+    }
+
+    CZelDoc *Recover()
+    {
+        ui.answers.push_back(Answer::Yes);
+        Start();
+        if (GetMainFrame()->ImageFrames().size() != 1u)
+            return nullptr;
+        return GetMainFrame()->ImageFrames()[0]->ZelDoc();
+    }
+
+    std::string scan;
+    std::string recentAtKill;
+};
+
+} // namespace
+
+TEST_F(CrashRecoveryTest, AnEditedImageComesBackEditedAndUnsaved)
+{
+    EditAutosaveAndKill(false);
+    EXPECT_EQ(recentAtKill, scan) << "the recent-file list is stored as it changes";
+    CZelDoc *doc = Recover();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Image().width, 10);
+    EXPECT_EQ(doc->Image().height, 5);
+    EXPECT_EQ(doc->ImagePath(), scan) << "saving the image proposes the scan's name, not the copy's";
+    EXPECT_TRUE(doc->IsImageModified());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(CrashRecoveryTest, AnImageCopyThatCannotBeReadIsSaidPlainly)
+{
+    EditAutosaveAndKill(true);
+    CZelDoc *doc = Recover();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("could not be recovered"), std::string::npos) << ui.Messages()[0];
+    EXPECT_EQ(doc->Image().width, 40) << "the scan as last saved";
+    EXPECT_EQ(doc->ImagePath(), scan);
+}
+
+TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)
+{
+    Start();
+    scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
+    CImageFrame *window = app->OpenDocumentFile(scan);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->ZelDoc()->CropImage(RECT{0, 0, 10, 5}), 1);
+    ASSERT_EQ(window->OnAutosave(), TRUE);
+    const std::string copy = AutosaveImagePath(window->AutosavePath());
+    EXPECT_TRUE(fs::exists(copy));
+    window->ZelDoc()->SetImageModified(FALSE);
+    ASSERT_EQ(window->OnAutosave(), TRUE);
+    EXPECT_FALSE(fs::exists(copy));
+}

@@ -67,6 +67,7 @@ CGridCellPanel::CGridCellPanel(CGridCellModel &model, const char *fileLabel, con
     auto *fileRow = new QHBoxLayout(file);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_path->setMinimumWidth(260);
+    m_path->setMaximumWidth(kPathWidth);
     fileRow->addWidget(m_path, 1);
     fileRow->addWidget(m_browse);
     layout->addWidget(file);
@@ -75,7 +76,7 @@ CGridCellPanel::CGridCellPanel(CGridCellModel &model, const char *fileLabel, con
     m_slider->setRange(m_model.MinCellSize(), m_model.MaxCellSize());
     m_slider->setValue(m_model.CellSize());
     m_cellSize->setMinimumWidth(m_cellSize->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
-    m_path->setText(Text(m_model.Path()));
+    ShowPath();
     ShowCounts();
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
@@ -85,8 +86,17 @@ CGridCellPanel::CGridCellPanel(CGridCellModel &model, const char *fileLabel, con
     const std::string filterText = filter;
     connect(m_browse, &QPushButton::clicked, this, [this, filterText]() {
         if (m_model.TakeBrowsedPath(Ui().ChooseSaveFile("Save As", filterText, m_model.Path())))
-            m_path->setText(Text(m_model.Path()));
+            ShowPath();
     });
+}
+
+// A long path is shortened in its middle (the whole of it in the tip), so
+// that the dialog has the same size wherever the file lies.
+void CGridCellPanel::ShowPath()
+{
+    const QString path = Text(m_model.Path());
+    m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideMiddle, kPathWidth));
+    m_path->setToolTip(path);
 }
 
 void CGridCellPanel::ShowCounts()

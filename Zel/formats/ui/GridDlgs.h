@@ -31,7 +31,9 @@ public:
     QPushButton *Browse() const { return m_browse; }
 
 private:
+    static constexpr int kPathWidth = 320;
     void ShowCounts();
+    void ShowPath();
 
     CGridCellModel &m_model;
     QSlider *m_slider;

@@ -66,8 +66,7 @@ CGridCellPanel::CGridCellPanel(CGridCellModel &model, const char *fileLabel, con
     auto *file = new QGroupBox(QString::fromLatin1(fileLabel), this);
     auto *fileRow = new QHBoxLayout(file);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_path->setMinimumWidth(260);
-    m_path->setMaximumWidth(kPathWidth);
+    m_path->setFixedWidth(kPathWidth);
     fileRow->addWidget(m_path, 1);
     fileRow->addWidget(m_browse);
     layout->addWidget(file);
@@ -90,8 +89,9 @@ CGridCellPanel::CGridCellPanel(CGridCellModel &model, const char *fileLabel, con
     });
 }
 
-// A long path is shortened in its middle (the whole of it in the tip), so
-// that the dialog has the same size wherever the file lies.
+// The path has a field of one width, a long one shortened in its middle
+// (the whole of it in the tip), so that the dialog has the same size
+// wherever the file lies.
 void CGridCellPanel::ShowPath()
 {
     const QString path = Text(m_model.Path());

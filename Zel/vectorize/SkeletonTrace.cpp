@@ -655,97 +655,93 @@ public:
     {
         const AreaBounds area = pix.area;
         const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
+        const int64_t words = (static_cast<int64_t>(area.right) - area.left + 64) / 64;
+        if (rows <= 0 || words <= 0)
+            return true;
         const int64_t kRowsPerPiece = 64;
         const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
-        // The pixels with three or more neighbours, each with its runs when
-        // it is a junction's core (else 0), in the scan's order.
+        // The cores, a bit for each pixel of the area (its rows of 64-pixel
+        // words as Word reads them): the junctions are the pixels with three
+        // or more neighbours near a core, which bit sums find 64 at a time,
+        // since most pixels of the skeleton with three neighbours are the
+        // corners of staircases and no part of any junction.
+        std::vector<uint64_t> cores;
         std::vector<std::vector<Pixel>> found;
         try {
+            cores.assign(static_cast<size_t>(rows * words), 0);
             found.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
         }
+        auto coreRow = [&](int y) -> const uint64_t * {
+            return y < area.top || y > area.bottom ? nullptr : &cores[static_cast<size_t>((y - area.top) * words)];
+        };
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
+            for (int y = y0; y <= y1; y++) {
+                uint64_t *row = &cores[static_cast<size_t>((y - area.top) * words)];
+                int64_t w = 0;
+                for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
+                    const uint64_t centre = pix.Word(x0, y);
+                    if (!centre)
+                        continue;
+                    uint64_t core = 0;
+                    for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
+                        const int i = __builtin_clzll(more);
+                        more &= ~(uint64_t{1} << (63 - i));
+                        if (CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) > 0)
+                            core |= uint64_t{1} << (63 - i);
+                    }
+                    row[w] = core;
+                }
+            }
+        });
+        // A core, and a pixel with three or more neighbours that touches a
+        // core, belong to a junction; each piece keeps its own in the scan's
+        // order.
         std::atomic<bool> failed{false};
         ForEachPiece(pieces, 0, [&](int64_t piece) {
             const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
             const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
             std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
             try {
-                for (int y = y0; y <= y1; y++)
-                    for (int x0 = area.left; x0 <= area.right; x0 += 64) {
-                        // 64 pixels at a time: most have fewer than three neighbours.
-                        const uint64_t centre = pix.Word(x0, y);
+                for (int y = y0; y <= y1; y++) {
+                    const uint64_t *near[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
+                    int64_t w = 0;
+                    for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
+                        // The cores and their neighbours among these 64 pixels.
+                        uint64_t reach = 0;
+                        for (const uint64_t *r : near)
+                            if (r) {
+                                const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0, after = w + 1 < words ? r[w + 1] : 0;
+                                reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
+                            }
+                        if (!reach)
+                            continue;
+                        const uint64_t centre = pix.Word(x0, y) & reach;
                         if (!centre)
                             continue;
                         for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
                             const int i = __builtin_clzll(more);
                             more &= ~(uint64_t{1} << (63 - i));
-                            mine.push_back(Pixel{Key(x0 + i, y), CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y))});
+                            const int runs = near[1][w] >> (63 - i) & 1 ? CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) : 0;
+                            mine.push_back(Pixel{Key(x0 + i, y), std::max(runs, 1)});
                         }
                     }
-            } catch (const std::bad_alloc &) {
-                failed = true;
-            }
-        });
-        if (failed)
-            return false;
-        // A core, and a pixel with three or more neighbours that touches a
-        // core, belong to a junction. The rows above and below are looked up
-        // among the pixels found, which are few, each row on its own (each
-        // piece's pixels stay where they were found).
-        std::vector<std::vector<uint32_t>> rowStart;
-        std::vector<std::vector<char>> junction;
-        try {
-            rowStart.resize(static_cast<size_t>(pieces));
-            junction.resize(static_cast<size_t>(pieces));
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            try {
-                std::vector<uint32_t> &starts = rowStart[static_cast<size_t>(piece)];
-                starts.resize(static_cast<size_t>(kRowsPerPiece) + 1);
-                for (size_t i = 0, r = 0; r <= static_cast<size_t>(kRowsPerPiece); r++) {
-                    while (i < mine.size() && (mine[i].key >> 32) < static_cast<uint64_t>(y0) + r)
-                        i++;
-                    starts[r] = static_cast<uint32_t>(i);
                 }
-                junction[static_cast<size_t>(piece)].assign(mine.size(), 0);
             } catch (const std::bad_alloc &) {
                 failed = true;
             }
         });
+        cores = std::vector<uint64_t>();
         if (failed)
             return false;
-        auto touchesCore = [&](int x, int y) {
-            if (y < area.top || y > area.bottom)
-                return false;
-            const size_t piece = static_cast<size_t>((y - area.top) / kRowsPerPiece);
-            const size_t r = static_cast<size_t>(y - area.top) - piece * static_cast<size_t>(kRowsPerPiece);
-            const std::vector<Pixel> &row = found[piece];
-            auto it = std::lower_bound(row.begin() + rowStart[piece][r], row.begin() + rowStart[piece][r + 1],
-                                       Key(std::max(x - 1, 0), y), [](const Pixel &p, uint64_t k) { return p.key < k; });
-            for (; it != row.begin() + rowStart[piece][r + 1] && it->key <= Key(x + 1, y); ++it)
-                if (it->runs > 0)
-                    return true;
-            return false;
-        };
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
-            std::vector<char> &flags = junction[static_cast<size_t>(piece)];
-            for (size_t i = 0; i < mine.size(); i++) {
-                const int x = static_cast<int>(mine[i].key & 0xFFFFFFFFu), y = static_cast<int>(mine[i].key >> 32);
-                flags[i] = mine[i].runs > 0 || touchesCore(x, y - 1) || touchesCore(x, y) || touchesCore(x, y + 1);
-            }
-        });
         std::vector<Pixel> pixels;
         try {
             size_t kept = 0;
-            for (const std::vector<char> &flags : junction)
-                for (char j : flags)
-                    kept += j != 0;
+            for (const std::vector<Pixel> &mine : found)
+                kept += mine.size();
             pixels.reserve(kept);
             m_keys.reserve(kept);
             m_node.resize(kept);
@@ -754,24 +750,20 @@ public:
             m_node = std::vector<uint32_t>();
             return false;
         }
-        // The pieces are in the scan's order, and so are their pixels.
-        for (size_t piece = 0; piece < found.size(); piece++) {
-            for (size_t i = 0; i < found[piece].size(); i++)
-                if (junction[piece][i]) {
-                    pixels.push_back(Pixel{found[piece][i].key, std::max(found[piece][i].runs, 1)});
-                    m_keys.push_back(found[piece][i].key);
-                }
-        }
-        found = std::vector<std::vector<Pixel>>();
         // Only now, all of them found on the whole skeleton, out of the image
         // (each piece clears its own rows).
         ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(area.left, y0));
-            const uint64_t end = Key(0, static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1)) + 1);
-            for (Pix writer = pix; it != m_keys.end() && *it < end; ++it)
-                writer.Clear(static_cast<int>(*it & 0xFFFFFFFFu), static_cast<int>(*it >> 32));
+            Pix writer = pix;
+            for (const Pixel &p : found[static_cast<size_t>(piece)])
+                writer.Clear(static_cast<int>(p.key & 0xFFFFFFFFu), static_cast<int>(p.key >> 32));
         });
+        // The pieces are in the scan's order, and so are their pixels.
+        for (const std::vector<Pixel> &mine : found)
+            for (const Pixel &p : mine) {
+                pixels.push_back(p);
+                m_keys.push_back(p.key);
+            }
+        found = std::vector<std::vector<Pixel>>();
         try {
             Group(pixels);
         } catch (const std::bad_alloc &) {

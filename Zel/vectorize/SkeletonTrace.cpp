@@ -867,12 +867,6 @@ private:
     void Group(const std::vector<Pixel> &pixels)
     {
         const size_t n = pixels.size();
-        auto indexOf = [&](int x, int y) -> int64_t {
-            if (x < 0 || y < 0)
-                return -1;
-            const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
-            return it != m_keys.end() && *it == Key(x, y) ? it - m_keys.begin() : -1;
-        };
         auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
         struct Sets {
@@ -911,15 +905,29 @@ private:
         // looked up once: -1 for none.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
         std::vector<std::array<int32_t, 4>> earlier(n);
-        for (size_t i = 0; i < n; i++)
-            for (int k = 0; k < 4; k++) {
-                // The pixel to the west is the one before in the scan, when it is one.
-                const int64_t j = k == 3 ? (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && xOf(i) > 0 ? static_cast<int64_t>(i) - 1 : -1)
-                                         : indexOf(xOf(i) + before[k].x, yOf(i) + before[k].y);
-                earlier[i][static_cast<size_t>(k)] = static_cast<int32_t>(j);
+        // The row above is walked along with the scan: the first pixel there
+        // not west of this one's NW neighbour.
+        size_t above = 0;
+        for (size_t i = 0; i < n; i++) {
+            std::array<int32_t, 4> &e = earlier[i];
+            e.fill(-1);
+            const int x = xOf(i), y = yOf(i);
+            if (y > 0) {
+                const uint64_t last = Key(x + 1, y - 1);
+                for (; above < i && m_keys[above] < Key(std::max(x - 1, 0), y - 1);)
+                    above++;
+                for (size_t j = above; j < i && m_keys[j] <= last; j++)
+                    for (int k = 0; k < 3; k++)
+                        if (m_keys[j] == Key(x + before[k].x, y + before[k].y))
+                            e[static_cast<size_t>(k)] = static_cast<int32_t>(j);
+            }
+            // The pixel to the west is the one before in the scan, when it is one.
+            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+                e[3] = static_cast<int32_t>(i - 1);
+            for (const int32_t j : e)
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
-            }
+        }
         auto compact = [&](size_t i) {
             const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;
@@ -933,11 +941,25 @@ private:
                 if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
                     node.Join(a, b);
             }
+        // The row below is walked along with the scan as the row above was.
+        size_t below = 0;
         for (size_t i = 0; i < n; i++) {
             if (compact(i) || core(i))
                 continue;
+            const int x = xOf(i), y = yOf(i);
+            // The neighbours in the order of the steps.
+            int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
+            if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
+                around[2] = static_cast<int64_t>(i) + 1;
+            const uint64_t last = Key(x + 1, y + 1);
+            for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
+                below++;
+            for (size_t j = below; j < n && m_keys[j] <= last; j++)
+                for (int k = 3; k < 8; k++)
+                    if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
+                        around[k] = static_cast<int64_t>(j);
             for (int k = 0; k < 8; k++) {
-                const int64_t j = indexOf(xOf(i) + kStepDx[k], yOf(i) + kStepDy[k]);
+                const int64_t j = around[k];
                 if (j >= 0 && core(static_cast<size_t>(j))) {
                     node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
                     break;

@@ -665,10 +665,11 @@ public:
         // or more neighbours near a core, which bit sums find 64 at a time,
         // since most pixels of the skeleton with three neighbours are the
         // corners of staircases and no part of any junction.
-        std::vector<uint64_t> cores;
+        // Left unset here: the pieces fill it, each its own rows, on every core.
+        std::unique_ptr<uint64_t[]> cores;
         std::vector<std::vector<Pixel>> found;
         try {
-            cores.assign(static_cast<size_t>(rows * words), 0);
+            cores.reset(new uint64_t[static_cast<size_t>(rows * words)]);
             found.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
@@ -684,9 +685,11 @@ public:
                 int64_t w = 0;
                 for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
                     const uint64_t centre = pix.Word(x0, y);
-                    if (!centre)
-                        continue;
                     uint64_t core = 0;
+                    if (!centre) {
+                        row[w] = 0;
+                        continue;
+                    }
                     for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
                         const int i = __builtin_clzll(more);
                         more &= ~(uint64_t{1} << (63 - i));
@@ -734,7 +737,7 @@ public:
                 failed = true;
             }
         });
-        cores = std::vector<uint64_t>();
+        cores.reset();
         if (failed)
             return false;
         std::vector<Pixel> pixels;

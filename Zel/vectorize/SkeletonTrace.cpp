@@ -740,12 +740,13 @@ public:
         cores.reset();
         if (failed)
             return false;
-        std::vector<Pixel> pixels;
+        // Each junction pixel's runs (1 for no core), by its index.
+        std::vector<unsigned char> runs;
         try {
             size_t kept = 0;
             for (const std::vector<Pixel> &mine : found)
                 kept += mine.size();
-            pixels.reserve(kept);
+            runs.reserve(kept);
             m_keys.reserve(kept);
             m_node.resize(kept);
         } catch (const std::bad_alloc &) {
@@ -763,12 +764,12 @@ public:
         // The pieces are in the scan's order, and so are their pixels.
         for (const std::vector<Pixel> &mine : found)
             for (const Pixel &p : mine) {
-                pixels.push_back(p);
+                runs.push_back(static_cast<unsigned char>(p.runs));
                 m_keys.push_back(p.key);
             }
         found = std::vector<std::vector<Pixel>>();
         try {
-            Group(pixels);
+            Group(runs);
         } catch (const std::bad_alloc &) {
             *this = SkeletonNodes();
             return false;
@@ -867,9 +868,9 @@ private:
     // touches, and the nodes are linked by bridges (a spanning tree, in the
     // scan's order), so that no branch runs far across the clump to its
     // node and the clump still holds together.
-    void Group(const std::vector<Pixel> &pixels)
+    void Group(const std::vector<unsigned char> &runs)
     {
-        const size_t n = pixels.size();
+        const size_t n = runs.size();
         auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
         struct Sets {
@@ -935,7 +936,7 @@ private:
             const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;
         };
-        auto core = [&](size_t i) { return pixels[i].runs >= 2; };
+        auto core = [&](size_t i) { return runs[i] >= 2; };
         for (size_t i = 0; i < n; i++)
             for (const int32_t j : earlier[i]) {
                 if (j < 0)
@@ -995,8 +996,8 @@ private:
         };
         for (size_t i = 0; i < n; i++) {
             uint32_t &b = best[owner[i]];
-            if (pixels[i].runs > pixels[b].runs ||
-                (pixels[i].runs == pixels[b].runs && offCentre(i) < offCentre(b)))
+            if (runs[i] > runs[b] ||
+                (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
                 b = static_cast<uint32_t>(i);
         }
         // Bridges between the nodes of a clump, where their pixels touch.

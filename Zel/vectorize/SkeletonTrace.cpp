@@ -655,98 +655,98 @@ public:
     {
         const AreaBounds area = pix.area;
         const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
+        const int64_t words = (static_cast<int64_t>(area.right) - area.left + 64) / 64;
+        if (rows <= 0 || words <= 0)
+            return true;
         const int64_t kRowsPerPiece = 64;
         const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
-        // The pixels with three or more neighbours, each with its runs when
-        // it is a junction's core (else 0), in the scan's order.
+        // The cores, a bit for each pixel of the area (its rows of 64-pixel
+        // words as Word reads them): the junctions are the pixels with three
+        // or more neighbours near a core, which bit sums find 64 at a time,
+        // since most pixels of the skeleton with three neighbours are the
+        // corners of staircases and no part of any junction.
+        // Left unset here: the pieces fill it, each its own rows, on every core.
+        std::unique_ptr<uint64_t[]> cores;
         std::vector<std::vector<Pixel>> found;
         try {
+            cores.reset(new uint64_t[static_cast<size_t>(rows * words)]);
             found.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
         }
+        auto coreRow = [&](int y) -> const uint64_t * {
+            return y < area.top || y > area.bottom ? nullptr : &cores[static_cast<size_t>((y - area.top) * words)];
+        };
+        ForEachPiece(pieces, 0, [&](int64_t piece) {
+            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
+            for (int y = y0; y <= y1; y++) {
+                uint64_t *row = &cores[static_cast<size_t>((y - area.top) * words)];
+                int64_t w = 0;
+                for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
+                    const uint64_t centre = pix.Word(x0, y);
+                    uint64_t core = 0;
+                    if (!centre) {
+                        row[w] = 0;
+                        continue;
+                    }
+                    for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
+                        const int i = __builtin_clzll(more);
+                        more &= ~(uint64_t{1} << (63 - i));
+                        if (CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) > 0)
+                            core |= uint64_t{1} << (63 - i);
+                    }
+                    row[w] = core;
+                }
+            }
+        });
+        // A core, and a pixel with three or more neighbours that touches a
+        // core, belong to a junction; each piece keeps its own in the scan's
+        // order.
         std::atomic<bool> failed{false};
         ForEachPiece(pieces, 0, [&](int64_t piece) {
             const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
             const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
             std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
             try {
-                for (int y = y0; y <= y1; y++)
-                    for (int x0 = area.left; x0 <= area.right; x0 += 64) {
-                        // 64 pixels at a time: most have fewer than three neighbours.
-                        const uint64_t centre = pix.Word(x0, y);
+                for (int y = y0; y <= y1; y++) {
+                    const uint64_t *near[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
+                    int64_t w = 0;
+                    for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
+                        // The cores and their neighbours among these 64 pixels.
+                        uint64_t reach = 0;
+                        for (const uint64_t *r : near)
+                            if (r) {
+                                const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0, after = w + 1 < words ? r[w + 1] : 0;
+                                reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
+                            }
+                        if (!reach)
+                            continue;
+                        const uint64_t centre = pix.Word(x0, y) & reach;
                         if (!centre)
                             continue;
                         for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
                             const int i = __builtin_clzll(more);
                             more &= ~(uint64_t{1} << (63 - i));
-                            mine.push_back(Pixel{Key(x0 + i, y), CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y))});
+                            const int runs = near[1][w] >> (63 - i) & 1 ? CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) : 0;
+                            mine.push_back(Pixel{Key(x0 + i, y), std::max(runs, 1)});
                         }
                     }
-            } catch (const std::bad_alloc &) {
-                failed = true;
-            }
-        });
-        if (failed)
-            return false;
-        // A core, and a pixel with three or more neighbours that touches a
-        // core, belong to a junction. The rows above and below are looked up
-        // among the pixels found, which are few, each row on its own (each
-        // piece's pixels stay where they were found).
-        std::vector<std::vector<uint32_t>> rowStart;
-        std::vector<std::vector<char>> junction;
-        try {
-            rowStart.resize(static_cast<size_t>(pieces));
-            junction.resize(static_cast<size_t>(pieces));
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            try {
-                std::vector<uint32_t> &starts = rowStart[static_cast<size_t>(piece)];
-                starts.resize(static_cast<size_t>(kRowsPerPiece) + 1);
-                for (size_t i = 0, r = 0; r <= static_cast<size_t>(kRowsPerPiece); r++) {
-                    while (i < mine.size() && (mine[i].key >> 32) < static_cast<uint64_t>(y0) + r)
-                        i++;
-                    starts[r] = static_cast<uint32_t>(i);
                 }
-                junction[static_cast<size_t>(piece)].assign(mine.size(), 0);
             } catch (const std::bad_alloc &) {
                 failed = true;
             }
         });
+        cores.reset();
         if (failed)
             return false;
-        auto touchesCore = [&](int x, int y) {
-            if (y < area.top || y > area.bottom)
-                return false;
-            const size_t piece = static_cast<size_t>((y - area.top) / kRowsPerPiece);
-            const size_t r = static_cast<size_t>(y - area.top) - piece * static_cast<size_t>(kRowsPerPiece);
-            const std::vector<Pixel> &row = found[piece];
-            auto it = std::lower_bound(row.begin() + rowStart[piece][r], row.begin() + rowStart[piece][r + 1],
-                                       Key(std::max(x - 1, 0), y), [](const Pixel &p, uint64_t k) { return p.key < k; });
-            for (; it != row.begin() + rowStart[piece][r + 1] && it->key <= Key(x + 1, y); ++it)
-                if (it->runs > 0)
-                    return true;
-            return false;
-        };
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
-            std::vector<char> &flags = junction[static_cast<size_t>(piece)];
-            for (size_t i = 0; i < mine.size(); i++) {
-                const int x = static_cast<int>(mine[i].key & 0xFFFFFFFFu), y = static_cast<int>(mine[i].key >> 32);
-                flags[i] = mine[i].runs > 0 || touchesCore(x, y - 1) || touchesCore(x, y) || touchesCore(x, y + 1);
-            }
-        });
-        std::vector<Pixel> pixels;
+        // Each junction pixel's runs (1 for no core), by its index.
+        std::vector<unsigned char> runs;
         try {
             size_t kept = 0;
-            for (const std::vector<char> &flags : junction)
-                for (char j : flags)
-                    kept += j != 0;
-            pixels.reserve(kept);
+            for (const std::vector<Pixel> &mine : found)
+                kept += mine.size();
+            runs.reserve(kept);
             m_keys.reserve(kept);
             m_node.resize(kept);
         } catch (const std::bad_alloc &) {
@@ -754,26 +754,22 @@ public:
             m_node = std::vector<uint32_t>();
             return false;
         }
-        // The pieces are in the scan's order, and so are their pixels.
-        for (size_t piece = 0; piece < found.size(); piece++) {
-            for (size_t i = 0; i < found[piece].size(); i++)
-                if (junction[piece][i]) {
-                    pixels.push_back(Pixel{found[piece][i].key, std::max(found[piece][i].runs, 1)});
-                    m_keys.push_back(found[piece][i].key);
-                }
-        }
-        found = std::vector<std::vector<Pixel>>();
         // Only now, all of them found on the whole skeleton, out of the image
         // (each piece clears its own rows).
         ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(area.left, y0));
-            const uint64_t end = Key(0, static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1)) + 1);
-            for (Pix writer = pix; it != m_keys.end() && *it < end; ++it)
-                writer.Clear(static_cast<int>(*it & 0xFFFFFFFFu), static_cast<int>(*it >> 32));
+            Pix writer = pix;
+            for (const Pixel &p : found[static_cast<size_t>(piece)])
+                writer.Clear(static_cast<int>(p.key & 0xFFFFFFFFu), static_cast<int>(p.key >> 32));
         });
+        // The pieces are in the scan's order, and so are their pixels.
+        for (const std::vector<Pixel> &mine : found)
+            for (const Pixel &p : mine) {
+                runs.push_back(static_cast<unsigned char>(p.runs));
+                m_keys.push_back(p.key);
+            }
+        found = std::vector<std::vector<Pixel>>();
         try {
-            Group(pixels);
+            Group(runs);
         } catch (const std::bad_alloc &) {
             *this = SkeletonNodes();
             return false;
@@ -872,15 +868,9 @@ private:
     // touches, and the nodes are linked by bridges (a spanning tree, in the
     // scan's order), so that no branch runs far across the clump to its
     // node and the clump still holds together.
-    void Group(const std::vector<Pixel> &pixels)
+    void Group(const std::vector<unsigned char> &runs)
     {
-        const size_t n = pixels.size();
-        auto indexOf = [&](int x, int y) -> int64_t {
-            if (x < 0 || y < 0)
-                return -1;
-            const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
-            return it != m_keys.end() && *it == Key(x, y) ? it - m_keys.begin() : -1;
-        };
+        const size_t n = runs.size();
         auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
         struct Sets {
@@ -919,20 +909,34 @@ private:
         // looked up once: -1 for none.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
         std::vector<std::array<int32_t, 4>> earlier(n);
-        for (size_t i = 0; i < n; i++)
-            for (int k = 0; k < 4; k++) {
-                // The pixel to the west is the one before in the scan, when it is one.
-                const int64_t j = k == 3 ? (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && xOf(i) > 0 ? static_cast<int64_t>(i) - 1 : -1)
-                                         : indexOf(xOf(i) + before[k].x, yOf(i) + before[k].y);
-                earlier[i][static_cast<size_t>(k)] = static_cast<int32_t>(j);
+        // The row above is walked along with the scan: the first pixel there
+        // not west of this one's NW neighbour.
+        size_t above = 0;
+        for (size_t i = 0; i < n; i++) {
+            std::array<int32_t, 4> &e = earlier[i];
+            e.fill(-1);
+            const int x = xOf(i), y = yOf(i);
+            if (y > 0) {
+                const uint64_t last = Key(x + 1, y - 1);
+                for (; above < i && m_keys[above] < Key(std::max(x - 1, 0), y - 1);)
+                    above++;
+                for (size_t j = above; j < i && m_keys[j] <= last; j++)
+                    for (int k = 0; k < 3; k++)
+                        if (m_keys[j] == Key(x + before[k].x, y + before[k].y))
+                            e[static_cast<size_t>(k)] = static_cast<int32_t>(j);
+            }
+            // The pixel to the west is the one before in the scan, when it is one.
+            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+                e[3] = static_cast<int32_t>(i - 1);
+            for (const int32_t j : e)
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
-            }
+        }
         auto compact = [&](size_t i) {
             const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;
         };
-        auto core = [&](size_t i) { return pixels[i].runs >= 2; };
+        auto core = [&](size_t i) { return runs[i] >= 2; };
         for (size_t i = 0; i < n; i++)
             for (const int32_t j : earlier[i]) {
                 if (j < 0)
@@ -941,11 +945,25 @@ private:
                 if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
                     node.Join(a, b);
             }
+        // The row below is walked along with the scan as the row above was.
+        size_t below = 0;
         for (size_t i = 0; i < n; i++) {
             if (compact(i) || core(i))
                 continue;
+            const int x = xOf(i), y = yOf(i);
+            // The neighbours in the order of the steps.
+            int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
+            if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
+                around[2] = static_cast<int64_t>(i) + 1;
+            const uint64_t last = Key(x + 1, y + 1);
+            for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
+                below++;
+            for (size_t j = below; j < n && m_keys[j] <= last; j++)
+                for (int k = 3; k < 8; k++)
+                    if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
+                        around[k] = static_cast<int64_t>(j);
             for (int k = 0; k < 8; k++) {
-                const int64_t j = indexOf(xOf(i) + kStepDx[k], yOf(i) + kStepDy[k]);
+                const int64_t j = around[k];
                 if (j >= 0 && core(static_cast<size_t>(j))) {
                     node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
                     break;
@@ -978,8 +996,8 @@ private:
         };
         for (size_t i = 0; i < n; i++) {
             uint32_t &b = best[owner[i]];
-            if (pixels[i].runs > pixels[b].runs ||
-                (pixels[i].runs == pixels[b].runs && offCentre(i) < offCentre(b)))
+            if (runs[i] > runs[b] ||
+                (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
                 b = static_cast<uint32_t>(i);
         }
         // Bridges between the nodes of a clump, where their pixels touch.

@@ -340,6 +340,65 @@ TEST(SkeletonTrace, BandsTraceTheLinesOfTheOneScanOverTheArea)
     }
 }
 
+// The junctions are found by pieces of rows and by 64-pixel words, all at
+// once: the same skeleton moved across those seams (and off the edge of
+// the area) gives the same lines, moved.
+TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
+{
+    struct Case {
+        std::string what;
+        std::unique_ptr<CRasterImage> img;
+    };
+    std::vector<Case> cases;
+    {
+        auto map = std::make_unique<CRasterImage>();
+        ASSERT_TRUE(GenerateMap(*map, 700, 600, MapPixels::Bilevel));
+        ASSERT_EQ(ThinImageArea(*map, RECT{0, 0, 699, 599}, ThinEdges::Padded), 1);
+        auto bytes = Canvas(map->width, map->height, 8);
+        for (int y = 0; y < map->height; y++)
+            for (int x = 0; x < map->width; x++)
+                if (map->GetPixel1(x, y))
+                    Set(*bytes, x, y);
+        cases.push_back({"generated map", std::move(map)});
+        cases.push_back({"generated map, 8 bits", std::move(bytes)});
+    }
+    const int kMargin = 70;
+    auto placed = [&](const CRasterImage &img, int dx, int dy) {
+        auto canvas = Canvas(img.width + kMargin, img.height + kMargin, img.bitsPerSample);
+        for (int y = 0; y < img.height; y++)
+            for (int x = 0; x < img.width; x++)
+                if (img.bitsPerSample == 1 ? img.GetPixel1(x, y) : img.GetPixel8(x, y))
+                    Set(*canvas, x + dx, y + dy);
+        return canvas;
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.img) << c.what;
+        auto first = placed(*c.img, 0, 0);
+        CChainList expected;
+        ASSERT_TRUE(TraceSkeletonOf(*first, expected, RECT{0, 0, first->width - 1, first->height - 1}, 1));
+        ASSERT_GT(expected.GetCount(), 50) << c.what;
+        for (const POINT shift : {POINT{1, 0}, POINT{0, 1}, POINT{63, 0}, POINT{0, 63}, POINT{37, 50}, POINT{64, 64}}) {
+            auto moved = placed(*c.img, shift.x, shift.y);
+            CChainList actual;
+            ASSERT_TRUE(TraceSkeletonOf(*moved, actual, RECT{0, 0, moved->width - 1, moved->height - 1}, 1));
+            const std::string what = c.what + ", moved by (" + std::to_string(shift.x) + "," + std::to_string(shift.y) + ")";
+            ASSERT_EQ(actual.GetCount(), expected.GetCount()) << what;
+            auto a = actual.begin();
+            int index = 0;
+            for (const CChain *e : expected) {
+                const CChain *b = *a++;
+                std::vector<CPointf> back = b->Points();
+                for (CPointf &p : back) {
+                    p.x -= static_cast<float>(shift.x);
+                    p.y -= static_cast<float>(shift.y);
+                }
+                ASSERT_TRUE(e->Points() == back) << what << ": line " << index;
+                index++;
+            }
+        }
+    }
+}
+
 // Esc held from the start: neither the one scan nor the bands trace a line.
 TEST(SkeletonTrace, CancelStopsTheScanAndTheBands)
 {

@@ -228,19 +228,32 @@ TEST_F(ControlPointToolTest, MenuChecksTheMode)
     EXPECT_FALSE(tool.OnCommand(ID_TOOL_DONE));
 }
 
-TEST(ControlPointToolRouter, DropsPicksWhenTheDocumentChanges)
-{
+// The tool behind a router, in move mode over one point at (20, 20).
+class ControlPointToolRouterTest : public ::testing::Test {
+protected:
+    ControlPointToolRouterTest()
+    {
+        CToolRouter::RegisterTool(kToolControlPoints,
+                                  [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
+        tool = static_cast<CControlPtsTool *>(router.SetTool(kToolControlPoints));
+        pt = doc.EditControlPoints()->AddNew();
+        *pt = CControlPt(20, 20, 0, 0);
+        router.Command(ID_CTRLPT_MOVE);
+    }
+    ~ControlPointToolRouterTest() override { CToolRouter::RegisterTool(kToolControlPoints, nullptr); }
+
     RecordingUiServices ui;
-    ScopedUi scope(ui);
+    ScopedUi scope{ui};
     CZelDoc doc;
-    FakeHost host(&doc);
-    CToolRouter::RegisterTool(kToolControlPoints, [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
-    CToolRouter router(host);
-    auto *tool = static_cast<CControlPtsTool *>(router.SetTool(kToolControlPoints));
+    FakeHost host{&doc};
+    CToolRouter router{host};
+    CControlPtsTool *tool = nullptr;
+    CControlPt *pt = nullptr;
+};
+
+TEST_F(ControlPointToolRouterTest, DropsPicksWhenTheDocumentChanges)
+{
     ASSERT_EQ(tool->GetType(), 4);
-    CControlPt *pt = doc.EditControlPoints()->AddNew();
-    *pt = CControlPt(20, 20, 0, 0);
-    router.Command(ID_CTRLPT_MOVE);
     router.LButtonDown(POINT{20, 20}, kMkLButton);
     router.MouseMove(POINT{25, 26}, kMkLButton);
     EXPECT_EQ(tool->GetPicked(), pt);
@@ -251,7 +264,25 @@ TEST(ControlPointToolRouter, DropsPicksWhenTheDocumentChanges)
     EXPECT_EQ(tool->GetPicked(), nullptr);
     EXPECT_FALSE(router.CanUndo());
     router.LButtonUp(POINT{30, 30}, 0);
-    CToolRouter::RegisterTool(kToolControlPoints, nullptr);
+}
+
+// Ctrl+Z in the view takes back a control point's move as Edit > Undo does,
+// whether it comes as the control character or as Z with Ctrl held.
+TEST_F(ControlPointToolRouterTest, CtrlZUndoesTheLastEdit)
+{
+    const struct {
+        UINT character, flags;
+    } keys[] = {{26, 0}, {'z', kMkControl}};
+    for (const auto &key : keys) {
+        router.LButtonDown(POINT{20, 20}, kMkLButton);
+        router.MouseMove(POINT{30, 30}, kMkLButton);
+        router.LButtonUp(POINT{30, 30}, 0);
+        ASSERT_NE(pt->m_sourceX, 20.0);
+        EXPECT_TRUE(router.Char(key.character, 1, key.flags));
+        EXPECT_EQ(pt->m_sourceX, 20.0);
+        EXPECT_EQ(pt->m_sourceY, 20.0);
+    }
+    EXPECT_FALSE(router.CanUndo());
 }
 
 TEST(ControlPointCommands, ReportNeedsThreePoints)
@@ -293,34 +324,4 @@ TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)
     EXPECT_EQ(ui.Messages().back(), "Error generating Delaunay Triangluation. Check your control points.");
     EXPECT_EQ(doc.Triangles().GetCount(), triangles);
     EXPECT_FALSE(options.triangulation);
-}
-
-// Ctrl+Z in the view takes back a control point's move as Edit > Undo does,
-// whether it comes as the control character or as Z with Ctrl held.
-TEST(ControlPointToolRouter, CtrlZUndoesTheLastEdit)
-{
-    RecordingUiServices ui;
-    ScopedUi scope(ui);
-    CZelDoc doc;
-    FakeHost host(&doc);
-    CToolRouter::RegisterTool(kToolControlPoints, [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
-    CToolRouter router(host);
-    router.SetTool(kToolControlPoints);
-    CControlPt *pt = doc.EditControlPoints()->AddNew();
-    *pt = CControlPt(20, 20, 0, 0);
-    router.Command(ID_CTRLPT_MOVE);
-    const struct {
-        UINT character, flags;
-    } keys[] = {{26, 0}, {'z', kMkControl}};
-    for (const auto &key : keys) {
-        router.LButtonDown(POINT{20, 20}, kMkLButton);
-        router.MouseMove(POINT{30, 30}, kMkLButton);
-        router.LButtonUp(POINT{30, 30}, 0);
-        ASSERT_NE(pt->m_sourceX, 20.0);
-        EXPECT_TRUE(router.Char(key.character, 1, key.flags));
-        EXPECT_EQ(pt->m_sourceX, 20.0);
-        EXPECT_EQ(pt->m_sourceY, 20.0);
-    }
-    EXPECT_FALSE(router.CanUndo());
-    CToolRouter::RegisterTool(kToolControlPoints, nullptr);
 }

@@ -1,0 +1,180 @@
+// The shared ways of splitting work between threads give what one thread
+// doing it all would: the bucket sort that of a stable sort, the row bands
+// every row once and the bands in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/BucketSort.h"
+#include "platform/RowBands.h"
+
+namespace {
+
+struct Keyed {
+    uint32_t key;
+    uint32_t made; // the item's place in the one-thread order
+};
+
+} // namespace
+
+TEST(BucketSort, EqualsAStableSortOfAllPiecesByBucketOnAnyNumberOfThreads)
+{
+    std::mt19937 random(7);
+    // Pieces of very different sizes, some empty; few keys, so buckets hold many equal ones.
+    std::vector<std::vector<Keyed>> pieces(37);
+    uint32_t made = 0;
+    for (size_t p = 0; p < pieces.size(); p++) {
+        const size_t n = p % 5 == 3 ? 0 : random() % 400;
+        for (size_t i = 0; i < n; i++)
+            pieces[p].push_back(Keyed{static_cast<uint32_t>(random() % 1000), made++});
+    }
+    std::vector<Keyed> whole;
+    for (const std::vector<Keyed> &piece : pieces)
+        whole.insert(whole.end(), piece.begin(), piece.end());
+
+    for (const size_t buckets : {size_t{1}, size_t{7}, size_t{256}, size_t{1000}})
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE(testing::Message() << buckets << " buckets, " << threads << " threads");
+            auto bucketOf = [buckets](const Keyed &k) { return static_cast<size_t>(k.key) * buckets / 1000; };
+            std::vector<Keyed> expected = whole;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const Keyed &a, const Keyed &b) { return bucketOf(a) < bucketOf(b); });
+            CBucketSort<Keyed> sort;
+            sort.Gather(static_cast<int64_t>(pieces.size()), buckets, threads,
+                        [&](int64_t p, std::vector<Keyed> &items) {
+                            EXPECT_TRUE(items.empty());
+                            items = pieces[static_cast<size_t>(p)];
+                        },
+                        bucketOf);
+            ASSERT_EQ(sort.Buckets(), buckets);
+            ASSERT_EQ(sort.Size(), whole.size());
+            for (size_t i = 0; i < whole.size(); i++) {
+                ASSERT_EQ(sort.Data()[i].made, expected[i].made) << "item " << i;
+            }
+            // Each bucket's bounds hold exactly its items; sorting them by key there gives the whole sort by key.
+            std::vector<char> seen(buckets, 0);
+            sort.ForEachBucket(threads, [&](size_t b, Keyed *from, Keyed *to) {
+                seen[b] = 1;
+                for (Keyed *k = from; k != to; ++k)
+                    EXPECT_EQ(bucketOf(*k), b);
+                std::stable_sort(from, to, [](const Keyed &a, const Keyed &c) { return a.key < c.key; });
+            });
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(buckets));
+            std::vector<Keyed> byKey = whole;
+            std::stable_sort(byKey.begin(), byKey.end(), [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+            for (size_t i = 0; i < whole.size(); i++) {
+                ASSERT_EQ(sort.Data()[i].made, byKey[i].made) << "item " << i;
+            }
+        }
+
+    CBucketSort<Keyed> none;
+    none.Gather(0, 16, 4, [](int64_t, std::vector<Keyed> &) { ADD_FAILURE() << "no pieces, no calls"; },
+                [](const Keyed &) { return size_t{0}; });
+    EXPECT_EQ(none.Size(), 0u);
+    EXPECT_EQ(none.Buckets(), 16u);
+}
+
+TEST(RowBands, SplitTheRowsIntoBandsThatCoverEveryRowOnce)
+{
+    const struct {
+        int top, bottom, bandRows;
+        size_t bands;
+        int lastBottom;
+    } cases[] = {
+        {0, 99, 10, 10, 99}, {5, 104, 32, 4, 104}, {3, 3, 64, 1, 3}, {-2, 10, 5, 3, 10}, {0, 9, 0, 10, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom << " by " << c.bandRows);
+        const CRowBands bands(c.top, c.bottom, c.bandRows);
+        ASSERT_EQ(bands.Count(), c.bands);
+        EXPECT_EQ(bands.Top(0), c.top);
+        EXPECT_EQ(bands.Bottom(bands.Count() - 1), c.lastBottom);
+        for (size_t b = 0; b < bands.Count(); b++)
+            for (int y = bands.Top(b); y <= bands.Bottom(b); y++)
+                EXPECT_EQ(bands.BandOf(y), b);
+        for (size_t b = 1; b < bands.Count(); b++)
+            EXPECT_EQ(bands.Top(b), bands.Bottom(b - 1) + 1);
+    }
+    EXPECT_EQ(CRowBands(5, 4, 8).Count(), 0u);
+    EXPECT_EQ(CRowBands::RowsFor(10000, 8, 2, 32, 1 << 20), 625);
+    EXPECT_EQ(CRowBands::RowsFor(100, 8, 2, 32, 1 << 20), 32);
+    EXPECT_EQ(CRowBands::RowsFor(10000, 8, 2, 32, 100), 100);
+}
+
+TEST(RowBands, EveryRowIsScannedOnceAndTheBandsAreTakenInOrderWhenScanned)
+{
+    for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        CRowBands bands(10, 1009, 7);
+        std::vector<std::atomic<int>> rowScans(1000);
+        std::vector<std::atomic<int>> scanned(bands.Count());
+        std::vector<size_t> taken;
+        std::atomic<int> afters{0};
+        bands.Run(
+            threads,
+            [&](size_t b) {
+                for (int y = bands.Top(b); y <= bands.Bottom(b); y++)
+                    rowScans[static_cast<size_t>(y - 10)]++;
+                scanned[b]++;
+            },
+            [&] {
+                for (size_t b = 0; b < bands.Count(); b++) {
+                    bands.WaitFor(b, {});
+                    EXPECT_EQ(scanned[b].load(), 1) << "band " << b << " taken before it was scanned";
+                    taken.push_back(b);
+                }
+                EXPECT_EQ(bands.RowsOver(), 1000);
+            },
+            [&] { afters++; });
+        for (size_t y = 0; y < rowScans.size(); y++)
+            EXPECT_EQ(rowScans[y].load(), 1) << "row " << y + 10;
+        ASSERT_EQ(taken.size(), bands.Count());
+        for (size_t b = 0; b < taken.size(); b++)
+            EXPECT_EQ(taken[b], b);
+        EXPECT_EQ(afters.load(), threads);
+    }
+}
+
+TEST(RowBands, NoBandBeginsAfterAStopAndTheRestAreOverUnscanned)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        CRowBands bands(0, 999, 10);
+        std::atomic<int> scans{0};
+        size_t waitedFor = 0;
+        bands.Run(
+            threads,
+            [&](size_t b) {
+                scans++;
+                // The scan of band 5 finds the run must stop (as a scan that ran out of memory does);
+                // the later bands begun meanwhile end only after it did, so none of their threads
+                // comes back for another band before the stop.
+                if (b == 5)
+                    bands.Stop();
+                while (b > 5 && !bands.Stopped())
+                    std::this_thread::yield();
+            },
+            [&] {
+                for (size_t b = 0; b < bands.Count(); b++) {
+                    bands.WaitFor(b, [] {});
+                    waitedFor++;
+                }
+            });
+        // Bands already begun on other threads when band 5 stopped the run are scanned; none later.
+        EXPECT_GE(scans.load(), 6);
+        EXPECT_LE(scans.load(), 6 + threads - 1);
+        EXPECT_EQ(waitedFor, bands.Count()) << "bands passed over are over too";
+        EXPECT_EQ(bands.RowsOver(), 1000);
+    }
+    // Taking in order may end early (a cancel): the bands not begun are never scanned.
+    CRowBands bands(0, 999, 10);
+    std::atomic<int> scans{0};
+    bands.Run(
+        1, [&](size_t) { scans++; }, [&] { bands.WaitFor(2, {}); });
+    EXPECT_EQ(scans.load(), 3);
+}

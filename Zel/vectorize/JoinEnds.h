@@ -1,11 +1,37 @@
-// Centre lines that join up where thinning left a line end short of the
-// stroke it runs into.
+// The free ends of centre lines (ends no other line shares) carried on to
+// where their strokes go: to the area's edge, and to the line a stroke runs
+// into. Thinning wears a stroke's end down by about half its width, so the
+// skeleton's lines stop short of both.
 #ifndef ZEL_VECTORIZE_JOINENDS_H
 #define ZEL_VECTORIZE_JOINENDS_H
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+
+// The ends of a list's lines, to tell an end that another line shares (a
+// junction of the skeleton) from a free one. Ends are the same when their
+// coordinates are exactly equal.
+class CSharedEnds {
+public:
+    explicit CSharedEnds(const CChainList &lines);
+    bool Shared(CPointf p) const;
+
+private:
+    std::vector<uint64_t> m_keys; // sorted
+};
+
+// On the binary image: continues every free end of an open line (one no
+// other line shares) that heads for an edge of the area within about its
+// stroke's width, with ink all the way to it, straight on to the edge
+// pixels, so that strokes running off the area reach its edge (thinning
+// wears their ends down by half their width). Ends at junctions and ends
+// farther in stay where they are. maxRun limits the stretch of the line
+// that is straightened.
+void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun);
 
 // On the binary image: carries every free end of a centre line (one that
 // meets no other line) on to the line its stroke runs into, where the end

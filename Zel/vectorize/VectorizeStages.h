@@ -1,8 +1,8 @@
 // Automatic vectorization as a pipeline of named stages over plain data:
 //
 //   binarise -> mask by regions of interest -> thin -> trace (centre or
-//   outline) -> drop short lines -> measure widths -> assign layer
-//   (-> simplify for a CAD drawing)
+//   outline) -> drop short lines -> measure widths -> join ends -> assign
+//   layer (-> simplify for a CAD drawing)
 //
 // Each stage is a function that takes the image, lists and settings it works
 // on; RunVectorize calls them in order, times them, and asks between stages
@@ -20,6 +20,7 @@
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
 #include "vector/ChainList.h"
+#include "vectorize/JoinEnds.h"
 
 // What lines are traced: the centre lines of the thinned foreground, or the
 // outlines of its regions.
@@ -73,6 +74,7 @@ enum class VectorizeStage {
     Trace,          // centre lines of the skeleton or outlines of the regions
     DropShortLines, // lines of length up to shortLineLength
     MeasureWidths,  // on the binary image (centre lines only)
+    JoinEnds,       // free line ends carried on to the area's edge and to the lines they run into (centre lines only)
     AssignLayer,    // new lines onto the line list with the layer's attributes
     Simplify,       // every line for a CAD drawing
     RestoreImage,   // the first plane put back
@@ -159,14 +161,6 @@ void TraceOutlines(CRasterImage &image, const RECT &area, int id, CChainList &li
 void DropShortLines(CChainList &lines, int32_t maxLength);
 // Puts the binary image back from binary and measures the lines' widths on it.
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun);
-// On the binary image: continues every free end of an open line (one no
-// other line shares) that heads for an edge of the area within about its
-// stroke's width, with ink all the way to it, straight on to the edge
-// pixels, so that strokes running off the area reach its edge (thinning
-// wears their ends down by half their width). Ends at junctions and ends
-// farther in stay where they are. maxRun limits the stretch of the line
-// that is straightened.
-void ExtendEndsToEdge(const CRasterImage &image, const RECT &area, CChainList &lines, int maxRun);
 // Gives the new lines the layer's attributes and moves them to the end of
 // the document's list (order kept).
 void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &lines);

@@ -254,6 +254,6 @@ TEST(Vectorize, StagesRunOverPlainDataAndReportTheirTimes)
     const std::vector<VectorizeStage> expected = {VectorizeStage::Mask,           VectorizeStage::Binarise,
                                                   VectorizeStage::Thin,           VectorizeStage::Trace,
                                                   VectorizeStage::DropShortLines, VectorizeStage::MeasureWidths,
-                                                  VectorizeStage::AssignLayer};
+                                                  VectorizeStage::JoinEnds,       VectorizeStage::AssignLayer};
     EXPECT_EQ(ran, expected);
 }

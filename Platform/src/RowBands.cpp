@@ -60,32 +60,43 @@ void CRowBands::WaitFor(size_t band, const std::function<void()> &idle)
     }
 }
 
+void RunLeadingThread(int threads, const std::function<void()> &lead, const std::function<void()> &each)
+{
+    if (threads <= 0)
+        threads = UsableCores();
+    const std::thread::id caller = std::this_thread::get_id();
+    bool led = false;
+    // One piece a thread, the calling thread leading in the first it gets.
+    ForEachPiece(threads, threads, [&](int64_t) {
+        if (std::this_thread::get_id() == caller && !led) {
+            led = true;
+            lead();
+        }
+        each();
+    });
+    // The others took every piece, each over before this thread got to one
+    // (so none of them waited for the lead).
+    if (!led) {
+        lead();
+        each();
+    }
+}
+
 void CRowBands::Run(int threads, const std::function<void(size_t)> &scan, const std::function<void()> &inOrder,
                     const std::function<void()> &after)
 {
     m_scan = &scan;
-    if (threads <= 0)
-        threads = UsableCores();
-    const std::thread::id caller = std::this_thread::get_id();
-    bool inOrderRan = false;
-    auto takeInOrder = [&] {
-        inOrderRan = true;
-        inOrder();
-        Stop();
-    };
-    // One piece a thread, the calling thread taking the bands in order in
-    // the first piece it gets.
-    ForEachPiece(threads, threads, [&](int64_t) {
-        if (std::this_thread::get_id() == caller && !inOrderRan)
-            takeInOrder();
-        while (ScanNext(scan)) {
-        }
-        if (after)
-            after();
-    });
-    // The others took every piece, each over before this thread got to one
-    // (so none of them waited for the bands to be taken): every band is over.
-    if (!inOrderRan)
-        takeInOrder();
+    RunLeadingThread(
+        threads,
+        [&] {
+            inOrder();
+            Stop();
+        },
+        [&] {
+            while (ScanNext(scan)) {
+            }
+            if (after)
+                after();
+        });
     m_scan = nullptr;
 }

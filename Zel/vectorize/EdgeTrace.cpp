@@ -1,7 +1,6 @@
 #include "vectorize/EdgeTrace.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -12,8 +11,8 @@
 #include <deque>
 #include <mutex>
 #include <condition_variable>
-#include <thread>
 
+#include "platform/RowBands.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "platform/Workers.h"
@@ -256,20 +255,17 @@ BOOL CEdgeTrace::TraceAllBits(int id)
     // simplify the traced lines meanwhile, a batch at a time.
     Batches batches;
     m_batches = &batches;
-    const std::thread::id caller = std::this_thread::get_id();
-    bool scanned = false;
     BOOL ok = TRUE;
-    ForEachPiece(threads, threads, [&](int64_t) {
-        if (std::this_thread::get_id() == caller && !scanned) {
-            scanned = true;
+    RunLeadingThread(
+        threads,
+        [&] {
             ok = ScanBits(id, progress);
             HandOff();
             std::lock_guard<std::mutex> held(batches.lock);
             batches.done = true;
             batches.ready.notify_all();
-        }
-        FinishHandedBatches(batches);
-    });
+        },
+        [&] { FinishHandedBatches(batches); });
     m_batches = nullptr;
     return ok;
 }
@@ -715,73 +711,38 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     // judges a band while the others scan the next ones.
     const int64_t areaWidth = static_cast<int64_t>(m_area.right) - m_area.left + 1;
     // A pixel of a band is kept as a 32-bit offset while its mark waits.
-    const int bandRows = static_cast<int>(std::min<int64_t>(m_bandRows > 0 ? m_bandRows : std::max(32, rowCount / (threads * 2)),
-                                                            std::max<int64_t>(1, UINT32_MAX / areaWidth)));
-    std::vector<Band> bands(static_cast<size_t>((rowCount + bandRows - 1) / bandRows));
+    const int64_t maxRows = std::max<int64_t>(1, UINT32_MAX / areaWidth);
+    const int bandRows = m_bandRows > 0 ? static_cast<int>(std::min<int64_t>(m_bandRows, maxRows))
+                                        : CRowBands::RowsFor(rowCount, threads, 2, 32, maxRows);
+    CRowBands rows(m_area.top, m_area.bottom, bandRows);
+    std::vector<Band> bands(rows.Count());
     for (size_t i = 0; i < bands.size(); i++) {
-        bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
-        bands[i].bottom = std::min(m_area.bottom, bands[i].top + bandRows - 1);
+        bands[i].top = rows.Top(i);
+        bands[i].bottom = rows.Bottom(i);
     }
     CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
     like.m_id = static_cast<float>(id);
 
     // The progress moves, and the person may cancel, on this thread only.
-    std::atomic<bool> stop{false};
     bool cancelled = false;
-    std::atomic<int64_t> rowsDone{0};
     int64_t stepped = 0;
-    const std::thread::id caller = std::this_thread::get_id();
     auto stepProgress = [&] {
-        for (const int64_t due = rowsDone.load() / 20; stepped < due; stepped++)
+        for (const int64_t due = rows.RowsOver() / 20; stepped < due; stepped++)
             progress.StepIt();
         if (progress.Cancelled()) {
             cancelled = true;
-            stop = true;
+            rows.Stop();
         }
     };
     progress.StepIt();
     if (progress.Cancelled())
         return TRUE;
-    // Bands go out in order; one that is over is scanned or will never be.
-    std::mutex lock;
-    std::condition_variable bandOver;
-    std::atomic<size_t> nextBand{0};
-    std::vector<char> over(bands.size(), 0);
-    auto scanNext = [&]() {
-        const size_t b = nextBand++;
-        if (b >= bands.size())
-            return false;
+    // A band that could not be scanned to its end stops the others.
+    auto scan = [&](size_t b) {
         Band &band = bands[b];
-        if (!stop.load(std::memory_order_relaxed)) {
-            ScanBand(band, like, stop);
-            if (!band.done)
-                stop = true;
-        }
-        rowsDone += band.bottom - band.top + 1;
-        {
-            std::lock_guard<std::mutex> held(lock);
-            over[b] = 1;
-        }
-        bandOver.notify_all();
-        return true;
-    };
-    // This thread judges the bands in order as they are scanned, scanning
-    // one itself when none is left waiting for it.
-    auto waitForBand = [&](size_t b) {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> held(lock);
-                if (over[b])
-                    return;
-                if (nextBand.load() > b)
-                    bandOver.wait_for(held, std::chrono::milliseconds(20));
-                if (over[b])
-                    return;
-            }
-            if (nextBand.load() <= b)
-                scanNext();
-            stepProgress();
-        }
+        ScanBand(band, like, rows.StopFlag());
+        if (!band.done)
+            rows.Stop();
     };
     uint64_t *crossing = m_crossing.get();
     uint64_t *traced = m_traced.get();
@@ -803,7 +764,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
             stuck = true;
         for (const CPointf &p : m_walk) {
             const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-            const size_t b = static_cast<size_t>((py - m_area.top) / bandRows);
+            const size_t b = rows.BandOf(py);
             if (b <= judging) {
                 Mark(crossing, px, py);
                 Mark(traced, px, py);
@@ -829,7 +790,8 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     auto merge = [&] {
     try {
         for (size_t b = 0; b < bands.size(); b++) {
-            waitForBand(b);
+            // This thread judges the bands in order as they are scanned.
+            rows.WaitFor(b, stepProgress);
             stepProgress();
             Band &band = bands[b];
             judging = b;
@@ -953,7 +915,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         failed = true;
     }
     // No band is scanned any more: the other threads go on to finishing lines.
-    stop = true;
+    rows.Stop();
     HandOff();
     std::lock_guard<std::mutex> held(m_batches->lock);
     m_batches->done = true;
@@ -961,16 +923,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     };
     Batches batches;
     m_batches = &batches;
-    bool merged = false;
-    ForEachPiece(threads, threads, [&](int64_t) {
-        if (std::this_thread::get_id() == caller && !merged) {
-            merged = true;
-            merge();
-        }
-        while (scanNext()) {
-        }
-        FinishHandedBatches(batches);
-    });
+    rows.Run(threads, scan, merge, [&] { FinishHandedBatches(batches); });
     m_batches = nullptr;
     // The lines across bands bounded and simplified on every thread, then
     // all the lines into the list in scan order (when memory ran out, those

@@ -1,6 +1,7 @@
 #include "vectorize/JoinEnds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,19 @@ CPointf PointBack(const std::vector<CPointf> &pts, bool fromStart, double back)
     return at(n - 1);
 }
 
+// How far a point lies inside each edge of the area, measured to the
+// centres of the edge pixels, with the edge's outward normal.
+struct EdgeDistance {
+    double distance, nx, ny;
+};
+std::array<EdgeDistance, 4> EdgeDistances(const RECT &area, CPointf p)
+{
+    return {{{p.x - (area.left + 0.5), -1, 0},
+             {area.right + 0.5 - p.x, 1, 0},
+             {p.y - (area.top + 0.5), 0, -1},
+             {area.bottom + 0.5 - p.y, 0, 1}}};
+}
+
 // Continues one end of a line straight on to the area's edge when the
 // stroke runs on in ink to that edge, heading towards it, and the end lies
 // within the stroke's width of the edge: thinning wears a stroke's end down
@@ -96,20 +110,11 @@ void ExtendEnd(const CRasterImage &image, const RECT &area, CChain &line, bool f
     const int fx = static_cast<int>(std::floor(from.x)), fy = static_cast<int>(std::floor(from.y));
     const CPointf end = fromStart ? pts.front() : pts.back();
     const double nearEdge = std::max(2, line.m_measuredWidth) + 1.5;
-    const double endDistance[] = {end.x - (area.left + 0.5), area.right + 0.5 - end.x, end.y - (area.top + 0.5),
-                                  area.bottom + 0.5 - end.y};
+    const std::array<EdgeDistance, 4> endDistance = EdgeDistances(area, end);
     int edgeIndex = 0;
-    // Distances to the centre rows and columns of the edge pixels, and the unit normal of each edge.
-    const struct {
-        double distance;
-        double nx, ny;
-    } edges[] = {{from.x - (area.left + 0.5), -1, 0},
-                 {area.right + 0.5 - from.x, 1, 0},
-                 {from.y - (area.top + 0.5), 0, -1},
-                 {area.bottom + 0.5 - from.y, 0, 1}};
-    for (const auto &e : edges) {
+    for (const EdgeDistance &e : EdgeDistances(area, from)) {
         const double heading = dx * e.nx + dy * e.ny;
-        if (endDistance[edgeIndex++] > nearEdge)
+        if (endDistance[edgeIndex++].distance > nearEdge)
             continue;
         if (e.distance <= 0.5 || e.distance > back + maxRun || heading < 0.7)
             continue;
@@ -574,14 +579,7 @@ private:
     // edge may bite into either path).
     std::optional<CPointf> MeetEdge(CPointf e, double dx, double dy, double reach) const
     {
-        // The centres of the edge pixels, each edge with its outward normal.
-        const struct {
-            double distance, nx, ny;
-        } edges[] = {{e.x - (m_area.left + 0.5), -1, 0},
-                     {m_area.right + 0.5 - e.x, 1, 0},
-                     {e.y - (m_area.top + 0.5), 0, -1},
-                     {m_area.bottom + 0.5 - e.y, 0, 1}};
-        for (const auto &edge : edges) {
+        for (const EdgeDistance &edge : EdgeDistances(m_area, e)) {
             const double heading = dx * edge.nx + dy * edge.ny;
             if (edge.distance <= kOn || edge.distance > reach || heading < kAhead)
                 continue;

@@ -136,7 +136,9 @@ TEST(RowBands, EveryRowIsScannedOnceAndTheBandsAreTakenInOrderWhenScanned)
         ASSERT_EQ(taken.size(), bands.Count());
         for (size_t b = 0; b < taken.size(); b++)
             EXPECT_EQ(taken[b], b);
-        EXPECT_EQ(afters.load(), threads);
+        // Each thread once (and the calling thread once more in the rare run where the others took its turn).
+        EXPECT_GE(afters.load(), threads);
+        EXPECT_LE(afters.load(), threads + 1);
     }
 }
 
@@ -177,4 +179,29 @@ TEST(RowBands, NoBandBeginsAfterAStopAndTheRestAreOverUnscanned)
     bands.Run(
         1, [&](size_t) { scans++; }, [&] { bands.WaitFor(2, {}); });
     EXPECT_EQ(scans.load(), 3);
+}
+
+TEST(RowBands, TheLeadRunsOnTheCallingThreadWhileTheOthersWaitForIt)
+{
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> led{false};
+        std::atomic<int> leads{0}, eachAfterLead{0};
+        RunLeadingThread(
+            threads,
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                leads++;
+                led = true;
+            },
+            [&] {
+                // Every other thread waits for the lead, as the line finishers wait for the scan.
+                while (!led)
+                    std::this_thread::yield();
+                eachAfterLead++;
+            });
+        EXPECT_EQ(leads.load(), 1);
+        EXPECT_EQ(eachAfterLead.load(), threads);
+    }
 }

@@ -13,6 +13,11 @@
 #include <mutex>
 #include <vector>
 
+// Runs lead() and then each() on the calling thread while up to threads - 1
+// other threads (0: every usable core) run each(), which may wait for what
+// lead does: one thread scans while the others finish what it hands them.
+void RunLeadingThread(int threads, const std::function<void()> &lead, const std::function<void()> &each);
+
 class CRowBands {
 public:
     // Rows top..bottom (inclusive) in bands of bandRows (at least 1); the

@@ -692,10 +692,9 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
     band.done = true;
 }
 
-// Every band scanned on its own, on every thread; then, on this thread, in
-// scan order, the bands' starts judged as the single scan would judge them,
-// with the marks of the outlines taken across bands (walked whole here) in
-// m_crossing:
+// Judges the bands' starts on the calling thread, in scan order, as the
+// single scan would judge them, with the marks of the outlines taken across
+// bands (walked whole here) in m_crossing:
 // - a start that waited is traced when neither it nor its right neighbour
 //   carries such a mark (its own band's lines before it never mark them);
 // - a band's own line stands unless such a mark lies on its start or its
@@ -703,7 +702,256 @@ void CEdgeTrace::ScanBand(Band &band, const CChain &like, const std::atomic<bool
 //   its pixels that the band passed over because of them are judged again
 //   in their turn, against the marks of the outlines across bands and of
 //   the band's lines before them that stand.
-// The lines come out in the single scan's order.
+class CEdgeTrace::BandJudge {
+public:
+    BandJudge(CEdgeTrace &tracer, CRowBands &rows, std::vector<Band> &bands, const CChain &like, CZelProgress &progress)
+        : m_trace(tracer), m_rows(rows), m_bands(bands), m_like(like), m_progress(progress),
+          m_areaWidth(static_cast<int64_t>(tracer.m_area.right) - tracer.m_area.left + 1),
+          m_planeWords(tracer.m_tracedWords * (static_cast<int64_t>(tracer.m_area.bottom) - tracer.m_area.top + 1)),
+          m_pending(bands.size())
+    {
+    }
+
+    // Every band in order as it is scanned; the lines go to Lines() in
+    // the single scan's order. Then no band is scanned any more, and the
+    // threads that wait for lines to finish are told that none will come.
+    void JudgeAll()
+    {
+        try {
+            for (size_t b = 0; b < m_bands.size(); b++) {
+                m_rows.WaitFor(b, [this] { StepProgress(); });
+                StepProgress();
+                m_judging = b;
+                TakePendingMarks(b);
+                Band &band = m_bands[b];
+                if (!band.done || m_cancelled) {
+                    m_failed = band.failed;
+                    break;
+                }
+                m_stuck = m_stuck || band.stuck;
+                if (band.serial ? !ScanSerially(band) : !JudgeStarts(band))
+                    break;
+            }
+        } catch (const std::bad_alloc &) {
+            m_failed = true;
+        }
+        m_rows.Stop();
+        m_trace.HandOff();
+        std::lock_guard<std::mutex> held(m_trace.m_batches->lock);
+        m_trace.m_batches->done = true;
+        m_trace.m_batches->ready.notify_all();
+    }
+
+    // The progress moves, and the person may cancel, on this thread only.
+    void StepProgress()
+    {
+        for (const int64_t due = m_rows.RowsOver() / 20; m_stepped < due; m_stepped++)
+            m_progress.StepIt();
+        if (m_progress.Cancelled()) {
+            m_cancelled = true;
+            m_rows.Stop();
+        }
+    }
+
+    std::vector<std::unique_ptr<CChain>> &Lines() { return m_lines; }
+    bool Failed() const { return m_failed; }
+    bool Stuck() const { return m_stuck; }
+
+private:
+    // The band's own lines that stand so far; whether one passes a pixel is
+    // asked rarely, so those whose bounds hold it are walked (each once)
+    // into a plane of their marks over the band's rows.
+    class Standing {
+    public:
+        Standing(BandJudge &judge, const Band &band) : m_judge(judge), m_band(band) {}
+        void Add(int x, int y, const RECT &bounds) { m_lines.push_back({x, y, bounds}); }
+        bool Marks(int px, int py)
+        {
+            CEdgeTrace &trace = m_judge.m_trace;
+            std::vector<uint64_t> &marks = m_judge.m_standingMarks;
+            if (marks.empty())
+                marks.resize(static_cast<size_t>(m_judge.m_rows.BandRows() * trace.m_tracedWords));
+            if (!m_clear) {
+                std::fill(marks.begin(), marks.end(), uint64_t{0});
+                m_clear = true;
+            }
+            uint64_t *plane = marks.data() - (m_band.top - trace.m_area.top) * trace.m_tracedWords;
+            m_walked.resize(m_lines.size(), 0);
+            for (size_t k = 0; k < m_lines.size(); k++) {
+                const RECT &r = m_lines[k].bounds;
+                if (m_walked[k] || px < r.left - 1 || px > r.right + 1 || py < r.top - 1 || py > r.bottom + 1)
+                    continue;
+                m_walked[k] = 1;
+                trace.WalkRows<false>(m_lines[k].x, m_lines[k].y, 0, 0, plane, m_judge.m_walk);
+            }
+            return trace.IsMarked(plane, px, py);
+        }
+
+    private:
+        struct Line {
+            int x, y;
+            RECT bounds;
+        };
+        BandJudge &m_judge;
+        const Band &m_band;
+        std::vector<Line> m_lines;
+        std::vector<char> m_walked;
+        bool m_clear = false;
+    };
+
+    static bool Before(int x, int y, int x2, int y2) { return y < y2 || (y == y2 && x < x2); }
+    bool IsFree(int x, int y) const
+    {
+        return !m_trace.IsMarked(m_trace.m_crossing.get(), x, y) && !m_trace.IsMarked(m_trace.m_crossing.get(), x + 1, y);
+    }
+
+    // The marks that outlines traced earlier left for band b, now that it is judged.
+    void TakePendingMarks(size_t b)
+    {
+        const Band &band = m_bands[b];
+        uint64_t *crossing = m_trace.m_crossing.get(), *traced = m_trace.m_traced.get();
+        for (const uint32_t at : m_pending[b]) {
+            const int px = m_trace.m_area.left + static_cast<int>(at % m_areaWidth), py = band.top + static_cast<int>(at / m_areaWidth);
+            m_trace.Mark(crossing, px, py);
+            m_trace.Mark(traced, px, py);
+        }
+        m_pendingCount -= static_cast<int64_t>(m_pending[b].size());
+        std::vector<uint32_t>().swap(m_pending[b]);
+        if (m_pendingPlane) {
+            const int64_t from = (band.top - m_trace.m_area.top) * m_trace.m_tracedWords, to = (band.bottom - m_trace.m_area.top + 1) * m_trace.m_tracedWords;
+            for (int64_t k = from; k < to; k++) {
+                crossing[k] |= m_pendingPlane[k];
+                traced[k] |= m_pendingPlane[k];
+            }
+        }
+    }
+
+    // An outline traced here, walked whole, marked in both planes: at once
+    // in the bands judged so far, in the others once they are judged.
+    // Marks waiting for their band are a list of pixels a band, or, once
+    // the lists would take more memory than a plane of bits, that plane.
+    void TraceWhole(int x, int y)
+    {
+        if (m_trace.WalkRows<false>(x, y, 0, 0, nullptr, m_trace.m_walk) != WalkEnd::Closed)
+            m_stuck = true;
+        for (const CPointf &p : m_trace.m_walk) {
+            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+            const size_t b = m_rows.BandOf(py);
+            if (b <= m_judging) {
+                m_trace.Mark(m_trace.m_crossing.get(), px, py);
+                m_trace.Mark(m_trace.m_traced.get(), px, py);
+            } else if (m_pendingPlane) {
+                m_trace.Mark(m_pendingPlane.get(), px, py);
+            } else {
+                m_pending[b].push_back(static_cast<uint32_t>((py - m_bands[b].top) * m_areaWidth + (px - m_trace.m_area.left)));
+                if (++m_pendingCount >= 2 * m_planeWords)
+                    m_pendingPlane.reset(new (std::nothrow) uint64_t[static_cast<size_t>(m_planeWords)]());
+            }
+        }
+        std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(m_like);
+        line->SetPoints(std::vector<CPointf>(m_trace.m_walk.begin(), m_trace.m_walk.end()));
+        m_trace.m_unfinished.push_back(line.get());
+        m_trace.m_unfinishedPoints += line->GetCount();
+        m_lines.push_back(std::move(line));
+        if (m_trace.m_unfinishedPoints >= kBatchPoints)
+            m_trace.HandOff();
+    }
+
+    // A band that dropped its own scan, scanned here as the single scan
+    // does; false when that stopped early.
+    bool ScanSerially(const Band &band)
+    {
+        m_trace.m_serialBands++;
+        const int end = m_trace.ScanRows(
+            band.top, m_trace.m_area.left, band.bottom,
+            [&](int y) {
+                if ((y - band.top) % 64 == 0)
+                    StepProgress();
+                return !m_cancelled;
+            },
+            [&](int x, int y) {
+                TraceWhole(x, y);
+                return true;
+            });
+        return end == 0;
+    }
+
+    // The band's starts in scan order, with the starts to judge again (on
+    // pixels of its lines that fell) in their turn.
+    bool JudgeStarts(Band &band)
+    {
+        Standing standing(*this, band);
+        std::set<std::pair<int, int>> again; // (y, x)
+        size_t nextStart = 0;
+        for (size_t i = 0; i <= band.starts.size(); i++) {
+            // The starts to judge again that come before this one.
+            while (!again.empty() &&
+                   (i == band.starts.size() ||
+                    Before(again.begin()->second, again.begin()->first, band.starts[i].x, band.starts[i].y))) {
+                const auto [y, x] = *again.begin();
+                again.erase(again.begin());
+                if (IsFree(x, y) && !standing.Marks(x, y) && !standing.Marks(x + 1, y))
+                    TraceWhole(x, y);
+            }
+            if (i == band.starts.size())
+                break;
+            nextStart = i;
+            const Band::Start &start = band.starts[i];
+            const bool free = IsFree(start.x, start.y);
+            if (start.line == Band::kNone) {
+                if (free)
+                    TraceWhole(start.x, start.y);
+            } else if (free) {
+                standing.Add(start.x, start.y, band.lines[start.line]->m_bounds);
+                m_lines.push_back(std::move(band.lines[start.line]));
+            } else {
+                DropLine(band, start, nextStart, again);
+            }
+        }
+        return true;
+    }
+
+    // A band's line falls: the starts the band passed over on its pixels
+    // are to be judged again.
+    void DropLine(const Band &band, const Band::Start &start, size_t nextStart, std::set<std::pair<int, int>> &again)
+    {
+        m_trace.m_droppedBandLines++;
+        auto isOpen = [&](int x, int y) { return m_trace.IsBitSet(x, y) && !m_trace.IsBitSet(x - 1, y) && m_trace.IsBitSet(x + 1, y); };
+        auto isStart = [&](int x, int y) {
+            auto it = std::lower_bound(band.starts.begin() + static_cast<std::ptrdiff_t>(nextStart), band.starts.end(),
+                                       std::make_pair(y, x), [](const Band::Start &s, const std::pair<int, int> &k) {
+                                           return s.y < k.first || (s.y == k.first && s.x < k.second);
+                                       });
+            return it != band.starts.end() && it->x == x && it->y == y;
+        };
+        m_trace.WalkRows<false>(start.x, start.y, 0, 0, nullptr, m_walk);
+        for (const CPointf &p : m_walk) {
+            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
+            for (int cx : {px - 1, px})
+                if (Before(start.x, start.y, cx, py) && isOpen(cx, py) && !isStart(cx, py))
+                    again.insert({py, cx});
+        }
+    }
+
+    CEdgeTrace &m_trace;
+    CRowBands &m_rows;
+    std::vector<Band> &m_bands;
+    const CChain &m_like;
+    CZelProgress &m_progress;
+    const int64_t m_areaWidth, m_planeWords;
+    std::vector<std::unique_ptr<CChain>> m_lines;
+    bool m_failed = false, m_stuck = false, m_cancelled = false;
+    int64_t m_stepped = 0;
+    size_t m_judging = 0; // the band being judged
+    std::vector<std::vector<uint32_t>> m_pending;
+    int64_t m_pendingCount = 0;
+    std::unique_ptr<uint64_t[]> m_pendingPlane;
+    std::vector<CPointf> m_walk;
+    std::vector<uint64_t> m_standingMarks; // a band's rows
+};
+
+// Every band scanned on its own, on every thread, and judged on this thread
+// (BandJudge) as the bands come in. The lines come out in the single scan's order.
 BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
 {
     const int rowCount = m_area.bottom - m_area.top + 1;
@@ -722,222 +970,37 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     }
     CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
     like.m_id = static_cast<float>(id);
-
-    // The progress moves, and the person may cancel, on this thread only.
-    bool cancelled = false;
-    int64_t stepped = 0;
-    auto stepProgress = [&] {
-        for (const int64_t due = rows.RowsOver() / 20; stepped < due; stepped++)
-            progress.StepIt();
-        if (progress.Cancelled()) {
-            cancelled = true;
-            rows.Stop();
-        }
-    };
     progress.StepIt();
     if (progress.Cancelled())
         return TRUE;
-    // A band that could not be scanned to its end stops the others.
-    auto scan = [&](size_t b) {
-        Band &band = bands[b];
-        ScanBand(band, like, rows.StopFlag());
-        if (!band.done)
-            rows.Stop();
-    };
-    uint64_t *crossing = m_crossing.get();
-    uint64_t *traced = m_traced.get();
-    auto isFree = [&](int x, int y) { return !IsMarked(crossing, x, y) && !IsMarked(crossing, x + 1, y); };
-    auto before = [](int x, int y, int x2, int y2) { return y < y2 || (y == y2 && x < x2); };
-    std::vector<std::unique_ptr<CChain>> lines;
-    bool failed = false, stuck = false;
-    // An outline traced here, walked whole, marked in both planes: at once
-    // in the bands judged so far, in the others once they are scanned.
-    size_t judging = 0; // the band being judged
-    // Marks waiting for their band: a list of pixels a band, or, once the
-    // lists would take more memory than a plane of bits, that plane.
-    std::vector<std::vector<uint32_t>> pending(bands.size());
-    const int64_t planeWords = m_tracedWords * rowCount;
-    int64_t pendingCount = 0;
-    std::unique_ptr<uint64_t[]> pendingPlane;
-    auto traceWhole = [&](int x, int y) {
-        if (WalkRows<false>(x, y, 0, 0, nullptr, m_walk) != WalkEnd::Closed)
-            stuck = true;
-        for (const CPointf &p : m_walk) {
-            const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-            const size_t b = rows.BandOf(py);
-            if (b <= judging) {
-                Mark(crossing, px, py);
-                Mark(traced, px, py);
-            } else if (pendingPlane) {
-                Mark(pendingPlane.get(), px, py);
-            } else {
-                pending[b].push_back(static_cast<uint32_t>((py - bands[b].top) * areaWidth + (px - m_area.left)));
-                if (++pendingCount >= 2 * planeWords)
-                    pendingPlane.reset(new (std::nothrow) uint64_t[static_cast<size_t>(planeWords)]());
-            }
-        }
-        std::unique_ptr<CChain> line = CChain::NewWithPropertiesOf(like);
-        line->SetPoints(std::vector<CPointf>(m_walk.begin(), m_walk.end()));
-        m_unfinished.push_back(line.get());
-        m_unfinishedPoints += line->GetCount();
-        lines.push_back(std::move(line));
-        if (m_unfinishedPoints >= kBatchPoints)
-            HandOff();
-    };
-    std::vector<CPointf> walk;
-    std::vector<uint64_t> standingMarks; // a band's rows
-    bool standingMarksClear = false;
-    auto merge = [&] {
-    try {
-        for (size_t b = 0; b < bands.size(); b++) {
-            // This thread judges the bands in order as they are scanned.
-            rows.WaitFor(b, stepProgress);
-            stepProgress();
-            Band &band = bands[b];
-            judging = b;
-            for (const uint32_t at : pending[b]) {
-                const int px = m_area.left + static_cast<int>(at % areaWidth), py = band.top + static_cast<int>(at / areaWidth);
-                Mark(crossing, px, py);
-                Mark(traced, px, py);
-            }
-            pendingCount -= static_cast<int64_t>(pending[b].size());
-            std::vector<uint32_t>().swap(pending[b]);
-            if (pendingPlane) {
-                const int64_t from = (band.top - m_area.top) * m_tracedWords, to = (band.bottom - m_area.top + 1) * m_tracedWords;
-                for (int64_t k = from; k < to; k++) {
-                    crossing[k] |= pendingPlane[k];
-                    traced[k] |= pendingPlane[k];
-                }
-            }
-            if (!band.done || cancelled) {
-                failed = band.failed;
-                break;
-            }
-            stuck = stuck || band.stuck;
-            if (band.serial) {
-                m_serialBands++;
-                const int end = ScanRows(
-                    band.top, m_area.left, band.bottom,
-                    [&](int y) {
-                        if ((y - band.top) % 64 == 0)
-                            stepProgress();
-                        return !cancelled;
-                    },
-                    [&](int x, int y) {
-                        traceWhole(x, y);
-                        return true;
-                    });
-                if (end != 0)
-                    break;
-                continue;
-            }
-            standingMarksClear = false;
-            // The band's own lines that stand so far, and the starts to judge
-            // again (on pixels of lines that fell), in scan order.
-            struct Standing {
-                int x, y;
-                RECT bounds;
-            };
-            std::vector<Standing> standing;
-            std::set<std::pair<int, int>> again; // (y, x)
-            // Whether a standing line of the band passes the pixel (px, py):
-            // those whose bounds hold it are walked (each once) into the
-            // band's own plane of their marks.
-            std::vector<char> walked;
-            auto markedByStanding = [&](int px, int py) {
-                if (standingMarks.empty())
-                    standingMarks.resize(static_cast<size_t>(bandRows * m_tracedWords));
-                if (!standingMarksClear) {
-                    std::fill(standingMarks.begin(), standingMarks.end(), uint64_t{0});
-                    standingMarksClear = true;
-                }
-                uint64_t *plane = standingMarks.data() - (band.top - m_area.top) * m_tracedWords;
-                walked.resize(standing.size(), 0);
-                for (size_t k = 0; k < standing.size(); k++) {
-                    const RECT &r = standing[k].bounds;
-                    if (walked[k] || px < r.left - 1 || px > r.right + 1 || py < r.top - 1 || py > r.bottom + 1)
-                        continue;
-                    walked[k] = 1;
-                    WalkRows<false>(standing[k].x, standing[k].y, 0, 0, plane, walk);
-                }
-                return IsMarked(plane, px, py);
-            };
-            auto judgeAgain = [&](int x, int y) {
-                if (!isFree(x, y) || markedByStanding(x, y) || markedByStanding(x + 1, y))
-                    return;
-                traceWhole(x, y);
-            };
-            auto isOpen = [&](int x, int y) { return IsBitSet(x, y) && !IsBitSet(x - 1, y) && IsBitSet(x + 1, y); };
-            size_t nextStart = 0;
-            auto isStart = [&](int x, int y) {
-                auto it = std::lower_bound(band.starts.begin() + static_cast<std::ptrdiff_t>(nextStart), band.starts.end(), std::make_pair(y, x),
-                                           [](const Band::Start &s, const std::pair<int, int> &k) {
-                                               return s.y < k.first || (s.y == k.first && s.x < k.second);
-                                           });
-                return it != band.starts.end() && it->x == x && it->y == y;
-            };
-            for (size_t i = 0; i <= band.starts.size(); i++) {
-                // The starts to judge again that come before this one.
-                while (!again.empty() &&
-                       (i == band.starts.size() ||
-                        before(again.begin()->second, again.begin()->first, band.starts[i].x, band.starts[i].y))) {
-                    const auto [y, x] = *again.begin();
-                    again.erase(again.begin());
-                    judgeAgain(x, y);
-                }
-                if (i == band.starts.size())
-                    break;
-                nextStart = i;
-                const Band::Start &start = band.starts[i];
-                const bool free = isFree(start.x, start.y);
-                if (start.line == Band::kNone) {
-                    if (free)
-                        traceWhole(start.x, start.y);
-                    continue;
-                }
-                if (free) {
-                    standing.push_back({start.x, start.y, band.lines[start.line]->m_bounds});
-                    lines.push_back(std::move(band.lines[start.line]));
-                    continue;
-                }
-                // The line falls: the starts the band passed over on its pixels.
-                m_droppedBandLines++;
-                WalkRows<false>(start.x, start.y, 0, 0, nullptr, walk);
-                for (const CPointf &p : walk) {
-                    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
-                    for (int cx : {px - 1, px})
-                        if (before(start.x, start.y, cx, py) && isOpen(cx, py) && !isStart(cx, py))
-                            again.insert({py, cx});
-                }
-            }
-        }
-    } catch (const std::bad_alloc &) {
-        failed = true;
-    }
-    // No band is scanned any more: the other threads go on to finishing lines.
-    rows.Stop();
-    HandOff();
-    std::lock_guard<std::mutex> held(m_batches->lock);
-    m_batches->done = true;
-    m_batches->ready.notify_all();
-    };
+
+    BandJudge judge(*this, rows, bands, like, progress);
     Batches batches;
     m_batches = &batches;
-    rows.Run(threads, scan, merge, [&] { FinishHandedBatches(batches); });
+    rows.Run(
+        threads,
+        [&](size_t b) {
+            // A band that could not be scanned to its end stops the others.
+            ScanBand(bands[b], like, rows.StopFlag());
+            if (!bands[b].done)
+                rows.Stop();
+        },
+        [&] { judge.JudgeAll(); }, [&] { FinishHandedBatches(batches); });
     m_batches = nullptr;
     // The lines across bands bounded and simplified on every thread, then
     // all the lines into the list in scan order (when memory ran out, those
     // before the band where it did).
     FinishLines();
+    bool failed = judge.Failed();
     try {
-        for (std::unique_ptr<CChain> &line : lines)
+        for (std::unique_ptr<CChain> &line : judge.Lines())
             m_list->AddTail(std::move(line));
-        if (!lines.empty())
+        if (!judge.Lines().empty())
             m_list->m_modified = TRUE;
     } catch (const std::bad_alloc &) {
         failed = true;
     }
-    if (stuck)
+    if (judge.Stuck())
         Ui().Message("Internal error #01", MsgIcon::None, "");
     if (failed) {
         Ui().Message("Out of memory.", MsgIcon::Error, "");

@@ -96,6 +96,7 @@ private:
     WalkEnd WalkRows(int x0, int y0, int top, int bottom, uint64_t *plane, std::vector<CPointf> &points);
     // The scan split into bands of rows on several threads.
     struct Band;
+    class BandJudge; // the bands' starts judged in scan order
     BOOL ScanBands(int id, int threads, CZelProgress &progress);
     void ScanBand(Band &band, const CChain &like, const std::atomic<bool> &stop);
     bool IsMarked(const uint64_t *plane, int x, int y) const

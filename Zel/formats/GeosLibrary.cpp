@@ -46,3 +46,9 @@ void GeosGeomDeleter::operator()(GEOSGeometry *g) const
     if (g)
         Geos().GEOSGeom_destroy_r(GeosContext(), g);
 }
+
+void GeosPreparedDeleter::operator()(const GEOSPreparedGeometry *g) const
+{
+    if (g)
+        Geos().GEOSPreparedGeom_destroy_r(GeosContext(), g);
+}

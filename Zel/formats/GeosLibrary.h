@@ -19,7 +19,7 @@
     X(GEOSisValid_r) X(GEOSisEmpty_r) X(GEOSMakeValidParams_create_r) X(GEOSMakeValidParams_destroy_r) \
     X(GEOSMakeValidParams_setMethod_r) X(GEOSMakeValidParams_setKeepCollapsed_r) X(GEOSMakeValidWithParams_r) \
     X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) X(GEOSUnion_r) X(GEOSSymDifference_r) \
-    X(GEOSUnaryUnion_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
+    X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
     X(GEOSPrepare_r) X(GEOSPreparedGeom_destroy_r) X(GEOSPreparedCovers_r) X(GEOSPreparedContainsProperly_r) X(GEOSPreparedIntersects_r) X(GEOSRelatePattern_r) X(GEOSGeom_getXMin_r) X(GEOSGeom_getYMin_r) \
     X(GEOSGeom_getXMax_r) X(GEOSGeom_getYMax_r)
 
@@ -38,5 +38,11 @@ struct GeosGeomDeleter {
     void operator()(GEOSGeometry *g) const;
 };
 using GeosGeom = std::unique_ptr<GEOSGeometry, GeosGeomDeleter>;
+
+// Owns a prepared geometry made in the calling thread's context.
+struct GeosPreparedDeleter {
+    void operator()(const GEOSPreparedGeometry *g) const;
+};
+using GeosPrepared = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
 
 #endif

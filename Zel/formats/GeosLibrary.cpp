@@ -1,5 +1,7 @@
 #include "formats/GeosLibrary.h"
 
+#include <algorithm>
+
 const GeosLibrary &Geos()
 {
     static const GeosLibrary library = ZEL_LOAD_LIBRARY(GeosLibrary, ZEL_GEOS_FUNCTIONS, ZEL_GEOS_SONAME);
@@ -7,6 +9,13 @@ const GeosLibrary &Geos()
 }
 
 namespace {
+
+size_t GroupRoot(std::vector<size_t> &group, size_t i)
+{
+    while (group[i] != i)
+        i = group[i] = group[group[i]];
+    return i;
+}
 
 // GEOS reports a failed operation by its result (null, or 2 for a
 // predicate); its texts would only reach a console nobody reads.
@@ -45,4 +54,160 @@ void GeosGeomDeleter::operator()(GEOSGeometry *g) const
 {
     if (g)
         Geos().GEOSGeom_destroy_r(GeosContext(), g);
+}
+
+void GeosPreparedDeleter::operator()(const GEOSPreparedGeometry *g) const
+{
+    if (g)
+        Geos().GEOSPreparedGeom_destroy_r(GeosContext(), g);
+}
+
+GeosBox GeosBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
+{
+    const GeosLibrary &geos = Geos();
+    GeosBox b;
+    geos.GEOSGeom_getXMin_r(h, g, &b.x0);
+    geos.GEOSGeom_getYMin_r(h, g, &b.y0);
+    geos.GEOSGeom_getXMax_r(h, g, &b.x1);
+    geos.GEOSGeom_getYMax_r(h, g, &b.y1);
+    return b;
+}
+
+GeosGeom GeosBoxPolygon(GEOSContextHandle_t h, const GeosBox &b, double margin)
+{
+    const double x0 = b.x0 - margin, y0 = b.y0 - margin, x1 = b.x1 + margin, y1 = b.y1 + margin;
+    return GeosRingPolygon(h, {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0});
+}
+
+GeosGeom GeosRingPolygon(GEOSContextHandle_t h, const std::vector<double> &xy)
+{
+    const GeosLibrary &geos = Geos();
+    // The ring takes the sequence over, the polygon the ring, also when it fails.
+    GEOSCoordSequence *seq = geos.GEOSCoordSeq_copyFromBuffer_r(h, xy.data(), static_cast<unsigned>(xy.size() / 2), 0, 0);
+    GEOSGeometry *ring = seq ? geos.GEOSGeom_createLinearRing_r(h, seq) : nullptr;
+    return GeosGeom(ring ? geos.GEOSGeom_createPolygon_r(h, ring, nullptr, 0) : nullptr);
+}
+
+GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer, const std::vector<const GEOSGeometry *> &holes)
+{
+    const GeosLibrary &geos = Geos();
+    std::vector<GEOSGeometry *> copies;
+    for (const GEOSGeometry *ring : holes)
+        copies.push_back(geos.GEOSGeom_clone_r(h, ring));
+    GEOSGeometry *shell = geos.GEOSGeom_clone_r(h, outer);
+    if (!shell || std::find(copies.begin(), copies.end(), nullptr) != copies.end()) {
+        for (GEOSGeometry *g : copies)
+            if (g)
+                geos.GEOSGeom_destroy_r(h, g);
+        if (shell)
+            geos.GEOSGeom_destroy_r(h, shell);
+        return nullptr;
+    }
+    // The polygon takes the rings over, also when it fails.
+    return GeosGeom(geos.GEOSGeom_createPolygon_r(h, shell, copies.data(), static_cast<unsigned>(copies.size())));
+}
+
+std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
+{
+    const GeosLibrary &geos = Geos();
+    const GEOSCoordSequence *seq = ring ? geos.GEOSGeom_getCoordSeq_r(h, ring) : nullptr;
+    unsigned int size = 0;
+    if (!seq || !geos.GEOSCoordSeq_getSize_r(h, seq, &size))
+        return {};
+    std::vector<double> xy(2 * static_cast<size_t>(size));
+    if (!geos.GEOSCoordSeq_copyToBuffer_r(h, seq, xy.data(), 0, 0))
+        return {};
+    return xy;
+}
+
+void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts)
+{
+    const GeosLibrary &geos = Geos();
+    const int type = geos.GEOSGeomTypeId_r(h, geom);
+    if (type == GEOS_POLYGON) {
+        if (geos.GEOSisEmpty_r(h, geom) == 0)
+            parts.emplace_back(geos.GEOSGeom_clone_r(h, geom));
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        const int count = geos.GEOSGetNumGeometries_r(h, geom);
+        for (int i = 0; i < count; i++)
+            GeosCollectPolygons(h, geos.GEOSGetGeometryN_r(h, geom, i), parts);
+    }
+}
+
+GeosGeom GeosCollection(GEOSContextHandle_t h, int type, const std::vector<const GEOSGeometry *> &geoms)
+{
+    std::vector<GeosGeom> parts;
+    for (const GEOSGeometry *g : geoms)
+        GeosCollectPolygons(h, g, parts);
+    std::vector<GEOSGeometry *> raw;
+    for (GeosGeom &part : parts)
+        if (part)
+            raw.push_back(part.release());
+    // The collection takes the parts over, also when it fails.
+    return GeosGeom(Geos().GEOSGeom_createCollection_r(h, type, raw.data(), static_cast<unsigned>(raw.size())));
+}
+
+GeosGeom GeosDifference(GEOSContextHandle_t h, const GEOSGeometry *a, const GEOSGeometry *b, double grid)
+{
+    if (!a || !b)
+        return nullptr;
+    return GeosGeom(grid > 0.0 ? Geos().GEOSDifferencePrec_r(h, a, b, grid) : Geos().GEOSDifference_r(h, a, b));
+}
+
+GeosGeom GeosOnGrid(GEOSContextHandle_t h, GeosGeom g, double grid)
+{
+    const GeosLibrary &geos = Geos();
+    if (!g || grid <= 0.0)
+        return g;
+    GeosGeom rounded(geos.GEOSGeom_setPrecision_r(h, g.get(), grid, GEOS_PREC_NO_TOPO));
+    if (rounded && geos.GEOSisValid_r(h, rounded.get()) == 1)
+        return rounded;
+    return GeosGeom(geos.GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
+}
+
+std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
+                                                   const std::vector<char> &fresh)
+{
+    const size_t n = geoms.size();
+    std::vector<GeosBox> boxes(n);
+    std::vector<size_t> order(n), group(n);
+    for (size_t i = 0; i < n; i++) {
+        boxes[i] = GeosBounds(h, geoms[i].get());
+        order[i] = group[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
+    for (size_t a = 0; a < n; a++) {
+        GeosPrepared prepared;
+        for (size_t b = a + 1; b < n && boxes[order[b]].x0 <= boxes[order[a]].x1; b++) {
+            const GeosBox &p = boxes[order[a]], &q = boxes[order[b]];
+            if (q.y0 > p.y1 || p.y0 > q.y1 || !(fresh[order[a]] || fresh[order[b]]))
+                continue;
+            if (!prepared && !(prepared = GeosPrepared(Geos().GEOSPrepare_r(h, geoms[order[a]].get()))))
+                return {};
+            // An engine failure (2) counts as meeting: uniting them is safe.
+            if (Geos().GEOSPreparedIntersects_r(h, prepared.get(), geoms[order[b]].get()) != 0)
+                group[GroupRoot(group, order[a])] = GroupRoot(group, order[b]);
+        }
+    }
+    std::vector<std::vector<size_t>> members(n);
+    for (size_t i = 0; i < n; i++)
+        members[GroupRoot(group, i)].push_back(i);
+    members.erase(std::remove_if(members.begin(), members.end(), [](const auto &m) { return m.empty(); }),
+                  members.end());
+    return members;
+}
+
+GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine)
+{
+    const GeosLibrary &geos = Geos();
+    GEOSMakeValidParams *params = geos.GEOSMakeValidParams_create_r(h);
+    if (!params)
+        return nullptr;
+    geos.GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_STRUCTURE);
+    geos.GEOSMakeValidParams_setKeepCollapsed_r(h, params, 0);
+    GeosGeom fixed(geos.GEOSMakeValidWithParams_r(h, g, params));
+    geos.GEOSMakeValidParams_destroy_r(h, params);
+    if (!fixed || fine <= 0.0 || geos.GEOSisValid_r(h, fixed.get()) == 1)
+        return fixed;
+    return GeosGeom(geos.GEOSGeom_setPrecision_r(h, fixed.get(), fine, 0));
 }

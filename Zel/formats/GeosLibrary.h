@@ -6,7 +6,9 @@
 
 #include <geos_c.h>
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/SharedLibrary.h"
 
@@ -19,7 +21,7 @@
     X(GEOSisValid_r) X(GEOSisEmpty_r) X(GEOSMakeValidParams_create_r) X(GEOSMakeValidParams_destroy_r) \
     X(GEOSMakeValidParams_setMethod_r) X(GEOSMakeValidParams_setKeepCollapsed_r) X(GEOSMakeValidWithParams_r) \
     X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) X(GEOSUnion_r) X(GEOSSymDifference_r) \
-    X(GEOSUnaryUnion_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
+    X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
     X(GEOSPrepare_r) X(GEOSPreparedGeom_destroy_r) X(GEOSPreparedCovers_r) X(GEOSPreparedContainsProperly_r) X(GEOSPreparedIntersects_r) X(GEOSRelatePattern_r) X(GEOSGeom_getXMin_r) X(GEOSGeom_getYMin_r) \
     X(GEOSGeom_getXMax_r) X(GEOSGeom_getYMax_r)
 
@@ -38,5 +40,64 @@ struct GeosGeomDeleter {
     void operator()(GEOSGeometry *g) const;
 };
 using GeosGeom = std::unique_ptr<GEOSGeometry, GeosGeomDeleter>;
+
+// Owns a prepared geometry made in the calling thread's context.
+struct GeosPreparedDeleter {
+    void operator()(const GEOSPreparedGeometry *g) const;
+};
+using GeosPrepared = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
+
+// The helpers below work in the calling thread's context h.
+
+// A geometry's bounds.
+struct GeosBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Holds(const GeosBox &b) const { return b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1; }
+};
+GeosBox GeosBounds(GEOSContextHandle_t h, const GEOSGeometry *g);
+
+// The box widened by margin on every side as a polygon; null when the
+// engine fails.
+GeosGeom GeosBoxPolygon(GEOSContextHandle_t h, const GeosBox &b, double margin);
+
+// The polygon of a closed ring of x, y pairs; null when the engine cannot
+// make it.
+GeosGeom GeosRingPolygon(GEOSContextHandle_t h, const std::vector<double> &xy);
+
+// A polygon of copies of an outer ring and holes; null when the engine fails.
+GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer,
+                            const std::vector<const GEOSGeometry *> &holes = {});
+
+// The x, y pairs of a ring; empty when the engine fails.
+std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
+
+// Copies of the polygons of geom, a polygon or a collection, appended to parts.
+void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts);
+
+// A collection (type) of copies of the geometries' polygons; null when the
+// engine fails.
+GeosGeom GeosCollection(GEOSContextHandle_t h, int type, const std::vector<const GEOSGeometry *> &geoms);
+
+// a less b, its vertices on the grid when grid > 0.
+GeosGeom GeosDifference(GEOSContextHandle_t h, const GEOSGeometry *a, const GEOSGeometry *b, double grid);
+
+// The geometry made valid keeping its structure: a ring crossing itself
+// encloses all its lobes, a loop of an outer ring turning back inside it
+// is a hole, what collapses to lines or points goes; noded again on the
+// grid fine (when above 0) where the engine still finds the repair invalid.
+// Null when the engine fails.
+GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine);
+
+// The geometries grouped by meeting (crossing, sharing an edge or touching
+// at a point), each group's members in a list; only pairs with a fresh
+// member are looked at, found by a sweep over the boxes' left edges. Empty
+// when the engine fails.
+std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
+                                                   const std::vector<char> &fresh);
+
+// The geometry with its vertices on the grid (grid <= 0: as it is), valid
+// there: each vertex rounded where that keeps it valid, else noded again on
+// the grid.
+GeosGeom GeosOnGrid(GEOSContextHandle_t h, GeosGeom g, double grid);
 
 #endif

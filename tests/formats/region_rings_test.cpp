@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/GeosLibrary.h"
 #include "formats/RegionRings.h"
 #include "platform/TextFile.h"
 
@@ -139,4 +140,109 @@ TEST(RegionRings, ValidRingsKeepTheirVerticesAndRebuiltOnesTheTextsValues)
         cut = cut || v != std::floor(v);
     }
     EXPECT_TRUE(cut) << "the crossing is a vertex of the mended holes";
+}
+
+namespace {
+
+// The area of a geometry of the engine's; -1 when it has none.
+double GeosAreaOf(GEOSContextHandle_t h, const GEOSGeometry *g)
+{
+    double area = -1.0;
+    if (!g || !Geos().GEOSArea_r(h, g, &area))
+        return -1.0;
+    return area;
+}
+
+// The parts as one multipolygon of the engine's: each outer ring with the
+// holes that follow it.
+GeosGeom PartsGeometry(GEOSContextHandle_t h, const CRegionRings &parts)
+{
+    std::vector<GeosGeom> rings, polygons;
+    for (size_t r = 0; r < parts.starts.size(); r++) {
+        const size_t from = static_cast<size_t>(parts.starts[r]);
+        const size_t to = r + 1 < parts.starts.size() ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+        rings.push_back(GeosRingPolygon(h, RingXy(parts.xy.begin() + 2 * from, parts.xy.begin() + 2 * to)));
+    }
+    for (size_t r = 0; r < rings.size(); r++) {
+        if (!parts.outer[r])
+            continue;
+        std::vector<const GEOSGeometry *> holes;
+        for (size_t k = r + 1; k < rings.size() && !parts.outer[k]; k++)
+            holes.push_back(Geos().GEOSGetExteriorRing_r(h, rings[k].get()));
+        polygons.push_back(GeosPolygonOfRings(h, Geos().GEOSGetExteriorRing_r(h, rings[r].get()), holes));
+    }
+    std::vector<const GEOSGeometry *> all;
+    for (const GeosGeom &p : polygons)
+        all.push_back(p.get());
+    return GeosCollection(h, GEOS_MULTIPOLYGON, all);
+}
+
+} // namespace
+
+// The rings repaired one by one and the holes placed group by group give
+// the region that one overlay of the whole polygon gives (the outer ring's
+// inside less the union of the holes' insides), as valid parts: a frame
+// with a grid of holes of every kind the pieces are cut for.
+TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    std::vector<RingXy> rings{{0, 0, 200, 0, 400, 0, 400, 400, 200, 400, 200, 300, 210, 310, 200, 320, 190, 310, 200,
+                               300, 200, 400, 0, 400, 0, 0}}; // with a loop touching it inside
+    for (int gy = 0; gy < 8; gy++)
+        for (int gx = 0; gx < 8; gx++) {
+            const double x = 12 + gx * 48, y = 12 + gy * 48;
+            switch ((gy * 8 + gx) % 7) {
+            case 0: // a bow-tie
+                rings.push_back({x, y, x + 30, y + 30, x + 30, y, x, y + 20, x, y});
+                break;
+            case 1: // across its right-hand neighbour, or the outer ring
+                rings.push_back({x, y, x + 70, y + 5, x + 70, y + 15, x, y + 20, x, y});
+                break;
+            case 2: // sharing an edge with a second square
+                rings.push_back(SquareRing(x, y, x + 15, y + 30));
+                rings.push_back(SquareRing(x + 15, y, x + 30, y + 30));
+                break;
+            case 3: // four squares touching at corners round a piece with a hole
+                rings.push_back(SquareRing(x + 13, y + 13, x + 17, y + 17));
+                rings.push_back(SquareRing(x, y + 10, x + 10, y + 20));
+                rings.push_back(SquareRing(x + 10, y, x + 20, y + 10));
+                rings.push_back(SquareRing(x + 20, y + 10, x + 30, y + 20));
+                rings.push_back(SquareRing(x + 10, y + 20, x + 20, y + 30));
+                break;
+            case 4: // a loop turning back inside, touching the hole at a vertex
+                rings.push_back({x, y, x + 30, y, x + 30, y + 30, x + 15, y + 30, x + 22, y + 15, x + 8, y + 15, x + 15,
+                                 y + 30, x, y + 30, x, y});
+                break;
+            case 5: // touching the outer ring at a point in the first row
+                rings.push_back({x, gy == 0 ? 0 : y, x + 20, y + 20, x, y + 20, x, gy == 0 ? 0 : y});
+                break;
+            default: // a square holding a smaller one
+                rings.push_back(SquareRing(x, y, x + 30, y + 30));
+                rings.push_back(SquareRing(x + 10, y + 10, x + 20, y + 20));
+            }
+        }
+    // The oracle: one overlay of the whole polygon.
+    std::vector<GeosGeom> insides;
+    std::vector<const GEOSGeometry *> holes;
+    for (const RingXy &ring : rings) {
+        insides.push_back(GeosMakeValid(h, GeosRingPolygon(h, ring).get(), 0.0));
+        if (insides.size() > 1)
+            holes.push_back(insides.back().get());
+    }
+    const GeosGeom holesUnion(Geos().GEOSUnaryUnion_r(h, GeosCollection(h, GEOS_GEOMETRYCOLLECTION, holes).get()));
+    const double expected = GeosAreaOf(h, GeosDifference(h, insides[0].get(), holesUnion.get(), 0.0).get());
+    ASSERT_GT(expected, 0.0);
+    CRegionRingOptions asText;
+    asText.decimals = 6;
+    for (const CRegionRingOptions &options : {CRegionRingOptions(), asText}) {
+        SCOPED_TRACE(options.decimals);
+        const GeosGeom parts = PartsGeometry(h, ValidRegionRings(rings, options));
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(Geos().GEOSisValid_r(h, parts.get()), 1);
+        // On the text's grid a new vertex moves by half a millionth at most.
+        EXPECT_NEAR(GeosAreaOf(h, parts.get()), expected, options.decimals < 0 ? 1e-6 : 1e-3);
+        EXPECT_GT(Geos().GEOSGetNumGeometries_r(h, parts.get()), 8) << "islands are parts of their own";
+    }
 }

@@ -98,6 +98,54 @@ private:
     double m_deadline = 0.0; // on the steady clock, seconds; 0 none
 };
 
+// Hands every call on to the services it was made over. A service that
+// changes a few calls (notes the messages, keeps questions from the person)
+// derives from it and overrides only those.
+class PassThroughUiServices : public UiServices {
+public:
+    explicit PassThroughUiServices(UiServices &outer) : m_outer(outer) {}
+
+    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
+    {
+        m_outer.Message(text, icon, caption);
+    }
+    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_outer.AskYesNo(text, defaultAnswer);
+    }
+    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_outer.AskYesNoCancel(text, defaultAnswer);
+    }
+    void ProgressBegin(int lower, int upper) override { m_outer.ProgressBegin(lower, upper); }
+    void ProgressSetPos(int pos) override { m_outer.ProgressSetPos(pos); }
+    void ProgressStep(int by) override { m_outer.ProgressStep(by); }
+    void ProgressEnd() override { m_outer.ProgressEnd(); }
+    bool ProgressCancelled() override { return m_outer.ProgressCancelled(); }
+    void BeginBusy() override { m_outer.BeginBusy(); }
+    void EndBusy() override { m_outer.EndBusy(); }
+    void SetStatusText(const std::string &text) override { m_outer.SetStatusText(text); }
+    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_outer.ChooseOpenFile(title, filter, initial);
+    }
+    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_outer.ChooseSaveFile(title, filter, initial);
+    }
+    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                             const std::string &initial) override
+    {
+        return m_outer.ChooseOpenFiles(title, filter, initial);
+    }
+    bool ChooseColour(COLORREF *colour) override { return m_outer.ChooseColour(colour); }
+
+private:
+    UiServices &m_outer;
+};
+
 // Tests: records every text and takes scripted answers (the default when the script is empty).
 class RecordingUiServices : public UiServices {
 public:

@@ -1,6 +1,7 @@
 #include "app/ImageCommands.h"
 
 #include "app/ZelDoc.h"
+#include "pixkit_colour.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
 #include "raster/ImageConvert.h"
@@ -134,8 +135,14 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
         if (image.IsBilevel())
             return Filter(doc, Dilate, kBilevelThreeByThree, kSmoothingError);
         return Filter(doc, Average, kThreeByThree, kSmoothingError);
-    case ImageCommand::Sharpen:
-        return Filter(doc, Sharpen, kThreeByThree);
+    case ImageCommand::Sharpen: {
+        const ImageCommandResult result = Filter(doc, Sharpen, kThreeByThree);
+        // Sharpening makes colours the image did not have: an RGB image's
+        // display palette is taken anew.
+        if (result.Succeeded() && doc.Image().IsRGB())
+            doc.ChangeImage([](CRasterImage &rgb) { return Frequency24to8(&rgb); });
+        return result;
+    }
     case ImageCommand::SobelEdge:
         return Filter(doc, Sobel, kThreeByThree);
     case ImageCommand::GradientEdge:

@@ -216,12 +216,6 @@ void RegisterEditFileCommands(CZelView &view)
                 if (!d->ReadImageFile(path.c_str()))
                     return;
             }
-            {
-                // The image read again replaces the one the tools knew.
-                CDocEdit<CRasterImage> image = d->EditImage();
-                if (image->IsRGB())
-                    Frequency24to8(&*image);
-            }
             v->RefreshImageDisplay();
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->ImagePath().empty()); });

@@ -1,5 +1,7 @@
 #include "app/ImageCommands.h"
 
+#include <string>
+
 #include "app/ZelDoc.h"
 #include "pixkit_colour.h"
 #include "raster/BandedFilter.h"
@@ -155,4 +157,17 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
         return {};
     }
     return {ImageCommandResult::Refused, nullptr};
+}
+
+int ReloadImage(CZelDoc &doc)
+{
+    const std::string path = doc.ImagePath();
+    if (path.empty() || !doc.ReadImageFile(path.c_str()))
+        return 0;
+    // Counted, not modified: the image read again replaces the one the tools
+    // knew, and it is the file as it stands.
+    CDocEdit<CRasterImage> image = doc.EditImage();
+    if (image->IsRGB())
+        Frequency24to8(&*image);
+    return 1;
 }

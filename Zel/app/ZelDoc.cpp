@@ -126,6 +126,8 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     OpenGeoreferenceCompanion(path);
+    if (m_image.IsRGB())
+        Frequency24to8(&m_image);
     if (m_image.pixels)
         m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
     SetPickRadiusFromWorkspace();
@@ -149,9 +151,6 @@ int CZelDoc::ReadImageFile(const char *path)
 
 void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 {
-    // An RGB image is shown through the palette of its most frequent colours.
-    if (m_image.IsRGB())
-        Frequency24to8(&m_image);
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
     if (info.fileType == IMAGE_FILE_TIFF && !(m_controlPts.GetCount() >= 4 && m_tfw.m_type == 3))

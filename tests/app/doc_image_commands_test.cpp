@@ -120,8 +120,11 @@ TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
              return rgb;
          },
          [](CZelDoc &d) { return RunImageCommand(d, ImageCommand::Sharpen).Succeeded(); }},
-        {"read an RGB file", [] { return MakeImage(4, 4); },
-         [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
+        {"reload an RGB file", [] { return MakeImage(4, 4); },
+         [&](CZelDoc &d) {
+             d.SetImagePath(rgbFile);
+             return ReloadImage(d) == 1 && !d.IsImageModified();
+         }},
     };
     for (const Case &c : cases) {
         CZelDoc doc;

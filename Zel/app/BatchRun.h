@@ -49,39 +49,10 @@ public:
 // to stop still go to the services that were in force.
 class CBatchUiServices : public PassThroughUiServices {
 public:
-    explicit CBatchUiServices(UiServices &outer) : PassThroughUiServices(outer) {}
+    explicit CBatchUiServices(UiServices &outer) : PassThroughUiServices(m_quiet, outer) {}
     // The quiet services that hear the messages and answer the questions
     // (the run's log listens to them).
     QuietUiServices &Quiet() { return m_quiet; }
-
-    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
-    {
-        m_quiet.Message(text, icon, caption);
-    }
-    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override
-    {
-        return m_quiet.AskYesNo(text, defaultAnswer);
-    }
-    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override
-    {
-        return m_quiet.AskYesNoCancel(text, defaultAnswer);
-    }
-    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
-                               const std::string &initial) override
-    {
-        return m_quiet.ChooseOpenFile(title, filter, initial);
-    }
-    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
-                               const std::string &initial) override
-    {
-        return m_quiet.ChooseSaveFile(title, filter, initial);
-    }
-    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
-                                             const std::string &initial) override
-    {
-        return m_quiet.ChooseOpenFiles(title, filter, initial);
-    }
-    bool ChooseColour(COLORREF *colour) override { return m_quiet.ChooseColour(colour); }
 
 private:
     QuietUiServices m_quiet;

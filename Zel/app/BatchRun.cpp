@@ -150,7 +150,7 @@ int CBatchRun::Run()
         CBatchUiServices quiet(outer);
         ScopedUi scope(quiet);
         // What the documents would have shown says why a step failed.
-        m_log.Hear(quiet);
+        m_log.Hear(quiet.Quiet());
         // The run's documents are never shown: the main window's layer box
         // and recent files stay with the windows' documents.
         CDocumentHooks &hooks = CZelDoc::Hooks();

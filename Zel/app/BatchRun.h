@@ -47,20 +47,15 @@ public:
 // reaches the person (messages go to stderr, questions take their
 // defaults), while progress, the busy cursor, status text and the request
 // to stop still go to the services that were in force.
-class CBatchUiServices : public QuietUiServices {
+class CBatchUiServices : public PassThroughUiServices {
 public:
-    explicit CBatchUiServices(UiServices &outer) : m_outer(outer) {}
-    void ProgressBegin(int lower, int upper) override { m_outer.ProgressBegin(lower, upper); }
-    void ProgressSetPos(int pos) override { m_outer.ProgressSetPos(pos); }
-    void ProgressStep(int by) override { m_outer.ProgressStep(by); }
-    void ProgressEnd() override { m_outer.ProgressEnd(); }
-    bool ProgressCancelled() override { return m_outer.ProgressCancelled(); }
-    void BeginBusy() override { m_outer.BeginBusy(); }
-    void EndBusy() override { m_outer.EndBusy(); }
-    void SetStatusText(const std::string &text) override { m_outer.SetStatusText(text); }
+    explicit CBatchUiServices(UiServices &outer) : PassThroughUiServices(m_quiet, outer) {}
+    // The quiet services that hear the messages and answer the questions
+    // (the run's log listens to them).
+    QuietUiServices &Quiet() { return m_quiet; }
 
 private:
-    UiServices &m_outer;
+    QuietUiServices m_quiet;
 };
 
 class CBatchRun {

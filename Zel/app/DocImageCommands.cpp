@@ -39,6 +39,7 @@ int CZelDoc::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], con
 {
     if (!m_image.GreyToRGB(redTable, greenTable, blueTable))
         return 0;
+    Frequency24to8(&m_image);
     ImagePixelsChanged();
     return 1;
 }
@@ -47,6 +48,7 @@ int CZelDoc::PaletteToRGB()
 {
     if (!m_image.PaletteToRGB())
         return 0;
+    Frequency24to8(&m_image);
     ImagePixelsChanged();
     return 1;
 }

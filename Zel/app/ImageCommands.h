@@ -45,4 +45,9 @@ bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image);
 // when its pixels changed.
 ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command);
 
+// File > Reload Image: the document's image file read again (the reader
+// reports a failure), an RGB image with the display palette of its own
+// colours. 1 when it was read.
+int ReloadImage(CZelDoc &doc);
+
 #endif

@@ -83,51 +83,18 @@ bool FoundAfterStart(const std::string &upper, const char *word)
 
 // The services in force, passed through, noting whether a message was
 // given (a failed line that gave none still owes its reason).
-class ReasonWatch : public UiServices {
+class ReasonWatch : public PassThroughUiServices {
 public:
-    ReasonWatch() : m_outer(Ui()) {}
+    ReasonWatch() : PassThroughUiServices(Ui()) {}
     bool Reported() const { return m_reported; }
 
     void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
     {
         m_reported = true;
-        m_outer.Message(text, icon, caption);
+        PassThroughUiServices::Message(text, icon, caption);
     }
-    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override
-    {
-        return m_outer.AskYesNo(text, defaultAnswer);
-    }
-    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override
-    {
-        return m_outer.AskYesNoCancel(text, defaultAnswer);
-    }
-    void ProgressBegin(int lower, int upper) override { m_outer.ProgressBegin(lower, upper); }
-    void ProgressSetPos(int pos) override { m_outer.ProgressSetPos(pos); }
-    void ProgressStep(int by) override { m_outer.ProgressStep(by); }
-    void ProgressEnd() override { m_outer.ProgressEnd(); }
-    bool ProgressCancelled() override { return m_outer.ProgressCancelled(); }
-    void BeginBusy() override { m_outer.BeginBusy(); }
-    void EndBusy() override { m_outer.EndBusy(); }
-    void SetStatusText(const std::string &text) override { m_outer.SetStatusText(text); }
-    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
-                               const std::string &initial) override
-    {
-        return m_outer.ChooseOpenFile(title, filter, initial);
-    }
-    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
-                               const std::string &initial) override
-    {
-        return m_outer.ChooseSaveFile(title, filter, initial);
-    }
-    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
-                                             const std::string &initial) override
-    {
-        return m_outer.ChooseOpenFiles(title, filter, initial);
-    }
-    bool ChooseColour(COLORREF *colour) override { return m_outer.ChooseColour(colour); }
 
 private:
-    UiServices &m_outer;
     bool m_reported = false;
 };
 

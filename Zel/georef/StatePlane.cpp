@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "georef/Ellipsoid.h"
+#include "platform/SharedLibrary.h"
 #include "platform/UiServices.h"
 
 // GCTP's header declares one static function it never defines and names its
@@ -17,6 +18,13 @@ extern "C" {
 #pragma GCC diagnostic pop
 
 namespace {
+
+// GCTP is opened the first time a zone's angles or points are projected, so
+// that a run which projects none never maps it.
+#define ZEL_GCTP_FUNCTIONS(X) \
+    X(paksz) X(pakcz) X(tmforint) X(tminvint) X(tmfor) X(tminv) X(lamccforint) X(lamccinvint) X(lamccfor) \
+    X(lamccinv) X(polyforint) X(polyinvint) X(polyfor) X(polyinv) X(omerforint) X(omerinvint) X(omerfor) X(omerinv)
+ZEL_SHARED_LIBRARY(GctpLibrary, Gctp, ZEL_GCTP_FUNCTIONS, ZEL_GCTP_SONAME)
 
 const StatePlaneZone *ZoneTable(int datum)
 {
@@ -56,11 +64,12 @@ int FindZoneIndex(const std::string &text)
 
 BOOL PackedDmsToDegrees(double packed, double *degrees)
 {
-    if (!std::isfinite(packed))
+    const GctpLibrary &gctp = Gctp();
+    if (!std::isfinite(packed) || !gctp.paksz)
         return FALSE;
     long flag = 0;
     // Our tables pack DDDMMSS.ss; GCTP reads DDDMMMSSS.ss, in degrees.
-    const double value = paksz(pakcz(packed), &flag);
+    const double value = gctp.paksz(gctp.pakcz(packed), &flag);
     if (flag != 0)
         return FALSE;
     *degrees = value;
@@ -141,21 +150,25 @@ BOOL CStatePlaneProjection::InitZone(int datum, const std::string &zoneText, BOO
 
 long CStatePlaneProjection::InitGctp(bool forward) const
 {
+    const GctpLibrary &g = Gctp();
+    if (!g.paksz)
+        return -1;
     const double *p = m_zone.p;
     switch (m_zone.type) {
     case kStatePlaneTransverseMercator:
-        return forward ? tmforint(m_a, m_b, p[3], m_angle[0], m_angle[1], p[7], p[8])
-                       : tminvint(m_a, m_b, p[3], m_angle[0], m_angle[1], p[7], p[8]);
+        return forward ? g.tmforint(m_a, m_b, p[3], m_angle[0], m_angle[1], p[7], p[8])
+                       : g.tminvint(m_a, m_b, p[3], m_angle[0], m_angle[1], p[7], p[8]);
     case kStatePlaneLambert:
-        return forward ? lamccforint(m_a, m_b, m_angle[2], m_angle[3], m_angle[0], m_angle[1], p[7], p[8])
-                       : lamccinvint(m_a, m_b, m_angle[2], m_angle[3], m_angle[0], m_angle[1], p[7], p[8]);
+        return forward ? g.lamccforint(m_a, m_b, m_angle[2], m_angle[3], m_angle[0], m_angle[1], p[7], p[8])
+                       : g.lamccinvint(m_a, m_b, m_angle[2], m_angle[3], m_angle[0], m_angle[1], p[7], p[8]);
     case kStatePlanePolyconic:
-        return forward ? polyforint(m_a, m_b, m_angle[0], m_angle[1], p[4], p[5])
-                       : polyinvint(m_a, m_b, m_angle[0], m_angle[1], p[4], p[5]);
+        return forward ? g.polyforint(m_a, m_b, m_angle[0], m_angle[1], p[4], p[5])
+                       : g.polyinvint(m_a, m_b, m_angle[0], m_angle[1], p[4], p[5]);
     case kStatePlaneObliqueMercator:
         // The azimuth form: the two-point parameters stay 0.
-        return forward ? omerforint(m_a, m_b, p[3], m_angle[2], m_angle[0], m_angle[1], p[7], p[8], 0, 0, 0, 0, 1)
-                       : omerinvint(m_a, m_b, p[3], m_angle[2], m_angle[0], m_angle[1], p[7], p[8], 0, 0, 0, 0, 1);
+        return forward
+                   ? g.omerforint(m_a, m_b, p[3], m_angle[2], m_angle[0], m_angle[1], p[7], p[8], 0, 0, 0, 0, 1)
+                   : g.omerinvint(m_a, m_b, p[3], m_angle[2], m_angle[0], m_angle[1], p[7], p[8], 0, 0, 0, 0, 1);
     default:
         return -1;
     }
@@ -165,8 +178,9 @@ BOOL CStatePlaneProjection::Convert(bool forward, double in1, double in2, double
 {
     using Conversion = long (*)(double, double, double *, double *);
     // By type: GCTP's forward and inverse routine of the zone's projection.
-    static const Conversion kForward[] = {nullptr, tmfor, lamccfor, polyfor, omerfor};
-    static const Conversion kInverse[] = {nullptr, tminv, lamccinv, polyinv, omerinv};
+    const GctpLibrary &g = Gctp();
+    const Conversion kForward[] = {nullptr, g.tmfor, g.lamccfor, g.polyfor, g.omerfor};
+    const Conversion kInverse[] = {nullptr, g.tminv, g.lamccinv, g.polyinv, g.omerinv};
     const int type = m_zone.type;
     if (!m_ready || type < kStatePlaneTransverseMercator || type > kStatePlaneObliqueMercator || InitGctp(forward) != 0)
         return FALSE;

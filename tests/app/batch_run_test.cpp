@@ -470,6 +470,46 @@ TEST(BatchRun, PathsOfOutputsAndLog)
     EXPECT_EQ(CBatchRun::ResolveLogPath("batch.log", {}), "batch.log");
 }
 
+// A run's services keep every box, question and chooser from the person
+// (messages go to the run's log, questions take their defaults) and hand
+// progress, the busy cursor, status text and Esc on.
+TEST(BatchRun, ServicesKeepQuestionsFromThePersonAndPassProgressOn)
+{
+    RecordingUiServices outer;
+    outer.answers = {Answer::Cancel, Answer::Cancel};
+    outer.fileNames = {"chosen.tif"};
+    CBatchUiServices batch(outer);
+    std::vector<std::string> log;
+    batch.Quiet().SetLog(
+        [](const std::string &line, void *ctx) { static_cast<std::vector<std::string> *>(ctx)->push_back(line); },
+        &log);
+    UiServices &ui = batch;
+    ui.Message("Error reading image file.", MsgIcon::Warning, "");
+    EXPECT_EQ(ui.AskYesNo("Save?", Answer::No), Answer::No);
+    EXPECT_EQ(ui.AskYesNoCancel("Close?", Answer::Yes), Answer::Yes);
+    EXPECT_EQ(ui.ChooseOpenFile("Open", "*", ""), "");
+    EXPECT_EQ(ui.ChooseSaveFile("Save", "*", ""), "");
+    EXPECT_TRUE(ui.ChooseOpenFiles("Add", "*", "").empty());
+    COLORREF colour = 0;
+    EXPECT_FALSE(ui.ChooseColour(&colour));
+    ui.ProgressBegin(0, 5);
+    ui.ProgressStep(3);
+    ui.ProgressEnd();
+    ui.BeginBusy();
+    EXPECT_EQ(outer.busyDepth, 1);
+    ui.EndBusy();
+    ui.SetStatusText("Vectorizing");
+
+    EXPECT_EQ(log, std::vector<std::string>{"Error reading image file."});
+    std::vector<std::string> kinds;
+    for (const RecordingUiServices::Event &e : outer.events)
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"progress", "progress", "status"}));
+    EXPECT_EQ(outer.progressPos, 3);
+    EXPECT_EQ(outer.answers.size(), 2u);
+    EXPECT_EQ(outer.fileNames.size(), 1u);
+}
+
 TEST(BatchDlgModel, ListButtonsAndDefaults)
 {
     RecordingUiServices ui;

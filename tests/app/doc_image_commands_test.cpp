@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 #include "app/ImageCommands.h"
 #include "app/ZelDoc.h"
+#include "pixkit_colour.h"
 #include "platform/UiServices.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
@@ -60,6 +62,86 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
         EXPECT_GT(doc.GetChangeCount(), count) << c.name;
     }
     EXPECT_TRUE(ui.events.empty());
+}
+
+// Every operation that leaves an RGB image behind gives it the display
+// palette of its own colours (the one the view shows it through), not the
+// palette it had or none: the same as building it afresh from the pixels.
+TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const auto colourful = [] {
+        auto rgb = MakeImage(16, 8, 8, 3, RI_KIND_RGB);
+        for (int64_t i = 0; i < 3 * 16 * 8; i++)
+            rgb->pixels[i] = static_cast<BYTE>(i * 37 % 251);
+        return rgb;
+    };
+    std::array<BYTE, 256> warm{}, cool{};
+    for (int i = 0; i < 256; i++) {
+        warm[static_cast<size_t>(i)] = static_cast<BYTE>(i);
+        cool[static_cast<size_t>(i)] = static_cast<BYTE>(255 - i);
+    }
+    const std::string rgbFile = dir.File("rgb.tif");
+    ASSERT_EQ(WriteTiffImage(rgbFile.c_str(), colourful().get(), 1), 1);
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<CRasterImage>()> make;
+        std::function<bool(CZelDoc &)> run;
+    } cases[] = {
+        {"grey to RGB",
+         [] {
+             auto grey = MakeImage(16, 8);
+             for (int i = 0; i < 16 * 8; i++)
+                 grey->pixels[i] = static_cast<BYTE>(i * 2);
+             return grey;
+         },
+         [&](CZelDoc &d) { return d.GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
+        {"palette to RGB",
+         [] {
+             auto pal = MakeImage(16, 8, 8, 1, RI_KIND_PALETTE);
+             AddPalette(*pal);
+             for (int i = 0; i < 256; i++) {
+                 pal->red[i] = static_cast<BYTE>(i);
+                 pal->green[i] = static_cast<BYTE>(i * 7);
+                 pal->blue[i] = static_cast<BYTE>(255 - i);
+             }
+             for (int i = 0; i < 16 * 8; i++)
+                 pal->pixels[i] = static_cast<BYTE>(i);
+             return pal;
+         },
+         [](CZelDoc &d) { return d.PaletteToRGB() == 1; }},
+        {"sharpen RGB",
+         [&] {
+             // A stale palette from before the filter must not survive it.
+             auto rgb = colourful();
+             EXPECT_EQ(Frequency24to8(rgb.get()), 1);
+             return rgb;
+         },
+         [](CZelDoc &d) { return RunImageCommand(d, ImageCommand::Sharpen).Succeeded(); }},
+        {"reload an RGB file", [] { return MakeImage(4, 4); },
+         [&](CZelDoc &d) {
+             d.SetImagePath(rgbFile);
+             return ReloadImage(d) == 1 && !d.IsImageModified();
+         }},
+    };
+    for (const Case &c : cases) {
+        CZelDoc doc;
+        Take(doc, c.make());
+        ASSERT_TRUE(c.run(doc)) << c.name;
+        const CRasterImage &image = doc.Image();
+        ASSERT_TRUE(image.IsRGB()) << c.name;
+        ASSERT_TRUE(image.red && image.inverse) << c.name;
+        CRasterImage fresh;
+        ASSERT_EQ(fresh.CopyFrom(image, TRUE, TRUE), 1);
+        ASSERT_EQ(Frequency24to8(&fresh), 1);
+        EXPECT_EQ(std::memcmp(image.red, fresh.red, 256), 0) << c.name;
+        EXPECT_EQ(std::memcmp(image.green, fresh.green, 256), 0) << c.name;
+        EXPECT_EQ(std::memcmp(image.blue, fresh.blue, 256), 0) << c.name;
+        EXPECT_EQ(std::memcmp(image.inverse, fresh.inverse, RI_INVERSE_TABLE_BYTES), 0) << c.name;
+    }
+    EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)

@@ -358,6 +358,45 @@ TEST(UiServices, QuietAnswersDefaultsAndRecordingScripts)
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"done"});
 }
 
+// Services made over others hand every call on, answers and choices coming
+// back from the services underneath.
+TEST(UiServices, PassThroughHandsEveryCallOn)
+{
+    RecordingUiServices outer;
+    outer.answers = {Answer::No, Answer::Cancel};
+    outer.fileNames = {"a.tif", "b.gen", "c.png"};
+    outer.colours = {RGB(1, 2, 3)};
+    PassThroughUiServices through(outer);
+    UiServices &ui = through;
+    ui.Message("note", MsgIcon::Error, "");
+    EXPECT_EQ(ui.AskYesNo("Save?", Answer::Yes), Answer::No);
+    EXPECT_EQ(ui.AskYesNoCancel("Close?", Answer::Yes), Answer::Cancel);
+    ui.ProgressBegin(0, 10);
+    ui.ProgressSetPos(4);
+    ui.ProgressStep(2);
+    EXPECT_FALSE(ui.ProgressCancelled());
+    ui.ProgressEnd();
+    ui.BeginBusy();
+    EXPECT_EQ(outer.busyDepth, 1);
+    ui.EndBusy();
+    ui.SetStatusText("Ready");
+    EXPECT_EQ(ui.ChooseOpenFile("Open", "*", ""), "a.tif");
+    EXPECT_EQ(ui.ChooseSaveFile("Save", "*", ""), "b.gen");
+    EXPECT_EQ(ui.ChooseOpenFiles("Add", "*", ""), std::vector<std::string>{"c.png"});
+    COLORREF colour = 0;
+    EXPECT_TRUE(ui.ChooseColour(&colour));
+    EXPECT_EQ(colour, RGB(1, 2, 3));
+
+    std::vector<std::string> kinds;
+    for (const RecordingUiServices::Event &e : outer.events)
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"message", "yesno", "yesnocancel", "progress", "progress", "status",
+                                               "open", "save", "open", "colour"}));
+    EXPECT_EQ(outer.events[0].icon, MsgIcon::Error);
+    EXPECT_EQ(outer.progressPos, 6);
+    EXPECT_EQ(outer.busyDepth, 0);
+}
+
 TEST(SafeFileSet, AllMembersNewOrAllOld)
 {
     TempDir dir;

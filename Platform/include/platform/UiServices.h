@@ -98,6 +98,59 @@ private:
     double m_deadline = 0.0; // on the steady clock, seconds; 0 none
 };
 
+// Hands every call on to the services it was made over: the person's part
+// (messages, questions, choosers) to one, the progress part (progress, Esc,
+// the busy cursor, status text) to another, or both to the same. A service
+// that changes a call (notes the messages) derives and overrides only that.
+class PassThroughUiServices : public UiServices {
+public:
+    explicit PassThroughUiServices(UiServices &outer) : m_person(outer), m_progress(outer) {}
+    // Only stored: either may be a member of a derived class, made after this.
+    PassThroughUiServices(UiServices &person, UiServices &progress) : m_person(person), m_progress(progress) {}
+
+    void Message(const std::string &text, MsgIcon icon, const std::string &caption) override
+    {
+        m_person.Message(text, icon, caption);
+    }
+    Answer AskYesNo(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_person.AskYesNo(text, defaultAnswer);
+    }
+    Answer AskYesNoCancel(const std::string &text, Answer defaultAnswer) override
+    {
+        return m_person.AskYesNoCancel(text, defaultAnswer);
+    }
+    std::string ChooseOpenFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_person.ChooseOpenFile(title, filter, initial);
+    }
+    std::string ChooseSaveFile(const std::string &title, const std::string &filter,
+                               const std::string &initial) override
+    {
+        return m_person.ChooseSaveFile(title, filter, initial);
+    }
+    std::vector<std::string> ChooseOpenFiles(const std::string &title, const std::string &filter,
+                                             const std::string &initial) override
+    {
+        return m_person.ChooseOpenFiles(title, filter, initial);
+    }
+    bool ChooseColour(COLORREF *colour) override { return m_person.ChooseColour(colour); }
+
+    void ProgressBegin(int lower, int upper) override { m_progress.ProgressBegin(lower, upper); }
+    void ProgressSetPos(int pos) override { m_progress.ProgressSetPos(pos); }
+    void ProgressStep(int by) override { m_progress.ProgressStep(by); }
+    void ProgressEnd() override { m_progress.ProgressEnd(); }
+    bool ProgressCancelled() override { return m_progress.ProgressCancelled(); }
+    void BeginBusy() override { m_progress.BeginBusy(); }
+    void EndBusy() override { m_progress.EndBusy(); }
+    void SetStatusText(const std::string &text) override { m_progress.SetStatusText(text); }
+
+private:
+    UiServices &m_person;
+    UiServices &m_progress;
+};
+
 // Tests: records every text and takes scripted answers (the default when the script is empty).
 class RecordingUiServices : public UiServices {
 public:

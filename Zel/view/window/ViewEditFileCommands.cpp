@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/ImageCommands.h"
 #include "app/SideFileCommands.h"
 #include "app/ZelDoc.h"
 #include "platform/FilePath.h"
@@ -210,17 +211,10 @@ void RegisterEditFileCommands(CZelView &view)
             CZelDoc *d = doc();
             if (!d || d->ImagePath().empty())
                 return;
-            const std::string path = d->ImagePath();
             {
                 CBusyCursor busy;
-                if (!d->ReadImageFile(path.c_str()))
+                if (!ReloadImage(*d))
                     return;
-            }
-            {
-                // The image read again replaces the one the tools knew.
-                CDocEdit<CRasterImage> image = d->EditImage();
-                if (image->IsRGB())
-                    Frequency24to8(&*image);
             }
             v->RefreshImageDisplay();
         },

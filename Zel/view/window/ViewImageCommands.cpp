@@ -89,14 +89,12 @@ void CZelView::OnConvertImage(int id)
         }
         if (!m_doc->GreyToRGB(red, green, blue))
             return;
-        Frequency24to8(&*m_doc->EditImage());
         AfterImageReplaced(true);
         return;
     }
     case ID_IMAGE_PALETTE_TO_RGB:
         if (!m_doc->PaletteToRGB())
             return;
-        Frequency24to8(&*m_doc->EditImage());
         AfterImageReplaced(true);
         return;
     case ID_IMAGE_PALETTE_TO_GREY:
@@ -184,8 +182,6 @@ void CZelView::OnImageCommand(ImageCommand command)
         AfterImageFiltered(FALSE);
         return;
     case ImageCommand::Sharpen:
-        if (m_doc->Image().IsRGB())
-            Frequency24to8(&*m_doc->EditImage());
         RefreshImageDisplay();
         return;
     default:

@@ -18,7 +18,7 @@ set(limits
   zeldoc_public_methods 226
   list_flag_writes 90
   edit_pointers 21
-  region_rings_lines 409
+  region_rings_lines 300
 )
 
 # Each counter is checked first against the hand count of a small file

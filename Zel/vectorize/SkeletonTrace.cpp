@@ -971,10 +971,15 @@ private:
             }
         }
         // Each node's centre, then its best pixel; a node's root is its
-        // first pixel, so its sums sit there.
+        // first pixel, so its sums sit there. The sums are of the offsets
+        // from the root and the distances are compared as whole numbers
+        // (each scaled by the node's count): the choice between pixels at the
+        // same distance then falls to the scan's order wherever the node lies
+        // on the sheet, not to the rounding of its position. A node spans at
+        // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
+        // them), so the products stay far inside 64 bits.
         struct Sums {
-            double x = 0, y = 0;
-            int count = 0;
+            int64_t x = 0, y = 0, count = 0;
         };
         std::vector<uint32_t> &owner = m_node;
         for (size_t i = 0; i < n; i++)
@@ -982,8 +987,8 @@ private:
         std::vector<Sums> sums(n);
         for (size_t i = 0; i < n; i++) {
             Sums &s = sums[owner[i]];
-            s.x += xOf(i);
-            s.y += yOf(i);
+            s.x += xOf(i) - xOf(owner[i]);
+            s.y += yOf(i) - yOf(owner[i]);
             s.count++;
         }
         std::vector<uint32_t> best(n);
@@ -991,7 +996,7 @@ private:
             best[i] = static_cast<uint32_t>(i);
         auto offCentre = [&](size_t i) {
             const Sums &s = sums[owner[i]];
-            const double dx = xOf(i) - s.x / s.count, dy = yOf(i) - s.y / s.count;
+            const int64_t dx = (xOf(i) - xOf(owner[i])) * s.count - s.x, dy = (yOf(i) - yOf(owner[i])) * s.count - s.y;
             return dx * dx + dy * dy;
         };
         for (size_t i = 0; i < n; i++) {

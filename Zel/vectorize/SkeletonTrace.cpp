@@ -1112,27 +1112,29 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
     // An end pixel beside a junction that the walk passed on the way to it
     // (a staircase corner hanging off the line there) gives way to the
     // junction.
-    POINT head, tail;
-    bool hasHead = nodes.NodesTouching(first.x, first.y, node) > 0;
-    head = node[0];
-    if (!hasHead && line->Pixels() > 2) {
+    POINT heads[2] = {}, tails[2] = {};
+    int headCount = nodes.NodesTouching(first.x, first.y, heads);
+    if (headCount == 0 && line->Pixels() > 2) {
         const POINT second = line->SecondPixel();
-        if (nodes.NodesTouching(second.x, second.y, node) > 0) {
+        if ((headCount = nodes.NodesTouching(second.x, second.y, heads)) > 0)
             line->DropFirstPixel();
-            hasHead = true;
-            head = node[0];
-        }
     }
-    bool hasTail = nodes.NodesTouching(last.x, last.y, node) > 0;
-    tail = node[0];
-    if (!hasTail && line->Pixels() > 2) {
+    int tailCount = nodes.NodesTouching(last.x, last.y, tails);
+    if (tailCount == 0 && line->Pixels() > 2) {
         const POINT before = line->SecondLastPixel();
-        if (nodes.NodesTouching(before.x, before.y, node) > 0) {
+        if ((tailCount = nodes.NodesTouching(before.x, before.y, tails)) > 0)
             line->DropLastPixel();
-            hasTail = true;
-            tail = node[0];
-        }
     }
+    const bool hasHead = headCount > 0, hasTail = tailCount > 0;
+    POINT head = heads[0], tail = tails[0];
+    // An end that touches two junctions goes to the one the other end does
+    // not reach: the line then joins both, where ending on the same one at
+    // both ends would close it on that junction and cut the other off.
+    auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    if (headCount == 2 && hasTail && same(head, tail))
+        head = heads[1];
+    else if (tailCount == 2 && hasHead && same(head, tail))
+        tail = tails[1];
     if (hasHead)
         line->AddNodeAtStart(head);
     if (hasTail)

@@ -675,65 +675,52 @@ public:
             return true;
         const int64_t kRowsPerPiece = 64;
         const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
-        // The cores, a bit for each pixel of the area (its rows of 64-pixel
-        // words as Word reads them): the junctions are the pixels with three
-        // or more neighbours near a core, which bit sums find 64 at a time,
-        // since most pixels of the skeleton with three neighbours are the
-        // corners of staircases and no part of any junction.
-        // Left unset here: the pieces fill it, each its own rows, on every core.
-        std::unique_ptr<uint64_t[]> cores;
         std::vector<std::vector<Pixel>> found;
         try {
-            cores.reset(new uint64_t[static_cast<size_t>(rows * words)]);
             found.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
         }
-        auto coreRow = [&](int y) -> const uint64_t * {
-            return y < area.top || y > area.bottom ? nullptr : &cores[static_cast<size_t>((y - area.top) * words)];
-        };
         std::atomic<bool> failed{false};
         ForEachPiece(pieces, 0, [&](int64_t piece) {
             const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
             const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
-            RowWords<Pix> near(pix, words);
-            if (!near.Start(y0)) {
-                failed = true;
-                return;
-            }
-            for (int y = y0; y <= y1; y++, near.Next()) {
-                uint64_t *row = &cores[static_cast<size_t>((y - area.top) * words)];
-                for (int64_t w = 0; w < words; w++) {
-                    const uint64_t centre = near.Centre(w);
-                    uint64_t core = 0;
-                    if (centre) {
+            std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+            try {
+                // The cores of the piece's rows and the row either side, a
+                // bit for each pixel (in rows of 64-pixel words as Word reads
+                // them): the junctions are the pixels with three or more
+                // neighbours near a core, which bit sums find 64 at a time,
+                // since most pixels of the skeleton with three neighbours are
+                // the corners of staircases and no part of any junction.
+                const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
+                std::vector<uint64_t> cores(static_cast<size_t>((c1 - c0 + 1) * words));
+                RowWords<Pix> near(pix, words);
+                near.Start(c0);
+                for (int y = c0; y <= c1; y++, near.Next()) {
+                    uint64_t *row = &cores[static_cast<size_t>((y - c0) * words)];
+                    for (int64_t w = 0; w < words; w++) {
+                        const uint64_t centre = near.Centre(w);
+                        if (!centre)
+                            continue;
                         const auto around = near.Neighbours(w);
+                        uint64_t core = 0;
                         for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
                             const int i = __builtin_clzll(more);
                             more &= ~(uint64_t{1} << (63 - i));
                             if (kNeighbourhoods.coreRuns[around.Ring(i)] > 0)
                                 core |= uint64_t{1} << (63 - i);
                         }
+                        row[w] = core;
                     }
-                    row[w] = core;
                 }
-            }
-        });
-        if (failed)
-            return false;
-        // A core, and a pixel with three or more neighbours that touches a
-        // core, belong to a junction; each piece keeps its own in the scan's
-        // order.
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
-            std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
-            RowWords<Pix> near(pix, words);
-            try {
-                if (!near.Start(y0)) {
-                    failed = true;
-                    return;
-                }
+                auto coreRow = [&](int y) -> const uint64_t * {
+                    return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>((y - c0) * words)];
+                };
+                // A core, and a pixel with three or more neighbours that
+                // touches a core, belong to a junction; each piece keeps its
+                // own in the scan's order.
+                near.Start(y0);
                 for (int y = y0; y <= y1; y++, near.Next()) {
                     const uint64_t *coresNear[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
                     for (int64_t w = 0; w < words; w++) {
@@ -763,7 +750,6 @@ public:
                 failed = true;
             }
         });
-        cores.reset();
         if (failed)
             return false;
         // Each junction pixel's runs (1 for no core), by its index.
@@ -881,22 +867,17 @@ private:
     template <class Pix> class RowWords {
     public:
         RowWords(const Pix &pix, int64_t words) : m_pix(pix), m_words(words) {}
-        // At row y; false when memory ran out.
-        bool Start(int y)
+        // At row y (std::bad_alloc when memory runs out).
+        void Start(int y)
         {
-            try {
-                // A word of nothing either side of each row.
-                m_buffer.assign(static_cast<size_t>(3 * (m_words + 2)), 0);
-            } catch (const std::bad_alloc &) {
-                return false;
-            }
+            // A word of nothing either side of each row.
+            m_buffer.assign(static_cast<size_t>(3 * (m_words + 2)), 0);
             for (int k = 0; k < 3; k++)
                 m_row[k] = m_buffer.data() + k * (m_words + 2) + 1;
             m_y = y;
             Load(m_row[0], y - 1);
             Load(m_row[1], y);
             Load(m_row[2], y + 1);
-            return true;
         }
         void Next()
         {

@@ -991,32 +991,35 @@ private:
         }
         node = clump;
         // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
-        // looked up once: -1 for none.
+        // looked up once (-1 for none), in the row above through the rows'
+        // index, on every core.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
         std::vector<std::array<int32_t, 4>> earlier(n);
-        // The row above is walked along with the scan: the first pixel there
-        // not west of this one's NW neighbour.
-        size_t above = 0;
-        for (size_t i = 0; i < n; i++) {
-            std::array<int32_t, 4> &e = earlier[i];
-            e.fill(-1);
-            const int x = xOf(i), y = yOf(i);
-            if (y > 0) {
-                const uint64_t last = Key(x + 1, y - 1);
-                for (; above < i && m_keys[above] < Key(std::max(x - 1, 0), y - 1);)
-                    above++;
-                for (size_t j = above; j < i && m_keys[j] <= last; j++)
-                    for (int k = 0; k < 3; k++)
-                        if (m_keys[j] == Key(x + before[k].x, y + before[k].y))
-                            e[static_cast<size_t>(k)] = static_cast<int32_t>(j);
+        const int64_t kPerPiece = 4096;
+        ForEachPiece((static_cast<int64_t>(n) + kPerPiece - 1) / kPerPiece, 0, [&](int64_t piece) {
+            const size_t end = std::min(n, static_cast<size_t>((piece + 1) * kPerPiece));
+            for (size_t i = static_cast<size_t>(piece * kPerPiece); i < end; i++) {
+                std::array<int32_t, 4> &e = earlier[i];
+                e.fill(-1);
+                const int x = xOf(i), y = yOf(i);
+                if (y > 0 && RowHasAny(y - 1)) {
+                    const size_t r = static_cast<size_t>(y - 1 - m_top);
+                    const auto last = m_keys.begin() + m_rowStart[r + 1];
+                    for (auto it = std::lower_bound(m_keys.begin() + m_rowStart[r], last, Key(std::max(x - 1, 0), y - 1));
+                         it != last && *it <= Key(x + 1, y - 1); ++it)
+                        for (int k = 0; k < 3; k++)
+                            if (*it == Key(x + before[k].x, y + before[k].y))
+                                e[static_cast<size_t>(k)] = static_cast<int32_t>(it - m_keys.begin());
+                }
+                // The pixel to the west is the one before in the scan, when it is one.
+                if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+                    e[3] = static_cast<int32_t>(i - 1);
             }
-            // The pixel to the west is the one before in the scan, when it is one.
-            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
-                e[3] = static_cast<int32_t>(i - 1);
-            for (const int32_t j : e)
+        });
+        for (size_t i = 0; i < n; i++)
+            for (const int32_t j : earlier[i])
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
-        }
         auto compact = [&](size_t i) {
             const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;

@@ -654,6 +654,17 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
     }
 }
 
+// f(i) for every i below n, on every core.
+template <class F> void ForEachIndex(size_t n, F &&f)
+{
+    const size_t kPerPiece = 16384;
+    ForEachPiece(static_cast<int64_t>((n + kPerPiece - 1) / kPerPiece), 0, [&](int64_t piece) {
+        const size_t end = std::min(n, static_cast<size_t>(piece + 1) * kPerPiece);
+        for (size_t i = static_cast<size_t>(piece) * kPerPiece; i < end; i++)
+            f(i);
+    });
+}
+
 // The junctions of a skeleton as nodes. Thinning leaves a junction as a
 // small clump of touching pixels with three or more neighbours each
 // (Neighbourhoods tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
@@ -958,9 +969,12 @@ private:
         const size_t n = runs.size();
         auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
+        // The arrays below, one element per junction pixel, are left unset
+        // by their allocation and filled on every core (ForEachIndex), so
+        // that their pages are first touched there and not one by one here.
         struct Sets {
-            std::vector<uint32_t> parent;
-            std::vector<RECT> box;
+            std::unique_ptr<uint32_t[]> parent;
+            std::unique_ptr<RECT[]> box;
             uint32_t Root(uint32_t i)
             {
                 while (parent[i] != i)
@@ -983,18 +997,19 @@ private:
             }
         };
         Sets clump, node;
-        clump.parent.resize(n);
-        clump.box.resize(n);
-        for (size_t i = 0; i < n; i++) {
-            clump.parent[i] = static_cast<uint32_t>(i);
-            clump.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
-        }
-        node = clump;
+        clump.parent.reset(new uint32_t[n]);
+        clump.box.reset(new RECT[n]);
+        node.parent.reset(new uint32_t[n]);
+        node.box.reset(new RECT[n]);
+        ForEachIndex(n, [&](size_t i) {
+            clump.parent[i] = node.parent[i] = static_cast<uint32_t>(i);
+            clump.box[i] = node.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+        });
         // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
         // looked up once (-1 for none), in the row above through the rows'
         // index, on every core.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
-        std::vector<std::array<int32_t, 4>> earlier(n);
+        std::unique_ptr<std::array<int32_t, 4>[]> earlier(new std::array<int32_t, 4>[n]);
         const int64_t kPerPiece = 4096;
         ForEachPiece((static_cast<int64_t>(n) + kPerPiece - 1) / kPerPiece, 0, [&](int64_t piece) {
             const size_t end = std::min(n, static_cast<size_t>((piece + 1) * kPerPiece));
@@ -1067,21 +1082,23 @@ private:
         // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
         // them), so the products stay far inside 64 bits.
         struct Sums {
-            int64_t x = 0, y = 0, count = 0;
+            int64_t x, y, count;
         };
         std::vector<uint32_t> &owner = m_node;
         for (size_t i = 0; i < n; i++)
             owner[i] = node.Root(static_cast<uint32_t>(i));
-        std::vector<Sums> sums(n);
+        std::unique_ptr<Sums[]> sums(new Sums[n]);
+        std::unique_ptr<uint32_t[]> best(new uint32_t[n]);
+        ForEachIndex(n, [&](size_t i) {
+            sums[i] = Sums{0, 0, 0};
+            best[i] = static_cast<uint32_t>(i);
+        });
         for (size_t i = 0; i < n; i++) {
             Sums &s = sums[owner[i]];
             s.x += xOf(i) - xOf(owner[i]);
             s.y += yOf(i) - yOf(owner[i]);
             s.count++;
         }
-        std::vector<uint32_t> best(n);
-        for (size_t i = 0; i < n; i++)
-            best[i] = static_cast<uint32_t>(i);
         auto offCentre = [&](size_t i) {
             const Sums &s = sums[owner[i]];
             const int64_t dx = (xOf(i) - xOf(owner[i])) * s.count - s.x, dy = (yOf(i) - yOf(owner[i])) * s.count - s.y;
@@ -1095,9 +1112,8 @@ private:
         }
         // Bridges between the nodes of a clump, where their pixels touch.
         Sets linked;
-        linked.parent.resize(n);
-        for (size_t i = 0; i < n; i++)
-            linked.parent[i] = static_cast<uint32_t>(i);
+        linked.parent.reset(new uint32_t[n]);
+        ForEachIndex(n, [&](size_t i) { linked.parent[i] = static_cast<uint32_t>(i); });
         for (size_t i = 0; i < n; i++) {
             if (compact(i))
                 continue;

@@ -714,15 +714,7 @@ public:
                         const uint64_t centre = near.Centre(w);
                         if (!centre)
                             continue;
-                        const auto around = near.Neighbours(w);
-                        uint64_t core = 0;
-                        for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
-                            const int i = __builtin_clzll(more);
-                            more &= ~(uint64_t{1} << (63 - i));
-                            if (kNeighbourhoods.coreRuns[around.Ring(i)] > 0)
-                                core |= uint64_t{1} << (63 - i);
-                        }
-                        row[w] = core;
+                        row[w] = centre & near.Cores(near.Neighbours(w));
                     }
                 }
                 auto coreRow = [&](int y) -> const uint64_t * {
@@ -922,10 +914,25 @@ private:
         }
         // Of the 64 pixels of the word, those with three or more set
         // neighbours: the eight neighbours' words added bit by bit.
-        static uint64_t ThreeOrMore(const Around &around)
+        static uint64_t ThreeOrMore(const Around &around) { return ThreeOrMoreOf(around.n); }
+        // Of the 64 pixels of the word, the cores (see Neighbourhoods), all
+        // at once: three or more neighbours, and a 2 x 2 block or three or
+        // more runs (places where an unset neighbour is followed by a set one
+        // round the ring).
+        static uint64_t Cores(const Around &around)
         {
-            const uint64_t a = around.n[0], b = around.n[1], c = around.n[2], d = around.n[3], e = around.n[4],
-                           f = around.n[5], g = around.n[6], h = around.n[7];
+            const uint64_t *n = around.n;
+            uint64_t starts[8];
+            for (int k = 0; k < 8; k++)
+                starts[k] = ~n[k] & n[(k + 1) % 8];
+            const uint64_t block = (n[0] & n[1] & n[2]) | (n[2] & n[3] & n[4]) | (n[4] & n[5] & n[6]) | (n[6] & n[7] & n[0]);
+            return ThreeOrMoreOf(n) & (block | ThreeOrMoreOf(starts));
+        }
+        // Of 64 bit places, those set in three or more of the eight words.
+        static uint64_t ThreeOrMoreOf(const uint64_t *words)
+        {
+            const uint64_t a = words[0], b = words[1], c = words[2], d = words[3], e = words[4], f = words[5],
+                           g = words[6], h = words[7];
             auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
             // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
             const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);

@@ -49,16 +49,23 @@ constexpr int kRingDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int kRingDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
 // What the tracer asks of a ring, for every ring: its crossing number (the
-// 0-to-1 changes walking round it); whether it is the corner of a 4-connected staircase (just two side neighbours, at
-// a right angle, which also touch each other); its first set neighbour in
-// the order of the steps (8 for none); and the ring of a 3 x 3 block given as
-// three rows of three bits, the west pixel highest (the centre ignored).
+// 0-to-1 changes walking round it); its runs when it is a junction's core
+// (below, 0 when not); its first set neighbour in the order of the steps (8
+// for none); and the ring of a 3 x 3 block given as three rows of three
+// bits, the west pixel highest (the centre ignored).
+//
+// A core is a pixel with three or more runs of neighbours round it, or a
+// pixel of a 2 x 2 block with three or more neighbours (thinning leaves a
+// crossing of thick strokes as such a block, each of its pixels seeing two
+// runs). The corners of 4-connected staircases beside a pixel need no
+// looking at: such a corner only lengthens the run of the diagonal
+// neighbour it touches, so it never adds or removes a run.
 struct Neighbourhoods {
     unsigned char crossings[256];
-    bool staircaseCorner[256];
+    unsigned char coreRuns[256];
     unsigned char firstStep[256];
     unsigned char ring[512];
-    constexpr Neighbourhoods() : crossings(), staircaseCorner(), firstStep(), ring()
+    constexpr Neighbourhoods() : crossings(), coreRuns(), firstStep(), ring()
     {
         for (int r = 0; r < 256; r++) {
             int c = 0;
@@ -66,8 +73,12 @@ struct Neighbourhoods {
                 if (!(r >> i & 1) && (r >> ((i + 1) % 8) & 1))
                     c++;
             crossings[r] = static_cast<unsigned char>(c);
-            // E and N, N and W, W and S, S and E.
-            staircaseCorner[r] = r == 0x05 || r == 0x14 || r == 0x50 || r == 0x41;
+            int set = 0;
+            for (int i = 0; i < 8; i++)
+                set += r >> i & 1;
+            // N, NE and E; N, NW and W; W, SW and S; S, SE and E.
+            const bool block = (r & 0x07) == 0x07 || (r & 0x1C) == 0x1C || (r & 0x70) == 0x70 || (r & 0xC1) == 0xC1;
+            coreRuns[r] = static_cast<unsigned char>(set < 3 ? 0 : block ? (c > 2 ? c : 2) : c >= 3 ? c : 0);
             firstStep[r] = 8;
             for (int s = 7; s >= 0; s--)
                 for (int i = 0; i < 8; i++)
@@ -106,9 +117,13 @@ uint64_t ColumnsMask(int x, int first, int last)
 }
 
 // Of the word of 64 pixels from (x, y) on, those inside the area.
-uint64_t WordMask(const AreaBounds &area, int x, int y)
+inline uint64_t WordMask(const AreaBounds &area, int x, int y)
 {
-    return y < area.top || y > area.bottom ? 0 : ColumnsMask(x, area.left, area.right);
+    if (y < area.top || y > area.bottom)
+        return 0;
+    if (x >= area.left && static_cast<int64_t>(x) + 63 <= area.right)
+        return ~uint64_t{0};
+    return ColumnsMask(x, area.left, area.right);
 }
 
 // The ring of (x, y) pixel by pixel, for pixels on the area's edge.
@@ -639,9 +654,20 @@ void TraceLine(Pix pix, Line *chain, int x, int y, JunctionStack &stack, BOOL fr
     }
 }
 
+// f(i) for every i below n, on every core.
+template <class F> void ForEachIndex(size_t n, F &&f)
+{
+    const size_t kPerPiece = 16384;
+    ForEachPiece(static_cast<int64_t>((n + kPerPiece - 1) / kPerPiece), 0, [&](int64_t piece) {
+        const size_t end = std::min(n, static_cast<size_t>(piece + 1) * kPerPiece);
+        for (size_t i = static_cast<size_t>(piece) * kPerPiece; i < end; i++)
+            f(i);
+    });
+}
+
 // The junctions of a skeleton as nodes. Thinning leaves a junction as a
 // small clump of touching pixels with three or more neighbours each
-// (CoreRuns tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
+// (Neighbourhoods tells which): each clump is one node, at the pixel that sees the most runs (then the one nearest
 // the clump's centre, then the first in the scan), and every branch that
 // touches the clump ends on that node. The junction pixels are taken out
 // of the skeleton, which leaves it as lines that meet nothing, each traced
@@ -660,76 +686,66 @@ public:
             return true;
         const int64_t kRowsPerPiece = 64;
         const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
-        // The cores, a bit for each pixel of the area (its rows of 64-pixel
-        // words as Word reads them): the junctions are the pixels with three
-        // or more neighbours near a core, which bit sums find 64 at a time,
-        // since most pixels of the skeleton with three neighbours are the
-        // corners of staircases and no part of any junction.
-        // Left unset here: the pieces fill it, each its own rows, on every core.
-        std::unique_ptr<uint64_t[]> cores;
         std::vector<std::vector<Pixel>> found;
         try {
-            cores.reset(new uint64_t[static_cast<size_t>(rows * words)]);
             found.resize(static_cast<size_t>(pieces));
         } catch (const std::bad_alloc &) {
             return false;
         }
-        auto coreRow = [&](int y) -> const uint64_t * {
-            return y < area.top || y > area.bottom ? nullptr : &cores[static_cast<size_t>((y - area.top) * words)];
-        };
-        ForEachPiece(pieces, 0, [&](int64_t piece) {
-            const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
-            const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
-            for (int y = y0; y <= y1; y++) {
-                uint64_t *row = &cores[static_cast<size_t>((y - area.top) * words)];
-                int64_t w = 0;
-                for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
-                    const uint64_t centre = pix.Word(x0, y);
-                    uint64_t core = 0;
-                    if (!centre) {
-                        row[w] = 0;
-                        continue;
-                    }
-                    for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
-                        const int i = __builtin_clzll(more);
-                        more &= ~(uint64_t{1} << (63 - i));
-                        if (CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) > 0)
-                            core |= uint64_t{1} << (63 - i);
-                    }
-                    row[w] = core;
-                }
-            }
-        });
-        // A core, and a pixel with three or more neighbours that touches a
-        // core, belong to a junction; each piece keeps its own in the scan's
-        // order.
         std::atomic<bool> failed{false};
         ForEachPiece(pieces, 0, [&](int64_t piece) {
             const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
             const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
             std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
             try {
-                for (int y = y0; y <= y1; y++) {
-                    const uint64_t *near[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
-                    int64_t w = 0;
-                    for (int x0 = area.left; x0 <= area.right; x0 += 64, w++) {
+                // The cores of the piece's rows and the row either side, a
+                // bit for each pixel (in rows of 64-pixel words as Word reads
+                // them): the junctions are the pixels with three or more
+                // neighbours near a core, which bit sums find 64 at a time,
+                // since most pixels of the skeleton with three neighbours are
+                // the corners of staircases and no part of any junction.
+                const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
+                std::vector<uint64_t> cores(static_cast<size_t>((c1 - c0 + 1) * words));
+                RowWords<Pix> near(pix, words);
+                near.Start(c0);
+                for (int y = c0; y <= c1; y++, near.Next()) {
+                    uint64_t *row = &cores[static_cast<size_t>((y - c0) * words)];
+                    for (int64_t w = 0; w < words; w++) {
+                        const uint64_t centre = near.Centre(w);
+                        if (!centre)
+                            continue;
+                        row[w] = centre & near.Cores(near.Neighbours(w));
+                    }
+                }
+                auto coreRow = [&](int y) -> const uint64_t * {
+                    return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>((y - c0) * words)];
+                };
+                // A core, and a pixel with three or more neighbours that
+                // touches a core, belong to a junction; each piece keeps its
+                // own in the scan's order.
+                near.Start(y0);
+                for (int y = y0; y <= y1; y++, near.Next()) {
+                    const uint64_t *coresNear[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
+                    for (int64_t w = 0; w < words; w++) {
                         // The cores and their neighbours among these 64 pixels.
                         uint64_t reach = 0;
-                        for (const uint64_t *r : near)
+                        for (const uint64_t *r : coresNear)
                             if (r) {
                                 const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0, after = w + 1 < words ? r[w + 1] : 0;
                                 reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
                             }
                         if (!reach)
                             continue;
-                        const uint64_t centre = pix.Word(x0, y) & reach;
+                        const uint64_t centre = near.Centre(w) & reach;
                         if (!centre)
                             continue;
-                        for (uint64_t more = centre & ThreeOrMore(pix, x0, y); more;) {
+                        const auto around = near.Neighbours(w);
+                        for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
                             const int i = __builtin_clzll(more);
                             more &= ~(uint64_t{1} << (63 - i));
-                            const int runs = near[1][w] >> (63 - i) & 1 ? CoreRuns(pix, x0 + i, y, pix.Ring(x0 + i, y)) : 0;
-                            mine.push_back(Pixel{Key(x0 + i, y), std::max(runs, 1)});
+                            const int x = static_cast<int>(area.left + w * 64 + i);
+                            const int runs = coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
+                            mine.push_back(Pixel{Key(x, y), std::max(runs, 1)});
                         }
                     }
                 }
@@ -737,7 +753,6 @@ public:
                 failed = true;
             }
         });
-        cores.reset();
         if (failed)
             return false;
         // Each junction pixel's runs (1 for no core), by its index.
@@ -769,6 +784,7 @@ public:
             }
         found = std::vector<std::vector<Pixel>>();
         try {
+            IndexRows(area);
             Group(runs);
         } catch (const std::bad_alloc &) {
             *this = SkeletonNodes();
@@ -777,31 +793,38 @@ public:
         return true;
     }
 
-    // The node that the junction pixel (x, y) belongs to; false when (x, y)
-    // is no junction pixel.
-    bool NodeAt(int x, int y, POINT *node) const
-    {
-        if (x < 0 || y < 0 || m_keys.empty())
-            return false;
-        const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), Key(x, y));
-        if (it == m_keys.end() || *it != Key(x, y))
-            return false;
-        const uint64_t k = m_keys[m_node[static_cast<size_t>(it - m_keys.begin())]];
-        *node = POINT{static_cast<int>(k & 0xFFFFFFFFu), static_cast<int>(k >> 32)};
-        return true;
-    }
-
     // The nodes that the pixel (x, y) touches, in the order of the steps,
     // each once; at most two (a pixel of a line has at most two neighbours
     // that count).
     int NodesTouching(int x, int y, POINT node[2]) const
     {
-        int n = 0;
-        if (m_keys.empty())
+        // The node of each neighbour, by row and column (-1 for none): each
+        // row's junction pixels are searched once.
+        int64_t at[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+        bool any = false;
+        for (int dy = -1; dy <= 1; dy++) {
+            if (!RowHasAny(y + dy))
+                continue;
+            const size_t r = static_cast<size_t>(y + dy - m_top);
+            const auto last = m_keys.begin() + m_rowStart[r + 1];
+            auto it = std::lower_bound(m_keys.begin() + m_rowStart[r], last, Key(std::max(x - 1, 0), y + dy));
+            for (; it != last && *it <= Key(x + 1, y + dy); ++it) {
+                const int dx = static_cast<int>(*it & 0xFFFFFFFFu) - x;
+                if (dx != 0 || dy != 0) {
+                    at[dy + 1][dx + 1] = m_node[static_cast<size_t>(it - m_keys.begin())];
+                    any = true;
+                }
+            }
+        }
+        if (!any)
             return 0;
+        int n = 0;
         for (int i = 0; i < 8 && n < 2; i++) {
-            POINT p;
-            if (NodeAt(x + kStepDx[i], y + kStepDy[i], &p) && (n == 0 || p.x != node[0].x || p.y != node[0].y))
+            const int64_t k = at[kStepDy[i] + 1][kStepDx[i] + 1];
+            if (k < 0)
+                continue;
+            const POINT p = PointOf(m_keys[static_cast<size_t>(k)]);
+            if (n == 0 || p.x != node[0].x || p.y != node[0].y)
                 node[n++] = p;
         }
         return n;
@@ -812,53 +835,133 @@ private:
         uint64_t key;
         int runs;
     };
+
+    // Where each row's junction pixels begin among the keys (the keys are in
+    // the scan's order), so that a look-up searches one short row.
+    void IndexRows(const AreaBounds &area)
+    {
+        m_top = area.top;
+        m_rowStart.assign(static_cast<size_t>(static_cast<int64_t>(area.bottom) - area.top + 2), 0);
+        size_t i = 0;
+        for (size_t r = 0; r + 1 < m_rowStart.size(); r++) {
+            m_rowStart[r] = static_cast<uint32_t>(i);
+            const uint64_t nextRow = static_cast<uint64_t>(static_cast<uint32_t>(m_top + static_cast<int>(r) + 1)) << 32;
+            while (i < m_keys.size() && m_keys[i] < nextRow)
+                i++;
+        }
+        m_rowStart.back() = static_cast<uint32_t>(i);
+    }
+    static POINT PointOf(uint64_t key) { return POINT{static_cast<int>(key & 0xFFFFFFFFu), static_cast<int>(key >> 32)}; }
+    bool RowHasAny(int y) const
+    {
+        if (y < m_top || m_rowStart.empty() || static_cast<int64_t>(y) - m_top + 1 >= static_cast<int64_t>(m_rowStart.size()))
+            return false;
+        return m_rowStart[static_cast<size_t>(y - m_top)] != m_rowStart[static_cast<size_t>(y - m_top) + 1];
+    }
     static uint64_t Key(int x, int y)
     {
         return static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x);
     }
 
-    // Of the 64 pixels from (x, y) on, those with three or more set
-    // neighbours: the eight neighbours' words added bit by bit.
-    template <class Pix> static uint64_t ThreeOrMore(const Pix &pix, int x, int y)
-    {
-        const uint64_t a = pix.Word(x - 1, y - 1), b = pix.Word(x, y - 1), c = pix.Word(x + 1, y - 1),
-                       d = pix.Word(x - 1, y), e = pix.Word(x + 1, y), f = pix.Word(x - 1, y + 1),
-                       g = pix.Word(x, y + 1), h = pix.Word(x + 1, y + 1);
-        auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
-        // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
-        const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);
-        const uint64_t ones2 = d ^ e ^ f, twos2 = majority(d, e, f);
-        const uint64_t ones3 = g ^ h, twos3 = g & h;
-        const uint64_t ones = ones1 ^ ones2 ^ ones3, twos4 = majority(ones1, ones2, ones3);
-        // The sum is ones + 2 x (the twos set): three or more when two twos
-        // are set, or one and the one.
-        const uint64_t anyTwo = twos1 | twos2 | twos3 | twos4;
-        const uint64_t twoTwos = (twos1 & (twos2 | twos3 | twos4)) | (twos2 & (twos3 | twos4)) | (twos3 & twos4);
-        return twoTwos | (anyTwo & ones);
-    }
+    // Three rows of the area as 64-pixel words (as Word reads them), the
+    // row above, the row and the row below, moved down a row at a time: each
+    // word of the area is read once, and the words of a pixel's neighbours
+    // are shifts of the three.
+    template <class Pix> class RowWords {
+    public:
+        RowWords(const Pix &pix, int64_t words) : m_pix(pix), m_words(words) {}
+        // At row y (std::bad_alloc when memory runs out).
+        void Start(int y)
+        {
+            // A word of nothing either side of each row.
+            m_buffer.assign(static_cast<size_t>(3 * (m_words + 2)), 0);
+            for (int k = 0; k < 3; k++)
+                m_row[k] = m_buffer.data() + k * (m_words + 2) + 1;
+            m_y = y;
+            Load(m_row[0], y - 1);
+            Load(m_row[1], y);
+            Load(m_row[2], y + 1);
+        }
+        void Next()
+        {
+            std::swap(m_row[0], m_row[1]);
+            std::swap(m_row[1], m_row[2]);
+            m_y++;
+            Load(m_row[2], m_y + 1);
+        }
+        uint64_t Centre(int64_t w) const { return m_row[1][w]; }
+        // The words of the eight neighbours of the pixels of word w, in the
+        // order of the ring.
+        struct Around {
+            uint64_t n[8];
+            // The ring of the pixel i of the word (0 the first).
+            int Ring(int i) const
+            {
+                const int p = 63 - i;
+                int r = 0;
+                for (int k = 0; k < 8; k++)
+                    r |= static_cast<int>(n[k] >> p & 1) << k;
+                return r;
+            }
+        };
+        Around Neighbours(int64_t w) const
+        {
+            auto west = [&](const uint64_t *r) { return r[w] >> 1 | r[w - 1] << 63; };
+            auto east = [&](const uint64_t *r) { return r[w] << 1 | r[w + 1] >> 63; };
+            // E, NE, N, NW, W, SW, S, SE.
+            return Around{{east(m_row[1]), east(m_row[0]), m_row[0][w], west(m_row[0]), west(m_row[1]), west(m_row[2]),
+                           m_row[2][w], east(m_row[2])}};
+        }
+        // Of the 64 pixels of the word, those with three or more set
+        // neighbours: the eight neighbours' words added bit by bit.
+        static uint64_t ThreeOrMore(const Around &around) { return ThreeOrMoreOf(around.n); }
+        // Of the 64 pixels of the word, the cores (see Neighbourhoods), all
+        // at once: three or more neighbours, and a 2 x 2 block or three or
+        // more runs (places where an unset neighbour is followed by a set one
+        // round the ring).
+        static uint64_t Cores(const Around &around)
+        {
+            const uint64_t *n = around.n;
+            uint64_t starts[8];
+            for (int k = 0; k < 8; k++)
+                starts[k] = ~n[k] & n[(k + 1) % 8];
+            const uint64_t block = (n[0] & n[1] & n[2]) | (n[2] & n[3] & n[4]) | (n[4] & n[5] & n[6]) | (n[6] & n[7] & n[0]);
+            return ThreeOrMoreOf(n) & (block | ThreeOrMoreOf(starts));
+        }
+        // Of 64 bit places, those set in three or more of the eight words.
+        static uint64_t ThreeOrMoreOf(const uint64_t *words)
+        {
+            const uint64_t a = words[0], b = words[1], c = words[2], d = words[3], e = words[4], f = words[5],
+                           g = words[6], h = words[7];
+            auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
+            // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
+            const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);
+            const uint64_t ones2 = d ^ e ^ f, twos2 = majority(d, e, f);
+            const uint64_t ones3 = g ^ h, twos3 = g & h;
+            const uint64_t ones = ones1 ^ ones2 ^ ones3, twos4 = majority(ones1, ones2, ones3);
+            // The sum is ones + 2 x (the twos set): three or more when two twos
+            // are set, or one and the one.
+            const uint64_t anyTwo = twos1 | twos2 | twos3 | twos4;
+            const uint64_t twoTwos = (twos1 & (twos2 | twos3 | twos4)) | (twos2 & (twos3 | twos4)) | (twos3 & twos4);
+            return twoTwos | (anyTwo & ones);
+        }
 
-    // The runs of set neighbours round a junction's core, 0 for any other
-    // pixel. A core is a pixel with three or more runs of neighbours round
-    // it, not counting the corners of 4-connected staircases (each of which
-    // only doubles the step to the diagonal neighbour it touches), or a pixel
-    // of a 2 x 2 block with three or more neighbours (thinning leaves a
-    // crossing of thick strokes as such a block, each of its pixels seeing
-    // two runs). The pixels with three or more neighbours that touch a core
-    // belong to its junction as well: the branches leave from them.
-    template <class Pix> static int CoreRuns(const Pix &pix, int x, int y, int ring)
-    {
-        if (__builtin_popcount(static_cast<unsigned>(ring)) < 3)
-            return 0;
-        // N, NE and E; N, NW and W; W, SW and S; S, SE and E.
-        for (const int block : {0x07, 0x1C, 0x70, 0xC1})
-            if ((ring & block) == block)
-                return std::max(2, static_cast<int>(kNeighbourhoods.crossings[ring]));
-        for (int side = 0; side < 8; side += 2)
-            if ((ring >> side & 1) && kNeighbourhoods.staircaseCorner[pix.Ring(x + kRingDx[side], y + kRingDy[side])])
-                ring &= ~(1 << side);
-        const int runs = kNeighbourhoods.crossings[ring];
-        return runs >= 3 ? runs : 0;
-    }
+    private:
+        void Load(uint64_t *row, int y) const
+        {
+            for (int64_t w = 0; w < m_words; w++)
+                row[w] = m_pix.Word(static_cast<int>(m_pix.area.left + w * 64), y);
+        }
+        const Pix &m_pix;
+        int64_t m_words;
+        std::vector<uint64_t> m_buffer;
+        uint64_t *m_row[3] = {nullptr, nullptr, nullptr};
+        int m_y = 0;
+    };
+
+    // The pixels with three or more neighbours that touch a core (see
+    // Neighbourhoods) belong to its junction as well: the branches leave
+    // from them.
 
     // Clumps of touching junction pixels, each with its node. A clump that
     // fits in 3 x 3 pixels is one node. A larger one (junctions a pixel or
@@ -873,9 +976,12 @@ private:
         const size_t n = runs.size();
         auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
+        // The arrays below, one element per junction pixel, are left unset
+        // by their allocation and filled on every core (ForEachIndex), so
+        // that their pages are first touched there and not one by one here.
         struct Sets {
-            std::vector<uint32_t> parent;
-            std::vector<RECT> box;
+            std::unique_ptr<uint32_t[]> parent;
+            std::unique_ptr<RECT[]> box;
             uint32_t Root(uint32_t i)
             {
                 while (parent[i] != i)
@@ -898,40 +1004,44 @@ private:
             }
         };
         Sets clump, node;
-        clump.parent.resize(n);
-        clump.box.resize(n);
-        for (size_t i = 0; i < n; i++) {
-            clump.parent[i] = static_cast<uint32_t>(i);
-            clump.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
-        }
-        node = clump;
+        clump.parent.reset(new uint32_t[n]);
+        clump.box.reset(new RECT[n]);
+        node.parent.reset(new uint32_t[n]);
+        node.box.reset(new RECT[n]);
+        ForEachIndex(n, [&](size_t i) {
+            clump.parent[i] = node.parent[i] = static_cast<uint32_t>(i);
+            clump.box[i] = node.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+        });
         // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
-        // looked up once: -1 for none.
+        // looked up once (-1 for none), in the row above through the rows'
+        // index, on every core.
         const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
-        std::vector<std::array<int32_t, 4>> earlier(n);
-        // The row above is walked along with the scan: the first pixel there
-        // not west of this one's NW neighbour.
-        size_t above = 0;
-        for (size_t i = 0; i < n; i++) {
-            std::array<int32_t, 4> &e = earlier[i];
-            e.fill(-1);
-            const int x = xOf(i), y = yOf(i);
-            if (y > 0) {
-                const uint64_t last = Key(x + 1, y - 1);
-                for (; above < i && m_keys[above] < Key(std::max(x - 1, 0), y - 1);)
-                    above++;
-                for (size_t j = above; j < i && m_keys[j] <= last; j++)
-                    for (int k = 0; k < 3; k++)
-                        if (m_keys[j] == Key(x + before[k].x, y + before[k].y))
-                            e[static_cast<size_t>(k)] = static_cast<int32_t>(j);
+        std::unique_ptr<std::array<int32_t, 4>[]> earlier(new std::array<int32_t, 4>[n]);
+        const int64_t kPerPiece = 4096;
+        ForEachPiece((static_cast<int64_t>(n) + kPerPiece - 1) / kPerPiece, 0, [&](int64_t piece) {
+            const size_t end = std::min(n, static_cast<size_t>((piece + 1) * kPerPiece));
+            for (size_t i = static_cast<size_t>(piece * kPerPiece); i < end; i++) {
+                std::array<int32_t, 4> &e = earlier[i];
+                e.fill(-1);
+                const int x = xOf(i), y = yOf(i);
+                if (y > 0 && RowHasAny(y - 1)) {
+                    const size_t r = static_cast<size_t>(y - 1 - m_top);
+                    const auto last = m_keys.begin() + m_rowStart[r + 1];
+                    for (auto it = std::lower_bound(m_keys.begin() + m_rowStart[r], last, Key(std::max(x - 1, 0), y - 1));
+                         it != last && *it <= Key(x + 1, y - 1); ++it)
+                        for (int k = 0; k < 3; k++)
+                            if (*it == Key(x + before[k].x, y + before[k].y))
+                                e[static_cast<size_t>(k)] = static_cast<int32_t>(it - m_keys.begin());
+                }
+                // The pixel to the west is the one before in the scan, when it is one.
+                if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+                    e[3] = static_cast<int32_t>(i - 1);
             }
-            // The pixel to the west is the one before in the scan, when it is one.
-            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
-                e[3] = static_cast<int32_t>(i - 1);
-            for (const int32_t j : e)
+        });
+        for (size_t i = 0; i < n; i++)
+            for (const int32_t j : earlier[i])
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
-        }
         auto compact = [&](size_t i) {
             const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;
@@ -971,27 +1081,34 @@ private:
             }
         }
         // Each node's centre, then its best pixel; a node's root is its
-        // first pixel, so its sums sit there.
+        // first pixel, so its sums sit there. The sums are of the offsets
+        // from the root and the distances are compared as whole numbers
+        // (each scaled by the node's count): the choice between pixels at the
+        // same distance then falls to the scan's order wherever the node lies
+        // on the sheet, not to the rounding of its position. A node spans at
+        // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
+        // them), so the products stay far inside 64 bits.
         struct Sums {
-            double x = 0, y = 0;
-            int count = 0;
+            int64_t x, y, count;
         };
         std::vector<uint32_t> &owner = m_node;
         for (size_t i = 0; i < n; i++)
             owner[i] = node.Root(static_cast<uint32_t>(i));
-        std::vector<Sums> sums(n);
+        std::unique_ptr<Sums[]> sums(new Sums[n]);
+        std::unique_ptr<uint32_t[]> best(new uint32_t[n]);
+        ForEachIndex(n, [&](size_t i) {
+            sums[i] = Sums{0, 0, 0};
+            best[i] = static_cast<uint32_t>(i);
+        });
         for (size_t i = 0; i < n; i++) {
             Sums &s = sums[owner[i]];
-            s.x += xOf(i);
-            s.y += yOf(i);
+            s.x += xOf(i) - xOf(owner[i]);
+            s.y += yOf(i) - yOf(owner[i]);
             s.count++;
         }
-        std::vector<uint32_t> best(n);
-        for (size_t i = 0; i < n; i++)
-            best[i] = static_cast<uint32_t>(i);
         auto offCentre = [&](size_t i) {
             const Sums &s = sums[owner[i]];
-            const double dx = xOf(i) - s.x / s.count, dy = yOf(i) - s.y / s.count;
+            const int64_t dx = (xOf(i) - xOf(owner[i])) * s.count - s.x, dy = (yOf(i) - yOf(owner[i])) * s.count - s.y;
             return dx * dx + dy * dy;
         };
         for (size_t i = 0; i < n; i++) {
@@ -1002,9 +1119,8 @@ private:
         }
         // Bridges between the nodes of a clump, where their pixels touch.
         Sets linked;
-        linked.parent.resize(n);
-        for (size_t i = 0; i < n; i++)
-            linked.parent[i] = static_cast<uint32_t>(i);
+        linked.parent.reset(new uint32_t[n]);
+        ForEachIndex(n, [&](size_t i) { linked.parent[i] = static_cast<uint32_t>(i); });
         for (size_t i = 0; i < n; i++) {
             if (compact(i))
                 continue;
@@ -1031,6 +1147,8 @@ private:
     std::vector<std::pair<POINT, POINT>> m_bridges;
     std::vector<uint64_t> m_keys; // the junction pixels in the scan's order
     std::vector<uint32_t> m_node; // for each, the index of its node's pixel
+    int m_top = 0;
+    std::vector<uint32_t> m_rowStart; // per row of the area and one more
 };
 
 // Follows the line of junction-free skeleton that holds (x, y), erasing
@@ -1107,27 +1225,29 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
     // An end pixel beside a junction that the walk passed on the way to it
     // (a staircase corner hanging off the line there) gives way to the
     // junction.
-    POINT head, tail;
-    bool hasHead = nodes.NodesTouching(first.x, first.y, node) > 0;
-    head = node[0];
-    if (!hasHead && line->Pixels() > 2) {
+    POINT heads[2] = {}, tails[2] = {};
+    int headCount = nodes.NodesTouching(first.x, first.y, heads);
+    if (headCount == 0 && line->Pixels() > 2) {
         const POINT second = line->SecondPixel();
-        if (nodes.NodesTouching(second.x, second.y, node) > 0) {
+        if ((headCount = nodes.NodesTouching(second.x, second.y, heads)) > 0)
             line->DropFirstPixel();
-            hasHead = true;
-            head = node[0];
-        }
     }
-    bool hasTail = nodes.NodesTouching(last.x, last.y, node) > 0;
-    tail = node[0];
-    if (!hasTail && line->Pixels() > 2) {
+    int tailCount = nodes.NodesTouching(last.x, last.y, tails);
+    if (tailCount == 0 && line->Pixels() > 2) {
         const POINT before = line->SecondLastPixel();
-        if (nodes.NodesTouching(before.x, before.y, node) > 0) {
+        if ((tailCount = nodes.NodesTouching(before.x, before.y, tails)) > 0)
             line->DropLastPixel();
-            hasTail = true;
-            tail = node[0];
-        }
     }
+    const bool hasHead = headCount > 0, hasTail = tailCount > 0;
+    POINT head = heads[0], tail = tails[0];
+    // An end that touches two junctions goes to the one the other end does
+    // not reach: the line then joins both, where ending on the same one at
+    // both ends would close it on that junction and cut the other off.
+    auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    if (headCount == 2 && hasTail && same(head, tail))
+        head = heads[1];
+    else if (tailCount == 2 && hasHead && same(head, tail))
+        tail = tails[1];
     if (hasHead)
         line->AddNodeAtStart(head);
     if (hasTail)

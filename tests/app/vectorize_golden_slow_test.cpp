@@ -7,10 +7,10 @@ TEST(VectorizeGolden, GeneratedMaps10000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(10000, true, {0x4bb7175f0be3c7f2ULL, 0x05bd7fef54e409e5ULL});
+        golden::ExpectGeneratedMapOutput(10000, true, {0xd4343251eab157f8ULL, 0x05bd7fef54e409e5ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(10000, false, {0x4bb7175f0be3c7f2ULL, 0x05bd7fef54e409e5ULL});
+        golden::ExpectGeneratedMapOutput(10000, false, {0xd4343251eab157f8ULL, 0x05bd7fef54e409e5ULL});
     }
 }

@@ -14,10 +14,10 @@ TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0x93c96321f9f9b020ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0xcdd6b5b9949699d4ULL, 0x89513633fce3bcf9ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0x93c96321f9f9b020ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0xcdd6b5b9949699d4ULL, 0x89513633fce3bcf9ULL});
     }
 }

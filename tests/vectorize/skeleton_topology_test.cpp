@@ -21,6 +21,7 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "CentreLineStages.h"
+#include "vectorize/SkeletonTrace.h"
 
 namespace {
 
@@ -235,6 +236,36 @@ TEST(SkeletonTopology, CrossingsAndLaddersGiveOneNetwork)
     std::printf("crossings and ladders: %d of %d split\n", failed, cases);
 }
 
+
+TEST(SkeletonTopology, LineBetweenTwoJunctionsJoinsBoth)
+{
+    // The skeleton of a bold glyph of a fax page: a line of two pixels runs
+    // from a junction's clump (left) round to another junction (right); its
+    // first pixel touches both, its last only the right one. Traced in all
+    // eight turns and mirror images, the lines hold together.
+    const char *const kSkeleton[] = {
+        "..#...................", "..#......######.......", "...#.....#....##..##..", "...#.....##....###....",
+        "...#.....#.#####......", "...##...##....#.......", "....####.......#......", "......#........#......",
+        "......#........#......", "......#........#......", "................#....#", ".................####.",
+    };
+    const int kWidth = 22, kHeight = 12, kMargin = 3;
+    for (int turn = 0; turn < 8; turn++)
+        for (int bits : {1, 8}) {
+            const bool across = turn & 4;
+            const int w = (across ? kHeight : kWidth) + 2 * kMargin, h = (across ? kWidth : kHeight) + 2 * kMargin;
+            auto img = MakeImage(w, h, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+            for (int y = 0; y < kHeight; y++)
+                for (int x = 0; x < kWidth; x++) {
+                    if (kSkeleton[y][x] != '#')
+                        continue;
+                    const int fx = turn & 1 ? kWidth - 1 - x : x, fy = turn & 2 ? kHeight - 1 - y : y;
+                    SetBinaryPixel(*img, (across ? fy : fx) + kMargin, (across ? fx : fy) + kMargin, true);
+                }
+            CChainList lines;
+            ASSERT_TRUE(bits == 1 ? TraceSkeleton1(*img, &lines, 0, 0, w, h, 1) : TraceSkeleton8(*img, &lines, 0, 0, w, h, 1));
+            EXPECT_EQ(NetworkCount(lines, w, h), 1u) << "turn " << turn << ", " << bits << " bits:" << Describe(lines);
+        }
+}
 
 namespace {
 
@@ -488,21 +519,18 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
     // type=line, v.out.ascii, turned into "x,y" lines of pixel coordinates
     // (dir/<sheet>.grass.txt), which this test then counts with the same
     // NetworkSplits (measured once, 16 Dec 2026; 0 on every sheet). Our
-    // lines may split no more often, except where noted.
+    // lines may split no more often.
     struct Sheet {
         const char *file;
         size_t grassSplits;
-        size_t knownExcess; // splits beyond the other tool's still left
     };
     const Sheet sheets[] = {
-        {"map-vectorizer/test.tif", 0, 0},
-        {"libtiff/test/images/testfax4.tiff", 0, 0},
-        {"libtiff/test/images/lzw-single-strip.tiff", 0, 0},
-        {"spandsp/test-data/itu/fax/itu1.pbm", 0, 0},
-        {"spandsp/test-data/itu/fax/itu4.pbm", 0, 0},
-        // Bold type whose pinholes thin to a mesh of junctions a pixel apart:
-        // one branch there (near 134,1408) is taken for a stub.
-        {"spandsp/test-data/itu/fax/itu5.pbm", 0, 1},
+        {"map-vectorizer/test.tif", 0},
+        {"libtiff/test/images/testfax4.tiff", 0},
+        {"libtiff/test/images/lzw-single-strip.tiff", 0},
+        {"spandsp/test-data/itu/fax/itu1.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu4.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu5.pbm", 0},
     };
     for (const Sheet &s : sheets) {
         const std::string path = SharedDataFile(s.file);
@@ -548,7 +576,7 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
         const std::vector<std::string> shortOfEdge = StrokesShortOfTheEdge(*img, all);
         std::printf("%s: %d lines, %zu network splits, %zu drawn twice, %zu strokes short of the edge\n", s.file,
                     lines->GetCount(), splits, twice.size(), shortOfEdge.size());
-        EXPECT_LE(splits, s.grassSplits + s.knownExcess) << s.file;
+        EXPECT_LE(splits, s.grassSplits) << s.file;
         std::ostringstream where;
         for (const CPointf &p : twice)
             where << " (" << p.x << "," << p.y << ")";

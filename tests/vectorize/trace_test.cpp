@@ -399,6 +399,55 @@ TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
     }
 }
 
+// A junction clump with two pixels equally near its centre (a crossing of
+// two thin lines from a generated map): copies of it all along a wide
+// sheet and down a tall one each get the node at the same pixel, the one
+// the scan meets first, so all their lines are alike.
+TEST(SkeletonTrace, ClumpNodeIsTheSamePixelAnywhereOnTheSheet)
+{
+    const char *const kClump[] = {
+        "................#", "...............#.", "..............#..", ".............#...", "............#....",
+        ".........###.....", "........#.#......", "......##.##......", "....##..##.......", "..##....#........",
+        "###....#.........", "#.....#..........", ".....#...........", "....#............", "...#.............",
+        "..#..............", ".#...............",
+    };
+    const int kSide = 17, kPitch = 24, kCopies = 700;
+    // The first of the two equally central pixels in the scan (the other
+    // is at 8.5, 8.5).
+    const CPointf kNode{9.5f, 7.5f};
+    for (const bool wide : {true, false}) {
+        const int w = wide ? kPitch * kCopies : kPitch, h = wide ? kPitch : kPitch * kCopies;
+        auto img = Canvas(w, h, 1);
+        for (int k = 0; k < kCopies; k++)
+            for (int y = 0; y < kSide; y++)
+                for (int x = 0; x < kSide; x++)
+                    if (kClump[y][x] == '#')
+                        Set(*img, (wide ? k * kPitch : 0) + x + 1, (wide ? 0 : k * kPitch) + y + 1);
+        CChainList lines;
+        ASSERT_TRUE(TraceSkeletonOf(*img, lines, RECT{0, 0, w - 1, h - 1}, 1));
+        // Each copy's lines moved back to the first copy's place, in the order traced.
+        std::vector<std::vector<std::vector<CPointf>>> copies(kCopies);
+        for (const CChain *c : lines) {
+            std::vector<CPointf> pts = c->Points();
+            const int k = static_cast<int>(wide ? pts.front().x : pts.front().y) / kPitch;
+            for (CPointf &p : pts) {
+                (wide ? p.x : p.y) -= static_cast<float>(k * kPitch);
+            }
+            copies[static_cast<size_t>(k)].push_back(pts);
+        }
+        // Two nodes (the clump is too large for one) and a bridge between
+        // them; three lines end on the node of the two equal pixels.
+        ASSERT_EQ(copies[0].size(), 4u);
+        int onNode = 0;
+        for (const std::vector<CPointf> &line : copies[0])
+            onNode += Near(line.front(), kNode.x + 1, kNode.y + 1) || Near(line.back(), kNode.x + 1, kNode.y + 1);
+        EXPECT_EQ(onNode, 3);
+        for (int k = 1; k < kCopies; k++)
+            ASSERT_TRUE(copies[static_cast<size_t>(k)] == copies[0])
+                << (wide ? "across, copy at x " : "down, copy at y ") << k * kPitch + 1;
+    }
+}
+
 // Esc held from the start: neither the one scan nor the bands trace a line.
 TEST(SkeletonTrace, CancelStopsTheScanAndTheBands)
 {

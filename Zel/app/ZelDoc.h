@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocEdit.h"
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
@@ -26,15 +27,6 @@
 
 enum class ConvertResult;
 
-class CZelDoc;
-template <class Part> class CDocEdit;
-
-// Whether an edit of a part of the document counts as a change (CZelDoc's
-// change counter). NotCounted: the mouse tool's own edits, recorded in its
-// undo records (the tool must not forget what it has just recorded), the
-// steps of a document operation that counts its change itself, and edits
-// that free nothing a tool may point to (a file's path, the triangles).
-enum class DocEditCount { Counted, NotCounted };
 
 // What the application shell offers the document, when there is one: the
 // layer box of the tool bar and the 3-D view's drape. Batch runs and tests
@@ -632,33 +624,10 @@ private:
     CChainList m_roi;         // region-of-interest polygons
 };
 
-// An edit of one part of the document (a list, the image, the world file)
-// by a view, a tool or a dialog: access to the part while the edit lasts,
-// and, when it ends, the document's change is counted once, so that the
-// tools, the autosave and the 3-D drape see it. Made by the document's
-// Edit... functions; held only as long as the edit.
-template <class Part> class CDocEdit {
-public:
-    CDocEdit(CZelDoc &doc, Part &part, DocEditCount count = DocEditCount::Counted)
-        : m_doc(count == DocEditCount::Counted ? &doc : nullptr), m_part(&part)
-    {
-    }
-    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }
-    CDocEdit(const CDocEdit &) = delete;
-    CDocEdit &operator=(const CDocEdit &) = delete;
-    CDocEdit &operator=(CDocEdit &&) = delete;
-    ~CDocEdit()
-    {
-        if (m_doc)
-            m_doc->NoteChange();
-    }
-    Part *operator->() const { return m_part; }
-    Part &operator*() const { return *m_part; }
-
-private:
-    CZelDoc *m_doc;
-    Part *m_part;
-};
+inline void CountDocChange(CZelDoc &doc)
+{
+    doc.NoteChange();
+}
 
 inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {

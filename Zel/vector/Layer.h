@@ -78,6 +78,9 @@ public:
     ~CLayerList() override = default;
 
     BOOL m_modified = FALSE;
+    BOOL IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = TRUE; }
+    void SetModified(BOOL modified) { m_modified = modified; }
 
     int GetCount() const { return static_cast<int>(m_layers.size()); }
     // Checked: std::out_of_range. Layer addresses stay valid until that

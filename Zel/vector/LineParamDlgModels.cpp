@@ -273,7 +273,7 @@ bool CLinesBackup::Take()
 
 void CLinesBackup::RestoreFlags()
 {
-    m_lines.m_modified = m_modified;
+    m_lines.SetModified(m_modified);
     m_lines.m_polygonsBuilt = m_polygonsBuilt;
 }
 

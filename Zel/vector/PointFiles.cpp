@@ -107,7 +107,7 @@ BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const ReadMapFn
         if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.m_symbolSize, kDefaultPointColor))
             break;
     }
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     return TRUE;
 }
 

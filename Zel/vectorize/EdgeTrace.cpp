@@ -980,7 +980,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         for (std::unique_ptr<CChain> &line : lines)
             m_list->AddTail(std::move(line));
         if (!lines.empty())
-            m_list->m_modified = TRUE;
+            m_list->MarkModified();
     } catch (const std::bad_alloc &) {
         failed = true;
     }

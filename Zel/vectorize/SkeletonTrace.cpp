@@ -481,7 +481,7 @@ public:
             for (std::unique_ptr<CChain> &line : block->made)
                 list->AddTail(std::move(line));
             if (!block->made.empty())
-                list->m_modified = TRUE;
+                list->MarkModified();
             block.reset();
         }
         return true;
@@ -1499,7 +1499,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
         for (int64_t i = 0; i < count; i++)
             list->AddTail(from.Detach(from.begin()));
         if (count > 0)
-            list->m_modified = TRUE;
+            list->MarkModified();
     };
     size_t a = 0;
     for (const std::unique_ptr<BandLines> &band : out) {

@@ -131,7 +131,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     shared.flag = 0;
     m_showPickCross = false;
     model.ApplyTo(*pt);
-    doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+    doc->EditControlPoints(DocEditCount::NotCounted)->MarkModified();
     doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }
@@ -185,7 +185,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
                 m_undo.DropLast();
             doc->EditControlPoints(DocEditCount::NotCounted)->Delete(pt);
         }
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->MarkModified();
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
@@ -200,7 +200,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
             if (!record->RecordModified(pt))
                 m_undo.DropLast();
         model.ApplyTo(*pt);
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->MarkModified();
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
@@ -244,7 +244,7 @@ void CControlPtsTool::OnLButtonUp(const ToolPoint &)
     const bool moved = m_moved;
     EndDrag();
     if (CZelDoc *doc = Document()) {
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(DocEditCount::NotCounted)->MarkModified();
         if (moved)
             doc->SetModifiedFlag(TRUE);
     }

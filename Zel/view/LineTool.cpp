@@ -160,7 +160,7 @@ CChainTool::~CChainTool()
     RemoveShortLinesMade();
     if (CChainList *lines = Lines())
         if (!m_undo.IsEmpty())
-            lines->m_modified = TRUE;
+            lines->MarkModified();
     m_picked.Clear();
     m_moving.Clear();
 }
@@ -182,7 +182,7 @@ void CChainTool::RemoveShortLinesMade()
         // Records may point at the lines that went.
         m_undo.Clear();
         NoteLinesRemoved();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         // Their nodes must not stay on the screen.
         m_host.Invalidate();
     }
@@ -498,7 +498,7 @@ void CChainTool::DrawDown(const ToolPoint &p)
         Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
     }
     m_line->RecalcRect();
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     if (!m_line->IsEmpty())
         m_anchor = m_cursorPoint = m_line->GetLastPoint();
     m_bandShown = false;
@@ -718,7 +718,7 @@ void CChainTool::FinishLine(BOOL close)
                     m_line->ReplaceNode(snapped, n - 1);
             }
             m_line->RecalcRect();
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_host.Invalidate();
         }
     }
@@ -746,7 +746,7 @@ void CChainTool::SnapAndJoin()
             lines->DeleteChain(m_line);
         }
         other->RecalcRect();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         NoteLinesRemoved();
         m_bandShown = false;
         m_line = nullptr;
@@ -860,7 +860,7 @@ void CChainTool::Undo()
             if (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoNone)
                 m_undo.DropLast();
             lines->DeleteChain(line);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             NoteLinesRemoved();
             m_host.Invalidate();
             return;
@@ -869,7 +869,7 @@ void CChainTool::Undo()
         m_moving.Clear();
         m_picked.Clear();
         m_undo.UndoLast(*lines);
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         NoteLinesRemoved();
     }
     m_host.Invalidate();

@@ -47,7 +47,7 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
         return false;
     }
     if (CChainList *lines = Lines())
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     m_host.Invalidate();
     return true;
 }
@@ -123,7 +123,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
                 return;
             TakeOut(*lines, line);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_host.Invalidate();
         } else {
             WithUndo(line, [&] {
@@ -174,7 +174,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChainUndo *u = m_undo.PushNew();
         if (u && !u->RecordSplit(before, line, piece))
             m_undo.DropLast();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         m_host.Invalidate();
         return;
     }
@@ -258,7 +258,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         }
         if (done)
             doc->EditSymbols(DocEditCount::NotCounted)->DeleteAt(pos);
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         NoteLinesRemoved();
         m_host.Invalidate();
         return;
@@ -386,7 +386,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         } else {
             SetStatusText("Press the SPACEBAR to confirm.");
         }
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
         return;
@@ -438,7 +438,7 @@ void CChainTool::EditUp(const ToolPoint &p)
                     m_undo.DropLast();
                 lines->DeleteChain(m_line);
             }
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_line = nullptr;
             m_host.Invalidate();
         }
@@ -478,7 +478,7 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
     }
     line->RecalcRect();
     if (CChainList *lines = Lines())
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     m_host.Invalidate();
 }
 
@@ -523,7 +523,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
             RecordChange(line);
             line->Close();
             line->RecalcRect();
-            lines->m_modified = TRUE;
+            lines->MarkModified();
         } else {
             Ui().Message("Please move closer to the line to be joined.", MsgIcon::None);
         }
@@ -543,7 +543,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
         lines->DeleteChain(other);
     }
     line->RecalcRect();
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     SetStatusText("Lines joined successfully. Select next line to join");
     m_host.Invalidate();
@@ -607,7 +607,7 @@ void CChainTool::LabelContoursUp()
             m_contourStart = start;
             m_contourIncrement = increment;
             picked.RenumberIds(start, increment);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
         } else if (u && m_undo.GetNewest() == u) {
             m_undo.DropLast(); // nothing changed
         }
@@ -644,7 +644,7 @@ void CChainTool::MultiTraceUp()
         CChainUndo *u = m_undo.PushNew();
         if (u && !u->RecordTraced(*lines, n))
             m_undo.DropLast();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     }
     m_host.Invalidate();
 }
@@ -677,7 +677,7 @@ void CChainTool::FormPolygonFromPicks()
         // The new polygon can be taken back like any added line.
         if (CChainUndo *u = m_undo.PushNew())
             u->RecordAdded(polygon);
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     } else {
         lines->DeleteChain(polygon);
     }
@@ -707,7 +707,7 @@ BOOL CChainTool::DeleteNodesCommand()
         if (line->GetCount() >= 2 && line->MeetsRect(r))
             Touch(line);
     lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
@@ -728,7 +728,7 @@ BOOL CChainTool::DeleteLineCommand()
     m_host.SetSelectionRect(nullptr);
     if (CChainUndo *u = m_undo.PushNew())
         u->RecordDeletedList(taken);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
     return TRUE;
@@ -754,7 +754,7 @@ void CChainTool::DeleteAllCommand()
     m_picked.Clear();
     m_moving.Clear();
     u->RecordDeletedList(*lines);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
 }
@@ -779,7 +779,7 @@ void CChainTool::SetLayerInSelection()
     if (u && !u->RecordChangedList(meeting))
         m_undo.DropLast();
     lines->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
 }
@@ -797,7 +797,7 @@ void CChainTool::ShrinkSymbolsInSelection()
     } else {
         lines->ShrinkChainsToRectCentre(r);
     }
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();

@@ -57,7 +57,7 @@ CNoteList *CNoteTool::Notes() const
 void CNoteTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditNotes()->m_modified = TRUE;
+        doc->EditNotes()->MarkModified();
 }
 
 std::string CNoteTool::GetStatusHint() const

@@ -51,7 +51,7 @@ CPtsTool::CPtsTool(ToolHost &host)
 CPtsTool::~CPtsTool()
 {
     if (CPtList *points = Points())
-        points->m_modified = TRUE;
+        points->MarkModified();
 }
 
 CPtList *CPtsTool::Points() const
@@ -64,7 +64,7 @@ CPtList *CPtsTool::Points() const
 void CPtsTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditPoints()->m_modified = TRUE;
+        doc->EditPoints()->MarkModified();
 }
 
 std::string CPtsTool::GetStatusHint() const

@@ -70,7 +70,7 @@ void CROITool::FinishPolygon()
     m_polygon->RecalcRect();
     if (CZelDoc *doc = Document()) {
         doc->EditROI(DocEditCount::NotCounted)->AddTail(std::move(m_polygon));
-        doc->EditROI(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditROI(DocEditCount::NotCounted)->MarkModified();
     }
     m_polygon.reset();
     m_host.Invalidate();
@@ -177,7 +177,7 @@ void CROITool::OnLButtonUp(const ToolPoint &)
     }
     if (CZelDoc *doc = Document()) {
         doc->EditROI(DocEditCount::NotCounted)->AddTail(std::move(line));
-        doc->EditROI(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditROI(DocEditCount::NotCounted)->MarkModified();
     }
     m_host.Invalidate();
 }

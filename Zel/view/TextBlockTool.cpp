@@ -127,9 +127,9 @@ void CTextTool::DeleteAll()
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew()) {
             record->RecordDeletedList(*doc->EditTextBlocks(DocEditCount::NotCounted), m_takenLines);
-            doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
+            doc->EditTextBlocks(DocEditCount::NotCounted)->MarkModified();
         }
-        doc->EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditLines(DocEditCount::NotCounted)->MarkModified();
     }
     Modified();
     m_host.Invalidate();
@@ -305,7 +305,7 @@ void CTextTool::FinishGrouping()
         LinkInOrder(found);
     else
         UnlinkInOrder(found);
-    doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc->EditTextBlocks(DocEditCount::NotCounted)->MarkModified();
     Modified();
 }
 

@@ -332,7 +332,7 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
         AddColouredLine(*lines, 0, 2.0f, 0);
         EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
         auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
-        moved->m_modified = TRUE;
+        moved->MarkModified();
     }
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     EXPECT_EQ(doc.Lines().GetCount(), 2);

@@ -240,7 +240,7 @@ TEST(ChainList, NewLinesAndDeletion)
     c->m_penStyle = 3;
     c->m_layer = 9;
     c->RecalcRect();
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     CChain *like = l.NewChainLike(c);
     EXPECT_EQ(like->m_penStyle, 3);
     EXPECT_EQ(like->m_layer, 9);
@@ -250,7 +250,7 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_EQ(l.NewChainLike(nullptr)->m_width, 4);
     EXPECT_EQ(l.GetCount(), 4);
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     const RECT r = l.DeleteAt(l.Find(c));
     EXPECT_EQ(r.right, 5); // the bounds, for repainting
     EXPECT_TRUE(l.m_modified);
@@ -258,7 +258,7 @@ TEST(ChainList, NewLinesAndDeletion)
     const RECT none = l.DeleteAt(l.end());
     EXPECT_TRUE(IsRectEmpty(&none));
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     CChain stranger;
     l.DeleteChain(&stranger);
     EXPECT_FALSE(l.m_modified);
@@ -292,7 +292,7 @@ TEST(ChainList, CopyFrom)
     EXPECT_TRUE(dst.CopyFrom(dst));
     EXPECT_EQ(dst.GetCount(), 5);
 
-    dst.m_modified = FALSE;
+    dst.SetModified(FALSE);
     EXPECT_TRUE(dst.CopyFrom(src));
     ASSERT_EQ(dst.GetCount(), 2);
     EXPECT_TRUE(dst.m_modified);

@@ -74,7 +74,7 @@ void FillFixture(CChainList &lines, CLayerList &layers)
         c->m_measuredWidth = 1 + i % 4;
         c->m_attributes = {"n" + std::to_string(i)};
     }
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     lines.m_polygonsBuilt = 1;
 }
 

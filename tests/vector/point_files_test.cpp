@@ -97,7 +97,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         WriteFileBytes(path, c.text);
         CPtList plain;
         plain.m_symbolSize = 4;
-        plain.m_modified = TRUE;
+        plain.MarkModified();
         EXPECT_TRUE(plain.ReadPntFile(path.c_str())) << c.name;
         EXPECT_EQ(Points(plain), c.plain) << c.name;
         EXPECT_FALSE(plain.m_modified) << c.name;

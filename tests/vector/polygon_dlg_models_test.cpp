@@ -129,8 +129,8 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
 {
     AddRectangle(lines, 10, 10);
     AddRectangle(lines, 200, 10);
-    lines.m_modified = FALSE;
-    layers.m_modified = FALSE;
+    lines.SetModified(FALSE);
+    layers.SetModified(FALSE);
     const std::string before = Dump(lines);
 
     CPolygonDlg dlg(lines, layers);

@@ -116,7 +116,7 @@ void RegisterLabelFontCommands(CZelView &view)
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditPoints(DocEditCount::NotCounted)->m_labelFont, choice.font);
              doc.EditPoints(DocEditCount::NotCounted)->m_labelColor = choice.colour;
-             doc.EditPoints(DocEditCount::NotCounted)->m_modified = TRUE;
+             doc.EditPoints(DocEditCount::NotCounted)->MarkModified();
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});
     RegisterLabelFontCommand(
@@ -133,7 +133,7 @@ void RegisterLabelFontCommands(CZelView &view)
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditNotes(DocEditCount::NotCounted)->m_font, choice.font);
              doc.EditNotes(DocEditCount::NotCounted)->m_color = choice.colour;
-             doc.EditNotes(DocEditCount::NotCounted)->m_modified = TRUE;
+             doc.EditNotes(DocEditCount::NotCounted)->MarkModified();
          },
          [](const DisplayOptions &o) { return o.notes != 0; }});
 }

@@ -78,7 +78,7 @@ void OnPointColorById(CZelView &view)
         return;
     model.Commit();
     doc->EditPoints(DocEditCount::NotCounted)->m_idColors = model.Ranges();
-    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.m_modified = TRUE;
+    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.MarkModified();
     doc->EditPoints(DocEditCount::NotCounted)->ApplyIdColors();
     view.Invalidate();
 }

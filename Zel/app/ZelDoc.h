@@ -254,7 +254,7 @@ public:
     // edit goes through an Edit... scope (CDocEdit below), which counts the
     // document's change when it ends, so that the mouse tool drops its picks
     // and undo records; the mouse tool's own edits (whose undo records it
-    // keeps) pass DocEditCount::NotCounted.
+    // keeps) pass kToolUndoEdit.
     const CChainList &Lines() const { return m_lines; }             // on visible layers
     const CChainList &HiddenLines() const { return m_hiddenLines; } // on hidden layers
     const CPtList &Points() const { return m_points; }
@@ -270,19 +270,33 @@ public:
     const CLayerList &Layers() const { return m_layers; }
     const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
     CDocEdit<CChainList> EditLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditLines(ToolUndoEdit);
     CDocEdit<CChainList> EditHiddenLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditHiddenLines(ToolUndoEdit);
     CDocEdit<CPtList> EditPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditPoints(ToolUndoEdit);
     CDocEdit<CPtList> EditHiddenPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditHiddenPoints(ToolUndoEdit);
     CDocEdit<CControlPtList> EditControlPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CControlPtList> EditControlPoints(ToolUndoEdit);
     CDocEdit<CBoxList> EditTextBlocks(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditTextBlocks(ToolUndoEdit);
     CDocEdit<CBoxList> EditSymbols(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditSymbols(ToolUndoEdit);
     CDocEdit<CCharList> EditCharacters(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CCharList> EditCharacters(ToolUndoEdit);
     CDocEdit<CNoteList> EditNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditNotes(ToolUndoEdit);
     CDocEdit<CNoteList> EditHiddenNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditHiddenNotes(ToolUndoEdit);
     CDocEdit<CTriangleList> EditTriangles(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTriangleList> EditTriangles(ToolUndoEdit);
     CDocEdit<CTfw> EditWorldFile(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTfw> EditWorldFile(ToolUndoEdit);
     CDocEdit<CLayerList> EditLayers(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CLayerList> EditLayers(ToolUndoEdit);
     CDocEdit<CChainList> EditROI(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditROI(ToolUndoEdit);
 
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails).
@@ -636,7 +650,8 @@ inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 
 // The edit scopes of the vector data.
 #define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
-    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }
+    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }   \
+    inline CDocEdit<Part> CZelDoc::Name(ToolUndoEdit tool) { return CDocEdit<Part>(*this, member, tool); }
 ZEL_DOC_EDIT(CChainList, EditLines, m_lines)
 ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_hiddenLines)
 ZEL_DOC_EDIT(CPtList, EditPoints, m_points)

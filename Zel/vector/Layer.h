@@ -104,6 +104,7 @@ public:
     // The first layer with the id; the first layer of the table when none
     // has it; null only for an empty table.
     CLayer *FindLayerById(int id);
+    const CLayer *FindLayerById(int id) const { return const_cast<CLayerList *>(this)->FindLayerById(id); }
     // 0x00FF00 when no layer has the id.
     COLORREF GetLayerColor(int id) const;
     // "Default" when no layer has the id.

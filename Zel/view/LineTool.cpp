@@ -158,7 +158,7 @@ CChainTool::~CChainTool()
     FinishLine(FALSE);
     ReleaseClip();
     RemoveShortLinesMade();
-    if (CChainList *lines = Lines())
+    if (const auto lines = Lines())
         if (!m_undo.IsEmpty())
             lines->MarkModified();
     m_picked.Clear();
@@ -167,7 +167,7 @@ CChainTool::~CChainTool()
 
 void CChainTool::RemoveShortLinesMade()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     // Only the lines this editor left with fewer than 2 vertices go;
@@ -196,10 +196,10 @@ void CChainTool::NoteLinesRemoved() const
         doc->EditLines();
 }
 
-CChainList *CChainTool::Lines() const
+CDocEdit<CChainList> CChainTool::Lines() const
 {
     CZelDoc *doc = Document();
-    return doc ? &*doc->EditLines(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditLines(kToolUndoEdit) : CDocEdit<CChainList>();
 }
 
 void CChainTool::Cancel()
@@ -226,7 +226,7 @@ void CChainTool::NoteMade(const CChain *line)
 void CChainTool::DropPicks()
 {
     // Something else changed the lines: what it freed is no longer ours.
-    if (CChainList *lines = Lines()) {
+    if (const auto lines = Lines()) {
         std::unordered_set<const CChain *> present(lines->begin(), lines->end());
         for (auto it = m_touched.begin(); it != m_touched.end();)
             it = present.count(it->first) ? std::next(it) : m_touched.erase(it);
@@ -260,7 +260,7 @@ void CChainTool::SetMode(int mode, int cursor, const char *status)
 void CChainTool::ApplyCurrentLayer(CChain &line, bool width) const
 {
     CZelDoc *doc = Document();
-    CLayer *layer = doc ? doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer() : nullptr;
+    CLayer *layer = doc ? doc->EditLayers(kToolUndoEdit)->GetCurrentLayer() : nullptr;
     if (!layer)
         return;
     line.m_layer = layer->m_id;
@@ -467,7 +467,7 @@ void CChainTool::OnLButtonUp(const ToolPoint &p)
 
 void CChainTool::DrawDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     if (!m_line) {
@@ -618,7 +618,7 @@ void CChainTool::ShapeUp()
     m_host.UpdateFeedback();
     const RECT client{m_drag.startPoint.x, m_drag.startPoint.y, m_drag.currentPoint.x, m_drag.currentPoint.y};
     // Only a drag to the right and down makes a shape.
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (IsRectEmpty(&client) || !lines)
         return;
     RECT r = m_host.GetDrawingView().ClientToImageRect(client);
@@ -651,7 +651,7 @@ void CChainTool::ShapeUp()
 
 BOOL CChainTool::SnapPoint(const CPointf &p, BOOL first, const CChain *exclude, const CPointf *prev, CPointf *out)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines || m_snapMode == kSnapOff)
         return FALSE;
     const int limit = m_snapDistance;
@@ -695,7 +695,7 @@ void CChainTool::FinishLine(BOOL close)
 {
     if (m_mode != kLineFormPolygon)
         m_picked.Clear();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (m_mode == kLineDraw && m_line && lines) {
         if (m_drag.IsDragging())
             m_drag.End();
@@ -727,7 +727,7 @@ void CChainTool::FinishLine(BOOL close)
 
 void CChainTool::SnapAndJoin()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!m_line || m_line->IsEmpty() || !lines)
         return;
     m_line->RecalcRect();
@@ -825,7 +825,7 @@ void CChainTool::OnChar(UINT character, UINT, UINT flags)
 
 void CChainTool::Undo()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     if (m_mode == kLineDraw && m_line) {

@@ -46,7 +46,7 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
             m_undo.DropLast();
         return false;
     }
-    if (CChainList *lines = Lines())
+    if (const auto lines = Lines())
         lines->MarkModified();
     m_host.Invalidate();
     return true;
@@ -70,7 +70,7 @@ RECT CChainTool::Selection() const
 
 CChain *CChainTool::PickSkippingLocked(const CPointf &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     return lines ? lines->FindNearestChainSkippingLayers(p, &m_lockedLayers) : nullptr;
 }
 
@@ -95,7 +95,7 @@ void CChainTool::ShowLineInfo(const CChain &line) const
 
 void CChainTool::EditDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CZelDoc *doc = Document();
     if (!lines || !doc)
         return;
@@ -243,7 +243,7 @@ void CChainTool::EditDown(const ToolPoint &p)
     case kLineMoveLine: MoveLineDown(p); return;
     case kLineIntersectionSymbol: {
         CBoxList::Position pos;
-        CBox *box = doc->EditSymbols(DocEditCount::NotCounted)
+        CBox *box = doc->EditSymbols(kToolUndoEdit)
                         ->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
         if (!box)
             return;
@@ -257,7 +257,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             done = lines->ShrinkChainsToRectCentre(r);
         }
         if (done)
-            doc->EditSymbols(DocEditCount::NotCounted)->DeleteAt(pos);
+            doc->EditSymbols(kToolUndoEdit)->DeleteAt(pos);
         lines->MarkModified();
         NoteLinesRemoved();
         m_host.Invalidate();
@@ -271,7 +271,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         return;
     case kLineSetLayer: {
         CChain *line = lines->FindNearestChain(P);
-        CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+        CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
         if (!line || !layer)
             return;
         // Kept undoable like every other edit of a line.
@@ -363,7 +363,7 @@ void CChainTool::EditMove(const ToolPoint &p)
 
 void CChainTool::EditUp(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CZelDoc *doc = Document();
     if (!lines || !doc)
         return;
@@ -477,7 +477,7 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
         line->ReplaceNode(p.image, index);
     }
     line->RecalcRect();
-    if (CChainList *lines = Lines())
+    if (const auto lines = Lines())
         lines->MarkModified();
     m_host.Invalidate();
 }
@@ -495,7 +495,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
 {
     if (!EndSegmentDrag())
         return;
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CChain *line = m_line;
     const int end = m_nodeIndex;
     m_line = nullptr;
@@ -554,7 +554,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
 
 void CChainTool::MoveLineDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     const RECT selection = Selection();
@@ -589,10 +589,10 @@ void CChainTool::LabelContoursUp()
 {
     if (!EndSegmentDrag())
         return;
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
-    CChainPickedList picked(lines);
+    CChainPickedList picked(&*lines);
     lines->FindChainsCrossingSegment(picked, m_cursorPoint, m_anchor);
     if (!picked.IsEmpty()) {
         ChainView order;
@@ -620,7 +620,7 @@ void CChainTool::MultiTraceUp()
     if (!EndSegmentDrag())
         return;
     CZelDoc *doc = Document();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const auto &trace = Services().traceAcross;
     if (!doc || !lines || !trace) {
         m_host.Invalidate();
@@ -628,10 +628,10 @@ void CChainTool::MultiTraceUp()
     }
     const int p0[2] = {ToPixel(m_cursorPoint.x), ToPixel(m_cursorPoint.y)};
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
-    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
     const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
-    int n = trace(p0, p1, lines, &doc->Image(), range, layerId, SmoothingTolerance());
+    int n = trace(p0, p1, &*lines, &doc->Image(), range, layerId, SmoothingTolerance());
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
@@ -654,7 +654,7 @@ void CChainTool::MultiTraceUp()
 
 void CChainTool::FormPolygonFromPicks()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines || m_picked.IsEmpty())
         return;
     CChainList work;
@@ -688,7 +688,7 @@ void CChainTool::FormPolygonFromPicks()
 
 BOOL CChainTool::DeleteNodesCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return FALSE;
@@ -716,7 +716,7 @@ BOOL CChainTool::DeleteNodesCommand()
 
 BOOL CChainTool::DeleteLineCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return FALSE;
@@ -736,7 +736,7 @@ BOOL CChainTool::DeleteLineCommand()
 
 void CChainTool::DeleteAllCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     FinishLine(FALSE);
@@ -762,13 +762,13 @@ void CChainTool::DeleteAllCommand()
 void CChainTool::SetLayerInSelection()
 {
     CZelDoc *doc = Document();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!doc || !lines || IsRectEmpty(&r))
         return;
     if (Ui().AskYesNo("Put all lines within the selected region into current layer?") != Answer::Yes)
         return;
-    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
     if (!layer)
         return;
     ChainView meeting;
@@ -786,7 +786,7 @@ void CChainTool::SetLayerInSelection()
 
 void CChainTool::ShrinkSymbolsInSelection()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return;

@@ -50,14 +50,14 @@ CPtsTool::CPtsTool(ToolHost &host)
 
 CPtsTool::~CPtsTool()
 {
-    if (CPtList *points = Points())
+    if (const auto points = Points())
         points->MarkModified();
 }
 
-CPtList *CPtsTool::Points() const
+CDocEdit<CPtList> CPtsTool::Points() const
 {
     CZelDoc *doc = Document();
-    return doc ? &*doc->EditPoints(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditPoints(kToolUndoEdit) : CDocEdit<CPtList>();
 }
 
 // Other windows' tools must let go of what this one changed.
@@ -118,7 +118,7 @@ BOOL CPtsTool::OnCommand(UINT id)
 
 void CPtsTool::DeleteInSelection()
 {
-    CPtList *points = Points();
+    const auto points = Points();
     const RECT sel = m_host.GetSelectionRect();
     if (!points || IsRectEmpty(&sel))
         return;
@@ -139,7 +139,7 @@ void CPtsTool::DeleteInSelection()
 void CPtsTool::SetIdValue()
 {
     m_host.ClipCursor(nullptr);
-    CPtList *points = Points();
+    const auto points = Points();
     if (!points)
         return;
     const RECT sel = m_host.GetSelectionRect();
@@ -171,7 +171,7 @@ void CPtsTool::SetIdValue()
 void CPtsTool::OnLButtonDown(const ToolPoint &p)
 {
     CZelDoc *doc = Document();
-    CPtList *points = Points();
+    const auto points = Points();
     if (!doc || !points)
         return;
     if (m_mode != kNew && points->IsEmpty())
@@ -293,7 +293,7 @@ void CPtsTool::Draw(DrawContext &dc)
 
 void CPtsTool::Undo()
 {
-    CPtList *points = Points();
+    const auto points = Points();
     if (!points || m_undo.IsEmpty())
         return;
     m_undo.UndoLast(*points);

@@ -123,12 +123,12 @@ void RegisterLabelFontCommands(CZelView &view)
         view, ID_VIEW_FONT_NOTES,
         {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &v) {
-             CNoteList &notes = *doc.EditNotes(DocEditCount::NotCounted);
+             const auto notes = doc.EditNotes(DocEditCount::NotCounted);
              // The chooser always opens on a font: without one yet, the
              // view's own.
-             if (!notes.m_font)
-                 StoreFont(notes.m_font, FontSpecOfQFont(v.font()));
-             return CLabelFontChoice{notes.m_font->ToFontSpec(), notes.m_color};
+             if (!notes->m_font)
+                 StoreFont(notes->m_font, FontSpecOfQFont(v.font()));
+             return CLabelFontChoice{notes->m_font->ToFontSpec(), notes->m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditNotes(DocEditCount::NotCounted)->m_font, choice.font);

@@ -28,6 +28,13 @@ bool IsBilevelPixels(const CZelDoc *doc)
     return doc && doc->Image().pixels && doc->Image().bitsPerSample == 1;
 }
 
+// A colour image becomes a palette image of its most frequent colours.
+void ReduceToPalette(CZelDoc &doc)
+{
+    const auto image = doc.EditImage();
+    Frequency24to8(&*image);
+}
+
 } // namespace
 
 void CZelView::AfterImageReplaced(bool newPalette)
@@ -89,14 +96,14 @@ void CZelView::OnConvertImage(int id)
         }
         if (!m_doc->GreyToRGB(red, green, blue))
             return;
-        Frequency24to8(&*m_doc->EditImage());
+        ReduceToPalette(*m_doc);
         AfterImageReplaced(true);
         return;
     }
     case ID_IMAGE_PALETTE_TO_RGB:
         if (!m_doc->PaletteToRGB())
             return;
-        Frequency24to8(&*m_doc->EditImage());
+        ReduceToPalette(*m_doc);
         AfterImageReplaced(true);
         return;
     case ID_IMAGE_PALETTE_TO_GREY:
@@ -185,7 +192,7 @@ void CZelView::OnImageCommand(ImageCommand command)
         return;
     case ImageCommand::Sharpen:
         if (m_doc->Image().IsRGB())
-            Frequency24to8(&*m_doc->EditImage());
+            ReduceToPalette(*m_doc);
         RefreshImageDisplay();
         return;
     default:

@@ -722,7 +722,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         bands[i].top = m_area.top + static_cast<int>(i) * bandRows;
         bands[i].bottom = std::min(m_area.bottom, bands[i].top + bandRows - 1);
     }
-    CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
+    CChain like(m_list->CurrentWidth(), m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
     like.m_id = static_cast<float>(id);
 
     // The progress moves, and the person may cancel, on this thread only.

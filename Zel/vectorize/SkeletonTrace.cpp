@@ -1369,7 +1369,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     // New lines are made as the list's NewChain makes them.
     std::unique_ptr<CChain> tmpl;
     try {
-        tmpl = std::make_unique<CChain>(list->m_currentWidth, list->m_currentId,
+        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->m_currentId,
                                         list->m_idColors.GetColor(TruncToInt(list->m_currentId)));
     } catch (const std::bad_alloc &) {
     }

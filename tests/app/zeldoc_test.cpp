@@ -337,10 +337,16 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     EXPECT_EQ(doc.Lines().GetCount(), 2);
 
-    // A tool's own edit, which its undo records follow, is not counted.
-    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+    // A tool's own edit, which its undo records follow, is not counted,
+    // nor is an edit that frees nothing; the flag is the editor's to mark.
+    doc.EditLines(kToolUndoEdit)->DeleteAll();
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     EXPECT_TRUE(doc.Lines().IsEmpty());
+    EXPECT_FALSE(doc.Lines().IsModified());
+    doc.EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    // A tool without a document holds an empty scope, which counts nothing.
+    EXPECT_FALSE(CDocEdit<CChainList>());
 
     doc.EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
     EXPECT_EQ(doc.GetChangeCount(), start + 2);

@@ -75,7 +75,7 @@ void FillFixture(CChainList &lines, CLayerList &layers)
         c->m_attributes = {"n" + std::to_string(i)};
     }
     lines.SetModified(FALSE);
-    lines.m_polygonsBuilt = 1;
+    lines.SetPolygonsBuilt(1);
 }
 
 struct ApplyCase {

@@ -129,7 +129,7 @@ TEST(Pick, BoundsDecideTheCandidatesNotTheDistance)
     EXPECT_EQ(far.FindNearestChain(p), nullptr);
     EXPECT_EQ(far.FindNearestPosition(p), far.end());
 
-    list.m_pickRadius = 10;
+    list.SetPickRadius(10);
     EXPECT_EQ(list.FindNearestChain(p), nullptr);
 }
 

@@ -36,7 +36,7 @@ TEST(PolygonOps, LineAndContourPolygonConvertBothWays)
     EXPECT_EQ(poly.contours[0].vertices[2].y, 9.25);
 
     CChainList list;
-    list.m_currentWidth = 4;
+    list.SetCurrentWidth(4);
     ASSERT_TRUE(AddFromContourPolygon(list, poly));
     ASSERT_EQ(list.GetCount(), 1);
     const CChain *back = list.GetHead();

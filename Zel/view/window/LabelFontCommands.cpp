@@ -98,11 +98,10 @@ void RegisterLabelFontCommands(CZelView &view)
         {[](const CZelDoc &doc) { return !doc.Lines().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
              const CChainList &lines = doc.Lines();
-             return CLabelFontChoice{lines.m_idLabelFont ? *lines.m_idLabelFont : FontSpec(), lines.m_idLabelColor};
+             return CLabelFontChoice{lines.IdLabelFont() ? *lines.IdLabelFont() : FontSpec(), lines.IdLabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             doc.EditLines(DocEditCount::NotCounted)->m_idLabelFont = std::make_unique<FontSpec>(choice.font);
-             doc.EditLines(DocEditCount::NotCounted)->m_idLabelColor = choice.colour;
+             doc.EditLines(DocEditCount::NotCounted)->SetIdLabelFont(choice.font, choice.colour);
          },
          [](const DisplayOptions &o) { return o.lineIds != 0; }});
     // The point and note fonts are saved with the project: a new choice

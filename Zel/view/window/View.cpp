@@ -699,9 +699,9 @@ void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
     const CChainList &lines = m_doc->Lines();
     if (m_options.lineIds) {
         dc.SetTransparentBackground(true);
-        if (lines.m_idLabelFont)
-            dc.SetFont(*lines.m_idLabelFont);
-        dc.SetTextColour(lines.m_idLabelColor);
+        if (lines.IdLabelFont())
+            dc.SetFont(*lines.IdLabelFont());
+        dc.SetTextColour(lines.IdLabelColor());
     }
     for (const CChain *chain : lines) {
         RECT meet;

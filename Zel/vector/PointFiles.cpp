@@ -104,7 +104,7 @@ BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const ReadMapFn
         double X = x, Y = y;
         if (map && !map(x, y, &X, &Y))
             continue;
-        if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.m_symbolSize, kDefaultPointColor))
+        if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.SymbolSize(), kDefaultPointColor))
             break;
     }
     list.SetModified(FALSE);

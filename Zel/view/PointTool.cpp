@@ -154,15 +154,15 @@ void CPtsTool::SetIdValue()
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     CCurrentIdModel model;
     model.currentId = points->m_currentId;
-    model.autoIncrement = points->m_autoIncrement ? TRUE : FALSE;
-    model.step = points->m_idStep;
+    model.autoIncrement = points->AutoIncrement() ? TRUE : FALSE;
+    model.step = points->IdStep();
     if (!dialogs || !dialogs->RunCurrentIdDlg(model))
         return;
     points->m_currentId = model.currentId;
     points->m_color = points->GetIdColor(static_cast<int>(model.currentId));
-    points->m_autoIncrement = model.autoIncrement ? 1 : 0;
+    points->SetAutoIncrement(model.autoIncrement ? 1 : 0);
     if (model.autoIncrement)
-        points->m_idStep = model.step;
+        points->SetIdStep(model.step);
     SetStatusText("Assign current ID value to a selected point.");
     m_cursorId = kCursorAssignId;
     m_mode = kAssignId;
@@ -228,8 +228,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         if (CPtUndo *record = m_undo.PushNew())
             record->RecordIdChanged(pt, pt->id);
         pt->id = points->m_currentId;
-        if (points->m_autoIncrement)
-            points->m_currentId += points->m_idStep;
+        if (points->AutoIncrement())
+            points->m_currentId += points->IdStep();
         Modified();
         m_host.Invalidate();
         break;

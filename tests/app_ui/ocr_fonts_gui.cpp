@@ -209,7 +209,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     // The labels' choices travel with the project.
     ASSERT_NE(doc->Points().m_labelFont, nullptr);
     EXPECT_EQ(doc->Points().m_labelFont->GetFaceName(), "DejaVu Sans Mono");
-    EXPECT_EQ(doc->Points().m_labelColor, mono.colour);
+    EXPECT_EQ(doc->Points().LabelColor(), mono.colour);
 }
 
 TEST_F(OcrFontsTest, TheFontChooserKeepsFontAndColour)

@@ -96,7 +96,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         const std::string path = dir.File("p.pnt");
         WriteFileBytes(path, c.text);
         CPtList plain;
-        plain.m_symbolSize = 4;
+        plain.SetSymbolSize(4);
         plain.MarkModified();
         EXPECT_TRUE(plain.ReadPntFile(path.c_str())) << c.name;
         EXPECT_EQ(Points(plain), c.plain) << c.name;

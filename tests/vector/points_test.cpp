@@ -32,12 +32,12 @@ TEST(PtList, NewListDefaults)
 {
     CPtList list;
     EXPECT_EQ(list.m_currentId, 0.0f);
-    EXPECT_EQ(list.m_idStep, 0.0f);
-    EXPECT_EQ(list.m_autoIncrement, 0);
-    EXPECT_EQ(list.m_symbolSize, 11);
+    EXPECT_EQ(list.IdStep(), 0.0f);
+    EXPECT_EQ(list.AutoIncrement(), 0);
+    EXPECT_EQ(list.SymbolSize(), 11);
     EXPECT_EQ(list.m_color, 0x0000FFu);
     EXPECT_FALSE(list.m_labelFont);
-    EXPECT_EQ(list.m_labelColor, 0u);
+    EXPECT_EQ(list.LabelColor(), 0u);
     EXPECT_FALSE(list.m_modified);
     ASSERT_EQ(list.m_idColors.GetCount(), 1);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_from, 0);
@@ -50,7 +50,7 @@ TEST(PtList, NewListDefaults)
 TEST(PtList, AddingPoints)
 {
     CPtList list;
-    list.m_symbolSize = 5;
+    list.SetSymbolSize(5);
     list.m_color = 0x123456;
     PtItem *p = list.AddPoint(1.5f, 2.5f, 7.0f, 9, 0xABCDEF);
     ASSERT_NE(p, nullptr);
@@ -82,17 +82,17 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
 {
     CPtList list;
     list.m_currentId = 10.0f;
-    list.m_idStep = 2.5f;
-    list.m_autoIncrement = 1;
+    list.SetIdStep(2.5f);
+    list.SetAutoIncrement(1);
     list.AddPointWithCurrentId(0, 0);
     list.AddPointWithCurrentId(1, 1);
     EXPECT_EQ(PointIds(list), (std::vector<float>{12.5f, 15.0f}));
     EXPECT_EQ(list.GetHead()->color, list.m_color);
-    EXPECT_EQ(list.GetHead()->symbolSize, list.m_symbolSize);
+    EXPECT_EQ(list.GetHead()->symbolSize, list.SymbolSize());
 
     CPtList off;
     off.m_currentId = 10.0f;
-    off.m_idStep = 2.5f;
+    off.SetIdStep(2.5f);
     off.AddPointWithCurrentId(0, 0);
     off.AddPointWithCurrentId(1, 1);
     EXPECT_EQ(PointIds(off), (std::vector<float>{10.0f, 10.0f}));
@@ -545,7 +545,7 @@ TEST(PtDraw, InvertedForPrintAndScaled)
 TEST(PtDraw, ListDrawsLabelsInItsFontAndColour)
 {
     CPtList list;
-    list.m_labelColor = 0x445566;
+    list.SetLabelColor(0x445566);
     FontSpec spec;
     spec.face = "Courier New";
     spec.height = 18;
@@ -671,11 +671,11 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     CPtList list;
     LoadAllBytes(list, bytes);
     EXPECT_EQ(list.m_currentId, 5.5f);
-    EXPECT_EQ(list.m_idStep, 1.25f);
-    EXPECT_EQ(list.m_autoIncrement, 1);
-    EXPECT_EQ(list.m_symbolSize, 7);
+    EXPECT_EQ(list.IdStep(), 1.25f);
+    EXPECT_EQ(list.AutoIncrement(), 1);
+    EXPECT_EQ(list.SymbolSize(), 7);
     EXPECT_EQ(list.m_color, 0x00ABCDEFu);
-    EXPECT_EQ(list.m_labelColor, 0x00112233u);
+    EXPECT_EQ(list.LabelColor(), 0x00112233u);
     ASSERT_TRUE(list.m_labelFont);
     const FontSpec font = list.GetLabelFontSpec();
     EXPECT_EQ(font.face, "Courier New");
@@ -713,8 +713,8 @@ TEST(PtListArchive, OlderForms)
     CPtList oldest;
     LoadAllBytes(oldest, Record(Form::Oldest));
     EXPECT_EQ(oldest.m_currentId, 42.0f);
-    EXPECT_EQ(oldest.m_idStep, 3.0f);
-    EXPECT_EQ(oldest.m_symbolSize, 7);
+    EXPECT_EQ(oldest.IdStep(), 3.0f);
+    EXPECT_EQ(oldest.SymbolSize(), 7);
     ASSERT_EQ(oldest.GetCount(), 2);
     EXPECT_EQ(oldest.GetHead()->id, 12.0f); // stored as the integer 12
     EXPECT_EQ(oldest.GetTail()->id, -3.0f);
@@ -740,7 +740,7 @@ TEST(PtListArchive, EachPointKeepsItsOwnSymbolSize)
     PutStrings(b, {});
     CPtList list;
     LoadAllBytes(list, b);
-    EXPECT_EQ(list.m_symbolSize, 7);
+    EXPECT_EQ(list.SymbolSize(), 7);
     EXPECT_EQ(list.GetHead()->symbolSize, 9);
     EXPECT_EQ(list.GetTail()->symbolSize, 3);
     EXPECT_FALSE(list.m_labelFont);
@@ -751,7 +751,7 @@ TEST(PtListArchive, LongFontBlockKeeps60BytesAndFaceNamesAreBounded)
 {
     CPtList list;
     LoadAllBytes(list, Record(Form::Newest, 64));
-    EXPECT_EQ(list.m_labelColor, 0x00112233u); // the 4 extra bytes were passed over
+    EXPECT_EQ(list.LabelColor(), 0x00112233u); // the 4 extra bytes were passed over
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(StoreToBytes(list), Record(Form::Newest, 60));
 

@@ -110,11 +110,11 @@ void RegisterLabelFontCommands(CZelView &view)
         view, ID_VIEW_FONT_POINT_IDS,
         {[](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().m_labelColor};
+             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().LabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditPoints(DocEditCount::NotCounted)->m_labelFont, choice.font);
-             doc.EditPoints(DocEditCount::NotCounted)->m_labelColor = choice.colour;
+             doc.EditPoints(DocEditCount::NotCounted)->SetLabelColor(choice.colour);
              doc.EditPoints(DocEditCount::NotCounted)->MarkModified();
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});

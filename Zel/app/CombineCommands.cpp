@@ -51,7 +51,10 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
         doc->OpenGeoreferenceCompanion(dialog.files.front().c_str());
         doc->SetQuiet(quiet);
     }
-    Frequency24to8(&*doc->EditImage());
+    {
+        const auto image = doc->EditImage();
+        Frequency24to8(&*image);
+    }
     doc->SetImageModified(TRUE);
     doc->UpdateWorkspaceRect();
     return doc;

@@ -230,7 +230,7 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.mifCoordSys = m_mifCoordSys;
     facts.decimalIds = m_decimalIds != FALSE;
     facts.attributePath = m_attributePath;
-    facts.polygonLines = m_lines.m_polygonsBuilt != 0;
+    facts.polygonLines = m_lines.PolygonsBuilt() != 0;
     for (const CChain *c : m_lines)
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;

@@ -108,8 +108,8 @@ template <class List, class Values> void TakeWithColumns(List &to, List &from, V
 void TakeLines(CChainList &to, CChainList &from)
 {
     // Rings read as polygons make the list's closed lines polygons.
-    if (from.m_polygonsBuilt && !from.IsEmpty())
-        to.m_polygonsBuilt = 1;
+    if (from.PolygonsBuilt() && !from.IsEmpty())
+        to.SetPolygonsBuilt(1);
     TakeWithColumns(to, from, [](CChain *c) -> std::vector<std::string> & { return c->m_attributes; });
 }
 

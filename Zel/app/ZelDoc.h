@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DocEdit.h"
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
@@ -26,15 +27,6 @@
 
 enum class ConvertResult;
 
-class CZelDoc;
-template <class Part> class CDocEdit;
-
-// Whether an edit of a part of the document counts as a change (CZelDoc's
-// change counter). NotCounted: the mouse tool's own edits, recorded in its
-// undo records (the tool must not forget what it has just recorded), the
-// steps of a document operation that counts its change itself, and edits
-// that free nothing a tool may point to (a file's path, the triangles).
-enum class DocEditCount { Counted, NotCounted };
 
 // What the application shell offers the document, when there is one: the
 // layer box of the tool bar and the 3-D view's drape. Batch runs and tests
@@ -262,7 +254,7 @@ public:
     // edit goes through an Edit... scope (CDocEdit below), which counts the
     // document's change when it ends, so that the mouse tool drops its picks
     // and undo records; the mouse tool's own edits (whose undo records it
-    // keeps) pass DocEditCount::NotCounted.
+    // keeps) pass kToolUndoEdit.
     const CChainList &Lines() const { return m_lines; }             // on visible layers
     const CChainList &HiddenLines() const { return m_hiddenLines; } // on hidden layers
     const CPtList &Points() const { return m_points; }
@@ -278,19 +270,33 @@ public:
     const CLayerList &Layers() const { return m_layers; }
     const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
     CDocEdit<CChainList> EditLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditLines(ToolUndoEdit);
     CDocEdit<CChainList> EditHiddenLines(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditHiddenLines(ToolUndoEdit);
     CDocEdit<CPtList> EditPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditPoints(ToolUndoEdit);
     CDocEdit<CPtList> EditHiddenPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CPtList> EditHiddenPoints(ToolUndoEdit);
     CDocEdit<CControlPtList> EditControlPoints(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CControlPtList> EditControlPoints(ToolUndoEdit);
     CDocEdit<CBoxList> EditTextBlocks(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditTextBlocks(ToolUndoEdit);
     CDocEdit<CBoxList> EditSymbols(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CBoxList> EditSymbols(ToolUndoEdit);
     CDocEdit<CCharList> EditCharacters(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CCharList> EditCharacters(ToolUndoEdit);
     CDocEdit<CNoteList> EditNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditNotes(ToolUndoEdit);
     CDocEdit<CNoteList> EditHiddenNotes(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CNoteList> EditHiddenNotes(ToolUndoEdit);
     CDocEdit<CTriangleList> EditTriangles(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTriangleList> EditTriangles(ToolUndoEdit);
     CDocEdit<CTfw> EditWorldFile(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CTfw> EditWorldFile(ToolUndoEdit);
     CDocEdit<CLayerList> EditLayers(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CLayerList> EditLayers(ToolUndoEdit);
     CDocEdit<CChainList> EditROI(DocEditCount count = DocEditCount::Counted);
+    CDocEdit<CChainList> EditROI(ToolUndoEdit);
 
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails).
@@ -632,33 +638,10 @@ private:
     CChainList m_roi;         // region-of-interest polygons
 };
 
-// An edit of one part of the document (a list, the image, the world file)
-// by a view, a tool or a dialog: access to the part while the edit lasts,
-// and, when it ends, the document's change is counted once, so that the
-// tools, the autosave and the 3-D drape see it. Made by the document's
-// Edit... functions; held only as long as the edit.
-template <class Part> class CDocEdit {
-public:
-    CDocEdit(CZelDoc &doc, Part &part, DocEditCount count = DocEditCount::Counted)
-        : m_doc(count == DocEditCount::Counted ? &doc : nullptr), m_part(&part)
-    {
-    }
-    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }
-    CDocEdit(const CDocEdit &) = delete;
-    CDocEdit &operator=(const CDocEdit &) = delete;
-    CDocEdit &operator=(CDocEdit &&) = delete;
-    ~CDocEdit()
-    {
-        if (m_doc)
-            m_doc->NoteChange();
-    }
-    Part *operator->() const { return m_part; }
-    Part &operator*() const { return *m_part; }
-
-private:
-    CZelDoc *m_doc;
-    Part *m_part;
-};
+inline void CountDocChange(CZelDoc &doc)
+{
+    doc.NoteChange();
+}
 
 inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {
@@ -667,7 +650,8 @@ inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 
 // The edit scopes of the vector data.
 #define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
-    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }
+    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }   \
+    inline CDocEdit<Part> CZelDoc::Name(ToolUndoEdit tool) { return CDocEdit<Part>(*this, member, tool); }
 ZEL_DOC_EDIT(CChainList, EditLines, m_lines)
 ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_hiddenLines)
 ZEL_DOC_EDIT(CPtList, EditPoints, m_points)

@@ -29,7 +29,7 @@ public:
     virtual COLORREF GetNodeColor() const = 0;
     virtual COLORREF GetEndColor() const = 0;
     // The document's layers; null when there is no document.
-    virtual CLayerList *GetLayers() const = 0;
+    virtual const CLayerList *GetLayers() const = 0;
     // The window's own surface, for feedback drawn outside a repaint
     // (inverted, so that drawing it twice removes it). Null when the window
     // cannot be drawn on; every surface handed out goes back through

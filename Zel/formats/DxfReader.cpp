@@ -559,7 +559,7 @@ void CDxfIn::CommitLayer(const std::string &name, bool named, long colour)
         m_counts.layersAdded++;
     }
     layer->m_color = LayerColorFromAci(colour);
-    layers.m_modified = TRUE;
+    layers.MarkModified();
     if (!layers.GetCurrentLayer())
         layer->SetCurrent(TRUE);
 }

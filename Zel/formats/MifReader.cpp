@@ -902,7 +902,7 @@ private:
                 c->m_id = m_id;
         // Closed areas are polygons: an export writes them as polygons again.
         if (area && !m_objectLines.empty())
-            m_target.lines->m_polygonsBuilt = 1;
+            m_target.lines->SetPolygonsBuilt(1);
         if (!whole)
             return false;
         if (key == kPline || key == kRegion || key == kLine || key == kArc)

@@ -388,7 +388,7 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
                     line->SetAttribute(columns[i], values[i]);
             // The rings are polygons: an export writes them as polygons again.
             if (m_shapeType % 10 == kShapePolygon)
-                m_target->lines->m_polygonsBuilt = 1;
+                m_target->lines->SetPolygonsBuilt(1);
         }
     }
     return made;

@@ -90,6 +90,9 @@ public:
     // target; 0 after RemoveAll or DetachAll.
     // Not stored; the project file clears it after storing or loading.
     int m_modified = 0;
+    int IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = 1; }
+    void SetModified(int modified) { m_modified = modified; }
     // The last bilinear fit made by FitBilinear or FormatResidual: type 4
     // when it holds a fit, 0 when the last fit failed or none was made.
     double m_cacheX[4] = {0, 0, 0, 0};

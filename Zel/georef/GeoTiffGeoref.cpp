@@ -93,7 +93,7 @@ int FromImage(const CRasterImage &image, CControlPtList &points, CTfw &tfw)
     CTfw world;
     if (RecordWorldTransform(image, ties, &world)) {
         tfw.Set(world.m_A, world.m_B, world.m_C, world.m_D, world.m_E, world.m_F);
-        tfw.m_modified = 1;
+        tfw.MarkModified();
     }
     return 1;
 }

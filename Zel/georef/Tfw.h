@@ -27,6 +27,9 @@ public:
     // 1 after a world file or the image's GeoTIFF keys were loaded into it;
     // not stored.
     int m_modified = 0;
+    int IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = 1; }
+    void SetModified(int modified) { m_modified = modified; }
 
     // Identity, type 0, modified flag 0.
     void Reset();

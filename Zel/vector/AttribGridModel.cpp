@@ -278,9 +278,9 @@ void CAttribGridModel::Sort(int column, bool ascending)
 void CAttribGridModel::MarkModified()
 {
     if (m_lines)
-        m_lines->m_modified = TRUE;
+        m_lines->MarkModified();
     if (m_points)
-        m_points->m_modified = TRUE;
+        m_points->MarkModified();
 }
 
 bool CAttribGridModel::SetCell(int row, int column, const std::string &text)
@@ -317,13 +317,13 @@ std::string CAttribGridModel::AddColumn(const std::string &name)
         if (m_hiddenLines)
             m_hiddenLines->AddAttributeColumn(header);
         if (m_hiddenLines)
-            m_hiddenLines->m_modified = TRUE;
+            m_hiddenLines->MarkModified();
     } else {
         m_points->AddAttributeColumn(header);
         if (m_hiddenPoints)
             m_hiddenPoints->AddAttributeColumn(header);
         if (m_hiddenPoints)
-            m_hiddenPoints->m_modified = TRUE;
+            m_hiddenPoints->MarkModified();
     }
     MarkModified();
     return header;
@@ -364,9 +364,9 @@ int CAttribGridModel::DeleteColumns(int first, int last)
     if (removed > 0) {
         MarkModified();
         if (m_hiddenLines)
-            m_hiddenLines->m_modified = TRUE;
+            m_hiddenLines->MarkModified();
         if (m_hiddenPoints)
-            m_hiddenPoints->m_modified = TRUE;
+            m_hiddenPoints->MarkModified();
     }
     return removed;
 }
@@ -388,9 +388,9 @@ bool CAttribGridModel::RenameColumn(int column, const std::string &name)
     if (hidden && index < hidden->size()) {
         (*hidden)[index] = name;
         if (m_hiddenLines)
-            m_hiddenLines->m_modified = TRUE;
+            m_hiddenLines->MarkModified();
         if (m_hiddenPoints)
-            m_hiddenPoints->m_modified = TRUE;
+            m_hiddenPoints->MarkModified();
     }
     MarkModified();
     return true;

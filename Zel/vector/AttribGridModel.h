@@ -33,6 +33,10 @@ public:
     // null); column changes go to both.
     CAttribGridModel(CChainList *lines, CChainList *hiddenLines);
     CAttribGridModel(CPtList *points, CPtList *hiddenPoints);
+    // A holder may keep more beside the lists (the document's edit of them).
+    virtual ~CAttribGridModel() = default;
+    CAttribGridModel(const CAttribGridModel &) = delete;
+    CAttribGridModel &operator=(const CAttribGridModel &) = delete;
 
     bool IsLines() const { return m_lines != nullptr; }
     // "Line Attributes" or "Point Attributes".

@@ -153,7 +153,7 @@ BOOL CChain::DrawFilled(DrawContext &dc, DrawingView &view) const
     pen.width = m_width;
     pen.colour = m_color;
     dc.SetPen(pen);
-    CLayerList *layers = view.GetLayers();
+    const CLayerList *layers = view.GetLayers();
     const CLayer *layer = layers ? layers->FindLayerById(m_layer) : nullptr;
     const int hatch = layer ? layer->m_hatch : 0;
     Brush brush;

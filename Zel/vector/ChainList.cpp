@@ -42,6 +42,12 @@ BOOL CChainList::CopyFrom(const CChainList &other)
     return TRUE;
 }
 
+void CChainList::SetIdLabelFont(const FontSpec &font, COLORREF colour)
+{
+    m_idLabelFont = std::make_unique<FontSpec>(font);
+    m_idLabelColor = colour;
+}
+
 void CChainList::DeleteAll()
 {
     Clear();

@@ -59,17 +59,28 @@ public:
     CChainList &operator=(const CChainList &) = delete;
 
     // --- Properties ---
-    float m_legacyValue = 0.0f; // kept only for the archive
-    int m_legacyFlag = 0;       // kept only for the archive
     float m_currentId = 0.0f;   // ID of new lines
-    int m_polygonsBuilt = 0;    // set when polygons were built into the list
     std::vector<std::string> m_columnNames; // attribute columns; each line holds one value per column
     std::vector<CColumnFormat> m_columnFormats; // the columns' forms as read (may be fewer than the names)
-    int m_pickRadius = 50;      // half side of the picking square, image pixels
-    int m_currentWidth = 1;     // width of new lines
     CIDColorList m_idColors;    // not archived here: the project stores them as their own block
-    std::unique_ptr<FontSpec> m_idLabelFont; // ID label font; null until one is chosen
-    COLORREF m_idLabelColor = 0;             // ID label text colour
+
+    // The two values an old archive carries and a new one writes back as read.
+    float LegacyValue() const { return m_legacyValue; }
+    int LegacyFlag() const { return m_legacyFlag; }
+    // Set (1) when polygons were built into the list; a dialog's Cancel
+    // puts the recorded value back.
+    int PolygonsBuilt() const { return m_polygonsBuilt; }
+    void SetPolygonsBuilt(int built) { m_polygonsBuilt = built; }
+    // Half side of the picking square, image pixels.
+    int PickRadius() const { return m_pickRadius; }
+    void SetPickRadius(int radius) { m_pickRadius = radius; }
+    // Width of new lines.
+    int CurrentWidth() const { return m_currentWidth; }
+    void SetCurrentWidth(int width) { m_currentWidth = width; }
+    // The ID labels' font (null until one is chosen) and text colour.
+    const FontSpec *IdLabelFont() const { return m_idLabelFont.get(); }
+    COLORREF IdLabelColor() const { return m_idLabelColor; }
+    void SetIdLabelFont(const FontSpec &font, COLORREF colour);
 
     // --- The container: OwningList<CChain> (count, positions, add, insert,
     // detach, erase, moving between lists); the modified flag is not archived.
@@ -285,6 +296,15 @@ public:
     // --- Drawing (Zel/vector/ChainDraw.cpp) ---
     // Every line with CChain::Draw, IDs as decimals. TRUE.
     BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;
+
+private:
+    float m_legacyValue = 0.0f; // kept only for the archive
+    int m_legacyFlag = 0;       // kept only for the archive
+    int m_polygonsBuilt = 0;
+    int m_pickRadius = 50;
+    int m_currentWidth = 1;
+    std::unique_ptr<FontSpec> m_idLabelFont;
+    COLORREF m_idLabelColor = 0;
 };
 
 #endif

@@ -212,7 +212,7 @@ BOOL EndSnapEngine::AssembleLines(CZelProgress *bar)
             m_list->Erase(m_positions[n]);
     m_positions.clear();
     m_list->TakeAll(rebuilt);
-    m_list->m_modified = TRUE;
+    m_list->MarkModified();
     return TRUE;
 }
 
@@ -245,7 +245,7 @@ BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT
             return FALSE;
         }
         engine.FreeTable();
-        lines.m_modified = TRUE;
+        lines.MarkModified();
     }
     return TRUE;
 }

@@ -42,6 +42,9 @@ public:
     ~CIDColorList() override = default;
 
     BOOL m_modified = FALSE;
+    BOOL IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = TRUE; }
+    void SetModified(BOOL modified) { m_modified = modified; }
 
     int GetCount() const { return static_cast<int>(m_ranges.size()); }
     bool IsEmpty() const { return m_ranges.empty(); }

@@ -134,7 +134,7 @@ void CClrIDDlgModel::Commit()
     if (!m_lines)
         return;
     m_lines->m_idColors = m_work;
-    m_lines->m_idColors.m_modified = TRUE;
+    m_lines->m_idColors.MarkModified();
     m_lines->ApplyIdColorsOnLayer(m_layer);
 }
 
@@ -149,7 +149,7 @@ void CClrIDDlgModel::Cancel()
         size_t i = 0;
         for (CChain *c : *m_lines)
             c->m_color = m_savedColors[i++];
-        m_lines->m_modified = m_savedModified;
+        m_lines->SetModified(m_savedModified);
     } else {
         m_lines->ApplyIdColorsOnLayerWith(m_layer, m_start);
     }

@@ -78,6 +78,9 @@ public:
     ~CLayerList() override = default;
 
     BOOL m_modified = FALSE;
+    BOOL IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = TRUE; }
+    void SetModified(BOOL modified) { m_modified = modified; }
 
     int GetCount() const { return static_cast<int>(m_layers.size()); }
     // Checked: std::out_of_range. Layer addresses stay valid until that
@@ -101,6 +104,7 @@ public:
     // The first layer with the id; the first layer of the table when none
     // has it; null only for an empty table.
     CLayer *FindLayerById(int id);
+    const CLayer *FindLayerById(int id) const { return const_cast<CLayerList *>(this)->FindLayerById(id); }
     // 0x00FF00 when no layer has the id.
     COLORREF GetLayerColor(int id) const;
     // "Default" when no layer has the id.

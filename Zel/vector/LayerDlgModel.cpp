@@ -30,7 +30,7 @@ CLayerManModel::CLayerManModel(const LayerDocument &doc) : m_doc(doc)
     m_work.RemoveAll();
     if (m_doc.layers)
         m_work = *m_doc.layers;
-    m_work.m_modified = FALSE;
+    m_work.SetModified(FALSE);
 }
 
 void CLayerManModel::SetName(const std::string &name)
@@ -266,7 +266,7 @@ BOOL CLayerManModel::Commit()
     }
     if (m_doc.layers) {
         *m_doc.layers = m_work;
-        m_doc.layers->m_modified = TRUE;
+        m_doc.layers->MarkModified();
         if (m_doc.updateLayerBox)
             m_doc.updateLayerBox();
         ApplyToDocument();
@@ -316,7 +316,7 @@ BOOL CLayerOpModel::Run(const std::vector<int> &sources, int target)
             for (CNoteList *list : {m_doc.notes, m_doc.hiddenNotes})
                 if (list) {
                     list->CopyLayerNotes(fromId, toId, copy);
-                    list->m_modified = TRUE;
+                    list->MarkModified();
                 }
     }
     if (m_doc.noteChange)

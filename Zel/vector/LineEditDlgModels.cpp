@@ -36,7 +36,7 @@ bool CBSplineDlg::Smooth()
     }
     if (!ok)
         return false;
-    m_lines.m_modified = TRUE;
+    m_lines.MarkModified();
     m_applied = true;
     LinesChanged();
     return true;
@@ -93,7 +93,7 @@ void CCloseDlg::Apply()
         return;
     }
     if (m_lines.CloseChains(m_distance) > 0)
-        m_lines.m_modified = TRUE;
+        m_lines.MarkModified();
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -103,7 +103,7 @@ bool CCloseDlg::Ok()
 {
     if (!m_applied) {
         if (m_lines.CloseChains(m_distance) > 0)
-            m_lines.m_modified = TRUE;
+            m_lines.MarkModified();
         LinesChanged();
     }
     return true;
@@ -147,7 +147,7 @@ bool CDelCurvesDlg::Delete()
         return false;
     }
     m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-    m_lines.m_modified = TRUE;
+    m_lines.MarkModified();
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -166,7 +166,7 @@ bool CDelCurvesDlg::Ok()
     if (!m_tried && !m_backup.Taken()) {
         // Nothing to give back later, so no copy is needed to delete.
         m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-        m_lines.m_modified = TRUE;
+        m_lines.MarkModified();
         LinesChanged();
         return true;
     }
@@ -216,7 +216,7 @@ void CDelLineTypeDlg::DeleteTypes()
         } else if (m_openLines || m_closedLines) {
             m_lines.DeleteChainsByClosure(rect, m_openLines, m_closedLines);
         }
-        m_lines.m_modified = TRUE;
+        m_lines.MarkModified();
     }
     LinesChanged();
 }
@@ -401,7 +401,7 @@ bool CLineWidDlg::MoveLines()
         color = layer ? layer->m_color : m_layers.GetLayerColor(id);
     }
     if (m_lines.SetLayerByMeasuredWidth(m_min, m_max, id, color) > 0) {
-        m_lines.m_modified = TRUE;
+        m_lines.MarkModified();
         LinesChanged();
     }
     return true;
@@ -439,6 +439,6 @@ void CLineWidDlg::Cancel()
         c->m_penStyle = m_saved[i].penStyle;
         i++;
     }
-    m_lines.m_modified = m_savedModified;
+    m_lines.SetModified(m_savedModified);
     LinesChanged();
 }

@@ -255,7 +255,7 @@ bool CLinesBackup::Take()
     m_copy->DeleteAll();
     m_taken = false;
     m_modified = m_lines.m_modified;
-    m_polygonsBuilt = m_lines.m_polygonsBuilt;
+    m_polygonsBuilt = m_lines.PolygonsBuilt();
     bool ok;
     try {
         ok = m_copy->CopyFrom(m_lines) != FALSE;
@@ -273,8 +273,8 @@ bool CLinesBackup::Take()
 
 void CLinesBackup::RestoreFlags()
 {
-    m_lines.m_modified = m_modified;
-    m_lines.m_polygonsBuilt = m_polygonsBuilt;
+    m_lines.SetModified(m_modified);
+    m_lines.SetPolygonsBuilt(m_polygonsBuilt);
 }
 
 void CLinesBackup::RestoreByMoving()

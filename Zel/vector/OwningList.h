@@ -96,8 +96,13 @@ public:
     OwningList &operator=(const OwningList &) = delete;
 
     // Set by the model operations that change the items; the lists that
-    // keep it never archive it.
+    // keep it never archive it. Code outside the list and the document
+    // marks it through MarkModified (an edit it made itself) or puts a
+    // recorded state back with SetModified (a dialog's Cancel, a reader).
     BOOL m_modified = FALSE;
+    BOOL IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = TRUE; }
+    void SetModified(BOOL modified) { m_modified = modified; }
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }

@@ -104,10 +104,10 @@ BOOL ReadPnt(CPtList &list, const char *path, BadLine onBadLine, const ReadMapFn
         double X = x, Y = y;
         if (map && !map(x, y, &X, &Y))
             continue;
-        if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.m_symbolSize, kDefaultPointColor))
+        if (!list.AddPoint(ToFloat(X), ToFloat(Y), ToFloat(id), list.SymbolSize(), kDefaultPointColor))
             break;
     }
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     return TRUE;
 }
 

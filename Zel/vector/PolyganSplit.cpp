@@ -454,7 +454,7 @@ int CPolyganList::SplitIntersections()
         for (auto &piece : pieces)
             m_output->AddTail(std::move(piece));
     }
-    m_output->m_modified = TRUE;
+    m_output->MarkModified();
     return 1;
 }
 
@@ -573,6 +573,6 @@ int SplitLayerLines(CChainList &lines, int layer, COLORREF color, int penStyle)
     pieces.SetLayerInRect(layer, color, penStyle, RECT{0, 0, 0, 0});
     const int count = pieces.GetCount();
     lines.TakeAll(pieces);
-    lines.m_modified = TRUE;
+    lines.MarkModified();
     return count;
 }

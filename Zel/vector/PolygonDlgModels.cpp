@@ -57,7 +57,7 @@ void CPolygonDlg::Build()
 
     m_linesBefore = m_lines.GetCount();
     m_savedModified = m_lines.m_modified;
-    m_savedPolygonsBuilt = m_lines.m_polygonsBuilt;
+    m_savedPolygonsBuilt = m_lines.PolygonsBuilt();
 
     // The builder works on copies of the layer's lines: the document's own
     // lines stay where they are.
@@ -72,8 +72,8 @@ void CPolygonDlg::Build()
     }
     output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
     m_lines.TakeAll(output);
-    m_lines.m_polygonsBuilt = 1;
-    m_lines.m_modified = TRUE;
+    m_lines.SetPolygonsBuilt(1);
+    m_lines.MarkModified();
     m_newLayer = newLayer;
     m_savedLayersModified = layersModified;
     m_applied = true;
@@ -90,7 +90,7 @@ bool CPolygonDlg::Ok()
 {
     if (!m_applied)
         Build();
-    m_lines.m_polygonsBuilt = 1;
+    m_lines.SetPolygonsBuilt(1);
     return true;
 }
 
@@ -102,10 +102,10 @@ void CPolygonDlg::Cancel()
     int index = 0;
     const int before = m_linesBefore;
     m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
-    m_lines.m_modified = m_savedModified;
-    m_lines.m_polygonsBuilt = m_savedPolygonsBuilt;
+    m_lines.SetModified(m_savedModified);
+    m_lines.SetPolygonsBuilt(m_savedPolygonsBuilt);
     m_layers.DeleteLayerById(m_newLayer);
-    m_layers.m_modified = m_savedLayersModified;
+    m_layers.SetModified(m_savedLayersModified);
     m_newLayer = -1;
     m_applied = false;
     LayersChanged();

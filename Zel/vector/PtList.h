@@ -104,15 +104,22 @@ public:
 
     // --- Properties ---
     float m_currentId = 0.0f; // ID of the next point of AddPointWithCurrentId
-    float m_idStep = 0.0f;    // added to the current ID first when auto-increment is on
-    int m_autoIncrement = 0;
-    int m_symbolSize = kDefaultPointSymbolSize; // given to new points
     COLORREF m_color = kDefaultPointColor;      // given to new points
     std::unique_ptr<LogFontRecord> m_labelFont; // null until a font is chosen
-    COLORREF m_labelColor = 0;
     std::vector<std::string> m_columnNames;
     std::vector<CColumnFormat> m_columnFormats; // the columns' forms as read (may be fewer than the names)
     CIDColorList m_idColors; // not archived here: the project stores them as their own block
+
+    // Added to the current ID first when auto-increment is on (not 0).
+    float IdStep() const { return m_idStep; }
+    void SetIdStep(float step) { m_idStep = step; }
+    int AutoIncrement() const { return m_autoIncrement; }
+    void SetAutoIncrement(int on) { m_autoIncrement = on; }
+    // Given to new points.
+    int SymbolSize() const { return m_symbolSize; }
+    void SetSymbolSize(int size) { m_symbolSize = size; }
+    COLORREF LabelColor() const { return m_labelColor; }
+    void SetLabelColor(COLORREF colour) { m_labelColor = colour; }
 
     // --- The container: OwningList<PtItem> (count, positions, add, detach,
     // erase, moving between lists); the modified flag is not archived.
@@ -290,6 +297,12 @@ public:
                         const double *yCoef, int type) const;
     BOOL WriteSdlPointsTriangulated(TextFileWriter &file, const CAttribList *attributes,
                                     const CTriangleList *triangles) const;
+
+private:
+    float m_idStep = 0.0f;
+    int m_autoIncrement = 0;
+    int m_symbolSize = kDefaultPointSymbolSize;
+    COLORREF m_labelColor = 0;
 };
 
 #endif

@@ -372,6 +372,6 @@ int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thr
         lines.MoveChainsInTextBlocks(workspace, inside, blocks, FALSE);
     }
     blocks.DeleteAll();
-    notes.m_modified = TRUE;
+    notes.MarkModified();
     return notes.GetCount();
 }

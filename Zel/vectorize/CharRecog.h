@@ -76,6 +76,9 @@ public:
     CCharList &operator=(const CCharList &) = delete;
 
     BOOL m_modified = FALSE; // characters added or deleted; cleared by WriteOcrFile
+    BOOL IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = TRUE; }
+    void SetModified(BOOL modified) { m_modified = modified; }
     int m_gridWidth = 32;
     int m_gridHeight = 32;
     std::string m_path;        // the ".ocr" file last read or written

@@ -968,7 +968,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         bands[i].top = rows.Top(i);
         bands[i].bottom = rows.Bottom(i);
     }
-    CChain like(m_list->m_currentWidth, m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
+    CChain like(m_list->CurrentWidth(), m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
     like.m_id = static_cast<float>(id);
     progress.StepIt();
     if (progress.Cancelled())
@@ -996,7 +996,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         for (std::unique_ptr<CChain> &line : judge.Lines())
             m_list->AddTail(std::move(line));
         if (!judge.Lines().empty())
-            m_list->m_modified = TRUE;
+            m_list->MarkModified();
     } catch (const std::bad_alloc &) {
         failed = true;
     }

@@ -86,7 +86,7 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon)
     }
     list.DeleteAll();
     list.TakeAll(pieces);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     return TRUE;
 }
 

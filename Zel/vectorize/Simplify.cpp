@@ -402,5 +402,5 @@ void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect)
                 progress.StepIt();
         }
     }
-    lines.m_modified = TRUE;
+    lines.MarkModified();
 }

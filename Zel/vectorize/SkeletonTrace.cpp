@@ -496,7 +496,7 @@ public:
             for (std::unique_ptr<CChain> &line : block->made)
                 list->AddTail(std::move(line));
             if (!block->made.empty())
-                list->m_modified = TRUE;
+                list->MarkModified();
             block.reset();
         }
         return true;
@@ -1489,7 +1489,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     // New lines are made as the list's NewChain makes them.
     std::unique_ptr<CChain> tmpl;
     try {
-        tmpl = std::make_unique<CChain>(list->m_currentWidth, list->m_currentId,
+        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->m_currentId,
                                         list->m_idColors.GetColor(TruncToInt(list->m_currentId)));
     } catch (const std::bad_alloc &) {
     }
@@ -1619,7 +1619,7 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
         for (int64_t i = 0; i < count; i++)
             list->AddTail(from.Detach(from.begin()));
         if (count > 0)
-            list->m_modified = TRUE;
+            list->MarkModified();
     };
     size_t a = 0;
     for (const std::unique_ptr<BandLines> &band : out) {

@@ -313,7 +313,7 @@ void DropShortLines(CChainList &lines, int32_t maxLength)
         it = next;
     }
     if (dropped)
-        lines.m_modified = TRUE;
+        lines.MarkModified();
 }
 
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun)
@@ -328,7 +328,7 @@ void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &li
         return;
     newLines.SetLayerInRect(style.layer, style.colour, style.penStyle, RECT{0, 0, 0, 0});
     lines.TakeAll(newLines);
-    lines.m_modified = TRUE;
+    lines.MarkModified();
 }
 
 void SimplifyForCad(CChainList &lines, float tolerance)

@@ -176,11 +176,11 @@ BOOL CChainUndo::Apply(CChainList &lines)
     case kChainUndoDeleted: MoveLastToTail(saved, lines); return TRUE;
     case kChainUndoDeletedList:
         lines.TakeAll(saved);
-        lines.m_modified = TRUE;
+        lines.MarkModified();
         return TRUE;
     case kChainUndoJoined:
         lines.TakeAll(removed);
-        lines.m_modified = TRUE;
+        lines.MarkModified();
         if (!live.IsEmpty() && !saved.IsEmpty())
             live.GetHead()->CopyFrom(*saved.GetHead());
         return TRUE;
@@ -197,7 +197,7 @@ BOOL CChainUndo::Apply(CChainList &lines)
     case kChainUndoNodesInRect:
     case kChainUndoShrunk:
         lines.TakeAll(removed);
-        lines.m_modified = TRUE;
+        lines.MarkModified();
         RestoreContents(live, saved);
         return TRUE;
     case kChainUndoRelabelled: {

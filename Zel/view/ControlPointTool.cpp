@@ -123,7 +123,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     // Cancel keeps the picked point for the next try.
     if (!RunPointDialog(model))
         return;
-    CControlPt *pt = doc->EditControlPoints(DocEditCount::NotCounted)->AddNew();
+    CControlPt *pt = doc->EditControlPoints(kToolUndoEdit)->AddNew();
     if (!pt)
         return;
     if (CCtrlPtUndo *record = m_undo.PushNew())
@@ -131,7 +131,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     shared.flag = 0;
     m_showPickCross = false;
     model.ApplyTo(*pt);
-    doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+    doc->EditControlPoints(kToolUndoEdit)->MarkModified();
     doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }
@@ -180,12 +180,12 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         break;
     case kCtrlPtDelete: {
         CCtrlPtUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeleted(*doc->EditControlPoints(DocEditCount::NotCounted), pt)) {
+        if (!record || !record->RecordDeleted(*doc->EditControlPoints(kToolUndoEdit), pt)) {
             if (record)
                 m_undo.DropLast();
-            doc->EditControlPoints(DocEditCount::NotCounted)->Delete(pt);
+            doc->EditControlPoints(kToolUndoEdit)->Delete(pt);
         }
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
@@ -200,14 +200,14 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
             if (!record->RecordModified(pt))
                 m_undo.DropLast();
         model.ApplyTo(*pt);
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
         doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
     }
     case kCtrlPtCheck: {
         std::string report;
-        doc->EditControlPoints(DocEditCount::NotCounted)->FormatResidual(pt, report);
+        doc->EditControlPoints(kToolUndoEdit)->FormatResidual(pt, report);
         Ui().Message(report, MsgIcon::Information);
         break;
     }
@@ -244,7 +244,7 @@ void CControlPtsTool::OnLButtonUp(const ToolPoint &)
     const bool moved = m_moved;
     EndDrag();
     if (CZelDoc *doc = Document()) {
-        doc->EditControlPoints(DocEditCount::NotCounted)->m_modified = 1;
+        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
         if (moved)
             doc->SetModifiedFlag(TRUE);
     }

@@ -53,7 +53,7 @@ BOOL CPtUndo::Apply(CPtList &points)
         if (PtItem *pt = live.GetTail()) {
             live.Remove(pt);
             if (points.Erase(pt))
-                points.m_modified = TRUE;
+                points.MarkModified();
         }
         return TRUE;
     case kPtUndoDeleted: MoveLastToTail(saved, points); return TRUE;
@@ -66,7 +66,7 @@ BOOL CPtUndo::Apply(CPtList &points)
         return TRUE;
     case kPtUndoDeletedList:
         points.TakeAll(saved);
-        points.m_modified = TRUE;
+        points.MarkModified();
         return TRUE;
     case kPtUndoIdChanged:
         if (PtItem *pt = live.GetHead())
@@ -142,7 +142,7 @@ BOOL CCtrlPtUndo::Apply(CControlPtList &points)
     case kCtrlPtUndoModified:
         if (!live.empty() && saved.GetCount() > 0) {
             live.front()->CopyFrom(*saved.GetAt(0));
-            points.m_modified = 1;
+            points.MarkModified();
         }
         return TRUE;
     default: return FALSE;
@@ -175,7 +175,7 @@ std::unique_ptr<CBox> TakeBlock(CBoxList &blocks, CBox *box)
         box->m_prev->m_next = nullptr;
     if (box->m_next && box->m_next->m_prev == box)
         box->m_next->m_prev = nullptr;
-    blocks.m_modified = TRUE;
+    blocks.MarkModified();
     return taken;
 }
 
@@ -193,7 +193,7 @@ void RestoreLastBlock(CBoxList &taken, CBoxList &blocks)
     if (raw->m_next)
         raw->m_next->m_prev = raw;
     blocks.AddTail(std::move(box));
-    blocks.m_modified = TRUE;
+    blocks.MarkModified();
 }
 
 } // namespace
@@ -261,18 +261,18 @@ BOOL CBoxUndo::Apply(CBoxList &blocks, CChainList &documentLines)
     case kBoxUndoDeletedWithLines:
         RestoreLastBlock(taken, blocks);
         documentLines.TakeAll(lines);
-        documentLines.m_modified = TRUE;
+        documentLines.MarkModified();
         return TRUE;
     case kBoxUndoDeletedList: {
         std::vector<CBox *> back;
         for (CBox *box : taken)
             back.push_back(box);
         blocks.TakeAll(taken);
-        blocks.m_modified = TRUE;
+        blocks.MarkModified();
         for (CBox *box : back)
             DropForeignLinks(box, blocks);
         documentLines.TakeAll(lines);
-        documentLines.m_modified = TRUE;
+        documentLines.MarkModified();
         return TRUE;
     }
     case kBoxUndoGrouped:

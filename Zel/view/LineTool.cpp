@@ -158,16 +158,16 @@ CChainTool::~CChainTool()
     FinishLine(FALSE);
     ReleaseClip();
     RemoveShortLinesMade();
-    if (CChainList *lines = Lines())
+    if (const auto lines = Lines())
         if (!m_undo.IsEmpty())
-            lines->m_modified = TRUE;
+            lines->MarkModified();
     m_picked.Clear();
     m_moving.Clear();
 }
 
 void CChainTool::RemoveShortLinesMade()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     // Only the lines this editor left with fewer than 2 vertices go;
@@ -182,7 +182,7 @@ void CChainTool::RemoveShortLinesMade()
         // Records may point at the lines that went.
         m_undo.Clear();
         NoteLinesRemoved();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         // Their nodes must not stay on the screen.
         m_host.Invalidate();
     }
@@ -196,10 +196,10 @@ void CChainTool::NoteLinesRemoved() const
         doc->EditLines();
 }
 
-CChainList *CChainTool::Lines() const
+CDocEdit<CChainList> CChainTool::Lines() const
 {
     CZelDoc *doc = Document();
-    return doc ? &*doc->EditLines(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditLines(kToolUndoEdit) : CDocEdit<CChainList>();
 }
 
 void CChainTool::Cancel()
@@ -226,7 +226,7 @@ void CChainTool::NoteMade(const CChain *line)
 void CChainTool::DropPicks()
 {
     // Something else changed the lines: what it freed is no longer ours.
-    if (CChainList *lines = Lines()) {
+    if (const auto lines = Lines()) {
         std::unordered_set<const CChain *> present(lines->begin(), lines->end());
         for (auto it = m_touched.begin(); it != m_touched.end();)
             it = present.count(it->first) ? std::next(it) : m_touched.erase(it);
@@ -260,7 +260,7 @@ void CChainTool::SetMode(int mode, int cursor, const char *status)
 void CChainTool::ApplyCurrentLayer(CChain &line, bool width) const
 {
     CZelDoc *doc = Document();
-    CLayer *layer = doc ? doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer() : nullptr;
+    CLayer *layer = doc ? doc->EditLayers(kToolUndoEdit)->GetCurrentLayer() : nullptr;
     if (!layer)
         return;
     line.m_layer = layer->m_id;
@@ -467,7 +467,7 @@ void CChainTool::OnLButtonUp(const ToolPoint &p)
 
 void CChainTool::DrawDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     if (!m_line) {
@@ -498,7 +498,7 @@ void CChainTool::DrawDown(const ToolPoint &p)
         Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
     }
     m_line->RecalcRect();
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     if (!m_line->IsEmpty())
         m_anchor = m_cursorPoint = m_line->GetLastPoint();
     m_bandShown = false;
@@ -618,7 +618,7 @@ void CChainTool::ShapeUp()
     m_host.UpdateFeedback();
     const RECT client{m_drag.startPoint.x, m_drag.startPoint.y, m_drag.currentPoint.x, m_drag.currentPoint.y};
     // Only a drag to the right and down makes a shape.
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (IsRectEmpty(&client) || !lines)
         return;
     RECT r = m_host.GetDrawingView().ClientToImageRect(client);
@@ -651,7 +651,7 @@ void CChainTool::ShapeUp()
 
 BOOL CChainTool::SnapPoint(const CPointf &p, BOOL first, const CChain *exclude, const CPointf *prev, CPointf *out)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines || m_snapMode == kSnapOff)
         return FALSE;
     const int limit = m_snapDistance;
@@ -695,7 +695,7 @@ void CChainTool::FinishLine(BOOL close)
 {
     if (m_mode != kLineFormPolygon)
         m_picked.Clear();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (m_mode == kLineDraw && m_line && lines) {
         if (m_drag.IsDragging())
             m_drag.End();
@@ -718,7 +718,7 @@ void CChainTool::FinishLine(BOOL close)
                     m_line->ReplaceNode(snapped, n - 1);
             }
             m_line->RecalcRect();
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_host.Invalidate();
         }
     }
@@ -727,7 +727,7 @@ void CChainTool::FinishLine(BOOL close)
 
 void CChainTool::SnapAndJoin()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!m_line || m_line->IsEmpty() || !lines)
         return;
     m_line->RecalcRect();
@@ -746,7 +746,7 @@ void CChainTool::SnapAndJoin()
             lines->DeleteChain(m_line);
         }
         other->RecalcRect();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         NoteLinesRemoved();
         m_bandShown = false;
         m_line = nullptr;
@@ -825,7 +825,7 @@ void CChainTool::OnChar(UINT character, UINT, UINT flags)
 
 void CChainTool::Undo()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     if (m_mode == kLineDraw && m_line) {
@@ -860,7 +860,7 @@ void CChainTool::Undo()
             if (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoNone)
                 m_undo.DropLast();
             lines->DeleteChain(line);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             NoteLinesRemoved();
             m_host.Invalidate();
             return;
@@ -869,7 +869,7 @@ void CChainTool::Undo()
         m_moving.Clear();
         m_picked.Clear();
         m_undo.UndoLast(*lines);
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         NoteLinesRemoved();
     }
     m_host.Invalidate();

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/DocEdit.h"
 #include "vector/Chain.h"
 #include "vector/ChainList.h"
 #include "view/ChainUndo.h"
@@ -189,7 +190,8 @@ private:
     // Removes those lines; the undo records go too when any went.
     void RemoveShortLinesMade();
 
-    CChainList *Lines() const;
+    // The document's lines for the editor's own edit, held while it is used.
+    CDocEdit<CChainList> Lines() const;
     // Lines left the document (or came back): other views' tools let go of
     // their picks (CZelDoc::NoteChange).
     void NoteLinesRemoved() const;

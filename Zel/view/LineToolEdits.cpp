@@ -46,8 +46,8 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
             m_undo.DropLast();
         return false;
     }
-    if (CChainList *lines = Lines())
-        lines->m_modified = TRUE;
+    if (const auto lines = Lines())
+        lines->MarkModified();
     m_host.Invalidate();
     return true;
 }
@@ -70,7 +70,7 @@ RECT CChainTool::Selection() const
 
 CChain *CChainTool::PickSkippingLocked(const CPointf &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     return lines ? lines->FindNearestChainSkippingLayers(p, &m_lockedLayers) : nullptr;
 }
 
@@ -95,7 +95,7 @@ void CChainTool::ShowLineInfo(const CChain &line) const
 
 void CChainTool::EditDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CZelDoc *doc = Document();
     if (!lines || !doc)
         return;
@@ -123,7 +123,7 @@ void CChainTool::EditDown(const ToolPoint &p)
             if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
                 return;
             TakeOut(*lines, line);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_host.Invalidate();
         } else {
             WithUndo(line, [&] {
@@ -174,7 +174,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         CChainUndo *u = m_undo.PushNew();
         if (u && !u->RecordSplit(before, line, piece))
             m_undo.DropLast();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         m_host.Invalidate();
         return;
     }
@@ -243,7 +243,7 @@ void CChainTool::EditDown(const ToolPoint &p)
     case kLineMoveLine: MoveLineDown(p); return;
     case kLineIntersectionSymbol: {
         CBoxList::Position pos;
-        CBox *box = doc->EditSymbols(DocEditCount::NotCounted)
+        CBox *box = doc->EditSymbols(kToolUndoEdit)
                         ->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
         if (!box)
             return;
@@ -257,8 +257,8 @@ void CChainTool::EditDown(const ToolPoint &p)
             done = lines->ShrinkChainsToRectCentre(r);
         }
         if (done)
-            doc->EditSymbols(DocEditCount::NotCounted)->DeleteAt(pos);
-        lines->m_modified = TRUE;
+            doc->EditSymbols(kToolUndoEdit)->DeleteAt(pos);
+        lines->MarkModified();
         NoteLinesRemoved();
         m_host.Invalidate();
         return;
@@ -271,7 +271,7 @@ void CChainTool::EditDown(const ToolPoint &p)
         return;
     case kLineSetLayer: {
         CChain *line = lines->FindNearestChain(P);
-        CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+        CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
         if (!line || !layer)
             return;
         // Kept undoable like every other edit of a line.
@@ -363,7 +363,7 @@ void CChainTool::EditMove(const ToolPoint &p)
 
 void CChainTool::EditUp(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CZelDoc *doc = Document();
     if (!lines || !doc)
         return;
@@ -386,7 +386,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         } else {
             SetStatusText("Press the SPACEBAR to confirm.");
         }
-        lines->m_modified = TRUE;
+        lines->MarkModified();
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
         return;
@@ -438,7 +438,7 @@ void CChainTool::EditUp(const ToolPoint &p)
                     m_undo.DropLast();
                 lines->DeleteChain(m_line);
             }
-            lines->m_modified = TRUE;
+            lines->MarkModified();
             m_line = nullptr;
             m_host.Invalidate();
         }
@@ -477,8 +477,8 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
         line->ReplaceNode(p.image, index);
     }
     line->RecalcRect();
-    if (CChainList *lines = Lines())
-        lines->m_modified = TRUE;
+    if (const auto lines = Lines())
+        lines->MarkModified();
     m_host.Invalidate();
 }
 
@@ -495,7 +495,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
 {
     if (!EndSegmentDrag())
         return;
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     CChain *line = m_line;
     const int end = m_nodeIndex;
     m_line = nullptr;
@@ -523,7 +523,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
             RecordChange(line);
             line->Close();
             line->RecalcRect();
-            lines->m_modified = TRUE;
+            lines->MarkModified();
         } else {
             Ui().Message("Please move closer to the line to be joined.", MsgIcon::None);
         }
@@ -543,7 +543,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
         lines->DeleteChain(other);
     }
     line->RecalcRect();
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     SetStatusText("Lines joined successfully. Select next line to join");
     m_host.Invalidate();
@@ -554,7 +554,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
 
 void CChainTool::MoveLineDown(const ToolPoint &p)
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     const RECT selection = Selection();
@@ -589,10 +589,10 @@ void CChainTool::LabelContoursUp()
 {
     if (!EndSegmentDrag())
         return;
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
-    CChainPickedList picked(lines);
+    CChainPickedList picked(&*lines);
     lines->FindChainsCrossingSegment(picked, m_cursorPoint, m_anchor);
     if (!picked.IsEmpty()) {
         ChainView order;
@@ -607,7 +607,7 @@ void CChainTool::LabelContoursUp()
             m_contourStart = start;
             m_contourIncrement = increment;
             picked.RenumberIds(start, increment);
-            lines->m_modified = TRUE;
+            lines->MarkModified();
         } else if (u && m_undo.GetNewest() == u) {
             m_undo.DropLast(); // nothing changed
         }
@@ -620,7 +620,7 @@ void CChainTool::MultiTraceUp()
     if (!EndSegmentDrag())
         return;
     CZelDoc *doc = Document();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const auto &trace = Services().traceAcross;
     if (!doc || !lines || !trace) {
         m_host.Invalidate();
@@ -628,10 +628,10 @@ void CChainTool::MultiTraceUp()
     }
     const int p0[2] = {ToPixel(m_cursorPoint.x), ToPixel(m_cursorPoint.y)};
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
-    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
     const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
-    int n = trace(p0, p1, lines, &doc->Image(), range, layerId, SmoothingTolerance());
+    int n = trace(p0, p1, &*lines, &doc->Image(), range, layerId, SmoothingTolerance());
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
@@ -644,7 +644,7 @@ void CChainTool::MultiTraceUp()
         CChainUndo *u = m_undo.PushNew();
         if (u && !u->RecordTraced(*lines, n))
             m_undo.DropLast();
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     }
     m_host.Invalidate();
 }
@@ -654,7 +654,7 @@ void CChainTool::MultiTraceUp()
 
 void CChainTool::FormPolygonFromPicks()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines || m_picked.IsEmpty())
         return;
     CChainList work;
@@ -677,7 +677,7 @@ void CChainTool::FormPolygonFromPicks()
         // The new polygon can be taken back like any added line.
         if (CChainUndo *u = m_undo.PushNew())
             u->RecordAdded(polygon);
-        lines->m_modified = TRUE;
+        lines->MarkModified();
     } else {
         lines->DeleteChain(polygon);
     }
@@ -688,7 +688,7 @@ void CChainTool::FormPolygonFromPicks()
 
 BOOL CChainTool::DeleteNodesCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return FALSE;
@@ -707,7 +707,7 @@ BOOL CChainTool::DeleteNodesCommand()
         if (line->GetCount() >= 2 && line->MeetsRect(r))
             Touch(line);
     lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
@@ -716,7 +716,7 @@ BOOL CChainTool::DeleteNodesCommand()
 
 BOOL CChainTool::DeleteLineCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return FALSE;
@@ -728,7 +728,7 @@ BOOL CChainTool::DeleteLineCommand()
     m_host.SetSelectionRect(nullptr);
     if (CChainUndo *u = m_undo.PushNew())
         u->RecordDeletedList(taken);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
     return TRUE;
@@ -736,7 +736,7 @@ BOOL CChainTool::DeleteLineCommand()
 
 void CChainTool::DeleteAllCommand()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     if (!lines)
         return;
     FinishLine(FALSE);
@@ -754,7 +754,7 @@ void CChainTool::DeleteAllCommand()
     m_picked.Clear();
     m_moving.Clear();
     u->RecordDeletedList(*lines);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
 }
@@ -762,13 +762,13 @@ void CChainTool::DeleteAllCommand()
 void CChainTool::SetLayerInSelection()
 {
     CZelDoc *doc = Document();
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!doc || !lines || IsRectEmpty(&r))
         return;
     if (Ui().AskYesNo("Put all lines within the selected region into current layer?") != Answer::Yes)
         return;
-    CLayer *layer = doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
     if (!layer)
         return;
     ChainView meeting;
@@ -779,14 +779,14 @@ void CChainTool::SetLayerInSelection()
     if (u && !u->RecordChangedList(meeting))
         m_undo.DropLast();
     lines->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
 }
 
 void CChainTool::ShrinkSymbolsInSelection()
 {
-    CChainList *lines = Lines();
+    const auto lines = Lines();
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return;
@@ -797,7 +797,7 @@ void CChainTool::ShrinkSymbolsInSelection()
     } else {
         lines->ShrinkChainsToRectCentre(r);
     }
-    lines->m_modified = TRUE;
+    lines->MarkModified();
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();

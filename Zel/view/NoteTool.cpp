@@ -48,16 +48,16 @@ CNoteTool::CNoteTool(ToolHost &host)
 
 CNoteTool::~CNoteTool() = default;
 
-CNoteList *CNoteTool::Notes() const
+CDocEdit<CNoteList> CNoteTool::Notes() const
 {
     CZelDoc *doc = Document();
-    return doc ? &*doc->EditNotes(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditNotes(kToolUndoEdit) : CDocEdit<CNoteList>();
 }
 
 void CNoteTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditNotes()->m_modified = TRUE;
+        doc->EditNotes()->MarkModified();
 }
 
 std::string CNoteTool::GetStatusHint() const
@@ -100,7 +100,7 @@ BOOL CNoteTool::CommitEdit()
     const std::string text = m_field->GetText();
     if (!text.empty() && doc) {
         if (m_mode == kAdd) {
-            CNote *note = doc->EditNotes(DocEditCount::NotCounted)->AddNote(m_noteRect, text);
+            CNote *note = doc->EditNotes(kToolUndoEdit)->AddNote(m_noteRect, text);
             if (!note)
                 return FALSE;
             note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
@@ -135,7 +135,7 @@ BOOL CNoteTool::OnCommand(UINT id)
 
 void CNoteTool::DeleteInSelection()
 {
-    CNoteList *notes = Notes();
+    const auto notes = Notes();
     const RECT sel = m_host.GetSelectionRect();
     if (!notes || IsRectEmpty(&sel))
         return;
@@ -150,7 +150,7 @@ void CNoteTool::DeleteInSelection()
 void CNoteTool::OnLButtonDown(const ToolPoint &p)
 {
     CZelDoc *doc = Document();
-    CNoteList *notes = Notes();
+    const auto notes = Notes();
     if (!doc || !notes)
         return;
     const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);

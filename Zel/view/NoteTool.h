@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DocEdit.h"
 #include "vector/Note.h"
 #include "view/Tool.h"
 
@@ -44,7 +45,7 @@ public:
     const CNote *GetPicked() const { return m_picked; }
 
 private:
-    CNoteList *Notes() const;
+    CDocEdit<CNoteList> Notes() const;
     void Modified();
     void DeleteInSelection();
     void FinishAdd();

@@ -50,21 +50,21 @@ CPtsTool::CPtsTool(ToolHost &host)
 
 CPtsTool::~CPtsTool()
 {
-    if (CPtList *points = Points())
-        points->m_modified = TRUE;
+    if (const auto points = Points())
+        points->MarkModified();
 }
 
-CPtList *CPtsTool::Points() const
+CDocEdit<CPtList> CPtsTool::Points() const
 {
     CZelDoc *doc = Document();
-    return doc ? &*doc->EditPoints(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditPoints(kToolUndoEdit) : CDocEdit<CPtList>();
 }
 
 // Other windows' tools must let go of what this one changed.
 void CPtsTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditPoints()->m_modified = TRUE;
+        doc->EditPoints()->MarkModified();
 }
 
 std::string CPtsTool::GetStatusHint() const
@@ -118,7 +118,7 @@ BOOL CPtsTool::OnCommand(UINT id)
 
 void CPtsTool::DeleteInSelection()
 {
-    CPtList *points = Points();
+    const auto points = Points();
     const RECT sel = m_host.GetSelectionRect();
     if (!points || IsRectEmpty(&sel))
         return;
@@ -139,7 +139,7 @@ void CPtsTool::DeleteInSelection()
 void CPtsTool::SetIdValue()
 {
     m_host.ClipCursor(nullptr);
-    CPtList *points = Points();
+    const auto points = Points();
     if (!points)
         return;
     const RECT sel = m_host.GetSelectionRect();
@@ -154,15 +154,15 @@ void CPtsTool::SetIdValue()
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     CCurrentIdModel model;
     model.currentId = points->m_currentId;
-    model.autoIncrement = points->m_autoIncrement ? TRUE : FALSE;
-    model.step = points->m_idStep;
+    model.autoIncrement = points->AutoIncrement() ? TRUE : FALSE;
+    model.step = points->IdStep();
     if (!dialogs || !dialogs->RunCurrentIdDlg(model))
         return;
     points->m_currentId = model.currentId;
     points->m_color = points->GetIdColor(static_cast<int>(model.currentId));
-    points->m_autoIncrement = model.autoIncrement ? 1 : 0;
+    points->SetAutoIncrement(model.autoIncrement ? 1 : 0);
     if (model.autoIncrement)
-        points->m_idStep = model.step;
+        points->SetIdStep(model.step);
     SetStatusText("Assign current ID value to a selected point.");
     m_cursorId = kCursorAssignId;
     m_mode = kAssignId;
@@ -171,7 +171,7 @@ void CPtsTool::SetIdValue()
 void CPtsTool::OnLButtonDown(const ToolPoint &p)
 {
     CZelDoc *doc = Document();
-    CPtList *points = Points();
+    const auto points = Points();
     if (!doc || !points)
         return;
     if (m_mode != kNew && points->IsEmpty())
@@ -228,8 +228,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         if (CPtUndo *record = m_undo.PushNew())
             record->RecordIdChanged(pt, pt->id);
         pt->id = points->m_currentId;
-        if (points->m_autoIncrement)
-            points->m_currentId += points->m_idStep;
+        if (points->AutoIncrement())
+            points->m_currentId += points->IdStep();
         Modified();
         m_host.Invalidate();
         break;
@@ -293,7 +293,7 @@ void CPtsTool::Draw(DrawContext &dc)
 
 void CPtsTool::Undo()
 {
-    CPtList *points = Points();
+    const auto points = Points();
     if (!points || m_undo.IsEmpty())
         return;
     m_undo.UndoLast(*points);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/DocEdit.h"
 #include "view/FeatureUndo.h"
 #include "view/Tool.h"
 
@@ -40,7 +41,7 @@ public:
     const CPtUndoList &UndoList() const { return m_undo; }
 
 private:
-    CPtList *Points() const;
+    CDocEdit<CPtList> Points() const;
     void Modified();
     // Delete with a selection: the points inside it, after a question.
     void DeleteInSelection();

@@ -69,8 +69,8 @@ void CROITool::FinishPolygon()
         m_polygon->Close();
     m_polygon->RecalcRect();
     if (CZelDoc *doc = Document()) {
-        doc->EditROI(DocEditCount::NotCounted)->AddTail(std::move(m_polygon));
-        doc->EditROI(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditROI(kToolUndoEdit)->AddTail(std::move(m_polygon));
+        doc->EditROI(kToolUndoEdit)->MarkModified();
     }
     m_polygon.reset();
     m_host.Invalidate();
@@ -176,8 +176,8 @@ void CROITool::OnLButtonUp(const ToolPoint &)
         return;
     }
     if (CZelDoc *doc = Document()) {
-        doc->EditROI(DocEditCount::NotCounted)->AddTail(std::move(line));
-        doc->EditROI(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditROI(kToolUndoEdit)->AddTail(std::move(line));
+        doc->EditROI(kToolUndoEdit)->MarkModified();
     }
     m_host.Invalidate();
 }

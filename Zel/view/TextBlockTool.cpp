@@ -122,14 +122,14 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        doc->EditLines(DocEditCount::NotCounted)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
+        doc->EditLines(kToolUndoEdit)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
                                             model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew()) {
-            record->RecordDeletedList(*doc->EditTextBlocks(DocEditCount::NotCounted), m_takenLines);
-            doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
+            record->RecordDeletedList(*doc->EditTextBlocks(kToolUndoEdit), m_takenLines);
+            doc->EditTextBlocks(kToolUndoEdit)->MarkModified();
         }
-        doc->EditLines(DocEditCount::NotCounted)->m_modified = TRUE;
+        doc->EditLines(kToolUndoEdit)->MarkModified();
     }
     Modified();
     m_host.Invalidate();
@@ -143,10 +143,10 @@ void CTextTool::RemoveInSelection()
         return;
     if (Ui().AskYesNo("Delete all text block markers in the selected region?", Answer::No) != Answer::Yes)
         return;
-    doc->EditTextBlocks(DocEditCount::NotCounted)->DeleteInRect(sel);
+    // Blocks are freed without a record: an edit the document counts.
+    doc->EditTextBlocks()->DeleteInRect(sel);
     // The records may point at blocks just freed, or hold blocks linked to them.
     m_undo.Clear();
-    Modified();
     m_host.Invalidate();
 }
 
@@ -156,20 +156,20 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
     if (!doc)
         return;
     const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);
-    CBoxList &blocks = *doc->EditTextBlocks(DocEditCount::NotCounted);
+    const auto blocks = doc->EditTextBlocks(kToolUndoEdit);
     switch (m_mode) {
     case kDeleteTextLines: {
-        CBox *box = blocks.FindBoxAtPoint(at, nullptr);
+        CBox *box = blocks->FindBoxAtPoint(at, nullptr);
         if (!box) {
             Ui().Message("Please click within a box to delete.", MsgIcon::None);
             return;
         }
-        doc->EditLines(DocEditCount::NotCounted)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
+        doc->EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
         CBoxUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeletedWithLines(blocks, box, m_takenLines)) {
+        if (!record || !record->RecordDeletedWithLines(*blocks, box, m_takenLines)) {
             if (record)
                 m_undo.DropLast();
-            blocks.DeleteBox(box);
+            blocks->DeleteBox(box);
         }
         m_takenLines.DeleteAll();
         Modified();
@@ -177,16 +177,16 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
         return;
     }
     case kRemoveBlock: {
-        CBox *box = blocks.FindBoxAtPoint(at, nullptr);
+        CBox *box = blocks->FindBoxAtPoint(at, nullptr);
         if (!box) {
             Ui().Message("Please click within a box to remove.", MsgIcon::None);
             return;
         }
         CBoxUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordRemoved(blocks, box)) {
+        if (!record || !record->RecordRemoved(*blocks, box)) {
             if (record)
                 m_undo.DropLast();
-            blocks.DeleteBox(box);
+            blocks->DeleteBox(box);
         }
         Modified();
         m_host.Invalidate();
@@ -207,7 +207,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
 void CTextTool::TestOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
@@ -225,7 +225,7 @@ void CTextTool::TestOcr(POINT imagePoint)
 void CTextTool::TrainOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
@@ -235,7 +235,7 @@ void CTextTool::TrainOcr(POINT imagePoint)
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
-    doc->EditCharacters(DocEditCount::NotCounted)->AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
+    doc->EditCharacters(kToolUndoEdit)->AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
 }
 
 void CTextTool::OnMouseMove(const ToolPoint &p)
@@ -270,7 +270,7 @@ void CTextTool::FinishAddBlock()
     if (IsRectEmpty(&r))
         return;
     CBoxUndo *record = m_undo.PushNew();
-    CBox *box = doc->EditTextBlocks(DocEditCount::NotCounted)->AddBox(r, -1);
+    CBox *box = doc->EditTextBlocks(kToolUndoEdit)->AddBox(r, -1);
     if (!box) {
         if (record)
             m_undo.DropLast();
@@ -288,7 +288,7 @@ void CTextTool::FinishGrouping()
         return;
     const DrawingView &view = m_host.GetDrawingView();
     BoxView found;
-    doc->EditTextBlocks(DocEditCount::NotCounted)->CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
+    doc->EditTextBlocks(kToolUndoEdit)->CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
                                        view.ClientToImagePoint(m_drag.currentPoint));
     if (found.GetCount() < 2) {
         Ui().Message(m_mode == kGroup ? "Please select two or more to group." : "Please select two or more to ungroup.",
@@ -305,7 +305,7 @@ void CTextTool::FinishGrouping()
         LinkInOrder(found);
     else
         UnlinkInOrder(found);
-    doc->EditTextBlocks(DocEditCount::NotCounted)->m_modified = TRUE;
+    doc->EditTextBlocks(kToolUndoEdit)->MarkModified();
     Modified();
 }
 
@@ -333,7 +333,7 @@ void CTextTool::Undo()
     CZelDoc *doc = Document();
     if (!doc || m_undo.IsEmpty())
         return;
-    m_undo.UndoLast(*doc->EditTextBlocks(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted));
+    m_undo.UndoLast(*doc->EditTextBlocks(kToolUndoEdit), *doc->EditLines(kToolUndoEdit));
     Modified();
     m_host.Invalidate();
 }

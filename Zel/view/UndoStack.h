@@ -45,8 +45,8 @@ template <class List, class Item> BOOL MoveItemToTail(List &from, Item *item, Li
     if (!taken)
         return FALSE;
     to.AddTail(std::move(taken));
-    to.m_modified = TRUE;
-    from.m_modified = TRUE;
+    to.MarkModified();
+    from.MarkModified();
     return TRUE;
 }
 

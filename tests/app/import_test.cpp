@@ -168,7 +168,7 @@ TEST(ImportVector, PointsBeyondTheWholeNumbers)
     EXPECT_EQ(doc.Points().GetCount(), 2);
     EXPECT_TRUE(rec.Saw("Your data may be out of range for proper display. Do you want to scale it?"));
     EXPECT_EQ(doc.Workspace().right, 4030);
-    EXPECT_EQ(doc.Lines().m_pickRadius, 50);
+    EXPECT_EQ(doc.Lines().PickRadius(), 50);
 }
 
 TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)

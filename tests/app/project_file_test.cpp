@@ -342,8 +342,8 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
 
     CZelDoc doc;
     Populate(doc);
-    doc.EditLines()->m_modified = TRUE;
-    doc.EditLayers()->m_modified = TRUE;
+    doc.EditLines()->MarkModified();
+    doc.EditLayers()->MarkModified();
     ASSERT_TRUE(doc.SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.ProjectPath(), path);
@@ -766,9 +766,9 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.SetSpareInt(6);
-    doc.EditLines()->m_modified = TRUE;
-    doc.EditTextBlocks()->m_modified = TRUE;
-    doc.EditLayers()->m_modified = TRUE;
+    doc.EditLines()->MarkModified();
+    doc.EditTextBlocks()->MarkModified();
+    doc.EditLayers()->MarkModified();
 
     auto expectUnchanged = [&](const char *what) {
         SCOPED_TRACE(what);
@@ -878,9 +878,9 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc doc;
     Populate(doc);
     doc.SetProjectPath(dir.File("map.prj"));
-    doc.EditLines()->m_modified = TRUE;
-    doc.EditTextBlocks()->m_modified = TRUE;
-    doc.EditLayers()->m_modified = TRUE;
+    doc.EditLines()->MarkModified();
+    doc.EditTextBlocks()->MarkModified();
+    doc.EditLayers()->MarkModified();
     const std::string copy = dir.File("map.PBK");
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.AutosaveProject(copy.c_str())); // over the previous copy
@@ -905,8 +905,8 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
 {
     CZelDoc doc;
     Populate(doc);
-    doc.EditNotes()->m_modified = TRUE;
-    doc.EditControlPoints()->m_modified = 1;
+    doc.EditNotes()->MarkModified();
+    doc.EditControlPoints()->MarkModified();
     CArchive out;
     doc.Serialize(out);
     EXPECT_FALSE(doc.IsProjectModified());
@@ -930,11 +930,11 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.EditHiddenLines()->m_modified = TRUE; // the hidden lists are not looked at
+    doc.EditHiddenLines()->MarkModified(); // the hidden lists are not looked at
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
-    doc.EditNotes()->m_modified = TRUE;
+    doc.EditNotes()->MarkModified();
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
@@ -953,7 +953,7 @@ TEST(ProjectFile, AskSaveProject)
     EXPECT_FALSE(doc.IsProjectModified());
 
     // Yes with a project path saves there.
-    doc.EditLayers()->m_modified = TRUE;
+    doc.EditLayers()->MarkModified();
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.AskSaveProject());

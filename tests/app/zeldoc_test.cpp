@@ -332,15 +332,21 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
         AddColouredLine(*lines, 0, 2.0f, 0);
         EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
         auto moved = std::move(lines); // a scope handed on counts once, at the end of the last holder
-        moved->m_modified = TRUE;
+        moved->MarkModified();
     }
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     EXPECT_EQ(doc.Lines().GetCount(), 2);
 
-    // A tool's own edit, which its undo records follow, is not counted.
-    doc.EditLines(DocEditCount::NotCounted)->DeleteAll();
+    // A tool's own edit, which its undo records follow, is not counted,
+    // nor is an edit that frees nothing; the flag is the editor's to mark.
+    doc.EditLines(kToolUndoEdit)->DeleteAll();
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     EXPECT_TRUE(doc.Lines().IsEmpty());
+    EXPECT_FALSE(doc.Lines().IsModified());
+    doc.EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
+    EXPECT_EQ(doc.GetChangeCount(), start + 1);
+    // A tool without a document holds an empty scope, which counts nothing.
+    EXPECT_FALSE(CDocEdit<CChainList>());
 
     doc.EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
     EXPECT_EQ(doc.GetChangeCount(), start + 2);

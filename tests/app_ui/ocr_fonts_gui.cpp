@@ -176,7 +176,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     serif.font.italic = true;
     serif.colour = RGB(200, 0, 0);
     chooser.answer = &serif;
-    doc->EditNotes()->m_modified = FALSE;
+    doc->EditNotes()->SetModified(FALSE);
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     EXPECT_EQ(doc->Notes().m_color, serif.colour);
     EXPECT_TRUE(doc->Notes().m_modified);
@@ -209,7 +209,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     // The labels' choices travel with the project.
     ASSERT_NE(doc->Points().m_labelFont, nullptr);
     EXPECT_EQ(doc->Points().m_labelFont->GetFaceName(), "DejaVu Sans Mono");
-    EXPECT_EQ(doc->Points().m_labelColor, mono.colour);
+    EXPECT_EQ(doc->Points().LabelColor(), mono.colour);
 }
 
 TEST_F(OcrFontsTest, TheFontChooserKeepsFontAndColour)

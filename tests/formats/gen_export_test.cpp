@@ -130,7 +130,7 @@ TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
     AddMappingLines(doc);
     doc.EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
     for (int method : {3, 4}) {
-        doc.EditLines()->m_modified = TRUE;
+        doc.EditLines()->MarkModified();
         ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(method)), TRUE);
         EXPECT_EQ(doc.Lines().m_modified, TRUE) << method;
     }

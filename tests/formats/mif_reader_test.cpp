@@ -478,7 +478,7 @@ TEST(MifReader, MultipointsCollectionsAndUnknownObjects)
     EXPECT_EQ(r.Line(2).GetAttribute(0), "c");
     EXPECT_EQ(r.Points(3), (MifPoints{{7, 7}, {8, 8}}));
     EXPECT_EQ(r.Line(3).m_id, 7.0f);
-    EXPECT_EQ(r.lines.m_polygonsBuilt, 1);
+    EXPECT_EQ(r.lines.PolygonsBuilt(), 1);
 
     Lists unknown;
     ReadFixture(unknown, std::string(kMifHeader) + "Spline 2\n 0 0\n 1 1\nSpline 2\n 0 0\n 1 1\n", nullptr, false);

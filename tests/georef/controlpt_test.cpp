@@ -236,7 +236,7 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     EXPECT_EQ(list.GetCount(), 3);
     EXPECT_EQ(b->m_targetY, 4.0);
 
-    list.m_modified = 0;
+    list.SetModified(0);
     list.Detach(b); // b now belongs to the caller
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.m_modified, 1);
@@ -244,7 +244,7 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     ASSERT_TRUE(list.AddExisting(b));
     EXPECT_EQ(list.IndexOf(b), 2);
 
-    list.m_modified = 0;
+    list.SetModified(0);
     list.Delete(c);
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(list.m_modified, 1);

@@ -20,7 +20,7 @@ CTfw MakeTfw(double a, double b, double c, double d, double e, double f)
 TEST(Tfw, ResetAndForwardCoefficients)
 {
     CTfw t = MakeTfw(2, 0.5, 100, -0.25, -2, 900);
-    t.m_modified = 1;
+    t.MarkModified();
     double x[3], y[3];
     ASSERT_TRUE(t.GetAffine(x, y, FALSE));
     EXPECT_EQ(x[0], 2); EXPECT_EQ(x[1], 0.5); EXPECT_EQ(x[2], 100);
@@ -86,7 +86,7 @@ TEST(Tfw, ArchiveBytesAndRoundTrip)
         EXPECT_EQ(v[i], want[i]) << i;
 
     CTfw back;
-    back.m_modified = 1;
+    back.MarkModified();
     CArchive in(b);
     back.Serialize(in);
     EXPECT_EQ(back.m_type, 3);

@@ -146,7 +146,7 @@ TEST(Utm, ControlPointTargetsConvertBothWays)
     EXPECT_EQ(ui.Messages().size(), 2u);
 
     // A conversion marks the points modified, so closing offers to save it.
-    list.m_modified = 0;
+    list.SetModified(0);
     ASSERT_TRUE(list.ConvertTargetsToUtm(kWgs84));
     EXPECT_EQ(list.m_modified, 1);
     double northing = 0, easting = 0;

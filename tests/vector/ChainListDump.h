@@ -19,7 +19,7 @@ inline std::string Dump(const CChainList &lines)
 {
     std::string out;
     Put(out, lines.m_modified);
-    Put(out, lines.m_polygonsBuilt);
+    Put(out, lines.PolygonsBuilt());
     Put(out, lines.GetCount());
     for (const CChain *c : lines) {
         Put(out, c->m_width);

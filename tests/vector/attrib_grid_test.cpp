@@ -31,7 +31,8 @@ struct GridLines {
             i++;
         }
         visible.NewChain(); // no points: not shown
-        visible.m_modified = hidden.m_modified = FALSE;
+        visible.SetModified(FALSE);
+        hidden.SetModified(FALSE);
     }
 };
 

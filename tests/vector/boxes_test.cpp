@@ -82,12 +82,12 @@ TEST(BoxList, BlocksAndDeletions)
     ASSERT_TRUE(SameRect(l.DeleteAt(l.begin()), R(0, 0, 10, 10)));
     EXPECT_TRUE(SameRect(l.DeleteAt(l.end()), R(0, 0, 0, 0)));
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     l.DeleteInRect(R(500, 500, 600, 600));
     EXPECT_TRUE(l.m_modified); // even with nothing deleted
     EXPECT_EQ(l.GetCount(), 2);
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     EXPECT_EQ(l.DetachAtPoint(P(0, 0)), nullptr);
     EXPECT_FALSE(l.m_modified);
     std::unique_ptr<CBox> taken = l.DetachAtPoint(P(100, 100));
@@ -240,7 +240,7 @@ TEST(BoxLinks, RegroupKeepAndEmpty)
     CBox *b = l.AddBox(R(12, 0, 22, 10), 0);
     a->m_next = far;
     far->m_prev = a;
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     l.Regroup(3.0f, TRUE); // single blocks only: the far link stays
     EXPECT_EQ(a->m_next, far);
     EXPECT_EQ(b->m_prev, nullptr);
@@ -622,7 +622,7 @@ TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
             }
             blocks.DeleteAt(std::prev(blocks.end()));
             CChainList out;
-            lines.m_modified = FALSE;
+            lines.SetModified(FALSE);
             const int n = lines.MoveChainsInTextBlocks(area, out, blocks, crossing);
             EXPECT_TRUE(lines.m_modified);
             EXPECT_EQ(n, out.GetCount());
@@ -656,13 +656,13 @@ TEST(ChainTextBlocks, ShrinkChainsInBoxes)
     CBoxList symbols;
     symbols.AddBox(R(10, 10, 20, 20), 0);
     symbols.AddBox(R(200, 200, 210, 210), 0);
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 50, 50), symbols), 1);
     EXPECT_TRUE(lines.m_modified);
     ASSERT_EQ(lines.GetCount(), 2);
     EXPECT_EQ(lines.GetHead()->GetCount(), 3);
     EXPECT_EQ(lines.GetHead()->GetPoint(1), CPointf(15.25f, 15.25f));
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(500, 500, 600, 600), symbols), 0);
     EXPECT_FALSE(lines.m_modified);
     EXPECT_EQ(lines.ShrinkChainsInBoxes(R(0, 0, 0, 0), symbols), 2);

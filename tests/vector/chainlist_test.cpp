@@ -28,11 +28,11 @@ std::vector<uint8_t> ListTail(uint16_t marker)
 TEST(ChainList, NewListGoldenBytes)
 {
     CChainList l;
-    EXPECT_EQ(l.m_pickRadius, 50);
-    EXPECT_EQ(l.m_currentWidth, 1);
+    EXPECT_EQ(l.PickRadius(), 50);
+    EXPECT_EQ(l.CurrentWidth(), 1);
     EXPECT_EQ(l.m_currentId, 0.0f);
     EXPECT_FALSE(l.m_modified);
-    EXPECT_EQ(l.m_idLabelFont, nullptr);
+    EXPECT_EQ(l.IdLabelFont(), nullptr);
     const std::vector<uint8_t> expected = Bytes({
         0x00, 0x00,             // no lines
         0x04, 0xD9,             // 55556
@@ -52,9 +52,9 @@ TEST(ChainList, RoundTripWithAttributeColumns)
 {
     CChainList l;
     l.m_currentId = 12.5f;
-    l.m_currentWidth = 2;
-    l.m_pickRadius = 75;
-    l.m_polygonsBuilt = 1;
+    l.SetCurrentWidth(2);
+    l.SetPickRadius(75);
+    l.SetPolygonsBuilt(1);
     l.AddAttributeColumn("name");
     l.AddAttributeColumn("class");
     for (int i = 0; i < 3; i++) {
@@ -83,9 +83,9 @@ TEST(ChainList, RoundTripWithAttributeColumns)
     ASSERT_EQ(back.GetCount(), 3);
     EXPECT_EQ(back.m_columnNames, (std::vector<std::string>{"name", "class"}));
     EXPECT_EQ(back.m_currentId, 12.5f);
-    EXPECT_EQ(back.m_currentWidth, 2);
-    EXPECT_EQ(back.m_pickRadius, 75);
-    EXPECT_EQ(back.m_polygonsBuilt, 1);
+    EXPECT_EQ(back.CurrentWidth(), 2);
+    EXPECT_EQ(back.PickRadius(), 75);
+    EXPECT_EQ(back.PolygonsBuilt(), 1);
     int i = 0;
     for (const CChain *c : back) {
         EXPECT_EQ(c->m_layer, i);
@@ -111,11 +111,11 @@ TEST(ChainList, LegacyLayouts)
     CArchive ina(oldest);
     a.Serialize(ina);
     EXPECT_EQ(ina.BytesLeft(), 0u);
-    EXPECT_EQ(a.m_legacyValue, 300.0f);
-    EXPECT_EQ(a.m_legacyFlag, 1);
+    EXPECT_EQ(a.LegacyValue(), 300.0f);
+    EXPECT_EQ(a.LegacyFlag(), 1);
     EXPECT_EQ(a.m_currentId, 7.0f);
-    EXPECT_EQ(a.m_pickRadius, 0xFFFF);
-    EXPECT_EQ(a.m_currentWidth, 4);
+    EXPECT_EQ(a.PickRadius(), 0xFFFF);
+    EXPECT_EQ(a.CurrentWidth(), 4);
     EXPECT_TRUE(a.m_columnNames.empty());
 
     // Word 55555: float fields, no column names.
@@ -127,10 +127,10 @@ TEST(ChainList, LegacyLayouts)
     CArchive inb(middle);
     b.Serialize(inb);
     EXPECT_EQ(inb.BytesLeft(), 0u);
-    EXPECT_EQ(b.m_legacyValue, 1.5f);
+    EXPECT_EQ(b.LegacyValue(), 1.5f);
     EXPECT_EQ(b.m_currentId, 8.25f);
-    EXPECT_EQ(b.m_pickRadius, 60);
-    EXPECT_EQ(b.m_currentWidth, 3);
+    EXPECT_EQ(b.PickRadius(), 60);
+    EXPECT_EQ(b.CurrentWidth(), 3);
 }
 
 TEST(ChainList, MalformedArchivesThrowWithoutLeaks)
@@ -225,7 +225,7 @@ TEST(ChainList, NewLinesAndDeletion)
     CChainList l;
     l.m_idColors.SetRange(5, 10, 0x0000FF);
     l.m_currentId = 7.9f; // truncated to 7 for the colour lookup
-    l.m_currentWidth = 4;
+    l.SetCurrentWidth(4);
     CChain *c = l.NewChain();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->m_color, 0x0000FFu);
@@ -240,7 +240,7 @@ TEST(ChainList, NewLinesAndDeletion)
     c->m_penStyle = 3;
     c->m_layer = 9;
     c->RecalcRect();
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     CChain *like = l.NewChainLike(c);
     EXPECT_EQ(like->m_penStyle, 3);
     EXPECT_EQ(like->m_layer, 9);
@@ -250,7 +250,7 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_EQ(l.NewChainLike(nullptr)->m_width, 4);
     EXPECT_EQ(l.GetCount(), 4);
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     const RECT r = l.DeleteAt(l.Find(c));
     EXPECT_EQ(r.right, 5); // the bounds, for repainting
     EXPECT_TRUE(l.m_modified);
@@ -258,7 +258,7 @@ TEST(ChainList, NewLinesAndDeletion)
     const RECT none = l.DeleteAt(l.end());
     EXPECT_TRUE(IsRectEmpty(&none));
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     CChain stranger;
     l.DeleteChain(&stranger);
     EXPECT_FALSE(l.m_modified);
@@ -266,11 +266,11 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_TRUE(l.m_modified);
     EXPECT_EQ(l.GetCount(), 2);
 
-    l.m_polygonsBuilt = 1;
+    l.SetPolygonsBuilt(1);
     l.DeleteAll();
     EXPECT_EQ(l.GetCount(), 0);
     EXPECT_FALSE(l.m_modified);
-    EXPECT_EQ(l.m_polygonsBuilt, 0);
+    EXPECT_EQ(l.PolygonsBuilt(), 0);
 }
 
 TEST(ChainList, CopyFrom)
@@ -292,7 +292,7 @@ TEST(ChainList, CopyFrom)
     EXPECT_TRUE(dst.CopyFrom(dst));
     EXPECT_EQ(dst.GetCount(), 5);
 
-    dst.m_modified = FALSE;
+    dst.SetModified(FALSE);
     EXPECT_TRUE(dst.CopyFrom(src));
     ASSERT_EQ(dst.GetCount(), 2);
     EXPECT_TRUE(dst.m_modified);
@@ -374,7 +374,7 @@ TEST(ChainList, PickRadiusForImage)
     for (const Case &c : cases) {
         CChainList l;
         l.SetPickRadiusForImage(c.w, c.h);
-        EXPECT_EQ(l.m_pickRadius, c.radius) << c.w << "x" << c.h;
+        EXPECT_EQ(l.PickRadius(), c.radius) << c.w << "x" << c.h;
     }
 }
 

@@ -100,7 +100,7 @@ TEST(IDColor, CopyAndDelete)
     FillRanges(a, {{1, 2, kRed}, {3, 4, kBlue}});
     CIDColorList b;
     FillRanges(b, {{9, 9, kGreen}});
-    b.m_modified = TRUE;
+    b.MarkModified();
     b = a;
     EXPECT_EQ(Ranges(b), Ranges(a));
     EXPECT_FALSE(b.m_modified);
@@ -110,7 +110,7 @@ TEST(IDColor, CopyAndDelete)
     EXPECT_EQ(b.GetCount(), 2);
     CIDColorList c(a);
     EXPECT_EQ(Ranges(c), Ranges(a));
-    c.m_modified = TRUE;
+    c.MarkModified();
     c.DeleteAll();
     EXPECT_EQ(c.GetCount(), 0);
     EXPECT_FALSE(c.m_modified);
@@ -121,7 +121,7 @@ TEST(IDColor, ArchiveBlock)
 {
     CIDColorList l;
     FillRanges(l, {{1, 5, kRed}, {-3, 7, 0x123456}});
-    l.m_modified = TRUE;
+    l.MarkModified();
     CArchive out;
     l.SerializeRanges(out);
     EXPECT_FALSE(l.m_modified);
@@ -133,7 +133,7 @@ TEST(IDColor, ArchiveBlock)
     // Loading appends after the ranges already held.
     CIDColorList back;
     FillRanges(back, {{100, 200, kBlue}});
-    back.m_modified = TRUE;
+    back.MarkModified();
     CArchive in(expected);
     back.SerializeRanges(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
@@ -165,7 +165,7 @@ TEST(IDColor, ColourFiles)
     EXPECT_EQ(Ranges(l), (std::vector<Range>{{1, 5, 255}, {6, 10, 65280}}));
 
     TempDir dir;
-    l.m_modified = TRUE;
+    l.MarkModified();
     ASSERT_TRUE(l.WriteClrFile(dir.File("out.clr")));
     EXPECT_FALSE(l.m_modified);
     std::vector<uint8_t> bytes;

@@ -178,7 +178,7 @@ TEST(Layer, Deletion)
     t.AddNewLayer()->m_name = "Roads";
     t.AddNewLayer()->m_name = "Roads";
     t.SetCurrentLayer("Roads"); // the first "Roads" (id 1)
-    t.m_modified = FALSE;
+    t.SetModified(FALSE);
 
     EXPECT_FALSE(t.DeleteLayerByName("0"));
     EXPECT_FALSE(t.DeleteLayerById(0));
@@ -278,7 +278,7 @@ TEST(Layer, ArchiveRoundTripAndLoading)
     ASSERT_EQ(out.GetBuffer(), expected);
 
     CLayerList back = TableWithIds({});
-    back.m_modified = TRUE;
+    back.MarkModified();
     CArchive in(expected);
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
@@ -324,7 +324,7 @@ TEST(Layer, ArchiveRoundTripAndLoading)
 TEST(Layer, TextLayerFile)
 {
     CLayerList t = TableWithIds({4, 7});
-    t.m_modified = TRUE;
+    t.MarkModified();
     ASSERT_TRUE(t.ReadLayerTextFile(Fixture("mixed.lay"), 300.0f, "Inch"));
     EXPECT_FALSE(t.m_modified);
     struct Expect {

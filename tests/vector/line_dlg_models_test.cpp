@@ -74,8 +74,8 @@ void FillFixture(CChainList &lines, CLayerList &layers)
         c->m_measuredWidth = 1 + i % 4;
         c->m_attributes = {"n" + std::to_string(i)};
     }
-    lines.m_modified = FALSE;
-    lines.m_polygonsBuilt = 1;
+    lines.SetModified(FALSE);
+    lines.SetPolygonsBuilt(1);
 }
 
 struct ApplyCase {

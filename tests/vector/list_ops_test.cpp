@@ -51,7 +51,7 @@ TEST(ListIds, RenumberOnlyUnnumbered)
     CChain *a = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
     CChain *b = AddLine(list, {{0, 0}, {1, 1}}, 0, 7.0f);
     CChain *c = AddLine(list, {{0, 0}, {1, 1}}, 0, 0.0f);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.RenumberIds(10, 5, TRUE), 2);
     EXPECT_EQ(a->m_id, 10.0f);
     EXPECT_EQ(b->m_id, 7.0f);
@@ -104,7 +104,7 @@ TEST(ListLayers, ColoursAndAssignment)
     list.ApplyLayerColors(layers, TRUE);
     EXPECT_EQ(onCurrent->m_color, layers.GetLayerColor(0));
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.SetLayerInRect(7, 0x222222, 2, Rect(-10, -10, 10, 10));
     EXPECT_EQ(onCurrent->m_layer, 7);
     EXPECT_EQ(onCurrent->m_penStyle, 2);
@@ -119,7 +119,7 @@ TEST(ListLayers, ColoursAndAssignment)
 
     onCurrent->m_measuredWidth = 3;
     onOne->m_measuredWidth = 6;
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.SetLayerByMeasuredWidth(2.5f, 3.0f, 9, 0x444444), 1);
     EXPECT_EQ(onCurrent->m_layer, 9);
     EXPECT_EQ(onOne->m_layer, 8);
@@ -131,7 +131,7 @@ TEST(ListCleanUp, CloseAndStraightness)
     CChainList list;
     CChain *nearlyClosed = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0.5f, 0.5f}});
     CChain *open = AddLine(list, {{0, 0}, {10, 0}, {10, 10}, {0, 9}});
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.CloseChains(1.0f), 1);
     EXPECT_EQ(nearlyClosed->GetLastPoint(), CPointf(0, 0));
     EXPECT_EQ(open->GetCount(), 4);
@@ -140,11 +140,11 @@ TEST(ListCleanUp, CloseAndStraightness)
     CChainList lines;
     AddLine(lines, {{3, 3}});                           // r² 0
     CChain *diagonal = AddLine(lines, {{0, 0}, {1, 1}, {2, 2}}); // r² 1
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 1);
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{diagonal}));
     EXPECT_TRUE(lines.m_modified);
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 0);
     EXPECT_FALSE(lines.m_modified);
     EXPECT_EQ(lines.DeleteChainsByStraightness(FALSE, 0.9), 1);
@@ -177,7 +177,7 @@ TEST(ListCleanUp, DuplicatesMatchBruteForce)
             if (!dup)
                 expected.push_back(before[i]);
         }
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         const int deleted = list.DeleteDuplicates();
         EXPECT_EQ(deleted, static_cast<int>(before.size() - expected.size()));
         EXPECT_GT(deleted, 0);
@@ -198,12 +198,12 @@ TEST(ListCleanUp, NegativeAreaAndShortLines)
     CChain *shortLine = AddLine(lines, {{0, 0}, {3, 4}}); // 5
     CChain *longLine = AddLine(lines, {{0, 0}, {6, 8}});  // 10
     CChainList out;
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.RemoveShortChains(6, &out), 1);
     EXPECT_EQ(Lines(out), (std::vector<CChain *>{shortLine}));
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{longLine}));
     EXPECT_TRUE(lines.m_modified);
-    lines.m_modified = FALSE;
+    lines.SetModified(FALSE);
     EXPECT_EQ(lines.RemoveShortChains(10, nullptr), 0); // 10 is not below 10
     EXPECT_FALSE(lines.m_modified);
     EXPECT_EQ(lines.RemoveShortChains(11, nullptr), 1);
@@ -245,7 +245,7 @@ TEST(ListCleanUp, RemoveChainsModes)
         crit.high = c.high;
         crit.mode = c.mode;
         crit.area = c.area;
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         list.RemoveChains(crit);
         std::vector<CChain *> expected;
         for (int k : c.kept)
@@ -259,7 +259,7 @@ TEST(ListTransforms, FlipsAndSwap)
 {
     CChainList list;
     CChain *c = AddLine(list, {{10, 5}, {20.5f, 40}});
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.FlipHorizontal(Rect(0, 0, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 5}, {79.5f, 40}}));
     EXPECT_TRUE(list.m_modified);
@@ -270,7 +270,7 @@ TEST(ListTransforms, FlipsAndSwap)
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{45, 90}, {10, 79.5f}}));
     EXPECT_EQ(c->m_bounds.top, 79);
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.Offset(1, 2);
     EXPECT_EQ(c->At(0), CPointf(46, 92));
     list.OffsetAndScale(6, 2, 0.5f, 2.0f);
@@ -359,7 +359,7 @@ TEST(ListWarp, BilinearLandsOnTheWarpedImage)
     CChainList list;
     CChain *c = AddLine(list, {{10, 20}, {150.5f, 80.25f}, {0, 0}});
     const std::vector<CPointf> before = c->Points();
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     ASSERT_TRUE(list.Warp(*image, pts, FALSE));
     EXPECT_FALSE(list.m_modified);
     for (size_t i = 0; i < before.size(); i++) {

@@ -89,7 +89,7 @@ TEST(NoteList, DeletionsAndLayers)
     l.AddNote(Rect(0, 0, 10, 10), "a")->m_layer = 1;
     l.AddNote(Rect(20, 0, 30, 10), "b")->m_layer = 2;
     l.AddNote(Rect(40, 0, 50, 10), "c")->m_layer = 1;
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
 
     ExpectRect(l.DeleteAt(l.end()), 0, 0, 0, 0);
     l.SetLayerInRect(5, Rect(25, 5, 45, 6)); // meets b and c
@@ -104,7 +104,7 @@ TEST(NoteList, DeletionsAndLayers)
     EXPECT_EQ((*std::next(l.begin(), 3))->m_layer, 7);
     EXPECT_EQ((*std::next(l.begin(), 4))->m_text, "c");
 
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     l.CopyLayerNotes(7, 8, FALSE);
     EXPECT_FALSE(l.m_modified);
     l.DeleteNotesOfLayer(8);
@@ -160,7 +160,7 @@ TEST(NoteList, Geometry)
         CNote *n = l.AddNote(Rect(10, 5, 30, 15), "t");
         n->m_layer = 4;
         n->m_angle = 30;
-        l.m_modified = FALSE;
+        l.SetModified(FALSE);
         c.op(l);
         RECT got = n->m_rect;
         if (std::string(c.name) == "rotate 180") {
@@ -394,7 +394,7 @@ TEST_F(NtsFiles, PixelRoundTrip)
     CNoteList l;
     l.AddNote(Rect(1, 2, 30, 40), "first note");
     l.AddNote(Rect(-5, 6, 7, 8), "two\nlines");
-    l.m_modified = FALSE;
+    l.SetModified(FALSE);
     const std::string path = dir.File("w.nts");
     ASSERT_TRUE(l.WriteNtsFile(path.c_str()));
     EXPECT_FALSE(l.m_modified);

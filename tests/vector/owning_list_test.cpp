@@ -137,7 +137,7 @@ TEST(LayerItems, VisibilityMovesByLayerAndKeepsOrder)
     CPtList shown, hidden;
     for (int i = 0; i < 6; i++)
         shown.AddPoint(static_cast<float>(i), 0, 0, 1, 0)->layer = i % 2 ? hiddenId : shownId;
-    shown.m_modified = FALSE;
+    shown.SetModified(FALSE);
     ApplyLayerVisibilityTo(shown, hidden, layers);
     auto xs = [](const CPtList &l) {
         std::vector<float> v;

@@ -129,7 +129,7 @@ TEST(Pick, BoundsDecideTheCandidatesNotTheDistance)
     EXPECT_EQ(far.FindNearestChain(p), nullptr);
     EXPECT_EQ(far.FindNearestPosition(p), far.end());
 
-    list.m_pickRadius = 10;
+    list.SetPickRadius(10);
     EXPECT_EQ(list.FindNearestChain(p), nullptr);
 }
 
@@ -216,7 +216,7 @@ TEST(Select, ByRectangle)
     EXPECT_TRUE(taken.IsEmpty());
 
     CChainList moved;
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.MoveChainsInRect(Rect(0, 0, 0, 0), moved, TRUE), 0);
     EXPECT_FALSE(list.m_modified);
     EXPECT_EQ(list.MoveChainsInRect(r, moved, FALSE), 4); // crossing or inside
@@ -253,7 +253,7 @@ TEST(Select, DeleteByClosure)
         AddLine(list, {{0, 0}, {10, 10}});
         AddLine(list, {{100, 100}, {110, 100}, {110, 110}, {100, 100}});
         AddLine(list, {{100, 100}, {110, 110}, {100, 120}});
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         EXPECT_EQ(list.DeleteChainsByClosure(c.rect, c.open, c.closed), c.deleted);
         EXPECT_EQ(list.GetCount(), 4 - c.deleted);
         EXPECT_TRUE(list.m_modified);
@@ -268,7 +268,7 @@ TEST(Select, DeleteNodesInRectKeepsAnUndoRecord)
     CChain *away = AddLine(list, {{200, 200}, {210, 210}});
     CChainList copies, removed;
     ChainView changed;
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, nullptr, &removed), 0);
     EXPECT_FALSE(list.m_modified);
 
@@ -319,7 +319,7 @@ TEST(Select, ByLayerAndId)
     CChain *a = AddLine(list, {{0, 0}, {1, 1}}, 1, 3.0f);
     CChain *b = AddLine(list, {{0, 0}, {2, 2}}, 2, 3.5f);
     CChain *c = AddLine(list, {{0, 0}, {3, 3}}, 1, 2.0f);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
 
     ChainView borrowed;
     list.GetLayerChains(1, borrowed);
@@ -340,7 +340,7 @@ TEST(Select, ByLayerAndId)
     EXPECT_EQ(all[4]->m_color, 0x654321u);
 
     CChainList moved;
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.MoveLayerChains(5, moved);
     EXPECT_EQ(moved.GetCount(), 2);
     EXPECT_EQ(list.GetCount(), 3);
@@ -374,7 +374,7 @@ TEST(Select, ChainsCrossingASegmentInOrder)
     EXPECT_EQ(picked.GetAt(4), nullptr);
 
     list.m_idColors.SetRange(0, 100, 0x0000FF);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     picked.RenumberIds(10.5f, 2.0f);
     EXPECT_EQ(nearA->m_id, 10.5f);
     EXPECT_EQ(nearB->m_id, 12.5f);

@@ -96,8 +96,8 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         const std::string path = dir.File("p.pnt");
         WriteFileBytes(path, c.text);
         CPtList plain;
-        plain.m_symbolSize = 4;
-        plain.m_modified = TRUE;
+        plain.SetSymbolSize(4);
+        plain.MarkModified();
         EXPECT_TRUE(plain.ReadPntFile(path.c_str())) << c.name;
         EXPECT_EQ(Points(plain), c.plain) << c.name;
         EXPECT_FALSE(plain.m_modified) << c.name;

@@ -32,12 +32,12 @@ TEST(PtList, NewListDefaults)
 {
     CPtList list;
     EXPECT_EQ(list.m_currentId, 0.0f);
-    EXPECT_EQ(list.m_idStep, 0.0f);
-    EXPECT_EQ(list.m_autoIncrement, 0);
-    EXPECT_EQ(list.m_symbolSize, 11);
+    EXPECT_EQ(list.IdStep(), 0.0f);
+    EXPECT_EQ(list.AutoIncrement(), 0);
+    EXPECT_EQ(list.SymbolSize(), 11);
     EXPECT_EQ(list.m_color, 0x0000FFu);
     EXPECT_FALSE(list.m_labelFont);
-    EXPECT_EQ(list.m_labelColor, 0u);
+    EXPECT_EQ(list.LabelColor(), 0u);
     EXPECT_FALSE(list.m_modified);
     ASSERT_EQ(list.m_idColors.GetCount(), 1);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_from, 0);
@@ -50,7 +50,7 @@ TEST(PtList, NewListDefaults)
 TEST(PtList, AddingPoints)
 {
     CPtList list;
-    list.m_symbolSize = 5;
+    list.SetSymbolSize(5);
     list.m_color = 0x123456;
     PtItem *p = list.AddPoint(1.5f, 2.5f, 7.0f, 9, 0xABCDEF);
     ASSERT_NE(p, nullptr);
@@ -82,17 +82,17 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
 {
     CPtList list;
     list.m_currentId = 10.0f;
-    list.m_idStep = 2.5f;
-    list.m_autoIncrement = 1;
+    list.SetIdStep(2.5f);
+    list.SetAutoIncrement(1);
     list.AddPointWithCurrentId(0, 0);
     list.AddPointWithCurrentId(1, 1);
     EXPECT_EQ(PointIds(list), (std::vector<float>{12.5f, 15.0f}));
     EXPECT_EQ(list.GetHead()->color, list.m_color);
-    EXPECT_EQ(list.GetHead()->symbolSize, list.m_symbolSize);
+    EXPECT_EQ(list.GetHead()->symbolSize, list.SymbolSize());
 
     CPtList off;
     off.m_currentId = 10.0f;
-    off.m_idStep = 2.5f;
+    off.SetIdStep(2.5f);
     off.AddPointWithCurrentId(0, 0);
     off.AddPointWithCurrentId(1, 1);
     EXPECT_EQ(PointIds(off), (std::vector<float>{10.0f, 10.0f}));
@@ -102,7 +102,7 @@ TEST(PtList, AddPointOutOfMemoryLeavesTheListAsItWas)
 {
     CPtList list;
     list.AddPoint(1, 1, 1, 11, 0);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     {
         InjectNewFailure fail(1);
         EXPECT_EQ(list.AddPoint(2, 2, 2, 11, 0), nullptr);
@@ -116,7 +116,7 @@ TEST(PtList, RenumberIds)
     CPtList list;
     for (float id : {0.0f, 7.0f, 0.0f})
         list.AddPoint(0, 0, id, 11, 0);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(list.RenumberIds(100, 10, TRUE), 2);
     EXPECT_EQ(PointIds(list), (std::vector<float>{100, 7, 110}));
     EXPECT_TRUE(list.m_modified);
@@ -146,7 +146,7 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     EXPECT_EQ(list.FindNearestPoint(CPointf(0, 0)), a);
     EXPECT_EQ(list.FindNearestPoint(CPointf(31, -7)), c);
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     POINT at = list.DeleteNearestPoint(CPointf(31, -7));
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, -7); // truncated toward zero
@@ -202,7 +202,7 @@ TEST(PtList, RectangleTestsUseRoundedPositionsAndExcludeRightAndBottom)
 
     CPtList other;
     other.AddPoint(0, 0, 99, 11, 0);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.MovePointsInRect(rect, other);
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_TRUE(list.m_modified);
@@ -233,7 +233,7 @@ TEST(PtList, LayersAndColours)
     list.SetLayerColor(77, 0x333333);
     EXPECT_EQ(list.GetTail()->color, 0x333333u);
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.SetLayerInRect(5, RECT{0, 0, 0, 0});
     for (const PtItem *p : list)
         EXPECT_EQ(p->layer, 5);
@@ -253,7 +253,7 @@ TEST(PtList, CopyAndMoveLayerPoints)
     third->layer = 2;
     third->attributes = {"kept"};
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.CopyLayerPoints(2, 9, 0x0000AA, TRUE);
     ASSERT_EQ(list.GetCount(), 5);
     EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2, 3, 1, 3}));
@@ -266,7 +266,7 @@ TEST(PtList, CopyAndMoveLayerPoints)
     EXPECT_TRUE(list.m_modified);
 
     // Moving marks the list modified too, so that closing asks to save.
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.CopyLayerPoints(3, 8, 0x00BB00, FALSE);
     EXPECT_EQ(list.GetCount(), 5);
     EXPECT_EQ((*std::next(list.begin()))->layer, 8);
@@ -300,7 +300,7 @@ TEST(PtList, FlipsSwapAndOffset)
     list.SwapXY();
     EXPECT_EQ(Pos(list.GetHead()), CPointf(3.25f, 10.5f));
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.OffsetAndScale(1.25f, 0.5f, 2.0f, -1.0f);
     EXPECT_EQ(Pos(list.GetHead()), CPointf(4.0f, -10.0f));
     EXPECT_FALSE(list.m_modified);
@@ -362,7 +362,7 @@ TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
     CPtList list;
     list.AddPoint(30.0f, 40.0f, 0, 11, 0);
     list.AddPoint(0.5f, 12.25f, 0, 11, 0);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     ASSERT_TRUE(list.Warp(*image, cps, FALSE));
     EXPECT_TRUE(list.m_modified);
     EXPECT_NEAR(list.GetHead()->x, 102.25 - 10.0, 1e-3);
@@ -393,7 +393,7 @@ TEST(PtList, WarpTriangulatedAndWarpWithoutEnoughControlPoints)
     CControlPtList two;
     two.AddNew();
     two.AddNew()->m_sourceX = 5;
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_FALSE(list.Warp(*image, two, FALSE));
     EXPECT_FALSE(list.Warp(*image, two, TRUE));
     EXPECT_NEAR(list.GetHead()->x, 60.5, 1e-3);
@@ -405,7 +405,7 @@ TEST(PtList, AttributeColumns)
     CPtList list;
     PtItem *p = list.AddPoint(0, 0, 0, 11, 0);
     PtItem *q = list.AddPoint(0, 0, 0, 11, 0);
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.AddAttributeColumn("Name");
     list.AddAttributeColumn("Kind");
     EXPECT_TRUE(list.m_modified);
@@ -418,7 +418,7 @@ TEST(PtList, AttributeColumns)
     EXPECT_EQ(p->GetAttribute(-1), "");
     EXPECT_EQ(p->GetAttribute(7), "");
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     list.RemoveAttributeColumn(0);
     EXPECT_TRUE(list.m_modified);
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Kind"}));
@@ -545,7 +545,7 @@ TEST(PtDraw, InvertedForPrintAndScaled)
 TEST(PtDraw, ListDrawsLabelsInItsFontAndColour)
 {
     CPtList list;
-    list.m_labelColor = 0x445566;
+    list.SetLabelColor(0x445566);
     FontSpec spec;
     spec.face = "Courier New";
     spec.height = 18;
@@ -671,11 +671,11 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     CPtList list;
     LoadAllBytes(list, bytes);
     EXPECT_EQ(list.m_currentId, 5.5f);
-    EXPECT_EQ(list.m_idStep, 1.25f);
-    EXPECT_EQ(list.m_autoIncrement, 1);
-    EXPECT_EQ(list.m_symbolSize, 7);
+    EXPECT_EQ(list.IdStep(), 1.25f);
+    EXPECT_EQ(list.AutoIncrement(), 1);
+    EXPECT_EQ(list.SymbolSize(), 7);
     EXPECT_EQ(list.m_color, 0x00ABCDEFu);
-    EXPECT_EQ(list.m_labelColor, 0x00112233u);
+    EXPECT_EQ(list.LabelColor(), 0x00112233u);
     ASSERT_TRUE(list.m_labelFont);
     const FontSpec font = list.GetLabelFontSpec();
     EXPECT_EQ(font.face, "Courier New");
@@ -694,7 +694,7 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Name", "Kind"}));
     EXPECT_TRUE(list.m_modified);
 
-    list.m_modified = FALSE;
+    list.SetModified(FALSE);
     EXPECT_EQ(StoreToBytes(list), bytes);
     EXPECT_FALSE(list.m_modified);
 }
@@ -713,8 +713,8 @@ TEST(PtListArchive, OlderForms)
     CPtList oldest;
     LoadAllBytes(oldest, Record(Form::Oldest));
     EXPECT_EQ(oldest.m_currentId, 42.0f);
-    EXPECT_EQ(oldest.m_idStep, 3.0f);
-    EXPECT_EQ(oldest.m_symbolSize, 7);
+    EXPECT_EQ(oldest.IdStep(), 3.0f);
+    EXPECT_EQ(oldest.SymbolSize(), 7);
     ASSERT_EQ(oldest.GetCount(), 2);
     EXPECT_EQ(oldest.GetHead()->id, 12.0f); // stored as the integer 12
     EXPECT_EQ(oldest.GetTail()->id, -3.0f);
@@ -740,7 +740,7 @@ TEST(PtListArchive, EachPointKeepsItsOwnSymbolSize)
     PutStrings(b, {});
     CPtList list;
     LoadAllBytes(list, b);
-    EXPECT_EQ(list.m_symbolSize, 7);
+    EXPECT_EQ(list.SymbolSize(), 7);
     EXPECT_EQ(list.GetHead()->symbolSize, 9);
     EXPECT_EQ(list.GetTail()->symbolSize, 3);
     EXPECT_FALSE(list.m_labelFont);
@@ -751,7 +751,7 @@ TEST(PtListArchive, LongFontBlockKeeps60BytesAndFaceNamesAreBounded)
 {
     CPtList list;
     LoadAllBytes(list, Record(Form::Newest, 64));
-    EXPECT_EQ(list.m_labelColor, 0x00112233u); // the 4 extra bytes were passed over
+    EXPECT_EQ(list.LabelColor(), 0x00112233u); // the 4 extra bytes were passed over
     EXPECT_EQ(list.GetCount(), 2);
     EXPECT_EQ(StoreToBytes(list), Record(Form::Newest, 60));
 
@@ -772,7 +772,7 @@ TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
         CPtList list;
         list.AddPoint(9, 9, 9, 11, 0);
         list.m_currentId = 77.0f;
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         CArchive ar(full.data(), n);
         EXPECT_THROW(list.Serialize(ar), CArchiveException) << "prefix of " << n << " bytes";
         EXPECT_EQ(list.GetCount(), 1);
@@ -802,7 +802,7 @@ TEST(PtListArchive, EmptyListAndClassTag)
     const std::vector<uint8_t> b = StoreToBytes(list);
     CPtList back;
     back.AddPoint(1, 1, 1, 11, 0);
-    back.m_modified = FALSE;
+    back.SetModified(FALSE);
     LoadAllBytes(back, b);
     EXPECT_EQ(back.GetCount(), 1); // loading appends
     EXPECT_FALSE(back.m_modified); // no point was read
@@ -852,7 +852,7 @@ TEST(PtList, ApplyNotesTable)
         CNoteList notes;
         for (const NoteSpec &n : c.notes)
             notes.AddNote(n.rect, n.text);
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         list.ApplyNotes(notes);
         EXPECT_EQ(list.GetHead()->id, c.id) << c.name;
         EXPECT_TRUE(list.m_modified) << c.name;

@@ -171,7 +171,7 @@ TEST(PolygonBuild, ChainListEntryTakesTheLayerAndTheRest)
     EXPECT_TRUE(doc.IsEmpty());
     ASSERT_EQ(result.GetCount(), 3);
     EXPECT_EQ(result.GetTail(), other);
-    EXPECT_TRUE(result.m_polygonsBuilt);
+    EXPECT_TRUE(result.PolygonsBuilt());
 }
 
 TEST(PolygonBuild, FailureLeavesBothListsAsTheyWere)

@@ -114,7 +114,7 @@ TEST_F(PolygonDlgTest, ApplyPutsOnePolygonOnANewLayerOnceAndOkKeepsIt)
     EXPECT_EQ(polygon->GetPoint(0), polygon->GetPoint(4));
     EXPECT_GE(SignedArea(*polygon), 0.0);
     EXPECT_DOUBLE_EQ(std::abs(SignedArea(*polygon)), 6000.0);
-    EXPECT_EQ(lines.m_polygonsBuilt, 1);
+    EXPECT_EQ(lines.PolygonsBuilt(), 1);
     EXPECT_NE(Dump(lines), before);
 
     // Apply again and OK build nothing more.
@@ -129,8 +129,8 @@ TEST_F(PolygonDlgTest, CancelAfterApplyGivesBackTheLinesAndTheLayers)
 {
     AddRectangle(lines, 10, 10);
     AddRectangle(lines, 200, 10);
-    lines.m_modified = FALSE;
-    layers.m_modified = FALSE;
+    lines.SetModified(FALSE);
+    layers.SetModified(FALSE);
     const std::string before = Dump(lines);
 
     CPolygonDlg dlg(lines, layers);
@@ -191,7 +191,7 @@ TEST_F(PolygonDlgTest, OkBuildsWithTheOptionsRead)
         ASSERT_TRUE(dlg.PressOk(Typed(dlg, c.typed)));
         EXPECT_EQ(list.GetCount() - 4, c.polygons);
         EXPECT_EQ(table.GetCount(), 2);
-        EXPECT_EQ(list.m_polygonsBuilt, 1);
+        EXPECT_EQ(list.PolygonsBuilt(), 1);
         for (const CChain *p : list) {
             if (p->m_layer != 0) {
                 EXPECT_DOUBLE_EQ(std::abs(SignedArea(*p)), 6000.0);

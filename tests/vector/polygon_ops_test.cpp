@@ -36,7 +36,7 @@ TEST(PolygonOps, LineAndContourPolygonConvertBothWays)
     EXPECT_EQ(poly.contours[0].vertices[2].y, 9.25);
 
     CChainList list;
-    list.m_currentWidth = 4;
+    list.SetCurrentWidth(4);
     ASSERT_TRUE(AddFromContourPolygon(list, poly));
     ASSERT_EQ(list.GetCount(), 1);
     const CChain *back = list.GetHead();
@@ -101,7 +101,7 @@ TEST(PolygonOps, ListIsReplacedByThePiecesOfItsClosedLines)
     AddSquare(list, 300, 300, 5);                       // outside: gone
     AddRing(list, {{1, 1}, {5, 5}, {9, 1}}, false);     // open: gone
     auto frame = MakeChain({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
-    list.m_modified = TRUE;
+    list.MarkModified();
     ASSERT_TRUE(ClipToPolygon(list, *frame));
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_DOUBLE_EQ(list.GetHead()->GetArea(), 400.0);

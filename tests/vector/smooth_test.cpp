@@ -346,7 +346,7 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
         }
         near->RecalcRect();
         far->RecalcRect();
-        list.m_modified = FALSE;
+        list.SetModified(FALSE);
         RECT r;
         SetRect(&r, 0, 0, 20, 20);
         if (mode == 0)

@@ -67,7 +67,7 @@ TEST_F(OcrDlgModelTest, OpensOnTheSetsCharactersAndNotes)
 TEST_F(OcrDlgModelTest, DeleteNeedsASelectedCharacter)
 {
     COcrDlgModel model(SetOf(set, {'a', 'b', 'c'}, ""));
-    set.m_modified = FALSE;
+    set.SetModified(FALSE);
     // No selection, and a selection past the set's end (the set shrank).
     for (int selected : {-1, 3, 7}) {
         EXPECT_FALSE(model.Delete(selected)) << selected;

@@ -199,7 +199,7 @@ TEST(CharRecognize, Cases)
     EXPECT_EQ(set.Recognize(bigger), -1);
     EXPECT_EQ(set.Recognize(CChar()), -1);
 
-    set.m_modified = FALSE;
+    set.SetModified(FALSE);
     set.DeleteAt(7);
     EXPECT_FALSE(set.m_modified);
     set.DeleteAt(0);

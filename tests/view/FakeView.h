@@ -35,7 +35,7 @@ public:
     BOOL UseEndColor() const override { return endColourOn; }
     COLORREF GetNodeColor() const override { return nodeColour; }
     COLORREF GetEndColor() const override { return endColour; }
-    CLayerList *GetLayers() const override { return const_cast<CLayerList *>(&layers); }
+    const CLayerList *GetLayers() const override { return &layers; }
     DrawContext *BeginWindowDrawing() override
     {
         if (!windowAvailable)

@@ -151,8 +151,8 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
     CLayer *layer = doc.EditLayers()->AddNewLayer();
     doc.EditLayers()->SetCurrentLayer(layer->m_name);
     doc.EditPoints()->m_currentId = 10.0f;
-    doc.EditPoints()->m_idStep = 5.0f;
-    doc.EditPoints()->m_autoIncrement = 1;
+    doc.EditPoints()->SetIdStep(5.0f);
+    doc.EditPoints()->SetAutoIncrement(1);
     CTool *tool = router.SetTool(kToolPoints);
     ASSERT_EQ(tool->GetType(), 3);
     EXPECT_EQ(tool->GetCursor(), kCursorCross);
@@ -199,8 +199,8 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
     for (float x : {0.0f, 100.0f, 200.0f})
         doc.EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
     doc.EditPoints()->m_currentId = 100.0f;
-    doc.EditPoints()->m_idStep = 2.0f;
-    doc.EditPoints()->m_autoIncrement = 1;
+    doc.EditPoints()->SetIdStep(2.0f);
+    doc.EditPoints()->SetAutoIncrement(1);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_ASSIGN_ID);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
@@ -298,7 +298,7 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     doc.EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
     doc.EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
     doc.EditPoints()->m_currentId = 4.0f;
-    doc.EditPoints()->m_idStep = 3.0f;
+    doc.EditPoints()->SetIdStep(3.0f);
     router.SetTool(kToolPoints);
 
     // Cancelled: nothing changes, the mode stays New.
@@ -313,15 +313,15 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     dialogs.currentId = CCurrentIdModel{8.0f, FALSE, 9.0f};
     router.Command(ID_POINT_SET_ID);
     EXPECT_FLOAT_EQ(doc.Points().m_currentId, 8.0f);
-    EXPECT_FLOAT_EQ(doc.Points().m_idStep, 3.0f);
+    EXPECT_FLOAT_EQ(doc.Points().IdStep(), 3.0f);
     EXPECT_EQ(doc.Points().m_color, doc.Points().GetIdColor(8));
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kAssignId);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
 
     dialogs.currentId = CCurrentIdModel{8.0f, TRUE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_EQ(doc.Points().m_autoIncrement, 1);
-    EXPECT_FLOAT_EQ(doc.Points().m_idStep, 9.0f);
+    EXPECT_EQ(doc.Points().AutoIncrement(), 1);
+    EXPECT_FLOAT_EQ(doc.Points().IdStep(), 9.0f);
 
     // With a selection and Yes the points inside get the current ID.
     router.Command(ID_POINT_NEW);

@@ -107,7 +107,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     EXPECT_GT(doc.GetChangeCount(), changes);
     EXPECT_TRUE(doc.Lines().m_modified);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.Lines().m_polygonsBuilt, 1);
+    EXPECT_EQ(doc.Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 
     // A point in each square: Label Polygons gives the closed lines their

@@ -43,7 +43,7 @@ BOOL CLayerBox::Fill(CZelDoc *doc)
     if (!doc)
         return FALSE;
     clear();
-    CLayerList &layers = *doc->EditLayers(DocEditCount::NotCounted);
+    const CLayerList &layers = doc->Layers();
     for (int i = 0; i < layers.GetCount(); i++)
         if (layers.GetAt(i).IsOn())
             addItem(QString::fromStdString(layers.GetAt(i).m_name));

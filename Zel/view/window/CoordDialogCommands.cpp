@@ -6,10 +6,11 @@
 
 namespace {
 
-CControlPtList *ControlPoints(CZelView &view)
+// The control points whose targets the dialog converts, for as long as it
+// is open. Converted targets free nothing a tool points to.
+CDocEdit<CControlPtList> ControlPoints(CZelDoc *doc)
 {
-    CZelDoc *doc = view.GetDocument();
-    return doc ? &*doc->EditControlPoints(DocEditCount::NotCounted) : nullptr;
+    return doc ? doc->EditControlPoints(DocEditCount::NotCounted) : CDocEdit<CControlPtList>();
 }
 
 void OnUtmConvert(CZelView &view)
@@ -20,7 +21,8 @@ void OnUtmConvert(CZelView &view)
     // document's afterwards.
     CZelDoc *doc = view.GetDocument();
     std::string coordSys = doc ? doc->CoordSys() : std::string();
-    CUtmLLDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
+    const auto points = ControlPoints(doc);
+    CUtmLLDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
     if (doc)
         doc->SetCoordSys(coordSys);
@@ -32,7 +34,8 @@ void OnStatePlaneConvert(CZelView &view)
         return;
     CZelDoc *doc = view.GetDocument();
     std::string coordSys = doc ? doc->CoordSys() : std::string();
-    CStatePlaneDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
+    const auto points = ControlPoints(doc);
+    CStatePlaneDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
     if (doc)
         doc->SetCoordSys(coordSys);

@@ -98,11 +98,10 @@ void RegisterLabelFontCommands(CZelView &view)
         {[](const CZelDoc &doc) { return !doc.Lines().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
              const CChainList &lines = doc.Lines();
-             return CLabelFontChoice{lines.m_idLabelFont ? *lines.m_idLabelFont : FontSpec(), lines.m_idLabelColor};
+             return CLabelFontChoice{lines.IdLabelFont() ? *lines.IdLabelFont() : FontSpec(), lines.IdLabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             doc.EditLines(DocEditCount::NotCounted)->m_idLabelFont = std::make_unique<FontSpec>(choice.font);
-             doc.EditLines(DocEditCount::NotCounted)->m_idLabelColor = choice.colour;
+             doc.EditLines(DocEditCount::NotCounted)->SetIdLabelFont(choice.font, choice.colour);
          },
          [](const DisplayOptions &o) { return o.lineIds != 0; }});
     // The point and note fonts are saved with the project: a new choice
@@ -111,29 +110,29 @@ void RegisterLabelFontCommands(CZelView &view)
         view, ID_VIEW_FONT_POINT_IDS,
         {[](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().m_labelColor};
+             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().LabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditPoints(DocEditCount::NotCounted)->m_labelFont, choice.font);
-             doc.EditPoints(DocEditCount::NotCounted)->m_labelColor = choice.colour;
-             doc.EditPoints(DocEditCount::NotCounted)->m_modified = TRUE;
+             doc.EditPoints(DocEditCount::NotCounted)->SetLabelColor(choice.colour);
+             doc.EditPoints(DocEditCount::NotCounted)->MarkModified();
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_NOTES,
         {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &v) {
-             CNoteList &notes = *doc.EditNotes(DocEditCount::NotCounted);
+             const auto notes = doc.EditNotes(DocEditCount::NotCounted);
              // The chooser always opens on a font: without one yet, the
              // view's own.
-             if (!notes.m_font)
-                 StoreFont(notes.m_font, FontSpecOfQFont(v.font()));
-             return CLabelFontChoice{notes.m_font->ToFontSpec(), notes.m_color};
+             if (!notes->m_font)
+                 StoreFont(notes->m_font, FontSpecOfQFont(v.font()));
+             return CLabelFontChoice{notes->m_font->ToFontSpec(), notes->m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
              StoreFont(doc.EditNotes(DocEditCount::NotCounted)->m_font, choice.font);
              doc.EditNotes(DocEditCount::NotCounted)->m_color = choice.colour;
-             doc.EditNotes(DocEditCount::NotCounted)->m_modified = TRUE;
+             doc.EditNotes(DocEditCount::NotCounted)->MarkModified();
          },
          [](const DisplayOptions &o) { return o.notes != 0; }});
 }

@@ -12,8 +12,10 @@ void OnAdjustOrientation(CZelView &view)
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
     // The lists are edited in place; m_onChanged counts each change.
-    CFlipDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), &*doc->EditPoints(DocEditCount::NotCounted),
-                        &*doc->EditNotes(DocEditCount::NotCounted), doc->Workspace());
+    const auto lines = doc->EditLines(DocEditCount::NotCounted);
+    const auto points = doc->EditPoints(DocEditCount::NotCounted);
+    const auto notes = doc->EditNotes(DocEditCount::NotCounted);
+    CFlipDlgModel model(&*lines, &*points, &*notes, doc->Workspace());
     CZelView *v = &view;
     model.m_onChanged = [v, doc](int kinds) {
         // The line editor's undo records and picks hold coordinates from

@@ -25,7 +25,8 @@ void OnLayerDefine(CZelView &view)
 {
     if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
-    CLayerManModel model(MakeLayerDocument(view));
+    const CLayerDialogEdits edits(view);
+    CLayerManModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerMan(view, model);
 }
 
@@ -33,7 +34,8 @@ void OnLayerManipulate(CZelView &view)
 {
     if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
-    CLayerOpModel model(MakeLayerDocument(view));
+    const CLayerDialogEdits edits(view);
+    CLayerOpModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerOp(view, model);
 }
 
@@ -56,7 +58,8 @@ void OnLineColorById(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
-    CClrIDDlgModel model(&*doc->EditLines(DocEditCount::NotCounted), doc->Layers().GetCurrentLayerId());
+    const auto lines = doc->EditLines(DocEditCount::NotCounted);
+    CClrIDDlgModel model(&*lines, doc->Layers().GetCurrentLayerId());
     if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
     else
@@ -78,7 +81,7 @@ void OnPointColorById(CZelView &view)
         return;
     model.Commit();
     doc->EditPoints(DocEditCount::NotCounted)->m_idColors = model.Ranges();
-    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.m_modified = TRUE;
+    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.MarkModified();
     doc->EditPoints(DocEditCount::NotCounted)->ApplyIdColors();
     view.Invalidate();
 }
@@ -154,21 +157,41 @@ void OnAttributes(CZelView &view, unsigned mode)
     OpenAttributeDialog(view, mode == kToolLineAttributes, nullptr);
 }
 
+// The attribute grid over the document's visible and hidden lists (or
+// points), holding the document's edit of both while the window is open.
+// Attribute values free nothing a tool points to: not counted.
+template <class List> struct CListEditPair {
+    CDocEdit<List> shown, hidden;
+};
+template <class List> class CDocAttribGridModel : private CListEditPair<List>, public CAttribGridModel {
+public:
+    CDocAttribGridModel(CDocEdit<List> shown, CDocEdit<List> hidden)
+        : CListEditPair<List>{std::move(shown), std::move(hidden)},
+          CAttribGridModel(&*this->shown, &*this->hidden)
+    {
+    }
+};
+
 } // namespace
 
-LayerDocument MakeLayerDocument(CZelView &view)
+CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
+    : m_layers(view.GetDocument()->EditLayers(DocEditCount::NotCounted)),
+      m_lines(view.GetDocument()->EditLines(DocEditCount::NotCounted)),
+      m_hiddenLines(view.GetDocument()->EditHiddenLines(DocEditCount::NotCounted)),
+      m_points(view.GetDocument()->EditPoints(DocEditCount::NotCounted)),
+      m_hiddenPoints(view.GetDocument()->EditHiddenPoints(DocEditCount::NotCounted)),
+      m_notes(view.GetDocument()->EditNotes(DocEditCount::NotCounted)),
+      m_hiddenNotes(view.GetDocument()->EditHiddenNotes(DocEditCount::NotCounted))
 {
-    LayerDocument d;
     CZelDoc *doc = view.GetDocument();
-    if (!doc)
-        return d;
-    d.layers = &*doc->EditLayers(DocEditCount::NotCounted);
-    d.lines = &*doc->EditLines(DocEditCount::NotCounted);
-    d.hiddenLines = &*doc->EditHiddenLines(DocEditCount::NotCounted);
-    d.points = &*doc->EditPoints(DocEditCount::NotCounted);
-    d.hiddenPoints = &*doc->EditHiddenPoints(DocEditCount::NotCounted);
-    d.notes = &*doc->EditNotes(DocEditCount::NotCounted);
-    d.hiddenNotes = &*doc->EditHiddenNotes(DocEditCount::NotCounted);
+    LayerDocument &d = m_document;
+    d.layers = &*m_layers;
+    d.lines = &*m_lines;
+    d.hiddenLines = &*m_hiddenLines;
+    d.points = &*m_points;
+    d.hiddenPoints = &*m_hiddenPoints;
+    d.notes = &*m_notes;
+    d.hiddenNotes = &*m_hiddenNotes;
     CZelView *v = &view;
     d.applyVisibility = [doc, v](CLayerList &layers) {
         doc->ApplyLayerVisibility(&layers);
@@ -176,7 +199,6 @@ LayerDocument MakeLayerDocument(CZelView &view)
     };
     d.updateLayerBox = [doc] { doc->UpdateLayerBox(); };
     d.noteChange = [doc] { doc->NoteChange(); };
-    return d;
 }
 
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)
@@ -185,10 +207,10 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
-        lines ? std::make_unique<CAttribGridModel>(&*doc->EditLines(DocEditCount::NotCounted),
-                                                   &*doc->EditHiddenLines(DocEditCount::NotCounted))
-              : std::make_unique<CAttribGridModel>(&*doc->EditPoints(DocEditCount::NotCounted),
-                                                   &*doc->EditHiddenPoints(DocEditCount::NotCounted));
+        lines ? std::unique_ptr<CAttribGridModel>(new CDocAttribGridModel<CChainList>(
+                    doc->EditLines(DocEditCount::NotCounted), doc->EditHiddenLines(DocEditCount::NotCounted)))
+              : std::unique_ptr<CAttribGridModel>(new CDocAttribGridModel<CPtList>(
+                    doc->EditPoints(DocEditCount::NotCounted), doc->EditHiddenPoints(DocEditCount::NotCounted)));
     return Prompts<CVectorDialogs>::Get()->OpenAttributes(view, std::move(model), client);
 }
 

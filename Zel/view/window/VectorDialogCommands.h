@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "app/DocEdit.h"
 #include "platform/Prompts.h"
 #include "vector/AttribGridModel.h"
 #include "vector/IDColorDlgModel.h"
@@ -66,8 +67,23 @@ public:
 // client hears of it and then the view's Done command runs.
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client);
 
-// The layer dialogs' view of the document behind a view.
-LayerDocument MakeLayerDocument(CZelView &view);
+// The layer dialogs' view of the document behind a view, with the
+// document's edit of every list it names held for as long as this lives
+// (while the dialog is open). The dialogs count what they delete through
+// the view's noteChange, so the edits themselves are not counted.
+class CLayerDialogEdits {
+public:
+    // The view must have a document.
+    explicit CLayerDialogEdits(CZelView &view);
+    const LayerDocument &Document() const { return m_document; }
+
+private:
+    CDocEdit<CLayerList> m_layers;
+    CDocEdit<CChainList> m_lines, m_hiddenLines;
+    CDocEdit<CPtList> m_points, m_hiddenPoints;
+    CDocEdit<CNoteList> m_notes, m_hiddenNotes;
+    LayerDocument m_document;
+};
 
 // Puts the commands on the view. Edit > Line Attributes... and Point
 // Attributes... switch the attribute tools when the program has them, and

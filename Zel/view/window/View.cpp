@@ -145,9 +145,9 @@ COLORREF CZelView::GetEndColor() const
     return m_doc ? m_doc->EndColor() : RGB(250, 0, 0);
 }
 
-CLayerList *CZelView::GetLayers() const
+const CLayerList *CZelView::GetLayers() const
 {
-    return m_doc ? &*m_doc->EditLayers(DocEditCount::NotCounted) : nullptr;
+    return m_doc ? &m_doc->Layers() : nullptr;
 }
 
 DrawContext *CZelView::BeginWindowDrawing()
@@ -696,12 +696,12 @@ void CZelView::DrawROIs(DrawContext &dc)
 
 void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
 {
-    CChainList &lines = *m_doc->EditLines(DocEditCount::NotCounted);
+    const CChainList &lines = m_doc->Lines();
     if (m_options.lineIds) {
         dc.SetTransparentBackground(true);
-        if (lines.m_idLabelFont)
-            dc.SetFont(*lines.m_idLabelFont);
-        dc.SetTextColour(lines.m_idLabelColor);
+        if (lines.IdLabelFont())
+            dc.SetFont(*lines.IdLabelFont());
+        dc.SetTextColour(lines.IdLabelColor());
     }
     for (const CChain *chain : lines) {
         RECT meet;

@@ -80,7 +80,7 @@ public:
     BOOL UseEndColor() const override { return m_userEndColor; }
     COLORREF GetNodeColor() const override;
     COLORREF GetEndColor() const override;
-    CLayerList *GetLayers() const override;
+    const CLayerList *GetLayers() const override;
     DrawContext *BeginWindowDrawing() override;
     void EndWindowDrawing(DrawContext *dc) override;
 

@@ -111,7 +111,7 @@ void RegisterEditFileCommands(CZelView &view)
             doc()->EditWorldFile(DocEditCount::NotCounted)->Reset();
             // Reset clears the flag, but the project still holds the old
             // transform: closing must offer to save its removal.
-            doc()->EditWorldFile(DocEditCount::NotCounted)->m_modified = 1;
+            doc()->EditWorldFile(DocEditCount::NotCounted)->MarkModified();
             if (v->Port().m_coordMode == kCoordGeo)
                 v->Port().m_coordMode = kCoordImage;
         },

@@ -101,7 +101,7 @@ void RegisterLineDlgCommands(CZelView &view)
             {
                 const auto lines = doc()->EditLines();
                 lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-                lines->m_modified = TRUE;
+                lines->MarkModified();
             }
             v->Invalidate();
         },

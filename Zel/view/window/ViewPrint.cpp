@@ -188,7 +188,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
         dc.SetTransparentBackground(true);
         if (m_options.pointIds) {
             dc.SetFont(m_doc->Points().GetLabelFontSpec());
-            dc.SetTextColour(m_doc->Points().m_labelColor);
+            dc.SetTextColour(m_doc->Points().LabelColor());
         }
         for (const PtItem *p : m_doc->Points())
             p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->DecimalIds());

@@ -71,7 +71,7 @@ void CZelView::OnRemoveIntersectionMarkers()
     {
         const auto symbols = m_doc->EditSymbols();
         symbols->DeleteAll();
-        symbols->m_modified = TRUE;
+        symbols->MarkModified();
     }
     m_options.intersectionSymbols = FALSE;
     Invalidate();

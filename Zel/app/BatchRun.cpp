@@ -290,10 +290,9 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     } else {
         if (m_job.outputType == BATCH_OUT_PROJECT)
             saved = doc.SaveProject(output.c_str());
-        else if (georeferenced)
-            saved = doc.BatchExportGeoVector(output.c_str(), m_job.outputType, m_job.regions);
         else
-            saved = doc.BatchExportVector(output.c_str(), m_job.outputType, m_job.regions);
+            saved = doc.ExportVector(output.c_str(), m_job.outputType,
+                                     CVectorExport::BatchLines(m_job.regions, georeferenced));
     }
     if (!saved) {
         m_log.Failure("\nError saving vector data to " + output);

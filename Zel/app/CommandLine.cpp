@@ -244,7 +244,7 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         return 1;
     }
     // The command line writes GEN text whatever the output name says.
-    if (!doc->BatchExportVector(o.outputPath.c_str(), kExportGen, FALSE)) {
+    if (!doc->ExportVector(o.outputPath.c_str(), kExportGen, CVectorExport::BatchLines(FALSE))) {
         log.Failure(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
         return 1;
     }

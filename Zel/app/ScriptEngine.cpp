@@ -396,9 +396,8 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
     if (!doc.CheckGeoreferenceLoaded())
         return FALSE;
     const int code = format->Id();
-    if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
-        return doc.BatchExportGeoVector(target.c_str(), code, regions ? TRUE : FALSE);
-    return doc.BatchExportVector(target.c_str(), code, regions ? TRUE : FALSE);
+    const bool mapped = doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0;
+    return doc.ExportVector(target.c_str(), code, CVectorExport::BatchLines(regions ? TRUE : FALSE, mapped));
 }
 
 BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)

@@ -82,7 +82,7 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     {
         CBusyCursor busy;
         const int code = PointExportCodeFromPath(path);
-        ok = mapped ? doc.ExportGeoPoints(path.c_str(), code) : doc.ExportPoints(path.c_str(), code);
+        ok = doc.ExportVector(path.c_str(), PointLayerFormat(code), CVectorExport::PointLayer(mapped));
     }
     if (!ok)
         Ui().Message("Error saving point file.", MsgIcon::Warning);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ExportOptions.h"
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
@@ -498,38 +499,27 @@ public:
     // cancelled choice writes nothing and returns TRUE; without a prompt
     // (formats/ExportOptions.h) or in batch runs the options' initial
     // values are taken.
-    // By format code (VectorExportCode): 0 GEN, 1 DXF, 2 MIF/MID, 3
-    // shapefile, 4 XYZ, 5 PNT, 6 SDL, 7 IGES, 8 SVG.
-    BOOL ExportVector(const char *path, int code);
-    // GEN lines, and PNT points, with the "Arc/Pnt Export" options.
-    BOOL ExportGenFile(const char *path);
-    BOOL ExportGenFile(const char *path, const struct CArcExportOptions &options);
-    BOOL ExportPointFile(const char *path);
-    BOOL ExportPointFile(const char *path, const struct CArcExportOptions &options);
-    // XYZ lines, then points, with the "3D XYZ File Options".
-    BOOL ExportXyz(const char *path);
-    BOOL ExportXyz(const char *path, const struct CXyzExportOptions &options);
-    // DXF with the "DXF Export Options"; the document's remembered mapping
-    // method presets the coordinate system.
-    BOOL ExportDxf(const char *path);
-    BOOL ExportDxf(const char *path, const struct CDxfExportOptions &options);
-    // SDL with the "SDL Export Options"; the remembered mapping method
-    // presets the method; names and texts from the attribute file.
-    BOOL ExportSdl(const char *path);
-    BOOL ExportSdl(const char *path, const struct CSdlExportOptions &options);
-    // MIF/MID with the "MIF File Parameters", IGES with the "IGES Export"
-    // choice: what the dialogs write with the same answers.
-    BOOL ExportMif(const char *path, const struct CMifExportOptions &options);
-    BOOL ExportIges(const char *path, const struct CIgesExportOptions &options);
-    // Lines without a dialog, in image coordinates or mapped by the control
-    // points (or the world file, or not at all): code 0 GEN, 1 DXF, 2
-    // MIF/MID, 3 shapefile. regions: closed lines as regions or polygons.
-    BOOL BatchExportVector(const char *path, int code, BOOL regions);
-    BOOL BatchExportGeoVector(const char *path, int code, BOOL regions);
-    // Points in image coordinates, or mapped by the bilinear fit: code 0
-    // PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
-    BOOL ExportPoints(const char *path, int code);
-    BOOL ExportGeoPoints(const char *path, int code);
+    // By format code (VectorExportCode: 0 GEN, 1 DXF, 2 MIF/MID, 3
+    // shapefile, 4 XYZ, 5 PNT, 6 SDL, 7 IGES, 8 SVG, and the registry's
+    // later ones), in one of the forms of CVectorExport
+    // (formats/ExportOptions.h):
+    //  - Dialog: the format's options dialog; GEN lines and PNT points with
+    //    the "Arc/Pnt Export" options, XYZ lines then points with the "3D
+    //    XYZ File Options", DXF with the "DXF Export Options" and SDL with
+    //    the "SDL Export Options" (the remembered mapping method presets
+    //    the coordinate system; SDL names and texts from the attribute
+    //    file), MIF/MID with the "MIF File Parameters", IGES with the
+    //    "IGES Export" choice;
+    //  - Given: what that dialog writes with the given answers (options of
+    //    the format's own model type; another type is refused);
+    //  - BatchLines: lines without a dialog, in image coordinates or (the
+    //    mapped form) mapped by the control points, or the world file, or
+    //    not at all; codes 0 GEN, 1 DXF, 2 MIF/MID, 3 shapefile; regions:
+    //    closed lines as regions or polygons;
+    //  - PointLayer: points in image coordinates, or mapped by the bilinear
+    //    fit, in PNT, DXF, MIF, shapefile or XYZ (PointLayerFormat turns
+    //    the point layer's own codes into these).
+    BOOL ExportVector(const char *path, int format, const CVectorExport &how = CVectorExport::Dialog());
     // --- Vector import (Zel/app/DocImport.cpp) ---
     // Reads a vector file in image pixels through the reader the format
     // registry has for its extension (a GEN line file for extensions no

@@ -50,11 +50,6 @@ struct CExportSource {
 // The options of a format that has no options dialog.
 struct CNoExportOptions {};
 
-// The dialog model of one format's options: whatever type the format
-// chose (ExportOptions.h, or its own file), which only the format's own
-// code takes back (std::any_cast) and the prompt shows.
-using CExportOptionsModel = std::any;
-
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
     BOOL lines = TRUE;

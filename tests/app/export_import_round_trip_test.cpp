@@ -90,9 +90,10 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         if (map)
             sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)
-            ASSERT_TRUE(sheet.ExportDxf(path.c_str(), Dxf(map ? kDxfUseTfw
-                                                            : c.coordinates == kPaper ? kDxfPaperSpace
-                                                                                      : kDxfPixelSpace)));
+            ASSERT_TRUE(sheet.ExportVector(path.c_str(), kExportDxf,
+                                           CVectorExport::Given(Dxf(map                       ? kDxfUseTfw
+                                                                    : c.coordinates == kPaper ? kDxfPaperSpace
+                                                                                              : kDxfPixelSpace))));
         else
             ASSERT_TRUE(sheet.ExportVector(path.c_str(), c.code)); // the dialog's first choices
 

@@ -30,7 +30,7 @@ std::string LineSet(const TempDir &dir, const std::string &name, const std::stri
     c->AddPoint(CPointf(10, 10));
     c->AddPoint(CPointf(200, 150));
     const std::string path = dir.File(name + ".shp");
-    EXPECT_TRUE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
+    EXPECT_TRUE(doc.ExportVector(path.c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
     if (!prj.empty())
         WriteFileBytes(dir.File(name + ".prj"), prj);
     return path;

@@ -125,7 +125,7 @@ TEST(ImportAttributesInterop, ColumnsAndValuesSurviveImportThenExport)
             ASSERT_TRUE(reopened.ProjectReadArchive(dir.File("p.prj").c_str()));
         }
         CZelDoc &exporting = c.throughProject ? reopened : doc;
-        ASSERT_TRUE(exporting.BatchExportVector(out.c_str(), c.code, FALSE)) << c.source;
+        ASSERT_TRUE(exporting.ExportVector(out.c_str(), c.code, CVectorExport::BatchLines(FALSE))) << c.source;
         const std::vector<std::string> want = FieldLines(source, "", c.sameSchema);
         const std::vector<std::string> got = FieldLines(out, "ID", c.sameSchema);
         EXPECT_FALSE(want.empty()) << source;

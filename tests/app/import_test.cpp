@@ -300,7 +300,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     options.attributePath = sda;
     options.mergeAttributes = TRUE;
     const std::string path = dir.File("city.sdl");
-    ASSERT_EQ(source.ExportSdl(path.c_str(), options), TRUE);
+    ASSERT_EQ(source.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(options)), TRUE);
 
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 1000, 1000});
@@ -353,7 +353,8 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         c.setup(source);
         AddSampleLines(source);
         const std::string path = dir.File("map.gen");
-        ASSERT_EQ(source.ExportGenFile(path.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+        ASSERT_EQ(source.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(ArcOptions(c.exportMethod))), TRUE)
+            << c.name;
 
         CZelDoc doc;
         c.setup(doc);
@@ -369,7 +370,8 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         // Points the same way, through a PNT file.
         source.EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
         const std::string pnt = dir.File("wells.pnt");
-        ASSERT_EQ(source.ExportPointFile(pnt.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+        ASSERT_EQ(source.ExportVector(pnt.c_str(), kExportPnt, CVectorExport::Given(ArcOptions(c.exportMethod))), TRUE)
+            << c.name;
         ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
         ASSERT_EQ(doc.Points().GetCount(), 1) << c.name;
         EXPECT_NEAR(doc.Points().GetHead()->x, 1234.5, 1e-3) << c.name;

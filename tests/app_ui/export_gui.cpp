@@ -258,7 +258,7 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
     options.coordinates = kDxfPixelSpace;
     options.idAsZ = FALSE;
     const std::string expected = dir.File("expected.dxf");
-    ASSERT_TRUE(same.ExportDxf(expected.c_str(), options));
+    ASSERT_TRUE(same.ExportVector(expected.c_str(), kExportDxf, CVectorExport::Given(options)));
     const std::string written = ReadFileBytes(out);
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, ReadFileBytes(expected));

@@ -136,7 +136,7 @@ TEST(ExportInterop, DxfInPixelSpaceCountsOnlyVisibleLines)
     ASSERT_EQ(doc.Lines().GetCount(), 667);
     ASSERT_EQ(doc.HiddenLines().GetCount(), 333);
     const std::string path = dir.File("pixel.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
 
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
@@ -167,7 +167,7 @@ TEST(ExportInterop, DxfThroughBilinearGeoreference)
                         4000000.0 - 0.2 * x - 2.0 * y + 0.0002 * x * y);
     }
     const std::string path = dir.File("bilinear.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfBiLinear)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfBiLinear))), TRUE);
 
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
@@ -195,7 +195,7 @@ TEST(ExportInterop, GenReadByGdalWhenItKnowsTheFormat)
     CArcExportOptions o(nullptr);
     o.method = 0;
     const std::string path = dir.File("lines.gen");
-    ASSERT_EQ(doc.ExportGenFile(path.c_str(), o), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(o)), TRUE);
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
     OgrSummary want;
@@ -273,7 +273,7 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     AddLine(*doc.EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
     doc.SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE)), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
     EXPECT_NE(out.find("Feature Count: 3"), std::string::npos) << out;
     const size_t second = out.find("OGRFeature(short):2"), third = out.find("OGRFeature(short):3");

@@ -127,7 +127,7 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
     doc.EditImage()->resolutionUnit = 2;
     CIgesExportOptions paper(nullptr);
     paper.method = kIgesPaperSpace;
-    ASSERT_TRUE(doc.ExportIges(path.c_str(), paper));
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges, CVectorExport::Given(paper)));
     EXPECT_NE(IgesGlobal(ReadFileBytes(path)).find("1.0D0,1,2HIN,"), std::string::npos);
     EXPECT_EQ(IgesFirstParameters(ReadFileBytes(path)).rfind("106,2,2,0.205,1.570,", 0), 0u);
 }

@@ -165,7 +165,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     doc.SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
-        ASSERT_EQ(batch ? doc.BatchExportVector(path.c_str(), kExportMif, FALSE)
+        ASSERT_EQ(batch ? doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE))
                         : doc.ExportVector(path.c_str(), kExportMif),
                   TRUE);
         const std::string text = ReadFileBytes(path);
@@ -263,7 +263,7 @@ TEST(MifExport, PointLayerHeader)
     CZelDoc doc;
     MakeMifDocument(doc);
     const std::string path = dir.File("pts.mif");
-    ASSERT_EQ(doc.ExportPoints(path.c_str(), 2), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), PointLayerFormat(2), CVectorExport::PointLayer()), TRUE);
     EXPECT_EQ(ReadFileBytes(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
                               "Units \"m\"\r\nBounds (0,0) (999,499)\r\nColumns 1\r\n  ID Integer\r\nData\r\n"
                               "Point 50.000000 60.000000\r\n");
@@ -278,7 +278,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     doc.SetDecimalIds(FALSE);
     doc.SetMifCoordSys("CoordSys Nonearth Units \"m\"");
     const std::string path = dir.File("batch.mif");
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(TRUE)), TRUE);
     const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
     EXPECT_NE(text.find("Region 1\r\n5\r\n"), std::string::npos);
@@ -287,7 +287,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
 
     // Mapped by the world file: the Bounds of the two mapped corners.
     doc.EditWorldFile()->Set(2, 0, 1000, 0, -2, 5000);
-    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_NE(ReadFileBytes(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
     EXPECT_NE(ReadFileBytes(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);

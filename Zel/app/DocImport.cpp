@@ -132,8 +132,8 @@ BOOL CZelDoc::ImportVector(const char *path)
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
     const bool readAgain = !m_image.pixels && m_lines.IsEmpty() && m_points.IsEmpty() && m_notes.IsEmpty() &&
-                           reader->Id() != kExportPnt && reader->Id() != kExportXyz;
-    if (reader->Id() == kExportPnt || reader->Id() == kExportXyz) {
+                           !reader->ReadsPointLayer();
+    if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
             if (const char *message = reader->ReadFailedMessage())
                 Report(message, MsgIcon::Warning);
@@ -168,7 +168,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
     const BOOL linesModified = m_lines.m_modified;
-    if (reader.Id() == kExportDxf) {
+    if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
@@ -180,7 +180,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         m_points.ApplyLayerColors(m_layers, TRUE);
         UpdateLayerBox();
     } else {
-        if (reader.Id() != kExportSdl) {
+        if (reader.Layer() == CVectorReader::ImportLayer::Current) {
             // The features join the current layer (SDL files carry no layer
             // and stay on layer 0).
             const CLayer *current = m_layers.GetCurrentLayer();
@@ -208,7 +208,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     m_lines.m_modified = toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified;
     if (toImage.IsMapped() && !m_points.IsEmpty())
         m_points.m_modified = TRUE;
-    if (reader.Id() == kExportSdl && read && writeAttributes)
+    if (reader.NamesFeatures() && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
         if (const char *message = reader.ReadFailedMessage())
@@ -299,7 +299,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
     }
     // XYZ points by their own reader; any other name is read as a point file.
     const CVectorReader *byName = VectorFormats().ReaderForPath(source);
-    const CVectorReader &reader = byName && byName->Id() == kExportXyz ? *byName : PntReader();
+    const CVectorReader &reader = byName && byName->ReadsPointLayer() ? *byName : PntReader();
     CPtList points;
     CVectorReadTarget target;
     target.points = &points;
@@ -383,7 +383,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     }
 
     const CVectorReader *reader = ImportReaderFor(source);
-    if (reader && reader->Id() == kExportPnt) {
+    if (reader && reader->MapImportAs() == CVectorReader::MapImport::PointLayer) {
         CPtList points;
         CVectorReadTarget target;
         target.points = &points;
@@ -397,7 +397,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         }
         m_pointPath = source;
         NoteChange();
-    } else if (reader && reader->Id() != kExportGen && reader->Id() != kExportXyz) {
+    } else if (reader && reader->MapImportAs() == CVectorReader::MapImport::Features) {
         ImportThrough(*reader, source, toImage);
     } else if (!reader) {
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);

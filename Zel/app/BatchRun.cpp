@@ -239,16 +239,18 @@ bool CBatchRun::ProcessImage(int row)
             Log("\nThe image type is not supported for batch vectorization: " + image);
             return true;
         }
-        const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
-                                              m_cad ? TRUE : FALSE);
+        VectorizeParams params; // the whole workspace, no training rectangle, threshold or regions
+        params.mode = m_job.method == 1 ? TraceMode::Outline : TraceMode::CentreLine;
+        params.source = m_cad ? ImageSource::CadDrawing : ImageSource::Map;
+        const VectorizeResult done = doc->Vectorize(params);
         // Esc during the vectorization: the person wants the run to end,
         // and nothing failed.
-        if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
+        if (done == VectorizeResult::Cancelled) {
             Log("\nStopped while vectorizing " + image);
             m_stopped = true;
             return false;
         }
-        if (done != TRUE) {
+        if (done != VectorizeResult::Done) {
             m_log.Failure("\nError vectorizing " + image);
             return true;
         }

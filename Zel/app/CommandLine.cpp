@@ -237,7 +237,9 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         return 1;
     }
     // A stopped vectorization (the budget spent) is no success either.
-    if (doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary ? TRUE : FALSE, FALSE, FALSE) != TRUE) {
+    VectorizeParams params; // the whole workspace, no training rectangle, threshold or regions
+    params.mode = o.boundary ? TraceMode::Outline : TraceMode::CentreLine;
+    if (doc->Vectorize(params) != VectorizeResult::Done) {
         if (quiet.BudgetSpent())
             log.Reason(BudgetSpentReason(o));
         log.Failure(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));

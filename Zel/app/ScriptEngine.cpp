@@ -729,10 +729,12 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
-         return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
-                                   FoundAfterStart(l.upper, "BOUND") ? TRUE : FALSE,
-                                   doc.ROI().IsEmpty() ? FALSE : TRUE,
-                                   FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
+         VectorizeParams params; // the whole workspace, no training rectangle
+         params.mode = FoundAfterStart(l.upper, "BOUND") ? TraceMode::Outline : TraceMode::CentreLine;
+         params.source = FoundAfterStart(l.upper, "CAD") ? ImageSource::CadDrawing : ImageSource::Map;
+         params.useStoredThreshold = FoundAfterStart(l.upper, "THRESH");
+         params.useRoi = !doc.ROI().IsEmpty();
+         return doc.Vectorize(params) == VectorizeResult::Done;
      }},
     {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
      [](CZelDoc &doc, L l) -> BOOL {

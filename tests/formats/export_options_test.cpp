@@ -261,6 +261,38 @@ TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
     EXPECT_EQ(rec.Messages().size(), 1u);
 }
 
+TEST(ExportVector, OptionsOfAnotherFormatAndFormsTheFormatLacksAreRefused)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}, {3, 4}});
+    doc.EditPoints()->AddPoint(5.0f, 6.0f, 7.0f, 3, 0);
+    struct Case {
+        const char *name;
+        int format;
+        CVectorExport how;
+    } cases[] = {
+        {"arc options given to DXF", kExportDxf, CVectorExport::Given(CArcExportOptions{})},
+        {"nothing given to GEN", kExportGen, CVectorExport::Given(CExportOptionsModel())},
+        {"batch lines in SVG", kExportSvg, CVectorExport::BatchLines(FALSE)},
+        {"mapped batch lines in IGES", kExportIges, CVectorExport::BatchLines(FALSE, true)},
+        {"point layer in SVG", kExportSvg, CVectorExport::PointLayer()},
+        {"point layer of no code", PointLayerFormat(7), CVectorExport::PointLayer()},
+    };
+    for (const Case &c : cases) {
+        rec.events.clear();
+        const std::string path = dir.File("refused.out");
+        EXPECT_EQ(doc.ExportVector(path.c_str(), c.format, c.how), FALSE) << c.name;
+        EXPECT_FALSE(FileExists(path)) << c.name;
+        EXPECT_EQ(rec.Messages(), std::vector<std::string>{
+                                      "This vector format cannot be written by this version of the program."})
+            << c.name;
+    }
+}
+
 TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
 {
     TempDir dir;

@@ -107,10 +107,10 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
             const std::string file = candidate.GetFullPath();
             BOOL loaded = FALSE;
             switch (c.loader) {
-            case CompanionLoader::ControlPoints: loaded = doc.LoadControlPointFile(file.c_str()); break;
-            case CompanionLoader::WorldFile: loaded = doc.LoadWorldFile(file.c_str()); break;
-            case CompanionLoader::Kml: loaded = doc.LoadKmlFile(file.c_str()); break;
-            case CompanionLoader::Table: loaded = doc.LoadTabFile(file.c_str()); break;
+            case CompanionLoader::ControlPoints: loaded = doc.Georef().LoadControlPointFile(file.c_str()); break;
+            case CompanionLoader::WorldFile: loaded = doc.Georef().LoadWorldFile(file.c_str()); break;
+            case CompanionLoader::Kml: loaded = doc.Georef().LoadKmlFile(file.c_str()); break;
+            case CompanionLoader::Table: loaded = doc.Georef().LoadTabFile(file.c_str()); break;
             }
             if (!loaded)
                 NoteWhyUnreadable(file);
@@ -235,7 +235,7 @@ bool CBatchRun::ProcessImage(int row)
             return false;
         }
     } else {
-        if (!doc->IsGreyImage() && !doc->IsBilevelImage() && !doc->IsPaletteImage()) {
+        if (!doc->Image().IsGrey() && !doc->Image().IsBilevel() && !doc->Image().IsPalette()) {
             Log("\nThe image type is not supported for batch vectorization: " + image);
             return true;
         }
@@ -267,8 +267,8 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     // A georeference file beside the image that could not be read when it
     // was opened: the image is not exported in pixels as if they were map
     // coordinates.
-    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.GeoreferenceFailure().empty()) {
-        m_log.Failure("\n" + doc.GeoreferenceFailure() + " Nothing is saved to " + output);
+    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.Georef().GeoreferenceFailure().empty()) {
+        m_log.Failure("\n" + doc.Georef().GeoreferenceFailure() + " Nothing is saved to " + output);
         return false;
     }
     if (!georeferenced) {
@@ -291,7 +291,7 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
         m_log.Reason(output + ": it is the image itself and is not replaced.");
     } else {
         if (m_job.outputType == BATCH_OUT_PROJECT)
-            saved = doc.SaveProject(output.c_str());
+            saved = doc.Project().SaveProject(output.c_str());
         else
             saved = doc.ExportVector(output.c_str(), m_job.outputType,
                                      CVectorExport::BatchLines(m_job.regions, georeferenced));

@@ -50,7 +50,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
             return kMappingReady;
         }
         double x[4], y[4];
-        if (!doc.FitBilinearTransform(x, y))
+        if (!doc.Georef().FitBilinearTransform(x, y))
             return kFitFailed;
         *mapping = CExportMapping::Records(x, y, kTransformBilinear);
         return kMappingReady;
@@ -93,7 +93,7 @@ CExportSource SourceOf(const CZelDoc &doc)
     source.xResolution = doc.Image().xResolution;
     source.yResolution = doc.Image().yResolution;
     source.resolutionUnit = doc.Image().resolutionUnit;
-    source.coordSys = doc.CoordSys();
+    source.coordSys = doc.Georef().CoordSys();
     return source;
 }
 
@@ -114,13 +114,13 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     const CExportSource source = SourceOf(doc);
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
-        doc.SetMappingMethod(MappingMethodToStored(request.method));
+        doc.Settings().SetMappingMethod(MappingMethodToStored(request.method));
     CBusyCursor busy;
 
     CExportMapping mapping = request.mapping;
     const bool mapped = request.method == MappingMethod::BiLinear || request.method == MappingMethod::UseTfw ||
                         request.method == MappingMethod::Triangulation;
-    if (!request.given && mapped && !doc.CheckGeoreferenceLoaded())
+    if (!request.given && mapped && !doc.Georef().CheckGeoreferenceLoaded())
         return FALSE;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
@@ -152,9 +152,9 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {
         if (writer.Remembers() == RememberedPath::VectorFile)
-            doc.SetVectorPath(target);
+            doc.Settings().SetVectorPath(target);
         else if (writer.Remembers() == RememberedPath::PointFile)
-            doc.SetPointPath(target);
+            doc.Settings().SetPointPath(target);
     }
     return TRUE;
 }
@@ -180,8 +180,8 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     }
     // An attribute file found in the dialog becomes the document's.
     const std::string attributes = writer.ChosenAttributeFile(options);
-    if (!attributes.empty() && attributes != doc.AttributePath()) {
-        doc.SetAttributePath(attributes);
+    if (!attributes.empty() && attributes != doc.Settings().AttributePath()) {
+        doc.Settings().SetAttributePath(attributes);
         doc.SetModifiedFlag(TRUE);
     }
     return ExportWithOptions(doc, writer, path, options);
@@ -193,8 +193,8 @@ CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
 {
     CVectorWriteSettings settings;
     settings.regions = regions;
-    settings.coordSys = doc.MifCoordSys();
-    settings.idsAsIntegers = doc.DecimalIds() ? FALSE : TRUE;
+    settings.coordSys = doc.Georef().MifCoordSys();
+    settings.idsAsIntegers = doc.Settings().DecimalIds() ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;
@@ -229,7 +229,7 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
         return FALSE;
     }
     if (writer->Remembers() == RememberedPath::VectorFile)
-        doc.SetVectorPath(target);
+        doc.Settings().SetVectorPath(target);
     return TRUE;
 }
 
@@ -287,7 +287,7 @@ BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
         return FALSE;
     }
     if (ownFile)
-        doc.SetPointPath(target);
+        doc.Settings().SetPointPath(target);
     return TRUE;
 }
 
@@ -325,10 +325,10 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.workspace = m_workspace;
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
-    facts.storedMappingMethod = m_mappingMethod;
-    facts.mifCoordSys = m_mifCoordSys;
-    facts.decimalIds = m_decimalIds != FALSE;
-    facts.attributePath = m_attributePath;
+    facts.storedMappingMethod = m_settings.m_mappingMethod;
+    facts.mifCoordSys = m_georef.m_mifCoordSys;
+    facts.decimalIds = m_settings.m_decimalIds != FALSE;
+    facts.attributePath = m_settings.m_attributePath;
     facts.polygonLines = m_lines.m_polygonsBuilt != 0;
     for (const CChain *c : m_lines)
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
@@ -338,9 +338,9 @@ CExportFacts CZelDoc::GetExportFacts() const
     return facts;
 }
 
-void CZelDoc::SetUnitFromName(const std::string &name)
+void CDocRaster::SetUnitFromName(const std::string &name)
 {
-    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
+    m_doc.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)

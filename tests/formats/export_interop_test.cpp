@@ -172,7 +172,7 @@ TEST(ExportInterop, DxfThroughBilinearGeoreference)
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
     double xc[4], yc[4];
-    ASSERT_TRUE(doc.FitBilinearTransform(xc, yc));
+    ASSERT_TRUE(doc.Georef().FitBilinearTransform(xc, yc));
     OgrSummary want;
     ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
         ApplyTransformRecord(xc, yc, kTransformBilinear, p.x, p.y, X, Y);
@@ -222,7 +222,7 @@ TEST(ExportInterop, MifMidReadByGdal)
     doc.EditPoints()->AddPoint(50, 60, 43.0f, 3, 0);
     RECT r{20, 30, 120, 50};
     doc.EditNotes()->AddNote(r, "a \"quoted\" note");
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     doc.EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
     struct Prompt : ScriptedExportPrompt {
         bool EditMifOptions(CMifExportOptions &o) override
@@ -271,7 +271,7 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     AddLine(*doc.EditLines(), 0, 52.0f, {});
     AddLine(*doc.EditLines(), 0, 53.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE)), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");

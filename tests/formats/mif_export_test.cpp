@@ -103,7 +103,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
         o.coordinateKind = kMifNonEarth;
@@ -138,7 +138,7 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(TRUE);
+    doc.Settings().SetDecimalIds(TRUE);
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
@@ -162,7 +162,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     AddLine(*doc.EditLines(), 0, 1.0f, {});
     AddLine(*doc.EditLines(), 0, 2.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
         ASSERT_EQ(batch ? doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE))
@@ -275,8 +275,8 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(FALSE);
-    doc.SetMifCoordSys("CoordSys Nonearth Units \"m\"");
+    doc.Settings().SetDecimalIds(FALSE);
+    doc.Georef().SetMifCoordSys("CoordSys Nonearth Units \"m\"");
     const std::string path = dir.File("batch.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(TRUE)), TRUE);
     const std::string text = ReadFileBytes(path);

@@ -19,11 +19,11 @@ void OnUtmConvert(CZelView &view)
     // The dialog names the coordinate system in a copy that becomes the
     // document's afterwards.
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
     CUtmLLDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
     if (doc)
-        doc->SetCoordSys(coordSys);
+        doc->Georef().SetCoordSys(coordSys);
 }
 
 void OnStatePlaneConvert(CZelView &view)
@@ -31,11 +31,11 @@ void OnStatePlaneConvert(CZelView &view)
     if (!Prompts<CCoordDialogs>::Get())
         return;
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
     CStatePlaneDlgModel model(ControlPoints(view), doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
     if (doc)
-        doc->SetCoordSys(coordSys);
+        doc->Georef().SetCoordSys(coordSys);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ void BM_OnePassCommand(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const int done = classify ? doc.ClassifyImage(6, 10) : doc.RemoveBackground(20);
+        const int done = classify ? doc.Raster().ClassifyImage(6, 10) : doc.Raster().RemoveBackground(20);
         if (!done) {
             state.SkipWithError("the command failed");
             return;
@@ -171,17 +171,17 @@ struct Survey {
 };
 
 const Survey kSurvey[] = {
-    {"rotate 10 degrees grey", 8, 1, [](CZelDoc &d) { return d.RotateImage(10.0f); }},
-    {"rotate 90 degrees rgb", 8, 3, [](CZelDoc &d) { return d.RotateImage(90.0f); }},
-    {"transpose grey", 8, 1, [](CZelDoc &d) { return d.TransposeImage(); }},
-    {"flip rgb", 8, 3, [](CZelDoc &d) { return d.FlipImage(0); }},
-    {"resample down 2 rgb", 8, 3, [](CZelDoc &d) { return d.ResampleImage(TRUE, 2); }},
-    {"rgb to grey", 8, 3, [](CZelDoc &d) { return d.RGBToGrey(); }},
-    {"rgb to palette", 8, 3, [](CZelDoc &d) { return d.RGBToPalette(); }},
-    {"grey to bilevel", 8, 1, [](CZelDoc &d) { return d.GreyToBilevel(RECT{0, 0, 0, 0}); }},
-    {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); }},
-    {"negate grey", 8, 1, [](CZelDoc &d) { return d.NegateImage(); }},
-    {"map pixel values grey", 8, 1, [](CZelDoc &d) { return d.MapPixelValues(100, 150, 255); }},
+    {"rotate 10 degrees grey", 8, 1, [](CZelDoc &d) { return d.Raster().RotateImage(10.0f); }},
+    {"rotate 90 degrees rgb", 8, 3, [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); }},
+    {"transpose grey", 8, 1, [](CZelDoc &d) { return d.Raster().TransposeImage(); }},
+    {"flip rgb", 8, 3, [](CZelDoc &d) { return d.Raster().FlipImage(0); }},
+    {"resample down 2 rgb", 8, 3, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2); }},
+    {"rgb to grey", 8, 3, [](CZelDoc &d) { return d.Raster().RGBToGrey(); }},
+    {"rgb to palette", 8, 3, [](CZelDoc &d) { return d.Raster().RGBToPalette(); }},
+    {"grey to bilevel", 8, 1, [](CZelDoc &d) { return d.Raster().GreyToBilevel(RECT{0, 0, 0, 0}); }},
+    {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); }},
+    {"negate grey", 8, 1, [](CZelDoc &d) { return d.Raster().NegateImage(); }},
+    {"map pixel values grey", 8, 1, [](CZelDoc &d) { return d.Raster().MapPixelValues(100, 150, 255); }},
 };
 
 void BM_SurveyCommand(benchmark::State &state)

@@ -33,7 +33,7 @@ bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *la
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
-    const bool ok = doc.BatchExportVector(path.c_str(), code, regions);
+    const bool ok = doc.ExportVector(path.c_str(), code, CVectorExport::BatchLines(regions));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-9s export %8.3f s wall %8.3f s cpu %6.2f x tracing%s\n", label, wall, CpuSeconds() - cpu,
                 wall / traceWall, ok ? "" : "  FAILED");

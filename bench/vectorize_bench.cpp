@@ -212,7 +212,7 @@ int RunBatch(const char *png, const char *gen, bool outline)
         return 1;
     }
     auto writing = std::chrono::steady_clock::now();
-    if (!doc.BatchExportVector(gen, 0, FALSE)) {
+    if (!doc.ExportVector(gen, 0, CVectorExport::BatchLines(FALSE))) {
         std::fprintf(stderr, "cannot write %s\n", gen);
         return 1;
     }

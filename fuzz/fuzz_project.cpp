@@ -18,7 +18,7 @@ namespace {
 std::vector<uint8_t> Store(CZelDoc &doc)
 {
     CArchive ar;
-    doc.Serialize(ar);
+    doc.Project().Serialize(ar);
     return ar.GetBuffer();
 }
 
@@ -38,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ScopedUi scope(ui);
     {
         CZelDoc doc;
-        doc.ProjectPeekHeader(path.c_str());
+        doc.Project().ProjectPeekHeader(path.c_str());
     }
     CZelDoc doc;
-    if (!doc.ProjectReadArchive(path.c_str()))
+    if (!doc.Project().ProjectReadArchive(path.c_str()))
         return 0;
     const std::vector<uint8_t> first = Store(doc);
     CZelDoc again;
     CArchive in(first);
-    again.Serialize(in);
+    again.Project().Serialize(in);
     if (in.BytesLeft() != 0 || Store(again) != first)
         __builtin_trap();
     return 0;

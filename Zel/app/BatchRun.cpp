@@ -107,10 +107,10 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
             const std::string file = candidate.GetFullPath();
             BOOL loaded = FALSE;
             switch (c.loader) {
-            case CompanionLoader::ControlPoints: loaded = doc.LoadControlPointFile(file.c_str()); break;
-            case CompanionLoader::WorldFile: loaded = doc.LoadWorldFile(file.c_str()); break;
-            case CompanionLoader::Kml: loaded = doc.LoadKmlFile(file.c_str()); break;
-            case CompanionLoader::Table: loaded = doc.LoadTabFile(file.c_str()); break;
+            case CompanionLoader::ControlPoints: loaded = doc.Georef().LoadControlPointFile(file.c_str()); break;
+            case CompanionLoader::WorldFile: loaded = doc.Georef().LoadWorldFile(file.c_str()); break;
+            case CompanionLoader::Kml: loaded = doc.Georef().LoadKmlFile(file.c_str()); break;
+            case CompanionLoader::Table: loaded = doc.Georef().LoadTabFile(file.c_str()); break;
             }
             if (!loaded)
                 NoteWhyUnreadable(file);
@@ -235,20 +235,22 @@ bool CBatchRun::ProcessImage(int row)
             return false;
         }
     } else {
-        if (!doc->IsGreyImage() && !doc->IsBilevelImage() && !doc->IsPaletteImage()) {
+        if (!doc->Image().IsGrey() && !doc->Image().IsBilevel() && !doc->Image().IsPalette()) {
             Log("\nThe image type is not supported for batch vectorization: " + image);
             return true;
         }
-        const BOOL done = doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, m_job.method == 1 ? TRUE : FALSE, FALSE,
-                                              m_cad ? TRUE : FALSE);
+        VectorizeParams params; // the whole workspace, no training rectangle, threshold or regions
+        params.mode = m_job.method == 1 ? TraceMode::Outline : TraceMode::CentreLine;
+        params.source = m_cad ? ImageSource::CadDrawing : ImageSource::Map;
+        const VectorizeResult done = doc->Vectorize(params);
         // Esc during the vectorization: the person wants the run to end,
         // and nothing failed.
-        if (done == static_cast<BOOL>(VectorizeResult::Cancelled)) {
+        if (done == VectorizeResult::Cancelled) {
             Log("\nStopped while vectorizing " + image);
             m_stopped = true;
             return false;
         }
-        if (done != TRUE) {
+        if (done != VectorizeResult::Done) {
             m_log.Failure("\nError vectorizing " + image);
             return true;
         }
@@ -265,8 +267,8 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
     // A georeference file beside the image that could not be read when it
     // was opened: the image is not exported in pixels as if they were map
     // coordinates.
-    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.GeoreferenceFailure().empty()) {
-        m_log.Failure("\n" + doc.GeoreferenceFailure() + " Nothing is saved to " + output);
+    if (!georeferenced && m_job.outputType != BATCH_OUT_PROJECT && !doc.Georef().GeoreferenceFailure().empty()) {
+        m_log.Failure("\n" + doc.Georef().GeoreferenceFailure() + " Nothing is saved to " + output);
         return false;
     }
     if (!georeferenced) {
@@ -289,11 +291,10 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
         m_log.Reason(output + ": it is the image itself and is not replaced.");
     } else {
         if (m_job.outputType == BATCH_OUT_PROJECT)
-            saved = doc.SaveProject(output.c_str());
-        else if (georeferenced)
-            saved = doc.BatchExportGeoVector(output.c_str(), m_job.outputType, m_job.regions);
+            saved = doc.Project().SaveProject(output.c_str());
         else
-            saved = doc.BatchExportVector(output.c_str(), m_job.outputType, m_job.regions);
+            saved = doc.ExportVector(output.c_str(), m_job.outputType,
+                                     CVectorExport::BatchLines(m_job.regions, georeferenced));
     }
     if (!saved) {
         m_log.Failure("\nError saving vector data to " + output);

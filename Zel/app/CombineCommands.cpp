@@ -48,7 +48,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
         // The mosaic's georeference is the first image's, loaded without asking.
         const bool quiet = doc->IsQuiet();
         doc->SetQuiet(true);
-        doc->OpenGeoreferenceCompanion(dialog.files.front().c_str());
+        doc->Georef().OpenGeoreferenceCompanion(dialog.files.front().c_str());
         doc->SetQuiet(quiet);
     }
     {

@@ -231,20 +231,22 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
-    if (!doc->IsGreyImage() && !doc->IsBilevelImage()) {
+    if (!doc->Image().IsGrey() && !doc->Image().IsBilevel()) {
         log.Line(FormatC("Image %s is not greyscale or bi-level; only such images are vectorized in batch runs.\n",
                          o.imagePath.c_str()));
         return 1;
     }
     // A stopped vectorization (the budget spent) is no success either.
-    if (doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary ? TRUE : FALSE, FALSE, FALSE) != TRUE) {
+    VectorizeParams params; // the whole workspace, no training rectangle, threshold or regions
+    params.mode = o.boundary ? TraceMode::Outline : TraceMode::CentreLine;
+    if (doc->Vectorize(params) != VectorizeResult::Done) {
         if (quiet.BudgetSpent())
             log.Reason(BudgetSpentReason(o));
         log.Failure(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
         return 1;
     }
     // The command line writes GEN text whatever the output name says.
-    if (!doc->BatchExportVector(o.outputPath.c_str(), kExportGen, FALSE)) {
+    if (!doc->ExportVector(o.outputPath.c_str(), kExportGen, CVectorExport::BatchLines(FALSE))) {
         log.Failure(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
         return 1;
     }

@@ -50,7 +50,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
             return kMappingReady;
         }
         double x[4], y[4];
-        if (!doc.FitBilinearTransform(x, y))
+        if (!doc.Georef().FitBilinearTransform(x, y))
             return kFitFailed;
         *mapping = CExportMapping::Records(x, y, kTransformBilinear);
         return kMappingReady;
@@ -93,13 +93,8 @@ CExportSource SourceOf(const CZelDoc &doc)
     source.xResolution = doc.Image().xResolution;
     source.yResolution = doc.Image().yResolution;
     source.resolutionUnit = doc.Image().resolutionUnit;
-    source.coordSys = doc.CoordSys();
+    source.coordSys = doc.Georef().CoordSys();
     return source;
-}
-
-const CVectorWriter &Writer(int code)
-{
-    return *VectorFormats().WriterById(code);
 }
 
 // Nothing to write is said before the format's dialog, and is no failure:
@@ -119,13 +114,13 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     const CExportSource source = SourceOf(doc);
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
-        doc.SetMappingMethod(MappingMethodToStored(request.method));
+        doc.Settings().SetMappingMethod(MappingMethodToStored(request.method));
     CBusyCursor busy;
 
     CExportMapping mapping = request.mapping;
     const bool mapped = request.method == MappingMethod::BiLinear || request.method == MappingMethod::UseTfw ||
                         request.method == MappingMethod::Triangulation;
-    if (!request.given && mapped && !doc.CheckGeoreferenceLoaded())
+    if (!request.given && mapped && !doc.Georef().CheckGeoreferenceLoaded())
         return FALSE;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
@@ -157,9 +152,9 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {
         if (writer.Remembers() == RememberedPath::VectorFile)
-            doc.SetVectorPath(target);
+            doc.Settings().SetVectorPath(target);
         else if (writer.Remembers() == RememberedPath::PointFile)
-            doc.SetPointPath(target);
+            doc.Settings().SetPointPath(target);
     }
     return TRUE;
 }
@@ -185,8 +180,8 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     }
     // An attribute file found in the dialog becomes the document's.
     const std::string attributes = writer.ChosenAttributeFile(options);
-    if (!attributes.empty() && attributes != doc.AttributePath()) {
-        doc.SetAttributePath(attributes);
+    if (!attributes.empty() && attributes != doc.Settings().AttributePath()) {
+        doc.Settings().SetAttributePath(attributes);
         doc.SetModifiedFlag(TRUE);
     }
     return ExportWithOptions(doc, writer, path, options);
@@ -198,8 +193,8 @@ CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
 {
     CVectorWriteSettings settings;
     settings.regions = regions;
-    settings.coordSys = doc.MifCoordSys();
-    settings.idsAsIntegers = doc.DecimalIds() ? FALSE : TRUE;
+    settings.coordSys = doc.Georef().MifCoordSys();
+    settings.idsAsIntegers = doc.Settings().DecimalIds() ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;
@@ -215,6 +210,110 @@ CVectorWriteSettings PointsOnly(BOOL idAsZ)
     return settings;
 }
 
+// --- Exports without a dialog ---
+
+BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
+{
+    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    if (!writer || !writer->WritesBatchLines())
+        return ReportUnsupportedFormat(doc);
+    const CExportSource source = SourceOf(doc);
+    // Batch runs keep the IDs out of the coordinates; points and notes are
+    // not written.
+    const CVectorWriteSettings settings =
+        LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(doc.GetExportFacts(), code));
+    const std::string target = path ? path : "";
+    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
+        WriteStatus::Written) {
+        doc.Report("Can not open the file.", MsgIcon::Error);
+        return FALSE;
+    }
+    if (writer->Remembers() == RememberedPath::VectorFile)
+        doc.Settings().SetVectorPath(target);
+    return TRUE;
+}
+
+BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regions)
+{
+    // Without control points or a world file: the identity, written in
+    // the mapped form.
+    CExportMapping mapping = Identity();
+    if (doc.ControlPoints().GetCount() >= 3) {
+        // A failed fit returns without a message of its own: the batch
+        // log records the failed command.
+        if (PrepareMapping(doc, MappingMethod::BiLinear, false, &mapping) != kMappingReady)
+            return FALSE;
+    } else if (doc.WorldFile().IsPresent()) {
+        if (PrepareMapping(doc, MappingMethod::UseTfw, false, &mapping) != kMappingReady) {
+            doc.Report("Error applying TFW data, data not saved.", MsgIcon::Question);
+            return FALSE;
+        }
+    }
+    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    if (!writer || !writer->WritesBatchLines())
+        return ReportUnsupportedFormat(doc);
+
+    BOOL idAsZ = FALSE;
+    if (writer->OffersIdAsZ() && !doc.IsQuiet())
+        idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
+    const BOOL polygons = regions || PolygonsByDefault(doc.GetExportFacts(), code);
+    if (writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons)).status !=
+        WriteStatus::Written) {
+        doc.Report("Can not open the file.", MsgIcon::Error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+const CVectorWriter *PointLayerWriterOf(int format)
+{
+    return IsPointLayerFormat(format) ? VectorFormats().WriterById(format) : nullptr;
+}
+
+BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
+{
+    const CVectorWriter *writer = PointLayerWriterOf(format);
+    if (!writer)
+        return ReportUnsupportedFormat(doc);
+    const std::string target = path ? path : "";
+    const CExportSource source = SourceOf(doc);
+    // The point layer's own file reports its failure and becomes the
+    // document's point file.
+    const bool ownFile = writer->Remembers() == RememberedPath::PointFile;
+    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer), PointsOnly(TRUE)).status !=
+        WriteStatus::Written) {
+        if (ownFile)
+            doc.Report(writer->WriteFailedMessage(), MsgIcon::Error);
+        return FALSE;
+    }
+    if (ownFile)
+        doc.Settings().SetPointPath(target);
+    return TRUE;
+}
+
+BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
+{
+    if (doc.ControlPoints().GetCount() <= 2) {
+        doc.Report("Need more than 3 control points to do the mapping.", MsgIcon::Question);
+        return FALSE;
+    }
+    CExportMapping mapping;
+    if (PrepareMapping(doc, MappingMethod::BiLinear, false, &mapping) != kMappingReady) {
+        doc.Report(kBadControlPoints, MsgIcon::Question);
+        return FALSE;
+    }
+    const CVectorWriter *writer = PointLayerWriterOf(format);
+    if (!writer)
+        return ReportUnsupportedFormat(doc);
+    BOOL idAsZ = TRUE;
+    if (writer->OffersIdAsZ())
+        idAsZ = Ui().AskYesNo("Save point ID as Z value?", Answer::Yes) == Answer::Yes ? TRUE : FALSE;
+    return writer->Write(path ? path : "", SourceOf(doc), mapping, PointsOnly(idAsZ)).status ==
+                   WriteStatus::Written
+               ? TRUE
+               : FALSE;
+}
+
 } // namespace
 
 CExportFacts CZelDoc::GetExportFacts() const
@@ -226,10 +325,10 @@ CExportFacts CZelDoc::GetExportFacts() const
     facts.workspace = m_workspace;
     facts.hasPoints = !m_points.IsEmpty();
     facts.hasNotes = !m_notes.IsEmpty();
-    facts.storedMappingMethod = m_mappingMethod;
-    facts.mifCoordSys = m_mifCoordSys;
-    facts.decimalIds = m_decimalIds != FALSE;
-    facts.attributePath = m_attributePath;
+    facts.storedMappingMethod = m_settings.m_mappingMethod;
+    facts.mifCoordSys = m_georef.m_mifCoordSys;
+    facts.decimalIds = m_settings.m_decimalIds != FALSE;
+    facts.attributePath = m_settings.m_attributePath;
     facts.polygonLines = m_lines.PolygonsBuilt() != 0;
     for (const CChain *c : m_lines)
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
@@ -239,176 +338,34 @@ CExportFacts CZelDoc::GetExportFacts() const
     return facts;
 }
 
-void CZelDoc::SetUnitFromName(const std::string &name)
+void CDocRaster::SetUnitFromName(const std::string &name)
 {
-    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
+    m_doc.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
-BOOL CZelDoc::ExportVector(const char *path, int code)
+BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)
 {
-    const CVectorWriter *writer = VectorFormats().WriterById(code);
+    switch (how.form) {
+    case CVectorExport::Form::BatchLines:
+        return ExportBatchLines(*this, path, format, how.regions);
+    case CVectorExport::Form::BatchMappedLines:
+        return ExportBatchMappedLines(*this, path, format, how.regions);
+    case CVectorExport::Form::PointLayer:
+        return ExportPointLayer(*this, path, format);
+    case CVectorExport::Form::MappedPointLayer:
+        return ExportMappedPointLayer(*this, path, format);
+    case CVectorExport::Form::Dialog:
+    case CVectorExport::Form::Given:
+        break;
+    }
+    const CVectorWriter *writer = VectorFormats().WriterById(format);
     if (!writer)
         return ReportUnsupportedFormat(*this);
-    return ExportWithDialog(*this, *writer, path);
-}
-
-BOOL CZelDoc::ExportGenFile(const char *path)
-{
-    return ExportWithDialog(*this, Writer(kExportGen), path);
-}
-
-BOOL CZelDoc::ExportGenFile(const char *path, const CArcExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportGen), path, options);
-}
-
-BOOL CZelDoc::ExportPointFile(const char *path)
-{
-    return ExportWithDialog(*this, Writer(kExportPnt), path);
-}
-
-BOOL CZelDoc::ExportPointFile(const char *path, const CArcExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportPnt), path, options);
-}
-
-BOOL CZelDoc::ExportXyz(const char *path)
-{
-    return ExportWithDialog(*this, Writer(kExportXyz), path);
-}
-
-BOOL CZelDoc::ExportXyz(const char *path, const CXyzExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportXyz), path, options);
-}
-
-BOOL CZelDoc::ExportDxf(const char *path)
-{
-    return ExportWithDialog(*this, Writer(kExportDxf), path);
-}
-
-BOOL CZelDoc::ExportDxf(const char *path, const CDxfExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportDxf), path, options);
-}
-
-BOOL CZelDoc::ExportSdl(const char *path)
-{
-    return ExportWithDialog(*this, Writer(kExportSdl), path);
-}
-
-BOOL CZelDoc::ExportSdl(const char *path, const CSdlExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportSdl), path, options);
-}
-
-BOOL CZelDoc::ExportMif(const char *path, const CMifExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportMif), path, options);
-}
-
-BOOL CZelDoc::ExportIges(const char *path, const CIgesExportOptions &options)
-{
-    return ExportWithOptions(*this, Writer(kExportIges), path, options);
-}
-
-// --- Batch line exports ---
-
-BOOL CZelDoc::BatchExportVector(const char *path, int code, BOOL regions)
-{
-    const CVectorWriter *writer = VectorFormats().WriterById(code);
-    if (!writer || !writer->WritesBatchLines())
+    if (how.form == CVectorExport::Form::Dialog)
+        return ExportWithDialog(*this, *writer, path);
+    // The writer takes its options back by their type: options of another
+    // format's model cannot be written by it.
+    if (how.options.type() != writer->InitialOptions(GetExportFacts()).type())
         return ReportUnsupportedFormat(*this);
-    const CExportSource source = SourceOf(*this);
-    // Batch runs keep the IDs out of the coordinates; points and notes are
-    // not written.
-    const CVectorWriteSettings settings =
-        LinesOnly(*this, m_quiet ? FALSE : TRUE, regions || PolygonsByDefault(GetExportFacts(), code));
-    const std::string target = path ? path : "";
-    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
-        WriteStatus::Written) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    if (writer->Remembers() == RememberedPath::VectorFile)
-        m_vectorPath = target;
-    return TRUE;
-}
-
-BOOL CZelDoc::BatchExportGeoVector(const char *path, int code, BOOL regions)
-{
-    // Without control points or a world file: the identity, written in
-    // the mapped form.
-    CExportMapping mapping = Identity();
-    if (m_controlPts.GetCount() >= 3) {
-        // A failed fit returns without a message of its own: the batch
-        // log records the failed command.
-        if (PrepareMapping(*this, MappingMethod::BiLinear, false, &mapping) != kMappingReady)
-            return FALSE;
-    } else if (m_tfw.IsPresent()) {
-        if (PrepareMapping(*this, MappingMethod::UseTfw, false, &mapping) != kMappingReady) {
-            Report("Error applying TFW data, data not saved.", MsgIcon::Question);
-            return FALSE;
-        }
-    }
-    const CVectorWriter *writer = VectorFormats().WriterById(code);
-    if (!writer || !writer->WritesBatchLines())
-        return ReportUnsupportedFormat(*this);
-
-    BOOL idAsZ = FALSE;
-    if (writer->OffersIdAsZ() && !m_quiet)
-        idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    const BOOL polygons = regions || PolygonsByDefault(GetExportFacts(), code);
-    if (writer->Write(path ? path : "", SourceOf(*this), mapping, LinesOnly(*this, idAsZ, polygons)).status !=
-        WriteStatus::Written) {
-        Report("Can not open the file.", MsgIcon::Error);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// --- Point exports ---
-
-BOOL CZelDoc::ExportPoints(const char *path, int code)
-{
-    const CVectorWriter *writer = PointLayerWriter(code);
-    if (!writer)
-        return ReportUnsupportedFormat(*this);
-    const std::string target = path ? path : "";
-    const CExportSource source = SourceOf(*this);
-    // The point layer's own file reports its failure and becomes the
-    // document's point file.
-    const bool ownFile = writer->Remembers() == RememberedPath::PointFile;
-    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer), PointsOnly(TRUE)).status !=
-        WriteStatus::Written) {
-        if (ownFile)
-            Report(writer->WriteFailedMessage(), MsgIcon::Error);
-        return FALSE;
-    }
-    if (ownFile)
-        m_pointPath = target;
-    return TRUE;
-}
-
-BOOL CZelDoc::ExportGeoPoints(const char *path, int code)
-{
-    if (m_controlPts.GetCount() <= 2) {
-        Report("Need more than 3 control points to do the mapping.", MsgIcon::Question);
-        return FALSE;
-    }
-    CExportMapping mapping;
-    if (PrepareMapping(*this, MappingMethod::BiLinear, false, &mapping) != kMappingReady) {
-        Report(kBadControlPoints, MsgIcon::Question);
-        return FALSE;
-    }
-    const CVectorWriter *writer = PointLayerWriter(code);
-    if (!writer)
-        return ReportUnsupportedFormat(*this);
-    BOOL idAsZ = TRUE;
-    if (writer->OffersIdAsZ())
-        idAsZ = Ui().AskYesNo("Save point ID as Z value?", Answer::Yes) == Answer::Yes ? TRUE : FALSE;
-    return writer->Write(path ? path : "", SourceOf(*this), mapping, PointsOnly(idAsZ)).status ==
-                   WriteStatus::Written
-               ? TRUE
-               : FALSE;
+    return ExportWithOptions(*this, *writer, path, how.options);
 }

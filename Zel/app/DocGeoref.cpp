@@ -10,96 +10,98 @@
 #include "platform/FilePath.h"
 #include "platform/UiServices.h"
 
-BOOL CZelDoc::LoadControlPointFile(const char *path)
+BOOL CDocGeoref::LoadControlPointFile(const char *path)
 {
-    if (!m_controlPts.ReadCptFile(path)) {
-        Report("Error reading control point file.", MsgIcon::Error);
+    if (!m_doc.m_controlPts.ReadCptFile(path)) {
+        m_doc.Report("Error reading control point file.", MsgIcon::Error);
         return FALSE;
     }
-    NoteChange();
+    m_doc.NoteChange();
     m_georefFailure.clear();
     // Control points and a world transform never both come from files.
-    if (m_tfw.IsPresent())
-        m_tfw.Reset();
-    m_controlPointPath = path;
+    if (m_doc.m_tfw.IsPresent())
+        m_doc.m_tfw.Reset();
+    m_doc.m_settings.m_controlPointPath = path;
     return TRUE;
 }
 
-BOOL CZelDoc::SaveControlPointFile(const char *path)
+BOOL CDocGeoref::SaveControlPointFile(const char *path)
 {
     // A georeference read from a world file or a GeoTIFF has no points of
     // its own: the workspace's corners, mapped by its transform, carry it.
     CControlPtList corners;
-    const CControlPtList *points = &m_controlPts;
-    if (m_controlPts.IsEmpty()) {
+    const CControlPtList *points = &m_doc.m_controlPts;
+    if (m_doc.m_controlPts.IsEmpty()) {
         double x[3], y[3];
-        if (!m_tfw.IsPresent() || !m_tfw.GetAffine(x, y, FALSE)) {
-            Report("No control points to save: the image has no georeference.", MsgIcon::Error);
+        if (!m_doc.m_tfw.IsPresent() || !m_doc.m_tfw.GetAffine(x, y, FALSE)) {
+            m_doc.Report("No control points to save: the image has no georeference.", MsgIcon::Error);
             return FALSE;
         }
-        const RECT &ws = m_workspace;
+        const RECT &ws = m_doc.m_workspace;
         for (const POINT &p : {POINT{ws.left, ws.top}, POINT{ws.right, ws.top}, POINT{ws.right, ws.bottom},
                                POINT{ws.left, ws.bottom}})
             corners.AddCopy(CControlPt(p.x, p.y, x[0] * p.x + x[1] * p.y + x[2], y[0] * p.x + y[1] * p.y + y[2]));
         points = &corners;
     }
     if (!points->WriteCptFile(path)) {
-        Report("Error saving control points.", MsgIcon::Error);
+        m_doc.Report("Error saving control points.", MsgIcon::Error);
         return FALSE;
     }
-    m_controlPointPath = path;
+    m_doc.m_settings.m_controlPointPath = path;
     return TRUE;
 }
 
-BOOL CZelDoc::LoadWorldFile(const char *path)
+BOOL CDocGeoref::LoadWorldFile(const char *path)
 {
-    if (!m_controlPts.IsEmpty() && !m_quiet &&
+    if (!m_doc.m_controlPts.IsEmpty() && !m_doc.m_quiet &&
         Ui().AskYesNo("The new TFW data will replace existing control points. Continue?", Answer::Yes) != Answer::Yes)
         return TRUE;
     // Read first: a file that cannot be read keeps the control points.
     CTfw read;
     if (!read.ReadWorldFile(path)) {
-        Report("Error loading TFW file.", MsgIcon::Error);
+        m_doc.Report("Error loading TFW file.", MsgIcon::Error);
         return FALSE;
     }
-    if (!m_controlPts.IsEmpty()) {
-        NoteChange();
-        m_controlPts.RemoveAll();
+    if (!m_doc.m_controlPts.IsEmpty()) {
+        m_doc.NoteChange();
+        m_doc.m_controlPts.RemoveAll();
     }
-    m_tfw = read;
-    m_worldFilePath = path;
+    m_doc.m_tfw = read;
+    m_doc.m_settings.m_worldFilePath = path;
     m_georefFailure.clear();
     return TRUE;
 }
 
-BOOL CZelDoc::LoadKmlFile(const char *path)
+BOOL CDocGeoref::LoadKmlFile(const char *path)
 {
     // The corners span the image; without pixels, the workspace's pixels.
-    const double width = m_image.pixels ? m_image.width : m_workspace.right - m_workspace.left + 1.0;
-    const double height = m_image.pixels ? m_image.height : m_workspace.bottom - m_workspace.top + 1.0;
+    const double width =
+        m_doc.m_image.pixels ? m_doc.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
+    const double height =
+        m_doc.m_image.pixels ? m_doc.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
     std::string reason;
-    if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
-        Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
+    if (!m_doc.m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
+        m_doc.Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
         m_georefFailure = "Error reading KML file." + (reason.empty() ? "" : " " + reason);
         return FALSE;
     }
-    NoteChange();
+    m_doc.NoteChange();
     m_georefFailure.clear();
     // A KML box is in WGS 84 longitude and latitude.
     m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
     cpt.SetExtension(".cpt");
-    m_controlPointPath = cpt.GetFullPath();
+    m_doc.m_settings.m_controlPointPath = cpt.GetFullPath();
     return TRUE;
 }
 
-BOOL CZelDoc::LoadTabFile(const char *path)
+BOOL CDocGeoref::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
     bool declaresNone = false;
-    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
+    if (!m_doc.m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
         return FALSE;
-    NoteChange();
+    m_doc.NoteChange();
     m_georefFailure.clear();
     // The table's points replaced all others: a table that says their
     // system is unknown leaves the document's unknown too, rather than
@@ -111,7 +113,7 @@ BOOL CZelDoc::LoadTabFile(const char *path)
     return TRUE;
 }
 
-void CZelDoc::SetMifCoordSys(const std::string &clause)
+void CDocGeoref::SetMifCoordSys(const std::string &clause)
 {
     m_mifCoordSys = clause;
     const std::string system = CoordSysFromMifClause(clause);
@@ -119,7 +121,7 @@ void CZelDoc::SetMifCoordSys(const std::string &clause)
         m_coordSys = system;
 }
 
-std::string CZelDoc::TableCoordSys() const
+std::string CDocGeoref::TableCoordSys() const
 {
     return m_mifCoordSys.empty() ? CoordSysMifClause(m_coordSys) : m_mifCoordSys;
 }
@@ -137,10 +139,10 @@ static std::string ReportUnreadableCompanion(const std::string &path)
     return why;
 }
 
-BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
+BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
 {
     m_georefFailure.clear();
-    if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+    if (m_doc.m_controlPts.GetCount() > 2 || m_doc.m_tfw.IsPresent())
         return TRUE;
     const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
     const GeorefFileKind kind = GeorefKindOfPath(companion);
@@ -152,7 +154,7 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Kml: question = "Would you like to open the KML file for geo-referencing? "; break;
     case GeorefFileKind::None: return TRUE;
     }
-    if (!m_quiet) {
+    if (!m_doc.m_quiet) {
         const std::string text = question + CFilePath(companion).GetFileName();
         if (Ui().AskYesNo(text, Answer::Yes) != Answer::Yes)
             return TRUE;
@@ -165,7 +167,7 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Table:
         loaded = LoadTabFile(file);
         if (!loaded)
-            Report("Error reading TAB file.", MsgIcon::Error);
+            m_doc.Report("Error reading TAB file.", MsgIcon::Error);
         break;
     case GeorefFileKind::Kml: loaded = LoadKmlFile(file); break;
     case GeorefFileKind::None: break;
@@ -179,12 +181,12 @@ BOOL CZelDoc::OpenGeoreferenceCompanion(const char *imagePath)
     return loaded;
 }
 
-BOOL CZelDoc::CheckGeoreferenceLoaded()
+BOOL CDocGeoref::CheckGeoreferenceLoaded()
 {
-    if (m_georefFailure.empty() || m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+    if (m_georefFailure.empty() || m_doc.m_controlPts.GetCount() > 2 || m_doc.m_tfw.IsPresent())
         return TRUE;
-    Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
-           MsgIcon::Error);
+    m_doc.Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
+                 MsgIcon::Error);
     return FALSE;
 }
 

@@ -31,69 +31,69 @@ int FinishColorize(CZelDoc &doc, int colorized)
 
 } // namespace
 
-int CZelDoc::MergeImage(CRasterImage &other, RECT rect, int paste)
+int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
 {
     CBusyCursor busy;
-    const int oldWidth = m_image.width, oldHeight = m_image.height;
-    const int done = MergeImages(m_image, other, rect, paste);
-    if (done && m_image.IsRGB())
-        Frequency24to8(&m_image);
+    const int oldWidth = m_doc.m_image.width, oldHeight = m_doc.m_image.height;
+    const int done = MergeImages(m_doc.m_image, other, rect, paste);
+    if (done && m_doc.m_image.IsRGB())
+        Frequency24to8(&m_doc.m_image);
     // The merge may have converted the image before it failed.
-    ImagePixelsChanged();
-    UpdateWorkspaceRect();
+    m_doc.ImagePixelsChanged();
+    m_doc.UpdateWorkspaceRect();
     // A paste left of or above the image grows the canvas there: what lay
     // on the old pixels moves with them.
-    if (done && (m_image.width != oldWidth || m_image.height != oldHeight)) {
+    if (done && (m_doc.m_image.width != oldWidth || m_doc.m_image.height != oldHeight)) {
         const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
-        ShiftWorkspace(left < 0 ? -left : 0, top < 0 ? -top : 0);
+        m_doc.ShiftWorkspace(left < 0 ? -left : 0, top < 0 ? -top : 0);
     }
     return done;
 }
 
-int CZelDoc::ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
+int CDocRaster::ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath)
 {
     CRasterImage planes[3];
     const char *paths[3] = {redPath, greenPath, bluePath};
     const char *errors[3] = {"Error reading red source image.", "Error reading green source image.",
                              "Error reading blue source image."};
     for (int c = 0; c < 3; c++)
-        if (!paths[c] || !LoadImageFile(paths[c], &planes[c], Reporter())) {
-            Report(errors[c]);
+        if (!paths[c] || !LoadImageFile(paths[c], &planes[c], m_doc.Reporter())) {
+            m_doc.Report(errors[c]);
             return 0;
         }
     for (const CRasterImage &plane : planes)
         if (plane.bitsPerSample != 8) {
-            Report("Error: image type not match.");
+            m_doc.Report("Error: image type not match.");
             return 0;
         }
-    return FinishColorize(*this, ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0));
+    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_image, planes[0], 0, planes[1], 0, planes[2], 0));
 }
 
-int CZelDoc::ColorizeFromRGB(const char *rgbPath)
+int CDocRaster::ColorizeFromRGB(const char *rgbPath)
 {
     CRasterImage colour;
-    if (!rgbPath || !LoadImageFile(rgbPath, &colour, Reporter())) {
-        Report("Error reading red source image.");
+    if (!rgbPath || !LoadImageFile(rgbPath, &colour, m_doc.Reporter())) {
+        m_doc.Report("Error reading red source image.");
         return 0;
     }
     if (!colour.IsRGB()) {
-        Report("Error: color image is not RGB true color.");
+        m_doc.Report("Error: color image is not RGB true color.");
         return 0;
     }
-    return FinishColorize(*this, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
+    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_image, colour, 0, colour, 1, colour, 2));
 }
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
 // Esc with the image as it was.
-int CZelDoc::RemoveBackground(int window)
+int CDocRaster::RemoveBackground(int window)
 {
-    if (!m_image.IsGrey() || m_image.planes != 1)
+    if (!m_doc.m_image.IsGrey() || m_doc.m_image.planes != 1)
         return 0;
     CBusyCursor busy;
     const int done =
-        RunRoutineAside(m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
+        RunRoutineAside(m_doc.m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
     if (done != 1)
         return done;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }

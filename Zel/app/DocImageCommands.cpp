@@ -26,56 +26,61 @@ void CZelDoc::ImagePixelsChanged()
 // The long conversions and the threshold build the new pixels in bands with
 // progress: 1 done, 0 refused or failed, -1 stopped by Esc with the image as
 // it was (and nothing noted).
-int CZelDoc::ConvertBilevelToGrey()
+int CDocRaster::ConvertBilevelToGrey()
 {
-    const int done = BilevelToGreyInSteps(m_image);
+    const int done = BilevelToGreyInSteps(m_doc.m_image);
     if (done != 1)
         return done;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
+int CDocRaster::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
 {
-    if (!m_image.GreyToRGB(redTable, greenTable, blueTable))
+    if (!m_doc.m_image.GreyToRGB(redTable, greenTable, blueTable))
         return 0;
-    Frequency24to8(&m_image);
-    ImagePixelsChanged();
+    Frequency24to8(&m_doc.m_image);
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::PaletteToRGB()
+int CDocRaster::PaletteToRGB()
 {
-    if (!m_image.PaletteToRGB())
+    if (!m_doc.m_image.PaletteToRGB())
         return 0;
-    Frequency24to8(&m_image);
-    ImagePixelsChanged();
+    Frequency24to8(&m_doc.m_image);
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::PaletteToGrey()
+int CDocRaster::PaletteToGrey()
 {
-    if (PaletteToGreyInPlace(m_image) != ConvertResult::Done)
+    if (PaletteToGreyInPlace(m_doc.m_image) != ConvertResult::Done)
         return 0;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
 // A conversion's result as the document takes it: the message when memory
 // ran out, the image's change noted when it was done.
-bool CZelDoc::ConversionDone(ConvertResult result)
+int CDocRaster::GetGreyThresholds(int &low, int &high)
+{
+    return m_thresholds.GetGreyThresholds(m_doc.m_image, low, high);
+}
+
+bool CDocRaster::ConversionDone(ConvertResult result)
 {
     if (result == ConvertResult::OutOfMemory)
-        Report(kNoMemoryForConversion, MsgIcon::Error);
+        m_doc.Report(kNoMemoryForConversion, MsgIcon::Error);
     if (result != ConvertResult::Done)
         return false;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return true;
 }
 
-int CZelDoc::RGBToGrey()
+int CDocRaster::RGBToGrey()
 {
-    const ConvertResult result = RGBToGreyImage(m_image);
+    const ConvertResult result = RGBToGreyImage(m_doc.m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     if (!ConversionDone(result))
@@ -85,39 +90,39 @@ int CZelDoc::RGBToGrey()
     return 1;
 }
 
-int CZelDoc::Grey16ToGrey8()
+int CDocRaster::Grey16ToGrey8()
 {
-    return ConversionDone(Grey16ToGrey8Image(m_image)) ? 1 : 0;
+    return ConversionDone(Grey16ToGrey8Image(m_doc.m_image)) ? 1 : 0;
 }
 
-int CZelDoc::RGBToPalette()
+int CDocRaster::RGBToPalette()
 {
-    const ConvertResult result = RGBToPaletteImage(m_image);
+    const ConvertResult result = RGBToPaletteImage(m_doc.m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     return ConversionDone(result) ? 1 : 0;
 }
 
-int CZelDoc::ClassToBilevel(RECT rect)
+int CDocRaster::ClassToBilevel(RECT rect)
 {
-    if (ClassToBilevelImage(m_image, rect) != ConvertResult::Done)
+    if (ClassToBilevelImage(m_doc.m_image, rect) != ConvertResult::Done)
         return 0;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::GreyToBilevel(RECT training)
+int CDocRaster::GreyToBilevel(RECT training)
 {
-    const int done = m_thresholds.GreyToBilevel(m_image, training);
+    const int done = m_thresholds.GreyToBilevel(m_doc.m_image, training);
     if (done != 1)
         return done;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::MedianFilter()
+int CDocRaster::MedianFilter()
 {
-    switch (RunImageCommand(*this, ImageCommand::MedianFilter).outcome) {
+    switch (RunImageCommand(m_doc, ImageCommand::MedianFilter).outcome) {
     case ImageCommandResult::Done:
         return 1;
     case ImageCommandResult::Stopped:
@@ -129,37 +134,37 @@ int CZelDoc::MedianFilter()
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
 // Esc with the image as it was.
-int CZelDoc::ClassifyImage(int classes, int iterations)
+int CDocRaster::ClassifyImage(int classes, int iterations)
 {
-    if (!m_image.IsRGB() && !m_image.IsPalette())
+    if (!m_doc.m_image.IsRGB() && !m_doc.m_image.IsPalette())
         return 0;
-    const int done = RunRoutineAside(m_image, [classes, iterations](CRasterImage &image) {
+    const int done = RunRoutineAside(m_doc.m_image, [classes, iterations](CRasterImage &image) {
         return ImageCluster(&image, classes, iterations);
     });
     if (done != 1)
         return done;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::NegateImage()
+int CDocRaster::NegateImage()
 {
-    if (!m_image.pixels || m_image.IsRGB())
+    if (!m_doc.m_image.pixels || m_doc.m_image.IsRGB())
         return 0;
     CImageArea area;
-    area = {0, 0, m_image.width, m_image.height, 0};
-    const bool deep = m_image.bitsPerSample > 8 && m_image.bitsPerSample <= 16;
+    area = {0, 0, m_doc.m_image.width, m_doc.m_image.height, 0};
+    const bool deep = m_doc.m_image.bitsPerSample > 8 && m_doc.m_image.bitsPerSample <= 16;
     std::vector<BYTE> table(deep ? 65536 * 2 : 256);
     // Pixkit's other results (0xFFFF for depths it cannot negate) are failures.
-    if (::NegateImage(&m_image, 0, &area, table.data()) != 1)
+    if (::NegateImage(&m_doc.m_image, 0, &area, table.data()) != 1)
         return 0;
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
-int CZelDoc::SegmentationPrepass()
+int CDocRaster::SegmentationPrepass()
 {
-    if (!m_image.IsGrey())
+    if (!m_doc.m_image.IsGrey())
         return 0;
     // Each step that the person stops leaves the image as that step found it;
     // nothing is reported then.
@@ -173,23 +178,23 @@ int CZelDoc::SegmentationPrepass()
         {ImageCommand::Negate, "Error reversing image. Process aborted."},
     };
     for (const auto &step : kSteps) {
-        const ImageCommandResult result = RunImageCommand(*this, step.command);
+        const ImageCommandResult result = RunImageCommand(m_doc, step.command);
         if (result.outcome == ImageCommandResult::Stopped)
             return -1;
         if (!result.Succeeded()) {
-            Report(step.failure, MsgIcon::None);
+            m_doc.Report(step.failure, MsgIcon::None);
             return 0;
         }
     }
     return 1;
 }
 
-BOOL CZelDoc::GetImageRectRGB(RECT *rect, BYTE *output) const
+BOOL CDocRaster::GetImageRectRGB(RECT *rect, BYTE *output) const
 {
-    return ReadImageRectRGB(m_image, m_workspace, rect, output) ? TRUE : FALSE;
+    return ReadImageRectRGB(m_doc.m_image, m_doc.m_workspace, rect, output) ? TRUE : FALSE;
 }
 
-BOOL CZelDoc::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
+BOOL CDocRaster::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
 {
-    return ReadImageRectRGBScaled(m_image, m_workspace, rect, output, width, height) ? TRUE : FALSE;
+    return ReadImageRectRGBScaled(m_doc.m_image, m_doc.m_workspace, rect, output, width, height) ? TRUE : FALSE;
 }

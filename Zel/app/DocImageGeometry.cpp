@@ -92,28 +92,29 @@ RECT ImageMirrorFrame(const CRasterImage &image)
     return RECT{0, 0, image.width, image.height};
 }
 
-int CZelDoc::CropImage(RECT rect)
+int CDocRaster::CropImage(RECT rect)
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
     const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
     const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
-    if (width <= 0 || height <= 0 || rect.left < 0 || rect.top < 0 || rect.right > m_image.width ||
-        rect.bottom > m_image.height) {
-        Report(FormatC("The region to crop must lie within the image: left and right from 0 to %d, top and "
-                       "bottom from 0 to %d, right beyond left and bottom beyond top.",
-                       m_image.width, m_image.height),
-               MsgIcon::Error);
+    if (width <= 0 || height <= 0 || rect.left < 0 || rect.top < 0 || rect.right > m_doc.m_image.width ||
+        rect.bottom > m_doc.m_image.height) {
+        m_doc.Report(FormatC("The region to crop must lie within the image: left and right from 0 to %d, top and "
+                             "bottom from 0 to %d, right beyond left and bottom beyond top.",
+                             m_doc.m_image.width, m_doc.m_image.height),
+                     MsgIcon::Error);
         return 0;
     }
-    if (!::CropImage(&m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height))) {
-        Report(m_image.bitsPerSample == 1 || m_image.bitsPerSample == 8 ? "Not enough memory to crop."
-                                                                        : "Images of this type cannot be cropped.",
-               MsgIcon::Error);
+    if (!::CropImage(&m_doc.m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height))) {
+        m_doc.Report(m_doc.m_image.bitsPerSample == 1 || m_doc.m_image.bitsPerSample == 8
+                         ? "Not enough memory to crop."
+                         : "Images of this type cannot be cropped.",
+                     MsgIcon::Error);
         return 0;
     }
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(rect.left, rect.top));
-    AfterNewGeometry(*this);
+    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Crop(rect.left, rect.top));
+    AfterNewGeometry(m_doc);
     return 1;
 }
 
@@ -140,140 +141,141 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
 // Transpose, rotation and resampling build the new pixels in bands with
 // progress: 1 done, 0 refused or failed, -1 stopped by Esc with the image
 // and everything on it as they were.
-int CZelDoc::TransposeImage()
+int CDocRaster::TransposeImage()
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
-    const int done = TransposeImageInSteps(&m_image);
+    const int done = TransposeImageInSteps(&m_doc.m_image);
     if (done != 1)
         return done;
     // The georeference turns with the pixels: every pixel keeps its place
     // on the ground.
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Transpose());
-    m_lines.SwapXY();
-    m_hiddenLines.SwapXY();
-    m_points.SwapXY();
-    m_hiddenPoints.SwapXY();
-    m_notes.SwapXY();
-    m_hiddenNotes.SwapXY();
-    FeaturesMoved(*this);
-    AfterNewGeometry(*this);
+    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Transpose());
+    m_doc.m_lines.SwapXY();
+    m_doc.m_hiddenLines.SwapXY();
+    m_doc.m_points.SwapXY();
+    m_doc.m_hiddenPoints.SwapXY();
+    m_doc.m_notes.SwapXY();
+    m_doc.m_hiddenNotes.SwapXY();
+    FeaturesMoved(m_doc);
+    AfterNewGeometry(m_doc);
     return 1;
 }
 
-int CZelDoc::RotateImage(float angle)
+int CDocRaster::RotateImage(float angle)
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
     // No turn at all (the dialog's default) changes nothing: the rotation
     // would frame the image in one more column and row.
     if (IsWholeTurn(angle))
         return 1;
-    const int oldWidth = m_image.width, oldHeight = m_image.height;
-    const int done = RotateImageInSteps(&m_image, angle);
+    const int oldWidth = m_doc.m_image.width, oldHeight = m_doc.m_image.height;
+    const int done = RotateImageInSteps(&m_doc.m_image, angle);
     if (done < 0)
         return -1;
     if (!done) {
-        Report("Not enough memory to rotate.", MsgIcon::Error);
+        m_doc.Report("Not enough memory to rotate.", MsgIcon::Error);
         return 0;
     }
-    UpdateWorkspaceRect();
+    m_doc.UpdateWorkspaceRect();
     // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
-    FollowImageMap(m_controlPts, m_tfw, m_image,
-                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_image.width, m_image.height));
-    m_lines.Rotate(before, m_image.width, m_image.height, angle);
-    m_hiddenLines.Rotate(before, m_image.width, m_image.height, angle);
-    m_points.Rotate(before, m_image.width, m_image.height, angle);
-    m_hiddenPoints.Rotate(before, m_image.width, m_image.height, angle);
-    m_notes.Rotate(before, m_image.width, m_image.height, angle);
-    m_hiddenNotes.Rotate(before, m_image.width, m_image.height, angle);
-    FeaturesMoved(*this);
+    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
+                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_doc.m_image.width, m_doc.m_image.height));
+    m_doc.m_lines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_hiddenLines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_points.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_hiddenPoints.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_notes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_hiddenNotes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    FeaturesMoved(m_doc);
     // The rotated pixels are new pixels: closing must offer to save them.
-    AfterNewGeometry(*this);
+    AfterNewGeometry(m_doc);
     return 1;
 }
 
-int CZelDoc::FlipImage(int mode)
+int CDocRaster::FlipImage(int mode)
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
-    if (!MirrorInPlace(&m_image, 0, 0, m_image.width, m_image.height, 0, mode))
+    if (!MirrorInPlace(&m_doc.m_image, 0, 0, m_doc.m_image.width, m_doc.m_image.height, 0, mode))
         return 0;
     // The georeference and the vector data stay on the mirrored pixels.
-    const RECT frame = ImageMirrorFrame(m_image);
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Mirror(mode, m_image.width, m_image.height));
+    const RECT frame = ImageMirrorFrame(m_doc.m_image);
+    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
+                   CImagePositionMap::Mirror(mode, m_doc.m_image.width, m_doc.m_image.height));
     if (mode == 0) {
-        m_lines.FlipHorizontal(frame);
-        m_hiddenLines.FlipHorizontal(frame);
-        m_points.FlipHorizontal(frame);
-        m_hiddenPoints.FlipHorizontal(frame);
-        m_notes.FlipHorizontal(frame);
-        m_hiddenNotes.FlipHorizontal(frame);
+        m_doc.m_lines.FlipHorizontal(frame);
+        m_doc.m_hiddenLines.FlipHorizontal(frame);
+        m_doc.m_points.FlipHorizontal(frame);
+        m_doc.m_hiddenPoints.FlipHorizontal(frame);
+        m_doc.m_notes.FlipHorizontal(frame);
+        m_doc.m_hiddenNotes.FlipHorizontal(frame);
     } else {
-        m_lines.FlipVertical(frame);
-        m_hiddenLines.FlipVertical(frame);
-        m_points.FlipVertical(frame);
-        m_hiddenPoints.FlipVertical(frame);
-        m_notes.FlipVertical(frame);
-        m_hiddenNotes.FlipVertical(frame);
+        m_doc.m_lines.FlipVertical(frame);
+        m_doc.m_hiddenLines.FlipVertical(frame);
+        m_doc.m_points.FlipVertical(frame);
+        m_doc.m_hiddenPoints.FlipVertical(frame);
+        m_doc.m_notes.FlipVertical(frame);
+        m_doc.m_hiddenNotes.FlipVertical(frame);
     }
-    FeaturesMoved(*this);
-    RetriangulateAfterGeometry(*this);
-    SetImageModified(TRUE);
-    NoteChange();
+    FeaturesMoved(m_doc);
+    RetriangulateAfterGeometry(m_doc);
+    m_doc.SetImageModified(TRUE);
+    m_doc.NoteChange();
     return 1;
 }
 
-int CZelDoc::ResampleImage(BOOL shrink, int factor)
+int CDocRaster::ResampleImage(BOOL shrink, int factor)
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
-    const int done = ZoomImageByFactor(&m_image, shrink, factor);
+    const int done = ZoomImageByFactor(&m_doc.m_image, shrink, factor);
     if (done != 1)
         return done;
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Zoom(shrink, factor));
+    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
-    m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
-    AfterNewGeometry(*this, true);
+    m_doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
+    AfterNewGeometry(m_doc, true);
     return 1;
 }
 
-int CZelDoc::WarpImage(BOOL triangulated, BOOL flip)
+int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
 {
-    if (!m_image.pixels)
+    if (!m_doc.m_image.pixels)
         return 0;
-    if (m_controlPts.GetCount() <= 3) {
-        Report("Not enough control points. Add more please.", MsgIcon::Error);
+    if (m_doc.m_controlPts.GetCount() <= 3) {
+        m_doc.Report("Not enough control points. Add more please.", MsgIcon::Error);
         return 0;
     }
     // The image first, into a block of its own: when it cannot be warped,
     // nothing else may move either.
     CWarpedImage warped;
-    if (!WarpImageToBlock(m_image, m_controlPts, triangulated, &warped)) {
-        Report("Error warping this image.", MsgIcon::Error);
+    if (!WarpImageToBlock(m_doc.m_image, m_doc.m_controlPts, triangulated, &warped)) {
+        m_doc.Report("Error warping this image.", MsgIcon::Error);
         return 0;
     }
     // The line and point warps read the old image's size and the control
     // points as they were; they share the warped image's origin.
-    m_lines.Warp(m_image, m_controlPts, triangulated);
-    m_hiddenLines.Warp(m_image, m_controlPts, triangulated);
-    m_points.Warp(m_image, m_controlPts, triangulated);
-    m_hiddenPoints.Warp(m_image, m_controlPts, triangulated);
-    WarpNotes(m_notes, m_image, m_controlPts, triangulated);
-    WarpNotes(m_hiddenNotes, m_image, m_controlPts, triangulated);
-    CommitWarpedImage(&m_image, &warped, &m_controlPts);
+    m_doc.m_lines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_points.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_notes, m_doc.m_image, m_doc.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_hiddenNotes, m_doc.m_image, m_doc.m_controlPts, triangulated);
+    CommitWarpedImage(&m_doc.m_image, &warped, &m_doc.m_controlPts);
     // The control points now tie the warped pixels to the ground; a world
     // transform described the image before the warp and would put the new
     // pixels where the old ones were.
-    if (m_tfw.IsPresent())
-        m_tfw.Reset();
-    ForgetRecordGeoreference(m_image);
+    if (m_doc.m_tfw.IsPresent())
+        m_doc.m_tfw.Reset();
+    ForgetRecordGeoreference(m_doc.m_image);
     // The lines moved with the image: the project must be saved with it.
-    if (!m_lines.IsEmpty() || !m_hiddenLines.IsEmpty())
-        SetVectorModified(TRUE);
-    AfterNewGeometry(*this);
+    if (!m_doc.m_lines.IsEmpty() || !m_doc.m_hiddenLines.IsEmpty())
+        m_doc.SetVectorModified(TRUE);
+    AfterNewGeometry(m_doc);
 
     // The flip takes the vector data along.
     if (flip)

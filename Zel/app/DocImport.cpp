@@ -132,8 +132,8 @@ BOOL CZelDoc::ImportVector(const char *path)
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
     const bool readAgain = !m_image.pixels && m_lines.IsEmpty() && m_points.IsEmpty() && m_notes.IsEmpty() &&
-                           reader->Id() != kExportPnt && reader->Id() != kExportXyz;
-    if (reader->Id() == kExportPnt || reader->Id() == kExportXyz) {
+                           !reader->ReadsPointLayer();
+    if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
             if (const char *message = reader->ReadFailedMessage())
                 Report(message, MsgIcon::Warning);
@@ -145,7 +145,7 @@ BOOL CZelDoc::ImportVector(const char *path)
     RemoveShortImportedLines();
     if (!m_image.pixels)
         FitWorkspaceToData(readAgain ? reader : nullptr, source);
-    m_vectorPath = source;
+    m_settings.m_vectorPath = source;
     return TRUE;
 }
 
@@ -164,11 +164,11 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (read && m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
-        m_coordSys = target.coordSys;
+    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
+        m_georef.m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
     const BOOL linesModified = m_lines.m_modified;
-    if (reader.Id() == kExportDxf) {
+    if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
@@ -180,7 +180,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         m_points.ApplyLayerColors(m_layers, TRUE);
         UpdateLayerBox();
     } else {
-        if (reader.Id() != kExportSdl) {
+        if (reader.Layer() == CVectorReader::ImportLayer::Current) {
             // The features join the current layer (SDL files carry no layer
             // and stay on layer 0).
             const CLayer *current = m_layers.GetCurrentLayer();
@@ -208,7 +208,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     m_lines.m_modified = toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified;
     if (toImage.IsMapped() && !m_points.IsEmpty())
         m_points.m_modified = TRUE;
-    if (reader.Id() == kExportSdl && read && writeAttributes)
+    if (reader.NamesFeatures() && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
         if (const char *message = reader.ReadFailedMessage())
@@ -230,7 +230,7 @@ void CZelDoc::WriteImportedAttributes(const std::string &sdlPath, const CAttribL
             Answer::Yes)
         return;
     if (attributes.WriteSdaFile(path.c_str()))
-        m_attributePath = path;
+        m_settings.m_attributePath = path;
     else
         Report("Can not write the attribute file " + path + ".", MsgIcon::Warning);
 }
@@ -299,7 +299,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
     }
     // XYZ points by their own reader; any other name is read as a point file.
     const CVectorReader *byName = VectorFormats().ReaderForPath(source);
-    const CVectorReader &reader = byName && byName->Id() == kExportXyz ? *byName : PntReader();
+    const CVectorReader &reader = byName && byName->ReadsPointLayer() ? *byName : PntReader();
     CPtList points;
     CVectorReadTarget target;
     target.points = &points;
@@ -320,7 +320,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         SetPickRadiusFromWorkspace();
     }
     m_points.m_modified = kept;
-    m_pointPath = source;
+    m_settings.m_pointPath = source;
     NoteChange();
     return TRUE;
 }
@@ -336,25 +336,25 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     if (m_controlPts.GetCount() < 3 && !m_tfw.IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
-            if (!LoadWorldFile(georef.c_str())) {
+            if (!Georef().LoadWorldFile(georef.c_str())) {
                 Report("Error loading TFW file.", MsgIcon::None);
                 return FALSE;
             }
             method = 2;
         } else if (ext == "KML") {
-            if (!LoadKmlFile(georef.c_str())) {
+            if (!Georef().LoadKmlFile(georef.c_str())) {
                 Report("Error loading KML file.", MsgIcon::Warning);
                 return FALSE;
             }
         } else {
-            m_controlPointPath = georef;
-            if (!LoadControlPointFile(georef.c_str()))
+            m_settings.m_controlPointPath = georef;
+            if (!Georef().LoadControlPointFile(georef.c_str()))
                 return FALSE;
         }
     }
     if (m_tfw.IsPresent())
         method = 2;
-    m_mappingMethod = method;
+    m_settings.m_mappingMethod = method;
 
     // Map coordinates back to image pixels; a transform that cannot be had
     // imports nothing rather than data in the wrong place.
@@ -383,7 +383,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     }
 
     const CVectorReader *reader = ImportReaderFor(source);
-    if (reader && reader->Id() == kExportPnt) {
+    if (reader && reader->MapImportAs() == CVectorReader::MapImport::PointLayer) {
         CPtList points;
         CVectorReadTarget target;
         target.points = &points;
@@ -395,9 +395,9 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
             TakePoints(m_points, points);
             m_points.m_modified = TRUE;
         }
-        m_pointPath = source;
+        m_settings.m_pointPath = source;
         NoteChange();
-    } else if (reader && reader->Id() != kExportGen && reader->Id() != kExportXyz) {
+    } else if (reader && reader->MapImportAs() == CVectorReader::MapImport::Features) {
         ImportThrough(*reader, source, toImage);
     } else if (!reader) {
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
@@ -408,7 +408,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
             NoteChange();
         }
         ImportThrough(GenReader(), source, toImage);
-        m_vectorPath = source;
+        m_settings.m_vectorPath = source;
     }
     RemoveShortImportedLines();
     // Without an image the workspace becomes the data's whole-pixel box, no

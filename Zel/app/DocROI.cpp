@@ -16,21 +16,21 @@ constexpr const char *kROIOutsideImageMessage = "The regions of interest lie out
 
 } // namespace
 
-int CZelDoc::MapPixelValues(int low, int high, int fill)
+int CDocRaster::MapPixelValues(int low, int high, int fill)
 {
-    if (!IsGreyImage() && !IsPaletteImage() && !IsClassifiedImage())
+    if (!m_doc.Image().IsGrey() && !m_doc.Image().IsPalette() && !m_doc.Image().IsClassified())
         return 0;
     const int lo = low & 0xFF, hi = high & 0xFF, to = fill & 0xFF;
     if (lo > hi)
         return 1;
     // Only the first plane: these images have one.
-    for (int y = 0; y < m_image.height; y++)
-        for (int x = 0; x < m_image.width; x++) {
-            const int v = m_image.GetPixel8(x, y);
+    for (int y = 0; y < m_doc.m_image.height; y++)
+        for (int x = 0; x < m_doc.m_image.width; x++) {
+            const int v = m_doc.m_image.GetPixel8(x, y);
             if (v >= lo && v <= hi)
-                m_image.SetPixel8(x, y, to);
+                m_doc.m_image.SetPixel8(x, y, to);
         }
-    ImagePixelsChanged();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 
@@ -68,33 +68,33 @@ void CZelDoc::AddROIRect(const RECT &rect)
     NoteChange();
 }
 
-int CZelDoc::CropImageByROI()
+int CDocRaster::CropImageByROI()
 {
-    if (m_roi.IsEmpty())
+    if (m_doc.m_roi.IsEmpty())
         return 1;
-    if (!m_image.pixels || m_image.width <= 0 || m_image.height <= 0)
+    if (!m_doc.m_image.pixels || m_doc.m_image.width <= 0 || m_doc.m_image.height <= 0)
         return 0;
     // Only the parts of the polygons inside the image count; a table that
     // could not be built would blank the whole image, so it stops here.
     // A region that covers none of the image would blank all of it: the
     // image and the regions are left as they are and the user is told.
     CChain frame;
-    frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
+    frame.MakeRectangle(RECT{0, 0, m_doc.m_image.width - 1, m_doc.m_image.height - 1});
     CChainList inside;
-    if (!inside.CopyFrom(m_roi) || !ClipToPolygon(inside, frame))
+    if (!inside.CopyFrom(m_doc.m_roi) || !ClipToPolygon(inside, frame))
         return 0;
     if (inside.IsEmpty()) {
-        Report(kROIOutsideImageMessage);
+        m_doc.Report(kROIOutsideImageMessage);
         return 0;
     }
     CEdgeTable table;
-    if (!table.Init(m_image.height))
+    if (!table.Init(m_doc.m_image.height))
         return 0;
     table.AddChains(&inside);
-    const BOOL filled = table.FillOutsidePolygons(&m_image);
+    const BOOL filled = table.FillOutsidePolygons(&m_doc.m_image);
     if (filled) {
-        ImagePixelsChanged();
-        m_roi.DeleteAll();
+        m_doc.ImagePixelsChanged();
+        m_doc.m_roi.DeleteAll();
     }
     return filled ? 1 : 0;
 }

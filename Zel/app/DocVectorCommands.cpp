@@ -11,99 +11,102 @@
 #include "vector/EndSnap.h"
 #include "vectorize/Simplify.h"
 
-void CZelDoc::CreatePolygons(int gap, BOOL keepShort)
+void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
 {
     CChainList polygons;
-    polygons.BuildPolygons(m_lines, gap, keepShort, m_layers.GetCurrentLayerId());
+    polygons.BuildPolygons(m_doc.m_lines, gap, keepShort, m_doc.m_layers.GetCurrentLayerId());
     if (polygons.IsEmpty())
         return;
     // The builder left the line list empty and every line in the new list.
-    m_lines.TakeAll(polygons);
-    m_lines.m_modified = TRUE;
-    NoteChange();
+    m_doc.m_lines.TakeAll(polygons);
+    m_doc.m_lines.m_modified = TRUE;
+    m_doc.NoteChange();
 }
 
-int CZelDoc::DetectIntersectionSymbols(const int size[2])
+int CDocVectorOps::DetectIntersectionSymbols(const int size[2])
 {
-    if (!size || m_lines.IsEmpty())
+    if (!size || m_doc.m_lines.IsEmpty())
         return 0;
-    m_symbols.DeleteAll();
-    NoteChange();
-    const int found = m_symbols.DetectSymbols(size[0], size[1], m_lines);
-    m_symbols.m_modified = TRUE;
+    m_doc.m_symbols.DeleteAll();
+    m_doc.NoteChange();
+    const int found = m_doc.m_symbols.DetectSymbols(size[0], size[1], m_doc.m_lines);
+    m_doc.m_symbols.m_modified = TRUE;
     return found;
 }
 
-BOOL CZelDoc::DetectTextBlocks(const int size[2])
+BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
 {
     if (!size)
         return FALSE;
     // A batch run keeps the blocks it has: the quiet services would answer Yes.
-    if (!m_quiet && !m_textBlocks.IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
-        m_textBlocks.DeleteAll();
-        m_textBlocks.m_modified = TRUE;
-        NoteChange();
+    if (!m_doc.m_quiet && !m_doc.m_textBlocks.IsEmpty() &&
+        Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
+        m_doc.m_textBlocks.DeleteAll();
+        m_doc.m_textBlocks.m_modified = TRUE;
+        m_doc.NoteChange();
     }
     CBusyCursor busy;
     CBoxList found;
-    if (found.DetectText(size[0], size[1], m_lines) <= 0)
+    if (found.DetectText(size[0], size[1], m_doc.m_lines) <= 0)
         return FALSE;
-    m_textBlocks.TakeAll(found);
-    m_textBlocks.m_modified = TRUE;
+    m_doc.m_textBlocks.TakeAll(found);
+    m_doc.m_textBlocks.m_modified = TRUE;
     return TRUE;
 }
 
-int CZelDoc::ShrinkIntersectionSymbols(const RECT *area)
+int CDocVectorOps::ShrinkIntersectionSymbols(const RECT *area)
 {
     const RECT all{0, 0, 0, 0};
-    const int boxes = m_lines.ShrinkChainsInBoxes(area ? *area : all, m_symbols);
+    const int boxes = m_doc.m_lines.ShrinkChainsInBoxes(area ? *area : all, m_doc.m_symbols);
     if (boxes > 0)
-        NoteChange();
+        m_doc.NoteChange();
     return boxes;
 }
 
-void CZelDoc::SmoothChains(RECT area, float tolerance)
+void CDocVectorOps::SmoothChains(RECT area, float tolerance)
 {
-    SimplifyLinesInRect(m_lines, tolerance, area);
-    NoteChange();
+    SimplifyLinesInRect(m_doc.m_lines, tolerance, area);
+    m_doc.NoteChange();
 }
 
-int CZelDoc::ConvertTextBlocksToNotes()
+int CDocVectorOps::ConvertTextBlocksToNotes()
 {
-    if (m_chars.GetCount() == 0) {
-        Report("No OCR feature set available. Start OCR traing now or load from an OCR file.", MsgIcon::Information);
+    if (m_doc.m_chars.GetCount() == 0) {
+        m_doc.Report("No OCR feature set available. Start OCR traing now or load from an OCR file.",
+                     MsgIcon::Information);
         return 0;
     }
-    if (m_textBlocks.IsEmpty()) {
-        Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
+    if (m_doc.m_textBlocks.IsEmpty()) {
+        m_doc.Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
         return 0;
     }
-    const int notes = RecognizeTextBlocks(m_image, m_thresholds, m_layers.GetCurrentLayerId(), m_workspace,
-                                          m_textBlocks, m_chars, m_notes, m_lines);
-    NoteChange();
+    const int notes =
+        RecognizeTextBlocks(m_doc.m_image, m_doc.m_raster.m_thresholds, m_doc.m_layers.GetCurrentLayerId(),
+                            m_doc.m_workspace, m_doc.m_textBlocks, m_doc.m_chars, m_doc.m_notes, m_doc.m_lines);
+    m_doc.NoteChange();
     return notes;
 }
 
-void CZelDoc::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
+void CDocVectorOps::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
 {
     if (lines)
-        m_lines.ConvertIds(scale, offset);
+        m_doc.m_lines.ConvertIds(scale, offset);
     if (points)
-        m_points.ConvertIds(scale, offset);
+        m_doc.m_points.ConvertIds(scale, offset);
 }
 
-int CZelDoc::SeparateTextLines()
+int CDocVectorOps::SeparateTextLines()
 {
-    if (m_textBlocks.IsEmpty() || m_lines.IsEmpty())
+    if (m_doc.m_textBlocks.IsEmpty() || m_doc.m_lines.IsEmpty())
         return 0;
-    const CLayer *layer = m_layers.AddNewLayer();
+    const CLayer *layer = m_doc.m_layers.AddNewLayer();
     if (!layer)
         return 0;
     int moved = 0;
-    for (const CBox *block : m_textBlocks) {
+    for (const CBox *block : m_doc.m_textBlocks) {
         ChainView inside;
         // A line inside two blocks counts twice.
-        moved += m_lines.GetChainsInsideRect(block->m_rect, inside);
+        moved += m_doc.m_lines.GetChainsInsideRect(block->m_rect, inside);
         for (CChain *line : inside) {
             line->m_layer = layer->m_id;
             line->m_color = layer->m_color;
@@ -111,48 +114,48 @@ int CZelDoc::SeparateTextLines()
         }
     }
     if (moved > 0)
-        m_lines.m_modified = TRUE;
-    UpdateLayerBox();
+        m_doc.m_lines.m_modified = TRUE;
+    m_doc.UpdateLayerBox();
     return moved;
 }
 
 // The script's LineSnap: what "Snap Lines" does with its same-ID box ticked.
-void CZelDoc::SnapChains(int distance)
+void CDocVectorOps::SnapChains(int distance)
 {
-    SnapLines(m_lines, m_layers, m_workspace, distance, TRUE);
-    NoteChange();
+    SnapLines(m_doc.m_lines, m_doc.m_layers, m_doc.m_workspace, distance, TRUE);
+    m_doc.NoteChange();
 }
 
-void CZelDoc::RemoveChains(RemoveLinesCriteria criteria)
+void CDocVectorOps::RemoveChains(RemoveLinesCriteria criteria)
 {
-    m_lines.RemoveChains(criteria);
-    NoteChange();
+    m_doc.m_lines.RemoveChains(criteria);
+    m_doc.NoteChange();
 }
 
-void CZelDoc::FillVectorReport(CVectorReport &report)
+void CDocVectorOps::FillVectorReport(CVectorReport &report)
 {
     // Map values from the control points' bilinear fit; with fewer than 3
     // points from the world file; otherwise pixels only. A fit that fails
     // leaves pixels only, whatever else is loaded.
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
     int type = 0;
-    if (m_controlPts.GetCount() >= 3) {
-        if (FitBilinearTransform(a, b))
+    if (m_doc.m_controlPts.GetCount() >= 3) {
+        if (m_doc.Georef().FitBilinearTransform(a, b))
             type = 4;
-    } else if (m_tfw.IsPresent() && m_tfw.GetAffine(a, b, FALSE)) {
+    } else if (m_doc.m_tfw.IsPresent() && m_doc.m_tfw.GetAffine(a, b, FALSE)) {
         type = 3;
     }
     report.Reset(type != 0, type);
-    for (int i = 0; i < m_layers.GetCount(); i++) {
+    for (int i = 0; i < m_doc.m_layers.GetCount(); i++) {
         char name[12];
-        CopyLayerName(m_layers.GetAt(i).m_id, name, sizeof name);
-        report.SetLayerName(m_layers.GetAt(i).m_id, name);
+        m_doc.CopyLayerName(m_doc.m_layers.GetAt(i).m_id, name, sizeof name);
+        report.SetLayerName(m_doc.m_layers.GetAt(i).m_id, name);
     }
     CZelProgress progress;
-    progress.SetRange(0, m_lines.GetCount() / 20);
+    progress.SetRange(0, m_doc.m_lines.GetCount() / 20);
     progress.SetStep(1);
     int n = 0;
-    for (const CChain *line : m_lines) {
+    for (const CChain *line : m_doc.m_lines) {
         CVectorReport::Row row;
         row.id = line->m_id;
         row.layer = line->m_layer;

@@ -21,25 +21,25 @@ const char kCannotGenerate[] = "Can not generate image world file. Please check 
 std::string ProposedControlPointLoadName(const CZelDoc &doc)
 {
     if (doc.Image().pixels)
-        return WithExtension(doc.ImagePath(), "cpt");
-    if (!doc.VectorPath().empty())
-        return WithExtension(doc.VectorPath(), "cpt");
+        return WithExtension(doc.Settings().ImagePath(), "cpt");
+    if (!doc.Settings().VectorPath().empty())
+        return WithExtension(doc.Settings().VectorPath(), "cpt");
     return "*.cpt";
 }
 
 std::string ProposedControlPointSaveName(const CZelDoc &doc)
 {
-    for (const std::string *path : {&doc.ControlPointPath(), &doc.VectorPath()})
+    for (const std::string *path : {&doc.Settings().ControlPointPath(), &doc.Settings().VectorPath()})
         if (!path->empty())
             return WithExtension(*path, "");
     if (doc.Image().pixels)
-        return WithExtension(doc.ImagePath(), "");
+        return WithExtension(doc.Settings().ImagePath(), "");
     return std::string();
 }
 
 std::string ProposedWorldFileName(const CZelDoc &doc)
 {
-    return doc.Image().pixels ? WithExtension(doc.ImagePath(), "") : std::string();
+    return doc.Image().pixels ? WithExtension(doc.Settings().ImagePath(), "") : std::string();
 }
 
 CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
@@ -53,7 +53,7 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
     BOOL ok;
     switch (GeorefKindOfPath(path)) {
     case GeorefFileKind::WorldFile: {
-        ok = doc.LoadWorldFile(path.c_str());
+        ok = doc.Georef().LoadWorldFile(path.c_str());
         if (!ok) {
             Ui().Message("Failed reading world file.", MsgIcon::Warning);
             return outcome;
@@ -65,20 +65,20 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
     case GeorefFileKind::Table:
     case GeorefFileKind::Kml: {
         const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
-        ok = tab ? doc.LoadTabFile(path.c_str()) : doc.LoadKmlFile(path.c_str());
+        ok = tab ? doc.Georef().LoadTabFile(path.c_str()) : doc.Georef().LoadKmlFile(path.c_str());
         if (!ok) {
             if (tab)
                 Ui().Message("Error reading TAB file.", MsgIcon::Warning);
             return outcome;
         }
-        doc.SetControlPointFilePath(WithExtension(path, ".CPT"));
+        doc.Settings().SetControlPointFilePath(WithExtension(path, ".CPT"));
         outcome.georeferenceChanged = true;
         break;
     }
     default:
-        if (!doc.LoadControlPointFile(path.c_str()))
+        if (!doc.Georef().LoadControlPointFile(path.c_str()))
             return outcome;
-        doc.SetControlPointFilePath(path);
+        doc.Settings().SetControlPointFilePath(path);
         outcome.georeferenceChanged = true;
         break;
     }
@@ -94,8 +94,8 @@ void RunSaveControlPointsCommand(CZelDoc &doc)
     path = WithDefaultExtension(path, "cpt");
     CBusyCursor busy;
     // The document reports a failure itself.
-    if (doc.SaveControlPointFile(path.c_str()))
-        doc.SetControlPointFilePath(path);
+    if (doc.Georef().SaveControlPointFile(path.c_str()))
+        doc.Settings().SetControlPointFilePath(path);
 }
 
 void RunSaveWorldFileCommand(CZelDoc &doc)
@@ -106,9 +106,9 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     path = WithDefaultExtension(path, "TFW");
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
     if (doc.ControlPoints().GetCount() >= 3) {
-        const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
+        const std::string imageName = CFilePath(doc.Settings().ImagePath()).GetFileName();
         if (!doc.ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                   doc.TableCoordSys()))
+                                                      doc.Georef().TableCoordSys()))
             Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }

@@ -152,7 +152,7 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
     case ImageCommand::EdgePropagate:
         return Filter(doc, Propagate, kThreeByThree);
     case ImageCommand::Negate:
-        if (!doc.NegateImage())
+        if (!doc.Raster().NegateImage())
             return {ImageCommandResult::Failed, nullptr};
         return {};
     }

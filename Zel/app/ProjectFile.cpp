@@ -62,8 +62,15 @@ struct ProjectHeader {
 // document's own reading. Names as in the document, so that one reader
 // serves both.
 struct ScratchProject {
-    COLORREF m_nodeColor = 0;
-    COLORREF m_endColor = 0;
+    struct {
+        COLORREF m_nodeColor = 0;
+        COLORREF m_endColor = 0;
+        int m_snapMode = 0;
+        BOOL m_autoTrace = TRUE;
+        int m_spareInt = 0;
+        int m_snapDistance = 0;
+        BOOL m_decimalIds = TRUE;
+    } m_settings;
     CChainList m_lines;
     CPtList m_points;
     CControlPtList m_controlPts;
@@ -76,15 +83,14 @@ struct ScratchProject {
     CPtList m_hiddenPoints;
     CNoteList m_hiddenNotes;
     CLayerList m_layers;
-    int m_snapMode = 0;
-    BOOL m_autoTrace = TRUE;
-    int m_spareInt = 0;
-    int m_snapDistance = 0;
-    BOOL m_decimalIds = TRUE;
-    std::string m_coordSys;
     struct {
-        CColorFeatureArray colourFeatures;
-    } m_thresholds;
+        std::string m_coordSys;
+    } m_georef;
+    struct {
+        struct {
+            CColorFeatureArray colourFeatures;
+        } m_thresholds;
+    } m_raster;
 };
 
 } // namespace
@@ -95,9 +101,10 @@ struct CZelDoc::ProjectIo {
     // The nine paths in file order.
     static void PathsOf(CZelDoc &doc, std::string *(&out)[9])
     {
-        std::string *const paths[9] = {&doc.m_vectorPath, &doc.m_pointPath,   &doc.m_controlPointPath,
-                                       &doc.m_imagePath,  &doc.m_projectPath, &doc.m_sparePath1,
-                                       &doc.m_sparePath2, &doc.m_attributePath, &doc.m_worldFilePath};
+        std::string *const paths[9] = {
+            &doc.m_settings.m_vectorPath, &doc.m_settings.m_pointPath,     &doc.m_settings.m_controlPointPath,
+            &doc.m_settings.m_imagePath,  &doc.m_settings.m_projectPath,   &doc.m_settings.m_sparePath1,
+            &doc.m_settings.m_sparePath2, &doc.m_settings.m_attributePath, &doc.m_settings.m_worldFilePath};
         for (int i = 0; i < 9; i++)
             out[i] = paths[i];
     }
@@ -139,17 +146,17 @@ struct CZelDoc::ProjectIo {
     static void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
     {
         doc.m_workspace = h.workspace;
-        doc.m_secondRect = h.secondRect;
-        doc.m_fileVersion = h.version;
-        doc.m_smoothTolerance = h.tolerance;
-        doc.m_thresholds.greyLow = h.greyLow;
-        doc.m_thresholds.greyHigh = h.greyHigh;
+        doc.m_project.m_secondRect = h.secondRect;
+        doc.m_project.m_fileVersion = h.version;
+        doc.m_settings.m_smoothTolerance = h.tolerance;
+        doc.m_raster.m_thresholds.greyLow = h.greyLow;
+        doc.m_raster.m_thresholds.greyHigh = h.greyHigh;
         std::string *paths[9];
         PathsOf(doc, paths);
         for (int i = 0; i < 9; i++)
             *paths[i] = h.paths[i];
         if (withMappingMethod)
-            doc.m_mappingMethod = h.mappingMethod;
+            doc.m_settings.m_mappingMethod = h.mappingMethod;
     }
 
     // False for a file newer than this program writes; the user is told either
@@ -157,7 +164,7 @@ struct CZelDoc::ProjectIo {
     static bool CheckVersion(int32_t version)
     {
         const uint32_t v = static_cast<uint32_t>(version);
-        if (v > static_cast<uint32_t>(CZelDoc::kProjectVersion)) {
+        if (v > static_cast<uint32_t>(CDocProject::kProjectVersion)) {
             Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
             return false;
         }
@@ -225,8 +232,8 @@ struct CZelDoc::ProjectIo {
     template <class Target> static void LoadBody(CArchive &ar, uint32_t version, Target &t)
     {
         if (version >= kVersionNodeColours) {
-            t.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
-            t.m_endColor = static_cast<COLORREF>(ReadInt(ar));
+            t.m_settings.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
+            t.m_settings.m_endColor = static_cast<COLORREF>(ReadInt(ar));
         }
         if (version >= kVersionLists) {
             t.m_lines.Serialize(ar);
@@ -248,17 +255,17 @@ struct CZelDoc::ProjectIo {
         }
         if (version >= kVersionEditing) {
             ReadInt(ar); // the snap mode, repeated below
-            t.m_autoTrace = ReadInt(ar);
-            t.m_spareInt = ReadInt(ar);
-            t.m_snapMode = ReadInt(ar);
-            t.m_snapDistance = ReadInt(ar);
+            t.m_settings.m_autoTrace = ReadInt(ar);
+            t.m_settings.m_spareInt = ReadInt(ar);
+            t.m_settings.m_snapMode = ReadInt(ar);
+            t.m_settings.m_snapDistance = ReadInt(ar);
         }
         if (version >= kVersionDecimalIds)
-            t.m_decimalIds = ReadInt(ar);
+            t.m_settings.m_decimalIds = ReadInt(ar);
         if (version >= kVersionColourFeatures)
-            SerializeColorFeatures(t.m_thresholds.colourFeatures, ar);
+            SerializeColorFeatures(t.m_raster.m_thresholds.colourFeatures, ar);
         if (version >= kVersionCoordSys)
-            ar >> t.m_coordSys;
+            ar >> t.m_georef.m_coordSys;
         if (version >= kVersionColumnForms) {
             t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
             t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
@@ -270,16 +277,17 @@ struct CZelDoc::ProjectIo {
     static void StoreProject(CArchive &ar, CZelDoc &doc)
     {
         WriteRect(ar, doc.m_workspace);
-        WriteRect(ar, doc.m_secondRect);
-        const uint32_t grey = (static_cast<uint32_t>(doc.m_thresholds.greyLow) << 16) +
-                              static_cast<uint32_t>(doc.m_thresholds.greyHigh);
-        ar << static_cast<int32_t>(CZelDoc::kProjectVersion) << doc.m_smoothTolerance << static_cast<int32_t>(grey);
+        WriteRect(ar, doc.m_project.m_secondRect);
+        const uint32_t grey = (static_cast<uint32_t>(doc.m_raster.m_thresholds.greyLow) << 16) +
+                              static_cast<uint32_t>(doc.m_raster.m_thresholds.greyHigh);
+        ar << static_cast<int32_t>(CDocProject::kProjectVersion) << doc.m_settings.m_smoothTolerance
+           << static_cast<int32_t>(grey);
         std::string *paths[9];
         PathsOf(doc, paths);
         for (std::string *p : paths)
             ar << *p;
-        ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_mappingMethod) & 0xFFFFu);
-        ar << static_cast<int32_t>(doc.m_nodeColor) << static_cast<int32_t>(doc.m_endColor);
+        ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_settings.m_mappingMethod) & 0xFFFFu);
+        ar << static_cast<int32_t>(doc.m_settings.m_nodeColor) << static_cast<int32_t>(doc.m_settings.m_endColor);
         doc.m_lines.Serialize(ar);
         doc.m_points.Serialize(ar);
         doc.m_controlPts.Serialize(ar);
@@ -294,11 +302,11 @@ struct CZelDoc::ProjectIo {
         doc.m_layers.Serialize(ar);
         doc.m_lines.m_idColors.SerializeRanges(ar);
         doc.m_points.m_idColors.SerializeRanges(ar);
-        ar << static_cast<int32_t>(doc.m_snapMode) << static_cast<int32_t>(doc.m_autoTrace)
-           << static_cast<int32_t>(doc.m_spareInt) << static_cast<int32_t>(doc.m_snapMode)
-           << static_cast<int32_t>(doc.m_snapDistance) << static_cast<int32_t>(doc.m_decimalIds);
-        SerializeColorFeatures(doc.m_thresholds.colourFeatures, ar);
-        ar << doc.m_coordSys;
+        ar << static_cast<int32_t>(doc.m_settings.m_snapMode) << static_cast<int32_t>(doc.m_settings.m_autoTrace)
+           << static_cast<int32_t>(doc.m_settings.m_spareInt) << static_cast<int32_t>(doc.m_settings.m_snapMode)
+           << static_cast<int32_t>(doc.m_settings.m_snapDistance) << static_cast<int32_t>(doc.m_settings.m_decimalIds);
+        SerializeColorFeatures(doc.m_raster.m_thresholds.colourFeatures, ar);
+        ar << doc.m_georef.m_coordSys;
         StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
         StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
         StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
@@ -362,7 +370,7 @@ struct CZelDoc::ProjectIo {
     // What every complete read and write ends with.
     static void FinishProjectTransfer(CZelDoc &doc)
     {
-        doc.m_fileVersion = 3;
+        doc.m_project.m_fileVersion = 3;
         doc.m_lines.m_modified = FALSE;
         doc.m_points.m_modified = FALSE;
         doc.m_controlPts.m_modified = 0;
@@ -553,24 +561,24 @@ std::string WithProjectExtension(const std::string &path)
 
 } // namespace
 
-void CZelDoc::Serialize(CArchive &ar)
+void CDocProject::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ProjectIo::StoreProject(ar, *this);
-        ProjectIo::FinishProjectTransfer(*this);
+        CZelDoc::ProjectIo::StoreProject(ar, m_doc);
+        CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
         return;
     }
-    const ProjectHeader header = ProjectIo::ReadHeader(ar);
-    if (!ProjectIo::CheckVersion(header.version))
+    const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
+    if (!CZelDoc::ProjectIo::CheckVersion(header.version))
         return; // nothing taken from a newer file
-    ProjectIo::ApplyHeader(header, *this, true);
-    ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
-    ProjectIo::FinishProjectTransfer(*this);
+    CZelDoc::ProjectIo::ApplyHeader(header, m_doc, true);
+    CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
+    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
 }
 
-BOOL CZelDoc::ProjectReadArchive(const char *path)
+BOOL CDocProject::ProjectReadArchive(const char *path)
 {
-    const std::string source = path ? std::string(path) : m_projectPath;
+    const std::string source = path ? std::string(path) : m_doc.m_settings.m_projectPath;
     if (source.empty())
         return FALSE;
     CBusyCursor busy;
@@ -584,42 +592,42 @@ BOOL CZelDoc::ProjectReadArchive(const char *path)
     bool readable = false;
     const bool checked = GuardedRead([&] {
         CArchive ar(bytes.data(), bytes.size());
-        const ProjectHeader header = ProjectIo::ReadHeader(ar);
-        if (!ProjectIo::CheckVersion(header.version))
+        const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
+        if (!CZelDoc::ProjectIo::CheckVersion(header.version))
             return;
         auto scratch = std::make_unique<ScratchProject>();
-        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
+        CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
         readable = true;
     });
     if (!checked || !readable)
         return FALSE;
 
-    NoteChange();
+    m_doc.NoteChange();
     const bool read = GuardedRead([&] {
         CArchive ar(std::move(bytes));
-        const ProjectHeader header = ProjectIo::ReadHeader(ar);
-        ProjectIo::ApplyHeader(header, *this, true);
-        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *this);
+        const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
+        CZelDoc::ProjectIo::ApplyHeader(header, m_doc, true);
+        CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
     });
     if (!read)
         return FALSE; // only memory can fail here, the file having read once
 
-    ProjectIo::FinishProjectTransfer(*this);
-    m_layers.MakeIdsUnique();
-    m_projectPath = source;
+    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
+    m_doc.m_layers.MakeIdsUnique();
+    m_doc.m_settings.m_projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
     // only when there were any.
-    const int before = m_lines.GetCount();
+    const int before = m_doc.m_lines.GetCount();
     RemoveLinesCriteria degenerate;
     degenerate.low = 0;
     degenerate.high = 1;
     degenerate.mode = 1;
-    m_lines.RemoveChains(degenerate);
-    m_lines.m_modified = m_lines.GetCount() != before;
+    m_doc.m_lines.RemoveChains(degenerate);
+    m_doc.m_lines.m_modified = m_doc.m_lines.GetCount() != before;
     return TRUE;
 }
 
-BOOL CZelDoc::ProjectPeekHeader(const char *path)
+BOOL CDocProject::ProjectPeekHeader(const char *path)
 {
     if (!path || !*path)
         return FALSE;
@@ -637,7 +645,7 @@ BOOL CZelDoc::ProjectPeekHeader(const char *path)
         const bool read = GuardedRead([&] {
             try {
                 CArchive ar(std::move(bytes));
-                header = ProjectIo::ReadHeader(ar);
+                header = CZelDoc::ProjectIo::ReadHeader(ar);
             } catch (const CArchiveException &e) {
                 if (e.m_cause != CArchiveException::endOfFile || whole)
                     throw;
@@ -650,13 +658,13 @@ BOOL CZelDoc::ProjectPeekHeader(const char *path)
             limit = limit > SIZE_MAX / 16 ? SIZE_MAX : limit * 16;
             continue;
         }
-        m_projectPath = source;
-        ProjectIo::ApplyHeader(header, *this, false);
+        m_doc.m_settings.m_projectPath = source;
+        CZelDoc::ProjectIo::ApplyHeader(header, m_doc, false);
         return TRUE;
     }
 }
 
-void CZelDoc::BackupProjectFile(const char *path)
+void CDocProject::BackupProjectFile(const char *path)
 {
     if (!path || !IsRegularFile(path))
         return;
@@ -670,9 +678,9 @@ void CZelDoc::BackupProjectFile(const char *path)
         unlink(path);
 }
 
-BOOL CZelDoc::SaveProject(const char *path)
+BOOL CDocProject::SaveProject(const char *path)
 {
-    const std::string target = path ? std::string(path) : m_projectPath;
+    const std::string target = path ? std::string(path) : m_doc.m_settings.m_projectPath;
     if (target.empty())
         return FALSE;
     const std::string coordinateSystem = CoordinateSystemAt(target);
@@ -684,40 +692,40 @@ BOOL CZelDoc::SaveProject(const char *path)
     CBusyCursor busy;
     // The file names itself as the project, so the path is set before
     // writing and put back when the file could not be written.
-    const std::string previousPath = m_projectPath;
-    m_projectPath = target;
+    const std::string previousPath = m_doc.m_settings.m_projectPath;
+    m_doc.m_settings.m_projectPath = target;
     std::vector<uint8_t> bytes;
-    if (!ProjectIo::StoreProjectBytes(*this, bytes) || !ReplaceProjectFile(target, bytes)) {
-        m_projectPath = previousPath;
+    if (!CZelDoc::ProjectIo::StoreProjectBytes(m_doc, bytes) || !ReplaceProjectFile(target, bytes)) {
+        m_doc.m_settings.m_projectPath = previousPath;
         Ui().Message("Can not save  project.", MsgIcon::None);
         return FALSE;
     }
-    ProjectIo::FinishProjectTransfer(*this);
-    if (path && Hooks().addRecentFile)
-        Hooks().addRecentFile(target.c_str());
+    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
+    if (path && m_doc.Hooks().addRecentFile)
+        m_doc.Hooks().addRecentFile(target.c_str());
     SetStatusText("Project file saved successfully!");
     return TRUE;
 }
 
-BOOL CZelDoc::AutosaveProject(const char *path)
+BOOL CDocProject::AutosaveProject(const char *path)
 {
     if (!path || !*path)
         return FALSE;
     CBusyCursor busy;
     std::vector<uint8_t> bytes;
-    if (!ProjectIo::StoreProjectBytes(*this, bytes))
+    if (!CZelDoc::ProjectIo::StoreProjectBytes(m_doc, bytes))
         return FALSE;
     return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }
 
-BOOL CZelDoc::IsProjectModified() const
+BOOL CDocProject::IsProjectModified() const
 {
-    return m_lines.m_modified || m_points.m_modified || m_controlPts.m_modified || m_textBlocks.m_modified ||
-           m_symbols.m_modified || m_chars.m_modified || m_notes.m_modified || m_tfw.m_modified ||
-           m_layers.m_modified;
+    return m_doc.m_lines.m_modified || m_doc.m_points.m_modified || m_doc.m_controlPts.m_modified ||
+           m_doc.m_textBlocks.m_modified || m_doc.m_symbols.m_modified || m_doc.m_chars.m_modified ||
+           m_doc.m_notes.m_modified || m_doc.m_tfw.m_modified || m_doc.m_layers.m_modified;
 }
 
-BOOL CZelDoc::AskSaveProject()
+BOOL CDocProject::AskSaveProject()
 {
     if (!IsProjectModified())
         return TRUE;
@@ -726,13 +734,13 @@ BOOL CZelDoc::AskSaveProject()
         return TRUE;
     if (answer != Answer::Yes)
         return FALSE;
-    if (!m_projectPath.empty()) {
-        const std::string target = m_projectPath;
+    if (!m_doc.m_settings.m_projectPath.empty()) {
+        const std::string target = m_doc.m_settings.m_projectPath;
         return SaveProject(target.c_str());
     }
     std::string proposal = "*.prj";
-    if (m_image.pixels) {
-        CFilePath p(m_imagePath);
+    if (m_doc.m_image.pixels) {
+        CFilePath p(m_doc.m_settings.m_imagePath);
         p.SetExtension("prj");
         proposal = p.GetFullPath();
     }
@@ -742,21 +750,21 @@ BOOL CZelDoc::AskSaveProject()
     return SaveProject(WithProjectExtension(chosen).c_str());
 }
 
-BOOL CZelDoc::SaveProjectCommand()
+BOOL CDocProject::SaveProjectCommand()
 {
-    if (m_projectPath.empty() || !IsRegularFile(m_projectPath))
+    if (m_doc.m_settings.m_projectPath.empty() || !IsRegularFile(m_doc.m_settings.m_projectPath))
         return SaveProjectAsCommand();
-    const std::string target = m_projectPath;
+    const std::string target = m_doc.m_settings.m_projectPath;
     if (SaveProject(target.c_str()))
         return TRUE;
     return SaveProjectAsCommand();
 }
 
-BOOL CZelDoc::SaveProjectAsCommand()
+BOOL CDocProject::SaveProjectAsCommand()
 {
-    std::string proposal = m_projectPath;
-    if (proposal.empty() && m_image.pixels)
-        proposal = m_imagePath;
+    std::string proposal = m_doc.m_settings.m_projectPath;
+    if (proposal.empty() && m_doc.m_image.pixels)
+        proposal = m_doc.m_settings.m_imagePath;
     if (!proposal.empty()) {
         CFilePath p(proposal);
         p.SetExtension("");
@@ -773,12 +781,12 @@ BOOL CZelDoc::SaveProjectAsCommand()
 
 BOOL CZelDoc::OpenProject(const char *path)
 {
-    const bool header = ProjectPeekHeader(path) != FALSE;
+    const bool header = Project().ProjectPeekHeader(path) != FALSE;
     // The image named in the header; when it has moved, a copy beside the
     // project, else the one the user points to.
     std::string imageRead;
-    if (header && !m_imagePath.empty()) {
-        std::string image = m_imagePath;
+    if (header && !m_settings.m_imagePath.empty()) {
+        std::string image = m_settings.m_imagePath;
         if (!IsRegularFile(image)) {
             const CFilePath stored(image);
             const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
@@ -787,7 +795,7 @@ BOOL CZelDoc::OpenProject(const char *path)
             else
                 image = Ui().ChooseOpenFile("Open", kImageFilter, stored.GetFileName());
         }
-        m_imagePath = image;
+        m_settings.m_imagePath = image;
         if (!image.empty()) {
             if (ReadImageFile(image.c_str()))
                 imageRead = image;
@@ -795,7 +803,7 @@ BOOL CZelDoc::OpenProject(const char *path)
                 Report("Error reading image.", MsgIcon::Warning);
         }
     }
-    if (!ProjectReadArchive(path)) {
+    if (!Project().ProjectReadArchive(path)) {
         if (!m_quiet)
             Report("Error reading project file.", MsgIcon::Warning);
         return FALSE;
@@ -803,6 +811,6 @@ BOOL CZelDoc::OpenProject(const char *path)
     // The project read its stored image path again; the document keeps
     // the one its image really came from.
     if (!imageRead.empty())
-        m_imagePath = imageRead;
+        m_settings.m_imagePath = imageRead;
     return TRUE;
 }

@@ -176,15 +176,15 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
 // OpenImage the path names the file that could not be read).
 std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension)
 {
-    if (!doc.Image().pixels || doc.ImagePath().empty()) {
+    if (!doc.Image().pixels || doc.Settings().ImagePath().empty()) {
         Refuse(l, "no image is open, and the file is named after the image.");
         return std::string();
     }
-    CFilePath path(doc.ImagePath());
+    CFilePath path(doc.Settings().ImagePath());
     path.SetExtension(extension);
     // An image whose name already has that extension would be replaced by
     // what is named after it.
-    if (IsSameFile(path.GetFullPath(), doc.ImagePath())) {
+    if (IsSameFile(path.GetFullPath(), doc.Settings().ImagePath())) {
         Refuse(l, path.GetFullPath() + " is the image itself and is not replaced.");
         return std::string();
     }
@@ -234,24 +234,24 @@ BOOL ConvertImage(CZelDoc &doc, const ScriptLine &l)
     const std::string &upper = l.upper;
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
         if (image.IsRGB())
-            return doc.RGBToGrey() == 1;
+            return doc.Raster().RGBToGrey() == 1;
         if (image.IsPalette())
-            return doc.PaletteToGrey() != 0;
+            return doc.Raster().PaletteToGrey() != 0;
         if (image.IsBilevel())
-            return doc.ConvertBilevelToGrey() == 1;
+            return doc.Raster().ConvertBilevelToGrey() == 1;
         if (IsGrey16(image))
-            return doc.Grey16ToGrey8() != 0;
+            return doc.Raster().Grey16ToGrey8() != 0;
         return WrongImageKind(l, image, "RGB, palette, bi-level and 16-bit grey images");
     }
     if (Found(upper, "BILEVEL")) {
         if (!image.IsGrey())
             return WrongImageKind(l, image, "grey images");
-        return doc.GreyToBilevel(RECT{0, 0, 0, 0}) == 1;
+        return doc.Raster().GreyToBilevel(RECT{0, 0, 0, 0}) == 1;
     }
     if (Found(upper, "COLOR8")) {
         if (!image.IsRGB())
             return WrongImageKind(l, image, "RGB images");
-        return doc.RGBToPalette() == 1;
+        return doc.Raster().RGBToPalette() == 1;
     }
     // An RGB image is 24-bit colour already; nothing converts to it.
     if (Found(upper, "COLOR24"))
@@ -269,18 +269,18 @@ BOOL ResampleImage(CZelDoc &doc, const ScriptLine &l)
     if (factor < 2)
         factor = 2;
     const BOOL shrink = Found(l.upper, "UP") ? FALSE : TRUE;
-    return doc.ResampleImage(shrink, factor) == 1;
+    return doc.Raster().ResampleImage(shrink, factor) == 1;
 }
 
 BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
 {
-    if (!doc.Image().pixels || doc.ImagePath().empty())
+    if (!doc.Image().pixels || doc.Settings().ImagePath().empty())
         return Refuse(l, "no image is open.");
     if (FoundAfterStart(l.upper, "GEOTIFF"))
-        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+        doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(l.upper, "OVERWRITE"))
-        return WriteImageByExtension(doc.ImagePath(), doc.Image());
-    const CFilePath source(doc.ImagePath());
+        return WriteImageByExtension(doc.Settings().ImagePath(), doc.Image());
+    const CFilePath source(doc.Settings().ImagePath());
     const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
     return WriteTiffImage(target.c_str(), &doc.Image(),
                           doc.Image().IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
@@ -294,9 +294,9 @@ BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
         return FALSE;
     if (doc.ControlPoints().GetCount() >= 3) {
         // The table names the image it registers, not itself.
-        const std::string imageName = CFilePath(doc.ImagePath()).GetFileName();
+        const std::string imageName = CFilePath(doc.Settings().ImagePath()).GetFileName();
         return doc.ControlPoints().SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                     doc.TableCoordSys());
+                                                     doc.Georef().TableCoordSys());
     }
     if (doc.WorldFile().IsPresent()) {
         // A raster table needs tie points; six world-file lines under a
@@ -359,13 +359,12 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
     if (target.empty())
         return FALSE;
     if (!format)
-        return doc.SaveProject(target.c_str());
-    if (!doc.CheckGeoreferenceLoaded())
+        return doc.Project().SaveProject(target.c_str());
+    if (!doc.Georef().CheckGeoreferenceLoaded())
         return FALSE;
     const int code = format->Id();
-    if (doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0)
-        return doc.BatchExportGeoVector(target.c_str(), code, regions ? TRUE : FALSE);
-    return doc.BatchExportVector(target.c_str(), code, regions ? TRUE : FALSE);
+    const bool mapped = doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0;
+    return doc.ExportVector(target.c_str(), code, CVectorExport::BatchLines(regions ? TRUE : FALSE, mapped));
 }
 
 BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)
@@ -385,7 +384,7 @@ BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)
     CColorFeatureArray features;
     if (!ReadColorFeatureFile(features, path))
         return FALSE;
-    doc.SetColourFeatures(features);
+    doc.Raster().SetColourFeatures(features);
     return TRUE;
 }
 
@@ -397,7 +396,7 @@ BOOL SaveNotes(CZelDoc &doc, const ScriptLine &l)
     if (target.empty())
         return FALSE;
     double x[4], y[4];
-    if (doc.ControlPoints().GetCount() >= 3 && doc.FitBilinearTransform(x, y))
+    if (doc.ControlPoints().GetCount() >= 3 && doc.Georef().FitBilinearTransform(x, y))
         return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFileMapped(target.c_str(), x, y, 4);
     return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(target.c_str());
 }
@@ -433,7 +432,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         return Refuse(l, "no image is open.");
     switch (command) {
     case SCRIPT_IMAGE_ROI_CROP:
-        return doc.CropImageByROI() != 0;
+        return doc.Raster().CropImageByROI() != 0;
     case SCRIPT_IMAGE_CONVERT:
         return ConvertImage(doc, l);
     case SCRIPT_IMAGE_SET_ROI: {
@@ -445,27 +444,27 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
     }
     case SCRIPT_IMAGE_FLIP:
         if (Found(upper, "VERT"))
-            return doc.FlipImage(1) != 0;
+            return doc.Raster().FlipImage(1) != 0;
         if (Found(upper, "HOR"))
-            return doc.FlipImage(0) != 0;
+            return doc.Raster().FlipImage(0) != 0;
         return BadArguments(l, "the line names no direction");
     case SCRIPT_IMAGE_WARP:
-        return doc.WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
+        return doc.Raster().WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
     case SCRIPT_IMAGE_TRANSPOSE:
-        return doc.TransposeImage() == 1;
+        return doc.Raster().TransposeImage() == 1;
     case SCRIPT_IMAGE_NEGATE:
         return RunFilter(doc, l, ImageCommand::Negate, "any image but an RGB one");
     case SCRIPT_IMAGE_ROTATE: {
         float angle = 0.0f;
         if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
             return BadArguments(l, "the line names no angle");
-        return doc.RotateImage(angle) == 1;
+        return doc.Raster().RotateImage(angle) == 1;
     }
     case SCRIPT_IMAGE_PICK_COLOR: {
         int value = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &value}}) == 2)
-            return doc.AddSelectedClass(value) != 0;
-        return doc.ClearSelectedClasses() != 0;
+            return doc.Raster().AddSelectedClass(value) != 0;
+        return doc.Raster().ClearSelectedClasses() != 0;
     }
     case SCRIPT_IMAGE_DESPECKLE:
         return RunFilter(doc, l, ImageCommand::Despeckle, "bi-level, grey and RGB images");
@@ -473,9 +472,9 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int low = 0, high = 0, fill = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}, {'d', &fill}}) != 4)
             return BadArguments(l, "the line does not hold three whole numbers");
-        if (!doc.IsGreyImage() && !doc.IsPaletteImage() && !doc.IsClassifiedImage())
+        if (!doc.Image().IsGrey() && !doc.Image().IsPalette() && !doc.Image().IsClassified())
             return WrongImageKind(l, image, "grey, palette and classified images");
-        return doc.MapPixelValues(low, high, fill) != 0;
+        return doc.Raster().MapPixelValues(low, high, fill) != 0;
     }
     case SCRIPT_IMAGE_SMOOTH:
         // A bilevel image is dilated whatever the words.
@@ -488,7 +487,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         RECT r{0, 0, 0, 0};
         if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
             return BadArguments(l, "the line does not hold four whole numbers");
-        return doc.CropImage(r) != 0;
+        return doc.Raster().CropImage(r) != 0;
     }
     case SCRIPT_IMAGE_RESAMPLE:
         return ResampleImage(doc, l);
@@ -498,7 +497,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int size = 20;
         if (ScanFields(line, {{'s', &word}, {'d', &size}}) != 2)
             size = 20;
-        return doc.RemoveBackground(size) == 1;
+        return doc.Raster().RemoveBackground(size) == 1;
     }
     case SCRIPT_IMAGE_EDGE:
         return RunFilter(doc, l, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge,
@@ -509,7 +508,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int low = 0, high = 150;
         ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
         // Kept to the grey range the threshold tables are indexed by.
-        doc.SetGreyThreshold(low, high);
+        doc.Raster().SetGreyThreshold(low, high);
         return TRUE;
     }
     case SCRIPT_IMAGE_CLASSIFICATION: {
@@ -519,7 +518,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
             return WrongImageKind(l, image, "RGB and palette images");
         if (classes < 1)
             return BadArguments(l, FormatC("%d classes: the image is classified into 1 or more", classes));
-        const int done = doc.ClassifyImage(classes, iterations);
+        const int done = doc.Raster().ClassifyImage(classes, iterations);
         if (done < 0)
             return Refuse(l, "stopped; the image is as it was.");
         return done == 1;
@@ -554,9 +553,9 @@ BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A KML box is no world file: read as one it would fail with the wrong
     // reason.
-    const BOOL loaded = ext.find("cpt") != std::string::npos ? doc.LoadControlPointFile(path.c_str())
-                        : ext == ".kml"                       ? doc.LoadKmlFile(path.c_str())
-                                                              : doc.LoadWorldFile(path.c_str());
+    const BOOL loaded = ext.find("cpt") != std::string::npos ? doc.Georef().LoadControlPointFile(path.c_str())
+                        : ext == ".kml"                       ? doc.Georef().LoadKmlFile(path.c_str())
+                                                              : doc.Georef().LoadWorldFile(path.c_str());
     if (!loaded)
         NoteWhyUnreadable(path);
     return loaded;
@@ -584,7 +583,7 @@ BOOL DetectTextBlocks(CZelDoc &doc, const ScriptLine &l)
         return BadArguments(l, FormatC("a text block of %d x %d pixels: both sides are 1 or more", size[0], size[1]));
     if (doc.Lines().IsEmpty())
         return Refuse(l, "the document has no lines to find text blocks among.");
-    if (!doc.DetectTextBlocks(size))
+    if (!doc.VectorOps().DetectTextBlocks(size))
         return Refuse(l, FormatC("no text block of %d x %d pixels was found among the lines.", size[0], size[1]));
     return TRUE;
 }
@@ -613,7 +612,7 @@ BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
     RemoveLinesCriteria criteria;
     criteria.low = n == 3 ? a : 0;
     criteria.high = n == 3 ? b : a;
-    doc.RemoveChains(criteria);
+    doc.VectorOps().RemoveChains(criteria);
     return TRUE;
 }
 
@@ -629,7 +628,7 @@ const ScriptCommandInfo kCommands[] = {
      LoadControlPoints},
     {SCRIPT_SAVE_CONTROL_POINTS, "SaveControlPoints", A::RestAfterBlank,
      "SaveControlPoints Drive:\\FilePath\\FileName.cpt", "SaveControlPoints Drive:\\FilePath\\FileName.cpt",
-     [](CZelDoc &doc, L l) -> BOOL { return doc.SaveControlPointFile(l.argument.c_str()); }},
+     [](CZelDoc &doc, L l) -> BOOL { return doc.Georef().SaveControlPointFile(l.argument.c_str()); }},
     {SCRIPT_LOAD_VECTOR, "LoadVector", A::RestAfterBlank, "LoadVector [filename]",
      "LoadVector [filename]",
      [](CZelDoc &doc, L l) -> BOOL {
@@ -697,10 +696,12 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
-         return doc.VectorizeImage(RECT{0, 0, 0, 0}, FoundAfterStart(l.upper, "THRESH") ? TRUE : FALSE,
-                                   FoundAfterStart(l.upper, "BOUND") ? TRUE : FALSE,
-                                   doc.ROI().IsEmpty() ? FALSE : TRUE,
-                                   FoundAfterStart(l.upper, "CAD") ? TRUE : FALSE) == TRUE;
+         VectorizeParams params; // the whole workspace, no training rectangle
+         params.mode = FoundAfterStart(l.upper, "BOUND") ? TraceMode::Outline : TraceMode::CentreLine;
+         params.source = FoundAfterStart(l.upper, "CAD") ? ImageSource::CadDrawing : ImageSource::Map;
+         params.useStoredThreshold = FoundAfterStart(l.upper, "THRESH");
+         params.useRoi = !doc.ROI().IsEmpty();
+         return doc.Vectorize(params) == VectorizeResult::Done;
      }},
     {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
      [](CZelDoc &doc, L l) -> BOOL {
@@ -708,7 +709,7 @@ const ScriptCommandInfo kCommands[] = {
          float tolerance = 1.0f;
          if (ScanFields(l.text, {{'s', &word}, {'f', &tolerance}}) != 2)
              tolerance = 1.0f;
-         doc.SmoothChains(RECT{0, 0, 0, 0}, tolerance);
+         doc.VectorOps().SmoothChains(RECT{0, 0, 0, 0}, tolerance);
          return TRUE;
      }},
     {SCRIPT_BSPLINE, "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
@@ -718,7 +719,7 @@ const ScriptCommandInfo kCommands[] = {
          float distance = 0.0f;
          if (ScanFields(l.text, {{'s', &word}, {'f', &distance}}) != 2)
              return FALSE;
-         doc.SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
+         doc.VectorOps().SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
          return TRUE;
      }},
     {SCRIPT_LINE_DELETE, "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
@@ -749,7 +750,7 @@ const ScriptCommandInfo kCommands[] = {
          int gap = 2;
          if (ScanFields(l.text, {{'s', &word}, {'d', &gap}}) != 2)
              gap = 2;
-         doc.CreatePolygons(gap, TRUE);
+         doc.VectorOps().CreatePolygons(gap, TRUE);
          return TRUE;
      }},
     {SCRIPT_LOAD_OCR, "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
@@ -763,7 +764,7 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_DETECT_TEXT_BLOCK, "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
      "DetectTextBlock width(in pixels) height(in pixels)", DetectTextBlocks},
     {SCRIPT_OCR_CONVERT, "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
-     [](CZelDoc &doc, L) -> BOOL { return doc.ConvertTextBlocksToNotes() != 0; }},
+     [](CZelDoc &doc, L) -> BOOL { return doc.VectorOps().ConvertTextBlocksToNotes() != 0; }},
     {SCRIPT_SAVE_NOTES, "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
      SaveNotes},
     {SCRIPT_SAVE_TEXT_BLOCKS, "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
@@ -778,7 +779,7 @@ const ScriptCommandInfo kCommands[] = {
      "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",
      "MIFCoordSys CoordSys Earth Projection type, datum, unitname,...",
      [](CZelDoc &doc, L l) -> BOOL {
-         doc.SetMifCoordSys(l.argument);
+         doc.Georef().SetMifCoordSys(l.argument);
          return TRUE;
      }},
     {SCRIPT_EXPORT_VECTOR, "ExportVector", A::Words, "ExportVector BiLinear [Region] SHP",

@@ -101,7 +101,7 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     }
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
-        doc.GetUnitName(unit);
+        doc.Raster().GetUnitName(unit);
         const float resolution = static_cast<float>(doc.Image().xResolution);
         if (!doc.EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, resolution, unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
@@ -262,8 +262,8 @@ std::string ProposedSideFileLoadName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return listPath;
-    if (doc.Image().pixels && !doc.ImagePath().empty())
-        return WithExtension(doc.ImagePath(), extension);
+    if (doc.Image().pixels && !doc.Settings().ImagePath().empty())
+        return WithExtension(doc.Settings().ImagePath(), extension);
     return std::string("*.") + extension;
 }
 
@@ -271,7 +271,7 @@ std::string ProposedSideFileSaveName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return WithExtension(listPath, "");
-    if (doc.Image().pixels && !doc.ImagePath().empty())
-        return WithExtension(doc.ImagePath(), "");
+    if (doc.Image().pixels && !doc.Settings().ImagePath().empty())
+        return WithExtension(doc.Settings().ImagePath(), "");
     return std::string();
 }

@@ -31,19 +31,19 @@ std::string WithDefaultExtension(const std::string &path, int code)
 
 std::string ProposedVectorExportName(const CZelDoc &doc)
 {
-    if (!doc.VectorPath().empty())
-        return WithoutExtension(doc.VectorPath());
+    if (!doc.Settings().VectorPath().empty())
+        return WithoutExtension(doc.Settings().VectorPath());
     if (doc.Image().pixels)
-        return WithoutExtension(doc.ImagePath());
+        return WithoutExtension(doc.Settings().ImagePath());
     return std::string();
 }
 
 std::string ProposedPointExportName(const CZelDoc &doc)
 {
-    if (!doc.PointPath().empty())
-        return doc.PointPath();
+    if (!doc.Settings().PointPath().empty())
+        return doc.Settings().PointPath();
     if (doc.Image().pixels) {
-        CFilePath p(doc.ImagePath());
+        CFilePath p(doc.Settings().ImagePath());
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         return p.GetFullPath();
     }
@@ -82,10 +82,10 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     {
         CBusyCursor busy;
         const int code = PointExportCodeFromPath(path);
-        ok = mapped ? doc.ExportGeoPoints(path.c_str(), code) : doc.ExportPoints(path.c_str(), code);
+        ok = doc.ExportVector(path.c_str(), PointLayerFormat(code), CVectorExport::PointLayer(mapped));
     }
     if (!ok)
         Ui().Message("Error saving point file.", MsgIcon::Warning);
-    doc.SetPointPath(path);
+    doc.Settings().SetPointPath(path);
     return ok;
 }

@@ -9,7 +9,7 @@
 
 void CZelDoc::BuildSelectedClassTable(BYTE table[256]) const
 {
-    ::BuildSelectedClassTable(m_thresholds.selectedClasses, table);
+    ::BuildSelectedClassTable(m_raster.m_thresholds.selectedClasses, table);
 }
 
 BOOL CZelDoc::TraceSkeleton8(CChainList *list, int left, int top, int width, int height)
@@ -37,7 +37,7 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
         p.imageCopy = ImageCopy::None; // batch runs keep the binary image
     VectorizeData data;
     data.image = &m_image;
-    data.thresholds = &m_thresholds;
+    data.thresholds = &m_raster.m_thresholds;
     data.roi = &m_roi;
     data.lines = &m_lines;
     const CLayer *current = m_layers.GetCurrentLayer();

@@ -105,7 +105,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
         // A vector file opens as a document of its data alone.
         if (!ImportVector(path))
             return FALSE;
-        m_pathName = path;
+        m_settings.m_pathName = path;
         return TRUE;
     }
     if (IsProjectPath(path)) {
@@ -121,18 +121,18 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
             return FALSE;
         }
         MoveImageRecord(&image, &m_image);
-        m_imagePath = path;
+        m_settings.m_imagePath = path;
         AfterImageRead(info);
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
-    OpenGeoreferenceCompanion(path);
+    Georef().OpenGeoreferenceCompanion(path);
     if (m_image.IsRGB())
         Frequency24to8(&m_image);
     if (m_image.pixels)
         m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
-    m_pathName = path;
+    m_settings.m_pathName = path;
     m_modified = TRUE;
     return TRUE;
 }
@@ -141,7 +141,7 @@ int CZelDoc::ReadImageFile(const char *path)
 {
     NoteChange();
     m_image.Free();
-    m_imagePath = path ? path : "";
+    m_settings.m_imagePath = path ? path : "";
     CImageReadInfo info;
     if (!ReadDocumentImage(path, &m_image, Reporter(), &info))
         return 0;
@@ -154,7 +154,7 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
     if (info.fileType == IMAGE_FILE_TIFF && !(m_controlPts.GetCount() >= 4 && m_tfw.m_type == 3))
-        SyncGeoTiffGeoreference(1);
+        Georef().SyncGeoTiffGeoreference(1);
 }
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
@@ -162,7 +162,7 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     // Only a TIFF carries the georeference.
     if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
-            SyncGeoTiffGeoreference(0);
+            Georef().SyncGeoTiffGeoreference(0);
     }
     int ok;
     {
@@ -171,14 +171,14 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     }
     if (!ok)
         return FALSE;
-    m_imagePath = path;
+    m_settings.m_imagePath = path;
     SetImageModified(FALSE);
     return TRUE;
 }
 
 BOOL CZelDoc::SaveModified()
 {
-    if (!AskSaveProject())
+    if (!Project().AskSaveProject())
         return FALSE;
     return AskSaveImage();
 }
@@ -189,7 +189,7 @@ BOOL CZelDoc::AskSaveImage()
         return TRUE;
     if (Ui().AskYesNo("Image has been modified. Save?", Answer::No) != Answer::Yes)
         return TRUE;
-    const std::string proposed = m_imagePath.empty() ? "*.tif" : m_imagePath;
+    const std::string proposed = m_settings.m_imagePath.empty() ? "*.tif" : m_settings.m_imagePath;
     const std::string chosen = Ui().ChooseSaveFile("Save Image", "TIFF Files (*.tif) |*.tif||", proposed);
     if (chosen.empty())
         return FALSE;
@@ -213,7 +213,7 @@ void CZelDoc::SetVectorModified(BOOL flag)
         SetModifiedFlag(TRUE);
 }
 
-void CZelDoc::SetGreyThreshold(int low, int high)
+void CDocRaster::SetGreyThreshold(int low, int high)
 {
     m_thresholds.greyLow = std::min(std::max(low, 0), 255);
     m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
@@ -246,9 +246,9 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
     return TRUE;
 }
 
-void CZelDoc::GetUnitName(std::string &name) const
+void CDocRaster::GetUnitName(std::string &name) const
 {
-    name = CResolutionOptions::UnitName(m_image.resolutionUnit);
+    name = CResolutionOptions::UnitName(m_doc.m_image.resolutionUnit);
 }
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
@@ -322,32 +322,32 @@ void CZelDoc::DetachFrom3DView()
         Hooks().detachFrom3DView(this);
 }
 
-void CZelDoc::GetPixelValue(int x, int y, int *value) const
+void CDocRaster::GetPixelValue(int x, int y, int *value) const
 {
     if (!value)
         return;
-    CThresholdSettings::GetPixelValue(m_image, x, y, *value);
+    CThresholdSettings::GetPixelValue(m_doc.m_image, x, y, *value);
 }
 
-BOOL CZelDoc::FitBilinearTransform(double xCoef[4], double yCoef[4])
+BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
 {
     int order = 4;
-    return ::FitBilinearTransform(m_controlPts, xCoef, yCoef, &order);
+    return ::FitBilinearTransform(m_doc.m_controlPts, xCoef, yCoef, &order);
 }
 
-int CZelDoc::SyncGeoTiffGeoreference(int direction)
+int CDocGeoref::SyncGeoTiffGeoreference(int direction)
 {
-    const int result = ::SyncGeoTiffGeoreference(m_image, m_controlPts, m_tfw, direction);
+    const int result = ::SyncGeoTiffGeoreference(m_doc.m_image, m_doc.m_controlPts, m_doc.m_tfw, direction);
     // The coordinate system travels with the georeference: the file's
     // becomes the document's, and the document's (when it knows one) is
     // what the keys will name.
     if (direction == kGeoTiffFromImage) {
-        if (m_image.geoCrsCode > 0)
-            m_coordSys = CoordSysFromEpsg(m_image.geoCrsCode);
+        if (m_doc.m_image.geoCrsCode > 0)
+            m_coordSys = CoordSysFromEpsg(m_doc.m_image.geoCrsCode);
     } else if (!m_coordSys.empty()) {
         bool geographic = false;
-        m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
-        m_image.geoModelType = m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
+        m_doc.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
+        m_doc.m_image.geoModelType = m_doc.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
     }
     return result;
 }

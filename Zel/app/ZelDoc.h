@@ -11,6 +11,12 @@
 #include <vector>
 
 #include "app/DocEdit.h"
+#include "app/DocGeoref.h"
+#include "app/DocProject.h"
+#include "app/DocRaster.h"
+#include "app/DocSettings.h"
+#include "app/DocVectorOps.h"
+#include "formats/ExportOptions.h"
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
@@ -49,7 +55,20 @@ public:
 
     static CDocumentHooks &Hooks();
 
-    // --- The document's data, in the order the project keeps it ---
+    // --- The document's parts ---
+    // Each part owns its data and keeps its invariants: the paths and
+    // settings, the image's operations and thresholds, the georeference,
+    // the project file, and the vector commands. The lists, the image and
+    // their edit scopes are the document's own (below).
+    CDocSettings &Settings() { return m_settings; }
+    const CDocSettings &Settings() const { return m_settings; }
+    CDocRaster &Raster() { return m_raster; }
+    const CDocRaster &Raster() const { return m_raster; }
+    CDocGeoref &Georef() { return m_georef; }
+    const CDocGeoref &Georef() const { return m_georef; }
+    CDocProject &Project() { return m_project; }
+    const CDocProject &Project() const { return m_project; }
+    CDocVectorOps &VectorOps() { return m_vectorOps; }
 
     // --- Life ---
     // Frees the image and empties the lines, points, notes (visible and
@@ -63,48 +82,6 @@ public:
     // The questions before the window closes; FALSE keeps it open.
     BOOL SaveModified();
     BOOL AskSaveImage();
-
-    // --- Project file ---
-    // (Zel/app/ProjectFile.cpp.) The vector side of the document with the
-    // path of its image; version 11 is written, versions up to 11 are read.
-    static constexpr int kProjectVersion = 11;
-    // Storing writes the project; loading reads it by its version (a newer
-    // file is reported and nothing is changed). Afterwards the version
-    // member is 3 and the lists' modified flags are clear. Archive errors
-    // pass to the caller, with the document partly read.
-    virtual void Serialize(CArchive &ar);
-    // Reads a whole project (path null: the project path). The file is
-    // checked completely before the document takes anything from it, so a
-    // damaged or newer file is reported and leaves the document as it was.
-    // Lines of 0 or 1 points are dropped. The project path becomes path.
-    BOOL ProjectReadArchive(const char *path);
-    // Reads only the header (workspace, second rectangle, version,
-    // tolerance, grey threshold and the nine paths) into the document.
-    BOOL ProjectPeekHeader(const char *path);
-    // Writes the project (path null: the project path); on success path
-    // becomes the project path. The file is complete in a temporary file
-    // before the previous project becomes the backup (".pbk") and the new
-    // one takes its place; any failure shows "Can not save  project." and
-    // leaves the old project, its backup and the modified flags as they were.
-    BOOL SaveProject(const char *path);
-    // When a file exists at path, it replaces the ".pbk" file of that name.
-    void BackupProjectFile(const char *path);
-    // The autosave copy: the project written to path without backup,
-    // message, recent-file entry, change of the project path or of the
-    // modified flags (unsaved work stays unsaved). FALSE when nothing was
-    // written.
-    BOOL AutosaveProject(const char *path);
-    // "Save modified data?" when lines, points, control points, text
-    // blocks, symbols, characters, notes, world file or layers changed;
-    // FALSE keeps the window open.
-    BOOL AskSaveProject();
-    // The File menu's Save Project (the project path, or Save Project As
-    // when there is none or saving fails) and Save Project As (a chosen
-    // name; "Error saving project file." when saving fails).
-    BOOL SaveProjectCommand();
-    BOOL SaveProjectAsCommand();
-    // TRUE when any list the project question looks at is modified.
-    BOOL IsProjectModified() const;
 
     // --- Change counter ---
     // Counts the operations that replaced or deleted lines, points, notes,
@@ -124,14 +101,7 @@ public:
     BOOL UpdateWorkspaceRect();
     BOOL SetWorkspaceRect(RECT *rect);
 
-    BOOL IsBilevelImage() const { return m_image.IsBilevel(); }
-    BOOL IsGreyImage() const { return m_image.IsGrey(); }
-    BOOL IsPaletteImage() const { return m_image.IsPalette(); }
-    BOOL IsRgbImage() const { return m_image.IsRGB(); }
-    BOOL IsClassifiedImage() const { return m_image.IsClassified(); }
-    void GetUnitName(std::string &name) const;
-
-    // --- Image, settings and paths ---
+    // --- Image ---
     // The image. A whole-image change by a command (a conversion, a scan, a
     // dialog's result) goes through EditImage: the change is counted when
     // the edit ends, as after any operation that replaces the image.
@@ -165,79 +135,14 @@ public:
     // The general modified flag (set after every open; the questions before
     // closing read the image flag and the lists' flags instead).
     BOOL IsModified() const { return m_modified; }
-    // The threshold state (grey threshold, selected classes, RGB ranges,
-    // colour features), replaced whole by the dialogs.
-    const CThresholdSettings &Thresholds() const { return m_thresholds; }
-    void SetThresholds(const CThresholdSettings &thresholds) { m_thresholds = thresholds; }
-    void SetColourFeatures(const CColorFeatureArray &features) { m_thresholds.colourFeatures = features; }
-    // The stored grey threshold, each bound kept to 0..255.
-    void SetGreyThreshold(int low, int high);
-    bool HasGreyThreshold() const { return m_thresholds.greyLow != 0 || m_thresholds.greyHigh != 0; }
     // Image pixels, right and bottom inclusive (SetWorkspaceRect and
-    // UpdateWorkspaceRect change it); the second rectangle is carried by
-    // the project file only.
+    // UpdateWorkspaceRect change it).
     const RECT &Workspace() const { return m_workspace; }
-    const RECT &SecondRect() const { return m_secondRect; }
-    // The rectangles as given (SetWorkspaceRect checks and orders).
+    // The workspace as given (SetWorkspaceRect checks and orders).
     void SetWorkspace(const RECT &rect) { m_workspace = rect; }
-    void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
-    int FileVersion() const { return m_fileVersion; }
-    // The smoothing tolerance of the line tools and the Smooth command.
-    float SmoothTolerance() const { return m_smoothTolerance; }
-    void SetSmoothTolerance(float tolerance) { m_smoothTolerance = tolerance; }
     // A batch run's document: no boxes, questions answered.
     bool IsQuiet() const { return m_quiet != FALSE; }
     void SetQuiet(bool quiet) { m_quiet = quiet ? TRUE : FALSE; }
-    // The files of the project: vector, point, control-point, image,
-    // project, attribute and world files, the two spare paths, the point ID
-    // colour file (not in the project) and the path the document was
-    // opened from or saved to.
-    const std::string &VectorPath() const { return m_vectorPath; }
-    const std::string &PointPath() const { return m_pointPath; }
-    const std::string &ControlPointPath() const { return m_controlPointPath; }
-    const std::string &ImagePath() const { return m_imagePath; }
-    const std::string &ProjectPath() const { return m_projectPath; }
-    const std::string &SparePath1() const { return m_sparePath1; }
-    const std::string &SparePath2() const { return m_sparePath2; }
-    const std::string &AttributePath() const { return m_attributePath; }
-    const std::string &WorldFilePath() const { return m_worldFilePath; }
-    const std::string &IdColorPath() const { return m_idColorPath; }
-    const std::string &PathName() const { return m_pathName; }
-    void SetVectorPath(const std::string &path) { m_vectorPath = path; }
-    void SetPointPath(const std::string &path) { m_pointPath = path; }
-    void SetImagePath(const std::string &path) { m_imagePath = path; }
-    void SetProjectPath(const std::string &path) { m_projectPath = path; }
-    void SetAttributePath(const std::string &path) { m_attributePath = path; }
-    void SetWorldFilePath(const std::string &path) { m_worldFilePath = path; }
-    void SetIdColorPath(const std::string &path) { m_idColorPath = path; }
-    void SetPathName(const std::string &path) { m_pathName = path; }
-    void SetSparePath1(const std::string &path) { m_sparePath1 = path; }
-    void SetSparePath2(const std::string &path) { m_sparePath2 = path; }
-    // The remembered mapping method of the export dialogs (-1 none yet).
-    int MappingMethod() const { return m_mappingMethod; }
-    void SetMappingMethod(int method) { m_mappingMethod = method; }
-    // The MIF CoordSys clause (SetMifCoordSys), and the coordinate system of
-    // the map coordinates (georef/CoordSystem.h; "" when unknown), kept in
-    // the project.
-    const std::string &MifCoordSys() const { return m_mifCoordSys; }
-    const std::string &CoordSys() const { return m_coordSys; }
-    void SetCoordSys(const std::string &name) { m_coordSys = name; }
-    // How lines are drawn and edited: node and end colours, automatic
-    // tracing, snapping, IDs shown with decimals.
-    COLORREF NodeColor() const { return m_nodeColor; }
-    COLORREF EndColor() const { return m_endColor; }
-    void SetNodeColor(COLORREF colour) { m_nodeColor = colour; }
-    void SetEndColor(COLORREF colour) { m_endColor = colour; }
-    bool AutoTrace() const { return m_autoTrace != FALSE; }
-    void SetAutoTrace(bool on) { m_autoTrace = on ? TRUE : FALSE; }
-    int SnapMode() const { return m_snapMode; }
-    void SetSnapMode(int mode) { m_snapMode = mode; }
-    int SnapDistance() const { return m_snapDistance; }
-    void SetSnapDistance(int distance) { m_snapDistance = distance; }
-    bool DecimalIds() const { return m_decimalIds != FALSE; }
-    void SetDecimalIds(bool on) { m_decimalIds = on ? TRUE : FALSE; }
-    int SpareInt() const { return m_spareInt; }
-    void SetSpareInt(int value) { m_spareInt = value; }
 
     // --- Layers across all feature lists ---
     void ApplyLayerVisibility(CLayerList *layers);
@@ -301,119 +206,17 @@ public:
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails).
     int ReadImageFile(const char *path);
-    // The sample at (x, y), the point limited to the image; RGB packed R << 16 | G << 8 | B.
-    void GetPixelValue(int x, int y, int *value) const;
-
-    // --- Georeference ---
-    // The image-to-map bilinear fit of all control points.
-    BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
-    int SyncGeoTiffGeoreference(int direction);
-    // Georeference files (Zel/app/DocGeoref.cpp). Each loader leaves the
-    // document as it was when the file cannot be read, and says so itself.
-    // A control-point file replaces the points and drops the world transform.
-    BOOL LoadControlPointFile(const char *path);
-    BOOL SaveControlPointFile(const char *path);
-    // Asks before a world file replaces existing control points; declining
-    // changes nothing and is TRUE.
-    BOOL LoadWorldFile(const char *path);
-    // The KML box as four corner points of the image (or workspace).
-    BOOL LoadKmlFile(const char *path);
-    // A raster table's points and CoordSys clause; FALSE (quietly) when the
-    // table cannot be read.
-    BOOL LoadTabFile(const char *path);
-    // The CoordSys clause a raster table written now declares: the clause
-    // the user gave or a table brought, else the document's coordinate
-    // system's; "" when neither is known.
-    std::string TableCoordSys() const;
-    // A MIF CoordSys clause becomes the document's, and the coordinate
-    // system it names (when it is read here) too.
-    void SetMifCoordSys(const std::string &clause);
-    // After an image was opened: offers the first georeference file beside
-    // it (loads it without asking in quiet runs) unless the document is
-    // georeferenced already. The loader's result; TRUE when nothing is done.
-    BOOL OpenGeoreferenceCompanion(const char *imagePath);
-    // Why the georeference file offered beside the image could not be
-    // loaded ("" when none failed). While the sheet stays unreferenced, an
-    // export that asks for map coordinates fails with it rather than
-    // writing pixels as if they were map coordinates.
-    const std::string &GeoreferenceFailure() const { return m_georefFailure; }
-    // GeoreferenceFailure, reported, when the sheet has no georeference
-    // (fewer than 3 control points, no world transform) and one failed to
-    // load; FALSE then, else TRUE.
-    BOOL CheckGeoreferenceLoaded();
-    void SetControlPointFilePath(const std::string &path) { m_controlPointPath = path; }
-
-    // --- Thresholds ---
-    void GetThresholdRanges(ThresholdRanges &out) const { m_thresholds.GetThresholdRanges(out); }
-    void SetThresholdRanges(const ThresholdRanges &in) { m_thresholds.SetThresholdRanges(in); }
-    int GetGreyThresholds(int &low, int &high) { return m_thresholds.GetGreyThresholds(m_image, low, high); }
-    int AddSelectedClass(int value) { return m_thresholds.AddSelectedClass(value); }
-    int ClearSelectedClasses() { return m_thresholds.ClearSelectedClasses(); }
-
-    // --- Geometric image operations (DocImageGeometry.cpp) ---
-    // Each returns 1 when the image changed (and marks it modified), 0 when
-    // it did not (without an image, or after the operation's message). The
-    // control points and the world file follow the pixels; lines, points
-    // and notes are left to the caller, except by the warp.
-    int CropImage(RECT rect);           // right - left by bottom - top from (left, top)
-    int TransposeImage();
-    int RotateImage(float angle);       // degrees
-    int FlipImage(int mode);            // 0 left to right, 1 top to bottom
-    int ResampleImage(BOOL shrink, int factor);
-    // The image warped by the control points first; only when that worked
-    // are the lines and points warped, the control points moved onto the
-    // new image and, with flip, everything mirrored top to bottom.
-    int WarpImage(BOOL triangulated, BOOL flip);
-
-    // --- Image commands (Zel/app/DocImageCommands.cpp) ---
-    // Each marks the image modified and counts a change when it changed
-    // pixels, and leaves the image as it was when it fails.
-    // After any successful change of the pixels by an operation of the record.
+    // After any successful change of the pixels by an operation of the
+    // record: the image is marked modified and the change counted.
     void ImagePixelsChanged();
-    bool ConversionDone(ConvertResult result);
-    // Type conversions: 1 done, 0 another kind of image or out of memory
-    // (with its message).
-    int ConvertBilevelToGrey();
-    int GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256]);
-    int PaletteToRGB();
-    int PaletteToGrey();
-    // "Not enough memory for the conversion." (error icon) when memory fails.
-    int RGBToGrey();
-    int Grey16ToGrey8(); // a 16-bit grey image to 8 bits
-    int RGBToPalette();
-    int ClassToBilevel(RECT rect);
-    // A grey image to a bilevel one: the foreground range from the training
-    // rectangle when it is not empty, else the stored grey threshold. 0 when
-    // the image is not grey or memory fails (image unchanged).
-    int GreyToBilevel(RECT training);
-    // Filters (the Image menu's, app/ImageCommands.h): the 3 x 3 median of
-    // every plane (dilation for a bilevel image; palette and classified
-    // images refused), 1 done, 0 refused or failed, -1 stopped by Esc (the
-    // image as it was); negation of any image but RGB; the segmentation's
-    // median, gradient edge, minimum filters and negation.
-    int MedianFilter();
-    // k-means classes of an RGB or palette image (else 0); 1 done.
-    int ClassifyImage(int classes, int iterations);
-    int NegateImage();
-    // 1 done; 0 after the failing step's message; -1 stopped by Esc.
-    int SegmentationPrepass();
-    // --- Pixel values and regions of interest (Zel/app/DocROI.cpp) ---
+
+    // --- Regions of interest (Zel/app/DocROI.cpp) ---
     static constexpr COLORREF kROIColour = RGB(255, 50, 50);
-    // Every first-plane value in [low, high] of a grey, palette or classified
-    // image becomes fill (nothing when low > high). 0 for other images, else 1.
-    int MapPixelValues(int low, int high, int fill);
     // A copy of every closed line of the current layer joins the ROI list;
     // the number copied.
     int ROIFromPolygons();
     // The rectangle's outline joins the ROI list.
     void AddROIRect(const RECT &rect);
-    // Every pixel outside the ROI polygons (clipped to the image) becomes the
-    // image's white and the ROI list is emptied. 1 at once without ROI
-    // polygons; 0 without an image or when memory fails (nothing changed).
-    int CropImageByROI();
-    // RGB reads (raster/DisplayBitmap.h, ReadImageRectRGB) over the workspace.
-    BOOL GetImageRectRGB(RECT *rect, BYTE *output) const;
-    BOOL GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const;
     // The lines, points and notes of the visible layers drawn over the image
     // (withImage) or over white into a 24-bit BMP file of 256 to 8191 pixels
     // a side (Zel/app/DocVectorImage.cpp). 0 for a path shorter than 2
@@ -421,21 +224,10 @@ public:
     // the file cannot be written (any former file stays).
     int SaveVectorAsImage(const char *path, int withImage);
 
-    // --- Combining images (Zel/app/DocImageCombine.cpp) ---
-    // Pastes (paste 1) or fuses (0) another image into the image at the
-    // rectangle, under a busy cursor; the canvas grows to take it, an RGB
-    // result gets its palette again and the workspace follows the image.
-    // The other image may have been converted. The merge's result.
-    int MergeImage(CRasterImage &other, RECT rect, int paste);
     // The vector data, regions, control points and world file moved dx
     // pixels right and dy down with the image, as when it grows to the left
     // or above.
     void ShiftWorkspace(int dx, int dy);
-    // Colours the grey image from three plane files, or from one RGB file.
-    int ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath);
-    int ColorizeFromRGB(const char *rgbPath);
-    // Evens out the background of a grey image (window in both directions).
-    int RemoveBackground(int window);
 
     // --- Vectorization ---
     // Turns the image into lines of the current layer (centre lines, or
@@ -457,37 +249,6 @@ public:
     BOOL TraceSkeleton1(CChainList *list, int left, int top, int width, int height);
     BOOL MeasureLineWidths(CChainList *list, int maxRun);
 
-    // --- Vector commands (Zel/app/DocVectorCommands.cpp) ---
-    // Every one works on the lines of the visible layers.
-    // Closed polygons from the current layer's lines (gap tolerance, keep
-    // short pieces); when any were built they replace the line list.
-    void CreatePolygons(int gap, BOOL keepShort);
-    // The intersection symbols rebuilt from line groups of size (width,
-    // height); 0 and the old symbols kept without lines. The number found.
-    int DetectIntersectionSymbols(const int size[2]);
-    // Text blocks of character size (width, height) appended, after asking
-    // whether to remove the existing ones (never in batch runs, which keep
-    // them). TRUE when blocks were found.
-    BOOL DetectTextBlocks(const int size[2]);
-    // Lines in the intersection symbols (those meeting area; null or empty:
-    // all) shrunk to the symbols' centres; the number of symbols.
-    int ShrinkIntersectionSymbols(const RECT *area);
-    // Douglas-Peucker simplification of the lines meeting area (empty: all).
-    void SmoothChains(RECT area, float tolerance);
-    // Every text block read into a note by the trained characters; 0 after
-    // a message when there are no characters or no blocks.
-    int ConvertTextBlocksToNotes();
-    // New ID = old ID x scale + offset, of the lines and/or the points.
-    void ConvertIds(float scale, float offset, BOOL lines, BOOL points);
-    // The lines inside text blocks go to a new layer; their number (a line
-    // inside two blocks counts twice). 0 and no layer without blocks or lines.
-    int SeparateTextLines();
-    void SnapChains(int distance);
-    void RemoveChains(RemoveLinesCriteria criteria);
-    // One report row per line, with map values when the control points (3
-    // or more) fit or, with fewer, a world file is loaded.
-    void FillVectorReport(class CVectorReport &report);
-
     // --- Scripts (Zel/app/ScriptEngine.cpp) ---
     // Runs one script line on this document without any dialog: TRUE when
     // it worked or does nothing (empty, comment, no command), FALSE when it
@@ -504,38 +265,27 @@ public:
     // cancelled choice writes nothing and returns TRUE; without a prompt
     // (formats/ExportOptions.h) or in batch runs the options' initial
     // values are taken.
-    // By format code (VectorExportCode): 0 GEN, 1 DXF, 2 MIF/MID, 3
-    // shapefile, 4 XYZ, 5 PNT, 6 SDL, 7 IGES, 8 SVG.
-    BOOL ExportVector(const char *path, int code);
-    // GEN lines, and PNT points, with the "Arc/Pnt Export" options.
-    BOOL ExportGenFile(const char *path);
-    BOOL ExportGenFile(const char *path, const struct CArcExportOptions &options);
-    BOOL ExportPointFile(const char *path);
-    BOOL ExportPointFile(const char *path, const struct CArcExportOptions &options);
-    // XYZ lines, then points, with the "3D XYZ File Options".
-    BOOL ExportXyz(const char *path);
-    BOOL ExportXyz(const char *path, const struct CXyzExportOptions &options);
-    // DXF with the "DXF Export Options"; the document's remembered mapping
-    // method presets the coordinate system.
-    BOOL ExportDxf(const char *path);
-    BOOL ExportDxf(const char *path, const struct CDxfExportOptions &options);
-    // SDL with the "SDL Export Options"; the remembered mapping method
-    // presets the method; names and texts from the attribute file.
-    BOOL ExportSdl(const char *path);
-    BOOL ExportSdl(const char *path, const struct CSdlExportOptions &options);
-    // MIF/MID with the "MIF File Parameters", IGES with the "IGES Export"
-    // choice: what the dialogs write with the same answers.
-    BOOL ExportMif(const char *path, const struct CMifExportOptions &options);
-    BOOL ExportIges(const char *path, const struct CIgesExportOptions &options);
-    // Lines without a dialog, in image coordinates or mapped by the control
-    // points (or the world file, or not at all): code 0 GEN, 1 DXF, 2
-    // MIF/MID, 3 shapefile. regions: closed lines as regions or polygons.
-    BOOL BatchExportVector(const char *path, int code, BOOL regions);
-    BOOL BatchExportGeoVector(const char *path, int code, BOOL regions);
-    // Points in image coordinates, or mapped by the bilinear fit: code 0
-    // PNT, 1 DXF, 2 MIF, 3 shapefile, 4 XYZ.
-    BOOL ExportPoints(const char *path, int code);
-    BOOL ExportGeoPoints(const char *path, int code);
+    // By format code (VectorExportCode: 0 GEN, 1 DXF, 2 MIF/MID, 3
+    // shapefile, 4 XYZ, 5 PNT, 6 SDL, 7 IGES, 8 SVG, and the registry's
+    // later ones), in one of the forms of CVectorExport
+    // (formats/ExportOptions.h):
+    //  - Dialog: the format's options dialog; GEN lines and PNT points with
+    //    the "Arc/Pnt Export" options, XYZ lines then points with the "3D
+    //    XYZ File Options", DXF with the "DXF Export Options" and SDL with
+    //    the "SDL Export Options" (the remembered mapping method presets
+    //    the coordinate system; SDL names and texts from the attribute
+    //    file), MIF/MID with the "MIF File Parameters", IGES with the
+    //    "IGES Export" choice;
+    //  - Given: what that dialog writes with the given answers (options of
+    //    the format's own model type; another type is refused);
+    //  - BatchLines: lines without a dialog, in image coordinates or (the
+    //    mapped form) mapped by the control points, or the world file, or
+    //    not at all; codes 0 GEN, 1 DXF, 2 MIF/MID, 3 shapefile; regions:
+    //    closed lines as regions or polygons;
+    //  - PointLayer: points in image coordinates, or mapped by the bilinear
+    //    fit, in PNT, DXF, MIF, shapefile or XYZ (PointLayerFormat turns
+    //    the point layer's own codes into these).
+    BOOL ExportVector(const char *path, int format, const CVectorExport &how = CVectorExport::Dialog());
     // --- Vector import (Zel/app/DocImport.cpp) ---
     // Reads a vector file in image pixels through the reader the format
     // registry has for its extension (a GEN line file for extensions no
@@ -556,9 +306,6 @@ public:
     // A PNT or XYZ point file; asks whether to remove the points there are.
     // FALSE after "Error reading point file.".
     BOOL ImportPointFile(const char *path);
-    // Resolution unit 2 when the name contains "Inch", else 3 when it
-    // contains "meter", else 1.
-    void SetUnitFromName(const std::string &name);
     // What the export dialogs need to know of the document.
     struct CExportFacts GetExportFacts() const;
 
@@ -587,39 +334,24 @@ private:
     BOOL OpenProject(const char *path);
     // The project file's reading and writing steps (ProjectFile.cpp).
     struct ProjectIo;
+    // The parts work on the document's lists and image.
+    friend class CDocGeoref;
+    friend class CDocProject;
+    friend class CDocRaster;
+    friend class CDocVectorOps;
 
-    // --- Image, settings and paths (data) ---
+    // --- Image and flags (data) ---
     CRasterImage m_image;
     BOOL m_imageModified = FALSE;
     BOOL m_modified = FALSE;
-    CThresholdSettings m_thresholds;
     RECT m_workspace{0, 0, 511, 511};
-    RECT m_secondRect{0, 0, 0, 0};
-    int m_fileVersion = 3;
-    float m_smoothTolerance = 1.0f;
     BOOL m_quiet = FALSE;
-    std::string m_vectorPath;
-    std::string m_pointPath;
-    std::string m_controlPointPath;
-    std::string m_imagePath;
-    std::string m_projectPath;
-    std::string m_sparePath1;
-    std::string m_sparePath2;
-    std::string m_attributePath;
-    std::string m_worldFilePath;
-    std::string m_idColorPath;
-    std::string m_pathName;
-    int m_mappingMethod = -1;
-    std::string m_mifCoordSys;
-    std::string m_coordSys;
-    std::string m_georefFailure;
-    COLORREF m_nodeColor = 250;
-    COLORREF m_endColor = 250;
-    BOOL m_autoTrace = TRUE;
-    int m_spareInt = 0;
-    int m_snapMode = 0;
-    int m_snapDistance = 40;
-    BOOL m_decimalIds = TRUE;
+
+    CDocSettings m_settings;
+    CDocRaster m_raster{*this};
+    CDocGeoref m_georef{*this};
+    CDocProject m_project{*this};
+    CDocVectorOps m_vectorOps{*this};
 
     // --- Vector data ---
     CChainList m_lines;       // lines on visible layers

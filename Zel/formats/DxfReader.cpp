@@ -1891,6 +1891,7 @@ BOOL CDxfIn::Read(const std::string &path)
 class CDxfReader : public CVectorReader {
 public:
     int Id() const override { return kExportDxf; }
+    ImportLayer Layer() const override { return ImportLayer::FromFile; }
     const char *Description() const override { return "DXF Files"; }
     std::vector<std::string> Extensions() const override { return {"dxf"}; }
     BOOL Read(const std::string &path, const CExportMapping &toImage, CVectorReadTarget &target) const override

@@ -10,6 +10,7 @@
 #ifndef ZEL_FORMATS_EXPORTOPTIONS_H
 #define ZEL_FORMATS_EXPORTOPTIONS_H
 
+#include <any>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,51 @@ public:
     // The options of a format that describes them as a form; a prompt
     // without forms takes the initial values.
     virtual bool EditForm(CExportOptionForm &) { return true; }
+};
+
+// The dialog model of one format's options: whatever type the format
+// chose (above, or its own file), which only the format's own code takes
+// back (std::any_cast) and the prompt shows.
+using CExportOptionsModel = std::any;
+
+// How the document's one vector export writes a format (CZelDoc::
+// ExportVector): through the format's dialog, with options given by the
+// caller, or in one of the forms without a dialog that scripts, batch runs
+// and the point layer's menu use.
+struct CVectorExport {
+    enum class Form {
+        Dialog,           // the options prompt, or the initial options without one
+        Given,            // `options`, of the format's own model type
+        BatchLines,       // lines in image coordinates
+        BatchMappedLines, // lines mapped by the control points or the world file
+        PointLayer,       // points in image coordinates
+        MappedPointLayer, // points mapped by the bilinear fit
+    };
+    Form form = Form::Dialog;
+    CExportOptionsModel options;
+    BOOL regions = FALSE; // the batch forms: closed lines as regions or polygons
+
+    static CVectorExport Dialog() { return CVectorExport(); }
+    static CVectorExport Given(CExportOptionsModel options)
+    {
+        CVectorExport e;
+        e.form = Form::Given;
+        e.options = std::move(options);
+        return e;
+    }
+    static CVectorExport BatchLines(BOOL regions, bool mapped = false)
+    {
+        CVectorExport e;
+        e.form = mapped ? Form::BatchMappedLines : Form::BatchLines;
+        e.regions = regions;
+        return e;
+    }
+    static CVectorExport PointLayer(bool mapped = false)
+    {
+        CVectorExport e;
+        e.form = mapped ? Form::MappedPointLayer : Form::PointLayer;
+        return e;
+    }
 };
 
 // --- Format codes ---

@@ -314,6 +314,20 @@ const CVectorWriter *PointLayerWriter(int code)
     return VectorFormats().WriterById(kPointLayerFormats[code]);
 }
 
+int PointLayerFormat(int code)
+{
+    const CVectorWriter *writer = PointLayerWriter(code);
+    return writer ? writer->Id() : -1;
+}
+
+bool IsPointLayerFormat(int format)
+{
+    for (const int code : kPointLayerFormats)
+        if (code == format)
+            return VectorFormats().WriterById(format) != nullptr;
+    return false;
+}
+
 int PointLayerCodeForPath(const std::string &path)
 {
     const CVectorWriter *writer = VectorFormats().WriterForPath(path);

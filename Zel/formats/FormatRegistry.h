@@ -96,6 +96,10 @@ std::string FormatWord(const CVectorWriter &writer);
 // The point layer's export codes: 0 PNT, 1 DXF, 2 MIF, 3 shapefile,
 // 4 XYZ; null for any other code.
 const CVectorWriter *PointLayerWriter(int code);
+// The export code of the point layer's code (-1 for none), and whether a
+// format is one the point layer writes.
+int PointLayerFormat(int code);
+bool IsPointLayerFormat(int format);
 // The point-layer code of the writer of a path's extension; 0 (the
 // point file) for a name no point writer claims.
 int PointLayerCodeForPath(const std::string &path);

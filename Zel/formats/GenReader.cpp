@@ -29,6 +29,7 @@ bool UsesCommas(const std::string &path)
 class CGenReader : public CVectorReader {
 public:
     int Id() const override { return kExportGen; }
+    MapImport MapImportAs() const override { return MapImport::GenLines; }
     const char *Description() const override { return "Line Files"; }
     std::vector<std::string> Extensions() const override { return {"gen", "arc"}; }
 

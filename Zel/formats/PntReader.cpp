@@ -9,6 +9,8 @@ namespace {
 class CPntReader : public CVectorReader {
 public:
     int Id() const override { return kExportPnt; }
+    bool ReadsPointLayer() const override { return true; }
+    MapImport MapImportAs() const override { return MapImport::PointLayer; }
     const char *Description() const override { return "Point Files"; }
     std::vector<std::string> Extensions() const override { return {"pnt"}; }
     const char *ReadFailedMessage() const override { return "Error reading point layer."; }

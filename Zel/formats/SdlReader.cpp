@@ -129,6 +129,8 @@ bool ReadPolygon(CSdlLines &in, const SdlHeader &h, const CExportMapping &toImag
 class CSdlReader : public CVectorReader {
 public:
     int Id() const override { return kExportSdl; }
+    ImportLayer Layer() const override { return ImportLayer::Zero; }
+    bool NamesFeatures() const override { return true; }
     const char *Description() const override { return "SDL Files"; }
     std::vector<std::string> Extensions() const override { return {"sdl"}; }
     const char *ReadFailedMessage() const override { return "Error reading SDL file."; }

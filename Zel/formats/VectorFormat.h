@@ -50,11 +50,6 @@ struct CExportSource {
 // The options of a format that has no options dialog.
 struct CNoExportOptions {};
 
-// The dialog model of one format's options: whatever type the format
-// chose (ExportOptions.h, or its own file), which only the format's own
-// code takes back (std::any_cast) and the prompt shows.
-using CExportOptionsModel = std::any;
-
 // What one write puts into the file; the writer reads what its format has.
 struct CVectorWriteSettings {
     BOOL lines = TRUE;
@@ -215,6 +210,24 @@ public:
     // Shown after the reader's own report when a file could not be read;
     // null: nothing more.
     virtual const char *ReadFailedMessage() const { return nullptr; }
+
+    // --- How the document's imports take the format's data ---
+    // The layer the features join: the current one, the file's own layers
+    // (with their colours from its layer table), or layer 0 (a format that
+    // carries no layer).
+    enum class ImportLayer { Current, FromFile, Zero };
+    virtual ImportLayer Layer() const { return ImportLayer::Current; }
+    // The file names its features: their names and texts go to an
+    // attribute file beside it.
+    virtual bool NamesFeatures() const { return false; }
+    // A point file: an import replaces or joins the point layer (asking
+    // whether to remove the points there are) and is never read again
+    // through a display scale.
+    virtual bool ReadsPointLayer() const { return false; }
+    // An import in map coordinates: the features, the point layer, or GEN
+    // lines (asking whether to remove the lines there are).
+    enum class MapImport { Features, PointLayer, GenLines };
+    virtual MapImport MapImportAs() const { return MapImport::Features; }
 };
 
 // The point and note writers take their positions through the mapping.

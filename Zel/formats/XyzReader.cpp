@@ -9,6 +9,8 @@ namespace {
 class CXyzReader : public CVectorReader {
 public:
     int Id() const override { return kExportXyz; }
+    bool ReadsPointLayer() const override { return true; }
+    MapImport MapImportAs() const override { return MapImport::GenLines; }
     const char *Description() const override { return "XYZ Point Files"; }
     std::vector<std::string> Extensions() const override { return {"xyz"}; }
     const char *ReadFailedMessage() const override { return "Error reading point layer."; }

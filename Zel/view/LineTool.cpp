@@ -80,15 +80,15 @@ bool ImageSuitsTracing(const CZelDoc &doc)
 {
     if (!doc.Image().pixels)
         return false;
-    if (doc.IsBilevelImage() || doc.IsPaletteImage() || doc.IsRgbImage())
+    if (doc.Image().IsBilevel() || doc.Image().IsPalette() || doc.Image().IsRGB())
         return true;
-    return doc.IsGreyImage() && (doc.Thresholds().greyLow != 0 || doc.Thresholds().greyHigh != 0);
+    return doc.Image().IsGrey() && (doc.Raster().Thresholds().greyLow != 0 || doc.Raster().Thresholds().greyHigh != 0);
 }
 
 bool ImageNeedsThreshold(const CZelDoc &doc)
 {
-    return doc.Image().pixels && doc.IsGreyImage() && doc.Thresholds().greyLow == 0 &&
-           doc.Thresholds().greyHigh == 0;
+    return doc.Image().pixels && doc.Image().IsGrey() && doc.Raster().Thresholds().greyLow == 0 &&
+           doc.Raster().Thresholds().greyHigh == 0;
 }
 
 int ToPixel(float v)
@@ -140,9 +140,9 @@ CChainTool::CChainTool(ToolHost &host)
 {
     CZelDoc *doc = Document();
     if (doc) {
-        m_snapMode = doc->SnapMode();
-        m_snapDistance = doc->SnapDistance();
-        m_autoTrace = doc->AutoTrace() && ImageSuitsTracing(*doc) ? TRUE : FALSE;
+        m_snapMode = doc->Settings().SnapMode();
+        m_snapDistance = doc->Settings().SnapDistance();
+        m_autoTrace = doc->Settings().AutoTrace() && ImageSuitsTracing(*doc) ? TRUE : FALSE;
         doc->Layers().GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
@@ -328,7 +328,7 @@ BOOL CChainTool::OnCommand(UINT id)
     if (snap >= 0) {
         m_snapMode = m_snapMode == snap ? kSnapOff : snap;
         if (doc)
-            doc->SetSnapMode(m_snapMode);
+            doc->Settings().SetSnapMode(m_snapMode);
         return TRUE;
     }
     switch (id) {
@@ -344,7 +344,7 @@ BOOL CChainTool::OnCommand(UINT id)
             m_autoTrace = FALSE;
         }
         if (doc)
-            doc->SetAutoTrace(m_autoTrace != FALSE);
+            doc->Settings().SetAutoTrace(m_autoTrace != FALSE);
         if (m_mode == kLineDraw)
             m_cursorId = m_autoTrace ? kCursorTrace : kCursorCross;
         if (m_autoTrace)
@@ -524,7 +524,7 @@ void CChainTool::AppendAutoTraced(const CPointf &p)
     const int click[2] = {static_cast<int>(p.x), static_cast<int>(p.y)};
     const CChainToolServices &s = Services();
     if (doc && s.traceLine) {
-        const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), click[0], click[1]);
+        const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Image(), click[0], click[1]);
         s.traceLine(m_line, prev, click, &doc->Image(), range, SmoothingTolerance());
     } else {
         m_line->AddPoint(p);
@@ -883,7 +883,7 @@ void CChainTool::Draw(DrawContext &dc)
     DrawingView &view = m_host.GetDrawingView();
     const DisplayOptions &options = m_host.GetOptions();
     const CZelDoc *doc = Document();
-    const BOOL asFloat = doc ? doc->DecimalIds() : TRUE;
+    const BOOL asFloat = doc ? doc->Settings().DecimalIds() : TRUE;
     if (m_mode == kLineDraw && m_line && !m_line->IsEmpty()) {
         m_line->Draw(dc, view, options.lineEnds, TRUE, options.lineIds, asFloat);
         if (m_drag.IsDragging() && m_stroke.GetCount() >= 4)

@@ -630,7 +630,7 @@ void CChainTool::MultiTraceUp()
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
     CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
-    const int32_t range = doc->Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
+    const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
     int n = trace(p0, p1, &*lines, &doc->Image(), range, layerId, SmoothingTolerance());
     if (n > lines->GetCount())
         n = lines->GetCount();
@@ -813,5 +813,5 @@ void CChainTool::SnapDistanceCommand()
         distance = 2;
     m_snapDistance = distance;
     if (CZelDoc *doc = Document())
-        doc->SetSnapDistance(distance);
+        doc->Settings().SetSnapDistance(distance);
 }

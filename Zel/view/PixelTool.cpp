@@ -43,7 +43,7 @@ const ModeCommand *CommandOfMode(int mode)
 
 bool IndexedImage(const CZelDoc *doc)
 {
-    return doc && (doc->IsGreyImage() || doc->IsPaletteImage() || doc->IsClassifiedImage());
+    return doc && (doc->Image().IsGrey() || doc->Image().IsPalette() || doc->Image().IsClassified());
 }
 
 } // namespace
@@ -52,7 +52,7 @@ CPixelTool::CPixelTool(ToolHost &host)
     : CTool(host, kCursorArrow, kMenuPixelTool, static_cast<int>(std::size(kMenuPixelTool)))
 {
     if (const CZelDoc *doc = Document())
-        m_colourImage = doc->IsRgbImage();
+        m_colourImage = doc->Image().IsRGB();
 }
 
 CPixelTool::~CPixelTool() = default;
@@ -133,7 +133,7 @@ void CPixelTool::MapPixelValues()
     if (!dialogs->RunMapPixDlg(model))
         return;
     // No undo record: the whole image may change.
-    doc->MapPixelValues(model.Low(), model.High(), model.m_value[CMapPixDlgModel::kNewValue]);
+    doc->Raster().MapPixelValues(model.Low(), model.High(), model.m_value[CMapPixDlgModel::kNewValue]);
     m_host.RebuildDisplay();
 }
 
@@ -150,7 +150,7 @@ BOOL CPixelTool::OnCommand(UINT id)
         return TRUE;
     case ID_PIXEL_FILL: {
         const CZelDoc *doc = Document();
-        if (doc && doc->IsRgbImage()) {
+        if (doc && doc->Image().IsRGB()) {
             Ui().Message("Can't fill 24-bit RGB image. Please convert to 8-bit palette or greyscale first.",
                          MsgIcon::Warning);
             return TRUE;
@@ -201,8 +201,8 @@ void CPixelTool::ShowValue(POINT at) const
     if (!doc)
         return;
     int value = 0;
-    doc->GetPixelValue(at.x, at.y, &value);
-    if (doc->IsRgbImage())
+    doc->Raster().GetPixelValue(at.x, at.y, &value);
+    if (doc->Image().IsRGB())
         SetStatusText(FormatC("(%d,%d): %d,%d,%d", static_cast<int>(at.x), static_cast<int>(at.y),
                               (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF));
     else
@@ -233,7 +233,7 @@ void CPixelTool::OnLButtonDown(const ToolPoint &p)
     CZelDoc *doc = Document();
     if (!doc || !doc->Image().pixels)
         return;
-    m_colourImage = doc->IsRgbImage();
+    m_colourImage = doc->Image().IsRGB();
     const POINT at = ImagePixel(p);
     switch (m_mode) {
     case kPixelShowValue:

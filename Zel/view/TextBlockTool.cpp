@@ -213,7 +213,7 @@ void CTextTool::TestOcr(POINT imagePoint)
         return;
     }
     CChar sample;
-    sample.SampleFromImage(doc->Image(), doc->Thresholds(), box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
+    sample.SampleFromImage(doc->Image(), doc->Raster().Thresholds(), box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
     const int code = doc->Characters().Recognize(sample);
     if (code < 0) {
         SetStatusText("Can not recognize the character.");
@@ -235,7 +235,7 @@ void CTextTool::TrainOcr(POINT imagePoint)
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
-    doc->EditCharacters(kToolUndoEdit)->AddTrainingChar(doc->Image(), doc->Thresholds(), rect, model.Code());
+    doc->EditCharacters(kToolUndoEdit)->AddTrainingChar(doc->Image(), doc->Raster().Thresholds(), rect, model.Code());
 }
 
 void CTextTool::OnMouseMove(const ToolPoint &p)

@@ -145,7 +145,7 @@ bool SubCommandEnabled(const SubCommand &c, CToolRouter &router, ToolHost &host)
     case Extra::Undo: return router.CanUndo() != FALSE;
     case Extra::IndexedImage: {
         const CZelDoc *doc = host.GetDocument();
-        return doc && (doc->IsGreyImage() || doc->IsPaletteImage() || doc->IsClassifiedImage());
+        return doc && (doc->Image().IsGrey() || doc->Image().IsPalette() || doc->Image().IsClassified());
     }
     }
     return false;

@@ -295,7 +295,7 @@ bool COpenGLView::PrepareCellTextures()
     for (int i = 0; i + 1 < rows; i++)
         for (int k = 0; k + 1 < columns; k++) {
             RECT r = GetDrapeCellRect(k, i);
-            if (m_drapeDoc->GetImageRectRGBScaled(&r, texels.data(), tw, th)) {
+            if (m_drapeDoc->Raster().GetImageRectRGBScaled(&r, texels.data(), tw, th)) {
                 GLuint id = 0;
                 glGenTextures(1, &id);
                 glBindTexture(GL_TEXTURE_2D, id);
@@ -501,7 +501,7 @@ void COpenGLView::OnExportModel()
             RECT r = GetDrapeCellRect(column, row);
             r.right = r.left + 1;
             r.bottom = r.top + 1;
-            return drape->GetImageRectRGB(&r, rgb) != FALSE;
+            return drape->Raster().GetImageRectRGB(&r, rgb) != FALSE;
         };
         m_doc->ExportModel(path, m_verticalScale, &colours);
     } else {

@@ -57,7 +57,7 @@ TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
     doc.UpdateWorkspaceRect();
     auto grey = MakeImage(100, 100, 8, 1, RI_KIND_BLACK_IS_ZERO, 30);
     const auto before = doc.GetChangeCount();
-    ASSERT_EQ(doc.MergeImage(*grey, RECT{-20, -10, 80, 90}, 1), 1);
+    ASSERT_EQ(doc.Raster().MergeImage(*grey, RECT{-20, -10, 80, 90}, 1), 1);
     EXPECT_EQ(doc.Image().width, 220);
     EXPECT_EQ(doc.Image().height, 210);
     EXPECT_EQ(doc.Workspace().right, 219);
@@ -85,7 +85,7 @@ TEST(DocImageCombine, ColourMergedIntoWhiteIsZeroScanMakesBothRgb)
                 colour->SetPlanePixel8(x, y, 1, 10);
                 colour->SetPlanePixel8(x, y, 2, 20);
             }
-        ASSERT_EQ(doc.MergeImage(*colour, RECT{2, 2, 8, 8}, paste), 1);
+        ASSERT_EQ(doc.Raster().MergeImage(*colour, RECT{2, 2, 8, 8}, paste), 1);
         ASSERT_TRUE(doc.Image().IsRGB());
         // The scan keeps its look: white stays white, the grey stays dark.
         for (int p = 0; p < 3; p++) {
@@ -109,14 +109,14 @@ TEST(DocImageCombine, RefusalsSayWhy)
     doc.EditImage()->CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 128), TRUE, TRUE);
     const std::string grey = dir.File("grey.tif");
     ASSERT_TRUE(SaveImageFile(grey.c_str(), *MakeImage(10, 10)));
-    EXPECT_EQ(doc.ColorizeFromRGB(grey.c_str()), 0);
+    EXPECT_EQ(doc.Raster().ColorizeFromRGB(grey.c_str()), 0);
     EXPECT_TRUE(ui.Saw("Error: color image is not RGB true color."));
-    EXPECT_EQ(doc.ColorizeFromPlanes(grey.c_str(), dir.File("none.tif").c_str(), grey.c_str()), 0);
+    EXPECT_EQ(doc.Raster().ColorizeFromPlanes(grey.c_str(), dir.File("none.tif").c_str(), grey.c_str()), 0);
     EXPECT_TRUE(ui.Saw("Error reading green source image."));
-    EXPECT_TRUE(doc.IsGreyImage());
-    ASSERT_EQ(doc.ColorizeFromPlanes(grey.c_str(), grey.c_str(), grey.c_str()), 1);
-    EXPECT_TRUE(doc.IsRgbImage());
-    EXPECT_EQ(doc.RemoveBackground(20), 0); // RGB now: grey images only
+    EXPECT_TRUE(doc.Image().IsGrey());
+    ASSERT_EQ(doc.Raster().ColorizeFromPlanes(grey.c_str(), grey.c_str(), grey.c_str()), 1);
+    EXPECT_TRUE(doc.Image().IsRGB());
+    EXPECT_EQ(doc.Raster().RemoveBackground(20), 0); // RGB now: grey images only
 }
 
 TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)

@@ -105,7 +105,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, boundary, FALSE, FALSE));
         EXPECT_GE(doc.Lines().GetCount(), boundary ? 5 : 9);
         const std::string ref = dir.File("reference.gen");
-        ASSERT_TRUE(doc.BatchExportVector(ref.c_str(), 0, FALSE));
+        ASSERT_TRUE(doc.ExportVector(ref.c_str(), 0, CVectorExport::BatchLines(FALSE)));
         const std::string written = ReadFileBytes(out);
         EXPECT_EQ(written, ReadFileBytes(ref));
         // GEN text whatever the name says, ending with the batch form's END.

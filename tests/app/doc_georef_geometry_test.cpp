@@ -82,15 +82,15 @@ struct GeoOp {
 const std::vector<GeoOp> &GeoOps()
 {
     static const std::vector<GeoOp> ops = {
-        {"flip horizontal", [](CZelDoc &d) { return d.FlipImage(0); }},
-        {"flip vertical", [](CZelDoc &d) { return d.FlipImage(1); }},
-        {"transpose", [](CZelDoc &d) { return d.TransposeImage(); }},
-        {"rotate 90", [](CZelDoc &d) { return d.RotateImage(90.0f); }},
-        {"rotate 180", [](CZelDoc &d) { return d.RotateImage(180.0f); }},
-        {"rotate 270", [](CZelDoc &d) { return d.RotateImage(270.0f); }},
-        {"crop", [](CZelDoc &d) { return d.CropImage(RECT{3, 5, 40, 33}); }},
-        {"enlarge 3", [](CZelDoc &d) { return d.ResampleImage(FALSE, 3); }},
-        {"reduce 3", [](CZelDoc &d) { return d.ResampleImage(TRUE, 3); }},
+        {"flip horizontal", [](CZelDoc &d) { return d.Raster().FlipImage(0); }},
+        {"flip vertical", [](CZelDoc &d) { return d.Raster().FlipImage(1); }},
+        {"transpose", [](CZelDoc &d) { return d.Raster().TransposeImage(); }},
+        {"rotate 90", [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); }},
+        {"rotate 180", [](CZelDoc &d) { return d.Raster().RotateImage(180.0f); }},
+        {"rotate 270", [](CZelDoc &d) { return d.Raster().RotateImage(270.0f); }},
+        {"crop", [](CZelDoc &d) { return d.Raster().CropImage(RECT{3, 5, 40, 33}); }},
+        {"enlarge 3", [](CZelDoc &d) { return d.Raster().ResampleImage(FALSE, 3); }},
+        {"reduce 3", [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 3); }},
     };
     return ops;
 }
@@ -145,7 +145,7 @@ TEST(DocGeorefGeometry, TurningByNoAngleChangesNothing)
         doc.EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(15.5f, 9.5f);
         const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
         const CTfw tfw = doc.WorldFile();
-        ASSERT_EQ(doc.RotateImage(angle), 1) << angle;
+        ASSERT_EQ(doc.Raster().RotateImage(angle), 1) << angle;
         EXPECT_EQ(doc.Image().width, 51);
         EXPECT_EQ(doc.Image().height, 37);
         EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes()), before);
@@ -169,13 +169,13 @@ TEST(DocGeorefGeometry, GeoTiffTagsSayWhatReadersTakeThemFor)
         CZelDoc doc;
         InkSheet(doc, 15, 9);
         doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
-        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+        doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
         EXPECT_EQ(doc.Image().tiePointCount, 1);
         EXPECT_EQ(doc.Image().hasPixelScale, 1);
         EXPECT_EQ(doc.Image().pixelScale[1], 2.0);
         EXPECT_EQ(doc.Image().hasModelTransform, 0);
-        ASSERT_EQ(doc.FlipImage(1), 1);
-        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+        ASSERT_EQ(doc.Raster().FlipImage(1), 1);
+        doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
         EXPECT_EQ(doc.Image().tiePointCount, 0);
         EXPECT_EQ(doc.Image().hasPixelScale, 0);
         ASSERT_EQ(doc.Image().hasModelTransform, 1);
@@ -187,11 +187,11 @@ TEST(DocGeorefGeometry, GeoTiffTagsSayWhatReadersTakeThemFor)
         CZelDoc doc;
         InkSheet(doc, 15, 9);
         doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
-        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+        doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
         for (const auto &p : {std::pair<double, double>{2.5, 3.5}, {48, 4}, {25.5, 35}})
             AddControlPoint(doc, p.first, p.second, 400000 + 2 * p.first, 5000300 - 2 * p.second);
-        ASSERT_EQ(doc.RotateImage(180.0f), 1);
-        doc.SyncGeoTiffGeoreference(kGeoTiffToImage);
+        ASSERT_EQ(doc.Raster().RotateImage(180.0f), 1);
+        doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
         EXPECT_EQ(doc.Image().tiePointCount, 3);
         EXPECT_EQ(doc.Image().hasPixelScale, 0);
         EXPECT_EQ(doc.Image().hasModelTransform, 0);

@@ -39,19 +39,22 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
         std::function<std::unique_ptr<CRasterImage>()> make;
         std::function<int(CZelDoc &)> run;
     } cases[] = {
-        {"bilevel to grey", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); }},
-        {"grey to RGB", [] { return MakeImage(8, 4); }, [&](CZelDoc &d) { return d.GreyToRGB(ramp, ramp, ramp); }},
+        {"bilevel to grey", [] { return MakeImage(8, 4, 1); },
+         [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); }},
+        {"grey to RGB", [] { return MakeImage(8, 4); },
+         [&](CZelDoc &d) { return d.Raster().GreyToRGB(ramp, ramp, ramp); }},
         {"palette to RGB",
          [] {
              auto i = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE);
              AddPalette(*i);
              return i;
          },
-         [](CZelDoc &d) { return d.PaletteToRGB(); }},
-        {"RGB to grey", [] { return MakeImage(8, 4, 8, 3, RI_KIND_RGB); }, [](CZelDoc &d) { return d.RGBToGrey(); }},
-        {"median", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.MedianFilter(); }},
-        {"median of bilevel", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.MedianFilter(); }},
-        {"negate", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.NegateImage(); }},
+         [](CZelDoc &d) { return d.Raster().PaletteToRGB(); }},
+        {"RGB to grey", [] { return MakeImage(8, 4, 8, 3, RI_KIND_RGB); },
+         [](CZelDoc &d) { return d.Raster().RGBToGrey(); }},
+        {"median", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.Raster().MedianFilter(); }},
+        {"median of bilevel", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.Raster().MedianFilter(); }},
+        {"negate", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.Raster().NegateImage(); }},
     };
     for (const Case &c : cases) {
         CZelDoc doc;
@@ -150,7 +153,7 @@ TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
     ScopedUi scope(ui);
     CZelDoc doc;
     Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
-    ASSERT_EQ(doc.RGBToPalette(), 1);
+    ASSERT_EQ(doc.Raster().RGBToPalette(), 1);
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Image has been modified. Save?"));
@@ -161,21 +164,21 @@ TEST(DocImageCommands, RefusalsChangeNothing)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    EXPECT_EQ(doc.MedianFilter(), 0); // no image
-    EXPECT_EQ(doc.NegateImage(), 0);
+    EXPECT_EQ(doc.Raster().MedianFilter(), 0); // no image
+    EXPECT_EQ(doc.Raster().NegateImage(), 0);
     auto pal = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE, 3);
     AddPalette(*pal);
     Take(doc, std::move(pal));
-    EXPECT_EQ(doc.MedianFilter(), 0);
-    EXPECT_EQ(doc.RGBToGrey(), 0);
-    EXPECT_EQ(doc.ClassToBilevel(RECT{1, 1, 1, 3}), 0); // empty rectangle
-    EXPECT_TRUE(doc.IsPaletteImage());
+    EXPECT_EQ(doc.Raster().MedianFilter(), 0);
+    EXPECT_EQ(doc.Raster().RGBToGrey(), 0);
+    EXPECT_EQ(doc.Raster().ClassToBilevel(RECT{1, 1, 1, 3}), 0); // empty rectangle
+    EXPECT_TRUE(doc.Image().IsPalette());
     EXPECT_FALSE(doc.IsImageModified());
 
     CZelDoc rgb;
     Take(rgb, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
-    EXPECT_EQ(rgb.NegateImage(), 0);
-    EXPECT_EQ(rgb.SegmentationPrepass(), 0);
+    EXPECT_EQ(rgb.Raster().NegateImage(), 0);
+    EXPECT_EQ(rgb.Raster().SegmentationPrepass(), 0);
     EXPECT_FALSE(rgb.IsImageModified());
     EXPECT_TRUE(ui.events.empty());
 }
@@ -190,9 +193,9 @@ TEST(DocImageCommands, OutOfMemoryIsReportedAndLeavesTheImage)
         const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + 96);
         {
             InjectAllocFailure fail(1);
-            EXPECT_EQ(palette ? doc.RGBToPalette() : doc.RGBToGrey(), 0);
+            EXPECT_EQ(palette ? doc.Raster().RGBToPalette() : doc.Raster().RGBToGrey(), 0);
         }
-        EXPECT_TRUE(doc.IsRgbImage());
+        EXPECT_TRUE(doc.Image().IsRGB());
         EXPECT_EQ(doc.Image().hPalette, nullptr);
         EXPECT_EQ(doc.Image().hInverse, nullptr);
         EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + 96), before);
@@ -213,7 +216,7 @@ TEST(DocImageCommands, SegmentationPrepassOutlinesRegions)
     auto img = MakeImage(24, 24, 8, 1, RI_KIND_BLACK_IS_ZERO, 220);
     Fill8(*img, [](int x, int y) { return x >= 8 && x < 16 && y >= 8 && y < 16 ? 20 : 220; });
     Take(doc, std::move(img));
-    ASSERT_EQ(doc.SegmentationPrepass(), 1);
+    ASSERT_EQ(doc.Raster().SegmentationPrepass(), 1);
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_EQ(doc.Image().GetPixel8(3, 3), 0);   // flat field: 255, negated
     EXPECT_EQ(doc.Image().GetPixel8(12, 12), 0); // inside the square too
@@ -238,17 +241,17 @@ TEST(DocImageCommands, RgbReadsOverTheWorkspace)
     Take(doc, MakeImage(6, 4, 8, 1, RI_KIND_WHITE_IS_ZERO, 40));
     BYTE out[9] = {};
     RECT r{3, 1, 0, 2};
-    ASSERT_TRUE(doc.GetImageRectRGB(&r, out));
+    ASSERT_TRUE(doc.Raster().GetImageRectRGB(&r, out));
     EXPECT_EQ(out[8], 215);
     RECT tooFar{0, 0, 6, 2}; // the workspace ends at column 5
-    EXPECT_FALSE(doc.GetImageRectRGB(&tooFar, out));
+    EXPECT_FALSE(doc.Raster().GetImageRectRGB(&tooFar, out));
     BYTE small[3];
     RECT whole{0, 0, 5, 3};
-    EXPECT_TRUE(doc.GetImageRectRGBScaled(&whole, small, 1, 1));
+    EXPECT_TRUE(doc.Raster().GetImageRectRGBScaled(&whole, small, 1, 1));
 
     CZelDoc empty;
     RECT any{0, 0, 2, 2};
-    EXPECT_FALSE(empty.GetImageRectRGB(&any, out));
+    EXPECT_FALSE(empty.Raster().GetImageRectRGB(&any, out));
 }
 
 TEST(DocImageCommands, VectorImageRefusals)
@@ -306,13 +309,13 @@ TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
     Take(doc, std::move(noisy));
     const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
     ui.stop = true;
-    EXPECT_EQ(doc.MedianFilter(), -1);
+    EXPECT_EQ(doc.Raster().MedianFilter(), -1);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels)) << "stopped: the image as it was";
     EXPECT_FALSE(doc.IsImageModified());
 
     ui.stop = false;
     ui.events.clear();
-    EXPECT_EQ(doc.MedianFilter(), 1);
+    EXPECT_EQ(doc.Raster().MedianFilter(), 1);
     EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.Image().pixels))
         << "banded and whole-plane medians differ";
     int steps = 0;
@@ -432,12 +435,13 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
         std::function<int(CZelDoc &)> command;
         std::function<int(CRasterImage &)> direct;
     } cases[] = {
-        {"classification", 3, RI_KIND_RGB, [](CZelDoc &d) { return d.ClassifyImage(4, 10); },
+        {"classification", 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().ClassifyImage(4, 10); },
          [](CRasterImage &i) { return ImageCluster(&i, 4, 10); }},
-        {"background removal", 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RemoveBackground(20); },
+        {"background removal", 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().RemoveBackground(20); },
          [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
         {"background removal, white is zero", 1, RI_KIND_WHITE_IS_ZERO,
-         [](CZelDoc &d) { return d.RemoveBackground(20); }, [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
+         [](CZelDoc &d) { return d.Raster().RemoveBackground(20); },
+         [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,42 +527,48 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
         const char *script;
         std::function<int(CRasterImage &)> direct;
     } cases[] = {
-        {"rotate 10 degrees grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RotateImage(10.0f); },
-         "ImageRotate 10", [](CRasterImage &i) { return RotateImage(&i, 10.0f, 0); }},
-        {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RotateImage(90.0f); },
+        {"rotate 10 degrees grey", 8, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().RotateImage(10.0f); }, "ImageRotate 10",
+         [](CRasterImage &i) { return RotateImage(&i, 10.0f, 0); }},
+        {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); },
          "ImageRotate 90", [](CRasterImage &i) { return RotateImage(&i, 90.0f, 0); }},
         {"rotate -33 degrees bilevel, white is zero", 1, 1, RI_KIND_WHITE_IS_ZERO,
-         [](CZelDoc &d) { return d.RotateImage(-33.0f); }, "ImageRotate -33",
+         [](CZelDoc &d) { return d.Raster().RotateImage(-33.0f); }, "ImageRotate -33",
          [](CRasterImage &i) { return RotateImage(&i, -33.0f, 0); }},
-        {"rotate 45 degrees 16-bit grey", 16, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.RotateImage(45.0f); },
-         "ImageRotate 45", [](CRasterImage &i) { return RotateImage(&i, 45.0f, 0); }},
-        {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.TransposeImage(); },
+        {"rotate 45 degrees 16-bit grey", 16, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().RotateImage(45.0f); }, "ImageRotate 45",
+         [](CRasterImage &i) { return RotateImage(&i, 45.0f, 0); }},
+        {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().TransposeImage(); },
          "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.TransposeImage(); }, "ImageTranspose",
+        {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().TransposeImage(); }, "ImageTranspose",
          [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"transpose bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.TransposeImage(); },
+        {"transpose bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().TransposeImage(); },
          "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"resample down 2 rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.ResampleImage(TRUE, 2); },
+        {"resample down 2 rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2); },
          "ImageResample down 2",
          [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, TRUE, 2); }, i); }},
-        {"resample up 3 bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.ResampleImage(FALSE, 3); },
-         "ImageResample up 3",
+        {"resample up 3 bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().ResampleImage(FALSE, 3); }, "ImageResample up 3",
          [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, FALSE, 3); }, i); }},
-        {"rgb to grey", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RGBToGrey(); }, "ImageConvert Greyscale",
+        {"rgb to grey", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RGBToGrey(); }, "ImageConvert Greyscale",
          [](CRasterImage &i) {
              return InOneBand([](CRasterImage &j) { return RGBToGreyImage(j) == ConvertResult::Done ? 1 : 0; }, i);
          }},
-        {"rgb to palette", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.RGBToPalette(); }, "ImageConvert Color8",
+        {"rgb to palette", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RGBToPalette(); },
+         "ImageConvert Color8",
          [](CRasterImage &i) {
              return InOneBand([](CRasterImage &j) { return RGBToPaletteImage(j) == ConvertResult::Done ? 1 : 0; }, i);
          }},
-        {"grey to bilevel", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.GreyToBilevel(RECT{0, 0, 0, 0}); },
+        {"grey to bilevel", 8, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) {
+             return d.Raster().GreyToBilevel(RECT{0, 0, 0, 0});
+         },
          "ImageConvert BiLevel",
          [](CRasterImage &i) {
              CThresholdSettings fresh;
              return InOneBand([&](CRasterImage &j) { return fresh.GreyToBilevel(j, RECT{0, 0, 0, 0}); }, i);
          }},
-        {"bilevel to grey", 1, 1, RI_KIND_WHITE_IS_ZERO, [](CZelDoc &d) { return d.ConvertBilevelToGrey(); },
+        {"bilevel to grey", 1, 1, RI_KIND_WHITE_IS_ZERO, [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); },
          "ImageConvert Greyscale", [](CRasterImage &i) { return i.BilevelToGrey(); }},
     };
     for (const Case &c : cases) {

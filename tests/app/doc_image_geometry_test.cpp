@@ -86,7 +86,7 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{34, 19, 37, 22}, "X");
             const auto changes = doc.GetChangeCount();
 
-            ASSERT_EQ(doc.WarpImage(triangulated, flip), 1) << what;
+            ASSERT_EQ(doc.Raster().WarpImage(triangulated, flip), 1) << what;
             // The note warps with the lines: it stays over the crossing.
             const RECT &note = doc.Notes().GetHead()->m_rect;
             EXPECT_TRUE(DarkAt(doc, CPointf((note.left + note.right) / 2.0f, (note.top + note.bottom) / 2.0f)))
@@ -122,7 +122,7 @@ TEST(DocWarp, RefusalsMoveNothing)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc empty;
-    EXPECT_EQ(empty.WarpImage(FALSE, FALSE), 0);
+    EXPECT_EQ(empty.Raster().WarpImage(FALSE, FALSE), 0);
     EXPECT_TRUE(ui.Messages().empty());
 
     struct Case {
@@ -148,7 +148,7 @@ TEST(DocWarp, RefusalsMoveNothing)
             const float pointX = doc.Points().GetHead()->x;
             const std::vector<BYTE> pixels(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
 
-            EXPECT_EQ(doc.WarpImage(triangulated, TRUE), 0) << c.name;
+            EXPECT_EQ(doc.Raster().WarpImage(triangulated, TRUE), 0) << c.name;
             EXPECT_EQ(ui.Messages(), c.messages) << c.name;
             EXPECT_EQ(doc.Lines().GetHead()->Points(), line) << c.name;
             EXPECT_EQ(doc.Points().GetHead()->x, pointX) << c.name;
@@ -175,7 +175,7 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     doc.WorldFile().Map(10, 5, &beforeX, &beforeY);
     const std::vector<CPointf> line = doc.Lines().GetHead()->Points();
 
-    ASSERT_EQ(doc.CropImage(RECT{10, 5, 40, 25}), 1);
+    ASSERT_EQ(doc.Raster().CropImage(RECT{10, 5, 40, 25}), 1);
     EXPECT_EQ(doc.Image().width, 30);
     EXPECT_EQ(doc.Image().height, 20);
     EXPECT_EQ(doc.Image().GetPixel8(25, 15), 0); // old (35, 20)
@@ -199,14 +199,14 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     ASSERT_EQ(other.Image().height, 40);
     for (const RECT &r : {RECT{50, 5, 70, 25}, RECT{5, 5, 5, 25}, RECT{100, 100, 120, 120}, RECT{-5, 0, 10, 10}}) {
         ui.events.clear();
-        EXPECT_EQ(other.CropImage(r), 0);
+        EXPECT_EQ(other.Raster().CropImage(r), 0);
         EXPECT_EQ(ui.Messages(), std::vector<std::string>{why});
     }
     EXPECT_EQ(other.Image().width, 60);
     EXPECT_FALSE(other.IsImageModified());
     // The whole image, as the dialog offers it, is a crop that keeps all.
     ui.events.clear();
-    EXPECT_EQ(other.CropImage(RECT{0, 0, 60, 40}), 1);
+    EXPECT_EQ(other.Raster().CropImage(RECT{0, 0, 60, 40}), 1);
     EXPECT_EQ(other.Image().width, 60);
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -221,7 +221,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         AddRoi(doc);
         AddControlPoint(doc, 35.5, 20.5, 1, 1);
         const auto changes = doc.GetChangeCount();
-        ASSERT_EQ(doc.RotateImage(90.0f), 1);
+        ASSERT_EQ(doc.Raster().RotateImage(90.0f), 1);
         EXPECT_TRUE(doc.IsImageModified());
         EXPECT_GT(doc.GetChangeCount(), changes);
         EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1);
@@ -241,7 +241,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         CZelDoc doc;
         StrokeDocument(doc);
         AddRoi(doc);
-        ASSERT_EQ(doc.TransposeImage(), 1);
+        ASSERT_EQ(doc.Raster().TransposeImage(), 1);
         EXPECT_EQ(doc.Workspace().right, 39);
         EXPECT_EQ(doc.Workspace().bottom, 59);
         EXPECT_TRUE(doc.ROI().IsEmpty());
@@ -255,7 +255,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         double beforeX, beforeY, afterX, afterY;
         doc.WorldFile().Map(60, 0, &beforeX, &beforeY);
-        ASSERT_EQ(doc.FlipImage(0), 1);
+        ASSERT_EQ(doc.Raster().FlipImage(0), 1);
         doc.WorldFile().Map(0, 0, &afterX, &afterY);
         EXPECT_DOUBLE_EQ(afterX, beforeX);
         EXPECT_DOUBLE_EQ(afterY, beforeY);
@@ -265,16 +265,16 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         // staying on the pixel they marked: (10, 20.5) on row 20 goes to
         // (10, 19.5) on row 19.
         AddControlPoint(doc, 10, 20.5, 1, 1);
-        ASSERT_EQ(doc.FlipImage(1), 1);
+        ASSERT_EQ(doc.Raster().FlipImage(1), 1);
         EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 19.5);
-        EXPECT_EQ(CZelDoc().FlipImage(0), 0);
+        EXPECT_EQ(CZelDoc().Raster().FlipImage(0), 0);
     }
     {
         CZelDoc doc;
         StrokeDocument(doc);
         AddRoi(doc);
         AddControlPoint(doc, 10, 20, 1, 1);
-        ASSERT_EQ(doc.ResampleImage(TRUE, 2), 1);
+        ASSERT_EQ(doc.Raster().ResampleImage(TRUE, 2), 1);
         EXPECT_EQ(doc.Workspace().right, 29);
         // Old pixel 10 is new pixel 5, centre on centre.
         EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.25);
@@ -286,12 +286,12 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.5f);
         EXPECT_FLOAT_EQ(roi->GetPoint(2).y, 2.5f);
         EXPECT_TRUE(doc.IsImageModified());
-        EXPECT_EQ(doc.ResampleImage(TRUE, 0), 0);
+        EXPECT_EQ(doc.Raster().ResampleImage(TRUE, 0), 0);
 
         CZelDoc georef;
         StrokeDocument(georef);
         georef.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
-        ASSERT_EQ(georef.ResampleImage(FALSE, 3), 1);
+        ASSERT_EQ(georef.Raster().ResampleImage(FALSE, 3), 1);
         double x, y;
         georef.WorldFile().Map(3, 3, &x, &y);
         EXPECT_DOUBLE_EQ(x, 102);
@@ -340,21 +340,21 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
     for (float angle : {90.0f, 180.0f, 270.0f, 33.0f}) {
         CZelDoc doc;
         mark(doc);
-        ASSERT_EQ(doc.RotateImage(angle), 1);
+        ASSERT_EQ(doc.Raster().RotateImage(angle), 1);
         onCrossing(doc, "rotate " + std::to_string(angle));
         EXPECT_TRUE(doc.Lines().m_modified);
     }
     for (int mode : {0, 1}) {
         CZelDoc doc;
         mark(doc);
-        ASSERT_EQ(doc.FlipImage(mode), 1);
+        ASSERT_EQ(doc.Raster().FlipImage(mode), 1);
         onCrossing(doc, "flip " + std::to_string(mode));
     }
     {
         CZelDoc doc;
         mark(doc);
         // The control points turn with the pixels as well.
-        ASSERT_EQ(doc.TransposeImage(), 1);
+        ASSERT_EQ(doc.Raster().TransposeImage(), 1);
         onCrossing(doc, "transpose");
     }
     {
@@ -362,7 +362,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         mark(doc);
         doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         auto patch = MakeImage(30, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
-        ASSERT_EQ(doc.MergeImage(*patch, RECT{-20, -10, 10, 10}, 1), 1);
+        ASSERT_EQ(doc.Raster().MergeImage(*patch, RECT{-20, -10, 10, 10}, 1), 1);
         ASSERT_EQ(doc.Image().width, 80);
         ASSERT_EQ(doc.Image().height, 50);
         EXPECT_EQ(doc.Points().GetHead()->x, 55.5f);

@@ -79,7 +79,7 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
             line->AddPoint(pt);
         doc.EditROI()->AddTail(std::move(line));
     }
-    ASSERT_EQ(doc.CropImageByROI(), 1);
+    ASSERT_EQ(doc.Raster().CropImageByROI(), 1);
 
     int compared = 0, inside = 0;
     for (int y = 0; y < H; y++)

@@ -42,7 +42,7 @@ TEST(MapPixelValues, TheRangeBecomesTheFillValue)
     Take(doc, MakeImage(16, 16));
     Fill8(*doc.EditImage(), [](int x, int y) { return y * 16 + x; });
     const auto count = doc.GetChangeCount();
-    EXPECT_EQ(doc.MapPixelValues(10, 20, 0), 1);
+    EXPECT_EQ(doc.Raster().MapPixelValues(10, 20, 0), 1);
     for (int v = 0; v < 256; v++)
         EXPECT_EQ(doc.Image().GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
     EXPECT_TRUE(doc.IsImageModified());
@@ -50,9 +50,9 @@ TEST(MapPixelValues, TheRangeBecomesTheFillValue)
 
     // Reversed bounds change nothing; the values are taken as bytes.
     const std::vector<int> before = FirstPlane(doc.Image());
-    EXPECT_EQ(doc.MapPixelValues(30, 29, 1), 1);
+    EXPECT_EQ(doc.Raster().MapPixelValues(30, 29, 1), 1);
     EXPECT_EQ(FirstPlane(doc.Image()), before);
-    EXPECT_EQ(doc.MapPixelValues(256 + 40, 256 + 40, 256 + 1), 1);
+    EXPECT_EQ(doc.Raster().MapPixelValues(256 + 40, 256 + 40, 256 + 1), 1);
     EXPECT_EQ(doc.Image().GetPixel8(8, 2), 1);
 }
 
@@ -67,11 +67,11 @@ TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
     for (const Case &c : cases) {
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, c.bits, c.planes, c.kind, 5));
-        EXPECT_EQ(doc.MapPixelValues(0, 10, 200), c.result) << c.bits << " " << c.kind;
+        EXPECT_EQ(doc.Raster().MapPixelValues(0, 10, 200), c.result) << c.bits << " " << c.kind;
         EXPECT_EQ(doc.IsImageModified() != FALSE, c.result == 1);
     }
     CZelDoc empty;
-    EXPECT_EQ(empty.MapPixelValues(0, 10, 200), 0);
+    EXPECT_EQ(empty.Raster().MapPixelValues(0, 10, 200), 0);
 }
 
 TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
@@ -118,7 +118,7 @@ TEST(CropImageByROI, WithoutROIsNothingChanges)
 {
     CZelDoc doc;
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
-    EXPECT_EQ(doc.CropImageByROI(), 1);
+    EXPECT_EQ(doc.Raster().CropImageByROI(), 1);
     EXPECT_FALSE(doc.IsImageModified());
     for (int v : FirstPlane(doc.Image()))
         EXPECT_EQ(v, 7);
@@ -126,7 +126,7 @@ TEST(CropImageByROI, WithoutROIsNothingChanges)
     // ROI lines but no image: refused, the lines kept.
     CZelDoc noImage;
     noImage.AddROIRect(RECT{1, 1, 5, 5});
-    EXPECT_EQ(noImage.CropImageByROI(), 0);
+    EXPECT_EQ(noImage.Raster().CropImageByROI(), 0);
     EXPECT_EQ(noImage.ROI().GetCount(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
         doc.AddROIRect(RECT{2, 2, 10, 8});
         // Reaches beyond the image: clipped to it.
         doc.AddROIRect(RECT{20, 10, 45, 40});
-        EXPECT_EQ(doc.CropImageByROI(), 1);
+        EXPECT_EQ(doc.Raster().CropImageByROI(), 1);
         EXPECT_TRUE(doc.IsImageModified());
         EXPECT_TRUE(doc.ROI().IsEmpty());
         for (int p = 0; p < c.planes; p++) {
@@ -167,7 +167,7 @@ TEST(CropImageByROI, ROIsWhollyOutsideTheImageChangeNothingAndSaySo)
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
     doc.AddROIRect(RECT{20, 20, 30, 30});
     doc.AddROIRect(RECT{-30, 2, -20, 8});
-    EXPECT_EQ(doc.CropImageByROI(), 0);
+    EXPECT_EQ(doc.Raster().CropImageByROI(), 0);
     for (int v : FirstPlane(doc.Image()))
         EXPECT_EQ(v, 7);
     EXPECT_FALSE(doc.ROI().IsEmpty());

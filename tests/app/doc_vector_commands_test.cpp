@@ -45,7 +45,7 @@ TEST(VectorReport, PixelRowsOfOpenAndClosedLines)
     CZelDoc doc;
     AddReportLines(doc);
     CVectorReport report;
-    doc.FillVectorReport(report);
+    doc.VectorOps().FillVectorReport(report);
     ASSERT_EQ(report.GetColumnCount(), 7);
     ASSERT_EQ(report.GetRowCount(), 3);
     EXPECT_EQ(report.GetFixedRowCount(), 1);
@@ -82,7 +82,7 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
         for (const auto &p : c.points)
             AddControlPoint(doc, p[0], p[1], p[2], p[3]);
         CVectorReport report;
-        doc.FillVectorReport(report);
+        doc.VectorOps().FillVectorReport(report);
         ASSERT_EQ(report.GetColumnCount(), c.columns) << c.type;
         EXPECT_EQ(report.GetTransformType(), c.type);
         EXPECT_EQ(report.GetCellText(2, 7), c.centre);
@@ -91,7 +91,7 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
     AddReportLines(doc);
     doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
     CVectorReport report;
-    doc.FillVectorReport(report);
+    doc.VectorOps().FillVectorReport(report);
     EXPECT_EQ(report.GetCellText(0, 7), "Center'");
     EXPECT_EQ(report.GetCellText(0, 9), "Area'");
     EXPECT_EQ(RowTexts(report, 2)[8], "120.00");
@@ -107,7 +107,7 @@ TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
     AddCommandLine(*doc.EditLines(), {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
     doc.EditWorldFile()->Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
     CVectorReport report;
-    doc.FillVectorReport(report);
+    doc.VectorOps().FillVectorReport(report);
     ASSERT_EQ(report.GetTransformType(), 3);
     // Centre (1.5, 1.5) px; a square of 1.5 m sides.
     EXPECT_EQ(report.GetCellText(1, 7), "(500001.1,5000000.3)");
@@ -124,7 +124,7 @@ TEST(VectorReport, LayerNamesAndTheSavedText)
     AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
     AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, 77);
     CVectorReport report;
-    doc.FillVectorReport(report);
+    doc.VectorOps().FillVectorReport(report);
     // At most 11 characters; a layer the table lacks is "Default".
     EXPECT_EQ(report.GetCellText(1, 2), "Contours of");
     EXPECT_EQ(report.GetCellText(2, 2), "Default");
@@ -160,7 +160,7 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
         CZelDoc doc;
         doc.SetQuiet(c.quiet);
         prepare(doc);
-        ASSERT_TRUE(doc.DetectTextBlocks(size));
+        ASSERT_TRUE(doc.VectorOps().DetectTextBlocks(size));
         size_t asked = 0;
         for (const auto &e : ui.events)
             if (e.kind == "yesno" && e.text == "Remove existing text blocks?")
@@ -184,11 +184,11 @@ TEST(DocVectorCommands, SeparateTextLinesMovesLinesInsideBlocksToANewLayer)
     AddCommandLine(*doc.EditLines(), {{100, 100}, {300, 100}});
     const int layers = doc.Layers().GetCount();
     // Without blocks: nothing, and no layer.
-    EXPECT_EQ(doc.SeparateTextLines(), 0);
+    EXPECT_EQ(doc.VectorOps().SeparateTextLines(), 0);
     EXPECT_EQ(doc.Layers().GetCount(), layers);
 
     doc.EditTextBlocks()->AddBox(RECT{0, 0, 30, 30}, 0);
-    EXPECT_EQ(doc.SeparateTextLines(), 1);
+    EXPECT_EQ(doc.VectorOps().SeparateTextLines(), 1);
     ASSERT_EQ(doc.Layers().GetCount(), layers + 1);
     const CLayer &added = doc.Layers().GetAt(layers);
     EXPECT_EQ(doc.Lines().GetHead()->m_layer, added.m_id);
@@ -203,10 +203,10 @@ TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
     CZelDoc doc;
     doc.EditSymbols()->AddBox(RECT{1, 1, 5, 5}, 0);
     const int size[2] = {10, 10};
-    EXPECT_EQ(doc.DetectIntersectionSymbols(size), 0);
+    EXPECT_EQ(doc.VectorOps().DetectIntersectionSymbols(size), 0);
     EXPECT_EQ(doc.Symbols().GetCount(), 1);
 
-    EXPECT_EQ(doc.ConvertTextBlocksToNotes(), 0);
+    EXPECT_EQ(doc.VectorOps().ConvertTextBlocksToNotes(), 0);
     EXPECT_TRUE(ui.Saw("No OCR feature set available. Start OCR traing now or load from an OCR file."));
 }
 
@@ -215,9 +215,9 @@ TEST(DocVectorCommands, ConvertIdsScalesTheChosenLists)
     CZelDoc doc;
     AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 1}}, 3.0f);
     doc.EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
-    doc.ConvertIds(2.0f, 1.0f, TRUE, FALSE);
+    doc.VectorOps().ConvertIds(2.0f, 1.0f, TRUE, FALSE);
     EXPECT_FLOAT_EQ(doc.Lines().GetHead()->m_id, 7.0f);
     EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 3.0f);
-    doc.ConvertIds(2.0f, 1.0f, FALSE, TRUE);
+    doc.VectorOps().ConvertIds(2.0f, 1.0f, FALSE, TRUE);
     EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 7.0f);
 }

@@ -46,7 +46,8 @@ TEST(ExportFilters, OfferExactlyTheFormatsThatAreWritten)
         const BOOL written = doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path));
         EXPECT_EQ(written != FALSE, lines.count(ext) == 1) << ext << ": " << testing::PrintToString(ui.Messages());
         ui.events.clear();
-        const BOOL pointsWritten = doc.ExportPoints(path.c_str(), PointExportCodeFromPath(path));
+        const BOOL pointsWritten = doc.ExportVector(path.c_str(), PointLayerFormat(PointExportCodeFromPath(path)),
+                                                    CVectorExport::PointLayer());
         // A name the point export does not know is written as PNT.
         if (points.count(ext)) {
             EXPECT_TRUE(pointsWritten) << ext;

@@ -66,7 +66,7 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
 
     // Each export starts from the document's first method, not the one
     // the case before remembered.
-    const int firstMethod = sheet.MappingMethod();
+    const int firstMethod = sheet.Settings().MappingMethod();
     enum Coordinates { kPixels, kPaper, kMap };
     const struct Case {
         const char *file;
@@ -86,13 +86,14 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
         *sheet.EditWorldFile() = CTfw();
-        sheet.SetMappingMethod(firstMethod);
+        sheet.Settings().SetMappingMethod(firstMethod);
         if (map)
             sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)
-            ASSERT_TRUE(sheet.ExportDxf(path.c_str(), Dxf(map ? kDxfUseTfw
-                                                            : c.coordinates == kPaper ? kDxfPaperSpace
-                                                                                      : kDxfPixelSpace)));
+            ASSERT_TRUE(sheet.ExportVector(path.c_str(), kExportDxf,
+                                           CVectorExport::Given(Dxf(map                       ? kDxfUseTfw
+                                                                    : c.coordinates == kPaper ? kDxfPaperSpace
+                                                                                              : kDxfPixelSpace))));
         else
             ASSERT_TRUE(sheet.ExportVector(path.c_str(), c.code)); // the dialog's first choices
 

@@ -46,7 +46,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-        EXPECT_EQ(doc.ControlPointPath(), dir.File("sheet.cpt"));
+        EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("sheet.cpt"));
         EXPECT_FALSE(doc.WorldFile().IsPresent());
         EXPECT_TRUE(ui.Messages().empty());
     }
@@ -63,7 +63,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.WorldFile().IsPresent());
         EXPECT_EQ(doc.WorldFile().m_C, 100);
         EXPECT_EQ(doc.WorldFile().m_F, 900);
-        EXPECT_EQ(doc.WorldFilePath(), dir.File("sheet.TFW"));
+        EXPECT_EQ(doc.Settings().WorldFilePath(), dir.File("sheet.TFW"));
     }
     // A table: its points and CoordSys clause, the control-point path untouched.
     std::remove(dir.File("sheet.TFW").c_str());
@@ -76,8 +76,8 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
         EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-        EXPECT_EQ(doc.MifCoordSys(), "CoordSys Earth Projection 1, 104");
-        EXPECT_EQ(doc.ControlPointPath(), "");
+        EXPECT_EQ(doc.Georef().MifCoordSys(), "CoordSys Earth Projection 1, 104");
+        EXPECT_EQ(doc.Settings().ControlPointPath(), "");
     }
 }
 
@@ -95,18 +95,18 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     WriteFileBytes(dir.File("bad.kml"), "<north>50</north>\n<south>49</south>\n<west>10</west>\n");
 
     // A world file drops the control points only when the person agrees.
-    ASSERT_TRUE(doc.LoadControlPointFile(dir.File("a.cpt").c_str()));
+    ASSERT_TRUE(doc.Georef().LoadControlPointFile(dir.File("a.cpt").c_str()));
     ui.answers.push_back(Answer::No);
-    EXPECT_TRUE(doc.LoadWorldFile(dir.File("a.tfw").c_str()));
+    EXPECT_TRUE(doc.Georef().LoadWorldFile(dir.File("a.tfw").c_str()));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
     EXPECT_FALSE(doc.WorldFile().IsPresent());
     ui.answers.push_back(Answer::Yes);
-    EXPECT_FALSE(doc.LoadWorldFile(dir.File("bad.tfw").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadWorldFile(dir.File("bad.tfw").c_str()));
     EXPECT_TRUE(ui.Saw("Error loading TFW file."));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
     const unsigned long long changes = doc.GetChangeCount();
-    EXPECT_TRUE(doc.LoadWorldFile(dir.File("a.tfw").c_str()));
+    EXPECT_TRUE(doc.Georef().LoadWorldFile(dir.File("a.tfw").c_str()));
     EXPECT_EQ(YesNoQuestions(ui).back(), "The new TFW data will replace existing control points. Continue?");
     EXPECT_TRUE(doc.ControlPoints().IsEmpty());
     EXPECT_NE(doc.GetChangeCount(), changes);
@@ -115,32 +115,32 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
 
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();
-    EXPECT_FALSE(doc.LoadKmlFile(dir.File("bad.kml").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadKmlFile(dir.File("bad.kml").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading KML file. bad.kml has no LatLonBox value "
                                                       "<east>, so the image cannot be placed."});
     EXPECT_TRUE(doc.ControlPoints().IsEmpty());
-    ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
+    ASSERT_TRUE(doc.Georef().LoadKmlFile(dir.File("a.kml").c_str()));
     ASSERT_EQ(doc.ControlPoints().GetCount(), 4);
     EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceX, 200);
     EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceY, 100);
-    EXPECT_EQ(doc.ControlPointPath(), dir.File("a.cpt"));
+    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("a.cpt"));
     EXPECT_TRUE(doc.WorldFile().IsPresent());
 
     // A control-point file drops the world transform; a missing one changes nothing.
     ui.events.clear();
-    EXPECT_FALSE(doc.LoadControlPointFile(dir.File("none.cpt").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadControlPointFile(dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading control point file."});
     EXPECT_EQ(doc.ControlPoints().GetCount(), 4);
     EXPECT_TRUE(doc.WorldFile().IsPresent());
-    ASSERT_TRUE(doc.LoadControlPointFile(dir.File("a.cpt").c_str()));
+    ASSERT_TRUE(doc.Georef().LoadControlPointFile(dir.File("a.cpt").c_str()));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
     EXPECT_FALSE(doc.WorldFile().IsPresent());
 
     // Saving into a folder that does not exist.
     ui.events.clear();
-    EXPECT_FALSE(doc.SaveControlPointFile(dir.File("no/such/dir.cpt").c_str()));
+    EXPECT_FALSE(doc.Georef().SaveControlPointFile(dir.File("no/such/dir.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error saving control points."});
-    EXPECT_EQ(doc.ControlPointPath(), dir.File("a.cpt"));
+    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("a.cpt"));
 }
 
 TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
@@ -178,13 +178,13 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
         EXPECT_EQ(outcome.repaint, s.changed) << s.file;
         EXPECT_EQ(ui.Messages(), s.messages) << s.file;
         if (std::string(s.file) == "pts.TAB") {
-            EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.CPT"));
+            EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("pts.CPT"));
         }
         if (std::string(s.file) == "w.JGW") {
             EXPECT_TRUE(doc.WorldFile().IsPresent() && doc.ControlPoints().IsEmpty());
         }
     }
-    EXPECT_EQ(doc.ControlPointPath(), dir.File("pts.txt"));
+    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("pts.txt"));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
 
     // Cancel does nothing.
@@ -220,7 +220,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     RunSaveControlPointsCommand(doc);
     EXPECT_EQ(ReadFileBytes(dir.File("mine.cpt")), "0.000000 0.000000 100.000000 900.000000\r\n"
                                                 "80.000000 0.000000 260.000000 900.000000");
-    EXPECT_EQ(doc.ControlPointPath(), dir.File("mine.cpt"));
+    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("mine.cpt"));
     EXPECT_EQ(ProposedControlPointSaveName(doc), dir.File("mine"));
 
     // Three points: a world file of the fit, or a table naming the image
@@ -230,7 +230,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     ui.fileNames.push_back(dir.File("scan"));
     RunSaveWorldFileCommand(doc);
     EXPECT_EQ(ReadFileBytes(dir.File("scan.TFW")), "2\r\n0\r\n0\r\n-2\r\n101\r\n899\r\n");
-    doc.SetMifCoordSys("CoordSys Earth Projection 1, 104");
+    doc.Georef().SetMifCoordSys("CoordSys Earth Projection 1, 104");
     ui.fileNames.push_back(dir.File("scan.TAB"));
     RunSaveWorldFileCommand(doc);
     const std::string table = ReadFileBytes(dir.File("scan.TAB"));
@@ -273,13 +273,13 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
     ScopedUi scope(ui);
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 80, 40});
-    EXPECT_FALSE(doc.SaveControlPointFile(dir.File("none.cpt").c_str()));
+    EXPECT_FALSE(doc.Georef().SaveControlPointFile(dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
     EXPECT_FALSE(FileExists(dir.File("none.cpt")));
 
     doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(CanSaveControlPoints(doc));
-    ASSERT_TRUE(doc.SaveControlPointFile(dir.File("world.cpt").c_str()));
+    ASSERT_TRUE(doc.Georef().SaveControlPointFile(dir.File("world.cpt").c_str()));
     CControlPtList back;
     ASSERT_TRUE(back.ReadCptFile(dir.File("world.cpt").c_str()));
     ASSERT_EQ(back.GetCount(), 4);
@@ -304,8 +304,8 @@ TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 80, 40).c_str()));
     WriteFileBytes(dir.File("a.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
-    ASSERT_TRUE(doc.LoadKmlFile(dir.File("a.kml").c_str()));
-    EXPECT_EQ(doc.CoordSys(), "EPSG:4326");
+    ASSERT_TRUE(doc.Georef().LoadKmlFile(dir.File("a.kml").c_str()));
+    EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:4326");
     ui.fileNames.push_back(dir.File("scan.TAB"));
     RunSaveWorldFileCommand(doc);
     const std::string table = ReadFileBytes(dir.File("scan.TAB"));

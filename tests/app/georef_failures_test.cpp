@@ -30,7 +30,7 @@ std::string LineSet(const TempDir &dir, const std::string &name, const std::stri
     c->AddPoint(CPointf(10, 10));
     c->AddPoint(CPointf(200, 150));
     const std::string path = dir.File(name + ".shp");
-    EXPECT_TRUE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
+    EXPECT_TRUE(doc.ExportVector(path.c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
     if (!prj.empty())
         WriteFileBytes(dir.File(name + ".prj"), prj);
     return path;
@@ -53,9 +53,10 @@ TEST(GeorefFailures, UnreadableKmlBesideTheImageFailsTheMappedExport)
     doc.SetQuiet(true);
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
     EXPECT_TRUE(doc.ControlPoints().IsEmpty());
-    EXPECT_NE(doc.GeoreferenceFailure().find("Error reading KML file. sheet.kml has no LatLonBox value <east>"),
-              std::string::npos)
-        << doc.GeoreferenceFailure();
+    EXPECT_NE(
+        doc.Georef().GeoreferenceFailure().find("Error reading KML file. sheet.kml has no LatLonBox value <east>"),
+        std::string::npos)
+        << doc.Georef().GeoreferenceFailure();
     CChain *c = doc.EditLines(DocEditCount::NotCounted)->NewChain();
     c->AddPoint(CPointf(1, 1));
     c->AddPoint(CPointf(30, 20));
@@ -71,7 +72,7 @@ TEST(GeorefFailures, UnreadableKmlBesideTheImageFailsTheMappedExport)
     WriteFileBytes(dir.File("good.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
     EXPECT_TRUE(doc.ExecuteScriptLine(("LoadControlPoints " + dir.File("good.kml")).c_str()));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 4);
-    EXPECT_TRUE(doc.GeoreferenceFailure().empty());
+    EXPECT_TRUE(doc.Georef().GeoreferenceFailure().empty());
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
     EXPECT_TRUE(FileExists(dir.File("sheet.SHP")));
 }
@@ -100,20 +101,20 @@ TEST(GeorefFailures, ImportAdoptsTheFilesSystemOnlyWhereItHolds)
     {
         CZelDoc doc;
         ASSERT_TRUE(doc.ImportVector(withPrj.c_str()));
-        EXPECT_EQ(doc.CoordSys(), "EPSG:32604");
+        EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32604");
     }
     {
         // Read as the pixels of an image: they say nothing of its map.
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 400, 300).c_str()));
         ASSERT_TRUE(doc.ImportVector(withPrj.c_str()));
-        EXPECT_EQ(doc.CoordSys(), "");
+        EXPECT_EQ(doc.Georef().CoordSys(), "");
     }
     {
         CZelDoc doc;
-        doc.SetCoordSys("EPSG:26716");
+        doc.Georef().SetCoordSys("EPSG:26716");
         ASSERT_TRUE(doc.ImportVector(withPrj.c_str()));
-        EXPECT_EQ(doc.CoordSys(), "EPSG:26716");
+        EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:26716");
     }
     // A .prj that holds no coordinate system (a project under the data's
     // name) or none this program reads is passed over.
@@ -121,7 +122,7 @@ TEST(GeorefFailures, ImportAdoptsTheFilesSystemOnlyWhereItHolds)
         const std::string path = LineSet(dir, "other", prj);
         CZelDoc doc;
         ASSERT_TRUE(doc.ImportVector(path.c_str())) << prj;
-        EXPECT_EQ(doc.CoordSys(), "") << prj;
+        EXPECT_EQ(doc.Georef().CoordSys(), "") << prj;
     }
 }
 
@@ -141,11 +142,11 @@ TEST(GeorefFailures, OldFixedTableClauseNamesNoSystem)
                    "CoordSys Earth Projection 8, 104, \"m\", 201, 0, 0.9996, 500000, 10000000\nUnits \"m\"\n");
     CZelDoc doc;
     doc.SetQuiet(true);
-    doc.SetCoordSys("EPSG:32704");
+    doc.Georef().SetCoordSys("EPSG:32704");
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-    EXPECT_EQ(doc.CoordSys(), "");
-    EXPECT_EQ(doc.MifCoordSys(), "");
+    EXPECT_EQ(doc.Georef().CoordSys(), "");
+    EXPECT_EQ(doc.Georef().MifCoordSys(), "");
 
     std::remove(dir.File("sheet.tab").c_str());
     EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TAB"));

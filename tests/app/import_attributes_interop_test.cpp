@@ -121,11 +121,11 @@ TEST(ImportAttributesInterop, ColumnsAndValuesSurviveImportThenExport)
         CZelDoc reopened;
         reopened.SetQuiet(TRUE);
         if (c.throughProject) {
-            ASSERT_TRUE(doc.SaveProject(dir.File("p.prj").c_str()));
-            ASSERT_TRUE(reopened.ProjectReadArchive(dir.File("p.prj").c_str()));
+            ASSERT_TRUE(doc.Project().SaveProject(dir.File("p.prj").c_str()));
+            ASSERT_TRUE(reopened.Project().ProjectReadArchive(dir.File("p.prj").c_str()));
         }
         CZelDoc &exporting = c.throughProject ? reopened : doc;
-        ASSERT_TRUE(exporting.BatchExportVector(out.c_str(), c.code, FALSE)) << c.source;
+        ASSERT_TRUE(exporting.ExportVector(out.c_str(), c.code, CVectorExport::BatchLines(FALSE))) << c.source;
         const std::vector<std::string> want = FieldLines(source, "", c.sameSchema);
         const std::vector<std::string> got = FieldLines(out, "ID", c.sameSchema);
         EXPECT_FALSE(want.empty()) << source;

@@ -61,7 +61,7 @@ TEST_F(ImportCrsAdoptionTest, ShapefileProjectionComesBackOnItsExports)
 
     CZelDoc doc;
     ASSERT_TRUE(doc.ImportVector(dir.File("roads.shp").c_str()));
-    EXPECT_EQ(doc.CoordSys(), "EPSG:32604");
+    EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32604");
     ASSERT_TRUE(doc.ExportVector(dir.File("out.shp").c_str(), kExportShape));
     EXPECT_EQ(GdalEpsg(dir.File("out.shp")), "EPSG:32604");
     // The coordinates are the file's own again, not scaled sheet pixels.
@@ -107,7 +107,7 @@ TEST_F(ImportCrsAdoptionTest, MifCoordSysComesBackOnItsExports)
 
         CZelDoc doc;
         ASSERT_TRUE(doc.ImportVector(dir.File(name + ".mif").c_str())) << header;
-        EXPECT_EQ(doc.CoordSys(), "EPSG:32604") << header;
+        EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32604") << header;
         ASSERT_TRUE(doc.ExportVector(dir.File(name + "_out.mif").c_str(), kExportMif)) << header;
         EXPECT_EQ(GdalEpsg(dir.File(name + "_out.mif")), "EPSG:32604") << header;
         ASSERT_TRUE(doc.ExportVector(dir.File(name + "_out.shp").c_str(), kExportShape)) << header;

@@ -102,7 +102,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(c->m_layer, layer);
     EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
     EXPECT_EQ(c->m_penStyle, 2);
-    EXPECT_EQ(doc.VectorPath(), path);
+    EXPECT_EQ(doc.Settings().VectorPath(), path);
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(doc.Workspace().left, 99);
     EXPECT_EQ(doc.Workspace().bottom, 2501);
@@ -114,7 +114,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
-    EXPECT_EQ(doc.VectorPath(), other);
+    EXPECT_EQ(doc.Settings().VectorPath(), other);
 }
 
 TEST(ImportVector, WorkspaceFittingTable)
@@ -267,7 +267,7 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 3);
     EXPECT_EQ(doc.Points().m_modified, TRUE);
-    EXPECT_EQ(doc.PointPath(), path);
+    EXPECT_EQ(doc.Settings().PointPath(), path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 2);
@@ -300,7 +300,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     options.attributePath = sda;
     options.mergeAttributes = TRUE;
     const std::string path = dir.File("city.sdl");
-    ASSERT_EQ(source.ExportSdl(path.c_str(), options), TRUE);
+    ASSERT_EQ(source.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(options)), TRUE);
 
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 1000, 1000});
@@ -313,7 +313,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     EXPECT_EQ(doc.Points().GetHead()->id, 9.0f);
     // The names go beside the SDL file, the file the document now names.
     const std::string beside = dir.File("city.sda");
-    EXPECT_EQ(doc.AttributePath(), beside);
+    EXPECT_EQ(doc.Settings().AttributePath(), beside);
     CAttribList back;
     ASSERT_EQ(back.ReadSdaFile(beside.c_str()), TRUE);
     ASSERT_NE(back.FindById(5), nullptr);
@@ -327,7 +327,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside), "keep me\n");
-    EXPECT_TRUE(again.AttributePath().empty());
+    EXPECT_TRUE(again.Settings().AttributePath().empty());
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
@@ -353,15 +353,16 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         c.setup(source);
         AddSampleLines(source);
         const std::string path = dir.File("map.gen");
-        ASSERT_EQ(source.ExportGenFile(path.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+        ASSERT_EQ(source.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(ArcOptions(c.exportMethod))), TRUE)
+            << c.name;
 
         CZelDoc doc;
         c.setup(doc);
         ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
         ExpectSameLines(source.Lines(), doc.Lines(), 1e-3);
-        EXPECT_EQ(doc.MappingMethod(), c.storedMethod) << c.name;
+        EXPECT_EQ(doc.Settings().MappingMethod(), c.storedMethod) << c.name;
         EXPECT_EQ(doc.Lines().m_modified, TRUE) << c.name;
-        EXPECT_EQ(doc.VectorPath(), path) << c.name;
+        EXPECT_EQ(doc.Settings().VectorPath(), path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).
         EXPECT_EQ(doc.Workspace().right, doc.Lines().GetBoundingRect().right) << c.name;
@@ -369,12 +370,13 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         // Points the same way, through a PNT file.
         source.EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
         const std::string pnt = dir.File("wells.pnt");
-        ASSERT_EQ(source.ExportPointFile(pnt.c_str(), ArcOptions(c.exportMethod)), TRUE) << c.name;
+        ASSERT_EQ(source.ExportVector(pnt.c_str(), kExportPnt, CVectorExport::Given(ArcOptions(c.exportMethod))), TRUE)
+            << c.name;
         ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
         ASSERT_EQ(doc.Points().GetCount(), 1) << c.name;
         EXPECT_NEAR(doc.Points().GetHead()->x, 1234.5, 1e-3) << c.name;
         EXPECT_NEAR(doc.Points().GetHead()->y, 2345.25, 1e-3) << c.name;
-        EXPECT_EQ(doc.PointPath(), pnt) << c.name;
+        EXPECT_EQ(doc.Settings().PointPath(), pnt) << c.name;
     }
 }
 
@@ -400,7 +402,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
-    EXPECT_EQ(doc.MappingMethod(), 0);
+    EXPECT_EQ(doc.Settings().MappingMethod(), 0);
     ASSERT_EQ(doc.Lines().GetCount(), 1);
     EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 2);
     EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
@@ -425,8 +427,8 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     // the control-point file with 3 points, the mapping method and the image.
     CZelDoc doc;
     AddIdentityPoints(doc, {{0, 0}, {100, 0}, {0, 100}});
-    doc.SetControlPointFilePath("/maps/a.cpt");
-    doc.SetMappingMethod(1);
+    doc.Settings().SetControlPointFilePath("/maps/a.cpt");
+    doc.Settings().SetMappingMethod(1);
     prompt.answer = [&](CVectImportGeo &m) {
         EXPECT_EQ(m.m_controlPointPath, "/maps/a.cpt");
         EXPECT_EQ(m.m_transform, 1);

@@ -22,12 +22,12 @@ TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
     ScopedUi scope(ui);
     const std::string path = dir.File("map.prj"), backup = dir.File("map.pbk");
     CZelDoc doc;
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     WriteFileBytes(backup, "kept");
     ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
 
-    doc.SetSpareInt(7);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    doc.Settings().SetSpareInt(7);
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileBytes(backup), "kept");
     struct stat st;
     ASSERT_EQ(::stat(backup.c_str(), &st), 0);
@@ -36,11 +36,11 @@ TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
         << MessageText(ui);
     EXPECT_NE(MessageText(ui).find("Permission denied"), std::string::npos) << MessageText(ui);
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
-    EXPECT_EQ(back.SpareInt(), 7);
+    ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
+    EXPECT_EQ(back.Settings().SpareInt(), 7);
 
     // The backup step alone keeps it too, and the project keeps its name.
-    doc.BackupProjectFile(path.c_str());
+    doc.Project().BackupProjectFile(path.c_str());
     EXPECT_EQ(ReadFileBytes(backup), "kept");
     EXPECT_TRUE(FileExists(path));
 }
@@ -52,13 +52,13 @@ TEST(ProjectBackup, ABackupThatIsALinkKeepsPointingWhereItDid)
     ScopedUi scope(ui);
     const std::string path = dir.File("map.prj"), backup = dir.File("map.pbk"), elsewhere = dir.File("old.bin");
     CZelDoc doc;
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     const std::string first = ReadFileBytes(path);
     WriteFileBytes(elsewhere, "before");
     ASSERT_EQ(::symlink(elsewhere.c_str(), backup.c_str()), 0);
 
-    doc.SetSpareInt(9);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    doc.Settings().SetSpareInt(9);
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(backup.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -81,7 +81,7 @@ TEST(ProjectBackup, ACoordinateSystemFileIsNeverReplacedByAProject)
         const std::string path = dir.File("sheet.PRJ");
         WriteFileBytes(path, text);
         ui.events.clear();
-        EXPECT_FALSE(doc.SaveProject(path.c_str())) << text;
+        EXPECT_FALSE(doc.Project().SaveProject(path.c_str())) << text;
         EXPECT_EQ(ReadFileBytes(path), text);
         EXPECT_FALSE(FileExists(dir.File("sheet.pbk")));
         EXPECT_NE(MessageText(ui).find(path + " holds a coordinate system"), std::string::npos)
@@ -90,6 +90,6 @@ TEST(ProjectBackup, ACoordinateSystemFileIsNeverReplacedByAProject)
     }
     const std::string empty = dir.File("empty.prj");
     WriteFileBytes(empty, "");
-    EXPECT_TRUE(doc.SaveProject(empty.c_str()));
-    EXPECT_TRUE(doc.SaveProject(empty.c_str())); // over a project
+    EXPECT_TRUE(doc.Project().SaveProject(empty.c_str()));
+    EXPECT_TRUE(doc.Project().SaveProject(empty.c_str())); // over a project
 }

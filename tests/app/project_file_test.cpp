@@ -205,7 +205,7 @@ std::vector<uint8_t> HandBuiltProject(const FixtureOptions &o)
 std::vector<uint8_t> Snapshot(CZelDoc &doc, const TempDir &dir)
 {
     const std::string path = dir.File("snapshot.PBK");
-    EXPECT_TRUE(doc.AutosaveProject(path.c_str()));
+    EXPECT_TRUE(doc.Project().AutosaveProject(path.c_str()));
     return ReadFileByteVector(path);
 }
 
@@ -224,25 +224,25 @@ CChain *AddProjectLine(CChainList &list, int layer, float id, std::vector<std::p
 void Populate(CZelDoc &doc)
 {
     doc.SetWorkspace(RECT{0, 0, 999, 799});
-    doc.SetSecondRect(RECT{9, 8, 7, 6});
-    doc.SetSmoothTolerance(1.75f);
-    doc.SetGreyThreshold(40, 210);
-    doc.SetVectorPath("/maps/out.gen");
-    doc.SetPointPath("/maps/pts.pnt");
-    doc.SetControlPointFilePath("/maps/map.cpt");
-    doc.SetImagePath("/maps/map.tif");
-    doc.SetSparePath1("one");
-    doc.SetSparePath2(std::string(300, 'x')); // a long string form
-    doc.SetAttributePath("/maps/attr.sda");
-    doc.SetWorldFilePath("/maps/map.tfw");
-    doc.SetMappingMethod(-1);
-    doc.SetNodeColor(0x010203);
-    doc.SetEndColor(0x040506);
-    doc.SetAutoTrace(FALSE);
-    doc.SetSpareInt(77);
-    doc.SetSnapMode(3);
-    doc.SetSnapDistance(12);
-    doc.SetDecimalIds(FALSE);
+    doc.Project().SetSecondRect(RECT{9, 8, 7, 6});
+    doc.Settings().SetSmoothTolerance(1.75f);
+    doc.Raster().SetGreyThreshold(40, 210);
+    doc.Settings().SetVectorPath("/maps/out.gen");
+    doc.Settings().SetPointPath("/maps/pts.pnt");
+    doc.Settings().SetControlPointFilePath("/maps/map.cpt");
+    doc.Settings().SetImagePath("/maps/map.tif");
+    doc.Settings().SetSparePath1("one");
+    doc.Settings().SetSparePath2(std::string(300, 'x')); // a long string form
+    doc.Settings().SetAttributePath("/maps/attr.sda");
+    doc.Settings().SetWorldFilePath("/maps/map.tfw");
+    doc.Settings().SetMappingMethod(-1);
+    doc.Settings().SetNodeColor(0x010203);
+    doc.Settings().SetEndColor(0x040506);
+    doc.Settings().SetAutoTrace(FALSE);
+    doc.Settings().SetSpareInt(77);
+    doc.Settings().SetSnapMode(3);
+    doc.Settings().SetSnapDistance(12);
+    doc.Settings().SetDecimalIds(FALSE);
 
     doc.EditLines()->AddAttributeColumn("NAME");
     AddProjectLine(*doc.EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
@@ -282,13 +282,13 @@ void Populate(CZelDoc &doc)
     doc.EditHiddenNotes()->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
     doc.EditWorldFile()->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
-    doc.SetCoordSys("+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs");
+    doc.Georef().SetCoordSys("+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs");
 
     CLayer *roads = doc.EditLayers()->AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
     doc.EditLayers()->AddNewLayer();
 
-    doc.SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}, tagRGBFEATURE{7, 8, 9, 10, 11, 12}});
+    doc.Raster().SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}, tagRGBFEATURE{7, 8, 9, 10, 11, 12}});
 }
 
 // Makes a folder immutable or read-only for the length of a scope, even for
@@ -344,12 +344,12 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     Populate(doc);
     doc.EditLines()->MarkModified();
     doc.EditLayers()->MarkModified();
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
-    EXPECT_EQ(doc.ProjectPath(), path);
-    EXPECT_FALSE(doc.IsProjectModified());
+    EXPECT_EQ(doc.Settings().ProjectPath(), path);
+    EXPECT_FALSE(doc.Project().IsProjectModified());
     const std::vector<uint8_t> first = ReadFileByteVector(path);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileByteVector(path), first);
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), first);
 
@@ -362,12 +362,12 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     EXPECT_EQ(grey, (40 << 16) + 210);
 
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
+    ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(Snapshot(back, dir), first);
-    EXPECT_EQ(back.MappingMethod(), -1);
-    EXPECT_EQ(back.SparePath2(), std::string(300, 'x'));
-    EXPECT_EQ(back.Thresholds().greyLow, 40);
+    EXPECT_EQ(back.Settings().MappingMethod(), -1);
+    EXPECT_EQ(back.Settings().SparePath2(), std::string(300, 'x'));
+    EXPECT_EQ(back.Raster().Thresholds().greyLow, 40);
     EXPECT_EQ(back.Lines().GetCount(), 2);
     EXPECT_EQ(back.HiddenLines().GetCount(), 1);
     EXPECT_EQ(back.Points().GetCount(), 2);
@@ -379,10 +379,10 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     // The point list's ranges come back as they were, not behind the
     // range a new list starts with.
     EXPECT_EQ(back.Points().m_idColors.GetCount(), doc.Points().m_idColors.GetCount());
-    EXPECT_EQ(back.Thresholds().colourFeatures.size(), 2u);
-    EXPECT_EQ(back.CoordSys(), doc.CoordSys());
-    EXPECT_EQ(back.FileVersion(), 3);
-    EXPECT_FALSE(back.IsProjectModified());
+    EXPECT_EQ(back.Raster().Thresholds().colourFeatures.size(), 2u);
+    EXPECT_EQ(back.Georef().CoordSys(), doc.Georef().CoordSys());
+    EXPECT_EQ(back.Project().FileVersion(), 3);
+    EXPECT_FALSE(back.Project().IsProjectModified());
 }
 
 TEST(ProjectFile, WriterProducesTheHandBuiltVersion10Bytes)
@@ -395,8 +395,8 @@ TEST(ProjectFile, WriterProducesTheHandBuiltVersion10Bytes)
     const std::vector<uint8_t> fixture = HandBuiltProject(o);
     WriteFileBytes(dir.File("in.prj"), fixture);
     CZelDoc doc;
-    ASSERT_TRUE(doc.ProjectReadArchive(dir.File("in.prj").c_str()));
-    ASSERT_TRUE(doc.SaveProject(o.projectPath.c_str()));
+    ASSERT_TRUE(doc.Project().ProjectReadArchive(dir.File("in.prj").c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(o.projectPath.c_str()));
     EXPECT_EQ(ReadFileByteVector(o.projectPath), fixture);
     EXPECT_TRUE(rec.Messages().empty());
 }
@@ -438,7 +438,7 @@ TEST(ProjectFile, VersionTable)
 
         CZelDoc doc;
         const std::vector<uint8_t> before = Snapshot(doc, dir);
-        EXPECT_EQ(doc.ProjectReadArchive(path.c_str()), c.opens ? TRUE : FALSE);
+        EXPECT_EQ(doc.Project().ProjectReadArchive(path.c_str()), c.opens ? TRUE : FALSE);
         if (*c.message) {
             ASSERT_EQ(rec.Messages().size(), 1u);
             EXPECT_EQ(rec.Messages()[0], c.message);
@@ -448,20 +448,20 @@ TEST(ProjectFile, VersionTable)
         if (!c.opens) {
             // Nothing of a newer file is taken, not even its header.
             EXPECT_EQ(Snapshot(doc, dir), before);
-            EXPECT_TRUE(doc.ProjectPath().empty());
+            EXPECT_TRUE(doc.Settings().ProjectPath().empty());
             continue;
         }
-        EXPECT_EQ(doc.ProjectPath(), path);
-        EXPECT_EQ(doc.FileVersion(), 3);
+        EXPECT_EQ(doc.Settings().ProjectPath(), path);
+        EXPECT_EQ(doc.Project().FileVersion(), 3);
         // The header is in every version.
         EXPECT_EQ(doc.Workspace().right, 639);
-        EXPECT_EQ(doc.SecondRect().bottom, 4);
-        EXPECT_EQ(doc.SmoothTolerance(), 2.5f);
-        EXPECT_EQ(doc.Thresholds().greyLow, 60);
-        EXPECT_EQ(doc.Thresholds().greyHigh, 180);
-        EXPECT_EQ(doc.VectorPath(), "v.gen");
-        EXPECT_EQ(doc.WorldFilePath(), "w.tfw");
-        EXPECT_EQ(doc.MappingMethod(), -1);
+        EXPECT_EQ(doc.Project().SecondRect().bottom, 4);
+        EXPECT_EQ(doc.Settings().SmoothTolerance(), 2.5f);
+        EXPECT_EQ(doc.Raster().Thresholds().greyLow, 60);
+        EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
+        EXPECT_EQ(doc.Settings().VectorPath(), "v.gen");
+        EXPECT_EQ(doc.Settings().WorldFilePath(), "w.tfw");
+        EXPECT_EQ(doc.Settings().MappingMethod(), -1);
 
         EXPECT_EQ(doc.Lines().GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.HiddenLines().GetCount(), c.lists ? 1 : 0);
@@ -472,24 +472,24 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Notes().GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.WorldFile().m_type, c.lists ? 3 : 0);
         EXPECT_EQ(doc.Layers().GetCount(), c.lists ? 2 : 1);
-        EXPECT_EQ(doc.NodeColor(), c.colours ? 0x112233u : 250u);
-        EXPECT_EQ(doc.EndColor(), c.colours ? 0x445566u : 250u);
+        EXPECT_EQ(doc.Settings().NodeColor(), c.colours ? 0x112233u : 250u);
+        EXPECT_EQ(doc.Settings().EndColor(), c.colours ? 0x445566u : 250u);
         EXPECT_EQ(doc.Lines().m_idColors.GetCount(), c.idColours ? 1 : 0);
         // Without the block the points keep the range a new list starts with.
         ASSERT_EQ(doc.Points().m_idColors.GetCount(), c.idColours ? 2 : 1);
         EXPECT_EQ(doc.Points().m_idColors.GetAt(0).m_to, 0);
-        EXPECT_EQ(doc.SnapMode(), c.editing ? 2 : 0);
-        EXPECT_EQ(doc.AutoTrace(), c.editing ? FALSE : TRUE);
-        EXPECT_EQ(doc.SpareInt(), c.editing ? 7 : 0);
-        EXPECT_EQ(doc.SnapDistance(), c.editing ? 25 : 40);
-        EXPECT_EQ(doc.DecimalIds(), c.decimals ? FALSE : TRUE);
-        EXPECT_EQ(doc.Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
-        EXPECT_EQ(doc.CoordSys(), c.coordSys ? "EPSG:26771" : "");
+        EXPECT_EQ(doc.Settings().SnapMode(), c.editing ? 2 : 0);
+        EXPECT_EQ(doc.Settings().AutoTrace(), c.editing ? FALSE : TRUE);
+        EXPECT_EQ(doc.Settings().SpareInt(), c.editing ? 7 : 0);
+        EXPECT_EQ(doc.Settings().SnapDistance(), c.editing ? 25 : 40);
+        EXPECT_EQ(doc.Settings().DecimalIds(), c.decimals ? FALSE : TRUE);
+        EXPECT_EQ(doc.Raster().Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
+        EXPECT_EQ(doc.Georef().CoordSys(), c.coordSys ? "EPSG:26771" : "");
         // Older files name the columns without their forms.
         EXPECT_EQ(doc.Lines().m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
         EXPECT_EQ(doc.Lines().ColumnFormat(0).type, c.forms ? 'C' : 0);
         EXPECT_EQ(doc.Lines().ColumnFormat(0).width, c.forms ? 40 : 0);
-        EXPECT_FALSE(doc.IsProjectModified());
+        EXPECT_FALSE(doc.Project().IsProjectModified());
     }
 }
 
@@ -519,7 +519,7 @@ TEST(ProjectFile, NegativeVersionCountsAsNewer)
     o.version = -1;
     WriteFileBytes(dir.File("neg.prj"), HandBuiltProject(o));
     CZelDoc doc;
-    EXPECT_FALSE(doc.ProjectReadArchive(dir.File("neg.prj").c_str()));
+    EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.File("neg.prj").c_str()));
     EXPECT_EQ(rec.Messages(),
               std::vector<std::string>{"Error: newer file, you need the latest version to open this project file."});
 }
@@ -537,7 +537,7 @@ TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)
     o.hiddenLines = 2;
     WriteFileBytes(dir.File("hidden.prj"), HandBuiltProject(o));
     CZelDoc doc;
-    ASSERT_TRUE(doc.ProjectReadArchive(dir.File("hidden.prj").c_str()));
+    ASSERT_TRUE(doc.Project().ProjectReadArchive(dir.File("hidden.prj").c_str()));
     EXPECT_EQ(doc.Lines().GetCount(), 0);
     ASSERT_EQ(doc.HiddenLines().GetCount(), 2);
     EXPECT_EQ(doc.HiddenLines().GetTail()->GetCount(), 2);
@@ -557,11 +557,11 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
     WriteFileBytes(dir.File("single.prj"), HandBuiltProject(o));
 
     CZelDoc plain;
-    ASSERT_TRUE(plain.ProjectReadArchive(dir.File("plain.prj").c_str()));
+    ASSERT_TRUE(plain.Project().ProjectReadArchive(dir.File("plain.prj").c_str()));
     EXPECT_FALSE(plain.Lines().m_modified); // nothing dropped: nothing to save
 
     CZelDoc single;
-    ASSERT_TRUE(single.ProjectReadArchive(dir.File("single.prj").c_str()));
+    ASSERT_TRUE(single.Project().ProjectReadArchive(dir.File("single.prj").c_str()));
     ASSERT_EQ(single.Lines().GetCount(), 1);
     EXPECT_EQ(single.Lines().GetHead()->GetCount(), 3);
     EXPECT_TRUE(single.Lines().m_modified);
@@ -576,7 +576,7 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
     const std::vector<uint8_t> full = HandBuiltProject(o);
     CZelDoc doc;
     Populate(doc);
-    doc.SetProjectPath("/maps/map.prj");
+    doc.Settings().SetProjectPath("/maps/map.prj");
     const std::vector<uint8_t> before = Snapshot(doc, dir);
     // The prefixes live in memory: cutting a file on disk again and again is slow.
     const int fd = memfd_create("cut.prj", 0);
@@ -587,13 +587,13 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
         RecordingUiServices rec;
         ScopedUi scope(rec);
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(n)), 0);
-        ASSERT_FALSE(doc.ProjectReadArchive(path.c_str())) << n;
+        ASSERT_FALSE(doc.Project().ProjectReadArchive(path.c_str())) << n;
         ASSERT_EQ(rec.Messages().size(), 1u) << n;
         ASSERT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos) << n;
     }
     close(fd);
     EXPECT_EQ(Snapshot(doc, dir), before);
-    EXPECT_EQ(doc.ProjectPath(), "/maps/map.prj");
+    EXPECT_EQ(doc.Settings().ProjectPath(), "/maps/map.prj");
 }
 
 TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
@@ -633,7 +633,7 @@ TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
         WriteFileBytes(dir.File("bad.prj"), bad);
         RecordingUiServices rec;
         ScopedUi scope(rec);
-        EXPECT_FALSE(doc.ProjectReadArchive(dir.File("bad.prj").c_str()));
+        EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.File("bad.prj").c_str()));
         ASSERT_EQ(rec.Messages().size(), 1u);
         EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
         EXPECT_EQ(Snapshot(doc, dir), before);
@@ -646,9 +646,9 @@ TEST(ProjectFile, MissingFileAndDirectory)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
-    EXPECT_FALSE(doc.ProjectReadArchive(dir.File("none.prj").c_str()));
-    EXPECT_FALSE(doc.ProjectReadArchive(dir.Path().c_str()));
-    EXPECT_FALSE(doc.ProjectReadArchive(nullptr)); // no project path: no message
+    EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.File("none.prj").c_str()));
+    EXPECT_FALSE(doc.Project().ProjectReadArchive(dir.Path().c_str()));
+    EXPECT_FALSE(doc.Project().ProjectReadArchive(nullptr)); // no project path: no message
     EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"Can not open project.", "Can not open project."}));
 }
 
@@ -671,25 +671,25 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     WriteFileBytes(dir.File("peek.prj"), bytes);
 
     CZelDoc doc;
-    doc.SetMappingMethod(2);
-    ASSERT_TRUE(doc.ProjectPeekHeader(dir.File("peek.prj").c_str()));
+    doc.Settings().SetMappingMethod(2);
+    ASSERT_TRUE(doc.Project().ProjectPeekHeader(dir.File("peek.prj").c_str()));
     EXPECT_EQ(doc.Workspace().right, 639);
-    EXPECT_EQ(doc.ImagePath(), "/scans/map.tif");
-    EXPECT_EQ(doc.ProjectPath(), "stored.prj"); // as the file names itself
-    EXPECT_EQ(doc.FileVersion(), 11);
-    EXPECT_EQ(doc.Thresholds().greyHigh, 180);
-    EXPECT_EQ(doc.MappingMethod(), 2); // item 15 is read, not kept
+    EXPECT_EQ(doc.Settings().ImagePath(), "/scans/map.tif");
+    EXPECT_EQ(doc.Settings().ProjectPath(), "stored.prj"); // as the file names itself
+    EXPECT_EQ(doc.Project().FileVersion(), 11);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
+    EXPECT_EQ(doc.Settings().MappingMethod(), 2); // item 15 is read, not kept
     EXPECT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that ends inside the header: reported, nothing taken.
     WriteFileBytes(dir.File("short.prj"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50));
     CZelDoc other;
-    EXPECT_FALSE(other.ProjectPeekHeader(dir.File("short.prj").c_str()));
+    EXPECT_FALSE(other.Project().ProjectPeekHeader(dir.File("short.prj").c_str()));
     ASSERT_EQ(rec.Messages().size(), 1u);
     EXPECT_NE(rec.Messages()[0].find("ends before its data"), std::string::npos);
     EXPECT_EQ(other.Workspace().right, 511);
-    EXPECT_FALSE(other.ProjectPeekHeader(""));
+    EXPECT_FALSE(other.Project().ProjectPeekHeader(""));
 }
 
 TEST(ProjectFile, PeekReadsPathsLongerThanItsFirstHelping)
@@ -698,12 +698,12 @@ TEST(ProjectFile, PeekReadsPathsLongerThanItsFirstHelping)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
-    doc.SetAttributePath(std::string(200000, 'a'));
-    ASSERT_TRUE(doc.SaveProject(dir.File("long.prj").c_str()));
+    doc.Settings().SetAttributePath(std::string(200000, 'a'));
+    ASSERT_TRUE(doc.Project().SaveProject(dir.File("long.prj").c_str()));
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectPeekHeader(dir.File("long.prj").c_str()));
-    EXPECT_EQ(back.AttributePath().size(), 200000u);
-    EXPECT_EQ(back.WorldFilePath(), "");
+    ASSERT_TRUE(back.Project().ProjectPeekHeader(dir.File("long.prj").c_str()));
+    EXPECT_EQ(back.Settings().AttributePath().size(), 200000u);
+    EXPECT_EQ(back.Settings().WorldFilePath(), "");
 }
 
 // --- Saving -----------------------------------------------------------------------------------
@@ -715,37 +715,37 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     ScopedUi scope(rec);
     const std::string path = dir.File("map.prj");
     CZelDoc doc;
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_FALSE(CFilePath(dir.File("map.pbk")).Exists()); // nothing to back up the first time
     const std::vector<uint8_t> v1 = ReadFileByteVector(path);
-    doc.SetSpareInt(1);
-    ASSERT_TRUE(doc.SaveProject(nullptr)); // the project path
+    doc.Settings().SetSpareInt(1);
+    ASSERT_TRUE(doc.Project().SaveProject(nullptr)); // the project path
     const std::vector<uint8_t> v2 = ReadFileByteVector(path);
     EXPECT_NE(v1, v2);
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v1);
-    doc.SetSpareInt(2);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    doc.Settings().SetSpareInt(2);
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
 
     // Saving under a new name leaves the old project alone.
-    ASSERT_TRUE(doc.SaveProject(dir.File("copy.prj").c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(dir.File("copy.prj").c_str()));
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
     EXPECT_FALSE(CFilePath(dir.File("copy.pbk")).Exists());
 
     // A project named .pbk is not backed up onto itself.
     const std::string pbk = dir.File("auto.pbk");
-    ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
-    doc.SetSpareInt(3);
-    ASSERT_TRUE(doc.SaveProject(pbk.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(pbk.c_str()));
+    doc.Settings().SetSpareInt(3);
+    ASSERT_TRUE(doc.Project().SaveProject(pbk.c_str()));
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectReadArchive(pbk.c_str()));
-    EXPECT_EQ(back.SpareInt(), 3);
+    ASSERT_TRUE(back.Project().ProjectReadArchive(pbk.c_str()));
+    EXPECT_EQ(back.Settings().SpareInt(), 3);
 
     // The backup step alone renames.
-    doc.BackupProjectFile(path.c_str());
+    doc.Project().BackupProjectFile(path.c_str());
     EXPECT_FALSE(CFilePath(path).Exists());
     EXPECT_TRUE(CFilePath(dir.File("map.pbk")).Exists());
-    doc.BackupProjectFile(path.c_str()); // nothing there: nothing happens
+    doc.Project().BackupProjectFile(path.c_str()); // nothing there: nothing happens
     EXPECT_TRUE(CFilePath(dir.File("map.pbk")).Exists());
     // Nothing left over from staging the backups.
     for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
@@ -760,12 +760,12 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::string path = dir.File("map.prj");
     CZelDoc doc;
     Populate(doc);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
-    doc.SetSpareInt(5);
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
+    doc.Settings().SetSpareInt(5);
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
-    doc.SetSpareInt(6);
+    doc.Settings().SetSpareInt(6);
     doc.EditLines()->MarkModified();
     doc.EditTextBlocks()->MarkModified();
     doc.EditLayers()->MarkModified();
@@ -778,24 +778,24 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_TRUE(doc.Lines().m_modified);
         EXPECT_TRUE(doc.TextBlocks().m_modified); // archiving clears it; a failed save must not
         EXPECT_TRUE(doc.Layers().m_modified);
-        EXPECT_EQ(doc.ProjectPath(), path);
+        EXPECT_EQ(doc.Settings().ProjectPath(), path);
     };
     {
         // A full disk: the new file cannot be completed.
         FileSizeLimit full(project.size() / 2);
-        EXPECT_FALSE(doc.SaveProject(path.c_str()));
+        EXPECT_FALSE(doc.Project().SaveProject(path.c_str()));
     }
     expectUnchanged("full disk");
     {
         ReadOnlyFolder ro(dir.Path());
         if (!ro.Active())
             GTEST_SKIP() << "the folder cannot be made read-only here";
-        EXPECT_FALSE(doc.SaveProject(path.c_str()));
+        EXPECT_FALSE(doc.Project().SaveProject(path.c_str()));
         expectUnchanged("read-only folder");
         // Saving to a new name there fails too and keeps the project path.
-        EXPECT_FALSE(doc.SaveProject(dir.File("other.prj").c_str()));
+        EXPECT_FALSE(doc.Project().SaveProject(dir.File("other.prj").c_str()));
     }
-    EXPECT_EQ(doc.ProjectPath(), path);
+    EXPECT_EQ(doc.Settings().ProjectPath(), path);
     EXPECT_FALSE(CFilePath(dir.File("other.prj")).Exists());
 }
 
@@ -806,7 +806,7 @@ TEST(ProjectFile, SavesAtOnceLeaveNoStagingFiles)
     {
         CZelDoc doc;
         Populate(doc);
-        ASSERT_TRUE(doc.SaveProject(path.c_str()));
+        ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     }
     // Two programs saving one project over and over: the backup and the
     // staged copies end up as links to one file now and then.
@@ -821,7 +821,7 @@ TEST(ProjectFile, SavesAtOnceLeaveNoStagingFiles)
             Populate(doc);
             int failures = 0;
             for (int i = 0; i < 150; i++)
-                failures += doc.SaveProject(path.c_str()) ? 0 : 1;
+                failures += doc.Project().SaveProject(path.c_str()) ? 0 : 1;
             _exit(failures == 0 ? 0 : 1);
         }
         children.push_back(pid);
@@ -837,7 +837,7 @@ TEST(ProjectFile, SavesAtOnceLeaveNoStagingFiles)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"map.pbk", "map.prj"}));
     CZelDoc back;
-    EXPECT_TRUE(back.ProjectReadArchive(path.c_str()));
+    EXPECT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
 }
 
 TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
@@ -848,12 +848,12 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     const std::string real = dir.File("real.prj"), link = dir.File("map.prj");
     CZelDoc doc;
     Populate(doc);
-    ASSERT_TRUE(doc.SaveProject(real.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(real.c_str()));
     const std::vector<uint8_t> first = ReadFileByteVector(real);
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
     doc.EditLines()->DeleteAll();
-    ASSERT_TRUE(doc.SaveProject(link.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(link.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -866,7 +866,7 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     // A read-only project is not replaced.
     ASSERT_EQ(::chmod(real.c_str(), 0400), 0);
     const std::vector<uint8_t> kept = ReadFileByteVector(real);
-    EXPECT_FALSE(doc.SaveProject(real.c_str()));
+    EXPECT_FALSE(doc.Project().SaveProject(real.c_str()));
     EXPECT_EQ(ReadFileByteVector(real), kept);
 }
 
@@ -877,28 +877,28 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     ScopedUi scope(rec);
     CZelDoc doc;
     Populate(doc);
-    doc.SetProjectPath(dir.File("map.prj"));
+    doc.Settings().SetProjectPath(dir.File("map.prj"));
     doc.EditLines()->MarkModified();
     doc.EditTextBlocks()->MarkModified();
     doc.EditLayers()->MarkModified();
     const std::string copy = dir.File("map.PBK");
-    ASSERT_TRUE(doc.AutosaveProject(copy.c_str()));
-    ASSERT_TRUE(doc.AutosaveProject(copy.c_str())); // over the previous copy
-    EXPECT_TRUE(doc.IsProjectModified()); // the work is still unsaved
+    ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str()));
+    ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str())); // over the previous copy
+    EXPECT_TRUE(doc.Project().IsProjectModified()); // the work is still unsaved
     EXPECT_TRUE(doc.TextBlocks().m_modified);
     EXPECT_TRUE(doc.Layers().m_modified);
-    EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
     EXPECT_FALSE(CFilePath(dir.File("map.prj")).Exists());
-    EXPECT_FALSE(doc.AutosaveProject(""));
-    EXPECT_FALSE(doc.AutosaveProject(dir.File("no/such/folder/x.PBK").c_str()));
+    EXPECT_FALSE(doc.Project().AutosaveProject(""));
+    EXPECT_FALSE(doc.Project().AutosaveProject(dir.File("no/such/folder/x.PBK").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
 
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectReadArchive(copy.c_str()));
+    ASSERT_TRUE(back.Project().ProjectReadArchive(copy.c_str()));
     EXPECT_EQ(back.Lines().GetCount(), 2);
-    EXPECT_EQ(back.ProjectPath(), copy);
+    EXPECT_EQ(back.Settings().ProjectPath(), copy);
 }
 
 TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
@@ -908,13 +908,13 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
     doc.EditNotes()->MarkModified();
     doc.EditControlPoints()->MarkModified();
     CArchive out;
-    doc.Serialize(out);
-    EXPECT_FALSE(doc.IsProjectModified());
+    doc.Project().Serialize(out);
+    EXPECT_FALSE(doc.Project().IsProjectModified());
     EXPECT_FALSE(doc.HiddenLines().m_modified);
 
     CZelDoc back;
     CArchive in(out.GetBuffer());
-    back.Serialize(in);
+    back.Project().Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
     EXPECT_EQ(back.Points().GetCount(), 2);
     EXPECT_FALSE(back.Points().m_modified); // reading points sets it; the project clears it
@@ -928,35 +928,35 @@ TEST(ProjectFile, AskSaveProject)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
-    EXPECT_TRUE(doc.AskSaveProject()); // nothing changed: nothing asked
+    EXPECT_TRUE(doc.Project().AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
     doc.EditHiddenLines()->MarkModified(); // the hidden lists are not looked at
-    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
     doc.EditNotes()->MarkModified();
     rec.answers = {Answer::No};
-    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
     rec.answers = {Answer::Cancel};
-    EXPECT_FALSE(doc.AskSaveProject());
+    EXPECT_FALSE(doc.Project().AskSaveProject());
 
     // Yes without a project path: a name is asked for; cancelling keeps the window.
     rec.answers = {Answer::Yes};
-    EXPECT_FALSE(doc.AskSaveProject());
+    EXPECT_FALSE(doc.Project().AskSaveProject());
     EXPECT_EQ(rec.events.back().kind, "save");
     rec.answers = {Answer::Yes};
     rec.fileNames = {dir.File("chosen")};
-    EXPECT_TRUE(doc.AskSaveProject());
-    EXPECT_EQ(doc.ProjectPath(), dir.File("chosen.prj"));
+    EXPECT_TRUE(doc.Project().AskSaveProject());
+    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("chosen.prj"));
     EXPECT_TRUE(CFilePath(dir.File("chosen.prj")).Exists());
-    EXPECT_FALSE(doc.IsProjectModified());
+    EXPECT_FALSE(doc.Project().IsProjectModified());
 
     // Yes with a project path saves there.
     doc.EditLayers()->MarkModified();
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
-    EXPECT_TRUE(doc.AskSaveProject());
+    EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_EQ(rec.events.size(), events + 2); // the question and the status text
     EXPECT_TRUE(CFilePath(dir.File("chosen.pbk")).Exists());
     EXPECT_TRUE(doc.SaveModified());
@@ -970,22 +970,22 @@ TEST(ProjectFile, SaveProjectCommands)
     CZelDoc doc;
     // No project yet: Save Project asks for a name.
     rec.fileNames = {dir.File("first.prj")};
-    EXPECT_TRUE(doc.SaveProjectCommand());
-    EXPECT_EQ(doc.ProjectPath(), dir.File("first.prj"));
+    EXPECT_TRUE(doc.Project().SaveProjectCommand());
+    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("first.prj"));
     // Then it saves in place without asking.
     const size_t events = rec.events.size();
-    EXPECT_TRUE(doc.SaveProjectCommand());
+    EXPECT_TRUE(doc.Project().SaveProjectCommand());
     for (size_t i = events; i < rec.events.size(); i++)
         EXPECT_NE(rec.events[i].kind, "save");
     EXPECT_TRUE(CFilePath(dir.File("first.pbk")).Exists());
     // Save As that fails reports it.
     rec.fileNames = {dir.File("no/such/folder/x.prj")};
-    EXPECT_FALSE(doc.SaveProjectAsCommand());
+    EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
     EXPECT_EQ(rec.Messages().back(), "Error saving project file.");
     EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
-    EXPECT_EQ(doc.ProjectPath(), dir.File("first.prj"));
+    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("first.prj"));
     // Cancelled: nothing.
-    EXPECT_FALSE(doc.SaveProjectAsCommand());
+    EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
 }
 
 // --- Opening a project ------------------------------------------------------------------------
@@ -1007,11 +1007,11 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(doc.Image().width, 120);
-    EXPECT_EQ(doc.ImagePath(), dir.File("scan.tif"));
-    EXPECT_EQ(doc.ProjectPath(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("scan.tif"));
+    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("map.prj"));
     EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
     EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.PathName(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().PathName(), dir.File("map.prj"));
     EXPECT_TRUE(doc.IsModified());
     for (const auto &e : rec.events)
         EXPECT_NE(e.kind, "open");

@@ -22,8 +22,8 @@ namespace {
 // at stem.mif.
 void ExportRegionFiles(CZelDoc &doc, const std::string &stem)
 {
-    ASSERT_TRUE(doc.BatchExportVector((stem + ".shp").c_str(), kExportShape, TRUE));
-    ASSERT_TRUE(doc.BatchExportVector((stem + ".mif").c_str(), kExportMif, TRUE));
+    ASSERT_TRUE(doc.ExportVector((stem + ".shp").c_str(), kExportShape, CVectorExport::BatchLines(TRUE)));
+    ASSERT_TRUE(doc.ExportVector((stem + ".mif").c_str(), kExportMif, CVectorExport::BatchLines(TRUE)));
 }
 
 // The document's outlines exported as regions.

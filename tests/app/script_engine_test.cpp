@@ -27,7 +27,7 @@ void MakeGreyDoc(CZelDoc &doc, int w, int h, const std::string &path = "/tmp/non
     auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     Fill8(*img, [&](int x, int y) { return (x == w / 2 || y == h / 2) ? 0 : 255; });
     MoveImageRecord(img.get(), &*doc.EditImage());
-    doc.SetImagePath(path);
+    doc.Settings().SetImagePath(path);
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
 }
@@ -151,26 +151,26 @@ TEST(ScriptCommands, ShortScansAndDefaults)
         EXPECT_FALSE(doc.ExecuteScriptLine(line)) << line;
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh"));
-    EXPECT_EQ(doc.Thresholds().greyLow, 0);
-    EXPECT_EQ(doc.Thresholds().greyHigh, 150);
+    EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 150);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 20"));
-    EXPECT_EQ(doc.Thresholds().greyLow, 20);
-    EXPECT_EQ(doc.Thresholds().greyHigh, 150);
+    EXPECT_EQ(doc.Raster().Thresholds().greyLow, 20);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 150);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 30 99999"));
-    EXPECT_EQ(doc.Thresholds().greyHigh, 255);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 255);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 7"));
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor 9"));
-    EXPECT_EQ(doc.Thresholds().selectedClasses.size(), 2u);
+    EXPECT_EQ(doc.Raster().Thresholds().selectedClasses.size(), 2u);
     EXPECT_TRUE(doc.ExecuteScriptLine("ImagePickColor"));
-    EXPECT_TRUE(doc.Thresholds().selectedClasses.empty());
+    EXPECT_TRUE(doc.Raster().Thresholds().selectedClasses.empty());
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetROI 1 2 30 20"));
     EXPECT_EQ(doc.ROI().GetCount(), 1);
 
     // MIFCoordSys keeps the blanks after its single separating blank.
     EXPECT_TRUE(doc.ExecuteScriptLine("MIFCoordSys  CoordSys Earth Projection 1, 104"));
-    EXPECT_EQ(doc.MifCoordSys(), " CoordSys Earth Projection 1, 104");
+    EXPECT_EQ(doc.Georef().MifCoordSys(), " CoordSys Earth Projection 1, 104");
 }
 
 // Line commands: delete by length with one or two numbers, layers by name
@@ -264,7 +264,7 @@ TEST(ScriptCommands, SaveImageTargets)
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    doc.SetImagePath(dir.File("sheet.xyz"));
+    doc.Settings().SetImagePath(dir.File("sheet.xyz"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveImage overwrite"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.xyz")).empty());
 }
@@ -480,7 +480,7 @@ TEST(ScriptCommands, FilesBesideTheImage)
     AddTestLine(*doc.EditLines(), {{1, 1}, {20, 15}});
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
     CZelDoc project;
-    EXPECT_TRUE(project.ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
+    EXPECT_TRUE(project.Project().ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
     EXPECT_EQ(project.Lines().GetCount(), 1);
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector GEN"));
     EXPECT_NE(ReadFileBytes(dir.File("sheet.GEN")).find("END"), std::string::npos);
@@ -512,11 +512,11 @@ TEST(ScriptCommands, SixteenBitGreyConvertsAndThresholds)
     MoveImageRecord(img.get(), &*doc.EditImage());
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
-    EXPECT_FALSE(doc.IsGreyImage());
+    EXPECT_FALSE(doc.Image().IsGrey());
     EXPECT_FALSE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
 
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
-    ASSERT_TRUE(doc.IsGreyImage());
+    ASSERT_TRUE(doc.Image().IsGrey());
     EXPECT_EQ(doc.Image().bitsPerSample, 8);
     EXPECT_EQ(doc.Image().GetPixel8(0, 0), 128);
     EXPECT_EQ(doc.Image().GetPixel8(1, 0), 255);

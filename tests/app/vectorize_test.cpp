@@ -35,9 +35,9 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     ASSERT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_TRUE(doc.Lines().m_modified);
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
-    EXPECT_EQ(doc.Thresholds().greyLow, 0);
-    EXPECT_GE(doc.Thresholds().greyHigh, 20);
-    EXPECT_LT(doc.Thresholds().greyHigh, 230);
+    EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
+    EXPECT_GE(doc.Raster().Thresholds().greyHigh, 20);
+    EXPECT_LT(doc.Raster().Thresholds().greyHigh, 230);
     // Outside batch runs the image is restored.
     EXPECT_EQ(doc.Image().GetPixel8(62, 60), before);
     for (const CChain *c : doc.Lines()) {
@@ -66,9 +66,9 @@ TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
     MakeStrokes(doc, RI_KIND_WHITE_IS_ZERO);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     // Where 0 shows white the ink is the bright class, above the threshold.
-    EXPECT_EQ(doc.Thresholds().greyHigh, 255);
-    EXPECT_GT(doc.Thresholds().greyLow, 25);
-    EXPECT_LE(doc.Thresholds().greyLow, 235);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 255);
+    EXPECT_GT(doc.Raster().Thresholds().greyLow, 25);
+    EXPECT_LE(doc.Raster().Thresholds().greyLow, 235);
     EXPECT_EQ(doc.Lines().GetCount(), 2);
     // Batch runs leave the image binary.
     EXPECT_EQ(doc.Image().GetPixel8(5, 5), 0);
@@ -77,10 +77,10 @@ TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
     CZelDoc doc2;
     doc2.SetQuiet(TRUE);
     MakeStrokes(doc2);
-    doc2.SetGreyThreshold(0, 5);
+    doc2.Raster().SetGreyThreshold(0, 5);
     ASSERT_TRUE(doc2.VectorizeImage(RECT{0, 0, 0, 0}, TRUE, FALSE, FALSE, FALSE));
     EXPECT_EQ(doc2.Lines().GetCount(), 0);
-    EXPECT_EQ(doc2.Thresholds().greyHigh, 5);
+    EXPECT_EQ(doc2.Raster().Thresholds().greyHigh, 5);
 }
 
 TEST(Vectorize, OutlinesCarryTheCurrentLayer)
@@ -220,7 +220,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         EXPECT_EQ(doc.Lines().GetCount(), 1);
         EXPECT_EQ(old->GetCount(), 3); // not simplified as a CAD drawing's line
         EXPECT_EQ(PixelBlock(doc.Image()), before);
-        EXPECT_EQ(doc.Thresholds().greyHigh, 0); // no threshold stored
+        EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 0); // no threshold stored
         EXPECT_TRUE(ui.Messages().empty());
     }
 }

@@ -28,9 +28,9 @@ TEST(ZelDoc, NewDocumentDefaults)
 {
     CZelDoc doc;
     EXPECT_EQ(doc.Workspace().right, 511);
-    EXPECT_EQ(doc.SnapDistance(), 40);
-    EXPECT_EQ(doc.MappingMethod(), -1);
-    EXPECT_EQ(doc.NodeColor(), 250u);
+    EXPECT_EQ(doc.Settings().SnapDistance(), 40);
+    EXPECT_EQ(doc.Settings().MappingMethod(), -1);
+    EXPECT_EQ(doc.Settings().NodeColor(), 250u);
     ASSERT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_EQ(doc.Layers().GetAt(0).m_name, "0");
     EXPECT_TRUE(doc.OnNewDocument());
@@ -48,8 +48,8 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_EQ(doc.Workspace().left, 0);
     EXPECT_EQ(doc.Workspace().right, 299);
     EXPECT_EQ(doc.Workspace().bottom, 199);
-    EXPECT_TRUE(doc.IsGreyImage());
-    EXPECT_EQ(doc.ImagePath(), path);
+    EXPECT_TRUE(doc.Image().IsGrey());
+    EXPECT_EQ(doc.Settings().ImagePath(), path);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(rec.Messages().empty());
 
@@ -60,7 +60,7 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_TRUE(rec.Saw("Error reading image file."));
     EXPECT_EQ(doc.Image().width, 300);
     EXPECT_NE(doc.Image().pixels, nullptr);
-    EXPECT_EQ(doc.ImagePath(), path);
+    EXPECT_EQ(doc.Settings().ImagePath(), path);
 
     // A project that does not exist: reported, nothing changed.
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
@@ -100,7 +100,7 @@ TEST(ZelDoc, SavesTheImageByExtension)
         const std::string path = dir.File(c.name);
         ASSERT_TRUE(doc.OnSaveDocument(path.c_str())) << c.name;
         EXPECT_EQ(GetImageFileType(path.c_str()), c.fileType) << c.name;
-        EXPECT_EQ(doc.ImagePath(), path);
+        EXPECT_EQ(doc.Settings().ImagePath(), path);
         EXPECT_FALSE(doc.IsImageModified());
     }
     // No control points and no world file: the GeoTIFF question is not asked.
@@ -116,9 +116,9 @@ TEST(ZelDoc, SavesTheImageByExtension)
     EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
 
     // A name of a format not written is refused; the document keeps its name.
-    const std::string kept = doc.ImagePath();
+    const std::string kept = doc.Settings().ImagePath();
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("scan.bmp").c_str()));
-    EXPECT_EQ(doc.ImagePath(), kept);
+    EXPECT_EQ(doc.Settings().ImagePath(), kept);
     EXPECT_EQ(GetImageFileType(dir.File("scan.bmp").c_str()), IMAGE_FILE_UNKNOWN);
     EXPECT_EQ(rec.Messages().back(), ImageSaveFormatRefusal(dir.File("scan.bmp").c_str()));
 }
@@ -168,7 +168,7 @@ TEST(ZelDoc, AskSaveImage)
     rec.fileNames = {dir.File("out.tif")};
     EXPECT_TRUE(doc.AskSaveImage());
     EXPECT_FALSE(doc.IsImageModified());
-    EXPECT_EQ(doc.ImagePath(), dir.File("out.tif"));
+    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("out.tif"));
 }
 
 TEST(ZelDoc, WorkspaceRect)
@@ -287,7 +287,7 @@ TEST(ZelDoc, UnitNames)
     std::string name;
     for (auto [unit, text] : {std::pair<int, const char *>{2, "Inch"}, {3, "Centimeter"}, {1, "Pixel"}, {0, "Pixel"}}) {
         doc.EditImage()->resolutionUnit = unit;
-        doc.GetUnitName(name);
+        doc.Raster().GetUnitName(name);
         EXPECT_EQ(name, text);
     }
 }
@@ -304,7 +304,7 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
     {
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "plain.tif", 20, 10).c_str()));
-        EXPECT_FALSE(doc.IsProjectModified());
+        EXPECT_FALSE(doc.Project().IsProjectModified());
         EXPECT_TRUE(doc.SaveModified());
         EXPECT_FALSE(ui.Saw("Save modified data?"));
     }

@@ -29,7 +29,7 @@ protected:
         CImageFrame *window = app->OpenDocumentFile(scan);
         ASSERT_NE(window, nullptr);
         CZelDoc *doc = window->ZelDoc();
-        ASSERT_EQ(doc->CropImage(RECT{0, 0, 10, 5}), 1);
+        ASSERT_EQ(doc->Raster().CropImage(RECT{0, 0, 10, 5}), 1);
         ASSERT_EQ(doc->Image().width, 10);
         ASSERT_EQ(window->OnAutosave(), TRUE);
         const std::string copy = window->AutosavePath();
@@ -74,7 +74,7 @@ TEST_F(CrashRecoveryTest, AnEditedImageComesBackEditedAndUnsaved)
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Image().width, 10);
     EXPECT_EQ(doc->Image().height, 5);
-    EXPECT_EQ(doc->ImagePath(), scan) << "saving the image proposes the scan's name, not the copy's";
+    EXPECT_EQ(doc->Settings().ImagePath(), scan) << "saving the image proposes the scan's name, not the copy's";
     EXPECT_TRUE(doc->IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -87,7 +87,7 @@ TEST_F(CrashRecoveryTest, AnImageCopyThatCannotBeReadIsSaidPlainly)
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("could not be recovered"), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(doc->Image().width, 40) << "the scan as last saved";
-    EXPECT_EQ(doc->ImagePath(), scan);
+    EXPECT_EQ(doc->Settings().ImagePath(), scan);
 }
 
 TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)
@@ -96,7 +96,7 @@ TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)
     scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
     CImageFrame *window = app->OpenDocumentFile(scan);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->ZelDoc()->CropImage(RECT{0, 0, 10, 5}), 1);
+    ASSERT_EQ(window->ZelDoc()->Raster().CropImage(RECT{0, 0, 10, 5}), 1);
     ASSERT_EQ(window->OnAutosave(), TRUE);
     const std::string copy = AutosaveImagePath(window->AutosavePath());
     EXPECT_TRUE(fs::exists(copy));

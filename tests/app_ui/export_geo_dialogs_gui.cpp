@@ -222,7 +222,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     mif.unitName = "feet";
     mif.regions = TRUE;
     mif.method = 0;
-    ASSERT_TRUE(same.ExportMif(dir.File("expected.mif").c_str(), mif));
+    ASSERT_TRUE(same.ExportVector(dir.File("expected.mif").c_str(), kExportMif, CVectorExport::Given(mif)));
     const std::string mifBytes = ReadFileBytes(dir.File("roads.mif"));
     EXPECT_NE(mifBytes.find("Units \"ft\""), std::string::npos);
     EXPECT_EQ(mifBytes, ReadFileBytes(dir.File("expected.mif")));
@@ -243,13 +243,13 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
         d->MethodButton(0)->setChecked(true);
         d->accept();
     });
-    EXPECT_EQ(doc->AttributePath(), sda);
+    EXPECT_EQ(doc->Settings().AttributePath(), sda);
     EXPECT_TRUE(doc->IsModified());
     CSdlExportOptions sdl(&facts);
     sdl.method = 0;
     sdl.SetAttributePath(sda);
     sdl.mergeAttributes = TRUE;
-    ASSERT_TRUE(same.ExportSdl(dir.File("expected.sdl").c_str(), sdl));
+    ASSERT_TRUE(same.ExportVector(dir.File("expected.sdl").c_str(), kExportSdl, CVectorExport::Given(sdl)));
     const std::string sdlBytes = ReadFileBytes(dir.File("roads.sdl"));
     EXPECT_NE(sdlBytes.find("\"Main Road\""), std::string::npos);
     EXPECT_EQ(sdlBytes, ReadFileBytes(dir.File("expected.sdl")));
@@ -261,7 +261,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     });
     CIgesExportOptions iges(&facts);
     iges.method = kIgesFlipVertical;
-    ASSERT_TRUE(same.ExportIges(dir.File("expected.igs").c_str(), iges));
+    ASSERT_TRUE(same.ExportVector(dir.File("expected.igs").c_str(), kExportIges, CVectorExport::Given(iges)));
     const std::string igesBytes = ReadFileBytes(dir.File("roads.igs"));
     ASSERT_FALSE(igesBytes.empty());
     EXPECT_EQ(WithoutGlobalSection(igesBytes), WithoutGlobalSection(ReadFileBytes(dir.File("expected.igs"))));

@@ -258,7 +258,7 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
     options.coordinates = kDxfPixelSpace;
     options.idAsZ = FALSE;
     const std::string expected = dir.File("expected.dxf");
-    ASSERT_TRUE(same.ExportDxf(expected.c_str(), options));
+    ASSERT_TRUE(same.ExportVector(expected.c_str(), kExportDxf, CVectorExport::Given(options)));
     const std::string written = ReadFileBytes(out);
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, ReadFileBytes(expected));
@@ -287,7 +287,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     const std::string saved = dir.File("copy.prj");
     ui.fileNames.push_back(saved);
     EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_PROJECT_AS));
-    EXPECT_EQ(doc->ProjectPath(), saved);
+    EXPECT_EQ(doc->Settings().ProjectPath(), saved);
     const std::string first = ReadFileBytes(saved);
     ASSERT_FALSE(first.empty());
 
@@ -295,7 +295,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     CZelDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(saved.c_str()));
     EXPECT_EQ(reopened.Lines().GetCount(), doc->Lines().GetCount());
-    ASSERT_TRUE(reopened.SaveProject(saved.c_str()));
+    ASSERT_TRUE(reopened.Project().SaveProject(saved.c_str()));
     EXPECT_EQ(ReadFileBytes(saved), first);
 
     // Save Project writes to the project's own file without asking, keeping

@@ -50,7 +50,7 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     InstallVectorizeDialogs();
     CZelView *view = OpenImage(kColourMap);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(doc->IsRgbImage());
+    ASSERT_TRUE(doc->Image().IsRGB());
     QWidget *port = view->viewport();
 
     // A selection inside the tall green parcel left of "189".
@@ -91,7 +91,7 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     Pump(200);
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    ASSERT_EQ(doc->Thresholds().colourFeatures.size(), 1u);
+    ASSERT_EQ(doc->Raster().Thresholds().colourFeatures.size(), 1u);
     ASSERT_FALSE(doc->Lines().IsEmpty()) << "no lines after Vectorize";
     std::printf("colour feature lines: %d\n", doc->Lines().GetCount());
     EXPECT_TRUE(dialog->isVisible());

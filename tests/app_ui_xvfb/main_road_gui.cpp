@@ -157,7 +157,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     // File > Open with the scan.
     CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->IsBilevelImage());
+    ASSERT_TRUE(doc->Image().IsBilevel());
     ASSERT_TRUE(doc->Lines().IsEmpty());
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     CChildFrame *child = frame->ActiveChild();

@@ -239,7 +239,7 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
 
     // A paste 30 pixels left of and 20 above the image grows the canvas there.
     auto patch = MakeImage(40, 30, 1, 1, image.kind, image.kind == RI_KIND_WHITE_IS_ZERO ? 0x00 : 0xFF);
-    ASSERT_EQ(doc->MergeImage(*patch, RECT{-30, -20, 10, 10}, 1), 1);
+    ASSERT_EQ(doc->Raster().MergeImage(*patch, RECT{-30, -20, 10, 10}, 1), 1);
     view->AfterImageReplaced(true);
     onStroke("paste");
 

@@ -6,6 +6,7 @@
 
 #include "formats/DxfFile.h"
 #include "formats/ExportTestSupport.h"
+#include "formats/FormatRegistry.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 
@@ -78,7 +79,9 @@ TEST(DxfExport, StoredExamples)
         MakeDxfExampleDocument(doc);
         doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
         const std::string path = dir.File("out.dxf");
-        ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(c.coordinates, c.idAsZ)), TRUE) << c.golden;
+        ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(c.coordinates, c.idAsZ))),
+                  TRUE)
+            << c.golden;
         ExpectMatchesGolden(path, c.golden);
     }
 }
@@ -90,7 +93,8 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     MakeDxfExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
     // Pixel space: y mirrored inside the workspace; extents (0, 0) - (999, 499).
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace, FALSE))),
+              TRUE);
     std::string text = ReadFileBytes(path);
     std::vector<std::string> ys = GroupValues(EntitiesSection(text), "20");
     ASSERT_GE(ys.size(), 3u);
@@ -104,16 +108,18 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     doc.EditImage()->xResolution = 0.0f;
     doc.EditImage()->yResolution = 100.0f;
     const std::string pixel = text;
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPaperSpace, FALSE))),
+              TRUE);
     EXPECT_EQ(ReadFileBytes(path), pixel);
     // Any value no button has writes as pixel space.
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(5, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(5, FALSE))), TRUE);
     EXPECT_EQ(ReadFileBytes(path), pixel);
 
     // Paper space at 100 pixels per unit: (250, 0) becomes (2.5, 4.99); the
     // extents are in the same units.
     doc.EditImage()->xResolution = 100.0f;
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPaperSpace, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPaperSpace, FALSE))),
+              TRUE);
     text = ReadFileBytes(path);
     const std::vector<std::string> xs = GroupValues(EntitiesSection(text), "10");
     ys = GroupValues(EntitiesSection(text), "20");
@@ -147,7 +153,7 @@ TEST(DxfExport, LayerTableAndNames)
     CZelDoc doc;
     MakeDxfExampleDocument(doc);
     const std::string path = dir.File("a.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
     const std::string text = ReadFileBytes(path);
     // Table: count then each layer with its colour; the line break became a space.
     EXPECT_EQ(GroupValues(text, "70")[0], "3");
@@ -162,7 +168,7 @@ TEST(DxfExport, LayerTableAndNames)
 
     // An empty table writes no TABLES section.
     doc.EditLayers()->RemoveAll();
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
     EXPECT_EQ(ReadFileBytes(path).find("TABLES"), std::string::npos);
 }
 
@@ -176,29 +182,31 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     const std::string path = dir.File("a.dxf");
     CDxfExportOptions o = DxfOptions(kDxfPixelSpace);
     o.lines = FALSE;
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), o), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(o)), TRUE);
     EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 
     // A remembered Use TFW without a world file: the identity, unflipped.
-    doc.SetMappingMethod(2);
-    ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
+    doc.Settings().SetMappingMethod(2);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf), TRUE);
     std::vector<std::string> ys = GroupValues(EntitiesSection(ReadFileBytes(path)), "20");
     EXPECT_EQ(ys[1], "0.000000");
     EXPECT_EQ(ys[3], "499.000000");
     // Bi-Linear with 2 control points or fewer: the identity too.
-    doc.SetMappingMethod(0);
-    ASSERT_EQ(doc.ExportDxf(path.c_str()), TRUE);
+    doc.Settings().SetMappingMethod(0);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf), TRUE);
     EXPECT_EQ(GroupValues(EntitiesSection(ReadFileBytes(path)), "20")[3], "499.000000");
-    EXPECT_EQ(doc.MappingMethod(), 0); // the DXF export does not change it
+    EXPECT_EQ(doc.Settings().MappingMethod(), 0); // the DXF export does not change it
 
     // A remembered Triangulation with too few control points fails before writing.
-    doc.SetMappingMethod(1);
+    doc.Settings().SetMappingMethod(1);
     std::ofstream(path) << "previous";
-    EXPECT_EQ(doc.ExportDxf(path.c_str()), FALSE);
+    EXPECT_EQ(doc.ExportVector(path.c_str(), kExportDxf), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
     EXPECT_EQ(ReadFileBytes(path), "previous");
 
-    EXPECT_EQ(doc.ExportDxf("/nonexistent-folder/a.dxf", DxfOptions(kDxfPixelSpace)), FALSE);
+    EXPECT_EQ(
+        doc.ExportVector("/nonexistent-folder/a.dxf", kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))),
+        FALSE);
     EXPECT_TRUE(rec.Saw("Error opening DXF file. Not saved."));
 }
 
@@ -212,7 +220,7 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     // A rotated world file: the header's extents hold all four corners.
     doc.EditWorldFile()->Set(0, 1, 1000, 1, 0, 2000);
     const std::string path = dir.File("a.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfUseTfw, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfUseTfw, FALSE))), TRUE);
     std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[0], "1020.000000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[0], "2010.000000");
@@ -226,7 +234,8 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     for (double x : {0.0, 100.0})
         for (double y : {0.0, 100.0})
             AddControlPoint(doc, x, y, 2 * x + 100, 0.25 * x - 1.5 * y + 500);
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfTriangulation, TRUE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfTriangulation, TRUE))),
+              TRUE);
     text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[1], "120.000000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[1], "472.500000");
@@ -238,7 +247,7 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     std::ofstream(path) << "previous";
-    EXPECT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfTriangulation)), FALSE);
+    EXPECT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfTriangulation))), FALSE);
     EXPECT_EQ(ReadFileBytes(path), "previous");
     EXPECT_TRUE(rec.Saw("Bad control points for mapping, please reselect."));
 }
@@ -257,31 +266,31 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
 
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.
     doc.SetQuiet(TRUE);
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::BatchLines(FALSE)), TRUE);
     std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
     EXPECT_TRUE(GroupValues(text, "30").empty());
-    EXPECT_EQ(doc.VectorPath(), "");
+    EXPECT_EQ(doc.Settings().VectorPath(), "");
     doc.SetQuiet(FALSE);
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportDxf, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::BatchLines(FALSE)), TRUE);
     EXPECT_EQ(GroupValues(ReadFileBytes(path), "30").size(), 3u);
 
     // The geo form asks about IDs only outside batch runs.
     AddControlPoint(doc, 0, 0, 10, 10);
     rec.answers.push_back(Answer::Yes);
-    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_TRUE(rec.Saw("Save vector ID as Z value?"));
     text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"0.0", "0.000000", "499.000000"}));
     EXPECT_EQ(GroupValues(text, "30").size(), 3u);
     rec.events.clear();
     doc.SetQuiet(TRUE);
-    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportDxf, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_FALSE(rec.Saw("Save vector ID as Z value?"));
     EXPECT_TRUE(GroupValues(ReadFileBytes(path), "30").empty());
 
     // Points of the point layer command: a DXF of the header and the end.
-    ASSERT_EQ(doc.ExportPoints(path.c_str(), 1), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), PointLayerFormat(1), CVectorExport::PointLayer()), TRUE);
     EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
@@ -300,7 +309,8 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         doc.EditImage()->xResolution = 300.0f;
         doc.EditImage()->yResolution = 200.0f;
         const std::string path = dir.File("round.dxf");
-        ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(coordinates, FALSE)), TRUE);
+        ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(coordinates, FALSE))),
+                  TRUE);
 
         CZelDoc back;
         RECT ws{0, 0, 999, 499};

@@ -136,7 +136,7 @@ TEST(ExportInterop, DxfInPixelSpaceCountsOnlyVisibleLines)
     ASSERT_EQ(doc.Lines().GetCount(), 667);
     ASSERT_EQ(doc.HiddenLines().GetCount(), 333);
     const std::string path = dir.File("pixel.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfPixelSpace)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
 
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
@@ -167,12 +167,12 @@ TEST(ExportInterop, DxfThroughBilinearGeoreference)
                         4000000.0 - 0.2 * x - 2.0 * y + 0.0002 * x * y);
     }
     const std::string path = dir.File("bilinear.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), DxfOptions(kDxfBiLinear)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfBiLinear))), TRUE);
 
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
     double xc[4], yc[4];
-    ASSERT_TRUE(doc.FitBilinearTransform(xc, yc));
+    ASSERT_TRUE(doc.Georef().FitBilinearTransform(xc, yc));
     OgrSummary want;
     ExpectedExtent(doc, [&](const CPointf &p, double *X, double *Y) {
         ApplyTransformRecord(xc, yc, kTransformBilinear, p.x, p.y, X, Y);
@@ -195,7 +195,7 @@ TEST(ExportInterop, GenReadByGdalWhenItKnowsTheFormat)
     CArcExportOptions o(nullptr);
     o.method = 0;
     const std::string path = dir.File("lines.gen");
-    ASSERT_EQ(doc.ExportGenFile(path.c_str(), o), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(o)), TRUE);
     const OgrSummary got = ReadSummary(path);
     EXPECT_EQ(got.featureCount, 667);
     OgrSummary want;
@@ -222,7 +222,7 @@ TEST(ExportInterop, MifMidReadByGdal)
     doc.EditPoints()->AddPoint(50, 60, 43.0f, 3, 0);
     RECT r{20, 30, 120, 50};
     doc.EditNotes()->AddNote(r, "a \"quoted\" note");
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     doc.EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
     struct Prompt : ScriptedExportPrompt {
         bool EditMifOptions(CMifExportOptions &o) override
@@ -271,9 +271,9 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     AddLine(*doc.EditLines(), 0, 52.0f, {});
     AddLine(*doc.EditLines(), 0, 53.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE)), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");
     EXPECT_NE(out.find("Feature Count: 3"), std::string::npos) << out;
     const size_t second = out.find("OGRFeature(short):2"), third = out.find("OGRFeature(short):3");

@@ -218,8 +218,8 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     }
     EXPECT_EQ(prompt.calls, 4);
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.VectorPath(), "");
-    EXPECT_EQ(doc.MappingMethod(), -1);
+    EXPECT_EQ(doc.Settings().VectorPath(), "");
+    EXPECT_EQ(doc.Settings().MappingMethod(), -1);
 }
 
 TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
@@ -238,7 +238,7 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
-    EXPECT_EQ(doc.MappingMethod(), 2); // Use TFW remembered as 2
+    EXPECT_EQ(doc.Settings().MappingMethod(), 2); // Use TFW remembered as 2
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
 
     doc.SetQuiet(TRUE);
@@ -261,6 +261,38 @@ TEST(ExportVector, FormatsWithoutWriterReportAndWriteNothing)
     EXPECT_EQ(rec.Messages().size(), 1u);
 }
 
+TEST(ExportVector, OptionsOfAnotherFormatAndFormsTheFormatLacksAreRefused)
+{
+    TempDir dir;
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}, {3, 4}});
+    doc.EditPoints()->AddPoint(5.0f, 6.0f, 7.0f, 3, 0);
+    struct Case {
+        const char *name;
+        int format;
+        CVectorExport how;
+    } cases[] = {
+        {"arc options given to DXF", kExportDxf, CVectorExport::Given(CArcExportOptions{})},
+        {"nothing given to GEN", kExportGen, CVectorExport::Given(CExportOptionsModel())},
+        {"batch lines in SVG", kExportSvg, CVectorExport::BatchLines(FALSE)},
+        {"mapped batch lines in IGES", kExportIges, CVectorExport::BatchLines(FALSE, true)},
+        {"point layer in SVG", kExportSvg, CVectorExport::PointLayer()},
+        {"point layer of no code", PointLayerFormat(7), CVectorExport::PointLayer()},
+    };
+    for (const Case &c : cases) {
+        rec.events.clear();
+        const std::string path = dir.File("refused.out");
+        EXPECT_EQ(doc.ExportVector(path.c_str(), c.format, c.how), FALSE) << c.name;
+        EXPECT_FALSE(FileExists(path)) << c.name;
+        EXPECT_EQ(rec.Messages(), std::vector<std::string>{
+                                      "This vector format cannot be written by this version of the program."})
+            << c.name;
+    }
+}
+
 TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
 {
     TempDir dir;
@@ -269,14 +301,14 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     CZelDoc doc;
     AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}});
     EXPECT_EQ(ProposedVectorExportName(doc), "");
-    doc.SetVectorPath("/data/roads.gen");
+    doc.Settings().SetVectorPath("/data/roads.gen");
     EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
 
     // A name without extension gets the dialog's default ".gen".
     rec.fileNames.push_back(dir.File("plain"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
     EXPECT_TRUE(FileExists(dir.File("plain.gen")));
-    EXPECT_EQ(doc.VectorPath(), dir.File("plain.gen"));
+    EXPECT_EQ(doc.Settings().VectorPath(), dir.File("plain.gen"));
 
     rec.fileNames.push_back(dir.File("lines.DXF"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
@@ -307,7 +339,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     rec.fileNames.push_back(dir.File("pts"));
     EXPECT_EQ(RunExportPointLayerCommand(doc), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("pts.pnt")), "END\r\n");
-    EXPECT_EQ(doc.PointPath(), dir.File("pts.pnt"));
+    EXPECT_EQ(doc.Settings().PointPath(), dir.File("pts.pnt"));
     EXPECT_EQ(ProposedPointExportName(doc), dir.File("pts.pnt"));
     EXPECT_FALSE(rec.Saw("Apply mapping using the selected control points?"));
 
@@ -322,7 +354,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     EXPECT_EQ(rec.Messages(), expected);
     EXPECT_TRUE(rec.Saw("Apply mapping using the selected control points?"));
     EXPECT_FALSE(FileExists(dir.File("geo.pnt")));
-    EXPECT_EQ(doc.PointPath(), dir.File("geo.pnt"));
+    EXPECT_EQ(doc.Settings().PointPath(), dir.File("geo.pnt"));
 }
 
 namespace {

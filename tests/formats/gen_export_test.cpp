@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "formats/ExportTestSupport.h"
+#include "formats/FormatRegistry.h"
 #include "formats/GenFile.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
@@ -65,23 +66,26 @@ TEST(GenExport, StoredExamples)
     TempDir dir;
     CZelDoc doc;
     AddExampleLines(doc);
-    ASSERT_EQ(doc.ExportGenFile(dir.File("int.gen").c_str(), ArcOptions(0, TRUE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("int.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0, TRUE))),
+              TRUE);
     ExpectMatchesGolden(dir.File("int.gen"), "gen_integer_ids.gen");
-    ASSERT_EQ(doc.ExportGenFile(dir.File("dec.gen").c_str(), ArcOptions(0, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("dec.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0, FALSE))),
+              TRUE);
     ExpectMatchesGolden(dir.File("dec.gen"), "gen_decimal_ids.gen");
 
     // The script and batch form; a line without vertices leaves an empty line.
     AddLine(*doc.EditLines(), 0, 9, {});
     CChainList &genLines = *doc.EditLines();
     genLines.AddTail(genLines.Detach(std::next(genLines.begin())));
-    ASSERT_EQ(doc.BatchExportVector(dir.File("batch.gen").c_str(), kExportGen, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("batch.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)), TRUE);
     ExpectMatchesGolden(dir.File("batch.gen"), "gen_batch.gen");
-    EXPECT_EQ(doc.VectorPath(), dir.File("batch.gen"));
+    EXPECT_EQ(doc.Settings().VectorPath(), dir.File("batch.gen"));
 
     CZelDoc empty;
-    ASSERT_EQ(empty.ExportGenFile(dir.File("empty.gen").c_str(), ArcOptions(0)), TRUE);
+    ASSERT_EQ(empty.ExportVector(dir.File("empty.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     ExpectMatchesGolden(dir.File("empty.gen"), "gen_empty.gen");
-    ASSERT_EQ(empty.BatchExportVector(dir.File("empty_batch.gen").c_str(), kExportGen, FALSE), TRUE);
+    ASSERT_EQ(empty.ExportVector(dir.File("empty_batch.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)),
+              TRUE);
     ExpectMatchesGolden(dir.File("empty_batch.gen"), "gen_batch_empty.gen");
 }
 
@@ -114,12 +118,13 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         if (c.setup)
             c.setup(doc);
         const std::string path = dir.File("m.gen");
-        ASSERT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), TRUE) << c.name;
+        ASSERT_EQ(doc.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(ArcOptions(c.method))), TRUE)
+            << c.name;
         EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
-        EXPECT_EQ(doc.MappingMethod(), c.stored) << c.name;
+        EXPECT_EQ(doc.Settings().MappingMethod(), c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
         EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
-        EXPECT_EQ(doc.VectorPath(), c.method == 4 ? std::string() : path) << c.name;
+        EXPECT_EQ(doc.Settings().VectorPath(), c.method == 4 ? std::string() : path) << c.name;
     }
 }
 
@@ -131,10 +136,11 @@ TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
     doc.EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
     for (int method : {3, 4}) {
         doc.EditLines()->MarkModified();
-        ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(method)), TRUE);
+        ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(method))),
+                  TRUE);
         EXPECT_EQ(doc.Lines().m_modified, TRUE) << method;
     }
-    ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     EXPECT_EQ(doc.Lines().m_modified, FALSE);
 }
 
@@ -174,10 +180,11 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
             c.setup(doc);
         const std::string path = dir.File("old.gen");
         std::ofstream(path) << "previous";
-        EXPECT_EQ(doc.ExportGenFile(path.c_str(), ArcOptions(c.method)), FALSE) << c.name;
+        EXPECT_EQ(doc.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(ArcOptions(c.method))), FALSE)
+            << c.name;
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
-        EXPECT_EQ(doc.VectorPath(), "") << c.name;
+        EXPECT_EQ(doc.Settings().VectorPath(), "") << c.name;
         EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0), CPointf(10, 20));
     }
 
@@ -185,7 +192,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
     ScopedUi ui(rec);
     CZelDoc doc;
     AddMappingLines(doc);
-    EXPECT_EQ(doc.ExportGenFile("/nonexistent-folder/x.gen", ArcOptions(4)), FALSE);
+    EXPECT_EQ(doc.ExportVector("/nonexistent-folder/x.gen", kExportGen, CVectorExport::Given(ArcOptions(4))), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error saving line data."});
 }
 
@@ -287,7 +294,7 @@ TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)
     AddLine(*doc.EditLines(), 0, 3e10f, {{1, 1}});
     AddLine(*doc.EditLines(), 0, -3e10f, {{1, 1}});
     AddLine(*doc.EditLines(), 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
-    ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "2147483647");
@@ -306,7 +313,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     CExportFacts facts = doc.GetExportFacts();
     CXyzExportOptions o(&facts);
     ASSERT_EQ(o.method, -1);
-    ASSERT_EQ(doc.ExportXyz(dir.File("a.xyz").c_str(), o), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.xyz").c_str(), kExportXyz, CVectorExport::Given(o)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.xyz")), "1.000000 2.000000 4.000000\r\n3.000000 4.000000 4.000000\r\n"
                                           "5.000000 6.000000 4.000000\r\n7.000000 8.000000 2.500000\r\n"
                                           "9.000000 10.000000 2.500000\r\n");
@@ -330,7 +337,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
 
     doc.EditWorldFile()->Reset();
     mapped.method = 3;
-    EXPECT_EQ(doc.ExportXyz(dir.File("d.xyz").c_str(), mapped), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("d.xyz").c_str(), kExportXyz, CVectorExport::Given(mapped)), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Can not apply TFW data. XYZ file not saved."});
     EXPECT_FALSE(FileExists(dir.File("d.xyz")));
 }
@@ -341,26 +348,26 @@ TEST(PntExport, PointFileMethodsAndPaths)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    ASSERT_EQ(doc.ExportPointFile(dir.File("a.pnt").c_str(), ArcOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(0))), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.pnt")), "END\r\n");
-    EXPECT_EQ(doc.PointPath(), dir.File("a.pnt"));
+    EXPECT_EQ(doc.Settings().PointPath(), dir.File("a.pnt"));
 
-    ASSERT_EQ(doc.ExportPointFile(dir.File("b.pnt").c_str(), ArcOptions(4)), TRUE);
-    EXPECT_EQ(doc.PointPath(), dir.File("a.pnt"));
-    EXPECT_EQ(doc.MappingMethod(), 3);
+    ASSERT_EQ(doc.ExportVector(dir.File("b.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(4))), TRUE);
+    EXPECT_EQ(doc.Settings().PointPath(), dir.File("a.pnt"));
+    EXPECT_EQ(doc.Settings().MappingMethod(), 3);
 
-    EXPECT_EQ(doc.ExportPointFile(dir.File("c.pnt").c_str(), ArcOptions(3)), FALSE);
-    EXPECT_EQ(doc.ExportPointFile(dir.File("c.pnt").c_str(), ArcOptions(2)), FALSE);
-    EXPECT_EQ(doc.ExportPointFile(dir.File("no/c.pnt").c_str(), ArcOptions(0)), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("c.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(3))), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("c.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(2))), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("no/c.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(0))), FALSE);
     const std::vector<std::string> expected = {"Error applying TFW parameters.",
                                                "Bad control points for mapping, please reselect.",
                                                "Error saving point data."};
     EXPECT_EQ(rec.Messages(), expected);
 
     // The point exports of the point layer command.
-    ASSERT_EQ(doc.ExportPoints(dir.File("p.xyz").c_str(), 4), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("p.xyz").c_str(), PointLayerFormat(4), CVectorExport::PointLayer()), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("p.xyz")), "");
-    EXPECT_EQ(doc.ExportGeoPoints(dir.File("g.pnt").c_str(), 0), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("g.pnt").c_str(), PointLayerFormat(0), CVectorExport::PointLayer(true)), FALSE);
     EXPECT_TRUE(rec.Saw("Need more than 3 control points to do the mapping."));
 }
 
@@ -374,17 +381,17 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     // Two control points and no world file: the identity in the mapped form.
     AddControlPoint(doc, 0, 0, 5, 5);
     AddControlPoint(doc, 10, 0, 15, 5);
-    ASSERT_EQ(doc.BatchExportGeoVector(dir.File("a.gen").c_str(), kExportGen, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
-    EXPECT_EQ(doc.VectorPath(), "");
+    EXPECT_EQ(doc.Settings().VectorPath(), "");
 
     doc.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
-    ASSERT_EQ(doc.BatchExportGeoVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "1007.000000,1992.000000");
 
     // From 3 control points on the fit wins; a failed fit says nothing.
     AddControlPoint(doc, 20, 0, 25, 5);
-    EXPECT_EQ(doc.BatchExportGeoVector(dir.File("c.gen").c_str(), kExportGen, FALSE), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("c.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), FALSE);
     EXPECT_FALSE(FileExists(dir.File("c.gen")));
     EXPECT_TRUE(rec.Messages().empty());
 }
@@ -399,9 +406,9 @@ TEST(GenExport, HiddenLayersAreNeverWritten)
     hidden->SetOn(FALSE);
     doc.ApplyLayerVisibility(&*doc.EditLayers());
     ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
-    ASSERT_EQ(doc.ExportGenFile(dir.File("a.gen").c_str(), ArcOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
-    ASSERT_EQ(doc.BatchExportVector(dir.File("b.gen").c_str(), kExportGen, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("b.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
     ASSERT_EQ(doc.ExportVector(dir.File("c.xyz").c_str(), kExportXyz), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), "1.000000 1.000000 1.000000\r\n");

@@ -71,7 +71,7 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     MakeSlope(doc); // lines from x = 10 to 160, y = 0 to 120 pixels
     // Two metres a pixel in NAD27 UTM zone 16, north up.
     doc.EditWorldFile()->Set(2.0, 0.0, 400000.0, 0.0, -2.0, 4600000.0);
-    doc.SetCoordSys("EPSG:26716");
+    doc.Georef().SetCoordSys("EPSG:26716");
     const double lineWest = 400020, lineEast = 400320, lineSouth = 4599760, lineNorth = 4600000;
 
     const std::string grd = dir.File("slope.grd");
@@ -151,7 +151,7 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         doc.SetQuiet(TRUE);
         MakeSlope(doc);
         doc.EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
-        doc.SetCoordSys(c.coordSys);
+        doc.Georef().SetCoordSys(c.coordSys);
         const std::string dem = dir.File("slope.dem");
         ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));
         const std::string d = RunCapture("gdalinfo -proj4 '" + dem + "' 2>/dev/null");
@@ -203,7 +203,7 @@ TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
-    EXPECT_EQ(doc.CoordSys(), "EPSG:32756");
+    EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32756");
     ASSERT_TRUE(doc.ImportGeoVector(mif.c_str(), "", 0));
     ASSERT_GT(doc.Lines().GetCount(), 50);
     float highest = 0;

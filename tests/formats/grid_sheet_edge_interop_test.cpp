@@ -55,7 +55,7 @@ void MakeLonLatSheet(CZelDoc &doc)
         doc.EditLines()->AddTail(std::move(c));
     }
     doc.EditWorldFile()->Set(kLonLatDx, 0.0, kLonLatWest, 0.0, -kLonLatDy, kLonLatNorth);
-    doc.SetCoordSys("EPSG:4326");
+    doc.Georef().SetCoordSys("EPSG:4326");
 }
 
 } // namespace
@@ -157,7 +157,7 @@ TEST(GridSheetEdgeInterop, LonLatContourSheetFromImportToEveryExport)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
-    EXPECT_EQ(doc.CoordSys(), "EPSG:4326");
+    EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:4326");
     ASSERT_TRUE(doc.ImportGeoVector(mif.c_str(), "", 0));
     ASSERT_GT(doc.Lines().GetCount(), 50);
 

@@ -104,7 +104,7 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
         CZelDoc doc;
         MakeMappingSheet(doc);
         doc.EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
-        doc.SetCoordSys(c.coordSys);
+        doc.Georef().SetCoordSys(c.coordSys);
         const std::string path = dir.File("map.igs");
         ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges)) << testing::PrintToString(ui.Messages());
         const std::string text = ReadFileBytes(path);
@@ -127,7 +127,7 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
     doc.EditImage()->resolutionUnit = 2;
     CIgesExportOptions paper(nullptr);
     paper.method = kIgesPaperSpace;
-    ASSERT_TRUE(doc.ExportIges(path.c_str(), paper));
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges, CVectorExport::Given(paper)));
     EXPECT_NE(IgesGlobal(ReadFileBytes(path)).find("1.0D0,1,2HIN,"), std::string::npos);
     EXPECT_EQ(IgesFirstParameters(ReadFileBytes(path)).rfind("106,2,2,0.205,1.570,", 0), 0u);
 }
@@ -153,7 +153,7 @@ TEST(IgesSvgMapping, SvgStartsInMapCoordinatesWithFractions)
     CZelDoc map;
     MakeMappingSheet(map);
     map.EditWorldFile()->Set(2.5, 0.0, 400000.0, 0.0, -2.5, 5000000.0);
-    map.SetCoordSys("EPSG:32633");
+    map.Georef().SetCoordSys("EPSG:32633");
     const std::string mapped = dir.File("map.svg");
     ASSERT_TRUE(map.ExportVector(mapped.c_str(), kExportSvg));
     const std::string m = ReadFileBytes(mapped);

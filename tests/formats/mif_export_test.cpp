@@ -103,7 +103,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
         o.coordinateKind = kMifNonEarth;
@@ -138,7 +138,7 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(TRUE);
+    doc.Settings().SetDecimalIds(TRUE);
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
@@ -162,10 +162,10 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     AddLine(*doc.EditLines(), 0, 1.0f, {});
     AddLine(*doc.EditLines(), 0, 2.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
-    doc.SetDecimalIds(FALSE);
+    doc.Settings().SetDecimalIds(FALSE);
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
-        ASSERT_EQ(batch ? doc.BatchExportVector(path.c_str(), kExportMif, FALSE)
+        ASSERT_EQ(batch ? doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE))
                         : doc.ExportVector(path.c_str(), kExportMif),
                   TRUE);
         const std::string text = ReadFileBytes(path);
@@ -263,7 +263,7 @@ TEST(MifExport, PointLayerHeader)
     CZelDoc doc;
     MakeMifDocument(doc);
     const std::string path = dir.File("pts.mif");
-    ASSERT_EQ(doc.ExportPoints(path.c_str(), 2), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), PointLayerFormat(2), CVectorExport::PointLayer()), TRUE);
     EXPECT_EQ(ReadFileBytes(path), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nCoordSys Nonearth\r\n"
                               "Units \"m\"\r\nBounds (0,0) (999,499)\r\nColumns 1\r\n  ID Integer\r\nData\r\n"
                               "Point 50.000000 60.000000\r\n");
@@ -275,10 +275,10 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.SetDecimalIds(FALSE);
-    doc.SetMifCoordSys("CoordSys Nonearth Units \"m\"");
+    doc.Settings().SetDecimalIds(FALSE);
+    doc.Georef().SetMifCoordSys("CoordSys Nonearth Units \"m\"");
     const std::string path = dir.File("batch.mif");
-    ASSERT_EQ(doc.BatchExportVector(path.c_str(), kExportMif, TRUE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(TRUE)), TRUE);
     const std::string text = ReadFileBytes(path);
     EXPECT_NE(text.find("CoordSys Nonearth Units \"m\"\r\nBounds (0,0) (999,499)\r\n"), std::string::npos);
     EXPECT_NE(text.find("Region 1\r\n5\r\n"), std::string::npos);
@@ -287,7 +287,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
 
     // Mapped by the world file: the Bounds of the two mapped corners.
     doc.EditWorldFile()->Set(2, 0, 1000, 0, -2, 5000);
-    ASSERT_EQ(doc.BatchExportGeoVector(path.c_str(), kExportMif, FALSE), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_NE(ReadFileBytes(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
     EXPECT_NE(ReadFileBytes(path).find("Pline 5\r\n1020.000000 4980.000000\r\n"), std::string::npos);

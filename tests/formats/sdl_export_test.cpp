@@ -146,15 +146,16 @@ TEST(SdlExport, StoredExamples)
     CZelDoc doc;
     MakeSdlExampleDocument(doc);
     const std::string sda = WriteExampleAttributes(dir);
-    ASSERT_EQ(doc.ExportSdl(dir.File("plain.sdl").c_str(), SdlOptions(0, sda)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("plain.sdl").c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0, sda))),
+              TRUE);
     ExpectMatchesGolden(dir.File("plain.sdl"), "sdl_plain.sdl");
 
     AddAffineCornerPoints(doc);
-    ASSERT_EQ(doc.ExportSdl(dir.File("tri.sdl").c_str(), SdlOptions(2)), TRUE);
+    ASSERT_EQ(doc.ExportVector(dir.File("tri.sdl").c_str(), kExportSdl, CVectorExport::Given(SdlOptions(2))), TRUE);
     ExpectMatchesGolden(dir.File("tri.sdl"), "sdl_triangulated.sdl");
 
     CZelDoc empty;
-    ASSERT_EQ(empty.ExportSdl(dir.File("empty.sdl").c_str(), SdlOptions(0)), TRUE);
+    ASSERT_EQ(empty.ExportVector(dir.File("empty.sdl").c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), TRUE);
     int comments = 0;
     EXPECT_TRUE(ParseSdl(ReadFileBytes(dir.File("empty.sdl")), &comments).empty());
     EXPECT_EQ(comments, 2);
@@ -169,7 +170,9 @@ TEST(SdlExport, ReadsBackAsTheDocument)
     CZelDoc doc;
     MakeSdlExampleDocument(doc);
     const std::string path = dir.File("back.sdl");
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, WriteExampleAttributes(dir))), TRUE);
+    ASSERT_EQ(
+        doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0, WriteExampleAttributes(dir)))),
+        TRUE);
     const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
     ASSERT_EQ(records.size(), 5u + 2u + 1u);
 
@@ -204,7 +207,7 @@ TEST(SdlExport, ReadsBackAsTheDocument)
 
     // The same line with its last vertex moved is a line record.
     LineAt(doc, 1)->SetPointAt(4, 50, 51);
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), TRUE);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polyline 5", "5"}));
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].kind, 'L');
 }
@@ -256,14 +259,15 @@ TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
         if (c.setup)
             c.setup(doc);
         const std::string path = dir.File("m.sdl");
-        ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(c.method)), TRUE) << c.name;
+        ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(c.method))), TRUE)
+            << c.name;
         const std::string text = ReadFileBytes(path);
         const size_t body = text.find("L, ");
         ASSERT_NE(body, std::string::npos) << c.name;
         EXPECT_EQ(text.substr(body), c.file) << c.name;
-        EXPECT_EQ(doc.MappingMethod(), c.stored) << c.name;
+        EXPECT_EQ(doc.Settings().MappingMethod(), c.stored) << c.name;
         // The export names no file of the document's.
-        EXPECT_EQ(doc.VectorPath(), "") << c.name;
+        EXPECT_EQ(doc.Settings().VectorPath(), "") << c.name;
     }
 }
 
@@ -279,7 +283,7 @@ TEST(SdlExport, TriangulatedRecordsAreSeparatedByEmptyLines)
     doc.EditPoints()->AddPoint(5, 5, 1, 3, RGB(0, 0, 255));
     doc.EditPoints()->AddPoint(6, 6, 2, 3, RGB(0, 0, 255));
     const std::string path = dir.File("t.sdl");
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(2)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(2))), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
     // 2 comments, 3 line records of 3 lines with 2 empty lines between, 2 point records.
     ASSERT_EQ(lines.size(), 2u + 9u + 2u + 4u);
@@ -304,23 +308,24 @@ TEST(SdlExport, AttributeFile)
     // Merging off: generic names although a path is given.
     CSdlExportOptions off = SdlOptions(0, sda);
     off.mergeAttributes = FALSE;
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), off), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(off)), TRUE);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
 
     // A file without the signature: its reader says so, the export goes on
     // with generic names.
     const std::string wrong = WriteFile(dir.File("wrong.sda"), "5\r\nPond\r\nwater\r\nEND\r\n");
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, wrong)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0, wrong))), TRUE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Invalid file format."});
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
 
     // A missing file and an entry cut short: the entries read so far name.
     rec.events.clear();
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, dir.File("none.sda"))), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0, dir.File("none.sda")))),
+              TRUE);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[1].quoted, (std::vector<std::string>{"Polygon 5", "5"}));
     const std::string cut =
         WriteFile(dir.File("cut.sda"), std::string(kSdaSignature) + "\r\n5\r\nPond\r\nwater\r\n7\r\nRoad\r\n");
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0, cut)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0, cut))), TRUE);
     const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
     EXPECT_EQ(records[1].quoted, (std::vector<std::string>{"Pond", "5", "water"}));
     EXPECT_EQ(records[2].quoted, (std::vector<std::string>{"Polyline 7", "7"}));
@@ -391,7 +396,7 @@ TEST(SdlExport, ExportVectorOffersIt)
     ScopedUi ui(rec);
     CZelDoc doc;
     MakeSdlExampleDocument(doc);
-    doc.SetAttributePath(WriteExampleAttributes(dir));
+    doc.Settings().SetAttributePath(WriteExampleAttributes(dir));
     const std::string path = dir.File("MAP.SDL");
     ASSERT_EQ(VectorExportCodeFromPath(path), kExportSdl);
 
@@ -401,7 +406,7 @@ TEST(SdlExport, ExportVectorOffersIt)
         prompt.sdl = [&](CSdlExportOptions &o) {
             EXPECT_EQ(o.lines, TRUE);
             EXPECT_EQ(o.mergeAttributes, TRUE);
-            EXPECT_EQ(o.attributePath, doc.AttributePath());
+            EXPECT_EQ(o.attributePath, doc.Settings().AttributePath());
             return false;
         };
         EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
@@ -415,7 +420,7 @@ TEST(SdlExport, ExportVectorOffersIt)
             return true;
         };
         EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
-        EXPECT_EQ(doc.MappingMethod(), 2);
+        EXPECT_EQ(doc.Settings().MappingMethod(), 2);
         const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].quoted, (std::vector<std::string>{"Pond", "5", "fresh water"}));
@@ -428,10 +433,10 @@ TEST(SdlExport, ExportVectorOffersIt)
     EXPECT_TRUE(rec.Messages().empty());
 
     // A remembered Vertical Flip selects no button: image pixels, remembered still.
-    doc.SetMappingMethod(3);
+    doc.Settings().SetMappingMethod(3);
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[0].coordinates[0], std::make_pair(10.0, 20.0));
-    EXPECT_EQ(doc.MappingMethod(), 3);
+    EXPECT_EQ(doc.Settings().MappingMethod(), 3);
 }
 
 TEST(SdlExport, FailuresLeaveThePreviousFile)
@@ -471,7 +476,8 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
         if (c.setup)
             c.setup(doc);
         const std::string path = WriteFile(dir.File("old.sdl"), "previous");
-        EXPECT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(c.method)), FALSE) << c.name;
+        EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(c.method))), FALSE)
+            << c.name;
         const std::vector<RecordingUiServices::Event> shown = Shown(rec);
         ASSERT_EQ(shown.size(), 1u) << c.name;
         EXPECT_EQ(shown[0].text, c.message) << c.name;
@@ -486,10 +492,10 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     ScopedUi ui(rec);
     CZelDoc doc;
     MakeSdlExampleDocument(doc);
-    EXPECT_EQ(doc.ExportSdl(dir.File("new.sdl").c_str(), SdlOptions(3)), FALSE);
+    EXPECT_EQ(doc.ExportVector(dir.File("new.sdl").c_str(), kExportSdl, CVectorExport::Given(SdlOptions(3))), FALSE);
     EXPECT_EQ(CountFilesIn(dir.Path()), 0);
     rec.events.clear();
-    EXPECT_EQ(doc.ExportSdl("/nonexistent-folder/x.sdl", SdlOptions(0)), FALSE);
+    EXPECT_EQ(doc.ExportVector("/nonexistent-folder/x.sdl", kExportSdl, CVectorExport::Given(SdlOptions(0))), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
     EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
     EXPECT_EQ(Shown(rec)[0].icon, MsgIcon::Error);
@@ -498,7 +504,7 @@ TEST(SdlExport, FailuresLeaveThePreviousFile)
     const std::string readOnly = WriteFile(dir.File("kept.sdl"), "previous");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     rec.events.clear();
-    EXPECT_EQ(doc.ExportSdl(readOnly.c_str(), SdlOptions(0)), FALSE);
+    EXPECT_EQ(doc.ExportVector(readOnly.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), FALSE);
     ASSERT_EQ(Shown(rec).size(), 1u);
     EXPECT_EQ(Shown(rec)[0].text, "Can not open the file.");
     EXPECT_EQ(ReadFileBytes(readOnly), "previous");
@@ -516,7 +522,7 @@ TEST(SdlExport, LayersAskedForAndProgress)
     doc.EditPoints()->AddPoint(3, 4, 1, 3, RGB(0, 0, 255));
     doc.EditNotes()->AddNote(RECT{1, 2, 3, 4}, "n");
     const std::string path = dir.File("p.sdl");
-    ASSERT_EQ(doc.ExportSdl(path.c_str(), SdlOptions(0)), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path)).size(), 47u);
 
@@ -529,7 +535,7 @@ TEST(SdlExport, LayersAskedForAndProgress)
         o.lines = c.lines;
         o.points = c.points;
         o.text = c.text;
-        ASSERT_EQ(doc.ExportSdl(path.c_str(), o), TRUE);
+        ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(o)), TRUE);
         std::string kinds;
         for (const SdlRecord &r : ParseSdl(ReadFileBytes(path)))
             kinds += r.kind;

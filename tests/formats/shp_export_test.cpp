@@ -299,7 +299,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     EXPECT_EQ(ui.Messages().back(), "No text notes available. No data is saved.");
 
     // The batch form writes lines in image coordinates.
-    ASSERT_TRUE(doc.BatchExportVector(dir.File("batch.shp").c_str(), kExportShape, FALSE));
+    ASSERT_TRUE(doc.ExportVector(dir.File("batch.shp").c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
     EXPECT_EQ(GetDouble(&ReadFileByteVector(dir.File("batch.shp"))[108 + 48 + 16]), 10.0);
 }
 
@@ -549,7 +549,7 @@ TEST(ShapefileExport, TheTableIsReplacedAsSafelyAsTheShapes)
         CZelDoc doc;
         doc.SetWorkspace(RECT{0, 0, 100, 100});
         AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {10, 10}});
-        EXPECT_FALSE(doc.BatchExportVector(path.c_str(), kExportShape, FALSE));
+        EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
     }
     EXPECT_EQ(MemberBytes(dir), before);
 }

@@ -24,7 +24,7 @@ TEST(SvgMapInterop, RsvgConvertDrawsTheMapNorthUp)
     AddLine(*doc.EditLines(), 0, 2, {{10.5f, 40.5f}, {10.5f, 190.5f}})->m_color = RGB(0, 0, 255);
     // Half-metre pixels of a UTM sheet.
     doc.EditWorldFile()->Set(0.5, 0.0, 500000.0, 0.0, -0.5, 5200000.0);
-    doc.SetCoordSys("EPSG:32633");
+    doc.Georef().SetCoordSys("EPSG:32633");
     const std::string path = dir.File("map.svg"), png = dir.File("map.png");
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportSvg));
     ASSERT_NE(ReadFileBytes(path).find("viewBox=\"500000 -5200000 200 100\""), std::string::npos);

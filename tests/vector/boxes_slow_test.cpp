@@ -126,9 +126,9 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
     const std::vector<std::vector<RECT>> strings = Strings(l);
     doc.EditTextBlocks()->TakeAll(l);
     const std::string project = dir.File("stress.prj");
-    ASSERT_TRUE(doc.SaveProject(project.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(project.c_str()));
     CZelDoc reopened;
-    ASSERT_TRUE(reopened.ProjectReadArchive(project.c_str()));
+    ASSERT_TRUE(reopened.Project().ProjectReadArchive(project.c_str()));
     EXPECT_EQ(CheckStrings(reopened.TextBlocks()), "");
     EXPECT_TRUE(SameStrings(Strings(reopened.TextBlocks()), strings));
 }

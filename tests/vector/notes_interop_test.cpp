@@ -130,7 +130,7 @@ TEST(NotesInterop, DocumentDxfExportCarriesVisibleNotes)
     CDxfExportOptions options;
     options.coordinates = kDxfPixelSpace;
     const std::string path = dir.File("doc.dxf");
-    ASSERT_TRUE(doc.ExportDxf(path.c_str(), options));
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(options)));
     int status = -1;
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
@@ -140,6 +140,6 @@ TEST(NotesInterop, DocumentDxfExportCarriesVisibleNotes)
     EXPECT_NE(out.find("a:30"), std::string::npos) << out;
 
     options.text = FALSE;
-    ASSERT_TRUE(doc.ExportDxf(path.c_str(), options));
+    ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(options)));
     EXPECT_EQ(RunCapture("ogrinfo -ro -al '" + path + "' 2>&1").find("Visible"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/ExportTestSupport.h"
+#include "formats/FormatRegistry.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,18 +42,18 @@ TEST(PointExport, PntByMappingMethod)
         AddControlPoint(doc, c.first, c.second, 2 * c.first + 100, 500 - c.second);
 
     const std::string plain = dir.File("plain.pnt");
-    ASSERT_EQ(doc.ExportPointFile(plain.c_str(), Arc(0, TRUE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(plain.c_str(), kExportPnt, CVectorExport::Given(Arc(0, TRUE))), TRUE);
     EXPECT_EQ(ReadFileBytes(plain), "12,10.000000,20.000000\r\n-3,30.500000,7.250000\r\nEND\r\n");
-    EXPECT_EQ(doc.PointPath(), plain);
+    EXPECT_EQ(doc.Settings().PointPath(), plain);
 
     const std::string flipped = dir.File("flipped.pnt");
-    ASSERT_EQ(doc.ExportPointFile(flipped.c_str(), Arc(4, FALSE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(flipped.c_str(), kExportPnt, CVectorExport::Given(Arc(4, FALSE))), TRUE);
     EXPECT_EQ(ReadFileBytes(flipped), "12.750000,10.000000,80.000000\r\n-3.500000,30.500000,92.750000\r\nEND\r\n");
     EXPECT_EQ(doc.Points().GetHead()->y, 20.0f); // the document stays as it was
-    EXPECT_EQ(doc.PointPath(), plain);
+    EXPECT_EQ(doc.Settings().PointPath(), plain);
 
     const std::string bilinear = dir.File("bilinear.pnt");
-    ASSERT_EQ(doc.ExportPointFile(bilinear.c_str(), Arc(1, TRUE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(bilinear.c_str(), kExportPnt, CVectorExport::Given(Arc(1, TRUE))), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(bilinear));
     ASSERT_EQ(lines.size(), 3u);
     double id, x, y;
@@ -62,7 +63,7 @@ TEST(PointExport, PntByMappingMethod)
     EXPECT_NEAR(y, 492.75, 1e-6);
 
     const std::string triangulated = dir.File("tri.pnt");
-    ASSERT_EQ(doc.ExportPointFile(triangulated.c_str(), Arc(2, TRUE)), TRUE);
+    ASSERT_EQ(doc.ExportVector(triangulated.c_str(), kExportPnt, CVectorExport::Given(Arc(2, TRUE))), TRUE);
     ASSERT_EQ(std::sscanf(CrLfLines(ReadFileBytes(triangulated))[0].c_str(), "%lf,%lf,%lf", &id, &x, &y), 3);
     EXPECT_EQ(id, 12); // the integer option holds for the triangulation too
     EXPECT_NEAR(x, 120.0, 1e-6);
@@ -78,14 +79,14 @@ TEST(PointExport, XyzAfterTheLinesAndDxfPoints)
     xyz.lines = TRUE;
     xyz.points = TRUE;
     const std::string path = dir.File("a.xyz");
-    ASSERT_EQ(doc.ExportXyz(path.c_str(), xyz), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportXyz, CVectorExport::Given(xyz)), TRUE);
     EXPECT_EQ(CrLfLines(ReadFileBytes(path)),
               (std::vector<std::string>{"1.000000 2.000000 5.000000", "3.000000 4.000000 5.000000",
                                         "10.000000 20.000000 12.750000", "30.500000 7.250000 -3.500000"}));
 
     // The point layer's DXF: image units (no resolution), not mirrored, Z = ID.
     const std::string dxf = dir.File("p.dxf");
-    ASSERT_EQ(doc.ExportPoints(dxf.c_str(), 1), TRUE);
+    ASSERT_EQ(doc.ExportVector(dxf.c_str(), PointLayerFormat(1), CVectorExport::PointLayer()), TRUE);
     const std::string text = ReadFileBytes(dxf);
     EXPECT_NE(text.find("0\r\nPOINT\r\n8\r\n0\r\n10\r\n10.000000\r\n20\r\n20.000000\r\n30\r\n12.750000\r\n"),
               std::string::npos)

@@ -129,7 +129,7 @@ TEST(PointsInterop, DocumentExportedAsDxf)
     options.text = FALSE;
     TempDir dir;
     const std::string path = dir.File("doc.dxf");
-    ASSERT_EQ(doc.ExportDxf(path.c_str(), options), TRUE);
+    ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(options)), TRUE);
 
     int lineCount = 0;
     const std::string report = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");

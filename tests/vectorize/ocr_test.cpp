@@ -86,7 +86,7 @@ void Train(CZelDoc &doc, CCharList &set)
         rects.push_back(DrawGlyph(*img, g, 5 + g * 30, 5, 4));
     UseImage(doc, *img);
     for (int g = 0; g < 36; g++)
-        ASSERT_TRUE(set.AddTrainingChar(doc.Image(), doc.Thresholds(), rects[g], kGlyphCodes[g])->HasCells());
+        ASSERT_TRUE(set.AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), rects[g], kGlyphCodes[g])->HasCells());
 }
 
 } // namespace
@@ -234,7 +234,8 @@ TEST(CharRecognize, NoisyCopiesOfTrainedGlyphs)
     int right = 0;
     for (const Copy &c : copies) {
         CChar sample;
-        ASSERT_TRUE(sample.SampleFromImage(noisy.Image(), noisy.Thresholds(), c.rect, -1, set.m_gridWidth, set.m_gridHeight));
+        ASSERT_TRUE(sample.SampleFromImage(noisy.Image(), noisy.Raster().Thresholds(), c.rect, -1, set.m_gridWidth,
+                                           set.m_gridHeight));
         right += set.Recognize(sample) == kGlyphCodes[c.glyph];
     }
     EXPECT_GE(right * 100, 95 * static_cast<int>(copies.size())) << right << " of " << copies.size();
@@ -246,7 +247,7 @@ TEST(CharTraining, WithoutImage)
     ScopedUi scope(ui);
     CZelDoc doc;
     CCharList set;
-    CChar *c = set.AddTrainingChar(doc.Image(), doc.Thresholds(), R(0, 0, 10, 10), 'Q');
+    CChar *c = set.AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), R(0, 0, 10, 10), 'Q');
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->HasCells());
     EXPECT_EQ(set.GetCount(), 1);
@@ -504,8 +505,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CChain *outside = addLine(200, 80, 250, 90);
 
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), doc.Layers().GetCurrentLayerId(), doc.Workspace(), blocks,
-                                  set, notes, *doc.EditLines()),
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), doc.Layers().GetCurrentLayerId(),
+                                  doc.Workspace(), blocks, set, notes, *doc.EditLines()),
               2);
     ASSERT_EQ(notes.GetCount(), 2);
     const CNote *first = notes.GetHead();
@@ -538,7 +539,9 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Thresholds(), 0, doc.Workspace(), blocks, set, notes, *doc.EditLines()), 0);
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), 0, doc.Workspace(), blocks, set, notes,
+                                  *doc.EditLines()),
+              0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.Lines().GetCount(), 1);
@@ -570,9 +573,9 @@ TEST(TextDataInProject, BlocksSymbolsCharactersAndNotesRoundTrip)
     doc.EditNotes()->EnsureFont().height = -17;
 
     const std::string path = dir.File("text.prj");
-    ASSERT_TRUE(doc.SaveProject(path.c_str()));
+    ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     CZelDoc back;
-    ASSERT_TRUE(back.ProjectReadArchive(path.c_str()));
+    ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
 
     ASSERT_EQ(back.TextBlocks().GetCount(), 3);
     const CBox *ba = back.TextBlocks().GetHead();

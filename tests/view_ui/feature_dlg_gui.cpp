@@ -71,7 +71,7 @@ TEST_F(ViewFeatureDialog, OpensForAColourImageOneAtATime)
 
     CZelDoc doc;
     GiveColourMap(doc);
-    doc.SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}});
+    doc.Raster().SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}});
     auto view = ShowView(doc, 200, 160);
     ASSERT_TRUE(Enabled(*view, ID_IMAGE_COLOR_FEATURES));
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLOR_FEATURES));
@@ -90,7 +90,7 @@ TEST_F(ViewFeatureDialog, OpensForAColourImageOneAtATime)
     // Cancel leaves the document's features; the command makes a new dialog.
     dialog->Model().DeleteRows(1, 1);
     dialog->reject();
-    EXPECT_EQ(doc.Thresholds().colourFeatures.size(), 1u);
+    EXPECT_EQ(doc.Raster().Thresholds().colourFeatures.size(), 1u);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLOR_FEATURES));
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(view->FeatureDialog(), nullptr);
@@ -127,7 +127,7 @@ TEST_F(ViewFeatureDialog, GridRowsEditsAndDeleteReachTheModel)
     CColorFeatureArray features(4, tagRGBFEATURE{});
     for (int i = 0; i < 4; i++)
         features[i].meanRed = 10.0f * (i + 1);
-    doc.SetColourFeatures(features);
+    doc.Raster().SetColourFeatures(features);
     auto view = ShowView(doc, 200, 160);
     RecordingUiServices ui;
     ScopedUi scoped(ui);
@@ -155,8 +155,8 @@ TEST_F(ViewFeatureDialog, GridRowsEditsAndDeleteReachTheModel)
 
     // OK hands the rows to the document.
     dialog.accept();
-    ASSERT_EQ(doc.Thresholds().colourFeatures.size(), 2u);
-    EXPECT_EQ(doc.Thresholds().colourFeatures[1].meanGreen, 77.0f);
+    ASSERT_EQ(doc.Raster().Thresholds().colourFeatures.size(), 2u);
+    EXPECT_EQ(doc.Raster().Thresholds().colourFeatures[1].meanGreen, 77.0f);
 }
 
 TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
@@ -177,13 +177,13 @@ TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
     dialog->Button("Add")->click();
     ASSERT_EQ(dialog->Model().Features().size(), 1u);
     EXPECT_EQ(dialog->Grid()->item(0, 2)->text(), "160.00");
-    EXPECT_TRUE(doc.Thresholds().colourFeatures.empty()); // a copy until Vectorize or OK
+    EXPECT_TRUE(doc.Raster().Thresholds().colourFeatures.empty()); // a copy until Vectorize or OK
 
     view->SetSelectionRect(nullptr);
     dialog->Button("Vectorize")->click();
     EXPECT_EQ(vectorizing.runs, 1);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    ASSERT_EQ(doc.Thresholds().colourFeatures.size(), 1u);
+    ASSERT_EQ(doc.Raster().Thresholds().colourFeatures.size(), 1u);
     // Only the green block is outlined: every line lies around it.
     ASSERT_FALSE(doc.Lines().IsEmpty());
     for (const CChain *c : doc.Lines()) {

@@ -84,16 +84,16 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     const QImage bilevel = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
 
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_BILEVEL_TO_GREY));
-    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.Image().IsGrey());
     EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_RGB));
-    EXPECT_TRUE(doc.IsRgbImage());
+    EXPECT_TRUE(doc.Image().IsRGB());
     ASSERT_NE(doc.Image().inverse, nullptr); // the colour reduction for the next steps
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
-    EXPECT_TRUE(doc.IsPaletteImage());
+    EXPECT_TRUE(doc.Image().IsPalette());
     const QImage palette = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_GREY));
-    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.Image().IsGrey());
     // The grey ramp shows what the bilevel palette showed as 50 and 200 in
     // black and white now; the shape is the same.
     ASSERT_EQ(palette.size(), bilevel.size());
@@ -122,11 +122,11 @@ TEST(ImageCommands, ClassToBilevelNeedsASelection)
     auto view = ShowView(doc, 160, 160);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
     EXPECT_TRUE(ui.Saw("Please use mouse to draw a selection rectangle within a class area first."));
-    EXPECT_TRUE(doc.IsPaletteImage());
+    EXPECT_TRUE(doc.Image().IsPalette());
     const RECT selection{2, 2, 6, 6};
     view->SetSelectionRect(&selection);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
-    EXPECT_TRUE(doc.IsBilevelImage());
+    EXPECT_TRUE(doc.Image().IsBilevel());
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
 }
 
@@ -148,7 +148,7 @@ TEST(ImageCommands, GreyToBilevelAsksAboutTheSelection)
         ui.answers.push_back(answer);
         ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_BILEVEL));
         EXPECT_TRUE(ui.Saw("Use the selected region as training area?"));
-        EXPECT_TRUE(doc.IsBilevelImage());
+        EXPECT_TRUE(doc.Image().IsBilevel());
         EXPECT_TRUE(doc.IsImageModified());
         EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
         EXPECT_NE(doc.Image().GetPixel1(4, 4), doc.Image().GetPixel1(28, 4)) << "dark and light stay apart";
@@ -232,7 +232,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.ReadImageFile(scan.c_str()));
-    ASSERT_TRUE(doc.IsRgbImage());
+    ASSERT_TRUE(doc.Image().IsRGB());
     auto view = ShowView(doc, 540, 398);
     const char *dir = std::getenv("ZEL_SCREENSHOT_DIR");
     int step = 0;
@@ -245,7 +245,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
         if (dir)
             view->RenderToImage().save(QString("%1/scan_step%2.png").arg(dir).arg(++step));
     }
-    EXPECT_TRUE(doc.IsGreyImage());
+    EXPECT_TRUE(doc.Image().IsGrey());
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
 }

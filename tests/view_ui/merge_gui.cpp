@@ -115,7 +115,7 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_REMOVE_BACKGROUND));
     EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLORIZE));
-    EXPECT_TRUE(doc.IsRgbImage());
+    EXPECT_TRUE(doc.Image().IsRGB());
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_COLORIZE));
     Prompts<CCombineDialogs>::Set(previous);
 }

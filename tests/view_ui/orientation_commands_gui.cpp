@@ -109,7 +109,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     EXPECT_EQ(doc.HiddenLines().GetHead()->Points()[0], CPointf(1, 2));
     // The tools heard of each change; the project is modified.
     EXPECT_EQ(doc.GetChangeCount(), changes + 3);
-    EXPECT_TRUE(doc.IsProjectModified());
+    EXPECT_TRUE(doc.Project().IsProjectModified());
     EXPECT_TRUE(ui.Messages().empty());
 }
 

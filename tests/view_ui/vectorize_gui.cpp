@@ -193,8 +193,8 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
     // The strokes, and nothing else, in the preview colour.
     EXPECT_GT(marked, 1000);
     EXPECT_LT(marked, 240 * 180 / 4);
-    EXPECT_EQ(doc.Thresholds().greyLow, 0);
-    EXPECT_EQ(doc.Thresholds().greyHigh, 0);
+    EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 0);
     EXPECT_EQ(view->Display().m_range, range);
     EXPECT_EQ(CountDifferent(before, view->RenderToImage()), 0);
 
@@ -204,8 +204,8 @@ TEST(ViewVectorize, ThresholdDialogPreviewsLiveAndCancelGivesTheDisplayBack)
         return true;
     };
     EXPECT_TRUE(view->OnCommand(ID_IMAGE_THRESHOLDS));
-    EXPECT_EQ(doc.Thresholds().greyLow, 0);
-    EXPECT_EQ(doc.Thresholds().greyHigh, 100);
+    EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
+    EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 100);
     EXPECT_EQ(CountDifferent(before, view->RenderToImage()), 0);
 }
 

@@ -207,7 +207,7 @@ BOOL CZelApp::InitInstance()
         [](CZelView &view, DrawContext &dc, const RECT &) {
             const CZelDoc *doc = view.GetDocument();
             doc->Points().Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
-                               view.Options().pointIds, doc->DecimalIds());
+                               view.Options().pointIds, doc->Settings().DecimalIds());
         }};
     InstallFeatureOverlays();
 
@@ -340,19 +340,19 @@ BOOL CZelApp::RecoverAutosavedProjects()
         std::string project = ReadStoredProjectPath(file);
         if (InFolder(project, m_autosaveFolder))
             project.clear();
-        doc->SetProjectPath(project);
-        doc->SetPathName(project);
+        doc->Settings().SetProjectPath(project);
+        doc->Settings().SetPathName(project);
         // The image as it was edited, in place of the scan the project names;
         // it is unsaved work like the rest.
         const std::string editedImage = AutosaveImagePath(file);
         if (CFilePath(editedImage).Exists()) {
-            const std::string scan = doc->ImagePath();
+            const std::string scan = doc->Settings().ImagePath();
             // Tried quietly first: one plain message says what is lost, and
             // the scan stays in the window.
             CRasterImage probe;
             if (LoadImageFile(editedImage.c_str(), &probe, CImageFileReporter(true)) == 1 &&
                 doc->ReadImageFile(editedImage.c_str())) {
-                doc->SetImagePath(scan);
+                doc->Settings().SetImagePath(scan);
                 doc->SetImageModified(TRUE);
             } else {
                 Ui().Message("The edited image of " + FileNameOf(file) +
@@ -364,7 +364,7 @@ BOOL CZelApp::RecoverAutosavedProjects()
         doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);
         if (title.empty())
-            title = FileNameOf(doc->ImagePath());
+            title = FileNameOf(doc->Settings().ImagePath());
         if (title.empty())
             title = CFilePath(file).Title();
         CImageFrame *window = AddDocumentWindow(std::move(doc), title);
@@ -444,7 +444,7 @@ CImageFrame *CZelApp::OpenDocumentFile(const std::string &path)
     if (path.empty() || !m_frame)
         return nullptr;
     for (CImageFrame *window : m_frame->ImageFrames())
-        if (window->ZelDoc() && SamePath(window->ZelDoc()->PathName(), path)) {
+        if (window->ZelDoc() && SamePath(window->ZelDoc()->Settings().PathName(), path)) {
             m_frame->MdiArea()->setActiveSubWindow(window);
             return window;
         }

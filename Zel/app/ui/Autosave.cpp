@@ -25,21 +25,10 @@
 
 namespace {
 
-// The document's own autosave writer, once the project file provides one.
-template <class Doc>
-auto CallDocumentWriter(Doc *doc, const char *path, int) -> decltype(BOOL(doc->AutosaveProject(path)))
-{
-    return doc->AutosaveProject(path);
-}
-
-template <class Doc> BOOL CallDocumentWriter(Doc *, const char *, long)
-{
-    return FALSE;
-}
-
+// The project file's own autosave writer.
 BOOL DocumentWriter(CZelDoc *doc, const char *path)
 {
-    return CallDocumentWriter(doc, path, 0);
+    return doc->Project().AutosaveProject(path);
 }
 
 std::string Join(const std::string &folder, const std::string &name)

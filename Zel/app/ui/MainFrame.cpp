@@ -756,7 +756,7 @@ void CMainFrame::RunFirstAutosaves()
         const CZelDoc *doc = frame->ZelDoc();
         if (!doc || !AutosaveNames().NameOf(frame).empty())
             continue;
-        if (doc->IsProjectModified() || doc->IsImageModified())
+        if (doc->Project().IsProjectModified() || doc->IsImageModified())
             frame->OnAutosave();
     }
 }

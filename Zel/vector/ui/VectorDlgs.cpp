@@ -23,7 +23,7 @@ public:
         std::string unit;
         float resolution = 1.0f;
         if (doc) {
-            doc->GetUnitName(unit);
+            doc->Raster().GetUnitName(unit);
             resolution = doc->Image().xResolution;
         }
         CQtLayerStylePrompts prompts(view.window());

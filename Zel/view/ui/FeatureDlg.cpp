@@ -25,7 +25,7 @@ const CColorFeatureArray &NoFeatures()
 const CColorFeatureArray &DocumentFeatures(CZelView *view)
 {
     const CZelDoc *doc = view ? view->GetDocument() : nullptr;
-    return doc ? doc->Thresholds().colourFeatures : NoFeatures();
+    return doc ? doc->Raster().Thresholds().colourFeatures : NoFeatures();
 }
 
 } // namespace
@@ -161,9 +161,9 @@ void CFeatureDlg::OnVectorize()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    CColorFeatureArray features = doc->Thresholds().colourFeatures;
+    CColorFeatureArray features = doc->Raster().Thresholds().colourFeatures;
     m_model.CommitTo(features);
-    doc->SetColourFeatures(features);
+    doc->Raster().SetColourFeatures(features);
     m_view->OnAutoVectorize();
 }
 
@@ -172,9 +172,9 @@ void CFeatureDlg::accept()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    CColorFeatureArray features = doc->Thresholds().colourFeatures;
+    CColorFeatureArray features = doc->Raster().Thresholds().colourFeatures;
     m_model.PressOk(features);
-    doc->SetColourFeatures(features);
+    doc->Raster().SetColourFeatures(features);
     QDialog::accept();
 }
 

@@ -20,12 +20,12 @@ void OnUtmConvert(CZelView &view)
     // The dialog names the coordinate system in a copy that becomes the
     // document's afterwards.
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
     const auto points = ControlPoints(doc);
     CUtmLLDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
     if (doc)
-        doc->SetCoordSys(coordSys);
+        doc->Georef().SetCoordSys(coordSys);
 }
 
 void OnStatePlaneConvert(CZelView &view)
@@ -33,12 +33,12 @@ void OnStatePlaneConvert(CZelView &view)
     if (!Prompts<CCoordDialogs>::Get())
         return;
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->CoordSys() : std::string();
+    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
     const auto points = ControlPoints(doc);
     CStatePlaneDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
     Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
     if (doc)
-        doc->SetCoordSys(coordSys);
+        doc->Georef().SetCoordSys(coordSys);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ void OnInformation(CZelView &view)
 void OnClassification(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!doc || !(doc->IsRgbImage() || doc->IsPaletteImage()))
+    if (!doc || !(doc->Image().IsRGB() || doc->Image().IsPalette()))
         return;
     CClusterDlgModel model;
     if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunClusterDlg(view, model))
@@ -85,7 +85,7 @@ void OnClassification(CZelView &view)
     int done = 0;
     {
         CBusyCursor busy;
-        done = doc->ClassifyImage(model.colours, model.iterations);
+        done = doc->Raster().ClassifyImage(model.colours, model.iterations);
     }
     if (done < 0) // stopped: the image as it was
         return;
@@ -118,6 +118,6 @@ void RegisterImageDialogCommands(CZelView &view)
         ID_IMAGE_CLASSIFICATION, [v]() { OnClassification(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && (doc->IsRgbImage() || doc->IsPaletteImage()));
+            ui.Enable(doc && (doc->Image().IsRGB() || doc->Image().IsPalette()));
         });
 }

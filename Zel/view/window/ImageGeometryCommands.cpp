@@ -44,7 +44,7 @@ void OnCropRegion(CZelView &view)
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunRegionDlg(view, model))
         return;
     CBusyCursor busy;
-    if (doc->CropImage(model.NormalisedRect()))
+    if (doc->Raster().CropImage(model.NormalisedRect()))
         ShowNewGeometry(view);
 }
 
@@ -59,7 +59,7 @@ void OnRotate(CZelView &view)
     {
         // The document turns the vector data with the pixels.
         CBusyCursor busy;
-        if (doc->RotateImage(model.RotationAngle()) != 1) // failed, or stopped: as it was
+        if (doc->Raster().RotateImage(model.RotationAngle()) != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -71,7 +71,7 @@ void OnFlip(CZelView &view, int mode)
     if (!doc)
         return;
     // The document mirrors the vector data with the pixels.
-    if (!doc->FlipImage(mode)) {
+    if (!doc->Raster().FlipImage(mode)) {
         Ui().Message("Error doing mirror.", MsgIcon::None);
         return;
     }
@@ -88,7 +88,7 @@ void OnTranspose(CZelView &view)
         return;
     {
         CBusyCursor busy;
-        if (doc->TransposeImage() != 1) // failed, or stopped: as it was
+        if (doc->Raster().TransposeImage() != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -106,7 +106,7 @@ void OnResize(CZelView &view)
     if (model.m_factor <= 1)
         return;
     CBusyCursor busy;
-    if (doc->ResampleImage(model.Shrink(), model.m_factor) == 1)
+    if (doc->Raster().ResampleImage(model.Shrink(), model.m_factor) == 1)
         ShowNewGeometry(view);
 }
 
@@ -136,7 +136,7 @@ void OnWarp(CZelView &view)
     int done;
     {
         CBusyCursor busy;
-        done = doc->WarpImage(model.m_method == 1, model.m_flip);
+        done = doc->Raster().WarpImage(model.m_method == 1, model.m_flip);
     }
     size_t i = 0;
     for (CControlPt *pt : doc->ControlPoints()) {

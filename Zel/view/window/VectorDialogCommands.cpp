@@ -73,10 +73,10 @@ void OnPointColorById(CZelView &view)
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
     // The dialog's colour file is remembered whether or not it is closed with OK.
-    std::string idColorPath = doc->IdColorPath();
+    std::string idColorPath = doc->Settings().IdColorPath();
     CColorIDDlgModel model(doc->Points().m_idColors, &idColorPath);
     const bool ok = Prompts<CVectorDialogs>::Get()->RunColorID(view, model);
-    doc->SetIdColorPath(idColorPath);
+    doc->Settings().SetIdColorPath(idColorPath);
     if (!ok)
         return;
     model.Commit();

@@ -137,12 +137,12 @@ CZelView::OverlayHook &CZelView::Hook(Overlay which)
 
 COLORREF CZelView::GetNodeColor() const
 {
-    return m_doc ? m_doc->NodeColor() : RGB(250, 0, 0);
+    return m_doc ? m_doc->Settings().NodeColor() : RGB(250, 0, 0);
 }
 
 COLORREF CZelView::GetEndColor() const
 {
-    return m_doc ? m_doc->EndColor() : RGB(250, 0, 0);
+    return m_doc ? m_doc->Settings().EndColor() : RGB(250, 0, 0);
 }
 
 const CLayerList *CZelView::GetLayers() const
@@ -463,9 +463,9 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
     status.y = y;
     int value = 0;
     if (m_doc && m_doc->Image().pixels)
-        m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
+        m_doc->Raster().GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
-    status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
+    status.rgb = m_doc && m_doc->Image().IsRGB() ? TRUE : FALSE;
     status.writer = this;
     RouteMouseMove(pos, event);
 }
@@ -709,7 +709,8 @@ void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
             continue;
         if (m_fillPolygons && chain->IsClosed(0))
             chain->DrawFilled(dc, *this);
-        chain->Draw(dc, *this, m_options.lineEnds, m_options.lineNodes, m_options.lineIds, m_doc->DecimalIds());
+        chain->Draw(dc, *this, m_options.lineEnds, m_options.lineNodes, m_options.lineIds,
+                    m_doc->Settings().DecimalIds());
     }
     if (m_options.lineIds) {
         dc.SetTransparentBackground(false);
@@ -844,10 +845,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_NODE_COLOR,
         [this]() {
-            COLORREF c = m_doc->NodeColor();
+            COLORREF c = m_doc->Settings().NodeColor();
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->SetNodeColor(c);
+            m_doc->Settings().SetNodeColor(c);
             m_options.lineNodes = TRUE;
             m_userNodeColor = TRUE;
             Invalidate();
@@ -856,10 +857,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_END_COLOR,
         [this]() {
-            COLORREF c = m_doc->EndColor();
+            COLORREF c = m_doc->Settings().EndColor();
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->SetEndColor(c);
+            m_doc->Settings().SetEndColor(c);
             m_options.lineEnds = TRUE;
             m_userEndColor = TRUE;
             Invalidate();
@@ -890,12 +891,12 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VECTOR_DECIMAL_IDS,
         [this]() {
-            m_doc->SetDecimalIds(!m_doc->DecimalIds());
+            m_doc->Settings().SetDecimalIds(!m_doc->Settings().DecimalIds());
             if (m_options.lineIds || m_options.pointIds)
                 Invalidate();
         },
         [this](CCmdUI &ui) {
             ui.Enable(m_doc != nullptr);
-            ui.SetCheck(m_doc && m_doc->DecimalIds() ? 1 : 0);
+            ui.SetCheck(m_doc && m_doc->Settings().DecimalIds() ? 1 : 0);
         });
 }

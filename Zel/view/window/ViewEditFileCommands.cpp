@@ -36,10 +36,10 @@ void CZelView::SmoothLines(float tolerance, RECT area)
 {
     if (!m_doc)
         return;
-    m_doc->SetSmoothTolerance(tolerance);
+    m_doc->Settings().SetSmoothTolerance(tolerance);
     {
         CBusyCursor busy;
-        m_doc->SmoothChains(area, tolerance);
+        m_doc->VectorOps().SmoothChains(area, tolerance);
     }
     Invalidate();
 }
@@ -55,7 +55,7 @@ void CZelView::RemoveLines(int minimum, int maximum, RECT area, int mode)
         criteria.high = maximum;
         criteria.area = area;
         criteria.mode = mode;
-        m_doc->RemoveChains(criteria);
+        m_doc->VectorOps().RemoveChains(criteria);
     }
     Invalidate();
 }
@@ -72,10 +72,11 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_ATTRIBUTE_FILE,
         [doc]() {
-            if (doc() && !doc()->AttributePath().empty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc()->AttributePath())));
+            if (doc() && !doc()->Settings().AttributePath().empty())
+                QDesktopServices::openUrl(
+                    QUrl::fromLocalFile(QString::fromStdString(doc()->Settings().AttributePath())));
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->AttributePath().empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Settings().AttributePath().empty()); });
     commands.On(
         ID_EDIT_DELETE_LINES,
         [v, doc]() {
@@ -209,7 +210,7 @@ void RegisterEditFileCommands(CZelView &view)
         ID_FILE_RELOAD_IMAGE,
         [v, doc]() {
             CZelDoc *d = doc();
-            if (!d || d->ImagePath().empty())
+            if (!d || d->Settings().ImagePath().empty())
                 return;
             {
                 CBusyCursor busy;
@@ -218,7 +219,7 @@ void RegisterEditFileCommands(CZelView &view)
             }
             v->RefreshImageDisplay();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->ImagePath().empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->Settings().ImagePath().empty()); });
     // Save Image As: the image under a new name, which the window then bears.
     commands.On(
         ID_FILE_SAVE_IMAGE_AS,
@@ -226,7 +227,7 @@ void RegisterEditFileCommands(CZelView &view)
             CZelDoc *d = doc();
             if (!d)
                 return;
-            std::string proposed = d->ImagePath();
+            std::string proposed = d->Settings().ImagePath();
             if (!proposed.empty()) {
                 CFilePath p(proposed);
                 p.SetExtension("");

@@ -72,10 +72,10 @@ void CZelView::RegisterFileCommands()
     // Saving a project is always offered: an empty workspace is a project too.
     m_commands.On(ID_FILE_SAVE_PROJECT, [this]() {
         if (m_doc)
-            m_doc->SaveProjectCommand();
+            m_doc->Project().SaveProjectCommand();
     });
     m_commands.On(ID_FILE_SAVE_PROJECT_AS, [this]() {
         if (m_doc)
-            m_doc->SaveProjectAsCommand();
+            m_doc->Project().SaveProjectAsCommand();
     });
 }

@@ -20,7 +20,7 @@ namespace {
 
 bool IsGrey(const CZelDoc *doc)
 {
-    return doc && doc->IsGreyImage();
+    return doc && doc->Image().IsGrey();
 }
 
 bool IsBilevelPixels(const CZelDoc *doc)
@@ -48,9 +48,9 @@ void CZelView::RefreshCursorStatus()
         return;
     int value = 0;
     if (m_doc && m_doc->HasImage())
-        m_doc->GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
+        m_doc->Raster().GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
     status.value = value;
-    status.rgb = m_doc && m_doc->IsRgbImage() ? TRUE : FALSE;
+    status.rgb = m_doc && m_doc->Image().IsRGB() ? TRUE : FALSE;
     PublishCursorStatus();
 }
 
@@ -68,7 +68,7 @@ void CZelView::OnConvertImage(int id)
         return;
     switch (id) {
     case ID_IMAGE_BILEVEL_TO_GREY:
-        switch (m_doc->ConvertBilevelToGrey()) {
+        switch (m_doc->Raster().ConvertBilevelToGrey()) {
         case 1:
             AfterImageReplaced(true);
             return;
@@ -87,32 +87,32 @@ void CZelView::OnConvertImage(int id)
             green[i] = palette[i].green;
             blue[i] = palette[i].blue;
         }
-        if (!m_doc->GreyToRGB(red, green, blue))
+        if (!m_doc->Raster().GreyToRGB(red, green, blue))
             return;
         AfterImageReplaced(true);
         return;
     }
     case ID_IMAGE_PALETTE_TO_RGB:
-        if (!m_doc->PaletteToRGB())
+        if (!m_doc->Raster().PaletteToRGB())
             return;
         AfterImageReplaced(true);
         return;
     case ID_IMAGE_PALETTE_TO_GREY:
-        if (m_doc->PaletteToGrey())
+        if (m_doc->Raster().PaletteToGrey())
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_GREY:
-        if (m_doc->RGBToGrey() == 1)
+        if (m_doc->Raster().RGBToGrey() == 1)
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_GREY16_TO_GREY8:
-        if (m_doc->Grey16ToGrey8())
+        if (m_doc->Raster().Grey16ToGrey8())
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_PALETTE:
         // The palette is rebuilt too: the one the indices now point into may
         // be new.
-        if (m_doc->RGBToPalette() == 1)
+        if (m_doc->Raster().RGBToPalette() == 1)
             AfterImageReplaced(true);
         return;
     default:
@@ -130,7 +130,7 @@ void CZelView::OnClassToBilevel()
                      MsgIcon::Information);
         return;
     }
-    if (!m_doc->ClassToBilevel(selection)) {
+    if (!m_doc->Raster().ClassToBilevel(selection)) {
         Ui().Message("Error converting to Bi-level.", MsgIcon::Error);
         return;
     }
@@ -149,7 +149,7 @@ void CZelView::OnGreyToBilevel()
     int done = 0;
     {
         CBusyCursor busy;
-        done = m_doc->GreyToBilevel(training);
+        done = m_doc->Raster().GreyToBilevel(training);
     }
     if (done < 0) // stopped: the image as it was
         return;
@@ -196,7 +196,7 @@ void CZelView::OnSegmentation()
         return;
     {
         CBusyCursor busy;
-        const int prepared = m_doc->SegmentationPrepass();
+        const int prepared = m_doc->Raster().SegmentationPrepass();
         if (prepared < 0) {
             AfterImageFiltered(TRUE); // the steps before the stopped one stay
             return;
@@ -236,8 +236,8 @@ void CZelView::RegisterImageCommands()
     RegisterCombineCommands();
     RegisterFeatureCommands();
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(IsGrey(m_doc)); };
-    auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsPaletteImage()); };
-    auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsRgbImage()); };
+    auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsPalette()); };
+    auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsRGB()); };
 
     m_commands.On(
         ID_IMAGE_BILEVEL_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_BILEVEL_TO_GREY); },
@@ -254,24 +254,24 @@ void CZelView::RegisterImageCommands()
     m_commands.On(ID_IMAGE_PALETTE_TO_BILEVEL, [this]() { OnClassToBilevel(); }, paletteImage);
     m_commands.On(
         ID_IMAGE_CLASS_TO_BILEVEL, [this]() { OnClassToBilevel(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->IsPaletteImage() || m_doc->IsClassifiedImage())); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->Image().IsPalette() || m_doc->Image().IsClassified())); });
     // The kind changes between palette and classified images keep the pixels
     // and the palette.
     m_commands.On(
         ID_IMAGE_CLASSIFIED_TO_PALETTE,
         [this]() {
-            if (m_doc && m_doc->IsClassifiedImage()) {
+            if (m_doc && m_doc->Image().IsClassified()) {
                 m_doc->ChangeImage([](CRasterImage &image) {
                     image.kind = RI_KIND_PALETTE;
                     return 1;
                 });
             }
         },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->IsClassifiedImage()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsClassified()); });
     m_commands.On(
         ID_IMAGE_PALETTE_TO_CLASSIFIED,
         [this]() {
-            if (m_doc && m_doc->IsPaletteImage()) {
+            if (m_doc && m_doc->Image().IsPalette()) {
                 m_doc->ChangeImage([](CRasterImage &image) {
                     image.kind = RI_KIND_CLASSIFIED;
                     return 1;

@@ -86,7 +86,7 @@ void RegisterLineDlgCommands(CZelView &view)
             CConvertIDDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
+            doc()->VectorOps().ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
             v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
@@ -183,12 +183,12 @@ void RegisterLineDlgCommands(CZelView &view)
         [v, doc]() {
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
-            const float threshold = doc()->SmoothTolerance();
+            const float threshold = doc()->Settings().SmoothTolerance();
             CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
             CNodesThreshDialog dlg(lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
-                doc()->SetSmoothTolerance(threshold);
+                doc()->Settings().SetSmoothTolerance(threshold);
         },
         enableWithLines);
     commands.On(

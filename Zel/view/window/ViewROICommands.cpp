@@ -19,7 +19,7 @@ void CZelView::RegisterROICommands()
             if (m_doc->ROI().IsEmpty())
                 return;
             CBusyCursor busy;
-            if (m_doc->CropImageByROI())
+            if (m_doc->Raster().CropImageByROI())
                 RedrawDisplay();
         },
         [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->ROI().IsEmpty()); });

@@ -21,7 +21,7 @@ constexpr const char *kLinesExist =
 
 bool HasGreyThreshold(const CZelDoc &doc)
 {
-    return doc.Thresholds().greyLow != 0 || doc.Thresholds().greyHigh != 0;
+    return doc.Raster().Thresholds().greyLow != 0 || doc.Raster().Thresholds().greyHigh != 0;
 }
 
 } // namespace
@@ -32,12 +32,12 @@ CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
     const CZelDoc *doc = view.GetDocument();
     if (!doc)
         return f;
-    f.greyImage = doc->IsGreyImage() != FALSE;
-    f.rgbImage = doc->IsRgbImage() != FALSE;
-    f.storedLow = doc->Thresholds().greyLow;
-    f.storedHigh = doc->Thresholds().greyHigh;
+    f.greyImage = doc->Image().IsGrey() != FALSE;
+    f.rgbImage = doc->Image().IsRGB() != FALSE;
+    f.storedLow = doc->Raster().Thresholds().greyLow;
+    f.storedHigh = doc->Raster().Thresholds().greyHigh;
     f.hasRoi = !doc->ROI().IsEmpty();
-    f.hasColourFeatures = !doc->Thresholds().colourFeatures.empty();
+    f.hasColourFeatures = !doc->Raster().Thresholds().colourFeatures.empty();
     f.hasSelection = view.Port().HasSelection() != FALSE;
     return f;
 }
@@ -46,8 +46,8 @@ BOOL CZelView::RunThresholdDialog()
 {
     if (!m_doc)
         return FALSE;
-    const bool rgb = m_doc->IsRgbImage() != FALSE;
-    if (!m_doc->IsGreyImage() && !rgb) {
+    const bool rgb = m_doc->Image().IsRGB() != FALSE;
+    if (!m_doc->Image().IsGrey() && !rgb) {
         Ui().Message("Please convert image to greyscale or RGB color first.", MsgIcon::Information);
         return HasGreyThreshold(*m_doc) ? TRUE : FALSE;
     }
@@ -61,7 +61,7 @@ BOOL CZelView::RunThresholdDialog()
     BuildDisplayBuffer(FALSE);
     SaveDisplayCopy();
 
-    CThresholdDlgModel model(&m_doc->Thresholds(), rgb);
+    CThresholdDlgModel model(&m_doc->Raster().Thresholds(), rgb);
     if (const CLayer *layer = m_doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer())
         model.previewColour = layer->m_color;
     SetPreviewColour(model.previewColour);
@@ -70,9 +70,9 @@ BOOL CZelView::RunThresholdDialog()
     const bool ok = Prompts<CVectorizeDialogs>::Get() ? Prompts<CVectorizeDialogs>::Get()->RunThresholdDlg(*this, model) : true;
     if (ok)
     {
-        CThresholdSettings thresholds = m_doc->Thresholds();
+        CThresholdSettings thresholds = m_doc->Raster().Thresholds();
         model.Ok(thresholds);
-        m_doc->SetThresholds(thresholds);
+        m_doc->Raster().SetThresholds(thresholds);
     }
 
     // The display as it was: its range, its contrast and its palette.
@@ -100,7 +100,7 @@ void CZelView::OnAutoVectorize()
         Ui().AskYesNo(kLinesExist) != Answer::Yes)
         return;
     RECT rect = m_port.m_selection;
-    if (m_doc->IsGreyImage() && !IsRectEmpty(&rect) &&
+    if (m_doc->Image().IsGrey() && !IsRectEmpty(&rect) &&
         Ui().AskYesNo("Use the selectd region for image threshold?") != Answer::Yes)
         SetRectEmpty(&rect);
 
@@ -146,5 +146,5 @@ void CZelView::RegisterVectorizeCommands()
         [this](CCmdUI &ui) { ui.Enable(HasImage() && !IsEditingLines()); });
     m_commands.On(
         ID_IMAGE_THRESHOLDS, [this]() { RunThresholdDialog(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->IsGreyImage() || m_doc->IsRgbImage())); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->Image().IsGrey() || m_doc->Image().IsRGB())); });
 }

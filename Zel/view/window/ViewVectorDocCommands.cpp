@@ -23,7 +23,7 @@ void CZelView::OnVectorReport()
     CVectorReport report;
     {
         CBusyCursor busy;
-        m_doc->FillVectorReport(report);
+        m_doc->VectorOps().FillVectorReport(report);
     }
     if (Prompts<CReportDialogs>::Get())
         Prompts<CReportDialogs>::Get()->RunReportDlg(*this, "Vector Report", report);
@@ -39,7 +39,7 @@ void CZelView::OnDetectIntersectionSymbols()
         return;
     }
     const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
-    m_doc->DetectIntersectionSymbols(size);
+    m_doc->VectorOps().DetectIntersectionSymbols(size);
     if (!m_doc->Symbols().IsEmpty()) {
         m_options.intersectionSymbols = TRUE;
         Invalidate();
@@ -58,7 +58,7 @@ void CZelView::OnShrinkIntersectionSymbols()
     int changed;
     {
         CBusyCursor busy;
-        changed = m_doc->ShrinkIntersectionSymbols(&sel);
+        changed = m_doc->VectorOps().ShrinkIntersectionSymbols(&sel);
     }
     if (changed > 0)
         Invalidate();
@@ -87,7 +87,7 @@ void CZelView::OnDetectTextBlocks()
         return;
     }
     const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
-    if (!m_doc->DetectTextBlocks(size))
+    if (!m_doc->VectorOps().DetectTextBlocks(size))
         return;
     m_options.textBlocks = TRUE;
     const RECT none{0, 0, 0, 0};
@@ -102,7 +102,7 @@ void CZelView::OnTextBlocksToNotes()
     int notes;
     {
         CBusyCursor busy;
-        notes = m_doc->ConvertTextBlocksToNotes();
+        notes = m_doc->VectorOps().ConvertTextBlocksToNotes();
     }
     if (notes > 0) {
         m_options.notes = TRUE;
@@ -114,7 +114,7 @@ void CZelView::OnSeparateTextLines()
 {
     if (!m_doc || Ui().AskYesNo("Separate lines labeled by text blocks into a new layer?") != Answer::Yes)
         return;
-    m_doc->SeparateTextLines();
+    m_doc->VectorOps().SeparateTextLines();
     Invalidate();
 }
 

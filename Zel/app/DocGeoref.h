@@ -1,0 +1,76 @@
+// CDocGeoref: the document's georeference: the coordinate system of the
+// map coordinates, the MIF CoordSys clause, the failure of a georeference
+// file offered beside the image, and the reading and writing of the
+// georeference files (Zel/app/DocGeoref.cpp). The control points, the world
+// file and the triangles are lists of the document, edited through its edit
+// scopes; this part keeps them consistent with each other (a control-point
+// file drops the world transform, a world file the control points).
+#ifndef ZEL_APP_DOCGEOREF_H
+#define ZEL_APP_DOCGEOREF_H
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+class CZelDoc;
+
+class CDocGeoref {
+public:
+    explicit CDocGeoref(CZelDoc &doc) : m_doc(doc) {}
+    CDocGeoref(const CDocGeoref &) = delete;
+    CDocGeoref &operator=(const CDocGeoref &) = delete;
+
+    // The image-to-map bilinear fit of all control points.
+    BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
+    int SyncGeoTiffGeoreference(int direction);
+    // Each loader leaves the document as it was when the file cannot be
+    // read, and says so itself. A control-point file replaces the points
+    // and drops the world transform.
+    BOOL LoadControlPointFile(const char *path);
+    BOOL SaveControlPointFile(const char *path);
+    // Asks before a world file replaces existing control points; declining
+    // changes nothing and is TRUE.
+    BOOL LoadWorldFile(const char *path);
+    // The KML box as four corner points of the image (or workspace).
+    BOOL LoadKmlFile(const char *path);
+    // A raster table's points and CoordSys clause; FALSE (quietly) when the
+    // table cannot be read.
+    BOOL LoadTabFile(const char *path);
+    // The CoordSys clause a raster table written now declares: the clause
+    // the user gave or a table brought, else the document's coordinate
+    // system's; "" when neither is known.
+    std::string TableCoordSys() const;
+    // The MIF CoordSys clause (SetMifCoordSys), and the coordinate system of
+    // the map coordinates (georef/CoordSystem.h; "" when unknown), kept in
+    // the project.
+    const std::string &MifCoordSys() const { return m_mifCoordSys; }
+    const std::string &CoordSys() const { return m_coordSys; }
+    void SetCoordSys(const std::string &name) { m_coordSys = name; }
+    // A MIF CoordSys clause becomes the document's, and the coordinate
+    // system it names (when it is read here) too.
+    void SetMifCoordSys(const std::string &clause);
+    // After an image was opened: offers the first georeference file beside
+    // it (loads it without asking in quiet runs) unless the document is
+    // georeferenced already. The loader's result; TRUE when nothing is done.
+    BOOL OpenGeoreferenceCompanion(const char *imagePath);
+    // Why the georeference file offered beside the image could not be
+    // loaded ("" when none failed). While the sheet stays unreferenced, an
+    // export that asks for map coordinates fails with it rather than
+    // writing pixels as if they were map coordinates.
+    const std::string &GeoreferenceFailure() const { return m_georefFailure; }
+    // GeoreferenceFailure, reported, when the sheet has no georeference
+    // (fewer than 3 control points, no world transform) and one failed to
+    // load; FALSE then, else TRUE.
+    BOOL CheckGeoreferenceLoaded();
+
+private:
+    // The project file and the document's life (emptying, opening) set the
+    // fields as they are stored.
+    friend class CZelDoc;
+    CZelDoc &m_doc;
+    std::string m_mifCoordSys;
+    std::string m_coordSys;
+    std::string m_georefFailure;
+};
+
+#endif

@@ -1,0 +1,72 @@
+// CDocProject: the document's project file (Zel/app/ProjectFile.cpp): the
+// vector side of the document with the path of its image, read, written,
+// backed up and autosaved, and the questions before unsaved work is lost.
+// It owns what only the project file carries: the version read last and
+// the second rectangle.
+#ifndef ZEL_APP_DOCPROJECT_H
+#define ZEL_APP_DOCPROJECT_H
+
+#include "platform/Archive.h"
+#include "platform/WinTypes.h"
+
+class CZelDoc;
+
+class CDocProject {
+public:
+    explicit CDocProject(CZelDoc &doc) : m_doc(doc) {}
+    CDocProject(const CDocProject &) = delete;
+    CDocProject &operator=(const CDocProject &) = delete;
+
+    // Version 11 is written, versions up to 11 are read.
+    static constexpr int kProjectVersion = 11;
+    // Storing writes the project; loading reads it by its version (a newer
+    // file is reported and nothing is changed). Afterwards the version
+    // member is 3 and the lists' modified flags are clear. Archive errors
+    // pass to the caller, with the document partly read.
+    void Serialize(CArchive &ar);
+    // Reads a whole project (path null: the project path). The file is
+    // checked completely before the document takes anything from it, so a
+    // damaged or newer file is reported and leaves the document as it was.
+    // Lines of 0 or 1 points are dropped. The project path becomes path.
+    BOOL ProjectReadArchive(const char *path);
+    // Reads only the header (workspace, second rectangle, version,
+    // tolerance, grey threshold and the nine paths) into the document.
+    BOOL ProjectPeekHeader(const char *path);
+    // Writes the project (path null: the project path); on success path
+    // becomes the project path. The file is complete in a temporary file
+    // before the previous project becomes the backup (".pbk") and the new
+    // one takes its place; any failure shows "Can not save  project." and
+    // leaves the old project, its backup and the modified flags as they were.
+    BOOL SaveProject(const char *path);
+    // When a file exists at path, it replaces the ".pbk" file of that name.
+    void BackupProjectFile(const char *path);
+    // The autosave copy: the project written to path without backup,
+    // message, recent-file entry, change of the project path or of the
+    // modified flags (unsaved work stays unsaved). FALSE when nothing was
+    // written.
+    BOOL AutosaveProject(const char *path);
+    // "Save modified data?" when lines, points, control points, text
+    // blocks, symbols, characters, notes, world file or layers changed;
+    // FALSE keeps the window open.
+    BOOL AskSaveProject();
+    // The File menu's Save Project (the project path, or Save Project As
+    // when there is none or saving fails) and Save Project As (a chosen
+    // name; "Error saving project file." when saving fails).
+    BOOL SaveProjectCommand();
+    BOOL SaveProjectAsCommand();
+    // TRUE when any list the project question looks at is modified.
+    BOOL IsProjectModified() const;
+    // The version the last project read had (3 after every transfer).
+    int FileVersion() const { return m_fileVersion; }
+    // The second rectangle, carried by the project file only, as given.
+    const RECT &SecondRect() const { return m_secondRect; }
+    void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
+
+private:
+    friend class CZelDoc;
+    CZelDoc &m_doc;
+    int m_fileVersion = 3;
+    RECT m_secondRect{0, 0, 0, 0};
+};
+
+#endif

@@ -1,0 +1,124 @@
+// CDocRaster: the operations on the document's image and the threshold
+// state that turns it into foreground: type conversions, filters, geometric
+// operations, combining, pixel values and RGB reads (Zel/app/DocImage*.cpp,
+// DocROI.cpp). The pixels themselves stay the document's (Image(),
+// EditImage()); every operation here that changes them marks the image
+// modified and counts the document's change, and leaves the image as it
+// was when it fails. The control points and the world file follow the
+// pixels of a geometric operation.
+#ifndef ZEL_APP_DOCRASTER_H
+#define ZEL_APP_DOCRASTER_H
+
+#include <string>
+
+#include "raster/RasterImage.h"
+#include "raster/Threshold.h"
+
+enum class ConvertResult;
+class CZelDoc;
+
+class CDocRaster {
+public:
+    explicit CDocRaster(CZelDoc &doc) : m_doc(doc) {}
+    CDocRaster(const CDocRaster &) = delete;
+    CDocRaster &operator=(const CDocRaster &) = delete;
+
+    // --- Thresholds ---
+    // The threshold state (grey threshold, selected classes, RGB ranges,
+    // colour features), replaced whole by the dialogs.
+    const CThresholdSettings &Thresholds() const { return m_thresholds; }
+    void SetThresholds(const CThresholdSettings &thresholds) { m_thresholds = thresholds; }
+    void SetColourFeatures(const CColorFeatureArray &features) { m_thresholds.colourFeatures = features; }
+    // The stored grey threshold, each bound kept to 0..255.
+    void SetGreyThreshold(int low, int high);
+    bool HasGreyThreshold() const { return m_thresholds.greyLow != 0 || m_thresholds.greyHigh != 0; }
+    void GetThresholdRanges(ThresholdRanges &out) const { m_thresholds.GetThresholdRanges(out); }
+    void SetThresholdRanges(const ThresholdRanges &in) { m_thresholds.SetThresholdRanges(in); }
+    int GetGreyThresholds(int &low, int &high);
+    int AddSelectedClass(int value) { return m_thresholds.AddSelectedClass(value); }
+    int ClearSelectedClasses() { return m_thresholds.ClearSelectedClasses(); }
+
+    // --- Units and pixel values ---
+    void GetUnitName(std::string &name) const;
+    // Resolution unit 2 when the name contains "Inch", else 3 when it
+    // contains "meter", else 1.
+    void SetUnitFromName(const std::string &name);
+    // The sample at (x, y), the point limited to the image; RGB packed R << 16 | G << 8 | B.
+    void GetPixelValue(int x, int y, int *value) const;
+    // RGB reads (raster/DisplayBitmap.h, ReadImageRectRGB) over the workspace.
+    BOOL GetImageRectRGB(RECT *rect, BYTE *output) const;
+    BOOL GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const;
+
+    // --- Geometric image operations (DocImageGeometry.cpp) ---
+    // Each returns 1 when the image changed (and marks it modified), 0 when
+    // it did not (without an image, or after the operation's message). The
+    // control points and the world file follow the pixels; lines, points
+    // and notes are left to the caller, except by the warp.
+    int CropImage(RECT rect);           // right - left by bottom - top from (left, top)
+    int TransposeImage();
+    int RotateImage(float angle);       // degrees
+    int FlipImage(int mode);            // 0 left to right, 1 top to bottom
+    int ResampleImage(BOOL shrink, int factor);
+    // The image warped by the control points first; only when that worked
+    // are the lines and points warped, the control points moved onto the
+    // new image and, with flip, everything mirrored top to bottom.
+    int WarpImage(BOOL triangulated, BOOL flip);
+
+    // --- Image commands (Zel/app/DocImageCommands.cpp) ---
+    bool ConversionDone(ConvertResult result);
+    // Type conversions: 1 done, 0 another kind of image or out of memory
+    // (with its message).
+    int ConvertBilevelToGrey();
+    int GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256]);
+    int PaletteToRGB();
+    int PaletteToGrey();
+    // "Not enough memory for the conversion." (error icon) when memory fails.
+    int RGBToGrey();
+    int Grey16ToGrey8(); // a 16-bit grey image to 8 bits
+    int RGBToPalette();
+    int ClassToBilevel(RECT rect);
+    // A grey image to a bilevel one: the foreground range from the training
+    // rectangle when it is not empty, else the stored grey threshold. 0 when
+    // the image is not grey or memory fails (image unchanged).
+    int GreyToBilevel(RECT training);
+    // Filters (the Image menu's, app/ImageCommands.h): the 3 x 3 median of
+    // every plane (dilation for a bilevel image; palette and classified
+    // images refused), 1 done, 0 refused or failed, -1 stopped by Esc (the
+    // image as it was); negation of any image but RGB; the segmentation's
+    // median, gradient edge, minimum filters and negation.
+    int MedianFilter();
+    // k-means classes of an RGB or palette image (else 0); 1 done.
+    int ClassifyImage(int classes, int iterations);
+    int NegateImage();
+    // 1 done; 0 after the failing step's message; -1 stopped by Esc.
+    int SegmentationPrepass();
+    // Every first-plane value in [low, high] of a grey, palette or classified
+    // image becomes fill (nothing when low > high). 0 for other images, else 1.
+    int MapPixelValues(int low, int high, int fill);
+    // Every pixel outside the ROI polygons (clipped to the image) becomes the
+    // image's white and the ROI list is emptied. 1 at once without ROI
+    // polygons; 0 without an image or when memory fails (nothing changed).
+    int CropImageByROI();
+
+    // --- Combining images (Zel/app/DocImageCombine.cpp) ---
+    // Pastes (paste 1) or fuses (0) another image into the image at the
+    // rectangle, under a busy cursor; the canvas grows to take it, an RGB
+    // result gets its palette again and the workspace follows the image.
+    // The other image may have been converted. The merge's result.
+    int MergeImage(CRasterImage &other, RECT rect, int paste);
+    // Colours the grey image from three plane files, or from one RGB file.
+    int ColorizeFromPlanes(const char *redPath, const char *greenPath, const char *bluePath);
+    int ColorizeFromRGB(const char *rgbPath);
+    // Evens out the background of a grey image (window in both directions).
+    int RemoveBackground(int window);
+
+private:
+    // The project file and the document's life set the thresholds as they
+    // are stored.
+    friend class CZelDoc;
+    friend class CDocVectorOps; // text recognition reads the thresholds
+    CZelDoc &m_doc;
+    CThresholdSettings m_thresholds;
+};
+
+#endif

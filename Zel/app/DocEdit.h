@@ -25,17 +25,25 @@ struct ToolUndoEdit {
 };
 inline constexpr ToolUndoEdit kToolUndoEdit{};
 
+// Which of the two an edit is: what the document's Edit... functions take,
+// so that each has one form for both.
+class DocEditKind {
+public:
+    DocEditKind(DocEditCount count = DocEditCount::Counted) : m_counted(count == DocEditCount::Counted) {}
+    DocEditKind(ToolUndoEdit) : m_counted(false) {}
+    bool Counted() const { return m_counted; }
+
+private:
+    bool m_counted;
+};
+
 // Access to one part of the document while the edit lasts; when it ends,
 // the document's change is counted once, so that the tools, the autosave
 // and the 3-D drape see it. Made by the document's Edit... functions; held
 // only as long as the edit.
 template <class Part> class CDocEdit {
 public:
-    CDocEdit(CZelDoc &doc, Part &part, DocEditCount count = DocEditCount::Counted)
-        : m_doc(count == DocEditCount::Counted ? &doc : nullptr), m_part(&part)
-    {
-    }
-    CDocEdit(CZelDoc &, Part &part, ToolUndoEdit) : m_doc(nullptr), m_part(&part) {}
+    CDocEdit(CZelDoc &doc, Part &part, DocEditKind kind = {}) : m_doc(kind.Counted() ? &doc : nullptr), m_part(&part) {}
     // No document, no part: what a tool holds when its window has no document.
     CDocEdit() : m_doc(nullptr), m_part(nullptr) {}
     CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }

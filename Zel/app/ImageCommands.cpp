@@ -161,7 +161,7 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 
 int ReloadImage(CZelDoc &doc)
 {
-    const std::string path = doc.ImagePath();
+    const std::string path = doc.Settings().ImagePath();
     if (path.empty() || !doc.ReadImageFile(path.c_str()))
         return 0;
     // Counted, not modified: the image read again replaces the one the tools

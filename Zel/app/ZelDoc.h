@@ -174,34 +174,20 @@ public:
     const CTfw &WorldFile() const { return m_tfw; }
     const CLayerList &Layers() const { return m_layers; }
     const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
-    CDocEdit<CChainList> EditLines(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CChainList> EditLines(ToolUndoEdit);
-    CDocEdit<CChainList> EditHiddenLines(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CChainList> EditHiddenLines(ToolUndoEdit);
-    CDocEdit<CPtList> EditPoints(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CPtList> EditPoints(ToolUndoEdit);
-    CDocEdit<CPtList> EditHiddenPoints(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CPtList> EditHiddenPoints(ToolUndoEdit);
-    CDocEdit<CControlPtList> EditControlPoints(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CControlPtList> EditControlPoints(ToolUndoEdit);
-    CDocEdit<CBoxList> EditTextBlocks(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CBoxList> EditTextBlocks(ToolUndoEdit);
-    CDocEdit<CBoxList> EditSymbols(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CBoxList> EditSymbols(ToolUndoEdit);
-    CDocEdit<CCharList> EditCharacters(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CCharList> EditCharacters(ToolUndoEdit);
-    CDocEdit<CNoteList> EditNotes(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CNoteList> EditNotes(ToolUndoEdit);
-    CDocEdit<CNoteList> EditHiddenNotes(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CNoteList> EditHiddenNotes(ToolUndoEdit);
-    CDocEdit<CTriangleList> EditTriangles(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CTriangleList> EditTriangles(ToolUndoEdit);
-    CDocEdit<CTfw> EditWorldFile(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CTfw> EditWorldFile(ToolUndoEdit);
-    CDocEdit<CLayerList> EditLayers(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CLayerList> EditLayers(ToolUndoEdit);
-    CDocEdit<CChainList> EditROI(DocEditCount count = DocEditCount::Counted);
-    CDocEdit<CChainList> EditROI(ToolUndoEdit);
+    CDocEdit<CChainList> EditLines(DocEditKind how = {});
+    CDocEdit<CChainList> EditHiddenLines(DocEditKind how = {});
+    CDocEdit<CPtList> EditPoints(DocEditKind how = {});
+    CDocEdit<CPtList> EditHiddenPoints(DocEditKind how = {});
+    CDocEdit<CControlPtList> EditControlPoints(DocEditKind how = {});
+    CDocEdit<CBoxList> EditTextBlocks(DocEditKind how = {});
+    CDocEdit<CBoxList> EditSymbols(DocEditKind how = {});
+    CDocEdit<CCharList> EditCharacters(DocEditKind how = {});
+    CDocEdit<CNoteList> EditNotes(DocEditKind how = {});
+    CDocEdit<CNoteList> EditHiddenNotes(DocEditKind how = {});
+    CDocEdit<CTriangleList> EditTriangles(DocEditKind how = {});
+    CDocEdit<CTfw> EditWorldFile(DocEditKind how = {});
+    CDocEdit<CLayerList> EditLayers(DocEditKind how = {});
+    CDocEdit<CChainList> EditROI(DocEditKind how = {});
 
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails).
@@ -382,8 +368,7 @@ inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 
 // The edit scopes of the vector data.
 #define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
-    inline CDocEdit<Part> CZelDoc::Name(DocEditCount count) { return CDocEdit<Part>(*this, member, count); }   \
-    inline CDocEdit<Part> CZelDoc::Name(ToolUndoEdit tool) { return CDocEdit<Part>(*this, member, tool); }
+    inline CDocEdit<Part> CZelDoc::Name(DocEditKind how) { return CDocEdit<Part>(*this, member, how); }
 ZEL_DOC_EDIT(CChainList, EditLines, m_lines)
 ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_hiddenLines)
 ZEL_DOC_EDIT(CPtList, EditPoints, m_points)

@@ -100,7 +100,7 @@ TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
                  grey->pixels[i] = static_cast<BYTE>(i * 2);
              return grey;
          },
-         [&](CZelDoc &d) { return d.GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
+         [&](CZelDoc &d) { return d.Raster().GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
         {"palette to RGB",
          [] {
              auto pal = MakeImage(16, 8, 8, 1, RI_KIND_PALETTE);
@@ -114,7 +114,7 @@ TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
                  pal->pixels[i] = static_cast<BYTE>(i);
              return pal;
          },
-         [](CZelDoc &d) { return d.PaletteToRGB() == 1; }},
+         [](CZelDoc &d) { return d.Raster().PaletteToRGB() == 1; }},
         {"sharpen RGB",
          [&] {
              // A stale palette from before the filter must not survive it.
@@ -125,7 +125,7 @@ TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
          [](CZelDoc &d) { return RunImageCommand(d, ImageCommand::Sharpen).Succeeded(); }},
         {"reload an RGB file", [] { return MakeImage(4, 4); },
          [&](CZelDoc &d) {
-             d.SetImagePath(rgbFile);
+             d.Settings().SetImagePath(rgbFile);
              return ReloadImage(d) == 1 && !d.IsImageModified();
          }},
     };

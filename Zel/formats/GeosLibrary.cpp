@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Workers.h"
+
 const GeosLibrary &Geos()
 {
     static const GeosLibrary library = ZEL_LOAD_LIBRARY(GeosLibrary, ZEL_GEOS_FUNCTIONS, ZEL_GEOS_SONAME);
@@ -48,6 +50,17 @@ GEOSContextHandle_t GeosContext()
 {
     thread_local CGeosThreadContext context;
     return context.m_handle;
+}
+
+std::vector<GeosGeom> GeosEach(size_t count, int threads,
+                               const std::function<GeosGeom(GEOSContextHandle_t own, size_t i)> &make)
+{
+    std::vector<GeosGeom> made(count);
+    ForEachPiece(static_cast<int64_t>(count), threads, [&](int64_t i) {
+        if (const GEOSContextHandle_t own = GeosContext())
+            made[static_cast<size_t>(i)] = make(own, static_cast<size_t>(i));
+    });
+    return made;
 }
 
 void GeosGeomDeleter::operator()(GEOSGeometry *g) const

@@ -7,6 +7,7 @@
 #include <geos_c.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct GeosPreparedDeleter {
     void operator()(const GEOSPreparedGeometry *g) const;
 };
 using GeosPrepared = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
+
+// make(own, i) for every i in [0, count) on up to threads threads (0: every
+// usable core), each call in its own thread's context own; the results in
+// the order of i, the same whatever the number of threads. Each call must
+// touch only what belongs to its i; a thread without a context gives null.
+std::vector<GeosGeom> GeosEach(size_t count, int threads,
+                               const std::function<GeosGeom(GEOSContextHandle_t own, size_t i)> &make);
 
 // The helpers below work in the calling thread's context h.
 

@@ -98,10 +98,11 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 
 // The geometries grouped by meeting (crossing, sharing an edge or touching
 // at a point), each group's members in a list; only pairs with a fresh
-// member are looked at, found by a sweep over the boxes' left edges. Empty
-// when the engine fails.
+// member are looked at, found by a sweep over the boxes' left edges on up
+// to threads threads (0: every usable core), the groups the same on any
+// number. Empty when the engine fails.
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
-                                                   const std::vector<char> &fresh);
+                                                   const std::vector<char> &fresh, int threads = 1);
 
 // The geometry with its vertices on the grid (grid <= 0: as it is), valid
 // there: each vertex rounded where that keeps it valid, else noded again on

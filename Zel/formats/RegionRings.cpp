@@ -207,7 +207,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     std::vector<char> fresh(areas.size(), 1);
     for (size_t before = 0; before != areas.size();) {
         before = areas.size();
-        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh);
+        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh, threads);
         if (groups.empty() && !areas.empty())
             return false;
         fresh.assign(groups.size(), 0);

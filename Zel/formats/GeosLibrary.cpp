@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Workers.h"
+
 const GeosLibrary &Geos()
 {
     static const GeosLibrary library = ZEL_LOAD_LIBRARY(GeosLibrary, ZEL_GEOS_FUNCTIONS, ZEL_GEOS_SONAME);
@@ -48,6 +50,17 @@ GEOSContextHandle_t GeosContext()
 {
     thread_local CGeosThreadContext context;
     return context.m_handle;
+}
+
+std::vector<GeosGeom> GeosEach(size_t count, int threads,
+                               const std::function<GeosGeom(GEOSContextHandle_t own, size_t i)> &make)
+{
+    std::vector<GeosGeom> made(count);
+    ForEachPiece(static_cast<int64_t>(count), threads, [&](int64_t i) {
+        if (const GEOSContextHandle_t own = GeosContext())
+            made[static_cast<size_t>(i)] = make(own, static_cast<size_t>(i));
+    });
+    return made;
 }
 
 void GeosGeomDeleter::operator()(GEOSGeometry *g) const
@@ -165,30 +178,65 @@ GeosGeom GeosOnGrid(GEOSContextHandle_t h, GeosGeom g, double grid)
     return GeosGeom(geos.GEOSGeom_setPrecision_r(h, g.get(), grid, 0));
 }
 
+namespace {
+
+// GEOS 3.11 works a geometry's bounds out the first time they are asked for
+// and keeps them: asked for here, for every part and ring, so that threads
+// sharing the geometry only read it.
+void KeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
+{
+    const GeosLibrary &geos = Geos();
+    GeosBounds(h, g);
+    const int type = geos.GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_POLYGON) {
+        KeepBounds(h, geos.GEOSGetExteriorRing_r(h, g));
+        for (int k = 0; k < geos.GEOSGetNumInteriorRings_r(h, g); k++)
+            KeepBounds(h, geos.GEOSGetInteriorRingN_r(h, g, k));
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, g); k++)
+            KeepBounds(h, geos.GEOSGetGeometryN_r(h, g, k));
+    }
+}
+
+} // namespace
+
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
-                                                   const std::vector<char> &fresh)
+                                                   const std::vector<char> &fresh, int threads)
 {
     const size_t n = geoms.size();
     std::vector<GeosBox> boxes(n);
     std::vector<size_t> order(n), group(n);
     for (size_t i = 0; i < n; i++) {
+        KeepBounds(h, geoms[i].get());
         boxes[i] = GeosBounds(h, geoms[i].get());
         order[i] = group[i] = i;
     }
     std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    for (size_t a = 0; a < n; a++) {
+    // Each geometry, prepared on a thread, tested against those starting
+    // within its box; the pairs found joined in order.
+    std::vector<std::vector<size_t>> meets(n);
+    std::vector<char> failed(n, 0);
+    ForEachPiece(static_cast<int64_t>(n), threads, [&](int64_t a) {
+        const GEOSContextHandle_t own = GeosContext();
         GeosPrepared prepared;
         for (size_t b = a + 1; b < n && boxes[order[b]].x0 <= boxes[order[a]].x1; b++) {
             const GeosBox &p = boxes[order[a]], &q = boxes[order[b]];
             if (q.y0 > p.y1 || p.y0 > q.y1 || !(fresh[order[a]] || fresh[order[b]]))
                 continue;
-            if (!prepared && !(prepared = GeosPrepared(Geos().GEOSPrepare_r(h, geoms[order[a]].get()))))
-                return {};
+            if (!prepared && !(own && (prepared = GeosPrepared(Geos().GEOSPrepare_r(own, geoms[order[a]].get()))))) {
+                failed[a] = 1;
+                return;
+            }
             // An engine failure (2) counts as meeting: uniting them is safe.
-            if (Geos().GEOSPreparedIntersects_r(h, prepared.get(), geoms[order[b]].get()) != 0)
-                group[GroupRoot(group, order[a])] = GroupRoot(group, order[b]);
+            if (Geos().GEOSPreparedIntersects_r(own, prepared.get(), geoms[order[b]].get()) != 0)
+                meets[a].push_back(order[b]);
         }
-    }
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return {};
+    for (size_t a = 0; a < n; a++)
+        for (size_t b : meets[a])
+            group[GroupRoot(group, order[a])] = GroupRoot(group, b);
     std::vector<std::vector<size_t>> members(n);
     for (size_t i = 0; i < n; i++)
         members[GroupRoot(group, i)].push_back(i);

@@ -7,6 +7,7 @@
 #include <geos_c.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct GeosPreparedDeleter {
     void operator()(const GEOSPreparedGeometry *g) const;
 };
 using GeosPrepared = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
+
+// make(own, i) for every i in [0, count) on up to threads threads (0: every
+// usable core), each call in its own thread's context own; the results in
+// the order of i, the same whatever the number of threads. Each call must
+// touch only what belongs to its i; a thread without a context gives null.
+std::vector<GeosGeom> GeosEach(size_t count, int threads,
+                               const std::function<GeosGeom(GEOSContextHandle_t own, size_t i)> &make);
 
 // The helpers below work in the calling thread's context h.
 
@@ -90,10 +98,11 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 
 // The geometries grouped by meeting (crossing, sharing an edge or touching
 // at a point), each group's members in a list; only pairs with a fresh
-// member are looked at, found by a sweep over the boxes' left edges. Empty
-// when the engine fails.
+// member are looked at, found by a sweep over the boxes' left edges on up
+// to threads threads (0: every usable core), the groups the same on any
+// number. Empty when the engine fails.
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
-                                                   const std::vector<char> &fresh);
+                                                   const std::vector<char> &fresh, int threads = 1);
 
 // The geometry with its vertices on the grid (grid <= 0: as it is), valid
 // there: each vertex rounded where that keeps it valid, else noded again on

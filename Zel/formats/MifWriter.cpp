@@ -207,6 +207,16 @@ std::string MidId(float id, BOOL idsAsIntegers)
     return idsAsIntegers ? FormatC("%d", TruncateId(id)) : FormatC("%f", id);
 }
 
+// A vertex as its MIF line ("%f %f\n"), without the format parse: a
+// region export writes millions of them.
+void AppendVertex(std::string &out, double x, double y)
+{
+    AppendFixed(out, x, 6);
+    out += ' ';
+    AppendFixed(out, y, 6);
+    out += '\n';
+}
+
 // A line's vertices as MIF lines through the mapping. A vertex written as
 // the one before it makes a zero-length segment, an invalid geometry for
 // GIS programs: it is left out. False when a vertex cannot be mapped.
@@ -218,7 +228,8 @@ bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<
         double X, Y;
         if (!mapping.Map(p.x, p.y, &X, &Y))
             return false;
-        std::string v = FormatC("%f %f\n", X, Y);
+        std::string v;
+        AppendVertex(v, X, Y);
         if (out->empty() || v != out->back())
             out->push_back(std::move(v));
     }
@@ -279,9 +290,9 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             for (size_t r = 0; r < count; r++) {
                 const size_t from = static_cast<size_t>(parts.starts[r]);
                 const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
-                text += FormatC("%d\n", static_cast<int>(to - from));
+                text += std::to_string(to - from) + '\n';
                 for (size_t v = from; v < to; v++)
-                    text += FormatC("%f %f\n", parts.xy[2 * v], parts.xy[2 * v + 1]);
+                    AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
             }
             file.Printf("Region %d\n", static_cast<int>(count));
             file.Write(text);

@@ -59,7 +59,7 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
 // The inside of one ring, valid: as it stands, or repaired keeping its
 // structure (a loop turning back inside a hole is left out), its vertices
 // then on the grid (none: in doubles, valid also by the engine's check).
-GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double grid, double fine, bool &repaired)
+GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double grid, double fine, char &repaired)
 {
     GeosGeom polygon = GeosRingPolygon(h, xy);
     repaired = polygon && Geos().GEOSisValid_r(h, polygon.get()) != 1;
@@ -126,19 +126,28 @@ bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::
 // that holds it properly, each part looking only at the areas starting
 // within its box; false when one has no such part or the engine fails.
 bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vector<GeosGeom> &areas, double grid,
-                std::vector<GeosGeom> &keep, std::vector<Part> &parts)
+                int threads, std::vector<GeosGeom> &keep, std::vector<Part> &parts)
 {
     const GeosLibrary &geos = Geos();
     std::vector<GeosGeom> polygons;
     GeosCollectPolygons(h, shell, polygons);
-    std::vector<std::vector<const GEOSGeometry *>> rings(areas.size());
-    std::vector<GeosBox> boxes(areas.size());
-    std::vector<size_t> byLeft(areas.size());
-    for (size_t i = 0; i < areas.size(); i++) {
-        boxes[i] = GeosBounds(h, areas[i].get());
+    const size_t n = areas.size();
+    std::vector<std::vector<const GEOSGeometry *>> rings(n);
+    std::vector<std::vector<GeosGeom>> kept(n), islands(n);
+    std::vector<GeosBox> boxes(n);
+    std::vector<size_t> byLeft(n);
+    std::vector<char> outlined(n, 0);
+    GeosEach(n, threads, [&](GEOSContextHandle_t own, size_t i) {
+        boxes[i] = GeosBounds(own, areas[i].get());
         byLeft[i] = i;
-        if (!Outline(h, areas[i].get(), grid, keep, rings[i], polygons))
+        outlined[i] = Outline(own, areas[i].get(), grid, kept[i], rings[i], islands[i]);
+        return nullptr;
+    });
+    for (size_t i = 0; i < n; i++) {
+        if (!outlined[i])
             return false;
+        std::move(kept[i].begin(), kept[i].end(), std::back_inserter(keep));
+        std::move(islands[i].begin(), islands[i].end(), std::back_inserter(polygons));
     }
     std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
     std::vector<size_t> order(polygons.size()), where(areas.size(), polygons.size());
@@ -177,52 +186,49 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
 // holes' insides, each ring repaired alone. Holes that meet other than at
 // points are united, again while a union (its new vertices on the grid)
 // meets another; the groups touching or crossing the outer ring's edge are
-// cut out of its inside, the others put into the parts. False when the
-// polygon is valid as it stands (plain) or the engine fails.
+// cut out of its inside, the others put into the parts; the rings, groups
+// and holes each on a thread. False when the polygon is valid as it stands
+// or the engine fails.
 bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
-             std::vector<GeosGeom> &keep, std::vector<Part> &parts, bool &plain)
+             int threads, std::vector<GeosGeom> &keep, std::vector<Part> &parts)
 {
     const GeosLibrary &geos = Geos();
-    bool repaired = false;
-    GeosGeom shell = RingArea(h, rings[0], grid, fine, repaired);
-    plain = !repaired;
-    std::vector<GeosGeom> areas;
-    for (size_t r = 1; r < rings.size() && shell; r++) {
-        areas.push_back(RingArea(h, rings[r], grid, fine, repaired));
-        if (!areas.back())
-            return false;
-        plain = plain && !repaired;
-        if (geos.GEOSisEmpty_r(h, areas.back().get()) == 1)
-            areas.pop_back();
-    }
+    std::vector<char> repaired(rings.size(), 0);
+    std::vector<GeosGeom> areas = GeosEach(rings.size(), threads, [&](GEOSContextHandle_t own, size_t r) {
+        return RingArea(own, rings[r], grid, fine, repaired[r]);
+    });
+    GeosGeom shell = std::move(areas[0]);
+    bool plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
+    if (!shell || std::find(areas.begin() + 1, areas.end(), nullptr) != areas.end())
+        return false;
+    areas.erase(std::remove_if(areas.begin(), areas.end(),
+                               [&](const GeosGeom &a) { return !a || geos.GEOSisEmpty_r(h, a.get()) == 1; }),
+                areas.end());
     std::vector<char> fresh(areas.size(), 1);
-    for (size_t before = 0; shell && before != areas.size();) {
+    for (size_t before = 0; before != areas.size();) {
         before = areas.size();
-        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh);
+        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh, threads);
         if (groups.empty() && !areas.empty())
             return false;
         fresh.assign(groups.size(), 0);
-        std::vector<GeosGeom> united;
-        for (const std::vector<size_t> &members : groups) {
+        std::vector<GeosGeom> united = GeosEach(groups.size(), threads, [&](GEOSContextHandle_t own, size_t g) {
+            if (groups[g].size() == 1)
+                return std::move(areas[groups[g][0]]);
             std::vector<const GEOSGeometry *> these;
-            for (size_t i : members)
+            for (size_t i : groups[g])
                 these.push_back(areas[i].get());
-            GeosGeom all = members.size() == 1 ? std::move(areas[members[0]]) : GeosCollection(h, GEOS_MULTIPOLYGON, these);
-            plain = plain && members.size() == 1;
+            GeosGeom all = GeosCollection(own, GEOS_MULTIPOLYGON, these);
             // Polygons that meet at points only stay as they are.
-            if (!all || members.size() == 1 || geos.GEOSisValid_r(h, all.get()) == 1) {
-                united.push_back(std::move(all));
-            } else {
-                united.push_back(GeosOnGrid(h, GeosGeom(geos.GEOSUnaryUnion_r(h, all.get())), grid));
-                fresh[united.size() - 1] = 1;
-            }
-            if (!united.back())
-                return false;
-        }
+            if (!all || geos.GEOSisValid_r(own, all.get()) == 1)
+                return all;
+            fresh[g] = 1;
+            return GeosOnGrid(own, GeosGeom(geos.GEOSUnaryUnion_r(own, all.get())), grid);
+        });
+        if (std::find(united.begin(), united.end(), nullptr) != united.end())
+            return false;
+        plain = plain && groups.size() == areas.size();
         areas = std::move(united);
     }
-    if (!shell)
-        return false;
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
     const GeosPrepared prepared(geos.GEOSPrepare_r(h, shell.get()));
@@ -233,10 +239,9 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
             across.push_back(area.get());
     if (!prepared || (plain && across.empty()))
         return false;
-    plain = false;
     if (!across.empty() && !(shell = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, across).get(), grid)))
         return false;
-    const bool placed = PlaceHoles(h, shell.get(), inside, grid, keep, parts);
+    const bool placed = PlaceHoles(h, shell.get(), inside, grid, threads, keep, parts);
     std::vector<const GEOSGeometry *> holes;
     for (GeosGeom &area : inside) {
         holes.push_back(area.get());
@@ -247,7 +252,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     // Rounding moved an edge of the cut onto a hole: all of them at once.
     parts.clear();
     const GeosGeom rest = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, holes).get(), grid);
-    return rest && PlaceHoles(h, rest.get(), {}, grid, keep, parts);
+    return rest && PlaceHoles(h, rest.get(), {}, grid, threads, keep, parts);
 }
 
 } // namespace
@@ -271,10 +276,10 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     const GEOSContextHandle_t h = GeosContext();
     const double grid = options.decimals >= 0 ? std::pow(10.0, -std::min(options.decimals, 15)) : 0.0;
     const double fine = std::ldexp(1.0, std::ilogb(std::max(largest, 1.0)) - 40);
-    bool plain = true;
     std::vector<GeosGeom> keep;
     std::vector<Part> parts;
-    if (h && Rebuilt(h, clean, grid, fine, keep, parts, plain)) {
+    const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
+    if (h && Rebuilt(h, clean, grid, fine, threads, keep, parts)) {
         const GeosLibrary &geos = Geos();
         for (const Part &part : parts) {
             // Each outer ring followed by its own holes and those put into it.

@@ -28,6 +28,9 @@ struct CRegionRingOptions {
     // precision the file's text holds, and the polygon stays valid there;
     // below 0 they keep the engine's doubles.
     int decimals = -1;
+    // The threads a polygon of many rings is repaired on (0: every usable
+    // core); the result is the same on any number.
+    int threads = 0;
 };
 
 // The valid parts of the polygon whose outer ring is rings[0] and whose

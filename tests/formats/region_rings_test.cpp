@@ -179,21 +179,19 @@ GeosGeom PartsGeometry(GEOSContextHandle_t h, const CRegionRings &parts)
 
 } // namespace
 
-// The rings repaired one by one and the holes placed group by group give
-// the region that one overlay of the whole polygon gives (the outer ring's
-// inside less the union of the holes' insides), as valid parts: a frame
-// with a grid of holes of every kind the pieces are cut for.
-TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
+namespace {
+
+// A frame with a grid of cells x cells holes of every kind the pieces are
+// cut for, its outer ring with a loop touching it inside.
+std::vector<RingXy> FrameOfFaultyHoles(int cells)
 {
-    const GEOSContextHandle_t h = GeosContext();
-    if (!h)
-        GTEST_SKIP() << "GEOS cannot be opened";
-    std::vector<RingXy> rings{{0, 0, 200, 0, 400, 0, 400, 400, 200, 400, 200, 300, 210, 310, 200, 320, 190, 310, 200,
-                               300, 200, 400, 0, 400, 0, 0}}; // with a loop touching it inside
-    for (int gy = 0; gy < 8; gy++)
-        for (int gx = 0; gx < 8; gx++) {
+    const double size = 48.0 * cells + 16, mid = size / 2;
+    std::vector<RingXy> rings{{0, 0, mid, 0, size, 0, size, size, mid, size, mid, size - 100, mid + 10, size - 90, mid,
+                               size - 80, mid - 10, size - 90, mid, size - 100, mid, size, 0, size, 0, 0}};
+    for (int gy = 0; gy < cells; gy++)
+        for (int gx = 0; gx < cells; gx++) {
             const double x = 12 + gx * 48, y = 12 + gy * 48;
-            switch ((gy * 8 + gx) % 7) {
+            switch ((gy * cells + gx) % 7) {
             case 0: // a bow-tie
                 rings.push_back({x, y, x + 30, y + 30, x + 30, y, x, y + 20, x, y});
                 break;
@@ -223,6 +221,21 @@ TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
                 rings.push_back(SquareRing(x + 10, y + 10, x + 20, y + 20));
             }
         }
+    return rings;
+}
+
+} // namespace
+
+// The rings repaired one by one and the holes placed group by group give
+// the region that one overlay of the whole polygon gives (the outer ring's
+// inside less the union of the holes' insides), as valid parts: a frame
+// with a grid of holes of every kind the pieces are cut for.
+TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    const std::vector<RingXy> rings = FrameOfFaultyHoles(8);
     // The oracle: one overlay of the whole polygon.
     std::vector<GeosGeom> insides;
     std::vector<const GEOSGeometry *> holes;
@@ -244,5 +257,30 @@ TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
         // On the text's grid a new vertex moves by half a millionth at most.
         EXPECT_NEAR(GeosAreaOf(h, parts.get()), expected, options.decimals < 0 ? 1e-6 : 1e-3);
         EXPECT_GT(Geos().GEOSGetNumGeometries_r(h, parts.get()), 8) << "islands are parts of their own";
+    }
+}
+
+// A polygon of many rings is repaired on several threads, each ring, group
+// and hole on its own, gathered in order: the same rings, vertex for vertex,
+// as on one thread.
+TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
+{
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    const std::vector<RingXy> rings = FrameOfFaultyHoles(20);
+    for (int decimals : {-1, 6}) {
+        CRegionRingOptions options;
+        options.decimals = decimals;
+        options.threads = 1;
+        const CRegionRings alone = ValidRegionRings(rings, options);
+        ASSERT_GT(alone.starts.size(), 400u);
+        for (int threads : {2, 4, 0}) {
+            SCOPED_TRACE(std::to_string(decimals) + " decimals, " + std::to_string(threads) + " threads");
+            options.threads = threads;
+            const CRegionRings shared = ValidRegionRings(rings, options);
+            EXPECT_EQ(shared.starts, alone.starts);
+            EXPECT_EQ(shared.outer, alone.outer);
+            EXPECT_EQ(shared.xy, alone.xy);
+        }
     }
 }

@@ -15,9 +15,9 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  zeldoc_public_methods 226
-  list_flag_writes 90
-  edit_pointers 21
+  zeldoc_public_methods 94
+  list_flag_writes 0
+  edit_pointers 0
   region_rings_lines 300
 )
 

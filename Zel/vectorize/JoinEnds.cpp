@@ -37,6 +37,32 @@ CSharedEnds::CSharedEnds(const CChainList &lines)
     std::sort(m_keys.begin(), m_keys.end());
 }
 
+CSharedEnds::CSharedEnds(const std::vector<CPointf> &ends, const std::vector<CPointf> &asked)
+{
+    std::vector<uint64_t> wanted(asked.size());
+    for (size_t i = 0; i < asked.size(); i++)
+        wanted[i] = PointKey(asked[i]);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (wanted.empty())
+        return;
+    // A bit per hash of the positions asked about passes over most ends
+    // without a search.
+    std::vector<uint64_t> filter(std::max<size_t>(64, wanted.size() * 16 / 64 * 64) / 64);
+    const uint64_t bits = filter.size() * 64;
+    auto slot = [&](uint64_t key) { return (key * 0x9E3779B97F4A7C15ull >> 20) % bits; };
+    for (const uint64_t key : wanted)
+        filter[slot(key) / 64] |= uint64_t{1} << (slot(key) % 64);
+    auto keep = [&](CPointf p) {
+        const uint64_t key = PointKey(p), s = slot(key);
+        if ((filter[s / 64] >> (s % 64) & 1) && std::binary_search(wanted.begin(), wanted.end(), key))
+            m_keys.push_back(key);
+    };
+    for (const CPointf p : ends)
+        keep(p);
+    std::sort(m_keys.begin(), m_keys.end());
+}
+
 bool CSharedEnds::Shared(CPointf p) const
 {
     const auto range = std::equal_range(m_keys.begin(), m_keys.end(), PointKey(p));

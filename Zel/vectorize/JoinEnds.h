@@ -18,6 +18,10 @@
 class CSharedEnds {
 public:
     explicit CSharedEnds(const CChainList &lines);
+    // Of the lines' ends given (two per line), only those at the positions
+    // asked about are kept (Shared answers for those alone): cheaper when
+    // few positions are asked about.
+    CSharedEnds(const std::vector<CPointf> &ends, const std::vector<CPointf> &asked);
     bool Shared(CPointf p) const;
 
 private:

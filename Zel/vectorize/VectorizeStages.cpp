@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "raster/RasterImage.h"
@@ -299,18 +300,38 @@ void DropShortLines(CChainList &lines, int32_t maxLength)
 {
     // A short line whose both ends other lines share is the bridge between
     // two junctions close together: dropping it would part the network.
-    const CSharedEnds shared(lines);
-    bool dropped = false;
-    for (auto it = lines.begin(); it != lines.end();) {
-        const auto next = std::next(it);
+    // Only the short lines' ends are asked about, and the lines are walked
+    // once (their memory, not the work, is what costs).
+    std::vector<CChainList::Position> shortLines;
+    std::vector<CPointf> ends, asked;
+    ends.reserve(2 * static_cast<size_t>(lines.GetCount()));
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
         const CChain &line = **it;
         const int n = line.GetCount();
-        if (line.IsLengthInRange(0, maxLength) &&
-            !(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1)))) {
+        if (n >= 2) {
+            ends.push_back(line.GetPoint(0));
+            ends.push_back(line.GetPoint(n - 1));
+        }
+        if (line.IsLengthInRange(0, maxLength)) {
+            shortLines.push_back(it);
+            if (n >= 2) {
+                asked.push_back(ends[ends.size() - 2]);
+                asked.push_back(ends.back());
+            }
+        }
+    }
+    if (shortLines.empty())
+        return;
+    const CSharedEnds shared(ends, asked);
+    ends = std::vector<CPointf>();
+    bool dropped = false;
+    for (const CChainList::Position it : shortLines) {
+        const CChain &line = **it;
+        const int n = line.GetCount();
+        if (!(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1)))) {
             lines.DeleteAt(it);
             dropped = true;
         }
-        it = next;
     }
     if (dropped)
         lines.MarkModified();

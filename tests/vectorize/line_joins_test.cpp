@@ -355,3 +355,67 @@ TEST(LineJoins, SameOnOneThreadAsOnSeveral)
         }
     }
 }
+
+// Dropping short lines keeps a short line only when other lines share both
+// its ends (the bridge between two junctions close together), whatever
+// comes before or after it in the list; a line of one point is no end.
+TEST(DropShortLines, KeepsBridgesBetweenJunctionsAndDropsStubs)
+{
+    struct Line {
+        const char *name;
+        std::vector<CPointf> points;
+        bool kept;
+    };
+    const std::vector<Line> table = {
+        {"long west", {{0, 0}, {20, 0}}, true},
+        {"long east", {{22, 0}, {40, 0}}, true},
+        {"branch at west end", {{20, 0}, {20, 20}}, true},
+        {"branch at east end", {{22, 0}, {22, 20}}, true},
+        {"bridge", {{20, 0}, {22, 0}}, true},
+        {"stub from a junction", {{20, 0}, {20, -1}}, false},
+        {"lone short", {{50, 50}, {51, 50}}, false},
+        {"one point at a junction", {{22, 0}}, false},
+        {"long after them", {{0, 30}, {30, 30}}, true},
+    };
+    CChainList lines;
+    for (const Line &l : table) {
+        CChain *c = lines.NewChain();
+        for (const CPointf p : l.points)
+            c->AddPoint(p.x, p.y);
+    }
+    lines.SetModified(FALSE);
+    DropShortLines(lines, 3);
+    std::vector<std::string> kept, expected;
+    for (const CChain *c : lines)
+        for (const Line &l : table)
+            if (c->GetCount() == static_cast<int>(l.points.size()) && c->GetPoint(0).x == l.points[0].x &&
+                c->GetPoint(0).y == l.points[0].y && c->GetPoint(c->GetCount() - 1).x == l.points.back().x &&
+                c->GetPoint(c->GetCount() - 1).y == l.points.back().y)
+                kept.push_back(l.name);
+    for (const Line &l : table)
+        if (l.kept)
+            expected.push_back(l.name);
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(lines.IsModified());
+}
+
+// The ends counted only at the positions asked about answer as all of them do.
+TEST(SharedEnds, AskedPositionsAnswerAsTheWholeList)
+{
+    CChainList lines;
+    std::vector<CPointf> ends, asked;
+    for (int i = 0; i < 200; i++) {
+        CChain *c = lines.NewChain();
+        const CPointf a{static_cast<float>(i % 7), static_cast<float>(i % 5)}, b{static_cast<float>(i % 11), 3.5f};
+        c->AddPoint(a.x, a.y);
+        c->AddPoint(b.x, b.y);
+        ends.push_back(a);
+        ends.push_back(b);
+        if (i % 3 == 0)
+            asked.push_back(a);
+    }
+    asked.push_back(CPointf{100, 100});
+    const CSharedEnds whole(lines), some(ends, asked);
+    for (const CPointf p : asked)
+        EXPECT_EQ(some.Shared(p), whole.Shared(p)) << p.x << "," << p.y;
+}

@@ -978,10 +978,21 @@ private:
         auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
         // The arrays below, one element per junction pixel, are left unset
         // by their allocation and filled on every core (ForEachIndex), so
-        // that their pages are first touched there and not one by one here.
+        // that their pages are first touched there and not one by one here;
+        // the arrays of a step done with serve the next ones (a fresh page
+        // costs far more than the work on it). A node's sums and best pixel
+        // (below) take the place of its box once the nodes are joined.
+        struct NodeSums {
+            int32_t x, y, count;
+            uint32_t best;
+        };
+        union Cell {
+            RECT box;
+            NodeSums sums;
+        };
         struct Sets {
             std::unique_ptr<uint32_t[]> parent;
-            std::unique_ptr<RECT[]> box;
+            std::unique_ptr<Cell[]> cell;
             uint32_t Root(uint32_t i)
             {
                 while (parent[i] != i)
@@ -990,8 +1001,9 @@ private:
             }
             bool Fits(uint32_t a, uint32_t b) const
             {
-                return std::max(box[a].right, box[b].right) - std::min(box[a].left, box[b].left) <= 2 &&
-                       std::max(box[a].bottom, box[b].bottom) - std::min(box[a].top, box[b].top) <= 2;
+                const RECT &p = cell[a].box, &q = cell[b].box;
+                return std::max(p.right, q.right) - std::min(p.left, q.left) <= 2 &&
+                       std::max(p.bottom, q.bottom) - std::min(p.top, q.top) <= 2;
             }
             void Join(uint32_t a, uint32_t b) // roots
             {
@@ -999,18 +1011,19 @@ private:
                     return;
                 const uint32_t keep = std::min(a, b), gone = std::max(a, b);
                 parent[gone] = keep;
-                box[keep] = RECT{std::min(box[a].left, box[b].left), std::min(box[a].top, box[b].top),
-                                 std::max(box[a].right, box[b].right), std::max(box[a].bottom, box[b].bottom)};
+                const RECT p = cell[a].box, q = cell[b].box;
+                cell[keep].box = RECT{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
+                                      std::max(p.bottom, q.bottom)};
             }
         };
         Sets clump, node;
         clump.parent.reset(new uint32_t[n]);
-        clump.box.reset(new RECT[n]);
+        clump.cell.reset(new Cell[n]);
         node.parent.reset(new uint32_t[n]);
-        node.box.reset(new RECT[n]);
+        node.cell.reset(new Cell[n]);
         ForEachIndex(n, [&](size_t i) {
             clump.parent[i] = node.parent[i] = static_cast<uint32_t>(i);
-            clump.box[i] = node.box[i] = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+            clump.cell[i].box = node.cell[i].box = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
         });
         // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
         // looked up once (-1 for none), in the row above through the rows'
@@ -1043,7 +1056,7 @@ private:
                 if (j >= 0)
                     clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
         auto compact = [&](size_t i) {
-            const RECT &b = clump.box[clump.Root(static_cast<uint32_t>(i))];
+            const RECT &b = clump.cell[clump.Root(static_cast<uint32_t>(i))].box;
             return b.right - b.left <= 2 && b.bottom - b.top <= 2;
         };
         auto core = [&](size_t i) { return runs[i] >= 2; };
@@ -1088,38 +1101,33 @@ private:
         // on the sheet, not to the rounding of its position. A node spans at
         // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
         // them), so the products stay far inside 64 bits.
-        struct Sums {
-            int64_t x, y, count;
-        };
         std::vector<uint32_t> &owner = m_node;
         for (size_t i = 0; i < n; i++)
             owner[i] = node.Root(static_cast<uint32_t>(i));
-        std::unique_ptr<Sums[]> sums(new Sums[n]);
-        std::unique_ptr<uint32_t[]> best(new uint32_t[n]);
-        ForEachIndex(n, [&](size_t i) {
-            sums[i] = Sums{0, 0, 0};
-            best[i] = static_cast<uint32_t>(i);
-        });
+        Cell *const sums = node.cell.get();
+        ForEachIndex(n, [&](size_t i) { sums[i].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)}; });
         for (size_t i = 0; i < n; i++) {
-            Sums &s = sums[owner[i]];
+            NodeSums &s = sums[owner[i]].sums;
             s.x += xOf(i) - xOf(owner[i]);
             s.y += yOf(i) - yOf(owner[i]);
             s.count++;
         }
         auto offCentre = [&](size_t i) {
-            const Sums &s = sums[owner[i]];
-            const int64_t dx = (xOf(i) - xOf(owner[i])) * s.count - s.x, dy = (yOf(i) - yOf(owner[i])) * s.count - s.y;
+            const NodeSums &s = sums[owner[i]].sums;
+            const int64_t dx = static_cast<int64_t>(xOf(i) - xOf(owner[i])) * s.count - s.x,
+                          dy = static_cast<int64_t>(yOf(i) - yOf(owner[i])) * s.count - s.y;
             return dx * dx + dy * dy;
         };
+        auto best = [&](size_t root) -> uint32_t & { return sums[root].sums.best; };
         for (size_t i = 0; i < n; i++) {
-            uint32_t &b = best[owner[i]];
+            uint32_t &b = best(owner[i]);
             if (runs[i] > runs[b] ||
                 (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
                 b = static_cast<uint32_t>(i);
         }
-        // Bridges between the nodes of a clump, where their pixels touch.
-        Sets linked;
-        linked.parent.reset(new uint32_t[n]);
+        // Bridges between the nodes of a clump, where their pixels touch
+        // (the nodes' sets are done with: the links take their places).
+        Sets &linked = node;
         ForEachIndex(n, [&](size_t i) { linked.parent[i] = static_cast<uint32_t>(i); });
         for (size_t i = 0; i < n; i++) {
             if (compact(i))
@@ -1131,12 +1139,12 @@ private:
                 if (a == b)
                     continue;
                 linked.parent[std::max(a, b)] = std::min(a, b);
-                const size_t from = best[owner[static_cast<size_t>(j)]], to = best[owner[i]];
+                const size_t from = best(owner[static_cast<size_t>(j)]), to = best(owner[i]);
                 m_bridges.push_back(std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)}));
             }
         }
         for (size_t i = 0; i < n; i++)
-            m_node[i] = best[owner[i]];
+            m_node[i] = best(owner[i]);
     }
 
 public:

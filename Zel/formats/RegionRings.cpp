@@ -231,13 +231,13 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     }
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
-    const GeosPrepared prepared(geos.GEOSPrepare_r(h, shell.get()));
-    for (GeosGeom &area : areas)
-        if (prepared && geos.GEOSPreparedContainsProperly_r(h, prepared.get(), area.get()) == 1)
-            inside.push_back(std::move(area));
+    const std::vector<char> held = GeosHeldProperly(h, shell.get(), areas, threads);
+    for (size_t i = 0; i < held.size(); i++)
+        if (held[i])
+            inside.push_back(std::move(areas[i]));
         else
-            across.push_back(area.get());
-    if (!prepared || (plain && across.empty()))
+            across.push_back(areas[i].get());
+    if (held.size() != areas.size() || (plain && across.empty()))
         return false;
     if (!across.empty() && !(shell = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, across).get(), grid)))
         return false;

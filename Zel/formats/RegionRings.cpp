@@ -48,12 +48,11 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
     double twiceArea = 0.0; // negative when the ring runs clockwise
     for (size_t i = 0; i + 1 < n; i++)
         twiceArea += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
-    if (!orient || (twiceArea < 0.0) == outer) {
-        out.xy.insert(out.xy.end(), xy.begin(), xy.end());
-        return;
-    }
-    for (size_t i = n; i-- > 0;)
-        out.xy.insert(out.xy.end(), {xy[2 * i], xy[2 * i + 1]});
+    const size_t at = out.xy.size();
+    out.xy.insert(out.xy.end(), xy.begin(), xy.end());
+    if (orient && (twiceArea < 0.0) != outer)
+        for (size_t i = 0; i < n; i++)
+            std::copy_n(&xy[2 * (n - 1 - i)], 2, &out.xy[at + 2 * i]);
 }
 
 // The inside of one ring, valid: as it stands, or repaired keeping its

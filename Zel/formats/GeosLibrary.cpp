@@ -245,6 +245,33 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const 
     return members;
 }
 
+std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *container,
+                                   const std::vector<GeosGeom> &geoms, int threads)
+{
+    // A preparation indexes the container's edges, worth it only for a
+    // good many tests a thread.
+    constexpr size_t kTestsAThread = 256;
+    const size_t n = geoms.size();
+    const size_t usable = static_cast<size_t>(threads > 0 ? threads : UsableCores());
+    const size_t pieces = std::max<size_t>(1, std::min(usable, n / kTestsAThread));
+    KeepBounds(h, container);
+    std::vector<char> held(n, 0), failed(pieces, 0);
+    ForEachPiece(static_cast<int64_t>(pieces), static_cast<int>(pieces), [&](int64_t piece) {
+        const GEOSContextHandle_t own = GeosContext();
+        const GeosPrepared prepared(own ? Geos().GEOSPrepare_r(own, container) : nullptr);
+        if (!prepared) {
+            failed[static_cast<size_t>(piece)] = 1;
+            return;
+        }
+        const size_t from = n * static_cast<size_t>(piece) / pieces, to = n * static_cast<size_t>(piece + 1) / pieces;
+        for (size_t i = from; i < to; i++)
+            held[i] = Geos().GEOSPreparedContainsProperly_r(own, prepared.get(), geoms[i].get()) == 1;
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return {};
+    return held;
+}
+
 GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine)
 {
     const GeosLibrary &geos = Geos();

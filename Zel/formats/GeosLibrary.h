@@ -104,6 +104,13 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
                                                    const std::vector<char> &fresh, int threads = 1);
 
+// For each of geoms, whether container holds it properly (1) or not (0, also
+// when the engine fails on that one), tested on up to threads threads (0:
+// every usable core), each preparing the container for itself. Empty when
+// the container cannot be prepared.
+std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *container,
+                                   const std::vector<GeosGeom> &geoms, int threads = 1);
+
 // The geometry with its vertices on the grid (grid <= 0: as it is), valid
 // there: each vertex rounded where that keeps it valid, else noded again on
 // the grid.

@@ -207,14 +207,15 @@ std::string MidId(float id, BOOL idsAsIntegers)
     return idsAsIntegers ? FormatC("%d", TruncateId(id)) : FormatC("%f", id);
 }
 
-// A vertex as its MIF line ("%f %f\n"), without the format parse: a
-// region export writes millions of them.
+// A vertex as its MIF line ("%f %f"), without the format parse: a region
+// export writes millions of them. The line ends in CR LF as the file is
+// written, so the text goes out without a pass that turns its line ends.
 void AppendVertex(std::string &out, double x, double y)
 {
     AppendFixed(out, x, 6);
     out += ' ';
     AppendFixed(out, y, 6);
-    out += '\n';
+    out += "\r\n";
 }
 
 // A line's vertices as MIF lines through the mapping. A vertex written as
@@ -290,7 +291,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             for (size_t r = 0; r < count; r++) {
                 const size_t from = static_cast<size_t>(parts.starts[r]);
                 const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
-                text += std::to_string(to - from) + '\n';
+                text += std::to_string(to - from) + "\r\n";
                 for (size_t v = from; v < to; v++)
                     AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
             }

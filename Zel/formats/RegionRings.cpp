@@ -48,12 +48,11 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
     double twiceArea = 0.0; // negative when the ring runs clockwise
     for (size_t i = 0; i + 1 < n; i++)
         twiceArea += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
-    if (!orient || (twiceArea < 0.0) == outer) {
-        out.xy.insert(out.xy.end(), xy.begin(), xy.end());
-        return;
-    }
-    for (size_t i = n; i-- > 0;)
-        out.xy.insert(out.xy.end(), {xy[2 * i], xy[2 * i + 1]});
+    const size_t at = out.xy.size();
+    out.xy.insert(out.xy.end(), xy.begin(), xy.end());
+    if (orient && (twiceArea < 0.0) != outer)
+        for (size_t i = 0; i < n; i++)
+            std::copy_n(&xy[2 * (n - 1 - i)], 2, &out.xy[at + 2 * i]);
 }
 
 // The inside of one ring, valid: as it stands, or repaired keeping its
@@ -231,13 +230,13 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     }
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
-    const GeosPrepared prepared(geos.GEOSPrepare_r(h, shell.get()));
-    for (GeosGeom &area : areas)
-        if (prepared && geos.GEOSPreparedContainsProperly_r(h, prepared.get(), area.get()) == 1)
-            inside.push_back(std::move(area));
+    const std::vector<char> held = GeosHeldProperly(h, shell.get(), areas, threads);
+    for (size_t i = 0; i < held.size(); i++)
+        if (held[i])
+            inside.push_back(std::move(areas[i]));
         else
-            across.push_back(area.get());
-    if (!prepared || (plain && across.empty()))
+            across.push_back(areas[i].get());
+    if (held.size() != areas.size() || (plain && across.empty()))
         return false;
     if (!across.empty() && !(shell = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, across).get(), grid)))
         return false;

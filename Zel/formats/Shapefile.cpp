@@ -332,6 +332,18 @@ void ShapeBytes::PutDouble(double v)
         m_bytes.push_back(static_cast<uint8_t>(u >> shift));
 }
 
+void ShapeBytes::PutDoubles(const std::vector<double> &values)
+{
+    size_t at = m_bytes.size();
+    m_bytes.resize(at + 8 * values.size());
+    for (double v : values) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        for (int shift = 0; shift <= 56; shift += 8)
+            m_bytes[at++] = static_cast<uint8_t>(u >> shift);
+    }
+}
+
 int32_t GetBE32(const uint8_t *p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -674,6 +686,7 @@ ShapeBytes PolyContent(int32_t type, const double box[4], const std::vector<int3
     const bool withZ = type == kShapePolyLineZ || type == kShapePolygonZ;
     const size_t n = xy.size() / 2;
     ShapeBytes b;
+    b.Reserve(44 + 4 * starts.size() + 8 * xy.size() + (withZ ? 32 + 16 * n : 0));
     b.PutLE32(type);
     for (int i = 0; i < 4; i++)
         b.PutDouble(box[i]);
@@ -681,8 +694,7 @@ ShapeBytes PolyContent(int32_t type, const double box[4], const std::vector<int3
     b.PutLE32(static_cast<int32_t>(n));
     for (int32_t s : starts)
         b.PutLE32(s);
-    for (double v : xy)
-        b.PutDouble(v);
+    b.PutDoubles(xy);
     if (withZ) {
         b.PutDouble(z);
         b.PutDouble(z);

@@ -67,6 +67,8 @@ public:
     void PutBE32(int32_t v);
     void PutLE32(int32_t v);
     void PutDouble(double v); // little-endian IEEE 754
+    void PutDoubles(const std::vector<double> &values);
+    void Reserve(size_t bytes) { m_bytes.reserve(bytes); }
     const uint8_t *data() const { return m_bytes.data(); }
     size_t size() const { return m_bytes.size(); }
 

@@ -1,10 +1,14 @@
 #include "vectorize/PolyChainList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+
+#include "platform/Workers.h"
 
 ContourPolygon ToContourPolygon(const CChain &line)
 {
@@ -333,43 +337,23 @@ std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings)
         std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(side * side));
         std::vector<uint32_t> wide;
         std::vector<std::unique_ptr<RingContainer>> containers(n);
+        std::vector<std::once_flag> made(n);
         auto contains = [&](size_t j, size_t i) {
             if (!SameFeature(*rings[j], *rings[i]))
                 return false;
-            if (!containers[j])
-                containers[j] = std::make_unique<RingContainer>(*rings[j]);
+            std::call_once(made[j], [&] { containers[j] = std::make_unique<RingContainer>(*rings[j]); });
             return containers[j]->Contains(*rings[i]);
         };
         auto holds = [](const RECT &b, const RECT &o) {
             return o.left >= b.left && o.top >= b.top && o.right <= b.right && o.bottom <= b.bottom;
         };
 
+        // Every ring entered in the lists first, in ascending order; then
+        // each ring, on a thread, looks at the earlier rings of its lists.
         for (size_t i = 0; i < n; i++) {
             const RECT &o = rings[i]->m_bounds;
-            parents[i] = i;
-            if (!RingBoundsValid(o)) {
-                for (size_t j = i; j-- > 0;)
-                    if (contains(j, i)) {
-                        parents[i] = j;
-                        break;
-                    }
+            if (!RingBoundsValid(o))
                 continue;
-            }
-            // Both lists from their ends, the later ring first.
-            const std::vector<uint32_t> &cell = cells[static_cast<size_t>(cellY(o.top) * side + cellX(o.left))];
-            size_t a = cell.size(), w = wide.size();
-            while (a > 0 || w > 0) {
-                size_t j;
-                if (w == 0 || (a > 0 && cell[a - 1] > wide[w - 1]))
-                    j = cell[--a];
-                else
-                    j = wide[--w];
-                if (holds(rings[j]->m_bounds, o) && contains(j, i)) {
-                    parents[i] = j;
-                    break;
-                }
-            }
-
             const int64_t x0 = cellX(o.left), x1 = cellX(o.right), y0 = cellY(o.top), y1 = cellY(o.bottom);
             if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideFrom) {
                 wide.push_back(static_cast<uint32_t>(i));
@@ -379,6 +363,42 @@ std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings)
                         cells[static_cast<size_t>(y * side + x)].push_back(static_cast<uint32_t>(i));
             }
         }
+        std::atomic<bool> failed{false};
+        ForEachPiece(static_cast<int64_t>(n), 0, [&](int64_t piece) {
+            const size_t i = static_cast<size_t>(piece);
+            const RECT &o = rings[i]->m_bounds;
+            parents[i] = i;
+            try {
+                if (!RingBoundsValid(o)) {
+                    for (size_t j = i; j-- > 0;)
+                        if (contains(j, i)) {
+                            parents[i] = j;
+                            break;
+                        }
+                    return;
+                }
+                // Both lists from the last ring before this one, the later
+                // ring first.
+                const std::vector<uint32_t> &cell = cells[static_cast<size_t>(cellY(o.top) * side + cellX(o.left))];
+                size_t a = static_cast<size_t>(std::lower_bound(cell.begin(), cell.end(), i) - cell.begin());
+                size_t w = static_cast<size_t>(std::lower_bound(wide.begin(), wide.end(), i) - wide.begin());
+                while (a > 0 || w > 0) {
+                    size_t j;
+                    if (w == 0 || (a > 0 && cell[a - 1] > wide[w - 1]))
+                        j = cell[--a];
+                    else
+                        j = wide[--w];
+                    if (holds(rings[j]->m_bounds, o) && contains(j, i)) {
+                        parents[i] = j;
+                        break;
+                    }
+                }
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            parents.clear();
     } catch (const std::bad_alloc &) {
         parents.clear();
     }

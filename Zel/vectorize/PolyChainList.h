@@ -40,8 +40,8 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
 // the same feature that contains ring i (CChain::ContainsChain), or i when
 // no ring does. Empty when memory runs out. Finds the candidates through a
 // grid of the rings' bounds and tests containment with an index of each
-// large ring's edges by rows; the result is that of testing every earlier
-// ring in turn.
+// large ring's edges by rows, the rings on every usable core; the result is
+// that of testing every earlier ring in turn.
 std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings);
 // The same by testing every earlier ring in turn, nearest first: the plain
 // version the indexed one answers for.

@@ -31,7 +31,7 @@ CPointf Pos(const PtItem *p)
 TEST(PtList, NewListDefaults)
 {
     CPtList list;
-    EXPECT_EQ(list.m_currentId, 0.0f);
+    EXPECT_EQ(list.CurrentId(), 0.0f);
     EXPECT_EQ(list.IdStep(), 0.0f);
     EXPECT_EQ(list.AutoIncrement(), 0);
     EXPECT_EQ(list.SymbolSize(), 11);
@@ -81,7 +81,7 @@ TEST(PtList, AddingPoints)
 TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
 {
     CPtList list;
-    list.m_currentId = 10.0f;
+    list.SetCurrentId(10.0f);
     list.SetIdStep(2.5f);
     list.SetAutoIncrement(1);
     list.AddPointWithCurrentId(0, 0);
@@ -91,7 +91,7 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
     EXPECT_EQ(list.GetHead()->symbolSize, list.SymbolSize());
 
     CPtList off;
-    off.m_currentId = 10.0f;
+    off.SetCurrentId(10.0f);
     off.SetIdStep(2.5f);
     off.AddPointWithCurrentId(0, 0);
     off.AddPointWithCurrentId(1, 1);
@@ -670,7 +670,7 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     const std::vector<uint8_t> bytes = Record(Form::Newest);
     CPtList list;
     LoadAllBytes(list, bytes);
-    EXPECT_EQ(list.m_currentId, 5.5f);
+    EXPECT_EQ(list.CurrentId(), 5.5f);
     EXPECT_EQ(list.IdStep(), 1.25f);
     EXPECT_EQ(list.AutoIncrement(), 1);
     EXPECT_EQ(list.SymbolSize(), 7);
@@ -703,7 +703,7 @@ TEST(PtListArchive, OlderForms)
 {
     CPtList noAttributes;
     LoadAllBytes(noAttributes, Record(Form::NoAttributes));
-    EXPECT_EQ(noAttributes.m_currentId, 5.5f);
+    EXPECT_EQ(noAttributes.CurrentId(), 5.5f);
     ASSERT_EQ(noAttributes.GetCount(), 2);
     EXPECT_EQ(noAttributes.GetHead()->id, 12.5f);
     EXPECT_TRUE(noAttributes.GetHead()->attributes.empty());
@@ -712,7 +712,7 @@ TEST(PtListArchive, OlderForms)
 
     CPtList oldest;
     LoadAllBytes(oldest, Record(Form::Oldest));
-    EXPECT_EQ(oldest.m_currentId, 42.0f);
+    EXPECT_EQ(oldest.CurrentId(), 42.0f);
     EXPECT_EQ(oldest.IdStep(), 3.0f);
     EXPECT_EQ(oldest.SymbolSize(), 7);
     ASSERT_EQ(oldest.GetCount(), 2);
@@ -725,7 +725,7 @@ TEST(PtListArchive, OlderForms)
     CPtList again;
     LoadAllBytes(again, StoreToBytes(oldest));
     EXPECT_EQ(PointIds(again), PointIds(oldest));
-    EXPECT_EQ(again.m_currentId, 42.0f);
+    EXPECT_EQ(again.CurrentId(), 42.0f);
 }
 
 TEST(PtListArchive, EachPointKeepsItsOwnSymbolSize)
@@ -771,12 +771,12 @@ TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
     for (size_t n = 0; n < full.size(); n++) {
         CPtList list;
         list.AddPoint(9, 9, 9, 11, 0);
-        list.m_currentId = 77.0f;
+        list.SetCurrentId(77.0f);
         list.SetModified(FALSE);
         CArchive ar(full.data(), n);
         EXPECT_THROW(list.Serialize(ar), CArchiveException) << "prefix of " << n << " bytes";
         EXPECT_EQ(list.GetCount(), 1);
-        EXPECT_EQ(list.m_currentId, 77.0f);
+        EXPECT_EQ(list.CurrentId(), 77.0f);
         EXPECT_FALSE(list.m_labelFont);
         EXPECT_FALSE(list.IsModified());
     }

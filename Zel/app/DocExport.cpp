@@ -147,7 +147,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         return FALSE;
     }
     if (result.linesSaved)
-        doc.EditLines(DocEditCount::NotCounted)->m_modified = FALSE;
+        doc.EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
     // A vertically flipped file holds mirrored values: it is not the
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {

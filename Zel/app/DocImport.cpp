@@ -167,7 +167,7 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
         m_georef.m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
-    const BOOL linesModified = m_lines.m_modified;
+    const BOOL linesModified = m_lines.IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
@@ -205,9 +205,9 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     }
     // A plain import brings the file's data as it is on disk; the lines
     // keep whatever unsaved state they had. Mapped data exist nowhere else.
-    m_lines.m_modified = toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified;
+    m_lines.SetModified(toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified);
     if (toImage.IsMapped() && !m_points.IsEmpty())
-        m_points.m_modified = TRUE;
+        m_points.SetModified(TRUE);
     if (reader.NamesFeatures() && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
@@ -280,7 +280,7 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
         // A later export through the world file writes the file's own
         // coordinates again.
         m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        m_tfw.m_modified = 1;
+        m_tfw.SetModified(1);
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -319,7 +319,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         m_workspace = r;
         SetPickRadiusFromWorkspace();
     }
-    m_points.m_modified = kept;
+    m_points.SetModified(kept);
     m_settings.m_pointPath = source;
     NoteChange();
     return TRUE;
@@ -393,7 +393,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
             p->layer = layer;
         if (!points.IsEmpty()) {
             TakePoints(m_points, points);
-            m_points.m_modified = TRUE;
+            m_points.SetModified(TRUE);
         }
         m_settings.m_pointPath = source;
         NoteChange();

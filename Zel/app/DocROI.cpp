@@ -51,7 +51,7 @@ int CZelDoc::ROIFromPolygons()
         copied++;
     }
     if (copied) {
-        m_roi.m_modified = TRUE;
+        m_roi.SetModified(TRUE);
         NoteChange();
     }
     return copied;
@@ -64,7 +64,7 @@ void CZelDoc::AddROIRect(const RECT &rect)
         return;
     roi->MakeRectangle(rect);
     m_roi.AddTail(std::move(roi));
-    m_roi.m_modified = TRUE;
+    m_roi.SetModified(TRUE);
     NoteChange();
 }
 

@@ -19,7 +19,7 @@ void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
         return;
     // The builder left the line list empty and every line in the new list.
     m_doc.m_lines.TakeAll(polygons);
-    m_doc.m_lines.m_modified = TRUE;
+    m_doc.m_lines.SetModified(TRUE);
     m_doc.NoteChange();
 }
 
@@ -30,7 +30,7 @@ int CDocVectorOps::DetectIntersectionSymbols(const int size[2])
     m_doc.m_symbols.DeleteAll();
     m_doc.NoteChange();
     const int found = m_doc.m_symbols.DetectSymbols(size[0], size[1], m_doc.m_lines);
-    m_doc.m_symbols.m_modified = TRUE;
+    m_doc.m_symbols.SetModified(TRUE);
     return found;
 }
 
@@ -42,7 +42,7 @@ BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
     if (!m_doc.m_quiet && !m_doc.m_textBlocks.IsEmpty() &&
         Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
         m_doc.m_textBlocks.DeleteAll();
-        m_doc.m_textBlocks.m_modified = TRUE;
+        m_doc.m_textBlocks.SetModified(TRUE);
         m_doc.NoteChange();
     }
     CBusyCursor busy;
@@ -50,7 +50,7 @@ BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
     if (found.DetectText(size[0], size[1], m_doc.m_lines) <= 0)
         return FALSE;
     m_doc.m_textBlocks.TakeAll(found);
-    m_doc.m_textBlocks.m_modified = TRUE;
+    m_doc.m_textBlocks.SetModified(TRUE);
     return TRUE;
 }
 
@@ -114,7 +114,7 @@ int CDocVectorOps::SeparateTextLines()
         }
     }
     if (moved > 0)
-        m_doc.m_lines.m_modified = TRUE;
+        m_doc.m_lines.SetModified(TRUE);
     m_doc.UpdateLayerBox();
     return moved;
 }

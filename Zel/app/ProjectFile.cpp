@@ -184,7 +184,7 @@ struct CZelDoc::ProjectIo {
         loaded.SerializeRanges(ar);
         if (ar.Position() - start > sizeof(uint16_t))
             target = loaded;
-        target.m_modified = FALSE;
+        target.SetModified(FALSE);
     }
 
     static int32_t ReadInt(CArchive &ar)
@@ -318,30 +318,30 @@ struct CZelDoc::ProjectIo {
     // must not lose the record of unsaved work, so the flags are put back.
     struct ModifiedFlags {
         explicit ModifiedFlags(const CZelDoc &d)
-            : lines(d.m_lines.m_modified), hiddenLines(d.m_hiddenLines.m_modified), points(d.m_points.m_modified),
-              hiddenPoints(d.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
-              textBlocks(d.m_textBlocks.m_modified), symbols(d.m_symbols.m_modified), chars(d.m_chars.m_modified),
-              notes(d.m_notes.m_modified), hiddenNotes(d.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
-              layers(d.m_layers.m_modified), lineIdColors(d.m_lines.m_idColors.m_modified),
-              pointIdColors(d.m_points.m_idColors.m_modified)
+            : lines(d.m_lines.IsModified()), hiddenLines(d.m_hiddenLines.IsModified()), points(d.m_points.IsModified()),
+              hiddenPoints(d.m_hiddenPoints.IsModified()), controlPts(d.m_controlPts.IsModified()),
+              textBlocks(d.m_textBlocks.IsModified()), symbols(d.m_symbols.IsModified()), chars(d.m_chars.IsModified()),
+              notes(d.m_notes.IsModified()), hiddenNotes(d.m_hiddenNotes.IsModified()), tfw(d.m_tfw.IsModified()),
+              layers(d.m_layers.IsModified()), lineIdColors(d.m_lines.m_idColors.IsModified()),
+              pointIdColors(d.m_points.m_idColors.IsModified())
         {
         }
         void Restore(CZelDoc &d) const
         {
-            d.m_lines.m_modified = lines;
-            d.m_hiddenLines.m_modified = hiddenLines;
-            d.m_points.m_modified = points;
-            d.m_hiddenPoints.m_modified = hiddenPoints;
-            d.m_controlPts.m_modified = controlPts;
-            d.m_textBlocks.m_modified = textBlocks;
-            d.m_symbols.m_modified = symbols;
-            d.m_chars.m_modified = chars;
-            d.m_notes.m_modified = notes;
-            d.m_hiddenNotes.m_modified = hiddenNotes;
-            d.m_tfw.m_modified = tfw;
-            d.m_layers.m_modified = layers;
-            d.m_lines.m_idColors.m_modified = lineIdColors;
-            d.m_points.m_idColors.m_modified = pointIdColors;
+            d.m_lines.SetModified(lines);
+            d.m_hiddenLines.SetModified(hiddenLines);
+            d.m_points.SetModified(points);
+            d.m_hiddenPoints.SetModified(hiddenPoints);
+            d.m_controlPts.SetModified(controlPts);
+            d.m_textBlocks.SetModified(textBlocks);
+            d.m_symbols.SetModified(symbols);
+            d.m_chars.SetModified(chars);
+            d.m_notes.SetModified(notes);
+            d.m_hiddenNotes.SetModified(hiddenNotes);
+            d.m_tfw.SetModified(tfw);
+            d.m_layers.SetModified(layers);
+            d.m_lines.m_idColors.SetModified(lineIdColors);
+            d.m_points.m_idColors.SetModified(pointIdColors);
         }
         BOOL lines, hiddenLines, points, hiddenPoints;
         int controlPts;
@@ -371,18 +371,18 @@ struct CZelDoc::ProjectIo {
     static void FinishProjectTransfer(CZelDoc &doc)
     {
         doc.m_project.m_fileVersion = 3;
-        doc.m_lines.m_modified = FALSE;
-        doc.m_points.m_modified = FALSE;
-        doc.m_controlPts.m_modified = 0;
-        doc.m_textBlocks.m_modified = FALSE;
-        doc.m_symbols.m_modified = FALSE;
-        doc.m_chars.m_modified = FALSE;
-        doc.m_notes.m_modified = FALSE;
-        doc.m_tfw.m_modified = 0;
-        doc.m_hiddenLines.m_modified = FALSE;
-        doc.m_hiddenPoints.m_modified = FALSE;
-        doc.m_hiddenNotes.m_modified = FALSE;
-        doc.m_layers.m_modified = FALSE;
+        doc.m_lines.SetModified(FALSE);
+        doc.m_points.SetModified(FALSE);
+        doc.m_controlPts.SetModified(0);
+        doc.m_textBlocks.SetModified(FALSE);
+        doc.m_symbols.SetModified(FALSE);
+        doc.m_chars.SetModified(FALSE);
+        doc.m_notes.SetModified(FALSE);
+        doc.m_tfw.SetModified(0);
+        doc.m_hiddenLines.SetModified(FALSE);
+        doc.m_hiddenPoints.SetModified(FALSE);
+        doc.m_hiddenNotes.SetModified(FALSE);
+        doc.m_layers.SetModified(FALSE);
     }
 };
 
@@ -623,7 +623,7 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
     degenerate.high = 1;
     degenerate.mode = 1;
     m_doc.m_lines.RemoveChains(degenerate);
-    m_doc.m_lines.m_modified = m_doc.m_lines.GetCount() != before;
+    m_doc.m_lines.SetModified(m_doc.m_lines.GetCount() != before);
     return TRUE;
 }
 
@@ -720,9 +720,9 @@ BOOL CDocProject::AutosaveProject(const char *path)
 
 BOOL CDocProject::IsProjectModified() const
 {
-    return m_doc.m_lines.m_modified || m_doc.m_points.m_modified || m_doc.m_controlPts.m_modified ||
-           m_doc.m_textBlocks.m_modified || m_doc.m_symbols.m_modified || m_doc.m_chars.m_modified ||
-           m_doc.m_notes.m_modified || m_doc.m_tfw.m_modified || m_doc.m_layers.m_modified;
+    return m_doc.m_lines.IsModified() || m_doc.m_points.IsModified() || m_doc.m_controlPts.IsModified() ||
+           m_doc.m_textBlocks.IsModified() || m_doc.m_symbols.IsModified() || m_doc.m_chars.IsModified() ||
+           m_doc.m_notes.IsModified() || m_doc.m_tfw.IsModified() || m_doc.m_layers.IsModified();
 }
 
 BOOL CDocProject::AskSaveProject()

@@ -208,7 +208,7 @@ void CZelDoc::SetImageModified(BOOL flag)
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
-    m_lines.m_modified = flag;
+    m_lines.SetModified(flag);
     if (flag)
         SetModifiedFlag(TRUE);
 }
@@ -272,7 +272,7 @@ void CZelDoc::DeleteLayer(int id)
     NoteChange();
     for (CChainList *list : {&m_lines, &m_hiddenLines})
         if (EraseLayerItems(*list, id) > 0)
-            list->m_modified = TRUE;
+            list->SetModified(TRUE);
     for (CPtList *list : {&m_points, &m_hiddenPoints})
         DeleteLayerItems(*list, id);
     for (CNoteList *list : {&m_notes, &m_hiddenNotes})

@@ -86,10 +86,13 @@ public:
     CControlPtList &operator=(const CControlPtList &) = delete;
     ~CControlPtList();
 
+private:
     // 1 after a point was added or removed or a target conversion changed a
     // target; 0 after RemoveAll or DetachAll.
     // Not stored; the project file clears it after storing or loading.
     int m_modified = 0;
+
+public:
     int IsModified() const { return m_modified; }
     void MarkModified() { m_modified = 1; }
     void SetModified(int modified) { m_modified = modified; }

@@ -24,9 +24,12 @@ public:
     double m_E = 1.0; // map y per image row (negative for north-up maps)
     double m_F = 0.0; // map y of pixel (0, 0)
     int m_type = 0;   // 3 when a transform is present
+private:
     // 1 after a world file or the image's GeoTIFF keys were loaded into it;
     // not stored.
     int m_modified = 0;
+
+public:
     int IsModified() const { return m_modified; }
     void MarkModified() { m_modified = 1; }
     void SetModified(int modified) { m_modified = modified; }

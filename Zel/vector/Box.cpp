@@ -141,7 +141,7 @@ CBox *CBoxList::AddEmptyBox()
 void CBoxList::DeleteAll()
 {
     Clear();
-    m_modified = FALSE;
+    SetModified(FALSE);
 }
 
 void CBoxList::DeleteInRect(const RECT &rect)
@@ -153,7 +153,7 @@ void CBoxList::DeleteInRect(const RECT &rect)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 RECT CBoxList::DeleteAt(Position pos)
@@ -163,7 +163,7 @@ RECT CBoxList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_rect;
     EraseUnlinked(pos);
-    m_modified = TRUE;
+    MarkModified();
     return r;
 }
 
@@ -185,7 +185,7 @@ std::unique_ptr<CBox> CBoxList::DetachAtPoint(POINT p)
     if (!b)
         return nullptr;
     b->Unlink();
-    m_modified = TRUE;
+    MarkModified();
     return Detach(pos);
 }
 
@@ -426,7 +426,7 @@ int CBoxList::DetectText(int w, int h, const CChainList &lines)
     ui.ProgressEnd();
 
     LinkByMeanWidth();
-    m_modified = TRUE;
+    MarkModified();
     return GetCount();
 }
 
@@ -464,7 +464,7 @@ int CBoxList::DetectSymbols(int w, int h, const CChainList &lines)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
     return GetCount();
 }
 
@@ -567,7 +567,7 @@ BOOL CBoxList::WriteBlkFile(const char *path)
         Ui().Message("Error saving text blocks file.", MsgIcon::Error);
         return FALSE;
     }
-    m_modified = FALSE;
+    SetModified(FALSE);
     return TRUE;
 }
 
@@ -628,7 +628,7 @@ void CBoxList::Serialize(CArchive &ar)
             r.box->Serialize(ar);
             ar << static_cast<uint16_t>(r.continued ? 1 : 0);
         }
-        m_modified = FALSE;
+        SetModified(FALSE);
         return;
     }
 
@@ -662,5 +662,5 @@ void CBoxList::Serialize(CArchive &ar)
     m_path.swap(path);
     for (auto &b : loaded)
         AddTail(std::move(b));
-    m_modified = FALSE;
+    SetModified(FALSE);
 }

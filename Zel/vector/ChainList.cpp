@@ -38,7 +38,7 @@ BOOL CChainList::CopyFrom(const CChainList &other)
     } catch (const std::bad_alloc &) {
         return FALSE;
     }
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }
 
@@ -52,13 +52,13 @@ void CChainList::DeleteAll()
 {
     Clear();
     m_polygonsBuilt = 0;
-    m_modified = FALSE;
+    SetModified(FALSE);
 }
 
 void CChainList::DeleteChain(CChain *chain)
 {
     if (Erase(chain))
-        m_modified = TRUE;
+        MarkModified();
 }
 
 RECT CChainList::DeleteAt(Position pos)
@@ -68,7 +68,7 @@ RECT CChainList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_bounds;
     Erase(pos);
-    m_modified = TRUE;
+    MarkModified();
     return r;
 }
 

@@ -59,7 +59,9 @@ public:
     CChainList &operator=(const CChainList &) = delete;
 
     // --- Properties ---
-    float m_currentId = 0.0f;   // ID of new lines
+    // ID of new lines.
+    float CurrentId() const { return m_currentId; }
+    void SetCurrentId(float id) { m_currentId = id; }
     std::vector<std::string> m_columnNames; // attribute columns; each line holds one value per column
     std::vector<CColumnFormat> m_columnFormats; // the columns' forms as read (may be fewer than the names)
     CIDColorList m_idColors;    // not archived here: the project stores them as their own block
@@ -298,6 +300,7 @@ public:
     BOOL Draw(DrawContext &dc, DrawingView &view, BOOL ends, BOOL nodes, BOOL label) const;
 
 private:
+    float m_currentId = 0.0f;
     float m_legacyValue = 0.0f; // kept only for the archive
     int m_legacyFlag = 0;       // kept only for the archive
     int m_polygonsBuilt = 0;

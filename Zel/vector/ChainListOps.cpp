@@ -42,7 +42,7 @@ void CChainList::ApplyIdColorsOnLayerWith(int layer, const CIDColorList &colors)
     for (CChain *c : *this)
         if (c->m_layer == layer)
             c->m_color = colors.GetColor(TruncToInt(c->m_id));
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CChainList::SetLayerColor(int layer, COLORREF color)
@@ -109,7 +109,7 @@ int CChainList::DeleteChainsByStraightness(BOOL deleteCurved, double threshold)
         }
     }
     if (count)
-        m_modified = TRUE;
+        MarkModified();
     return count;
 }
 
@@ -204,7 +204,7 @@ int CChainList::RemoveShortChains(int minimumLength, CChainList *out)
         }
     }
     if (count)
-        m_modified = TRUE;
+        MarkModified();
     return count;
 }
 
@@ -230,7 +230,7 @@ void CChainList::RemoveChains(const RemoveLinesCriteria &criteria)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 // --- Transforms ---------------------------------------------------------------------------
@@ -260,7 +260,7 @@ void MirrorCoordinate(CChainList &lines, float CPointf::*coordinate, int64_t sum
         c->SetPoints(std::move(pts));
         c->RecalcRect();
     }
-    lines.m_modified = TRUE;
+    lines.SetModified(TRUE);
 }
 
 } // namespace
@@ -284,7 +284,7 @@ void CChainList::SwapXY()
         c->SetPoints(std::move(pts));
         c->RecalcRect();
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
@@ -297,7 +297,7 @@ void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float 
         line->SetPoints(std::move(pts));
         line->RecalcRect();
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)

@@ -254,7 +254,7 @@ void CChainList::DeleteChainsInRect(const RECT &rect)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL closedLines)
@@ -275,7 +275,7 @@ int CChainList::DeleteChainsByClosure(const RECT &rect, BOOL openLines, BOOL clo
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
     return count;
 }
 
@@ -296,7 +296,7 @@ int CChainList::MoveChainsInRect(const RECT &rect, CChainList &out, BOOL inside)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
     return count;
 }
 
@@ -314,7 +314,7 @@ int CChainList::DeleteNodesInRect(const RECT &rect, CChainList *copies, ChainVie
         count++;
         RecordChange(*c, *copies, *changed);
         c->DeleteVerticesInRect(rect);
-        m_modified = TRUE;
+        MarkModified();
         if (c->GetCount() < 2) {
             Position next = std::next(it);
             removed->AddTail(Detach(it));
@@ -342,7 +342,7 @@ BOOL CChainList::ShrinkChainsToRectCentre(const RECT &rect)
             ++it;
             continue;
         }
-        m_modified = TRUE;
+        MarkModified();
         if (InsideRect(*c, rect)) {
             it = Erase(it);
         } else {
@@ -365,7 +365,7 @@ BOOL CChainList::ShrinkChainsToRectCentreUndoable(const RECT &rect, CChainList *
             ++it;
             continue;
         }
-        m_modified = TRUE;
+        MarkModified();
         if (InsideRect(*c, rect)) {
             Position next = std::next(it);
             removed->AddTail(Detach(it));
@@ -397,7 +397,7 @@ void CChainList::DeleteChainsByIdRange(int low, int high)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CChainList::MoveLayerChains(int layer, CChainList &out)

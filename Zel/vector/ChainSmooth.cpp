@@ -307,6 +307,6 @@ void CChainList::GeneralizeAll(float tolerance, const RECT &rect)
     for (CChain *c : *this)
         if (all || c->MeetsRect(rect))
             c->Generalize(tolerance);
-    m_modified = TRUE;
+    MarkModified();
 }
 

@@ -88,7 +88,7 @@ private:
 
 int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const CBoxList &blocks, BOOL crossing)
 {
-    m_modified = TRUE;
+    MarkModified();
     if (&out == this)
         return 0;
     const bool all = IsRectEmpty(&rect) != FALSE;
@@ -124,6 +124,6 @@ int CChainList::ShrinkChainsInBoxes(const RECT &rect, const CBoxList &blocks)
         count++;
     }
     if (count > 0)
-        m_modified = TRUE;
+        MarkModified();
     return count;
 }

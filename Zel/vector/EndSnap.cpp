@@ -227,7 +227,7 @@ BOOL CChainList::SnapLineEnds(int tolerance, const RECT &workspace, int layer)
         return FALSE;
     }
     engine.FreeTable();
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }
 
@@ -281,7 +281,7 @@ BOOL CChainList::FormPolygon(int tolerance, CChain &out)
         out.CopyFrom(line);
         out.Close();
         out.RecalcRect();
-        m_modified = TRUE;
+        MarkModified();
     };
     if (work.GetCount() == 1) {
         const CChain &line = *work.GetHead();
@@ -302,7 +302,7 @@ BOOL CChainList::FormPolygon(int tolerance, CChain &out)
     if (work.GetCount() == 1)
         closeInto(*work.GetHead());
     else
-        m_modified = TRUE;
+        MarkModified();
     return TRUE;
 }
 
@@ -403,7 +403,7 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const 
         if (!joined)
             ++it;
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CChainList::MoveEndsToNeighbours(float tolerance)
@@ -464,7 +464,7 @@ void CChainList::MoveEndsToNeighbours(float tolerance)
         }
     }
     TakeAll(result);
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CChain::SnapVerticesOnto(const CChain &q, int distance)
@@ -522,6 +522,6 @@ BOOL CChainList::SnapPolygons(int distance)
         for (size_t j = i + 1; j < closed.size(); j++)
             closed[i]->SnapVerticesOnto(*closed[j], distance);
     }
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }

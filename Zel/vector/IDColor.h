@@ -41,7 +41,10 @@ public:
     CIDColorList &operator=(const CIDColorList &other);
     ~CIDColorList() override = default;
 
+private:
     BOOL m_modified = FALSE;
+
+public:
     BOOL IsModified() const { return m_modified; }
     void MarkModified() { m_modified = TRUE; }
     void SetModified(BOOL modified) { m_modified = modified; }

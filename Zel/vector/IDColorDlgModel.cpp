@@ -101,7 +101,7 @@ void CClrIDDlgModel::Apply()
         m_savedColors.reserve(static_cast<size_t>(m_lines->GetCount()));
         for (const CChain *c : *m_lines)
             m_savedColors.push_back(c->m_color);
-        m_savedModified = m_lines->m_modified;
+        m_savedModified = m_lines->IsModified();
     }
     m_applied = TRUE;
     m_lines->ApplyIdColorsOnLayerWith(m_layer, m_work);

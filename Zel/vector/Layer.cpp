@@ -185,7 +185,7 @@ CLayerList &CLayerList::operator=(const CLayerList &other)
     for (const auto &l : other.m_layers)
         copy.push_back(std::make_unique<CLayer>(*l));
     m_layers.swap(copy);
-    m_modified = other.m_modified;
+    m_modified = other.IsModified();
     return *this;
 }
 

@@ -77,7 +77,10 @@ public:
     CLayerList &operator=(const CLayerList &other);
     ~CLayerList() override = default;
 
+private:
     BOOL m_modified = FALSE;
+
+public:
     BOOL IsModified() const { return m_modified; }
     void MarkModified() { m_modified = TRUE; }
     void SetModified(BOOL modified) { m_modified = modified; }

@@ -414,7 +414,7 @@ void CLineWidDlg::Apply()
         m_saved.reserve(static_cast<size_t>(m_lines.GetCount()));
         for (const CChain *c : m_lines)
             m_saved.push_back({c->m_layer, c->m_color, c->m_penStyle});
-        m_savedModified = m_lines.m_modified;
+        m_savedModified = m_lines.IsModified();
         m_savedTaken = true;
     }
     if (MoveLines())

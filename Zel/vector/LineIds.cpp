@@ -43,7 +43,7 @@ BOOL CChainList::ApplyNotes(const CNoteList &notes)
             }
         }
     }
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }
 
@@ -74,6 +74,6 @@ BOOL CChainList::LabelPolygonsWithPoints(const CPtList &points, BOOL closedOnly)
         }
         line->m_id = nearest->id;
     }
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }

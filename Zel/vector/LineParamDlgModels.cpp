@@ -254,7 +254,7 @@ bool CLinesBackup::Take()
 {
     m_copy->DeleteAll();
     m_taken = false;
-    m_modified = m_lines.m_modified;
+    m_modified = m_lines.IsModified();
     m_polygonsBuilt = m_lines.PolygonsBuilt();
     bool ok;
     try {

@@ -248,7 +248,7 @@ CNote *CNoteList::AddNoteCopy(const CNote &note)
 void CNoteList::DeleteAll()
 {
     Clear();
-    m_modified = FALSE;
+    SetModified(FALSE);
 }
 
 RECT CNoteList::DeleteAt(Position pos)
@@ -258,7 +258,7 @@ RECT CNoteList::DeleteAt(Position pos)
         return r;
     r = (*pos)->m_rect;
     Erase(pos);
-    m_modified = TRUE;
+    MarkModified();
     return r;
 }
 
@@ -271,7 +271,7 @@ void CNoteList::DeleteInRect(const RECT &rect)
             ++it;
         }
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CNoteList::DeleteNotesOfLayer(int layer)
@@ -327,7 +327,7 @@ void CNoteList::FlipHorizontal(const RECT &r)
         n->m_rect.right = Saturate(sum - n->m_rect.right);
         NormalizeRect(&n->m_rect);
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CNoteList::FlipVertical(const RECT &r)
@@ -338,7 +338,7 @@ void CNoteList::FlipVertical(const RECT &r)
         n->m_rect.bottom = Saturate(sum - n->m_rect.bottom);
         NormalizeRect(&n->m_rect);
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CNoteList::SwapXY()
@@ -348,7 +348,7 @@ void CNoteList::SwapXY()
         SetRect(&n->m_rect, o.top, o.left, o.bottom, o.right);
         NormalizeRect(&n->m_rect);
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
@@ -380,7 +380,7 @@ void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float a
         SetRect(&r, l, t2, rr, b);
         NormalizeRect(&r);
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CNoteList::OffsetAndScale(float dx, float dy, float sx, float sy)

@@ -95,11 +95,14 @@ public:
     OwningList(const OwningList &) = delete;
     OwningList &operator=(const OwningList &) = delete;
 
+private:
     // Set by the model operations that change the items; the lists that
     // keep it never archive it. Code outside the list and the document
     // marks it through MarkModified (an edit it made itself) or puts a
     // recorded state back with SetModified (a dialog's Cancel, a reader).
     BOOL m_modified = FALSE;
+
+public:
     BOOL IsModified() const { return m_modified; }
     void MarkModified() { m_modified = TRUE; }
     void SetModified(BOOL modified) { m_modified = modified; }

@@ -233,7 +233,7 @@ BOOL CPtList::ReadXyzFile(const char *path)
         if (!AddPoint(ToFloat(x), ToFloat(y), ToFloat(z), m_symbolSize, kDefaultPointColor))
             break;
     }
-    m_modified = FALSE;
+    SetModified(FALSE);
     return TRUE;
 }
 

@@ -224,7 +224,7 @@ void CPolyganList::PruneDanglingLines()
             KeepCopy(*line);
         }
         m_input->EraseIf([&taken](const CChain *c) { return taken.count(c) != 0; });
-        m_input->m_modified = TRUE;
+        m_input->SetModified(TRUE);
         m_table.clear();
     }
 }
@@ -442,8 +442,8 @@ int CChainList::BuildPolygons(CChainList &source, int gapTolerance, BOOL keepSho
     TakeAll(built);
     source.EraseIf([layer](const CChain *c) { return c->m_layer == layer; });
     TakeAll(source);
-    source.m_modified = TRUE;
+    source.SetModified(TRUE);
     m_polygonsBuilt = 1;
-    m_modified = TRUE;
+    MarkModified();
     return result;
 }

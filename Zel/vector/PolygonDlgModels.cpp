@@ -40,7 +40,7 @@ void CPolygonDlg::LayersChanged() const
 
 void CPolygonDlg::Build()
 {
-    const BOOL layersModified = m_layers.m_modified;
+    const BOOL layersModified = m_layers.IsModified();
     CLayer *layer = m_layers.AddNewLayer();
     if (!layer)
         return;
@@ -56,7 +56,7 @@ void CPolygonDlg::Build()
     const int penStyle = current ? current->m_style : 0;
 
     m_linesBefore = m_lines.GetCount();
-    m_savedModified = m_lines.m_modified;
+    m_savedModified = m_lines.IsModified();
     m_savedPolygonsBuilt = m_lines.PolygonsBuilt();
 
     // The builder works on copies of the layer's lines: the document's own

@@ -115,7 +115,7 @@ BOOL PtItem::DrawForPrint(DrawContext &dc, const ImageToClientFn &imageToClient,
 CPtList::CPtList()
 {
     m_idColors.SetRange(0, 0, kDefaultPointColor);
-    m_idColors.m_modified = FALSE;
+    m_idColors.SetModified(FALSE);
 }
 
 // --- Adding ---
@@ -155,7 +155,7 @@ PtItem *CPtList::AddEmptyPoint()
 void CPtList::DeleteAll()
 {
     Clear();
-    m_modified = FALSE;
+    SetModified(FALSE);
 }
 
 void CPtList::DeletePointsOfLayer(int layer)
@@ -172,7 +172,7 @@ POINT CPtList::DeleteNearestPoint(const CPointf &p)
     at.x = TruncToInt((*pos)->x);
     at.y = TruncToInt((*pos)->y);
     Erase(pos);
-    m_modified = TRUE;
+    MarkModified();
     return at;
 }
 
@@ -181,7 +181,7 @@ void CPtList::MovePointsInRect(const RECT &rect, CPtList &other)
     if (&other == this)
         return;
     MoveIf(other, [&rect](const PtItem *p) { return PtInRect(&rect, RoundedPosition(*p)) != FALSE; });
-    m_modified = TRUE;
+    MarkModified();
 }
 
 // --- Lookups ---
@@ -260,7 +260,7 @@ int CPtList::SetIdInRect(float id, const RECT &rect)
         p->color = color;
         count++;
     }
-    m_modified = TRUE;
+    MarkModified();
     return count;
 }
 
@@ -268,7 +268,7 @@ void CPtList::ApplyIdColors()
 {
     for (PtItem *p : *this)
         p->color = GetIdColor(TruncToInt(p->id));
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::SetLayerInRect(int layer, const RECT &rect)
@@ -296,7 +296,7 @@ void CPtList::CopyLayerPoints(int fromLayer, int toLayer, COLORREF color, BOOL c
             p.layer = toLayer;
             p.color = color;
         });
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::ApplyNotes(const CNoteList &notes)
@@ -328,7 +328,7 @@ void CPtList::ApplyNotes(const CNoteList &notes)
         if (!given && nearest && ParseLeadingInt32(nearest->m_text, &id))
             p->id = static_cast<float>(id);
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 // --- Geometry ---
@@ -338,7 +338,7 @@ void CPtList::FlipHorizontal(const RECT &rect)
     const float sum = static_cast<float>(static_cast<int64_t>(rect.left) + rect.right);
     for (PtItem *p : *this)
         p->x = sum - p->x;
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::FlipVertical(const RECT &rect)
@@ -346,14 +346,14 @@ void CPtList::FlipVertical(const RECT &rect)
     const float sum = static_cast<float>(static_cast<int64_t>(rect.top) + rect.bottom);
     for (PtItem *p : *this)
         p->y = sum - p->y;
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::SwapXY()
 {
     for (PtItem *p : *this)
         std::swap(p->x, p->y);
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
@@ -366,7 +366,7 @@ void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float ang
         p->x = turned.x;
         p->y = turned.y;
     }
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
@@ -413,7 +413,7 @@ BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL
         }
     }
     // The points moved: closing the project must offer to save them.
-    m_modified = TRUE;
+    MarkModified();
     return TRUE;
 }
 
@@ -426,7 +426,7 @@ void CPtList::AddAttributeColumn(const std::string &name, const CColumnFormat &f
     m_columnFormats.push_back(format);
     for (PtItem *p : *this)
         p->attributes.resize(m_columnNames.size());
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::RemoveAttributeColumn(int column)
@@ -438,7 +438,7 @@ void CPtList::RemoveAttributeColumn(int column)
         m_columnFormats.erase(m_columnFormats.begin() + column);
     for (PtItem *p : *this)
         p->RemoveAttribute(column);
-    m_modified = TRUE;
+    MarkModified();
 }
 
 void CPtList::ResizeAttributes(int count)
@@ -446,7 +446,7 @@ void CPtList::ResizeAttributes(int count)
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     for (PtItem *p : *this)
         p->attributes.resize(n);
-    m_modified = TRUE;
+    MarkModified();
 }
 
 // --- Label font ---
@@ -654,7 +654,7 @@ void CPtList::Serialize(CArchive &ar)
             m_columnFormats.clear();
         }
         if (!items.empty())
-            m_modified = TRUE;
+            MarkModified();
     } catch (const std::bad_alloc &) {
         CArchive::Throw(CArchiveException::generic, "out of memory reading the point list");
     }

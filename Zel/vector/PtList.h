@@ -103,7 +103,9 @@ public:
     CPtList &operator=(const CPtList &) = delete;
 
     // --- Properties ---
-    float m_currentId = 0.0f; // ID of the next point of AddPointWithCurrentId
+    // ID of the next point of AddPointWithCurrentId.
+    float CurrentId() const { return m_currentId; }
+    void SetCurrentId(float id) { m_currentId = id; }
     COLORREF m_color = kDefaultPointColor;      // given to new points
     std::unique_ptr<LogFontRecord> m_labelFont; // null until a font is chosen
     std::vector<std::string> m_columnNames;
@@ -299,6 +301,7 @@ public:
                                     const CTriangleList *triangles) const;
 
 private:
+    float m_currentId = 0.0f;
     float m_idStep = 0.0f;
     int m_autoIncrement = 0;
     int m_symbolSize = kDefaultPointSymbolSize;

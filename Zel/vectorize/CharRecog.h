@@ -75,7 +75,10 @@ public:
     CCharList(const CCharList &) = delete;
     CCharList &operator=(const CCharList &) = delete;
 
+private:
     BOOL m_modified = FALSE; // characters added or deleted; cleared by WriteOcrFile
+
+public:
     BOOL IsModified() const { return m_modified; }
     void MarkModified() { m_modified = TRUE; }
     void SetModified(BOOL modified) { m_modified = modified; }

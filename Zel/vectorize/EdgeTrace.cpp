@@ -968,7 +968,7 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
         bands[i].top = rows.Top(i);
         bands[i].bottom = rows.Bottom(i);
     }
-    CChain like(m_list->CurrentWidth(), m_list->m_currentId, m_list->m_idColors.GetColor(TruncToInt(m_list->m_currentId)));
+    CChain like(m_list->CurrentWidth(), m_list->CurrentId(), m_list->m_idColors.GetColor(TruncToInt(m_list->CurrentId())));
     like.m_id = static_cast<float>(id);
     progress.StepIt();
     if (progress.Cancelled())

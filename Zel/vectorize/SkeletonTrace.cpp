@@ -1497,8 +1497,8 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     // New lines are made as the list's NewChain makes them.
     std::unique_ptr<CChain> tmpl;
     try {
-        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->m_currentId,
-                                        list->m_idColors.GetColor(TruncToInt(list->m_currentId)));
+        tmpl = std::make_unique<CChain>(list->CurrentWidth(), list->CurrentId(),
+                                        list->m_idColors.GetColor(TruncToInt(list->CurrentId())));
     } catch (const std::bad_alloc &) {
     }
     // The plane's rows are as wide as the area's last column, so that its

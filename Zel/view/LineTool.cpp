@@ -639,7 +639,7 @@ void CChainTool::ShapeUp()
         return;
     }
     ApplyCurrentLayer(*line);
-    line->m_id = lines->m_currentId;
+    line->m_id = lines->CurrentId();
     line->RecalcRect();
     if (CChainUndo *u = m_undo.PushNew())
         u->RecordAdded(line);

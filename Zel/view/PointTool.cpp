@@ -145,7 +145,7 @@ void CPtsTool::SetIdValue()
     const RECT sel = m_host.GetSelectionRect();
     if (!IsRectEmpty(&sel) &&
         Ui().AskYesNo("Set ID to all points within the selected region?", Answer::No) == Answer::Yes) {
-        points->SetIdInRect(points->m_currentId, sel);
+        points->SetIdInRect(points->CurrentId(), sel);
         Modified();
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
@@ -153,12 +153,12 @@ void CPtsTool::SetIdValue()
     }
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     CCurrentIdModel model;
-    model.currentId = points->m_currentId;
+    model.currentId = points->CurrentId();
     model.autoIncrement = points->AutoIncrement() ? TRUE : FALSE;
     model.step = points->IdStep();
     if (!dialogs || !dialogs->RunCurrentIdDlg(model))
         return;
-    points->m_currentId = model.currentId;
+    points->SetCurrentId(model.currentId);
     points->m_color = points->GetIdColor(static_cast<int>(model.currentId));
     points->SetAutoIncrement(model.autoIncrement ? 1 : 0);
     if (model.autoIncrement)
@@ -227,9 +227,9 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
             break;
         if (CPtUndo *record = m_undo.PushNew())
             record->RecordIdChanged(pt, pt->id);
-        pt->id = points->m_currentId;
+        pt->id = points->CurrentId();
         if (points->AutoIncrement())
-            points->m_currentId += points->IdStep();
+            points->SetCurrentId(points->CurrentId() + points->IdStep());
         Modified();
         m_host.Invalidate();
         break;

@@ -342,7 +342,7 @@ TEST(DocImageGeometry, TheWorkspaceFollowsTheImage)
         mark(doc);
         ASSERT_EQ(doc.Raster().RotateImage(angle), 1);
         onCrossing(doc, "rotate " + std::to_string(angle));
-        EXPECT_TRUE(doc.Lines().m_modified);
+        EXPECT_TRUE(doc.Lines().IsModified());
     }
     for (int mode : {0, 1}) {
         CZelDoc doc;

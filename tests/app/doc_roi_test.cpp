@@ -111,7 +111,7 @@ TEST(AddROIRect, TheRectangleOutlineJoinsTheList)
     EXPECT_EQ(line->m_id, 0.0f);
     EXPECT_EQ(line->m_color, RGB(255, 50, 50));
     EXPECT_TRUE(line->IsClosed(0));
-    EXPECT_TRUE(doc.ROI().m_modified);
+    EXPECT_TRUE(doc.ROI().IsModified());
 }
 
 TEST(CropImageByROI, WithoutROIsNothingChanges)

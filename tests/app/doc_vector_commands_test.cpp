@@ -173,7 +173,7 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
         // The new blocks follow the old one.
         EXPECT_GT(doc.TextBlocks().GetCount(), old);
         EXPECT_EQ(doc.TextBlocks().GetHead()->m_rect.left == 400, c.oldKept);
-        EXPECT_TRUE(doc.TextBlocks().m_modified);
+        EXPECT_TRUE(doc.TextBlocks().IsModified());
     }
 }
 

@@ -111,7 +111,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     EXPECT_TRUE(doc.ControlPoints().IsEmpty());
     EXPECT_NE(doc.GetChangeCount(), changes);
     EXPECT_TRUE(doc.WorldFile().IsPresent());
-    EXPECT_EQ(doc.WorldFile().m_modified, 1);
+    EXPECT_EQ(doc.WorldFile().IsModified(), 1);
 
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();

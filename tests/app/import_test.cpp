@@ -266,12 +266,12 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 3);
-    EXPECT_EQ(doc.Points().m_modified, TRUE);
+    EXPECT_EQ(doc.Points().IsModified(), TRUE);
     EXPECT_EQ(doc.Settings().PointPath(), path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 2);
-    EXPECT_EQ(doc.Points().m_modified, FALSE);
+    EXPECT_EQ(doc.Points().IsModified(), FALSE);
 
     rec.events.clear();
     EXPECT_EQ(doc.ImportVector(dir.File("none.pnt").c_str()), FALSE);
@@ -361,7 +361,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
         ExpectSameLines(source.Lines(), doc.Lines(), 1e-3);
         EXPECT_EQ(doc.Settings().MappingMethod(), c.storedMethod) << c.name;
-        EXPECT_EQ(doc.Lines().m_modified, TRUE) << c.name;
+        EXPECT_EQ(doc.Lines().IsModified(), TRUE) << c.name;
         EXPECT_EQ(doc.Settings().VectorPath(), path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).

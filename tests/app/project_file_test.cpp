@@ -558,13 +558,13 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
 
     CZelDoc plain;
     ASSERT_TRUE(plain.Project().ProjectReadArchive(dir.File("plain.prj").c_str()));
-    EXPECT_FALSE(plain.Lines().m_modified); // nothing dropped: nothing to save
+    EXPECT_FALSE(plain.Lines().IsModified()); // nothing dropped: nothing to save
 
     CZelDoc single;
     ASSERT_TRUE(single.Project().ProjectReadArchive(dir.File("single.prj").c_str()));
     ASSERT_EQ(single.Lines().GetCount(), 1);
     EXPECT_EQ(single.Lines().GetHead()->GetCount(), 3);
-    EXPECT_TRUE(single.Lines().m_modified);
+    EXPECT_TRUE(single.Lines().IsModified());
 }
 
 // --- Damaged files ----------------------------------------------------------------------------
@@ -775,9 +775,9 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_EQ(rec.Messages().back(), "Can not save  project.");
         EXPECT_EQ(ReadFileByteVector(path), project);
         EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
-        EXPECT_TRUE(doc.Lines().m_modified);
-        EXPECT_TRUE(doc.TextBlocks().m_modified); // archiving clears it; a failed save must not
-        EXPECT_TRUE(doc.Layers().m_modified);
+        EXPECT_TRUE(doc.Lines().IsModified());
+        EXPECT_TRUE(doc.TextBlocks().IsModified()); // archiving clears it; a failed save must not
+        EXPECT_TRUE(doc.Layers().IsModified());
         EXPECT_EQ(doc.Settings().ProjectPath(), path);
     };
     {
@@ -885,8 +885,8 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str())); // over the previous copy
     EXPECT_TRUE(doc.Project().IsProjectModified()); // the work is still unsaved
-    EXPECT_TRUE(doc.TextBlocks().m_modified);
-    EXPECT_TRUE(doc.Layers().m_modified);
+    EXPECT_TRUE(doc.TextBlocks().IsModified());
+    EXPECT_TRUE(doc.Layers().IsModified());
     EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
@@ -910,14 +910,14 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
     CArchive out;
     doc.Project().Serialize(out);
     EXPECT_FALSE(doc.Project().IsProjectModified());
-    EXPECT_FALSE(doc.HiddenLines().m_modified);
+    EXPECT_FALSE(doc.HiddenLines().IsModified());
 
     CZelDoc back;
     CArchive in(out.GetBuffer());
     back.Project().Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
     EXPECT_EQ(back.Points().GetCount(), 2);
-    EXPECT_FALSE(back.Points().m_modified); // reading points sets it; the project clears it
+    EXPECT_FALSE(back.Points().IsModified()); // reading points sets it; the project clears it
 }
 
 // --- Questions and commands -------------------------------------------------------------------

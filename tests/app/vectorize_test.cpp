@@ -33,7 +33,7 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     const unsigned char before = doc.Image().GetPixel8(62, 60);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_TRUE(doc.Lines().m_modified);
+    EXPECT_TRUE(doc.Lines().IsModified());
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
     EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
     EXPECT_GE(doc.Raster().Thresholds().greyHigh, 20);

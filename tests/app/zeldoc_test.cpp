@@ -314,9 +314,9 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     EXPECT_EQ(doc.WorldFile().m_type, 3);
-    EXPECT_TRUE(doc.WorldFile().m_modified);
-    EXPECT_FALSE(doc.Lines().m_modified || doc.Points().m_modified || doc.ControlPoints().m_modified ||
-                 doc.Layers().m_modified || doc.Notes().m_modified);
+    EXPECT_TRUE(doc.WorldFile().IsModified());
+    EXPECT_FALSE(doc.Lines().IsModified() || doc.Points().IsModified() || doc.ControlPoints().IsModified() ||
+                 doc.Layers().IsModified() || doc.Notes().IsModified());
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Save modified data?"));

@@ -179,7 +179,7 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     doc->EditNotes()->SetModified(FALSE);
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     EXPECT_EQ(doc->Notes().m_color, serif.colour);
-    EXPECT_TRUE(doc->Notes().m_modified);
+    EXPECT_TRUE(doc->Notes().IsModified());
     auto notes = TextsOf(*view, CZelView::Overlay::Notes);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, "Mill Road");

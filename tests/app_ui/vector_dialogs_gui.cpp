@@ -376,7 +376,7 @@ TEST_F(VectorDialogsTest, FindAndReplaceDialogs)
     ASSERT_TRUE(seen);
     for (CChain *c : doc->Lines())
         EXPECT_NE(c->GetAttribute(0), "road");
-    EXPECT_TRUE(doc->Lines().m_modified);
+    EXPECT_TRUE(doc->Lines().IsModified());
     handle->Close();
     Pump();
     EXPECT_EQ(view->findChild<CAttrDialog *>(), nullptr);

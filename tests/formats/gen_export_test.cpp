@@ -138,10 +138,10 @@ TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
         doc.EditLines()->MarkModified();
         ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(method))),
                   TRUE);
-        EXPECT_EQ(doc.Lines().m_modified, TRUE) << method;
+        EXPECT_EQ(doc.Lines().IsModified(), TRUE) << method;
     }
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
-    EXPECT_EQ(doc.Lines().m_modified, FALSE);
+    EXPECT_EQ(doc.Lines().IsModified(), FALSE);
 }
 
 TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)

@@ -264,7 +264,7 @@ TEST(MifReader, FirstColumnNamedIntKeepsTheListsId)
 {
     const std::string mif = "Version 300\nColumns 1\n  int_code Integer\nData\nPline 2\n0 0\n1 1\nPoint 3 3\n";
     Lists r;
-    r.lines.m_currentId = 4.0f;
+    r.lines.SetCurrentId(4.0f);
     ReadFixture(r, mif, "9\n10\n", false);
     ASSERT_EQ(r.lines.GetCount(), 1);
     EXPECT_EQ(r.Line(0).m_id, 4.0f);

@@ -226,11 +226,11 @@ TEST(ControlPtFit, CacheAndResidualReport)
 TEST(ControlPtList, MembershipAndModifiedFlag)
 {
     CControlPtList list;
-    EXPECT_EQ(list.m_modified, 0);
+    EXPECT_EQ(list.IsModified(), 0);
     CControlPt *a = list.AddNew();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_sourceX, 0.0);
-    EXPECT_EQ(list.m_modified, 1);
+    EXPECT_EQ(list.IsModified(), 1);
     CControlPt *b = list.AddCopy(CControlPt(1, 2, 3, 4));
     CControlPt *c = list.AddCopy(CControlPt(5, 6, 7, 8));
     EXPECT_EQ(list.GetCount(), 3);
@@ -239,7 +239,7 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     list.SetModified(0);
     list.Detach(b); // b now belongs to the caller
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(list.m_modified, 1);
+    EXPECT_EQ(list.IsModified(), 1);
     EXPECT_EQ(list.IndexOf(b), -1);
     ASSERT_TRUE(list.AddExisting(b));
     EXPECT_EQ(list.IndexOf(b), 2);
@@ -247,24 +247,24 @@ TEST(ControlPtList, MembershipAndModifiedFlag)
     list.SetModified(0);
     list.Delete(c);
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_EQ(list.m_modified, 1);
+    EXPECT_EQ(list.IsModified(), 1);
 
     CControlPtList copy(list);
     EXPECT_EQ(copy.GetCount(), 2);
-    EXPECT_EQ(copy.m_modified, 1);
+    EXPECT_EQ(copy.IsModified(), 1);
     EXPECT_NE(copy.GetAt(1), b);
     EXPECT_EQ(copy.GetAt(1)->m_sourceY, 2.0);
 
     std::vector<CControlPt *> held(list.begin(), list.end());
     list.DetachAll();
     EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(list.m_modified, 0);
+    EXPECT_EQ(list.IsModified(), 0);
     for (CControlPt *pt : held)
         delete pt;
 
     copy.RemoveAll();
     EXPECT_TRUE(copy.IsEmpty());
-    EXPECT_EQ(copy.m_modified, 0);
+    EXPECT_EQ(copy.IsModified(), 0);
 }
 
 TEST(ControlPtList, FindNearestTakesTheFirstOfEqualDistancesWithinItsLimit)

@@ -256,7 +256,7 @@ TEST(GeorefFiles, WorldFilesHoldThePixelCentreAndRoundTrip)
         CTfw in;
         ASSERT_TRUE(in.ReadWorldFile(path.c_str()));
         EXPECT_EQ(in.m_type, 3);
-        EXPECT_EQ(in.m_modified, 1);
+        EXPECT_EQ(in.IsModified(), 1);
         EXPECT_EQ(in.m_A, c.a);
         EXPECT_EQ(in.m_B, c.b);
         EXPECT_EQ(in.m_D, c.d);
@@ -294,7 +294,7 @@ TEST(GeorefFiles, MalformedWorldFilesLeaveTheTransformAlone)
         EXPECT_EQ(tfw.m_A, 5);
         EXPECT_EQ(tfw.m_C, 7);
         EXPECT_EQ(tfw.m_F, 9);
-        EXPECT_EQ(tfw.m_modified, 0);
+        EXPECT_EQ(tfw.IsModified(), 0);
     }
     // Extra lines, words after a number and decimal commas are no harm.
     const std::string path = dir.File("long.wld");

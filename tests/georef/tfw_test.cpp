@@ -31,7 +31,7 @@ TEST(Tfw, ResetAndForwardCoefficients)
 
     t.Reset();
     EXPECT_EQ(t.m_type, 0);
-    EXPECT_EQ(t.m_modified, 0);
+    EXPECT_EQ(t.IsModified(), 0);
     EXPECT_EQ(t.m_A, 1); EXPECT_EQ(t.m_E, 1); EXPECT_EQ(t.m_C, 0);
     EXPECT_FALSE(t.GetAffine(x, y, FALSE));
     EXPECT_FALSE(t.GetAffine4(x4, y4, TRUE));
@@ -90,7 +90,7 @@ TEST(Tfw, ArchiveBytesAndRoundTrip)
     CArchive in(b);
     back.Serialize(in);
     EXPECT_EQ(back.m_type, 3);
-    EXPECT_EQ(back.m_modified, 1); // loading leaves the flag alone
+    EXPECT_EQ(back.IsModified(), 1); // loading leaves the flag alone
     EXPECT_EQ(back.m_B, 0.5);
     EXPECT_EQ(back.m_F, 900);
 

@@ -8,6 +8,9 @@
 #                          p->m_modified = ...) outside the lists' own files
 #                          (Zel/vector, but for its dialog models) and the
 #                          document's (Zel/app/ZelDoc.*, Doc*.cpp, ProjectFile.cpp)
+#   list_public_members    data members with access public in classes CChainList
+#                          and CPtList (universal ctags over Zel/vector/ChainList.h
+#                          and PtList.h)
 #   edit_pointers          &*...Edit<Part>( in Zel/: a raw pointer taken from an
 #                          edit whose scope ends with the expression
 #   region_rings_lines     lines of Zel/formats/RegionRings.cpp
@@ -17,6 +20,7 @@
 set(limits
   zeldoc_public_methods 94
   list_flag_writes 0
+  list_public_members 8
   edit_pointers 0
   region_rings_lines 300
 )
@@ -27,6 +31,7 @@ set(limits
 set(hand_counts
   zeldoc_public_methods 10
   list_flag_writes 4
+  list_public_members 5
   edit_pointers 4
 )
 
@@ -75,6 +80,19 @@ function(count_zeldoc_public_methods var header)
   set(${var} ${n} PARENT_SCOPE)
 endfunction()
 
+# The public data members of the feature lists CChainList and CPtList.
+function(count_list_public_members var)
+  execute_process(COMMAND ${CTAGS} -x --language-force=C++ --kinds-C++=m --fields=+a
+                          "--_xformat=%N %s %a" ${ARGN}
+                  OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ctags failed on ${ARGN}")
+  endif()
+  string(REGEX MATCHALL "[^ \n]+ (CChainList|CPtList) public(\n|$)" found "${tags}")
+  list(LENGTH found n)
+  set(${var} ${n} PARENT_SCOPE)
+endfunction()
+
 # Occurrences of the regular expression in the files, with the files that
 # hold them (for the message).
 function(count_matches var where_var regex)
@@ -106,6 +124,7 @@ set(edit_pointer_regex "&\\*[A-Za-z_][A-Za-z0-9_>().-]*Edit[A-Z][A-Za-z]*\\(")
 set(fixtures ${SOURCE}/tests/house/counts)
 count_zeldoc_public_methods(hand_zeldoc_public_methods ${fixtures}/ZelDoc.h)
 count_matches(hand_list_flag_writes unused "${flag_write_regex}" ${fixtures}/flag_writes.cpp)
+count_list_public_members(hand_list_public_members ${fixtures}/lists.h)
 count_matches(hand_edit_pointers unused "${edit_pointer_regex}" ${fixtures}/edit_pointers.cpp)
 read_table("${hand_counts}" hand)
 foreach(name IN LISTS hand_names)
@@ -116,6 +135,7 @@ endforeach()
 
 # --- the tree ---
 count_zeldoc_public_methods(zeldoc_public_methods ${SOURCE}/Zel/app/ZelDoc.h)
+count_list_public_members(list_public_members ${SOURCE}/Zel/vector/ChainList.h ${SOURCE}/Zel/vector/PtList.h)
 
 file(GLOB_RECURSE program_files ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Platform/*.h ${SOURCE}/Platform/*.cpp)
 set(outside_lists_and_document "")

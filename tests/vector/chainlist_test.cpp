@@ -30,8 +30,8 @@ TEST(ChainList, NewListGoldenBytes)
     CChainList l;
     EXPECT_EQ(l.PickRadius(), 50);
     EXPECT_EQ(l.CurrentWidth(), 1);
-    EXPECT_EQ(l.m_currentId, 0.0f);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_EQ(l.CurrentId(), 0.0f);
+    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.IdLabelFont(), nullptr);
     const std::vector<uint8_t> expected = Bytes({
         0x00, 0x00,             // no lines
@@ -51,7 +51,7 @@ TEST(ChainList, NewListGoldenBytes)
 TEST(ChainList, RoundTripWithAttributeColumns)
 {
     CChainList l;
-    l.m_currentId = 12.5f;
+    l.SetCurrentId(12.5f);
     l.SetCurrentWidth(2);
     l.SetPickRadius(75);
     l.SetPolygonsBuilt(1);
@@ -79,10 +79,10 @@ TEST(ChainList, RoundTripWithAttributeColumns)
     CArchive in(bytes);
     back.Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
-    EXPECT_FALSE(back.m_modified); // loading does not set it
+    EXPECT_FALSE(back.IsModified()); // loading does not set it
     ASSERT_EQ(back.GetCount(), 3);
     EXPECT_EQ(back.m_columnNames, (std::vector<std::string>{"name", "class"}));
-    EXPECT_EQ(back.m_currentId, 12.5f);
+    EXPECT_EQ(back.CurrentId(), 12.5f);
     EXPECT_EQ(back.CurrentWidth(), 2);
     EXPECT_EQ(back.PickRadius(), 75);
     EXPECT_EQ(back.PolygonsBuilt(), 1);
@@ -113,7 +113,7 @@ TEST(ChainList, LegacyLayouts)
     EXPECT_EQ(ina.BytesLeft(), 0u);
     EXPECT_EQ(a.LegacyValue(), 300.0f);
     EXPECT_EQ(a.LegacyFlag(), 1);
-    EXPECT_EQ(a.m_currentId, 7.0f);
+    EXPECT_EQ(a.CurrentId(), 7.0f);
     EXPECT_EQ(a.PickRadius(), 0xFFFF);
     EXPECT_EQ(a.CurrentWidth(), 4);
     EXPECT_TRUE(a.m_columnNames.empty());
@@ -128,7 +128,7 @@ TEST(ChainList, LegacyLayouts)
     b.Serialize(inb);
     EXPECT_EQ(inb.BytesLeft(), 0u);
     EXPECT_EQ(b.LegacyValue(), 1.5f);
-    EXPECT_EQ(b.m_currentId, 8.25f);
+    EXPECT_EQ(b.CurrentId(), 8.25f);
     EXPECT_EQ(b.PickRadius(), 60);
     EXPECT_EQ(b.CurrentWidth(), 3);
 }
@@ -185,12 +185,12 @@ TEST(ChainList, MalformedArchivesThrowWithoutLeaks)
     for (const auto &b : bad) {
         CChainList l;
         CChain *mine = AddLine(l, {{5, 5}});
-        l.m_currentId = 3;
+        l.SetCurrentId(3);
         CArchive in(b);
         EXPECT_THROW(l.Serialize(in), CArchiveException) << b.size();
         ASSERT_EQ(l.GetCount(), 1);
         EXPECT_EQ(l.GetHead(), mine);
-        EXPECT_EQ(l.m_currentId, 3.0f);
+        EXPECT_EQ(l.CurrentId(), 3.0f);
     }
 }
 
@@ -224,7 +224,7 @@ TEST(ChainList, NewLinesAndDeletion)
 {
     CChainList l;
     l.m_idColors.SetRange(5, 10, 0x0000FF);
-    l.m_currentId = 7.9f; // truncated to 7 for the colour lookup
+    l.SetCurrentId(7.9f); // truncated to 7 for the colour lookup
     l.SetCurrentWidth(4);
     CChain *c = l.NewChain();
     ASSERT_NE(c, nullptr);
@@ -232,8 +232,8 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_EQ(c->m_width, 4);
     EXPECT_EQ(c->m_id, 7.9f);
     EXPECT_EQ(c->m_measuredWidth, 1);
-    EXPECT_TRUE(l.m_modified);
-    l.m_currentId = -0.5f;
+    EXPECT_TRUE(l.IsModified());
+    l.SetCurrentId(-0.5f);
     EXPECT_EQ(l.NewChain()->m_color, 0x00FF00u);
 
     c->AddPoint(1, 1);
@@ -246,14 +246,14 @@ TEST(ChainList, NewLinesAndDeletion)
     EXPECT_EQ(like->m_layer, 9);
     EXPECT_EQ(like->GetCount(), 0);
     EXPECT_EQ(like->m_bounds.right, c->m_bounds.right);
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.NewChainLike(nullptr)->m_width, 4);
     EXPECT_EQ(l.GetCount(), 4);
 
     l.SetModified(FALSE);
     const RECT r = l.DeleteAt(l.Find(c));
     EXPECT_EQ(r.right, 5); // the bounds, for repainting
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.GetCount(), 3);
     const RECT none = l.DeleteAt(l.end());
     EXPECT_TRUE(IsRectEmpty(&none));
@@ -261,15 +261,15 @@ TEST(ChainList, NewLinesAndDeletion)
     l.SetModified(FALSE);
     CChain stranger;
     l.DeleteChain(&stranger);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     l.DeleteChain(like);
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
     EXPECT_EQ(l.GetCount(), 2);
 
     l.SetPolygonsBuilt(1);
     l.DeleteAll();
     EXPECT_EQ(l.GetCount(), 0);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.PolygonsBuilt(), 0);
 }
 
@@ -295,7 +295,7 @@ TEST(ChainList, CopyFrom)
     dst.SetModified(FALSE);
     EXPECT_TRUE(dst.CopyFrom(src));
     ASSERT_EQ(dst.GetCount(), 2);
-    EXPECT_TRUE(dst.m_modified);
+    EXPECT_TRUE(dst.IsModified());
     const CChain *c = dst.GetHead();
     EXPECT_NE(c, s);
     EXPECT_EQ(c->Points(), s->Points());

@@ -80,7 +80,7 @@ TEST(IDColor, SetRangeCases)
         FillRanges(l, c.before);
         l.SetRange(c.a, c.b, kBlue);
         EXPECT_EQ(Ranges(l), c.after) << c.what;
-        EXPECT_TRUE(l.m_modified) << c.what;
+        EXPECT_TRUE(l.IsModified()) << c.what;
     }
 
     // Trimmed ranges keep their boundary IDs: only IDs strictly between take the new colour.
@@ -103,7 +103,7 @@ TEST(IDColor, CopyAndDelete)
     b.MarkModified();
     b = a;
     EXPECT_EQ(Ranges(b), Ranges(a));
-    EXPECT_FALSE(b.m_modified);
+    EXPECT_FALSE(b.IsModified());
     b.GetAt(0).m_color = kGreen; // a deep copy
     EXPECT_EQ(a.GetAt(0).m_color, kRed);
     b = b;
@@ -113,7 +113,7 @@ TEST(IDColor, CopyAndDelete)
     c.MarkModified();
     c.DeleteAll();
     EXPECT_EQ(c.GetCount(), 0);
-    EXPECT_FALSE(c.m_modified);
+    EXPECT_FALSE(c.IsModified());
     EXPECT_THROW(c.GetAt(0), std::out_of_range);
 }
 
@@ -124,7 +124,7 @@ TEST(IDColor, ArchiveBlock)
     l.MarkModified();
     CArchive out;
     l.SerializeRanges(out);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     std::vector<uint8_t> expected = Bytes({0x57, 0x04, 2, 0, 0, 0});
     for (int32_t v : {1, 5, 0x0000FF, -3, 7, 0x123456})
         AppendLE<int32_t>(expected, v);
@@ -138,7 +138,7 @@ TEST(IDColor, ArchiveBlock)
     back.SerializeRanges(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
     EXPECT_EQ(Ranges(back), (std::vector<Range>{{100, 200, kBlue}, {1, 5, kRed}, {-3, 7, 0x123456}}));
-    EXPECT_FALSE(back.m_modified);
+    EXPECT_FALSE(back.IsModified());
 
     // Another marker: the two bytes are consumed, nothing else.
     std::vector<uint8_t> other = Bytes({0x58, 0x04, 2, 0, 0, 0});
@@ -167,7 +167,7 @@ TEST(IDColor, ColourFiles)
     TempDir dir;
     l.MarkModified();
     ASSERT_TRUE(l.WriteClrFile(dir.File("out.clr")));
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(dir.File("out.clr"), bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1 5 255\r\n6 10 65280\r\n");

@@ -43,7 +43,7 @@ TEST(LineIds, ApplyNotesTakesTheFirstNumberMeetingTheLine)
     lines.SetModified(FALSE);
     EXPECT_TRUE(lines.ApplyNotes(notes));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{12.5f, -40.0f, 3.0f}));
-    EXPECT_TRUE(lines.m_modified);
+    EXPECT_TRUE(lines.IsModified());
 
     CNoteList none;
     EXPECT_TRUE(lines.ApplyNotes(none));
@@ -73,7 +73,7 @@ TEST(LineIds, LabelPolygonsWithPoints)
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, TRUE));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 3}));
-    EXPECT_TRUE(lines.m_modified);
+    EXPECT_TRUE(lines.IsModified());
 
     EXPECT_TRUE(lines.LabelPolygonsWithPoints(points, FALSE));
     EXPECT_EQ(LineIds(lines), (std::vector<float>{11, 2, 33}));

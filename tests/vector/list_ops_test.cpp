@@ -59,7 +59,7 @@ TEST(ListIds, RenumberOnlyUnnumbered)
     EXPECT_EQ(a->m_color, list.m_idColors.GetColor(10));
     EXPECT_EQ(c->m_color, list.m_idColors.GetColor(15));
     EXPECT_NE(a->m_color, c->m_color);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(list.RenumberIds(1, 1, FALSE), 3);
     EXPECT_EQ(b->m_id, 2.0f);
     // A run past the int range stops at its end instead of wrapping.
@@ -109,13 +109,13 @@ TEST(ListLayers, ColoursAndAssignment)
     EXPECT_EQ(onCurrent->m_layer, 7);
     EXPECT_EQ(onCurrent->m_penStyle, 2);
     EXPECT_EQ(onOne->m_layer, one->m_id);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     list.SetLayerInRect(8, 0x333333, 1, Rect(0, 0, 0, 0));
     EXPECT_EQ(onOne->m_layer, 8);
 
     CChainList empty;
     empty.SetLayerInRect(8, 0, 0, Rect(0, 0, 0, 0));
-    EXPECT_FALSE(empty.m_modified);
+    EXPECT_FALSE(empty.IsModified());
 
     onCurrent->m_measuredWidth = 3;
     onOne->m_measuredWidth = 6;
@@ -123,7 +123,7 @@ TEST(ListLayers, ColoursAndAssignment)
     EXPECT_EQ(list.SetLayerByMeasuredWidth(2.5f, 3.0f, 9, 0x444444), 1);
     EXPECT_EQ(onCurrent->m_layer, 9);
     EXPECT_EQ(onOne->m_layer, 8);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(ListCleanUp, CloseAndStraightness)
@@ -135,7 +135,7 @@ TEST(ListCleanUp, CloseAndStraightness)
     EXPECT_EQ(list.CloseChains(1.0f), 1);
     EXPECT_EQ(nearlyClosed->GetLastPoint(), CPointf(0, 0));
     EXPECT_EQ(open->GetCount(), 4);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 
     CChainList lines;
     AddLine(lines, {{3, 3}});                           // r² 0
@@ -143,10 +143,10 @@ TEST(ListCleanUp, CloseAndStraightness)
     lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 1);
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{diagonal}));
-    EXPECT_TRUE(lines.m_modified);
+    EXPECT_TRUE(lines.IsModified());
     lines.SetModified(FALSE);
     EXPECT_EQ(lines.DeleteChainsByStraightness(TRUE, 0.9), 0);
-    EXPECT_FALSE(lines.m_modified);
+    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.DeleteChainsByStraightness(FALSE, 0.9), 1);
     EXPECT_TRUE(lines.IsEmpty());
 }
@@ -182,7 +182,7 @@ TEST(ListCleanUp, DuplicatesMatchBruteForce)
         EXPECT_EQ(deleted, static_cast<int>(before.size() - expected.size()));
         EXPECT_GT(deleted, 0);
         EXPECT_EQ(Lines(list), expected) << trial;
-        EXPECT_FALSE(list.m_modified);
+        EXPECT_FALSE(list.IsModified());
     }
 }
 
@@ -202,10 +202,10 @@ TEST(ListCleanUp, NegativeAreaAndShortLines)
     EXPECT_EQ(lines.RemoveShortChains(6, &out), 1);
     EXPECT_EQ(Lines(out), (std::vector<CChain *>{shortLine}));
     EXPECT_EQ(Lines(lines), (std::vector<CChain *>{longLine}));
-    EXPECT_TRUE(lines.m_modified);
+    EXPECT_TRUE(lines.IsModified());
     lines.SetModified(FALSE);
     EXPECT_EQ(lines.RemoveShortChains(10, nullptr), 0); // 10 is not below 10
-    EXPECT_FALSE(lines.m_modified);
+    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.RemoveShortChains(11, nullptr), 1);
     EXPECT_TRUE(lines.IsEmpty());
 }
@@ -251,7 +251,7 @@ TEST(ListCleanUp, RemoveChainsModes)
         for (int k : c.kept)
             expected.push_back(made[static_cast<size_t>(k)]);
         EXPECT_EQ(Lines(list), expected) << c.name;
-        EXPECT_TRUE(list.m_modified) << c.name;
+        EXPECT_TRUE(list.IsModified()) << c.name;
     }
 }
 
@@ -262,7 +262,7 @@ TEST(ListTransforms, FlipsAndSwap)
     list.SetModified(FALSE);
     list.FlipHorizontal(Rect(0, 0, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 5}, {79.5f, 40}}));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(c->m_bounds.left, 79); // recomputed: (int)(79.5 + 0.5) - 1
     list.FlipVertical(Rect(0, 0, 100, 50));
     EXPECT_EQ(c->Points(), (std::vector<CPointf>{{90, 45}, {79.5f, 10}}));
@@ -275,7 +275,7 @@ TEST(ListTransforms, FlipsAndSwap)
     EXPECT_EQ(c->At(0), CPointf(46, 92));
     list.OffsetAndScale(6, 2, 0.5f, 2.0f);
     EXPECT_EQ(c->At(0), CPointf(20, 180));
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(ListTransforms, RotateReducesTheAngle)
@@ -284,7 +284,7 @@ TEST(ListTransforms, RotateReducesTheAngle)
         CChainList list;
         AddLine(list, {{10, 20}, {90, 40}});
         list.Rotate(Rect(0, 0, 100, 50), 50, 100, angle);
-        EXPECT_TRUE(list.m_modified);
+        EXPECT_TRUE(list.IsModified());
         return list.GetHead()->Points();
     };
     const std::vector<CPointf> by90 = run(90.0f);
@@ -361,7 +361,7 @@ TEST(ListWarp, BilinearLandsOnTheWarpedImage)
     const std::vector<CPointf> before = c->Points();
     list.SetModified(FALSE);
     ASSERT_TRUE(list.Warp(*image, pts, FALSE));
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
     for (size_t i = 0; i < before.size(); i++) {
         double X, Y;
         Bilinear(before[i].x, before[i].y, &X, &Y);

@@ -54,13 +54,13 @@ TEST(NoteList, NewListAndNotes)
 {
     CNoteList l;
     EXPECT_EQ(l.m_color, 0xFF0000u);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.m_font, nullptr);
     CNote *n = l.AddNote(Rect(1, 2, 3, 4), "abc");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->m_layer, 0);
     EXPECT_EQ(n->m_angle, 0);
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
     n->m_layer = 3;
     n->m_angle = 45;
     CNote *c = l.AddNoteCopy(*n);
@@ -70,7 +70,7 @@ TEST(NoteList, NewListAndNotes)
     EXPECT_EQ(c->m_text, "abc");
     l.DeleteAll();
     EXPECT_TRUE(l.IsEmpty());
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
 }
 
 TEST(NoteList, AddNoteWithoutMemoryGivesNull)
@@ -96,7 +96,7 @@ TEST(NoteList, DeletionsAndLayers)
     EXPECT_EQ((*std::next(l.begin(), 1))->m_layer, 5);
     EXPECT_EQ((*std::next(l.begin(), 2))->m_layer, 5);
     EXPECT_EQ(l.GetHead()->m_layer, 1);
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
 
     l.CopyLayerNotes(5, 7, TRUE);
     ASSERT_EQ(l.GetCount(), 5);
@@ -106,10 +106,10 @@ TEST(NoteList, DeletionsAndLayers)
 
     l.SetModified(FALSE);
     l.CopyLayerNotes(7, 8, FALSE);
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     l.DeleteNotesOfLayer(8);
     EXPECT_EQ(l.GetCount(), 3);
-    EXPECT_TRUE(l.m_modified);
+    EXPECT_TRUE(l.IsModified());
 
     l.SetLayerInRect(9, Rect(0, 0, 0, 0)); // empty rectangle: every note
     for (const CNote *n : l)
@@ -177,7 +177,7 @@ TEST(NoteList, Geometry)
         EXPECT_LE(got.top, got.bottom);
         EXPECT_EQ(n->m_layer, 4);
         EXPECT_EQ(n->m_angle, 30);
-        EXPECT_EQ(l.m_modified, std::string(c.name) != "offset and scale");
+        EXPECT_EQ(l.IsModified(), std::string(c.name) != "offset and scale");
     }
 }
 
@@ -256,7 +256,7 @@ TEST(NoteArchive, LayerAndAnglePacking)
     EXPECT_EQ(back.m_color, 0x123456u);
     EXPECT_EQ(back.m_path, "notes.nts");
     EXPECT_EQ(back.m_font, nullptr);
-    EXPECT_FALSE(back.m_modified);
+    EXPECT_FALSE(back.IsModified());
 }
 
 TEST(NoteArchive, OldRecordWithoutAngle)
@@ -397,7 +397,7 @@ TEST_F(NtsFiles, PixelRoundTrip)
     l.SetModified(FALSE);
     const std::string path = dir.File("w.nts");
     ASSERT_TRUE(l.WriteNtsFile(path.c_str()));
-    EXPECT_FALSE(l.m_modified);
+    EXPECT_FALSE(l.IsModified());
     EXPECT_EQ(l.m_path, path);
     EXPECT_EQ(ReadFileBytes(path), "ZEL NOTES FILE\r\n1 2 30 40\r\nfirst note\r\n-5 6 7 8\r\ntwo lines\r\nEND");
 

@@ -147,7 +147,7 @@ TEST(LayerItems, VisibilityMovesByLayerAndKeepsOrder)
     };
     EXPECT_EQ(xs(shown), (std::vector<float>{0, 2, 4}));
     EXPECT_EQ(xs(hidden), (std::vector<float>{1, 3, 5}));
-    EXPECT_FALSE(shown.m_modified);
+    EXPECT_FALSE(shown.IsModified());
 
     layers.FindLayerById(hiddenId)->m_flags |= CLayer::kOn;
     ApplyLayerVisibilityTo(shown, hidden, layers);

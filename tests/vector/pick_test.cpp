@@ -218,9 +218,9 @@ TEST(Select, ByRectangle)
     CChainList moved;
     list.SetModified(FALSE);
     EXPECT_EQ(list.MoveChainsInRect(Rect(0, 0, 0, 0), moved, TRUE), 0);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
     EXPECT_EQ(list.MoveChainsInRect(r, moved, FALSE), 4); // crossing or inside
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(Lines(moved), (std::vector<CChain *>{inside, crossing, single, locked}));
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{outside}));
     EXPECT_EQ(moved.MoveChainsInRect(r, list, TRUE), 3);
@@ -256,7 +256,7 @@ TEST(Select, DeleteByClosure)
         list.SetModified(FALSE);
         EXPECT_EQ(list.DeleteChainsByClosure(c.rect, c.open, c.closed), c.deleted);
         EXPECT_EQ(list.GetCount(), 4 - c.deleted);
-        EXPECT_TRUE(list.m_modified);
+        EXPECT_TRUE(list.IsModified());
     }
 }
 
@@ -270,10 +270,10 @@ TEST(Select, DeleteNodesInRectKeepsAnUndoRecord)
     ChainView changed;
     list.SetModified(FALSE);
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, nullptr, &removed), 0);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 
     EXPECT_EQ(list.DeleteNodesInRect(Rect(5, 5, 20, 20), &copies, &changed, &removed), 2);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(partly->Points(), (std::vector<CPointf>{{0, 0}, {50, 50}, {60, 60}}));
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{partly, away}));
     EXPECT_EQ(Lines(removed), (std::vector<CChain *>{wholly}));
@@ -295,7 +295,7 @@ TEST(Select, ShrinkToRectCentre)
         EXPECT_TRUE(list.ShrinkChainsToRectCentre(r));
         EXPECT_EQ(Lines(list), (std::vector<CChain *>{crossing, away}));
         EXPECT_EQ(crossing->Points(), (std::vector<CPointf>{{0, 15}, {15.25f, 15.25f}, {40, 15}}));
-        EXPECT_TRUE(list.m_modified);
+        EXPECT_TRUE(list.IsModified());
     }
     {
         CChainList list;
@@ -344,12 +344,12 @@ TEST(Select, ByLayerAndId)
     list.MoveLayerChains(5, moved);
     EXPECT_EQ(moved.GetCount(), 2);
     EXPECT_EQ(list.GetCount(), 3);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 
     // IDs compared as floats: 3 .. 3 deletes 3.0 and keeps 3.5.
     list.DeleteChainsByIdRange(3, 3);
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{b, c}));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     list.DeleteChainsOfLayer(2);
     EXPECT_EQ(Lines(list), (std::vector<CChain *>{c}));
 }
@@ -380,7 +380,7 @@ TEST(Select, ChainsCrossingASegmentInOrder)
     EXPECT_EQ(nearB->m_id, 12.5f);
     EXPECT_EQ(far->m_id, 16.5f);
     EXPECT_EQ(far->m_color, list.m_idColors.GetColor(16));
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(Select, AddSortedPlacesAfterEqualKeys)

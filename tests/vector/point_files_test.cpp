@@ -100,7 +100,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         plain.MarkModified();
         EXPECT_TRUE(plain.ReadPntFile(path.c_str())) << c.name;
         EXPECT_EQ(Points(plain), c.plain) << c.name;
-        EXPECT_FALSE(plain.m_modified) << c.name;
+        EXPECT_FALSE(plain.IsModified()) << c.name;
         for (const PtItem *p : plain) {
             EXPECT_EQ(p->symbolSize, 4);
             EXPECT_EQ(p->color, 0x0000FFu);

@@ -31,14 +31,14 @@ CPointf Pos(const PtItem *p)
 TEST(PtList, NewListDefaults)
 {
     CPtList list;
-    EXPECT_EQ(list.m_currentId, 0.0f);
+    EXPECT_EQ(list.CurrentId(), 0.0f);
     EXPECT_EQ(list.IdStep(), 0.0f);
     EXPECT_EQ(list.AutoIncrement(), 0);
     EXPECT_EQ(list.SymbolSize(), 11);
     EXPECT_EQ(list.m_color, 0x0000FFu);
     EXPECT_FALSE(list.m_labelFont);
     EXPECT_EQ(list.LabelColor(), 0u);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
     ASSERT_EQ(list.m_idColors.GetCount(), 1);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_from, 0);
     EXPECT_EQ(list.m_idColors.GetAt(0).m_to, 0);
@@ -54,7 +54,7 @@ TEST(PtList, AddingPoints)
     list.m_color = 0x123456;
     PtItem *p = list.AddPoint(1.5f, 2.5f, 7.0f, 9, 0xABCDEF);
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(p->layer, 0);
     EXPECT_EQ(p->symbolSize, 9);
     EXPECT_EQ(p->color, 0xABCDEFu);
@@ -81,7 +81,7 @@ TEST(PtList, AddingPoints)
 TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
 {
     CPtList list;
-    list.m_currentId = 10.0f;
+    list.SetCurrentId(10.0f);
     list.SetIdStep(2.5f);
     list.SetAutoIncrement(1);
     list.AddPointWithCurrentId(0, 0);
@@ -91,7 +91,7 @@ TEST(PtList, AddPointWithCurrentIdStepsFirstWhenAutoIncrementIsOn)
     EXPECT_EQ(list.GetHead()->symbolSize, list.SymbolSize());
 
     CPtList off;
-    off.m_currentId = 10.0f;
+    off.SetCurrentId(10.0f);
     off.SetIdStep(2.5f);
     off.AddPointWithCurrentId(0, 0);
     off.AddPointWithCurrentId(1, 1);
@@ -108,7 +108,7 @@ TEST(PtList, AddPointOutOfMemoryLeavesTheListAsItWas)
         EXPECT_EQ(list.AddPoint(2, 2, 2, 11, 0), nullptr);
     }
     EXPECT_EQ(list.GetCount(), 1);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtList, RenumberIds)
@@ -119,7 +119,7 @@ TEST(PtList, RenumberIds)
     list.SetModified(FALSE);
     EXPECT_EQ(list.RenumberIds(100, 10, TRUE), 2);
     EXPECT_EQ(PointIds(list), (std::vector<float>{100, 7, 110}));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 
     EXPECT_EQ(list.RenumberIds(5, -2, FALSE), 3);
     EXPECT_EQ(PointIds(list), (std::vector<float>{5, 3, 1}));
@@ -138,7 +138,7 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     POINT none = list.DeleteNearestPoint(CPointf(3, 3));
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 
     PtItem *a = list.AddPoint(10, 0, 1, 11, 0);
     list.AddPoint(-10, 0, 2, 11, 0);
@@ -151,7 +151,7 @@ TEST(PtList, NearestPointTakesTheFirstOfEqualsAndDeletes)
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, -7); // truncated toward zero
     EXPECT_EQ(PointIds(list), (std::vector<float>{1, 2}));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, BoundingRectangles)
@@ -205,7 +205,7 @@ TEST(PtList, RectangleTestsUseRoundedPositionsAndExcludeRightAndBottom)
     list.SetModified(FALSE);
     list.MovePointsInRect(rect, other);
     EXPECT_EQ(list.GetCount(), 2);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(PointIds(other), (std::vector<float>{99, 7.9f, 7.9f}));
     EXPECT_EQ(other.GetTail()->x, 19.49f);
 }
@@ -238,7 +238,7 @@ TEST(PtList, LayersAndColours)
     for (const PtItem *p : list)
         EXPECT_EQ(p->layer, 5);
     EXPECT_EQ(list.GetTail()->color, 0x333333u); // colours stay
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 
     list.DeletePointsOfLayer(5);
     EXPECT_TRUE(list.IsEmpty());
@@ -263,7 +263,7 @@ TEST(PtList, CopyAndMoveLayerPoints)
     EXPECT_EQ(copy->symbolSize, 4);
     EXPECT_TRUE(copy->attributes.empty());
     EXPECT_EQ(third->layer, 2);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 
     // Moving marks the list modified too, so that closing asks to save.
     list.SetModified(FALSE);
@@ -271,7 +271,7 @@ TEST(PtList, CopyAndMoveLayerPoints)
     EXPECT_EQ(list.GetCount(), 5);
     EXPECT_EQ((*std::next(list.begin()))->layer, 8);
     EXPECT_EQ((*std::next(list.begin()))->color, 0x00BB00u);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, IdsAndIdColours)
@@ -303,7 +303,7 @@ TEST(PtList, FlipsSwapAndOffset)
     list.SetModified(FALSE);
     list.OffsetAndScale(1.25f, 0.5f, 2.0f, -1.0f);
     EXPECT_EQ(Pos(list.GetHead()), CPointf(4.0f, -10.0f));
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtList, RotateReducesTheAngleAndMovesToTheNewCentre)
@@ -319,7 +319,7 @@ TEST(PtList, RotateReducesTheAngleAndMovesToTheNewCentre)
     full->Rotate(old, 50, 100, 360.0f);
     EXPECT_EQ(Pos(full->GetHead()), CPointf(35.0f, 50.0f));
     EXPECT_EQ(Pos(full->GetTail()), CPointf(25.0f, 60.0f));
-    EXPECT_TRUE(full->m_modified);
+    EXPECT_TRUE(full->IsModified());
 
     auto turned = make();
     turned->Rotate(old, 50, 100, 450.0f);
@@ -364,7 +364,7 @@ TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
     list.AddPoint(0.5f, 12.25f, 0, 11, 0);
     list.SetModified(FALSE);
     ASSERT_TRUE(list.Warp(*image, cps, FALSE));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_NEAR(list.GetHead()->x, 102.25 - 10.0, 1e-3);
     EXPECT_NEAR(list.GetHead()->y, 95.25 + 9.0, 1e-3);
     EXPECT_NEAR(list.GetTail()->x, X(0.5, 12.25) - 10.0, 1e-3);
@@ -397,7 +397,7 @@ TEST(PtList, WarpTriangulatedAndWarpWithoutEnoughControlPoints)
     EXPECT_FALSE(list.Warp(*image, two, FALSE));
     EXPECT_FALSE(list.Warp(*image, two, TRUE));
     EXPECT_NEAR(list.GetHead()->x, 60.5, 1e-3);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtList, AttributeColumns)
@@ -408,7 +408,7 @@ TEST(PtList, AttributeColumns)
     list.SetModified(FALSE);
     list.AddAttributeColumn("Name");
     list.AddAttributeColumn("Kind");
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(p->attributes.size(), 2u);
     p->SetAttribute(0, "well");
     p->SetAttribute(1, "deep");
@@ -420,7 +420,7 @@ TEST(PtList, AttributeColumns)
 
     list.SetModified(FALSE);
     list.RemoveAttributeColumn(0);
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Kind"}));
     EXPECT_EQ(p->GetAttribute(0), "deep");
     EXPECT_EQ(q->GetAttribute(2), "far");
@@ -451,7 +451,7 @@ TEST(PtList, DeleteAndDetach)
     EXPECT_EQ(PointIds(owner), (std::vector<float>{2, 1}));
     owner.DeleteAll();
     EXPECT_TRUE(owner.IsEmpty());
-    EXPECT_FALSE(owner.m_modified);
+    EXPECT_FALSE(owner.IsModified());
 }
 
 // --- Drawing ---
@@ -670,7 +670,7 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     const std::vector<uint8_t> bytes = Record(Form::Newest);
     CPtList list;
     LoadAllBytes(list, bytes);
-    EXPECT_EQ(list.m_currentId, 5.5f);
+    EXPECT_EQ(list.CurrentId(), 5.5f);
     EXPECT_EQ(list.IdStep(), 1.25f);
     EXPECT_EQ(list.AutoIncrement(), 1);
     EXPECT_EQ(list.SymbolSize(), 7);
@@ -692,18 +692,18 @@ TEST(PtListArchive, NewestFormLoadsAndResavesByteIdentical)
     EXPECT_EQ(p->attributes, (std::vector<std::string>{"well", "deep"}));
     EXPECT_TRUE(list.GetTail()->attributes.empty());
     EXPECT_EQ(list.m_columnNames, (std::vector<std::string>{"Name", "Kind"}));
-    EXPECT_TRUE(list.m_modified);
+    EXPECT_TRUE(list.IsModified());
 
     list.SetModified(FALSE);
     EXPECT_EQ(StoreToBytes(list), bytes);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PtListArchive, OlderForms)
 {
     CPtList noAttributes;
     LoadAllBytes(noAttributes, Record(Form::NoAttributes));
-    EXPECT_EQ(noAttributes.m_currentId, 5.5f);
+    EXPECT_EQ(noAttributes.CurrentId(), 5.5f);
     ASSERT_EQ(noAttributes.GetCount(), 2);
     EXPECT_EQ(noAttributes.GetHead()->id, 12.5f);
     EXPECT_TRUE(noAttributes.GetHead()->attributes.empty());
@@ -712,7 +712,7 @@ TEST(PtListArchive, OlderForms)
 
     CPtList oldest;
     LoadAllBytes(oldest, Record(Form::Oldest));
-    EXPECT_EQ(oldest.m_currentId, 42.0f);
+    EXPECT_EQ(oldest.CurrentId(), 42.0f);
     EXPECT_EQ(oldest.IdStep(), 3.0f);
     EXPECT_EQ(oldest.SymbolSize(), 7);
     ASSERT_EQ(oldest.GetCount(), 2);
@@ -725,7 +725,7 @@ TEST(PtListArchive, OlderForms)
     CPtList again;
     LoadAllBytes(again, StoreToBytes(oldest));
     EXPECT_EQ(PointIds(again), PointIds(oldest));
-    EXPECT_EQ(again.m_currentId, 42.0f);
+    EXPECT_EQ(again.CurrentId(), 42.0f);
 }
 
 TEST(PtListArchive, EachPointKeepsItsOwnSymbolSize)
@@ -771,14 +771,14 @@ TEST(PtListArchive, DamagedRecordsThrowAndLeaveTheListAsItWas)
     for (size_t n = 0; n < full.size(); n++) {
         CPtList list;
         list.AddPoint(9, 9, 9, 11, 0);
-        list.m_currentId = 77.0f;
+        list.SetCurrentId(77.0f);
         list.SetModified(FALSE);
         CArchive ar(full.data(), n);
         EXPECT_THROW(list.Serialize(ar), CArchiveException) << "prefix of " << n << " bytes";
         EXPECT_EQ(list.GetCount(), 1);
-        EXPECT_EQ(list.m_currentId, 77.0f);
+        EXPECT_EQ(list.CurrentId(), 77.0f);
         EXPECT_FALSE(list.m_labelFont);
-        EXPECT_FALSE(list.m_modified);
+        EXPECT_FALSE(list.IsModified());
     }
 
     // A count the bytes cannot hold, and a negative count.
@@ -805,7 +805,7 @@ TEST(PtListArchive, EmptyListAndClassTag)
     back.SetModified(FALSE);
     LoadAllBytes(back, b);
     EXPECT_EQ(back.GetCount(), 1); // loading appends
-    EXPECT_FALSE(back.m_modified); // no point was read
+    EXPECT_FALSE(back.IsModified()); // no point was read
 
     // The list travels as a tagged object of its own class.
     CArchive out;
@@ -855,6 +855,6 @@ TEST(PtList, ApplyNotesTable)
         list.SetModified(FALSE);
         list.ApplyNotes(notes);
         EXPECT_EQ(list.GetHead()->id, c.id) << c.name;
-        EXPECT_TRUE(list.m_modified) << c.name;
+        EXPECT_TRUE(list.IsModified()) << c.name;
     }
 }

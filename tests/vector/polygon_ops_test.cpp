@@ -106,7 +106,7 @@ TEST(PolygonOps, ListIsReplacedByThePiecesOfItsClosedLines)
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_DOUBLE_EQ(list.GetHead()->GetArea(), 400.0);
     EXPECT_DOUBLE_EQ(list.GetTail()->GetArea(), 100.0);
-    EXPECT_FALSE(list.m_modified);
+    EXPECT_FALSE(list.IsModified());
 }
 
 TEST(PolygonOps, ClipThatRunsOutOfMemoryLeavesTheListAsItWas)

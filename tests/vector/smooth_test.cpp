@@ -355,7 +355,7 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
             SimplifyLinesInRect(list, 1.0, r);
         EXPECT_EQ(near->GetCount(), 2) << mode;
         EXPECT_EQ(far->GetCount(), 3) << mode;
-        EXPECT_TRUE(list.m_modified);
+        EXPECT_TRUE(list.IsModified());
         SetRectEmpty(&r);
         if (mode == 0)
             list.GeneralizeAll(1.0f, r);

@@ -375,7 +375,7 @@ TEST(ClrIDDlgModel, ApplyThenCancelRestoresTheColoursAndOkCommits)
     model.Cancel();
     EXPECT_EQ(Nth(lines, 0)->m_color, 0x111111u);
     EXPECT_EQ(Nth(lines, 1)->m_color, 0x222222u);
-    EXPECT_FALSE(lines.m_modified);
+    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.m_idColors.GetAt(0).m_to, 10);
 
     CClrIDDlgModel ok(&lines, 0);

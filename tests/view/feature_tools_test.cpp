@@ -150,7 +150,7 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 {
     CLayer *layer = doc.EditLayers()->AddNewLayer();
     doc.EditLayers()->SetCurrentLayer(layer->m_name);
-    doc.EditPoints()->m_currentId = 10.0f;
+    doc.EditPoints()->SetCurrentId(10.0f);
     doc.EditPoints()->SetIdStep(5.0f);
     doc.EditPoints()->SetAutoIncrement(1);
     CTool *tool = router.SetTool(kToolPoints);
@@ -198,7 +198,7 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 {
     for (float x : {0.0f, 100.0f, 200.0f})
         doc.EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
-    doc.EditPoints()->m_currentId = 100.0f;
+    doc.EditPoints()->SetCurrentId(100.0f);
     doc.EditPoints()->SetIdStep(2.0f);
     doc.EditPoints()->SetAutoIncrement(1);
     router.SetTool(kToolPoints);
@@ -216,7 +216,7 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
         EXPECT_EQ(pt->color, RGB(1, 2, 3)) << "assigning an ID leaves the colour";
     }
     EXPECT_EQ(ids, (std::vector<float>{100.0f, 102.0f, 104.0f}));
-    EXPECT_FLOAT_EQ(doc.Points().m_currentId, 106.0f);
+    EXPECT_FLOAT_EQ(doc.Points().CurrentId(), 106.0f);
 
     router.Undo();
     EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 7.0f);
@@ -297,7 +297,7 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
 {
     doc.EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
     doc.EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
-    doc.EditPoints()->m_currentId = 4.0f;
+    doc.EditPoints()->SetCurrentId(4.0f);
     doc.EditPoints()->SetIdStep(3.0f);
     router.SetTool(kToolPoints);
 
@@ -312,7 +312,7 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     dialogs.ok = true;
     dialogs.currentId = CCurrentIdModel{8.0f, FALSE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_FLOAT_EQ(doc.Points().m_currentId, 8.0f);
+    EXPECT_FLOAT_EQ(doc.Points().CurrentId(), 8.0f);
     EXPECT_FLOAT_EQ(doc.Points().IdStep(), 3.0f);
     EXPECT_EQ(doc.Points().m_color, doc.Points().GetIdColor(8));
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kAssignId);

@@ -105,7 +105,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     ASSERT_EQ(doc.Layers().GetCount(), 2);
     EXPECT_EQ(doc.Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeCount(), changes);
-    EXPECT_TRUE(doc.Lines().m_modified);
+    EXPECT_TRUE(doc.Lines().IsModified());
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;

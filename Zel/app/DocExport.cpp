@@ -321,16 +321,16 @@ CExportFacts CZelDoc::GetExportFacts() const
     CExportFacts facts;
     facts.controlPointCount = m_controlPts.GetCount();
     facts.worldTransform = m_tfw.IsPresent();
-    facts.hasLines = !m_lines.IsEmpty();
+    facts.hasLines = !m_vectors.m_lines.IsEmpty();
     facts.workspace = m_workspace;
-    facts.hasPoints = !m_points.IsEmpty();
-    facts.hasNotes = !m_notes.IsEmpty();
+    facts.hasPoints = !m_vectors.m_points.IsEmpty();
+    facts.hasNotes = !m_vectors.m_notes.IsEmpty();
     facts.storedMappingMethod = m_settings.m_mappingMethod;
     facts.mifCoordSys = m_georef.m_mifCoordSys;
     facts.decimalIds = m_settings.m_decimalIds != FALSE;
     facts.attributePath = m_settings.m_attributePath;
-    facts.polygonLines = m_lines.PolygonsBuilt() != 0;
-    for (const CChain *c : m_lines)
+    facts.polygonLines = m_vectors.m_lines.PolygonsBuilt() != 0;
+    for (const CChain *c : m_vectors.m_lines)
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;
             break;

@@ -122,14 +122,7 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    const float fx = static_cast<float>(-dx), fy = static_cast<float>(-dy);
-    m_lines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenLines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_points.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenPoints.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_vectors.Offset(dx, dy);
     // The new pixel (0, 0) is the old (-dx, -dy).
     FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
     FeaturesMoved(*this);
@@ -151,12 +144,12 @@ int CDocRaster::TransposeImage()
     // The georeference turns with the pixels: every pixel keeps its place
     // on the ground.
     FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Transpose());
-    m_doc.m_lines.SwapXY();
-    m_doc.m_hiddenLines.SwapXY();
-    m_doc.m_points.SwapXY();
-    m_doc.m_hiddenPoints.SwapXY();
-    m_doc.m_notes.SwapXY();
-    m_doc.m_hiddenNotes.SwapXY();
+    m_doc.m_vectors.m_lines.SwapXY();
+    m_doc.m_vectors.m_hiddenLines.SwapXY();
+    m_doc.m_vectors.m_points.SwapXY();
+    m_doc.m_vectors.m_hiddenPoints.SwapXY();
+    m_doc.m_vectors.m_notes.SwapXY();
+    m_doc.m_vectors.m_hiddenNotes.SwapXY();
     FeaturesMoved(m_doc);
     AfterNewGeometry(m_doc);
     return 1;
@@ -183,12 +176,12 @@ int CDocRaster::RotateImage(float angle)
     const RECT before{0, 0, oldWidth, oldHeight};
     FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
                    CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_doc.m_image.width, m_doc.m_image.height));
-    m_doc.m_lines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenLines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_points.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenPoints.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_notes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenNotes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_lines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenLines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_points.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenPoints.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_notes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenNotes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
     FeaturesMoved(m_doc);
     // The rotated pixels are new pixels: closing must offer to save them.
     AfterNewGeometry(m_doc);
@@ -206,19 +199,19 @@ int CDocRaster::FlipImage(int mode)
     FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
                    CImagePositionMap::Mirror(mode, m_doc.m_image.width, m_doc.m_image.height));
     if (mode == 0) {
-        m_doc.m_lines.FlipHorizontal(frame);
-        m_doc.m_hiddenLines.FlipHorizontal(frame);
-        m_doc.m_points.FlipHorizontal(frame);
-        m_doc.m_hiddenPoints.FlipHorizontal(frame);
-        m_doc.m_notes.FlipHorizontal(frame);
-        m_doc.m_hiddenNotes.FlipHorizontal(frame);
+        m_doc.m_vectors.m_lines.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenLines.FlipHorizontal(frame);
+        m_doc.m_vectors.m_points.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenPoints.FlipHorizontal(frame);
+        m_doc.m_vectors.m_notes.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenNotes.FlipHorizontal(frame);
     } else {
-        m_doc.m_lines.FlipVertical(frame);
-        m_doc.m_hiddenLines.FlipVertical(frame);
-        m_doc.m_points.FlipVertical(frame);
-        m_doc.m_hiddenPoints.FlipVertical(frame);
-        m_doc.m_notes.FlipVertical(frame);
-        m_doc.m_hiddenNotes.FlipVertical(frame);
+        m_doc.m_vectors.m_lines.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenLines.FlipVertical(frame);
+        m_doc.m_vectors.m_points.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenPoints.FlipVertical(frame);
+        m_doc.m_vectors.m_notes.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenNotes.FlipVertical(frame);
     }
     FeaturesMoved(m_doc);
     RetriangulateAfterGeometry(m_doc);
@@ -237,7 +230,7 @@ int CDocRaster::ResampleImage(BOOL shrink, int factor)
     FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
-    m_doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
+    m_doc.m_vectors.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
     AfterNewGeometry(m_doc, true);
     return 1;
 }
@@ -259,12 +252,12 @@ int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
     }
     // The line and point warps read the old image's size and the control
     // points as they were; they share the warped image's origin.
-    m_doc.m_lines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_points.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_notes, m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_hiddenNotes, m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_vectors.m_lines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_vectors.m_points.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_notes, m_doc.m_image, m_doc.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_hiddenNotes, m_doc.m_image, m_doc.m_controlPts, triangulated);
     CommitWarpedImage(&m_doc.m_image, &warped, &m_doc.m_controlPts);
     // The control points now tie the warped pixels to the ground; a world
     // transform described the image before the warp and would put the new
@@ -273,7 +266,7 @@ int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
         m_doc.m_tfw.Reset();
     ForgetRecordGeoreference(m_doc.m_image);
     // The lines moved with the image: the project must be saved with it.
-    if (!m_doc.m_lines.IsEmpty() || !m_doc.m_hiddenLines.IsEmpty())
+    if (!m_doc.m_vectors.m_lines.IsEmpty() || !m_doc.m_vectors.m_hiddenLines.IsEmpty())
         m_doc.SetVectorModified(TRUE);
     AfterNewGeometry(m_doc);
 

@@ -37,7 +37,7 @@ int CDocRaster::MapPixelValues(int low, int high, int fill)
 int CZelDoc::ROIFromPolygons()
 {
     ChainView layerLines;
-    m_lines.GetLayerChains(m_layers.GetCurrentLayerId(), layerLines);
+    m_vectors.m_lines.GetLayerChains(m_vectors.m_layers.GetCurrentLayerId(), layerLines);
     int copied = 0;
     for (const CChain *line : layerLines) {
         if (!line->IsClosed(0))
@@ -47,11 +47,11 @@ int CZelDoc::ROIFromPolygons()
             break;
         roi->m_width = kROIWidthFromPolygon;
         roi->m_color = kROIColour;
-        m_roi.AddTail(std::move(roi));
+        m_vectors.m_roi.AddTail(std::move(roi));
         copied++;
     }
     if (copied) {
-        m_roi.m_modified = TRUE;
+        m_vectors.m_roi.m_modified = TRUE;
         NoteChange();
     }
     return copied;
@@ -63,14 +63,14 @@ void CZelDoc::AddROIRect(const RECT &rect)
     if (!roi)
         return;
     roi->MakeRectangle(rect);
-    m_roi.AddTail(std::move(roi));
-    m_roi.m_modified = TRUE;
+    m_vectors.m_roi.AddTail(std::move(roi));
+    m_vectors.m_roi.m_modified = TRUE;
     NoteChange();
 }
 
 int CDocRaster::CropImageByROI()
 {
-    if (m_doc.m_roi.IsEmpty())
+    if (m_doc.m_vectors.m_roi.IsEmpty())
         return 1;
     if (!m_doc.m_image.pixels || m_doc.m_image.width <= 0 || m_doc.m_image.height <= 0)
         return 0;
@@ -81,7 +81,7 @@ int CDocRaster::CropImageByROI()
     CChain frame;
     frame.MakeRectangle(RECT{0, 0, m_doc.m_image.width - 1, m_doc.m_image.height - 1});
     CChainList inside;
-    if (!inside.CopyFrom(m_doc.m_roi) || !ClipToPolygon(inside, frame))
+    if (!inside.CopyFrom(m_doc.m_vectors.m_roi) || !ClipToPolygon(inside, frame))
         return 0;
     if (inside.IsEmpty()) {
         m_doc.Report(kROIOutsideImageMessage);
@@ -94,7 +94,7 @@ int CDocRaster::CropImageByROI()
     const BOOL filled = table.FillOutsidePolygons(&m_doc.m_image);
     if (filled) {
         m_doc.ImagePixelsChanged();
-        m_doc.m_roi.DeleteAll();
+        m_doc.m_vectors.m_roi.DeleteAll();
     }
     return filled ? 1 : 0;
 }

@@ -63,10 +63,10 @@ int CZelDoc::SaveVectorAsImage(const char *path, int withImage)
     const float sx = static_cast<float>(size.cx) / static_cast<float>(spanX);
     const float sy = static_cast<float>(size.cy) / static_cast<float>(spanY);
     const int left = m_workspace.left, top = m_workspace.top;
-    for (const CChain *chain : m_lines)
+    for (const CChain *chain : m_vectors.m_lines)
         chain->DrawScaled(*dc, sx, sy, left, top);
-    m_points.DrawScaled(*dc, sx, sy, left, top);
-    m_notes.DrawScaled(*dc, sx, sy, left, top);
+    m_vectors.m_points.DrawScaled(*dc, sx, sy, left, top);
+    m_vectors.m_notes.DrawScaled(*dc, sx, sy, left, top);
     dc.reset(); // the drawing is finished before the pixels are written
 
     return dib.WriteBmp(path) ? 1 : 0;

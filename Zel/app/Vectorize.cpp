@@ -38,11 +38,11 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     VectorizeData data;
     data.image = &m_image;
     data.thresholds = &m_raster.m_thresholds;
-    data.roi = &m_roi;
-    data.lines = &m_lines;
-    const CLayer *current = m_layers.GetCurrentLayer();
-    data.style.layer = m_layers.GetCurrentLayerId();
-    data.style.colour = m_layers.GetLayerColor(data.style.layer);
+    data.roi = &m_vectors.m_roi;
+    data.lines = &m_vectors.m_lines;
+    const CLayer *current = m_vectors.m_layers.GetCurrentLayer();
+    data.style.layer = m_vectors.m_layers.GetCurrentLayerId();
+    data.style.colour = m_vectors.m_layers.GetLayerColor(data.style.layer);
     data.style.penStyle = current ? current->m_style : 0;
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);

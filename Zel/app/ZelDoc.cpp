@@ -15,7 +15,6 @@
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "raster/RasterImage.h"
-#include "vector/LayerItems.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -48,7 +47,6 @@ bool IsProjectPath(const char *path)
 
 CZelDoc::CZelDoc()
 {
-    m_symbols.m_color = 0xFA0000;
     UpdateLayerBox();
 }
 
@@ -62,12 +60,7 @@ void CZelDoc::DeleteContents()
 {
     NoteChange();
     FreeRasterImage(&m_image);
-    m_lines.DeleteAll();
-    m_hiddenLines.DeleteAll();
-    m_points.DeleteAll();
-    m_hiddenPoints.DeleteAll();
-    m_notes.DeleteAll();
-    m_hiddenNotes.DeleteAll();
+    m_vectors.DeleteFeatures();
     m_controlPts.RemoveAll();
     m_tfw.Reset();
 }
@@ -78,7 +71,7 @@ BOOL CZelDoc::OnNewDocument()
     DeleteContents();
     m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
-    m_lines.SetPickRadiusForImage(2048, 2048);
+    m_vectors.m_lines.SetPickRadiusForImage(2048, 2048);
     return TRUE;
 }
 
@@ -94,7 +87,7 @@ void CZelDoc::SetPickRadiusFromWorkspace()
         const int64_t n = static_cast<int64_t>(to) - from + 1;
         return static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 1), INT_MAX));
     };
-    m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
+    m_vectors.m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
@@ -208,7 +201,7 @@ void CZelDoc::SetImageModified(BOOL flag)
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
-    m_lines.m_modified = flag;
+    m_vectors.m_lines.m_modified = flag;
     if (flag)
         SetModifiedFlag(TRUE);
 }
@@ -225,7 +218,7 @@ BOOL CZelDoc::UpdateWorkspaceRect()
         m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
         return TRUE;
     }
-    const RECT features = UnionOf(m_lines.GetBoundingRect(), m_points.GetBoundingRect());
+    const RECT features = UnionOf(m_vectors.m_lines.GetBoundingRect(), m_vectors.m_points.GetBoundingRect());
     RECT r;
     const BOOL result = UnionRect(&r, &features, &m_workspace);
     m_workspace = r;
@@ -256,55 +249,30 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
     NoteChange();
     if (!layers)
         return;
-    // Lines take their layer's style on the way; points and notes take none.
-    ApplyLayerVisibilityTo(m_lines, m_hiddenLines, *layers, [](CChain &c, const CLayer &layer) {
-        if (c.m_id == 0.0f)
-            c.m_color = layer.m_color;
-        c.m_penStyle = layer.m_style;
-        c.m_width = layer.m_width;
-    });
-    ApplyLayerVisibilityTo(m_points, m_hiddenPoints, *layers);
-    ApplyLayerVisibilityTo(m_notes, m_hiddenNotes, *layers);
+    m_vectors.ApplyLayerVisibility(*layers);
 }
 
 void CZelDoc::DeleteLayer(int id)
 {
     NoteChange();
-    for (CChainList *list : {&m_lines, &m_hiddenLines})
-        if (EraseLayerItems(*list, id) > 0)
-            list->m_modified = TRUE;
-    for (CPtList *list : {&m_points, &m_hiddenPoints})
-        DeleteLayerItems(*list, id);
-    for (CNoteList *list : {&m_notes, &m_hiddenNotes})
-        DeleteLayerItems(*list, id);
-    m_layers.DeleteLayerById(id);
+    m_vectors.DeleteLayer(id);
 }
 
 void CZelDoc::SetCurrentLayer(const std::string &name)
 {
-    m_layers.SetCurrentLayer(name);
+    m_vectors.m_layers.SetCurrentLayer(name);
 }
 
 COLORREF CZelDoc::GetCurrentLayerColor()
 {
-    const CLayer *current = m_layers.GetCurrentLayer();
-    const int id = current ? current->m_id : 0;
-    for (int i = 0; i < m_layers.GetCount(); i++)
-        if (m_layers.GetAt(i).m_id == id)
-            return m_layers.GetAt(i).m_color;
-    return 0x00FF00;
+    return m_vectors.CurrentLayerColor();
 }
 
 void CZelDoc::CopyLayerName(int id, char *buffer, int size) const
 {
     if (!buffer || size <= 0)
         return;
-    std::string name = "Default";
-    for (int i = 0; i < m_layers.GetCount(); i++)
-        if (m_layers.GetAt(i).m_id == id) {
-            name = m_layers.GetAt(i).m_name;
-            break;
-        }
+    const std::string name = m_vectors.LayerName(id);
     const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';

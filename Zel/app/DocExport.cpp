@@ -319,8 +319,8 @@ BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
 CExportFacts CZelDoc::GetExportFacts() const
 {
     CExportFacts facts;
-    facts.controlPointCount = m_controlPts.GetCount();
-    facts.worldTransform = m_tfw.IsPresent();
+    facts.controlPointCount = m_georef.m_controlPts.GetCount();
+    facts.worldTransform = m_georef.m_tfw.IsPresent();
     facts.hasLines = !m_vectors.m_lines.IsEmpty();
     facts.workspace = m_workspace;
     facts.hasPoints = !m_vectors.m_points.IsEmpty();

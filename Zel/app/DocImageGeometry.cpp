@@ -113,7 +113,7 @@ int CDocRaster::CropImage(RECT rect)
                      MsgIcon::Error);
         return 0;
     }
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Crop(rect.left, rect.top));
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_image, CImagePositionMap::Crop(rect.left, rect.top));
     AfterNewGeometry(m_doc);
     return 1;
 }
@@ -124,7 +124,7 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
         return;
     m_vectors.Offset(dx, dy);
     // The new pixel (0, 0) is the old (-dx, -dy).
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
+    FollowImageMap(m_georef.m_controlPts, m_georef.m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
     FeaturesMoved(*this);
     UpdateWorkspaceRect();
     RetriangulateAfterGeometry(*this);
@@ -143,7 +143,7 @@ int CDocRaster::TransposeImage()
         return done;
     // The georeference turns with the pixels: every pixel keeps its place
     // on the ground.
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Transpose());
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_image, CImagePositionMap::Transpose());
     m_doc.m_vectors.m_lines.SwapXY();
     m_doc.m_vectors.m_hiddenLines.SwapXY();
     m_doc.m_vectors.m_points.SwapXY();
@@ -174,7 +174,7 @@ int CDocRaster::RotateImage(float angle)
     m_doc.UpdateWorkspaceRect();
     // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_image,
                    CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_doc.m_image.width, m_doc.m_image.height));
     m_doc.m_vectors.m_lines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
     m_doc.m_vectors.m_hiddenLines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
@@ -196,7 +196,7 @@ int CDocRaster::FlipImage(int mode)
         return 0;
     // The georeference and the vector data stay on the mirrored pixels.
     const RECT frame = ImageMirrorFrame(m_doc.m_image);
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_image,
                    CImagePositionMap::Mirror(mode, m_doc.m_image.width, m_doc.m_image.height));
     if (mode == 0) {
         m_doc.m_vectors.m_lines.FlipHorizontal(frame);
@@ -227,7 +227,7 @@ int CDocRaster::ResampleImage(BOOL shrink, int factor)
     const int done = ZoomImageByFactor(&m_doc.m_image, shrink, factor);
     if (done != 1)
         return done;
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Zoom(shrink, factor));
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
     m_doc.m_vectors.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
@@ -239,31 +239,31 @@ int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
 {
     if (!m_doc.m_image.pixels)
         return 0;
-    if (m_doc.m_controlPts.GetCount() <= 3) {
+    if (m_doc.m_georef.m_controlPts.GetCount() <= 3) {
         m_doc.Report("Not enough control points. Add more please.", MsgIcon::Error);
         return 0;
     }
     // The image first, into a block of its own: when it cannot be warped,
     // nothing else may move either.
     CWarpedImage warped;
-    if (!WarpImageToBlock(m_doc.m_image, m_doc.m_controlPts, triangulated, &warped)) {
+    if (!WarpImageToBlock(m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated, &warped)) {
         m_doc.Report("Error warping this image.", MsgIcon::Error);
         return 0;
     }
     // The line and point warps read the old image's size and the control
     // points as they were; they share the warped image's origin.
-    m_doc.m_vectors.m_lines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_vectors.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_vectors.m_points.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_vectors.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_vectors.m_notes, m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_vectors.m_hiddenNotes, m_doc.m_image, m_doc.m_controlPts, triangulated);
-    CommitWarpedImage(&m_doc.m_image, &warped, &m_doc.m_controlPts);
+    m_doc.m_vectors.m_lines.Warp(m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_points.Warp(m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_notes, m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_hiddenNotes, m_doc.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    CommitWarpedImage(&m_doc.m_image, &warped, &m_doc.m_georef.m_controlPts);
     // The control points now tie the warped pixels to the ground; a world
     // transform described the image before the warp and would put the new
     // pixels where the old ones were.
-    if (m_doc.m_tfw.IsPresent())
-        m_doc.m_tfw.Reset();
+    if (m_doc.m_georef.m_tfw.IsPresent())
+        m_doc.m_georef.m_tfw.Reset();
     ForgetRecordGeoreference(m_doc.m_image);
     // The lines moved with the image: the project must be saved with it.
     if (!m_doc.m_vectors.m_lines.IsEmpty() || !m_doc.m_vectors.m_hiddenLines.IsEmpty())

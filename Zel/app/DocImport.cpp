@@ -279,8 +279,8 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
         // A later export through the world file writes the file's own
         // coordinates again.
-        m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        m_tfw.m_modified = 1;
+        m_georef.m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
+        m_georef.m_tfw.m_modified = 1;
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -333,7 +333,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     if (method < 0 || (method == 1 && !m_image.pixels))
         method = 0;
 
-    if (m_controlPts.GetCount() < 3 && !m_tfw.IsPresent()) {
+    if (m_georef.m_controlPts.GetCount() < 3 && !m_georef.m_tfw.IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
             if (!Georef().LoadWorldFile(georef.c_str())) {
@@ -352,7 +352,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
                 return FALSE;
         }
     }
-    if (m_tfw.IsPresent())
+    if (m_georef.m_tfw.IsPresent())
         method = 2;
     m_settings.m_mappingMethod = method;
 
@@ -365,15 +365,15 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     BOOL fitted = FALSE;
     switch (method) {
     case 1:
-        fitted = triangles.Triangulate(m_controlPts, m_workspace, TRUE);
+        fitted = triangles.Triangulate(m_georef.m_controlPts, m_workspace, TRUE);
         toImage = CExportMapping::Triangles(&triangles);
         break;
     case 2:
-        fitted = m_tfw.GetAffine(xCoef, yCoef, TRUE);
+        fitted = m_georef.m_tfw.GetAffine(xCoef, yCoef, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformAffine);
         break;
     default:
-        fitted = m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+        fitted = m_georef.m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformBilinear);
         break;
     }

@@ -139,10 +139,10 @@ void CDocVectorOps::FillVectorReport(CVectorReport &report)
     // leaves pixels only, whatever else is loaded.
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
     int type = 0;
-    if (m_doc.m_controlPts.GetCount() >= 3) {
+    if (m_doc.m_georef.m_controlPts.GetCount() >= 3) {
         if (m_doc.Georef().FitBilinearTransform(a, b))
             type = 4;
-    } else if (m_doc.m_tfw.IsPresent() && m_doc.m_tfw.GetAffine(a, b, FALSE)) {
+    } else if (m_doc.m_georef.m_tfw.IsPresent() && m_doc.m_georef.m_tfw.GetAffine(a, b, FALSE)) {
         type = 3;
     }
     report.Reset(type != 0, type);

@@ -83,9 +83,9 @@ struct ScratchProject {
         CNoteList m_hiddenNotes;
         CLayerList m_layers;
     } m_vectors;
-    CControlPtList m_controlPts;
-    CTfw m_tfw;
     struct {
+        CControlPtList m_controlPts;
+        CTfw m_tfw;
         std::string m_coordSys;
     } m_georef;
     struct {
@@ -240,12 +240,12 @@ struct CZelDoc::ProjectIo {
         if (version >= kVersionLists) {
             t.m_vectors.m_lines.Serialize(ar);
             t.m_vectors.m_points.Serialize(ar);
-            t.m_controlPts.Serialize(ar);
+            t.m_georef.m_controlPts.Serialize(ar);
             t.m_vectors.m_textBlocks.Serialize(ar);
             t.m_vectors.m_symbols.Serialize(ar);
             t.m_vectors.m_chars.Serialize(ar);
             t.m_vectors.m_notes.Serialize(ar);
-            t.m_tfw.Serialize(ar);
+            t.m_georef.m_tfw.Serialize(ar);
             t.m_vectors.m_hiddenLines.Serialize(ar);
             t.m_vectors.m_hiddenPoints.Serialize(ar);
             t.m_vectors.m_hiddenNotes.Serialize(ar);
@@ -292,12 +292,12 @@ struct CZelDoc::ProjectIo {
         ar << static_cast<int32_t>(doc.m_settings.m_nodeColor) << static_cast<int32_t>(doc.m_settings.m_endColor);
         doc.m_vectors.m_lines.Serialize(ar);
         doc.m_vectors.m_points.Serialize(ar);
-        doc.m_controlPts.Serialize(ar);
+        doc.m_georef.m_controlPts.Serialize(ar);
         doc.m_vectors.m_textBlocks.Serialize(ar);
         doc.m_vectors.m_symbols.Serialize(ar);
         doc.m_vectors.m_chars.Serialize(ar);
         doc.m_vectors.m_notes.Serialize(ar);
-        doc.m_tfw.Serialize(ar);
+        doc.m_georef.m_tfw.Serialize(ar);
         doc.m_vectors.m_hiddenLines.Serialize(ar);
         doc.m_vectors.m_hiddenPoints.Serialize(ar);
         doc.m_vectors.m_hiddenNotes.Serialize(ar);
@@ -321,9 +321,9 @@ struct CZelDoc::ProjectIo {
     struct ModifiedFlags {
         explicit ModifiedFlags(const CZelDoc &d)
             : lines(d.m_vectors.m_lines.m_modified), hiddenLines(d.m_vectors.m_hiddenLines.m_modified), points(d.m_vectors.m_points.m_modified),
-              hiddenPoints(d.m_vectors.m_hiddenPoints.m_modified), controlPts(d.m_controlPts.m_modified),
+              hiddenPoints(d.m_vectors.m_hiddenPoints.m_modified), controlPts(d.m_georef.m_controlPts.m_modified),
               textBlocks(d.m_vectors.m_textBlocks.m_modified), symbols(d.m_vectors.m_symbols.m_modified), chars(d.m_vectors.m_chars.m_modified),
-              notes(d.m_vectors.m_notes.m_modified), hiddenNotes(d.m_vectors.m_hiddenNotes.m_modified), tfw(d.m_tfw.m_modified),
+              notes(d.m_vectors.m_notes.m_modified), hiddenNotes(d.m_vectors.m_hiddenNotes.m_modified), tfw(d.m_georef.m_tfw.m_modified),
               layers(d.m_vectors.m_layers.m_modified), lineIdColors(d.m_vectors.m_lines.m_idColors.m_modified),
               pointIdColors(d.m_vectors.m_points.m_idColors.m_modified)
         {
@@ -334,13 +334,13 @@ struct CZelDoc::ProjectIo {
             d.m_vectors.m_hiddenLines.m_modified = hiddenLines;
             d.m_vectors.m_points.m_modified = points;
             d.m_vectors.m_hiddenPoints.m_modified = hiddenPoints;
-            d.m_controlPts.m_modified = controlPts;
+            d.m_georef.m_controlPts.m_modified = controlPts;
             d.m_vectors.m_textBlocks.m_modified = textBlocks;
             d.m_vectors.m_symbols.m_modified = symbols;
             d.m_vectors.m_chars.m_modified = chars;
             d.m_vectors.m_notes.m_modified = notes;
             d.m_vectors.m_hiddenNotes.m_modified = hiddenNotes;
-            d.m_tfw.m_modified = tfw;
+            d.m_georef.m_tfw.m_modified = tfw;
             d.m_vectors.m_layers.m_modified = layers;
             d.m_vectors.m_lines.m_idColors.m_modified = lineIdColors;
             d.m_vectors.m_points.m_idColors.m_modified = pointIdColors;
@@ -374,8 +374,7 @@ struct CZelDoc::ProjectIo {
     {
         doc.m_project.m_fileVersion = 3;
         doc.m_vectors.ClearModified();
-        doc.m_controlPts.m_modified = 0;
-        doc.m_tfw.m_modified = 0;
+        doc.m_georef.ClearModified();
     }
 };
 
@@ -713,7 +712,7 @@ BOOL CDocProject::AutosaveProject(const char *path)
 
 BOOL CDocProject::IsProjectModified() const
 {
-    return m_doc.m_vectors.IsModified() || m_doc.m_controlPts.m_modified || m_doc.m_tfw.m_modified;
+    return m_doc.m_vectors.IsModified() || m_doc.m_georef.IsModified();
 }
 
 BOOL CDocProject::AskSaveProject()

@@ -61,8 +61,8 @@ void CZelDoc::DeleteContents()
     NoteChange();
     FreeRasterImage(&m_image);
     m_vectors.DeleteFeatures();
-    m_controlPts.RemoveAll();
-    m_tfw.Reset();
+    m_georef.m_controlPts.RemoveAll();
+    m_georef.m_tfw.Reset();
 }
 
 BOOL CZelDoc::OnNewDocument()
@@ -146,14 +146,14 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 {
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
-    if (info.fileType == IMAGE_FILE_TIFF && !(m_controlPts.GetCount() >= 4 && m_tfw.m_type == 3))
+    if (info.fileType == IMAGE_FILE_TIFF && !(m_georef.m_controlPts.GetCount() >= 4 && m_georef.m_tfw.m_type == 3))
         Georef().SyncGeoTiffGeoreference(1);
 }
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
 {
     // Only a TIFF carries the georeference.
-    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
+    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_georef.m_controlPts.GetCount() > 3 || m_georef.m_tfw.IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
             Georef().SyncGeoTiffGeoreference(0);
     }
@@ -300,12 +300,12 @@ void CDocRaster::GetPixelValue(int x, int y, int *value) const
 BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
 {
     int order = 4;
-    return ::FitBilinearTransform(m_doc.m_controlPts, xCoef, yCoef, &order);
+    return ::FitBilinearTransform(m_controlPts, xCoef, yCoef, &order);
 }
 
 int CDocGeoref::SyncGeoTiffGeoreference(int direction)
 {
-    const int result = ::SyncGeoTiffGeoreference(m_doc.m_image, m_doc.m_controlPts, m_doc.m_tfw, direction);
+    const int result = ::SyncGeoTiffGeoreference(m_doc.m_image, m_controlPts, m_tfw, direction);
     // The coordinate system travels with the georeference: the file's
     // becomes the document's, and the document's (when it knows one) is
     // what the keys will name.

@@ -166,14 +166,14 @@ public:
     const CChainList &HiddenLines() const { return m_vectors.m_hiddenLines; } // on hidden layers
     const CPtList &Points() const { return m_vectors.m_points; }
     const CPtList &HiddenPoints() const { return m_vectors.m_hiddenPoints; }
-    const CControlPtList &ControlPoints() const { return m_controlPts; }
+    const CControlPtList &ControlPoints() const { return m_georef.m_controlPts; }
     const CBoxList &TextBlocks() const { return m_vectors.m_textBlocks; }
     const CBoxList &Symbols() const { return m_vectors.m_symbols; } // intersection symbols, drawn in 0xFA0000
     const CCharList &Characters() const { return m_vectors.m_chars; } // the trained OCR character set
     const CNoteList &Notes() const { return m_vectors.m_notes; }
     const CNoteList &HiddenNotes() const { return m_vectors.m_hiddenNotes; }
     const CTriangleList &Triangles() const { return m_vectors.m_triangles; }
-    const CTfw &WorldFile() const { return m_tfw; }
+    const CTfw &WorldFile() const { return m_georef.m_tfw; }
     const CLayerList &Layers() const { return m_vectors.m_layers; }
     const CChainList &ROI() const { return m_vectors.m_roi; } // region-of-interest polygons
     CDocEdit<CChainList> EditLines(DocEditKind how = {});
@@ -342,9 +342,6 @@ private:
     CDocProject m_project{*this};
     CDocVectorOps m_vectorOps{*this};
 
-    // --- Vector data ---
-    CControlPtList m_controlPts;
-    CTfw m_tfw;
 };
 
 inline void CountDocChange(CZelDoc &doc)
@@ -364,14 +361,14 @@ ZEL_DOC_EDIT(CChainList, EditLines, m_vectors.m_lines)
 ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_vectors.m_hiddenLines)
 ZEL_DOC_EDIT(CPtList, EditPoints, m_vectors.m_points)
 ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_vectors.m_hiddenPoints)
-ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_controlPts)
+ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_georef.m_controlPts)
 ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_vectors.m_textBlocks)
 ZEL_DOC_EDIT(CBoxList, EditSymbols, m_vectors.m_symbols)
 ZEL_DOC_EDIT(CCharList, EditCharacters, m_vectors.m_chars)
 ZEL_DOC_EDIT(CNoteList, EditNotes, m_vectors.m_notes)
 ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_vectors.m_hiddenNotes)
 ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_vectors.m_triangles)
-ZEL_DOC_EDIT(CTfw, EditWorldFile, m_tfw)
+ZEL_DOC_EDIT(CTfw, EditWorldFile, m_georef.m_tfw)
 ZEL_DOC_EDIT(CLayerList, EditLayers, m_vectors.m_layers)
 ZEL_DOC_EDIT(CChainList, EditROI, m_vectors.m_roi)
 #undef ZEL_DOC_EDIT

@@ -340,7 +340,7 @@ CExportFacts CZelDoc::GetExportFacts() const
 
 void CDocRaster::SetUnitFromName(const std::string &name)
 {
-    m_doc.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
+    m_doc.m_raster.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)

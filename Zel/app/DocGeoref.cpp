@@ -76,9 +76,9 @@ BOOL CDocGeoref::LoadKmlFile(const char *path)
 {
     // The corners span the image; without pixels, the workspace's pixels.
     const double width =
-        m_doc.m_image.pixels ? m_doc.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
+        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
     const double height =
-        m_doc.m_image.pixels ? m_doc.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
+        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
     std::string reason;
     if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
         m_doc.Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);

@@ -131,7 +131,7 @@ BOOL CZelDoc::ImportVector(const char *path)
     // A document that holds nothing yet and has no image may have its data
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
-    const bool readAgain = !m_image.pixels && m_vectors.m_lines.IsEmpty() && m_vectors.m_points.IsEmpty() && m_vectors.m_notes.IsEmpty() &&
+    const bool readAgain = !m_raster.m_image.pixels && m_vectors.m_lines.IsEmpty() && m_vectors.m_points.IsEmpty() && m_vectors.m_notes.IsEmpty() &&
                            !reader->ReadsPointLayer();
     if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
@@ -143,7 +143,7 @@ BOOL CZelDoc::ImportVector(const char *path)
         return FALSE;
     }
     RemoveShortImportedLines();
-    if (!m_image.pixels)
+    if (!m_raster.m_image.pixels)
         FitWorkspaceToData(readAgain ? reader : nullptr, source);
     m_settings.m_vectorPath = source;
     return TRUE;
@@ -156,15 +156,15 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     ImportedData data;
     CVectorReadTarget target = data.Target(&m_vectors.m_layers);
     target.workspace = m_workspace;
-    target.xResolution = static_cast<float>(m_image.xResolution);
-    target.yResolution = static_cast<float>(m_image.yResolution);
+    target.xResolution = static_cast<float>(m_raster.m_image.xResolution);
+    target.yResolution = static_cast<float>(m_raster.m_image.yResolution);
     const BOOL read = reader.Read(path, toImage, target);
     // The map coordinates of a document that does not know their system
     // are in the file's, when the file names one: a later export declares
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
+    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.m_image.pixels))
         m_georef.m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
     const BOOL linesModified = m_vectors.m_lines.m_modified;
@@ -312,7 +312,7 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         p->color = colour;
     }
     TakePoints(m_vectors.m_points, points);
-    if (!m_image.pixels && !m_vectors.m_points.IsEmpty()) {
+    if (!m_raster.m_image.pixels && !m_vectors.m_points.IsEmpty()) {
         RECT r = m_vectors.m_points.GetBoundingRect();
         if (!m_vectors.m_lines.IsEmpty())
             UnionRect(&r, &r, &m_workspace);
@@ -330,7 +330,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     const std::string source = path ? path : "";
     const std::string georef = georefPath ? georefPath : "";
     // The triangulation needs the image's corners.
-    if (method < 0 || (method == 1 && !m_image.pixels))
+    if (method < 0 || (method == 1 && !m_raster.m_image.pixels))
         method = 0;
 
     if (m_georef.m_controlPts.GetCount() < 3 && !m_georef.m_tfw.IsPresent()) {
@@ -414,7 +414,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     // Without an image the workspace becomes the data's whole-pixel box, no
     // scaling offered; points count by their own box, not by the workspace
     // they happened to find.
-    if (!m_image.pixels && (!m_vectors.m_lines.IsEmpty() || !m_vectors.m_points.IsEmpty())) {
+    if (!m_raster.m_image.pixels && (!m_vectors.m_lines.IsEmpty() || !m_vectors.m_points.IsEmpty())) {
         RECT r = m_vectors.m_lines.IsEmpty() ? m_vectors.m_points.GetBoundingRect() : m_vectors.m_lines.GetBoundingRect();
         if (!m_vectors.m_lines.IsEmpty() && !m_vectors.m_points.IsEmpty()) {
             const RECT p = m_vectors.m_points.GetBoundingRect();

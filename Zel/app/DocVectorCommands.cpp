@@ -81,7 +81,7 @@ int CDocVectorOps::ConvertTextBlocksToNotes()
         return 0;
     }
     const int notes =
-        RecognizeTextBlocks(m_doc.m_image, m_doc.m_raster.m_thresholds, m_doc.m_vectors.m_layers.GetCurrentLayerId(),
+        RecognizeTextBlocks(m_doc.m_raster.m_image, m_doc.m_raster.m_thresholds, m_doc.m_vectors.m_layers.GetCurrentLayerId(),
                             m_doc.m_workspace, m_doc.m_vectors.m_textBlocks, m_doc.m_vectors.m_chars, m_doc.m_vectors.m_notes, m_doc.m_vectors.m_lines);
     m_doc.NoteChange();
     return notes;

@@ -729,7 +729,7 @@ BOOL CDocProject::AskSaveProject()
         return SaveProject(target.c_str());
     }
     std::string proposal = "*.prj";
-    if (m_doc.m_image.pixels) {
+    if (m_doc.m_raster.m_image.pixels) {
         CFilePath p(m_doc.m_settings.m_imagePath);
         p.SetExtension("prj");
         proposal = p.GetFullPath();
@@ -753,7 +753,7 @@ BOOL CDocProject::SaveProjectCommand()
 BOOL CDocProject::SaveProjectAsCommand()
 {
     std::string proposal = m_doc.m_settings.m_projectPath;
-    if (proposal.empty() && m_doc.m_image.pixels)
+    if (proposal.empty() && m_doc.m_raster.m_image.pixels)
         proposal = m_doc.m_settings.m_imagePath;
     if (!proposal.empty()) {
         CFilePath p(proposal);

@@ -59,7 +59,7 @@ CZelDoc::~CZelDoc()
 void CZelDoc::DeleteContents()
 {
     NoteChange();
-    FreeRasterImage(&m_image);
+    FreeRasterImage(&m_raster.m_image);
     m_vectors.DeleteFeatures();
     m_georef.m_controlPts.RemoveAll();
     m_georef.m_tfw.Reset();
@@ -113,16 +113,16 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
             Report("Error reading image file.", MsgIcon::Warning);
             return FALSE;
         }
-        MoveImageRecord(&image, &m_image);
+        MoveImageRecord(&image, &m_raster.m_image);
         m_settings.m_imagePath = path;
         AfterImageRead(info);
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     Georef().OpenGeoreferenceCompanion(path);
-    if (m_image.IsRGB())
-        Frequency24to8(&m_image);
-    if (m_image.pixels)
-        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+    if (m_raster.m_image.IsRGB())
+        Frequency24to8(&m_raster.m_image);
+    if (m_raster.m_image.pixels)
+        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.m_pathName = path;
@@ -133,10 +133,10 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 int CZelDoc::ReadImageFile(const char *path)
 {
     NoteChange();
-    m_image.Free();
+    m_raster.m_image.Free();
     m_settings.m_imagePath = path ? path : "";
     CImageReadInfo info;
-    if (!ReadDocumentImage(path, &m_image, Reporter(), &info))
+    if (!ReadDocumentImage(path, &m_raster.m_image, Reporter(), &info))
         return 0;
     AfterImageRead(info);
     return 1;
@@ -160,7 +160,7 @@ BOOL CZelDoc::OnSaveDocument(const char *path)
     int ok;
     {
         CBusyCursor busy;
-        ok = SaveImageFile(path, m_image, Reporter());
+        ok = SaveImageFile(path, m_raster.m_image, Reporter());
     }
     if (!ok)
         return FALSE;
@@ -214,8 +214,8 @@ void CDocRaster::SetGreyThreshold(int low, int high)
 
 BOOL CZelDoc::UpdateWorkspaceRect()
 {
-    if (m_image.pixels) {
-        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+    if (m_raster.m_image.pixels) {
+        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
         return TRUE;
     }
     const RECT features = UnionOf(m_vectors.m_lines.GetBoundingRect(), m_vectors.m_points.GetBoundingRect());
@@ -227,7 +227,7 @@ BOOL CZelDoc::UpdateWorkspaceRect()
 
 BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 {
-    if (!rect || m_image.pixels)
+    if (!rect || m_raster.m_image.pixels)
         return FALSE;
     // A reversed rectangle is accepted once its corners are put in order.
     RECT r = *rect;
@@ -241,7 +241,7 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 
 void CDocRaster::GetUnitName(std::string &name) const
 {
-    name = CResolutionOptions::UnitName(m_doc.m_image.resolutionUnit);
+    name = CResolutionOptions::UnitName(m_doc.m_raster.m_image.resolutionUnit);
 }
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
@@ -294,7 +294,7 @@ void CDocRaster::GetPixelValue(int x, int y, int *value) const
 {
     if (!value)
         return;
-    CThresholdSettings::GetPixelValue(m_doc.m_image, x, y, *value);
+    CThresholdSettings::GetPixelValue(m_doc.m_raster.m_image, x, y, *value);
 }
 
 BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
@@ -305,17 +305,17 @@ BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
 
 int CDocGeoref::SyncGeoTiffGeoreference(int direction)
 {
-    const int result = ::SyncGeoTiffGeoreference(m_doc.m_image, m_controlPts, m_tfw, direction);
+    const int result = ::SyncGeoTiffGeoreference(m_doc.m_raster.m_image, m_controlPts, m_tfw, direction);
     // The coordinate system travels with the georeference: the file's
     // becomes the document's, and the document's (when it knows one) is
     // what the keys will name.
     if (direction == kGeoTiffFromImage) {
-        if (m_doc.m_image.geoCrsCode > 0)
-            m_coordSys = CoordSysFromEpsg(m_doc.m_image.geoCrsCode);
+        if (m_doc.m_raster.m_image.geoCrsCode > 0)
+            m_coordSys = CoordSysFromEpsg(m_doc.m_raster.m_image.geoCrsCode);
     } else if (!m_coordSys.empty()) {
         bool geographic = false;
-        m_doc.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
-        m_doc.m_image.geoModelType = m_doc.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
+        m_doc.m_raster.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
+        m_doc.m_raster.m_image.geoModelType = m_doc.m_raster.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
     }
     return result;
 }

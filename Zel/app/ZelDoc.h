@@ -58,10 +58,10 @@ public:
 
     // --- The document's parts ---
     // Each part owns its data and keeps its invariants: the paths and
-    // settings, the image's operations and thresholds, the georeference,
-    // the project file, the vector commands and the vector data (the
-    // lists, CDocVectors). The image and the edit scopes are the
-    // document's own (below): an edit of a part counts as the document's.
+    // settings, the image with its operations and thresholds, the
+    // georeference, the project file, the vector commands and the vector
+    // data (the lists, CDocVectors). The edit scopes are the document's
+    // (below): an edit of a part counts as the document's change.
     CDocSettings &Settings() { return m_settings; }
     const CDocSettings &Settings() const { return m_settings; }
     CDocRaster &Raster() { return m_raster; }
@@ -107,8 +107,8 @@ public:
     // The image. A whole-image change by a command (a conversion, a scan, a
     // dialog's result) goes through EditImage: the change is counted when
     // the edit ends, as after any operation that replaces the image.
-    const CRasterImage &Image() const { return m_image; }
-    bool HasImage() const { return m_image.pixels != nullptr; }
+    const CRasterImage &Image() const { return m_raster.m_image; }
+    bool HasImage() const { return m_raster.m_image.pixels != nullptr; }
     CDocEdit<CRasterImage> EditImage();
     // Pixels changed in place by a tool that keeps its own undo record: edit
     // receives the image and returns whether it changed any pixel; when it
@@ -116,7 +116,7 @@ public:
     // object stays, and the tool's own records stay good.
     template <class Edit> bool EditPixels(Edit &&edit)
     {
-        if (!edit(m_image))
+        if (!edit(m_raster.m_image))
             return false;
         SetImageModified(TRUE);
         return true;
@@ -128,7 +128,7 @@ public:
     // way). Its result.
     template <class Change> int ChangeImage(Change &&change)
     {
-        const int result = change(m_image);
+        const int result = change(m_raster.m_image);
         if (result > 0)
             ImagePixelsChanged();
         return result;
@@ -329,7 +329,6 @@ private:
     friend class CDocVectorOps;
 
     // --- Image and flags (data) ---
-    CRasterImage m_image;
     BOOL m_imageModified = FALSE;
     BOOL m_modified = FALSE;
     RECT m_workspace{0, 0, 511, 511};
@@ -351,7 +350,7 @@ inline void CountDocChange(CZelDoc &doc)
 
 inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {
-    return CDocEdit<CRasterImage>(*this, m_image);
+    return CDocEdit<CRasterImage>(*this, m_raster.m_image);
 }
 
 // The edit scopes of the vector data.

@@ -319,18 +319,18 @@ BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
 CExportFacts CZelDoc::GetExportFacts() const
 {
     CExportFacts facts;
-    facts.controlPointCount = m_controlPts.GetCount();
-    facts.worldTransform = m_tfw.IsPresent();
-    facts.hasLines = !m_lines.IsEmpty();
+    facts.controlPointCount = m_georef.m_controlPts.GetCount();
+    facts.worldTransform = m_georef.m_tfw.IsPresent();
+    facts.hasLines = !m_vectors.m_lines.IsEmpty();
     facts.workspace = m_workspace;
-    facts.hasPoints = !m_points.IsEmpty();
-    facts.hasNotes = !m_notes.IsEmpty();
+    facts.hasPoints = !m_vectors.m_points.IsEmpty();
+    facts.hasNotes = !m_vectors.m_notes.IsEmpty();
     facts.storedMappingMethod = m_settings.m_mappingMethod;
     facts.mifCoordSys = m_georef.m_mifCoordSys;
     facts.decimalIds = m_settings.m_decimalIds != FALSE;
     facts.attributePath = m_settings.m_attributePath;
-    facts.polygonLines = m_lines.PolygonsBuilt() != 0;
-    for (const CChain *c : m_lines)
+    facts.polygonLines = m_vectors.m_lines.PolygonsBuilt() != 0;
+    for (const CChain *c : m_vectors.m_lines)
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;
             break;
@@ -340,7 +340,7 @@ CExportFacts CZelDoc::GetExportFacts() const
 
 void CDocRaster::SetUnitFromName(const std::string &name)
 {
-    m_doc.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
+    m_doc.m_raster.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)

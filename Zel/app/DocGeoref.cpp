@@ -12,15 +12,15 @@
 
 BOOL CDocGeoref::LoadControlPointFile(const char *path)
 {
-    if (!m_doc.m_controlPts.ReadCptFile(path)) {
+    if (!m_controlPts.ReadCptFile(path)) {
         m_doc.Report("Error reading control point file.", MsgIcon::Error);
         return FALSE;
     }
     m_doc.NoteChange();
     m_georefFailure.clear();
     // Control points and a world transform never both come from files.
-    if (m_doc.m_tfw.IsPresent())
-        m_doc.m_tfw.Reset();
+    if (m_tfw.IsPresent())
+        m_tfw.Reset();
     m_doc.m_settings.m_controlPointPath = path;
     return TRUE;
 }
@@ -30,10 +30,10 @@ BOOL CDocGeoref::SaveControlPointFile(const char *path)
     // A georeference read from a world file or a GeoTIFF has no points of
     // its own: the workspace's corners, mapped by its transform, carry it.
     CControlPtList corners;
-    const CControlPtList *points = &m_doc.m_controlPts;
-    if (m_doc.m_controlPts.IsEmpty()) {
+    const CControlPtList *points = &m_controlPts;
+    if (m_controlPts.IsEmpty()) {
         double x[3], y[3];
-        if (!m_doc.m_tfw.IsPresent() || !m_doc.m_tfw.GetAffine(x, y, FALSE)) {
+        if (!m_tfw.IsPresent() || !m_tfw.GetAffine(x, y, FALSE)) {
             m_doc.Report("No control points to save: the image has no georeference.", MsgIcon::Error);
             return FALSE;
         }
@@ -53,7 +53,7 @@ BOOL CDocGeoref::SaveControlPointFile(const char *path)
 
 BOOL CDocGeoref::LoadWorldFile(const char *path)
 {
-    if (!m_doc.m_controlPts.IsEmpty() && !m_doc.m_quiet &&
+    if (!m_controlPts.IsEmpty() && !m_doc.m_quiet &&
         Ui().AskYesNo("The new TFW data will replace existing control points. Continue?", Answer::Yes) != Answer::Yes)
         return TRUE;
     // Read first: a file that cannot be read keeps the control points.
@@ -62,11 +62,11 @@ BOOL CDocGeoref::LoadWorldFile(const char *path)
         m_doc.Report("Error loading TFW file.", MsgIcon::Error);
         return FALSE;
     }
-    if (!m_doc.m_controlPts.IsEmpty()) {
+    if (!m_controlPts.IsEmpty()) {
         m_doc.NoteChange();
-        m_doc.m_controlPts.RemoveAll();
+        m_controlPts.RemoveAll();
     }
-    m_doc.m_tfw = read;
+    m_tfw = read;
     m_doc.m_settings.m_worldFilePath = path;
     m_georefFailure.clear();
     return TRUE;
@@ -76,11 +76,11 @@ BOOL CDocGeoref::LoadKmlFile(const char *path)
 {
     // The corners span the image; without pixels, the workspace's pixels.
     const double width =
-        m_doc.m_image.pixels ? m_doc.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
+        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
     const double height =
-        m_doc.m_image.pixels ? m_doc.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
+        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
     std::string reason;
-    if (!m_doc.m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
+    if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
         m_doc.Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
         m_georefFailure = "Error reading KML file." + (reason.empty() ? "" : " " + reason);
         return FALSE;
@@ -99,7 +99,7 @@ BOOL CDocGeoref::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
     bool declaresNone = false;
-    if (!m_doc.m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
         return FALSE;
     m_doc.NoteChange();
     m_georefFailure.clear();
@@ -142,7 +142,7 @@ static std::string ReportUnreadableCompanion(const std::string &path)
 BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
 {
     m_georefFailure.clear();
-    if (m_doc.m_controlPts.GetCount() > 2 || m_doc.m_tfw.IsPresent())
+    if (m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
         return TRUE;
     const std::string companion = FindGeoreferenceCompanion(imagePath ? imagePath : "");
     const GeorefFileKind kind = GeorefKindOfPath(companion);
@@ -183,10 +183,15 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
 
 BOOL CDocGeoref::CheckGeoreferenceLoaded()
 {
-    if (m_georefFailure.empty() || m_doc.m_controlPts.GetCount() > 2 || m_doc.m_tfw.IsPresent())
+    if (m_georefFailure.empty() || m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
         return TRUE;
     m_doc.Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
                  MsgIcon::Error);
     return FALSE;
 }
 
+void CDocGeoref::ClearModified()
+{
+    m_controlPts.SetModified(0);
+    m_tfw.SetModified(0);
+}

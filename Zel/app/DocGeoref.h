@@ -1,15 +1,17 @@
 // CDocGeoref: the document's georeference: the coordinate system of the
 // map coordinates, the MIF CoordSys clause, the failure of a georeference
 // file offered beside the image, and the reading and writing of the
-// georeference files (Zel/app/DocGeoref.cpp). The control points, the world
-// file and the triangles are lists of the document, edited through its edit
-// scopes; this part keeps them consistent with each other (a control-point
-// file drops the world transform, a world file the control points).
+// georeference files (Zel/app/DocGeoref.cpp). It owns the control points
+// and the world file, edited from outside through the document's edit
+// scopes, and keeps them consistent with each other (a control-point file
+// drops the world transform, a world file the control points).
 #ifndef ZEL_APP_DOCGEOREF_H
 #define ZEL_APP_DOCGEOREF_H
 
 #include <string>
 
+#include "georef/ControlPt.h"
+#include "georef/Tfw.h"
 #include "platform/WinTypes.h"
 
 class CZelDoc;
@@ -19,6 +21,12 @@ public:
     explicit CDocGeoref(CZelDoc &doc) : m_doc(doc) {}
     CDocGeoref(const CDocGeoref &) = delete;
     CDocGeoref &operator=(const CDocGeoref &) = delete;
+
+    const CControlPtList &ControlPoints() const { return m_controlPts; }
+    const CTfw &WorldFile() const { return m_tfw; }
+    // True when the control points or the world file changed since the
+    // project was last read or written.
+    bool IsModified() const { return m_controlPts.IsModified() || m_tfw.IsModified(); }
 
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
@@ -67,7 +75,16 @@ private:
     // The project file and the document's life (emptying, opening) set the
     // fields as they are stored.
     friend class CZelDoc;
+    // The image's geometric operations move the points with the pixels;
+    // the vector commands and the project map through them.
+    friend class CDocRaster;
+    friend class CDocVectorOps;
+    friend class CDocProject;
+    // After the project was read or written whole.
+    void ClearModified();
     CZelDoc &m_doc;
+    CControlPtList m_controlPts;
+    CTfw m_tfw;
     std::string m_mifCoordSys;
     std::string m_coordSys;
     std::string m_georefFailure;

@@ -34,16 +34,16 @@ int FinishColorize(CZelDoc &doc, int colorized)
 int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
 {
     CBusyCursor busy;
-    const int oldWidth = m_doc.m_image.width, oldHeight = m_doc.m_image.height;
-    const int done = MergeImages(m_doc.m_image, other, rect, paste);
-    if (done && m_doc.m_image.IsRGB())
-        Frequency24to8(&m_doc.m_image);
+    const int oldWidth = m_doc.m_raster.m_image.width, oldHeight = m_doc.m_raster.m_image.height;
+    const int done = MergeImages(m_doc.m_raster.m_image, other, rect, paste);
+    if (done && m_doc.m_raster.m_image.IsRGB())
+        Frequency24to8(&m_doc.m_raster.m_image);
     // The merge may have converted the image before it failed.
     m_doc.ImagePixelsChanged();
     m_doc.UpdateWorkspaceRect();
     // A paste left of or above the image grows the canvas there: what lay
     // on the old pixels moves with them.
-    if (done && (m_doc.m_image.width != oldWidth || m_doc.m_image.height != oldHeight)) {
+    if (done && (m_doc.m_raster.m_image.width != oldWidth || m_doc.m_raster.m_image.height != oldHeight)) {
         const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
         m_doc.ShiftWorkspace(left < 0 ? -left : 0, top < 0 ? -top : 0);
     }
@@ -66,7 +66,7 @@ int CDocRaster::ColorizeFromPlanes(const char *redPath, const char *greenPath, c
             m_doc.Report("Error: image type not match.");
             return 0;
         }
-    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_image, planes[0], 0, planes[1], 0, planes[2], 0));
+    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_raster.m_image, planes[0], 0, planes[1], 0, planes[2], 0));
 }
 
 int CDocRaster::ColorizeFromRGB(const char *rgbPath)
@@ -80,18 +80,18 @@ int CDocRaster::ColorizeFromRGB(const char *rgbPath)
         m_doc.Report("Error: color image is not RGB true color.");
         return 0;
     }
-    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_image, colour, 0, colour, 1, colour, 2));
+    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_raster.m_image, colour, 0, colour, 1, colour, 2));
 }
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
 // Esc with the image as it was.
 int CDocRaster::RemoveBackground(int window)
 {
-    if (!m_doc.m_image.IsGrey() || m_doc.m_image.planes != 1)
+    if (!m_doc.m_raster.m_image.IsGrey() || m_doc.m_raster.m_image.planes != 1)
         return 0;
     CBusyCursor busy;
     const int done =
-        RunRoutineAside(m_doc.m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
+        RunRoutineAside(m_doc.m_raster.m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();

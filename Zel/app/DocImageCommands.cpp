@@ -28,7 +28,7 @@ void CZelDoc::ImagePixelsChanged()
 // it was (and nothing noted).
 int CDocRaster::ConvertBilevelToGrey()
 {
-    const int done = BilevelToGreyInSteps(m_doc.m_image);
+    const int done = BilevelToGreyInSteps(m_doc.m_raster.m_image);
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();
@@ -37,25 +37,25 @@ int CDocRaster::ConvertBilevelToGrey()
 
 int CDocRaster::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
 {
-    if (!m_doc.m_image.GreyToRGB(redTable, greenTable, blueTable))
+    if (!m_doc.m_raster.m_image.GreyToRGB(redTable, greenTable, blueTable))
         return 0;
-    Frequency24to8(&m_doc.m_image);
+    Frequency24to8(&m_doc.m_raster.m_image);
     m_doc.ImagePixelsChanged();
     return 1;
 }
 
 int CDocRaster::PaletteToRGB()
 {
-    if (!m_doc.m_image.PaletteToRGB())
+    if (!m_doc.m_raster.m_image.PaletteToRGB())
         return 0;
-    Frequency24to8(&m_doc.m_image);
+    Frequency24to8(&m_doc.m_raster.m_image);
     m_doc.ImagePixelsChanged();
     return 1;
 }
 
 int CDocRaster::PaletteToGrey()
 {
-    if (PaletteToGreyInPlace(m_doc.m_image) != ConvertResult::Done)
+    if (PaletteToGreyInPlace(m_doc.m_raster.m_image) != ConvertResult::Done)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -65,7 +65,7 @@ int CDocRaster::PaletteToGrey()
 // ran out, the image's change noted when it was done.
 int CDocRaster::GetGreyThresholds(int &low, int &high)
 {
-    return m_thresholds.GetGreyThresholds(m_doc.m_image, low, high);
+    return m_thresholds.GetGreyThresholds(m_doc.m_raster.m_image, low, high);
 }
 
 bool CDocRaster::ConversionDone(ConvertResult result)
@@ -80,7 +80,7 @@ bool CDocRaster::ConversionDone(ConvertResult result)
 
 int CDocRaster::RGBToGrey()
 {
-    const ConvertResult result = RGBToGreyImage(m_doc.m_image);
+    const ConvertResult result = RGBToGreyImage(m_doc.m_raster.m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     if (!ConversionDone(result))
@@ -92,12 +92,12 @@ int CDocRaster::RGBToGrey()
 
 int CDocRaster::Grey16ToGrey8()
 {
-    return ConversionDone(Grey16ToGrey8Image(m_doc.m_image)) ? 1 : 0;
+    return ConversionDone(Grey16ToGrey8Image(m_doc.m_raster.m_image)) ? 1 : 0;
 }
 
 int CDocRaster::RGBToPalette()
 {
-    const ConvertResult result = RGBToPaletteImage(m_doc.m_image);
+    const ConvertResult result = RGBToPaletteImage(m_doc.m_raster.m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     return ConversionDone(result) ? 1 : 0;
@@ -105,7 +105,7 @@ int CDocRaster::RGBToPalette()
 
 int CDocRaster::ClassToBilevel(RECT rect)
 {
-    if (ClassToBilevelImage(m_doc.m_image, rect) != ConvertResult::Done)
+    if (ClassToBilevelImage(m_doc.m_raster.m_image, rect) != ConvertResult::Done)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -113,7 +113,7 @@ int CDocRaster::ClassToBilevel(RECT rect)
 
 int CDocRaster::GreyToBilevel(RECT training)
 {
-    const int done = m_thresholds.GreyToBilevel(m_doc.m_image, training);
+    const int done = m_thresholds.GreyToBilevel(m_doc.m_raster.m_image, training);
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();
@@ -136,9 +136,9 @@ int CDocRaster::MedianFilter()
 // Esc with the image as it was.
 int CDocRaster::ClassifyImage(int classes, int iterations)
 {
-    if (!m_doc.m_image.IsRGB() && !m_doc.m_image.IsPalette())
+    if (!m_doc.m_raster.m_image.IsRGB() && !m_doc.m_raster.m_image.IsPalette())
         return 0;
-    const int done = RunRoutineAside(m_doc.m_image, [classes, iterations](CRasterImage &image) {
+    const int done = RunRoutineAside(m_doc.m_raster.m_image, [classes, iterations](CRasterImage &image) {
         return ImageCluster(&image, classes, iterations);
     });
     if (done != 1)
@@ -149,14 +149,14 @@ int CDocRaster::ClassifyImage(int classes, int iterations)
 
 int CDocRaster::NegateImage()
 {
-    if (!m_doc.m_image.pixels || m_doc.m_image.IsRGB())
+    if (!m_doc.m_raster.m_image.pixels || m_doc.m_raster.m_image.IsRGB())
         return 0;
     CImageArea area;
-    area = {0, 0, m_doc.m_image.width, m_doc.m_image.height, 0};
-    const bool deep = m_doc.m_image.bitsPerSample > 8 && m_doc.m_image.bitsPerSample <= 16;
+    area = {0, 0, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, 0};
+    const bool deep = m_doc.m_raster.m_image.bitsPerSample > 8 && m_doc.m_raster.m_image.bitsPerSample <= 16;
     std::vector<BYTE> table(deep ? 65536 * 2 : 256);
     // Pixkit's other results (0xFFFF for depths it cannot negate) are failures.
-    if (::NegateImage(&m_doc.m_image, 0, &area, table.data()) != 1)
+    if (::NegateImage(&m_doc.m_raster.m_image, 0, &area, table.data()) != 1)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -164,7 +164,7 @@ int CDocRaster::NegateImage()
 
 int CDocRaster::SegmentationPrepass()
 {
-    if (!m_doc.m_image.IsGrey())
+    if (!m_doc.m_raster.m_image.IsGrey())
         return 0;
     // Each step that the person stops leaves the image as that step found it;
     // nothing is reported then.
@@ -191,10 +191,10 @@ int CDocRaster::SegmentationPrepass()
 
 BOOL CDocRaster::GetImageRectRGB(RECT *rect, BYTE *output) const
 {
-    return ReadImageRectRGB(m_doc.m_image, m_doc.m_workspace, rect, output) ? TRUE : FALSE;
+    return ReadImageRectRGB(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output) ? TRUE : FALSE;
 }
 
 BOOL CDocRaster::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
 {
-    return ReadImageRectRGBScaled(m_doc.m_image, m_doc.m_workspace, rect, output, width, height) ? TRUE : FALSE;
+    return ReadImageRectRGBScaled(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output, width, height) ? TRUE : FALSE;
 }

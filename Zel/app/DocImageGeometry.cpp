@@ -94,26 +94,26 @@ RECT ImageMirrorFrame(const CRasterImage &image)
 
 int CDocRaster::CropImage(RECT rect)
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
     const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
     const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
-    if (width <= 0 || height <= 0 || rect.left < 0 || rect.top < 0 || rect.right > m_doc.m_image.width ||
-        rect.bottom > m_doc.m_image.height) {
+    if (width <= 0 || height <= 0 || rect.left < 0 || rect.top < 0 || rect.right > m_doc.m_raster.m_image.width ||
+        rect.bottom > m_doc.m_raster.m_image.height) {
         m_doc.Report(FormatC("The region to crop must lie within the image: left and right from 0 to %d, top and "
                              "bottom from 0 to %d, right beyond left and bottom beyond top.",
-                             m_doc.m_image.width, m_doc.m_image.height),
+                             m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height),
                      MsgIcon::Error);
         return 0;
     }
-    if (!::CropImage(&m_doc.m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height))) {
-        m_doc.Report(m_doc.m_image.bitsPerSample == 1 || m_doc.m_image.bitsPerSample == 8
+    if (!::CropImage(&m_doc.m_raster.m_image, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height))) {
+        m_doc.Report(m_doc.m_raster.m_image.bitsPerSample == 1 || m_doc.m_raster.m_image.bitsPerSample == 8
                          ? "Not enough memory to crop."
                          : "Images of this type cannot be cropped.",
                      MsgIcon::Error);
         return 0;
     }
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Crop(rect.left, rect.top));
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_raster.m_image, CImagePositionMap::Crop(rect.left, rect.top));
     AfterNewGeometry(m_doc);
     return 1;
 }
@@ -122,16 +122,9 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return;
-    const float fx = static_cast<float>(-dx), fy = static_cast<float>(-dy);
-    m_lines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenLines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_points.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenPoints.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_vectors.Offset(dx, dy);
     // The new pixel (0, 0) is the old (-dx, -dy).
-    FollowImageMap(m_controlPts, m_tfw, m_image, CImagePositionMap::Crop(-dx, -dy));
+    FollowImageMap(m_georef.m_controlPts, m_georef.m_tfw, m_raster.m_image, CImagePositionMap::Crop(-dx, -dy));
     FeaturesMoved(*this);
     UpdateWorkspaceRect();
     RetriangulateAfterGeometry(*this);
@@ -143,20 +136,20 @@ void CZelDoc::ShiftWorkspace(int dx, int dy)
 // and everything on it as they were.
 int CDocRaster::TransposeImage()
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
-    const int done = TransposeImageInSteps(&m_doc.m_image);
+    const int done = TransposeImageInSteps(&m_doc.m_raster.m_image);
     if (done != 1)
         return done;
     // The georeference turns with the pixels: every pixel keeps its place
     // on the ground.
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Transpose());
-    m_doc.m_lines.SwapXY();
-    m_doc.m_hiddenLines.SwapXY();
-    m_doc.m_points.SwapXY();
-    m_doc.m_hiddenPoints.SwapXY();
-    m_doc.m_notes.SwapXY();
-    m_doc.m_hiddenNotes.SwapXY();
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_raster.m_image, CImagePositionMap::Transpose());
+    m_doc.m_vectors.m_lines.SwapXY();
+    m_doc.m_vectors.m_hiddenLines.SwapXY();
+    m_doc.m_vectors.m_points.SwapXY();
+    m_doc.m_vectors.m_hiddenPoints.SwapXY();
+    m_doc.m_vectors.m_notes.SwapXY();
+    m_doc.m_vectors.m_hiddenNotes.SwapXY();
     FeaturesMoved(m_doc);
     AfterNewGeometry(m_doc);
     return 1;
@@ -164,14 +157,14 @@ int CDocRaster::TransposeImage()
 
 int CDocRaster::RotateImage(float angle)
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
     // No turn at all (the dialog's default) changes nothing: the rotation
     // would frame the image in one more column and row.
     if (IsWholeTurn(angle))
         return 1;
-    const int oldWidth = m_doc.m_image.width, oldHeight = m_doc.m_image.height;
-    const int done = RotateImageInSteps(&m_doc.m_image, angle);
+    const int oldWidth = m_doc.m_raster.m_image.width, oldHeight = m_doc.m_raster.m_image.height;
+    const int done = RotateImageInSteps(&m_doc.m_raster.m_image, angle);
     if (done < 0)
         return -1;
     if (!done) {
@@ -181,14 +174,14 @@ int CDocRaster::RotateImage(float angle)
     m_doc.UpdateWorkspaceRect();
     // Everything turns with the pixels, by the one map they follow.
     const RECT before{0, 0, oldWidth, oldHeight};
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
-                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_doc.m_image.width, m_doc.m_image.height));
-    m_doc.m_lines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenLines.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_points.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenPoints.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_notes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
-    m_doc.m_hiddenNotes.Rotate(before, m_doc.m_image.width, m_doc.m_image.height, angle);
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_raster.m_image,
+                   CImagePositionMap::Rotation(angle, oldWidth, oldHeight, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height));
+    m_doc.m_vectors.m_lines.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenLines.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
+    m_doc.m_vectors.m_points.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenPoints.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
+    m_doc.m_vectors.m_notes.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
+    m_doc.m_vectors.m_hiddenNotes.Rotate(before, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, angle);
     FeaturesMoved(m_doc);
     // The rotated pixels are new pixels: closing must offer to save them.
     AfterNewGeometry(m_doc);
@@ -197,28 +190,28 @@ int CDocRaster::RotateImage(float angle)
 
 int CDocRaster::FlipImage(int mode)
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
-    if (!MirrorInPlace(&m_doc.m_image, 0, 0, m_doc.m_image.width, m_doc.m_image.height, 0, mode))
+    if (!MirrorInPlace(&m_doc.m_raster.m_image, 0, 0, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, 0, mode))
         return 0;
     // The georeference and the vector data stay on the mirrored pixels.
-    const RECT frame = ImageMirrorFrame(m_doc.m_image);
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image,
-                   CImagePositionMap::Mirror(mode, m_doc.m_image.width, m_doc.m_image.height));
+    const RECT frame = ImageMirrorFrame(m_doc.m_raster.m_image);
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_raster.m_image,
+                   CImagePositionMap::Mirror(mode, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height));
     if (mode == 0) {
-        m_doc.m_lines.FlipHorizontal(frame);
-        m_doc.m_hiddenLines.FlipHorizontal(frame);
-        m_doc.m_points.FlipHorizontal(frame);
-        m_doc.m_hiddenPoints.FlipHorizontal(frame);
-        m_doc.m_notes.FlipHorizontal(frame);
-        m_doc.m_hiddenNotes.FlipHorizontal(frame);
+        m_doc.m_vectors.m_lines.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenLines.FlipHorizontal(frame);
+        m_doc.m_vectors.m_points.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenPoints.FlipHorizontal(frame);
+        m_doc.m_vectors.m_notes.FlipHorizontal(frame);
+        m_doc.m_vectors.m_hiddenNotes.FlipHorizontal(frame);
     } else {
-        m_doc.m_lines.FlipVertical(frame);
-        m_doc.m_hiddenLines.FlipVertical(frame);
-        m_doc.m_points.FlipVertical(frame);
-        m_doc.m_hiddenPoints.FlipVertical(frame);
-        m_doc.m_notes.FlipVertical(frame);
-        m_doc.m_hiddenNotes.FlipVertical(frame);
+        m_doc.m_vectors.m_lines.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenLines.FlipVertical(frame);
+        m_doc.m_vectors.m_points.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenPoints.FlipVertical(frame);
+        m_doc.m_vectors.m_notes.FlipVertical(frame);
+        m_doc.m_vectors.m_hiddenNotes.FlipVertical(frame);
     }
     FeaturesMoved(m_doc);
     RetriangulateAfterGeometry(m_doc);
@@ -229,51 +222,51 @@ int CDocRaster::FlipImage(int mode)
 
 int CDocRaster::ResampleImage(BOOL shrink, int factor)
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
-    const int done = ZoomImageByFactor(&m_doc.m_image, shrink, factor);
+    const int done = ZoomImageByFactor(&m_doc.m_raster.m_image, shrink, factor);
     if (done != 1)
         return done;
-    FollowImageMap(m_doc.m_controlPts, m_doc.m_tfw, m_doc.m_image, CImagePositionMap::Zoom(shrink, factor));
+    FollowImageMap(m_doc.m_georef.m_controlPts, m_doc.m_georef.m_tfw, m_doc.m_raster.m_image, CImagePositionMap::Zoom(shrink, factor));
     // The regions of interest are scaled with the pixels they enclose.
     const float scale = shrink ? 1.0f / static_cast<float>(factor) : static_cast<float>(factor);
-    m_doc.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
+    m_doc.m_vectors.m_roi.OffsetAndScale(0.0f, 0.0f, scale, scale);
     AfterNewGeometry(m_doc, true);
     return 1;
 }
 
 int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
 {
-    if (!m_doc.m_image.pixels)
+    if (!m_doc.m_raster.m_image.pixels)
         return 0;
-    if (m_doc.m_controlPts.GetCount() <= 3) {
+    if (m_doc.m_georef.m_controlPts.GetCount() <= 3) {
         m_doc.Report("Not enough control points. Add more please.", MsgIcon::Error);
         return 0;
     }
     // The image first, into a block of its own: when it cannot be warped,
     // nothing else may move either.
     CWarpedImage warped;
-    if (!WarpImageToBlock(m_doc.m_image, m_doc.m_controlPts, triangulated, &warped)) {
+    if (!WarpImageToBlock(m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated, &warped)) {
         m_doc.Report("Error warping this image.", MsgIcon::Error);
         return 0;
     }
     // The line and point warps read the old image's size and the control
     // points as they were; they share the warped image's origin.
-    m_doc.m_lines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_hiddenLines.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_points.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    m_doc.m_hiddenPoints.Warp(m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_notes, m_doc.m_image, m_doc.m_controlPts, triangulated);
-    WarpNotes(m_doc.m_hiddenNotes, m_doc.m_image, m_doc.m_controlPts, triangulated);
-    CommitWarpedImage(&m_doc.m_image, &warped, &m_doc.m_controlPts);
+    m_doc.m_vectors.m_lines.Warp(m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenLines.Warp(m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_points.Warp(m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    m_doc.m_vectors.m_hiddenPoints.Warp(m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_notes, m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    WarpNotes(m_doc.m_vectors.m_hiddenNotes, m_doc.m_raster.m_image, m_doc.m_georef.m_controlPts, triangulated);
+    CommitWarpedImage(&m_doc.m_raster.m_image, &warped, &m_doc.m_georef.m_controlPts);
     // The control points now tie the warped pixels to the ground; a world
     // transform described the image before the warp and would put the new
     // pixels where the old ones were.
-    if (m_doc.m_tfw.IsPresent())
-        m_doc.m_tfw.Reset();
-    ForgetRecordGeoreference(m_doc.m_image);
+    if (m_doc.m_georef.m_tfw.IsPresent())
+        m_doc.m_georef.m_tfw.Reset();
+    ForgetRecordGeoreference(m_doc.m_raster.m_image);
     // The lines moved with the image: the project must be saved with it.
-    if (!m_doc.m_lines.IsEmpty() || !m_doc.m_hiddenLines.IsEmpty())
+    if (!m_doc.m_vectors.m_lines.IsEmpty() || !m_doc.m_vectors.m_hiddenLines.IsEmpty())
         m_doc.SetVectorModified(TRUE);
     AfterNewGeometry(m_doc);
 

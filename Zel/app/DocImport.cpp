@@ -131,7 +131,7 @@ BOOL CZelDoc::ImportVector(const char *path)
     // A document that holds nothing yet and has no image may have its data
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
-    const bool readAgain = !m_image.pixels && m_lines.IsEmpty() && m_points.IsEmpty() && m_notes.IsEmpty() &&
+    const bool readAgain = !m_raster.m_image.pixels && m_vectors.m_lines.IsEmpty() && m_vectors.m_points.IsEmpty() && m_vectors.m_notes.IsEmpty() &&
                            !reader->ReadsPointLayer();
     if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
@@ -143,7 +143,7 @@ BOOL CZelDoc::ImportVector(const char *path)
         return FALSE;
     }
     RemoveShortImportedLines();
-    if (!m_image.pixels)
+    if (!m_raster.m_image.pixels)
         FitWorkspaceToData(readAgain ? reader : nullptr, source);
     m_settings.m_vectorPath = source;
     return TRUE;
@@ -154,37 +154,37 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
 {
     NoteChange();
     ImportedData data;
-    CVectorReadTarget target = data.Target(&m_layers);
+    CVectorReadTarget target = data.Target(&m_vectors.m_layers);
     target.workspace = m_workspace;
-    target.xResolution = static_cast<float>(m_image.xResolution);
-    target.yResolution = static_cast<float>(m_image.yResolution);
+    target.xResolution = static_cast<float>(m_raster.m_image.xResolution);
+    target.yResolution = static_cast<float>(m_raster.m_image.yResolution);
     const BOOL read = reader.Read(path, toImage, target);
     // The map coordinates of a document that does not know their system
     // are in the file's, when the file names one: a later export declares
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_image.pixels))
+    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.m_image.pixels))
         m_georef.m_coordSys = target.coordSys;
     // What a reader read before it failed stays, as the readers keep it.
-    const BOOL linesModified = m_lines.IsModified();
+    const BOOL linesModified = m_vectors.m_lines.IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
-        TakeLines(m_lines, data.lines);
-        TakePoints(m_points, data.points);
-        m_notes.TakeAll(data.notes);
-        m_layers.ReplaceWhiteColors();
-        m_lines.ApplyLayerColors(m_layers, TRUE);
-        m_points.ApplyLayerColors(m_layers, TRUE);
+        TakeLines(m_vectors.m_lines, data.lines);
+        TakePoints(m_vectors.m_points, data.points);
+        m_vectors.m_notes.TakeAll(data.notes);
+        m_vectors.m_layers.ReplaceWhiteColors();
+        m_vectors.m_lines.ApplyLayerColors(m_vectors.m_layers, TRUE);
+        m_vectors.m_points.ApplyLayerColors(m_vectors.m_layers, TRUE);
         UpdateLayerBox();
     } else {
         if (reader.Layer() == CVectorReader::ImportLayer::Current) {
             // The features join the current layer (SDL files carry no layer
             // and stay on layer 0).
-            const CLayer *current = m_layers.GetCurrentLayer();
-            const int layer = m_layers.GetCurrentLayerId();
+            const CLayer *current = m_vectors.m_layers.GetCurrentLayer();
+            const int layer = m_vectors.m_layers.GetCurrentLayerId();
             const COLORREF colour = GetCurrentLayerColor();
             const int style = current ? current->m_style : 0;
             for (CChain *c : data.lines) {
@@ -199,15 +199,15 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
             for (CNote *n : data.notes)
                 n->m_layer = static_cast<int16_t>(layer);
         }
-        TakeLines(m_lines, data.lines);
-        TakePoints(m_points, data.points);
-        m_notes.TakeAll(data.notes);
+        TakeLines(m_vectors.m_lines, data.lines);
+        TakePoints(m_vectors.m_points, data.points);
+        m_vectors.m_notes.TakeAll(data.notes);
     }
     // A plain import brings the file's data as it is on disk; the lines
     // keep whatever unsaved state they had. Mapped data exist nowhere else.
-    m_lines.SetModified(toImage.IsMapped() && !m_lines.IsEmpty() ? TRUE : linesModified);
-    if (toImage.IsMapped() && !m_points.IsEmpty())
-        m_points.SetModified(TRUE);
+    m_vectors.m_lines.SetModified(toImage.IsMapped() && !m_vectors.m_lines.IsEmpty() ? TRUE : linesModified);
+    if (toImage.IsMapped() && !m_vectors.m_points.IsEmpty())
+        m_vectors.m_points.SetModified(TRUE);
     if (reader.NamesFeatures() && read && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     if (!read) {
@@ -241,13 +241,13 @@ void CZelDoc::RemoveShortImportedLines()
     criteria.low = 0;
     criteria.high = 1;
     criteria.mode = 1;
-    m_lines.RemoveChains(criteria);
+    m_vectors.m_lines.RemoveChains(criteria);
 }
 
 void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path)
 {
     CRectf box;
-    if (!DataBox(m_lines, m_points, &box))
+    if (!DataBox(m_vectors.m_lines, m_vectors.m_points, &box))
         return;
     const float w = box.right - box.left;
     const float h = box.bottom - box.top;
@@ -263,24 +263,24 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
             // northing of 4.3e6): the file is read again, shifted and scaled
             // in double before its numbers are stored. The first reading
             // said all there was to say about the file.
-            m_lines.DeleteAll();
-            m_points.DeleteAll();
-            m_notes.DeleteAll();
+            m_vectors.m_lines.DeleteAll();
+            m_vectors.m_points.DeleteAll();
+            m_vectors.m_notes.DeleteAll();
             QuietUiServices silent;
             silent.SetLog([](const std::string &, void *) {}, nullptr);
             const ScopedUi scope(silent);
             ImportThrough(*again, path, CExportMapping::Display(s, box.left, box.top), false);
             RemoveShortImportedLines();
         } else {
-            m_lines.OffsetAndScale(box.left, box.top, s, s);
-            m_points.OffsetAndScale(box.left, box.top, s, s);
-            m_notes.OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.m_lines.OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.m_points.OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.m_notes.OffsetAndScale(box.left, box.top, s, s);
         }
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
         // A later export through the world file writes the file's own
         // coordinates again.
-        m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        m_tfw.SetModified(1);
+        m_georef.m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
+        m_georef.m_tfw.SetModified(1);
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -292,8 +292,8 @@ BOOL CZelDoc::ImportPointFile(const char *path)
 {
     const std::string source = path ? path : "";
     BOOL kept = TRUE;
-    if (!m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes) {
-        m_points.DeleteAll();
+    if (!m_vectors.m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes) {
+        m_vectors.m_points.DeleteAll();
         NoteChange();
         kept = FALSE;
     }
@@ -305,21 +305,21 @@ BOOL CZelDoc::ImportPointFile(const char *path)
     target.points = &points;
     if (!reader.Read(source, CExportMapping::Image(), target))
         return FALSE;
-    const int layer = m_layers.GetCurrentLayerId();
+    const int layer = m_vectors.m_layers.GetCurrentLayerId();
     const COLORREF colour = GetCurrentLayerColor();
     for (PtItem *p : points) {
         p->layer = layer;
         p->color = colour;
     }
-    TakePoints(m_points, points);
-    if (!m_image.pixels && !m_points.IsEmpty()) {
-        RECT r = m_points.GetBoundingRect();
-        if (!m_lines.IsEmpty())
+    TakePoints(m_vectors.m_points, points);
+    if (!m_raster.m_image.pixels && !m_vectors.m_points.IsEmpty()) {
+        RECT r = m_vectors.m_points.GetBoundingRect();
+        if (!m_vectors.m_lines.IsEmpty())
             UnionRect(&r, &r, &m_workspace);
         m_workspace = r;
         SetPickRadiusFromWorkspace();
     }
-    m_points.SetModified(kept);
+    m_vectors.m_points.SetModified(kept);
     m_settings.m_pointPath = source;
     NoteChange();
     return TRUE;
@@ -330,10 +330,10 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     const std::string source = path ? path : "";
     const std::string georef = georefPath ? georefPath : "";
     // The triangulation needs the image's corners.
-    if (method < 0 || (method == 1 && !m_image.pixels))
+    if (method < 0 || (method == 1 && !m_raster.m_image.pixels))
         method = 0;
 
-    if (m_controlPts.GetCount() < 3 && !m_tfw.IsPresent()) {
+    if (m_georef.m_controlPts.GetCount() < 3 && !m_georef.m_tfw.IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
             if (!Georef().LoadWorldFile(georef.c_str())) {
@@ -352,7 +352,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
                 return FALSE;
         }
     }
-    if (m_tfw.IsPresent())
+    if (m_georef.m_tfw.IsPresent())
         method = 2;
     m_settings.m_mappingMethod = method;
 
@@ -365,15 +365,15 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     BOOL fitted = FALSE;
     switch (method) {
     case 1:
-        fitted = triangles.Triangulate(m_controlPts, m_workspace, TRUE);
+        fitted = triangles.Triangulate(m_georef.m_controlPts, m_workspace, TRUE);
         toImage = CExportMapping::Triangles(&triangles);
         break;
     case 2:
-        fitted = m_tfw.GetAffine(xCoef, yCoef, TRUE);
+        fitted = m_georef.m_tfw.GetAffine(xCoef, yCoef, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformAffine);
         break;
     default:
-        fitted = m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+        fitted = m_georef.m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformBilinear);
         break;
     }
@@ -388,12 +388,12 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         CVectorReadTarget target;
         target.points = &points;
         PntReader().Read(source, toImage, target);
-        const int layer = m_layers.GetCurrentLayerId();
+        const int layer = m_vectors.m_layers.GetCurrentLayerId();
         for (PtItem *p : points)
             p->layer = layer;
         if (!points.IsEmpty()) {
-            TakePoints(m_points, points);
-            m_points.SetModified(TRUE);
+            TakePoints(m_vectors.m_points, points);
+            m_vectors.m_points.SetModified(TRUE);
         }
         m_settings.m_pointPath = source;
         NoteChange();
@@ -403,8 +403,8 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
     } else {
         // GEN lines; an XYZ file is taken as one too.
-        if (!m_lines.IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
-            m_lines.DeleteAll();
+        if (!m_vectors.m_lines.IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
+            m_vectors.m_lines.DeleteAll();
             NoteChange();
         }
         ImportThrough(GenReader(), source, toImage);
@@ -414,10 +414,10 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     // Without an image the workspace becomes the data's whole-pixel box, no
     // scaling offered; points count by their own box, not by the workspace
     // they happened to find.
-    if (!m_image.pixels && (!m_lines.IsEmpty() || !m_points.IsEmpty())) {
-        RECT r = m_lines.IsEmpty() ? m_points.GetBoundingRect() : m_lines.GetBoundingRect();
-        if (!m_lines.IsEmpty() && !m_points.IsEmpty()) {
-            const RECT p = m_points.GetBoundingRect();
+    if (!m_raster.m_image.pixels && (!m_vectors.m_lines.IsEmpty() || !m_vectors.m_points.IsEmpty())) {
+        RECT r = m_vectors.m_lines.IsEmpty() ? m_vectors.m_points.GetBoundingRect() : m_vectors.m_lines.GetBoundingRect();
+        if (!m_vectors.m_lines.IsEmpty() && !m_vectors.m_points.IsEmpty()) {
+            const RECT p = m_vectors.m_points.GetBoundingRect();
             UnionRect(&r, &r, &p);
         }
         m_workspace = r;

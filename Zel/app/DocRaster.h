@@ -1,8 +1,8 @@
 // CDocRaster: the operations on the document's image and the threshold
 // state that turns it into foreground: type conversions, filters, geometric
 // operations, combining, pixel values and RGB reads (Zel/app/DocImage*.cpp,
-// DocROI.cpp). The pixels themselves stay the document's (Image(),
-// EditImage()); every operation here that changes them marks the image
+// DocROI.cpp). It owns the image; the document reads and edits it through
+// Image() and EditImage(). Every operation here that changes it marks the image
 // modified and counts the document's change, and leaves the image as it
 // was when it fails. The control points and the world file follow the
 // pixels of a geometric operation.
@@ -117,7 +117,12 @@ private:
     // are stored.
     friend class CZelDoc;
     friend class CDocVectorOps; // text recognition reads the thresholds
+    // The georeference reads the image's size and keys, the project file
+    // asks whether there is an image.
+    friend class CDocGeoref;
+    friend class CDocProject;
     CZelDoc &m_doc;
+    CRasterImage m_image;
     CThresholdSettings m_thresholds;
 };
 

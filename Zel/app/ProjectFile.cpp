@@ -71,19 +71,21 @@ struct ScratchProject {
         int m_snapDistance = 0;
         BOOL m_decimalIds = TRUE;
     } m_settings;
-    CChainList m_lines;
-    CPtList m_points;
-    CControlPtList m_controlPts;
-    CBoxList m_textBlocks;
-    CBoxList m_symbols;
-    CCharList m_chars;
-    CNoteList m_notes;
-    CTfw m_tfw;
-    CChainList m_hiddenLines;
-    CPtList m_hiddenPoints;
-    CNoteList m_hiddenNotes;
-    CLayerList m_layers;
     struct {
+        CChainList m_lines;
+        CPtList m_points;
+        CBoxList m_textBlocks;
+        CBoxList m_symbols;
+        CCharList m_chars;
+        CNoteList m_notes;
+        CChainList m_hiddenLines;
+        CPtList m_hiddenPoints;
+        CNoteList m_hiddenNotes;
+        CLayerList m_layers;
+    } m_vectors;
+    struct {
+        CControlPtList m_controlPts;
+        CTfw m_tfw;
         std::string m_coordSys;
     } m_georef;
     struct {
@@ -236,22 +238,22 @@ struct CZelDoc::ProjectIo {
             t.m_settings.m_endColor = static_cast<COLORREF>(ReadInt(ar));
         }
         if (version >= kVersionLists) {
-            t.m_lines.Serialize(ar);
-            t.m_points.Serialize(ar);
-            t.m_controlPts.Serialize(ar);
-            t.m_textBlocks.Serialize(ar);
-            t.m_symbols.Serialize(ar);
-            t.m_chars.Serialize(ar);
-            t.m_notes.Serialize(ar);
-            t.m_tfw.Serialize(ar);
-            t.m_hiddenLines.Serialize(ar);
-            t.m_hiddenPoints.Serialize(ar);
-            t.m_hiddenNotes.Serialize(ar);
-            t.m_layers.Serialize(ar);
+            t.m_vectors.m_lines.Serialize(ar);
+            t.m_vectors.m_points.Serialize(ar);
+            t.m_georef.m_controlPts.Serialize(ar);
+            t.m_vectors.m_textBlocks.Serialize(ar);
+            t.m_vectors.m_symbols.Serialize(ar);
+            t.m_vectors.m_chars.Serialize(ar);
+            t.m_vectors.m_notes.Serialize(ar);
+            t.m_georef.m_tfw.Serialize(ar);
+            t.m_vectors.m_hiddenLines.Serialize(ar);
+            t.m_vectors.m_hiddenPoints.Serialize(ar);
+            t.m_vectors.m_hiddenNotes.Serialize(ar);
+            t.m_vectors.m_layers.Serialize(ar);
         }
         if (version >= kVersionIdColours) {
-            LoadIdColorBlock(ar, t.m_lines.m_idColors);
-            LoadIdColorBlock(ar, t.m_points.m_idColors);
+            LoadIdColorBlock(ar, t.m_vectors.m_lines.m_idColors);
+            LoadIdColorBlock(ar, t.m_vectors.m_points.m_idColors);
         }
         if (version >= kVersionEditing) {
             ReadInt(ar); // the snap mode, repeated below
@@ -267,10 +269,10 @@ struct CZelDoc::ProjectIo {
         if (version >= kVersionCoordSys)
             ar >> t.m_georef.m_coordSys;
         if (version >= kVersionColumnForms) {
-            t.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_lines.m_columnNames.size());
-            t.m_points.m_columnFormats = LoadColumnForms(ar, t.m_points.m_columnNames.size());
-            t.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_hiddenLines.m_columnNames.size());
-            t.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_hiddenPoints.m_columnNames.size());
+            t.m_vectors.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_lines.m_columnNames.size());
+            t.m_vectors.m_points.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_points.m_columnNames.size());
+            t.m_vectors.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_hiddenLines.m_columnNames.size());
+            t.m_vectors.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_hiddenPoints.m_columnNames.size());
         }
     }
 
@@ -288,29 +290,29 @@ struct CZelDoc::ProjectIo {
             ar << *p;
         ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_settings.m_mappingMethod) & 0xFFFFu);
         ar << static_cast<int32_t>(doc.m_settings.m_nodeColor) << static_cast<int32_t>(doc.m_settings.m_endColor);
-        doc.m_lines.Serialize(ar);
-        doc.m_points.Serialize(ar);
-        doc.m_controlPts.Serialize(ar);
-        doc.m_textBlocks.Serialize(ar);
-        doc.m_symbols.Serialize(ar);
-        doc.m_chars.Serialize(ar);
-        doc.m_notes.Serialize(ar);
-        doc.m_tfw.Serialize(ar);
-        doc.m_hiddenLines.Serialize(ar);
-        doc.m_hiddenPoints.Serialize(ar);
-        doc.m_hiddenNotes.Serialize(ar);
-        doc.m_layers.Serialize(ar);
-        doc.m_lines.m_idColors.SerializeRanges(ar);
-        doc.m_points.m_idColors.SerializeRanges(ar);
+        doc.m_vectors.m_lines.Serialize(ar);
+        doc.m_vectors.m_points.Serialize(ar);
+        doc.m_georef.m_controlPts.Serialize(ar);
+        doc.m_vectors.m_textBlocks.Serialize(ar);
+        doc.m_vectors.m_symbols.Serialize(ar);
+        doc.m_vectors.m_chars.Serialize(ar);
+        doc.m_vectors.m_notes.Serialize(ar);
+        doc.m_georef.m_tfw.Serialize(ar);
+        doc.m_vectors.m_hiddenLines.Serialize(ar);
+        doc.m_vectors.m_hiddenPoints.Serialize(ar);
+        doc.m_vectors.m_hiddenNotes.Serialize(ar);
+        doc.m_vectors.m_layers.Serialize(ar);
+        doc.m_vectors.m_lines.m_idColors.SerializeRanges(ar);
+        doc.m_vectors.m_points.m_idColors.SerializeRanges(ar);
         ar << static_cast<int32_t>(doc.m_settings.m_snapMode) << static_cast<int32_t>(doc.m_settings.m_autoTrace)
            << static_cast<int32_t>(doc.m_settings.m_spareInt) << static_cast<int32_t>(doc.m_settings.m_snapMode)
            << static_cast<int32_t>(doc.m_settings.m_snapDistance) << static_cast<int32_t>(doc.m_settings.m_decimalIds);
         SerializeColorFeatures(doc.m_raster.m_thresholds.colourFeatures, ar);
         ar << doc.m_georef.m_coordSys;
-        StoreColumnForms(ar, doc.m_lines.m_columnFormats, doc.m_lines.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_points.m_columnFormats, doc.m_points.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_hiddenLines.m_columnFormats, doc.m_hiddenLines.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_hiddenPoints.m_columnFormats, doc.m_hiddenPoints.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_vectors.m_lines.m_columnFormats, doc.m_vectors.m_lines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_vectors.m_points.m_columnFormats, doc.m_vectors.m_points.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_vectors.m_hiddenLines.m_columnFormats, doc.m_vectors.m_hiddenLines.m_columnNames.size());
+        StoreColumnForms(ar, doc.m_vectors.m_hiddenPoints.m_columnFormats, doc.m_vectors.m_hiddenPoints.m_columnNames.size());
     }
 
     // Some lists clear their modified flag whenever they are archived. A
@@ -318,30 +320,30 @@ struct CZelDoc::ProjectIo {
     // must not lose the record of unsaved work, so the flags are put back.
     struct ModifiedFlags {
         explicit ModifiedFlags(const CZelDoc &d)
-            : lines(d.m_lines.IsModified()), hiddenLines(d.m_hiddenLines.IsModified()), points(d.m_points.IsModified()),
-              hiddenPoints(d.m_hiddenPoints.IsModified()), controlPts(d.m_controlPts.IsModified()),
-              textBlocks(d.m_textBlocks.IsModified()), symbols(d.m_symbols.IsModified()), chars(d.m_chars.IsModified()),
-              notes(d.m_notes.IsModified()), hiddenNotes(d.m_hiddenNotes.IsModified()), tfw(d.m_tfw.IsModified()),
-              layers(d.m_layers.IsModified()), lineIdColors(d.m_lines.m_idColors.IsModified()),
-              pointIdColors(d.m_points.m_idColors.IsModified())
+            : lines(d.m_vectors.m_lines.IsModified()), hiddenLines(d.m_vectors.m_hiddenLines.IsModified()), points(d.m_vectors.m_points.IsModified()),
+              hiddenPoints(d.m_vectors.m_hiddenPoints.IsModified()), controlPts(d.m_georef.m_controlPts.IsModified()),
+              textBlocks(d.m_vectors.m_textBlocks.IsModified()), symbols(d.m_vectors.m_symbols.IsModified()), chars(d.m_vectors.m_chars.IsModified()),
+              notes(d.m_vectors.m_notes.IsModified()), hiddenNotes(d.m_vectors.m_hiddenNotes.IsModified()), tfw(d.m_georef.m_tfw.IsModified()),
+              layers(d.m_vectors.m_layers.IsModified()), lineIdColors(d.m_vectors.m_lines.m_idColors.IsModified()),
+              pointIdColors(d.m_vectors.m_points.m_idColors.IsModified())
         {
         }
         void Restore(CZelDoc &d) const
         {
-            d.m_lines.SetModified(lines);
-            d.m_hiddenLines.SetModified(hiddenLines);
-            d.m_points.SetModified(points);
-            d.m_hiddenPoints.SetModified(hiddenPoints);
-            d.m_controlPts.SetModified(controlPts);
-            d.m_textBlocks.SetModified(textBlocks);
-            d.m_symbols.SetModified(symbols);
-            d.m_chars.SetModified(chars);
-            d.m_notes.SetModified(notes);
-            d.m_hiddenNotes.SetModified(hiddenNotes);
-            d.m_tfw.SetModified(tfw);
-            d.m_layers.SetModified(layers);
-            d.m_lines.m_idColors.SetModified(lineIdColors);
-            d.m_points.m_idColors.SetModified(pointIdColors);
+            d.m_vectors.m_lines.SetModified(lines);
+            d.m_vectors.m_hiddenLines.SetModified(hiddenLines);
+            d.m_vectors.m_points.SetModified(points);
+            d.m_vectors.m_hiddenPoints.SetModified(hiddenPoints);
+            d.m_georef.m_controlPts.SetModified(controlPts);
+            d.m_vectors.m_textBlocks.SetModified(textBlocks);
+            d.m_vectors.m_symbols.SetModified(symbols);
+            d.m_vectors.m_chars.SetModified(chars);
+            d.m_vectors.m_notes.SetModified(notes);
+            d.m_vectors.m_hiddenNotes.SetModified(hiddenNotes);
+            d.m_georef.m_tfw.SetModified(tfw);
+            d.m_vectors.m_layers.SetModified(layers);
+            d.m_vectors.m_lines.m_idColors.SetModified(lineIdColors);
+            d.m_vectors.m_points.m_idColors.SetModified(pointIdColors);
         }
         BOOL lines, hiddenLines, points, hiddenPoints;
         int controlPts;
@@ -371,18 +373,8 @@ struct CZelDoc::ProjectIo {
     static void FinishProjectTransfer(CZelDoc &doc)
     {
         doc.m_project.m_fileVersion = 3;
-        doc.m_lines.SetModified(FALSE);
-        doc.m_points.SetModified(FALSE);
-        doc.m_controlPts.SetModified(0);
-        doc.m_textBlocks.SetModified(FALSE);
-        doc.m_symbols.SetModified(FALSE);
-        doc.m_chars.SetModified(FALSE);
-        doc.m_notes.SetModified(FALSE);
-        doc.m_tfw.SetModified(0);
-        doc.m_hiddenLines.SetModified(FALSE);
-        doc.m_hiddenPoints.SetModified(FALSE);
-        doc.m_hiddenNotes.SetModified(FALSE);
-        doc.m_layers.SetModified(FALSE);
+        doc.m_vectors.ClearModified();
+        doc.m_georef.ClearModified();
     }
 };
 
@@ -613,17 +605,17 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
         return FALSE; // only memory can fail here, the file having read once
 
     CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
-    m_doc.m_layers.MakeIdsUnique();
+    m_doc.m_vectors.m_layers.MakeIdsUnique();
     m_doc.m_settings.m_projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
     // only when there were any.
-    const int before = m_doc.m_lines.GetCount();
+    const int before = m_doc.m_vectors.m_lines.GetCount();
     RemoveLinesCriteria degenerate;
     degenerate.low = 0;
     degenerate.high = 1;
     degenerate.mode = 1;
-    m_doc.m_lines.RemoveChains(degenerate);
-    m_doc.m_lines.SetModified(m_doc.m_lines.GetCount() != before);
+    m_doc.m_vectors.m_lines.RemoveChains(degenerate);
+    m_doc.m_vectors.m_lines.SetModified(m_doc.m_vectors.m_lines.GetCount() != before);
     return TRUE;
 }
 
@@ -720,9 +712,7 @@ BOOL CDocProject::AutosaveProject(const char *path)
 
 BOOL CDocProject::IsProjectModified() const
 {
-    return m_doc.m_lines.IsModified() || m_doc.m_points.IsModified() || m_doc.m_controlPts.IsModified() ||
-           m_doc.m_textBlocks.IsModified() || m_doc.m_symbols.IsModified() || m_doc.m_chars.IsModified() ||
-           m_doc.m_notes.IsModified() || m_doc.m_tfw.IsModified() || m_doc.m_layers.IsModified();
+    return m_doc.m_vectors.IsModified() || m_doc.m_georef.IsModified();
 }
 
 BOOL CDocProject::AskSaveProject()
@@ -739,7 +729,7 @@ BOOL CDocProject::AskSaveProject()
         return SaveProject(target.c_str());
     }
     std::string proposal = "*.prj";
-    if (m_doc.m_image.pixels) {
+    if (m_doc.m_raster.m_image.pixels) {
         CFilePath p(m_doc.m_settings.m_imagePath);
         p.SetExtension("prj");
         proposal = p.GetFullPath();
@@ -763,7 +753,7 @@ BOOL CDocProject::SaveProjectCommand()
 BOOL CDocProject::SaveProjectAsCommand()
 {
     std::string proposal = m_doc.m_settings.m_projectPath;
-    if (proposal.empty() && m_doc.m_image.pixels)
+    if (proposal.empty() && m_doc.m_raster.m_image.pixels)
         proposal = m_doc.m_settings.m_imagePath;
     if (!proposal.empty()) {
         CFilePath p(proposal);

@@ -14,17 +14,17 @@ void CZelDoc::BuildSelectedClassTable(BYTE table[256]) const
 
 BOOL CZelDoc::TraceSkeleton8(CChainList *list, int left, int top, int width, int height)
 {
-    return ::TraceSkeleton8(m_image, list, left, top, width, height);
+    return ::TraceSkeleton8(m_raster.m_image, list, left, top, width, height);
 }
 
 BOOL CZelDoc::TraceSkeleton1(CChainList *list, int left, int top, int width, int height)
 {
-    return ::TraceSkeleton1(m_image, list, left, top, width, height);
+    return ::TraceSkeleton1(m_raster.m_image, list, left, top, width, height);
 }
 
 BOOL CZelDoc::MeasureLineWidths(CChainList *list, int maxRun)
 {
-    return ::MeasureLineWidths(m_image, list, maxRun);
+    return ::MeasureLineWidths(m_raster.m_image, list, maxRun);
 }
 
 VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats *stats, RECT *usedArea)
@@ -36,13 +36,13 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     if (m_quiet)
         p.imageCopy = ImageCopy::None; // batch runs keep the binary image
     VectorizeData data;
-    data.image = &m_image;
+    data.image = &m_raster.m_image;
     data.thresholds = &m_raster.m_thresholds;
-    data.roi = &m_roi;
-    data.lines = &m_lines;
-    const CLayer *current = m_layers.GetCurrentLayer();
-    data.style.layer = m_layers.GetCurrentLayerId();
-    data.style.colour = m_layers.GetLayerColor(data.style.layer);
+    data.roi = &m_vectors.m_roi;
+    data.lines = &m_vectors.m_lines;
+    const CLayer *current = m_vectors.m_layers.GetCurrentLayer();
+    data.style.layer = m_vectors.m_layers.GetCurrentLayerId();
+    data.style.colour = m_vectors.m_layers.GetLayerColor(data.style.layer);
     data.style.penStyle = current ? current->m_style : 0;
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);

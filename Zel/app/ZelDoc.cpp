@@ -15,7 +15,6 @@
 #include "georef/GeoTiffGeoref.h"
 #include "georef/GeorefEdits.h"
 #include "raster/RasterImage.h"
-#include "vector/LayerItems.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -48,7 +47,6 @@ bool IsProjectPath(const char *path)
 
 CZelDoc::CZelDoc()
 {
-    m_symbols.m_color = 0xFA0000;
     UpdateLayerBox();
 }
 
@@ -61,15 +59,10 @@ CZelDoc::~CZelDoc()
 void CZelDoc::DeleteContents()
 {
     NoteChange();
-    FreeRasterImage(&m_image);
-    m_lines.DeleteAll();
-    m_hiddenLines.DeleteAll();
-    m_points.DeleteAll();
-    m_hiddenPoints.DeleteAll();
-    m_notes.DeleteAll();
-    m_hiddenNotes.DeleteAll();
-    m_controlPts.RemoveAll();
-    m_tfw.Reset();
+    FreeRasterImage(&m_raster.m_image);
+    m_vectors.DeleteFeatures();
+    m_georef.m_controlPts.RemoveAll();
+    m_georef.m_tfw.Reset();
 }
 
 BOOL CZelDoc::OnNewDocument()
@@ -78,7 +71,7 @@ BOOL CZelDoc::OnNewDocument()
     DeleteContents();
     m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
-    m_lines.SetPickRadiusForImage(2048, 2048);
+    m_vectors.m_lines.SetPickRadiusForImage(2048, 2048);
     return TRUE;
 }
 
@@ -94,7 +87,7 @@ void CZelDoc::SetPickRadiusFromWorkspace()
         const int64_t n = static_cast<int64_t>(to) - from + 1;
         return static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 1), INT_MAX));
     };
-    m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
+    m_vectors.m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
@@ -120,16 +113,16 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
             Report("Error reading image file.", MsgIcon::Warning);
             return FALSE;
         }
-        MoveImageRecord(&image, &m_image);
+        MoveImageRecord(&image, &m_raster.m_image);
         m_settings.m_imagePath = path;
         AfterImageRead(info);
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     Georef().OpenGeoreferenceCompanion(path);
-    if (m_image.IsRGB())
-        Frequency24to8(&m_image);
-    if (m_image.pixels)
-        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+    if (m_raster.m_image.IsRGB())
+        Frequency24to8(&m_raster.m_image);
+    if (m_raster.m_image.pixels)
+        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.m_pathName = path;
@@ -140,10 +133,10 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 int CZelDoc::ReadImageFile(const char *path)
 {
     NoteChange();
-    m_image.Free();
+    m_raster.m_image.Free();
     m_settings.m_imagePath = path ? path : "";
     CImageReadInfo info;
-    if (!ReadDocumentImage(path, &m_image, Reporter(), &info))
+    if (!ReadDocumentImage(path, &m_raster.m_image, Reporter(), &info))
         return 0;
     AfterImageRead(info);
     return 1;
@@ -153,21 +146,21 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 {
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
-    if (info.fileType == IMAGE_FILE_TIFF && !(m_controlPts.GetCount() >= 4 && m_tfw.m_type == 3))
+    if (info.fileType == IMAGE_FILE_TIFF && !(m_georef.m_controlPts.GetCount() >= 4 && m_georef.m_tfw.m_type == 3))
         Georef().SyncGeoTiffGeoreference(1);
 }
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
 {
     // Only a TIFF carries the georeference.
-    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_controlPts.GetCount() > 3 || m_tfw.IsPresent())) {
+    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_georef.m_controlPts.GetCount() > 3 || m_georef.m_tfw.IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
             Georef().SyncGeoTiffGeoreference(0);
     }
     int ok;
     {
         CBusyCursor busy;
-        ok = SaveImageFile(path, m_image, Reporter());
+        ok = SaveImageFile(path, m_raster.m_image, Reporter());
     }
     if (!ok)
         return FALSE;
@@ -208,7 +201,7 @@ void CZelDoc::SetImageModified(BOOL flag)
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
-    m_lines.SetModified(flag);
+    m_vectors.m_lines.SetModified(flag);
     if (flag)
         SetModifiedFlag(TRUE);
 }
@@ -221,11 +214,11 @@ void CDocRaster::SetGreyThreshold(int low, int high)
 
 BOOL CZelDoc::UpdateWorkspaceRect()
 {
-    if (m_image.pixels) {
-        m_workspace = RECT{0, 0, m_image.width - 1, m_image.height - 1};
+    if (m_raster.m_image.pixels) {
+        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
         return TRUE;
     }
-    const RECT features = UnionOf(m_lines.GetBoundingRect(), m_points.GetBoundingRect());
+    const RECT features = UnionOf(m_vectors.m_lines.GetBoundingRect(), m_vectors.m_points.GetBoundingRect());
     RECT r;
     const BOOL result = UnionRect(&r, &features, &m_workspace);
     m_workspace = r;
@@ -234,7 +227,7 @@ BOOL CZelDoc::UpdateWorkspaceRect()
 
 BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 {
-    if (!rect || m_image.pixels)
+    if (!rect || m_raster.m_image.pixels)
         return FALSE;
     // A reversed rectangle is accepted once its corners are put in order.
     RECT r = *rect;
@@ -248,7 +241,7 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 
 void CDocRaster::GetUnitName(std::string &name) const
 {
-    name = CResolutionOptions::UnitName(m_doc.m_image.resolutionUnit);
+    name = CResolutionOptions::UnitName(m_doc.m_raster.m_image.resolutionUnit);
 }
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
@@ -256,55 +249,30 @@ void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
     NoteChange();
     if (!layers)
         return;
-    // Lines take their layer's style on the way; points and notes take none.
-    ApplyLayerVisibilityTo(m_lines, m_hiddenLines, *layers, [](CChain &c, const CLayer &layer) {
-        if (c.m_id == 0.0f)
-            c.m_color = layer.m_color;
-        c.m_penStyle = layer.m_style;
-        c.m_width = layer.m_width;
-    });
-    ApplyLayerVisibilityTo(m_points, m_hiddenPoints, *layers);
-    ApplyLayerVisibilityTo(m_notes, m_hiddenNotes, *layers);
+    m_vectors.ApplyLayerVisibility(*layers);
 }
 
 void CZelDoc::DeleteLayer(int id)
 {
     NoteChange();
-    for (CChainList *list : {&m_lines, &m_hiddenLines})
-        if (EraseLayerItems(*list, id) > 0)
-            list->SetModified(TRUE);
-    for (CPtList *list : {&m_points, &m_hiddenPoints})
-        DeleteLayerItems(*list, id);
-    for (CNoteList *list : {&m_notes, &m_hiddenNotes})
-        DeleteLayerItems(*list, id);
-    m_layers.DeleteLayerById(id);
+    m_vectors.DeleteLayer(id);
 }
 
 void CZelDoc::SetCurrentLayer(const std::string &name)
 {
-    m_layers.SetCurrentLayer(name);
+    m_vectors.m_layers.SetCurrentLayer(name);
 }
 
 COLORREF CZelDoc::GetCurrentLayerColor()
 {
-    const CLayer *current = m_layers.GetCurrentLayer();
-    const int id = current ? current->m_id : 0;
-    for (int i = 0; i < m_layers.GetCount(); i++)
-        if (m_layers.GetAt(i).m_id == id)
-            return m_layers.GetAt(i).m_color;
-    return 0x00FF00;
+    return m_vectors.CurrentLayerColor();
 }
 
 void CZelDoc::CopyLayerName(int id, char *buffer, int size) const
 {
     if (!buffer || size <= 0)
         return;
-    std::string name = "Default";
-    for (int i = 0; i < m_layers.GetCount(); i++)
-        if (m_layers.GetAt(i).m_id == id) {
-            name = m_layers.GetAt(i).m_name;
-            break;
-        }
+    const std::string name = m_vectors.LayerName(id);
     const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';
@@ -326,28 +294,28 @@ void CDocRaster::GetPixelValue(int x, int y, int *value) const
 {
     if (!value)
         return;
-    CThresholdSettings::GetPixelValue(m_doc.m_image, x, y, *value);
+    CThresholdSettings::GetPixelValue(m_doc.m_raster.m_image, x, y, *value);
 }
 
 BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
 {
     int order = 4;
-    return ::FitBilinearTransform(m_doc.m_controlPts, xCoef, yCoef, &order);
+    return ::FitBilinearTransform(m_controlPts, xCoef, yCoef, &order);
 }
 
 int CDocGeoref::SyncGeoTiffGeoreference(int direction)
 {
-    const int result = ::SyncGeoTiffGeoreference(m_doc.m_image, m_doc.m_controlPts, m_doc.m_tfw, direction);
+    const int result = ::SyncGeoTiffGeoreference(m_doc.m_raster.m_image, m_controlPts, m_tfw, direction);
     // The coordinate system travels with the georeference: the file's
     // becomes the document's, and the document's (when it knows one) is
     // what the keys will name.
     if (direction == kGeoTiffFromImage) {
-        if (m_doc.m_image.geoCrsCode > 0)
-            m_coordSys = CoordSysFromEpsg(m_doc.m_image.geoCrsCode);
+        if (m_doc.m_raster.m_image.geoCrsCode > 0)
+            m_coordSys = CoordSysFromEpsg(m_doc.m_raster.m_image.geoCrsCode);
     } else if (!m_coordSys.empty()) {
         bool geographic = false;
-        m_doc.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
-        m_doc.m_image.geoModelType = m_doc.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
+        m_doc.m_raster.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
+        m_doc.m_raster.m_image.geoModelType = m_doc.m_raster.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
     }
     return result;
 }

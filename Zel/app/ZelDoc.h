@@ -16,6 +16,7 @@
 #include "app/DocRaster.h"
 #include "app/DocSettings.h"
 #include "app/DocVectorOps.h"
+#include "app/DocVectors.h"
 #include "formats/ExportOptions.h"
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
@@ -57,9 +58,10 @@ public:
 
     // --- The document's parts ---
     // Each part owns its data and keeps its invariants: the paths and
-    // settings, the image's operations and thresholds, the georeference,
-    // the project file, and the vector commands. The lists, the image and
-    // their edit scopes are the document's own (below).
+    // settings, the image with its operations and thresholds, the
+    // georeference, the project file, the vector commands and the vector
+    // data (the lists, CDocVectors). The edit scopes are the document's
+    // (below): an edit of a part counts as the document's change.
     CDocSettings &Settings() { return m_settings; }
     const CDocSettings &Settings() const { return m_settings; }
     CDocRaster &Raster() { return m_raster; }
@@ -105,8 +107,8 @@ public:
     // The image. A whole-image change by a command (a conversion, a scan, a
     // dialog's result) goes through EditImage: the change is counted when
     // the edit ends, as after any operation that replaces the image.
-    const CRasterImage &Image() const { return m_image; }
-    bool HasImage() const { return m_image.pixels != nullptr; }
+    const CRasterImage &Image() const { return m_raster.m_image; }
+    bool HasImage() const { return m_raster.m_image.pixels != nullptr; }
     CDocEdit<CRasterImage> EditImage();
     // Pixels changed in place by a tool that keeps its own undo record: edit
     // receives the image and returns whether it changed any pixel; when it
@@ -114,7 +116,7 @@ public:
     // object stays, and the tool's own records stay good.
     template <class Edit> bool EditPixels(Edit &&edit)
     {
-        if (!edit(m_image))
+        if (!edit(m_raster.m_image))
             return false;
         SetImageModified(TRUE);
         return true;
@@ -126,7 +128,7 @@ public:
     // way). Its result.
     template <class Change> int ChangeImage(Change &&change)
     {
-        const int result = change(m_image);
+        const int result = change(m_raster.m_image);
         if (result > 0)
             ImagePixelsChanged();
         return result;
@@ -160,20 +162,20 @@ public:
     // document's change when it ends, so that the mouse tool drops its picks
     // and undo records; the mouse tool's own edits (whose undo records it
     // keeps) pass kToolUndoEdit.
-    const CChainList &Lines() const { return m_lines; }             // on visible layers
-    const CChainList &HiddenLines() const { return m_hiddenLines; } // on hidden layers
-    const CPtList &Points() const { return m_points; }
-    const CPtList &HiddenPoints() const { return m_hiddenPoints; }
-    const CControlPtList &ControlPoints() const { return m_controlPts; }
-    const CBoxList &TextBlocks() const { return m_textBlocks; }
-    const CBoxList &Symbols() const { return m_symbols; } // intersection symbols, drawn in 0xFA0000
-    const CCharList &Characters() const { return m_chars; } // the trained OCR character set
-    const CNoteList &Notes() const { return m_notes; }
-    const CNoteList &HiddenNotes() const { return m_hiddenNotes; }
-    const CTriangleList &Triangles() const { return m_triangles; }
-    const CTfw &WorldFile() const { return m_tfw; }
-    const CLayerList &Layers() const { return m_layers; }
-    const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
+    const CChainList &Lines() const { return m_vectors.m_lines; }             // on visible layers
+    const CChainList &HiddenLines() const { return m_vectors.m_hiddenLines; } // on hidden layers
+    const CPtList &Points() const { return m_vectors.m_points; }
+    const CPtList &HiddenPoints() const { return m_vectors.m_hiddenPoints; }
+    const CControlPtList &ControlPoints() const { return m_georef.m_controlPts; }
+    const CBoxList &TextBlocks() const { return m_vectors.m_textBlocks; }
+    const CBoxList &Symbols() const { return m_vectors.m_symbols; } // intersection symbols, drawn in 0xFA0000
+    const CCharList &Characters() const { return m_vectors.m_chars; } // the trained OCR character set
+    const CNoteList &Notes() const { return m_vectors.m_notes; }
+    const CNoteList &HiddenNotes() const { return m_vectors.m_hiddenNotes; }
+    const CTriangleList &Triangles() const { return m_vectors.m_triangles; }
+    const CTfw &WorldFile() const { return m_georef.m_tfw; }
+    const CLayerList &Layers() const { return m_vectors.m_layers; }
+    const CChainList &ROI() const { return m_vectors.m_roi; } // region-of-interest polygons
     CDocEdit<CChainList> EditLines(DocEditKind how = {});
     CDocEdit<CChainList> EditHiddenLines(DocEditKind how = {});
     CDocEdit<CPtList> EditPoints(DocEditKind how = {});
@@ -327,33 +329,18 @@ private:
     friend class CDocVectorOps;
 
     // --- Image and flags (data) ---
-    CRasterImage m_image;
     BOOL m_imageModified = FALSE;
     BOOL m_modified = FALSE;
     RECT m_workspace{0, 0, 511, 511};
     BOOL m_quiet = FALSE;
 
     CDocSettings m_settings;
+    CDocVectors m_vectors;
     CDocRaster m_raster{*this};
     CDocGeoref m_georef{*this};
     CDocProject m_project{*this};
     CDocVectorOps m_vectorOps{*this};
 
-    // --- Vector data ---
-    CChainList m_lines;       // lines on visible layers
-    CChainList m_hiddenLines; // lines on hidden layers
-    CPtList m_points;         // point features on visible layers
-    CPtList m_hiddenPoints;   // point features on hidden layers
-    CControlPtList m_controlPts;
-    CBoxList m_textBlocks;
-    CBoxList m_symbols;       // boxes of intersection symbols, drawn in 0xFA0000
-    CCharList m_chars;        // the trained OCR character set
-    CNoteList m_notes;        // text notes on visible layers
-    CNoteList m_hiddenNotes;  // text notes on hidden layers
-    CTriangleList m_triangles;
-    CTfw m_tfw;
-    CLayerList m_layers;
-    CChainList m_roi;         // region-of-interest polygons
 };
 
 inline void CountDocChange(CZelDoc &doc)
@@ -363,26 +350,26 @@ inline void CountDocChange(CZelDoc &doc)
 
 inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {
-    return CDocEdit<CRasterImage>(*this, m_image);
+    return CDocEdit<CRasterImage>(*this, m_raster.m_image);
 }
 
 // The edit scopes of the vector data.
 #define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
     inline CDocEdit<Part> CZelDoc::Name(DocEditKind how) { return CDocEdit<Part>(*this, member, how); }
-ZEL_DOC_EDIT(CChainList, EditLines, m_lines)
-ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_hiddenLines)
-ZEL_DOC_EDIT(CPtList, EditPoints, m_points)
-ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_hiddenPoints)
-ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_controlPts)
-ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_textBlocks)
-ZEL_DOC_EDIT(CBoxList, EditSymbols, m_symbols)
-ZEL_DOC_EDIT(CCharList, EditCharacters, m_chars)
-ZEL_DOC_EDIT(CNoteList, EditNotes, m_notes)
-ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_hiddenNotes)
-ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_triangles)
-ZEL_DOC_EDIT(CTfw, EditWorldFile, m_tfw)
-ZEL_DOC_EDIT(CLayerList, EditLayers, m_layers)
-ZEL_DOC_EDIT(CChainList, EditROI, m_roi)
+ZEL_DOC_EDIT(CChainList, EditLines, m_vectors.m_lines)
+ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_vectors.m_hiddenLines)
+ZEL_DOC_EDIT(CPtList, EditPoints, m_vectors.m_points)
+ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_vectors.m_hiddenPoints)
+ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_georef.m_controlPts)
+ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_vectors.m_textBlocks)
+ZEL_DOC_EDIT(CBoxList, EditSymbols, m_vectors.m_symbols)
+ZEL_DOC_EDIT(CCharList, EditCharacters, m_vectors.m_chars)
+ZEL_DOC_EDIT(CNoteList, EditNotes, m_vectors.m_notes)
+ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_vectors.m_hiddenNotes)
+ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_vectors.m_triangles)
+ZEL_DOC_EDIT(CTfw, EditWorldFile, m_georef.m_tfw)
+ZEL_DOC_EDIT(CLayerList, EditLayers, m_vectors.m_layers)
+ZEL_DOC_EDIT(CChainList, EditROI, m_vectors.m_roi)
 #undef ZEL_DOC_EDIT
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.

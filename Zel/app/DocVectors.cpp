@@ -1,0 +1,92 @@
+#include "app/DocVectors.h"
+
+#include "vector/LayerItems.h"
+
+CDocVectors::CDocVectors()
+{
+    m_symbols.m_color = 0xFA0000;
+}
+
+void CDocVectors::DeleteFeatures()
+{
+    m_lines.DeleteAll();
+    m_hiddenLines.DeleteAll();
+    m_points.DeleteAll();
+    m_hiddenPoints.DeleteAll();
+    m_notes.DeleteAll();
+    m_hiddenNotes.DeleteAll();
+}
+
+bool CDocVectors::IsModified() const
+{
+    return m_lines.IsModified() || m_points.IsModified() || m_textBlocks.IsModified() || m_symbols.IsModified() ||
+           m_chars.IsModified() || m_notes.IsModified() || m_layers.IsModified();
+}
+
+void CDocVectors::ClearModified()
+{
+    m_lines.SetModified(FALSE);
+    m_points.SetModified(FALSE);
+    m_textBlocks.SetModified(FALSE);
+    m_symbols.SetModified(FALSE);
+    m_chars.SetModified(FALSE);
+    m_notes.SetModified(FALSE);
+    m_hiddenLines.SetModified(FALSE);
+    m_hiddenPoints.SetModified(FALSE);
+    m_hiddenNotes.SetModified(FALSE);
+    m_layers.SetModified(FALSE);
+}
+
+void CDocVectors::ApplyLayerVisibility(CLayerList &layers)
+{
+    // Lines take their layer's style on the way; points and notes take none.
+    ApplyLayerVisibilityTo(m_lines, m_hiddenLines, layers, [](CChain &c, const CLayer &layer) {
+        if (c.m_id == 0.0f)
+            c.m_color = layer.m_color;
+        c.m_penStyle = layer.m_style;
+        c.m_width = layer.m_width;
+    });
+    ApplyLayerVisibilityTo(m_points, m_hiddenPoints, layers);
+    ApplyLayerVisibilityTo(m_notes, m_hiddenNotes, layers);
+}
+
+void CDocVectors::DeleteLayer(int id)
+{
+    for (CChainList *list : {&m_lines, &m_hiddenLines})
+        if (EraseLayerItems(*list, id) > 0)
+            list->SetModified(TRUE);
+    for (CPtList *list : {&m_points, &m_hiddenPoints})
+        DeleteLayerItems(*list, id);
+    for (CNoteList *list : {&m_notes, &m_hiddenNotes})
+        DeleteLayerItems(*list, id);
+    m_layers.DeleteLayerById(id);
+}
+
+COLORREF CDocVectors::CurrentLayerColor() const
+{
+    const int id = m_layers.GetCurrentLayerId();
+    for (int i = 0; i < m_layers.GetCount(); i++)
+        if (m_layers.GetAt(i).m_id == id)
+            return m_layers.GetAt(i).m_color;
+    return 0x00FF00;
+}
+
+std::string CDocVectors::LayerName(int id) const
+{
+    for (int i = 0; i < m_layers.GetCount(); i++)
+        if (m_layers.GetAt(i).m_id == id)
+            return m_layers.GetAt(i).m_name;
+    return "Default";
+}
+
+void CDocVectors::Offset(int dx, int dy)
+{
+    const float fx = static_cast<float>(-dx), fy = static_cast<float>(-dy);
+    m_lines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenLines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_points.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenPoints.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+}

@@ -1,0 +1,87 @@
+// CDocVectors: the document's vector data: the lines, points and notes on
+// visible and hidden layers, the text blocks, the intersection symbols, the
+// trained character set, the triangles, the layers and the regions of
+// interest (Zel/app/DocVectors.cpp). It keeps what holds across the lists:
+// a feature sits in the visible or the hidden list of its kind by its
+// layer's visibility, and a deleted layer takes its features along. Reads
+// go through the const accessors; the document's Edit... scopes are the
+// way to change a list from outside, so that the change is counted.
+#ifndef ZEL_APP_DOCVECTORS_H
+#define ZEL_APP_DOCVECTORS_H
+
+#include <string>
+
+#include "georef/Triangle.h"
+#include "platform/WinTypes.h"
+#include "vector/Box.h"
+#include "vector/ChainList.h"
+#include "vector/Layer.h"
+#include "vector/Note.h"
+#include "vector/PtList.h"
+#include "vectorize/CharRecog.h"
+
+class CDocVectors {
+public:
+    CDocVectors();
+    CDocVectors(const CDocVectors &) = delete;
+    CDocVectors &operator=(const CDocVectors &) = delete;
+
+    const CChainList &Lines() const { return m_lines; }             // on visible layers
+    const CChainList &HiddenLines() const { return m_hiddenLines; } // on hidden layers
+    const CPtList &Points() const { return m_points; }
+    const CPtList &HiddenPoints() const { return m_hiddenPoints; }
+    const CBoxList &TextBlocks() const { return m_textBlocks; }
+    const CBoxList &Symbols() const { return m_symbols; }   // intersection symbols, drawn in 0xFA0000
+    const CCharList &Characters() const { return m_chars; } // the trained OCR character set
+    const CNoteList &Notes() const { return m_notes; }
+    const CNoteList &HiddenNotes() const { return m_hiddenNotes; }
+    const CTriangleList &Triangles() const { return m_triangles; }
+    const CLayerList &Layers() const { return m_layers; }
+    const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
+
+    // Empties the lines, points and notes, visible and hidden.
+    void DeleteFeatures();
+    // True when any list the project carries and asks about before closing
+    // is modified: lines, points, text blocks, symbols, characters, notes
+    // and layers (the hidden lists follow their visible ones).
+    bool IsModified() const;
+    // After the project was read or written whole: every list it carries
+    // is as stored.
+    void ClearModified();
+
+    // Features move to the visible or hidden list by their layer's
+    // visibility; lines take their layer's style on the way.
+    void ApplyLayerVisibility(CLayerList &layers);
+    // The layer and every line, point and note on it.
+    void DeleteLayer(int id);
+    // The current layer's colour; green when there is none.
+    COLORREF CurrentLayerColor() const;
+    // The layer's name; "Default" for an id no layer has.
+    std::string LayerName(int id) const;
+    // The features and the regions moved dx pixels right and dy down.
+    void Offset(int dx, int dy);
+
+private:
+    // The document's operations and its parts work on the lists directly,
+    // each counting its change as the document's.
+    friend class CZelDoc;
+    friend class CDocGeoref;
+    friend class CDocProject;
+    friend class CDocRaster;
+    friend class CDocVectorOps;
+
+    CChainList m_lines;       // lines on visible layers
+    CChainList m_hiddenLines; // lines on hidden layers
+    CPtList m_points;         // point features on visible layers
+    CPtList m_hiddenPoints;   // point features on hidden layers
+    CBoxList m_textBlocks;
+    CBoxList m_symbols;       // boxes of intersection symbols, drawn in 0xFA0000
+    CCharList m_chars;        // the trained OCR character set
+    CNoteList m_notes;        // text notes on visible layers
+    CNoteList m_hiddenNotes;  // text notes on hidden layers
+    CTriangleList m_triangles;
+    CLayerList m_layers;
+    CChainList m_roi;         // region-of-interest polygons
+};
+
+#endif

@@ -7,7 +7,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
-#include "formats/RegionRings.h"
+#include "formats/RegionBatch.h"
 #include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
 #include "platform/TextFile.h"
@@ -252,48 +252,48 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
     CPolyChainList polygons;
     if (settings.regions)
         polygons.BuildFromChains(list);
-    CListProgress progress(list.GetCount());
-    int index = 0;
+    const std::vector<const CChain *> lines(list.begin(), list.end());
+    CListProgress progress(static_cast<int>(lines.size()));
     std::vector<std::string> vertices;
-    for (const CChain *c : list) {
-        progress.At(index++);
-        if (settings.regions && IsRing(*c)) {
-            const CPolyChain *region = polygons.PolygonOf(c);
-            if (!region)
-                continue; // a hole, written with its outer ring
-            // The outer ring as the line holds it, the holes as grouped, with
-            // the coordinates the text gives back, made valid; a ring that
-            // needs no mending keeps its vertices and direction.
-            std::vector<const CChain *> chains{c};
-            for (const CChain *hole : region->m_holes)
-                chains.push_back(hole);
-            std::vector<std::vector<double>> rings;
-            for (const CChain *ring : chains) {
-                if (!MifVertices(*ring, mapping, &vertices))
-                    return false;
-                std::vector<double> xy;
-                xy.reserve(2 * vertices.size());
-                for (const std::string &v : vertices) {
-                    char *rest = nullptr;
-                    xy.push_back(StrToDoubleC(v.c_str(), &rest));
-                    xy.push_back(StrToDoubleC(rest, nullptr));
-                }
-                rings.push_back(std::move(xy));
+    const auto rings = [&](size_t i, std::vector<std::vector<double>> &out) {
+        const CChain *c = lines[i];
+        if (!settings.regions || !IsRing(*c))
+            return RegionRingsFrom::NoRegion;
+        const CPolyChain *region = polygons.PolygonOf(c);
+        if (!region)
+            return RegionRingsFrom::Region; // a hole, written with its outer ring
+        // The outer ring as the line holds it, the holes as grouped, with
+        // the coordinates the text gives back, made valid; a ring that
+        // needs no mending keeps its vertices and direction.
+        std::vector<const CChain *> chains{c};
+        chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
+        for (const CChain *ring : chains) {
+            if (!MifVertices(*ring, mapping, &vertices))
+                return RegionRingsFrom::Failed;
+            std::vector<double> &xy = out.emplace_back();
+            xy.reserve(2 * vertices.size());
+            for (const std::string &v : vertices) {
+                char *rest = nullptr;
+                xy.push_back(StrToDoubleC(v.c_str(), &rest));
+                xy.push_back(StrToDoubleC(rest, nullptr));
             }
-            CRegionRingOptions form;
-            form.orient = false;
-            form.decimals = 6;
-            const CRegionRings parts = ValidRegionRings(rings, form);
-            const size_t count = parts.starts.size();
+        }
+        return RegionRingsFrom::Region;
+    };
+    const auto write = [&](size_t i, const CRegionRings *parts) {
+        progress.At(static_cast<int>(i));
+        const CChain *c = lines[i];
+        if (parts) {
+            const size_t count = parts->starts.size();
             if (count == 0)
-                continue;
+                return true; // a hole, or a speck enclosing nothing
             std::string text;
             for (size_t r = 0; r < count; r++) {
-                const size_t from = static_cast<size_t>(parts.starts[r]);
-                const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+                const size_t from = static_cast<size_t>(parts->starts[r]);
+                const size_t to = r + 1 < count ? static_cast<size_t>(parts->starts[r + 1]) : parts->xy.size() / 2;
                 text += std::to_string(to - from) + "\r\n";
                 for (size_t v = from; v < to; v++)
-                    AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
+                    AppendVertex(text, parts->xy[2 * v], parts->xy[2 * v + 1]);
             }
             file.Printf("Region %d\n", static_cast<int>(count));
             file.Write(text);
@@ -304,12 +304,12 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             // lose every object after it. A lone vertex is written as the
             // point it is; an empty line is no object and gets no MID row.
             if (vertices.empty())
-                continue;
+                return true;
             if (vertices.size() == 1) {
                 file.Write("Point " + vertices[0]);
                 if (mid)
                     mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
-                continue;
+                return true;
             }
             if (settings.regions && c->IsClosed(0))
                 file.Printf("Region 1\n%d\n", static_cast<int>(vertices.size()));
@@ -322,8 +322,12 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
         file.Printf("    Pen (%d,%d,%ld)\n", c->m_width, c->m_penStyle + 2, color);
         if (mid)
             mid->Write(columns.LineRow(MidId(c->m_id, settings.idsAsIntegers), c->m_attributes));
-    }
-    return true;
+        return true;
+    };
+    CRegionRingOptions form;
+    form.orient = false;
+    form.decimals = 6;
+    return EachValidRegion(lines.size(), rings, write, form);
 }
 
 class CMifWriter : public CVectorWriter {

@@ -20,7 +20,7 @@
 #include "formats/DbfLibrary.h"
 #include "formats/ListProgress.h"
 #include "formats/ProjectionFile.h"
-#include "formats/RegionRings.h"
+#include "formats/RegionBatch.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "platform/SafeFile.h"
@@ -853,44 +853,47 @@ bool CAVFile::WritePolygons(Records &out)
     m_polygons->BuildFromChains(*m_lines);
     // The polygons in the order of their outer rings' lines, so that a
     // layer read from a file goes out in the file's order.
-    CListProgress progress(m_lines->GetCount());
-    int index = 0;
+    const std::vector<const CChain *> lines(m_lines->begin(), m_lines->end());
+    CListProgress progress(static_cast<int>(lines.size()));
     Ring ring;
-    for (const CChain *line : *m_lines) {
-        progress.At(index++);
-        const CPolyChain *found = m_polygons->PolygonOf(line);
-        if (!found || !found->m_outer)
-            continue;
-        const CPolyChain &polygon = *found;
+    std::vector<double> box;
+    const auto rings = [&](size_t i, std::vector<std::vector<double>> &out) {
+        const CPolyChain *polygon = m_polygons->PolygonOf(lines[i]);
+        if (!polygon || !polygon->m_outer)
+            return RegionRingsFrom::NoRegion;
         // Rings as map coordinates show them (the outer rings clockwise,
         // the holes counter-clockwise, whichever way the mapping turned
         // them), made valid.
-        std::vector<std::vector<double>> rings;
-        double box[4] = {0, 0, 0, 0};
-        std::vector<const CChain *> chains{polygon.m_outer};
-        for (const CChain *hole : polygon.m_holes)
-            chains.push_back(hole);
+        std::vector<const CChain *> chains{polygon->m_outer};
+        chains.insert(chains.end(), polygon->m_holes.begin(), polygon->m_holes.end());
         for (const CChain *part : chains) {
             if (!MapRing(part->Points(), &ring))
-                return false;
-            if (rings.empty())
-                std::copy(ring.box, ring.box + 4, box);
-            rings.push_back(ring.xy);
+                return RegionRingsFrom::Failed;
+            if (out.empty())
+                box.insert(box.end(), ring.box, ring.box + 4);
+            out.push_back(ring.xy);
         }
-        const CRegionRings parts = ValidRegionRings(rings);
-        const std::vector<int32_t> &starts = parts.starts;
-        const std::vector<double> &xy = parts.xy;
-        if (starts.empty())
-            continue;
-        const double z = polygon.m_outer->m_id;
-        if (withZ)
-            TakeZ(z);
-        WidenBox(box);
-        if (!out.Add(PolyContent(type, box, starts, xy, z)))
+        return RegionRingsFrom::Region;
+    };
+    size_t boxes = 0;
+    bool refused = false;
+    const auto write = [&](size_t i, const CRegionRings *parts) {
+        progress.At(static_cast<int>(i));
+        if (!parts)
             return true;
-        WriteRow(out, polygon.m_outer->m_id, polygon.m_outer->m_attributes);
-    }
-    return true;
+        const double *at = &box[4 * boxes++];
+        if (parts->starts.empty())
+            return true;
+        const CChain *outer = m_polygons->PolygonOf(lines[i])->m_outer;
+        if (withZ)
+            TakeZ(outer->m_id);
+        WidenBox(at);
+        if (!out.Add(PolyContent(type, at, parts->starts, parts->xy, outer->m_id)))
+            return !(refused = true); // Export refuses the set
+        WriteRow(out, outer->m_id, outer->m_attributes);
+        return true;
+    };
+    return EachValidRegion(lines.size(), rings, write) || refused;
 }
 
 bool CAVFile::WritePoints(Records &out)

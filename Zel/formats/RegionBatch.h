@@ -1,0 +1,27 @@
+// Region polygons made valid many at a time for the writers that export
+// regions: each region on a thread of its own (one of many rings on several
+// more), handed out again in the order they came, so that a sheet of
+// thousands of small parcels and one frame with thousands of holes keeps
+// every core busy and the file is the same on any number of cores.
+#ifndef ZEL_FORMATS_REGIONBATCH_H
+#define ZEL_FORMATS_REGIONBATCH_H
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "formats/RegionRings.h"
+
+enum class RegionRingsFrom { Region, NoRegion, Failed };
+
+// For i in [0, count), in order: rings(i, out) gives item i's rings as
+// ValidRegionRings takes them (NoRegion: item i is something else; Failed:
+// stop); then write(i, parts) gets its valid parts, null for an item that
+// is no region (false: stop). Both are called on the calling thread, write
+// for every item in order. False when a call stopped it.
+bool EachValidRegion(size_t count,
+                     const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
+                     const std::function<bool(size_t i, const CRegionRings *parts)> &write,
+                     const CRegionRingOptions &options = {});
+
+#endif

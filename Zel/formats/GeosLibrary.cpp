@@ -120,6 +120,15 @@ GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer, co
     return GeosGeom(geos.GEOSGeom_createPolygon_r(h, shell, copies.data(), static_cast<unsigned>(copies.size())));
 }
 
+std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms)
+{
+    std::vector<const GEOSGeometry *> views;
+    views.reserve(geoms.size());
+    for (const GeosGeom &g : geoms)
+        views.push_back(g.get());
+    return views;
+}
+
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
 {
     const GeosLibrary &geos = Geos();
@@ -205,48 +214,69 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const 
 {
     const size_t n = geoms.size();
     std::vector<GeosBox> boxes(n);
-    std::vector<size_t> order(n), group(n);
+    std::vector<size_t> order(n), group(n), tested;
     for (size_t i = 0; i < n; i++) {
         KeepBounds(h, geoms[i].get());
         boxes[i] = GeosBounds(h, geoms[i].get());
         order[i] = group[i] = i;
+        if (fresh[i])
+            tested.push_back(i);
     }
     std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    // Each geometry, prepared on a thread, tested against those starting
-    // within its box; the pairs found joined in order.
-    std::vector<std::vector<size_t>> meets(n);
-    std::vector<char> failed(n, 0);
-    ForEachPiece(static_cast<int64_t>(n), threads, [&](int64_t a) {
+    // Left edges in order, and the furthest right edge up to each: the boxes
+    // reaching a given one lie before the first left edge beyond its right,
+    // back to where no earlier box reaches its left.
+    std::vector<double> left(n), reach(n);
+    for (size_t k = 0; k < n; k++) {
+        left[k] = boxes[order[k]].x0;
+        reach[k] = std::max(k ? reach[k - 1] : boxes[order[k]].x1, boxes[order[k]].x1);
+    }
+    // Each fresh geometry, prepared on a thread, tested against the others
+    // whose boxes meet its own (a pair of fresh ones once); the pairs found
+    // joined in order.
+    std::vector<std::vector<size_t>> meets(tested.size());
+    std::vector<char> failed(tested.size(), 0);
+    ForEachPiece(static_cast<int64_t>(tested.size()), threads, [&](int64_t t) {
         const GEOSContextHandle_t own = GeosContext();
+        const size_t a = tested[static_cast<size_t>(t)];
+        const GeosBox &p = boxes[a];
         GeosPrepared prepared;
-        for (size_t b = a + 1; b < n && boxes[order[b]].x0 <= boxes[order[a]].x1; b++) {
-            const GeosBox &p = boxes[order[a]], &q = boxes[order[b]];
-            if (q.y0 > p.y1 || p.y0 > q.y1 || !(fresh[order[a]] || fresh[order[b]]))
+        for (size_t k = std::upper_bound(left.begin(), left.end(), p.x1) - left.begin(); k-- > 0 && reach[k] >= p.x0;) {
+            const size_t b = order[k];
+            const GeosBox &q = boxes[b];
+            if (b == a || q.x1 < p.x0 || q.y0 > p.y1 || p.y0 > q.y1 || (fresh[b] && b < a))
                 continue;
-            if (!prepared && !(own && (prepared = GeosPrepared(Geos().GEOSPrepare_r(own, geoms[order[a]].get()))))) {
-                failed[a] = 1;
+            if (!prepared && !(own && (prepared = GeosPrepared(Geos().GEOSPrepare_r(own, geoms[a].get()))))) {
+                failed[static_cast<size_t>(t)] = 1;
                 return;
             }
             // An engine failure (2) counts as meeting: uniting them is safe.
-            if (Geos().GEOSPreparedIntersects_r(own, prepared.get(), geoms[order[b]].get()) != 0)
-                meets[a].push_back(order[b]);
+            if (Geos().GEOSPreparedIntersects_r(own, prepared.get(), geoms[b].get()) != 0)
+                meets[static_cast<size_t>(t)].push_back(b);
         }
     });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         return {};
-    for (size_t a = 0; a < n; a++)
-        for (size_t b : meets[a])
-            group[GroupRoot(group, order[a])] = GroupRoot(group, b);
-    std::vector<std::vector<size_t>> members(n);
-    for (size_t i = 0; i < n; i++)
-        members[GroupRoot(group, i)].push_back(i);
-    members.erase(std::remove_if(members.begin(), members.end(), [](const auto &m) { return m.empty(); }),
-                  members.end());
+    for (size_t t = 0; t < tested.size(); t++)
+        for (size_t b : meets[t])
+            group[GroupRoot(group, tested[t])] = GroupRoot(group, b);
+    // The groups in the order of their first members, whatever the order
+    // the pairs were joined in.
+    std::vector<std::vector<size_t>> members;
+    std::vector<size_t> slot(n, n);
+    for (size_t i = 0; i < n; i++) {
+        size_t &at = slot[GroupRoot(group, i)];
+        if (at == n) {
+            at = members.size();
+            members.emplace_back();
+        }
+        members[at].push_back(i);
+    }
     return members;
 }
 
 std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *container,
-                                   const std::vector<GeosGeom> &geoms, int threads)
+                                   const std::vector<const GEOSGeometry *> &geoms, int threads)
 {
     // A preparation indexes the container's edges, worth it only for a
     // good many tests a thread.
@@ -265,7 +295,7 @@ std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *co
         }
         const size_t from = n * static_cast<size_t>(piece) / pieces, to = n * static_cast<size_t>(piece + 1) / pieces;
         for (size_t i = from; i < to; i++)
-            held[i] = Geos().GEOSPreparedContainsProperly_r(own, prepared.get(), geoms[i].get()) == 1;
+            held[i] = Geos().GEOSPreparedContainsProperly_r(own, prepared.get(), geoms[i]) == 1;
     });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         return {};

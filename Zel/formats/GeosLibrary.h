@@ -76,6 +76,9 @@ GeosGeom GeosRingPolygon(GEOSContextHandle_t h, const std::vector<double> &xy);
 GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer,
                             const std::vector<const GEOSGeometry *> &holes = {});
 
+// The geometries geoms own, in their order.
+std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms);
+
 // The x, y pairs of a ring; empty when the engine fails.
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
 
@@ -98,9 +101,9 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 
 // The geometries grouped by meeting (crossing, sharing an edge or touching
 // at a point), each group's members in a list; only pairs with a fresh
-// member are looked at, found by a sweep over the boxes' left edges on up
-// to threads threads (0: every usable core), the groups the same on any
-// number. Empty when the engine fails.
+// member are looked at, each fresh one prepared and tested against those
+// whose boxes meet its own, on up to threads threads (0: every usable
+// core), the groups the same on any number. Empty when the engine fails.
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
                                                    const std::vector<char> &fresh, int threads = 1);
 
@@ -109,7 +112,7 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const 
 // every usable core), each preparing the container for itself. Empty when
 // the container cannot be prepared.
 std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *container,
-                                   const std::vector<GeosGeom> &geoms, int threads = 1);
+                                   const std::vector<const GEOSGeometry *> &geoms, int threads = 1);
 
 // The geometry with its vertices on the grid (grid <= 0: as it is), valid
 // there: each vertex rounded where that keeps it valid, else noded again on

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "formats/GeosLibrary.h"
+#include "platform/Workers.h"
 
 namespace {
 
@@ -158,17 +159,21 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
     std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
     for (size_t k : order) {
         const GeosBox box = GeosBounds(h, polygons[k].get());
-        GeosPrepared prepared;
+        std::vector<size_t> candidates;
+        std::vector<const GEOSGeometry *> tested;
         auto i = std::lower_bound(byLeft.begin(), byLeft.end(), box.x0,
                                   [&boxes](size_t a, double x) { return boxes[a].x0 < x; });
-        for (; i != byLeft.end() && boxes[*i].x0 <= box.x1; ++i) {
-            if (where[*i] != polygons.size() || !box.Holds(boxes[*i]))
-                continue;
-            if (!prepared && !(prepared = GeosPrepared(geos.GEOSPrepare_r(h, polygons[k].get()))))
-                return false;
-            if (geos.GEOSPreparedContainsProperly_r(h, prepared.get(), areas[*i].get()) == 1)
-                where[*i] = k;
-        }
+        for (; i != byLeft.end() && boxes[*i].x0 <= box.x1; ++i)
+            if (where[*i] == polygons.size() && box.Holds(boxes[*i])) {
+                candidates.push_back(*i);
+                tested.push_back(areas[*i].get());
+            }
+        const std::vector<char> held = GeosHeldProperly(h, polygons[k].get(), tested, threads);
+        if (held.size() != candidates.size())
+            return false;
+        for (size_t c = 0; c < candidates.size(); c++)
+            if (held[c])
+                where[candidates[c]] = k;
     }
     parts.resize(polygons.size());
     for (size_t i = 0; i < areas.size(); i++) {
@@ -230,7 +235,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     }
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
-    const std::vector<char> held = GeosHeldProperly(h, shell.get(), areas, threads);
+    const std::vector<char> held = GeosHeldProperly(h, shell.get(), GeosViews(areas), threads);
     for (size_t i = 0; i < held.size(); i++)
         if (held[i])
             inside.push_back(std::move(areas[i]));
@@ -279,15 +284,28 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     std::vector<Part> parts;
     const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
     if (h && Rebuilt(h, clean, grid, fine, threads, keep, parts)) {
+        // Each outer ring followed by its own holes and those put into it.
         const GeosLibrary &geos = Geos();
+        std::vector<const GEOSGeometry *> ringsOut;
+        std::vector<char> outer;
         for (const Part &part : parts) {
-            // Each outer ring followed by its own holes and those put into it.
-            AddRing(out, GeosRingXy(h, geos.GEOSGetExteriorRing_r(h, part.polygon.get())), true, options.orient);
+            ringsOut.push_back(geos.GEOSGetExteriorRing_r(h, part.polygon.get()));
             for (int i = 0; i < geos.GEOSGetNumInteriorRings_r(h, part.polygon.get()); i++)
-                AddRing(out, GeosRingXy(h, geos.GEOSGetInteriorRingN_r(h, part.polygon.get(), i)), false, options.orient);
-            for (const GEOSGeometry *hole : part.holes)
-                AddRing(out, GeosRingXy(h, hole), false, options.orient);
+                ringsOut.push_back(geos.GEOSGetInteriorRingN_r(h, part.polygon.get(), i));
+            outer.resize(ringsOut.size(), 0);
+            outer[outer.size() - 1 - geos.GEOSGetNumInteriorRings_r(h, part.polygon.get())] = 1;
+            ringsOut.insert(ringsOut.end(), part.holes.begin(), part.holes.end());
+            outer.resize(ringsOut.size(), 0);
         }
+        std::vector<std::vector<double>> xy(ringsOut.size());
+        ForEachPiece(static_cast<int64_t>(xy.size()), threads,
+                     [&](int64_t r) { xy[r] = GeosRingXy(GeosContext(), ringsOut[r]); });
+        size_t total = 0;
+        for (const std::vector<double> &ring : xy)
+            total += ring.size();
+        out.xy.reserve(total);
+        for (size_t r = 0; r < xy.size(); r++)
+            AddRing(out, xy[r], outer[r], options.orient);
         return out;
     }
     // Valid as it stands; or, without the engine or when it failed, the

@@ -302,7 +302,7 @@ TEST(RegionRings, HoldingTestedOnThreadsEqualsOneThread)
         squares.push_back(GeosRingPolygon(h, SquareRing(x, 10, x + 3, 13)));
         expected.push_back(i % 4 == 3 ? 1 : 0);
     }
-    EXPECT_EQ(GeosHeldProperly(h, shell.get(), squares, 1), expected);
+    EXPECT_EQ(GeosHeldProperly(h, shell.get(), GeosViews(squares), 1), expected);
     for (int threads : {2, 4, 0})
-        EXPECT_EQ(GeosHeldProperly(h, shell.get(), squares, threads), expected) << threads << " threads";
+        EXPECT_EQ(GeosHeldProperly(h, shell.get(), GeosViews(squares), threads), expected) << threads << " threads";
 }

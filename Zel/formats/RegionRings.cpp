@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "formats/GeosLibrary.h"
+#include "formats/RegionHoles.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -68,124 +69,6 @@ GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double g
     return GeosOnGrid(h, GeosMakeValid(h, polygon.get(), grid > 0.0 ? 0.0 : fine), grid);
 }
 
-// A part of the region: a polygon of the engine's and the holes put into it.
-struct Part {
-    GeosGeom polygon;
-    std::vector<const GEOSGeometry *> holes;
-};
-
-// The rings that bound an area as a hole, and the islands it encloses
-// (pieces of the shell): a polygon's own holes, and for polygons touching
-// at points the pieces cut off between them. Their outer rings, set as
-// holes in a box around them, leave it in one piece when they enclose
-// nothing; else the box less the area gives the rings (holes of the piece
-// reaching out to the box) and the islands (the other pieces). False when
-// the engine fails.
-bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::vector<GeosGeom> &keep,
-             std::vector<const GEOSGeometry *> &rings, std::vector<GeosGeom> &islands)
-{
-    const GeosLibrary &geos = Geos();
-    std::vector<GeosGeom> pieces;
-    GeosCollectPolygons(h, area, pieces);
-    if (pieces.size() > 1) {
-        const GeosBox b = GeosBounds(h, area);
-        const GeosGeom box = GeosBoxPolygon(h, b, 1.0 + (b.x1 - b.x0) + (b.y1 - b.y0));
-        std::vector<const GEOSGeometry *> outers;
-        for (const GeosGeom &piece : pieces)
-            outers.push_back(geos.GEOSGetExteriorRing_r(h, piece.get()));
-        const GeosGeom apart = box ? GeosPolygonOfRings(h, geos.GEOSGetExteriorRing_r(h, box.get()), outers) : nullptr;
-        if (!apart || geos.GEOSisValid_r(h, apart.get()) != 1) {
-            keep.push_back(GeosDifference(h, box.get(), area, grid));
-            pieces.clear();
-            if (keep.back())
-                GeosCollectPolygons(h, keep.back().get(), pieces);
-            auto out = std::find_if(pieces.begin(), pieces.end(),
-                                    [&](const GeosGeom &p) { return GeosBounds(h, p.get()).x0 < b.x0; });
-            if (out == pieces.end())
-                return false;
-            keep.push_back(std::move(*out));
-            pieces.erase(out);
-            for (int k = 0; k < geos.GEOSGetNumInteriorRings_r(h, keep.back().get()); k++)
-                rings.push_back(geos.GEOSGetInteriorRingN_r(h, keep.back().get(), k));
-            std::move(pieces.begin(), pieces.end(), std::back_inserter(islands));
-            return true;
-        }
-    }
-    for (GeosGeom &piece : pieces) {
-        rings.push_back(geos.GEOSGetExteriorRing_r(h, piece.get()));
-        for (int k = 0; k < geos.GEOSGetNumInteriorRings_r(h, piece.get()); k++)
-            if (!(islands.emplace_back(GeosPolygonOfRings(h, geos.GEOSGetInteriorRingN_r(h, piece.get(), k)))))
-                return false;
-        keep.push_back(std::move(piece));
-    }
-    return true;
-}
-
-// The holes' areas (meeting none of the others) put into the shell's parts,
-// their islands parts of their own. An area goes into the smallest part
-// that holds it properly, each part looking only at the areas starting
-// within its box; false when one has no such part or the engine fails.
-bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vector<GeosGeom> &areas, double grid,
-                int threads, std::vector<GeosGeom> &keep, std::vector<Part> &parts)
-{
-    const GeosLibrary &geos = Geos();
-    std::vector<GeosGeom> polygons;
-    GeosCollectPolygons(h, shell, polygons);
-    const size_t n = areas.size();
-    std::vector<std::vector<const GEOSGeometry *>> rings(n);
-    std::vector<std::vector<GeosGeom>> kept(n), islands(n);
-    std::vector<GeosBox> boxes(n);
-    std::vector<size_t> byLeft(n);
-    std::vector<char> outlined(n, 0);
-    GeosEach(n, threads, [&](GEOSContextHandle_t own, size_t i) {
-        boxes[i] = GeosBounds(own, areas[i].get());
-        byLeft[i] = i;
-        outlined[i] = Outline(own, areas[i].get(), grid, kept[i], rings[i], islands[i]);
-        return nullptr;
-    });
-    for (size_t i = 0; i < n; i++) {
-        if (!outlined[i])
-            return false;
-        std::move(kept[i].begin(), kept[i].end(), std::back_inserter(keep));
-        std::move(islands[i].begin(), islands[i].end(), std::back_inserter(polygons));
-    }
-    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    std::vector<size_t> order(polygons.size()), where(areas.size(), polygons.size());
-    std::vector<double> size(polygons.size(), 0.0);
-    for (size_t k = 0; k < polygons.size(); k++) {
-        order[k] = k;
-        geos.GEOSArea_r(h, polygons[k].get(), &size[k]);
-    }
-    std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
-    for (size_t k : order) {
-        const GeosBox box = GeosBounds(h, polygons[k].get());
-        std::vector<size_t> candidates;
-        std::vector<const GEOSGeometry *> tested;
-        auto i = std::lower_bound(byLeft.begin(), byLeft.end(), box.x0,
-                                  [&boxes](size_t a, double x) { return boxes[a].x0 < x; });
-        for (; i != byLeft.end() && boxes[*i].x0 <= box.x1; ++i)
-            if (where[*i] == polygons.size() && box.Holds(boxes[*i])) {
-                candidates.push_back(*i);
-                tested.push_back(areas[*i].get());
-            }
-        const std::vector<char> held = GeosHeldProperly(h, polygons[k].get(), tested, threads);
-        if (held.size() != candidates.size())
-            return false;
-        for (size_t c = 0; c < candidates.size(); c++)
-            if (held[c])
-                where[candidates[c]] = k;
-    }
-    parts.resize(polygons.size());
-    for (size_t i = 0; i < areas.size(); i++) {
-        if (where[i] == polygons.size())
-            return false;
-        parts[where[i]].holes.insert(parts[where[i]].holes.end(), rings[i].begin(), rings[i].end());
-    }
-    for (size_t k = 0; k < polygons.size(); k++)
-        parts[k].polygon = std::move(polygons[k]);
-    return true;
-}
-
 // The region's parts: the inside of the outer ring (rings[0]) less the
 // holes' insides, each ring repaired alone. Holes that meet other than at
 // points are united, again while a union (its new vertices on the grid)
@@ -194,7 +77,7 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
 // and holes each on a thread. False when the polygon is valid as it stands
 // or the engine fails.
 bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
-             int threads, std::vector<GeosGeom> &keep, std::vector<Part> &parts)
+             int threads, std::vector<GeosGeom> &keep, std::vector<CRegionPart> &parts)
 {
     const GeosLibrary &geos = Geos();
     std::vector<char> repaired(rings.size(), 0);
@@ -243,9 +126,8 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
             across.push_back(areas[i].get());
     if (held.size() != areas.size() || (plain && across.empty()))
         return false;
-    if (!across.empty() && !(shell = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, across).get(), grid)))
-        return false;
-    const bool placed = PlaceHoles(h, shell.get(), inside, grid, threads, keep, parts);
+    GeosGeom cut;
+    const bool placed = PlaceHoles(h, shell.get(), across, inside, grid, threads, keep, parts, cut);
     std::vector<const GEOSGeometry *> holes;
     for (GeosGeom &area : inside) {
         holes.push_back(area.get());
@@ -253,10 +135,13 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     }
     if (placed)
         return true;
+    if (!across.empty() && !cut)
+        return false;
     // Rounding moved an edge of the cut onto a hole: all of them at once.
     parts.clear();
-    const GeosGeom rest = GeosDifference(h, shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, holes).get(), grid);
-    return rest && PlaceHoles(h, rest.get(), {}, grid, threads, keep, parts);
+    const GeosGeom rest =
+        GeosDifference(h, cut ? cut.get() : shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, holes).get(), grid);
+    return rest && PlaceHoles(h, rest.get(), {}, {}, grid, threads, keep, parts, cut);
 }
 
 } // namespace
@@ -281,14 +166,14 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     const double grid = options.decimals >= 0 ? std::pow(10.0, -std::min(options.decimals, 15)) : 0.0;
     const double fine = std::ldexp(1.0, std::ilogb(std::max(largest, 1.0)) - 40);
     std::vector<GeosGeom> keep;
-    std::vector<Part> parts;
+    std::vector<CRegionPart> parts;
     const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
     if (h && Rebuilt(h, clean, grid, fine, threads, keep, parts)) {
         // Each outer ring followed by its own holes and those put into it.
         const GeosLibrary &geos = Geos();
         std::vector<const GEOSGeometry *> ringsOut;
         std::vector<char> outer;
-        for (const Part &part : parts) {
+        for (const CRegionPart &part : parts) {
             ringsOut.push_back(geos.GEOSGetExteriorRing_r(h, part.polygon.get()));
             for (int i = 0; i < geos.GEOSGetNumInteriorRings_r(h, part.polygon.get()); i++)
                 ringsOut.push_back(geos.GEOSGetInteriorRingN_r(h, part.polygon.get(), i));

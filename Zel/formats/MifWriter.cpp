@@ -2,6 +2,7 @@
 // clause, one Pline or Region per line, then points and text notes; the
 // MID file holds one row per object, in the same order.
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "formats/FormatRegistry.h"
@@ -10,6 +11,7 @@
 #include "formats/RegionBatch.h"
 #include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
+#include "platform/NumberText.h"
 #include "platform/TextFile.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
@@ -237,6 +239,54 @@ bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<
     return true;
 }
 
+// A ring's vertices through the mapping as the text gives them back, a
+// vertex written as the one before it left out. False when a vertex cannot
+// be mapped.
+bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<double> *xy)
+{
+    char text[2 * kFixedChars + 1], last[2 * kFixedChars + 1];
+    size_t lastSize = 0;
+    xy->clear();
+    xy->reserve(2 * line.Points().size());
+    for (const CPointf &p : line.Points()) {
+        double X, Y;
+        if (!mapping.Map(p.x, p.y, &X, &Y))
+            return false;
+        char *const yAt = FormatFixed(text, X, 6) + 1;
+        yAt[-1] = ' ';
+        char *const end = FormatFixed(yAt, Y, 6);
+        const size_t size = static_cast<size_t>(end - text);
+        if (size == lastSize && std::equal(text, end, last))
+            continue;
+        std::copy(text, end, last);
+        lastSize = size;
+        std::from_chars(text, yAt - 1, X);
+        std::from_chars(yAt, end, Y);
+        xy->push_back(X);
+        xy->push_back(Y);
+    }
+    return true;
+}
+
+// A region's text: its number of parts, then each part's number of
+// vertices and the vertices. Empty when it has no parts.
+std::string RegionText(const CRegionRings &parts)
+{
+    const size_t count = parts.starts.size();
+    if (count == 0)
+        return {};
+    std::string text = "Region " + std::to_string(count) + "\r\n";
+    text.reserve(text.size() + 12 * count + 26 * parts.xy.size() / 2);
+    for (size_t r = 0; r < count; r++) {
+        const size_t from = static_cast<size_t>(parts.starts[r]);
+        const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+        text += std::to_string(to - from) + "\r\n";
+        for (size_t v = from; v < to; v++)
+            AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
+    }
+    return text;
+}
+
 bool IsRing(const CChain &line)
 {
     return line.GetCount() > 2 && line.IsClosed(0);
@@ -267,35 +317,17 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
         // needs no mending keeps its vertices and direction.
         std::vector<const CChain *> chains{c};
         chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
-        for (const CChain *ring : chains) {
-            if (!MifVertices(*ring, mapping, &vertices))
+        for (const CChain *ring : chains)
+            if (!MifRingXy(*ring, mapping, &out.emplace_back()))
                 return RegionRingsFrom::Failed;
-            std::vector<double> &xy = out.emplace_back();
-            xy.reserve(2 * vertices.size());
-            for (const std::string &v : vertices) {
-                char *rest = nullptr;
-                xy.push_back(StrToDoubleC(v.c_str(), &rest));
-                xy.push_back(StrToDoubleC(rest, nullptr));
-            }
-        }
         return RegionRingsFrom::Region;
     };
-    const auto write = [&](size_t i, const CRegionRings *parts) {
+    const auto write = [&](size_t i, const CRegionRings *parts, const std::string &text) {
         progress.At(static_cast<int>(i));
         const CChain *c = lines[i];
         if (parts) {
-            const size_t count = parts->starts.size();
-            if (count == 0)
+            if (text.empty())
                 return true; // a hole, or a speck enclosing nothing
-            std::string text;
-            for (size_t r = 0; r < count; r++) {
-                const size_t from = static_cast<size_t>(parts->starts[r]);
-                const size_t to = r + 1 < count ? static_cast<size_t>(parts->starts[r + 1]) : parts->xy.size() / 2;
-                text += std::to_string(to - from) + "\r\n";
-                for (size_t v = from; v < to; v++)
-                    AppendVertex(text, parts->xy[2 * v], parts->xy[2 * v + 1]);
-            }
-            file.Printf("Region %d\n", static_cast<int>(count));
             file.Write(text);
         } else {
             if (!MifVertices(*c, mapping, &vertices))
@@ -327,7 +359,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
     CRegionRingOptions form;
     form.orient = false;
     form.decimals = 6;
-    return EachValidRegion(lines.size(), rings, write, form);
+    return EachValidRegion(lines.size(), rings, write, form, RegionText);
 }
 
 class CMifWriter : public CVectorWriter {

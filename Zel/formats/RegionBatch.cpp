@@ -17,13 +17,15 @@ constexpr size_t kBatchVertices = size_t{1} << 22;
 
 bool EachValidRegion(size_t count,
                      const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts)> &write,
-                     const CRegionRingOptions &options)
+                     const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,
+                     const CRegionRingOptions &options,
+                     const std::function<std::string(const CRegionRings &parts)> &format)
 {
     std::vector<size_t> items;
     std::vector<char> isRegion;
     std::vector<std::vector<std::vector<double>>> batch;
     std::vector<CRegionRings> valid;
+    std::vector<std::string> texts;
     size_t vertices = 0;
     const auto flush = [&]() {
         // The regions of most rings first, so that the long ones run
@@ -33,13 +35,17 @@ bool EachValidRegion(size_t count,
         std::stable_sort(order.begin(), order.end(),
                          [&batch](size_t a, size_t b) { return batch[a].size() > batch[b].size(); });
         valid.assign(batch.size(), CRegionRings{});
+        texts.assign(batch.size(), std::string());
         ForEachPiece(static_cast<int64_t>(batch.size()), options.threads, [&](int64_t k) {
             const size_t b = order[static_cast<size_t>(k)];
-            if (isRegion[b])
-                valid[b] = ValidRegionRings(batch[b], options);
+            if (!isRegion[b])
+                return;
+            valid[b] = ValidRegionRings(batch[b], options);
+            if (format)
+                texts[b] = format(valid[b]);
         });
         for (size_t b = 0; b < batch.size(); b++)
-            if (!write(items[b], isRegion[b] ? &valid[b] : nullptr))
+            if (!write(items[b], isRegion[b] ? &valid[b] : nullptr, texts[b]))
                 return false;
         items.clear();
         isRegion.clear();

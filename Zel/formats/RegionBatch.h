@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "formats/RegionRings.h"
@@ -16,12 +17,15 @@ enum class RegionRingsFrom { Region, NoRegion, Failed };
 
 // For i in [0, count), in order: rings(i, out) gives item i's rings as
 // ValidRegionRings takes them (NoRegion: item i is something else; Failed:
-// stop); then write(i, parts) gets its valid parts, null for an item that
-// is no region (false: stop). Both are called on the calling thread, write
-// for every item in order. False when a call stopped it.
+// stop); then write(i, parts, text) gets its valid parts, null for an item
+// that is no region (false: stop), and what format made of them on the
+// region's thread (empty without format). rings and write are called on the
+// calling thread, write for every item in order. False when a call stopped
+// it.
 bool EachValidRegion(size_t count,
                      const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts)> &write,
-                     const CRegionRingOptions &options = {});
+                     const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,
+                     const CRegionRingOptions &options = {},
+                     const std::function<std::string(const CRegionRings &parts)> &format = {});
 
 #endif

@@ -1,6 +1,7 @@
 #include "formats/RegionHoles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -52,6 +53,37 @@ bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::
     return true;
 }
 
+// For each of boxes, whether it keeps clear of the areas across, by a margin
+// of the grid plus a trifle of the shell's scale (bounds): each box is looked
+// up among those across sorted by their left edges.
+std::vector<char> ClearOf(const std::vector<GeosBox> &boxes, const std::vector<const GEOSGeometry *> &across,
+                          double grid, const GeosBox &bounds)
+{
+    const double margin = grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1),
+                                                         std::fabs(bounds.y0), std::fabs(bounds.y1)}));
+    const GEOSContextHandle_t h = GeosContext();
+    std::vector<GeosBox> cut;
+    for (const GEOSGeometry *g : across)
+        cut.push_back(GeosBounds(h, g));
+    std::sort(cut.begin(), cut.end(), [](const GeosBox &a, const GeosBox &b) { return a.x0 < b.x0; });
+    std::vector<double> left, reach;
+    for (const GeosBox &b : cut) {
+        left.push_back(b.x0);
+        reach.push_back(std::max(reach.empty() ? b.x1 : reach.back(), b.x1));
+    }
+    std::vector<char> clear(boxes.size(), 1);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        const GeosBox &p = boxes[i];
+        for (size_t k = std::upper_bound(left.begin(), left.end(), p.x1 + margin) - left.begin();
+             k-- > 0 && reach[k] >= p.x0 - margin;)
+            if (cut[k].x1 >= p.x0 - margin && cut[k].y0 <= p.y1 + margin && cut[k].y1 >= p.y0 - margin) {
+                clear[i] = 0;
+                break;
+            }
+    }
+    return clear;
+}
+
 } // namespace
 
 bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vector<const GEOSGeometry *> &across,
@@ -82,9 +114,11 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
         return false;
     std::vector<GeosGeom> polygons;
     GeosCollectPolygons(h, across.empty() ? shell : cut.get(), polygons);
+    size_t islandCount = 0;
     for (size_t i = 0; i < n; i++) {
         if (!outlined[i])
             return false;
+        islandCount += islands[i].size();
         std::move(kept[i].begin(), kept[i].end(), std::back_inserter(keep));
         std::move(islands[i].begin(), islands[i].end(), std::back_inserter(polygons));
     }
@@ -96,6 +130,12 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
         geos.GEOSArea_r(h, polygons[k].get(), &size[k]);
     }
     std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
+    // The areas are held properly by the shell. Where the cut leaves it in
+    // one piece, one whose box keeps clear of the areas cut out (by more than
+    // the grid's rounding) is held properly by that piece as well: the cut
+    // moved no edge near it. Only the others are tested there.
+    const std::vector<char> clear =
+        polygons.size() - islandCount == 1 ? ClearOf(boxes, across, grid, GeosBounds(h, shell)) : std::vector<char>();
     for (size_t k : order) {
         const GeosBox box = GeosBounds(h, polygons[k].get());
         std::vector<size_t> candidates;
@@ -104,6 +144,10 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
                                   [&boxes](size_t a, double x) { return boxes[a].x0 < x; });
         for (; i != byLeft.end() && boxes[*i].x0 <= box.x1; ++i)
             if (where[*i] == polygons.size() && box.Holds(boxes[*i])) {
+                if (k == 0 && !clear.empty() && clear[*i]) {
+                    where[*i] = k;
+                    continue;
+                }
                 candidates.push_back(*i);
                 tested.push_back(areas[*i].get());
             }

@@ -16,7 +16,8 @@ struct CRegionPart {
 };
 
 // The parts of shell less the areas across (null when none, else made into
-// cut, beside the other work) with the areas put into them: an area goes
+// cut, beside the other work) with the areas, each held properly by shell
+// and meeting none of those across, put into them: an area goes
 // into the smallest part that holds it properly, each part looking only at
 // the areas starting within its box, on up to threads threads; the rings
 // the parts' holes point to are kept in keep. False when an area has no

@@ -128,3 +128,16 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
     for (std::thread &t : pool)
         t.join();
 }
+
+void RunAside(const std::function<void()> &aside, const std::function<void()> &here)
+{
+    std::thread other;
+    try {
+        other = std::thread([&aside]() noexcept { aside(); });
+    } catch (...) {
+        aside();
+    }
+    here();
+    if (other.joinable())
+        other.join();
+}

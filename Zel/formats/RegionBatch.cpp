@@ -13,58 +13,76 @@ namespace {
 constexpr size_t kBatchRegions = 1024;
 constexpr size_t kBatchVertices = size_t{1} << 22;
 
+using Rings = std::vector<std::vector<double>>;
+
+struct Batch {
+    std::vector<size_t> items;
+    std::vector<char> isRegion;
+    std::vector<Rings> rings;
+    std::vector<CRegionRings> valid;
+    std::vector<std::string> texts;
+};
+
 } // namespace
 
-bool EachValidRegion(size_t count,
-                     const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
+bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,
                      const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,
                      const CRegionRingOptions &options,
                      const std::function<std::string(const CRegionRings &parts)> &format)
 {
-    std::vector<size_t> items;
-    std::vector<char> isRegion;
-    std::vector<std::vector<std::vector<double>>> batch;
-    std::vector<CRegionRings> valid;
-    std::vector<std::string> texts;
-    size_t vertices = 0;
-    const auto flush = [&]() {
-        // The regions of most rings first, so that the long ones run
-        // beside the many short ones rather than after them.
-        std::vector<size_t> order(batch.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&batch](size_t a, size_t b) { return batch[a].size() > batch[b].size(); });
-        valid.assign(batch.size(), CRegionRings{});
-        texts.assign(batch.size(), std::string());
-        ForEachPiece(static_cast<int64_t>(batch.size()), options.threads, [&](int64_t k) {
-            const size_t b = order[static_cast<size_t>(k)];
-            if (!isRegion[b])
-                return;
-            valid[b] = ValidRegionRings(batch[b], options);
-            if (format)
-                texts[b] = format(valid[b]);
-        });
-        for (size_t b = 0; b < batch.size(); b++)
-            if (!write(items[b], isRegion[b] ? &valid[b] : nullptr, texts[b]))
+    size_t next = 0;
+    const auto gather = [&](Batch &batch) {
+        size_t vertices = 0;
+        for (; next < count && batch.items.size() < kBatchRegions && vertices < kBatchVertices; next++) {
+            Rings these;
+            const RegionRingsFrom from = rings(next, these);
+            if (from == RegionRingsFrom::Failed)
                 return false;
-        items.clear();
-        isRegion.clear();
-        batch.clear();
-        vertices = 0;
+            for (const std::vector<double> &ring : these)
+                vertices += ring.size() / 2;
+            batch.items.push_back(next);
+            batch.isRegion.push_back(from == RegionRingsFrom::Region);
+            batch.rings.push_back(std::move(these));
+        }
         return true;
     };
-    for (size_t i = 0; i < count; i++) {
-        std::vector<std::vector<double>> these;
-        const RegionRingsFrom from = rings(i, these);
-        if (from == RegionRingsFrom::Failed)
+    const auto solve = [&](Batch &batch) {
+        // The regions of most rings first, so that the long ones run
+        // beside the many short ones rather than after them.
+        std::vector<size_t> order(batch.rings.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&batch](size_t a, size_t b) { return batch.rings[a].size() > batch.rings[b].size(); });
+        batch.valid.resize(order.size());
+        batch.texts.resize(order.size());
+        ForEachPiece(static_cast<int64_t>(order.size()), options.threads, [&](int64_t k) {
+            const size_t b = order[static_cast<size_t>(k)];
+            if (!batch.isRegion[b])
+                return;
+            batch.valid[b] = ValidRegionRings(batch.rings[b], options);
+            if (format)
+                batch.texts[b] = format(batch.valid[b]);
+        });
+    };
+    const auto put = [&](const Batch &batch) {
+        for (size_t b = 0; b < batch.items.size(); b++)
+            if (!write(batch.items[b], batch.isRegion[b] ? &batch.valid[b] : nullptr, batch.texts[b]))
+                return false;
+        return true;
+    };
+    // While one batch is made valid aside, the one before it is written and
+    // the one after it gathered; the calls out stay on this thread.
+    Batch solving, solved;
+    if (!gather(solving))
+        return false;
+    while (!solving.items.empty()) {
+        Batch gathered;
+        bool ok = true;
+        RunAside([&] { solve(solving); }, [&] { ok = put(solved) && gather(gathered); });
+        if (!ok)
             return false;
-        for (const std::vector<double> &ring : these)
-            vertices += ring.size() / 2;
-        items.push_back(i);
-        isRegion.push_back(from == RegionRingsFrom::Region);
-        batch.push_back(std::move(these));
-        if ((batch.size() >= kBatchRegions || vertices >= kBatchVertices) && !flush())
-            return false;
+        solved = std::move(solving);
+        solving = std::move(gathered);
     }
-    return flush();
+    return put(solved);
 }

@@ -17,4 +17,8 @@ int UsableCores();
 // a call made while they serve another starts threads of its own.
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work);
 
+// Runs aside on a thread of its own while the calling thread runs here;
+// returns when both are done. Without a thread to spare, one after the other.
+void RunAside(const std::function<void()> &aside, const std::function<void()> &here);
+
 #endif

@@ -1,0 +1,127 @@
+// Regions made valid a batch at a time on threads, handed back in order: the
+// same parts and texts as making each valid alone, every call out on the
+// calling thread, and a stop (a ring that cannot be read, a write that
+// fails) ends the run there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/GeosLibrary.h"
+#include "formats/RegionBatch.h"
+
+namespace {
+
+using Rings = std::vector<std::vector<double>>;
+
+std::vector<double> Square(double x, double y, double side)
+{
+    return {x, y, x + side, y, x + side, y + side, x, y + side, x, y};
+}
+
+// Item i: no region every fifth; else a square with holes, some of them
+// overlapping (to be united) or crossing the outer ring (to be cut), and now
+// and then one with hundreds of holes (made valid on several threads).
+RegionRingsFrom ItemRings(size_t i, Rings &out)
+{
+    if (i % 5 == 0)
+        return RegionRingsFrom::NoRegion;
+    const double x = static_cast<double>(i % 97) * 1000.0, y = static_cast<double>(i / 97) * 1000.0;
+    const size_t holes = i % 700 == 1 ? 300 : i % 4;
+    out.push_back(Square(x, y, 900.0));
+    for (size_t h = 0; h < holes; h++) {
+        const double hx = x + 20.0 + static_cast<double>(h % 20) * 40.0, hy = y + 20.0 + static_cast<double>(h / 20) * 40.0;
+        out.push_back(Square(hx, hy, h % 3 == 0 ? 50.0 : 20.0)); // every third overlaps its neighbour
+    }
+    if (i % 7 == 3)
+        out.push_back(Square(x + 880.0, y + 400.0, 40.0)); // across the outer ring
+    return RegionRingsFrom::Region;
+}
+
+std::string Text(const CRegionRings &parts)
+{
+    return std::to_string(parts.starts.size()) + " parts, " + std::to_string(parts.xy.size()) + " numbers";
+}
+
+struct Written {
+    size_t item;
+    bool region;
+    CRegionRings parts;
+    std::string text;
+};
+
+} // namespace
+
+TEST(RegionBatch, BatchesOnThreadsGiveEachRegionAsMadeAlone)
+{
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    constexpr size_t kItems = 2600; // more than two batches
+    const std::thread::id caller = std::this_thread::get_id();
+    bool offThread = false;
+    std::vector<Written> written;
+    const bool ok = EachValidRegion(
+        kItems,
+        [&](size_t i, Rings &out) {
+            offThread = offThread || std::this_thread::get_id() != caller;
+            return ItemRings(i, out);
+        },
+        [&](size_t i, const CRegionRings *parts, const std::string &text) {
+            offThread = offThread || std::this_thread::get_id() != caller;
+            written.push_back({i, parts != nullptr, parts ? *parts : CRegionRings{}, text});
+            return true;
+        },
+        {}, Text);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(offThread) << "rings and write are called on the calling thread only";
+    ASSERT_EQ(written.size(), kItems);
+    size_t rebuilt = 0;
+    for (size_t i = 0; i < kItems; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(written[i].item, i);
+        Rings rings;
+        const bool region = ItemRings(i, rings) == RegionRingsFrom::Region;
+        ASSERT_EQ(written[i].region, region);
+        if (!region) {
+            EXPECT_TRUE(written[i].text.empty());
+            continue;
+        }
+        CRegionRingOptions alone;
+        alone.threads = 1;
+        const CRegionRings expected = ValidRegionRings(rings, alone);
+        EXPECT_EQ(written[i].parts.starts, expected.starts);
+        EXPECT_EQ(written[i].parts.outer, expected.outer);
+        EXPECT_EQ(written[i].parts.xy, expected.xy);
+        EXPECT_EQ(written[i].text, Text(expected));
+        rebuilt += expected.starts.size() != rings.size();
+    }
+    EXPECT_GT(rebuilt, 100u) << "the cases should make GEOS rebuild many regions";
+}
+
+TEST(RegionBatch, AStopEndsTheRunThere)
+{
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    for (const bool failRings : {true, false}) {
+        SCOPED_TRACE(failRings ? "rings fail" : "write fails");
+        constexpr size_t kStop = 1500;
+        size_t last = 0, writes = 0;
+        const bool ok = EachValidRegion(
+            3000,
+            [&](size_t i, Rings &out) {
+                return failRings && i == kStop ? RegionRingsFrom::Failed : ItemRings(i, out);
+            },
+            [&](size_t i, const CRegionRings *, const std::string &) {
+                last = i;
+                writes++;
+                return failRings || i != kStop;
+            });
+        EXPECT_FALSE(ok);
+        EXPECT_LE(last, kStop);
+        EXPECT_LE(writes, kStop + 1);
+        if (!failRings) {
+            EXPECT_EQ(last, kStop);
+        }
+    }
+}

@@ -12,6 +12,7 @@
 
 #include "platform/BucketSort.h"
 #include "platform/RowBands.h"
+#include "platform/Workers.h"
 
 namespace {
 
@@ -204,4 +205,20 @@ TEST(RowBands, TheLeadRunsOnTheCallingThreadWhileTheOthersWaitForIt)
         EXPECT_EQ(leads.load(), 1);
         EXPECT_EQ(eachAfterLead.load(), threads);
     }
+}
+
+TEST(RunAside, TheAsideWorkRunsOnAnotherThreadBesideTheCallersAndBothEnd)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id asideOn, hereOn;
+    std::atomic<int64_t> sum{0};
+    RunAside(
+        [&] {
+            asideOn = std::this_thread::get_id();
+            ForEachPiece(1000, 0, [&](int64_t i) { sum += i; }); // the pool serves the aside work
+        },
+        [&] { hereOn = std::this_thread::get_id(); });
+    EXPECT_NE(asideOn, caller);
+    EXPECT_EQ(hereOn, caller);
+    EXPECT_EQ(sum.load(), 999 * 1000 / 2);
 }

@@ -301,7 +301,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
 {
     CPolyChainList polygons;
     if (settings.regions)
-        polygons.BuildFromChains(list);
+        WhileRegionEngineOpens([&] { polygons.BuildFromChains(list); });
     const std::vector<const CChain *> lines(list.begin(), list.end());
     CListProgress progress(static_cast<int>(lines.size()));
     std::vector<std::string> vertices;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "formats/GeosLibrary.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -24,6 +25,11 @@ struct Batch {
 };
 
 } // namespace
+
+void WhileRegionEngineOpens(const std::function<void()> &work)
+{
+    RunAside([] { Geos(); }, work);
+}
 
 bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,
                      const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,

@@ -13,6 +13,10 @@
 
 #include "formats/RegionRings.h"
 
+// Runs work while the geometry engine is opened aside, so that the first
+// region does not wait for the library to load.
+void WhileRegionEngineOpens(const std::function<void()> &work);
+
 enum class RegionRingsFrom { Region, NoRegion, Failed };
 
 // For i in [0, count), in order: rings(i, out) gives item i's rings as

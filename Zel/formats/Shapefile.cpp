@@ -850,7 +850,7 @@ bool CAVFile::WritePolygons(Records &out)
     const int32_t type = m_shapeType;
     const bool withZ = type == kShapePolygonZ;
     m_polygons = std::make_unique<CPolyChainList>();
-    m_polygons->BuildFromChains(*m_lines);
+    WhileRegionEngineOpens([this] { m_polygons->BuildFromChains(*m_lines); });
     // The polygons in the order of their outer rings' lines, so that a
     // layer read from a file goes out in the file's order.
     const std::vector<const CChain *> lines(m_lines->begin(), m_lines->end());

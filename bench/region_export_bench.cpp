@@ -1,7 +1,10 @@
 // Region export of traced outlines: the time of writing the region polygons
 // of a map's outlines as a shapefile set and as a MIF/MID pair, and of
 // writing the outlines themselves as a shapefile set of lines, each beside
-// the time of tracing the outlines (the outline run's own work).
+// the time of tracing the outlines; and each region export against the
+// outline run (tracing, then writing the lines), the work of a run that
+// writes the outlines as lines. The region exports go first, so they and
+// not the lines pay for memory the process touches the first time.
 //   region_export_bench size seed output-folder   (a generated 1-bit map)
 //   region_export_bench image-file output-folder
 // Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
@@ -29,7 +32,7 @@ double CpuSeconds()
 }
 
 bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *label, double traceWall,
-                 BOOL regions = TRUE)
+                 double *wallOut, BOOL regions = TRUE)
 {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
@@ -37,6 +40,7 @@ bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *la
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-9s export %8.3f s wall %8.3f s cpu %6.2f x tracing%s\n", label, wall, CpuSeconds() - cpu,
                 wall / traceWall, ok ? "" : "  FAILED");
+    *wallOut = wall;
     return ok;
 }
 
@@ -73,8 +77,15 @@ int main(int argc, char **argv)
     std::printf("%d outlines\ntracing   %8.3f s wall %8.3f s cpu\n", static_cast<int>(doc.Lines().GetCount()),
                 traceWall, CpuSeconds() - cpu);
     const std::string folder = argv[argc - 1];
-    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall) &&
-                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF", traceWall) &&
-                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", traceWall, FALSE);
-    return ok ? 0 : 1;
+    double shp = 0, mif = 0, lines = 0;
+    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall, &shp) &&
+                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF", traceWall, &mif) &&
+                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", traceWall, &lines, FALSE);
+    if (!ok)
+        return 1;
+    const double outlineRun = traceWall + lines;
+    std::printf("outline run %8.3f s wall (tracing + lines export)\nSHP regions %6.2f x outline run\n"
+                "MIF regions %6.2f x outline run\n",
+                outlineRun, shp / outlineRun, mif / outlineRun);
+    return 0;
 }

@@ -1,6 +1,7 @@
 #include "vectorize/SkeletonTrace.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -761,6 +762,11 @@ public:
             size_t kept = 0;
             for (const std::vector<Pixel> &mine : found)
                 kept += mine.size();
+            // Junction pixels are indexed in 32 bits (a sheet of more than
+            // four thousand million of them is beyond any scan's memory
+            // anyway): refused as memory the run cannot have.
+            if (kept >= std::numeric_limits<uint32_t>::max())
+                throw std::bad_alloc();
             runs.reserve(kept);
             m_keys.reserve(kept);
             m_node.resize(kept);

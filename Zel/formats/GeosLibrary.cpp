@@ -1,6 +1,7 @@
 #include "formats/GeosLibrary.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/Workers.h"
 
@@ -209,15 +210,27 @@ void KeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
 
 } // namespace
 
-std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
+std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const std::vector<GeosGeom> &geoms,
                                                    const std::vector<char> &fresh, int threads)
 {
     const size_t n = geoms.size();
     std::vector<GeosBox> boxes(n);
     std::vector<size_t> order(n), group(n), tested;
+    // Each geometry's bounds worked out by the thread that looks at it
+    // alone, before any other reads it.
+    std::atomic<bool> noContext{false};
+    ForEachPiece(static_cast<int64_t>(n), threads, [&](int64_t i) {
+        const GEOSContextHandle_t own = GeosContext();
+        if (!own) {
+            noContext = true;
+            return;
+        }
+        KeepBounds(own, geoms[i].get());
+        boxes[i] = GeosBounds(own, geoms[i].get());
+    });
+    if (noContext)
+        return {};
     for (size_t i = 0; i < n; i++) {
-        KeepBounds(h, geoms[i].get());
-        boxes[i] = GeosBounds(h, geoms[i].get());
         order[i] = group[i] = i;
         if (fresh[i])
             tested.push_back(i);

@@ -175,6 +175,16 @@ bool ScaledExactly(double value, int decimals, unsigned __int128 *out)
 
 } // namespace
 
+bool FixedParts(double value, int decimals, bool *negative, uint64_t *scaled)
+{
+    unsigned __int128 q;
+    if (decimals < 0 || decimals > 17 || !ScaledExactly(value, decimals, &q) || q >= (uint64_t{1} << 53))
+        return false;
+    *negative = std::signbit(value);
+    *scaled = static_cast<uint64_t>(q);
+    return true;
+}
+
 char *FormatInt(char *text, int value)
 {
     if (value < 0) {

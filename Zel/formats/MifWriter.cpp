@@ -2,7 +2,6 @@
 // clause, one Pline or Region per line, then points and text notes; the
 // MID file holds one row per object, in the same order.
 #include <algorithm>
-#include <charconv>
 #include <memory>
 
 #include "formats/FormatRegistry.h"
@@ -244,26 +243,46 @@ bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<
 // be mapped.
 bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<double> *xy)
 {
-    char text[2 * kFixedChars + 1], last[2 * kFixedChars + 1];
-    size_t lastSize = 0;
+    // A vertex as written: by its sign and scaled number where they tell
+    // the text, else by the text itself.
+    struct Written {
+        bool exact = false, negative[2] = {false, false};
+        uint64_t scaled[2] = {0, 0};
+        std::string text;
+        bool operator==(const Written &o) const
+        {
+            return exact == o.exact && (exact ? negative[0] == o.negative[0] && negative[1] == o.negative[1] &&
+                                                    scaled[0] == o.scaled[0] && scaled[1] == o.scaled[1]
+                                              : text == o.text);
+        }
+    };
+    Written last, now;
+    bool first = true;
     xy->clear();
     xy->reserve(2 * line.Points().size());
     for (const CPointf &p : line.Points()) {
-        double X, Y;
-        if (!mapping.Map(p.x, p.y, &X, &Y))
+        double v[2];
+        if (!mapping.Map(p.x, p.y, &v[0], &v[1]))
             return false;
-        char *const yAt = FormatFixed(text, X, 6) + 1;
-        yAt[-1] = ' ';
-        char *const end = FormatFixed(yAt, Y, 6);
-        const size_t size = static_cast<size_t>(end - text);
-        if (size == lastSize && std::equal(text, end, last))
+        now.exact = FixedParts(v[0], 6, &now.negative[0], &now.scaled[0]) &&
+                    FixedParts(v[1], 6, &now.negative[1], &now.scaled[1]);
+        now.text.clear();
+        if (!now.exact)
+            AppendVertex(now.text, v[0], v[1]);
+        if (!first && now == last)
             continue;
-        std::copy(text, end, last);
-        lastSize = size;
-        std::from_chars(text, yAt - 1, X);
-        std::from_chars(yAt, end, Y);
-        xy->push_back(X);
-        xy->push_back(Y);
+        first = false;
+        std::swap(last, now);
+        if (last.exact) {
+            for (int k = 0; k < 2; k++) {
+                const double back = static_cast<double>(last.scaled[k]) / 1e6;
+                xy->push_back(last.negative[k] ? -back : back);
+            }
+        } else {
+            char *rest = nullptr;
+            xy->push_back(StrToDoubleC(last.text.c_str(), &rest));
+            xy->push_back(StrToDoubleC(rest, nullptr));
+        }
     }
     return true;
 }

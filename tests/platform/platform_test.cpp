@@ -147,6 +147,19 @@ TEST(TextFile, AppendFixedWritesWhatPrintfWrites)
             std::string text;
             AppendFixed(text, v, decimals);
             ASSERT_EQ(text, FormatC("%.*f", decimals, v)) << decimals << " decimals";
+            // The same rounding as numbers: the sign written, and the value
+            // the text reads back as.
+            bool negative = false;
+            uint64_t scaled = 0;
+            if (FixedParts(v, decimals, &negative, &scaled)) {
+                // 10^17 and below are doubles exactly: one rounding, the division's.
+                const double back = static_cast<double>(scaled) / std::pow(10.0, decimals);
+                ASSERT_EQ(negative, text[0] == '-') << text;
+                ASSERT_EQ(negative ? -back : back, StrToDoubleC(text.c_str(), nullptr)) << text;
+            } else {
+                ASSERT_TRUE(decimals > 17 || !std::isfinite(v) || std::fabs(v) * std::pow(10.0, decimals) >= 4.5e15)
+                    << text;
+            }
         }
     }
 }

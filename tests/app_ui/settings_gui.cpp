@@ -3,10 +3,12 @@
 #include <fstream>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QSettings>
 
 #include "AppFixture.h"
 #include "app/ui/AppSettings.h"
+#include "app/ui/Autosave.h"
 #include "app/ui/MainFrame.h"
 #include "res/Resource.h"
 
@@ -31,7 +33,59 @@ void WriteEmptyTranslation(const std::string &path)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(magic), sizeof magic);
 }
 
+// The settings folders the tests' main gave this run ("" without).
+std::string RunSettingsFolder(const char *kind)
+{
+    const QString root = qEnvironmentVariable("ZEL_TEST_SETTINGS_HOME");
+    return root.isEmpty() ? std::string() : root.toStdString() + "/" + kind + "/";
+}
+
+bool IsIn(const std::string &path, const std::string &folder)
+{
+    return !folder.empty() && path.rfind(folder, 0) == 0;
+}
+
 } // namespace
+
+// Started as for a person, with the program's own settings store and
+// autosave folder, the application keeps both in this run's folders, never
+// in the user's; and the next start reads what the first one saved there.
+TEST_F(AppFixture, TheProgramsOwnStoreIsTheTestRunsAndPersists)
+{
+    const std::string config = RunSettingsFolder("config"), state = RunSettingsFolder("state");
+    ASSERT_FALSE(config.empty()) << "the tests' main gives each run settings folders of its own";
+    options.settingsFile.clear();
+    options.autosaveFolder.clear();
+    Start();
+    const std::string store = app->Store().fileName().toStdString();
+    EXPECT_TRUE(IsIn(store, config)) << store;
+    EXPECT_TRUE(IsIn(DefaultAutosaveFolder(), state)) << DefaultAutosaveFolder();
+    EXPECT_EQ(app->Settings().freeTrace, FALSE);
+    app->Settings().freeTrace = TRUE;
+    Stop();
+    EXPECT_TRUE(FileExists(store));
+
+    Start();
+    EXPECT_EQ(app->Settings().freeTrace, TRUE);
+}
+
+// Qt's file chooser keeps its last folder and column widths where the
+// program keeps its settings: in this run's folder too.
+TEST(TestSettingsFolders, QtFileChooserStateStaysInTheRunsFolder)
+{
+    const std::string config = RunSettingsFolder("config");
+    ASSERT_FALSE(config.empty()) << "the tests' main gives each run settings folders of its own";
+    TempDir dir;
+    {
+        QFileDialog chooser(nullptr, QStringLiteral("Open"), QString::fromStdString(dir.Path()));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(0, &chooser, &QDialog::reject);
+        chooser.exec();
+    }
+    const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_TRUE(IsIn(kept.toStdString(), config)) << kept.toStdString();
+    EXPECT_TRUE(QFile::exists(kept));
+}
 
 TEST_F(AppFixture, StartAndExitWriteTheDataSection)
 {

@@ -69,24 +69,21 @@ GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double g
     return GeosOnGrid(h, GeosMakeValid(h, polygon.get(), grid > 0.0 ? 0.0 : fine), grid);
 }
 
-// The region's parts: the inside of the outer ring (rings[0]) less the
-// holes' insides, each ring repaired alone. Holes that meet other than at
-// points are united, again while a union (its new vertices on the grid)
-// meets another; the groups touching or crossing the outer ring's edge are
-// cut out of its inside, the others put into the parts; the rings, groups
-// and holes each on a thread. False when the polygon is valid as it stands
-// or the engine fails.
-bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
-             int threads, std::vector<GeosGeom> &keep, std::vector<CRegionPart> &parts)
+// The insides of the holes (rings[1] on), each repaired alone, united
+// where they meet other than at points, again while a union (its new
+// vertices on the grid) meets another; the rings and groups each on a
+// thread. plain stays true while nothing was repaired or united. False when
+// the engine fails.
+bool UnitedHoles(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
+                 int threads, std::vector<GeosGeom> &areas, bool &plain)
 {
     const GeosLibrary &geos = Geos();
-    std::vector<char> repaired(rings.size(), 0);
-    std::vector<GeosGeom> areas = GeosEach(rings.size(), threads, [&](GEOSContextHandle_t own, size_t r) {
-        return RingArea(own, rings[r], grid, fine, repaired[r]);
+    std::vector<char> repaired(rings.size() - 1, 0);
+    areas = GeosEach(rings.size() - 1, threads, [&](GEOSContextHandle_t own, size_t r) {
+        return RingArea(own, rings[r + 1], grid, fine, repaired[r]);
     });
-    GeosGeom shell = std::move(areas[0]);
-    bool plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
-    if (!shell || std::find(areas.begin() + 1, areas.end(), nullptr) != areas.end())
+    plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
+    if (std::find(areas.begin(), areas.end(), nullptr) != areas.end())
         return false;
     areas.erase(std::remove_if(areas.begin(), areas.end(),
                                [&](const GeosGeom &a) { return !a || geos.GEOSisEmpty_r(h, a.get()) == 1; }),
@@ -116,6 +113,32 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
         plain = plain && groups.size() == areas.size();
         areas = std::move(united);
     }
+    return true;
+}
+
+// The region's parts: the inside of the outer ring (rings[0], repaired
+// aside while the holes are) less the holes' insides (UnitedHoles); the
+// groups touching or crossing the outer ring's edge are cut out of its
+// inside, the others put into the parts. False when the polygon is valid as
+// it stands or the engine fails.
+bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
+             int threads, std::vector<GeosGeom> &keep, std::vector<CRegionPart> &parts)
+{
+    GeosGeom shell;
+    char shellRepaired = 0;
+    std::vector<GeosGeom> areas;
+    bool plain = true, united = false;
+    const auto repairOuter = [&] { shell = RingArea(GeosContext(), rings[0], grid, fine, shellRepaired); };
+    const auto uniteHoles = [&] { united = UnitedHoles(h, rings, grid, fine, threads, areas, plain); };
+    if (threads == 1) {
+        repairOuter();
+        uniteHoles();
+    } else {
+        RunAside(repairOuter, uniteHoles);
+    }
+    if (!shell || !united)
+        return false;
+    plain = plain && !shellRepaired;
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
     const std::vector<char> held = GeosHeldProperly(h, shell.get(), GeosViews(areas), threads);

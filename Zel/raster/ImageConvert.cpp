@@ -177,6 +177,21 @@ ConvertResult PaletteToGreyInPlace(CRasterImage &image)
     return ConvertResult::Done;
 }
 
+int BuildDisplayPalette(CRasterImage &image)
+{
+    if (!image.IsRGB())
+        return 1;
+    ReleaseInverse(image);
+    ReleasePalette(image);
+    if (Frequency24to8(&image) == 1)
+        return 1;
+    // A table without its palette (or one half filled) would still be taken
+    // for the colours of these pixels.
+    ReleaseInverse(image);
+    ReleasePalette(image);
+    return 0;
+}
+
 ConvertResult RGBToGreyImage(CRasterImage &image)
 {
     if (!image.IsRGB())

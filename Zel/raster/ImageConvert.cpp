@@ -179,7 +179,8 @@ ConvertResult PaletteToGreyInPlace(CRasterImage &image)
 
 int BuildDisplayPalette(CRasterImage &image)
 {
-    if (!image.IsRGB())
+    // Frequency24to8 reduces RGB of kind 2 only; no other image has one.
+    if (!image.IsRGB() || image.kind != RI_KIND_RGB)
         return 1;
     ReleaseInverse(image);
     ReleasePalette(image);

@@ -219,6 +219,31 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
+// The seam a person meets: an opened RGB image filtered and then reduced to
+// a palette image gives the indices and colours that opening the filtered
+// pixels and reducing them gives, not those of the colours before the filter.
+TEST(DocImageCommands, FilterThenPaletteReductionUsesTheFilteredColours)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const std::string scan = dir.File("scan.tif"), filtered = dir.File("filtered.tif");
+    ASSERT_EQ(WriteTiffImage(scan.c_str(), ManyColours(3).get(), 1), 1);
+    CZelDoc chain;
+    ASSERT_TRUE(chain.OnOpenDocument(scan.c_str()));
+    ASSERT_TRUE(RunImageCommand(chain, ImageCommand::MedianFilter).Succeeded());
+    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Image(), 1), 1);
+    ASSERT_EQ(chain.Raster().RGBToPalette(), 1);
+
+    CZelDoc fresh;
+    ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
+    ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),
+                           chain.Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Image()).palette == DisplayTablesOf(fresh.Image()).palette);
+}
+
 TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
 {
     RecordingUiServices ui;

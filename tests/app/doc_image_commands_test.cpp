@@ -195,6 +195,11 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
                  return true;
              });
          }},
+        {"vectorize an area, which keeps its binary image", rgb,
+         [](CZelDoc &d) {
+             RECT area{0, 0, 23, 15};
+             return d.VectorizeArea(RECT{2, 2, 8, 8}, FALSE, FALSE, &area, FALSE) == TRUE;
+         }},
         {"read another RGB file", rgb, [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
         {"reload", grey,
          [&](CZelDoc &d) {

@@ -182,6 +182,9 @@ const Survey kSurvey[] = {
     {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); }},
     {"negate grey", 8, 1, [](CZelDoc &d) { return d.Raster().NegateImage(); }},
     {"map pixel values grey", 8, 1, [](CZelDoc &d) { return d.Raster().MapPixelValues(100, 150, 255); }},
+    // What every change of an RGB image adds: its display palette built again
+    // from every pixel (here alone, as at the end of a tool's edit).
+    {"display palette rgb", 8, 3, [](CZelDoc &d) { return d.EditPixels([](CRasterImage &) { return true; }) ? 1 : 0; }},
 };
 
 void BM_SurveyCommand(benchmark::State &state)

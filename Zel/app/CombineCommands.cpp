@@ -51,10 +51,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
         doc->Georef().OpenGeoreferenceCompanion(dialog.files.front().c_str());
         doc->SetQuiet(quiet);
     }
-    {
-        const auto image = doc->EditImage();
-        Frequency24to8(&*image);
-    }
+    // The edit that built it gave it its display palette.
     doc->SetImageModified(TRUE);
     doc->UpdateWorkspaceRect();
     return doc;

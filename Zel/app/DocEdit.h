@@ -6,9 +6,16 @@
 
 class CZelDoc;
 
+struct CRasterImage;
+
 // Moves the document's change counter (CZelDoc::NoteChange); the scopes
 // below call it as they end, where the document is not yet complete.
 void CountDocChange(CZelDoc &doc);
+// The end of an edit of one part. An edit of the image may have left other
+// pixels: an RGB image's display palette is built again from them before
+// the change is counted (DocImageCommands.cpp).
+template <class Part> void CountDocChange(CZelDoc &doc, Part &) { CountDocChange(doc); }
+void CountDocChange(CZelDoc &doc, CRasterImage &image);
 
 // Whether an edit of a part of the document counts as a change (CZelDoc's
 // change counter). NotCounted: the steps of a document operation that
@@ -53,7 +60,7 @@ public:
     ~CDocEdit()
     {
         if (m_doc)
-            CountDocChange(*m_doc);
+            CountDocChange(*m_doc, *m_part);
     }
     explicit operator bool() const { return m_part != nullptr; }
     Part *operator->() const { return m_part; }

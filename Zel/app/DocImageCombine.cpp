@@ -13,7 +13,7 @@
 
 namespace {
 
-// The end of both colorizing commands: the new RGB image's palette, or why
+// The end of both colorizing commands: the new RGB image noted, or why
 // there is none.
 int FinishColorize(CZelDoc &doc, int colorized)
 {
@@ -22,10 +22,7 @@ int FinishColorize(CZelDoc &doc, int colorized)
             doc.Report("Out of memory.");
         return 0;
     }
-    doc.ChangeImage([](CRasterImage &image) {
-        Frequency24to8(&image);
-        return 1;
-    });
+    doc.ImagePixelsChanged();
     return 1;
 }
 
@@ -36,8 +33,6 @@ int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
     CBusyCursor busy;
     const int oldWidth = m_doc.m_raster.m_image.width, oldHeight = m_doc.m_raster.m_image.height;
     const int done = MergeImages(m_doc.m_raster.m_image, other, rect, paste);
-    if (done && m_doc.m_raster.m_image.IsRGB())
-        Frequency24to8(&m_doc.m_raster.m_image);
     // The merge may have converted the image before it failed.
     m_doc.ImagePixelsChanged();
     m_doc.UpdateWorkspaceRect();

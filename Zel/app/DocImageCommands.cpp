@@ -19,8 +19,18 @@ constexpr const char *kNoMemoryForConversion = "Not enough memory for the conver
 
 void CZelDoc::ImagePixelsChanged()
 {
+    // The display palette belongs to the pixels: a palette of the pixels
+    // before would show (and convert to indices) colours the image no
+    // longer has.
+    BuildDisplayPalette(m_raster.m_image);
     SetImageModified(TRUE);
     NoteChange();
+}
+
+void CountDocChange(CZelDoc &doc, CRasterImage &image)
+{
+    BuildDisplayPalette(image);
+    CountDocChange(doc);
 }
 
 // The long conversions and the threshold build the new pixels in bands with
@@ -39,7 +49,6 @@ int CDocRaster::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], 
 {
     if (!m_doc.m_raster.m_image.GreyToRGB(redTable, greenTable, blueTable))
         return 0;
-    Frequency24to8(&m_doc.m_raster.m_image);
     m_doc.ImagePixelsChanged();
     return 1;
 }
@@ -48,7 +57,6 @@ int CDocRaster::PaletteToRGB()
 {
     if (!m_doc.m_raster.m_image.PaletteToRGB())
         return 0;
-    Frequency24to8(&m_doc.m_raster.m_image);
     m_doc.ImagePixelsChanged();
     return 1;
 }

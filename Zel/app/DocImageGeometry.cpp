@@ -43,8 +43,7 @@ void AfterNewGeometry(CZelDoc &doc, bool keepRegions = false)
     if (!keepRegions)
         doc.EditROI(DocEditCount::NotCounted)->DeleteAll();
     RetriangulateAfterGeometry(doc);
-    doc.SetImageModified(TRUE);
-    doc.NoteChange();
+    doc.ImagePixelsChanged();
 }
 
 // Notes warped as the points are: each note's corners go through the
@@ -215,8 +214,7 @@ int CDocRaster::FlipImage(int mode)
     }
     FeaturesMoved(m_doc);
     RetriangulateAfterGeometry(m_doc);
-    m_doc.SetImageModified(TRUE);
-    m_doc.NoteChange();
+    m_doc.ImagePixelsChanged();
     return 1;
 }
 

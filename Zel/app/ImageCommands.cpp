@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/ZelDoc.h"
-#include "pixkit_colour.h"
 #include "raster/BandedFilter.h"
 #include "raster/Filters.h"
 #include "raster/ImageConvert.h"
@@ -137,14 +136,8 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
         if (image.IsBilevel())
             return Filter(doc, Dilate, kBilevelThreeByThree, kSmoothingError);
         return Filter(doc, Average, kThreeByThree, kSmoothingError);
-    case ImageCommand::Sharpen: {
-        const ImageCommandResult result = Filter(doc, Sharpen, kThreeByThree);
-        // Sharpening makes colours the image did not have: an RGB image's
-        // display palette is taken anew.
-        if (result.Succeeded() && doc.Image().IsRGB())
-            doc.ChangeImage([](CRasterImage &rgb) { return Frequency24to8(&rgb); });
-        return result;
-    }
+    case ImageCommand::Sharpen:
+        return Filter(doc, Sharpen, kThreeByThree);
     case ImageCommand::SobelEdge:
         return Filter(doc, Sobel, kThreeByThree);
     case ImageCommand::GradientEdge:
@@ -162,12 +155,7 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 int ReloadImage(CZelDoc &doc)
 {
     const std::string path = doc.Settings().ImagePath();
-    if (path.empty() || !doc.ReadImageFile(path.c_str()))
-        return 0;
-    // Counted, not modified: the image read again replaces the one the tools
-    // knew, and it is the file as it stands.
-    CDocEdit<CRasterImage> image = doc.EditImage();
-    if (image->IsRGB())
-        Frequency24to8(&*image);
-    return 1;
+    // Counted (the read replaces the image the tools knew), not modified: it
+    // is the file as it stands.
+    return !path.empty() && doc.ReadImageFile(path.c_str()) ? 1 : 0;
 }

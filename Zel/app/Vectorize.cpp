@@ -46,6 +46,10 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     data.style.penStyle = current ? current->m_style : 0;
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);
+    // A run that keeps its binary image (a batch run, an area, a copy that
+    // could not be made) leaves other pixels behind: an RGB image's display
+    // palette follows them. A restored image gets the palette it had.
+    BuildDisplayPalette(m_raster.m_image);
     if (result == VectorizeResult::Done)
         SetVectorModified(TRUE);
     return result;

@@ -119,8 +119,6 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     Georef().OpenGeoreferenceCompanion(path);
-    if (m_raster.m_image.IsRGB())
-        Frequency24to8(&m_raster.m_image);
     if (m_raster.m_image.pixels)
         m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
     SetPickRadiusFromWorkspace();
@@ -144,6 +142,8 @@ int CZelDoc::ReadImageFile(const char *path)
 
 void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 {
+    // An RGB image is shown through the palette of its most frequent colours.
+    BuildDisplayPalette(m_raster.m_image);
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
     if (info.fileType == IMAGE_FILE_TIFF && !(m_georef.m_controlPts.GetCount() >= 4 && m_georef.m_tfw.m_type == 3))

@@ -21,6 +21,7 @@
 #include "georef/ControlPt.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
+#include "raster/ImageConvert.h"
 #include "raster/ImageFile.h"
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
@@ -46,6 +47,13 @@ struct CDocumentHooks {
     // The image was saved under a new name: the window's title follows.
     void (*imageRenamed)(CZelDoc *doc, const char *path) = nullptr;
 };
+
+// Whether a tool's pixel edit completes what it paints. Building an RGB
+// image's display palette reads every pixel, too slow for each square of a
+// pen stroke: the squares of a stroke that goes on leave it (the pen teaches
+// the inverse table the painted colour meanwhile), and the stroke's end is
+// an edit that is Done.
+enum class PixelStroke { Done, GoesOn };
 
 class CZelDoc {
 public:
@@ -106,18 +114,23 @@ public:
     // --- Image ---
     // The image. A whole-image change by a command (a conversion, a scan, a
     // dialog's result) goes through EditImage: the change is counted when
-    // the edit ends, as after any operation that replaces the image.
+    // the edit ends, as after any operation that replaces the image, and an
+    // RGB image's display palette is built again from its pixels.
     const CRasterImage &Image() const { return m_raster.m_image; }
     bool HasImage() const { return m_raster.m_image.pixels != nullptr; }
     CDocEdit<CRasterImage> EditImage();
     // Pixels changed in place by a tool that keeps its own undo record: edit
     // receives the image and returns whether it changed any pixel; when it
-    // did, the image is marked modified. No change is counted: the image
+    // did, the image is marked modified and an RGB image's display palette
+    // is built again from its pixels, unless the edit is one step of a
+    // stroke that goes on (PixelStroke). No change is counted: the image
     // object stays, and the tool's own records stay good.
-    template <class Edit> bool EditPixels(Edit &&edit)
+    template <class Edit> bool EditPixels(Edit &&edit, PixelStroke stroke = PixelStroke::Done)
     {
         if (!edit(m_raster.m_image))
             return false;
+        if (stroke == PixelStroke::Done)
+            BuildDisplayPalette(m_raster.m_image);
         SetImageModified(TRUE);
         return true;
     }
@@ -192,10 +205,14 @@ public:
     CDocEdit<CChainList> EditROI(DocEditKind how = {});
 
     // --- Image file ---
-    // Reads the document's image (the path is kept also when reading fails).
+    // Reads the document's image (the path is kept also when reading fails);
+    // an RGB image gets the display palette of its pixels.
     int ReadImageFile(const char *path);
     // After any successful change of the pixels by an operation of the
-    // record: the image is marked modified and the change counted.
+    // record: an RGB image's display palette is built again from its pixels
+    // (BuildDisplayPalette, as opening the image builds it), the image is
+    // marked modified and the change counted. Every command that changes the
+    // image ends here or in the end of an EditImage scope.
     void ImagePixelsChanged();
 
     // --- Regions of interest (Zel/app/DocROI.cpp) ---

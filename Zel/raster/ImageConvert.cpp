@@ -177,6 +177,22 @@ ConvertResult PaletteToGreyInPlace(CRasterImage &image)
     return ConvertResult::Done;
 }
 
+int BuildDisplayPalette(CRasterImage &image)
+{
+    // Frequency24to8 reduces RGB of kind 2 only; no other image has one.
+    if (!image.IsRGB() || image.kind != RI_KIND_RGB)
+        return 1;
+    ReleaseInverse(image);
+    ReleasePalette(image);
+    if (Frequency24to8(&image) == 1)
+        return 1;
+    // A table without its palette (or one half filled) would still be taken
+    // for the colours of these pixels.
+    ReleaseInverse(image);
+    ReleasePalette(image);
+    return 0;
+}
+
 ConvertResult RGBToGreyImage(CRasterImage &image)
 {
     if (!image.IsRGB())

@@ -33,6 +33,12 @@ ConvertResult RGBToGreyImage(CRasterImage &image);
 // level scaled from 0..65535 to 0..255 and rounded; the kind is kept.
 ConvertResult Grey16ToGrey8Image(CRasterImage &image);
 bool IsGrey16(const CRasterImage &image);
+// An RGB image's (kind 2) display palette and inverse colour table built
+// afresh from its pixels, as opening the image builds them (Frequency24to8).
+// Whatever palette and table it carried go first: a failure (out of memory)
+// leaves it with none, never with those of other pixels. Other images are
+// left as they are. 1 done or nothing to do, 0 when memory failed.
+int BuildDisplayPalette(CRasterImage &image);
 // An RGB image becomes indexed through its inverse colour table, which
 // Frequency24to8 builds first (with the palette) when there is none; the
 // inverse table is freed afterwards and the palette stays; kind 3.

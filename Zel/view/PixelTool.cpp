@@ -223,7 +223,7 @@ void CPixelTool::PaintAt(POINT at, bool teachInverse)
         if (teachInverse)
             image.UpdateInverseColor(m_value[0], m_value[1], m_value[2]);
         return true;
-    });
+    }, PixelStroke::GoesOn);
     m_stroke.push_back(at);
     m_host.UpdateFeedback();
 }
@@ -304,9 +304,19 @@ void CPixelTool::OnLButtonUp(const ToolPoint &)
         m_lineDrawn = 0;
     }
     if (m_mode == kPixelDrawValue || m_mode == kPixelDrawLine) {
-        m_stroke.clear();
+        EndStroke();
         m_host.RebuildDisplay();
     }
+}
+
+void CPixelTool::EndStroke()
+{
+    // The squares left an RGB image's display palette as it was: it is built
+    // once, from all that the stroke painted.
+    CZelDoc *doc = Document();
+    if (doc && !m_stroke.empty())
+        doc->EditPixels([](CRasterImage &) { return true; });
+    m_stroke.clear();
 }
 
 void CPixelTool::Draw(DrawContext &dc)
@@ -355,9 +365,10 @@ void CPixelTool::Cancel()
         return;
     m_drag.End();
     // What the stroke painted stays (its records can undo it).
-    if (!m_stroke.empty())
+    if (!m_stroke.empty()) {
+        EndStroke();
         m_host.RebuildDisplay();
-    m_stroke.clear();
+    }
     m_lineDrawn = 0;
     m_host.UpdateFeedback();
 }

@@ -55,6 +55,7 @@ private:
     POINT ImagePixel(const ToolPoint &p) const;
     void BeginDrag(const ToolPoint &p);
     void PaintAt(POINT at, bool teachInverse);
+    void EndStroke();
     void ShowValue(POINT at) const;
 
     CDragState m_drag;

@@ -22,6 +22,7 @@
 #include "raster/Filters.h"
 #include "raster/ImageConvert.h"
 #include "raster/ImageGeometry.h"
+#include "raster/PixelEdit.h"
 #include "raster/Threshold.h"
 #include "raster/RoutineAside.h"
 #include "support/TestDocs.h"
@@ -67,84 +68,185 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
     EXPECT_TRUE(ui.events.empty());
 }
 
-// Every operation that leaves an RGB image behind gives it the display
-// palette of its own colours (the one the view shows it through), not the
-// palette it had or none: the same as building it afresh from the pixels.
-TEST(DocImageCommands, OperationsThatLeaveRgbKeepItsDisplayPalette)
+namespace {
+
+// An RGB image's display palette and inverse table, as bytes.
+struct RgbDisplayTables {
+    std::vector<BYTE> palette, inverse;
+};
+
+RgbDisplayTables DisplayTablesOf(const CRasterImage &image)
+{
+    RgbDisplayTables tables;
+    if (image.red && image.green && image.blue)
+        for (const BYTE *channel : {image.red, image.green, image.blue})
+            tables.palette.insert(tables.palette.end(), channel, channel + 256);
+    if (image.inverse)
+        tables.inverse.assign(image.inverse, image.inverse + RI_INVERSE_TABLE_BYTES);
+    return tables;
+}
+
+// The tables a fresh document builds when it opens the same pixels from a file.
+RgbDisplayTables TablesOfAFreshOpen(const CRasterImage &image, const std::string &file)
+{
+    if (WriteTiffImage(file.c_str(), &image, 1) != 1)
+        return {};
+    CZelDoc fresh;
+    if (!fresh.OnOpenDocument(file.c_str()))
+        return {};
+    return DisplayTablesOf(fresh.Image());
+}
+
+// 24 x 16 pixels of many colours.
+std::unique_ptr<CRasterImage> ManyColours(int seed)
+{
+    auto rgb = MakeImage(24, 16, 8, 3, RI_KIND_RGB);
+    for (int64_t i = 0; i < 3 * 24 * 16; i++)
+        rgb->pixels[i] = static_cast<BYTE>((i * 37 + seed) % 251);
+    return rgb;
+}
+
+} // namespace
+
+// Every operation that changes the pixels of an RGB image, or leaves one
+// behind, gives it the display palette of its own pixels (the one the view
+// shows it through and RGB to Palette indexes by): the one a fresh document
+// builds when it opens those pixels, not the palette of the pixels before.
+TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
     TempDir dir;
-    const auto colourful = [] {
-        auto rgb = MakeImage(16, 8, 8, 3, RI_KIND_RGB);
-        for (int64_t i = 0; i < 3 * 16 * 8; i++)
-            rgb->pixels[i] = static_cast<BYTE>(i * 37 % 251);
-        return rgb;
-    };
     std::array<BYTE, 256> warm{}, cool{};
     for (int i = 0; i < 256; i++) {
         warm[static_cast<size_t>(i)] = static_cast<BYTE>(i);
         cool[static_cast<size_t>(i)] = static_cast<BYTE>(255 - i);
     }
     const std::string rgbFile = dir.File("rgb.tif");
-    ASSERT_EQ(WriteTiffImage(rgbFile.c_str(), colourful().get(), 1), 1);
+    ASSERT_EQ(WriteTiffImage(rgbFile.c_str(), ManyColours(5).get(), 1), 1);
+    const auto grey = [] {
+        auto image = MakeImage(24, 16);
+        for (int i = 0; i < 24 * 16; i++)
+            image->pixels[i] = static_cast<BYTE>(i * 2 / 3);
+        return image;
+    };
+    const auto rgb = [] { return ManyColours(0); };
+    const auto command = [](ImageCommand c) { return [c](CZelDoc &d) { return RunImageCommand(d, c).Succeeded(); }; };
+    const auto paint = [](CZelDoc &d, PixelStroke stroke, std::vector<CPixelItem> *saved) {
+        return d.EditPixels([&](CRasterImage &image) { return image.PaintRectPixels({3, 2, 6, 5, 0}, 250, 10, 40, saved) == 1; },
+                            stroke);
+    };
     struct Case {
         const char *name;
         std::function<std::unique_ptr<CRasterImage>()> make;
         std::function<bool(CZelDoc &)> run;
     } cases[] = {
-        {"grey to RGB",
-         [] {
-             auto grey = MakeImage(16, 8);
-             for (int i = 0; i < 16 * 8; i++)
-                 grey->pixels[i] = static_cast<BYTE>(i * 2);
-             return grey;
-         },
-         [&](CZelDoc &d) { return d.Raster().GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
+        {"grey to RGB", grey, [&](CZelDoc &d) { return d.Raster().GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
         {"palette to RGB",
          [] {
-             auto pal = MakeImage(16, 8, 8, 1, RI_KIND_PALETTE);
+             auto pal = MakeImage(24, 16, 8, 1, RI_KIND_PALETTE);
              AddPalette(*pal);
              for (int i = 0; i < 256; i++) {
                  pal->red[i] = static_cast<BYTE>(i);
                  pal->green[i] = static_cast<BYTE>(i * 7);
                  pal->blue[i] = static_cast<BYTE>(255 - i);
              }
-             for (int i = 0; i < 16 * 8; i++)
+             for (int i = 0; i < 24 * 16; i++)
                  pal->pixels[i] = static_cast<BYTE>(i);
              return pal;
          },
          [](CZelDoc &d) { return d.Raster().PaletteToRGB() == 1; }},
-        {"sharpen RGB",
-         [&] {
-             // A stale palette from before the filter must not survive it.
-             auto rgb = colourful();
-             EXPECT_EQ(Frequency24to8(rgb.get()), 1);
-             return rgb;
-         },
-         [](CZelDoc &d) { return RunImageCommand(d, ImageCommand::Sharpen).Succeeded(); }},
-        {"reload an RGB file", [] { return MakeImage(4, 4); },
+        {"despeckle", rgb, command(ImageCommand::Despeckle)},
+        {"median", rgb, command(ImageCommand::MedianFilter)},
+        {"average", rgb, command(ImageCommand::AverageFilter)},
+        {"sharpen", rgb, command(ImageCommand::Sharpen)},
+        {"crop", rgb, [](CZelDoc &d) { return d.Raster().CropImage(RECT{2, 1, 14, 9}) == 1; }},
+        {"rotate", rgb, [](CZelDoc &d) { return d.Raster().RotateImage(30.0f) == 1; }},
+        {"flip", rgb, [](CZelDoc &d) { return d.Raster().FlipImage(1) == 1; }},
+        {"transpose", rgb, [](CZelDoc &d) { return d.Raster().TransposeImage() == 1; }},
+        {"resample", rgb, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2) == 1; }},
+        {"crop by regions of interest", rgb,
+         [](CZelDoc &d) {
+             d.AddROIRect(RECT{2, 2, 12, 9});
+             return d.Raster().CropImageByROI() == 1;
+         }},
+        {"paste", rgb,
+         [](CZelDoc &d) {
+             auto other = ManyColours(90);
+             return d.Raster().MergeImage(*other, RECT{10, 6, 34, 22}, 1) == 1;
+         }},
+        {"fuse", rgb,
+         [](CZelDoc &d) {
+             auto other = ManyColours(90);
+             return d.Raster().MergeImage(*other, RECT{4, 4, 28, 20}, 0) == 1;
+         }},
+        {"colorize", grey, [&](CZelDoc &d) { return d.Raster().ColorizeFromRGB(rgbFile.c_str()) == 1; }},
+        {"a tool's edit", rgb, [&](CZelDoc &d) { return paint(d, PixelStroke::Done, nullptr); }},
+        {"the end of a pen stroke", rgb,
+         [&](CZelDoc &d) {
+             return paint(d, PixelStroke::GoesOn, nullptr) &&
+                    d.EditPixels([](CRasterImage &) { return true; });
+         }},
+        {"undo of a tool's edit", rgb,
+         [&](CZelDoc &d) {
+             std::vector<CPixelItem> saved;
+             return paint(d, PixelStroke::Done, &saved) && d.EditPixels([&](CRasterImage &image) {
+                 image.RestorePixels(saved);
+                 return true;
+             });
+         }},
+        {"vectorize an area, which keeps its binary image", rgb,
+         [](CZelDoc &d) {
+             RECT area{0, 0, 23, 15};
+             return d.VectorizeArea(RECT{2, 2, 8, 8}, FALSE, FALSE, &area, FALSE) == TRUE;
+         }},
+        {"read another RGB file", rgb, [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
+        {"reload", grey,
          [&](CZelDoc &d) {
              d.Settings().SetImagePath(rgbFile);
              return ReloadImage(d) == 1 && !d.IsImageModified();
          }},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         CZelDoc doc;
         Take(doc, c.make());
-        ASSERT_TRUE(c.run(doc)) << c.name;
+        ASSERT_TRUE(c.run(doc));
         const CRasterImage &image = doc.Image();
-        ASSERT_TRUE(image.IsRGB()) << c.name;
-        ASSERT_TRUE(image.red && image.inverse) << c.name;
-        CRasterImage fresh;
-        ASSERT_EQ(fresh.CopyFrom(image, TRUE, TRUE), 1);
-        ASSERT_EQ(Frequency24to8(&fresh), 1);
-        EXPECT_EQ(std::memcmp(image.red, fresh.red, 256), 0) << c.name;
-        EXPECT_EQ(std::memcmp(image.green, fresh.green, 256), 0) << c.name;
-        EXPECT_EQ(std::memcmp(image.blue, fresh.blue, 256), 0) << c.name;
-        EXPECT_EQ(std::memcmp(image.inverse, fresh.inverse, RI_INVERSE_TABLE_BYTES), 0) << c.name;
+        ASSERT_TRUE(image.IsRGB());
+        const RgbDisplayTables fresh = TablesOfAFreshOpen(image, dir.File("fresh.tif"));
+        ASSERT_EQ(fresh.palette.size(), 768u);
+        ASSERT_EQ(fresh.inverse.size(), size_t{RI_INVERSE_TABLE_BYTES});
+        const RgbDisplayTables kept = DisplayTablesOf(image);
+        EXPECT_TRUE(kept.palette == fresh.palette) << "palette";
+        EXPECT_TRUE(kept.inverse == fresh.inverse) << "inverse table";
     }
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+// The seam a person meets: an opened RGB image filtered and then reduced to
+// a palette image gives the indices and colours that opening the filtered
+// pixels and reducing them gives, not those of the colours before the filter.
+TEST(DocImageCommands, FilterThenPaletteReductionUsesTheFilteredColours)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const std::string scan = dir.File("scan.tif"), filtered = dir.File("filtered.tif");
+    ASSERT_EQ(WriteTiffImage(scan.c_str(), ManyColours(3).get(), 1), 1);
+    CZelDoc chain;
+    ASSERT_TRUE(chain.OnOpenDocument(scan.c_str()));
+    ASSERT_TRUE(RunImageCommand(chain, ImageCommand::MedianFilter).Succeeded());
+    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Image(), 1), 1);
+    ASSERT_EQ(chain.Raster().RGBToPalette(), 1);
+
+    CZelDoc fresh;
+    ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
+    ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),
+                           chain.Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Image()).palette == DisplayTablesOf(fresh.Image()).palette);
 }
 
 TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
@@ -191,13 +293,14 @@ TEST(DocImageCommands, OutOfMemoryIsReportedAndLeavesTheImage)
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB, 90));
         const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + 96);
+        const HGLOBAL paletteBefore = doc.Image().hPalette, inverseBefore = doc.Image().hInverse;
         {
             InjectAllocFailure fail(1);
             EXPECT_EQ(palette ? doc.Raster().RGBToPalette() : doc.Raster().RGBToGrey(), 0);
         }
         EXPECT_TRUE(doc.Image().IsRGB());
-        EXPECT_EQ(doc.Image().hPalette, nullptr);
-        EXPECT_EQ(doc.Image().hInverse, nullptr);
+        EXPECT_EQ(doc.Image().hPalette, paletteBefore);
+        EXPECT_EQ(doc.Image().hInverse, inverseBefore);
         EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + 96), before);
         EXPECT_FALSE(doc.IsImageModified());
     }
@@ -452,9 +555,12 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
             seed = seed * 1664525u + 1013904223u;
             sheet->pixels[i] = static_cast<BYTE>(((i % 97) * 2 + (seed >> 27)) & 0xFF);
         }
+        // The record as the document holds it, and an RGB result as it shows it.
         CRasterImage direct;
         ASSERT_TRUE(direct.CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_EQ(BuildDisplayPalette(direct), 1);
         ASSERT_EQ(c.direct(direct), 1);
+        ASSERT_EQ(BuildDisplayPalette(direct), 1);
 
         CZelDoc doc;
         Take(doc, std::move(sheet));
@@ -581,9 +687,12 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
             seed = seed * 1664525u + 1013904223u;
             sheet->pixels[i] = static_cast<BYTE>(((i % 83) * 3 + (seed >> 26)) & 0xFF);
         }
+        // The record as the document holds it, and an RGB result as it shows it.
         CRasterImage direct;
         ASSERT_TRUE(direct.CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_EQ(BuildDisplayPalette(direct), 1);
         ASSERT_EQ(c.direct(direct), 1);
+        ASSERT_EQ(BuildDisplayPalette(direct), 1);
 
         // Not stopped: the direct call's record, with progress.
         CZelDoc done;

@@ -1,5 +1,6 @@
 // What a killed session leaves behind comes back whole: an edited image
 // with its project, and the recent-file list.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -19,13 +20,21 @@ namespace {
 
 class CrashRecoveryTest : public AppFixture {
 protected:
-    // Opens a 40 by 20 scan, crops it to 10 by 5 and autosaves; then the
-    // session is killed: the copies are kept and put back after the
-    // normal end removed them.
-    void EditAutosaveAndKill(bool spoilImageCopy)
+    // Opens a 40 by 20 scan (grey, or RGB of many colours), crops it to 10
+    // by 5 and autosaves; then the session is killed: the copies are kept
+    // and put back after the normal end removed them.
+    void EditAutosaveAndKill(bool spoilImageCopy, bool colour = false)
     {
         Start();
-        scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
+        if (colour) {
+            auto rgb = MakeImage(40, 20, 8, 3, RI_KIND_RGB);
+            for (int64_t i = 0; i < 3 * 40 * 20; i++)
+                rgb->pixels[i] = static_cast<BYTE>(i * 37 % 251);
+            scan = dir.File("scan.tif");
+            ASSERT_EQ(WriteTiffImage(scan.c_str(), rgb.get(), 1), 1);
+        } else {
+            scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
+        }
         CImageFrame *window = app->OpenDocumentFile(scan);
         ASSERT_NE(window, nullptr);
         CZelDoc *doc = window->ZelDoc();
@@ -76,6 +85,25 @@ TEST_F(CrashRecoveryTest, AnEditedImageComesBackEditedAndUnsaved)
     EXPECT_EQ(doc->Image().height, 5);
     EXPECT_EQ(doc->Settings().ImagePath(), scan) << "saving the image proposes the scan's name, not the copy's";
     EXPECT_TRUE(doc->IsImageModified());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+// The recovered RGB image is shown through the palette of its own pixels,
+// as when it is opened, not without one.
+TEST_F(CrashRecoveryTest, AnEditedRgbImageComesBackWithTheDisplayPaletteOfItsPixels)
+{
+    EditAutosaveAndKill(false, true);
+    CZelDoc *doc = Recover();
+    ASSERT_NE(doc, nullptr);
+    const CRasterImage &image = doc->Image();
+    ASSERT_TRUE(image.IsRGB());
+    EXPECT_EQ(image.width, 10);
+    ASSERT_TRUE(image.red && image.inverse);
+    CRasterImage fresh;
+    ASSERT_EQ(fresh.CopyFrom(image, TRUE, TRUE), 1);
+    ASSERT_EQ(Frequency24to8(&fresh), 1);
+    EXPECT_EQ(std::memcmp(image.red, fresh.red, RI_PALETTE_BYTES), 0);
+    EXPECT_EQ(std::memcmp(image.inverse, fresh.inverse, RI_INVERSE_TABLE_BYTES), 0);
     EXPECT_TRUE(ui.Messages().empty());
 }
 

@@ -139,6 +139,46 @@ TEST(ImageConvert, RgbToPaletteUsesAnExistingTable)
     EXPECT_EQ(img->hInverse, nullptr);
 }
 
+// The display palette of an RGB image is that of its pixels, whatever it
+// carried before; when memory fails at any step it has none, never a stale
+// one or a table without its palette. Other images keep what they have.
+TEST(ImageConvert, DisplayPaletteIsBuiltFromThePixelsOrNotAtAll)
+{
+    const auto twoColours = [] { return RgbImage(2, 1, {{200, 10, 10}, {10, 10, 200}}); };
+    auto expected = twoColours();
+    ASSERT_EQ(Frequency24to8(expected.get()), 1);
+
+    auto stale = twoColours();
+    ASSERT_EQ(Frequency24to8(stale.get()), 1);
+    std::memset(stale->inverse, 9, RI_INVERSE_TABLE_BYTES);
+    std::memset(stale->red, 1, RI_PALETTE_BYTES);
+    ASSERT_EQ(BuildDisplayPalette(*stale), 1);
+    EXPECT_TRUE(RecordSnapshot(*stale).palette == RecordSnapshot(*expected).palette);
+    EXPECT_TRUE(RecordSnapshot(*stale).inverse == RecordSnapshot(*expected).inverse);
+
+    bool built = false;
+    for (long n = 1; !built && n < 10; n++) {
+        auto img = twoColours();
+        ASSERT_EQ(Frequency24to8(img.get()), 1);
+        InjectAllocFailure fail(n);
+        built = BuildDisplayPalette(*img) == 1;
+        if (!built) {
+            EXPECT_EQ(img->hPalette, nullptr) << "allocation " << n;
+            EXPECT_EQ(img->red, nullptr) << "allocation " << n;
+            EXPECT_EQ(img->hInverse, nullptr) << "allocation " << n;
+            EXPECT_EQ(img->inverse, nullptr) << "allocation " << n;
+        }
+    }
+    EXPECT_TRUE(built);
+
+    auto pal = MakeImage(4, 2, 8, 1, RI_KIND_PALETTE, 2);
+    AddPalette(*pal);
+    pal->red[2] = 77;
+    const RecordSnapshot before(*pal);
+    EXPECT_EQ(BuildDisplayPalette(*pal), 1);
+    EXPECT_TRUE(RecordSnapshot(*pal) == before);
+}
+
 TEST(ImageConvert, ClassToBilevelByTheCentreValue)
 {
     auto img = MakeImage(10, 2, 8, 1, RI_KIND_CLASSIFIED, 3);

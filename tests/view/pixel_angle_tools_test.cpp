@@ -4,10 +4,12 @@
 // between two arms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "FakeToolHost.h"
 #include "app/ZelDoc.h"
+#include "pixkit_colour.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
@@ -231,6 +233,58 @@ TEST_F(PixelToolTest, ShowsValuesUnderTheMouse)
     CPixelTool rgbTool(rgbHost);
     rgbTool.OnLButtonDown(PixelToolPoint(1, 2));
     EXPECT_EQ(ui.status, "(1,2): 10,11,12");
+}
+
+namespace {
+
+// Whether an RGB image's display palette and inverse table are those its
+// pixels give afresh (the ones opening it would build).
+bool PaletteIsOfItsPixels(const CRasterImage &image)
+{
+    CRasterImage fresh;
+    if (!image.red || !image.inverse || fresh.CopyFrom(image, TRUE, TRUE) != 1 || Frequency24to8(&fresh) != 1)
+        return false;
+    return std::equal(fresh.red, fresh.red + RI_PALETTE_BYTES, image.red) &&
+           std::equal(fresh.inverse, fresh.inverse + RI_INVERSE_TABLE_BYTES, image.inverse);
+}
+
+} // namespace
+
+// On an RGB image the pen's squares leave the display palette alone (it is
+// read from every pixel); the end of the stroke, a line, an Esc in mid-stroke
+// and each undo leave the palette of the pixels as they then are.
+TEST_F(PixelToolTest, RgbStrokesAndTheirUndoLeaveThePaletteOfThePixels)
+{
+    GiveFilledImage(doc, 30, 20, 8, 3, RI_KIND_RGB);
+    {
+        CDocEdit<CRasterImage> image = doc.EditImage();
+        for (int64_t i = 0; i < image->GetBlockBytes(); i++)
+            image->pixels[i] = static_cast<BYTE>(i * 7 % 253);
+    }
+    ASSERT_TRUE(PaletteIsOfItsPixels(doc.Image()));
+    CPixelTool tool(host);
+    dialogs.penSize = 3;
+    dialogs.value[0] = 250;
+    dialogs.value[1] = 10;
+    dialogs.value[2] = 40;
+    tool.OnCommand(ID_PIXEL_DRAW_VALUE);
+    tool.OnLButtonDown(PixelToolPoint(2, 2));
+    tool.OnMouseMove(PixelToolPoint(8, 4));
+    tool.OnLButtonUp(PixelToolPoint(8, 4));
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after a stroke";
+    tool.OnLButtonDown(PixelToolPoint(12, 12));
+    tool.OnMouseMove(PixelToolPoint(14, 12));
+    tool.Cancel();
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after Esc in mid-stroke";
+    tool.OnCommand(ID_PIXEL_DRAW_LINE);
+    tool.OnLButtonDown(PixelToolPoint(1, 18));
+    tool.OnMouseMove(PixelToolPoint(28, 10));
+    tool.OnLButtonUp(PixelToolPoint(28, 10));
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after a line";
+    while (tool.CanUndo()) {
+        tool.Undo();
+        EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after an undo";
+    }
 }
 
 TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)

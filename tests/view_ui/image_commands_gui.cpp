@@ -250,6 +250,45 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
+// What a person sees after Median and RGB to Palette on a real colour scan is
+// what they see after opening the filtered scan and reducing it: the palette
+// comes from the filtered colours, not from the scan's before the filter.
+TEST(ImageCommands, PaletteOfAFilteredScanShowsItsFilteredColours)
+{
+    const std::string scan = SharedDataFile("rasterio/tests/data/RGB.byte.tif");
+    if (scan.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const std::string filtered = dir.File("filtered.tif");
+    CZelDoc chain, fresh;
+    chain.SetQuiet(TRUE);
+    fresh.SetQuiet(TRUE);
+    ASSERT_TRUE(chain.OnOpenDocument(scan.c_str()));
+    auto chainView = ShowView(chain, 400, 360);
+    ASSERT_TRUE(chainView->OnCommand(ID_IMAGE_MEDIAN));
+    Pump();
+    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Image(), 1), 1);
+    ASSERT_TRUE(chainView->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
+    Pump();
+
+    ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
+    auto freshView = ShowView(fresh, 400, 360);
+    ASSERT_TRUE(freshView->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
+    Pump();
+    ASSERT_TRUE(chain.Image().IsPalette());
+    const QImage seen = chainView->RenderToImage(), expected = freshView->RenderToImage();
+    if (const char *shots = std::getenv("ZEL_SCREENSHOT_DIR"))
+        seen.save(QString("%1/filtered_scan_palette.png").arg(shots));
+    ASSERT_EQ(seen.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < seen.height(); y++)
+        for (int x = 0; x < seen.width(); x++)
+            differing += seen.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "of " << seen.width() * seen.height() << " screen pixels";
+}
+
 // The menu and the script run the same operation for a filter: on the same
 // image both roads give the same pixels, or both refuse and leave the image
 // alone (a classified image is neither median-filtered nor despeckled; the

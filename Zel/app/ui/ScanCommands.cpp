@@ -30,8 +30,6 @@ void ScanImage(QWidget *frame)
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))
             return; // no window for a scan that did not come
-        if (image->planes == 3)
-            Frequency24to8(&*image);
     }
     doc->UpdateWorkspaceRect();
     // A scan exists nowhere else: closing its window asks about saving it.

@@ -137,7 +137,13 @@ void RunAside(const std::function<void()> &aside, const std::function<void()> &h
     } catch (...) {
         aside();
     }
-    here();
+    try {
+        here();
+    } catch (...) {
+        if (other.joinable())
+            other.join();
+        throw;
+    }
     if (other.joinable())
         other.join();
 }

@@ -1,6 +1,8 @@
 #include "formats/RegionBatch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <numeric>
 
 #include "formats/GeosLibrary.h"
@@ -23,6 +25,32 @@ struct Batch {
     std::vector<CRegionRings> valid;
     std::vector<std::string> texts;
 };
+
+// Makes a batch's regions valid, each on a thread: the regions of most
+// rings first, so that the long ones run beside the many short ones rather
+// than after them.
+void Solve(Batch &batch, const CRegionRingOptions &options,
+           const std::function<std::string(const CRegionRings &parts)> &format, std::atomic<bool> &outOfMemory)
+{
+    std::vector<size_t> order(batch.rings.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&batch](size_t a, size_t b) { return batch.rings[a].size() > batch.rings[b].size(); });
+    batch.valid.resize(order.size());
+    batch.texts.resize(order.size());
+    ForEachPiece(static_cast<int64_t>(order.size()), options.threads, [&](int64_t k) {
+        const size_t b = order[static_cast<size_t>(k)];
+        if (!batch.isRegion[b] || outOfMemory)
+            return;
+        try {
+            batch.valid[b] = ValidRegionRings(batch.rings[b], options);
+            if (format)
+                batch.texts[b] = format(batch.valid[b]);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+}
 
 } // namespace
 
@@ -52,23 +80,14 @@ bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i,
         }
         return true;
     };
-    const auto solve = [&](Batch &batch) {
-        // The regions of most rings first, so that the long ones run
-        // beside the many short ones rather than after them.
-        std::vector<size_t> order(batch.rings.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&batch](size_t a, size_t b) { return batch.rings[a].size() > batch.rings[b].size(); });
-        batch.valid.resize(order.size());
-        batch.texts.resize(order.size());
-        ForEachPiece(static_cast<int64_t>(order.size()), options.threads, [&](int64_t k) {
-            const size_t b = order[static_cast<size_t>(k)];
-            if (!batch.isRegion[b])
-                return;
-            batch.valid[b] = ValidRegionRings(batch.rings[b], options);
-            if (format)
-                batch.texts[b] = format(batch.valid[b]);
-        });
+    // Memory running out on a thread fails the export as it would here.
+    std::atomic<bool> outOfMemory{false};
+    const auto solve = [&](Batch &batch) noexcept {
+        try {
+            Solve(batch, options, format, outOfMemory);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
     };
     const auto put = [&](const Batch &batch) {
         for (size_t b = 0; b < batch.items.size(); b++)
@@ -85,7 +104,7 @@ bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i,
         Batch gathered;
         bool ok = true;
         RunAside([&] { solve(solving); }, [&] { ok = put(solved) && gather(gathered); });
-        if (!ok)
+        if (!ok || outOfMemory)
             return false;
         solved = std::move(solving);
         solving = std::move(gathered);

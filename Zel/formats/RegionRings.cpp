@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <new>
 
 #include "formats/GeosLibrary.h"
 #include "formats/RegionHoles.h"
@@ -128,7 +129,14 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     char shellRepaired = 0;
     std::vector<GeosGeom> areas;
     bool plain = true, united = false;
-    const auto repairOuter = [&] { shell = RingArea(GeosContext(), rings[0], grid, fine, shellRepaired); };
+    bool outOfMemory = false; // aside, passed on here
+    const auto repairOuter = [&] {
+        try {
+            shell = RingArea(GeosContext(), rings[0], grid, fine, shellRepaired);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    };
     const auto uniteHoles = [&] { united = UnitedHoles(h, rings, grid, fine, threads, areas, plain); };
     if (threads == 1) {
         repairOuter();
@@ -136,6 +144,8 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     } else {
         RunAside(repairOuter, uniteHoles);
     }
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (!shell || !united)
         return false;
     plain = plain && !shellRepaired;

@@ -18,7 +18,8 @@ int UsableCores();
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work);
 
 // Runs aside on a thread of its own while the calling thread runs here;
-// returns when both are done. Without a thread to spare, one after the other.
+// returns when both are done (also when here throws, which is then passed
+// on). Without a thread to spare, one after the other. aside must not throw.
 void RunAside(const std::function<void()> &aside, const std::function<void()> &here);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -53,33 +54,63 @@ bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::
     return true;
 }
 
-// For each of boxes, whether it keeps clear of the areas across, by a margin
-// of the grid plus a trifle of the shell's scale (bounds): each box is looked
-// up among those across sorted by their left edges.
-std::vector<char> ClearOf(const std::vector<GeosBox> &boxes, const std::vector<const GEOSGeometry *> &across,
-                          double grid, const GeosBox &bounds)
+// Calls edge(x0, y0, x1, y1) for every edge of every ring of g.
+void EachEdge(GEOSContextHandle_t h, const GEOSGeometry *g,
+              const std::function<void(double, double, double, double)> &edge)
 {
+    const GeosLibrary &geos = Geos();
+    const int type = geos.GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, g); k++)
+            EachEdge(h, geos.GEOSGetGeometryN_r(h, g, k), edge);
+        return;
+    }
+    if (type != GEOS_POLYGON)
+        return;
+    for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, g); k++) {
+        const std::vector<double> xy =
+            GeosRingXy(h, k < 0 ? geos.GEOSGetExteriorRing_r(h, g) : geos.GEOSGetInteriorRingN_r(h, g, k));
+        for (size_t v = 0; v + 3 < xy.size(); v += 2)
+            edge(xy[v], xy[v + 1], xy[v + 2], xy[v + 3]);
+    }
+}
+
+// For each of boxes, whether it keeps clear of every edge of the shell and
+// of the areas across, by a margin of the grid plus a trifle of the shell's
+// scale: the edges' boxes, widened by the margin, mark the cells of a grid
+// over the shell they reach, and a box is clear when it reaches no marked
+// cell. Where the cut rounds or snaps, it does so within that margin of an
+// edge.
+std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &boxes, const GEOSGeometry *shell,
+                          const std::vector<const GEOSGeometry *> &across, double grid)
+{
+    const GeosBox bounds = GeosBounds(h, shell);
     const double margin = grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1),
                                                          std::fabs(bounds.y0), std::fabs(bounds.y1)}));
-    const GEOSContextHandle_t h = GeosContext();
-    std::vector<GeosBox> cut;
+    const int side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0));
+    const double width = (bounds.x1 - bounds.x0) / side, height = (bounds.y1 - bounds.y0) / side;
+    if (!(width > 0.0 && height > 0.0))
+        return std::vector<char>(boxes.size(), 0);
+    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - bounds.x0) / width), 0, side - 1); };
+    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - bounds.y0) / height), 0, side - 1); };
+    std::vector<char> marked(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    const auto mark = [&](double x0, double y0, double x1, double y1) {
+        for (int r = row(std::min(y0, y1) - margin); r <= row(std::max(y0, y1) + margin); r++)
+            std::fill_n(&marked[static_cast<size_t>(r) * side + column(std::min(x0, x1) - margin)],
+                        column(std::max(x0, x1) + margin) - column(std::min(x0, x1) - margin) + 1, 1);
+    };
+    EachEdge(h, shell, mark);
     for (const GEOSGeometry *g : across)
-        cut.push_back(GeosBounds(h, g));
-    std::sort(cut.begin(), cut.end(), [](const GeosBox &a, const GeosBox &b) { return a.x0 < b.x0; });
-    std::vector<double> left, reach;
-    for (const GeosBox &b : cut) {
-        left.push_back(b.x0);
-        reach.push_back(std::max(reach.empty() ? b.x1 : reach.back(), b.x1));
-    }
+        EachEdge(h, g, mark);
     std::vector<char> clear(boxes.size(), 1);
     for (size_t i = 0; i < boxes.size(); i++) {
         const GeosBox &p = boxes[i];
-        for (size_t k = std::upper_bound(left.begin(), left.end(), p.x1 + margin) - left.begin();
-             k-- > 0 && reach[k] >= p.x0 - margin;)
-            if (cut[k].x1 >= p.x0 - margin && cut[k].y0 <= p.y1 + margin && cut[k].y1 >= p.y0 - margin) {
-                clear[i] = 0;
-                break;
-            }
+        for (int r = row(p.y0 - margin); r <= row(p.y1 + margin) && clear[i]; r++)
+            for (int c = column(p.x0 - margin); c <= column(p.x1 + margin); c++)
+                if (marked[static_cast<size_t>(r) * side + c]) {
+                    clear[i] = 0;
+                    break;
+                }
     }
     return clear;
 }
@@ -131,11 +162,12 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
     }
     std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
     // The areas are held properly by the shell. Where the cut leaves it in
-    // one piece, one whose box keeps clear of the areas cut out (by more than
-    // the grid's rounding) is held properly by that piece as well: the cut
-    // moved no edge near it. Only the others are tested there.
+    // one piece, one whose box keeps clear of the edges of the shell and of
+    // the areas cut out (by more than the cut's rounding) is held properly
+    // by that piece as well: the cut moved no edge near it. Only the others
+    // are tested there.
     const std::vector<char> clear =
-        polygons.size() - islandCount == 1 ? ClearOf(boxes, across, grid, GeosBounds(h, shell)) : std::vector<char>();
+        polygons.size() - islandCount == 1 ? ClearOf(h, boxes, shell, across, grid) : std::vector<char>();
     for (size_t k : order) {
         const GeosBox box = GeosBounds(h, polygons[k].get());
         std::vector<size_t> candidates;

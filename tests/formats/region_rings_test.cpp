@@ -260,6 +260,46 @@ TEST(RegionRings, LocalRepairGivesTheWholeOverlaysRegion)
     }
 }
 
+// Holes a hair's breadth inside the outer ring, far from the holes cut out
+// of it, and holes clear of both: those near an edge are tested against the
+// cut, the clear ones placed without a test; every one ends where it lies,
+// as valid parts of the overlay's region, in doubles and on the text's grid.
+TEST(RegionRings, HolesNearTheOuterRingOrTheCutAreTestedTheOthersPlaced)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    std::vector<RingXy> rings{SquareRing(0, 0, 1000, 1000)};
+    rings.push_back({990, 500, 1010, 505, 1010, 515, 990, 520, 990, 500}); // across the right edge: cut out
+    for (int i = 0; i < 20; i++) {
+        const double y = 20 + i * 45;
+        rings.push_back(SquareRing(3e-7, y, 10, y + 10)); // 3e-7 inside the left edge
+        rings.push_back(SquareRing(985, y, 990 - 2e-7, y + 10)); // beside the cut's hole, or the right edge
+        for (int j = 0; j < 8; j++)
+            rings.push_back(SquareRing(100 + j * 100, y, 130 + j * 100, y + 30)); // clear of every edge
+    }
+    std::vector<GeosGeom> insides;
+    std::vector<const GEOSGeometry *> holes;
+    for (const RingXy &ring : rings) {
+        insides.push_back(GeosRingPolygon(h, ring));
+        if (insides.size() > 1)
+            holes.push_back(insides.back().get());
+    }
+    const GeosGeom holesUnion(Geos().GEOSUnaryUnion_r(h, GeosCollection(h, GEOS_GEOMETRYCOLLECTION, holes).get()));
+    const double expected = GeosAreaOf(h, GeosDifference(h, insides[0].get(), holesUnion.get(), 0.0).get());
+    CRegionRingOptions asText;
+    asText.decimals = 6;
+    for (const CRegionRingOptions &options : {CRegionRingOptions(), asText}) {
+        SCOPED_TRACE(options.decimals);
+        const CRegionRings valid = ValidRegionRings(rings, options);
+        EXPECT_GT(valid.starts.size(), rings.size() - 2) << "every hole but the one cut out stays a hole";
+        const GeosGeom parts = PartsGeometry(h, valid);
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(Geos().GEOSisValid_r(h, parts.get()), 1);
+        EXPECT_NEAR(GeosAreaOf(h, parts.get()), expected, options.decimals < 0 ? 1e-6 : 1e-3);
+    }
+}
+
 // A polygon of many rings is repaired on several threads, each ring, group
 // and hole on its own, gathered in order: the same rings, vertex for vertex,
 // as on one thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 
@@ -115,6 +116,47 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
     return clear;
 }
 
+constexpr size_t kNoPiece = SIZE_MAX;
+constexpr int kCells = 256; // a side of the grid of pieces' boxes
+
+// For each area (by its box), the one piece of the shell (polygons[0] to
+// [pieces - 1]) whose box holds it, where the area keeps clear of every
+// edge (ClearOf); kNoPiece for the others. The pieces' boxes are counted
+// on a grid of cells over the shell: where one cell of the area's is
+// covered by a single piece's box, that is the only piece to look at.
+std::vector<size_t> PieceOfClearAreas(GEOSContextHandle_t h, const std::vector<GeosBox> &boxes,
+                                      const GEOSGeometry *shell, const std::vector<const GEOSGeometry *> &across,
+                                      double grid, const std::vector<GeosGeom> &polygons, size_t pieces)
+{
+    std::vector<size_t> piece(boxes.size(), kNoPiece);
+    const GeosBox bounds = GeosBounds(h, shell);
+    const double width = (bounds.x1 - bounds.x0) / kCells, height = (bounds.y1 - bounds.y0) / kCells;
+    if (pieces == 0 || !(width > 0.0 && height > 0.0))
+        return piece;
+    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - bounds.x0) / width), 0, kCells - 1); };
+    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - bounds.y0) / height), 0, kCells - 1); };
+    std::vector<uint32_t> covering(static_cast<size_t>(kCells) * kCells, 0);
+    std::vector<size_t> last(covering.size(), kNoPiece);
+    std::vector<GeosBox> pieceBoxes;
+    for (size_t k = 0; k < pieces; k++) {
+        const GeosBox b = GeosBounds(h, polygons[k].get());
+        pieceBoxes.push_back(b);
+        for (int r = row(b.y0); r <= row(b.y1); r++)
+            for (int c = column(b.x0); c <= column(b.x1); c++) {
+                const size_t cell = static_cast<size_t>(r) * kCells + c;
+                covering[cell]++;
+                last[cell] = k;
+            }
+    }
+    const std::vector<char> clear = ClearOf(h, boxes, shell, across, grid);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        const size_t cell = static_cast<size_t>(row(boxes[i].y0)) * kCells + column(boxes[i].x0);
+        if (clear[i] && covering[cell] == 1 && pieceBoxes[last[cell]].Holds(boxes[i]))
+            piece[i] = last[cell];
+    }
+    return piece;
+}
+
 } // namespace
 
 bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vector<const GEOSGeometry *> &across,
@@ -145,11 +187,10 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
         return false;
     std::vector<GeosGeom> polygons;
     GeosCollectPolygons(h, across.empty() ? shell : cut.get(), polygons);
-    size_t islandCount = 0;
+    const size_t pieces = polygons.size(); // of the shell, before the islands
     for (size_t i = 0; i < n; i++) {
         if (!outlined[i])
             return false;
-        islandCount += islands[i].size();
         std::move(kept[i].begin(), kept[i].end(), std::back_inserter(keep));
         std::move(islands[i].begin(), islands[i].end(), std::back_inserter(polygons));
     }
@@ -161,13 +202,13 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
         geos.GEOSArea_r(h, polygons[k].get(), &size[k]);
     }
     std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
-    // The areas are held properly by the shell. Where the cut leaves it in
-    // one piece, one whose box keeps clear of the edges of the shell and of
-    // the areas cut out (by more than the cut's rounding) is held properly
-    // by that piece as well: the cut moved no edge near it. Only the others
-    // are tested there.
-    const std::vector<char> clear =
-        polygons.size() - islandCount == 1 ? ClearOf(h, boxes, shell, across, grid) : std::vector<char>();
+    // The areas are held properly by the shell. One whose box keeps clear of
+    // the edges of the shell and of the areas cut out (by more than the
+    // cut's rounding) lies inside one piece of the cut, away from its edges:
+    // the cut moved no edge near it. Where that piece is the only one whose
+    // box holds the area's, it holds the area properly, untested; an island
+    // round the area, smaller, has had its turn by then.
+    const std::vector<size_t> inPiece = PieceOfClearAreas(h, boxes, shell, across, grid, polygons, pieces);
     for (size_t k : order) {
         const GeosBox box = GeosBounds(h, polygons[k].get());
         std::vector<size_t> candidates;
@@ -176,7 +217,7 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
                                   [&boxes](size_t a, double x) { return boxes[a].x0 < x; });
         for (; i != byLeft.end() && boxes[*i].x0 <= box.x1; ++i)
             if (where[*i] == polygons.size() && box.Holds(boxes[*i])) {
-                if (k == 0 && !clear.empty() && clear[*i]) {
+                if (inPiece[*i] == k) {
                     where[*i] = k;
                     continue;
                 }

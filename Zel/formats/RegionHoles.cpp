@@ -76,6 +76,38 @@ void EachEdge(GEOSContextHandle_t h, const GEOSGeometry *g,
     }
 }
 
+// A grid of side x side cells over a box (the shell's).
+class CellGrid {
+public:
+    CellGrid(const GeosBox &bounds, int side)
+        : m_bounds(bounds), m_side(side), m_width((bounds.x1 - bounds.x0) / side),
+          m_height((bounds.y1 - bounds.y0) / side)
+    {
+    }
+    bool Usable() const { return m_width > 0.0 && m_height > 0.0; }
+    size_t Cells() const { return static_cast<size_t>(m_side) * static_cast<size_t>(m_side); }
+    // The cell holding the point (clamped to the grid).
+    size_t CellOf(double x, double y) const { return static_cast<size_t>(Row(y)) * m_side + Column(x); }
+    // fn(cell) for every cell the box, widened by margin, reaches; stops
+    // when fn returns false.
+    template <class Fn>
+    void EachCell(const GeosBox &b, double margin, Fn fn) const
+    {
+        for (int r = Row(b.y0 - margin); r <= Row(b.y1 + margin); r++)
+            for (int c = Column(b.x0 - margin); c <= Column(b.x1 + margin); c++)
+                if (!fn(static_cast<size_t>(r) * m_side + c))
+                    return;
+    }
+
+private:
+    int Column(double x) const { return std::clamp(static_cast<int>((x - m_bounds.x0) / m_width), 0, m_side - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>((y - m_bounds.y0) / m_height), 0, m_side - 1); }
+
+    GeosBox m_bounds;
+    int m_side;
+    double m_width, m_height;
+};
+
 // For each of boxes, whether it keeps clear of every edge of the shell and
 // of the areas across, by a margin of the grid plus a trifle of the shell's
 // scale: the edges' boxes, widened by the margin, mark the cells of a grid
@@ -88,31 +120,20 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
     const GeosBox bounds = GeosBounds(h, shell);
     const double margin = grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1),
                                                          std::fabs(bounds.y0), std::fabs(bounds.y1)}));
-    const int side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0));
-    const double width = (bounds.x1 - bounds.x0) / side, height = (bounds.y1 - bounds.y0) / side;
-    if (!(width > 0.0 && height > 0.0))
+    const CellGrid cells(bounds, static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0)));
+    if (!cells.Usable())
         return std::vector<char>(boxes.size(), 0);
-    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - bounds.x0) / width), 0, side - 1); };
-    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - bounds.y0) / height), 0, side - 1); };
-    std::vector<char> marked(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    std::vector<char> marked(cells.Cells(), 0);
     const auto mark = [&](double x0, double y0, double x1, double y1) {
-        for (int r = row(std::min(y0, y1) - margin); r <= row(std::max(y0, y1) + margin); r++)
-            std::fill_n(&marked[static_cast<size_t>(r) * side + column(std::min(x0, x1) - margin)],
-                        column(std::max(x0, x1) + margin) - column(std::min(x0, x1) - margin) + 1, 1);
+        const GeosBox edge{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+        cells.EachCell(edge, margin, [&](size_t cell) { return (marked[cell] = 1); });
     };
     EachEdge(h, shell, mark);
     for (const GEOSGeometry *g : across)
         EachEdge(h, g, mark);
     std::vector<char> clear(boxes.size(), 1);
-    for (size_t i = 0; i < boxes.size(); i++) {
-        const GeosBox &p = boxes[i];
-        for (int r = row(p.y0 - margin); r <= row(p.y1 + margin) && clear[i]; r++)
-            for (int c = column(p.x0 - margin); c <= column(p.x1 + margin); c++)
-                if (marked[static_cast<size_t>(r) * side + c]) {
-                    clear[i] = 0;
-                    break;
-                }
-    }
+    for (size_t i = 0; i < boxes.size(); i++)
+        cells.EachCell(boxes[i], margin, [&](size_t cell) { return (clear[i] = !marked[cell]); });
     return clear;
 }
 
@@ -129,28 +150,23 @@ std::vector<size_t> PieceOfClearAreas(GEOSContextHandle_t h, const std::vector<G
                                       double grid, const std::vector<GeosGeom> &polygons, size_t pieces)
 {
     std::vector<size_t> piece(boxes.size(), kNoPiece);
-    const GeosBox bounds = GeosBounds(h, shell);
-    const double width = (bounds.x1 - bounds.x0) / kCells, height = (bounds.y1 - bounds.y0) / kCells;
-    if (pieces == 0 || !(width > 0.0 && height > 0.0))
+    const CellGrid cells(GeosBounds(h, shell), kCells);
+    if (pieces == 0 || !cells.Usable())
         return piece;
-    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - bounds.x0) / width), 0, kCells - 1); };
-    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - bounds.y0) / height), 0, kCells - 1); };
-    std::vector<uint32_t> covering(static_cast<size_t>(kCells) * kCells, 0);
+    std::vector<uint32_t> covering(cells.Cells(), 0);
     std::vector<size_t> last(covering.size(), kNoPiece);
     std::vector<GeosBox> pieceBoxes;
     for (size_t k = 0; k < pieces; k++) {
-        const GeosBox b = GeosBounds(h, polygons[k].get());
-        pieceBoxes.push_back(b);
-        for (int r = row(b.y0); r <= row(b.y1); r++)
-            for (int c = column(b.x0); c <= column(b.x1); c++) {
-                const size_t cell = static_cast<size_t>(r) * kCells + c;
-                covering[cell]++;
-                last[cell] = k;
-            }
+        pieceBoxes.push_back(GeosBounds(h, polygons[k].get()));
+        cells.EachCell(pieceBoxes.back(), 0.0, [&](size_t cell) {
+            covering[cell]++;
+            last[cell] = k;
+            return true;
+        });
     }
     const std::vector<char> clear = ClearOf(h, boxes, shell, across, grid);
     for (size_t i = 0; i < boxes.size(); i++) {
-        const size_t cell = static_cast<size_t>(row(boxes[i].y0)) * kCells + column(boxes[i].x0);
+        const size_t cell = cells.CellOf(boxes[i].x0, boxes[i].y0);
         if (clear[i] && covering[cell] == 1 && pieceBoxes[last[cell]].Holds(boxes[i]))
             piece[i] = last[cell];
     }

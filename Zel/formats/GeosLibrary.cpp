@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
+#include "geometry/RingPredicates.h"
 #include "platform/Workers.h"
 
 const GeosLibrary &Geos()
@@ -130,6 +132,21 @@ std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms)
     return views;
 }
 
+void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom, const std::function<void(const std::vector<double> &xy)> &fn)
+{
+    const GeosLibrary &geos = Geos();
+    const int type = geos.GEOSGeomTypeId_r(h, geom);
+    if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, geom); k++)
+            GeosEachRing(h, geos.GEOSGetGeometryN_r(h, geom, k), fn);
+        return;
+    }
+    if (type != GEOS_POLYGON)
+        return;
+    for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, geom); k++)
+        fn(GeosRingXy(h, k < 0 ? geos.GEOSGetExteriorRing_r(h, geom) : geos.GEOSGetInteriorRingN_r(h, geom, k)));
+}
+
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
 {
     const GeosLibrary &geos = Geos();
@@ -208,16 +225,97 @@ void KeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
     }
 }
 
+// Boxes on a grid of cells over all of them, for finding the boxes that
+// meet a given one: each box listed in the cells it reaches, or, reaching
+// many (or with a grid of no width), among the wide ones looked at every
+// time.
+class BoxCells {
+public:
+    explicit BoxCells(const std::vector<GeosBox> &boxes)
+        : m_boxes(boxes), m_grid(Bounds(boxes),
+                                 static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 1.0, 1024.0)))
+    {
+        m_starts.assign(m_grid.Cells() + 1, 0);
+        for (int pass = 0; pass < 2; pass++) {
+            for (size_t i = 0; i < boxes.size(); i++) {
+                if (!m_grid.Usable() || m_grid.CellsReached(boxes[i]) > kWideCells) {
+                    if (pass == 0)
+                        m_wide.push_back(i);
+                    continue;
+                }
+                m_grid.EachCell(boxes[i], 0.0, [&](size_t cell) {
+                    if (pass == 0)
+                        m_starts[cell + 1]++;
+                    else
+                        m_listed[m_fill[cell]++] = i;
+                    return true;
+                });
+            }
+            if (pass == 0) {
+                for (size_t k = 1; k < m_starts.size(); k++)
+                    m_starts[k] += m_starts[k - 1];
+                m_fill.assign(m_starts.begin(), m_starts.end() - 1);
+                m_listed.resize(m_starts.back());
+            }
+        }
+    }
+
+    // fn(b) once for every other box b meeting box a; stops when fn returns
+    // false.
+    template <class Fn>
+    void EachMeeting(size_t a, Fn fn) const
+    {
+        const GeosBox &p = m_boxes[a];
+        const auto meets = [&](size_t b) {
+            const GeosBox &q = m_boxes[b];
+            return b != a && q.x0 <= p.x1 && p.x0 <= q.x1 && q.y0 <= p.y1 && p.y0 <= q.y1;
+        };
+        for (size_t b : m_wide)
+            if (meets(b) && !fn(b))
+                return;
+        if (!m_grid.Usable())
+            return;
+        m_grid.EachCell(p, 0.0, [&](size_t cell) {
+            for (size_t k = m_starts[cell]; k < m_starts[cell + 1]; k++) {
+                // A pair listed in several cells counts in the one holding
+                // the lower corner of where the boxes meet.
+                const size_t b = m_listed[k];
+                const GeosBox &q = m_boxes[b];
+                if (meets(b) && m_grid.CellOf(std::max(p.x0, q.x0), std::max(p.y0, q.y0)) == cell && !fn(b))
+                    return false;
+            }
+            return true;
+        });
+    }
+
+private:
+    static constexpr size_t kWideCells = 64;
+
+    static GeosBox Bounds(const std::vector<GeosBox> &boxes)
+    {
+        GeosBox all = boxes.empty() ? GeosBox{} : boxes[0];
+        for (const GeosBox &b : boxes)
+            all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+        return all;
+    }
+
+    const std::vector<GeosBox> &m_boxes;
+    CellGrid m_grid;
+    std::vector<size_t> m_starts, m_fill, m_listed, m_wide;
+};
+
 } // namespace
 
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const std::vector<GeosGeom> &geoms,
-                                                   const std::vector<char> &fresh, int threads)
+                                                   const std::vector<char> &fresh, std::vector<CRingArea> &areas,
+                                                   std::vector<char> &overlapping, int threads)
 {
     const size_t n = geoms.size();
     std::vector<GeosBox> boxes(n);
-    std::vector<size_t> order(n), group(n), tested;
-    // Each geometry's bounds worked out by the thread that looks at it
-    // alone, before any other reads it.
+    std::vector<size_t> group(n), tested;
+    areas.resize(n);
+    // Each geometry's bounds and edges worked out by the thread that looks
+    // at it alone, before any other reads it.
     std::atomic<bool> noContext{false};
     ForEachPiece(static_cast<int64_t>(n), threads, [&](int64_t i) {
         const GEOSContextHandle_t own = GeosContext();
@@ -227,46 +325,50 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const st
         }
         KeepBounds(own, geoms[i].get());
         boxes[i] = GeosBounds(own, geoms[i].get());
+        if (areas[i].Empty()) {
+            GeosEachRing(own, geoms[i].get(),
+                         [&](const std::vector<double> &xy) { areas[i].AddRing(xy.data(), xy.size() / 2); });
+            areas[i].Finish();
+        }
     });
     if (noContext)
         return {};
     for (size_t i = 0; i < n; i++) {
-        order[i] = group[i] = i;
+        group[i] = i;
         if (fresh[i])
             tested.push_back(i);
     }
-    std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
-    // Left edges in order, and the furthest right edge up to each: the boxes
-    // reaching a given one lie before the first left edge beyond its right,
-    // back to where no earlier box reaches its left.
-    std::vector<double> left(n), reach(n);
-    for (size_t k = 0; k < n; k++) {
-        left[k] = boxes[order[k]].x0;
-        reach[k] = std::max(k ? reach[k - 1] : boxes[order[k]].x1, boxes[order[k]].x1);
-    }
-    // Each fresh geometry, prepared on a thread, tested against the others
-    // whose boxes meet its own (a pair of fresh ones once); the pairs found
-    // joined in order.
+    const BoxCells cells(boxes);
+    // Each fresh geometry, on a thread, tested against the others whose
+    // boxes meet its own (a pair of fresh ones once); the pairs found joined
+    // in order.
     std::vector<std::vector<size_t>> meets(tested.size());
+    std::vector<char> overlaps(tested.size(), 0);
     std::vector<char> failed(tested.size(), 0);
     ForEachPiece(static_cast<int64_t>(tested.size()), threads, [&](int64_t t) {
         const GEOSContextHandle_t own = GeosContext();
         const size_t a = tested[static_cast<size_t>(t)];
-        const GeosBox &p = boxes[a];
         GeosPrepared prepared;
-        for (size_t k = std::upper_bound(left.begin(), left.end(), p.x1) - left.begin(); k-- > 0 && reach[k] >= p.x0;) {
-            const size_t b = order[k];
-            const GeosBox &q = boxes[b];
-            if (b == a || q.x1 < p.x0 || q.y0 > p.y1 || p.y0 > q.y1 || (fresh[b] && b < a))
-                continue;
+        cells.EachMeeting(a, [&](size_t b) {
+            if (fresh[b] && b < a)
+                return true;
+            if (areas[a].Finite() && areas[b].Finite()) {
+                const int contact = AreaContact(areas[a], areas[b]);
+                if (contact != 0)
+                    meets[static_cast<size_t>(t)].push_back(b);
+                if (contact == 2)
+                    overlaps[static_cast<size_t>(t)] = 1;
+                return true;
+            }
             if (!prepared && !(own && (prepared = GeosPrepared(Geos().GEOSPrepare_r(own, geoms[a].get()))))) {
                 failed[static_cast<size_t>(t)] = 1;
-                return;
+                return false;
             }
             // An engine failure (2) counts as meeting: uniting them is safe.
             if (Geos().GEOSPreparedIntersects_r(own, prepared.get(), geoms[b].get()) != 0)
                 meets[static_cast<size_t>(t)].push_back(b);
-        }
+            return true;
+        });
     });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         return {};
@@ -285,6 +387,10 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const st
         }
         members[at].push_back(i);
     }
+    overlapping.assign(members.size(), 0);
+    for (size_t t = 0; t < tested.size(); t++)
+        if (overlaps[t])
+            overlapping[slot[GroupRoot(group, tested[t])]] = 1;
     return members;
 }
 

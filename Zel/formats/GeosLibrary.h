@@ -6,12 +6,15 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/SharedLibrary.h"
+
+class CRingArea;
 
 #define ZEL_GEOS_FUNCTIONS(X) \
     X(GEOS_init_r) X(GEOS_finish_r) X(GEOSContext_setErrorMessageHandler_r) X(GEOSCoordSeq_copyFromBuffer_r) \
@@ -64,6 +67,43 @@ struct GeosBox {
 };
 GeosBox GeosBounds(GEOSContextHandle_t h, const GEOSGeometry *g);
 
+// A grid of side x side cells over a box.
+class CellGrid {
+public:
+    CellGrid(const GeosBox &bounds, int side)
+        : m_bounds(bounds), m_side(side), m_width((bounds.x1 - bounds.x0) / side),
+          m_height((bounds.y1 - bounds.y0) / side)
+    {
+    }
+    bool Usable() const { return m_width > 0.0 && m_height > 0.0; }
+    size_t Cells() const { return static_cast<size_t>(m_side) * static_cast<size_t>(m_side); }
+    // The cell holding the point (clamped to the grid).
+    size_t CellOf(double x, double y) const { return static_cast<size_t>(Row(y)) * m_side + Column(x); }
+    // How many cells the box reaches.
+    size_t CellsReached(const GeosBox &b) const
+    {
+        return static_cast<size_t>(Row(b.y1) - Row(b.y0) + 1) * static_cast<size_t>(Column(b.x1) - Column(b.x0) + 1);
+    }
+    // fn(cell) for every cell the box, widened by margin, reaches; stops
+    // when fn returns false.
+    template <class Fn>
+    void EachCell(const GeosBox &b, double margin, Fn fn) const
+    {
+        for (int r = Row(b.y0 - margin); r <= Row(b.y1 + margin); r++)
+            for (int c = Column(b.x0 - margin); c <= Column(b.x1 + margin); c++)
+                if (!fn(static_cast<size_t>(r) * m_side + c))
+                    return;
+    }
+
+private:
+    int Column(double x) const { return std::clamp(static_cast<int>((x - m_bounds.x0) / m_width), 0, m_side - 1); }
+    int Row(double y) const { return std::clamp(static_cast<int>((y - m_bounds.y0) / m_height), 0, m_side - 1); }
+
+    GeosBox m_bounds;
+    int m_side;
+    double m_width, m_height;
+};
+
 // The box widened by margin on every side as a polygon; null when the
 // engine fails.
 GeosGeom GeosBoxPolygon(GEOSContextHandle_t h, const GeosBox &b, double margin);
@@ -81,6 +121,10 @@ std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms);
 
 // The x, y pairs of a ring; empty when the engine fails.
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
+
+// fn(xy) for the x, y pairs of every ring of geom, a polygon or a
+// collection of them, outer ring first.
+void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom, const std::function<void(const std::vector<double> &xy)> &fn);
 
 // Copies of the polygons of geom, a polygon or a collection, appended to parts.
 void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts);
@@ -101,11 +145,17 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 
 // The geometries grouped by meeting (crossing, sharing an edge or touching
 // at a point), each group's members in a list; only pairs with a fresh
-// member are looked at, each fresh one prepared and tested against those
-// whose boxes meet its own, on up to threads threads (0: every usable
-// core), the groups the same on any number. Empty when the engine fails.
+// member are looked at, each fresh one tested against those whose boxes
+// meet its own, on up to threads threads (0: every usable core), the
+// groups the same on any number. The tests are exact ones on the
+// geometries' edges (areas[i] holds geoms[i]'s, taken from it where
+// empty) or, where a coordinate is not finite, the engine's. overlapping
+// tells for each group whether the insides of two of its members were
+// found to overlap (0 where they may only touch). Empty when the engine
+// fails.
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
-                                                   const std::vector<char> &fresh, int threads = 1);
+                                                   const std::vector<char> &fresh, std::vector<CRingArea> &areas,
+                                                   std::vector<char> &overlapping, int threads = 1);
 
 // For each of geoms, whether container holds it properly (1) or not (0, also
 // when the engine fails on that one), tested on up to threads threads (0:

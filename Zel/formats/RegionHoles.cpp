@@ -59,54 +59,11 @@ bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::
 void EachEdge(GEOSContextHandle_t h, const GEOSGeometry *g,
               const std::function<void(double, double, double, double)> &edge)
 {
-    const GeosLibrary &geos = Geos();
-    const int type = geos.GEOSGeomTypeId_r(h, g);
-    if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, g); k++)
-            EachEdge(h, geos.GEOSGetGeometryN_r(h, g, k), edge);
-        return;
-    }
-    if (type != GEOS_POLYGON)
-        return;
-    for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, g); k++) {
-        const std::vector<double> xy =
-            GeosRingXy(h, k < 0 ? geos.GEOSGetExteriorRing_r(h, g) : geos.GEOSGetInteriorRingN_r(h, g, k));
+    GeosEachRing(h, g, [&](const std::vector<double> &xy) {
         for (size_t v = 0; v + 3 < xy.size(); v += 2)
             edge(xy[v], xy[v + 1], xy[v + 2], xy[v + 3]);
-    }
+    });
 }
-
-// A grid of side x side cells over a box (the shell's).
-class CellGrid {
-public:
-    CellGrid(const GeosBox &bounds, int side)
-        : m_bounds(bounds), m_side(side), m_width((bounds.x1 - bounds.x0) / side),
-          m_height((bounds.y1 - bounds.y0) / side)
-    {
-    }
-    bool Usable() const { return m_width > 0.0 && m_height > 0.0; }
-    size_t Cells() const { return static_cast<size_t>(m_side) * static_cast<size_t>(m_side); }
-    // The cell holding the point (clamped to the grid).
-    size_t CellOf(double x, double y) const { return static_cast<size_t>(Row(y)) * m_side + Column(x); }
-    // fn(cell) for every cell the box, widened by margin, reaches; stops
-    // when fn returns false.
-    template <class Fn>
-    void EachCell(const GeosBox &b, double margin, Fn fn) const
-    {
-        for (int r = Row(b.y0 - margin); r <= Row(b.y1 + margin); r++)
-            for (int c = Column(b.x0 - margin); c <= Column(b.x1 + margin); c++)
-                if (!fn(static_cast<size_t>(r) * m_side + c))
-                    return;
-    }
-
-private:
-    int Column(double x) const { return std::clamp(static_cast<int>((x - m_bounds.x0) / m_width), 0, m_side - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>((y - m_bounds.y0) / m_height), 0, m_side - 1); }
-
-    GeosBox m_bounds;
-    int m_side;
-    double m_width, m_height;
-};
 
 // For each of boxes, whether it keeps clear of every edge of the shell and
 // of the areas across, by a margin of the grid plus a trifle of the shell's

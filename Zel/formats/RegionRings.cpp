@@ -13,6 +13,7 @@
 
 #include "formats/GeosLibrary.h"
 #include "formats/RegionHoles.h"
+#include "geometry/RingPredicates.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -64,7 +65,7 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
 GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double grid, double fine, char &repaired)
 {
     GeosGeom polygon = GeosRingPolygon(h, xy);
-    repaired = polygon && Geos().GEOSisValid_r(h, polygon.get()) != 1;
+    repaired = polygon && !IsSimpleRing(xy.data(), xy.size() / 2) && Geos().GEOSisValid_r(h, polygon.get()) != 1;
     if (!repaired)
         return polygon;
     return GeosOnGrid(h, GeosMakeValid(h, polygon.get(), grid > 0.0 ? 0.0 : fine), grid);
@@ -80,19 +81,31 @@ bool UnitedHoles(GEOSContextHandle_t h, const std::vector<std::vector<double>> &
 {
     const GeosLibrary &geos = Geos();
     std::vector<char> repaired(rings.size() - 1, 0);
+    // The edges of each ring kept as it stands, for the meeting tests.
+    std::vector<CRingArea> outlines(rings.size() - 1);
     areas = GeosEach(rings.size() - 1, threads, [&](GEOSContextHandle_t own, size_t r) {
-        return RingArea(own, rings[r + 1], grid, fine, repaired[r]);
+        GeosGeom area = RingArea(own, rings[r + 1], grid, fine, repaired[r]);
+        if (area && !repaired[r]) {
+            outlines[r].AddRing(rings[r + 1].data(), rings[r + 1].size() / 2);
+            outlines[r].Finish();
+        }
+        return area;
     });
     plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
     if (std::find(areas.begin(), areas.end(), nullptr) != areas.end())
         return false;
-    areas.erase(std::remove_if(areas.begin(), areas.end(),
-                               [&](const GeosGeom &a) { return !a || geos.GEOSisEmpty_r(h, a.get()) == 1; }),
-                areas.end());
-    std::vector<char> fresh(areas.size(), 1);
+    size_t kept = 0;
+    for (size_t r = 0; r < areas.size(); r++)
+        if (geos.GEOSisEmpty_r(h, areas[r].get()) != 1) {
+            areas[kept] = std::move(areas[r]);
+            outlines[kept++] = std::move(outlines[r]);
+        }
+    areas.resize(kept);
+    outlines.resize(kept);
+    std::vector<char> fresh(areas.size(), 1), overlapping;
     for (size_t before = 0; before != areas.size();) {
         before = areas.size();
-        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh, threads);
+        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh, outlines, overlapping, threads);
         if (groups.empty() && !areas.empty())
             return false;
         fresh.assign(groups.size(), 0);
@@ -104,13 +117,18 @@ bool UnitedHoles(GEOSContextHandle_t h, const std::vector<std::vector<double>> &
                 these.push_back(areas[i].get());
             GeosGeom all = GeosCollection(own, GEOS_MULTIPOLYGON, these);
             // Polygons that meet at points only stay as they are.
-            if (!all || geos.GEOSisValid_r(own, all.get()) == 1)
+            if (!all || (!overlapping[g] && geos.GEOSisValid_r(own, all.get()) == 1))
                 return all;
             fresh[g] = 1;
             return GeosOnGrid(own, GeosGeom(geos.GEOSUnaryUnion_r(own, all.get())), grid);
         });
         if (std::find(united.begin(), united.end(), nullptr) != united.end())
             return false;
+        std::vector<CRingArea> alone(groups.size());
+        for (size_t g = 0; g < groups.size(); g++)
+            if (groups[g].size() == 1)
+                alone[g] = std::move(outlines[groups[g][0]]);
+        outlines = std::move(alone);
         plain = plain && groups.size() == areas.size();
         areas = std::move(united);
     }

@@ -1,0 +1,286 @@
+#include "geometry/RingPredicates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// a + b = s + e exactly.
+inline void TwoSum(double a, double b, double &s, double &e)
+{
+    s = a + b;
+    const double bPart = s - a;
+    const double aPart = s - bPart;
+    e = (a - aPart) + (b - bPart);
+}
+
+// a - b = d + e exactly.
+inline void TwoDiff(double a, double b, double &d, double &e)
+{
+    d = a - b;
+    const double bPart = a - d;
+    const double aPart = d + bPart;
+    e = (a - aPart) + (bPart - b);
+}
+
+// a = high + low, each of half the mantissa.
+inline void Split(double a, double &high, double &low)
+{
+    const double c = 134217729.0 * a; // 2^27 + 1
+    high = c - (c - a);
+    low = a - high;
+}
+
+// a * b = p + e exactly (the build keeps multiply and add apart).
+inline void TwoProduct(double a, double b, double &p, double &e)
+{
+    p = a * b;
+    double aHigh, aLow, bHigh, bLow;
+    Split(a, aHigh, aLow);
+    Split(b, bHigh, bLow);
+    e = aLow * bLow - (((p - aHigh * bHigh) - aLow * bHigh) - aHigh * bLow);
+}
+
+// The sign of the exact sum of the terms: they are gathered into parts that
+// do not overlap, smallest first, and the largest part has the sum's sign.
+int SignOfSum(const double *terms, int count)
+{
+    double parts[32];
+    int kept = 0;
+    for (int t = 0; t < count; t++) {
+        double q = terms[t];
+        int k = 0;
+        for (int i = 0; i < kept; i++) {
+            double s, e;
+            TwoSum(q, parts[i], s, e);
+            if (e != 0.0)
+                parts[k++] = e;
+            q = s;
+        }
+        if (q != 0.0)
+            parts[k++] = q;
+        kept = k;
+    }
+    return kept == 0 ? 0 : (parts[kept - 1] > 0.0 ? 1 : -1);
+}
+
+inline bool Overlap(double a0, double a1, double b0, double b1)
+{
+    return a0 <= b1 && b0 <= a1;
+}
+
+int EdgeContact(const CRingArea::Edge &p, const CRingArea::Edge &q)
+{
+    return Overlap(p.Low(), p.High(), q.Low(), q.High())
+               ? SegmentContact(p.ax, p.ay, p.bx, p.by, q.ax, q.ay, q.bx, q.by)
+               : 0;
+}
+
+// Whether the vertex v, between prev and next on one line, has the edges on
+// either side lying over each other (the ring turns straight back there).
+bool TurnsBack(double px, double py, double vx, double vy, double nx, double ny)
+{
+    if (TurnSign(px, py, vx, vy, nx, ny) != 0)
+        return false;
+    if (px != vx)
+        return (px > vx) == (nx > vx);
+    return (py > vy) == (ny > vy);
+}
+
+} // namespace
+
+int TurnSign(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const double left = (ax - cx) * (by - cy), right = (ay - cy) * (bx - cx);
+    const double det = left - right;
+    // The error bound of this estimate, differences included.
+    const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    double acx[2], bcy[2], acy[2], bcx[2];
+    TwoDiff(ax, cx, acx[0], acx[1]);
+    TwoDiff(by, cy, bcy[0], bcy[1]);
+    TwoDiff(ay, cy, acy[0], acy[1]);
+    TwoDiff(bx, cx, bcx[0], bcx[1]);
+    double terms[16];
+    int n = 0;
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2; j++) {
+            TwoProduct(acx[i], bcy[j], terms[n], terms[n + 1]);
+            TwoProduct(acy[i], bcx[j], terms[n + 2], terms[n + 3]);
+            terms[n + 2] = -terms[n + 2];
+            terms[n + 3] = -terms[n + 3];
+            n += 4;
+        }
+    return SignOfSum(terms, n);
+}
+
+int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y, double q1x, double q1y)
+{
+    if (!Overlap(std::min(p0x, p1x), std::max(p0x, p1x), std::min(q0x, q1x), std::max(q0x, q1x)) ||
+        !Overlap(std::min(p0y, p1y), std::max(p0y, p1y), std::min(q0y, q1y), std::max(q0y, q1y)))
+        return 0;
+    const int a = TurnSign(p0x, p0y, p1x, p1y, q0x, q0y), b = TurnSign(p0x, p0y, p1x, p1y, q1x, q1y);
+    if (a == b && a != 0)
+        return 0;
+    const int c = TurnSign(q0x, q0y, q1x, q1y, p0x, p0y), d = TurnSign(q0x, q0y, q1x, q1y, p1x, p1y);
+    if (c == d && c != 0)
+        return 0;
+    // On one line, the boxes overlapping means the segments do.
+    return a * b < 0 && c * d < 0 ? 2 : 1;
+}
+
+bool IsSimpleRing(const double *xy, size_t vertices)
+{
+    if (vertices < 4 || xy[0] != xy[2 * vertices - 2] || xy[1] != xy[2 * vertices - 1])
+        return false;
+    const size_t edges = vertices - 1;
+    for (size_t i = 0; i < 2 * vertices; i++)
+        if (!std::isfinite(xy[i]))
+            return false;
+    for (size_t v = 0; v < edges; v++) {
+        const double *at = xy + 2 * v, *next = xy + 2 * (v + 1), *prev = xy + 2 * (v ? v - 1 : edges - 1);
+        if (at[0] == next[0] && at[1] == next[1])
+            return false;
+        if (TurnsBack(prev[0], prev[1], at[0], at[1], next[0], next[1]))
+            return false;
+    }
+    // Edges sorted by their left ends, swept with those still reaching
+    // across; an edge meets the one before and after it only at their
+    // shared vertex (checked above), and no other at all.
+    const auto left = [xy](size_t e) { return std::min(xy[2 * e], xy[2 * e + 2]); };
+    std::vector<size_t> order(edges), active;
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
+    for (size_t e : order) {
+        const double x = left(e);
+        size_t kept = 0;
+        for (size_t f : active) {
+            if (std::max(xy[2 * f], xy[2 * f + 2]) < x)
+                continue;
+            active[kept++] = f;
+            const bool adjacent = f + 1 == e || e + 1 == f || (e == 0 && f == edges - 1) || (f == 0 && e == edges - 1);
+            if (!adjacent && SegmentContact(xy[2 * e], xy[2 * e + 1], xy[2 * e + 2], xy[2 * e + 3], xy[2 * f],
+                                          xy[2 * f + 1], xy[2 * f + 2], xy[2 * f + 3]))
+                return false;
+        }
+        active.resize(kept);
+        active.push_back(e);
+    }
+    return true;
+}
+
+void CRingArea::AddRing(const double *xy, size_t vertices)
+{
+    if (vertices == 0)
+        return;
+    if (m_edges.empty() && m_firsts.empty()) {
+        m_x0 = m_x1 = xy[0];
+        m_y0 = m_y1 = xy[1];
+    }
+    m_firsts.push_back(xy[0]);
+    m_firsts.push_back(xy[1]);
+    m_edges.reserve(m_edges.size() + vertices - 1);
+    for (size_t v = 0; v < vertices; v++) {
+        const double x = xy[2 * v], y = xy[2 * v + 1];
+        m_finite = m_finite && std::isfinite(x) && std::isfinite(y);
+        m_x0 = std::min(m_x0, x);
+        m_x1 = std::max(m_x1, x);
+        m_y0 = std::min(m_y0, y);
+        m_y1 = std::max(m_y1, y);
+        if (v + 1 < vertices) {
+            m_edges.push_back({x, y, xy[2 * v + 2], xy[2 * v + 3]});
+            m_widest = std::max(m_widest, m_edges.back().Right() - m_edges.back().Left());
+        }
+    }
+}
+
+void CRingArea::Finish()
+{
+    std::sort(m_edges.begin(), m_edges.end(), [](const Edge &a, const Edge &b) { return a.Left() < b.Left(); });
+}
+
+bool CRingArea::Inside(double x, double y) const
+{
+    if (x < m_x0 || x > m_x1 || y < m_y0 || y > m_y1)
+        return false;
+    bool inside = false;
+    for (const Edge &e : m_edges) {
+        if ((e.ay > y) == (e.by > y) || e.Right() < x)
+            continue; // the ray to the right of the point misses it
+        if (e.Left() > x) {
+            inside = !inside;
+            continue;
+        }
+        const int turn = TurnSign(e.ax, e.ay, e.bx, e.by, x, y);
+        if (e.by > e.ay ? turn > 0 : turn < 0)
+            inside = !inside;
+    }
+    return inside;
+}
+
+int AreaContact(const CRingArea &a, const CRingArea &b)
+{
+    if (!Overlap(a.m_x0, a.m_x1, b.m_x0, b.m_x1) || !Overlap(a.m_y0, a.m_y1, b.m_y0, b.m_y1))
+        return 0;
+    using Edge = CRingArea::Edge;
+    // Each area's edges within the other's box, swept together by their
+    // left ends; an edge is tested against the other's edges reaching it.
+    thread_local std::vector<const Edge *> near[2], active[2];
+    const CRingArea *areas[2] = {&a, &b};
+    for (int s = 0; s < 2; s++) {
+        const CRingArea &other = *areas[1 - s];
+        near[s].clear();
+        active[s].clear();
+        // No edge left of the other's box by more than the widest one
+        // reaches it.
+        const std::vector<Edge> &edges = areas[s]->m_edges;
+        const double from = other.m_x0 - areas[s]->m_widest;
+        auto e = std::lower_bound(edges.begin(), edges.end(), from,
+                                  [](const Edge &edge, double x) { return edge.Left() < x; });
+        for (; e != edges.end(); ++e) {
+            if (e->Left() > other.m_x1)
+                break;
+            if (e->Right() >= other.m_x0 && Overlap(e->Low(), e->High(), other.m_y0, other.m_y1))
+                near[s].push_back(&*e);
+        }
+    }
+    size_t next[2] = {0, 0};
+    bool touching = false;
+    while (next[0] < near[0].size() || next[1] < near[1].size()) {
+        const int s = next[1] == near[1].size() ||
+                              (next[0] < near[0].size() && near[0][next[0]]->Left() <= near[1][next[1]]->Left())
+                          ? 0
+                          : 1;
+        const Edge &e = *near[s][next[s]++];
+        const double x = e.Left();
+        std::vector<const Edge *> &others = active[1 - s];
+        size_t kept = 0;
+        for (const Edge *f : others) {
+            if (f->Right() < x)
+                continue;
+            others[kept++] = f;
+            const int contact = EdgeContact(e, *f);
+            if (contact == 2)
+                return 2;
+            touching = touching || contact == 1;
+        }
+        others.resize(kept);
+        active[s].push_back(&e);
+    }
+    if (touching)
+        return 1;
+    // The boundaries apart: the areas meet only where a ring of one lies
+    // inside the other.
+    for (int s = 0; s < 2; s++) {
+        const CRingArea &other = *areas[1 - s];
+        const std::vector<double> &firsts = areas[s]->m_firsts;
+        for (size_t i = 0; i + 1 < firsts.size(); i += 2)
+            if (other.Inside(firsts[i], firsts[i + 1]))
+                return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+// Exact tests on polygon rings in doubles: the turn of three points, whether
+// two segments share a point, whether a ring is simple, and whether two
+// areas (each bounded by rings, inside by the even-odd rule) share a point.
+// Each answer is exact for finite coordinates: a quick estimate decides
+// where its error bound allows, and an exact sum of the products' parts
+// decides the rest, so a vertex on an edge counts as touching it however
+// the numbers round.
+#ifndef ZEL_GEOMETRY_RINGPREDICATES_H
+#define ZEL_GEOMETRY_RINGPREDICATES_H
+
+#include <cstddef>
+#include <vector>
+
+// The sign of the turn a -> b -> c: +1 to the left (counter-clockwise with
+// y up), -1 to the right, 0 when the three lie on one line.
+int TurnSign(double ax, double ay, double bx, double by, double cx, double cy);
+
+// How the closed segments p0-p1 and q0-q1 meet: 0 not at all, 2 crossing
+// (each passing from one side of the other to the other side), 1 otherwise
+// (an end on the other, or lying over each other).
+int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y, double q1x, double q1y);
+
+// Whether the closed ring (x, y pairs, its first vertex repeated at its
+// end) is simple: at least three vertices not on one line, no edge of
+// length 0, edges meeting only where one ends and the next begins, and no
+// edge turning straight back over the one before. False also for
+// coordinates that are not finite.
+bool IsSimpleRing(const double *xy, size_t vertices);
+
+// The edges of an area's rings, sorted for sweeping, and each ring's first
+// vertex.
+class CRingArea {
+public:
+    // Adds a closed ring (x, y pairs, its first vertex repeated at its end).
+    void AddRing(const double *xy, size_t vertices);
+    // Sorts the edges; call once all rings are in, before the tests.
+    void Finish();
+    bool Empty() const { return m_edges.empty(); }
+    // False when a coordinate is not finite: the tests do not hold then.
+    bool Finite() const { return m_finite; }
+    // Whether the point lies inside by the even-odd rule; the point must not
+    // lie on an edge.
+    bool Inside(double x, double y) const;
+
+    // How two areas meet: not at all (0); their insides overlapping (2),
+    // as where edges cross or a ring of one lies inside the other; or else
+    // touching (1). Each must be a valid area: its rings neither cross
+    // nor touch along an edge.
+    friend int AreaContact(const CRingArea &a, const CRingArea &b);
+
+    struct Edge {
+        double ax, ay, bx, by; // from a to b
+        double Left() const { return ax < bx ? ax : bx; }
+        double Right() const { return ax < bx ? bx : ax; }
+        double Low() const { return ay < by ? ay : by; }
+        double High() const { return ay < by ? by : ay; }
+    };
+
+private:
+    std::vector<Edge> m_edges; // by their left ends once finished
+    std::vector<double> m_firsts; // x, y of each ring's first vertex
+    double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
+    double m_widest = 0; // of the edges, across
+    bool m_finite = true;
+};
+
+#endif

@@ -1,0 +1,172 @@
+// The exact ring tests the region repair sorts rings and meeting holes by,
+// against independent answers: the turn of three points against integer
+// arithmetic, simple rings and meeting areas against the geometry engine,
+// on small grids where vertices land on edges, edges lie over edges and
+// rings touch at points, at map coordinates where the doubles round.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "formats/GeosLibrary.h"
+#include "geometry/RingPredicates.h"
+
+namespace {
+
+// Points on a grid of 1/1024 within +-2^20, moved to a map's coordinates:
+// exact in doubles, and their turn exact in 128-bit integers.
+constexpr double kStep = 1.0 / 1024.0;
+constexpr double kEast = 500000.0, kNorth = 4000000.0;
+
+int IntegerTurn(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy)
+{
+    const __int128 det = static_cast<__int128>(ax - cx) * (by - cy) - static_cast<__int128>(ay - cy) * (bx - cx);
+    return det > 0 ? 1 : (det < 0 ? -1 : 0);
+}
+
+TEST(RingPredicates, TurnSignIsExactOnAndBesideTheLine)
+{
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<int64_t> coordinate(-(int64_t{1} << 30), int64_t{1} << 30);
+    std::uniform_int_distribution<int64_t> nudge(-2, 2);
+    int collinear = 0;
+    for (int i = 0; i < 200000; i++) {
+        // b a whole number of runs from a; c on the line through them (a
+        // few runs on, or back), or a step or two beside it.
+        const int64_t ax = coordinate(random), ay = coordinate(random);
+        const int64_t runX = coordinate(random) / 64, runY = coordinate(random) / 64;
+        const int64_t bx = ax + 64 * runX, by = ay + 64 * runY;
+        const int64_t k = nudge(random) * 3 + 1;
+        const int64_t cx = ax + k * runX, cy = ay + k * runY + (i % 3 ? 0 : nudge(random));
+        const int expected = IntegerTurn(ax, ay, bx, by, cx, cy);
+        collinear += expected == 0;
+        const auto at = [](int64_t v, double origin) { return origin + static_cast<double>(v) * kStep; };
+        ASSERT_EQ(TurnSign(at(ax, kEast), at(ay, kNorth), at(bx, kEast), at(by, kNorth), at(cx, kEast), at(cy, kNorth)),
+                  expected)
+            << i;
+    }
+    EXPECT_GT(collinear, 20000); // the hard cases are well represented
+}
+
+GeosGeom EnginePolygonOf(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings)
+{
+    std::vector<GeosGeom> parts;
+    for (const std::vector<double> &ring : rings)
+        parts.push_back(GeosRingPolygon(h, ring));
+    std::vector<const GEOSGeometry *> holes;
+    for (size_t r = 1; r < parts.size(); r++)
+        holes.push_back(Geos().GEOSGetExteriorRing_r(h, parts[r].get()));
+    return GeosPolygonOfRings(h, Geos().GEOSGetExteriorRing_r(h, parts[0].get()), holes);
+}
+
+// A ring of 3 to 8 vertices on a 5 x 5 grid (no vertex repeated in a row),
+// at map coordinates, scaled by a step that rounds (0.1) or not (0.25).
+std::vector<double> GridRing(std::mt19937_64 &random, double step, double dx, double dy)
+{
+    std::uniform_int_distribution<int> node(0, 4), count(3, 8);
+    std::vector<int> xs, ys;
+    const int n = count(random);
+    while (static_cast<int>(xs.size()) < n) {
+        const int x = node(random), y = node(random);
+        if (!xs.empty() && xs.back() == x && ys.back() == y)
+            continue;
+        xs.push_back(x);
+        ys.push_back(y);
+    }
+    if (xs.back() == xs.front() && ys.back() == ys.front()) {
+        xs.pop_back();
+        ys.pop_back();
+    }
+    std::vector<double> xy;
+    for (size_t v = 0; v <= xs.size(); v++) {
+        xy.push_back(kEast + (xs[v % xs.size()] + dx) * step);
+        xy.push_back(kNorth + (ys[v % ys.size()] + dy) * step);
+    }
+    return xy;
+}
+
+TEST(RingPredicates, SimpleRingsAreTheOnesTheEngineFindsValid)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    ASSERT_NE(h, nullptr);
+    std::mt19937_64 random(11);
+    int simple = 0, rings = 0;
+    for (double step : {0.25, 0.1}) {
+        for (int i = 0; i < 20000; i++) {
+            const std::vector<double> xy = GridRing(random, step, 0.0, 0.0);
+            if (xy.size() < 8)
+                continue; // fewer than three vertices: no ring
+            const GeosGeom polygon = GeosRingPolygon(h, xy);
+            ASSERT_NE(polygon, nullptr);
+            const bool valid = Geos().GEOSisValid_r(h, polygon.get()) == 1;
+            ASSERT_EQ(IsSimpleRing(xy.data(), xy.size() / 2), valid) << "ring " << i << " step " << step;
+            simple += valid;
+            rings++;
+        }
+    }
+    EXPECT_GT(simple, rings / 10);
+    EXPECT_LT(simple, rings * 9 / 10);
+    const double open[] = {0, 0, 1, 0, 1, 1, 0, 1, 0, 0.5};
+    EXPECT_FALSE(IsSimpleRing(open, 5));
+    const double notFinite[] = {0, 0, NAN, 0, 1, 1, 0, 0};
+    EXPECT_FALSE(IsSimpleRing(notFinite, 4));
+}
+
+CRingArea RingAreaOf(const std::vector<std::vector<double>> &rings)
+{
+    CRingArea area;
+    for (const std::vector<double> &ring : rings)
+        area.AddRing(ring.data(), ring.size() / 2);
+    area.Finish();
+    return area;
+}
+
+TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    ASSERT_NE(h, nullptr);
+    std::mt19937_64 random(13);
+    // Valid areas: simple rings, some with a simple ring inside as a hole,
+    // on grids offset by whole and half steps.
+    std::vector<std::vector<std::vector<double>>> areas;
+    std::vector<GeosGeom> engine;
+    for (double step : {0.25, 0.1}) {
+        while (areas.size() < (step == 0.25 ? 400u : 800u)) {
+            const double dx = 0.5 * static_cast<double>(random() % 3), dy = 0.5 * static_cast<double>(random() % 3);
+            std::vector<std::vector<double>> rings{GridRing(random, step, dx, dy)};
+            if (rings[0].size() < 8 || !IsSimpleRing(rings[0].data(), rings[0].size() / 2))
+                continue;
+            if (random() % 3 == 0) {
+                std::vector<double> hole = GridRing(random, step * 0.25, 4 * dx + 6.0, 4 * dy + 6.0);
+                rings.push_back(hole);
+            }
+            GeosGeom polygon = EnginePolygonOf(h, rings);
+            if (!polygon || Geos().GEOSisValid_r(h, polygon.get()) != 1)
+                continue;
+            areas.push_back(rings);
+            engine.push_back(std::move(polygon));
+        }
+    }
+    int counts[3] = {0, 0, 0};
+    for (size_t a = 0; a < areas.size(); a++) {
+        const CRingArea first = RingAreaOf(areas[a]);
+        for (size_t b = a + 1; b < areas.size(); b += 7) {
+            const int contact = AreaContact(first, RingAreaOf(areas[b]));
+            // The engine's relate gives up (2) on a few rounded pairs.
+            const char apart = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "FF*FF****");
+            const char overlap = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "T********");
+            if (apart == 2 || overlap == 2)
+                continue;
+            ASSERT_EQ(contact != 0, apart == 0) << a << " " << b;
+            if (contact == 2) {
+                ASSERT_EQ(overlap, 1) << a << " " << b;
+            }
+            counts[contact]++;
+        }
+    }
+    for (int contact : {0, 1, 2})
+        EXPECT_GT(counts[contact], 200) << contact;
+}
+
+} // namespace

@@ -147,15 +147,27 @@ void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom, const std::fu
         fn(GeosRingXy(h, k < 0 ? geos.GEOSGetExteriorRing_r(h, geom) : geos.GEOSGetInteriorRingN_r(h, geom, k)));
 }
 
-std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
+size_t GeosRingSize(GEOSContextHandle_t h, const GEOSGeometry *ring)
 {
     const GeosLibrary &geos = Geos();
     const GEOSCoordSequence *seq = ring ? geos.GEOSGeom_getCoordSeq_r(h, ring) : nullptr;
     unsigned int size = 0;
     if (!seq || !geos.GEOSCoordSeq_getSize_r(h, seq, &size))
-        return {};
-    std::vector<double> xy(2 * static_cast<size_t>(size));
-    if (!geos.GEOSCoordSeq_copyToBuffer_r(h, seq, xy.data(), 0, 0))
+        return 0;
+    return size;
+}
+
+bool GeosRingCopy(GEOSContextHandle_t h, const GEOSGeometry *ring, double *xy)
+{
+    const GeosLibrary &geos = Geos();
+    const GEOSCoordSequence *seq = ring ? geos.GEOSGeom_getCoordSeq_r(h, ring) : nullptr;
+    return seq && geos.GEOSCoordSeq_copyToBuffer_r(h, seq, xy, 0, 0);
+}
+
+std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
+{
+    std::vector<double> xy(2 * GeosRingSize(h, ring));
+    if (xy.empty() || !GeosRingCopy(h, ring, xy.data()))
         return {};
     return xy;
 }

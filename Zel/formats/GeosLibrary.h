@@ -119,6 +119,11 @@ GeosGeom GeosPolygonOfRings(GEOSContextHandle_t h, const GEOSGeometry *outer,
 // The geometries geoms own, in their order.
 std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms);
 
+// The number of a ring's vertices (0 when the engine fails), and its x, y
+// pairs copied to xy (false when the engine fails).
+size_t GeosRingSize(GEOSContextHandle_t h, const GEOSGeometry *ring);
+bool GeosRingCopy(GEOSContextHandle_t h, const GEOSGeometry *ring, double *xy);
+
 // The x, y pairs of a ring; empty when the engine fails.
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
 

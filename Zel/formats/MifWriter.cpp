@@ -12,6 +12,7 @@
 #include "georef/CoordSystem.h"
 #include "platform/NumberText.h"
 #include "platform/TextFile.h"
+#include "platform/Workers.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
 #include "vector/PtList.h"
@@ -287,22 +288,43 @@ bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<do
     return true;
 }
 
+// Regions of more vertices have their text made on several threads.
+constexpr size_t kVerticesAThread = size_t{1} << 16;
+
 // A region's text: its number of parts, then each part's number of
 // vertices and the vertices. Empty when it has no parts.
+
 std::string RegionText(const CRegionRings &parts)
 {
     const size_t count = parts.starts.size();
     if (count == 0)
         return {};
+    const auto ringsText = [&parts, count](size_t first, size_t last, std::string &text) {
+        for (size_t r = first; r < last; r++) {
+            const size_t from = static_cast<size_t>(parts.starts[r]);
+            const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
+            text += std::to_string(to - from) + "\r\n";
+            for (size_t v = from; v < to; v++)
+                AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
+        }
+    };
     std::string text = "Region " + std::to_string(count) + "\r\n";
-    text.reserve(text.size() + 12 * count + 26 * parts.xy.size() / 2);
-    for (size_t r = 0; r < count; r++) {
-        const size_t from = static_cast<size_t>(parts.starts[r]);
-        const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
-        text += std::to_string(to - from) + "\r\n";
-        for (size_t v = from; v < to; v++)
-            AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
+    const size_t pieces = parts.xy.size() / 2 < kVerticesAThread ? 1 : std::min<size_t>(count, 64);
+    if (pieces == 1) {
+        text.reserve(text.size() + 12 * count + 26 * parts.xy.size() / 2);
+        ringsText(0, count, text);
+        return text;
     }
+    std::vector<std::string> texts(pieces);
+    ForEachPiece(static_cast<int64_t>(pieces), 0, [&](int64_t k) {
+        ringsText(count * static_cast<size_t>(k) / pieces, count * static_cast<size_t>(k + 1) / pieces, texts[k]);
+    });
+    size_t length = text.size();
+    for (const std::string &piece : texts)
+        length += piece.size();
+    text.reserve(length);
+    for (const std::string &piece : texts)
+        text += piece;
     return text;
 }
 

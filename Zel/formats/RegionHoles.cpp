@@ -6,6 +6,8 @@
 #include <functional>
 #include <iterator>
 
+#include "geometry/RingPredicates.h"
+
 namespace {
 
 // The rings that bound an area as a hole, and the islands it encloses
@@ -93,6 +95,27 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
         cells.EachCell(boxes[i], margin, [&](size_t cell) { return (clear[i] = !marked[cell]); });
     return clear;
 }
+
+} // namespace
+
+std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *shell,
+                                   const std::vector<const GEOSGeometry *> &areas, double grid)
+{
+    std::vector<GeosBox> boxes;
+    for (const GEOSGeometry *area : areas)
+        boxes.push_back(GeosBounds(h, area));
+    std::vector<char> held = ClearOf(h, boxes, shell, {}, grid);
+    CRingArea inside;
+    GeosEachRing(h, shell, [&](const std::vector<double> &xy) { inside.AddRing(xy.data(), xy.size() / 2); });
+    inside.Finish();
+    inside.IndexRows(1024);
+    // A box clear of the edges lies wholly inside the shell or wholly out.
+    for (size_t i = 0; i < held.size(); i++)
+        held[i] = held[i] && inside.Finite() && inside.Inside(boxes[i].x0, boxes[i].y0);
+    return held;
+}
+
+namespace {
 
 constexpr size_t kNoPiece = SIZE_MAX;
 constexpr int kCells = 256; // a side of the grid of pieces' boxes

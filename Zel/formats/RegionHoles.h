@@ -15,6 +15,12 @@ struct CRegionPart {
     std::vector<const GEOSGeometry *> holes;
 };
 
+// For each of areas, whether shell surely holds it properly: its box keeps
+// clear of the shell's edges (by the grid and a trifle) and lies inside.
+// The others (0) may or may not be held.
+std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *shell,
+                                   const std::vector<const GEOSGeometry *> &areas, double grid);
+
 // The parts of shell less the areas across (null when none, else made into
 // cut, beside the other work) with the areas, each held properly by shell
 // and meeting none of those across, put into them: an area goes

@@ -7,6 +7,7 @@
 #include "formats/RegionRings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -40,8 +41,21 @@ std::vector<double> CleanRing(const std::vector<double> &xy)
     return out;
 }
 
-// Appends a closed ring; with orient, turned to its role's direction (outer
-// rings clockwise with y up, as shapefiles have them).
+// Turns the closed ring of n vertices at xy to its role's direction: outer
+// rings clockwise with y up, as shapefiles have them, holes the other way.
+void Orient(double *xy, size_t n, bool outer)
+{
+    double twiceArea = 0.0; // negative when the ring runs clockwise
+    for (size_t i = 0; i + 1 < n; i++)
+        twiceArea += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
+    if ((twiceArea < 0.0) != outer)
+        for (size_t i = 0; i < n / 2; i++) {
+            std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
+            std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
+        }
+}
+
+// Appends a closed ring; with orient, turned to its role's direction.
 void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool orient)
 {
     const size_t n = xy.size() / 2;
@@ -49,14 +63,42 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
         return;
     out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
     out.outer.push_back(outer ? 1 : 0);
-    double twiceArea = 0.0; // negative when the ring runs clockwise
-    for (size_t i = 0; i + 1 < n; i++)
-        twiceArea += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
     const size_t at = out.xy.size();
     out.xy.insert(out.xy.end(), xy.begin(), xy.end());
-    if (orient && (twiceArea < 0.0) != outer)
-        for (size_t i = 0; i < n; i++)
-            std::copy_n(&xy[2 * (n - 1 - i)], 2, &out.xy[at + 2 * i]);
+    if (orient)
+        Orient(&out.xy[at], n, outer);
+}
+
+// Appends the engine's rings (outer[r] telling their roles), each copied
+// and turned on a thread. False when the engine fails.
+bool AddEngineRings(CRegionRings &out, const std::vector<const GEOSGeometry *> &rings, const std::vector<char> &outer,
+                    bool orient, int threads, GEOSContextHandle_t h)
+{
+    constexpr size_t kLeftOut = SIZE_MAX; // fewer than four vertices
+    std::vector<size_t> at(rings.size(), kLeftOut);
+    size_t total = out.xy.size();
+    for (size_t r = 0; r < rings.size(); r++) {
+        const size_t n = GeosRingSize(h, rings[r]);
+        if (n < 4)
+            continue;
+        out.starts.push_back(static_cast<int32_t>(total / 2));
+        out.outer.push_back(outer[r]);
+        at[r] = total;
+        total += 2 * n;
+    }
+    out.xy.resize(total);
+    std::atomic<bool> failed{false};
+    ForEachPiece(static_cast<int64_t>(rings.size()), threads, [&](int64_t r) {
+        if (at[r] == kLeftOut)
+            return;
+        const GEOSContextHandle_t own = GeosContext();
+        const size_t n = own ? GeosRingSize(own, rings[r]) : 0;
+        if (n < 4 || !GeosRingCopy(own, rings[r], &out.xy[at[r]]))
+            failed = true;
+        else if (orient)
+            Orient(&out.xy[at[r]], n, outer[r]);
+    });
+    return !failed;
 }
 
 // The inside of one ring, valid: as it stands, or repaired keeping its
@@ -169,7 +211,21 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     plain = plain && !shellRepaired;
     std::vector<GeosGeom> inside;
     std::vector<const GEOSGeometry *> across;
-    const std::vector<char> held = GeosHeldProperly(h, shell.get(), GeosViews(areas), threads);
+    // The engine tests only the areas near the outer ring's edges.
+    const std::vector<const GEOSGeometry *> views = GeosViews(areas);
+    std::vector<char> held = HeldClearOfEdges(h, shell.get(), views, grid);
+    std::vector<size_t> near;
+    std::vector<const GEOSGeometry *> tested;
+    for (size_t i = 0; i < held.size(); i++)
+        if (!held[i]) {
+            near.push_back(i);
+            tested.push_back(views[i]);
+        }
+    const std::vector<char> nearHeld = GeosHeldProperly(h, shell.get(), tested, threads);
+    if (nearHeld.size() != near.size())
+        return false;
+    for (size_t k = 0; k < near.size(); k++)
+        held[near[k]] = nearHeld[k];
     for (size_t i = 0; i < held.size(); i++)
         if (held[i])
             inside.push_back(std::move(areas[i]));
@@ -233,16 +289,9 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
             ringsOut.insert(ringsOut.end(), part.holes.begin(), part.holes.end());
             outer.resize(ringsOut.size(), 0);
         }
-        std::vector<std::vector<double>> xy(ringsOut.size());
-        ForEachPiece(static_cast<int64_t>(xy.size()), threads,
-                     [&](int64_t r) { xy[r] = GeosRingXy(GeosContext(), ringsOut[r]); });
-        size_t total = 0;
-        for (const std::vector<double> &ring : xy)
-            total += ring.size();
-        out.xy.reserve(total);
-        for (size_t r = 0; r < xy.size(); r++)
-            AddRing(out, xy[r], outer[r], options.orient);
-        return out;
+        if (AddEngineRings(out, ringsOut, outer, options.orient, threads, h))
+            return out;
+        out = CRegionRings();
     }
     // Valid as it stands; or, without the engine or when it failed, the
     // rings as they came: a polygon a strict reader may question is better

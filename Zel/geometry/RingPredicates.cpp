@@ -203,23 +203,61 @@ void CRingArea::Finish()
     std::sort(m_edges.begin(), m_edges.end(), [](const Edge &a, const Edge &b) { return a.Left() < b.Left(); });
 }
 
+void CRingArea::IndexRows(size_t rows)
+{
+    m_rowStarts.clear();
+    m_rowEdges.clear();
+    if (rows == 0 || !(m_y1 > m_y0) || !m_finite)
+        return;
+    m_rowHeight = (m_y1 - m_y0) / static_cast<double>(rows);
+    m_rowStarts.assign(rows + 1, 0);
+    const auto row = [&](double y) {
+        return std::min(static_cast<size_t>((y - m_y0) / m_rowHeight), m_rowStarts.size() - 2);
+    };
+    for (int pass = 0; pass < 2; pass++) {
+        std::vector<size_t> fill(m_rowStarts.begin(), m_rowStarts.end() - 1);
+        for (size_t e = 0; e < m_edges.size(); e++)
+            for (size_t r = row(m_edges[e].Low()); r <= row(m_edges[e].High()); r++) {
+                if (pass == 0)
+                    m_rowStarts[r + 1]++;
+                else
+                    m_rowEdges[fill[r]++] = e;
+            }
+        if (pass == 0) {
+            for (size_t r = 1; r < m_rowStarts.size(); r++)
+                m_rowStarts[r] += m_rowStarts[r - 1];
+            m_rowEdges.resize(m_rowStarts.back());
+        }
+    }
+}
+
 bool CRingArea::Inside(double x, double y) const
 {
     if (x < m_x0 || x > m_x1 || y < m_y0 || y > m_y1)
         return false;
     bool inside = false;
-    for (const Edge &e : m_edges) {
-        if ((e.ay > y) == (e.by > y) || e.Right() < x)
-            continue; // the ray to the right of the point misses it
-        if (e.Left() > x) {
-            inside = !inside;
-            continue;
-        }
-        const int turn = TurnSign(e.ax, e.ay, e.bx, e.by, x, y);
-        if (e.by > e.ay ? turn > 0 : turn < 0)
-            inside = !inside;
+    if (!m_rowStarts.empty()) {
+        // The edges crossing the point's height all reach its row (rows
+        // are found by rounding that keeps the order of heights).
+        const size_t r = std::min(static_cast<size_t>((y - m_y0) / m_rowHeight), m_rowStarts.size() - 2);
+        for (size_t k = m_rowStarts[r]; k < m_rowStarts[r + 1]; k++)
+            inside ^= Crosses(m_edges[m_rowEdges[k]], x, y);
+        return inside;
     }
+    for (const Edge &e : m_edges)
+        inside ^= Crosses(e, x, y);
     return inside;
+}
+
+bool CRingArea::Crosses(const Edge &e, double x, double y)
+{
+    if ((e.ay > y) == (e.by > y) || e.Right() < x)
+        return false;
+    if (e.Left() > x)
+        return true;
+    // The point left of an edge going up, or right of one going down.
+    const int turn = TurnSign(e.ax, e.ay, e.bx, e.by, x, y);
+    return e.by > e.ay ? turn > 0 : turn < 0;
 }
 
 int AreaContact(const CRingArea &a, const CRingArea &b)

@@ -35,6 +35,9 @@ public:
     void AddRing(const double *xy, size_t vertices);
     // Sorts the edges; call once all rings are in, before the tests.
     void Finish();
+    // Lists the edges by bands of rows across the area, for Inside on an
+    // area of many edges.
+    void IndexRows(size_t rows);
     bool Empty() const { return m_edges.empty(); }
     // False when a coordinate is not finite: the tests do not hold then.
     bool Finite() const { return m_finite; }
@@ -57,8 +60,14 @@ public:
     };
 
 private:
+    // Whether the ray from the point to the right crosses the edge; an end
+    // at the point's height counts as lying below it.
+    static bool Crosses(const Edge &e, double x, double y);
+
     std::vector<Edge> m_edges; // by their left ends once finished
     std::vector<double> m_firsts; // x, y of each ring's first vertex
+    std::vector<size_t> m_rowStarts, m_rowEdges; // the edges reaching each row
+    double m_rowHeight = 0;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     double m_widest = 0; // of the edges, across
     bool m_finite = true;

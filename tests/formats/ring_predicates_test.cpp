@@ -167,6 +167,17 @@ TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
     }
     for (int contact : {0, 1, 2})
         EXPECT_GT(counts[contact], 200) << contact;
+    // Rows of edges change nothing: the same points are inside.
+    std::uniform_real_distribution<double> offset(-0.2, 1.3);
+    for (size_t a = 0; a < areas.size(); a += 5) {
+        const CRingArea plain = RingAreaOf(areas[a]);
+        CRingArea rows = RingAreaOf(areas[a]);
+        rows.IndexRows(1 + a % 9);
+        for (int i = 0; i < 50; i++) {
+            const double x = kEast + offset(random), y = kNorth + (i % 5 ? offset(random) : 0.25 * (i % 7));
+            ASSERT_EQ(rows.Inside(x, y), plain.Inside(x, y)) << a << " " << x << " " << y;
+        }
+    }
 }
 
 } // namespace

@@ -74,12 +74,13 @@ void EachEdge(GEOSContextHandle_t h, const GEOSGeometry *g,
 // cell. Where the cut rounds or snaps, it does so within that margin of an
 // edge.
 std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &boxes, const GEOSGeometry *shell,
-                          const std::vector<const GEOSGeometry *> &across, double grid)
+                          const std::vector<const GEOSGeometry *> &across, double grid, size_t edges = 0)
 {
     const GeosBox bounds = GeosBounds(h, shell);
     const double margin = grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1),
                                                          std::fabs(bounds.y0), std::fabs(bounds.y1)}));
-    const CellGrid cells(bounds, static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0)));
+    const double side = std::sqrt(static_cast<double>(boxes.size() + 4 * edges));
+    const CellGrid cells(bounds, static_cast<int>(std::clamp(side, 16.0, 1024.0)));
     if (!cells.Usable())
         return std::vector<char>(boxes.size(), 0);
     std::vector<char> marked(cells.Cells(), 0);
@@ -101,14 +102,24 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
 std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *shell,
                                    const std::vector<const GEOSGeometry *> &areas, double grid)
 {
+    // A few areas are left to the engine: not worth the grids.
+    constexpr size_t kFewAreas = 16;
+    if (areas.size() < kFewAreas)
+        return std::vector<char>(areas.size(), 0);
     std::vector<GeosBox> boxes;
     for (const GEOSGeometry *area : areas)
         boxes.push_back(GeosBounds(h, area));
-    std::vector<char> held = ClearOf(h, boxes, shell, {}, grid);
     CRingArea inside;
-    GeosEachRing(h, shell, [&](const std::vector<double> &xy) { inside.AddRing(xy.data(), xy.size() / 2); });
+    size_t edges = 0;
+    GeosEachRing(h, shell, [&](const std::vector<double> &xy) {
+        inside.AddRing(xy.data(), xy.size() / 2);
+        edges += xy.size() / 2;
+    });
     inside.Finish();
-    inside.IndexRows(1024);
+    // Cells a few times finer than the edges, so that few areas share one
+    // with an edge.
+    std::vector<char> held = ClearOf(h, boxes, shell, {}, grid, edges);
+    inside.IndexRows(std::clamp<size_t>(edges / 16, 1, 1024));
     // A box clear of the edges lies wholly inside the shell or wholly out.
     for (size_t i = 0; i < held.size(); i++)
         held[i] = held[i] && inside.Finite() && inside.Inside(boxes[i].x0, boxes[i].y0);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// So few areas are left to the engine's tests: not worth the grids.
+constexpr size_t kFewAreas = 16;
+
 // The rings that bound an area as a hole, and the islands it encloses
 // (pieces of the shell): a polygon's own holes, and for polygons touching
 // at points the pieces cut off between them. Their outer rings, set as
@@ -102,8 +105,6 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
 std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *shell,
                                    const std::vector<const GEOSGeometry *> &areas, double grid)
 {
-    // A few areas are left to the engine: not worth the grids.
-    constexpr size_t kFewAreas = 16;
     if (areas.size() < kFewAreas)
         return std::vector<char>(areas.size(), 0);
     std::vector<GeosBox> boxes;
@@ -129,7 +130,7 @@ std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *sh
 namespace {
 
 constexpr size_t kNoPiece = SIZE_MAX;
-constexpr int kCells = 256; // a side of the grid of pieces' boxes
+constexpr double kMostCells = 256; // along a side of the grid of pieces' boxes
 
 // For each area (by its box), the one piece of the shell (polygons[0] to
 // [pieces - 1]) whose box holds it, where the area keeps clear of every
@@ -141,8 +142,11 @@ std::vector<size_t> PieceOfClearAreas(GEOSContextHandle_t h, const std::vector<G
                                       double grid, const std::vector<GeosGeom> &polygons, size_t pieces)
 {
     std::vector<size_t> piece(boxes.size(), kNoPiece);
-    const CellGrid cells(GeosBounds(h, shell), kCells);
-    if (pieces == 0 || !cells.Usable())
+    if (boxes.size() < kFewAreas || pieces == 0)
+        return piece; // a few tests cost less than the grids
+    const double side = std::sqrt(static_cast<double>(boxes.size() + pieces));
+    const CellGrid cells(GeosBounds(h, shell), static_cast<int>(std::clamp(side, 16.0, kMostCells)));
+    if (!cells.Usable())
         return piece;
     std::vector<uint32_t> covering(cells.Cells(), 0);
     std::vector<size_t> last(covering.size(), kNoPiece);

@@ -191,16 +191,17 @@ void CRingArea::AddRing(const double *xy, size_t vertices)
         m_x1 = std::max(m_x1, x);
         m_y0 = std::min(m_y0, y);
         m_y1 = std::max(m_y1, y);
-        if (v + 1 < vertices) {
+        if (v + 1 < vertices)
             m_edges.push_back({x, y, xy[2 * v + 2], xy[2 * v + 3]});
-            m_widest = std::max(m_widest, m_edges.back().Right() - m_edges.back().Left());
-        }
     }
 }
 
 void CRingArea::Finish()
 {
     std::sort(m_edges.begin(), m_edges.end(), [](const Edge &a, const Edge &b) { return a.Left() < b.Left(); });
+    m_reach.resize(m_edges.size());
+    for (size_t e = 0; e < m_edges.size(); e++)
+        m_reach[e] = e ? std::max(m_reach[e - 1], m_edges[e].Right()) : m_edges[e].Right();
 }
 
 void CRingArea::IndexRows(size_t rows)
@@ -273,12 +274,10 @@ int AreaContact(const CRingArea &a, const CRingArea &b)
         const CRingArea &other = *areas[1 - s];
         near[s].clear();
         active[s].clear();
-        // No edge left of the other's box by more than the widest one
-        // reaches it.
+        // No edge before the first to reach the other's box does.
         const std::vector<Edge> &edges = areas[s]->m_edges;
-        const double from = other.m_x0 - areas[s]->m_widest;
-        auto e = std::lower_bound(edges.begin(), edges.end(), from,
-                                  [](const Edge &edge, double x) { return edge.Left() < x; });
+        const std::vector<double> &reach = areas[s]->m_reach;
+        auto e = edges.begin() + (std::lower_bound(reach.begin(), reach.end(), other.m_x0) - reach.begin());
         for (; e != edges.end(); ++e) {
             if (e->Left() > other.m_x1)
                 break;

@@ -69,7 +69,7 @@ private:
     std::vector<size_t> m_rowStarts, m_rowEdges; // the edges reaching each row
     double m_rowHeight = 0;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
-    double m_widest = 0; // of the edges, across
+    std::vector<double> m_reach; // the furthest right end of the edges up to each
     bool m_finite = true;
 };
 

@@ -155,9 +155,9 @@ GeosGeom GeosMakeValid(GEOSContextHandle_t h, const GEOSGeometry *g, double fine
 // groups the same on any number. The tests are exact ones on the
 // geometries' edges (areas[i] holds geoms[i]'s, taken from it where
 // empty) or, where a coordinate is not finite, the engine's. overlapping
-// tells for each group whether the insides of two of its members were
-// found to overlap (0 where they may only touch). Empty when the engine
-// fails.
+// tells for each group whether two of its members were found to overlap or
+// to share a stretch of edge, so that they cannot stand as they are (0
+// where they may only touch at points). Empty when the engine fails.
 std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t h, const std::vector<GeosGeom> &geoms,
                                                    const std::vector<char> &fresh, std::vector<CRingArea> &areas,
                                                    std::vector<char> &overlapping, int threads = 1);

@@ -129,7 +129,14 @@ int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, d
     const int c = TurnSign(q0x, q0y, q1x, q1y, p0x, p0y), d = TurnSign(q0x, q0y, q1x, q1y, p1x, p1y);
     if (c == d && c != 0)
         return 0;
-    // On one line, the boxes overlapping means the segments do.
+    if (a == 0 && b == 0) {
+        // On one line, the boxes overlapping means the segments do: along
+        // a stretch, or at one point.
+        const bool across = p0x != p1x;
+        const double p0 = across ? p0x : p0y, p1 = across ? p1x : p1y;
+        const double q0 = across ? q0x : q0y, q1 = across ? q1x : q1y;
+        return std::max(std::min(p0, p1), std::min(q0, q1)) < std::min(std::max(p0, p1), std::max(q0, q1)) ? 2 : 1;
+    }
     return a * b < 0 && c * d < 0 ? 2 : 1;
 }
 

@@ -16,8 +16,8 @@
 int TurnSign(double ax, double ay, double bx, double by, double cx, double cy);
 
 // How the closed segments p0-p1 and q0-q1 meet: 0 not at all, 2 crossing
-// (each passing from one side of the other to the other side), 1 otherwise
-// (an end on the other, or lying over each other).
+// (each passing from one side of the other to the other side) or lying
+// over each other along a stretch, 1 otherwise (at an end of one).
 int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y, double q1x, double q1y);
 
 // Whether the closed ring (x, y pairs, its first vertex repeated at its
@@ -45,10 +45,11 @@ public:
     // lie on an edge.
     bool Inside(double x, double y) const;
 
-    // How two areas meet: not at all (0); their insides overlapping (2),
-    // as where edges cross or a ring of one lies inside the other; or else
-    // touching (1). Each must be a valid area: its rings neither cross
-    // nor touch along an edge.
+    // How two areas meet: not at all (0); so that they cannot both be parts
+    // of one valid multipolygon (2): edges crossing or lying over each
+    // other along a stretch, or a ring of one inside the other; or else
+    // touching (1), at points, which may or may not be so. Each must be a
+    // valid area: its rings neither cross nor touch along an edge.
     friend int AreaContact(const CRingArea &a, const CRingArea &b);
 
     struct Edge {

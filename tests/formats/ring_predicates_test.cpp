@@ -155,12 +155,15 @@ TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
             const int contact = AreaContact(first, RingAreaOf(areas[b]));
             // The engine's relate gives up (2) on a few rounded pairs.
             const char apart = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "FF*FF****");
-            const char overlap = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "T********");
-            if (apart == 2 || overlap == 2)
+            if (apart == 2)
                 continue;
             ASSERT_EQ(contact != 0, apart == 0) << a << " " << b;
             if (contact == 2) {
-                ASSERT_EQ(overlap, 1) << a << " " << b;
+                // Overlapping, or sharing a stretch of edge: no valid
+                // multipolygon of the two.
+                const GeosGeom both = GeosCollection(h, GEOS_MULTIPOLYGON, {engine[a].get(), engine[b].get()});
+                ASSERT_NE(both, nullptr);
+                ASSERT_EQ(Geos().GEOSisValid_r(h, both.get()), 0) << a << " " << b;
             }
             counts[contact]++;
         }

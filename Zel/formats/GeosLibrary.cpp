@@ -89,6 +89,21 @@ GeosBox GeosBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
     return b;
 }
 
+void GeosKeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
+{
+    const GeosLibrary &geos = Geos();
+    GeosBounds(h, g);
+    const int type = geos.GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_POLYGON) {
+        GeosKeepBounds(h, geos.GEOSGetExteriorRing_r(h, g));
+        for (int k = 0; k < geos.GEOSGetNumInteriorRings_r(h, g); k++)
+            GeosKeepBounds(h, geos.GEOSGetInteriorRingN_r(h, g, k));
+    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, g); k++)
+            GeosKeepBounds(h, geos.GEOSGetGeometryN_r(h, g, k));
+    }
+}
+
 GeosGeom GeosBoxPolygon(GEOSContextHandle_t h, const GeosBox &b, double margin)
 {
     const double x0 = b.x0 - margin, y0 = b.y0 - margin, x1 = b.x1 + margin, y1 = b.y1 + margin;
@@ -219,23 +234,6 @@ GeosGeom GeosOnGrid(GEOSContextHandle_t h, GeosGeom g, double grid)
 
 namespace {
 
-// GEOS 3.11 works a geometry's bounds out the first time they are asked for
-// and keeps them: asked for here, for every part and ring, so that threads
-// sharing the geometry only read it.
-void KeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g)
-{
-    const GeosLibrary &geos = Geos();
-    GeosBounds(h, g);
-    const int type = geos.GEOSGeomTypeId_r(h, g);
-    if (type == GEOS_POLYGON) {
-        KeepBounds(h, geos.GEOSGetExteriorRing_r(h, g));
-        for (int k = 0; k < geos.GEOSGetNumInteriorRings_r(h, g); k++)
-            KeepBounds(h, geos.GEOSGetInteriorRingN_r(h, g, k));
-    } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-        for (int k = 0; k < geos.GEOSGetNumGeometries_r(h, g); k++)
-            KeepBounds(h, geos.GEOSGetGeometryN_r(h, g, k));
-    }
-}
 
 // Boxes on a grid of cells over all of them, for finding the boxes that
 // meet a given one: each box listed in the cells it reaches, or, reaching
@@ -335,7 +333,7 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const st
             noContext = true;
             return;
         }
-        KeepBounds(own, geoms[i].get());
+        GeosKeepBounds(own, geoms[i].get());
         boxes[i] = GeosBounds(own, geoms[i].get());
         if (areas[i].Empty()) {
             GeosEachRing(own, geoms[i].get(),
@@ -415,7 +413,7 @@ std::vector<char> GeosHeldProperly(GEOSContextHandle_t h, const GEOSGeometry *co
     const size_t n = geoms.size();
     const size_t usable = static_cast<size_t>(threads > 0 ? threads : UsableCores());
     const size_t pieces = std::max<size_t>(1, std::min(usable, n / kTestsAThread));
-    KeepBounds(h, container);
+    GeosKeepBounds(h, container);
     std::vector<char> held(n, 0), failed(pieces, 0);
     ForEachPiece(static_cast<int64_t>(pieces), static_cast<int>(pieces), [&](int64_t piece) {
         const GEOSContextHandle_t own = GeosContext();

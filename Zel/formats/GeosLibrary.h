@@ -67,6 +67,11 @@ struct GeosBox {
 };
 GeosBox GeosBounds(GEOSContextHandle_t h, const GEOSGeometry *g);
 
+// GEOS 3.11 works a geometry's bounds out the first time they are asked for
+// and keeps them: asked for here, for every part and ring, so that threads
+// sharing the geometry only read it.
+void GeosKeepBounds(GEOSContextHandle_t h, const GEOSGeometry *g);
+
 // A grid of side x side cells over a box.
 class CellGrid {
 public:

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <numeric>
 
 #include "geometry/RingPredicates.h"
+#include "platform/Workers.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ bool Outline(GEOSContextHandle_t h, const GEOSGeometry *area, double grid, std::
              std::vector<const GEOSGeometry *> &rings, std::vector<GeosGeom> &islands)
 {
     const GeosLibrary &geos = Geos();
+    if (geos.GEOSGeomTypeId_r(h, area) == GEOS_POLYGON && geos.GEOSGetNumInteriorRings_r(h, area) == 0) {
+        rings.push_back(geos.GEOSGetExteriorRing_r(h, area)); // kept with the area
+        return true;
+    }
     std::vector<GeosGeom> pieces;
     GeosCollectPolygons(h, area, pieces);
     if (pieces.size() > 1) {
@@ -70,22 +76,20 @@ void EachEdge(GEOSContextHandle_t h, const GEOSGeometry *g,
     });
 }
 
-// For each of boxes, whether it keeps clear of every edge of the shell and
-// of the areas across, by a margin of the grid plus a trifle of the shell's
-// scale: the edges' boxes, widened by the margin, mark the cells of a grid
-// over the shell they reach, and a box is clear when it reaches no marked
-// cell. Where the cut rounds or snaps, it does so within that margin of an
-// edge.
-std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &boxes, const GEOSGeometry *shell,
-                          const std::vector<const GEOSGeometry *> &across, double grid, size_t edges = 0)
+// The margin by which a box keeps clear of an edge: the grid plus a trifle
+// of the shell's scale. Where the cut rounds or snaps, it does so within
+// that of an edge.
+double Margin(const GeosBox &bounds, double grid)
 {
-    const GeosBox bounds = GeosBounds(h, shell);
-    const double margin = grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1),
-                                                         std::fabs(bounds.y0), std::fabs(bounds.y1)}));
-    const double side = std::sqrt(static_cast<double>(boxes.size() + 4 * edges));
-    const CellGrid cells(bounds, static_cast<int>(std::clamp(side, 16.0, 1024.0)));
-    if (!cells.Usable())
-        return std::vector<char>(boxes.size(), 0);
+    return grid + 1e-9 * (1.0 + std::max({std::fabs(bounds.x0), std::fabs(bounds.x1), std::fabs(bounds.y0),
+                                          std::fabs(bounds.y1)}));
+}
+
+// The cells of the grid that the boxes of the edges of shell and of the
+// areas across reach, widened by the margin.
+std::vector<char> MarkedCells(GEOSContextHandle_t h, const CellGrid &cells, double margin, const GEOSGeometry *shell,
+                              const std::vector<const GEOSGeometry *> &across)
+{
     std::vector<char> marked(cells.Cells(), 0);
     const auto mark = [&](double x0, double y0, double x1, double y1) {
         const GeosBox edge{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
@@ -94,6 +98,22 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
     EachEdge(h, shell, mark);
     for (const GEOSGeometry *g : across)
         EachEdge(h, g, mark);
+    return marked;
+}
+
+// For each of boxes, whether it keeps clear of every edge of the shell and
+// of the areas across by the margin: the edges' boxes mark the cells of a
+// grid over the shell they reach, and a box is clear when it reaches no
+// marked cell.
+std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &boxes, const GEOSGeometry *shell,
+                          const std::vector<const GEOSGeometry *> &across, double grid)
+{
+    const GeosBox bounds = GeosBounds(h, shell);
+    const double margin = Margin(bounds, grid);
+    const CellGrid cells(bounds, static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0)));
+    if (!cells.Usable())
+        return std::vector<char>(boxes.size(), 0);
+    const std::vector<char> marked = MarkedCells(h, cells, margin, shell, across);
     std::vector<char> clear(boxes.size(), 1);
     for (size_t i = 0; i < boxes.size(); i++)
         cells.EachCell(boxes[i], margin, [&](size_t cell) { return (clear[i] = !marked[cell]); });
@@ -102,34 +122,118 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
 
 } // namespace
 
-std::vector<char> HeldClearOfEdges(GEOSContextHandle_t h, const GEOSGeometry *shell,
-                                   const std::vector<const GEOSGeometry *> &areas, double grid)
+CShellInside::CShellInside(GEOSContextHandle_t h, const GEOSGeometry *shell, double grid, size_t areas)
+    : m_shell(shell), m_cells(GeosBounds(h, shell), 1)
 {
-    if (areas.size() < kFewAreas)
-        return std::vector<char>(areas.size(), 0);
-    std::vector<GeosBox> boxes;
-    for (const GEOSGeometry *area : areas)
-        boxes.push_back(GeosBounds(h, area));
-    CRingArea inside;
     size_t edges = 0;
     GeosEachRing(h, shell, [&](const std::vector<double> &xy) {
-        inside.AddRing(xy.data(), xy.size() / 2);
+        m_inside.AddRing(xy.data(), xy.size() / 2);
         edges += xy.size() / 2;
     });
-    inside.Finish();
+    m_inside.Finish();
+    m_inside.IndexRows(std::clamp<size_t>(edges / 16, 1, 1024));
     // Cells a few times finer than the edges, so that few areas share one
     // with an edge.
-    std::vector<char> held = ClearOf(h, boxes, shell, {}, grid, edges);
-    inside.IndexRows(std::clamp<size_t>(edges / 16, 1, 1024));
+    const double side = std::sqrt(static_cast<double>(areas + 4 * edges));
+    m_cells = CellGrid(GeosBounds(h, shell), static_cast<int>(std::clamp(side, 16.0, 1024.0)));
+    m_margin = Margin(GeosBounds(h, shell), grid);
+    if (areas >= kFewAreas && m_cells.Usable())
+        m_marked = MarkedCells(h, m_cells, m_margin, shell, {});
+}
+
+bool CShellInside::ClearInside(const GeosBox &box) const
+{
+    if (m_marked.empty() || !m_inside.Finite())
+        return false;
+    bool clear = true;
+    m_cells.EachCell(box, m_margin, [&](size_t cell) { return (clear = !m_marked[cell]); });
     // A box clear of the edges lies wholly inside the shell or wholly out.
-    for (size_t i = 0; i < held.size(); i++)
-        held[i] = held[i] && inside.Finite() && inside.Inside(boxes[i].x0, boxes[i].y0);
+    return clear && m_inside.Inside(box.x0, box.y0);
+}
+
+std::vector<char> CShellInside::ClearInside(GEOSContextHandle_t h,
+                                            const std::vector<const GEOSGeometry *> &areas) const
+{
+    std::vector<char> clear(areas.size(), 0);
+    for (size_t i = 0; i < areas.size(); i++)
+        clear[i] = ClearInside(GeosBounds(h, areas[i]));
+    return clear;
+}
+
+std::vector<char> CShellInside::Held(const std::vector<const GEOSGeometry *> &areas, int threads) const
+{
+    std::vector<char> held(areas.size(), 0), engine(areas.size(), 0);
+    ForEachPiece(static_cast<int64_t>(areas.size()), threads, [&](int64_t i) {
+        const GEOSContextHandle_t own = GeosContext();
+        if (!own) {
+            engine[i] = 1;
+            return;
+        }
+        if (ClearInside(GeosBounds(own, areas[i]))) {
+            held[i] = 1;
+            return;
+        }
+        CRingArea area;
+        GeosEachRing(own, areas[i], [&](const std::vector<double> &xy) { area.AddRing(xy.data(), xy.size() / 2); });
+        area.Finish();
+        if (area.Finite() && m_inside.Finite())
+            held[i] = HoldsProperly(m_inside, area);
+        else
+            engine[i] = 1;
+    });
+    std::vector<size_t> left;
+    std::vector<const GEOSGeometry *> tested;
+    for (size_t i = 0; i < areas.size(); i++)
+        if (engine[i]) {
+            left.push_back(i);
+            tested.push_back(areas[i]);
+        }
+    if (tested.empty())
+        return held;
+    const std::vector<char> engineHeld = GeosHeldProperly(GeosContext(), m_shell, tested, threads);
+    if (engineHeld.size() != tested.size())
+        return {};
+    for (size_t k = 0; k < left.size(); k++)
+        held[left[k]] = engineHeld[k];
     return held;
 }
 
 namespace {
 
 constexpr size_t kNoPiece = SIZE_MAX;
+
+// For each of the candidates (areas, each tested), whether the piece holds
+// it properly, by the exact tests on their edges (edges[i] holds area i's,
+// taken from it where empty), the engine's where a coordinate is not
+// finite. Empty when the engine fails.
+std::vector<char> HeldByPiece(GEOSContextHandle_t h, const GEOSGeometry *piece, const std::vector<size_t> &candidates,
+                              const std::vector<const GEOSGeometry *> &tested, std::vector<CRingArea> &edges,
+                              int threads)
+{
+    CRingArea container;
+    size_t count = 0;
+    GeosEachRing(h, piece, [&](const std::vector<double> &xy) {
+        container.AddRing(xy.data(), xy.size() / 2);
+        count += xy.size() / 2;
+    });
+    container.Finish();
+    container.IndexRows(std::clamp<size_t>(count / 16, 1, 1024));
+    bool exact = container.Finite();
+    for (size_t c = 0; c < candidates.size(); c++) {
+        CRingArea &area = edges[candidates[c]];
+        if (area.Empty()) {
+            GeosEachRing(h, tested[c], [&](const std::vector<double> &xy) { area.AddRing(xy.data(), xy.size() / 2); });
+            area.Finish();
+        }
+        exact = exact && area.Finite();
+    }
+    if (!exact)
+        return GeosHeldProperly(h, piece, tested, threads);
+    std::vector<char> held(candidates.size(), 0);
+    ForEachPiece(static_cast<int64_t>(candidates.size()), candidates.size() < 64 ? 1 : threads,
+                 [&](int64_t c) { held[c] = HoldsProperly(container, edges[candidates[c]]); });
+    return held;
+}
 constexpr double kMostCells = 256; // along a side of the grid of pieces' boxes
 
 // For each area (by its box), the one piece of the shell (polygons[0] to
@@ -184,7 +288,7 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
     // The cut made on a thread beside the areas' outlines.
     GeosEach(n + 1, threads, [&](GEOSContextHandle_t own, size_t j) {
         if (j == 0) {
-            if (!across.empty())
+            if (!across.empty() && !cut)
                 cut = GeosDifference(own, shell, GeosCollection(own, GEOS_MULTIPOLYGON, across).get(), grid);
             return nullptr;
         }
@@ -208,10 +312,9 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
     std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
     std::vector<size_t> order(polygons.size()), where(areas.size(), polygons.size());
     std::vector<double> size(polygons.size(), 0.0);
-    for (size_t k = 0; k < polygons.size(); k++) {
-        order[k] = k;
-        geos.GEOSArea_r(h, polygons[k].get(), &size[k]);
-    }
+    std::iota(order.begin(), order.end(), size_t{0});
+    ForEachPiece(static_cast<int64_t>(polygons.size()), threads,
+                 [&](int64_t k) { geos.GEOSArea_r(GeosContext(), polygons[k].get(), &size[k]); });
     std::sort(order.begin(), order.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
     // The areas are held properly by the shell. One whose box keeps clear of
     // the edges of the shell and of the areas cut out (by more than the
@@ -220,6 +323,7 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
     // box holds the area's, it holds the area properly, untested; an island
     // round the area, smaller, has had its turn by then.
     const std::vector<size_t> inPiece = PieceOfClearAreas(h, boxes, shell, across, grid, polygons, pieces);
+    std::vector<CRingArea> edges(n); // of the areas tested, once taken
     for (size_t k : order) {
         const GeosBox box = GeosBounds(h, polygons[k].get());
         std::vector<size_t> candidates;
@@ -237,7 +341,7 @@ bool PlaceHoles(GEOSContextHandle_t h, const GEOSGeometry *shell, const std::vec
             }
         if (candidates.empty())
             continue;
-        const std::vector<char> held = GeosHeldProperly(h, polygons[k].get(), tested, threads);
+        const std::vector<char> held = HeldByPiece(h, polygons[k].get(), candidates, tested, edges, threads);
         if (held.size() != candidates.size())
             return false;
         for (size_t c = 0; c < candidates.size(); c++)

@@ -116,69 +116,137 @@ GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double g
 // The insides of the holes (rings[1] on), each repaired alone, united
 // where they meet other than at points, again while a union (its new
 // vertices on the grid) meets another; the rings and groups each on a
-// thread. plain stays true while nothing was repaired or united. False when
-// the engine fails.
-bool UnitedHoles(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
-                 int threads, std::vector<GeosGeom> &areas, bool &plain)
-{
-    const GeosLibrary &geos = Geos();
-    std::vector<char> repaired(rings.size() - 1, 0);
-    // The edges of each ring kept as it stands, for the meeting tests.
-    std::vector<CRingArea> outlines(rings.size() - 1);
-    areas = GeosEach(rings.size() - 1, threads, [&](GEOSContextHandle_t own, size_t r) {
-        GeosGeom area = RingArea(own, rings[r + 1], grid, fine, repaired[r]);
-        if (area && !repaired[r]) {
-            outlines[r].AddRing(rings[r + 1].data(), rings[r + 1].size() / 2);
-            outlines[r].Finish();
-        }
-        return area;
-    });
-    plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
-    if (std::find(areas.begin(), areas.end(), nullptr) != areas.end())
-        return false;
-    size_t kept = 0;
-    for (size_t r = 0; r < areas.size(); r++)
-        if (geos.GEOSisEmpty_r(h, areas[r].get()) != 1) {
-            areas[kept] = std::move(areas[r]);
-            outlines[kept++] = std::move(outlines[r]);
-        }
-    areas.resize(kept);
-    outlines.resize(kept);
-    std::vector<char> fresh(areas.size(), 1), overlapping;
-    for (size_t before = 0; before != areas.size();) {
-        before = areas.size();
-        const std::vector<std::vector<size_t>> groups = GeosMeetingGroups(h, areas, fresh, outlines, overlapping, threads);
-        if (groups.empty() && !areas.empty())
+// thread. The groups of the first round can be united a few first.
+class CHoleUnion {
+public:
+    CHoleUnion(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
+               int threads)
+        : m_h(h), m_rings(rings), m_grid(grid), m_fine(fine), m_threads(threads)
+    {
+    }
+
+    // Each hole's inside, repaired alone, and the groups of those that
+    // meet. False when the engine fails.
+    bool Begin()
+    {
+        const GeosLibrary &geos = Geos();
+        std::vector<char> repaired(m_rings.size() - 1, 0);
+        // The edges of each ring kept as it stands, for the meeting tests.
+        m_outlines.resize(m_rings.size() - 1);
+        m_areas = GeosEach(m_rings.size() - 1, m_threads, [&](GEOSContextHandle_t own, size_t r) {
+            GeosGeom area = RingArea(own, m_rings[r + 1], m_grid, m_fine, repaired[r]);
+            if (area && !repaired[r]) {
+                m_outlines[r].AddRing(m_rings[r + 1].data(), m_rings[r + 1].size() / 2);
+                m_outlines[r].Finish();
+            }
+            return area;
+        });
+        m_plain = std::find(repaired.begin(), repaired.end(), 1) == repaired.end();
+        if (std::find(m_areas.begin(), m_areas.end(), nullptr) != m_areas.end())
             return false;
-        fresh.assign(groups.size(), 0);
-        std::vector<GeosGeom> united = GeosEach(groups.size(), threads, [&](GEOSContextHandle_t own, size_t g) {
-            if (groups[g].size() == 1)
-                return std::move(areas[groups[g][0]]);
+        size_t kept = 0;
+        for (size_t r = 0; r < m_areas.size(); r++)
+            if (geos.GEOSisEmpty_r(m_h, m_areas[r].get()) != 1) {
+                m_areas[kept] = std::move(m_areas[r]);
+                m_outlines[kept++] = std::move(m_outlines[r]);
+            }
+        m_areas.resize(kept);
+        m_outlines.resize(kept);
+        m_fresh.assign(m_areas.size(), 1);
+        return Group();
+    }
+
+    // The holes' areas as the groups found are made of them.
+    const std::vector<GeosGeom> &Areas() const { return m_areas; }
+    const std::vector<std::vector<size_t>> &Groups() const { return m_groups; }
+
+    // Unites the groups picked (every one where picked is empty) that are
+    // not yet; each one's area then in United. False when the engine fails.
+    bool Unite(const std::vector<char> &picked)
+    {
+        const GeosLibrary &geos = Geos();
+        const auto take = [&](size_t g) { return !m_done[g] && (picked.empty() || picked[g]); };
+        std::vector<GeosGeom> united = GeosEach(m_groups.size(), m_threads, [&](GEOSContextHandle_t own, size_t g) {
+            if (!take(g))
+                return GeosGeom();
+            if (m_groups[g].size() == 1)
+                return std::move(m_areas[m_groups[g][0]]);
             std::vector<const GEOSGeometry *> these;
-            for (size_t i : groups[g])
-                these.push_back(areas[i].get());
+            for (size_t i : m_groups[g])
+                these.push_back(m_areas[i].get());
             GeosGeom all = GeosCollection(own, GEOS_MULTIPOLYGON, these);
             // Polygons that meet at points only stay as they are.
-            if (!all || (!overlapping[g] && geos.GEOSisValid_r(own, all.get()) == 1))
+            if (!all || (!m_overlapping[g] && geos.GEOSisValid_r(own, all.get()) == 1))
                 return all;
-            fresh[g] = 1;
-            return GeosOnGrid(own, GeosGeom(geos.GEOSUnaryUnion_r(own, all.get())), grid);
+            m_fresh[g] = 1;
+            return GeosOnGrid(own, GeosGeom(geos.GEOSUnaryUnion_r(own, all.get())), m_grid);
         });
-        if (std::find(united.begin(), united.end(), nullptr) != united.end())
-            return false;
-        std::vector<CRingArea> alone(groups.size());
-        for (size_t g = 0; g < groups.size(); g++)
-            if (groups[g].size() == 1)
-                alone[g] = std::move(outlines[groups[g][0]]);
-        outlines = std::move(alone);
-        plain = plain && groups.size() == areas.size();
-        areas = std::move(united);
+        for (size_t g = 0; g < m_groups.size(); g++)
+            if (take(g)) {
+                if (!united[g])
+                    return false;
+                m_united[g] = std::move(united[g]);
+                m_done[g] = 1;
+            }
+        return true;
     }
-    return true;
-}
+    const GEOSGeometry *United(size_t g) const { return m_united[g].get(); }
+
+    // Unites the groups not yet united, then again while a union meets
+    // another; the areas in areas. plain stays true while nothing was
+    // repaired or united. False when the engine fails.
+    bool Finish(std::vector<GeosGeom> &areas, bool &plain)
+    {
+        while (true) {
+            if (!Unite({}))
+                return false;
+            std::vector<CRingArea> alone(m_groups.size());
+            for (size_t g = 0; g < m_groups.size(); g++)
+                if (m_groups[g].size() == 1)
+                    alone[g] = std::move(m_outlines[m_groups[g][0]]);
+            m_outlines = std::move(alone);
+            const bool same = m_groups.size() == m_areas.size();
+            m_plain = m_plain && same;
+            m_areas = std::move(m_united);
+            if (same)
+                break;
+            if (!Group())
+                return false;
+        }
+        areas = std::move(m_areas);
+        plain = m_plain;
+        return true;
+    }
+
+private:
+    // The groups of the areas that meet, each pair with a fresh member
+    // looked at; none united yet.
+    bool Group()
+    {
+        m_groups = GeosMeetingGroups(m_h, m_areas, m_fresh, m_outlines, m_overlapping, m_threads);
+        if (m_groups.empty() && !m_areas.empty())
+            return false;
+        m_fresh.assign(m_groups.size(), 0);
+        m_done.assign(m_groups.size(), 0);
+        m_united.clear();
+        m_united.resize(m_groups.size());
+        return true;
+    }
+
+    GEOSContextHandle_t m_h;
+    const std::vector<std::vector<double>> &m_rings;
+    double m_grid, m_fine;
+    int m_threads;
+    std::vector<GeosGeom> m_areas, m_united;
+    std::vector<CRingArea> m_outlines;
+    std::vector<std::vector<size_t>> m_groups;
+    std::vector<char> m_fresh, m_overlapping, m_done;
+    bool m_plain = true;
+};
+
 
 // The region's parts: the inside of the outer ring (rings[0], repaired
-// aside while the holes are) less the holes' insides (UnitedHoles); the
+// aside while the holes are) less the holes' insides (CHoleUnion); the
 // groups touching or crossing the outer ring's edge are cut out of its
 // inside, the others put into the parts. False when the polygon is valid as
 // it stands or the engine fails.
@@ -187,8 +255,8 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
 {
     GeosGeom shell;
     char shellRepaired = 0;
-    std::vector<GeosGeom> areas;
-    bool plain = true, united = false;
+    CHoleUnion holeUnion(h, rings, grid, fine, threads);
+    bool begun = false;
     bool outOfMemory = false; // aside, passed on here
     const auto repairOuter = [&] {
         try {
@@ -197,46 +265,80 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
             outOfMemory = true;
         }
     };
-    const auto uniteHoles = [&] { united = UnitedHoles(h, rings, grid, fine, threads, areas, plain); };
+    const auto beginHoles = [&] { begun = holeUnion.Begin(); };
     if (threads == 1) {
         repairOuter();
-        uniteHoles();
+        beginHoles();
     } else {
-        RunAside(repairOuter, uniteHoles);
+        RunAside(repairOuter, beginHoles);
     }
     if (outOfMemory)
         throw std::bad_alloc();
-    if (!shell || !united)
+    if (!shell || !begun)
+        return false;
+    // The groups with a hole near the outer ring's edges are united first,
+    // and those of them not held by its inside cut out of it aside while
+    // the other groups are united: the cut holds when no later round
+    // changes them.
+    GeosKeepBounds(h, shell.get());
+    const CShellInside inside(h, shell.get(), grid, holeUnion.Areas().size());
+    std::vector<const GEOSGeometry *> early;
+    GeosGeom cut;
+    if (threads != 1 && !holeUnion.Groups().empty()) {
+        const std::vector<char> clear = inside.ClearInside(h, GeosViews(holeUnion.Areas()));
+        std::vector<char> picked(holeUnion.Groups().size(), 0);
+        std::vector<const GEOSGeometry *> first;
+        for (size_t g = 0; g < picked.size(); g++) {
+            for (size_t i : holeUnion.Groups()[g])
+                picked[g] = picked[g] || !clear[i];
+        }
+        if (!holeUnion.Unite(picked))
+            return false;
+        for (size_t g = 0; g < picked.size(); g++)
+            if (picked[g])
+                first.push_back(holeUnion.United(g));
+        const std::vector<char> held = inside.Held(first, threads);
+        if (held.size() != first.size())
+            return false;
+        for (size_t k = 0; k < first.size(); k++)
+            if (!held[k]) {
+                GeosKeepBounds(h, first[k]); // read by the cut aside
+                early.push_back(first[k]);
+            }
+    }
+    std::vector<GeosGeom> areas;
+    bool plain = true, united = false;
+    std::vector<char> held;
+    const auto cutEarly = [&] {
+        if (!early.empty())
+            cut = GeosDifference(GeosContext(), shell.get(), GeosCollection(GeosContext(), GEOS_MULTIPOLYGON, early).get(), grid);
+    };
+    const auto uniteRest = [&] {
+        united = holeUnion.Finish(areas, plain);
+        if (united)
+            held = inside.Held(GeosViews(areas), threads);
+    };
+    if (early.empty())
+        uniteRest();
+    else
+        RunAside(cutEarly, uniteRest);
+    if (!united || held.size() != areas.size())
         return false;
     plain = plain && !shellRepaired;
-    std::vector<GeosGeom> inside;
+    std::vector<GeosGeom> within;
     std::vector<const GEOSGeometry *> across;
-    // The engine tests only the areas near the outer ring's edges.
-    const std::vector<const GEOSGeometry *> views = GeosViews(areas);
-    std::vector<char> held = HeldClearOfEdges(h, shell.get(), views, grid);
-    std::vector<size_t> near;
-    std::vector<const GEOSGeometry *> tested;
-    for (size_t i = 0; i < held.size(); i++)
-        if (!held[i]) {
-            near.push_back(i);
-            tested.push_back(views[i]);
-        }
-    const std::vector<char> nearHeld = GeosHeldProperly(h, shell.get(), tested, threads);
-    if (nearHeld.size() != near.size())
-        return false;
-    for (size_t k = 0; k < near.size(); k++)
-        held[near[k]] = nearHeld[k];
     for (size_t i = 0; i < held.size(); i++)
         if (held[i])
-            inside.push_back(std::move(areas[i]));
+            within.push_back(std::move(areas[i]));
         else
             across.push_back(areas[i].get());
-    if (held.size() != areas.size() || (plain && across.empty()))
+    if (plain && across.empty())
         return false;
-    GeosGeom cut;
-    const bool placed = PlaceHoles(h, shell.get(), across, inside, grid, threads, keep, parts, cut);
+    if (across != early)
+        cut.reset(); // made again of the groups as they ended
+    const bool placed = PlaceHoles(h, shell.get(), across, within, grid, threads, keep, parts, cut);
     std::vector<const GEOSGeometry *> holes;
-    for (GeosGeom &area : inside) {
+    for (GeosGeom &area : within) {
         holes.push_back(area.get());
         keep.push_back(std::move(area)); // the parts' holes are rings of these
     }

@@ -268,11 +268,8 @@ bool CRingArea::Crosses(const Edge &e, double x, double y)
     return e.by > e.ay ? turn > 0 : turn < 0;
 }
 
-int AreaContact(const CRingArea &a, const CRingArea &b)
+int CRingArea::EdgesContact(const CRingArea &a, const CRingArea &b, bool anyContact)
 {
-    if (!Overlap(a.m_x0, a.m_x1, b.m_x0, b.m_x1) || !Overlap(a.m_y0, a.m_y1, b.m_y0, b.m_y1))
-        return 0;
-    using Edge = CRingArea::Edge;
     // Each area's edges within the other's box, swept together by their
     // left ends; an edge is tested against the other's edges reaching it.
     thread_local std::vector<const Edge *> near[2], active[2];
@@ -293,7 +290,7 @@ int AreaContact(const CRingArea &a, const CRingArea &b)
         }
     }
     size_t next[2] = {0, 0};
-    bool touching = false;
+    int most = 0;
     while (next[0] < near[0].size() || next[1] < near[1].size()) {
         const int s = next[1] == near[1].size() ||
                               (next[0] < near[0].size() && near[0][next[0]]->Left() <= near[1][next[1]]->Left())
@@ -307,18 +304,26 @@ int AreaContact(const CRingArea &a, const CRingArea &b)
             if (f->Right() < x)
                 continue;
             others[kept++] = f;
-            const int contact = EdgeContact(e, *f);
-            if (contact == 2)
-                return 2;
-            touching = touching || contact == 1;
+            most = std::max(most, EdgeContact(e, *f));
+            if (most == 2 || (most == 1 && anyContact))
+                return most;
         }
         others.resize(kept);
         active[s].push_back(&e);
     }
-    if (touching)
-        return 1;
+    return most;
+}
+
+int AreaContact(const CRingArea &a, const CRingArea &b)
+{
+    if (!Overlap(a.m_x0, a.m_x1, b.m_x0, b.m_x1) || !Overlap(a.m_y0, a.m_y1, b.m_y0, b.m_y1))
+        return 0;
+    const int contact = CRingArea::EdgesContact(a, b, false);
+    if (contact != 0)
+        return contact;
     // The boundaries apart: the areas meet only where a ring of one lies
     // inside the other.
+    const CRingArea *areas[2] = {&a, &b};
     for (int s = 0; s < 2; s++) {
         const CRingArea &other = *areas[1 - s];
         const std::vector<double> &firsts = areas[s]->m_firsts;
@@ -327,4 +332,22 @@ int AreaContact(const CRingArea &a, const CRingArea &b)
                 return 2;
     }
     return 0;
+}
+
+bool HoldsProperly(const CRingArea &container, const CRingArea &area)
+{
+    if (area.m_x0 <= container.m_x0 || area.m_x1 >= container.m_x1 || area.m_y0 <= container.m_y0 ||
+        area.m_y1 >= container.m_y1 || area.m_edges.empty())
+        return false;
+    if (CRingArea::EdgesContact(container, area, true) != 0)
+        return false;
+    // The boundaries apart: every ring of the area inside the container,
+    // none of the container's inside the area.
+    for (size_t i = 0; i + 1 < area.m_firsts.size(); i += 2)
+        if (!container.Inside(area.m_firsts[i], area.m_firsts[i + 1]))
+            return false;
+    for (size_t i = 0; i + 1 < container.m_firsts.size(); i += 2)
+        if (area.Inside(container.m_firsts[i], container.m_firsts[i + 1]))
+            return false;
+    return true;
 }

@@ -51,6 +51,9 @@ public:
     // touching (1), at points, which may or may not be so. Each must be a
     // valid area: its rings neither cross nor touch along an edge.
     friend int AreaContact(const CRingArea &a, const CRingArea &b);
+    // Whether the area lies in the container's inside, its edges apart from
+    // the container's. Each must be a valid area.
+    friend bool HoldsProperly(const CRingArea &container, const CRingArea &area);
 
     struct Edge {
         double ax, ay, bx, by; // from a to b
@@ -64,6 +67,9 @@ private:
     // Whether the ray from the point to the right crosses the edge; an end
     // at the point's height counts as lying below it.
     static bool Crosses(const Edge &e, double x, double y);
+    // How the edges of a and b meet, as AreaContact tells (0, 1, 2); with
+    // anyContact the first contact found is told.
+    static int EdgesContact(const CRingArea &a, const CRingArea &b, bool anyContact);
 
     std::vector<Edge> m_edges; // by their left ends once finished
     std::vector<double> m_firsts; // x, y of each ring's first vertex

@@ -1,12 +1,14 @@
-// The exact ring tests the region repair sorts rings and meeting holes by,
-// against independent answers: the turn of three points against integer
-// arithmetic, simple rings and meeting areas against the geometry engine,
+// The exact ring tests the region repair sorts rings, meeting holes and the
+// holes an outer ring holds by, against independent answers: the turn of
+// three points against integer arithmetic, simple rings, meeting and held
+// areas against the geometry engine,
 // on small grids where vertices land on edges, edges lie over edges and
 // rings touch at points, at map coordinates where the doubles round.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "formats/GeosLibrary.h"
@@ -122,7 +124,7 @@ CRingArea RingAreaOf(const std::vector<std::vector<double>> &rings)
     return area;
 }
 
-TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
+TEST(RingPredicates, AreasMeetAndHoldWhereTheEngineFindsThemSo)
 {
     const GEOSContextHandle_t h = GeosContext();
     ASSERT_NE(h, nullptr);
@@ -148,11 +150,21 @@ TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
             engine.push_back(std::move(polygon));
         }
     }
-    int counts[3] = {0, 0, 0};
+    int counts[3] = {0, 0, 0}, held = 0;
     for (size_t a = 0; a < areas.size(); a++) {
         const CRingArea first = RingAreaOf(areas[a]);
         for (size_t b = a + 1; b < areas.size(); b += 7) {
-            const int contact = AreaContact(first, RingAreaOf(areas[b]));
+            const CRingArea second = RingAreaOf(areas[b]);
+            const int contact = AreaContact(first, second);
+            // Held properly: inside, the boundaries apart.
+            for (const auto &[outer, inner, one, other] :
+                 {std::tuple{&first, &second, a, b}, std::tuple{&second, &first, b, a}}) {
+                const char properly = Geos().GEOSRelatePattern_r(h, engine[one].get(), engine[other].get(), "T**FF*FF*");
+                if (properly != 2) {
+                    ASSERT_EQ(HoldsProperly(*outer, *inner), properly == 1) << one << " holds " << other;
+                    held += properly == 1;
+                }
+            }
             // The engine's relate gives up (2) on a few rounded pairs.
             const char apart = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "FF*FF****");
             if (apart == 2)
@@ -170,6 +182,7 @@ TEST(RingPredicates, AreasMeetWhereTheEngineFindsThemMeeting)
     }
     for (int contact : {0, 1, 2})
         EXPECT_GT(counts[contact], 200) << contact;
+    EXPECT_GT(held, 20);
     // Rows of edges change nothing: the same points are inside.
     std::uniform_real_distribution<double> offset(-0.2, 1.3);
     for (size_t a = 0; a < areas.size(); a += 5) {

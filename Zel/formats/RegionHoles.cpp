@@ -110,7 +110,13 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
 {
     const GeosBox bounds = GeosBounds(h, shell);
     const double margin = Margin(bounds, grid);
-    const CellGrid cells(bounds, static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 16.0, 1024.0)));
+    // Cells a few times finer than the edges, so that few boxes share one
+    // with an edge.
+    size_t edges = static_cast<size_t>(std::max(0, Geos().GEOSGetNumCoordinates_r(h, shell)));
+    for (const GEOSGeometry *g : across)
+        edges += static_cast<size_t>(std::max(0, Geos().GEOSGetNumCoordinates_r(h, g)));
+    const double side = std::sqrt(static_cast<double>(boxes.size() + 4 * edges));
+    const CellGrid cells(bounds, static_cast<int>(std::clamp(side, 16.0, 1024.0)));
     if (!cells.Usable())
         return std::vector<char>(boxes.size(), 0);
     const std::vector<char> marked = MarkedCells(h, cells, margin, shell, across);

@@ -107,7 +107,9 @@ bool AddEngineRings(CRegionRings &out, const std::vector<const GEOSGeometry *> &
 GeosGeom RingArea(GEOSContextHandle_t h, const std::vector<double> &xy, double grid, double fine, char &repaired)
 {
     GeosGeom polygon = GeosRingPolygon(h, xy);
-    repaired = polygon && !IsSimpleRing(xy.data(), xy.size() / 2) && Geos().GEOSisValid_r(h, polygon.get()) != 1;
+    // A ring is valid as a polygon exactly when it is simple (the rings
+    // here have no vertex repeated in a row).
+    repaired = polygon && !IsSimpleRing(xy.data(), xy.size() / 2);
     if (!repaired)
         return polygon;
     return GeosOnGrid(h, GeosMakeValid(h, polygon.get(), grid > 0.0 ? 0.0 : fine), grid);

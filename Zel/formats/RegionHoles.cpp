@@ -137,7 +137,6 @@ CShellInside::CShellInside(GEOSContextHandle_t h, const GEOSGeometry *shell, dou
         edges += xy.size() / 2;
     });
     m_inside.Finish();
-    m_inside.IndexRows(std::clamp<size_t>(edges / 16, 1, 1024));
     // Cells a few times finer than the edges, so that few areas share one
     // with an edge.
     const double side = std::sqrt(static_cast<double>(areas + 4 * edges));
@@ -217,13 +216,8 @@ std::vector<char> HeldByPiece(GEOSContextHandle_t h, const GEOSGeometry *piece, 
                               int threads)
 {
     CRingArea container;
-    size_t count = 0;
-    GeosEachRing(h, piece, [&](const std::vector<double> &xy) {
-        container.AddRing(xy.data(), xy.size() / 2);
-        count += xy.size() / 2;
-    });
+    GeosEachRing(h, piece, [&](const std::vector<double> &xy) { container.AddRing(xy.data(), xy.size() / 2); });
     container.Finish();
-    container.IndexRows(std::clamp<size_t>(count / 16, 1, 1024));
     bool exact = container.Finite();
     for (size_t c = 0; c < candidates.size(); c++) {
         CRingArea &area = edges[candidates[c]];

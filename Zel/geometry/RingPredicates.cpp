@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr size_t kEdgesForRows = 256;
+
 // a + b = s + e exactly.
 inline void TwoSum(double a, double b, double &s, double &e)
 {
@@ -209,6 +211,9 @@ void CRingArea::Finish()
     m_reach.resize(m_edges.size());
     for (size_t e = 0; e < m_edges.size(); e++)
         m_reach[e] = e ? std::max(m_reach[e - 1], m_edges[e].Right()) : m_edges[e].Right();
+    // An area of many edges is looked at by rows too.
+    if (m_edges.size() >= kEdgesForRows)
+        IndexRows(std::min<size_t>(m_edges.size() / 16, 1024));
 }
 
 void CRingArea::IndexRows(size_t rows)
@@ -219,13 +224,10 @@ void CRingArea::IndexRows(size_t rows)
         return;
     m_rowHeight = (m_y1 - m_y0) / static_cast<double>(rows);
     m_rowStarts.assign(rows + 1, 0);
-    const auto row = [&](double y) {
-        return std::min(static_cast<size_t>((y - m_y0) / m_rowHeight), m_rowStarts.size() - 2);
-    };
     for (int pass = 0; pass < 2; pass++) {
         std::vector<size_t> fill(m_rowStarts.begin(), m_rowStarts.end() - 1);
         for (size_t e = 0; e < m_edges.size(); e++)
-            for (size_t r = row(m_edges[e].Low()); r <= row(m_edges[e].High()); r++) {
+            for (size_t r = RowOf(m_edges[e].Low()); r <= RowOf(m_edges[e].High()); r++) {
                 if (pass == 0)
                     m_rowStarts[r + 1]++;
                 else
@@ -239,15 +241,22 @@ void CRingArea::IndexRows(size_t rows)
     }
 }
 
+size_t CRingArea::RowOf(double y) const
+{
+    // Rounding that keeps the order of heights.
+    if (!(y > m_y0))
+        return 0;
+    return static_cast<size_t>(std::min((y - m_y0) / m_rowHeight, static_cast<double>(m_rowStarts.size() - 2)));
+}
+
 bool CRingArea::Inside(double x, double y) const
 {
     if (x < m_x0 || x > m_x1 || y < m_y0 || y > m_y1)
         return false;
     bool inside = false;
     if (!m_rowStarts.empty()) {
-        // The edges crossing the point's height all reach its row (rows
-        // are found by rounding that keeps the order of heights).
-        const size_t r = std::min(static_cast<size_t>((y - m_y0) / m_rowHeight), m_rowStarts.size() - 2);
+        // The edges crossing the point's height all reach its row.
+        const size_t r = RowOf(y);
         for (size_t k = m_rowStarts[r]; k < m_rowStarts[r + 1]; k++)
             inside ^= Crosses(m_edges[m_rowEdges[k]], x, y);
         return inside;
@@ -278,16 +287,31 @@ int CRingArea::EdgesContact(const CRingArea &a, const CRingArea &b, bool anyCont
         const CRingArea &other = *areas[1 - s];
         near[s].clear();
         active[s].clear();
-        // No edge before the first to reach the other's box does.
-        const std::vector<Edge> &edges = areas[s]->m_edges;
-        const std::vector<double> &reach = areas[s]->m_reach;
-        auto e = edges.begin() + (std::lower_bound(reach.begin(), reach.end(), other.m_x0) - reach.begin());
-        for (; e != edges.end(); ++e) {
-            if (e->Left() > other.m_x1)
-                break;
-            if (e->Right() >= other.m_x0 && Overlap(e->Low(), e->High(), other.m_y0, other.m_y1))
-                near[s].push_back(&*e);
+        const CRingArea &area = *areas[s];
+        const std::vector<Edge> &edges = area.m_edges;
+        const auto take = [&](const Edge &e) {
+            if (e.Right() >= other.m_x0 && e.Left() <= other.m_x1 && Overlap(e.Low(), e.High(), other.m_y0, other.m_y1))
+                near[s].push_back(&e);
+        };
+        if (!area.m_rowStarts.empty()) {
+            // By the rows the other's box reaches, each edge in the first
+            // of them it reaches; then in order of the edges (their left
+            // ends).
+            const size_t r0 = area.RowOf(other.m_y0), r1 = area.RowOf(other.m_y1);
+            for (size_t r = r0; r <= r1; r++)
+                for (size_t k = area.m_rowStarts[r]; k < area.m_rowStarts[r + 1]; k++) {
+                    const Edge &e = edges[area.m_rowEdges[k]];
+                    if (std::max(area.RowOf(e.Low()), r0) == r)
+                        take(e);
+                }
+            std::sort(near[s].begin(), near[s].end());
+            continue;
         }
+        // No edge before the first to reach the other's box does.
+        const std::vector<double> &reach = area.m_reach;
+        for (auto e = edges.begin() + (std::lower_bound(reach.begin(), reach.end(), other.m_x0) - reach.begin());
+             e != edges.end() && e->Left() <= other.m_x1; ++e)
+            take(*e);
     }
     size_t next[2] = {0, 0};
     int most = 0;

@@ -33,11 +33,9 @@ class CRingArea {
 public:
     // Adds a closed ring (x, y pairs, its first vertex repeated at its end).
     void AddRing(const double *xy, size_t vertices);
-    // Sorts the edges; call once all rings are in, before the tests.
+    // Sorts the edges, and lists them by bands of rows across the area when
+    // they are many; call once all rings are in, before the tests.
     void Finish();
-    // Lists the edges by bands of rows across the area, for Inside on an
-    // area of many edges.
-    void IndexRows(size_t rows);
     bool Empty() const { return m_edges.empty(); }
     // False when a coordinate is not finite: the tests do not hold then.
     bool Finite() const { return m_finite; }
@@ -70,6 +68,10 @@ private:
     // How the edges of a and b meet, as AreaContact tells (0, 1, 2); with
     // anyContact the first contact found is told.
     static int EdgesContact(const CRingArea &a, const CRingArea &b, bool anyContact);
+    // Lists the edges by rows, each in those its heights reach.
+    void IndexRows(size_t rows);
+    // The row of a height (0 below the area, the last above it).
+    size_t RowOf(double y) const;
 
     std::vector<Edge> m_edges; // by their left ends once finished
     std::vector<double> m_firsts; // x, y of each ring's first vertex

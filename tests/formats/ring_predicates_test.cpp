@@ -183,17 +183,61 @@ TEST(RingPredicates, AreasMeetAndHoldWhereTheEngineFindsThemSo)
     for (int contact : {0, 1, 2})
         EXPECT_GT(counts[contact], 200) << contact;
     EXPECT_GT(held, 20);
-    // Rows of edges change nothing: the same points are inside.
-    std::uniform_real_distribution<double> offset(-0.2, 1.3);
-    for (size_t a = 0; a < areas.size(); a += 5) {
-        const CRingArea plain = RingAreaOf(areas[a]);
-        CRingArea rows = RingAreaOf(areas[a]);
-        rows.IndexRows(1 + a % 9);
-        for (int i = 0; i < 50; i++) {
-            const double x = kEast + offset(random), y = kNorth + (i % 5 ? offset(random) : 0.25 * (i % 7));
-            ASSERT_EQ(rows.Inside(x, y), plain.Inside(x, y)) << a << " " << x << " " << y;
-        }
+}
+
+// Areas of many edges are looked at by rows of their edges: a comb of 300
+// teeth with squares in, on and beside its teeth, against the engine.
+TEST(RingPredicates, AreasOfManyEdgesMeetAndHoldAsTheEngineFinds)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    ASSERT_NE(h, nullptr);
+    std::vector<double> comb;
+    const auto at = [&comb](double x, double y) {
+        comb.push_back(kEast + x);
+        comb.push_back(kNorth + y);
+    };
+    at(0, 0);
+    for (int t = 0; t < 300; t++) { // teeth 2 wide, 2 apart, 40 high
+        at(4 * t + 2, 0);
+        at(4 * t + 2, 40);
+        at(4 * t + 4, 40);
+        at(4 * t + 4, 0.5 * (t % 2));
     }
+    at(1202, 0);
+    at(1202, -5);
+    at(0, -5);
+    at(0, 0);
+    ASSERT_TRUE(IsSimpleRing(comb.data(), comb.size() / 2));
+    const CRingArea big = RingAreaOf({comb});
+    const GeosGeom engineBig = GeosRingPolygon(h, comb);
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> x(-3.0, 1205.0), y(-8.0, 45.0);
+    std::uniform_int_distribution<int> side(1, 8);
+    int counts[3] = {0, 0, 0}, held = 0;
+    for (int i = 0; i < 3000; i++) {
+        // Squares on a grid of quarters, so that many edges lie on the comb's.
+        const double x0 = std::round(4 * x(random)) / 4, y0 = std::round(4 * y(random)) / 4;
+        const double size = side(random) * 0.25;
+        const std::vector<double> square{kEast + x0,        kNorth + y0,        kEast + x0 + size, kNorth + y0,
+                                         kEast + x0 + size, kNorth + y0 + size, kEast + x0,        kNorth + y0 + size,
+                                         kEast + x0,        kNorth + y0};
+        const CRingArea small = RingAreaOf({square});
+        const GeosGeom engineSmall = GeosRingPolygon(h, square);
+        const char apart = Geos().GEOSRelatePattern_r(h, engineBig.get(), engineSmall.get(), "FF*FF****");
+        const char properly = Geos().GEOSRelatePattern_r(h, engineBig.get(), engineSmall.get(), "T**FF*FF*");
+        ASSERT_NE(apart, 2);
+        ASSERT_NE(properly, 2);
+        const int contact = AreaContact(big, small);
+        ASSERT_EQ(contact != 0, apart == 0) << x0 << " " << y0 << " " << size;
+        ASSERT_EQ(AreaContact(small, big), contact);
+        ASSERT_EQ(HoldsProperly(big, small), properly == 1) << x0 << " " << y0 << " " << size;
+        counts[contact]++;
+        held += properly == 1;
+    }
+    EXPECT_GT(counts[0], 100);
+    EXPECT_GT(counts[1], 0); // squares on a tooth's corner
+    EXPECT_GT(counts[2], 100);
+    EXPECT_GT(held, 100);
 }
 
 } // namespace

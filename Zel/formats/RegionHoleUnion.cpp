@@ -96,6 +96,7 @@ bool CHoleUnion::Finish(std::vector<GeosGeom> &areas, bool &plain)
 
 bool CHoleUnion::Group()
 {
+    m_rounds++;
     m_groups = GeosMeetingGroups(m_h, m_areas, m_fresh, m_outlines, m_overlapping, m_threads);
     if (m_groups.empty() && !m_areas.empty())
         return false;

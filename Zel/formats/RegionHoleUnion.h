@@ -45,6 +45,8 @@ public:
     // another; the areas in areas. plain stays true while nothing was
     // repaired or united. False when the engine fails.
     bool Finish(std::vector<GeosGeom> &areas, bool &plain);
+    // Whether a round after the first united anything.
+    bool UnitedAgain() const { return m_rounds > 2; }
 
 private:
     // The groups of the areas that meet, each pair with a fresh member
@@ -60,6 +62,7 @@ private:
     std::vector<std::vector<size_t>> m_groups;
     std::vector<char> m_fresh, m_overlapping, m_done;
     bool m_plain = true;
+    int m_rounds = 0; // of grouping
 };
 
 #endif

@@ -135,7 +135,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     // The groups with a hole near the outer ring's edges are united first,
     // and those of them not held by its inside cut out of it aside while
     // the other groups are united: the cut holds when no later round
-    // changes them.
+    // unites anything and the groups not held are those.
     GeosKeepBounds(h, shell.get());
     const CShellInside inside(h, shell.get(), grid, holeUnion.Areas().size());
     std::vector<const GEOSGeometry *> early;
@@ -157,17 +157,23 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
         if (held.size() != first.size())
             return false;
         for (size_t k = 0; k < first.size(); k++)
-            if (!held[k]) {
-                GeosKeepBounds(h, first[k]); // read by the cut aside
+            if (!held[k])
                 early.push_back(first[k]);
-            }
     }
+    // The cut aside reads its own copy of them: a later round may unite and
+    // free them.
+    const GeosGeom earlyAreas = early.empty() ? nullptr : GeosCollection(h, GEOS_MULTIPOLYGON, early);
+    if (!early.empty() && !earlyAreas)
+        return false;
     std::vector<GeosGeom> areas;
     bool plain = true, united = false;
     std::vector<char> held;
     const auto cutEarly = [&] {
-        if (!early.empty())
-            cut = GeosDifference(GeosContext(), shell.get(), GeosCollection(GeosContext(), GEOS_MULTIPOLYGON, early).get(), grid);
+        try {
+            cut = GeosDifference(GeosContext(), shell.get(), earlyAreas.get(), grid);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
     };
     const auto uniteRest = [&] {
         united = holeUnion.Finish(areas, plain);
@@ -178,6 +184,8 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
         uniteRest();
     else
         RunAside(cutEarly, uniteRest);
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (!united || held.size() != areas.size())
         return false;
     plain = plain && !shellRepaired;
@@ -190,7 +198,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
             across.push_back(areas[i].get());
     if (plain && across.empty())
         return false;
-    if (across != early)
+    if (holeUnion.UnitedAgain() || across != early)
         cut.reset(); // made again of the groups as they ended
     const bool placed = PlaceHoles(h, shell.get(), across, within, grid, threads, keep, parts, cut);
     std::vector<const GEOSGeometry *> holes;

@@ -147,7 +147,8 @@ std::vector<const GEOSGeometry *> GeosViews(const std::vector<GeosGeom> &geoms)
     return views;
 }
 
-void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom, const std::function<void(const std::vector<double> &xy)> &fn)
+void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom,
+                  const std::function<void(const std::vector<double> &xy)> &fn)
 {
     const GeosLibrary &geos = Geos();
     const int type = geos.GEOSGeomTypeId_r(h, geom);
@@ -242,8 +243,8 @@ namespace {
 class BoxCells {
 public:
     explicit BoxCells(const std::vector<GeosBox> &boxes)
-        : m_boxes(boxes), m_grid(Bounds(boxes),
-                                 static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 1.0, 1024.0)))
+        : m_boxes(boxes),
+          m_grid(Bounds(boxes), static_cast<int>(std::clamp(std::sqrt(static_cast<double>(boxes.size())), 1.0, 1024.0)))
     {
         m_starts.assign(m_grid.Cells() + 1, 0);
         for (int pass = 0; pass < 2; pass++) {

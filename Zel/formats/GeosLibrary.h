@@ -26,8 +26,8 @@ class CRingArea;
     X(GEOSMakeValidParams_setMethod_r) X(GEOSMakeValidParams_setKeepCollapsed_r) X(GEOSMakeValidWithParams_r) \
     X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) X(GEOSUnion_r) X(GEOSSymDifference_r) \
     X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
-    X(GEOSPrepare_r) X(GEOSPreparedGeom_destroy_r) X(GEOSPreparedCovers_r) X(GEOSPreparedContainsProperly_r) X(GEOSPreparedIntersects_r) X(GEOSRelatePattern_r) X(GEOSGeom_getXMin_r) X(GEOSGeom_getYMin_r) X(GEOSGetNumCoordinates_r) \
-    X(GEOSGeom_getXMax_r) X(GEOSGeom_getYMax_r)
+    X(GEOSPrepare_r) X(GEOSPreparedGeom_destroy_r) X(GEOSPreparedCovers_r) X(GEOSPreparedContainsProperly_r) X(GEOSPreparedIntersects_r) X(GEOSRelatePattern_r) X(GEOSGeom_getXMin_r) X(GEOSGeom_getYMin_r) \
+    X(GEOSGeom_getXMax_r) X(GEOSGeom_getYMax_r) X(GEOSGetNumCoordinates_r)
 
 struct GeosLibrary {
     ZEL_GEOS_FUNCTIONS(ZEL_LIBRARY_POINTER)
@@ -134,7 +134,8 @@ std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
 
 // fn(xy) for the x, y pairs of every ring of geom, a polygon or a
 // collection of them, outer ring first.
-void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom, const std::function<void(const std::vector<double> &xy)> &fn);
+void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom,
+                  const std::function<void(const std::vector<double> &xy)> &fn);
 
 // Copies of the polygons of geom, a polygon or a collection, appended to parts.
 void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts);

@@ -159,7 +159,8 @@ TEST(RingPredicates, AreasMeetAndHoldWhereTheEngineFindsThemSo)
             // Held properly: inside, the boundaries apart.
             for (const auto &[outer, inner, one, other] :
                  {std::tuple{&first, &second, a, b}, std::tuple{&second, &first, b, a}}) {
-                const char properly = Geos().GEOSRelatePattern_r(h, engine[one].get(), engine[other].get(), "T**FF*FF*");
+                const char properly =
+                    Geos().GEOSRelatePattern_r(h, engine[one].get(), engine[other].get(), "T**FF*FF*");
                 if (properly != 2) {
                     ASSERT_EQ(HoldsProperly(*outer, *inner), properly == 1) << one << " holds " << other;
                     held += properly == 1;

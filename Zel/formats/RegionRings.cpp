@@ -121,7 +121,36 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
             outOfMemory = true;
         }
     };
-    const auto beginHoles = [&] { begun = holeUnion.Begin(); };
+    // The groups with a hole near the outer ring's edges are united first,
+    // and those of them not held by its inside cut out of it aside while
+    // the other groups are united. They are picked by the outer ring as it
+    // came, while it is repaired: the cut holds when no later round unites
+    // anything and the groups the repaired ring does not hold are those.
+    std::vector<const GEOSGeometry *> early;
+    const auto beginHoles = [&] {
+        begun = holeUnion.Begin();
+        if (!begun || threads == 1 || holeUnion.Groups().empty())
+            return;
+        const GeosGeom outerAsItCame = GeosRingPolygon(h, rings[0]);
+        if (!outerAsItCame)
+            return;
+        const CShellInside guess(h, outerAsItCame.get(), grid, holeUnion.Areas().size());
+        const std::vector<char> clear = guess.ClearInside(h, GeosViews(holeUnion.Areas()));
+        std::vector<char> picked(holeUnion.Groups().size(), 0);
+        for (size_t g = 0; g < picked.size(); g++)
+            for (size_t i : holeUnion.Groups()[g])
+                picked[g] = picked[g] || !clear[i];
+        if (!(begun = holeUnion.Unite(picked)))
+            return;
+        std::vector<const GEOSGeometry *> first;
+        for (size_t g = 0; g < picked.size(); g++)
+            if (picked[g])
+                first.push_back(holeUnion.United(g));
+        const std::vector<char> held = guess.Held(first, threads);
+        for (size_t k = 0; k < first.size() && held.size() == first.size(); k++)
+            if (!held[k])
+                early.push_back(first[k]);
+    };
     if (threads == 1) {
         repairOuter();
         beginHoles();
@@ -132,34 +161,8 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
         throw std::bad_alloc();
     if (!shell || !begun)
         return false;
-    // The groups with a hole near the outer ring's edges are united first,
-    // and those of them not held by its inside cut out of it aside while
-    // the other groups are united: the cut holds when no later round
-    // unites anything and the groups not held are those.
-    GeosKeepBounds(h, shell.get());
-    const CShellInside inside(h, shell.get(), grid, holeUnion.Areas().size());
-    std::vector<const GEOSGeometry *> early;
+    GeosKeepBounds(h, shell.get()); // read by the cut aside
     GeosGeom cut;
-    if (threads != 1 && !holeUnion.Groups().empty()) {
-        const std::vector<char> clear = inside.ClearInside(h, GeosViews(holeUnion.Areas()));
-        std::vector<char> picked(holeUnion.Groups().size(), 0);
-        std::vector<const GEOSGeometry *> first;
-        for (size_t g = 0; g < picked.size(); g++) {
-            for (size_t i : holeUnion.Groups()[g])
-                picked[g] = picked[g] || !clear[i];
-        }
-        if (!holeUnion.Unite(picked))
-            return false;
-        for (size_t g = 0; g < picked.size(); g++)
-            if (picked[g])
-                first.push_back(holeUnion.United(g));
-        const std::vector<char> held = inside.Held(first, threads);
-        if (held.size() != first.size())
-            return false;
-        for (size_t k = 0; k < first.size(); k++)
-            if (!held[k])
-                early.push_back(first[k]);
-    }
     // The cut aside reads its own copy of them: a later round may unite and
     // free them.
     const GeosGeom earlyAreas = early.empty() ? nullptr : GeosCollection(h, GEOS_MULTIPOLYGON, early);
@@ -178,7 +181,7 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
     const auto uniteRest = [&] {
         united = holeUnion.Finish(areas, plain);
         if (united)
-            held = inside.Held(GeosViews(areas), threads);
+            held = CShellInside(h, shell.get(), grid, areas.size()).Held(GeosViews(areas), threads);
     };
     if (early.empty())
         uniteRest();

@@ -101,8 +101,14 @@ public:
     }
 
 private:
-    int Column(double x) const { return std::clamp(static_cast<int>((x - m_bounds.x0) / m_width), 0, m_side - 1); }
-    int Row(double y) const { return std::clamp(static_cast<int>((y - m_bounds.y0) / m_height), 0, m_side - 1); }
+    int Column(double x) const { return Clamped((x - m_bounds.x0) / m_width); }
+    int Row(double y) const { return Clamped((y - m_bounds.y0) / m_height); }
+    // A place along a side, in cells, clamped before it is made a whole
+    // number (however far off the box lies).
+    int Clamped(double cells) const
+    {
+        return cells > 0.0 ? static_cast<int>(std::min(cells, static_cast<double>(m_side - 1))) : 0;
+    }
 
     GeosBox m_bounds;
     int m_side;

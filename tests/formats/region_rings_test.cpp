@@ -303,6 +303,31 @@ TEST(RegionRings, HolesNearTheOuterRingOrTheCutAreTestedTheOthersPlaced)
 // A polygon of many rings is repaired on several threads, each ring, group
 // and hole on its own, gathered in order: the same rings, vertex for vertex,
 // as on one thread.
+// A hole far off the outer ring, among enough holes for the grids of cells:
+// left out, the others kept, in doubles and on the text's grid.
+TEST(RegionRings, AHoleFarOffTheOuterRingIsLeftOut)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    std::vector<RingXy> rings{SquareRing(0, 0, 100, 100)};
+    for (int i = 0; i < 20; i++)
+        rings.push_back(SquareRing(5 + 4 * i, 40, 8 + 4 * i, 43));
+    rings.push_back(SquareRing(1e15, 1e15, 1e15 + 4, 1e15 + 4));
+    CRegionRingOptions asText;
+    asText.decimals = 6;
+    for (const CRegionRingOptions &options : {CRegionRingOptions(), asText}) {
+        SCOPED_TRACE(options.decimals);
+        const CRegionRings valid = ValidRegionRings(rings, options);
+        ASSERT_EQ(valid.starts.size(), 21u);
+        EXPECT_EQ(std::count(valid.outer.begin(), valid.outer.end(), 1), 1);
+        const GeosGeom parts = PartsGeometry(h, valid);
+        ASSERT_TRUE(parts);
+        EXPECT_EQ(Geos().GEOSisValid_r(h, parts.get()), 1);
+        EXPECT_NEAR(GeosAreaOf(h, parts.get()), 100.0 * 100.0 - 20 * 9.0, 1e-6);
+    }
+}
+
 TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
 {
     if (!GeosContext())

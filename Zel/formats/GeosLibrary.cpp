@@ -180,6 +180,14 @@ bool GeosRingCopy(GEOSContextHandle_t h, const GEOSGeometry *ring, double *xy)
     return seq && geos.GEOSCoordSeq_copyToBuffer_r(h, seq, xy, 0, 0);
 }
 
+CRingArea GeosRingArea(GEOSContextHandle_t h, const GEOSGeometry *geom)
+{
+    CRingArea area;
+    GeosEachRing(h, geom, [&](const std::vector<double> &xy) { area.AddRing(xy.data(), xy.size() / 2); });
+    area.Finish();
+    return area;
+}
+
 std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring)
 {
     std::vector<double> xy(2 * GeosRingSize(h, ring));
@@ -336,11 +344,8 @@ std::vector<std::vector<size_t>> GeosMeetingGroups(GEOSContextHandle_t, const st
         }
         GeosKeepBounds(own, geoms[i].get());
         boxes[i] = GeosBounds(own, geoms[i].get());
-        if (areas[i].Empty()) {
-            GeosEachRing(own, geoms[i].get(),
-                         [&](const std::vector<double> &xy) { areas[i].AddRing(xy.data(), xy.size() / 2); });
-            areas[i].Finish();
-        }
+        if (areas[i].Empty())
+            areas[i] = GeosRingArea(own, geoms[i].get());
     });
     if (noContext)
         return {};

@@ -12,9 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/RingPredicates.h"
 #include "platform/SharedLibrary.h"
-
-class CRingArea;
 
 #define ZEL_GEOS_FUNCTIONS(X) \
     X(GEOS_init_r) X(GEOS_finish_r) X(GEOSContext_setErrorMessageHandler_r) X(GEOSCoordSeq_copyFromBuffer_r) \
@@ -142,6 +141,10 @@ std::vector<double> GeosRingXy(GEOSContextHandle_t h, const GEOSGeometry *ring);
 // collection of them, outer ring first.
 void GeosEachRing(GEOSContextHandle_t h, const GEOSGeometry *geom,
                   const std::function<void(const std::vector<double> &xy)> &fn);
+
+// The edges of every ring of geom (as GeosEachRing), finished for the
+// exact tests.
+CRingArea GeosRingArea(GEOSContextHandle_t h, const GEOSGeometry *geom);
 
 // Copies of the polygons of geom, a polygon or a collection, appended to parts.
 void GeosCollectPolygons(GEOSContextHandle_t h, const GEOSGeometry *geom, std::vector<GeosGeom> &parts);

@@ -129,14 +129,9 @@ std::vector<char> ClearOf(GEOSContextHandle_t h, const std::vector<GeosBox> &box
 } // namespace
 
 CShellInside::CShellInside(GEOSContextHandle_t h, const GEOSGeometry *shell, double grid, size_t areas)
-    : m_shell(shell), m_cells(GeosBounds(h, shell), 1)
+    : m_shell(shell), m_inside(GeosRingArea(h, shell)), m_cells(GeosBounds(h, shell), 1)
 {
-    size_t edges = 0;
-    GeosEachRing(h, shell, [&](const std::vector<double> &xy) {
-        m_inside.AddRing(xy.data(), xy.size() / 2);
-        edges += xy.size() / 2;
-    });
-    m_inside.Finish();
+    const size_t edges = m_inside.Edges();
     // Cells a few times finer than the edges, so that few areas share one
     // with an edge.
     const double side = std::sqrt(static_cast<double>(areas + 4 * edges));
@@ -178,9 +173,7 @@ std::vector<char> CShellInside::Held(const std::vector<const GEOSGeometry *> &ar
             held[i] = 1;
             return;
         }
-        CRingArea area;
-        GeosEachRing(own, areas[i], [&](const std::vector<double> &xy) { area.AddRing(xy.data(), xy.size() / 2); });
-        area.Finish();
+        const CRingArea area = GeosRingArea(own, areas[i]);
         if (area.Finite() && m_inside.Finite())
             held[i] = HoldsProperly(m_inside, area);
         else
@@ -215,16 +208,12 @@ std::vector<char> HeldByPiece(GEOSContextHandle_t h, const GEOSGeometry *piece, 
                               const std::vector<const GEOSGeometry *> &tested, std::vector<CRingArea> &edges,
                               int threads)
 {
-    CRingArea container;
-    GeosEachRing(h, piece, [&](const std::vector<double> &xy) { container.AddRing(xy.data(), xy.size() / 2); });
-    container.Finish();
+    const CRingArea container = GeosRingArea(h, piece);
     bool exact = container.Finite();
     for (size_t c = 0; c < candidates.size(); c++) {
         CRingArea &area = edges[candidates[c]];
-        if (area.Empty()) {
-            GeosEachRing(h, tested[c], [&](const std::vector<double> &xy) { area.AddRing(xy.data(), xy.size() / 2); });
-            area.Finish();
-        }
+        if (area.Empty())
+            area = GeosRingArea(h, tested[c]);
         exact = exact && area.Finite();
     }
     if (!exact)

@@ -37,6 +37,7 @@ public:
     // they are many; call once all rings are in, before the tests.
     void Finish();
     bool Empty() const { return m_edges.empty(); }
+    size_t Edges() const { return m_edges.size(); }
     // False when a coordinate is not finite: the tests do not hold then.
     bool Finite() const { return m_finite; }
     // Whether the point lies inside by the even-odd rule; the point must not

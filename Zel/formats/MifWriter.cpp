@@ -293,7 +293,6 @@ constexpr size_t kVerticesAThread = size_t{1} << 16;
 
 // A region's text: its number of parts, then each part's number of
 // vertices and the vertices. Empty when it has no parts.
-
 std::string RegionText(const CRegionRings &parts)
 {
     const size_t count = parts.starts.size();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,15 +25,19 @@ int UsableCores()
 namespace {
 
 // Threads kept waiting between calls, so a call does not pay for starting
-// threads. One call uses them at a time; a call made meanwhile (from
-// another thread, or from inside a piece) starts threads of its own.
+// threads: the few milliseconds' steps of a region's repair would spend
+// much of their time starting and ending them. One call uses a pool at a
+// time; a call made meanwhile (from another thread, or from inside a piece,
+// as a region's steps are inside the pieces of a batch) takes the next.
 class CWorkerPool {
 public:
-    // The pool lives as long as the process: its threads are never joined.
-    static CWorkerPool &Get()
+    static constexpr int kPools = 4;
+
+    // The pools live as long as the process: their threads are never joined.
+    static CWorkerPool &Get(int k)
     {
-        static CWorkerPool *pool = new CWorkerPool;
-        return *pool;
+        static CWorkerPool *pools = new CWorkerPool[kPools];
+        return pools[k];
     }
 
     // Runs loop on up to helpers pool threads besides the calling thread,
@@ -114,8 +119,9 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
         for (int64_t i; (i = next.fetch_add(1)) < count;)
             work(i);
     };
-    if (CWorkerPool::Get().Run(threads - 1, worker))
-        return;
+    for (int k = 0; k < CWorkerPool::kPools; k++)
+        if (CWorkerPool::Get(k).Run(threads - 1, worker))
+            return;
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++) {
         try {
@@ -129,21 +135,88 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
         t.join();
 }
 
+namespace {
+
+// Threads kept waiting for work aside, each doing one piece at a time; one
+// more is started when every one is busy.
+class CAsideThreads {
+public:
+    // Lives as long as the process: its threads are never joined.
+    static CAsideThreads &Get()
+    {
+        static CAsideThreads *threads = new CAsideThreads;
+        return *threads;
+    }
+
+    // Runs aside on a waiting thread while the calling thread runs here, as
+    // RunAside. False, having run nothing, when no thread can be had.
+    bool Run(const std::function<void()> &aside, const std::function<void()> &here)
+    {
+        Task task{&aside};
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            m_tasks.push_back(&task);
+            if (m_waiting < m_tasks.size()) {
+                try {
+                    std::thread([this] { Serve(); }).detach();
+                } catch (...) {
+                    m_tasks.pop_back();
+                    return false;
+                }
+            }
+        }
+        m_wake.notify_one();
+        try {
+            here();
+        } catch (...) {
+            Wait(task);
+            throw;
+        }
+        Wait(task);
+        return true;
+    }
+
+private:
+    struct Task {
+        const std::function<void()> *work;
+        bool done = false;
+    };
+
+    void Wait(const Task &task)
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        m_done.wait(held, [&task] { return task.done; });
+    }
+
+    void Serve()
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        for (;;) {
+            m_waiting++;
+            m_wake.wait(held, [this] { return !m_tasks.empty(); });
+            m_waiting--;
+            Task *task = m_tasks.front();
+            m_tasks.pop_front();
+            held.unlock();
+            (*task->work)();
+            held.lock();
+            task->done = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_done;
+    std::deque<Task *> m_tasks;
+    size_t m_waiting = 0;
+};
+
+} // namespace
+
 void RunAside(const std::function<void()> &aside, const std::function<void()> &here)
 {
-    std::thread other;
-    try {
-        other = std::thread([&aside]() noexcept { aside(); });
-    } catch (...) {
-        aside();
-    }
-    try {
-        here();
-    } catch (...) {
-        if (other.joinable())
-            other.join();
-        throw;
-    }
-    if (other.joinable())
-        other.join();
+    if (CAsideThreads::Get().Run(aside, here))
+        return;
+    aside();
+    here();
 }

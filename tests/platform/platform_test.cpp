@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <filesystem>
 
@@ -514,4 +516,48 @@ TEST(Workers, CallsMadeWhileTheThreadsServeAnotherCallDoAllTheirPieces)
     other.join();
     for (const std::atomic<int> &v : visits)
         ASSERT_EQ(v.load(), 52);
+}
+
+TEST(Workers, WorkNestedDeeperThanTheKeptThreadsAndWorkAsideFromManyThreadsAllEnd)
+{
+    // Pieces calling pieces five deep, deeper than the sets of kept
+    // threads go, every piece at the bottom counted once; beside them work
+    // aside asked for by eight threads at once, one of them throwing here
+    // only once its work aside has ended.
+    std::atomic<int64_t> leaves{0};
+    std::function<void(int)> deeper = [&](int depth) {
+        if (depth == 0) {
+            leaves++;
+            return;
+        }
+        ForEachPiece(4, 0, [&](int64_t) { deeper(depth - 1); });
+    };
+    std::vector<std::atomic<int>> asideDone(8);
+    std::atomic<int> thrown{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 8; t++)
+        callers.emplace_back([&, t] {
+            try {
+                RunAside(
+                    [&] {
+                        deeper(3);
+                        asideDone[t] = 1;
+                    },
+                    [&] {
+                        if (t == 0)
+                            throw std::runtime_error("here");
+                        deeper(2);
+                    });
+            } catch (const std::runtime_error &) {
+                EXPECT_EQ(asideDone[t].load(), 1);
+                thrown++;
+            }
+        });
+    deeper(5);
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(leaves.load(), 1024 + 8 * 64 + 7 * 16);
+    EXPECT_EQ(thrown.load(), 1);
+    for (const std::atomic<int> &done : asideDone)
+        EXPECT_EQ(done.load(), 1);
 }

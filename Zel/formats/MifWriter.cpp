@@ -292,8 +292,8 @@ bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<do
 constexpr size_t kVerticesAThread = size_t{1} << 16;
 
 // A region's text: its number of parts, then each part's number of
-// vertices and the vertices. Empty when it has no parts.
-std::string RegionText(const CRegionRings &parts)
+// vertices and the vertices. None when it has no parts.
+RegionTextPieces RegionText(const CRegionRings &parts)
 {
     const size_t count = parts.starts.size();
     if (count == 0)
@@ -307,23 +307,19 @@ std::string RegionText(const CRegionRings &parts)
                 AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
         }
     };
-    std::string text = "Region " + std::to_string(count) + "\r\n";
+    const std::string head = "Region " + std::to_string(count) + "\r\n";
     const size_t pieces = parts.xy.size() / 2 < kVerticesAThread ? 1 : std::min<size_t>(count, 64);
     if (pieces == 1) {
-        text.reserve(text.size() + 12 * count + 26 * parts.xy.size() / 2);
-        ringsText(0, count, text);
+        RegionTextPieces text{head};
+        text[0].reserve(head.size() + 12 * count + 26 * parts.xy.size() / 2);
+        ringsText(0, count, text[0]);
         return text;
     }
-    std::vector<std::string> texts(pieces);
+    RegionTextPieces text(pieces + 1);
+    text[0] = head;
     ForEachPiece(static_cast<int64_t>(pieces), 0, [&](int64_t k) {
-        ringsText(count * static_cast<size_t>(k) / pieces, count * static_cast<size_t>(k + 1) / pieces, texts[k]);
+        ringsText(count * static_cast<size_t>(k) / pieces, count * static_cast<size_t>(k + 1) / pieces, text[k + 1]);
     });
-    size_t length = text.size();
-    for (const std::string &piece : texts)
-        length += piece.size();
-    text.reserve(length);
-    for (const std::string &piece : texts)
-        text += piece;
     return text;
 }
 
@@ -362,13 +358,14 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
                 return RegionRingsFrom::Failed;
         return RegionRingsFrom::Region;
     };
-    const auto write = [&](size_t i, const CRegionRings *parts, const std::string &text) {
+    const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
         progress.At(static_cast<int>(i));
         const CChain *c = lines[i];
         if (parts) {
             if (text.empty())
                 return true; // a hole, or a speck enclosing nothing
-            file.Write(text);
+            for (const std::string &piece : text)
+                file.Write(piece);
         } else {
             if (!MifVertices(*c, mapping, &vertices))
                 return false;

@@ -23,14 +23,14 @@ struct Batch {
     std::vector<char> isRegion;
     std::vector<Rings> rings;
     std::vector<CRegionRings> valid;
-    std::vector<std::string> texts;
+    std::vector<RegionTextPieces> texts;
 };
 
 // Makes a batch's regions valid, each on a thread: the regions of most
 // rings first, so that the long ones run beside the many short ones rather
 // than after them.
 void Solve(Batch &batch, const CRegionRingOptions &options,
-           const std::function<std::string(const CRegionRings &parts)> &format, std::atomic<bool> &outOfMemory)
+           const std::function<RegionTextPieces(const CRegionRings &parts)> &format, std::atomic<bool> &outOfMemory)
 {
     std::vector<size_t> order(batch.rings.size());
     std::iota(order.begin(), order.end(), size_t{0});
@@ -60,9 +60,9 @@ void WhileRegionEngineOpens(const std::function<void()> &work)
 }
 
 bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,
+                     const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
                      const CRegionRingOptions &options,
-                     const std::function<std::string(const CRegionRings &parts)> &format)
+                     const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
     size_t next = 0;
     const auto gather = [&](Batch &batch) {

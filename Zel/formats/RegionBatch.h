@@ -19,17 +19,21 @@ void WhileRegionEngineOpens(const std::function<void()> &work);
 
 enum class RegionRingsFrom { Region, NoRegion, Failed };
 
+// A region's text, made on several threads for a large one: its pieces are
+// written one after the other, never joined into one copy first.
+using RegionTextPieces = std::vector<std::string>;
+
 // For i in [0, count), in order: rings(i, out) gives item i's rings as
 // ValidRegionRings takes them (NoRegion: item i is something else; Failed:
 // stop); then write(i, parts, text) gets its valid parts, null for an item
-// that is no region (false: stop), and what format made of them on the
-// region's thread (empty without format). rings and write are called on the
+// that is no region (false: stop), and the text format made of them on the
+// region's thread, in pieces to be written in order (none without format). rings and write are called on the
 // calling thread, write for every item in order. False when a call stopped
 // it.
 bool EachValidRegion(size_t count,
                      const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts, const std::string &text)> &write,
+                     const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
                      const CRegionRingOptions &options = {},
-                     const std::function<std::string(const CRegionRings &parts)> &format = {});
+                     const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
 
 #endif

@@ -877,7 +877,7 @@ bool CAVFile::WritePolygons(Records &out)
     };
     size_t boxes = 0;
     bool refused = false;
-    const auto write = [&](size_t i, const CRegionRings *parts, const std::string &) {
+    const auto write = [&](size_t i, const CRegionRings *parts, const RegionTextPieces &) {
         progress.At(static_cast<int>(i));
         if (!parts)
             return true;

@@ -39,16 +39,16 @@ RegionRingsFrom ItemRings(size_t i, Rings &out)
     return RegionRingsFrom::Region;
 }
 
-std::string Text(const CRegionRings &parts)
+RegionTextPieces Text(const CRegionRings &parts)
 {
-    return std::to_string(parts.starts.size()) + " parts, " + std::to_string(parts.xy.size()) + " numbers";
+    return {std::to_string(parts.starts.size()) + " parts, ", std::to_string(parts.xy.size()) + " numbers"};
 }
 
 struct Written {
     size_t item;
     bool region;
     CRegionRings parts;
-    std::string text;
+    RegionTextPieces text;
 };
 
 } // namespace
@@ -67,7 +67,7 @@ TEST(RegionBatch, BatchesOnThreadsGiveEachRegionAsMadeAlone)
             offThread = offThread || std::this_thread::get_id() != caller;
             return ItemRings(i, out);
         },
-        [&](size_t i, const CRegionRings *parts, const std::string &text) {
+        [&](size_t i, const CRegionRings *parts, const RegionTextPieces &text) {
             offThread = offThread || std::this_thread::get_id() != caller;
             written.push_back({i, parts != nullptr, parts ? *parts : CRegionRings{}, text});
             return true;
@@ -112,7 +112,7 @@ TEST(RegionBatch, AStopEndsTheRunThere)
             [&](size_t i, Rings &out) {
                 return failRings && i == kStop ? RegionRingsFrom::Failed : ItemRings(i, out);
             },
-            [&](size_t i, const CRegionRings *, const std::string &) {
+            [&](size_t i, const CRegionRings *, const RegionTextPieces &) {
                 last = i;
                 writes++;
                 return failRings || i != kStop;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +25,19 @@
 #include "view/window/ViewPrint.h"
 
 namespace {
+
+// The view of a grey image of width x height given by f, opened as a
+// document window in area, as the desktop opens one.
+template <class F> CZelView *OpenInArea(QMdiArea &area, int width, int height, F f)
+{
+    auto doc = std::make_unique<CZelDoc>();
+    GiveGreyImage(*doc, width, height, f);
+    auto *frame = new CImageFrame(std::move(doc), "sheet");
+    area.addSubWindow(frame);
+    frame->show();
+    Pump(50);
+    return qobject_cast<CZelView *>(frame->widget());
+}
 
 void AddBlueLine(CZelDoc &doc, CPointf a, CPointf b)
 {
@@ -292,13 +306,7 @@ TEST(BirdsEye, FloatsInTheCornerAndPansTheView)
         QMdiArea area;
         area.resize(900, 700);
         area.show();
-        auto doc = std::make_unique<CZelDoc>();
-        GiveGreyImage(*doc, 801, 401, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 40 : 200; });
-        auto *frame = new CImageFrame(std::move(doc), "sheet");
-        area.addSubWindow(frame);
-        frame->show();
-        Pump(50);
-        auto *view = qobject_cast<CZelView *>(frame->widget());
+        CZelView *view = OpenInArea(area, 801, 401, [](int x, int y) { return (x / 20 + y / 20) % 2 ? 40 : 200; });
         ASSERT_NE(view, nullptr);
         CBirdEye *eye = view->BirdsEye();
         ASSERT_NE(eye, nullptr);
@@ -360,6 +368,28 @@ TEST(BirdsEye, FloatsInTheCornerAndPansTheView)
         EXPECT_EQ(ui.GetCheck(), 0);
         view->OnCommand(ID_VIEW_BIRDS_EYE);
         EXPECT_TRUE(eye->isVisible());
+    }
+    ImageViewFactoryHook() = saved;
+}
+
+TEST(BirdsEye, TheThumbnailShowsTheImageEachFilterLeaves)
+{
+    ImageViewFactory saved = ImageViewFactoryHook();
+    ImageViewFactoryHook() = &CZelView::Create;
+    for (int id : {ID_IMAGE_DESPECKLE, ID_IMAGE_SHARPEN, ID_IMAGE_MEDIAN, ID_IMAGE_NEGATE}) {
+        SCOPED_TRACE(id);
+        QMdiArea area;
+        area.resize(900, 700);
+        area.show();
+        // Specks a pixel wide on light grey, the thumbnail at full size.
+        CZelView *view = OpenInArea(area, 256, 128, [](int x, int y) { return x % 3 == 1 && y % 3 == 1 ? 0 : 200; });
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->BirdsEye(), nullptr);
+        const QImage before = view->BirdsEye()->Thumbnail();
+        ASSERT_FALSE(before.isNull());
+        ASSERT_TRUE(view->OnCommand(id));
+        Pump(20);
+        EXPECT_NE(view->BirdsEye()->Thumbnail(), before);
     }
     ImageViewFactoryHook() = saved;
 }

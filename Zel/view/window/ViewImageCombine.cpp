@@ -162,7 +162,7 @@ void CZelView::OnRemoveBackground()
         Ui().Message("Not enough memory to perform this function.", MsgIcon::Error);
         return;
     }
-    RedrawDisplay();
+    AfterImageFiltered(FALSE);
 }
 
 void CZelView::RegisterCombineCommands()

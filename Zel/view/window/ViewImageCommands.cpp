@@ -176,13 +176,13 @@ void CZelView::OnImageCommand(ImageCommand command)
         return;
     switch (command) {
     case ImageCommand::Despeckle:
-        RedrawDisplay();
-        return;
     case ImageCommand::MedianFilter:
         AfterImageFiltered(FALSE);
         return;
     case ImageCommand::Sharpen:
         RefreshImageDisplay();
+        RefreshBirdsEye();
+        RefreshCursorStatus();
         return;
     default:
         AfterImageFiltered(TRUE);

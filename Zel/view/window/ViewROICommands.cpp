@@ -20,7 +20,7 @@ void CZelView::RegisterROICommands()
                 return;
             CBusyCursor busy;
             if (m_doc->Raster().CropImageByROI())
-                RedrawDisplay();
+                AfterImageFiltered(FALSE);
         },
         [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->ROI().IsEmpty()); });
 

@@ -24,9 +24,7 @@
 #include "raster/ImageConvert.h"
 #include "raster/ImageDlgModels.h"
 #include "raster/ImageGeometry.h"
-#include "raster/JpegFile.h"
-#include "raster/PngFile.h"
-#include "raster/TiffFile.h"
+#include "raster/ImageFile.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -191,22 +189,6 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, cons
     return path.GetFullPath();
 }
 
-// The image written in the format its name's extension says; a name
-// without a writable image extension is refused (TIFF data under another
-// format's name would be unreadable to whoever trusts the name).
-BOOL WriteImageByExtension(const std::string &path, const CRasterImage &image)
-{
-    const std::string ext = AsciiUpper(CFilePath(path).Extension());
-    if (ext == ".TIF" || ext == ".TIFF")
-        return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) ==
-               1;
-    if (ext == ".JPG" || ext == ".JPEG")
-        return (image.IsGrey() || image.IsRGB()) && WriteJpegImage(path.c_str(), 50, &image) == JPEG_OK;
-    if (ext == ".PNG")
-        return WritePngImage(path.c_str(), &image) == 1;
-    Ui().Message("SaveImage: no image format is written under the extension of " + path + ".", MsgIcon::Error);
-    return FALSE;
-}
 
 // A layer by name, added when the table has none of that name (null when
 // no layer can be made).
@@ -279,11 +261,10 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(l.upper, "OVERWRITE"))
-        return WriteImageByExtension(doc.Settings().ImagePath(), doc.Image());
+        return SaveImageFile(doc.Settings().ImagePath().c_str(), doc.Image(), CImageFileReporter()) == 1;
     const CFilePath source(doc.Settings().ImagePath());
     const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
-    return WriteTiffImage(target.c_str(), &doc.Image(),
-                          doc.Image().IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
+    return SaveImageFile(target.c_str(), doc.Image(), CImageFileReporter()) == 1;
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)

@@ -267,6 +267,8 @@ TEST(ScriptCommands, SaveImageTargets)
     doc.Settings().SetImagePath(dir.File("sheet.xyz"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveImage overwrite"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.xyz")).empty());
+    // Told as File > Save tells it: the same formats by the same rule.
+    EXPECT_TRUE(ui.Saw(ImageSaveFormatRefusal(dir.File("sheet.xyz").c_str())));
 }
 
 // Script files: whole lines of up to 255 characters, LF or CR LF, a last

@@ -25,6 +25,7 @@
 #include "raster/ImageDlgModels.h"
 #include "raster/ImageGeometry.h"
 #include "raster/ImageFile.h"
+#include "raster/TiffFile.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -189,7 +190,6 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, cons
     return path.GetFullPath();
 }
 
-
 // A layer by name, added when the table has none of that name (null when
 // no layer can be made).
 CLayer *FindOrAddLayer(CZelDoc &doc, const std::string &name)
@@ -254,6 +254,17 @@ BOOL ResampleImage(CZelDoc &doc, const ScriptLine &l)
     return doc.Raster().ResampleImage(shrink, factor) == 1;
 }
 
+// The image in the format its name's extension says, as File > Save
+// Image As tells them apart (never TIFF bytes under another format's
+// name); TIFF with the script's own compression: CCITT G4 for 1-bit
+// images, none for the others.
+BOOL WriteScriptImage(const std::string &path, const CRasterImage &image)
+{
+    if (ImageSaveFormatFor(path.c_str()) != ImageSaveFormat::Tiff)
+        return SaveImageFile(path.c_str(), image, CImageFileReporter()) == 1;
+    return WriteTiffImage(path.c_str(), &image, image.IsBilevel() ? TIFF_COMPRESS_CCITT_G4 : TIFF_COMPRESS_NONE) == 1;
+}
+
 BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
 {
     if (!doc.Image().pixels || doc.Settings().ImagePath().empty())
@@ -261,10 +272,9 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(l.upper, "OVERWRITE"))
-        return SaveImageFile(doc.Settings().ImagePath().c_str(), doc.Image(), CImageFileReporter()) == 1;
+        return WriteScriptImage(doc.Settings().ImagePath(), doc.Image());
     const CFilePath source(doc.Settings().ImagePath());
-    const std::string target = source.GetDriveDir() + source.Title() + "_0.tif";
-    return SaveImageFile(target.c_str(), doc.Image(), CImageFileReporter()) == 1;
+    return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Image());
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)

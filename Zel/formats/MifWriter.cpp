@@ -289,7 +289,7 @@ bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<do
 }
 
 // Regions of more vertices have their text made on several threads.
-constexpr size_t kVerticesAThread = size_t{1} << 16;
+constexpr size_t kVerticesAThread = size_t{1} << 13;
 
 // A region's text: its number of parts, then each part's number of
 // vertices and the vertices. None when it has no parts.

@@ -27,9 +27,9 @@ using RegionTextPieces = std::vector<std::string>;
 // ValidRegionRings takes them (NoRegion: item i is something else; Failed:
 // stop); then write(i, parts, text) gets its valid parts, null for an item
 // that is no region (false: stop), and the text format made of them on the
-// region's thread, in pieces to be written in order (none without format). rings and write are called on the
-// calling thread, write for every item in order. False when a call stopped
-// it.
+// region's thread, in pieces to be written in order (none without format).
+// rings and write are called on the calling thread, write for every item in
+// order. False when a call stopped it.
 bool EachValidRegion(size_t count,
                      const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
                      const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,

@@ -15,6 +15,7 @@
 #include "formats/GeosLibrary.h"
 #include "formats/RegionHoleUnion.h"
 #include "formats/RegionHoles.h"
+#include "geometry/RingPredicates.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -45,10 +46,7 @@ std::vector<double> CleanRing(const std::vector<double> &xy)
 // rings clockwise with y up, as shapefiles have them, holes the other way.
 void Orient(double *xy, size_t n, bool outer)
 {
-    double twiceArea = 0.0; // negative when the ring runs clockwise
-    for (size_t i = 0; i + 1 < n; i++)
-        twiceArea += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
-    if ((twiceArea < 0.0) != outer)
+    if ((RingTurn(xy, n) < 0) != outer)
         for (size_t i = 0; i < n / 2; i++) {
             std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
             std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
@@ -69,36 +67,57 @@ void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool 
         Orient(&out.xy[at], n, outer);
 }
 
-// Appends the engine's rings (outer[r] telling their roles), each copied
-// and turned on a thread. False when the engine fails.
+// The engine's rings (outer[r] telling their roles) in out, which holds
+// none yet, each copied and turned on a thread; slivers (IsSliverRing) are left
+// out, an outer ring's holes with it. False when the engine fails.
 bool AddEngineRings(CRegionRings &out, const std::vector<const GEOSGeometry *> &rings, const std::vector<char> &outer,
                     bool orient, int threads, GEOSContextHandle_t h)
 {
-    constexpr size_t kLeftOut = SIZE_MAX; // fewer than four vertices
-    std::vector<size_t> at(rings.size(), kLeftOut);
-    size_t total = out.xy.size();
+    std::vector<size_t> at(rings.size()), size(rings.size());
+    size_t total = 0;
     for (size_t r = 0; r < rings.size(); r++) {
-        const size_t n = GeosRingSize(h, rings[r]);
-        if (n < 4)
-            continue;
-        out.starts.push_back(static_cast<int32_t>(total / 2));
-        out.outer.push_back(outer[r]);
+        size[r] = GeosRingSize(h, rings[r]);
         at[r] = total;
-        total += 2 * n;
+        total += size[r] < 4 ? 0 : 2 * size[r]; // fewer than four vertices: left out
     }
     out.xy.resize(total);
     std::atomic<bool> failed{false};
+    std::vector<char> sliver(rings.size(), 0);
     ForEachPiece(static_cast<int64_t>(rings.size()), threads, [&](int64_t r) {
-        if (at[r] == kLeftOut)
+        const size_t n = size[r];
+        if (n < 4)
             return;
         const GEOSContextHandle_t own = GeosContext();
-        const size_t n = own ? GeosRingSize(own, rings[r]) : 0;
-        if (n < 4 || !GeosRingCopy(own, rings[r], &out.xy[at[r]]))
+        if (!own || GeosRingSize(own, rings[r]) != n || !GeosRingCopy(own, rings[r], &out.xy[at[r]])) {
             failed = true;
-        else if (orient)
+            return;
+        }
+        if (orient)
             Orient(&out.xy[at[r]], n, outer[r]);
+        if (IsSliverRing(&out.xy[at[r]], n))
+            sliver[r] = 1;
     });
-    return !failed;
+    if (failed)
+        return false;
+    // The rings kept, moved up in order.
+    size_t to = 0;
+    bool partLeftOut = false;
+    for (size_t r = 0; r < rings.size(); r++) {
+        if (size[r] < 4)
+            continue;
+        if (outer[r])
+            partLeftOut = sliver[r];
+        if (partLeftOut || sliver[r])
+            continue;
+        out.starts.push_back(static_cast<int32_t>(to / 2));
+        out.outer.push_back(outer[r]);
+        if (to != at[r])
+            std::copy_n(out.xy.begin() + static_cast<std::ptrdiff_t>(at[r]), 2 * size[r],
+                        out.xy.begin() + static_cast<std::ptrdiff_t>(to));
+        to += 2 * size[r];
+    }
+    out.xy.resize(to);
+    return true;
 }
 
 // The region's parts: the inside of the outer ring (rings[0], repaired
@@ -213,10 +232,15 @@ bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &ring
         return true;
     if (!across.empty() && !cut)
         return false;
-    // Rounding moved an edge of the cut onto a hole: all of them at once.
+    // Rounding moved an edge of the cut onto a hole: all of them at once;
+    // where the engine's snap rounding gives up on that, in doubles, then
+    // put on the grid.
     parts.clear();
-    const GeosGeom rest =
-        GeosDifference(h, cut ? cut.get() : shell.get(), GeosCollection(h, GEOS_MULTIPOLYGON, holes).get(), grid);
+    const GEOSGeometry *from = cut ? cut.get() : shell.get();
+    const GeosGeom all = GeosCollection(h, GEOS_MULTIPOLYGON, holes);
+    GeosGeom rest = GeosDifference(h, from, all.get(), grid);
+    if (!rest && grid > 0.0)
+        rest = GeosOnGrid(h, GeosDifference(h, from, all.get(), 0.0), grid);
     return rest && PlaceHoles(h, rest.get(), {}, {}, grid, threads, keep, parts, cut);
 }
 

@@ -182,6 +182,43 @@ bool IsSimpleRing(const double *xy, size_t vertices)
     return true;
 }
 
+int RingTurn(const double *xy, size_t vertices)
+{
+    if (vertices < 4)
+        return 0;
+    const size_t n = vertices - 1; // the last repeats the first
+    const auto x = [xy](size_t v) { return xy[2 * v]; };
+    const auto y = [xy](size_t v) { return xy[2 * v + 1]; };
+    const auto same = [&](size_t a, size_t b) { return x(a) == x(b) && y(a) == y(b); };
+    size_t low = 0;
+    for (size_t v = 1; v < n; v++)
+        if (x(v) < x(low) || (x(v) == x(low) && y(v) < y(low)))
+            low = v;
+    size_t prev = (low + n - 1) % n, next = (low + 1) % n;
+    for (size_t k = 0; k < n && same(prev, low); k++)
+        prev = (prev + n - 1) % n;
+    for (size_t k = 0; k < n && same(next, low); k++)
+        next = (next + 1) % n;
+    if (same(prev, low) || same(next, low))
+        return 0;
+    return TurnSign(x(prev), y(prev), x(low), y(low), x(next), y(next));
+}
+
+bool IsSliverRing(const double *xy, size_t vertices)
+{
+    double largest = 1.0, twiceArea = 0.0, perimeter = 0.0;
+    for (size_t i = 0; i < 2 * vertices; i++)
+        largest = std::max(largest, std::fabs(xy[i]));
+    // From the first vertex, so that the products keep their digits.
+    for (size_t i = 0; i + 1 < vertices; i++) {
+        const double x0 = xy[2 * i] - xy[0], y0 = xy[2 * i + 1] - xy[1];
+        const double x1 = xy[2 * i + 2] - xy[0], y1 = xy[2 * i + 3] - xy[1];
+        twiceArea += x0 * y1 - x1 * y0;
+        perimeter += std::hypot(x1 - x0, y1 - y0);
+    }
+    return std::fabs(twiceArea) < std::ldexp(1.0, std::ilogb(largest) - 40) * perimeter;
+}
+
 void CRingArea::AddRing(const double *xy, size_t vertices)
 {
     if (vertices == 0)

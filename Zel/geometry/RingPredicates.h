@@ -27,6 +27,22 @@ int SegmentContact(double p0x, double p0y, double p1x, double p1y, double q0x, d
 // coordinates that are not finite.
 bool IsSimpleRing(const double *xy, size_t vertices);
 
+// The way the closed ring (as IsSimpleRing takes it) turns: +1
+// counter-clockwise with y up, -1 clockwise, told exactly by the turn at
+// its lowest-leftmost vertex, so a ring a few centimetres across at a
+// longitude and latitude is told right too (a sum of cross products over
+// its vertices loses it to rounding). 0 when that turn has no side, as on a
+// ring of no area; a ring that crosses itself gets the turn of that corner.
+int RingTurn(const double *xy, size_t vertices);
+
+// Whether the closed ring is on average narrower than 2^-40 of its
+// coordinates' size (twice its area less than that times its perimeter): a
+// sliver that rounding in an overlay leaves, such as a hole of three
+// vertices two of which differ in the last bits. Valid as a polygon, but a
+// reader that sorts a shapefile's rings into polygons by where they lie can
+// put it into the wrong one.
+bool IsSliverRing(const double *xy, size_t vertices);
+
 // The edges of an area's rings, sorted for sweeping, and each ring's first
 // vertex.
 class CRingArea {

@@ -5,6 +5,7 @@
 // then whole sheets: a generated 3000-pixel map and a real fax page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -232,5 +233,34 @@ TEST(RegionExportInterop, EveryPolygonOfWholeSheetsIsValid)
         // a rebuilt vertex by a millionth at most.
         const double shp = RegionField(verdict, stem + ".shp", "area");
         EXPECT_NEAR(shp, RegionField(verdict, stem + ".mif", "area"), 1e-6 * shp + 1.0) << verdict;
+    }
+}
+
+// A chain on a sheet georeferenced in degrees: flipped, traced and exported
+// through its georeference, as a script runs it. Its specks are rings a few
+// centimetres across at a longitude and latitude, whose turn a sum of cross
+// products loses; its repair once left slivers a shapefile reader put into
+// the wrong polygon, and a cut the six-decimal grid could not take.
+TEST(RegionExportInterop, AFlippedSheetInDegreesExportsValidPolygons)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+    const std::string sheet = SharedDataFile("map-vectorizer/test.tif");
+    if (python.empty() || sheet.empty())
+        GTEST_SKIP() << "python3-shapely, python3-gdal or ../shared/data is absent";
+    TempDir dir;
+    const std::string scan = dir.File("sheet.tif");
+    std::filesystem::copy_file(sheet, scan);
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    ASSERT_TRUE(doc.OnOpenDocument(scan.c_str()));
+    for (const char *line : {"ImageFlip Horizontal", "Vectorize Map Boundary", "ExportVector Region SHP",
+                             "ExportVector Region MIF"})
+        ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
+    const std::string verdict =
+        RegionVerdict(python, dir.File("valid.py"), " " + dir.File("sheet.SHP") + " " + dir.File("sheet.MIF"));
+    for (const char *file : {"sheet.SHP", "sheet.MIF"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
+        EXPECT_GT(RegionField(verdict, file, "polygons"), 10) << verdict;
     }
 }

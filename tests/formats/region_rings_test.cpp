@@ -5,6 +5,7 @@
 // and the vertices of a rebuilt one on the text's grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -300,9 +301,48 @@ TEST(RegionRings, HolesNearTheOuterRingOrTheCutAreTestedTheOthersPlaced)
     }
 }
 
-// A polygon of many rings is repaired on several threads, each ring, group
-// and hole on its own, gathered in order: the same rings, vertex for vertex,
-// as on one thread.
+// Rings a few centimetres across at a sheet's longitude and latitude, as a
+// georeferenced scan's specks come out: each turned to its role (the
+// outer ring clockwise, as shapefile readers take it), though the sum of
+// cross products over their vertices rounds to nothing or the wrong sign.
+TEST(RegionRings, TinyRingsFarFromTheOriginTurnToTheirRoles)
+{
+    const double step = 1.0 / (1 << 24), east = -73.98125, north = 40.72125;
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise);
+        // A square hole well inside a square, in steps; as given, the outer
+        // ring counter-clockwise and the hole clockwise, or the other way.
+        RingXy outer{0, 0, 9, 0, 9, 9, 0, 9, 0, 0}, hole{3, 3, 3, 6, 6, 6, 6, 3, 3, 3};
+        for (RingXy *ring : {&outer, &hole}) {
+            if (clockwise)
+                for (size_t a = 0, b = ring->size() - 2; a < b; a += 2, b -= 2) {
+                    std::swap((*ring)[a], (*ring)[b]);
+                    std::swap((*ring)[a + 1], (*ring)[b + 1]);
+                }
+            for (size_t i = 0; i < ring->size(); i += 2) {
+                (*ring)[i] = east + (*ring)[i] * step;
+                (*ring)[i + 1] = north + (*ring)[i + 1] * step;
+            }
+        }
+        const CRegionRings valid = ValidRegionRings({outer, hole}, CRegionRingOptions());
+        ASSERT_EQ(valid.starts.size(), 2u);
+        for (size_t r = 0; r < 2; r++) {
+            // Twice the area in steps, exact: the grid's doubles less the corner.
+            const size_t from = static_cast<size_t>(valid.starts[r]);
+            const size_t to = r + 1 < valid.starts.size() ? static_cast<size_t>(valid.starts[r + 1]) : valid.xy.size() / 2;
+            long long twiceArea = 0;
+            for (size_t v = from; v + 1 < to; v++) {
+                const long long x0 = std::llround((valid.xy[2 * v] - east) / step);
+                const long long y0 = std::llround((valid.xy[2 * v + 1] - north) / step);
+                const long long x1 = std::llround((valid.xy[2 * v + 2] - east) / step);
+                const long long y1 = std::llround((valid.xy[2 * v + 3] - north) / step);
+                twiceArea += x0 * y1 - x1 * y0;
+            }
+            EXPECT_EQ(twiceArea, valid.outer[r] ? -162 : 18) << "ring " << r;
+        }
+    }
+}
+
 // A hole far off the outer ring, among enough holes for the grids of cells:
 // left out, the others kept, in doubles and on the text's grid.
 TEST(RegionRings, AHoleFarOffTheOuterRingIsLeftOut)
@@ -328,6 +368,9 @@ TEST(RegionRings, AHoleFarOffTheOuterRingIsLeftOut)
     }
 }
 
+// A polygon of many rings is repaired on several threads, each ring, group
+// and hole on its own, gathered in order: the same rings, vertex for vertex,
+// as on one thread.
 TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
 {
     if (!GeosContext())

@@ -6,6 +6,8 @@
 // rings touch at points, at map coordinates where the doubles round.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <tuple>
@@ -113,6 +115,76 @@ TEST(RingPredicates, SimpleRingsAreTheOnesTheEngineFindsValid)
     EXPECT_FALSE(IsSimpleRing(open, 5));
     const double notFinite[] = {0, 0, NAN, 0, 1, 1, 0, 0};
     EXPECT_FALSE(IsSimpleRing(notFinite, 4));
+}
+
+// A ring's turn against the sign of its area in integers: star-shaped
+// rings (simple) on the 1/1024 grid at map coordinates, both ways round,
+// areas of a few grid squares where a sum of cross products in doubles
+// rounds away; a ring of no area has no turn.
+TEST(RingPredicates, RingTurnIsTheSignOfTheAreaOfSmallRingsFarFromTheOrigin)
+{
+    std::mt19937_64 random(13);
+    std::uniform_int_distribution<int> count(3, 9), reach(1, 4);
+    int wrongBySums = 0;
+    for (int i = 0; i < 20000; i++) {
+        // Vertices at distinct angles round the centre: a star-shaped ring.
+        const int n = count(random);
+        std::vector<int64_t> xs, ys;
+        for (int v = 0; v < n; v++) {
+            const double angle = 6.283185307179586 * (v + 0.5) / n;
+            const int r = reach(random);
+            xs.push_back(std::llround(r * std::cos(angle)));
+            ys.push_back(std::llround(r * std::sin(angle)));
+        }
+        if (i % 2)
+            std::reverse(xs.begin(), xs.end()), std::reverse(ys.begin(), ys.end());
+        __int128 twiceArea = 0;
+        std::vector<double> xy;
+        for (int v = 0; v <= n; v++) {
+            const int a = v % n, b = (v + 1) % n;
+            if (v < n)
+                twiceArea += static_cast<__int128>(xs[a]) * ys[b] - static_cast<__int128>(xs[b]) * ys[a];
+            xy.push_back(kEast + xs[a] * kStep);
+            xy.push_back(kNorth + ys[a] * kStep);
+        }
+        const int expected = twiceArea > 0 ? 1 : (twiceArea < 0 ? -1 : 0);
+        ASSERT_EQ(RingTurn(xy.data(), xy.size() / 2), expected) << "ring " << i;
+        double sum = 0.0;
+        for (size_t v = 0; v + 1 < xy.size() / 2; v++)
+            sum += xy[2 * v] * xy[2 * v + 3] - xy[2 * v + 2] * xy[2 * v + 1];
+        wrongBySums += expected != 0 && (sum > 0) != (expected > 0);
+    }
+    EXPECT_GT(wrongBySums, 1000) << "the rings should be small enough to defeat the sum";
+    const double flat[] = {kEast, kNorth, kEast + 1, kNorth, kEast + 2, kNorth, kEast, kNorth};
+    EXPECT_EQ(RingTurn(flat, 4), 0);
+    // The lowest vertex repeated in a row still has its turn.
+    const double repeated[] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+    EXPECT_EQ(RingTurn(repeated, 6), 1);
+}
+
+// Slivers are told from thin rings: the hole a repair left on a sheet in
+// degrees (two vertices a bit apart) against a pixel of that sheet, a
+// stroke a pixel wide and a millimetre of a map in metres.
+TEST(RingPredicates, SliversAreNarrowerThanTheirCoordinatesCanTell)
+{
+    const struct {
+        const char *name;
+        std::vector<double> xy;
+        bool sliver;
+    } cases[] = {
+        {"repair's sliver",
+         {-73.98130304478076, 40.721143346462846, -73.98130214698864, 40.72114424425497, -73.98130214698864,
+          40.721144244254965, -73.98130304478076, 40.721143346462846},
+         true},
+        {"pixel in degrees", {-73.981, 40.721, -73.981, 40.721001, -73.980999, 40.721001, -73.981, 40.721}, false},
+        {"stroke a pixel wide", {100, 100, 2100, 100, 2100, 101, 100, 101, 100, 100}, false},
+        {"millimetre in metres",
+         {500000.0, 4000000.0, 500000.001, 4000000.0, 500000.001, 4000000.001, 500000.0, 4000000.0},
+         false},
+        {"line folded back", {0, 0, 1, 1, 2, 2, 0, 0}, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsSliverRing(c.xy.data(), c.xy.size() / 2), c.sliver) << c.name;
 }
 
 CRingArea RingAreaOf(const std::vector<std::vector<double>> &rings)

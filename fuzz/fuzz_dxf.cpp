@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "formats/DxfFile.h"
 #include "formats/DxfReader.h"
+#include "formats/PointRecords.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
@@ -58,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         TextFileWriter w(out);
         WriteDxfSections(w, 0, 0, 100, 100, layers);
-        WriteDxfLines(lines, w, CExportMapping::Image(), TRUE, &layers);
-        points.WriteDxfPoints(w, 1.0f, 1.0f, 0.0f, 0.0f, TRUE, &layers);
-        notes.WriteDxfNotesThrough(w, CExportMapping::Image(), &layers);
+        WriteDxfLines(lines, w, CExportMapping::Image(), 6, TRUE, &layers);
+        WriteDxfPoints(points, w, CExportMapping::Image(), 6, TRUE, &layers);
+        notes.WriteDxfNotesThrough(w, CExportMapping::Image(), 6, &layers);
         WriteDxfEnd(w);
         w.Close();
     }

@@ -11,6 +11,7 @@
 #include "FuzzMapping.h"
 #include "FuzzSupport.h"
 #include "platform/Archive.h"
+#include "formats/PointRecords.h"
 #include "platform/UiServices.h"
 #include "vector/PtList.h"
 
@@ -19,13 +20,14 @@ namespace {
 void UseAll(CPtList &list, const std::string &scratch)
 {
     list.GetBoundingRect();
-    list.WritePntFile(scratch.c_str(), TRUE);
-    list.WritePntFile(scratch.c_str(), FALSE);
+    WritePntPoints(list, scratch, TRUE, CExportMapping::Image(), 6);
+    WritePntPoints(list, scratch, FALSE, CExportMapping::Image(), 9);
     {
         TextFileWriter file(scratch);
-        list.WriteXyzPoints(file);
-        list.WriteDxfPoints(file, 0.5f, -1.0f, 0.0f, 100.0f, TRUE, nullptr);
-        list.WriteSdlPoints(file, nullptr, nullptr, nullptr, 0);
+        WriteXyzPoints(list, file, CExportMapping::Image(), 6);
+        WriteDxfPoints(list, file, CExportMapping::Scaled(0.5f, -1.0f, 0.0f, 100.0f), 6, TRUE, nullptr);
+        WriteSdlPoints(list, file, nullptr, CExportMapping::Image(), 6);
+        WriteMifPoints(list, file, CExportMapping::Image(), 6);
         file.Close();
     }
     RecordingDrawContext dc;
@@ -60,19 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (fuzzsupport::WriteFile(file, data + 1, size - 1)) {
             switch (kind) {
             case 0:
-                list.ReadPntFile(path);
+                ReadPntPoints(list, file, CExportMapping::Image());
                 break;
             case 1:
-                list.ReadPntFileMapped(path, fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4);
+                ReadPntPoints(list, file, CExportMapping::Records(fuzzsupport::kXCoef, fuzzsupport::kYCoef, 4));
                 break;
             case 2: {
                 CTriangleList triangles;
                 fuzzsupport::TriangulateCorners(triangles);
-                list.ReadPntFileTriangulated(path, &triangles);
+                ReadPntPoints(list, file, CExportMapping::Triangles(&triangles));
                 break;
             }
             default:
-                list.ReadXyzFile(path);
+                ReadXyzPoints(list, file);
                 break;
             }
         }

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     lines.GetBoundingRectF();
     points.GetBoundingRect();
     const std::string out = fuzzsupport::TempPath("text_vectors_out");
-    WriteGenLines(lines, out, FALSE, CExportMapping::Image(), nullptr);
+    WriteGenLines(lines, out, FALSE, CExportMapping::Image(), 6, nullptr);
     attributes.WriteSdaFile(out.c_str());
 
     // The whole import: layers, short lines, the workspace fitted to the

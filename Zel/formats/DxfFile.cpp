@@ -6,6 +6,7 @@
 
 #include "formats/LineText.h"
 #include "formats/ListProgress.h"
+#include "formats/PointRecords.h"
 
 std::string DxfText(const std::string &text)
 {
@@ -110,8 +111,8 @@ void WriteDxfSections(TextFileWriter &file, double minX, double minY, double max
     file.Write("0\nSECTION\n2\nENTITIES\n");
 }
 
-BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, BOOL idAsZ,
-                   const CLayerList *layers)
+BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals,
+                   BOOL idAsZ, const CLayerList *layers)
 {
     const CLayerNames names(layers, list);
     CListProgress progress(list.GetCount());
@@ -136,9 +137,9 @@ BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMa
                 out += "0\r\nVERTEX\r\n8\r\n";
                 out += layer;
                 out += "\r\n10\r\n";
-                AppendFixed(out, X, 6);
+                AppendFixed(out, X, decimals);
                 out += "\r\n20\r\n";
-                AppendFixed(out, Y, 6);
+                AppendFixed(out, Y, decimals);
                 out += "\r\n";
                 if (idAsZ) {
                     out += "30\r\n";
@@ -151,6 +152,34 @@ BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMa
         },
         [&](size_t i) { progress.At(static_cast<int>(i)); });
     return ok ? TRUE : FALSE;
+}
+
+bool WriteDxfPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals,
+                    BOOL is3D, const CLayerList *layers)
+{
+    std::string text;
+    for (const PtItem *p : list) {
+        double X, Y;
+        if (!mapping.Map(p->x, p->y, &X, &Y)) {
+            file.Write(text);
+            return false;
+        }
+        std::string layer = "Default";
+        if (layers)
+            layers->GetLayerName(layer, p->layer);
+        text += "0\nPOINT\n8\n" + DxfText(layer) + "\n10\n";
+        AppendFixed(text, X, decimals);
+        text += "\n20\n";
+        AppendFixed(text, Y, decimals);
+        text += '\n';
+        if (is3D) {
+            text += "30\n";
+            AppendFixed(text, p->id, 6);
+            text += '\n';
+        }
+    }
+    file.Write(text);
+    return true;
 }
 
 void WriteDxfEnd(TextFileWriter &file)

@@ -1,7 +1,8 @@
 // The DXF writer's pieces: the sections before the entities, the POLYLINE
 // entities of a line list through any export mapping, the end of the file,
-// the colour numbers and the text values. The point and note writers put
-// their POINT and TEXT entities between the lines and the end.
+// the colour numbers and the text values. The POINT entities of the point
+// records (PointRecords.h) and the notes' TEXT entities go between the
+// lines and the end.
 #ifndef ZEL_FORMATS_DXFFILE_H
 #define ZEL_FORMATS_DXFFILE_H
 
@@ -28,9 +29,10 @@ void WriteDxfSections(TextFileWriter &file, double minX, double minY, double max
                       const CLayerList &layers);
 // The LAYER table alone.
 void WriteDxfLayers(TextFileWriter &file, const CLayerList &layers);
-// POLYLINE entities; FALSE only when a vertex cannot be mapped.
-BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, BOOL idAsZ,
-                   const CLayerList *layers);
+// POLYLINE entities, the coordinates with decimals decimals; FALSE only
+// when a vertex cannot be mapped.
+BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals,
+                   BOOL idAsZ, const CLayerList *layers);
 // Closes ENTITIES and the file's sections.
 void WriteDxfEnd(TextFileWriter &file);
 

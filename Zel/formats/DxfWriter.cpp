@@ -3,8 +3,8 @@
 // group-code pieces are in DxfFile.cpp.
 #include "formats/DxfFile.h"
 #include "formats/FormatRegistry.h"
+#include "formats/PointRecords.h"
 #include "vector/Note.h"
-#include "vector/PtList.h"
 
 namespace {
 
@@ -88,10 +88,12 @@ public:
             if (!mapping.MapRectExtents(source.workspace, &minX, &minY, &maxX, &maxY))
                 return WriteStatus::Unmapped;
             WriteDxfSections(file, minX, minY, maxX, maxY, *source.layers);
-            if ((settings.lines && !WriteDxfLines(*source.lines, file, mapping, settings.idAsZ, source.layers)) ||
+            const int decimals = ExportDecimals(source, mapping);
+            if ((settings.lines &&
+                 !WriteDxfLines(*source.lines, file, mapping, decimals, settings.idAsZ, source.layers)) ||
                 (settings.points &&
-                 !source.points->WriteDxfPointsThrough(file, PointsThrough(mapping), settings.idAsZ, source.layers)) ||
-                (settings.notes && !source.notes->WriteDxfNotesThrough(file, mapping, source.layers)))
+                 !WriteDxfPoints(*source.points, file, mapping, decimals, settings.idAsZ, source.layers)) ||
+                (settings.notes && !source.notes->WriteDxfNotesThrough(file, mapping, decimals, source.layers)))
                 return WriteStatus::Unmapped;
             WriteDxfEnd(file);
             return WriteStatus::Written;

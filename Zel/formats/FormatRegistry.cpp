@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "formats/NumberText.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -75,6 +79,30 @@ CExportMapping PaperSpaceMapping(const CExportSource &source)
     if (xRes > 0.0f && yRes > 0.0f)
         return CExportMapping::Scaled(1.0f / xRes, -1.0f / yRes, 0.0f, yOffset / yRes);
     return CExportMapping::Scaled(1.0f, -1.0f, 0.0f, yOffset);
+}
+
+int ExportDecimals(const CExportSource &source, const CExportMapping &mapping)
+{
+    const RECT &ws = source.workspace;
+    // A pixel's steps right and down at a few places inside the sheet: a
+    // bilinear fit or a triangulation makes pixels of other sizes elsewhere.
+    const long xs[3] = {ws.left, ws.left + (ws.right - ws.left) / 2, std::max(ws.left, ws.right - 1)};
+    const long ys[3] = {ws.top, ws.top + (ws.bottom - ws.top) / 2, std::max(ws.top, ws.bottom - 1)};
+    double smallest = std::numeric_limits<double>::infinity();
+    for (long y : ys)
+        for (long x : xs) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            double x0, y0, x1, y1, x2, y2;
+            if (!mapping.Map(fx, fy, &x0, &y0) || !mapping.Map(fx + 1.0f, fy, &x1, &y1) ||
+                !mapping.Map(fx, fy + 1.0f, &x2, &y2))
+                continue;
+            const double right = std::hypot(x1 - x0, y1 - y0), down = std::hypot(x2 - x0, y2 - y0);
+            if (right > 0.0)
+                smallest = std::min(smallest, right);
+            if (down > 0.0)
+                smallest = std::min(smallest, down);
+        }
+    return CoordinateDecimals(std::isfinite(smallest) ? smallest : 1.0);
 }
 
 CExportOptionsModel CArcOptionsWriter::InitialOptions(const CExportFacts &facts) const

@@ -10,13 +10,13 @@
 namespace {
 
 // The vertices of a line, one "x,y" line each; false when one cannot be mapped.
-bool AppendVertices(const CChain &c, const CExportMapping &mapping, std::string &out)
+bool AppendVertices(const CChain &c, const CExportMapping &mapping, int decimals, std::string &out)
 {
     for (const CPointf &p : c.Points()) {
         double X, Y;
         if (!mapping.Map(p.x, p.y, &X, &Y))
             return false;
-        AppendVertexLine(out, X, Y);
+        AppendVertexLine(out, X, Y, decimals);
     }
     return true;
 }
@@ -24,7 +24,7 @@ bool AppendVertices(const CChain &c, const CExportMapping &mapping, std::string 
 } // namespace
 
 BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIntegers,
-                   const CExportMapping &mapping, BOOL *unmapped, int threads)
+                   const CExportMapping &mapping, int decimals, BOOL *unmapped, int threads)
 {
     if (unmapped)
         *unmapped = FALSE;
@@ -41,7 +41,7 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
                 AppendFixed(out, c.m_id, 6);
                 out += "\r\n";
             }
-            if (!AppendVertices(c, mapping, out))
+            if (!AppendVertices(c, mapping, decimals, out))
                 return false;
             out += "END\r\n";
             return true;
@@ -57,7 +57,8 @@ BOOL WriteGenLines(const CChainList &list, const std::string &path, BOOL idsAsIn
     return file.Close() ? TRUE : FALSE;
 }
 
-BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const CExportMapping &mapping, int threads)
+BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const CExportMapping &mapping, int decimals,
+                        int threads)
 {
     TextFileWriter file(path);
     if (!file.IsOpen())
@@ -70,7 +71,7 @@ BOOL WriteBatchGenLines(const CChainList &list, const std::string &path, const C
             if (c.Points().empty())
                 return true;
             AppendIntLine(out, TruncateId(c.m_id));
-            if (!AppendVertices(c, mapping, out))
+            if (!AppendVertices(c, mapping, decimals, out))
                 return false;
             out += "END";
             return true;
@@ -103,10 +104,11 @@ public:
         CVectorWriteResult result;
         BOOL unmapped = FALSE;
         BOOL ok;
+        const int decimals = ExportDecimals(source, mapping);
         if (settings.batchForm)
-            ok = WriteBatchGenLines(*source.lines, path, mapping);
+            ok = WriteBatchGenLines(*source.lines, path, mapping, decimals);
         else
-            ok = WriteGenLines(*source.lines, path, settings.idsAsIntegers, mapping, &unmapped);
+            ok = WriteGenLines(*source.lines, path, settings.idsAsIntegers, mapping, decimals, &unmapped);
         if (!ok)
             result.status = unmapped ? WriteStatus::Unmapped : WriteStatus::Failed;
         // The vertical flip writes mirrored values: those lines are not saved by it.

@@ -133,12 +133,12 @@ bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineText
     return true;
 }
 
-void AppendVertexLine(std::string &out, double x, double y)
+void AppendVertexLine(std::string &out, double x, double y, int decimals)
 {
     char text[2 * kFixedChars + 3];
-    char *end = FormatFixed(text, x, 6);
+    char *end = FormatFixed(text, x, decimals);
     *end++ = ',';
-    end = FormatFixed(end, y, 6);
+    end = FormatFixed(end, y, decimals);
     *end++ = '\r';
     *end++ = '\n';
     out.append(text, end);

@@ -22,8 +22,8 @@ using LineTextFormat = std::function<bool(const CChain &line, size_t index, std:
 bool WriteLinesText(const CChainList &list, TextFileWriter &file, const LineTextFormat &format,
                     const std::function<void(size_t)> &progress = nullptr, int threads = 0);
 
-// Appends "x,y" of a vertex as "%f,%f" writes it, then CR LF.
-void AppendVertexLine(std::string &out, double x, double y);
+// Appends "x,y" of a vertex with decimals decimals ("%.*f"), then CR LF.
+void AppendVertexLine(std::string &out, double x, double y, int decimals);
 // Appends "%d" of value, then CR LF.
 void AppendIntLine(std::string &out, int value);
 

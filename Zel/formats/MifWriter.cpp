@@ -2,11 +2,13 @@
 // clause, one Pline or Region per line, then points and text notes; the
 // MID file holds one row per object, in the same order.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
 #include "formats/MifFile.h"
+#include "formats/PointRecords.h"
 #include "formats/RegionBatch.h"
 #include "formats/TextEncoding.h"
 #include "georef/CoordSystem.h"
@@ -170,7 +172,7 @@ private:
 // otherwise bounded by the mapped sheet, so that no reader clips them.
 // False when a corner cannot be mapped.
 bool CoordSysLines(const std::string &given, const CExportSource &source, const CExportMapping &mapping,
-                   std::string *out)
+                   int decimals, std::string *out)
 {
     const RECT &ws = source.workspace;
     std::string clause = given;
@@ -185,7 +187,8 @@ bool CoordSysLines(const std::string &given, const CExportSource &source, const 
         double minX, minY, maxX, maxY;
         if (!mapping.MapRectExtents(ws, &minX, &minY, &maxX, &maxY))
             return false;
-        *out = FormatC("Coordsys Nonearth Units \"m\" bounds (%f,%f) (%f,%f)\n", minX, minY, maxX, maxY);
+        *out = FormatC("Coordsys Nonearth Units \"m\" bounds (%.*f,%.*f) (%.*f,%.*f)\n", decimals, minX, decimals,
+                       minY, decimals, maxX, decimals, maxY);
         return true;
     }
     *out = (clause.find("CoordSys") == std::string::npos ? "CoordSys " : "") + clause + "\n";
@@ -199,8 +202,8 @@ bool CoordSysLines(const std::string &given, const CExportSource &source, const 
     double x1, y1, x2, y2;
     if (!mapping.MapPixel(ws.left, ws.top, &x1, &y1) || !mapping.MapPixel(ws.right, ws.bottom, &x2, &y2))
         return false;
-    *out += FormatC("Bounds (%f,%f) (%f,%f)\n", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                    std::max(y1, y2));
+    *out += FormatC("Bounds (%.*f,%.*f) (%.*f,%.*f)\n", decimals, std::min(x1, x2), decimals, std::min(y1, y2),
+                    decimals, std::max(x1, x2), decimals, std::max(y1, y2));
     return true;
 }
 
@@ -209,21 +212,21 @@ std::string MidId(float id, BOOL idsAsIntegers)
     return idsAsIntegers ? FormatC("%d", TruncateId(id)) : FormatC("%f", id);
 }
 
-// A vertex as its MIF line ("%f %f"), without the format parse: a region
-// export writes millions of them. The line ends in CR LF as the file is
-// written, so the text goes out without a pass that turns its line ends.
-void AppendVertex(std::string &out, double x, double y)
+// A vertex as its MIF line ("%.*f %.*f"), without the format parse: a
+// region export writes millions of them. The line ends in CR LF as the file
+// is written, so the text goes out without a pass that turns its line ends.
+void AppendVertex(std::string &out, double x, double y, int decimals)
 {
-    AppendFixed(out, x, 6);
+    AppendFixed(out, x, decimals);
     out += ' ';
-    AppendFixed(out, y, 6);
+    AppendFixed(out, y, decimals);
     out += "\r\n";
 }
 
 // A line's vertices as MIF lines through the mapping. A vertex written as
 // the one before it makes a zero-length segment, an invalid geometry for
 // GIS programs: it is left out. False when a vertex cannot be mapped.
-bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<std::string> *out)
+bool MifVertices(const CChain &line, const CExportMapping &mapping, int decimals, std::vector<std::string> *out)
 {
     out->clear();
     out->reserve(line.Points().size());
@@ -232,17 +235,17 @@ bool MifVertices(const CChain &line, const CExportMapping &mapping, std::vector<
         if (!mapping.Map(p.x, p.y, &X, &Y))
             return false;
         std::string v;
-        AppendVertex(v, X, Y);
+        AppendVertex(v, X, Y, decimals);
         if (out->empty() || v != out->back())
             out->push_back(std::move(v));
     }
     return true;
 }
 
-// A ring's vertices through the mapping as the text gives them back, a
-// vertex written as the one before it left out. False when a vertex cannot
-// be mapped.
-bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<double> *xy)
+// A ring's vertices through the mapping as the text of decimals decimals
+// gives them back, a vertex written as the one before it left out. False
+// when a vertex cannot be mapped.
+bool MifRingXy(const CChain &line, const CExportMapping &mapping, int decimals, std::vector<double> *xy)
 {
     // A vertex as written: by its sign and scaled number where they tell
     // the text, else by the text itself.
@@ -259,24 +262,25 @@ bool MifRingXy(const CChain &line, const CExportMapping &mapping, std::vector<do
     };
     Written last, now;
     bool first = true;
+    const double scale = std::pow(10.0, decimals);
     xy->clear();
     xy->reserve(2 * line.Points().size());
     for (const CPointf &p : line.Points()) {
         double v[2];
         if (!mapping.Map(p.x, p.y, &v[0], &v[1]))
             return false;
-        now.exact = FixedParts(v[0], 6, &now.negative[0], &now.scaled[0]) &&
-                    FixedParts(v[1], 6, &now.negative[1], &now.scaled[1]);
+        now.exact = FixedParts(v[0], decimals, &now.negative[0], &now.scaled[0]) &&
+                    FixedParts(v[1], decimals, &now.negative[1], &now.scaled[1]);
         now.text.clear();
         if (!now.exact)
-            AppendVertex(now.text, v[0], v[1]);
+            AppendVertex(now.text, v[0], v[1], decimals);
         if (!first && now == last)
             continue;
         first = false;
         std::swap(last, now);
         if (last.exact) {
             for (int k = 0; k < 2; k++) {
-                const double back = static_cast<double>(last.scaled[k]) / 1e6;
+                const double back = static_cast<double>(last.scaled[k]) / scale;
                 xy->push_back(last.negative[k] ? -back : back);
             }
         } else {
@@ -293,18 +297,18 @@ constexpr size_t kVerticesAThread = size_t{1} << 13;
 
 // A region's text: its number of parts, then each part's number of
 // vertices and the vertices. None when it has no parts.
-RegionTextPieces RegionText(const CRegionRings &parts)
+RegionTextPieces RegionText(const CRegionRings &parts, int decimals)
 {
     const size_t count = parts.starts.size();
     if (count == 0)
         return {};
-    const auto ringsText = [&parts, count](size_t first, size_t last, std::string &text) {
+    const auto ringsText = [&parts, count, decimals](size_t first, size_t last, std::string &text) {
         for (size_t r = first; r < last; r++) {
             const size_t from = static_cast<size_t>(parts.starts[r]);
             const size_t to = r + 1 < count ? static_cast<size_t>(parts.starts[r + 1]) : parts.xy.size() / 2;
             text += std::to_string(to - from) + "\r\n";
             for (size_t v = from; v < to; v++)
-                AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1]);
+                AppendVertex(text, parts.xy[2 * v], parts.xy[2 * v + 1], decimals);
         }
     };
     const std::string head = "Region " + std::to_string(count) + "\r\n";
@@ -333,7 +337,7 @@ bool IsRing(const CChain &line)
 // Region, written where its outer ring stands in the list, with that
 // ring's pen, ID and values; a hole is no object of its own.
 bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
-                   const CVectorWriteSettings &settings, const MidColumns &columns)
+                   int decimals, const CVectorWriteSettings &settings, const MidColumns &columns)
 {
     CPolyChainList polygons;
     if (settings.regions)
@@ -354,7 +358,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
         std::vector<const CChain *> chains{c};
         chains.insert(chains.end(), region->m_holes.begin(), region->m_holes.end());
         for (const CChain *ring : chains)
-            if (!MifRingXy(*ring, mapping, &out.emplace_back()))
+            if (!MifRingXy(*ring, mapping, decimals, &out.emplace_back()))
                 return RegionRingsFrom::Failed;
         return RegionRingsFrom::Region;
     };
@@ -367,7 +371,7 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
             for (const std::string &piece : text)
                 file.Write(piece);
         } else {
-            if (!MifVertices(*c, mapping, &vertices))
+            if (!MifVertices(*c, mapping, decimals, &vertices))
                 return false;
             // A Pline needs 2 vertices: readers stop at a shorter one and
             // lose every object after it. A lone vertex is written as the
@@ -395,8 +399,9 @@ bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter 
     };
     CRegionRingOptions form;
     form.orient = false;
-    form.decimals = 6;
-    return EachValidRegion(lines.size(), rings, write, form, RegionText);
+    form.decimals = decimals;
+    return EachValidRegion(lines.size(), rings, write, form,
+                           [decimals](const CRegionRings &parts) { return RegionText(parts, decimals); });
 }
 
 class CMifWriter : public CVectorWriter {
@@ -456,8 +461,11 @@ public:
             settings.lines = settings.points = settings.notes = settings.createMid = TRUE;
 
         CVectorWriteResult result;
+        // The grid of the file's coordinates, on which its regions are
+        // made valid too.
+        const int decimals = ExportDecimals(source, mapping);
         std::string coordSys;
-        if (!CoordSysLines(settings.coordSys, source, mapping, &coordSys)) {
+        if (!CoordSysLines(settings.coordSys, source, mapping, decimals, &coordSys)) {
             result.status = WriteStatus::Unmapped;
             return result;
         }
@@ -476,12 +484,12 @@ public:
         file.Write(columns.Header(coordSys, settings.idsAsIntegers));
 
         // Returning before the commit drops both temporary files.
-        if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, settings, columns)) {
+        if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, decimals, settings, columns)) {
             result.status = WriteStatus::Unmapped;
             return result;
         }
         if (settings.points) {
-            if (!source.points->WriteMifPointsThrough(file, PointsThrough(mapping))) {
+            if (!WriteMifPoints(*source.points, file, mapping, decimals)) {
                 result.status = WriteStatus::Unmapped;
                 return result;
             }
@@ -490,7 +498,7 @@ public:
                     mid->Write(columns.PointRow(MidId(p->id, settings.idsAsIntegers), p->attributes));
         }
         if (settings.notes) {
-            if (!source.notes->WriteMifNotesThrough(file, mapping)) {
+            if (!source.notes->WriteMifNotesThrough(file, mapping, decimals)) {
                 result.status = WriteStatus::Unmapped;
                 return result;
             }
@@ -519,8 +527,9 @@ private:
                             static_cast<int>(ws.top), static_cast<int>(ws.right), static_cast<int>(ws.bottom));
             }
             file.Write("Columns 1\n  ID Integer\nData\n");
-            return source.points->WriteMifPointsThrough(file, PointsThrough(mapping)) ? WriteStatus::Written
-                                                                                       : WriteStatus::Unmapped;
+            return WriteMifPoints(*source.points, file, mapping, ExportDecimals(source, mapping))
+                       ? WriteStatus::Written
+                       : WriteStatus::Unmapped;
         });
     }
 };
@@ -536,6 +545,22 @@ std::string MifMidPath(const std::string &mifPath)
     const std::string ext = hasExt ? mifPath.substr(dot + 1) : std::string();
     const bool lower = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) { return c < 'A' || c > 'Z'; });
     return stem + (lower ? ".mid" : ".MID");
+}
+
+bool WriteMifPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals)
+{
+    std::string text;
+    for (const PtItem *p : list) {
+        double X, Y;
+        if (!mapping.Map(p->x, p->y, &X, &Y)) {
+            file.Write(text);
+            return false;
+        }
+        text += "Point ";
+        AppendVertex(text, X, Y, decimals);
+    }
+    file.Write(text);
+    return true;
 }
 
 const CVectorWriter &MifWriter()

@@ -38,3 +38,8 @@ std::string FormatResolved(double value, double resolution, int minDecimals)
     }
     return text;
 }
+
+int CoordinateDecimals(double pixelSize)
+{
+    return DecimalsFor(pixelSize / 100.0, kCoordinateMinDecimals);
+}

@@ -15,4 +15,11 @@ int DecimalsFor(double resolution, int minDecimals);
 // decimals, then the zeros that end it dropped down to minDecimals.
 std::string FormatResolved(double value, double resolution, int minDecimals);
 
+// The decimals the vector text formats give a coordinate: enough to tell a
+// hundredth of a pixel of pixelSize (its size in the written unit) apart,
+// never fewer than the six the formats have always had. A sheet in degrees
+// with pixels of 9e-7 degrees gets nine; pixels, metres and feet keep six.
+constexpr int kCoordinateMinDecimals = 6;
+int CoordinateDecimals(double pixelSize);
+
 #endif

@@ -2,9 +2,25 @@
 // no comma) up to "END"; the value becomes the point's ID.
 #include "formats/FormatRegistry.h"
 #include "formats/ImportSupport.h"
-#include "vector/PtList.h"
+#include "formats/PointRecords.h"
 
 namespace {
+
+// Three numbers, separated by commas ("a,b,c", blanks allowed before each
+// number but not before a comma) or by blanks alone.
+bool ScanPntLine(const std::string &line, bool commas, double *a, double *b, double *c)
+{
+    const char *s = line.c_str();
+    if (!ScanImportNumber(&s, a))
+        return false;
+    if (commas && *s++ != ',')
+        return false;
+    if (!ScanImportNumber(&s, b))
+        return false;
+    if (commas && *s++ != ',')
+        return false;
+    return ScanImportNumber(&s, c);
+}
 
 class CPntReader : public CVectorReader {
 public:
@@ -19,27 +35,52 @@ public:
     {
         if (ReportEmptyImport(path))
             return FALSE;
-        BOOL ok = FALSE;
-        if (target.points) {
-            switch (toImage.kind) {
-            case CExportMapping::kRecords:
-                ok = target.points->ReadPntFileMapped(path.c_str(), toImage.xCoef, toImage.yCoef, toImage.order);
-                break;
-            case CExportMapping::kTriangles:
-                ok = target.points->ReadPntFileTriangulated(path.c_str(), toImage.triangles);
-                break;
-            default:
-                ok = target.points->ReadPntFile(path.c_str());
-                break;
-            }
-        }
+        const bool ok = target.points && ReadPntPoints(*target.points, path, toImage);
         if (!ok)
             Ui().Message("Error reading point file.", MsgIcon::Warning);
-        return ok;
+        return ok ? TRUE : FALSE;
     }
 };
 
 } // namespace
+
+bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping &toImage)
+{
+    bool commas = false;
+    {
+        TextLineReader first(path);
+        if (!first.IsOpen())
+            return false;
+        std::string line;
+        if (first.ReadLine(line))
+            commas = line.find(',') != std::string::npos;
+    }
+    // A file in map coordinates may hold lines a triangulation cannot
+    // place: only there is a bad line passed over.
+    const bool skipBadLines = toImage.kind == CExportMapping::kTriangles;
+    // The first line is data too: the file is read again from its start.
+    TextLineReader reader(path);
+    if (!reader.IsOpen())
+        return false;
+    std::string line;
+    while (reader.ReadLine(line)) {
+        if (line == "END")
+            break;
+        double id, x, y;
+        if (!ScanPntLine(line, commas, &id, &x, &y)) {
+            if (!skipBadLines)
+                break;
+            continue;
+        }
+        float fx, fy;
+        if (!MapImportPoint(toImage, x, y, &fx, &fy))
+            continue;
+        if (!list.AddPoint(fx, fy, ImportFloat(id), list.SymbolSize(), kDefaultPointColor))
+            break;
+    }
+    list.SetModified(FALSE);
+    return true;
+}
 
 const CVectorReader &PntReader()
 {

@@ -1,7 +1,39 @@
-// PNT point files: "ID,x,y" per point, then "END" (the point list writes
-// the records).
+// PNT point files: "ID,x,y" per point, then "END".
 #include "formats/FormatRegistry.h"
-#include "vector/PtList.h"
+#include "formats/PointRecords.h"
+
+bool WritePntPoints(const CPtList &list, const std::string &path, BOOL idsAsIntegers, const CExportMapping &mapping,
+                    int decimals, bool *unmapped)
+{
+    if (unmapped)
+        *unmapped = false;
+    TextFileWriter file(path);
+    if (!file.IsOpen())
+        return false;
+    std::string record;
+    for (const PtItem *p : list) {
+        double X, Y;
+        if (!mapping.Map(p->x, p->y, &X, &Y)) {
+            // Leaving the writer unclosed drops the temporary file.
+            if (unmapped)
+                *unmapped = true;
+            return false;
+        }
+        record.clear();
+        if (idsAsIntegers)
+            record += std::to_string(TruncToInt(p->id));
+        else
+            AppendFixed(record, p->id, 6);
+        record += ',';
+        AppendFixed(record, X, decimals);
+        record += ',';
+        AppendFixed(record, Y, decimals);
+        record += '\n';
+        file.Write(record);
+    }
+    file.Write("END\n");
+    return file.Close();
+}
 
 namespace {
 
@@ -28,9 +60,9 @@ public:
                              const CVectorWriteSettings &settings) const override
     {
         CVectorWriteResult result;
-        BOOL unmapped = FALSE;
-        if (!source.points->WritePntFileThrough(path.c_str(), settings.idsAsIntegers, PointsThrough(mapping),
-                                                &unmapped))
+        bool unmapped = false;
+        if (!WritePntPoints(*source.points, path, settings.idsAsIntegers, mapping, ExportDecimals(source, mapping),
+                            &unmapped))
             result.status = unmapped ? WriteStatus::Unmapped : WriteStatus::Failed;
         return result;
     }

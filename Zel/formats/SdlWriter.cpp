@@ -1,10 +1,11 @@
 // SDL files: two comment lines, then line ("L") and polygon ("P") records
 // with one "x,y" line per vertex, then single-point ("M") records of the
 // points and of the notes. Lines and points are named from an attribute
-// file (".sda") when the options give one. The point and note lists write
-// their own records.
+// file (".sda") when the options give one. The note list writes its own
+// records.
 #include "formats/FormatRegistry.h"
 #include "formats/ListProgress.h"
+#include "formats/PointRecords.h"
 #include "vector/AttribList.h"
 #include "vector/ChainList.h"
 #include "vector/Note.h"
@@ -35,7 +36,7 @@ void WriteSdlLineHeader(TextFileWriter &file, const CChain &line, const CAttribL
 // The line and polygon records. The triangulated form separates records by
 // an empty line. False when a vertex cannot be mapped.
 bool WriteSdlLines(const CChainList &list, TextFileWriter &file, const CAttribList &attributes,
-                   const CExportMapping &mapping)
+                   const CExportMapping &mapping, int decimals)
 {
     const bool separated = mapping.kind == CExportMapping::kTriangles;
     CListProgress progress(list.GetCount());
@@ -50,26 +51,12 @@ bool WriteSdlLines(const CChainList &list, TextFileWriter &file, const CAttribLi
             double X, Y;
             if (!mapping.Map(p.x, p.y, &X, &Y))
                 return false;
-            file.Printf("%f,%f\n", X, Y);
+            file.Printf("%.*f,%.*f\n", decimals, X, decimals, Y);
         }
     }
     return true;
 }
 
-// The point records: mapped positions through records or the
-// triangulation, whole pixels otherwise.
-bool WriteSdlPoints(const CPtList &points, TextFileWriter &file, const CAttribList &attributes,
-                    const CExportMapping &mapping)
-{
-    switch (mapping.kind) {
-    case CExportMapping::kRecords:
-        return points.WriteSdlPoints(file, &attributes, mapping.xCoef, mapping.yCoef, mapping.order) != FALSE;
-    case CExportMapping::kTriangles:
-        return points.WriteSdlPointsTriangulated(file, &attributes, mapping.triangles) != FALSE;
-    default:
-        return points.WriteSdlPoints(file, &attributes, nullptr, nullptr, 0) != FALSE;
-    }
-}
 
 class CSdlWriter : public CVectorWriter {
 public:
@@ -138,9 +125,10 @@ public:
             attributes.ReadSdaFile(settings.attributePath.c_str());
         return WriteTextFile(path, [&](TextFileWriter &file) {
             file.Write(kSdlComments);
-            if ((settings.lines && !WriteSdlLines(*source.lines, file, attributes, mapping)) ||
-                (settings.points && !WriteSdlPoints(*source.points, file, attributes, mapping)) ||
-                (settings.notes && !source.notes->WriteSdlNotesThrough(file, mapping)))
+            const int decimals = ExportDecimals(source, mapping);
+            if ((settings.lines && !WriteSdlLines(*source.lines, file, attributes, mapping, decimals)) ||
+                (settings.points && !WriteSdlPoints(*source.points, file, &attributes, mapping, decimals)) ||
+                (settings.notes && !source.notes->WriteSdlNotesThrough(file, mapping, decimals)))
                 return WriteStatus::Unmapped;
             return WriteStatus::Written;
         });
@@ -148,6 +136,28 @@ public:
 };
 
 } // namespace
+
+bool WriteSdlPoints(const CPtList &list, TextFileWriter &file, const CAttribList *attributes,
+                    const CExportMapping &mapping, int decimals)
+{
+    for (const PtItem *p : list) {
+        double X = 0, Y = 0;
+        if (mapping.IsMapped() && !mapping.Map(p->x, p->y, &X, &Y))
+            return false;
+        const long key = TruncToInt(p->id);
+        const AttribEntry *entry = attributes ? attributes->FindById(key) : nullptr;
+        if (entry)
+            file.Printf("M, \"%s\", \"%ld\", \"%s\", 1\n", SideFileOneLine(entry->name).c_str(), key,
+                        SideFileOneLine(entry->text).c_str());
+        else
+            file.Printf("M, \"Point %ld\", \"%ld\", 1\n", key, key);
+        if (mapping.IsMapped())
+            file.Printf("%.*f,%.*f\n", decimals, X, decimals, Y);
+        else
+            file.Printf("%d,%d\n", TruncToInt(p->x), TruncToInt(p->y));
+    }
+    return true;
+}
 
 const CVectorWriter &SdlWriter()
 {

@@ -230,11 +230,11 @@ public:
     virtual MapImport MapImportAs() const { return MapImport::Features; }
 };
 
-// The point and note writers take their positions through the mapping.
-inline PointMapFn PointsThrough(const CExportMapping &mapping)
-{
-    return [&mapping](float x, float y, double *X, double *Y) { return mapping.Map(x, y, X, Y); };
-}
+// The decimals of the coordinates one write puts into a text file: a
+// hundredth of the sheet's smallest pixel as the mapping writes it (at the
+// workspace's corners and centre), at least six (formats/NumberText.h).
+// A MIF file's grid, on which its regions are made valid, is this value.
+int ExportDecimals(const CExportSource &source, const CExportMapping &mapping);
 
 // Paper Space: units of the image's resolution when both are positive,
 // else pixels; y mirrored inside the workspace.

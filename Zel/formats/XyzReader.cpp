@@ -2,7 +2,7 @@
 // point's ID; lines without three numbers (headers, "END") are passed over.
 #include "formats/FormatRegistry.h"
 #include "formats/ImportSupport.h"
-#include "vector/PtList.h"
+#include "formats/PointRecords.h"
 
 namespace {
 
@@ -21,14 +21,33 @@ public:
     {
         if (ReportEmptyImport(path))
             return FALSE;
-        const BOOL ok = target.points ? target.points->ReadXyzFile(path.c_str()) : FALSE;
+        const bool ok = target.points && ReadXyzPoints(*target.points, path);
         if (!ok)
             Ui().Message("Error reading point file.", MsgIcon::Warning);
-        return ok;
+        return ok ? TRUE : FALSE;
     }
 };
 
 } // namespace
+
+bool ReadXyzPoints(CPtList &list, const std::string &path)
+{
+    TextLineReader reader(path);
+    if (!reader.IsOpen())
+        return false;
+    std::string line;
+    while (reader.ReadLine(line)) {
+        const char *s = line.c_str();
+        double x, y, z;
+        // Headers, "END" and other lines without three numbers are passed over.
+        if (!ScanImportNumber(&s, &x) || !ScanImportNumber(&s, &y) || !ScanImportNumber(&s, &z))
+            continue;
+        if (!list.AddPoint(ImportFloat(x), ImportFloat(y), ImportFloat(z), list.SymbolSize(), kDefaultPointColor))
+            break;
+    }
+    list.SetModified(FALSE);
+    return true;
+}
 
 const CVectorReader &XyzReader()
 {

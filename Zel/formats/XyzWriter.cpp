@@ -2,21 +2,57 @@
 #include "formats/FormatRegistry.h"
 #include "formats/GenFile.h"
 #include "formats/ListProgress.h"
+#include "formats/PointRecords.h"
 
-BOOL WriteXyzLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping)
+namespace {
+
+// "x y z\n" with the coordinates' decimals, z with six.
+void AppendXyz(std::string &out, double x, double y, double z, int decimals)
+{
+    AppendFixed(out, x, decimals);
+    out += ' ';
+    AppendFixed(out, y, decimals);
+    out += ' ';
+    AppendFixed(out, z, 6);
+    out += '\n';
+}
+
+} // namespace
+
+BOOL WriteXyzLines(const CChainList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals)
 {
     CListProgress progress(list.GetCount());
     int index = 0;
+    std::string text;
     for (const CChain *c : list) {
         progress.At(index++);
+        text.clear();
         for (const CPointf &p : c->Points()) {
             double X, Y;
-            if (!mapping.Map(p.x, p.y, &X, &Y))
+            if (!mapping.Map(p.x, p.y, &X, &Y)) {
+                file.Write(text);
                 return FALSE;
-            file.Printf("%f %f %f\n", X, Y, c->m_id);
+            }
+            AppendXyz(text, X, Y, c->m_id, decimals);
         }
+        file.Write(text);
     }
     return TRUE;
+}
+
+bool WriteXyzPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals)
+{
+    std::string text;
+    for (const PtItem *p : list) {
+        double X, Y;
+        if (!mapping.Map(p->x, p->y, &X, &Y)) {
+            file.Write(text);
+            return false;
+        }
+        AppendXyz(text, X, Y, p->id, decimals);
+    }
+    file.Write(text);
+    return true;
 }
 
 namespace {
@@ -60,8 +96,9 @@ public:
     {
         return WriteTextFile(path, [&](TextFileWriter &file) {
             // All lines first, then all points.
-            if ((settings.lines && !WriteXyzLines(*source.lines, file, mapping)) ||
-                (settings.points && !source.points->WriteXyzPointsThrough(file, PointsThrough(mapping))))
+            const int decimals = ExportDecimals(source, mapping);
+            if ((settings.lines && !WriteXyzLines(*source.lines, file, mapping, decimals)) ||
+                (settings.points && !WriteXyzPoints(*source.points, file, mapping, decimals)))
                 return WriteStatus::Unmapped;
             return WriteStatus::Written;
         });

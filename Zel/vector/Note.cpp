@@ -100,10 +100,10 @@ void WriteDxfTextStart(TextFileWriter &file, const CNote &n, const CLayerList *l
 }
 
 // The mapped writers' group order: height before angle.
-void WriteDxfTextMappedGroups(TextFileWriter &file, const CNote &n, double x, double y, double h)
+void WriteDxfTextMappedGroups(TextFileWriter &file, const CNote &n, double x, double y, double h, int decimals)
 {
-    file.Printf("10\n%f\n20\n%f\n1\n%s\n40\n%f\n41\n1.0\n50\n%d\n7\nSTANDARD\n", x, y,
-                SideFileOneLine(n.m_text).c_str(), h, static_cast<int>(n.m_angle));
+    file.Printf("10\n%.*f\n20\n%.*f\n1\n%s\n40\n%.*f\n41\n1.0\n50\n%d\n7\nSTANDARD\n", decimals, x, decimals, y,
+                SideFileOneLine(n.m_text).c_str(), decimals, h, static_cast<int>(n.m_angle));
 }
 
 } // namespace
@@ -635,20 +635,20 @@ BOOL CNoteList::WriteDxfNotes(TextFileWriter &file, float sx, float sy, float ox
 }
 
 BOOL CNoteList::WriteDxfNotesMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type,
-                                    const CLayerList *layers) const
+                                    const CLayerList *layers, int decimals) const
 {
     for (const CNote *n : *this) {
         double x, y, bx, by;
         MapCorner(xCoef, yCoef, type, n->m_rect.left, n->m_rect.top, &x, &y);
         MapCorner(xCoef, yCoef, type, n->m_rect.left, n->m_rect.bottom, &bx, &by);
         WriteDxfTextStart(file, *n, layers);
-        WriteDxfTextMappedGroups(file, *n, x, y, std::fabs(by - y));
+        WriteDxfTextMappedGroups(file, *n, x, y, std::fabs(by - y), decimals);
     }
     return TRUE;
 }
 
 BOOL CNoteList::WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles,
-                                          const CLayerList *layers) const
+                                          const CLayerList *layers, int decimals) const
 {
     if (!triangles)
         return FALSE;
@@ -658,27 +658,28 @@ BOOL CNoteList::WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleL
             !triangles->MapPixel(n->m_rect.right, n->m_rect.bottom, &bx, &by))
             return FALSE;
         WriteDxfTextStart(file, *n, layers);
-        WriteDxfTextMappedGroups(file, *n, x, y, std::fabs(by - y));
+        WriteDxfTextMappedGroups(file, *n, x, y, std::fabs(by - y), decimals);
     }
     return TRUE;
 }
 
-BOOL CNoteList::WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping,
+BOOL CNoteList::WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals,
                                      const CLayerList *layers) const
 {
     switch (mapping.kind) {
     case CExportMapping::kScaled:
         return WriteDxfNotes(file, mapping.sx, mapping.sy, mapping.ox, mapping.oy, layers);
     case CExportMapping::kRecords:
-        return WriteDxfNotesMapped(file, mapping.xCoef, mapping.yCoef, mapping.order, layers);
+        return WriteDxfNotesMapped(file, mapping.xCoef, mapping.yCoef, mapping.order, layers, decimals);
     case CExportMapping::kTriangles:
-        return WriteDxfNotesTriangulated(file, mapping.triangles, layers);
+        return WriteDxfNotesTriangulated(file, mapping.triangles, layers, decimals);
     default:
         return WriteDxfNotes(file, 1.0f, 1.0f, 0.0f, 0.0f, layers);
     }
 }
 
-BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const
+BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type,
+                              int decimals) const
 {
     const bool mapped = xCoef && yCoef && type != 0;
     for (const CNote *n : *this) {
@@ -686,7 +687,7 @@ BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const d
         if (mapped) {
             double x, y;
             ApplyTransformRecord(xCoef, yCoef, type, n->m_rect.left, n->m_rect.top, &x, &y);
-            file.Printf("%lf,%lf\n", x, y);
+            file.Printf("%.*f,%.*f\n", decimals, x, decimals, y);
         } else {
             file.Printf("%d,%d\n", static_cast<int>(n->m_rect.left), static_cast<int>(n->m_rect.top));
         }
@@ -694,7 +695,7 @@ BOOL CNoteList::WriteSdlNotes(TextFileWriter &file, const double *xCoef, const d
     return TRUE;
 }
 
-BOOL CNoteList::WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles) const
+BOOL CNoteList::WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles, int decimals) const
 {
     if (!triangles)
         return FALSE;
@@ -703,18 +704,18 @@ BOOL CNoteList::WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleL
         if (!triangles->MapPixel(n->m_rect.left, n->m_rect.top, &x, &y))
             return FALSE;
         file.Printf("M, \"%s\", \"0000\", 1\n", SideFileOneLine(n->m_text).c_str());
-        file.Printf("%lf,%lf\n", x, y);
+        file.Printf("%.*f,%.*f\n", decimals, x, decimals, y);
     }
     return TRUE;
 }
 
-BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const
+BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals) const
 {
     switch (mapping.kind) {
     case CExportMapping::kRecords:
-        return WriteSdlNotes(file, mapping.xCoef, mapping.yCoef, mapping.order);
+        return WriteSdlNotes(file, mapping.xCoef, mapping.yCoef, mapping.order, decimals);
     case CExportMapping::kTriangles:
-        return WriteSdlNotesTriangulated(file, mapping.triangles);
+        return WriteSdlNotesTriangulated(file, mapping.triangles, decimals);
     case CExportMapping::kScaled:
         for (const CNote *n : *this) {
             const float x = static_cast<float>(n->m_rect.left) * mapping.sx + mapping.ox;
@@ -728,7 +729,7 @@ BOOL CNoteList::WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping 
     }
 }
 
-BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const
+BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals) const
 {
     for (const CNote *n : *this) {
         // A quote inside a MIF string is written twice.
@@ -744,7 +745,8 @@ BOOL CNoteList::WriteMifNotesThrough(TextFileWriter &file, const CExportMapping 
             if (!mapping.MapPixel(r.left, r.top, &x1, &y1) || !mapping.MapPixel(r.right, r.bottom, &x2, &y2))
                 return FALSE;
             file.Printf("TEXT \"%s\"\n", text.c_str());
-            file.Printf("%f %f %f %f\n", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+            file.Printf("%.*f %.*f %.*f %.*f\n", decimals, std::min(x1, x2), decimals, std::min(y1, y2), decimals,
+                        std::max(x1, x2), decimals, std::max(y1, y2));
         } else if (mapping.kind == CExportMapping::kScaled) {
             const auto scaled = [](int v, float s, float o) {
                 return TruncToInt(static_cast<float>(v) * s + o);

@@ -199,32 +199,36 @@ public:
     BOOL WriteDxfNotes(TextFileWriter &file, float sx, float sy, float ox, float oy,
                        const CLayerList *layers) const;
     // Through records of type 3 or 4 (other types: pixels), group 40 before
-    // 50. TRUE.
+    // 50, positions and height with decimals decimals. TRUE.
     BOOL WriteDxfNotesMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type,
-                             const CLayerList *layers) const;
+                             const CLayerList *layers, int decimals = 6) const;
     // Through the triangulation; FALSE (nothing written for that note) when
     // a corner cannot be mapped or there is no triangulation.
     BOOL WriteDxfNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles,
-                                   const CLayerList *layers) const;
+                                   const CLayerList *layers, int decimals = 6) const;
     // The TEXT entities through an export's mapping: the scaled writer for
     // image and scaled mappings, the mapped one for transform records, the
-    // triangulated one for the triangulation.
-    BOOL WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping, const CLayerList *layers) const;
+    // triangulated one for the triangulation (map coordinates with decimals
+    // decimals).
+    BOOL WriteDxfNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals,
+                              const CLayerList *layers) const;
     // SDL single-point records: the top-left corner mapped when both records
-    // are given and type is not 0, else in whole pixels. TRUE.
-    BOOL WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
-    BOOL WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles) const;
+    // are given and type is not 0 (decimals decimals), else in whole pixels.
+    // TRUE.
+    BOOL WriteSdlNotes(TextFileWriter &file, const double *xCoef, const double *yCoef, int type,
+                       int decimals = 6) const;
+    BOOL WriteSdlNotesTriangulated(TextFileWriter &file, const CTriangleList *triangles, int decimals = 6) const;
     // Through an export's mapping: whole pixels for the image mapping and
     // for scaled ones (the vertical flip: the scaled corner truncated), the
     // mapped form for transform records and the triangulation.
-    BOOL WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
+    BOOL WriteSdlNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals) const;
     // MIF TEXT objects: the text on one line with its quotes doubled, then
     // the corners: whole pixels for the image mapping and for scaled ones
     // (the vertical flip: the note's rectangle flipped and ordered), else
     // the smaller and larger mapped X and Y of (left, top) and (right,
     // bottom). FALSE (nothing written for that note) when a corner cannot be
-    // mapped.
-    BOOL WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping) const;
+    // mapped. Map coordinates have decimals decimals.
+    BOOL WriteMifNotesThrough(TextFileWriter &file, const CExportMapping &mapping, int decimals) const;
     // SVG text elements in image pixels; FALSE when the file is not open.
     BOOL WriteSvgNotes(TextFileWriter &file) const;
     // The same placed by `place`, which gives a note's x and y attribute

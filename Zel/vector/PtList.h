@@ -49,10 +49,6 @@ constexpr int32_t kPtListMarkerOld = 99999992; // float IDs, no attributes
 constexpr int kDefaultPointSymbolSize = 11;
 constexpr COLORREF kDefaultPointColor = 0x0000FF;
 
-// Maps one image position for the writers: false when it cannot be mapped
-// (the triangulation has no triangle for it).
-using PointMapFn = std::function<bool(float x, float y, double *outX, double *outY)>;
-
 struct PtItem {
     float x = 0.0f; // image pixel column
     float y = 0.0f; // image pixel row, growing downward
@@ -236,69 +232,6 @@ public:
     // set when it read a point. A damaged archive throws CArchiveException
     // and leaves the list as it was. Storing leaves the modified flag alone.
     void Serialize(CArchive &ar) override;
-
-    // --- Point files (PointFiles.cpp) ---
-    // Readers append with AddPoint (the list's symbol size, colour 0x0000FF,
-    // layer 0) and clear the modified flag; FALSE only when the file cannot
-    // be opened. PNT: the first line chooses "ID,x,y" (it holds a comma) or
-    // "ID x y"; the line "END" or a line that does not give three numbers
-    // ends the reading (the triangulated reader skips such lines).
-    BOOL ReadPntFile(const char *path);
-    // Positions mapped by transform records of type 3 or 4; any other type
-    // keeps them as read.
-    BOOL ReadPntFileMapped(const char *path, const double *xCoef, const double *yCoef, int type);
-    // Positions mapped by the triangulation; a point it cannot map is skipped.
-    BOOL ReadPntFileTriangulated(const char *path, const CTriangleList *triangles);
-    // "x y ID" per line; lines without three numbers are skipped.
-    BOOL ReadXyzFile(const char *path);
-
-    // Whole PNT files: "ID,x,y" per point ("%d" truncated IDs with
-    // idsAsIntegers, else "%f"), then "END". FALSE when the file cannot be
-    // written or a point cannot be mapped (*unmapped then TRUE); no file is
-    // left behind either way. The mapped forms take transform records
-    // (order 3 or 4; another order writes the pixel position) or the
-    // triangulation; the Through form any mapping.
-    BOOL WritePntFile(const char *path, BOOL idsAsIntegers) const;
-    BOOL WritePntFileMapped(const char *path, BOOL idsAsIntegers, const double *xCoef, const double *yCoef,
-                            int type) const;
-    BOOL WritePntFileTriangulated(const char *path, BOOL idsAsIntegers, const CTriangleList *triangles,
-                                  BOOL *unmapped = nullptr) const;
-    BOOL WritePntFileThrough(const char *path, BOOL idsAsIntegers, const PointMapFn &map,
-                             BOOL *unmapped = nullptr) const;
-
-    // Records into a file the caller opened, one per point in list order.
-    // They fail (FALSE) only when a point cannot be mapped; the records
-    // before it are written.
-    // XYZ: "x y ID". The mapped form writes nothing for a point when the
-    // type is neither 3 nor 4.
-    BOOL WriteXyzPoints(TextFileWriter &file) const;
-    BOOL WriteXyzPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
-    BOOL WriteXyzPointsTriangulated(TextFileWriter &file, const CTriangleList *triangles) const;
-    BOOL WriteXyzPointsThrough(TextFileWriter &file, const PointMapFn &map) const;
-    // DXF POINT entities on the name of the point's layer ("Default" for a
-    // layer the table lacks or without a table), the ID as Z with is3D. The
-    // scaled form computes x sx + ox and y sy + oy in float; the mapped form
-    // with another type than 3 or 4 writes the pixel position.
-    BOOL WriteDxfPoints(TextFileWriter &file, float sx, float sy, float ox, float oy, BOOL is3D,
-                        const CLayerList *layers) const;
-    BOOL WriteDxfPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type, BOOL is3D,
-                              const CLayerList *layers) const;
-    BOOL WriteDxfPointsTriangulated(TextFileWriter &file, const CTriangleList *triangles, BOOL is3D,
-                                    const CLayerList *layers) const;
-    BOOL WriteDxfPointsThrough(TextFileWriter &file, const PointMapFn &map, BOOL is3D,
-                               const CLayerList *layers) const;
-    // MIF: "Point x y".
-    BOOL WriteMifPoints(TextFileWriter &file) const;
-    BOOL WriteMifPointsMapped(TextFileWriter &file, const double *xCoef, const double *yCoef, int type) const;
-    BOOL WriteMifPointsThrough(TextFileWriter &file, const PointMapFn &map) const;
-    // SDL: a header naming the attribute entry of the truncated ID
-    // (`M, "name", "ID", "text", 1`) or `M, "Point ID", "ID", 1`, then the
-    // position: mapped "X,Y" when both records are given and the type is
-    // not 0, else the truncated pixel position "x,y".
-    BOOL WriteSdlPoints(TextFileWriter &file, const CAttribList *attributes, const double *xCoef,
-                        const double *yCoef, int type) const;
-    BOOL WriteSdlPointsTriangulated(TextFileWriter &file, const CAttribList *attributes,
-                                    const CTriangleList *triangles) const;
 
 private:
     float m_currentId = 0.0f;

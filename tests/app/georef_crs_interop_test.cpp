@@ -3,8 +3,13 @@
 // same system for the shapefile, the MIF file and the saved GeoTIFF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/Commands.h"
 #include "support/TestSupport.h"
@@ -132,5 +137,78 @@ TEST(GeorefCrsInterop, SheetLinesFallOnTheirInk)
         EXPECT_EQ(TrimOutput(RunCapture("gdalsrsinfo -o epsg '" + shp + "' 2>&1")), c.epsg);
         const double share = OnInkShare(dir, shp, dir.File("sheet.tif"), dir.File(c.ink), 100);
         EXPECT_GE(share, 0.95);
+    }
+}
+
+namespace {
+
+// Every number of the line geometries ogrinfo lists for a file, in order.
+std::vector<double> OgrLineNumbers(const std::string &path)
+{
+    std::vector<double> numbers;
+    std::istringstream text(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1"));
+    std::string line;
+    while (std::getline(text, line)) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || (line.compare(start, 10, "LINESTRING") != 0 &&
+                                           line.compare(start, 15, "MULTILINESTRING") != 0))
+            continue;
+        for (const char *s = line.c_str() + line.find('('); *s;) {
+            char *stop = nullptr;
+            const double v = std::strtod(s, &stop);
+            if (stop == s) {
+                s++;
+            } else {
+                numbers.push_back(v);
+                s = stop;
+            }
+        }
+    }
+    return numbers;
+}
+
+} // namespace
+
+// A sheet in longitude and latitude with pixels of 9e-7 degrees (a tenth
+// of a metre): its lines go out as GEN, MIF and DXF and come back through
+// LoadGeoVector as the shapefile they made the first time, every vertex
+// within a hundredth of a pixel.
+TEST(GeorefCrsInterop, DegreeSheetRoundTripsKeepEveryVertex)
+{
+    const std::string sheet = SharedDataFile("map-vectorizer/test.tif");
+    if (sheet.empty() || ReadFileBytes(sheet).empty())
+        GTEST_SKIP() << "../shared/data/map-vectorizer/test.tif is not there";
+    if (!HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo missing (gdal-bin)";
+    TempDir dir;
+    WriteFileBytes(dir.File("sheet.tif"), ReadFileBytes(sheet));
+    WriteFileBytes(dir.File("out.cmd"), "ImageConvert GreyScale\r\nImageSetThresh 0 100\r\n"
+                                        "Vectorize Map Center UserThresh\r\nExportVector BiLinear GEN\r\n"
+                                        "ExportVector BiLinear MIF\r\nExportVector BiLinear DXF\r\n"
+                                        "ExportVector BiLinear SHP\r\n");
+    int status = 0;
+    std::string out = RunCapture("cd '" + dir.Path() + "' && '" + ZEL_PROGRAM +
+                                     "' -i sheet.tif -s out.cmd -l out.log 2>&1",
+                                 &status);
+    ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("out.log"));
+    const std::vector<double> first = OgrLineNumbers(dir.File("sheet.SHP"));
+    ASSERT_GT(first.size(), 20000u);
+    const std::vector<std::vector<std::string>> trips = {{"GEN"}, {"MIF", "MID"}, {"DXF"}};
+    for (const std::vector<std::string> &files : trips) {
+        SCOPED_TRACE(files[0]);
+        TempDir again;
+        WriteFileBytes(again.File("sheet.tif"), ReadFileBytes(sheet));
+        for (const std::string &ext : files)
+            WriteFileBytes(again.File("sheet." + ext), ReadFileBytes(dir.File("sheet." + ext)));
+        WriteFileBytes(again.File("in.cmd"), "LoadGeoVector sheet." + files[0] + "\r\nExportVector BiLinear SHP\r\n");
+        out = RunCapture("cd '" + again.Path() + "' && '" + ZEL_PROGRAM + "' -i sheet.tif -s in.cmd -l in.log 2>&1",
+                         &status);
+        ASSERT_EQ(status, 0) << out << ReadFileBytes(again.File("in.log"));
+        const std::vector<double> back = OgrLineNumbers(again.File("sheet.SHP"));
+        ASSERT_EQ(back.size(), first.size());
+        double worst = 0;
+        for (size_t i = 0; i < back.size(); i++)
+            worst = std::max(worst, std::fabs(back[i] - first[i]));
+        EXPECT_LE(worst, 9e-9);
     }
 }

@@ -205,20 +205,20 @@ TEST(GenExport, ListWritersAndProgress)
     for (int i = 0; i < 45; i++)
         AddLine(list, 0, static_cast<float>(i), {{static_cast<float>(i), 1}});
     const double x[4] = {1, 0, 0, 10}, y[4] = {0, 1, 0, 20};
-    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Records(x, y, 4), nullptr), TRUE);
+    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Records(x, y, 4), 6, nullptr), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 45u * 3 + 1);
     EXPECT_EQ(lines[3], "1");
     EXPECT_EQ(lines[4], "11.000000,21.000000");
     // Null records or order 0: image coordinates.
-    ASSERT_EQ(WriteGenLines(list, dir.File("b.gen"), TRUE, CExportMapping::Records(x, nullptr, 4), nullptr), TRUE);
+    ASSERT_EQ(WriteGenLines(list, dir.File("b.gen"), TRUE, CExportMapping::Records(x, nullptr, 4), 6, nullptr), TRUE);
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "0.000000,1.000000");
-    EXPECT_EQ(WriteGenLines(list, dir.File("none/c.gen"), TRUE, CExportMapping::Image(), nullptr), FALSE);
+    EXPECT_EQ(WriteGenLines(list, dir.File("none/c.gen"), TRUE, CExportMapping::Image(), 6, nullptr), FALSE);
 
     CTriangleList empty;
     BOOL unmapped = FALSE;
-    EXPECT_EQ(WriteGenLines(list, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&empty), &unmapped), FALSE);
+    EXPECT_EQ(WriteGenLines(list, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&empty), 6, &unmapped), FALSE);
     EXPECT_EQ(unmapped, TRUE);
     EXPECT_FALSE(FileExists(dir.File("t.gen")));
 }
@@ -250,9 +250,9 @@ TEST(GenExport, ManyLinesAreWrittenAsPrintfWritesThemOneByOne)
     batch += "\r\nEND\r\n";
 
     TempDir dir;
-    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Image(), nullptr), TRUE);
+    ASSERT_EQ(WriteGenLines(list, dir.File("a.gen"), TRUE, CExportMapping::Image(), 6, nullptr), TRUE);
     EXPECT_TRUE(ReadFileBytes(dir.File("a.gen")) == plain);
-    ASSERT_EQ(WriteBatchGenLines(list, dir.File("b.gen"), CExportMapping::Image()), TRUE);
+    ASSERT_EQ(WriteBatchGenLines(list, dir.File("b.gen"), CExportMapping::Image(), 6), TRUE);
     EXPECT_TRUE(ReadFileBytes(dir.File("b.gen")) == batch);
 }
 
@@ -264,14 +264,14 @@ TEST(GenExport, AnyNumberOfThreadsWritesTheBytesOfOne)
     AddRandomGenLines(many, 7, 4000);
     TempDir dir;
     for (const CChainList *list : {&many, &none}) {
-        ASSERT_EQ(WriteGenLines(*list, dir.File("one.gen"), FALSE, CExportMapping::Image(), nullptr, 1), TRUE);
-        ASSERT_EQ(WriteBatchGenLines(*list, dir.File("one.bgen"), CExportMapping::Image(), 1), TRUE);
+        ASSERT_EQ(WriteGenLines(*list, dir.File("one.gen"), FALSE, CExportMapping::Image(), 6, nullptr, 1), TRUE);
+        ASSERT_EQ(WriteBatchGenLines(*list, dir.File("one.bgen"), CExportMapping::Image(), 6, 1), TRUE);
         const std::string plain = ReadFileBytes(dir.File("one.gen")), batch = ReadFileBytes(dir.File("one.bgen"));
         EXPECT_EQ(plain.empty(), false);
         for (int threads : {2, 8}) {
-            ASSERT_EQ(WriteGenLines(*list, dir.File("n.gen"), FALSE, CExportMapping::Image(), nullptr, threads), TRUE);
+            ASSERT_EQ(WriteGenLines(*list, dir.File("n.gen"), FALSE, CExportMapping::Image(), 6, nullptr, threads), TRUE);
             EXPECT_TRUE(ReadFileBytes(dir.File("n.gen")) == plain) << threads << " threads, " << list->GetCount();
-            ASSERT_EQ(WriteBatchGenLines(*list, dir.File("n.bgen"), CExportMapping::Image(), threads), TRUE);
+            ASSERT_EQ(WriteBatchGenLines(*list, dir.File("n.bgen"), CExportMapping::Image(), 6, threads), TRUE);
             EXPECT_TRUE(ReadFileBytes(dir.File("n.bgen")) == batch) << threads << " threads, " << list->GetCount();
         }
     }
@@ -281,7 +281,7 @@ TEST(GenExport, AnyNumberOfThreadsWritesTheBytesOfOne)
     // A vertex that cannot be mapped stops every thread and leaves no file.
     CTriangleList noTriangles;
     BOOL unmapped = FALSE;
-    EXPECT_EQ(WriteGenLines(many, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&noTriangles), &unmapped, 4),
+    EXPECT_EQ(WriteGenLines(many, dir.File("t.gen"), TRUE, CExportMapping::Triangles(&noTriangles), 6, &unmapped, 4),
               FALSE);
     EXPECT_EQ(unmapped, TRUE);
     EXPECT_FALSE(FileExists(dir.File("t.gen")));
@@ -330,7 +330,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
         TextFileWriter f(dir.File("c.xyz"));
         double x[4], y[4];
         ASSERT_TRUE(doc.WorldFile().GetAffine(x, y, FALSE));
-        EXPECT_EQ(WriteXyzLines(doc.Lines(), f, CExportMapping::Records(x, y, 3)), TRUE);
+        EXPECT_EQ(WriteXyzLines(doc.Lines(), f, CExportMapping::Records(x, y, 3), 6), TRUE);
         ASSERT_TRUE(f.Close());
     }
     EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), ReadFileBytes(dir.File("b.xyz")));

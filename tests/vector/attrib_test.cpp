@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "formats/PointRecords.h"
 #include "platform/UiServices.h"
 #include "support/TestSupport.h"
 #include "vector/AttribList.h"
@@ -125,7 +126,7 @@ TEST(AttribList, FindByIdTakesTheFirstAndWritingReadsBack)
     TempDir dir;
     {
         TextFileWriter f(dir.File("p.sdl"));
-        points.WriteSdlPoints(f, &list, nullptr, nullptr, 0);
+        WriteSdlPoints(points, f, &list, CExportMapping::Image(), 6);
         ASSERT_TRUE(f.Close());
     }
     std::ifstream in(dir.File("p.sdl"), std::ios::binary);

@@ -96,7 +96,7 @@ TEST(NotesInterop, DxfTextEntitiesReadByGdal)
         {
             TextFileWriter file(path);
             WriteDxfSections(file, 0, 0, 5000, 5000, layers);
-            ASSERT_TRUE(notes.WriteDxfNotesThrough(file, c.mapping, &layers));
+            ASSERT_TRUE(notes.WriteDxfNotesThrough(file, c.mapping, 6, &layers));
             WriteDxfEnd(file);
             ASSERT_TRUE(file.Close());
         }

@@ -498,7 +498,7 @@ TEST(NoteExport, DxfThroughAnExportMapping)
     l.AddNote(Rect(-3, 7, 9, 11), "b");
     const double xc[4] = {2, 0.5, 1000, 0}, yc[4] = {0.25, -2, 5000, 0};
     const auto same = [&](const CExportMapping &m, const std::function<BOOL(TextFileWriter &)> &direct) {
-        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotesThrough(f, m, &layers); }) ==
+        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteDxfNotesThrough(f, m, 6, &layers); }) ==
                WriteWith(dir, direct);
     };
     EXPECT_TRUE(same(CExportMapping::Image(), [&](TextFileWriter &f) { return l.WriteDxfNotes(f, 1, 1, 0, 0, &layers); }));
@@ -507,7 +507,7 @@ TEST(NoteExport, DxfThroughAnExportMapping)
     EXPECT_TRUE(same(CExportMapping::Records(xc, yc, kTransformBilinear),
                      [&](TextFileWriter &f) { return l.WriteDxfNotesMapped(f, xc, yc, kTransformBilinear, &layers); }));
     EXPECT_FALSE(l.WriteDxfNotesThrough(*std::make_unique<TextFileWriter>(dir.File("t.dxf")),
-                                        CExportMapping::Triangles(nullptr), &layers));
+                                        CExportMapping::Triangles(nullptr), 6, &layers));
 }
 
 TEST(NoteExport, DxfTriangulatedFailsWithoutTriangles)
@@ -540,7 +540,7 @@ TEST(NoteExport, SdlThroughAnExportMapping)
     l.AddNote(Rect(12, 34, 50, 60), "t");
     const double xc[4] = {1, 0, 0.5, 0}, yc[4] = {0, 1, 0.25, 0};
     const auto through = [&](const CExportMapping &m) {
-        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSdlNotesThrough(f, m); });
+        return WriteWith(dir, [&](TextFileWriter &f) { return l.WriteSdlNotesThrough(f, m, 6); });
     };
     EXPECT_EQ(through(CExportMapping::Image()), "M, \"t\", \"0000\", 1\r\n12,34\r\n");
     RECT ws = Rect(0, 0, 99, 99);
@@ -548,7 +548,7 @@ TEST(NoteExport, SdlThroughAnExportMapping)
     EXPECT_EQ(through(CExportMapping::Records(xc, yc, kTransformAffine)),
               "M, \"t\", \"0000\", 1\r\n12.500000,34.250000\r\n");
     EXPECT_FALSE(l.WriteSdlNotesThrough(*std::make_unique<TextFileWriter>(dir.File("t.sdl")),
-                                        CExportMapping::Triangles(nullptr)));
+                                        CExportMapping::Triangles(nullptr), 6));
 }
 
 TEST(NoteExport, SvgTextIsEscaped)

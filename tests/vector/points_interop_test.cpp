@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formats/DxfFile.h"
+#include "formats/PointRecords.h"
 #include "formats/ExportTestSupport.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"
@@ -86,8 +87,9 @@ TEST(PointsInterop, DxfPointsCarryTheirIdAsZOnTheirLayers)
         TextFileWriter file(path);
         ASSERT_TRUE(file.IsOpen());
         WriteDxfSections(file, 0, 0, 999, 499, layers);
-        ASSERT_TRUE(WriteDxfLines(lines, file, CExportMapping::Scaled(1.0f, -1.0f, 0.0f, 499.0f), TRUE, &layers));
-        ASSERT_TRUE(points.WriteDxfPoints(file, 1.0f, -1.0f, 0.0f, 499.0f, TRUE, &layers));
+        const CExportMapping pixelSpace = CExportMapping::Scaled(1.0f, -1.0f, 0.0f, 499.0f);
+        ASSERT_TRUE(WriteDxfLines(lines, file, pixelSpace, 6, TRUE, &layers));
+        ASSERT_TRUE(WriteDxfPoints(points, file, pixelSpace, 6, TRUE, &layers));
         WriteDxfEnd(file);
         ASSERT_TRUE(file.Close());
     }

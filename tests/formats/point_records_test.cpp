@@ -1,5 +1,5 @@
 // Point files (PNT, XYZ) and the point records of the DXF, MIF, SDL and
-// XYZ exports.
+// XYZ exports, through the export mappings and with the write's decimals.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,39 +8,39 @@
 #include <iterator>
 #include <sstream>
 
+#include "formats/PointRecords.h"
 #include "georef/Triangle.h"
 #include "support/TestSupport.h"
 #include "vector/AttribList.h"
 #include "vector/Layer.h"
-#include "vector/PtList.h"
 
 namespace {
 
-bool Exists(const std::string &path)
+bool PointFileExists(const std::string &path)
 {
     return std::ifstream(path).good();
 }
 
-struct Pt {
+struct PtTriple {
     float id, x, y;
-    bool operator==(const Pt &o) const { return id == o.id && x == o.x && y == o.y; }
+    bool operator==(const PtTriple &o) const { return id == o.id && x == o.x && y == o.y; }
 };
 
-std::ostream &operator<<(std::ostream &os, const Pt &p)
+std::ostream &operator<<(std::ostream &os, const PtTriple &p)
 {
     return os << "(" << p.id << ": " << p.x << ", " << p.y << ")";
 }
 
-std::vector<Pt> Points(const CPtList &list)
+std::vector<PtTriple> PointTriples(const CPtList &list)
 {
-    std::vector<Pt> out;
+    std::vector<PtTriple> out;
     for (const PtItem *p : list)
         out.push_back({p->id, p->x, p->y});
     return out;
 }
 
 // Records written into a file the test opens, as the exports do.
-std::string Records(const std::function<void(TextFileWriter &)> &write)
+std::string PointRecordText(const std::function<void(TextFileWriter &)> &write)
 {
     TempDir dir;
     const std::string path = dir.File("records.txt");
@@ -52,7 +52,7 @@ std::string Records(const std::function<void(TextFileWriter &)> &write)
 }
 
 // Control points on the identity: the triangulation maps every point to itself.
-void Identity(CControlPtList &cps)
+void IdentityControlPoints(CControlPtList &cps)
 {
     for (auto s : {std::pair<double, double>{0, 0}, {1000, 0}, {0, 1000}, {1000, 1000}, {300, 400}}) {
         CControlPt *cp = cps.AddNew();
@@ -61,8 +61,10 @@ void Identity(CControlPtList &cps)
     }
 }
 
-const double kAffineX[4] = {2.0, 0.5, 100.0, 999.0}; // X = 2x + 0.5y + 100 (the fourth term unused)
-const double kAffineY[4] = {0.0, -1.0, 50.0, 999.0}; // Y = -y + 50
+const double kPointAffineX[4] = {2.0, 0.5, 100.0, 999.0}; // X = 2x + 0.5y + 100 (the fourth term unused)
+const double kPointAffineY[4] = {0.0, -1.0, 50.0, 999.0}; // Y = -y + 50
+const CExportMapping kPointAffine = CExportMapping::Records(kPointAffineX, kPointAffineY, 3);
+const CExportMapping kPointPixels = CExportMapping::Image();
 
 } // namespace
 
@@ -72,8 +74,8 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
     struct Case {
         const char *name;
         const char *text;
-        std::vector<Pt> plain;        // ReadPntFile
-        std::vector<Pt> triangulated; // ReadPntFileTriangulated skips bad lines
+        std::vector<PtTriple> plain;        // in pixels
+        std::vector<PtTriple> triangulated; // through a triangulation, which skips bad lines
     } cases[] = {
         {"comma form; a line without commas ends it", "5,100.5,200.25\n6 10 20\n7, 1,2\nEND\n8,1,1\n",
          {{5, 100.5f, 200.25f}},
@@ -89,7 +91,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         {"an empty file", "", {}, {}},
     };
     CControlPtList cps;
-    Identity(cps);
+    IdentityControlPoints(cps);
     CTriangleList triangles;
     ASSERT_TRUE(triangles.Triangulate(cps, RECT{0, 0, 1000, 1000}, FALSE));
     for (const Case &c : cases) {
@@ -98,8 +100,8 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         CPtList plain;
         plain.SetSymbolSize(4);
         plain.MarkModified();
-        EXPECT_TRUE(plain.ReadPntFile(path.c_str())) << c.name;
-        EXPECT_EQ(Points(plain), c.plain) << c.name;
+        EXPECT_TRUE(ReadPntPoints(plain, path, kPointPixels)) << c.name;
+        EXPECT_EQ(PointTriples(plain), c.plain) << c.name;
         EXPECT_FALSE(plain.IsModified()) << c.name;
         for (const PtItem *p : plain) {
             EXPECT_EQ(p->symbolSize, 4);
@@ -107,7 +109,7 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
             EXPECT_EQ(p->layer, 0);
         }
         CPtList tri;
-        EXPECT_TRUE(tri.ReadPntFileTriangulated(path.c_str(), &triangles)) << c.name;
+        EXPECT_TRUE(ReadPntPoints(tri, path, CExportMapping::Triangles(&triangles))) << c.name;
         ASSERT_EQ(tri.GetCount(), static_cast<int>(c.triangulated.size())) << c.name;
         size_t i = 0;
         for (const PtItem *p : tri) {
@@ -118,8 +120,8 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         }
     }
     CPtList none;
-    EXPECT_FALSE(none.ReadPntFile(dir.File("missing.pnt").c_str()));
-    EXPECT_FALSE(none.ReadXyzFile(dir.File("missing.xyz").c_str()));
+    EXPECT_FALSE(ReadPntPoints(none, dir.File("missing.pnt"), kPointPixels));
+    EXPECT_FALSE(ReadXyzPoints(none, dir.File("missing.xyz")));
 }
 
 TEST(PntRead, MappedPositions)
@@ -128,13 +130,13 @@ TEST(PntRead, MappedPositions)
     const std::string path = dir.File("map.pnt");
     WriteFileBytes(path, "3,10,20\n4,-1.5,0.25\nEND\n");
     CPtList list;
-    ASSERT_TRUE(list.ReadPntFileMapped(path.c_str(), kAffineX, kAffineY, 3));
-    EXPECT_EQ(Points(list), (std::vector<Pt>{{3, 130, 30}, {4, 97.125f, 49.75f}}));
+    ASSERT_TRUE(ReadPntPoints(list, path, kPointAffine));
+    EXPECT_EQ(PointTriples(list), (std::vector<PtTriple>{{3, 130, 30}, {4, 97.125f, 49.75f}}));
 
-    // Another type keeps the positions as read.
+    // Records of order 0 keep the positions as read.
     CPtList asRead;
-    ASSERT_TRUE(asRead.ReadPntFileMapped(path.c_str(), kAffineX, kAffineY, 0));
-    EXPECT_EQ(Points(asRead), (std::vector<Pt>{{3, 10, 20}, {4, -1.5f, 0.25f}}));
+    ASSERT_TRUE(ReadPntPoints(asRead, path, CExportMapping::Records(kPointAffineX, kPointAffineY, 0)));
+    EXPECT_EQ(PointTriples(asRead), (std::vector<PtTriple>{{3, 10, 20}, {4, -1.5f, 0.25f}}));
 }
 
 TEST(XyzRead, DataLinesOnly)
@@ -143,8 +145,8 @@ TEST(XyzRead, DataLinesOnly)
     const std::string path = dir.File("p.xyz");
     WriteFileBytes(path, "X Y Z\r\n1.5 2.5 100\r\nEND\r\n3 4 -7.25\r\n\r\n5 6\r\n8 9 10");
     CPtList list;
-    ASSERT_TRUE(list.ReadXyzFile(path.c_str()));
-    EXPECT_EQ(Points(list), (std::vector<Pt>{{100, 1.5f, 2.5f}, {-7.25f, 3, 4}, {10, 8, 9}}));
+    ASSERT_TRUE(ReadXyzPoints(list, path));
+    EXPECT_EQ(PointTriples(list), (std::vector<PtTriple>{{100, 1.5f, 2.5f}, {-7.25f, 3, 4}, {10, 8, 9}}));
 }
 
 TEST(PntWrite, IntegerIdsTruncateAndLinesEndInCrLf)
@@ -154,22 +156,26 @@ TEST(PntWrite, IntegerIdsTruncateAndLinesEndInCrLf)
     list.AddPoint(1.5f, 2.25f, 12.9f, 11, 0);
     list.AddPoint(-3.0f, 4.0f, -3.5f, 11, 0);
     const std::string ints = dir.File("ints.pnt");
-    ASSERT_TRUE(list.WritePntFile(ints.c_str(), TRUE));
+    ASSERT_TRUE(WritePntPoints(list, ints, TRUE, kPointPixels, 6));
     EXPECT_EQ(ReadFileBytes(ints), "12,1.500000,2.250000\r\n-3,-3.000000,4.000000\r\nEND\r\n");
     const std::string floats = dir.File("floats.pnt");
-    ASSERT_TRUE(list.WritePntFile(floats.c_str(), FALSE));
+    ASSERT_TRUE(WritePntPoints(list, floats, FALSE, kPointPixels, 6));
     EXPECT_EQ(ReadFileBytes(floats), "12.900000,1.500000,2.250000\r\n-3.500000,-3.000000,4.000000\r\nEND\r\n");
 
     const std::string mapped = dir.File("mapped.pnt");
-    ASSERT_TRUE(list.WritePntFileMapped(mapped.c_str(), TRUE, kAffineX, kAffineY, 3));
+    ASSERT_TRUE(WritePntPoints(list, mapped, TRUE, kPointAffine, 6));
     EXPECT_EQ(ReadFileBytes(mapped), "12,104.125000,47.750000\r\n-3,96.000000,46.000000\r\nEND\r\n");
+    // The decimals the write chose, for the coordinates only.
+    ASSERT_TRUE(WritePntPoints(list, mapped, FALSE, kPointAffine, 9));
+    EXPECT_EQ(ReadFileBytes(mapped),
+              "12.900000,104.125000000,47.750000000\r\n-3.500000,96.000000000,46.000000000\r\nEND\r\n");
 
     CPtList empty;
     const std::string none = dir.File("none.pnt");
-    ASSERT_TRUE(empty.WritePntFile(none.c_str(), TRUE));
+    ASSERT_TRUE(WritePntPoints(empty, none, TRUE, kPointPixels, 6));
     EXPECT_EQ(ReadFileBytes(none), "END\r\n");
 
-    EXPECT_FALSE(list.WritePntFile(dir.File("no/such/folder.pnt").c_str(), TRUE));
+    EXPECT_FALSE(WritePntPoints(list, dir.File("no/such/folder.pnt"), TRUE, kPointPixels, 6));
 }
 
 TEST(PntWrite, TriangulatedHonoursIntegerIdsAndFailsWithoutTriangles)
@@ -178,25 +184,25 @@ TEST(PntWrite, TriangulatedHonoursIntegerIdsAndFailsWithoutTriangles)
     CPtList list;
     list.AddPoint(10.0f, 20.0f, 7.75f, 11, 0);
     CControlPtList cps;
-    Identity(cps);
+    IdentityControlPoints(cps);
     CTriangleList triangles;
     ASSERT_TRUE(triangles.Triangulate(cps, RECT{0, 0, 1000, 1000}, FALSE));
     const std::string ints = dir.File("ints.pnt");
-    BOOL unmapped = TRUE;
-    ASSERT_TRUE(list.WritePntFileTriangulated(ints.c_str(), TRUE, &triangles, &unmapped));
+    bool unmapped = true;
+    ASSERT_TRUE(WritePntPoints(list, ints, TRUE, CExportMapping::Triangles(&triangles), 6, &unmapped));
     EXPECT_FALSE(unmapped);
     EXPECT_EQ(ReadFileBytes(ints).substr(0, 2), "7,");
     const std::string floats = dir.File("floats.pnt");
-    ASSERT_TRUE(list.WritePntFileTriangulated(floats.c_str(), FALSE, &triangles));
+    ASSERT_TRUE(WritePntPoints(list, floats, FALSE, CExportMapping::Triangles(&triangles), 6));
     EXPECT_EQ(ReadFileBytes(floats).substr(0, 9), "7.750000,");
 
     // A point that cannot be mapped fails the file; the old file stays.
     CTriangleList none;
-    EXPECT_FALSE(list.WritePntFileTriangulated(ints.c_str(), TRUE, &none, &unmapped));
+    EXPECT_FALSE(WritePntPoints(list, ints, TRUE, CExportMapping::Triangles(&none), 6, &unmapped));
     EXPECT_TRUE(unmapped);
     EXPECT_EQ(ReadFileBytes(ints).substr(0, 2), "7,");
-    EXPECT_FALSE(list.WritePntFileTriangulated(dir.File("n.pnt").c_str(), TRUE, nullptr));
-    EXPECT_FALSE(Exists(dir.File("n.pnt")));
+    EXPECT_FALSE(WritePntPoints(list, dir.File("n.pnt"), TRUE, CExportMapping::Triangles(nullptr), 6));
+    EXPECT_FALSE(PointFileExists(dir.File("n.pnt")));
 }
 
 TEST(PointFiles, TenThousandPointsRoundTripInAnyLocale)
@@ -211,9 +217,9 @@ TEST(PointFiles, TenThousandPointsRoundTripInAnyLocale)
     auto writeBoth = [&](const std::string &tag) {
         const std::string pnt = dir.File(tag + ".pnt");
         const std::string xyz = dir.File(tag + ".xyz");
-        EXPECT_TRUE(list.WritePntFile(pnt.c_str(), FALSE));
+        EXPECT_TRUE(WritePntPoints(list, pnt, FALSE, kPointPixels, 6));
         TextFileWriter file(xyz);
-        EXPECT_TRUE(list.WriteXyzPoints(file));
+        EXPECT_TRUE(WriteXyzPoints(list, file, kPointPixels, 6));
         EXPECT_TRUE(file.Close());
         return std::make_pair(ReadFileBytes(pnt), ReadFileBytes(xyz));
     };
@@ -221,8 +227,8 @@ TEST(PointFiles, TenThousandPointsRoundTripInAnyLocale)
 
     auto check = [&](const std::string &tag) {
         CPtList pnt, xyz;
-        ASSERT_TRUE(pnt.ReadPntFile(dir.File(tag + ".pnt").c_str()));
-        ASSERT_TRUE(xyz.ReadXyzFile(dir.File(tag + ".xyz").c_str()));
+        ASSERT_TRUE(ReadPntPoints(pnt, dir.File(tag + ".pnt"), kPointPixels));
+        ASSERT_TRUE(ReadXyzPoints(xyz, dir.File(tag + ".xyz")));
         ASSERT_EQ(pnt.GetCount(), 10000);
         ASSERT_EQ(xyz.GetCount(), 10000);
         auto a = list.begin();
@@ -256,14 +262,15 @@ TEST(PointRecords, Xyz)
 {
     CPtList list;
     list.AddPoint(1.5f, 2.0f, 9.25f, 11, 0);
-    EXPECT_EQ(Records([&](TextFileWriter &f) { list.WriteXyzPoints(f); }), "1.500000 2.000000 9.250000\r\n");
-    EXPECT_EQ(Records([&](TextFileWriter &f) { list.WriteXyzPointsMapped(f, kAffineX, kAffineY, 3); }),
-              "104.000000 48.000000 9.250000\r\n");
-    // A type other than 3 or 4 writes nothing for the point.
-    EXPECT_EQ(Records([&](TextFileWriter &f) { EXPECT_TRUE(list.WriteXyzPointsMapped(f, kAffineX, kAffineY, 2)); }),
-              "");
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) { WriteXyzPoints(list, f, kPointPixels, 6); }),
+              "1.500000 2.000000 9.250000\r\n");
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) { WriteXyzPoints(list, f, kPointAffine, 8); }),
+              "104.00000000 48.00000000 9.250000\r\n");
     CTriangleList none;
-    EXPECT_EQ(Records([&](TextFileWriter &f) { EXPECT_FALSE(list.WriteXyzPointsTriangulated(f, &none)); }), "");
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) {
+                  EXPECT_FALSE(WriteXyzPoints(list, f, CExportMapping::Triangles(&none), 6));
+              }),
+              "");
 }
 
 TEST(PointRecords, DxfPointsOnTheirLayers)
@@ -275,27 +282,29 @@ TEST(PointRecords, DxfPointsOnTheirLayers)
     list.AddPoint(10.0f, 20.0f, 5.5f, 11, 0)->layer = wells->m_id;
     list.AddPoint(1.0f, 2.0f, -1.0f, 11, 0)->layer = 7; // no layer has id 7
 
-    const std::string flat = Records([&](TextFileWriter &f) { list.WriteDxfPoints(f, 1, 1, 0, 0, FALSE, &layers); });
+    const std::string flat = PointRecordText([&](TextFileWriter &f) { WriteDxfPoints(list, f, kPointPixels, 6, FALSE, &layers); });
     EXPECT_EQ(flat, "0\r\nPOINT\r\n8\r\nWells\r\n10\r\n10.000000\r\n20\r\n20.000000\r\n"
                     "0\r\nPOINT\r\n8\r\nDefault\r\n10\r\n1.000000\r\n20\r\n2.000000\r\n");
 
     // Pixel space with the y axis turned up (workspace 0..499) and Z = ID.
     const std::string scaled =
-        Records([&](TextFileWriter &f) { list.WriteDxfPoints(f, 0.5f, -1.0f, 1.0f, 499.0f, TRUE, &layers); });
+        PointRecordText([&](TextFileWriter &f) {
+            WriteDxfPoints(list, f, CExportMapping::Scaled(0.5f, -1.0f, 1.0f, 499.0f), 6, TRUE, &layers);
+        });
     EXPECT_NE(scaled.find("10\r\n6.000000\r\n20\r\n479.000000\r\n30\r\n5.500000\r\n"), std::string::npos);
 
     const std::string mapped =
-        Records([&](TextFileWriter &f) { list.WriteDxfPointsMapped(f, kAffineX, kAffineY, 3, TRUE, &layers); });
-    EXPECT_NE(mapped.find("10\r\n130.000000\r\n20\r\n30.000000\r\n30\r\n5.500000\r\n"), std::string::npos);
-    // Another type: the pixel position.
+        PointRecordText([&](TextFileWriter &f) { WriteDxfPoints(list, f, kPointAffine, 7, TRUE, &layers); });
+    EXPECT_NE(mapped.find("10\r\n130.0000000\r\n20\r\n30.0000000\r\n30\r\n5.500000\r\n"), std::string::npos);
+    // Without a layer table every point is on "Default".
     const std::string unmapped =
-        Records([&](TextFileWriter &f) { list.WriteDxfPointsMapped(f, kAffineX, kAffineY, 0, FALSE, nullptr); });
+        PointRecordText([&](TextFileWriter &f) { WriteDxfPoints(list, f, kPointPixels, 6, FALSE, nullptr); });
     EXPECT_NE(unmapped.find("8\r\nDefault\r\n10\r\n10.000000\r\n20\r\n20.000000\r\n"), std::string::npos);
 
     // A layer name with a line break stays on its one line.
     wells->m_name = "Deep\nwells";
     const std::string broken =
-        Records([&](TextFileWriter &f) { list.WriteDxfPoints(f, 1, 1, 0, 0, FALSE, &layers); });
+        PointRecordText([&](TextFileWriter &f) { WriteDxfPoints(list, f, kPointPixels, 6, FALSE, &layers); });
     EXPECT_NE(broken.find("8\r\nDeep wells\r\n"), std::string::npos);
 }
 
@@ -304,28 +313,30 @@ TEST(PointRecords, MifAndSdl)
     CPtList list;
     list.AddPoint(10.7f, 20.2f, 12.9f, 11, 0);
     list.AddPoint(-3.7f, 5.0f, -3.7f, 11, 0);
-    EXPECT_EQ(Records([&](TextFileWriter &f) { list.WriteMifPoints(f); }),
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) { WriteMifPoints(list, f, kPointPixels, 6); }),
               "Point 10.700000 20.200001\r\nPoint -3.700000 5.000000\r\n");
-    EXPECT_EQ(Records([&](TextFileWriter &f) { list.WriteMifPointsMapped(f, kAffineX, kAffineY, 3); }),
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) { WriteMifPoints(list, f, kPointAffine, 6); }),
               "Point 131.500000 29.799999\r\nPoint 95.100000 45.000000\r\n");
 
     CAttribList attributes;
     attributes.AddEntry(12, "Well", "Deep well");
-    EXPECT_EQ(Records([&](TextFileWriter &f) { list.WriteSdlPoints(f, &attributes, nullptr, nullptr, 0); }),
+    EXPECT_EQ(PointRecordText([&](TextFileWriter &f) { WriteSdlPoints(list, f, &attributes, kPointPixels, 6); }),
               "M, \"Well\", \"12\", \"Deep well\", 1\r\n10,20\r\n"
               "M, \"Point -3\", \"-3\", 1\r\n-3,5\r\n");
     const std::string mapped =
-        Records([&](TextFileWriter &f) { list.WriteSdlPoints(f, nullptr, kAffineX, kAffineY, 3); });
+        PointRecordText([&](TextFileWriter &f) { WriteSdlPoints(list, f, nullptr, kPointAffine, 6); });
     EXPECT_EQ(mapped, "M, \"Point 12\", \"12\", 1\r\n131.500000,29.799999\r\n"
                       "M, \"Point -3\", \"-3\", 1\r\n95.100000,45.000000\r\n");
 
     CControlPtList cps;
-    Identity(cps);
+    IdentityControlPoints(cps);
     CTriangleList triangles;
     ASSERT_TRUE(triangles.Triangulate(cps, RECT{0, 0, 1000, 1000}, FALSE));
     CPtList one;
     one.AddPoint(100.0f, 200.0f, 12.0f, 11, 0);
     const std::string tri =
-        Records([&](TextFileWriter &f) { one.WriteSdlPointsTriangulated(f, &attributes, &triangles); });
+        PointRecordText([&](TextFileWriter &f) {
+            WriteSdlPoints(one, f, &attributes, CExportMapping::Triangles(&triangles), 6);
+        });
     EXPECT_EQ(tri.substr(0, tri.find("\r\n")), "M, \"Well\", \"12\", \"Deep well\", 1");
 }

@@ -7,6 +7,7 @@
 // entities where the reference places them.
 #include "formats/DxfReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -78,6 +79,10 @@ public:
     DxfPairReader(const DxfPairReader &) = delete;
     DxfPairReader &operator=(const DxfPairReader &) = delete;
 
+    // A budget whose stop ends the reading as the end of the file would:
+    // the person (or the run's time budget) is asked every thousand pairs,
+    // so that a stop is seen in a file of a few huge entities too.
+    void StopWith(CImportBudget *budget) { m_budget = budget; }
     bool IsOpen() const { return m_fp != nullptr; }
     bool Failed() const { return m_failed; }
     int64_t Position() const { return m_position; }
@@ -112,6 +117,8 @@ public:
     // end of the file or on a read error (Failed() tells which).
     bool Next(int &code, std::string &value)
     {
+        if (m_budget && (m_budget->Stopped() || ((++m_pairs & 1023) == 0 && !m_budget->Continues(0))))
+            return false;
         if (!ReadLine(m_line))
             return false;
         int32_t parsed = 0;
@@ -144,6 +151,8 @@ private:
     }
 
     FILE *m_fp;
+    CImportBudget *m_budget = nullptr;
+    uint32_t m_pairs = 0;
     int64_t m_position = 0;
     bool m_failed = false;
     std::string m_line;
@@ -398,6 +407,8 @@ struct OwnHeader {
     }
 };
 
+class SplineCurve;
+
 class CDxfIn {
 public:
     CDxfIn(const CExportMapping &toImage, CVectorReadTarget &target, const CTextMeasure &measure,
@@ -435,8 +446,9 @@ private:
     bool BuildSimple(const EntityGroups &e);
     bool BuildInsert(const EntityGroups &e);
     bool BuildSpline(const EntityGroups &e);
+    bool SampleSpline(const SplineCurve &curve, double tol, std::vector<double> &xy);
     bool AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx, const std::vector<double> &fy,
-                              std::vector<double> &xy) const;
+                              std::vector<double> &xy);
     CNote *BuildNote(const EntityGroups &e, double x, double y, const std::string &text, long &count);
     void BuildMText(const EntityGroups &e, const std::vector<std::string> &paragraphs, long &count);
     double ChordTolerance() const;
@@ -749,11 +761,23 @@ double SweepOf(double a0, double a1)
     return s;
 }
 
+// The knot span [knots[k], knots[k + 1]) that holds t, k from p to
+// count - 1 (the last span for a t at or past its end), found by halving:
+// a curve of many thousand control points is evaluated at many thousand
+// parameters. The knots are sorted.
+size_t KnotSpan(const std::vector<double> &knots, size_t count, int p, double t)
+{
+    const auto first = knots.begin() + p + 1, last = knots.begin() + static_cast<ptrdiff_t>(count);
+    return static_cast<size_t>(std::upper_bound(first, last, t) - knots.begin()) - 1;
+}
+
 // A B-spline (rational when weights are given): the curve itself, sampled
 // by halving each knot span until every chord lies within tol of the
 // curve. False when the degree, knots and control points do not agree.
 class SplineCurve {
 public:
+    static constexpr int kMaxDegree = 32;
+
     SplineCurve(int degree, std::vector<double> knots, std::vector<double> cx, std::vector<double> cy,
                 std::vector<double> weights)
         : m_p(degree), m_knots(std::move(knots)), m_x(std::move(cx)), m_y(std::move(cy)), m_w(std::move(weights))
@@ -780,14 +804,24 @@ public:
     bool Valid() const
     {
         const size_t n = m_x.size();
-        return m_p >= 1 && m_p <= 32 && n > static_cast<size_t>(m_p) && m_knots.size() == n + m_p + 1 &&
+        return m_p >= 1 && m_p <= kMaxDegree && n > static_cast<size_t>(m_p) && m_knots.size() == n + m_p + 1 &&
                m_knots[m_p] < m_knots[n];
     }
 
-    void Append(std::vector<double> &xy, double tol) const
+    // What sampling one span costs beyond its points, in the import
+    // budget's units: its evaluations take time as the square of the
+    // degree (a span of degree 3 as long as 4 points, of degree 32 as 272).
+    int64_t SpanUnits() const { return static_cast<int64_t>(m_p + 1) * (m_p + 1) / 4; }
+
+    // False, with the points appended so far, once the import's budget
+    // would not hold them or the reading was stopped: a curve of many
+    // thousand spans is built span by span, and the person (or the run's
+    // time budget) may stop it between two. Each span charges spanUnits
+    // to the budget.
+    bool Append(std::vector<double> &xy, double tol, CImportBudget &budget, int64_t spanUnits) const
     {
         const size_t n = m_x.size();
-        int budget = kMaxCurveChords;
+        int halvings = kMaxCurveChords;
         double px, py;
         Eval(m_knots[m_p], &px, &py);
         xy.push_back(px);
@@ -796,47 +830,29 @@ public:
             const double t0 = m_knots[s], t1 = m_knots[s + 1];
             if (!(t1 > t0))
                 continue;
+            if ((spanUnits > 0 && !budget.Charge(spanUnits)) ||
+                !budget.Continues(static_cast<int64_t>(xy.size() / 2)))
+                return false;
             // Four pieces a span at least, so an S-bend whose middle lies on
             // its chord is not taken for straight.
             for (int q = 0; q < 4; q++) {
                 const double a = t0 + (t1 - t0) * q / 4, b = t0 + (t1 - t0) * (q + 1) / 4;
                 double bx, by;
                 Eval(b, &bx, &by);
-                Halve(xy, a, px, py, b, bx, by, tol, 0, budget);
+                Halve(xy, a, px, py, b, bx, by, tol, 0, halvings);
                 px = bx;
                 py = by;
             }
         }
+        return true;
     }
 
 private:
-    void Halve(std::vector<double> &xy, double a, double ax, double ay, double b, double bx, double by, double tol,
-               int depth, int &budget) const
-    {
-        const double m = (a + b) / 2;
-        double mx, my;
-        Eval(m, &mx, &my);
-        const double len = std::hypot(bx - ax, by - ay);
-        const double off = len > 0 ? std::fabs((bx - ax) * (ay - my) - (ax - mx) * (by - ay)) / len
-                                   : std::hypot(mx - ax, my - ay);
-        if (off > tol && depth < 16 && budget > 0) {
-            budget--;
-            Halve(xy, a, ax, ay, m, mx, my, tol, depth + 1, budget);
-            Halve(xy, m, mx, my, b, bx, by, tol, depth + 1, budget);
-            return;
-        }
-        xy.push_back(bx);
-        xy.push_back(by);
-    }
-
     // De Boor's algorithm in homogeneous coordinates.
     void Eval(double t, double *outX, double *outY) const
     {
-        const size_t n = m_x.size();
-        size_t k = m_p;
-        while (k + 1 < n && t >= m_knots[k + 1])
-            k++;
-        double dx[33], dy[33], dw[33];
+        const size_t k = KnotSpan(m_knots, m_x.size(), m_p, t);
+        double dx[kMaxDegree + 1], dy[kMaxDegree + 1], dw[kMaxDegree + 1];
         for (int j = 0; j <= m_p; j++) {
             const size_t i = k - m_p + j;
             dw[j] = m_w[i];
@@ -855,6 +871,25 @@ private:
         const double w = dw[m_p] != 0.0 ? dw[m_p] : 1.0;
         *outX = dx[m_p] / w;
         *outY = dy[m_p] / w;
+    }
+
+    void Halve(std::vector<double> &xy, double a, double ax, double ay, double b, double bx,
+               double by, double tol, int depth, int &halvings) const
+    {
+        const double m = (a + b) / 2;
+        double mx, my;
+        Eval(m, &mx, &my);
+        const double len = std::hypot(bx - ax, by - ay);
+        const double off = len > 0 ? std::fabs((bx - ax) * (ay - my) - (ax - mx) * (by - ay)) / len
+                                   : std::hypot(mx - ax, my - ay);
+        if (off > tol && depth < 16 && halvings > 0) {
+            halvings--;
+            Halve(xy, a, ax, ay, m, mx, my, tol, depth + 1, halvings);
+            Halve(xy, m, mx, my, b, bx, by, tol, depth + 1, halvings);
+            return;
+        }
+        xy.push_back(bx);
+        xy.push_back(by);
     }
 
     int m_p;
@@ -926,9 +961,7 @@ bool SolveBanded(const std::vector<std::vector<std::pair<size_t, double>>> &rows
 // index of the first of them.
 size_t BasisAt(const std::vector<double> &knots, size_t count, int p, double u, std::vector<double> &basis)
 {
-    size_t span = static_cast<size_t>(p);
-    while (span + 1 < count && u >= knots[span + 1])
-        span++;
+    const size_t span = KnotSpan(knots, count, p, u);
     basis.assign(static_cast<size_t>(p) + 1, 0.0);
     std::vector<double> left(basis.size()), right(basis.size());
     basis[0] = 1.0;
@@ -1205,10 +1238,19 @@ void CDxfIn::BuildMText(const EntityGroups &e, const std::vector<std::string> &p
     }
 }
 
+// The curve's points within tol. Inside a block it also charges its
+// evaluations: a block placed many times samples its splines anew each
+// time, and a spline of a high degree costs far more to sample than its
+// points cost to keep. At the top level the file's bytes pay for them.
+bool CDxfIn::SampleSpline(const SplineCurve &curve, double tol, std::vector<double> &xy)
+{
+    return curve.Append(xy, tol, m_budget, m_blockStack.empty() ? 0 : curve.SpanUnits());
+}
+
 // The curve through a spline's fit points; the end tangents are the 12 and
 // 13 groups when the entity gives both.
 bool CDxfIn::AppendFitPointSpline(const EntityGroups &e, const std::vector<double> &fx,
-                                  const std::vector<double> &fy, std::vector<double> &xy) const
+                                  const std::vector<double> &fy, std::vector<double> &xy)
 {
     std::vector<double> knots, cx, cy;
     const double start[2] = {e.Value(12, 0.0), e.Value(22, 0.0)}, end[2] = {e.Value(13, 0.0), e.Value(23, 0.0)};
@@ -1218,8 +1260,7 @@ bool CDxfIn::AppendFitPointSpline(const EntityGroups &e, const std::vector<doubl
     const SplineCurve curve(3, knots, cx, cy, {});
     if (!curve.Valid())
         return false;
-    curve.Append(xy, ChordTolerance());
-    return true;
+    return SampleSpline(curve, ChordTolerance(), xy);
 }
 
 bool CDxfIn::BuildSpline(const EntityGroups &e)
@@ -1250,7 +1291,8 @@ bool CDxfIn::BuildSpline(const EntityGroups &e)
         for (size_t k = 0; k < controls; k++)
             xy.insert(xy.end(), {cx[k], cy[k]});
     } else if (curve.Valid()) {
-        curve.Append(xy, ChordTolerance());
+        if (!SampleSpline(curve, ChordTolerance(), xy))
+            return false;
     } else if (!AppendFitPointSpline(e, fx, fy, xy)) {
         // Neither control points nor fit points that make a curve: drawn
         // straight between them, the spline would pass for read.
@@ -1624,9 +1666,9 @@ bool CDxfIn::BuildHatch(const EntityGroups &e)
                     const SplineCurve curve(static_cast<int>(std::clamp(degree, 0L, 64L)), knots, cx, cy, weights);
                     std::vector<double> fitKnots, fitX, fitY;
                     if (curve.Valid())
-                        curve.Append(xy, tol);
+                        SampleSpline(curve, tol, xy);
                     else if (FitPointSpline(fx, fy, nullptr, nullptr, fitKnots, fitX, fitY))
-                        SplineCurve(3, fitKnots, fitX, fitY, {}).Append(xy, tol);
+                        SampleSpline(SplineCurve(3, fitKnots, fitX, fitY, {}), tol, xy);
                 }
                 k = stop;
             }
@@ -1846,6 +1888,7 @@ BOOL CDxfIn::Read(const std::string &path)
         return TRUE;
     }
     m_budget = CImportBudget(length > 0 ? static_cast<uint64_t>(length) : 0);
+    in.StopWith(&m_budget);
 
     OwnHeader header;
     if (FindSection(in, "HEADER"))

@@ -127,12 +127,24 @@ bool CImportBudget::Allows(int64_t units)
     return true;
 }
 
+bool CImportBudget::Continues(int64_t units)
+{
+    if (!Allows(units))
+        return false;
+    if ((++m_polls & 255) == 0 && Ui().ProgressCancelled()) {
+        m_stop = Stop::Cancelled;
+        return false;
+    }
+    return true;
+}
+
 std::string CImportBudget::Reason() const
 {
     if (m_stop == Stop::Cancelled)
         return "the import was stopped before the end of the file.";
     return FormatC("the file would build more than %lld vertices and features (a vertex counts 1, a line, point, "
-                   "note or placed block entity %lld); the import stopped there.",
+                   "note or placed block entity %lld, a span of a placed block's spline (its degree + 1) squared / 4); the "
+                   "import stopped there.",
                    static_cast<long long>(m_limit), static_cast<long long>(kFeatureUnits));
 }
 

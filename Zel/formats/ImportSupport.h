@@ -36,7 +36,8 @@ std::string NotReadText(const std::map<std::string, long> &notRead, const char *
 
 // What one vector file may make the program build, charged as it is
 // built: vertices one unit each, every line, point, note or placed block
-// entity kFeatureUnits. A drawing can describe far more than its bytes
+// entity kFeatureUnits, and work that costs far more than the points it
+// makes by what it costs (a span of a spline in a placed block). A drawing can describe far more than its bytes
 // (an array of block references, circles of any size), so the readers
 // that build more than they read stop once it is spent, with Reason(). The
 // limit grows with the file, so that a large file of plain vertices, which
@@ -58,6 +59,12 @@ public:
     // a reader that builds a temporary it charges later as it keeps it.
     // False, and stopped, when they would not.
     bool Allows(int64_t units);
+    // For a reader building a long temporary (a curve of many thousand
+    // spans), now and then as it grows: whether the units it holds would
+    // still fit, and the person (or the run's time budget) has not stopped
+    // the reading, which it asks once in a while. False, and stopped, when
+    // either is not so.
+    bool Continues(int64_t units);
     bool Stopped() const { return m_stop != Stop::None; }
     int64_t Limit() const { return m_limit; }
     // Why the reading stopped, after "name: ".
@@ -68,6 +75,7 @@ private:
     int64_t m_limit;
     int64_t m_used = 0;
     int64_t m_nextCheck = 0;
+    unsigned m_polls = 0;
     Stop m_stop = Stop::None;
 };
 

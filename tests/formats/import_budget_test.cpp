@@ -1,6 +1,8 @@
 // Vector files that describe far more than their bytes: a block reference
 // arrayed 2000 by 2000, references nested fifteen deep, a megabyte of
-// circles, arcs or ellipses a million units across. The program runs each
+// circles, arcs or ellipses a million units across, a megabyte of one
+// spline (60,000 points, degree 3 or 32, or fit points), a spline block
+// arrayed 1000 by 1000. The program runs each
 // import as a script in a child process, as a user's batch run does, and
 // must end within 10 s of processor time and 1 GB with the import done or
 // its reason in the log; never an abort. A child whose memory is capped on
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -77,6 +80,29 @@ std::string Circles()
     return Pairs({"0 SECTION", "2 ENTITIES"}) + body + Pairs({"0 ENDSEC", "0 EOF"});
 }
 
+// One SPLINE of the given degree through (or, by fit points, along) a
+// wave of points, until the file holds about the given number of bytes.
+std::string Spline(int degree, bool fitPoints, size_t bytes)
+{
+    std::string body = Pairs({"0 SPLINE", "8 0", "70 8", "71 " + std::to_string(degree)});
+    const std::string x = fitPoints ? "11 " : "10 ", y = fitPoints ? "21 " : "20 ";
+    for (int i = 0; body.size() < bytes; i++)
+        body += Pairs({x + std::to_string(i % 1000),
+                       y + std::to_string(static_cast<int>(40 * std::sin(i / 37.0)) + 100 * (i / 1000))});
+    return Pairs({"0 SECTION", "2 ENTITIES"}) + body + Pairs({"0 ENDSEC", "0 EOF"});
+}
+
+// A block of one spline of 900 control points placed as a 1000 x 1000 array.
+std::string SplineBlockArray(int degree)
+{
+    std::string text = Pairs({"0 SECTION", "2 BLOCKS", "0 BLOCK", "2 S", "10 0", "20 0", "0 SPLINE", "70 8",
+                              "71 " + std::to_string(degree)});
+    for (int i = 0; i < 900; i++)
+        text += Pairs({"10 " + std::to_string(i), "20 " + std::to_string(static_cast<int>(40 * std::sin(i / 7.0)))});
+    return text + Pairs({"0 ENDBLK", "0 ENDSEC", "0 SECTION", "2 ENTITIES", "0 INSERT", "2 S", "10 0", "20 0",
+                         "70 1000", "71 1000", "44 10", "45 10", "0 ENDSEC", "0 EOF"});
+}
+
 // A megabyte of MIF objects, each from the maker, with its MID file.
 void WriteMif(const std::string &path, const std::function<std::string(int)> &object)
 {
@@ -103,8 +129,10 @@ struct ChildRun {
     std::string log;
 };
 
-// zel -s script -l log, optionally with its address space capped.
-ChildRun RunZel(const TempDir &dir, const std::string &script, rlim_t addressSpace = 0)
+// zel -s script -l log, optionally with its address space capped or a
+// time budget (-t).
+ChildRun RunZel(const TempDir &dir, const std::string &script, rlim_t addressSpace = 0,
+                const char *timeBudget = nullptr)
 {
     const std::string scriptPath = dir.File("run.cmd"), logPath = dir.File("run.log");
     WriteFile(scriptPath, script);
@@ -121,7 +149,12 @@ ChildRun RunZel(const TempDir &dir, const std::string &script, rlim_t addressSpa
         // the test instead of the suite.
         rlimit cpu{60, 60};
         setrlimit(RLIMIT_CPU, &cpu);
-        execl(ZEL_PROGRAM, ZEL_PROGRAM, "-s", scriptPath.c_str(), "-l", logPath.c_str(), static_cast<char *>(nullptr));
+        if (timeBudget)
+            execl(ZEL_PROGRAM, ZEL_PROGRAM, "-t", timeBudget, "-s", scriptPath.c_str(), "-l", logPath.c_str(),
+                  static_cast<char *>(nullptr));
+        else
+            execl(ZEL_PROGRAM, ZEL_PROGRAM, "-s", scriptPath.c_str(), "-l", logPath.c_str(),
+                  static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -154,6 +187,11 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
     ib::WriteFile(dir.File("insert_array.dxf"), ib::InsertArray());
     ib::WriteFile(dir.File("nested_insert.dxf"), ib::NestedInsert());
     ib::WriteFile(dir.File("circles.dxf"), ib::Circles());
+    ib::WriteFile(dir.File("spline3.dxf"), ib::Spline(3, false, 1000000));
+    ib::WriteFile(dir.File("spline32.dxf"), ib::Spline(32, false, 1000000));
+    ib::WriteFile(dir.File("fit_points.dxf"), ib::Spline(3, true, 1000000));
+    ib::WriteFile(dir.File("spline_block3.dxf"), ib::SplineBlockArray(3));
+    ib::WriteFile(dir.File("spline_block32.dxf"), ib::SplineBlockArray(32));
     ib::WriteMif(dir.File("arcs.mif"), [](int i) { return "Arc " + ib::Box(i) + "\n  0 359\n"; });
     ib::WriteMif(dir.File("ellipses.mif"), [](int i) { return "Ellipse " + ib::Box(i) + "\n"; });
     const char *const kStopped = "the import stopped there.";
@@ -162,8 +200,10 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
         bool imported; // else it fails with the budget's reason
     };
     const Case cases[] = {
-        {"insert_array.dxf", false}, {"nested_insert.dxf", false}, {"circles.dxf", true},
-        {"arcs.mif", true},          {"ellipses.mif", true},
+        {"insert_array.dxf", false}, {"nested_insert.dxf", false},   {"circles.dxf", true},
+        {"spline3.dxf", true},       {"spline32.dxf", true},         {"fit_points.dxf", true},
+        {"spline_block3.dxf", false}, {"spline_block32.dxf", false}, {"arcs.mif", true},
+        {"ellipses.mif", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -200,4 +240,23 @@ TEST(ImportBudget, MemoryExhaustionEndsTheScriptWithItsReason)
     EXPECT_NE(run.log.find("Out of memory"), std::string::npos) << run.log;
     // The run ends there.
     EXPECT_EQ(run.log.find("never.gen"), std::string::npos) << run.log;
+}
+
+TEST(ImportBudget, TheTimeBudgetStopsTheBuildingOfOneLongCurve)
+{
+    if (ib::kSanitized)
+        GTEST_SKIP() << "measures the unsanitized program";
+    // A single spline of 600,000 points of degree 32 takes several seconds
+    // to build; the run's time budget stops it inside the curve.
+    TempDir dir;
+    ib::WriteFile(dir.File("long_spline.dxf"), ib::Spline(32, false, 10000000));
+    const std::string line = "LoadVector " + dir.File("long_spline.dxf");
+    const ib::ChildRun run = ib::RunZel(dir, line + "\n", 0, "1");
+    std::printf("long_spline.dxf: exit %d, %.2f s (%.2f s of processor)\n", run.exitCode, run.seconds,
+                run.cpuSeconds);
+    EXPECT_EQ(run.exitCode, 1) << run.log;
+    EXPECT_NE(run.log.find("Failed doing " + line + "."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("the import was stopped before the end of the file."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("time budget of 1 seconds"), std::string::npos) << run.log;
+    EXPECT_LT(run.cpuSeconds, 4.0);
 }

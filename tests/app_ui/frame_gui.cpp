@@ -1,6 +1,7 @@
 // The main frame: windows and menus, the command route and the update
 // rules, the bars, the status panes and the layer box, opening files.
 #include <fstream>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QThread>
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -488,18 +491,55 @@ TEST_F(FrameTest, RecentFileThatIsGoneLeavesTheList)
     EXPECT_TRUE(frame->ImageFrames().empty());
 }
 
+namespace {
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
 TEST_F(FrameTest, ProgressAndStatusThroughTheQtServices)
 {
     QtUiServices qt(frame);
+    frame->show();
+    Pump(20);
     qt.SetStatusText("Project file saved successfully!");
     EXPECT_EQ(frame->MessageText(), QStringLiteral("Project file saved successfully!"));
-    qt.ProgressBegin(0, 10);
+    PaintCounter bar(frame->Progress());
+    qt.ProgressBegin(0, 1000000);
     EXPECT_FALSE(frame->Progress()->isHidden());
-    qt.ProgressStep(3);
-    qt.ProgressStep(1);
-    EXPECT_EQ(frame->Progress()->value(), 4);
-    qt.ProgressSetPos(9);
-    EXPECT_EQ(frame->Progress()->value(), 9);
+    EXPECT_EQ(frame->Progress()->maximum(), 1000000);
+
+    // Steps as fast as the work makes them are noted, not each drawn: the
+    // bar is painted at most once for every interval of the window's
+    // events, never by the step itself.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 200000; i++)
+        qt.ProgressStep(1);
+    EXPECT_LE(bar.paints, 1 + clock.elapsed() / 40) << "steps painted the bar";
+
+    // The latest position is shown when the window next gets its turn.
+    QThread::msleep(60);
+    qt.ProgressSetPos(900000);
+    EXPECT_EQ(frame->Progress()->value(), 900000);
+    // From another thread it is only noted, and shown by the window's own.
+    std::thread([&qt] { qt.ProgressSetPos(950000); }).join();
+    EXPECT_EQ(frame->Progress()->value(), 900000);
+    QThread::msleep(60);
+    EXPECT_FALSE(qt.ProgressCancelled());
+    EXPECT_EQ(frame->Progress()->value(), 950000);
     qt.ProgressEnd();
     EXPECT_TRUE(frame->Progress()->isHidden());
 

@@ -665,26 +665,38 @@ QString CMainFrame::CoordinateText() const
     return m_coordinates ? m_coordinates->text() : QString();
 }
 
-void CMainFrame::BeginProgress(int lower, int upper)
+namespace {
+
+// The bar's own setters paint it at once when what it shows changes, a
+// round trip to the window system each; the change is only scheduled here,
+// and drawn with the rest of the window when the event loop next runs.
+template <class Change> void ChangeWithoutPainting(QProgressBar *bar, Change &&change)
+{
+    const bool enabled = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false);
+    change();
+    bar->setUpdatesEnabled(enabled);
+    if (enabled)
+        bar->update();
+}
+
+} // namespace
+
+void CMainFrame::ShowProgress(int lower, int upper, int pos)
 {
     if (!m_progress)
         return;
-    // A range of nothing is a busy bar (work of unknown length).
-    if (upper < lower)
-        m_progress->setRange(0, 0);
-    else
-        m_progress->setRange(lower, upper > lower ? upper : lower + 1);
-    m_progress->setValue(lower);
-    m_message->hide();
-    m_progress->show();
-}
-
-void CMainFrame::SetProgressPos(int pos)
-{
-    if (m_progress && m_progress->isVisible()) {
+    ChangeWithoutPainting(m_progress, [&] {
+        // A range of nothing is a busy bar (work of unknown length).
+        if (upper < lower)
+            m_progress->setRange(0, 0);
+        else
+            m_progress->setRange(lower, upper > lower ? upper : lower + 1);
         m_progress->setValue(pos);
-        // Long operations run on this thread: show the step now.
-        m_progress->repaint();
+    });
+    if (m_progress->isHidden()) {
+        m_message->hide();
+        m_progress->show();
     }
 }
 

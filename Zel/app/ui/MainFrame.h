@@ -91,8 +91,10 @@ public:
     void ShowIdleText();
     QString MessageText() const;
     QString CoordinateText() const;
-    void BeginProgress(int lower, int upper);
-    void SetProgressPos(int pos);
+    // The progress bar over the message pane, showing pos within lower to
+    // upper (upper below lower: a busy bar). Nothing is painted here: the
+    // bar is drawn when the event loop next runs.
+    void ShowProgress(int lower, int upper, int pos);
     void EndProgress();
     QProgressBar *Progress() const { return m_progress; }
 

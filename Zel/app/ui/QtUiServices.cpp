@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSpacerItem>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -376,12 +377,19 @@ Answer QtUiServices::AskYesNoCancel(const std::string &text, Answer)
     }
 }
 
+bool QtUiServices::OnWindowThread() const
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
 void QtUiServices::ProgressBegin(int lower, int upper)
 {
+    m_progressLower = lower;
+    m_progressUpper = upper;
     m_progressPos = lower;
+    if (!OnWindowThread())
+        return;
     StartGuard();
-    if (m_frame)
-        m_frame->BeginProgress(lower, upper);
     KeepResponsive();
 }
 
@@ -407,17 +415,17 @@ void QtUiServices::StartGuard()
 void QtUiServices::ProgressSetPos(int pos)
 {
     m_progressPos = pos;
+    if (!OnWindowThread())
+        return;
     // An inner bar that ended before its outer one leaves the outer one
     // going on.
     StartGuard();
-    if (m_frame)
-        m_frame->SetProgressPos(pos);
     KeepResponsive();
 }
 
 bool QtUiServices::ProgressCancelled()
 {
-    if (m_progressActive)
+    if (m_progressActive && OnWindowThread())
         KeepResponsive();
     return m_cancelled;
 }
@@ -426,8 +434,12 @@ void QtUiServices::KeepResponsive()
 {
     if (!m_progressActive || !qApp)
         return;
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 40)
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRepaintInterval)
         return;
+    // The bar takes the latest range and position, and the window is drawn
+    // with them while its events are handled.
+    if (m_frame)
+        m_frame->ShowProgress(m_progressLower, m_progressUpper, m_progressPos);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_sinceEvents.start();
 }
@@ -439,6 +451,8 @@ void QtUiServices::ProgressStep(int by)
 
 void QtUiServices::ProgressEnd()
 {
+    if (!OnWindowThread())
+        return;
     if (m_frame)
         m_frame->EndProgress();
     if (m_progressActive) {

@@ -4,6 +4,7 @@
 #ifndef ZEL_APP_UI_QTUISERVICES_H
 #define ZEL_APP_UI_QTUISERVICES_H
 
+#include <atomic>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -73,10 +74,17 @@ public:
 
 private:
     class ProgressGuard;
-    // Lets the window repaint and hear Esc while a long operation runs on
-    // this thread; at most every few tens of milliseconds, however often
-    // the operation begins a bar or steps it.
+    // How often, at most, a long operation that steps its progress lets the
+    // window draw and handle its events (milliseconds).
+    static constexpr int kRepaintInterval = 50;
+    // Lets the window repaint, with the bar at the latest position, and hear
+    // Esc while a long operation runs on this thread; at most every
+    // kRepaintInterval, however often the operation begins a bar or steps
+    // it. Between those times a step only notes the position.
     void KeepResponsive();
+    // Progress reported from another thread is only noted; the window's
+    // thread shows it when it next steps or asks about Esc.
+    bool OnWindowThread() const;
     void StartGuard();
     QWidget *Parent() const;
     std::string ChooseFile(bool save, const std::string &title, const std::string &filter,
@@ -87,13 +95,13 @@ private:
 
     QPointer<CMainFrame> m_frame;
     int m_busy = 0;
-    int m_progressPos = 0;
+    std::atomic<int> m_progressLower{0}, m_progressUpper{100}, m_progressPos{0};
     bool m_progressActive = false;
     bool m_watchingIdle = false;
     // Esc while the progress bar showed. It holds for the rest of the
     // operation (its later stages ask too) and is forgotten once the event
     // loop has waited for the person again.
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
     std::unique_ptr<ProgressGuard> m_guard;
     QElapsedTimer m_sinceEvents;
 };

@@ -12,8 +12,8 @@ struct CRasterImage;
 // below call it as they end, where the document is not yet complete.
 void CountDocChange(CZelDoc &doc);
 // The end of an edit of one part. An edit of the image may have left other
-// pixels: an RGB image's display palette is built again from them before
-// the change is counted (DocImageCommands.cpp).
+// pixels: an RGB image's display palette is built again from them when the
+// image is next read, and the change is counted (DocImageCommands.cpp).
 template <class Part> void CountDocChange(CZelDoc &doc, Part &) { CountDocChange(doc); }
 void CountDocChange(CZelDoc &doc, CRasterImage &image);
 

@@ -22,15 +22,31 @@ void CZelDoc::ImagePixelsChanged()
     // The display palette belongs to the pixels: a palette of the pixels
     // before would show (and convert to indices) colours the image no
     // longer has.
-    BuildDisplayPalette(m_raster.m_image);
+    m_raster.RebuildDisplayPalette();
     SetImageModified(TRUE);
     NoteChange();
 }
 
-void CountDocChange(CZelDoc &doc, CRasterImage &image)
+void CountDocChange(CZelDoc &doc, CRasterImage &)
 {
-    BuildDisplayPalette(image);
+    doc.Raster().DisplayPaletteOutOfDate();
     CountDocChange(doc);
+}
+
+void CDocRaster::RebuildDisplayPalette()
+{
+    BuildDisplayPalette(m_image);
+    m_paletteOutOfDate = false;
+}
+
+void CDocRaster::SettleDisplayPalette() const
+{
+    if (!m_paletteOutOfDate)
+        return;
+    // Built from the pixels as they are: what any reader of the image would
+    // have seen had the edit built it as it ended.
+    BuildDisplayPalette(const_cast<CRasterImage &>(m_image));
+    m_paletteOutOfDate = false;
 }
 
 // The long conversions and the threshold build the new pixels in bands with
@@ -105,6 +121,8 @@ int CDocRaster::Grey16ToGrey8()
 
 int CDocRaster::RGBToPalette()
 {
+    // The conversion indexes the pixels through the palette's inverse table.
+    SettleDisplayPalette();
     const ConvertResult result = RGBToPaletteImage(m_doc.m_raster.m_image);
     if (result == ConvertResult::Stopped)
         return -1;
@@ -199,10 +217,12 @@ int CDocRaster::SegmentationPrepass()
 
 BOOL CDocRaster::GetImageRectRGB(RECT *rect, BYTE *output) const
 {
+    SettleDisplayPalette();
     return ReadImageRectRGB(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output) ? TRUE : FALSE;
 }
 
 BOOL CDocRaster::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
 {
+    SettleDisplayPalette();
     return ReadImageRectRGBScaled(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output, width, height) ? TRUE : FALSE;
 }

@@ -112,6 +112,17 @@ public:
     // Evens out the background of a grey image (window in both directions).
     int RemoveBackground(int window);
 
+    // --- The display palette of an RGB image ---
+    // The palette of an RGB image's most frequent colours (with its inverse
+    // table) belongs to its pixels. An operation that changed them builds it
+    // again at once; an edit scope over the image only notes that it may be
+    // out of date, and the image's readers build it when they first look
+    // (Settle), so that a loop of one-pixel edits costs no pass over the
+    // image per pixel.
+    void RebuildDisplayPalette();
+    void DisplayPaletteOutOfDate() { m_paletteOutOfDate = true; }
+    void SettleDisplayPalette() const;
+
 private:
     // The project file and the document's life set the thresholds as they
     // are stored.
@@ -124,6 +135,8 @@ private:
     CZelDoc &m_doc;
     CRasterImage m_image;
     CThresholdSettings m_thresholds;
+    // The palette is a cache of the pixels: reading the image may build it.
+    mutable bool m_paletteOutOfDate = false;
 };
 
 #endif

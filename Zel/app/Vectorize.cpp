@@ -49,7 +49,7 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     // A run that keeps its binary image (a batch run, an area, a copy that
     // could not be made) leaves other pixels behind: an RGB image's display
     // palette follows them. A restored image gets the palette it had.
-    BuildDisplayPalette(m_raster.m_image);
+    m_raster.RebuildDisplayPalette();
     if (result == VectorizeResult::Done)
         SetVectorModified(TRUE);
     return result;

@@ -143,7 +143,7 @@ int CZelDoc::ReadImageFile(const char *path)
 void CZelDoc::AfterImageRead(const CImageReadInfo &info)
 {
     // An RGB image is shown through the palette of its most frequent colours.
-    BuildDisplayPalette(m_raster.m_image);
+    m_raster.RebuildDisplayPalette();
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
     if (info.fileType == IMAGE_FILE_TIFF && !(m_georef.m_controlPts.GetCount() >= 4 && m_georef.m_tfw.m_type == 3))

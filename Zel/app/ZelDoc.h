@@ -115,8 +115,13 @@ public:
     // The image. A whole-image change by a command (a conversion, a scan, a
     // dialog's result) goes through EditImage: the change is counted when
     // the edit ends, as after any operation that replaces the image, and an
-    // RGB image's display palette is built again from its pixels.
-    const CRasterImage &Image() const { return m_raster.m_image; }
+    // RGB image's display palette is built again from its pixels when the
+    // image is next read (so a loop of one-pixel edits builds it once).
+    const CRasterImage &Image() const
+    {
+        m_raster.SettleDisplayPalette();
+        return m_raster.m_image;
+    }
     bool HasImage() const { return m_raster.m_image.pixels != nullptr; }
     CDocEdit<CRasterImage> EditImage();
     // Pixels changed in place by a tool that keeps its own undo record: edit
@@ -130,7 +135,7 @@ public:
         if (!edit(m_raster.m_image))
             return false;
         if (stroke == PixelStroke::Done)
-            BuildDisplayPalette(m_raster.m_image);
+            m_raster.RebuildDisplayPalette();
         SetImageModified(TRUE);
         return true;
     }

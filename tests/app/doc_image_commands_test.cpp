@@ -200,6 +200,14 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
              RECT area{0, 0, 23, 15};
              return d.VectorizeArea(RECT{2, 2, 8, 8}, FALSE, FALSE, &area, FALSE) == TRUE;
          }},
+        {"one-pixel edits, each through the image's edit scope", rgb,
+         [](CZelDoc &d) {
+             for (int y = 0; y < 16; y += 2)
+                 for (int x = 0; x < 24; x++)
+                     for (int p = 0; p < 3; p++)
+                         d.EditImage()->SetPlanePixel8(x, y, p, static_cast<BYTE>(40 * p + x));
+             return true;
+         }},
         {"read another RGB file", rgb, [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
         {"reload", grey,
          [&](CZelDoc &d) {
@@ -242,6 +250,40 @@ TEST(DocImageCommands, FilterThenPaletteReductionUsesTheFilteredColours)
 
     CZelDoc fresh;
     ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
+    ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),
+                           chain.Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Image()).palette == DisplayTablesOf(fresh.Image()).palette);
+}
+
+// One-pixel edits in their own scopes leave the palette to be built when
+// the image is next read; RGB to Palette, which indexes by its inverse
+// table, reads it too and so takes the colours of the edited pixels.
+TEST(DocImageCommands, PixelEditsThenPaletteReductionUseTheEditedColours)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    TempDir dir;
+    const auto edit = [](CRasterImage &image, int x, int y) {
+        for (int p = 0; p < 3; p++)
+            image.SetPlanePixel8(x, y, p, static_cast<BYTE>(200 - 60 * p + x));
+    };
+    CZelDoc chain;
+    Take(chain, ManyColours(4));
+    ASSERT_NE(chain.Image().inverse, nullptr) << "the palette of the colours before the edits";
+    std::unique_ptr<CRasterImage> edited = ManyColours(4);
+    for (int y = 3; y < 12; y++)
+        for (int x = 0; x < 24; x++) {
+            edit(*chain.EditImage(), x, y);
+            edit(*edited, x, y);
+        }
+    ASSERT_EQ(chain.Raster().RGBToPalette(), 1);
+
+    const std::string file = dir.File("edited.tif");
+    ASSERT_EQ(WriteTiffImage(file.c_str(), edited.get(), 1), 1);
+    CZelDoc fresh;
+    ASSERT_TRUE(fresh.OnOpenDocument(file.c_str()));
     ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
     ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
     EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),

@@ -11,6 +11,7 @@
 #include "app/ui/Autosave.h"
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
+#include "view/window/View.h"
 #include "support/TestImages.h"
 #include "support/TestUi.h"
 
@@ -105,6 +106,13 @@ TEST_F(CrashRecoveryTest, AnEditedRgbImageComesBackWithTheDisplayPaletteOfItsPix
     EXPECT_EQ(std::memcmp(image.red, fresh.red, RI_PALETTE_BYTES), 0);
     EXPECT_EQ(std::memcmp(image.inverse, fresh.inverse, RI_INVERSE_TABLE_BYTES), 0);
     EXPECT_TRUE(ui.Messages().empty());
+    // The window shows it through that palette too.
+    Pump(20);
+    auto *view = qobject_cast<CZelView *>(GetMainFrame()->ActiveView());
+    ASSERT_NE(view, nullptr);
+    PaletteEntry shown[256];
+    BuildImagePalette(fresh, shown);
+    EXPECT_EQ(std::memcmp(view->Display().Palette(), shown, sizeof shown), 0);
 }
 
 TEST_F(CrashRecoveryTest, AnImageCopyThatCannotBeReadIsSaidPlainly)

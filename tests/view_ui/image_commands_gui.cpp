@@ -434,3 +434,31 @@ TEST(VectorMenuCommands, FillPolygonsFillsClosedLinesOnlyWhileChecked)
     EXPECT_EQ(state.GetCheck(), 0);
     EXPECT_EQ(CountColour(view->grab().toImage(), qRgb(0, 0, 255)), outline);
 }
+
+// The view's palette of an RGB image (what Image Palette shows and edits)
+// is that of its pixels after every command that changes them in place, as
+// the document's is: never the palette of the pixels before.
+TEST(ImageCommands, RgbFiltersLeaveTheViewThePaletteOfTheFilteredPixels)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    for (int id : {ID_IMAGE_DESPECKLE, ID_IMAGE_MEDIAN, ID_IMAGE_AVERAGE, ID_IMAGE_SHARPEN, ID_IMAGE_CROP_BY_ROI}) {
+        SCOPED_TRACE(id);
+        CZelDoc doc;
+        GiveBlankImage(doc, 40, 30, 8, 3, RI_KIND_RGB);
+        {
+            CDocEdit<CRasterImage> image = doc.EditImage();
+            for (int64_t i = 0; i < 3 * 40 * 30; i++)
+                image->pixels[i] = static_cast<BYTE>((i * 37 + i / 97) % 251);
+        }
+        doc.AddROIRect(RECT{5, 5, 20, 18});
+        auto view = ShowView(doc, 200, 150);
+        PaletteEntry before[256];
+        BuildImagePalette(doc.Image(), before);
+        ASSERT_TRUE(view->OnCommand(id));
+        PaletteEntry after[256];
+        BuildImagePalette(doc.Image(), after);
+        ASSERT_NE(std::memcmp(before, after, sizeof before), 0) << "the filter changed no colour";
+        EXPECT_EQ(std::memcmp(view->Display().Palette(), after, sizeof after), 0);
+    }
+}

@@ -518,8 +518,18 @@ BOOL CZelView::BuildPalette()
     return m_display.BuildPalette(m_doc->Image());
 }
 
+void CZelView::FollowRgbPalette()
+{
+    // An RGB image's palette is that of its pixels, which the document
+    // builds anew when they change; a grey image keeps the palette the
+    // person may have chosen.
+    if (m_doc && m_doc->Image().IsRGB())
+        BuildPalette();
+}
+
 BOOL CZelView::RedrawDisplay()
 {
+    FollowRgbPalette();
     if (!BuildDisplayBuffer(FALSE) || !RefreshDisplayBitmap())
         return FALSE;
     Invalidate();

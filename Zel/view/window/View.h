@@ -126,7 +126,10 @@ public:
     bool RefreshDisplayBitmap();
     const QImage &DisplayBitmap() const { return m_bitmap; }
     BOOL BuildPalette();
+    // After a change of the pixels in place: an RGB image's palette again
+    // from the document's, the display buffer and the picture rebuilt.
     BOOL RedrawDisplay();
+    void FollowRgbPalette();
     BOOL RefreshImageDisplay();
     // The grey levels low .. high stretched over the display (the contrast
     // dialog, as its slider moves); Commit keeps the range, Cancel goes back

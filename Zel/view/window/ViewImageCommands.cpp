@@ -56,6 +56,7 @@ void CZelView::RefreshCursorStatus()
 
 void CZelView::AfterImageFiltered(BOOL first)
 {
+    FollowRgbPalette();
     if (BuildDisplayBuffer(first) && RefreshDisplayBitmap())
         Invalidate();
     RefreshBirdsEye();

@@ -1,5 +1,6 @@
 // Start-up, the settings of section "data", the interface language and the
 // recent files.
+#include <filesystem>
 #include <fstream>
 
 #include <QFile>
@@ -85,6 +86,38 @@ TEST(TestSettingsFolders, QtFileChooserStateStaysInTheRunsFolder)
     const QString kept = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
     EXPECT_TRUE(IsIn(kept.toStdString(), config)) << kept.toStdString();
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+// Every test starts on empty settings folders, even among the tests of one
+// run of the program: the one that leaves the chooser's state and the
+// program's settings behind (either of these two, whichever runs first)
+// leaves them to no other test.
+namespace {
+
+void StartsOnEmptyFoldersAndLeavesSettings()
+{
+    const std::string config = RunSettingsFolder("config"), state = RunSettingsFolder("state");
+    ASSERT_FALSE(config.empty()) << "the tests' main gives each test settings folders of its own";
+    for (const std::string &folder : {config, state})
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << folder << " holds what an earlier test left";
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).setValue(QStringLiteral("left"), 1);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zel Applications"),
+              QStringLiteral("Zel for Windows"))
+        .setValue(QStringLiteral("data/FreeTrace"), 1);
+    std::ofstream(state + "autosave.PBK") << "left";
+    EXPECT_FALSE(std::filesystem::is_empty(config));
+}
+
+} // namespace
+
+TEST(TestSettingsFolders, EachTestStartsOnEmptyFolders)
+{
+    StartsOnEmptyFoldersAndLeavesSettings();
+}
+
+TEST(TestSettingsFolders, EachTestStartsOnEmptyFoldersToo)
+{
+    StartsOnEmptyFoldersAndLeavesSettings();
 }
 
 TEST_F(AppFixture, StartAndExitWriteTheDataSection)

@@ -662,6 +662,20 @@ TEST_F(FrameTest, WindowMenuListsTheWindows)
     EXPECT_EQ(entries, 2);
     (void)b;
     EXPECT_TRUE(FrameCommandState(frame, ID_WINDOW_CASCADE).IsEnabled());
+
+    // Past the ninth window the entries carry no key: a tenth's "1" would
+    // be the first one's too.
+    for (int i = 3; i <= 11; i++)
+        app->NewDocument();
+    emit window->aboutToShow();
+    QStringList listed;
+    for (QAction *act : window->actions())
+        if (act->text().contains("Zel"))
+            listed << act->text();
+    ASSERT_EQ(listed.size(), 11);
+    EXPECT_EQ(listed[8], QStringLiteral("&9 Zel9"));
+    EXPECT_EQ(listed[9], QStringLiteral("10 Zel10"));
+    EXPECT_EQ(listed[10], QStringLiteral("11 Zel11"));
 }
 
 TEST_F(FrameTest, ShortcutDialogEditsACopy)

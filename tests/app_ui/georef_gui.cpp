@@ -53,7 +53,7 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     auto *view = qobject_cast<CZelView *>(frame->ActiveView());
     ASSERT_NE(view, nullptr);
 
-    EXPECT_EQ(MenuItem(ID_FILE_LOAD_CTRLPTS)->text().toStdString(), "&Load Control Points/TFW...");
+    EXPECT_EQ(MenuItem(ID_FILE_LOAD_CTRLPTS)->text().toStdString(), "Load Control Points/T&FW...");
     EXPECT_TRUE(Enabled(ID_FILE_LOAD_CTRLPTS));
     EXPECT_TRUE(Enabled(ID_FILE_SAVE_CTRLPTS));
     EXPECT_TRUE(Enabled(ID_FILE_SAVE_WORLD_FILE));

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -33,6 +34,7 @@
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
 #include "res/Resource.h"
+#include "support/Commands.h"
 #include "support/QtImages.h"
 #include "platform/TextFile.h"
 #include "raster/ImageFile.h"
@@ -279,4 +281,28 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     EXPECT_TRUE(std::ifstream(pdf).good());
     printer.setOutputFileName(QString());
     printer.setOutputFormat(QPrinter::NativeFormat);
+}
+
+// The keyboard as a person uses it, through the X server: with a document
+// open, Alt+F opens the File menu and X chooses Exit, whose question comes.
+TEST_F(ViewToolsXvfbTest, AltFThenXExitsWithADocumentOpen)
+{
+    if (!std::ifstream(kFaxScan).good())
+        GTEST_SKIP() << "the shared sample files are missing: " << kFaxScan;
+    if (!testcmd::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    CZelView *view = OpenScan();
+    ASSERT_NE(view, nullptr);
+    frame->activateWindow();
+    view->setFocus();
+    Pump(100);
+    ui.answers.push_back(Answer::No); // "Exit from Zel?": stay, for the test's end
+    const QString window = QString::number(frame->winId());
+    ASSERT_EQ(std::system(("xdotool key --window " + window.toStdString() + " alt+f").c_str()), 0);
+    Pump(300);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+F opened no menu";
+    ASSERT_EQ(std::system("xdotool key x"), 0);
+    Pump(300);
+    EXPECT_TRUE(ui.Saw("Exit from Zel?")) << "X in the File menu did not choose Exit";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }

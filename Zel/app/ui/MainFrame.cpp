@@ -546,7 +546,11 @@ void CMainFrame::FillWindowList(QMenu *menu)
     for (CChildFrame *child : children) {
         QString title = QString::fromStdString(child->DocTitle());
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction *a = menu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(title));
+        // The digits 1 to 9 are the first nine windows' keys; a tenth
+        // window's "1" would share the first one's.
+        const QString number = n <= 9 ? QStringLiteral("&%1").arg(n) : QString::number(n);
+        n++;
+        QAction *a = menu->addAction(number + QLatin1Char(' ') + title);
         a->setCheckable(true);
         a->setChecked(child == ActiveChild());
         QPointer<CChildFrame> target(child);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -131,6 +132,7 @@ CPolyChain *CPolyChainList::AddPolyChain(CChain *outer)
 
 void CPolyChainList::RemoveAll()
 {
+    m_outlinesLeftOut = 0;
     m_polygons.clear();
     m_bySource.clear();
     m_rings.DeleteAll();
@@ -152,17 +154,24 @@ bool SameFeature(const CChain &a, const CChain &b)
     return true;
 }
 
-// Answers CChain::ContainsChain for one containing ring. A ring of many
-// vertices keeps its edges by rows of its height, so a point is tested
-// against the edges that span its row only; the crossings counted, and so
-// every answer, are those of CChain::PointInPolygon. The vote over the other
-// ring's vertices stops once its outcome is settled.
+// Whether a ring lies inside another, for their nesting. Where the two
+// share an edge with their insides on either side of it they are
+// neighbours, such as the cells of a polygon layer (whose shared corners a
+// vote may count as inside); where they share one with their insides on
+// one side and turn opposite ways, the other lies inside, as the faces of a
+// polygon layer lie inside the outer ring the layer holds round them.
+// Otherwise by the vote of CChain::ContainsChain: more of the other ring's
+// vertices inside this one than outside. A ring of many vertices keeps its
+// edges by rows of its height, so a point is tested against the edges that
+// reach its row only; the crossings counted, and so the vote, are those of
+// CChain::PointInPolygon. The vote stops once its outcome is settled.
 class RingContainer {
 public:
-    explicit RingContainer(const CChain &ring) : m_ring(ring), m_closed(ring.IsClosed(0) != FALSE)
+    RingContainer(const CChain &ring, bool indexed)
+        : m_ring(ring), m_closed(ring.IsClosed(0) != FALSE), m_positive(ring.IsOrientationPositive() != FALSE)
     {
         const std::vector<CPointf> &p = ring.Points();
-        if (!m_closed || p.size() < kIndexedFrom)
+        if (!indexed || !m_closed || p.size() < kIndexedFrom)
             return;
         const size_t edges = p.size() - 1;
         float lo = p[0].y, hi = p[0].y;
@@ -208,6 +217,13 @@ public:
         const std::vector<CPointf> &points = other.Points();
         if (points.empty() || o.left < b.left || o.top < b.top || o.right > b.right || o.bottom > b.bottom)
             return false;
+        // An edge shared tells by the sides of it the insides lie on.
+        const bool alike = (other.IsOrientationPositive() != FALSE) == m_positive;
+        const int sides = SidesAlongAnEdge(other, alike);
+        if (sides < 0)
+            return false;
+        if (sides > 0 && !alike)
+            return true;
         const size_t n = points.size();
         size_t inside = 0, outside = 0;
         for (const CPointf &v : points) {
@@ -216,7 +232,7 @@ public:
             else
                 outside++;
             if (inside > n - inside)
-                return true;
+                break;
             if (2 * outside >= n)
                 return false;
         }
@@ -266,8 +282,45 @@ private:
         return (crossings & 1) != 0;
     }
 
+    // Whether the other ring (turning as this one when alike) shares an
+    // edge with this one, and if so on which sides of it the insides lie:
+    // 1 on one side (the rings run the same way along it when they turn
+    // opposite ways, or the other way when they turn alike), -1 on either
+    // side, 0 when they share no edge.
+    int SidesAlongAnEdge(const CChain &other, bool alike) const
+    {
+        const std::vector<CPointf> &q = other.Points();
+        const std::vector<CPointf> &pts = m_ring.Points();
+        const auto sides = [&](size_t i, const CPointf &a, const CPointf &b) {
+            if (pts[i] == a && pts[i + 1] == b)
+                return alike ? 1 : -1;
+            if (pts[i] == b && pts[i + 1] == a)
+                return alike ? -1 : 1;
+            return 0;
+        };
+        for (size_t k = 0; k + 1 < q.size(); k++) {
+            if (q[k] == q[k + 1])
+                continue;
+            if (!m_indexed) {
+                for (size_t i = 0; i + 1 < pts.size(); i++)
+                    if (const int found = sides(i, q[k], q[k + 1]))
+                        return found;
+                continue;
+            }
+            const double y = q[k].y;
+            if (!(y >= m_low && y <= m_high))
+                continue;
+            const size_t r = static_cast<size_t>(RowOf(y));
+            for (uint32_t e = m_start[r]; e < m_start[r + 1]; e++)
+                if (const int found = sides(m_edges[e], q[k], q[k + 1]))
+                    return found;
+        }
+        return 0;
+    }
+
     const CChain &m_ring;
     bool m_closed;
+    bool m_positive;
     bool m_indexed = false;
     double m_low = 0.0, m_high = 0.0, m_scale = 0.0;
     int m_rows = 1;
@@ -290,7 +343,7 @@ std::vector<size_t> FindRingParentsAllPairs(const std::vector<const CChain *> &r
         for (size_t i = 0; i < rings.size(); i++) {
             parents[i] = i;
             for (size_t j = i; j-- > 0;) {
-                if (SameFeature(*rings[j], *rings[i]) && rings[j]->ContainsChain(*rings[i])) {
+                if (SameFeature(*rings[j], *rings[i]) && RingContainer(*rings[j], false).Contains(*rings[i])) {
                     parents[i] = j;
                     break;
                 }
@@ -341,7 +394,7 @@ std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings)
         auto contains = [&](size_t j, size_t i) {
             if (!SameFeature(*rings[j], *rings[i]))
                 return false;
-            std::call_once(made[j], [&] { containers[j] = std::make_unique<RingContainer>(*rings[j]); });
+            std::call_once(made[j], [&] { containers[j] = std::make_unique<RingContainer>(*rings[j], true); });
             return containers[j]->Contains(*rings[i]);
         };
         auto holds = [](const RECT &b, const RECT &o) {
@@ -405,6 +458,105 @@ std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings)
     return parents;
 }
 
+namespace {
+
+// An edge of a ring as a key: its two ends, the lower first, so that a
+// ring and its neighbour running the other way give the same key.
+struct EdgeKey {
+    float x0, y0, x1, y1;
+    bool operator==(const EdgeKey &o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+struct EdgeKeyHash {
+    size_t operator()(const EdgeKey &k) const
+    {
+        // +0.0f makes -0 and 0, which compare equal, hash alike.
+        const float v[4] = {k.x0 + 0.0f, k.y0 + 0.0f, k.x1 + 0.0f, k.y1 + 0.0f};
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (float f : v) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            h = (h ^ bits) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+EdgeKey KeyOf(const CPointf &a, const CPointf &b)
+{
+    const bool ordered = a.x < b.x || (a.x == b.x && a.y <= b.y);
+    return ordered ? EdgeKey{a.x, a.y, b.x, b.y} : EdgeKey{b.x, b.y, a.x, a.y};
+}
+
+double EdgeLength(const CPointf &a, const CPointf &b)
+{
+    return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+}
+
+// The rings directly inside ring r that share an edge with it, or with one
+// another ring that does: r's neighbours, when r is a polygon layer's outer
+// ring (the outline round its faces) rather than a polygon. That is so when
+// there are two or more of them and the edges r shares with them make at
+// least half of its length. A traced outline whose hole has merged with it
+// along a stroke too thin to keep shares edges with one hole, and a few of
+// its edges at most with several. Empty otherwise.
+std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &children,
+                               const std::vector<const CChain *> &lines)
+{
+    const std::vector<CPointf> &p = ring.Points();
+    std::unordered_map<EdgeKey, size_t, EdgeKeyHash> own; // edge -> index along the ring
+    own.reserve(p.size());
+    for (size_t i = 0; i + 1 < p.size(); i++)
+        own.emplace(KeyOf(p[i], p[i + 1]), i);
+    std::vector<char> shared(p.size(), 0);
+    // Which children share an edge with the ring, and one another's edges.
+    std::vector<char> neighbour(children.size(), 0);
+    std::unordered_map<EdgeKey, size_t, EdgeKeyHash> childEdges;
+    std::vector<size_t> group(children.size());
+    const auto root = [&group](size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    for (size_t c = 0; c < children.size(); c++) {
+        group[c] = c;
+        const std::vector<CPointf> &q = lines[children[c]]->Points();
+        for (size_t i = 0; i + 1 < q.size(); i++) {
+            const EdgeKey key = KeyOf(q[i], q[i + 1]);
+            const auto at = own.find(key);
+            if (at != own.end()) {
+                neighbour[c] = 1;
+                shared[at->second] = 1;
+            }
+            const auto other = childEdges.emplace(key, c);
+            if (!other.second)
+                group[root(c)] = root(other.first->second);
+        }
+    }
+    double length = 0.0, along = 0.0;
+    for (size_t i = 0; i + 1 < p.size(); i++) {
+        const double l = EdgeLength(p[i], p[i + 1]);
+        length += l;
+        along += shared[i] ? l : 0.0;
+    }
+    if (!(2.0 * along >= length))
+        return {};
+    std::vector<char> touching(children.size(), 0);
+    for (size_t c = 0; c < children.size(); c++)
+        if (neighbour[c])
+            touching[root(c)] = 1;
+    std::vector<size_t> out;
+    for (size_t c = 0; c < children.size(); c++)
+        if (touching[root(c)])
+            out.push_back(children[c]);
+    if (out.size() < 2)
+        return {};
+    return out;
+}
+
+} // namespace
+
 const CPolyChain *CPolyChainList::PolygonOf(const CChain *sourceLine) const
 {
     const auto it = m_bySource.find(sourceLine);
@@ -437,23 +589,64 @@ BOOL CPolyChainList::BuildFromChains(const CChainList &source)
         const std::vector<size_t> parents = FindRingParents(lines);
         if (parents.size() != rings.size())
             return FALSE;
+        std::vector<std::vector<size_t>> children(rings.size());
+        for (size_t i = 0; i < rings.size(); i++)
+            if (parents[i] != i)
+                children[parents[i]].push_back(i);
+        // A polygon layer's outer ring runs round faces that are rings of
+        // their own: those are its neighbours, each a polygon, not its
+        // holes. Filled by them, it is no polygon itself.
+        std::vector<char> neighbour(rings.size(), 0), filled(rings.size(), 0);
+        std::vector<std::vector<size_t>> neighbours(rings.size());
+        std::atomic<bool> failed{false};
+        ForEachPiece(static_cast<int64_t>(rings.size()), 0, [&](int64_t r) {
+            if (children[r].size() < 2)
+                return;
+            try {
+                neighbours[r] = Neighbours(*lines[r], children[r], lines);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        });
+        if (failed)
+            return FALSE;
+        for (size_t r = 0; r < rings.size(); r++) {
+            double area = 0.0;
+            for (size_t c : neighbours[r]) {
+                neighbour[c] = 1;
+                area += rings[c].area;
+            }
+            filled[r] = !neighbours[r].empty() && area >= rings[r].area * (1.0 - 1e-6);
+        }
 
-        for (size_t i = 0; i < rings.size(); i++) {
-            const size_t parent = parents[i];
-            rings[i].depth = parent == i ? 0 : rings[parent].depth + 1;
-
+        const auto copyOf = [&](size_t i, BOOL positive) {
             CChain *copy = m_rings.NewChain();
             if (!copy || !copy->CopyFrom(*rings[i].line))
-                return FALSE;
+                return static_cast<CChain *>(nullptr);
             copy->m_penStyle = rings[i].line->m_penStyle;
+            copy->SetOrientation(positive);
+            return copy;
+        };
+        for (size_t i = 0; i < rings.size(); i++) {
+            const size_t parent = parents[i];
+            const bool beside = neighbour[i] && rings[parent].depth % 2 == 0;
+            rings[i].depth = parent == i ? 0 : rings[parent].depth + (beside ? 0 : 1);
             if (rings[i].depth % 2 == 0) {
-                copy->SetOrientation(TRUE);
-                rings[i].polygon = AddPolyChain(copy);
-                if (!rings[i].polygon)
+                if (filled[i]) {
+                    m_outlinesLeftOut++;
+                    continue;
+                }
+                CChain *copy = copyOf(i, TRUE);
+                if (!copy || !(rings[i].polygon = AddPolyChain(copy)))
                     return FALSE;
                 m_bySource[rings[i].line] = rings[i].polygon;
-            } else {
-                copy->SetOrientation(FALSE);
+            }
+            // A hole of its parent's polygon; a neighbour also where its
+            // parent's polygon is what the neighbours leave of it.
+            if (parent != i && (rings[i].depth % 2 != 0 || beside) && rings[parent].polygon) {
+                CChain *copy = copyOf(i, FALSE);
+                if (!copy)
+                    return FALSE;
                 rings[parent].polygon->m_holes.Add(copy);
             }
         }

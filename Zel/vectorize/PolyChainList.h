@@ -37,11 +37,16 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon);
 
 // The nesting of rings taken in the order BuildFromChains takes them (by
 // area, largest first): parents[i] is the index of the last ring before i of
-// the same feature that contains ring i (CChain::ContainsChain), or i when
-// no ring does. Empty when memory runs out. Finds the candidates through a
-// grid of the rings' bounds and tests containment with an index of each
-// large ring's edges by rows, the rings on every usable core; the result is
-// that of testing every earlier ring in turn.
+// the same feature that contains ring i, or i when no ring does. A ring
+// contains another when the two share an edge with their insides on one
+// side of it and turn opposite ways (as a polygon layer's outer ring and
+// its faces), never when their insides lie on either side (neighbours),
+// else when more of the other's vertices lie inside it than outside
+// (CChain::ContainsChain). Empty when memory runs
+// out. Finds the candidates through a grid of the rings' bounds and tests
+// containment with an index of each large ring's edges by rows, the rings
+// on every usable core; the result is that of testing every earlier ring in
+// turn.
 std::vector<size_t> FindRingParents(const std::vector<const CChain *> &rings);
 // The same by testing every earlier ring in turn, nearest first: the plain
 // version the indexed one answers for.
@@ -80,11 +85,17 @@ public:
     // that contains it, and rings alternate outer ring and hole
     // with their depth of nesting, so an island inside a hole is a polygon
     // of its own. A ring of another feature is never a hole: neighbours of
-    // an imported polygon layer stay whole, each with its values. The
-    // polygons hold copies of the rings, outer rings turned positive and
-    // holes negative; the source lines stay as they were. FALSE for an
-    // empty source or when memory runs out.
+    // an imported polygon layer stay whole, each with its values. Nor are
+    // the faces of a polygon layer holes of the outer ring the layer holds
+    // round them (two or more rings inside it sharing edges with it and
+    // one another, along at least half of it): each is a polygon, and the
+    // outer ring one only of what they leave of it (none when they fill
+    // it). The polygons hold copies of the rings, outer rings turned
+    // positive and holes negative; the source lines stay as they were.
+    // FALSE for an empty source or when memory runs out.
     BOOL BuildFromChains(const CChainList &source);
+    // The outer rings of polygon layers left out, filled by their faces.
+    int OutlinesLeftOut() const { return m_outlinesLeftOut; }
     // The polygon whose outer ring was copied from the line; null for a
     // hole, an open line and a line of another list.
     const CPolyChain *PolygonOf(const CChain *sourceLine) const;
@@ -100,6 +111,7 @@ private:
     std::vector<std::unique_ptr<CPolyChain>> m_polygons;
     CChainList m_rings; // the copies the polygons built here refer to
     std::unordered_map<const CChain *, const CPolyChain *> m_bySource;
+    int m_outlinesLeftOut = 0;
 };
 
 #endif

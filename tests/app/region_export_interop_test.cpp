@@ -14,7 +14,9 @@
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
 #include "formats/FormatRegistry.h"
+#include "raster/TiffFile.h"
 #include "support/Commands.h"
+#include "support/TestImages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -80,8 +82,10 @@ void MakeToothedFrame(CZelDoc &doc)
 }
 
 // Writes the checking script and runs it on the files: one line per file,
-// "<name> polygons <n> holes <n> invalid <n> area <a>", and a line per
-// invalid polygon.
+// "<name> polygons <n> holes <n> invalid <n> area <a> distinct <n>
+// smallest <a> largest <a>" (distinct: polygons of distinct centroids;
+// the smallest and largest polygon's area), and a line per invalid
+// polygon.
 std::string RegionVerdict(const std::string &python, const std::string &script, const std::string &paths)
 {
     {
@@ -95,17 +99,23 @@ std::string RegionVerdict(const std::string &python, const std::string &script, 
               "    layer = source.GetLayer(0)\n"
               "    n = bad = holes = 0\n"
               "    area = 0.0\n"
+              "    areas = []\n"
+              "    centres = set()\n"
               "    for f in layer:\n"
               "        if 'POLYGON' not in f.GetGeometryRef().GetGeometryName():\n"
               "            continue\n"
               "        g = wkb.loads(bytes(f.GetGeometryRef().ExportToWkb()))\n"
               "        n += 1\n"
               "        area += g.area\n"
+              "        areas.append(g.area)\n"
+              "        centres.add((round(g.centroid.x, 3), round(g.centroid.y, 3)))\n"
               "        holes += sum(len(p.interiors) for p in getattr(g, 'geoms', [g]))\n"
               "        if not g.is_valid:\n"
               "            bad += 1\n"
               "            print('invalid', f.GetFID(), explain_validity(g))\n"
-              "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad, 'area', round(area, 1))\n";
+              "    print(path.split('/')[-1], 'polygons', n, 'holes', holes, 'invalid', bad, 'area', round(area, 1),\n"
+              "          'distinct', len(centres), 'smallest', round(min(areas or [0]), 3),\n"
+              "          'largest', round(max(areas or [0]), 3))\n";
     }
     return testcmd::RunCapture(python + " " + script + paths + " 2>&1");
 }
@@ -262,5 +272,55 @@ TEST(RegionExportInterop, AFlippedSheetInDegreesExportsValidPolygons)
         SCOPED_TRACE(file);
         EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
         EXPECT_GT(RegionField(verdict, file, "polygons"), 10) << verdict;
+    }
+}
+
+// A polygon layer made from a scanned grid, as a map technician builds one:
+// centre lines, closed into polygons, exported as regions. Every cell is a
+// polygon of its own with the cell's area, written once; the outer ring the
+// layer holds round the cells is none.
+TEST(RegionExportInterop, APolygonLayersCellsAreItsPolygons)
+{
+    const std::string python = testcmd::FindPythonWith("shapely.wkb, osgeo.ogr");
+    if (python.empty())
+        GTEST_SKIP() << "python3-shapely or python3-gdal is not installed";
+    struct GridCase {
+        int columns, rows, stroke, pitch;
+    };
+    const std::vector<GridCase> grids = {{2, 1, 3, 50}, {2, 2, 1, 24}, {5, 7, 3, 32}, {4, 3, 6, 40}, {30, 30, 2, 26}};
+    TempDir dir;
+    std::string paths;
+    for (const GridCase &g : grids) {
+        const std::string stem = dir.File("grid" + std::to_string(g.columns) + "x" + std::to_string(g.rows));
+        const int margin = 20, width = 2 * margin + g.columns * g.pitch + g.stroke,
+                  height = 2 * margin + g.rows * g.pitch + g.stroke;
+        auto image = MakeImage(width, height, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+        for (int y = margin; y < height - margin; y++)
+            for (int x = margin; x < width - margin; x++)
+                if ((x - margin) % g.pitch < g.stroke || (y - margin) % g.pitch < g.stroke)
+                    image->SetPixel1(x, y, 1);
+        ASSERT_EQ(WriteTiffImage((stem + ".tif").c_str(), image.get(), TIFF_COMPRESS_CCITT_G4), 1);
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        ASSERT_TRUE(doc.OnOpenDocument((stem + ".tif").c_str()));
+        for (const char *line :
+             {"Vectorize Map Center", "CreatePolygons 2", "ExportVector Region SHP", "ExportVector Region MIF"})
+            ASSERT_TRUE(doc.ExecuteScriptLine(line)) << line;
+        paths += " " + stem + ".SHP " + stem + ".MIF";
+    }
+    const std::string verdict = RegionVerdict(python, dir.File("grids.py"), paths);
+    for (const GridCase &g : grids) {
+        const std::string name = "grid" + std::to_string(g.columns) + "x" + std::to_string(g.rows);
+        for (const std::string &file : {name + ".SHP", name + ".MIF"}) {
+            SCOPED_TRACE(file);
+            const double cells = g.columns * g.rows, cell = g.pitch * g.pitch;
+            EXPECT_EQ(RegionField(verdict, file, "polygons"), cells) << verdict;
+            EXPECT_EQ(RegionField(verdict, file, "distinct"), cells) << verdict;
+            EXPECT_EQ(RegionField(verdict, file, "invalid"), 0) << verdict;
+            EXPECT_EQ(RegionField(verdict, file, "holes"), 0) << verdict;
+            // The centre lines meet a pixel off a corner here and there.
+            EXPECT_NEAR(RegionField(verdict, file, "smallest"), cell, 2.0) << verdict;
+            EXPECT_NEAR(RegionField(verdict, file, "largest"), cell, 2.0) << verdict;
+        }
     }
 }

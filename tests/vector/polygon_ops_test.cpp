@@ -2,7 +2,11 @@
 // rings into polygons with holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "VectorTestSupport.h"
@@ -209,6 +213,88 @@ TEST(PolygonOps, TwoIslandsInOneHoleAndHolesInTwoPolygons)
     for (int i = 0; i < polys.GetCount(); i++)
         parts.push_back(polys.GetAt(i)->GetPartCount());
     EXPECT_EQ(parts, (std::vector<int>{2, 2, 2, 1}));
+}
+
+// A polygon layer as the polygon builder leaves it: a ring for each cell of
+// a grid and the outer ring round them all, through every cell corner on
+// the edge, the other way round.
+void AddLayerGrid(CChainList &list, int columns, int rows, float side, float left = 0, float top = 0)
+{
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++)
+            AddSquare(list, left + c * side, top + r * side, side);
+    std::vector<CPointf> round;
+    for (int c = 0; c <= columns; c++)
+        round.emplace_back(left + c * side, top);
+    for (int r = 1; r <= rows; r++)
+        round.emplace_back(left + columns * side, top + r * side);
+    for (int c = columns - 1; c >= 0; c--)
+        round.emplace_back(left + c * side, top + rows * side);
+    for (int r = rows - 1; r >= 0; r--)
+        round.emplace_back(left, top + r * side);
+    CChain *outline = list.NewChain();
+    for (auto p = round.rbegin(); p != round.rend(); ++p)
+        outline->AddPoint(*p);
+    outline->RecalcRect();
+}
+
+std::vector<float> PolygonAreas(const CPolyChainList &polys)
+{
+    std::vector<float> areas;
+    for (int i = 0; i < polys.GetCount(); i++) {
+        double area = polys.GetAt(i)->m_outer->GetArea();
+        for (const CChain *hole : polys.GetAt(i)->m_holes)
+            area -= hole->GetArea();
+        areas.push_back(static_cast<float>(area));
+    }
+    return areas;
+}
+
+TEST(PolygonOps, APolygonLayersFacesArePolygonsNotHolesOfItsOuterRing)
+{
+    for (const auto &[columns, rows] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {5, 7}, {30, 30}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        CChainList source;
+        AddLayerGrid(source, columns, rows, 10);
+        CPolyChainList polys;
+        ASSERT_TRUE(polys.BuildFromChains(source));
+        EXPECT_EQ(polys.GetCount(), columns * rows);
+        EXPECT_EQ(polys.OutlinesLeftOut(), 1);
+        std::set<const CChain *> outers;
+        for (int i = 0; i < polys.GetCount(); i++) {
+            EXPECT_EQ(polys.GetAt(i)->GetPartCount(), 1);
+            EXPECT_EQ(polys.GetAt(i)->m_outer->GetArea(), 100.0);
+            outers.insert(polys.GetAt(i)->m_outer);
+        }
+        EXPECT_EQ(outers.size(), static_cast<size_t>(columns * rows));
+    }
+    // A face left out of the layer: the outer ring is a polygon of what
+    // the others leave of it. An island inside a face stays its hole.
+    CChainList source;
+    AddLayerGrid(source, 3, 3, 10);
+    source.DeleteChain(source.GetHead());
+    AddSquare(source, 13, 13, 4);
+    CPolyChainList polys;
+    ASSERT_TRUE(polys.BuildFromChains(source));
+    std::vector<float> areas = PolygonAreas(polys);
+    std::sort(areas.begin(), areas.end());
+    EXPECT_EQ(areas, (std::vector<float>{84, 100, 100, 100, 100, 100, 100, 100, 100}));
+    EXPECT_EQ(polys.OutlinesLeftOut(), 0);
+}
+
+// A traced outline sharing a few edges with its holes (a stroke too thin
+// to keep between them) keeps them as holes.
+TEST(PolygonOps, AnOutlineSharingAFewEdgesWithItsHolesKeepsThem)
+{
+    CChainList few;
+    AddRing(few, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {40, 40}, {0, 40}});
+    AddRing(few, {{0, 0}, {10, 0}, {5, 5}});
+    AddRing(few, {{10, 0}, {20, 0}, {15, 5}});
+    AddRing(few, {{30, 0}, {40, 0}, {35, 5}});
+    CPolyChainList polys;
+    ASSERT_TRUE(polys.BuildFromChains(few));
+    ASSERT_EQ(polys.GetCount(), 1);
+    EXPECT_EQ(polys.GetAt(0)->GetPartCount(), 4);
 }
 
 TEST(PolygonOps, BuildNeedsLines)

@@ -142,7 +142,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         return FALSE;
     }
     if (result.status != WriteStatus::Written) {
-        if (*writer.WriteFailedMessage())
+        if (result.status == WriteStatus::Failed && *writer.WriteFailedMessage())
             doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
         return FALSE;
     }
@@ -223,9 +223,11 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
     const CVectorWriteSettings settings =
         LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(doc.GetExportFacts(), code));
     const std::string target = path ? path : "";
-    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status !=
-        WriteStatus::Written) {
-        doc.Report("Can not open the file.", MsgIcon::Error);
+    const WriteStatus status =
+        writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status;
+    if (status != WriteStatus::Written) {
+        if (status != WriteStatus::Refused)
+            doc.Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
     if (writer->Remembers() == RememberedPath::VectorFile)
@@ -257,9 +259,11 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     if (writer->OffersIdAsZ() && !doc.IsQuiet())
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
     const BOOL polygons = regions || PolygonsByDefault(doc.GetExportFacts(), code);
-    if (writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons)).status !=
-        WriteStatus::Written) {
-        doc.Report("Can not open the file.", MsgIcon::Error);
+    const WriteStatus status =
+        writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons)).status;
+    if (status != WriteStatus::Written) {
+        if (status != WriteStatus::Refused)
+            doc.Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
     return TRUE;

@@ -7,10 +7,27 @@
 #include "geometry/RingPredicates.h"
 #include "platform/Workers.h"
 
+namespace {
+
+std::atomic<bool> g_pretendMissing{false};
+
+} // namespace
+
 const GeosLibrary &Geos()
 {
     static const GeosLibrary library = ZEL_LOAD_LIBRARY(GeosLibrary, ZEL_GEOS_FUNCTIONS, ZEL_GEOS_SONAME);
-    return library;
+    static const GeosLibrary none;
+    return g_pretendMissing ? none : library;
+}
+
+const char *GeosFileName()
+{
+    return ZEL_GEOS_SONAME;
+}
+
+void PretendGeosMissing(bool missing)
+{
+    g_pretendMissing = missing;
 }
 
 namespace {

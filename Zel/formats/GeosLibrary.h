@@ -34,6 +34,11 @@ struct GeosLibrary {
 
 // The library's functions; all null when it cannot be opened.
 const GeosLibrary &Geos();
+// The library's file name.
+const char *GeosFileName();
+// Tests: Geos() answers as though the library could not be opened while
+// missing is true.
+void PretendGeosMissing(bool missing);
 
 // The calling thread's context; null when the library cannot be opened.
 GEOSContextHandle_t GeosContext();

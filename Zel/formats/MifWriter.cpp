@@ -336,12 +336,16 @@ bool IsRing(const CChain &line)
 // export groups them: each outer ring with the holes inside it makes one
 // Region, written where its outer ring stands in the list, with that
 // ring's pen, ID and values; a hole is no object of its own.
+// The outer rings of polygon layers filled by their faces are left out
+// (outlinesLeftOut counts them).
 bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
-                   int decimals, const CVectorWriteSettings &settings, const MidColumns &columns)
+                   int decimals, const CVectorWriteSettings &settings, const MidColumns &columns,
+                   size_t *outlinesLeftOut)
 {
     CPolyChainList polygons;
     if (settings.regions)
         WhileRegionEngineOpens([&] { polygons.BuildFromChains(list); });
+    *outlinesLeftOut = static_cast<size_t>(polygons.OutlinesLeftOut());
     const std::vector<const CChain *> lines(list.begin(), list.end());
     CListProgress progress(static_cast<int>(lines.size()));
     std::vector<std::string> vertices;
@@ -461,6 +465,11 @@ public:
             settings.lines = settings.points = settings.notes = settings.createMid = TRUE;
 
         CVectorWriteResult result;
+        if (settings.lines && settings.regions && !RegionEngineReady()) {
+            Ui().Message(NoRegionEngineMessage(), MsgIcon::Error);
+            result.status = WriteStatus::Refused;
+            return result;
+        }
         // The grid of the file's coordinates, on which its regions are
         // made valid too.
         const int decimals = ExportDecimals(source, mapping);
@@ -484,7 +493,9 @@ public:
         file.Write(columns.Header(coordSys, settings.idsAsIntegers));
 
         // Returning before the commit drops both temporary files.
-        if (settings.lines && !WriteMifLines(*source.lines, file, mid.get(), mapping, decimals, settings, columns)) {
+        size_t outlinesLeftOut = 0;
+        if (settings.lines &&
+            !WriteMifLines(*source.lines, file, mid.get(), mapping, decimals, settings, columns, &outlinesLeftOut)) {
             result.status = WriteStatus::Unmapped;
             return result;
         }
@@ -508,8 +519,15 @@ public:
                     mid->Write(columns.LineRow("0", {}));
                 }
         }
-        if (!set.Commit())
+        if (!set.Commit()) {
             result.status = WriteStatus::Failed;
+            return result;
+        }
+        // Open lines go out as Plines; only outer rings of polygon layers
+        // are left out of the regions.
+        const std::string leftOut = RegionsLeftOut(0, outlinesLeftOut);
+        if (!leftOut.empty())
+            Ui().Message(leftOut, MsgIcon::Information);
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "formats/GeosLibrary.h"
+#include "platform/TextFile.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -57,6 +58,32 @@ void Solve(Batch &batch, const CRegionRingOptions &options,
 void WhileRegionEngineOpens(const std::function<void()> &work)
 {
     RunAside([] { Geos(); }, work);
+}
+
+bool RegionEngineReady()
+{
+    return Geos().GEOS_init_r != nullptr;
+}
+
+std::string NoRegionEngineMessage()
+{
+    return std::string("The regions were not exported: the geometry library GEOS (") + GeosFileName() +
+           ") cannot be opened, and without it the polygons cannot be checked and mended for GIS programs. "
+           "Install GEOS's C library and export again.";
+}
+
+std::string RegionsLeftOut(size_t openLines, size_t outlines)
+{
+    std::string text;
+    if (openLines > 0)
+        text = FormatC(openLines == 1 ? "%zu open line is" : "%zu open lines are", openLines) +
+               " left out of the regions: a region needs a closed line.";
+    if (outlines > 0)
+        text += std::string(text.empty() ? "" : " ") +
+                FormatC(outlines == 1 ? "%zu closed line runs" : "%zu closed lines run", outlines) +
+                " round the polygons of a polygon layer and " + (outlines == 1 ? "is" : "are") +
+                " left out: the polygons inside fill " + (outlines == 1 ? "it." : "them.");
+    return text;
 }
 
 bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,

@@ -17,6 +17,16 @@
 // region does not wait for the library to load.
 void WhileRegionEngineOpens(const std::function<void()> &work);
 
+// Whether the geometry engine can be opened; without it no region is
+// exported, for its polygons could be neither checked nor mended.
+bool RegionEngineReady();
+// Why a region export wrote nothing without the engine.
+std::string NoRegionEngineMessage();
+
+// What a region export left out, for the log: open lines (no polygon) and
+// the outer rings of polygon layers filled by their faces; "" for nothing.
+std::string RegionsLeftOut(size_t openLines, size_t outlines);
+
 enum class RegionRingsFrom { Region, NoRegion, Failed };
 
 // A region's text, made on several threads for a large one: its pieces are

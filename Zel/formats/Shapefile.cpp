@@ -896,6 +896,11 @@ bool CAVFile::WritePolygons(Records &out)
     return EachValidRegion(lines.size(), rings, write) || refused;
 }
 
+int CAVFile::OutlinesLeftOut() const
+{
+    return m_polygons ? m_polygons->OutlinesLeftOut() : 0;
+}
+
 bool CAVFile::WritePoints(Records &out)
 {
     const bool withZ = m_shapeType == kShapePointZ;

@@ -132,6 +132,9 @@ public:
     BOOL Import();
 
     int ShapeType() const { return m_shapeType; }
+    // A polygon export's outer rings of polygon layers left out, filled by
+    // their faces (CPolyChainList::OutlinesLeftOut).
+    int OutlinesLeftOut() const;
     // The header's box (export: after the constructor and Export).
     double XMin() const { return m_box[0]; }
     double YMin() const { return m_box[1]; }

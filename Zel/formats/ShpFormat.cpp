@@ -2,6 +2,7 @@
 // points or text notes, as the options choose) into one set; the reader
 // takes points and lines from a set.
 #include "formats/FormatRegistry.h"
+#include "formats/RegionBatch.h"
 #include "formats/Shapefile.h"
 #include "georef/CoordSystem.h"
 #include "vector/ChainList.h"
@@ -70,9 +71,22 @@ public:
                                  static_cast<long>(source.points->GetCount())),
                          MsgIcon::Information);
         if (settings.lines && source.lines && !pointsInstead) {
+            if (settings.regions && !RegionEngineReady()) {
+                Ui().Message(NoRegionEngineMessage(), MsgIcon::Error);
+                result.status = WriteStatus::Refused;
+                return result;
+            }
             CAVFile set(path, *source.lines, source.workspace, mapping, settings.regions);
             set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
+            if (settings.regions && result.status == WriteStatus::Written) {
+                size_t open = 0;
+                for (const CChain *c : *source.lines)
+                    open += !(c->GetCount() > 2 && c->IsClosed(0));
+                const std::string leftOut = RegionsLeftOut(open, static_cast<size_t>(set.OutlinesLeftOut()));
+                if (!leftOut.empty())
+                    Ui().Message(leftOut, MsgIcon::Information);
+            }
         } else if ((settings.points || pointsInstead) && source.points) {
             if (source.points->IsEmpty() && !settings.pointLayer) {
                 Ui().Message("No points digitized. Cannot save.", MsgIcon::Error);

@@ -76,6 +76,7 @@ enum class WriteStatus {
     Written,
     Failed,   // the file could not be created or written; nothing is left behind
     Unmapped, // a vertex or corner the triangulation cannot place
+    Refused,  // the writer said why it wrote nothing
 };
 
 struct CVectorWriteResult {

@@ -114,6 +114,10 @@ TEST(ScriptAllCommands, RealScanThroughTheCommandLine)
     std::string got;
     size_t n = 0;
     while (std::getline(lines, got)) {
+        // The region export names the open lines it leaves out.
+        if (n > 0 && script[n - 1] == "ExportVector BiLinear Region SHP" &&
+            got.find(" left out of the regions") != std::string::npos)
+            continue;
         ASSERT_LT(n, script.size()) << log;
         EXPECT_EQ(got, script[n] + " completed sucessfully.\r") << log;
         n++;

@@ -504,7 +504,7 @@ inline constexpr MenuEntry kMenuOpenGLDocument[] = {
 inline constexpr MenuEntry kMenuNoteTool[] = { // 193
     ZEL_ITEM(ID_NOTE_ADD, "Add"), ZEL_ITEM(ID_NOTE_DELETE, "Delete"), ZEL_ITEM(ID_NOTE_MODIFY, "Modify"),
     ZEL_ITEM(ID_NOTE_MOVE, "Move"), ZEL_ITEM(ID_NOTE_ROTATE, "Rotate"), ZEL_ITEM(ID_NOTE_SET_LAYER, "Set Layer"),
-    ZEL_SEP, ZEL_ITEM(ID_TOOL_DONE, "Done"),
+    ZEL_SEP, ZEL_ITEM(ID_EDIT_UNDO, "Undo"), ZEL_ITEM(ID_TOOL_DONE, "Done"),
 };
 inline constexpr MenuEntry kMenuLineTool[] = { // 194
     ZEL_ITEM(ID_LINE_NEW, "New Line"), ZEL_ITEM(ID_LINE_AUTO_TRACE, "Auto Trace"),

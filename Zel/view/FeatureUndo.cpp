@@ -286,3 +286,66 @@ BOOL CBoxUndo::Apply(CBoxList &blocks, CChainList &documentLines)
     default: return FALSE;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Notes
+
+BOOL CNoteUndo::RecordAdded(CNote *note)
+{
+    m_action = kNoteUndoAdded;
+    live.Add(note);
+    return TRUE;
+}
+
+BOOL CNoteUndo::RecordDeleted(CNoteList &notes, CNote *note)
+{
+    m_action = kNoteUndoDeleted;
+    return MoveItemToTail(notes, note, saved);
+}
+
+BOOL CNoteUndo::RecordChanged(CNote *note)
+{
+    m_action = kNoteUndoChanged;
+    if (!note || !saved.AddNoteCopy(*note))
+        return FALSE;
+    live.Add(note);
+    return TRUE;
+}
+
+int CNoteUndo::RecordDeletedInRect(CNoteList &notes, const RECT &rect)
+{
+    m_action = kNoteUndoDeletedList;
+    const int moved = notes.MoveIf(saved, [&rect](const CNote *n) { return RectsMeet(n->m_rect, rect); });
+    notes.MarkModified();
+    return moved;
+}
+
+BOOL CNoteUndo::Apply(CNoteList &notes)
+{
+    switch (m_action) {
+    case kNoteUndoNone: return TRUE;
+    case kNoteUndoAdded:
+        if (CNote *note = live.GetTail()) {
+            live.Remove(note);
+            if (notes.Erase(note))
+                notes.MarkModified();
+        }
+        return TRUE;
+    case kNoteUndoDeleted: MoveLastToTail(saved, notes); return TRUE;
+    case kNoteUndoChanged:
+        if (CNote *note = live.GetHead())
+            if (const CNote *old = saved.GetHead()) {
+                note->m_rect = old->m_rect;
+                note->m_text = old->m_text;
+                note->m_layer = old->m_layer;
+                note->m_angle = old->m_angle;
+                notes.MarkModified();
+            }
+        return TRUE;
+    case kNoteUndoDeletedList:
+        notes.TakeAll(saved);
+        notes.MarkModified();
+        return TRUE;
+    default: return FALSE;
+    }
+}

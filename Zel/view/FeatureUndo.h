@@ -1,4 +1,4 @@
-// The undo records of the point, control-point and text-block editors and
+// The undo records of the point, control-point, text-block and note editors and
 // their bounded lists (50 deep, UndoStack.h). As with lines (ChainUndo.h),
 // a record owns what the change took out of the document and copies of
 // what it changed, and only points at objects still in the document; the
@@ -11,6 +11,7 @@
 #include "georef/ControlPt.h"
 #include "vector/Box.h"
 #include "vector/ChainList.h"
+#include "vector/Note.h"
 #include "vector/PtList.h"
 #include "view/UndoStack.h"
 
@@ -97,8 +98,34 @@ struct CBoxUndo : CUndoRecord {
     BOOL Apply(CBoxList &blocks, CChainList &documentLines);
 };
 
+// --- Notes ---
+enum NoteUndoCode {
+    kNoteUndoNone = 0,
+    kNoteUndoAdded = 1,       // it is deleted again
+    kNoteUndoDeleted = 2,     // it comes back at the end
+    kNoteUndoChanged = 3,     // its rectangle, text, layer and angle come back
+    kNoteUndoDeletedList = 4, // they come back at the end
+};
+
+struct CNoteUndo : CUndoRecord {
+    CNoteList saved; // a copy as it was, or notes taken out of the document
+    NoteView live;   // notes of the document
+
+    BOOL RecordAdded(CNote *note);
+    // The note leaves the document's notes undeleted and is kept here;
+    // FALSE when the list does not hold it.
+    BOOL RecordDeleted(CNoteList &notes, CNote *note);
+    // A copy before the note changes; FALSE without memory.
+    BOOL RecordChanged(CNote *note);
+    // Every note meeting rect moves here; the number moved.
+    int RecordDeletedInRect(CNoteList &notes, const RECT &rect);
+
+    BOOL Apply(CNoteList &notes);
+};
+
 using CPtUndoList = CUndoList<CPtUndo>;
 using CCtrlPtUndoList = CUndoList<CCtrlPtUndo>;
 using CBoxUndoList = CUndoList<CBoxUndo>;
+using CNoteUndoList = CUndoList<CNoteUndo>;
 
 #endif

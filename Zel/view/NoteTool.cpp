@@ -54,10 +54,21 @@ CDocEdit<CNoteList> CNoteTool::Notes() const
     return doc ? doc->EditNotes(kToolUndoEdit) : CDocEdit<CNoteList>();
 }
 
+// The tool's own edit, which its undo records follow.
 void CNoteTool::Modified()
 {
-    if (CZelDoc *doc = Document())
-        doc->EditNotes()->MarkModified();
+    if (const auto notes = Notes())
+        notes->MarkModified();
+}
+
+CNoteUndo *CNoteTool::RecordChange(CNote *note)
+{
+    CNoteUndo *record = m_undo.PushNew();
+    if (record && !record->RecordChanged(note)) {
+        m_undo.DropLast();
+        return nullptr;
+    }
+    return record;
 }
 
 std::string CNoteTool::GetStatusHint() const
@@ -104,8 +115,11 @@ BOOL CNoteTool::CommitEdit()
             if (!note)
                 return FALSE;
             note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
+            if (CNoteUndo *record = m_undo.PushNew())
+                record->RecordAdded(note);
             Modified();
-        } else if (m_mode == kModify && m_picked) {
+        } else if (m_mode == kModify && m_picked && m_picked->m_text != text) {
+            RecordChange(m_picked);
             m_picked->m_text = text;
             Modified();
         }
@@ -141,7 +155,11 @@ void CNoteTool::DeleteInSelection()
         return;
     if (Ui().AskYesNo("Delete all text notes within the selected region?", Answer::No) != Answer::Yes)
         return;
-    notes->DeleteInRect(sel);
+    CNoteUndo *record = m_undo.PushNew();
+    if (record)
+        record->RecordDeletedInRect(*notes, sel);
+    else
+        notes->DeleteInRect(sel);
     m_picked = nullptr;
     Modified();
     m_host.Invalidate();
@@ -168,9 +186,15 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
             return;
         }
-        if (*pos == m_picked)
+        CNote *note = *pos;
+        if (note == m_picked)
             m_picked = nullptr;
-        notes->DeleteAt(pos);
+        CNoteUndo *record = m_undo.PushNew();
+        if (!record || !record->RecordDeleted(*notes, note)) {
+            if (record)
+                m_undo.DropLast();
+            notes->DeleteAt(pos);
+        }
         Modified();
         m_host.Invalidate();
         return;
@@ -198,6 +222,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
             return;
         }
+        RecordChange(note);
         note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
         Modified();
         m_host.Invalidate();
@@ -211,6 +236,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             return;
         }
         m_picked = note;
+        RecordChange(note);
         m_lastImage = p.image;
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_drag.ClipCursorToWindow(m_host);
@@ -251,8 +277,31 @@ void CNoteTool::OnLButtonUp(const ToolPoint &)
         FinishAdd();
         return;
     }
-    if (m_picked && (m_mode == kMove || m_mode == kRotate))
-        Modified();
+    if (m_picked && (m_mode == kMove || m_mode == kRotate)) {
+        // A drag that left the note as it was leaves no step to undo.
+        const CNoteUndo *record = m_undo.GetNewest();
+        const CNote *before = record && record->m_action == kNoteUndoChanged && record->live.GetHead() == m_picked
+                                  ? record->saved.GetHead()
+                                  : nullptr;
+        const RECT &a = m_picked->m_rect;
+        if (before && before->m_rect.left == a.left && before->m_rect.top == a.top &&
+            before->m_rect.right == a.right && before->m_rect.bottom == a.bottom && before->m_angle == m_picked->m_angle)
+            m_undo.DropLast();
+        else
+            Modified();
+    }
+    m_picked = nullptr;
+    m_host.Invalidate();
+}
+
+void CNoteTool::Undo()
+{
+    CommitEdit();
+    const auto notes = Notes();
+    if (!notes || m_undo.IsEmpty())
+        return;
+    m_undo.UndoLast(*notes);
+    // A note being moved or given new text may be the one undo took away.
     m_picked = nullptr;
     m_host.Invalidate();
 }
@@ -313,4 +362,5 @@ void CNoteTool::DropPicks()
         m_noteRect = RECT{0, 0, 0, 0};
     }
     m_picked = nullptr;
+    m_undo.Clear();
 }

@@ -3,7 +3,8 @@
 // the text becomes a note when it is stored: by the next command, by a
 // click outside the pending rectangle, or by Done. Notes are also deleted
 // (one, or all in the selection), given new text, moved, rotated and put
-// on the current layer. None of it can be undone.
+// on the current layer. Each of these edits is one step of Undo while the
+// editor stays current.
 #ifndef ZEL_VIEW_NOTETOOL_H
 #define ZEL_VIEW_NOTETOOL_H
 
@@ -12,6 +13,7 @@
 
 #include "app/DocEdit.h"
 #include "vector/Note.h"
+#include "view/FeatureUndo.h"
 #include "view/Tool.h"
 
 class CNoteTool : public CTool {
@@ -29,6 +31,9 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
+    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
+    // The pending text is stored first, as by any command.
+    void Undo() override;
     void Cancel() override;
     void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
@@ -43,10 +48,13 @@ public:
     CToolTextField *GetTextField() const { return m_field.get(); }
     const RECT &GetNoteRect() const { return m_noteRect; }
     const CNote *GetPicked() const { return m_picked; }
+    const CNoteUndoList &UndoList() const { return m_undo; }
 
 private:
     CDocEdit<CNoteList> Notes() const;
     void Modified();
+    // A record of the note as it is, before it changes; null without memory.
+    CNoteUndo *RecordChange(CNote *note);
     void DeleteInSelection();
     void FinishAdd();
     // A text field over the client rectangle holding the text, in which
@@ -60,6 +68,7 @@ private:
     CNote *m_picked = nullptr;
     RECT m_noteRect{0, 0, 0, 0}; // image pixels of the note being added or modified
     CPointf m_lastImage;         // the mouse's image point at the previous event of a drag
+    CNoteUndoList m_undo{kToolUndoDepth};
 };
 
 #endif

@@ -690,6 +690,69 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     EXPECT_TRUE(doc.Notes().IsEmpty());
 }
 
+// Every edit of the note editor is one step of Undo, a deleted note
+// included.
+TEST_F(FeatureToolsTest, EveryNoteEditIsOneStepOfUndo)
+{
+    CNote *first = doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "first");
+    CNote *second = doc.EditNotes()->AddNote(RECT{300, 0, 400, 20}, "second");
+    router.SetTool(kToolNotes);
+    EXPECT_FALSE(router.PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
+
+    // Added, deleted by a click, deleted in a selection.
+    Drag({POINT{10, 100}, POINT{110, 130}});
+    *host.fields.text = "typed";
+    router.Command(ID_NOTE_DELETE);
+    ASSERT_EQ(doc.Notes().GetCount(), 3);
+    EXPECT_TRUE(router.PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
+    Click(POINT{350, 10});
+    EXPECT_FALSE(doc.Notes().Contains(second));
+    Select(RECT{0, 0, 200, 200});
+    ui.answers.push_back(Answer::Yes);
+    router.Command(ID_NOTE_DELETE);
+    EXPECT_TRUE(doc.Notes().IsEmpty());
+    router.Undo();
+    EXPECT_EQ(doc.Notes().GetCount(), 2);
+    EXPECT_TRUE(doc.Notes().Contains(first));
+    router.Undo();
+    EXPECT_TRUE(doc.Notes().Contains(second)) << "the very note comes back";
+    router.Undo();
+    EXPECT_EQ(doc.Notes().GetCount(), 2);
+    for (const CNote *n : doc.Notes())
+        EXPECT_NE(n->m_text, "typed");
+    EXPECT_FALSE(router.CanUndo());
+
+    // Text, layer, place and angle of the first note.
+    host.hasSelection = false;
+    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    router.Command(ID_NOTE_MODIFY);
+    Click(POINT{50, 10});
+    *host.fields.text = "changed";
+    router.Command(ID_NOTE_SET_LAYER);
+    Click(POINT{50, 10});
+    router.Command(ID_NOTE_MOVE);
+    Drag({POINT{50, 10}, POINT{70, 30}});
+    Click(POINT{70, 30}); // a move that goes nowhere is no step
+    router.Command(ID_NOTE_ROTATE);
+    Drag({POINT{170, 40}, POINT{70, 140}});
+    EXPECT_EQ(first->m_text, "changed");
+    EXPECT_EQ(first->m_layer, layer->m_id);
+    EXPECT_EQ(first->m_rect.left, 20);
+    EXPECT_NE(first->m_angle, 0);
+    router.Undo();
+    EXPECT_EQ(first->m_angle, 0);
+    EXPECT_EQ(first->m_rect.left, 20);
+    router.Undo();
+    EXPECT_EQ(first->m_rect.left, 0);
+    EXPECT_EQ(first->m_rect.bottom, 20);
+    router.Undo();
+    EXPECT_EQ(first->m_layer, 0);
+    router.Undo();
+    EXPECT_EQ(first->m_text, "first");
+    EXPECT_FALSE(router.CanUndo());
+}
+
 TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 {
     // Four client pixels per image pixel.

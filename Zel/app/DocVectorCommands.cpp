@@ -3,6 +3,7 @@
 // lists and adds what the document decides: which list, what is asked
 // first, what is reported. And the vector report.
 #include <memory>
+#include <vector>
 
 #include "app/VectorReport.h"
 #include "app/ZelDoc.h"
@@ -10,6 +11,7 @@
 #include "platform/UiServices.h"
 #include "vector/EndSnap.h"
 #include "vectorize/Simplify.h"
+#include "vectorize/TextNotes.h"
 
 void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
 {
@@ -69,7 +71,7 @@ void CDocVectorOps::SmoothChains(RECT area, float tolerance)
     m_doc.NoteChange();
 }
 
-int CDocVectorOps::ConvertTextBlocksToNotes()
+int CDocVectorOps::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
 {
     if (m_doc.m_vectors.m_chars.GetCount() == 0) {
         m_doc.Report("No OCR feature set available. Start OCR traing now or load from an OCR file.",
@@ -80,9 +82,13 @@ int CDocVectorOps::ConvertTextBlocksToNotes()
         m_doc.Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
         return 0;
     }
-    const int notes =
-        RecognizeTextBlocks(m_doc.m_raster.m_image, m_doc.m_raster.m_thresholds, m_doc.m_vectors.m_layers.GetCurrentLayerId(),
-                            m_doc.m_workspace, m_doc.m_vectors.m_textBlocks, m_doc.m_vectors.m_chars, m_doc.m_vectors.m_notes, m_doc.m_vectors.m_lines);
+    CTextNotesTaken dropped;
+    std::vector<int> locked;
+    m_doc.m_vectors.m_layers.GetLockedLayerIds(locked);
+    const int notes = RecognizeTextBlocks(
+        m_doc.m_raster.m_image, m_doc.m_raster.m_thresholds, m_doc.m_vectors.m_chars,
+        m_doc.m_vectors.m_layers.GetCurrentLayerId(), m_doc.m_vectors.m_textBlocks, m_doc.m_vectors.m_notes,
+        CTextNotesLines{m_doc.m_vectors.m_lines, m_doc.m_workspace, locked}, taken ? *taken : dropped);
     m_doc.NoteChange();
     return notes;
 }

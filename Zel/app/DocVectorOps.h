@@ -34,9 +34,12 @@ public:
     int ShrinkIntersectionSymbols(const RECT *area);
     // Douglas-Peucker simplification of the lines meeting area (empty: all).
     void SmoothChains(RECT area, float tolerance);
-    // Every text block read into a note by the trained characters; 0 after
-    // a message when there are no characters or no blocks.
-    int ConvertTextBlocksToNotes();
+    // Every text block read into a note by the trained characters; the
+    // lines inside the blocks, but for those on locked layers, and the
+    // blocks leave the document, into taken when it is given (to take the
+    // conversion back), else deleted. The number of notes; 0 after a
+    // message when there are no characters or no blocks.
+    int ConvertTextBlocksToNotes(struct CTextNotesTaken *taken = nullptr);
     // New ID = old ID x scale + offset, of the lines and/or the points.
     void ConvertIds(float scale, float offset, BOOL lines, BOOL points);
     // The lines inside text blocks go to a new layer; their number (a line

@@ -260,11 +260,26 @@ public:
     // --- end of IDs from notes and points ---
 
     // --- Lines in text blocks (ChainTextBlocks.cpp) ---
+    // What a taking of the lines in text blocks leaves alone and tells.
+    struct TextBlockTake {
+        const std::vector<int> *keepLayers = nullptr; // lines of these layers stay (locked layers)
+        int kept = 0;                                  // lines that stayed for their layer
+        // Without crossing: receives, in out's order, the index each taken
+        // line had in this list (for PutBackAt).
+        std::vector<size_t> *takenFrom = nullptr;
+    };
     // For every block meeting rect (every block for an empty rect):
     // MoveChainsInRect with the block's rectangle, taking the lines wholly
-    // inside it, or with crossing the lines crossing it. Sets modified; the
-    // number of lines taken.
-    int MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const class CBoxList &blocks, BOOL crossing);
+    // inside it, or with crossing the lines crossing it; with how, lines of
+    // its keepLayers stay. Sets modified; the number of lines taken.
+    int MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const class CBoxList &blocks, BOOL crossing,
+                               TextBlockTake *how = nullptr);
+    // Every line of taken back into this list at the index it had when it
+    // was taken (takenFrom as MoveChainsInTextBlocks filled it, one index a
+    // line in taken's order), so that the list is as it was when nothing
+    // else came or went meanwhile; beyond the end they go at the end. Sets
+    // modified.
+    void PutBackAt(CChainList &taken, const std::vector<size_t> &takenFrom);
     // ShrinkChainsToRectCentre for every block meeting rect (every block for
     // an empty rect); the number of blocks, modified set when it is not 0.
     int ShrinkChainsInBoxes(const RECT &rect, const class CBoxList &blocks);

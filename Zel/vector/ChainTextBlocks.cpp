@@ -1,7 +1,10 @@
 // The line operations over text blocks: taking out the lines of the
 // characters, and shrinking the lines through intersection symbols.
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "vector/Box.h"
@@ -86,17 +89,34 @@ private:
 
 } // namespace
 
-int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const CBoxList &blocks, BOOL crossing)
+int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const CBoxList &blocks, BOOL crossing,
+                                       TextBlockTake *how)
 {
     MarkModified();
     if (&out == this)
         return 0;
     const bool all = IsRectEmpty(&rect) != FALSE;
+    const auto stays = [how](const CChain &c) {
+        return how && how->keepLayers &&
+               std::find(how->keepLayers->begin(), how->keepLayers->end(), c.m_layer) != how->keepLayers->end();
+    };
     int count = 0;
     if (crossing) {
-        for (const CBox *b : blocks)
-            if (all || RectsMeet(b->m_rect, rect))
-                count += MoveChainsInRect(b->m_rect, out, FALSE);
+        std::unordered_set<const CChain *> kept;
+        for (const CBox *b : blocks) {
+            if ((!all && !RectsMeet(b->m_rect, rect)) || IsRectEmpty(&b->m_rect))
+                continue;
+            count += MoveIf(out, [&](const CChain *c) {
+                if (!c->CrossesRect(b->m_rect))
+                    return false;
+                if (!stays(*c))
+                    return true;
+                kept.insert(c);
+                return false;
+            });
+        }
+        if (how)
+            how->kept += static_cast<int>(kept.size());
         return count;
     }
     // Lines wholly inside the blocks, block by block and in list order
@@ -106,11 +126,40 @@ int CChainList::MoveChainsInTextBlocks(const RECT &rect, CChainList &out, const 
         if ((!all && !RectsMeet(b->m_rect, rect)) || IsRectEmpty(&b->m_rect))
             continue;
         for (size_t i : index.Inside(b->m_rect)) {
-            out.AddTail(Detach(index.Take(i)));
+            // A line that stays is counted once, whatever other block holds it.
+            const Position pos = index.Take(i);
+            if (stays(**pos)) {
+                how->kept++;
+                continue;
+            }
+            out.AddTail(Detach(pos));
+            if (how && how->takenFrom)
+                how->takenFrom->push_back(i);
             count++;
         }
     }
     return count;
+}
+
+void CChainList::PutBackAt(CChainList &taken, const std::vector<size_t> &takenFrom)
+{
+    std::vector<std::pair<size_t, Position>> back;
+    back.reserve(static_cast<size_t>(taken.GetCount()));
+    size_t k = 0;
+    for (Position it = taken.begin(); it != taken.end(); ++it, ++k)
+        back.emplace_back(k < takenFrom.size() ? takenFrom[k] : SIZE_MAX, it);
+    // Lowest index first: each line then lands where it was, the lines
+    // before it being back already.
+    std::stable_sort(back.begin(), back.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    Position at = begin();
+    size_t index = 0;
+    for (const auto &[where, pos] : back) {
+        for (; index < where && at != end(); ++index)
+            ++at;
+        InsertBefore(at, taken.Detach(pos));
+        index++;
+    }
+    MarkModified();
 }
 
 int CChainList::ShrinkChainsInBoxes(const RECT &rect, const CBoxList &blocks)

@@ -8,9 +8,6 @@
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
 #include "geometry/Geometry.h"
-#include "vector/Box.h"
-#include "vector/ChainList.h"
-#include "vector/Note.h"
 #include "vector/SideFileText.h"
 
 IMPLEMENT_SERIAL(CChar, nullptr, 1)
@@ -318,60 +315,4 @@ void CCharList::Serialize(CArchive &ar)
     m_gridHeight = gridHeight;
     m_path.swap(path);
     m_description.swap(description);
-}
-
-int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thresholds, int layer, const RECT &workspace,
-                        CBoxList &blocks, const CCharList &chars, CNoteList &notes, CChainList &lines)
-{
-    if (!image.pixels || image.width < 1 || image.height < 1) {
-        // Nothing can be read: the blocks and their lines stay for a later try.
-        Ui().Message("Image is needed for OCR training.", MsgIcon::Error);
-        return notes.GetCount();
-    }
-    const auto read = [&](const CBox *b) {
-        CChar sample;
-        if (!sample.SampleFromImage(image, thresholds, b->m_rect, -1, chars.m_gridWidth, chars.m_gridHeight))
-            return -1;
-        return chars.Recognize(sample);
-    };
-
-    // Strings from their first blocks; the records never run in a ring.
-    const std::vector<CBoxList::Record> records = blocks.GetRecords();
-    CNote *note = nullptr;
-    bool skipString = false, startsString = true;
-    for (const CBoxList::Record &r : records) {
-        const bool first = startsString;
-        startsString = !r.continued;
-        if (first) {
-            note = nullptr;
-            skipString = false;
-            const int code = read(r.box);
-            if (code == -1) {
-                skipString = true;
-                continue;
-            }
-            note = notes.AddNote(r.box->m_rect, std::string());
-            if (!note)
-                break;
-            note->m_layer = static_cast<int16_t>(layer);
-            note->m_text += static_cast<char>(code);
-            continue;
-        }
-        if (skipString || !note)
-            continue;
-        const int code = read(r.box);
-        if (code == -1)
-            continue;
-        note->m_text += static_cast<char>(code);
-        UnionRect(&note->m_rect, &note->m_rect, &r.box->m_rect);
-    }
-
-    // The lines of the characters go with their blocks.
-    {
-        CChainList inside;
-        lines.MoveChainsInTextBlocks(workspace, inside, blocks, FALSE);
-    }
-    blocks.DeleteAll();
-    notes.MarkModified();
-    return notes.GetCount();
 }

@@ -16,9 +16,6 @@
 #include "platform/Archive.h"
 #include "platform/WinTypes.h"
 
-class CBoxList;
-class CChainList;
-class CNoteList;
 class CThresholdSettings;
 struct CRasterImage;
 
@@ -124,11 +121,5 @@ public:
 private:
     std::vector<std::unique_ptr<CChar>> m_chars;
 };
-
-// Reads every string of text blocks with the character set into a note on
-// the given layer, then deletes the lines inside the blocks (within the
-// workspace) and the blocks themselves. The number of notes in the list.
-int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thresholds, int layer, const RECT &workspace,
-                        CBoxList &blocks, const CCharList &chars, CNoteList &notes, CChainList &lines);
 
 #endif

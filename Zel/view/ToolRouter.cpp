@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ZelDoc.h"
+#include "platform/UiHelpers.h"
 #include "res/Resource.h"
 
 namespace {
@@ -79,6 +80,7 @@ void CToolRouter::CatchUp()
     if (m_parked)
         m_parked->DropPicks();
     DropEnded();
+    m_command.reset();
 }
 
 void CToolRouter::DropEnded()
@@ -94,10 +96,12 @@ void CToolRouter::Absorb()
     const CZelDoc *doc = m_host.GetDocument();
     if (!doc)
         return;
-    // The ended editor's records are only good while nothing but that
-    // editor changed the document.
-    if (doc->GetChangeCount() != m_seen)
+    // The ended editor's records, and a command's, are only good while
+    // nothing but their own edits changed the document.
+    if (doc->GetChangeCount() != m_seen) {
         DropEnded();
+        m_command.reset();
+    }
     m_seen = doc->GetChangeCount();
 }
 
@@ -248,21 +252,47 @@ BOOL CToolRouter::CanUndo()
     CatchUp();
     if (m_tool && m_tool->CanUndo())
         return TRUE;
-    return m_ended && m_ended->CanUndo();
+    if (m_ended && m_ended->CanUndo())
+        return TRUE;
+    const CZelDoc *doc = m_host.GetDocument();
+    return m_command && doc && m_command->CanApply(*doc);
 }
 
 void CToolRouter::Undo()
 {
     CatchUp();
-    if (m_ended && !(m_tool && m_tool->CanUndo())) {
+    if (m_tool && m_tool->CanUndo()) {
+        m_tool->Undo();
+        Absorb();
+        return;
+    }
+    if (m_ended && m_ended->CanUndo()) {
         m_ended->Undo();
         if (const CZelDoc *doc = m_host.GetDocument())
             m_seen = doc->GetChangeCount();
         return;
     }
-    if (m_tool)
-        m_tool->Undo();
-    Absorb();
+    CZelDoc *doc = m_host.GetDocument();
+    if (!m_command || !doc) {
+        if (m_tool)
+            m_tool->Undo();
+        Absorb();
+        return;
+    }
+    // Taken out first: its own counted edits must not reach it, and it
+    // serves once.
+    std::unique_ptr<CCommandUndo> command = std::move(m_command);
+    if (command->CanApply(*doc))
+        SetStatusText(command->Apply(*doc));
+    // The tools forget what the undo freed.
+    CatchUp();
+    m_host.Invalidate();
+}
+
+void CToolRouter::KeepCommandUndo(std::unique_ptr<CCommandUndo> undo)
+{
+    CatchUp();
+    m_command = std::move(undo);
 }
 
 void CToolRouter::Done()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "view/CommandUndo.h"
 #include "view/Tool.h"
 
 // The tool modes of the view: which tool class a mode creates.
@@ -81,8 +82,16 @@ public:
     const CToolMenu *PrepareMenu();
     // A command for the tool; FALSE when no tool handled it.
     BOOL Command(UINT id);
+    // Undo takes back the newest edit: the current tool's own, else those
+    // of the editor "Done" ended, else the last command's (below).
     BOOL CanUndo();
     void Undo();
+    // Keeps the undo of a view command that has just changed the document
+    // (the tools have dropped their picks first). It serves until anything
+    // else changes the document or another command's takes its place;
+    // edits a tool makes meanwhile are undone before it.
+    void KeepCommandUndo(std::unique_ptr<CCommandUndo> undo);
+    bool HasCommandUndo() const { return m_command != nullptr; }
     // Done: the tool sees the command, then the view returns to mode 0
     // unless the default tool of mode 0 is current already. An editor
     // ended so keeps its undo records for Edit > Undo until another tool
@@ -106,6 +115,7 @@ private:
     std::unique_ptr<CTool> m_tool;
     std::unique_ptr<CTool> m_parked;
     std::unique_ptr<CTool> m_ended; // the editor "Done" ended, for its undo records
+    std::unique_ptr<CCommandUndo> m_command; // the last command's undo
     unsigned m_mode = kToolRegion;
     unsigned long long m_seen = 0;
 };

@@ -633,6 +633,63 @@ TEST(ChainTextBlocks, MoveMatchesRectangleByRectangle)
     }
 }
 
+// Lines of kept (locked) layers stay where they are and are counted once
+// however many blocks hold them; the others go as without keeping, and
+// PutBackAt gives the list its order back.
+TEST(ChainTextBlocks, KeptLayersStayAndTakenLinesGoBackInPlace)
+{
+    constexpr int kLocked = 7;
+    for (const RECT &area : {R(0, 0, 0, 0), R(500, 500, 1500, 1500)}) {
+        for (BOOL crossing : {FALSE, TRUE}) {
+            SCOPED_TRACE(crossing ? "crossing" : "inside");
+            std::mt19937 rng(11), oracleRng(11);
+            CChainList lines, oracleLines;
+            CBoxList blocks, oracleBlocks;
+            MakeMap(lines, blocks, rng);
+            MakeMap(oracleLines, oracleBlocks, oracleRng);
+            for (CChainList *l : {&lines, &oracleLines}) {
+                l->RenumberIds(1, 1, FALSE);
+                int i = 0;
+                for (CChain *c : *l)
+                    c->m_layer = i++ % 3 == 0 ? kLocked : 0;
+            }
+            // The oracle takes every line; those of the kept layer go back.
+            CChainList oracleOut;
+            oracleLines.MoveChainsInTextBlocks(area, oracleOut, oracleBlocks, crossing);
+            std::vector<float> expectedOut;
+            int expectedKept = 0;
+            for (const CChain *c : oracleOut) {
+                if (c->m_layer == kLocked)
+                    expectedKept++;
+                else
+                    expectedOut.push_back(c->m_id);
+            }
+            ASSERT_GT(expectedKept, 0);
+            const std::vector<float> before = Order(lines);
+
+            const std::vector<int> keep = {3, kLocked};
+            std::vector<size_t> takenFrom;
+            CChainList::TextBlockTake how;
+            how.keepLayers = &keep;
+            how.takenFrom = &takenFrom;
+            CChainList out;
+            const int n = lines.MoveChainsInTextBlocks(area, out, blocks, crossing, &how);
+            EXPECT_EQ(n, out.GetCount());
+            EXPECT_EQ(Order(out), expectedOut);
+            EXPECT_EQ(how.kept, expectedKept);
+            EXPECT_EQ(lines.GetCount() + n, static_cast<int>(before.size()));
+            if (crossing)
+                continue;
+            ASSERT_EQ(takenFrom.size(), static_cast<size_t>(n));
+            lines.SetModified(FALSE);
+            lines.PutBackAt(out, takenFrom);
+            EXPECT_TRUE(out.IsEmpty());
+            EXPECT_TRUE(lines.IsModified());
+            EXPECT_EQ(Order(lines), before);
+        }
+    }
+}
+
 TEST(ChainTextBlocks, HugeBlockTakesEveryLineInside)
 {
     std::mt19937 rng(3);

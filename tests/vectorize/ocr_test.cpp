@@ -14,6 +14,7 @@
 #include "vector/Box.h"
 #include "vector/Note.h"
 #include "vectorize/CharRecog.h"
+#include "vectorize/TextNotes.h"
 
 namespace {
 
@@ -491,7 +492,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     UseImage(doc, *img);
     doc.UpdateWorkspaceRect();
 
-    // Lines: one inside "A", one inside the blank block, one crossing "B", one elsewhere.
+    // Lines: one inside "A", one inside the blank block, one crossing "B",
+    // one elsewhere, and one inside "Z" on a locked layer.
     const auto addLine = [&](float x1, float y1, float x2, float y2) {
         CChain *l = doc.EditLines()->NewChain();
         l->AddPoint(x1, y1);
@@ -499,15 +501,23 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
         l->RecalcRect();
         return l;
     };
-    addLine(14, 14, 20, 30);
-    addLine(155, 15, 160, 30);
+    CChain *inA = addLine(14, 14, 20, 30);
+    CChain *inBlank = addLine(155, 15, 160, 30);
     CChain *crossing = addLine(30, 20, 50, 20);
     CChain *outside = addLine(200, 80, 250, 90);
+    CChain *locked = addLine(305, 55, 315, 70);
+    locked->m_layer = 9;
 
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), doc.Layers().GetCurrentLayerId(),
-                                  doc.Workspace(), blocks, set, notes, *doc.EditLines()),
-              2);
+    notes.AddNote(R(0, 90, 10, 99), "kept");
+    CTextNotesTaken taken;
+    const std::vector<int> lockedLayers = {9};
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, doc.Layers().GetCurrentLayerId(), blocks,
+                                  notes, CTextNotesLines{*doc.EditLines(), doc.Workspace(), lockedLayers}, taken),
+              3);
+    ASSERT_EQ(notes.GetCount(), 3);
+    EXPECT_EQ(notes.GetHead()->m_text, "kept");
+    notes.Erase(notes.GetHead());
     ASSERT_EQ(notes.GetCount(), 2);
     const CNote *first = notes.GetHead();
     EXPECT_EQ(first->m_text, "AB7");
@@ -519,10 +529,27 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ((*std::next(notes.begin()))->m_text, "Z");
     EXPECT_TRUE(notes.IsModified());
     EXPECT_TRUE(blocks.IsEmpty());
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
+    ASSERT_EQ(doc.Lines().GetCount(), 3);
     EXPECT_EQ(doc.Lines().GetHead(), crossing);
-    EXPECT_EQ(doc.Lines().GetTail(), outside);
+    EXPECT_EQ(*std::next(doc.Lines().begin()), outside);
+    EXPECT_EQ(doc.Lines().GetTail(), locked) << "a line on a locked layer stays";
 
+    // What the conversion took, for its undo: the notes it made, the lines
+    // with their places in the list, every block with its links.
+    EXPECT_EQ(taken.notes.GetCount(), 2);
+    EXPECT_EQ(taken.notes.GetHead(), notes.GetHead());
+    ASSERT_EQ(taken.lines.GetCount(), 2);
+    EXPECT_EQ(taken.lines.GetHead(), inA);
+    EXPECT_EQ(taken.lines.GetTail(), inBlank);
+    EXPECT_EQ(taken.lineIndexes, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(taken.linesKept, 1);
+    EXPECT_EQ(taken.blocks.GetCount(), 6);
+    EXPECT_EQ(a->m_next, b);
+    EXPECT_EQ(c->m_prev, blank);
+    doc.EditLines()->PutBackAt(taken.lines, taken.lineIndexes);
+    EXPECT_EQ(doc.Lines().GetHead(), inA);
+    EXPECT_EQ(*std::next(doc.Lines().begin()), inBlank);
+    EXPECT_EQ(doc.Lines().GetCount(), 5);
 }
 
 TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
@@ -539,12 +566,86 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), 0, doc.Workspace(), blocks, set, notes,
-                                  *doc.EditLines()),
+    CTextNotesTaken taken;
+    const std::vector<int> noLocks;
+    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
+                                  CTextNotesLines{*doc.EditLines(), doc.Workspace(), noLocks}, taken),
               0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
     EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_TRUE(taken.blocks.IsEmpty());
+}
+
+// A gap in a string as wide as a word space is a space in its note; the
+// narrow gaps between letters are not.
+TEST(RecognizeTextBlocks, AWordGapInAStringIsASpace)
+{
+    CZelDoc doc;
+    CCharList set;
+    Train(doc, set);
+    // Glyphs 20 x 28: "PARK" with gaps of 4, then "60" 18 further on.
+    auto img = Bilevel(300, 60);
+    const int gP = 15, gA = 0, gR = 17, gK = 10, g6 = 32, g0 = 26;
+    CBoxList blocks;
+    BoxView string;
+    int x = 10;
+    for (int g : {gP, gA, gR, gK, g6, g0}) {
+        string.Add(blocks.AddBox(DrawGlyph(*img, g, x, 10, 4), 0));
+        x += g == gK ? 38 : 24;
+    }
+    LinkInOrder(string);
+    UseImage(doc, *img);
+    doc.UpdateWorkspaceRect();
+    CNoteList notes;
+    CTextNotesTaken taken;
+    const std::vector<int> noLocks;
+    ASSERT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
+                                  CTextNotesLines{*doc.EditLines(), doc.Workspace(), noLocks}, taken),
+              1);
+    EXPECT_EQ(notes.GetHead()->m_text, "PARK 60");
+}
+
+// Word spaces on strings traced from type: the heights, block widths and
+// gaps of labels rendered in several faces and sizes, as the vectorizer's
+// text blocks have them.
+TEST(WordSpaces, WideGapsOnlyAndNarrowGlyphsMeasuredByTheirCell)
+{
+    struct Case {
+        const char *text;
+        int height;
+        std::vector<int> widths, gaps;
+        std::vector<bool> spaces;
+    };
+    const Case cases[] = {
+        {"PARK 60, sans 40 pt", 31, {17, 23, 20, 22, 18, 18}, {2, 6, 8, 16, 7}, {0, 0, 0, 0, 1, 0}},
+        {"ELM 3478, sans 40 pt", 29, {19, 16, 26, 17, 17, 16, 17}, {7, 6, 17, 5, 5, 6}, {0, 0, 0, 1, 0, 0, 0}},
+        {"ROAD 125, serif 40 pt", 29, {26, 23, 25, 25, 11, 19, 14}, {3, 7, 1, 18, 5, 3}, {0, 0, 0, 0, 1, 0, 0}},
+        // A "1" stands narrow in a cell as wide as the other digits: its
+        // side bearings are no space.
+        {"1259, sans 40 pt", 29, {8, 17, 17, 17}, {11, 5, 5}, {0, 0, 0, 0}},
+        {"125, sans 64 pt", 43, {12, 26, 27}, {20, 9}, {0, 0, 0}},
+        // Bold type traced to its centre lines leaves wide, even gaps.
+        {"MAIN, bold 64 pt", 39, {42, 36, 2, 32}, {18, 18, 22}, {0, 0, 0, 0}},
+        // Two blocks have no usual gap to measure a space by.
+        {"two blocks", 30, {20, 20}, {40}, {0, 0}},
+        {"one block", 30, {20}, {}, {0}},
+        {"none", 30, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::unique_ptr<CBox>> boxes;
+        std::vector<const CBox *> string;
+        int left = 100;
+        for (size_t i = 0; i < c.widths.size(); i++) {
+            boxes.push_back(std::make_unique<CBox>());
+            boxes.back()->m_rect = R(left, 50, left + c.widths[i], 50 + c.height);
+            string.push_back(boxes.back().get());
+            if (i < c.gaps.size())
+                left += c.widths[i] + c.gaps[i];
+        }
+        EXPECT_EQ(WordSpacesBefore(string), c.spaces);
+    }
 }
 
 // ---- The project file ----

@@ -17,6 +17,8 @@
 #include "platform/UiServices.h"
 #include "res/Resource.h"
 #include "vectorize/CharRecog.h"
+#include "support/TestImages.h"
+#include "view/CommandUndo.h"
 #include "view/FeatureToolDialogs.h"
 #include "view/NoteTool.h"
 #include "view/PointTool.h"
@@ -559,6 +561,134 @@ TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorPick);
     Click(POINT{80, 20});
     EXPECT_EQ(ui.status.rfind("Detected character is: ", 0), 0u) << ui.status;
+}
+
+// --- Convert to Text Notes and its undo ------------------------------------
+
+// The conversion as the view runs it: the document's operation, its record
+// handed to the router.
+class TextNotesUndoTest : public TextBlockToolTest {
+protected:
+    void SetUp() override
+    {
+        TextBlockToolTest::SetUp();
+        router.SetTool(kToolRegion);
+        // A square in every block, trained as "X" from the first.
+        auto img = MakeImage(120, 40, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+        for (const CBox *box : doc.TextBlocks())
+            for (int y = box->m_rect.top + 4; y < box->m_rect.bottom - 4; y++)
+                for (int x = box->m_rect.left + 4; x < box->m_rect.right - 4; x++)
+                    img->SetPixel1(x, y, 1);
+        ASSERT_TRUE(doc.EditImage()->CopyFrom(*img, 1, 1));
+        doc.UpdateWorkspaceRect();
+        doc.EditCharacters()->AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), a->m_rect, 'X');
+        // A line inside block c on a locked layer, and a note made before.
+        CLayer *layer = doc.EditLayers()->AddNewLayer();
+        layer->SetLocked(TRUE);
+        lockedInC = AddLine({{75, 15}, {85, 25}});
+        lockedInC->m_layer = static_cast<int16_t>(layer->m_id);
+        older = doc.EditNotes()->AddNote(RECT{0, 35, 10, 40}, "older");
+        before = LinesNow();
+    }
+    std::vector<const CChain *> LinesNow() const
+    {
+        return std::vector<const CChain *>(doc.Lines().begin(), doc.Lines().end());
+    }
+    std::string Convert()
+    {
+        auto undo = std::make_unique<CTextNotesUndo>();
+        doc.VectorOps().ConvertTextBlocksToNotes(&undo->Taken());
+        undo->Done();
+        const std::string report = undo->Report();
+        router.KeepCommandUndo(std::move(undo));
+        return report;
+    }
+    void ExpectAsBefore()
+    {
+        EXPECT_EQ(LinesNow(), before) << "the lines back where they were";
+        ASSERT_EQ(doc.Notes().GetCount(), 1);
+        EXPECT_EQ(doc.Notes().GetHead(), older);
+        ASSERT_EQ(doc.TextBlocks().GetCount(), 3);
+        EXPECT_EQ(a->m_next, b);
+        EXPECT_EQ(b->m_next, c);
+        EXPECT_EQ(c->m_prev, b);
+    }
+    CChain *lockedInC = nullptr;
+    CNote *older = nullptr;
+    std::vector<const CChain *> before;
+};
+
+TEST_F(TextNotesUndoTest, OneStepBackThroughUndoOrCtrlZAndLockedLinesStay)
+{
+    EXPECT_FALSE(router.CanUndo());
+    EXPECT_EQ(Convert(), "Text notes made: 1. Lines inside the text blocks removed: 1, kept on locked layers: 1. "
+                         "Edit > Undo takes the conversion back.");
+    ASSERT_EQ(doc.Notes().GetCount(), 2);
+    EXPECT_EQ(doc.Notes().GetTail()->m_text, "XXX");
+    EXPECT_TRUE(doc.TextBlocks().IsEmpty());
+    EXPECT_EQ(LinesNow(), (std::vector<const CChain *>{crossingB, outside, lockedInC}));
+
+    // Edit > Undo and the tool bar's Undo: the command of the router.
+    CCommandMap commands;
+    AddToolCommands(commands, router, host);
+    ASSERT_TRUE(CommandUiState(commands, ID_EDIT_UNDO).IsEnabled());
+    commands.Execute(ID_EDIT_UNDO);
+    ExpectAsBefore();
+    EXPECT_EQ(ui.status, "Convert to Text Notes taken back. Notes removed: 1. Lines restored: 1. Text blocks restored: 3.");
+    EXPECT_FALSE(CommandUiState(commands, ID_EDIT_UNDO).IsEnabled()) << "one step, no more";
+
+    // Ctrl+Z.
+    Convert();
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    router.Char('Z', 1, kMkControl);
+    ExpectAsBefore();
+
+    // Anything else that changes the document ends it.
+    Convert();
+    doc.EditPoints()->AddPoint(5, 5, 1.0f, 1, 0);
+    EXPECT_FALSE(router.CanUndo());
+    router.Undo();
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
+}
+
+TEST_F(TextNotesUndoTest, AnEditorsOwnEditsComeBackFirst)
+{
+    router.SetTool(kToolNotes);
+    Convert();
+    // A note typed after the conversion.
+    Drag({POINT{200, 200}, POINT{260, 230}});
+    *host.fields.text = "typed";
+    router.Command(ID_NOTE_MODIFY);
+    ASSERT_EQ(doc.Notes().GetCount(), 3);
+    router.Undo();
+    EXPECT_EQ(doc.Notes().GetCount(), 2) << "the typed note first";
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    router.Undo();
+    ExpectAsBefore();
+
+    // A converted note deleted in the editor and brought back by its undo
+    // is the note the conversion made.
+    Convert();
+    router.Command(ID_NOTE_DELETE);
+    Click(POINT{50, 20});
+    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    router.Undo();
+    EXPECT_EQ(doc.Notes().GetCount(), 2);
+    router.Undo();
+    ExpectAsBefore();
+
+    // A converted note changed for good: the conversion no longer knows
+    // its notes, and stays.
+    Convert();
+    router.Command(ID_NOTE_MODIFY);
+    Click(POINT{50, 20});
+    *host.fields.text = "XYZ";
+    router.Command(ID_NOTE_ADD);
+    router.SetTool(kToolRegion);
+    EXPECT_FALSE(router.CanUndo());
+    router.Undo();
+    EXPECT_EQ(doc.Notes().GetTail()->m_text, "XYZ");
+    EXPECT_EQ(doc.Lines().GetCount(), 3);
 }
 
 // --- Note editor ----------------------------------------------------------

@@ -1,15 +1,19 @@
 // The Vector menu's commands over the document's own vector operations:
 // the report, intersection symbols, text blocks, OCR notes and text lines.
 // Each adds the question, the precondition, the overlay to switch on and
-// the repaint; the work is the document's.
+// the repaint; the work is the document's. The OCR notes are one step that
+// Undo takes back.
 #include <cstdio>
+#include <memory>
 
 #include "app/VectorReport.h"
 #include "app/ZelDoc.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "view/CommandUndo.h"
 #include "view/ReportDialogs.h"
+#include "view/ToolRouter.h"
 #include "view/window/View.h"
 
 void CZelView::OnVectorReport()
@@ -99,15 +103,21 @@ void CZelView::OnTextBlocksToNotes()
 {
     if (!m_doc)
         return;
+    auto undo = std::make_unique<CTextNotesUndo>();
     int notes;
     {
         CBusyCursor busy;
-        notes = m_doc->VectorOps().ConvertTextBlocksToNotes();
+        notes = m_doc->VectorOps().ConvertTextBlocksToNotes(&undo->Taken());
     }
-    if (notes > 0) {
+    // No blocks taken: nothing was converted, and a message said why.
+    if (undo->Taken().blocks.IsEmpty())
+        return;
+    undo->Done();
+    SetStatusText(undo->Report());
+    Tools().KeepCommandUndo(std::move(undo));
+    if (notes > 0)
         m_options.notes = TRUE;
-        Invalidate();
-    }
+    Invalidate();
 }
 
 void CZelView::OnSeparateTextLines()

@@ -150,7 +150,22 @@ private:
     int ClientWidth(const CChain &line) const;
 
     // --- Edits of existing lines (LineToolEdits.cpp) ---
+    // A button-down in an edit sub-mode: the step of that sub-mode below.
     void EditDown(const ToolPoint &p);
+    void MoveNodeDown(const ToolPoint &p, CChainList &lines);
+    void DeleteNodeDown(const CPointf &at, CChainList &lines);
+    void DeleteLineDown(const CPointf &at, CChainList &lines);
+    void AddNodeDown(const CPointf &at);
+    void SplitDown(const CPointf &at, CChainList &lines);
+    void ReverseDown(const CPointf &at, CChainList &lines);
+    void PickDown(const CPointf &at);
+    void JoinDown(const ToolPoint &p);
+    void CopyDown(const ToolPoint &p, CChainList &lines);
+    void SymbolDown(const CPointf &at, CChainList &lines);
+    void SegmentDown(const ToolPoint &p);
+    void SetLayerDown(const CPointf &at, CChainList &lines);
+    void FormPolygonDown(const CPointf &at, CChainList &lines);
+    void BoundaryTraceDown(CChainList &lines);
     void EditMove(const ToolPoint &p);
     void EditUp(const ToolPoint &p);
     void MoveNodeUp(const ToolPoint &p);

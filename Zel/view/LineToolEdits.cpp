@@ -91,229 +91,272 @@ void CChainTool::ShowLineInfo(const CChain &line) const
 }
 
 // ---------------------------------------------------------------------------
-// Button down
+// Button down: each sub-mode's first step on the line at (or the place of)
+// the click.
 
 void CChainTool::EditDown(const ToolPoint &p)
 {
     const auto lines = Lines();
-    CZelDoc *doc = Document();
-    if (!lines || !doc)
+    if (!lines || !Document())
         return;
-    const CPointf &P = p.image;
+    CChainList &list = *lines;
+    const CPointf &at = p.image;
     switch (m_mode) {
-    case kLineMoveNode: {
-        CChain *line = lines->FindNearestVertexChainSkippingLayers(P, &m_lockedLayers);
-        if (!line)
-            return;
-        m_line = line;
-        m_nodeIndex = line->FindNearestVertex(P, nullptr);
-        RecordChange(line);
-        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
-        return;
-    }
-    case kLineDeleteNode: {
-        auto pos = lines->FindNearestVertexPositionSkippingLayers(P, &m_lockedLayers);
-        if (pos == lines->end())
-            return;
-        CChain *line = *pos;
-        if (line->GetCount() == 1) {
-            // The whole line goes, its vertex with it, so that undo brings
-            // back the line as it was.
-            int distance = 0;
-            if (line->FindNearestVertex(P, &distance) < 0 || distance >= 20)
-                return;
-            TakeOut(*lines, line);
-            lines->MarkModified();
-            m_host.Invalidate();
-        } else {
-            WithUndo(line, [&] {
-                const RECT before = line->DeleteNearestVertex(P, 20);
-                return !IsRectEmpty(&before);
-            });
-        }
-        return;
-    }
-    case kLineDeleteLine: {
-        auto pos = lines->FindNearestPositionSkippingLayers(P, &m_lockedLayers);
-        if (pos == lines->end())
-            return;
-        CChain *line = *pos;
-        TakeOut(*lines, line);
-        m_host.Invalidate();
-        return;
-    }
-    case kLineAddNode: {
-        CChain *line = PickSkippingLocked(P);
-        if (!line)
-            return;
-        WithUndo(line, [&] {
-            line->InsertPoint(P);
-            return true;
-        });
-        return;
-    }
-    case kLineSplit: {
-        CChain *line = PickSkippingLocked(P);
-        if (!line)
-            return;
-        CChain before;
-        if (!before.CopyFrom(*line))
-            return;
-        before.m_penStyle = line->m_penStyle;
-        CChain *piece = lines->NewChainLike(line);
-        if (!piece)
-            return;
-        Touch(line);
-        NoteMade(piece);
-        if (!line->Split(P, *piece)) {
-            lines->DeleteChain(piece);
-            return;
-        }
-        line->RecalcRect();
-        piece->RecalcRect();
-        CChainUndo *u = m_undo.PushNew();
-        if (u && !u->RecordSplit(before, line, piece))
-            m_undo.DropLast();
-        lines->MarkModified();
-        m_host.Invalidate();
-        return;
-    }
-    case kLineReverse: {
-        CChain *line = lines->FindNearestChain(P);
-        if (!line)
-            return;
-        WithUndo(line, [&] {
-            line->Reverse();
-            m_line = m_highlight = line;
-            return true;
-        });
-        return;
-    }
+    case kLineMoveNode: MoveNodeDown(p, list); return;
+    case kLineDeleteNode: DeleteNodeDown(at, list); return;
+    case kLineDeleteLine: DeleteLineDown(at, list); return;
+    case kLineAddNode: AddNodeDown(at); return;
+    case kLineSplit: SplitDown(at, list); return;
+    case kLineReverse: ReverseDown(at, list); return;
     case kLineHighlight:
     case kLineClose:
     case kLineSmooth:
-    case kLineBSpline: {
-        CChain *line = PickSkippingLocked(P);
-        if (!line)
-            return;
-        m_line = m_highlight = line;
-        ShowLineInfo(*line);
-        m_host.UpdateFeedback();
-        return;
-    }
-    case kLineJoin: {
-        CChain *line = PickSkippingLocked(P);
-        if (!line)
-            return;
-        const int end = line->GetNearerEndIndex(P);
-        if (end < 0)
-            return;
-        m_line = line;
-        m_nodeIndex = end;
-        m_cursorPoint = m_anchor = line->GetPoint(end);
-        m_segmentShown = true;
-        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
-        return;
-    }
-    case kLineCopy: {
-        CChain *line = PickSkippingLocked(P);
-        if (!line)
-            return;
-        CChain *copy = lines->NewChain();
-        if (!copy || !copy->CopyFrom(*line)) {
-            if (copy)
-                lines->DeleteChain(copy);
-            Ui().Message("Out of memory, copy failed.", MsgIcon::None);
-            return;
-        }
-        NoteMade(copy);
-        copy->m_penStyle = line->m_penStyle;
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordAdded(copy);
-        m_line = copy;
-        m_cursorPoint = P;
-        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
-        m_drag.ClipCursorToWindow(m_host);
-        char text[80];
-        std::snprintf(text, sizeof text, "The selected line is copied. ID is %.2f", static_cast<double>(copy->m_id));
-        SetStatusText(text);
-        m_host.Invalidate();
-        return;
-    }
+    case kLineBSpline: PickDown(at); return;
+    case kLineJoin: JoinDown(p); return;
+    case kLineCopy: CopyDown(p, list); return;
     case kLineMoveLine: MoveLineDown(p); return;
-    case kLineIntersectionSymbol: {
-        CBoxList::Position pos;
-        CBox *box = doc->EditSymbols(kToolUndoEdit)
-                        ->FindBoxAtPoint(POINT{static_cast<LONG>(P.x), static_cast<LONG>(P.y)}, &pos);
-        if (!box)
-            return;
-        const RECT r = box->m_rect;
-        CChainUndo *u = m_undo.PushNew();
-        BOOL done;
-        if (u) {
-            u->m_action = kChainUndoShrunk;
-            done = lines->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
-        } else {
-            done = lines->ShrinkChainsToRectCentre(r);
-        }
-        if (done)
-            doc->EditSymbols(kToolUndoEdit)->DeleteAt(pos);
-        lines->MarkModified();
-        NoteLinesRemoved();
-        m_host.Invalidate();
-        return;
-    }
+    case kLineIntersectionSymbol: SymbolDown(at, list); return;
     case kLineLabelContours:
-    case kLineMultiTrace:
-        m_cursorPoint = m_anchor = P;
-        m_segmentShown = true;
-        m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
-        return;
-    case kLineSetLayer: {
-        CChain *line = lines->FindNearestChain(P);
-        CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
-        if (!line || !layer)
-            return;
-        // Kept undoable like every other edit of a line.
-        WithUndo(line, [&] {
-            line->m_layer = layer->m_id;
-            if (line->m_id == 0.0f)
-                line->m_color = layer->m_color;
-            line->m_penStyle = layer->m_style;
-            line->m_width = layer->m_width;
-            line->RecalcRect();
-            m_line = m_highlight = line;
-            return true;
-        });
-        return;
-    }
-    case kLineFormPolygon: {
-        CChain *line = lines->FindNearestChain(P);
-        if (!line)
-            return;
-        if (m_picked.Contains(line)) {
-            Ui().Message("Line has already been selected. Please select another one.", MsgIcon::None);
-            return;
-        }
-        m_picked.Add(line);
-        m_host.UpdateFeedback();
-        return;
-    }
-    case kLineBoundaryTrace: {
-        CChain *line = lines->NewChain();
-        if (!line) {
-            Ui().Message("Not enough memory to trace a new boundary.", MsgIcon::Error);
-            return;
-        }
-        NoteMade(line);
-        ApplyCurrentLayer(*line);
-        if (CChainUndo *u = m_undo.PushNew())
-            u->RecordAdded(line);
-        m_line = line;
-        return;
-    }
+    case kLineMultiTrace: SegmentDown(p); return;
+    case kLineSetLayer: SetLayerDown(at, list); return;
+    case kLineFormPolygon: FormPolygonDown(at, list); return;
+    case kLineBoundaryTrace: BoundaryTraceDown(list); return;
     default: return;
     }
+}
+
+// The nearest vertex (locked layers aside) follows the mouse until release.
+void CChainTool::MoveNodeDown(const ToolPoint &p, CChainList &lines)
+{
+    CChain *line = lines.FindNearestVertexChainSkippingLayers(p.image, &m_lockedLayers);
+    if (!line)
+        return;
+    m_line = line;
+    m_nodeIndex = line->FindNearestVertex(p.image, nullptr);
+    RecordChange(line);
+    m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+}
+
+// The nearest vertex within 20 pixels goes; a line of one vertex goes whole.
+void CChainTool::DeleteNodeDown(const CPointf &at, CChainList &lines)
+{
+    auto pos = lines.FindNearestVertexPositionSkippingLayers(at, &m_lockedLayers);
+    if (pos == lines.end())
+        return;
+    CChain *line = *pos;
+    if (line->GetCount() == 1) {
+        // The whole line goes, its vertex with it, so that undo brings
+        // back the line as it was.
+        int distance = 0;
+        if (line->FindNearestVertex(at, &distance) < 0 || distance >= 20)
+            return;
+        TakeOut(lines, line);
+        lines.MarkModified();
+        m_host.Invalidate();
+        return;
+    }
+    WithUndo(line, [&] {
+        const RECT before = line->DeleteNearestVertex(at, 20);
+        return !IsRectEmpty(&before);
+    });
+}
+
+void CChainTool::DeleteLineDown(const CPointf &at, CChainList &lines)
+{
+    auto pos = lines.FindNearestPositionSkippingLayers(at, &m_lockedLayers);
+    if (pos == lines.end())
+        return;
+    TakeOut(lines, *pos);
+    m_host.Invalidate();
+}
+
+void CChainTool::AddNodeDown(const CPointf &at)
+{
+    CChain *line = PickSkippingLocked(at);
+    if (!line)
+        return;
+    WithUndo(line, [&] {
+        line->InsertPoint(at);
+        return true;
+    });
+}
+
+// The line is cut at the click into itself and a new piece after it.
+void CChainTool::SplitDown(const CPointf &at, CChainList &lines)
+{
+    CChain *line = PickSkippingLocked(at);
+    if (!line)
+        return;
+    CChain before;
+    if (!before.CopyFrom(*line))
+        return;
+    before.m_penStyle = line->m_penStyle;
+    CChain *piece = lines.NewChainLike(line);
+    if (!piece)
+        return;
+    Touch(line);
+    NoteMade(piece);
+    if (!line->Split(at, *piece)) {
+        lines.DeleteChain(piece);
+        return;
+    }
+    line->RecalcRect();
+    piece->RecalcRect();
+    CChainUndo *u = m_undo.PushNew();
+    if (u && !u->RecordSplit(before, line, piece))
+        m_undo.DropLast();
+    lines.MarkModified();
+    m_host.Invalidate();
+}
+
+// Locked layers included.
+void CChainTool::ReverseDown(const CPointf &at, CChainList &lines)
+{
+    CChain *line = lines.FindNearestChain(at);
+    if (!line)
+        return;
+    WithUndo(line, [&] {
+        line->Reverse();
+        m_line = m_highlight = line;
+        return true;
+    });
+}
+
+// Highlight, Close, Smooth and B-Spline pick the line here and act on release.
+void CChainTool::PickDown(const CPointf &at)
+{
+    CChain *line = PickSkippingLocked(at);
+    if (!line)
+        return;
+    m_line = m_highlight = line;
+    ShowLineInfo(*line);
+    m_host.UpdateFeedback();
+}
+
+// A segment from the nearer end of the line to the mouse, joined on release.
+void CChainTool::JoinDown(const ToolPoint &p)
+{
+    CChain *line = PickSkippingLocked(p.image);
+    if (!line)
+        return;
+    const int end = line->GetNearerEndIndex(p.image);
+    if (end < 0)
+        return;
+    m_line = line;
+    m_nodeIndex = end;
+    m_cursorPoint = m_anchor = line->GetPoint(end);
+    m_segmentShown = true;
+    m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+}
+
+// A copy of the line, which the drag then moves.
+void CChainTool::CopyDown(const ToolPoint &p, CChainList &lines)
+{
+    CChain *line = PickSkippingLocked(p.image);
+    if (!line)
+        return;
+    CChain *copy = lines.NewChain();
+    if (!copy || !copy->CopyFrom(*line)) {
+        if (copy)
+            lines.DeleteChain(copy);
+        Ui().Message("Out of memory, copy failed.", MsgIcon::None);
+        return;
+    }
+    NoteMade(copy);
+    copy->m_penStyle = line->m_penStyle;
+    if (CChainUndo *u = m_undo.PushNew())
+        u->RecordAdded(copy);
+    m_line = copy;
+    m_cursorPoint = p.image;
+    m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+    m_drag.ClipCursorToWindow(m_host);
+    char text[80];
+    std::snprintf(text, sizeof text, "The selected line is copied. ID is %.2f", static_cast<double>(copy->m_id));
+    SetStatusText(text);
+    m_host.Invalidate();
+}
+
+// The lines through the intersection symbol at the click shrink to its
+// centre, and the symbol goes.
+void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
+{
+    CZelDoc *doc = Document();
+    CBoxList::Position pos;
+    CBox *box = doc->EditSymbols(kToolUndoEdit)
+                    ->FindBoxAtPoint(POINT{static_cast<LONG>(at.x), static_cast<LONG>(at.y)}, &pos);
+    if (!box)
+        return;
+    const RECT r = box->m_rect;
+    CChainUndo *u = m_undo.PushNew();
+    BOOL done;
+    if (u) {
+        u->m_action = kChainUndoShrunk;
+        done = lines.ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+    } else {
+        done = lines.ShrinkChainsToRectCentre(r);
+    }
+    if (done)
+        doc->EditSymbols(kToolUndoEdit)->DeleteAt(pos);
+    lines.MarkModified();
+    NoteLinesRemoved();
+    m_host.Invalidate();
+}
+
+// Label Contours and Multi-Line Trace: a segment dragged from the click.
+void CChainTool::SegmentDown(const ToolPoint &p)
+{
+    m_cursorPoint = m_anchor = p.image;
+    m_segmentShown = true;
+    m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
+}
+
+// The nearest line, locked layers included, takes the current layer.
+void CChainTool::SetLayerDown(const CPointf &at, CChainList &lines)
+{
+    CChain *line = lines.FindNearestChain(at);
+    CLayer *layer = Document()->EditLayers(kToolUndoEdit)->GetCurrentLayer();
+    if (!line || !layer)
+        return;
+    // Kept undoable like every other edit of a line.
+    WithUndo(line, [&] {
+        line->m_layer = layer->m_id;
+        if (line->m_id == 0.0f)
+            line->m_color = layer->m_color;
+        line->m_penStyle = layer->m_style;
+        line->m_width = layer->m_width;
+        line->RecalcRect();
+        m_line = m_highlight = line;
+        return true;
+    });
+}
+
+// The nearest line, locked layers included, joins the picked lines.
+void CChainTool::FormPolygonDown(const CPointf &at, CChainList &lines)
+{
+    CChain *line = lines.FindNearestChain(at);
+    if (!line)
+        return;
+    if (m_picked.Contains(line)) {
+        Ui().Message("Line has already been selected. Please select another one.", MsgIcon::None);
+        return;
+    }
+    m_picked.Add(line);
+    m_host.UpdateFeedback();
+}
+
+// A new, empty line on the current layer that the trace fills on release.
+void CChainTool::BoundaryTraceDown(CChainList &lines)
+{
+    CChain *line = lines.NewChain();
+    if (!line) {
+        Ui().Message("Not enough memory to trace a new boundary.", MsgIcon::Error);
+        return;
+    }
+    NoteMade(line);
+    ApplyCurrentLayer(*line);
+    if (CChainUndo *u = m_undo.PushNew())
+        u->RecordAdded(line);
+    m_line = line;
 }
 
 // ---------------------------------------------------------------------------

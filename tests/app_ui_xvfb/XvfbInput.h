@@ -22,6 +22,7 @@
 #include "app/ui/ChildFrame.h"
 #include "app/ui/MainFrame.h"
 #include "res/Resource.h"
+#include "vectorize/ui/VectorDlg.h"
 #include "view/window/View.h"
 
 inline namespace xvfb_input {
@@ -77,6 +78,19 @@ protected:
         frame->ActiveChild()->showMaximized();
         Pump(50);
         return dynamic_cast<CZelView *>(frame->ActiveView());
+    }
+    // Vector > Auto Vectorize, centre lines; false when its dialog never came.
+    bool AutoVectorizeCentreLines()
+    {
+        bool seen = false;
+        WhenModal<CVectorDlg>(
+            [](CVectorDlg *d) {
+                d->CenterLine()->setChecked(true);
+                d->StartButton()->click();
+            },
+            &seen);
+        Trigger(frame, ID_VECTOR_AUTOVECTORIZE);
+        return seen;
     }
     CZelDoc *doc = nullptr;
 };

@@ -29,7 +29,6 @@
 #include "vector/Layer.h"
 #include "vector/PolygonDlgModels.h"
 #include "vector/ui/LineParamDlgs.h"
-#include "vectorize/ui/VectorDlg.h"
 #include "view/LineDialogs.h"
 
 namespace {
@@ -96,16 +95,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(Enabled(frame, ID_VECTOR_CREATE_POLYGONS)) << "no lines yet";
 
-    // Vector > Auto Vectorize, centre lines.
-    bool seen = false;
-    WhenModal<CVectorDlg>(
-        [](CVectorDlg *d) {
-            d->CenterLine()->setChecked(true);
-            d->StartButton()->click();
-        },
-        &seen);
-    Trigger(frame, ID_VECTOR_AUTOVECTORIZE);
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(AutoVectorizeCentreLines());
     const int traced = doc->Lines().GetCount();
     ASSERT_GT(traced, 0);
 
@@ -113,7 +103,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     // (the traced ends lie 9 pixels apart);
     // Apply shows the polygons at once and cannot be pressed again; OK
     // keeps them.
-    seen = false;
+    bool seen = false;
     int afterApply = 0;
     bool applyOffAfterApply = false;
     WhenModal<CLineParamDlg>(

@@ -18,7 +18,6 @@
 #include "vector/ui/LayerDlgs.h"
 #include "vector/ui/VectorDlgs.h"
 #include "vectorize/CharRecog.h"
-#include "vectorize/ui/VectorDlg.h"
 
 namespace {
 
@@ -84,15 +83,7 @@ TEST_F(TextNotesXvfbTest, ConversionTellsWhatItRemovesUndoesWholeAndHonoursLocks
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
 
-    bool seen = false;
-    WhenModal<CVectorDlg>(
-        [](CVectorDlg *d) {
-            d->CenterLine()->setChecked(true);
-            d->StartButton()->click();
-        },
-        &seen);
-    Trigger(frame, ID_VECTOR_AUTOVECTORIZE);
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(AutoVectorizeCentreLines());
     const std::vector<const CChain *> traced = LinesNow();
     ASSERT_GT(traced.size(), 1000u);
 
@@ -143,7 +134,7 @@ TEST_F(TextNotesXvfbTest, ConversionTellsWhatItRemovesUndoesWholeAndHonoursLocks
     ExpectAsBefore(traced, blocks, "Ctrl+Z");
 
     // Layer 0 locked in Edit > Layer Define: the notes come, no line goes.
-    seen = false;
+    bool seen = false;
     WhenModal<CLayerManDlg>(
         [](CLayerManDlg *d) {
             d->List()->item(0)->setSelected(true);

@@ -3,6 +3,7 @@
 // every spelling of a scan's name, and one bird's-eye window per document.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include <QAbstractButton>
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +36,7 @@
 #include "app/ui/ToolsBar.h"
 #include "raster/CombineDlgModels.h"
 #include "res/Resource.h"
+#include "support/Commands.h"
 
 namespace {
 
@@ -63,6 +68,37 @@ std::string WriteLinedGreyPng(const TempDir &dir, const std::string &name, int w
     return path;
 }
 
+// The font the window manager draws titles in: openbox's, from the settings
+// it reads when its own folder is empty (as tests/app_ui/with-window-manager.sh
+// starts it), at the X screen's resolution, which it draws at.
+QFont WindowManagerTitleFont()
+{
+    QString family = QStringLiteral("sans"), weight = QStringLiteral("bold");
+    double points = 8.0;
+    QFile rc(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    if (rc.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(rc.readAll());
+        static const QRegularExpression active(
+            QStringLiteral("<font place=\"ActiveWindow\">(.*?)</font>"), QRegularExpression::DotMatchesEverythingOption);
+        const QString font = active.match(text).captured(1);
+        const auto field = [&font](const char *name) {
+            const QRegularExpression re(QStringLiteral("<%1>\\s*([^<]*?)\\s*</%1>").arg(QLatin1String(name)));
+            return re.match(font).captured(1);
+        };
+        if (!field("name").isEmpty())
+            family = field("name");
+        if (field("size").toDouble() > 0)
+            points = field("size").toDouble();
+        if (!field("weight").isEmpty())
+            weight = field("weight");
+    }
+    QFont font(family);
+    const double dpi = QGuiApplication::primaryScreen()->physicalDotsPerInchY();
+    font.setPixelSize(qRound(points * (dpi > 0 ? dpi : 96.0) / 72.0));
+    font.setBold(weight == QLatin1String("bold"));
+    return font;
+}
+
 // The dialogs a command opened, each closed once its frame was measured.
 // Each dialog that opens, its frame taken once it has settled (a window
 // manager puts its frame round a window some time after it is shown), then
@@ -77,6 +113,8 @@ struct DialogWatch {
     // Settled: the same frame for this long (a second at the most on a
     // loaded machine), or at once offscreen, where no manager frames it.
     int settleMs = QGuiApplication::platformName() == QStringLiteral("offscreen") ? 0 : 1000;
+    // Called with each dialog once it has settled, before it is closed.
+    std::function<void(QDialog *)> shots;
     bool Sweep(bool finally = false)
     {
         bool open = false;
@@ -96,6 +134,8 @@ struct DialogWatch {
                 continue;
             }
             frames.emplace_back(dialog->windowTitle(), dialog->frameGeometry());
+            if (shots)
+                shots(dialog);
             seen.erase(at);
             dialog->reject();
         }
@@ -196,18 +236,51 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
     ASSERT_NE(window, nullptr);
     Pump(20);
     DialogWatch watch;
+    // Under a window manager, each dialog's frame as the manager drew it
+    // (its extents read from the X server: Qt may not have heard of them
+    // yet), and a picture of it.
+    const bool framed = QGuiApplication::platformName() == QStringLiteral("xcb");
+    struct Framed {
+        QString title;
+        QRect frame;
+        int titleBar;
+    };
+    std::vector<Framed> wmFrames;
+    if (framed)
+        watch.shots = [&wmFrames](QDialog *dialog) {
+            const std::string extents = testcmd::RunCapture(
+                "xprop -id " + std::to_string(dialog->winId()) + " _NET_FRAME_EXTENTS 2>/dev/null");
+            int left = 0, right = 0, top = 0, bottom = 0;
+            const size_t at = extents.find('=');
+            if (at == std::string::npos ||
+                std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4) {
+                ADD_FAILURE() << dialog->windowTitle().toStdString() << ": no frame: " << extents;
+                return;
+            }
+            const QRect f = dialog->geometry().adjusted(-left, -top, right, bottom);
+            wmFrames.push_back({dialog->windowTitle(), f, top});
+            const std::string file = std::string(ZEL_TEST_OUTPUT) + "/dialog_frame_" +
+                                     qgetenv("ZEL_TEST_SCREEN").toStdString() + "_" +
+                                     std::to_string(wmFrames.size()) + ".png";
+            const std::string crop = std::to_string(f.width()) + "x" + std::to_string(f.height()) + "+" +
+                                     std::to_string(f.x()) + "+" + std::to_string(f.y());
+            if (std::system(("import -window root -crop " + crop + " '" + file + "' 2>/dev/null").c_str()) != 0)
+                ADD_FAILURE() << "no picture of " << dialog->windowTitle().toStdString();
+        };
     QTimer sweeper;
     QObject::connect(&sweeper, &QTimer::timeout, [&watch] { watch.Sweep(); });
     sweeper.start(5);
     // Export Vector asks for a file name (answered here) and then opens the
     // format's options.
     ui.fileNames.push_back(dir.File("lines.dxf"));
+    ui.fileNames.push_back(dir.File("lines.shp"));
     for (int id : {ID_VECTOR_AUTOVECTORIZE, ID_VECTOR_SNAP, ID_VECTOR_SNAP_ENDS, ID_VECTOR_DELETE_BY_ID,
                    ID_VECTOR_DELETE_BY_LENGTH, ID_VECTOR_DELETE_BY_TYPE, ID_VECTOR_ORIENTATION,
                    ID_VECTOR_CREATE_POLYGONS, ID_VECTOR_SMOOTH, ID_VECTOR_BSPLINE, ID_VECTOR_BATCH_VECTORIZE,
-                   ID_EDIT_LAYER_DEFINE, ID_EDIT_LAYER_MANIPULATE, ID_EDIT_CTRLPT_STATISTICS, ID_EDIT_UTM_CONVERT,
-                   ID_EDIT_STATE_PLANE_CONVERT, ID_IMAGE_THRESHOLDS, ID_IMAGE_CROP_REGION, ID_IMAGE_WARP,
-                   ID_FILE_EXPORT_VECTOR, ID_APP_ABOUT}) {
+                   ID_VECTOR_CONVERT_IDS, ID_EDIT_LAYER_DEFINE, ID_EDIT_LAYER_MANIPULATE, ID_EDIT_CTRLPT_STATISTICS,
+                   ID_EDIT_UTM_CONVERT, ID_EDIT_STATE_PLANE_CONVERT, ID_IMAGE_THRESHOLDS, ID_IMAGE_CROP_REGION,
+                   ID_IMAGE_RESIZE, ID_IMAGE_WARP, ID_VIEW_CONTRAST, ID_FILE_EXPORT_VECTOR, ID_FILE_EXPORT_VECTOR,
+                   ID_APP_ABOUT}) {
         frame->UpdateCommandUI();
         frame->ExecuteCommand(id);
         Pump(10);
@@ -224,6 +297,21 @@ TEST_F(DesktopTest, DialogsOpenWholeOnTheScreen)
         EXPECT_TRUE(screen.contains(rect)) << title.toStdString() << " at " << rect.x() << "," << rect.y() << " "
                                            << rect.width() << "x" << rect.height() << " on " << screen.width()
                                            << "x" << screen.height();
+    // Under the window manager every title is whole: the frame is as wide as
+    // the title in the manager's own font, with room beside it for the
+    // icon, the three buttons and their spacing, together some 5.75 times as
+    // wide as the frame's top is high (measured on openbox's titles: it cuts
+    // a longer title short in its middle, "Define ... Region").
+    if (framed) {
+        const QFontMetrics title(WindowManagerTitleFont());
+        EXPECT_EQ(wmFrames.size(), watch.frames.size());
+        for (const Framed &f : wmFrames) {
+            ASSERT_GT(f.titleBar, 10) << f.title.toStdString() << ": no title bar";
+            const int needed = title.horizontalAdvance(f.title) + 23 * f.titleBar / 4;
+            EXPECT_GE(f.frame.width(), needed)
+                << f.title.toStdString() << ": " << f.frame.width() << " px framed, the title needs " << needed;
+        }
+    }
     // The line dialogs with Apply open where Snap Lines does, centred on the
     // main window (within a title bar: a window manager's frame is known
     // only once the first dialog has one).

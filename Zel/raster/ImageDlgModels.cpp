@@ -35,6 +35,10 @@ std::string CImageInfoDlgModel::TypeText(const CRasterImage &image)
         return "8-bit Classified Color";
     if (image.bitsPerSample == 1)
         return "1-bit Bilevel/Monochrome";
+    // 16-bit grey scans (elevation models, scientific scans) open and
+    // convert like the others; signed samples are stored offset.
+    if (image.bitsPerSample == 16 && image.planes == 1 && image.kind < 2)
+        return image.SampleOffset() == 32768 ? "16-bit Signed Greyscale" : "16-bit Greyscale";
     return "Unknown image type";
 }
 

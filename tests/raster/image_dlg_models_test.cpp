@@ -274,13 +274,17 @@ TEST(ImageInfoDlgModel, TextsAndApply)
     } cases[] = {
         {8, 1, RI_KIND_BLACK_IS_ZERO, "8-bit Greyscale"},   {8, 3, RI_KIND_RGB, "24-bit True Color"},
         {8, 1, RI_KIND_PALETTE, "8-bit Palette Color"},     {8, 1, RI_KIND_CLASSIFIED, "8-bit Classified Color"},
-        {1, 1, RI_KIND_WHITE_IS_ZERO, "1-bit Bilevel/Monochrome"}, {16, 1, RI_KIND_BLACK_IS_ZERO, "Unknown image type"},
+        {1, 1, RI_KIND_WHITE_IS_ZERO, "1-bit Bilevel/Monochrome"}, {16, 1, RI_KIND_BLACK_IS_ZERO, "16-bit Greyscale"},
+        {16, 3, RI_KIND_RGB, "Unknown image type"},
     };
     for (const auto &c : cases) {
         auto image = MakeImage(4, 3, c.bits, c.planes, c.kind);
         ASSERT_TRUE(image);
         EXPECT_EQ(CImageInfoDlgModel::TypeText(*image), c.text);
     }
+    auto offset = MakeImage(4, 3, 16, 1, RI_KIND_BLACK_IS_ZERO);
+    offset->sampleOffset = 32768; // signed samples, as the readers store them
+    EXPECT_EQ(CImageInfoDlgModel::TypeText(*offset), "16-bit Signed Greyscale");
     EXPECT_EQ(CImageInfoDlgModel::UnitText(2), "Inch");
     EXPECT_EQ(CImageInfoDlgModel::UnitText(3), "Centimeter");
     EXPECT_EQ(CImageInfoDlgModel::UnitText(7), "Pixel");

@@ -319,6 +319,21 @@ TEST(ImageDialogWidgets, OpenWithTheirDefaults)
     EXPECT_TRUE(info.apply);
     EXPECT_EQ(info.resolution, 120.0);
 
+    // A 16-bit scan's type is named, and shown whole from its first letter.
+    for (int offset : {0, 32768}) {
+        auto deep = MakeImage(4, 3, 16, 1, RI_KIND_BLACK_IS_ZERO);
+        deep->sampleOffset = offset;
+        CImageInfoDlgModel deepInfo;
+        deepInfo.SetImage(*deep);
+        CImageInfoDlg deepDlg(deepInfo);
+        deepDlg.show();
+        Pump();
+        QLineEdit *type = deepDlg.TypeEdit();
+        EXPECT_EQ(type->text(), offset ? QStringLiteral("16-bit Signed Greyscale") : QStringLiteral("16-bit Greyscale"));
+        EXPECT_EQ(type->cursorPosition(), 0);
+        EXPECT_GE(type->contentsRect().width(), type->fontMetrics().horizontalAdvance(type->text()) + 4);
+    }
+
     PaletteEntry two[2] = {{50, 50, 50, 1}, {200, 200, 200, 1}};
     CImageColorDlgModel colours(two, RI_KIND_BLACK_IS_ZERO);
     CImageColorDlg colourDlg(colours);

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "app/ui/Monitors.h"
@@ -46,10 +48,19 @@ QPushButton *Button(const QString &text, QWidget *parent)
     return button;
 }
 
+// Shown whole, from its first letter: a line edit scrolls a text longer
+// than itself to its end.
 QLineEdit *ReadOnlyEdit(const QString &text, QWidget *parent)
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setReadOnly(true);
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    const QSize needed = edit->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &frame, QSize(edit->fontMetrics().horizontalAdvance(text) + 8, edit->sizeHint().height()),
+        edit);
+    edit->setMinimumWidth(needed.width());
+    edit->setCursorPosition(0);
     return edit;
 }
 

@@ -327,7 +327,8 @@ int Batch(const char *self, const std::vector<int> &sizes)
                         outline ? 'b' : 'c', all["gen_mb"]);
             std::printf("  %-12s %9s %9s %7s   %9s %9s\n", "stage", "1 core", "cores", "ratio", "cpu 1", "cpu all");
             std::printf("  %-12s %9s %9d\n", "", "", cores);
-            const char *stages[] = {"read", "binarise", "mask", "thin", "trace", "drop_short", "widths", "layer", "write"};
+            const char *stages[] = {"read",   "binarise", "mask",      "thin",  "trace",
+                                    "drop_short", "widths", "knots", "join_ends", "layer", "write"};
             for (const char *k : stages) {
                 if (!one.count(k) && !all.count(k))
                     continue;

@@ -12,19 +12,7 @@
 #include "platform/BucketSort.h"
 #include "platform/Workers.h"
 #include "vector/ParallelLines.h"
-
-namespace {
-
-// A point's exact position as one number.
-uint64_t PointKey(CPointf p)
-{
-    uint32_t x, y;
-    std::memcpy(&x, &p.x, 4);
-    std::memcpy(&y, &p.y, 4);
-    return static_cast<uint64_t>(y) << 32 | x;
-}
-
-} // namespace
+#include "vectorize/LineKnots.h"
 
 CSharedEnds::CSharedEnds(const CChainList &lines)
 {
@@ -552,6 +540,11 @@ public:
             dy /= dl;
         }
         MeetLine(end, e, dl > 0, dx, dy, reach, alongOwn, m);
+        if (m.line >= 0 && ClosesKnot(end, m)) {
+            m.line = -1;
+            m.p.reset();
+            return m;
+        }
         if (m.onLine || m.line >= 0 || dl == 0)
             return m;
         m.p = MeetEdge(e, dx, dy, reach);
@@ -559,6 +552,32 @@ public:
     }
 
 private:
+    // Whether the join would close a knot: the line met runs to the place
+    // where the end's line begins (or ends), and the ring of the two lines
+    // and the join, short, holds no paper.
+    bool ClosesKnot(const LoneEnd &end, const Meeting &m) const
+    {
+        const std::vector<CPointf> &own = m_all[static_cast<size_t>(end.line)]->Points();
+        const std::vector<CPointf> &met = m_all[static_cast<size_t>(m.line)]->Points();
+        const uint64_t far = PointKey(end.last ? own.front() : own.back());
+        std::vector<CPointf> ring;
+        if (end.last)
+            ring.assign(own.rbegin(), own.rend());
+        else
+            ring = own;
+        if (PointKey(met.front()) == far)
+            ring.insert(ring.end(), met.begin() + 1, met.begin() + m.index + 1);
+        else if (PointKey(met.back()) == far)
+            ring.insert(ring.end(), met.rbegin() + 1, met.rend() - m.index - 1);
+        else
+            return false;
+        ring.push_back(*m.p);
+        double round = 0;
+        for (size_t i = 0; i < ring.size(); i++)
+            round += Distance(ring[i], ring[(i + 1) % ring.size()]);
+        return round < kLongestKnot && !PaperInRing(m_image, m_area, ring);
+    }
+
     // The nearest line ahead of the end (heading dx, dy when headed) within
     // reach, with ink all the way to it; or that the end lies on a line.
     void MeetLine(const LoneEnd &end, CPointf e, bool headed, double dx, double dy, double reach,

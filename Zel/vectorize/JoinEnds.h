@@ -6,11 +6,21 @@
 #define ZEL_VECTORIZE_JOINENDS_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "raster/RasterImage.h"
 #include "vector/ChainList.h"
+
+// A point's exact position as one number: ends meet where their numbers are equal.
+inline uint64_t PointKey(CPointf p)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &p.x, 4);
+    std::memcpy(&y, &p.y, 4);
+    return static_cast<uint64_t>(y) << 32 | x;
+}
 
 // The ends of a list's lines, to tell an end that another line shares (a
 // junction of the skeleton) from a free one. Ends are the same when their

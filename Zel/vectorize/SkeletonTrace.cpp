@@ -1238,19 +1238,43 @@ template <class Pix, class Line> void TracePath(Pix pix, const SkeletonNodes &no
     }
     // An end pixel beside a junction that the walk passed on the way to it
     // (a staircase corner hanging off the line there) gives way to the
-    // junction.
-    POINT heads[2] = {}, tails[2] = {};
+    // junction, unless the other end reaches that junction already: the
+    // line is then a spur of it, and giving way would close it on it.
+    POINT heads[2] = {}, tails[2] = {}, nearHead[2] = {}, nearTail[2] = {};
     int headCount = nodes.NodesTouching(first.x, first.y, heads);
-    if (headCount == 0 && line->Pixels() > 2) {
-        const POINT second = line->SecondPixel();
-        if ((headCount = nodes.NodesTouching(second.x, second.y, heads)) > 0)
-            line->DropFirstPixel();
-    }
     int tailCount = nodes.NodesTouching(last.x, last.y, tails);
-    if (tailCount == 0 && line->Pixels() > 2) {
-        const POINT before = line->SecondLastPixel();
-        if ((tailCount = nodes.NodesTouching(before.x, before.y, tails)) > 0)
-            line->DropLastPixel();
+    int nearHeadCount = 0, nearTailCount = 0;
+    if (line->Pixels() > 2) {
+        if (headCount == 0) {
+            const POINT second = line->SecondPixel();
+            nearHeadCount = nodes.NodesTouching(second.x, second.y, nearHead);
+        }
+        if (tailCount == 0) {
+            const POINT before = line->SecondLastPixel();
+            nearTailCount = nodes.NodesTouching(before.x, before.y, nearTail);
+        }
+    }
+    auto among = [](const POINT *some, int count, const POINT *all, int allCount) {
+        for (int i = 0; i < count; i++) {
+            bool found = false;
+            for (int j = 0; j < allCount; j++)
+                found = found || (some[i].x == all[j].x && some[i].y == all[j].y);
+            if (!found)
+                return false;
+        }
+        return count > 0;
+    };
+    if (nearHeadCount > 0 && !among(nearHead, nearHeadCount, tails, tailCount)) {
+        line->DropFirstPixel();
+        headCount = nearHeadCount;
+        heads[0] = nearHead[0];
+        heads[1] = nearHead[1];
+    }
+    if (nearTailCount > 0 && !among(nearTail, nearTailCount, heads, headCount)) {
+        line->DropLastPixel();
+        tailCount = nearTailCount;
+        tails[0] = nearTail[0];
+        tails[1] = nearTail[1];
     }
     const bool hasHead = headCount > 0, hasTail = tailCount > 0;
     POINT head = heads[0], tail = tails[0];

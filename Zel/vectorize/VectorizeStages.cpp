@@ -9,18 +9,20 @@
 
 #include "raster/RasterImage.h"
 #include "platform/UiServices.h"
+#include "raster/Pinholes.h"
 #include "raster/Thinning.h"
 #include "vectorize/EdgeTable.h"
 #include "vectorize/EdgeTrace.h"
 #include "vectorize/JoinEnds.h"
+#include "vectorize/LineKnots.h"
 #include "vectorize/LineWidth.h"
 #include "vectorize/PolyChainList.h"
 #include "vectorize/SkeletonTrace.h"
 
 const char *VectorizeStageName(VectorizeStage stage)
 {
-    static const char *const names[] = {"copy image", "binarise",  "mask",  "thin",     "trace",  "drop short",
-                                        "widths",     "join ends", "layer", "simplify", "restore"};
+    static const char *const names[] = {"copy image", "binarise", "mask",  "thin",     "trace",  "drop short", "widths",
+                                        "knots",      "join ends", "layer", "simplify", "restore"};
     static_assert(sizeof names / sizeof names[0] == static_cast<size_t>(VectorizeStage::Count), "a name per stage");
     const int i = static_cast<int>(stage);
     return i >= 0 && i < static_cast<int>(VectorizeStage::Count) ? names[i] : "";
@@ -277,6 +279,9 @@ BOOL MaskByRegions(CRasterImage &image, CChainList &roi, const RECT &area)
 void ThinArea(CRasterImage &image, const RECT &area, std::unique_ptr<CPlaneCopy> &binary)
 {
     binary = std::make_unique<CPlaneCopy>(image);
+    // Only the thinning sees the pinholes filled: the widths are measured on
+    // the copy, which also is what a batch run keeps.
+    FillPinholes(image, area);
     ThinImageArea(image, area, ThinEdges::Padded);
 }
 
@@ -461,6 +466,7 @@ VectorizeResult RunVectorize(const VectorizeParams &params, VectorizeData &data,
         if (binary && binary->Saved()) {
             clock.Run(VectorizeStage::MeasureWidths,
                       [&] { MeasureWidths(image, *binary, traced, params.maxWidthRun); });
+            clock.Run(VectorizeStage::UntieKnots, [&] { UntieKnots(image, area, traced, params.maxWidthRun); });
             clock.Run(VectorizeStage::JoinEnds, [&] {
                 ExtendEndsToEdge(image, area, traced, params.maxWidthRun);
                 JoinEnds(image, area, traced);

@@ -74,6 +74,7 @@ enum class VectorizeStage {
     Trace,          // centre lines of the skeleton or outlines of the regions
     DropShortLines, // lines of length up to shortLineLength
     MeasureWidths,  // on the binary image (centre lines only)
+    UntieKnots,     // knots of the junctions untied on the binary image (centre lines only)
     JoinEnds,       // free line ends carried on to the area's edge and to the lines they run into (centre lines only)
     AssignLayer,    // new lines onto the line list with the layer's attributes
     Simplify,       // every line for a CAD drawing

@@ -2,7 +2,8 @@
 // compared with checksums of known good output: the output must not change
 // by a byte. (The outlines are those the program wrote before the vectorizer
 // was split into stages; the centre lines are those of thinning that does not
-// depend on its tiles, with rings closed and lines reaching the image's edge.)
+// depend on its tiles, with rings closed, lines reaching the image's edge and
+// the junctions' knots untied.)
 #ifndef ZEL_TESTS_APP_GOLDENBATCH_H
 #define ZEL_TESTS_APP_GOLDENBATCH_H
 

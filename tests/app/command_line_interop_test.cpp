@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "support/Commands.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,4 +44,106 @@ TEST(CommandLineInterop, GdalReadsTheGenFile)
     const size_t at = info.find("Feature Count: ");
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_GT(std::stoi(info.substr(at + 15)), 10) << info;
+}
+
+namespace {
+
+// The lines of a GEN file as points.
+std::vector<std::vector<std::pair<double, double>>> GenLines(const std::string &text)
+{
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    std::istringstream in(text);
+    std::vector<std::pair<double, double>> line;
+    for (std::string row; std::getline(in, row);) {
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        double x, y;
+        char comma;
+        std::istringstream fields(row);
+        if (fields >> x >> comma >> y && comma == ',') {
+            line.emplace_back(x, y);
+        } else if (row == "END" && !line.empty()) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    return lines;
+}
+
+// Lines held together where an end is a vertex of another line.
+size_t GenNetworks(const std::vector<std::vector<std::pair<double, double>>> &lines)
+{
+    std::vector<size_t> parent(lines.size());
+    for (size_t i = 0; i < parent.size(); i++)
+        parent[i] = i;
+    auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (size_t a = 0; a < lines.size(); a++)
+        for (const auto &end : {lines[a].front(), lines[a].back()})
+            for (size_t b = 0; b < lines.size(); b++)
+                for (const auto &p : lines[b])
+                    if (b != a && p == end)
+                        parent[root(a)] = root(b);
+    size_t networks = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        networks += root(i) == i;
+    return networks;
+}
+
+} // namespace
+
+// Two strokes crossing at an acute angle, drawn by ImageMagick with its
+// smoothed edges and thresholded (which leaves single paper pixels in the
+// crotch), vectorized by the batch command: four arms and one bridge
+// between the two junctions (or four arms at one), all one network. The
+// crossings are drawn on one sheet, a cell of 300 px each: strokes 3 to 10
+// px wide (rows), 15 to 60 degrees apart, centred on, between and off the
+// pixel centres (columns).
+TEST(CommandLineInterop, AcuteCrossingsDrawnByImageMagickGiveFourArmsAndABridge)
+{
+    if (!testcmd::HaveProgram("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    TempDir dir;
+    const std::string png = dir.File("x.png"), gen = dir.File("x.gen");
+    const double kPi = 3.14159265358979323846, kCell = 300;
+    const double angles[] = {15, 30, 45, 60}, offsets[] = {0.0, 0.5, 0.3};
+    const int kWidths = 8, kColumns = 12;
+    std::string command = "convert -size " + std::to_string(static_cast<int>(kCell) * kColumns) + "x" +
+                          std::to_string(static_cast<int>(kCell) * kWidths) + " xc:white -stroke black";
+    for (int row = 0; row < kWidths; row++) {
+        command += " -strokewidth " + std::to_string(row + 3);
+        for (int column = 0; column < kColumns; column++) {
+            const double angle = angles[column / 3], off = offsets[column % 3];
+            const double cx = column * kCell + 150 + off, cy = row * kCell + 150 + off * 0.7;
+            for (int k = 0; k < 2; k++) {
+                const double d = kPi / 4 + (k ? 1 : -1) * angle / 2 * kPi / 180;
+                char draw[96];
+                std::snprintf(draw, sizeof draw, " -draw 'line %.2f,%.2f %.2f,%.2f'", cx - 100 * std::cos(d),
+                              cy - 100 * std::sin(d), cx + 100 * std::cos(d), cy + 100 * std::sin(d));
+                command += draw;
+            }
+        }
+    }
+    command += " -threshold 50% -type bilevel '" + png + "' 2>&1";
+    int status = 0;
+    const std::string said = testcmd::RunCapture(command, &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_EQ(RunCommandLine({"-i", png, "-o", gen, "-c"}), 0);
+    std::vector<std::vector<std::vector<std::pair<double, double>>>> cells(kWidths * kColumns);
+    for (const auto &line : GenLines(ReadFileBytes(gen))) {
+        const int column = static_cast<int>(line.front().first / kCell), row = static_cast<int>(line.front().second / kCell);
+        ASSERT_TRUE(column >= 0 && column < kColumns && row >= 0 && row < kWidths);
+        cells[static_cast<size_t>(row * kColumns + column)].push_back(line);
+    }
+    for (int row = 0; row < kWidths; row++)
+        for (int column = 0; column < kColumns; column++) {
+            const auto &lines = cells[static_cast<size_t>(row * kColumns + column)];
+            const std::string what = "width " + std::to_string(row + 3) + ", " + std::to_string(angles[column / 3]) +
+                                     " degrees, off " + std::to_string(offsets[column % 3]);
+            EXPECT_TRUE(lines.size() == 4 || lines.size() == 5) << what << ": " << lines.size() << " lines";
+            EXPECT_EQ(GenNetworks(lines), 1u) << what;
+        }
 }

@@ -7,17 +7,17 @@ TEST(VectorizeGolden, SampleMap)
 {
     TempDir dir;
     golden::ExpectBatchOutput(dir, std::string(ZEL_SOURCE_DIR) + "/samples/map.png",
-                              {0xf432f93fd9d4abacULL, 0xf14398f72ac04e60ULL});
+                              {0x75a10c5e61afc76dULL, 0xf14398f72ac04e60ULL});
 }
 
 TEST(VectorizeGolden, GeneratedMaps2000)
 {
     {
         SCOPED_TRACE("bilevel");
-        golden::ExpectGeneratedMapOutput(2000, true, {0xcdd6b5b9949699d4ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, true, {0x4eaaba4ffd862036ULL, 0x89513633fce3bcf9ULL});
     }
     {
         SCOPED_TRACE("grey");
-        golden::ExpectGeneratedMapOutput(2000, false, {0xcdd6b5b9949699d4ULL, 0x89513633fce3bcf9ULL});
+        golden::ExpectGeneratedMapOutput(2000, false, {0x4eaaba4ffd862036ULL, 0x89513633fce3bcf9ULL});
     }
 }

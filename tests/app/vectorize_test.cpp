@@ -254,6 +254,7 @@ TEST(Vectorize, StagesRunOverPlainDataAndReportTheirTimes)
     const std::vector<VectorizeStage> expected = {VectorizeStage::Mask,           VectorizeStage::Binarise,
                                                   VectorizeStage::Thin,           VectorizeStage::Trace,
                                                   VectorizeStage::DropShortLines, VectorizeStage::MeasureWidths,
-                                                  VectorizeStage::JoinEnds,       VectorizeStage::AssignLayer};
+                                                  VectorizeStage::UntieKnots,     VectorizeStage::JoinEnds,
+                                                  VectorizeStage::AssignLayer};
     EXPECT_EQ(ran, expected);
 }

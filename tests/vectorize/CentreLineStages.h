@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "vectorize/JoinEnds.h"
+#include "vectorize/LineKnots.h"
 #include "vectorize/VectorizeStages.h"
 
 inline void SetBinaryPixel(CRasterImage &img, int x, int y, bool ink)
@@ -45,6 +46,7 @@ inline std::unique_ptr<CChainList> CentreLinesInArea(CRasterImage &img, const RE
     TraceCentreLines(img, area, *lines);
     DropShortLines(*lines, 1);
     MeasureWidths(img, *binary, *lines, 50);
+    UntieKnots(img, area, *lines, 50);
     ExtendEndsToEdge(img, area, *lines, 50);
     if (join)
         JoinEnds(img, area, *lines);

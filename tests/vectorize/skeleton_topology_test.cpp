@@ -1,9 +1,11 @@
 // Centre lines that hold together: crossings and ladders of thick strokes
 // give one connected network of lines whatever their width, angle and
-// sub-pixel position; strokes near the edge are drawn once and reach it; on
-// real sheets the lines of one ink component split into no more networks
-// than an independent thinning-and-tracing tool gives, and no line is drawn
-// twice.
+// sub-pixel position; acute crossings give their four arms and one bridge;
+// strokes near the edge are drawn once and reach it; on real sheets the
+// lines of one ink component split into no more networks than an
+// independent thinning-and-tracing tool gives, no line is drawn twice and
+// the network has no knots (small closed lines, two lines between the same
+// two places, or three in a triangle, with no paper inside).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,6 +238,61 @@ TEST(SkeletonTopology, CrossingsAndLaddersGiveOneNetwork)
     std::printf("crossings and ladders: %d of %d split\n", failed, cases);
 }
 
+
+namespace {
+
+// The share of the pixel (x, y) that a stroke of the width about the
+// segment covers (butt ends), from 8 x 8 samples: what a drawing program's
+// smoothed edge gives before its threshold.
+double StrokeCover(const Segment &s, double width, int x, int y)
+{
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len = std::hypot(dx, dy);
+    int in = 0;
+    for (int j = 0; j < 8; j++)
+        for (int i = 0; i < 8; i++) {
+            const double px = x + (i + 0.5) / 8 - s.x0, py = y + (j + 0.5) / 8 - s.y0;
+            const double along = (px * dx + py * dy) / len, across = (px * dy - py * dx) / len;
+            in += along >= 0 && along <= len && std::fabs(across) <= width / 2;
+        }
+    return in / 64.0;
+}
+
+} // namespace
+
+TEST(SkeletonTopology, AcuteCrossingsGiveFourArmsAndABridge)
+{
+    // Two strokes crossing at 15 to 60 degrees, drawn with smoothed edges
+    // and thresholded at half (the crotch then leaves single paper pixels
+    // inside the ink), on and off the pixel grid: the four arms and one
+    // bridge between the two junctions, or the four arms meeting at one.
+    const int side = 300;
+    int cases = 0, failed = 0;
+    for (double width = 3; width <= 10; width++)
+        for (double angle : {15.0, 20.0, 30.0, 45.0, 60.0})
+            for (const auto &centre : {std::pair<double, double>{150.0, 150.0}, {150.5, 150.35}, {150.3, 150.21}}) {
+                const int bits = (cases % 2) ? 1 : 8;
+                auto img = MakeImage(side, side, bits, 1, bits == 1 ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO);
+                const double half = angle / 2 * kPi / 180;
+                const Segment a = Turned(centre.first, centre.second, kPi / 4 - half, 100),
+                              b = Turned(centre.first, centre.second, kPi / 4 + half, 100);
+                for (int y = 0; y < side; y++)
+                    for (int x = 0; x < side; x++) {
+                        const double ca = StrokeCover(a, width, x, y), cb = StrokeCover(b, width, x, y);
+                        if (1 - (1 - ca) * (1 - cb) > 0.5)
+                            SetBinaryPixel(*img, x, y, true);
+                    }
+                const auto lines = Vectorize(*img);
+                cases++;
+                const size_t networks = NetworkCount(*lines, side, side);
+                if (lines->GetCount() > 5 || lines->GetCount() < 4 || networks != 1) {
+                    failed++;
+                    ADD_FAILURE() << "width " << width << ", " << angle << " degrees, centre " << centre.first << ","
+                                  << centre.second << ", " << bits << " bits: " << lines->GetCount() << " lines, "
+                                  << networks << " networks:" << Describe(*lines);
+                }
+            }
+    std::printf("acute crossings: %d of %d knotted\n", failed, cases);
+}
 
 TEST(SkeletonTopology, LineBetweenTwoJunctionsJoinsBoth)
 {
@@ -509,6 +566,148 @@ std::vector<std::string> StrokesShortOfTheEdge(const CRasterImage &img, const st
     return missed;
 }
 
+
+// Knots of the line network: cycles of one, two or three lines, in all
+// under kKnotRound px round, that hold no paper inside (no background pixel
+// centre of the binary image lies inside them). A closed line is a loop,
+// two lines between the same two places are one drawn twice, three are a
+// triangle. A line's vertex where another line ends is a place too.
+struct Knots {
+    std::vector<CPointf> loops, doubles, triangles;
+    size_t Count() const { return loops.size() + doubles.size() + triangles.size(); }
+};
+
+const double kKnotRound = 60.0;
+
+// Paper: a background pixel, but for a pinhole (a single background pixel
+// whose four side neighbours are ink, a flaw of the scan that the thinning
+// reads as ink).
+bool PaperAt(const CRasterImage &img, int x, int y)
+{
+    return !InkAt(img, x, y) &&
+           !(InkAt(img, x - 1, y) && InkAt(img, x + 1, y) && InkAt(img, x, y - 1) && InkAt(img, x, y + 1));
+}
+
+// Whether a paper pixel's centre lies inside the ring or on it.
+bool PaperInside(const CRasterImage &img, const std::vector<CPointf> &ring)
+{
+    float x0 = ring[0].x, x1 = x0, y0 = ring[0].y, y1 = y0;
+    for (const CPointf &p : ring) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    for (int y = static_cast<int>(std::floor(y0)) - 1; y <= static_cast<int>(std::ceil(y1)); y++)
+        for (int x = static_cast<int>(std::floor(x0)) - 1; x <= static_cast<int>(std::ceil(x1)); x++) {
+            if (!PaperAt(img, x, y))
+                continue;
+            const CPointf c{x + 0.5f, y + 0.5f};
+            bool inside = false;
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+                const CPointf a = ring[i], b = ring[j];
+                if (SegmentDistance(c, a, b) < 1e-4)
+                    return true;
+                if ((a.y > c.y) != (b.y > c.y) && c.x < a.x + (c.y - a.y) * (b.x - a.x) / (b.y - a.y))
+                    inside = !inside;
+            }
+            if (inside)
+                return true;
+        }
+    return false;
+}
+
+Knots FindKnots(const CRasterImage &img, const std::vector<std::vector<CPointf>> &lines)
+{
+    auto key = [](CPointf p) {
+        uint32_t x, y;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        return static_cast<uint64_t>(y) << 32 | x;
+    };
+    std::vector<uint64_t> places;
+    for (const auto &pts : lines)
+        if (pts.size() >= 2) {
+            places.push_back(key(pts.front()));
+            places.push_back(key(pts.back()));
+        }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    auto place = [&](CPointf p) -> int64_t {
+        const auto it = std::lower_bound(places.begin(), places.end(), key(p));
+        return it != places.end() && *it == key(p) ? it - places.begin() : -1;
+    };
+    // The lines cut at the places on them: the edges between places.
+    struct Edge {
+        int64_t a, b;
+        std::vector<CPointf> pts;
+        double length;
+    };
+    std::vector<Edge> edges;
+    for (const auto &pts : lines) {
+        if (pts.size() < 2)
+            continue;
+        std::vector<CPointf> piece{pts[0]};
+        for (size_t i = 1; i < pts.size(); i++) {
+            piece.push_back(pts[i]);
+            if (i + 1 == pts.size() || place(pts[i]) >= 0) {
+                edges.push_back(Edge{place(piece.front()), place(pts[i]), piece, LineLength(piece)});
+                piece = {pts[i]};
+            }
+        }
+    }
+    Knots knots;
+    std::vector<std::vector<size_t>> at(places.size());
+    for (size_t e = 0; e < edges.size(); e++) {
+        const Edge &edge = edges[e];
+        if (edge.a == edge.b) {
+            if (edge.length < kKnotRound && !PaperInside(img, edge.pts))
+                knots.loops.push_back(edge.pts.front());
+            continue;
+        }
+        at[static_cast<size_t>(edge.a)].push_back(e);
+        at[static_cast<size_t>(edge.b)].push_back(e);
+    }
+    auto other = [&](size_t e, int64_t from) { return edges[e].a == from ? edges[e].b : edges[e].a; };
+    // The ring of edges walked from place from.
+    auto ring = [&](const std::vector<size_t> &path, int64_t from) {
+        std::vector<CPointf> r;
+        int64_t p = from;
+        for (size_t e : path) {
+            std::vector<CPointf> pts = edges[e].pts;
+            if (edges[e].a != p)
+                std::reverse(pts.begin(), pts.end());
+            r.insert(r.end(), pts.begin(), pts.end() - 1);
+            p = other(e, p);
+        }
+        return r;
+    };
+    for (size_t p = 0; p < at.size(); p++)
+        for (size_t i = 0; i < at[p].size(); i++)
+            for (size_t j = i + 1; j < at[p].size(); j++) {
+                size_t e = at[p][i], f = at[p][j];
+                int64_t q = other(e, static_cast<int64_t>(p)), r = other(f, static_cast<int64_t>(p));
+                if (q > r) {
+                    std::swap(e, f);
+                    std::swap(q, r);
+                }
+                // Each double once, from its lower place; each triangle from its lowest.
+                if (q == r && q > static_cast<int64_t>(p)) {
+                    if (edges[e].length + edges[f].length < kKnotRound &&
+                        !PaperInside(img, ring({e, f}, static_cast<int64_t>(p))))
+                        knots.doubles.push_back(edges[e].pts.front());
+                    continue;
+                }
+                if (q <= static_cast<int64_t>(p))
+                    continue;
+                for (size_t g : at[static_cast<size_t>(q)])
+                    if (other(g, q) == r && edges[e].length + edges[f].length + edges[g].length < kKnotRound &&
+                        !PaperInside(img, ring({e, g, f}, static_cast<int64_t>(p))))
+                        knots.triangles.push_back(edges[e].pts.front());
+            }
+    return knots;
+}
+
 } // namespace
 
 TEST(SkeletonTopology, RealSheetsHoldTogether)
@@ -518,8 +717,9 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
     // this test writes (ZEL_SKELETON_SHEETS=dir), r.thin, r.to.vect
     // type=line, v.out.ascii, turned into "x,y" lines of pixel coordinates
     // (dir/<sheet>.grass.txt), which this test then counts with the same
-    // NetworkSplits (measured once, 16 Dec 2026; 0 on every sheet). Our
-    // lines may split no more often.
+    // NetworkSplits (measured once, 16 Dec 2026; 0 on every sheet, the
+    // sheets from itu2 on held to the same). Our lines may split no more
+    // often, and hold no knot.
     struct Sheet {
         const char *file;
         size_t grassSplits;
@@ -529,8 +729,13 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
         {"libtiff/test/images/testfax4.tiff", 0},
         {"libtiff/test/images/lzw-single-strip.tiff", 0},
         {"spandsp/test-data/itu/fax/itu1.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu2.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu3.pbm", 0},
         {"spandsp/test-data/itu/fax/itu4.pbm", 0},
         {"spandsp/test-data/itu/fax/itu5.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu6.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu7.pbm", 0},
+        {"spandsp/test-data/itu/fax/itu8.pbm", 0},
     };
     for (const Sheet &s : sheets) {
         const std::string path = SharedDataFile(s.file);
@@ -574,8 +779,19 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
         const LineIndex index(all, img->width, img->height);
         const std::vector<CPointf> twice = DrawnTwice(all, index);
         const std::vector<std::string> shortOfEdge = StrokesShortOfTheEdge(*img, all);
-        std::printf("%s: %d lines, %zu network splits, %zu drawn twice, %zu strokes short of the edge\n", s.file,
-                    lines->GetCount(), splits, twice.size(), shortOfEdge.size());
+        const Knots knots = FindKnots(*img, all);
+        std::printf("%s: %d lines, %zu network splits, %zu drawn twice, %zu strokes short of the edge, knots: %zu "
+                    "loops, %zu doubles, %zu triangles\n",
+                    s.file, lines->GetCount(), splits, twice.size(), shortOfEdge.size(), knots.loops.size(),
+                    knots.doubles.size(), knots.triangles.size());
+        std::ostringstream knotted;
+        for (const CPointf &p : knots.loops)
+            knotted << " loop at (" << p.x << "," << p.y << ")";
+        for (const CPointf &p : knots.doubles)
+            knotted << " double at (" << p.x << "," << p.y << ")";
+        for (const CPointf &p : knots.triangles)
+            knotted << " triangle at (" << p.x << "," << p.y << ")";
+        EXPECT_EQ(knots.Count(), 0u) << s.file << ":" << knotted.str();
         EXPECT_LE(splits, s.grassSplits) << s.file;
         std::ostringstream where;
         for (const CPointf &p : twice)
@@ -587,3 +803,4 @@ TEST(SkeletonTopology, RealSheetsHoldTogether)
         EXPECT_TRUE(shortOfEdge.empty()) << s.file << ":" << edge;
     }
 }
+

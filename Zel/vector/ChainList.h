@@ -286,14 +286,15 @@ public:
     // --- end of lines in text blocks ---
 
     // --- End snapping and polygons (EndSnap.cpp, PolyganList.cpp) ---
-    // Links every line end to the one foreign end (same ID) in the square
-    // window of side 2 x tolerance + 1 around it and rebuilds the lines of
-    // layer (every line for kEveryLayer); lines of other layers stay. FALSE with "Out of memory. Snap line failed." (the
+    // Links every line end to the nearest foreign end (same ID, of an open
+    // line) in the square window of side 2 x tolerance + 1 around it and
+    // rebuilds the lines of layer (every line for kEveryLayer); lines of
+    // other layers stay. FALSE with "Out of memory. Snap line failed." (the
     // list unchanged) when the table or the window cannot be had.
     BOOL SnapLineEnds(int tolerance, const RECT &workspace, int layer);
-    // Joins an open line to the one open line of the same ID and layer with
-    // an end near one of its ends, when an end pair lies within tolerance
-    // and the line turns there by at most angleLimit degrees. Lines on
+    // Joins an open line to the open line of the same ID and layer with an
+    // end near one of its ends whose nearest end pair lies nearest within
+    // tolerance, of those where the line turns by at most angleLimit degrees. Lines on
     // layers for which locked answers true are left as they are.
     void SnapLineEndsByDirection(int tolerance, float angleLimit, const std::function<bool(int)> &locked = {});
     // Moves the ends of other lines near a line's end onto that end.

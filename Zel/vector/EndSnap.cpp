@@ -114,61 +114,64 @@ BOOL EndSnapEngine::Run(int tolerance, BOOL sameId, BOOL progress)
         bar = std::make_unique<CZelProgress>();
         bar->SetRange(0, m_enteredLines / 10);
     }
-    LinkEnds(progress, bar.get());
-    for (ChainEndRecord &r : m_table)
-        r.used = 0;
+    LinkEnds(bar.get());
     return AssembleLines(bar.get());
 }
 
-void EndSnapEngine::LinkEnds(BOOL progress, CZelProgress *bar)
+void EndSnapEngine::LinkEnds(CZelProgress *bar)
 {
-    constexpr size_t kMaxCandidates = 20;
-    std::vector<int32_t> candidates;
-    candidates.reserve(kMaxCandidates);
-    const auto keyLess = [](const ChainEndRecord &r, int64_t key) { return r.key < key; };
-    const auto keyGreater = [](int64_t key, const ChainEndRecord &r) { return key < r.key; };
+    // The pairs of ends in each other's window (the window is square about
+    // the rounded ends, so each sees the other): the foreign ends of open
+    // lines, of the same ID when asked. A closed line's ends are its own
+    // joint, never a pair to join with another line.
+    struct Pair {
+        double distance2;
+        int32_t a, b; // table indexes, a < b
+    };
+    std::vector<Pair> pairs;
+    std::vector<char> closed(m_table.size(), 0);
+    for (size_t i = 0; i < m_table.size(); i++)
+        closed[i] = m_table[i].line->IsClosed(0) ? 1 : 0;
+    const int64_t t = m_side / 2;
     for (size_t i = 0; i < m_table.size(); i++) {
         if (bar && i % 20 == 0)
             bar->StepIt();
-        ChainEndRecord &self = m_table[i];
-        if (self.link >= 0 || self.used)
+        const ChainEndRecord &self = m_table[i];
+        if (closed[i])
             continue;
         const CPointf end = self.endFlag ? self.line->Points().back() : self.line->Points().front();
-        candidates.clear();
-        // Only the records after this one are candidates.
-        const auto from = m_table.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-        WalkRingWindow(RoundToInt(end.x), RoundToInt(end.y), m_side, m_extent, [&](int x, int y) {
-            const int64_t key = PackPointKey(x, y);
-            auto lo = std::lower_bound(from, m_table.end(), key, keyLess);
-            auto hi = std::upper_bound(lo, m_table.end(), key, keyGreater);
-            for (auto it = lo; it != hi; ++it) {
-                candidates.push_back(static_cast<int32_t>(it - m_table.begin()));
-                // The single-pass run (no progress bar: the form-polygon
-                // tool) takes the first end it meets.
-                if (candidates.size() >= kMaxCandidates || !progress)
-                    return false;
-            }
-            return true;
-        });
-        size_t kept = 0;
-        for (int32_t c : candidates) {
-            const ChainEndRecord &other = m_table[static_cast<size_t>(c)];
-            if (other.lineNumber == self.lineNumber)
-                continue;
-            if (m_sameId && other.line->m_id != self.line->m_id)
-                continue;
-            candidates[kept++] = c;
-        }
-        candidates.resize(kept);
-        for (int32_t c : candidates)
-            m_table[static_cast<size_t>(c)].used = 1;
-        if (candidates.size() == 1) {
-            ChainEndRecord &other = m_table[static_cast<size_t>(candidates[0])];
-            if (other.link < 0) {
-                self.link = candidates[0];
-                other.link = static_cast<int32_t>(i);
+        const int64_t cx = RoundToInt(end.x), cy = RoundToInt(end.y);
+        const int64_t x0 = std::max(cx - t, m_extent.minX), x1 = std::min(cx + t, m_extent.maxX);
+        const int64_t y0 = std::max(cy - t, m_extent.minY), y1 = std::min(cy + t, m_extent.maxY);
+        // Column by column: the keys of one column lie together, by y.
+        for (int64_t x = x0; x <= x1 && y0 <= y1; x++) {
+            const int64_t last = PackPointKey(static_cast<int>(x), static_cast<int>(y1));
+            auto it = std::lower_bound(m_table.begin(), m_table.end(), PackPointKey(static_cast<int>(x), static_cast<int>(y0)),
+                                       [](const ChainEndRecord &r, int64_t key) { return r.key < key; });
+            for (; it != m_table.end() && it->key <= last; ++it) {
+                const size_t j = static_cast<size_t>(it - m_table.begin());
+                if (j <= i || closed[j] || it->lineNumber == self.lineNumber)
+                    continue;
+                if (m_sameId && it->line->m_id != self.line->m_id)
+                    continue;
+                const CPointf other = it->endFlag ? it->line->Points().back() : it->line->Points().front();
+                pairs.push_back(Pair{PointDistanceSquaredF(end, other), static_cast<int32_t>(i), static_cast<int32_t>(j)});
             }
         }
+    }
+    // The nearest pairs first (of equal ones, the first in the table): an
+    // end joins the nearest end it may, whatever other ends lie about.
+    std::sort(pairs.begin(), pairs.end(), [](const Pair &p, const Pair &q) {
+        if (p.distance2 != q.distance2)
+            return p.distance2 < q.distance2;
+        return p.a != q.a ? p.a < q.a : p.b < q.b;
+    });
+    for (const Pair &p : pairs) {
+        ChainEndRecord &a = m_table[static_cast<size_t>(p.a)], &b = m_table[static_cast<size_t>(p.b)];
+        if (a.link >= 0 || b.link >= 0)
+            continue;
+        a.link = p.b;
+        b.link = p.a;
     }
 }
 
@@ -380,21 +383,31 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const 
         bool joined = false;
         for (const CPointf &e : {r->Points().front(), r->Points().back()}) {
             const int64_t cx = RoundToInt(e.x), cy = RoundToInt(e.y);
-            CChain *only = nullptr;
-            int count = 0;
+            // Of the lines with an end near this one, the one whose nearest
+            // end pair is nearest and turns little enough (the first of equal
+            // ones): other ends about do not stand in its way.
+            CChain *best = nullptr;
+            int bestType = 0;
+            float bestDistance = 0;
             for (CChain *p : *this) {
                 if (p == r || p->GetCount() < 2 || p->m_id != r->m_id || p->m_layer != r->m_layer)
                     continue;
-                if (EndInSquare(*p, cx - tolerance, cx + tolerance, cy - tolerance, cy + tolerance)) {
-                    only = p;
-                    count++;
+                if (!EndInSquare(*p, cx - tolerance, cx + tolerance, cy - tolerance, cy + tolerance) ||
+                    p->IsClosed(tolerance))
+                    continue;
+                const int k = p->MatchEndsWithDirection(*r, squared, angleLimit);
+                if (k == 0)
+                    continue;
+                const float d = PointDistanceSquaredF(k <= 2 ? p->Points().front() : p->Points().back(),
+                                                      k == 1 || k == 3 ? r->Points().front() : r->Points().back());
+                if (!best || d < bestDistance) {
+                    best = p;
+                    bestType = k;
+                    bestDistance = d;
                 }
             }
-            if (count != 1 || only->IsClosed(tolerance))
-                continue;
-            const int k = only->MatchEndsWithDirection(*r, squared, angleLimit);
-            if (k != 0) {
-                only->JoinEnds(*r, k);
+            if (best) {
+                best->JoinEnds(*r, bestType);
                 it = Erase(it);
                 joined = true;
                 break;

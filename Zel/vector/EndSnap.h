@@ -1,7 +1,7 @@
 // End snapping: the sorted table of line ends, the square search window
 // walked ring by ring from its centre, and the engine that links each line
-// end to the one foreign end in its window and rebuilds every run of linked
-// lines as one line. The whole-list snapping operations of CChainList
+// end to the nearest foreign end in its window it may join and rebuilds
+// every run of linked lines as one line. The whole-list snapping operations of CChainList
 // (SnapLineEnds, FormPolygon and the pairwise modes) are in EndSnap.cpp.
 #ifndef ZEL_VECTOR_ENDSNAP_H
 #define ZEL_VECTOR_ENDSNAP_H
@@ -96,9 +96,11 @@ public:
     BOOL BuildEndTable();
     // Links the ends (window side 2t + 1) and rebuilds the lines: every
     // entered line is replaced by a rebuilt line at the tail, in table order
-    // of its first record. Lines in a run are joined only when the ends are
-    // unambiguous. FALSE, the list unchanged, when the window is too large
-    // to address or memory runs out while rebuilding.
+    // of its first record. Of the foreign ends in each other's window, the
+    // nearest pairs are linked first, whatever other ends lie about; a
+    // closed line's ends are linked to nothing. progress shows a bar.
+    // FALSE, the list unchanged, when the window is too large to address or
+    // memory runs out while rebuilding.
     BOOL Run(int tolerance, BOOL sameId, BOOL progress);
     void FreeTable();
 
@@ -106,7 +108,7 @@ public:
     int EnteredLines() const { return m_enteredLines; }
 
 private:
-    void LinkEnds(BOOL progress, class CZelProgress *bar);
+    void LinkEnds(class CZelProgress *bar);
     BOOL AssembleLines(class CZelProgress *bar);
 
     CChainList *m_list;
@@ -132,7 +134,8 @@ BOOL SnapLineEndsByLayer(CChainList &lines, const CLayerList &layers, const RECT
 // LineSnap: from 50 pixels on, the joining by direction (a turn of 45
 // degrees at most at the nearest end pair) once over the lines of unlocked
 // layers; below, the end table once per unlocked layer, over that layer's
-// lines. A distance below 1 counts as 1. FALSE after "Out of memory. Snap
+// lines. Either way an end joins the nearest end its rules allow, whatever
+// other ends lie within the distance, and closed lines stay closed. A distance below 1 counts as 1. FALSE after "Out of memory. Snap
 // line failed." (the layers not yet treated are skipped).
 BOOL SnapLines(CChainList &lines, const CLayerList &layers, const RECT &workspace, int distance, BOOL sameId);
 

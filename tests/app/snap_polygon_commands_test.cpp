@@ -36,6 +36,13 @@ const std::vector<SnapCommandCase> kSnapCommandCases = {
     {"locked layer at 2", {{{0, 0}, {100, 0}}, {{101, 0}, {200, 0}}}, 2, true, 0.0f, 2},
     {"other ID at 60", {{{0, 0}, {100, 0}}, {{101, 0}, {200, 0}}}, 60, false, 3.0f, 2},
     {"other ID at 2", {{{0, 0}, {100, 0}}, {{101, 0}, {200, 0}}}, 2, false, 3.0f, 2},
+    // A third end within the distance does not keep the nearest pair apart.
+    {"third end at 50, at 60", {{{20, 50}, {50, 50}}, {{60, 50}, {90, 50}}, {{50, 100}, {50, 150}}}, 60, false, 0.0f, 2},
+    {"third end at 50, at 49", {{{20, 50}, {50, 50}}, {{60, 50}, {90, 50}}, {{50, 100}, {50, 150}}}, 49, false, 0.0f, 2},
+    {"third end 12 away, at 20", {{{20, 50}, {50, 50}}, {{60, 50}, {90, 50}}, {{52, 62}, {52, 150}}}, 20, false, 0.0f, 2},
+    // A closed line is no end to join: a line ending at a square's closing corner stays apart.
+    {"square and a line at its corner, at 3", {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, {{0, 0}, {-30, -30}}}, 3, false, 0.0f, 2},
+    {"square and a line at its corner, at 60", {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}, {{0, 0}, {-30, -30}}}, 60, false, 0.0f, 2},
 };
 
 void FillSnapDoc(CZelDoc &doc, const SnapCommandCase &k)
@@ -91,6 +98,40 @@ TEST(SnapCommands, DialogAndScriptSnapAlike)
         if (k.locked) {
             EXPECT_EQ(DocLinePoints(byScript), before) << k.what;
         }
+    }
+}
+
+TEST(SnapCommands, SquaresStayClosedForTheirPolygons)
+{
+    // Two squares, each with a diagonal from its closing corner to the
+    // opposite one, keep their rings: four triangles after Split Lines and
+    // Create Polygons.
+    for (int distance : {3, 60}) {
+        CZelDoc doc;
+        doc.SetQuiet(TRUE);
+        auto add = [&doc](std::vector<CPointf> points) {
+            CChain *c = doc.EditLines()->NewChain();
+            c->SetPoints(std::move(points));
+            c->m_id = 1.0f;
+            c->RecalcRect();
+        };
+        for (float x : {0.0f, 100.0f}) {
+            add({{x, 0}, {x + 50, 0}, {x + 50, 50}, {x, 50}, {x, 0}});
+            add({{x, 0}, {x + 50, 50}});
+        }
+        const std::string line = "LineSnap " + std::to_string(distance);
+        ASSERT_TRUE(doc.ExecuteScriptLine(line.c_str()));
+        int rings = 0;
+        for (const CChain *c : doc.Lines())
+            rings += c->GetCount() == 5 && c->Points().front() == c->Points().back();
+        EXPECT_EQ(rings, 2) << distance;
+        EXPECT_EQ(doc.Lines().GetCount(), 4) << distance;
+        SplitLayerLines(*doc.EditLines(), 0, RGB(0, 0, 0), 0);
+        ASSERT_TRUE(doc.ExecuteScriptLine("CreatePolygons 1"));
+        int triangles = 0;
+        for (const CChain *c : doc.Lines())
+            triangles += c->GetCount() == 4 && c->Points().front() == c->Points().back();
+        EXPECT_EQ(triangles, 4) << distance;
     }
 }
 

@@ -73,16 +73,36 @@ TEST(SnapLineEnds, GridOfBrokenRowsBecomesOneLinePerRow)
     EXPECT_TRUE(list.IsModified());
 }
 
-TEST(SnapLineEnds, ThreeEndsInOneWindowStaySeparate)
+TEST(SnapLineEnds, ThreeEndsInOneWindowJoinTheNearestPair)
 {
+    // (10, 10) lies 1 from (11, 10) and 1.41 from (11.4, 11); the third end
+    // stays free.
     CChainList list;
     AddLine(list, {{10, 100}, {10, 10}});
+    AddLine(list, {{11.4f, 11}, {-80, 11}});
     AddLine(list, {{11, 10}, {11, -80}});
-    AddLine(list, {{10, 11}, {-80, 11}});
     ASSERT_TRUE(list.SnapLineEnds(2, kSnapWorkspace, 0));
-    EXPECT_EQ(list.GetCount(), 3);
+    ASSERT_EQ(list.GetCount(), 2);
+    const std::vector<std::vector<CPointf>> expected = {{{11.4f, 11}, {-80, 11}},
+                                                        {{10, 100}, {10, 10}, {11, 10}, {11, -80}}};
+    EXPECT_EQ(PointsOf(list), expected);
+}
+
+TEST(SnapLineEnds, ClosedLinesStayClosed)
+{
+    // A square and a line ending at its closing corner, another at a corner
+    // of a second square: the squares keep their rings, the lines their ends.
+    CChainList list;
+    AddLine(list, {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
+    AddLine(list, {{0, 0}, {-30, -30}});
+    AddLine(list, {{100, 0}, {120, 0}, {120, 20}, {100, 20}, {100, 0}});
+    AddLine(list, {{121, 21}, {150, 50}});
+    ASSERT_TRUE(list.SnapLineEnds(3, kSnapWorkspace, 0));
+    ASSERT_EQ(list.GetCount(), 4);
+    int rings = 0;
     for (const CChain *c : list)
-        EXPECT_EQ(c->GetCount(), 2);
+        rings += c->GetCount() == 5 && c->Points().front() == c->Points().back();
+    EXPECT_EQ(rings, 2);
 }
 
 TEST(SnapLineEnds, WindowOfToleranceTwoIsFiveByFive)
@@ -164,15 +184,15 @@ TEST(SnapLineEnds, ImpossibleWindowIsRefusedHugeOneStillRuns)
     EXPECT_TRUE(ui.Saw("Out of memory. Snap line failed."));
     EXPECT_EQ(PointsOf(list), before);
 
-    // A window of (2e6 + 1)^2 positions walks only where ends are: all four
-    // ends see each other, so nothing is linked, and it ends at once.
+    // A window of (2e6 + 1)^2 positions looks only where ends are: all four
+    // ends see each other, the nearest pair is linked, and it ends at once.
     ui.events.clear();
     EXPECT_TRUE(list.SnapLineEnds(1000000, kSnapWorkspace, 0));
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetCount(), 1);
 }
 
-TEST(EndSnapEngine, FirstCandidateRuleOnlyWithoutProgress)
+TEST(EndSnapEngine, TheNearestPairWithOrWithoutProgress)
 {
     for (BOOL progress : {TRUE, FALSE}) {
         CChainList list;
@@ -183,9 +203,9 @@ TEST(EndSnapEngine, FirstCandidateRuleOnlyWithoutProgress)
         ASSERT_TRUE(engine.BuildEndTable());
         ASSERT_TRUE(engine.Run(2, FALSE, progress));
         engine.FreeTable();
-        // With the progress bar the end at (10, 10) sees two ends and links
-        // neither; without it the walk stops at the first one, (11, 10).
-        EXPECT_EQ(list.GetCount(), progress ? 3 : 2);
+        // (10, 10) and (11, 10) are the nearest pair; (12, 11) stays free.
+        ASSERT_EQ(list.GetCount(), 2) << progress;
+        EXPECT_EQ(list.GetHead()->GetCount(), 4) << progress;
     }
 }
 
@@ -256,7 +276,7 @@ TEST(FormPolygon, JoinsSeveralLinesAndLeavesTheListAlone)
     EXPECT_FALSE(apart.FormPolygon(50, out));
 }
 
-TEST(SnapByDirection, LimitInDegreesOneCandidateOnlyLockedLayersStay)
+TEST(SnapByDirection, LimitInDegreesNearestCandidateLockedLayersStay)
 {
     struct Case {
         std::initializer_list<CPointf> second;
@@ -284,13 +304,15 @@ TEST(SnapByDirection, LimitInDegreesOneCandidateOnlyLockedLayersStay)
     wrap.SnapLineEndsByDirection(60, 45.0f);
     EXPECT_EQ(wrap.GetCount(), 1);
 
-    // Two candidates near the end: nothing is joined there.
+    // Two candidates near the end: the nearer pair that turns little
+    // enough is joined, whatever else lies near.
     CChainList two;
     AddLine(two, {{0, 0}, {100, 0}});
+    AddLine(two, {{108, -5}, {300, -200}});
     AddLine(two, {{110, 5}, {300, 5}});
-    AddLine(two, {{110, -5}, {300, -200}});
     two.SnapLineEndsByDirection(60, 45.0f);
-    EXPECT_EQ(two.GetCount(), 3);
+    ASSERT_EQ(two.GetCount(), 2);
+    EXPECT_EQ(two.GetHead()->Points().back(), CPointf(300, -200));
 
     // A line on a locked layer is neither joined nor joined to.
     CChainList locked;

@@ -621,6 +621,13 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
             img.green[i] = static_cast<unsigned char>(g[i] >> 8);
             img.blue[i] = static_cast<unsigned char>(b[i] >> 8);
         }
+        // A bilevel image is shown and vectorized by its kind alone: the
+        // kind says which of the two entries is the dark one, as a viewer
+        // shows them (the one of less luminance, weights in thousandths).
+        if (bits == 1) {
+            auto luminance = [&](int i) { return 299 * img.red[i] + 587 * img.green[i] + 114 * img.blue[i]; };
+            img.kind = luminance(1) < luminance(0) ? RI_KIND_WHITE_IS_ZERO : RI_KIND_BLACK_IS_ZERO;
+        }
     }
 
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;

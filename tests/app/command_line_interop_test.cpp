@@ -147,3 +147,26 @@ TEST(CommandLineInterop, AcuteCrossingsDrawnByImageMagickGiveFourArmsAndABridge)
             EXPECT_EQ(GenNetworks(lines), 1u) << what;
         }
 }
+
+// A min-is-white G4 sheet turned by GDAL into a 1-bit TIFF with a colour map
+// (entry 0 white, entry 1 black) gives the same lines as the sheet itself.
+TEST(CommandLineInterop, ColourMappedBilevelTiffGivesTheLinesOfItsMinIsWhiteTwin)
+{
+    const std::string sheet = SharedDataFile("libtiff/test/images/testfax4.tiff");
+    if (sheet.empty())
+        GTEST_SKIP() << "../shared/data is absent";
+    if (!testcmd::HaveProgram("gdal_translate") || !testcmd::HaveProgram("tiffinfo"))
+        GTEST_SKIP() << "GDAL's gdal_translate or libtiff's tiffinfo is not installed";
+    TempDir dir;
+    const std::string mapped = dir.File("mapped.tif");
+    int status = 0;
+    const std::string said = testcmd::RunCapture("gdal_translate -q -co COMPRESS=CCITTFAX4 '" + sheet + "' '" + mapped + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    const std::string info = testcmd::RunCapture("tiffinfo '" + mapped + "' 2>&1");
+    ASSERT_NE(info.find("palette color"), std::string::npos) << info;
+    ASSERT_EQ(RunCommandLine({"-i", sheet, "-o", dir.File("sheet.gen"), "-c"}), 0);
+    ASSERT_EQ(RunCommandLine({"-i", mapped, "-o", dir.File("mapped.gen"), "-c"}), 0);
+    const std::string lines = ReadFileBytes(dir.File("sheet.gen"));
+    EXPECT_GT(lines.size(), 100000u);
+    EXPECT_TRUE(ReadFileBytes(dir.File("mapped.gen")) == lines);
+}

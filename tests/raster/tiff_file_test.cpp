@@ -121,6 +121,37 @@ TEST(TiffRead, Bilevel)
             ASSERT_EQ(img.width, w);
             EXPECT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + bits.size()), bits);
         }
+
+    // With a colour map the darker entry is black, as a viewer shows it:
+    // white then black reads as its min-is-white twin (a map as GDAL writes
+    // one for such a sheet), black then white as min-is-black, and of two
+    // colours the one of less luminance is the dark one.
+    struct MapCase {
+        uint16_t rgb[2][3];
+        int kind;
+    };
+    for (const MapCase &m : {MapCase{{{65535, 65535, 65535}, {0, 0, 0}}, RI_KIND_WHITE_IS_ZERO},
+                             MapCase{{{0, 0, 0}, {65535, 65535, 65535}}, RI_KIND_BLACK_IS_ZERO},
+                             MapCase{{{65535, 65535, 0}, {0, 0, 65535}}, RI_KIND_WHITE_IS_ZERO},
+                             MapCase{{{0, 0, 65535}, {65535, 65535, 0}}, RI_KIND_BLACK_IS_ZERO}}) {
+        TiffSpec s;
+        s.width = w;
+        s.height = h;
+        s.bits = 1;
+        s.photometric = PHOTOMETRIC_PALETTE;
+        s.compression = COMPRESSION_CCITTFAX4;
+        for (int c = 0; c < 3; c++)
+            for (int i = 0; i < 2; i++)
+                s.colormap.push_back(m.rgb[i][c]);
+        const std::string path = dir.File("mapped.tif");
+        ASSERT_TRUE(WriteTiff(path, s, bits));
+        CRasterImage img;
+        int orientation = 1;
+        ASSERT_EQ(ReadTiffImage(path.c_str(), &img, &orientation), TIFF_READ_OK);
+        EXPECT_EQ(img.bitsPerSample, 1);
+        EXPECT_EQ(img.kind, m.kind) << m.rgb[0][0] << "," << m.rgb[0][2];
+        EXPECT_EQ(std::vector<uint8_t>(img.pixels, img.pixels + bits.size()), bits);
+    }
 }
 
 TEST(TiffRead, FourBitPaletteBecomesEightBit)

@@ -159,8 +159,33 @@ void EndSnapEngine::LinkEnds(CZelProgress *bar)
             }
         }
     }
-    // The nearest pairs first (of equal ones, the first in the table): an
-    // end joins the nearest end it may, whatever other ends lie about.
+    // Each end's candidates, to tell whether a pair is each end's nearest.
+    std::vector<size_t> first(m_table.size() + 1, 0);
+    for (const Pair &p : pairs) {
+        first[static_cast<size_t>(p.a) + 1]++;
+        first[static_cast<size_t>(p.b) + 1]++;
+    }
+    for (size_t i = 1; i < first.size(); i++)
+        first[i] += first[i - 1];
+    std::vector<std::pair<double, int32_t>> around(first.back());
+    {
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (const Pair &p : pairs) {
+            around[next[static_cast<size_t>(p.a)]++] = {p.distance2, p.b};
+            around[next[static_cast<size_t>(p.b)]++] = {p.distance2, p.a};
+        }
+    }
+    // Whether end e has a free candidate other than partner no farther than d.
+    auto rivalled = [&](int32_t e, int32_t partner, double d) {
+        for (size_t k = first[static_cast<size_t>(e)]; k < first[static_cast<size_t>(e) + 1]; k++)
+            if (around[k].second != partner && around[k].first <= d && m_table[static_cast<size_t>(around[k].second)].link < 0)
+                return true;
+        return false;
+    };
+    // The nearest pairs first: two ends are linked when each is the other's
+    // nearest free end, whatever other ends lie farther about. Ends that
+    // meet others as near (three lines ending at one junction) are left as
+    // they are: which two would go on is not theirs to tell.
     std::sort(pairs.begin(), pairs.end(), [](const Pair &p, const Pair &q) {
         if (p.distance2 != q.distance2)
             return p.distance2 < q.distance2;
@@ -168,7 +193,7 @@ void EndSnapEngine::LinkEnds(CZelProgress *bar)
     });
     for (const Pair &p : pairs) {
         ChainEndRecord &a = m_table[static_cast<size_t>(p.a)], &b = m_table[static_cast<size_t>(p.b)];
-        if (a.link >= 0 || b.link >= 0)
+        if (a.link >= 0 || b.link >= 0 || rivalled(p.a, p.b, p.distance2) || rivalled(p.b, p.a, p.distance2))
             continue;
         a.link = p.b;
         b.link = p.a;
@@ -384,10 +409,10 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const 
         for (const CPointf &e : {r->Points().front(), r->Points().back()}) {
             const int64_t cx = RoundToInt(e.x), cy = RoundToInt(e.y);
             // Of the lines with an end near this one, the one whose nearest
-            // end pair is nearest and turns little enough (the first of equal
-            // ones): other ends about do not stand in its way.
+            // end pair is nearest and turns little enough: other ends
+            // farther about do not stand in its way.
             CChain *best = nullptr;
-            int bestType = 0;
+            int bestType = 0, atBest = 0;
             float bestDistance = 0;
             for (CChain *p : *this) {
                 if (p == r || p->GetCount() < 2 || p->m_id != r->m_id || p->m_layer != r->m_layer)
@@ -404,9 +429,13 @@ void CChainList::SnapLineEndsByDirection(int tolerance, float angleLimit, const 
                     best = p;
                     bestType = k;
                     bestDistance = d;
+                    atBest = 1;
+                } else if (d == bestDistance) {
+                    atBest++;
                 }
             }
-            if (best) {
+            // Two lines as near: which one goes on is not this end's to tell.
+            if (best && atBest == 1) {
                 best->JoinEnds(*r, bestType);
                 it = Erase(it);
                 joined = true;

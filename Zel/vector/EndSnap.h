@@ -96,9 +96,11 @@ public:
     BOOL BuildEndTable();
     // Links the ends (window side 2t + 1) and rebuilds the lines: every
     // entered line is replaced by a rebuilt line at the tail, in table order
-    // of its first record. Of the foreign ends in each other's window, the
-    // nearest pairs are linked first, whatever other ends lie about; a
-    // closed line's ends are linked to nothing. progress shows a bar.
+    // of its first record. Of the foreign ends in each other's window, two
+    // are linked when each is the other's nearest free end (nearest pairs
+    // first), whatever other ends lie farther about; an end with two as
+    // near, and a closed line's ends, are linked to nothing. progress shows
+    // a bar.
     // FALSE, the list unchanged, when the window is too large to address or
     // memory runs out while rebuilding.
     BOOL Run(int tolerance, BOOL sameId, BOOL progress);

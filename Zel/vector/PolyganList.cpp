@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <new>
 #include <unordered_set>
 
@@ -87,6 +88,16 @@ std::vector<std::vector<CPointf>> LoopsOfRing(const std::vector<CPointf> &ring)
     }
     closeLoop(std::move(open));
     return loops;
+}
+
+// Whether the points hold three different vertices, as a face must.
+bool HasThreeDistinctVertices(const std::vector<CPointf> &points)
+{
+    std::set<std::pair<float, float>> seen;
+    for (const CPointf &p : points)
+        if (seen.insert({p.x, p.y}).second && seen.size() == 3)
+            return true;
+    return false;
 }
 
 // Whether a closed ring passes one of its vertices twice.
@@ -394,6 +405,12 @@ BOOL CPolyganList::WalkPaths()
                     } else {
                         out->SetPoints(std::move(loops[0]));
                     }
+                }
+                // A path that went out along a line and back along it
+                // (a bridge between two lines) encloses nothing.
+                if (out && !HasThreeDistinctVertices(out->Points())) {
+                    m_output->DeleteChain(out);
+                    out = nullptr;
                 }
                 if (out)
                     out->RecalcRect();

@@ -43,11 +43,25 @@ double OnInkShare(const TempDir &dir, const std::string &shp, const std::string 
     const std::string burnt = ReadFileBytes(lines), pixels = ReadFileBytes(ink);
     if (status != 0 || burnt.empty() || burnt.size() != pixels.size())
         return -1;
+    // The grid's width from the ENVI header ("samples = n").
+    const std::string header = ReadFileBytes(dir.File("ink.hdr"));
+    const size_t at = header.find("samples");
+    const size_t width = at == std::string::npos ? 0 : std::stoul(header.substr(header.find('=', at) + 1));
+    if (width == 0 || pixels.size() % width != 0)
+        return -1;
+    auto dark = [&](size_t i) { return static_cast<unsigned char>(pixels[i]) <= inkLevel; };
+    // A pinhole (a light pixel whose four side neighbours are dark) is ink
+    // to the thinning, so a line may run across it.
+    auto pinhole = [&](size_t i) {
+        const size_t x = i % width;
+        return x > 0 && x + 1 < width && i >= width && i + width < pixels.size() && dark(i - 1) && dark(i + 1) &&
+               dark(i - width) && dark(i + width);
+    };
     size_t onLine = 0, onInk = 0;
     for (size_t i = 0; i < burnt.size(); i++)
         if (burnt[i]) {
             onLine++;
-            onInk += static_cast<unsigned char>(pixels[i]) <= inkLevel;
+            onInk += dark(i) || pinhole(i);
         }
     return onLine ? double(onInk) / double(onLine) : -1;
 }
@@ -98,8 +112,9 @@ TEST(GeorefCrsInterop, StatePlaneGeoTiffSheetExportsNameItsSystem)
 
 // The lines of a georeferenced sheet lie on its ink in the sheet's own
 // system: GDAL burns the exported shapefile onto the sheet's grid, and the
-// burnt pixels are the dark ones the lines were traced from (a line one
-// pixel off would put a quarter to a third of them beside the ink). Two
+// burnt pixels are the dark ones the lines were traced from, or pinholes
+// among them (a line one pixel off would put a quarter to a third of them
+// beside the ink). Two
 // real sheets: a State Plane photograph in US feet and an atlas scan in
 // longitude and latitude, whose grey image the script saves as the ink.
 TEST(GeorefCrsInterop, SheetLinesFallOnTheirInk)

@@ -78,7 +78,10 @@ TEST(SnapPolygonsSheetInterop, SnappedSheetGivesValidPolygons)
             rings++;
         }
     }
-    ASSERT_GT(rings, 50);
+    // The sheet's drawing closes a dozen faces (building blocks and the
+    // frame); the knots the tracer once tied added some thirty faces of a
+    // pixel or two.
+    ASSERT_GE(rings, 10);
     const std::string script = dir.File("valid.py");
     std::ofstream(script) << "import sys\n"
                              "from shapely import wkt\n"

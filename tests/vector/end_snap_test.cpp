@@ -86,6 +86,18 @@ TEST(SnapLineEnds, ThreeEndsInOneWindowJoinTheNearestPair)
     const std::vector<std::vector<CPointf>> expected = {{{11.4f, 11}, {-80, 11}},
                                                         {{10, 100}, {10, 10}, {11, 10}, {11, -80}}};
     EXPECT_EQ(PointsOf(list), expected);
+
+    // Three lines ending at one junction, and two such junctions 2 pixels
+    // apart with a line between them: no end has one nearest end, so
+    // nothing is joined (a line would run into the junction and back).
+    CChainList junctions;
+    AddLine(junctions, {{10, 10}, {0, 0}});
+    AddLine(junctions, {{10, 10}, {0, 20}});
+    AddLine(junctions, {{10, 10}, {12, 10}});
+    AddLine(junctions, {{12, 10}, {30, 0}});
+    AddLine(junctions, {{12, 10}, {30, 20}});
+    ASSERT_TRUE(junctions.SnapLineEnds(3, kSnapWorkspace, 0));
+    EXPECT_EQ(junctions.GetCount(), 5);
 }
 
 TEST(SnapLineEnds, ClosedLinesStayClosed)

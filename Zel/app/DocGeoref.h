@@ -10,7 +10,9 @@
 
 #include <string>
 
+#include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
+#include "georef/GeorefEdits.h"
 #include "georef/Tfw.h"
 #include "platform/WinTypes.h"
 
@@ -27,6 +29,11 @@ public:
     // True when the control points or the world file changed since the
     // project was last read or written.
     bool IsModified() const { return m_controlPts.IsModified() || m_tfw.IsModified(); }
+
+    // After a change of the image's geometry: the control points and the
+    // world transform follow the map, so that every pixel keeps its place
+    // on the ground (georef/GeorefEdits.h).
+    void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
 
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);

@@ -33,15 +33,17 @@ int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
     CBusyCursor busy;
     const int oldWidth = m_doc.m_raster.m_image.width, oldHeight = m_doc.m_raster.m_image.height;
     const int done = MergeImages(m_doc.m_raster.m_image, other, rect, paste);
+    // A paste left of or above the image grows the canvas there: what lay
+    // on the old pixels moves with them.
+    const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
+    if (done && (m_doc.m_raster.m_image.width != oldWidth || m_doc.m_raster.m_image.height != oldHeight) &&
+        (left < 0 || top < 0)) {
+        GrowCanvas(left < 0 ? -left : 0, top < 0 ? -top : 0);
+        return done;
+    }
     // The merge may have converted the image before it failed.
     m_doc.ImagePixelsChanged();
     m_doc.UpdateWorkspaceRect();
-    // A paste left of or above the image grows the canvas there: what lay
-    // on the old pixels moves with them.
-    if (done && (m_doc.m_raster.m_image.width != oldWidth || m_doc.m_raster.m_image.height != oldHeight)) {
-        const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
-        m_doc.ShiftWorkspace(left < 0 ? -left : 0, top < 0 ? -top : 0);
-    }
     return done;
 }
 

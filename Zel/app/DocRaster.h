@@ -4,8 +4,7 @@
 // DocROI.cpp). It owns the image; the document reads and edits it through
 // Image() and EditImage(). Every operation here that changes it marks the image
 // modified and counts the document's change, and leaves the image as it
-// was when it fails. The control points and the world file follow the
-// pixels of a geometric operation.
+// was when it fails.
 #ifndef ZEL_APP_DOCRASTER_H
 #define ZEL_APP_DOCRASTER_H
 
@@ -50,19 +49,30 @@ public:
     BOOL GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const;
 
     // --- Geometric image operations (DocImageGeometry.cpp) ---
-    // Each returns 1 when the image changed (and marks it modified), 0 when
-    // it did not (without an image, or after the operation's message). The
-    // control points and the world file follow the pixels; lines, points
-    // and notes are left to the caller, except by the warp.
+    // Each goes through the document's ChangeImageGeometry, so that
+    // everything on the sheet (lines, points, notes, text blocks, regions of
+    // interest, control points, world file, workspace) follows the pixels
+    // by the one map they followed. Each returns 1 when the image changed
+    // (and marks it modified), 0 when it did not (without an image, or
+    // after the operation's message), -1 when the person stopped it (the
+    // image and everything on it as they were).
     int CropImage(RECT rect);           // right - left by bottom - top from (left, top)
     int TransposeImage();
-    int RotateImage(float angle);       // degrees
+    // Degrees, counter-clockwise on the screen; quarter turns exactly (W x H
+    // to H x W), other angles into the turned image's box, the corners of
+    // paper; whole turns change nothing.
+    int RotateImage(float angle);
     int FlipImage(int mode);            // 0 left to right, 1 top to bottom
     int ResampleImage(BOOL shrink, int factor);
-    // The image warped by the control points first; only when that worked
-    // are the lines and points warped, the control points moved onto the
-    // new image and, with flip, everything mirrored top to bottom.
+    // The image warped by the control points (refused with 3 or fewer); the
+    // control points then tie the new pixels to the ground, the world
+    // transform is dropped and, with flip, everything is mirrored top to
+    // bottom.
     int WarpImage(BOOL triangulated, BOOL flip);
+    // After the pixels grew by dx columns on the left and dy rows on top
+    // (a merge pasting beyond them): everything on the sheet moves with the
+    // old pixels.
+    int GrowCanvas(int dx, int dy);
 
     // --- Image commands (Zel/app/DocImageCommands.cpp) ---
     bool ConversionDone(ConvertResult result);

@@ -79,14 +79,14 @@ std::string CDocVectors::LayerName(int id) const
     return "Default";
 }
 
-void CDocVectors::Offset(int dx, int dy)
+void CDocVectors::FollowImageMap(const CPositionMap &map)
 {
-    const float fx = static_cast<float>(-dx), fy = static_cast<float>(-dy);
-    m_lines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenLines.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_points.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenPoints.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_notes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_hiddenNotes.OffsetAndScale(fx, fy, 1.0f, 1.0f);
-    m_roi.OffsetAndScale(fx, fy, 1.0f, 1.0f);
+    for (CChainList *list : {&m_lines, &m_hiddenLines, &m_roi})
+        list->FollowImageMap(map);
+    for (CPtList *list : {&m_points, &m_hiddenPoints})
+        list->FollowImageMap(map);
+    for (CNoteList *list : {&m_notes, &m_hiddenNotes})
+        list->FollowImageMap(map);
+    for (CBoxList *list : {&m_textBlocks, &m_symbols})
+        list->FollowImageMap(map);
 }

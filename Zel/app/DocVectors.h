@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "geometry/PositionMap.h"
 #include "georef/Triangle.h"
 #include "platform/WinTypes.h"
 #include "vector/Box.h"
@@ -58,8 +59,10 @@ public:
     COLORREF CurrentLayerColor() const;
     // The layer's name; "Default" for an id no layer has.
     std::string LayerName(int id) const;
-    // The features and the regions moved dx pixels right and dy down.
-    void Offset(int dx, int dy);
+    // After a change of the image's geometry: every line, point, note,
+    // text block, intersection symbol and region of interest, visible or
+    // hidden, where the map puts its positions.
+    void FollowImageMap(const CPositionMap &map);
 
 private:
     // The document's operations and its parts work on the lists directly,

@@ -36,6 +36,31 @@ BOOL UpdateGeorefForImageMap(CControlPtList &points, CTfw &tfw, const CImagePosi
     return TRUE;
 }
 
+BOOL UpdateGeorefForPositionMap(CControlPtList &points, CTfw &tfw, const CPositionMap &map)
+{
+    double originX = 0.0, originY = 0.0;
+    if (const CImagePositionMap *affine = map.Affine()) {
+        if (!UpdateGeorefForImageMap(points, tfw, *affine))
+            return FALSE;
+        if (tfw.IsPresent())
+            tfw.SetModified(TRUE);
+    } else if (map.TargetOrigin(&originX, &originY)) {
+        for (CControlPt *pt : points) {
+            pt->m_sourceX = pt->m_targetX - originX;
+            pt->m_sourceY = pt->m_targetY - originY;
+        }
+        if (tfw.IsPresent()) {
+            tfw.Reset();
+            tfw.SetModified(TRUE);
+        }
+    } else {
+        return FALSE;
+    }
+    if (!points.IsEmpty())
+        points.SetModified(TRUE);
+    return TRUE;
+}
+
 void UpdateGeorefForCrop(CControlPtList &points, CTfw &tfw, const RECT &crop)
 {
     UpdateGeorefForImageMap(points, tfw, CImagePositionMap::Crop(crop.left, crop.top));

@@ -22,6 +22,14 @@ BOOL FitBilinearTransform(const CControlPtList &points, double xCoef[4], double 
 // one did. FALSE, with nothing changed, for a map that cannot be inverted.
 BOOL UpdateGeorefForImageMap(CControlPtList &points, CTfw &tfw, const CImagePositionMap &map);
 
+// After any change of the image's geometry by map: an affine map as above;
+// a warp's (whose new image lies in the points' target coordinates,
+// CPositionMap::TargetOrigin) puts every point's source at its target less
+// that origin and drops the world transform, which described the image
+// before. What moved is marked modified. FALSE, with nothing changed, for a
+// map neither can follow.
+BOOL UpdateGeorefForPositionMap(CControlPtList &points, CTfw &tfw, const CPositionMap &map);
+
 // The operations' own maps (raster/ImageGeometry.h) for the image frame
 // (0, 0, width, height) before the operation and, for a rotation, after it.
 // After a crop to crop (old pixel coordinates).

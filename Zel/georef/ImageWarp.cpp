@@ -27,6 +27,8 @@ double SnapToWhole(double v)
     return std::fabs(v - whole) <= tolerance ? whole : v;
 }
 
+} // namespace
+
 // The forward mapping of points (source to target) and the inverse one
 // (target to source) of one warp.
 class WarpMapping {
@@ -73,6 +75,8 @@ private:
     double m_inverseX[4] = {0, 0, 0, 0}, m_inverseY[4] = {0, 0, 0, 0};
 };
 
+namespace {
+
 BOOL FrameOf(const CRasterImage &image, const WarpMapping &mapping, CWarpFrame *frame)
 {
     const double right = static_cast<double>(image.width) - 1.0;
@@ -115,6 +119,40 @@ BOOL ComputeWarpFrame(const CRasterImage &image, const CControlPtList &points, B
     if (!mapping.Build(image, points, triangulated, false))
         return FALSE;
     return FrameOf(image, mapping, frame);
+}
+
+CWarpPositionMap::CWarpPositionMap() = default;
+CWarpPositionMap::~CWarpPositionMap() = default;
+
+BOOL CWarpPositionMap::Build(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
+{
+    auto mapping = std::make_unique<WarpMapping>();
+    CWarpFrame frame;
+    if (!mapping->Build(image, points, triangulated, false) || !FrameOf(image, *mapping, &frame))
+        return FALSE;
+    m_mapping = std::move(mapping);
+    m_originX = frame.originX;
+    m_originY = frame.originY;
+    return TRUE;
+}
+
+bool CWarpPositionMap::Map(double x, double y, double *nx, double *ny) const
+{
+    double tx = 0.0, ty = 0.0;
+    if (!m_mapping || !m_mapping->Forward(x, y, &tx, &ty))
+        return false;
+    *nx = tx - m_originX;
+    *ny = ty - m_originY;
+    return true;
+}
+
+bool CWarpPositionMap::TargetOrigin(double *originX, double *originY) const
+{
+    if (!m_mapping)
+        return false;
+    *originX = m_originX;
+    *originY = m_originY;
+    return true;
 }
 
 CWarpedImage::~CWarpedImage()

@@ -8,7 +8,9 @@
 #define ZEL_GEOREF_IMAGEWARP_H
 
 #include <cstdint>
+#include <memory>
 
+#include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
 #include "raster/RasterImage.h"
 
@@ -33,6 +35,30 @@ struct CWarpFrame {
 // on the sources. FALSE with fewer than 3 control points, when the fit or
 // the triangulation fails or a corner maps to no finite position.
 BOOL ComputeWarpFrame(const CRasterImage &image, const CControlPtList &points, BOOL triangulated, CWarpFrame *frame);
+
+class WarpMapping;
+
+// Where the warp puts each position of the image: the control points'
+// transform (the bilinear fit, or the triangulation) less the warped
+// image's origin, the frame the image warp itself uses, so that what lies
+// on a stroke stays on it. Positions the triangulation does not cover stay
+// where they are.
+class CWarpPositionMap : public CPositionMap {
+public:
+    CWarpPositionMap();
+    ~CWarpPositionMap() override;
+    CWarpPositionMap(const CWarpPositionMap &) = delete;
+    CWarpPositionMap &operator=(const CWarpPositionMap &) = delete;
+    // The map of a warp of the image by the points; FALSE when no
+    // transform can be had (as ComputeWarpFrame).
+    BOOL Build(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
+    bool Map(double x, double y, double *nx, double *ny) const override;
+    bool TargetOrigin(double *originX, double *originY) const override;
+
+private:
+    std::unique_ptr<WarpMapping> m_mapping;
+    double m_originX = 0.0, m_originY = 0.0;
+};
 
 // A warped image in a pixel block of its own, not yet the record's.
 class CWarpedImage {

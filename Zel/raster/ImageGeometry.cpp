@@ -1,5 +1,6 @@
 #include "raster/ImageGeometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -239,9 +240,11 @@ int RotateImageInSteps(CRasterImage *image, float angle)
     }
     double *uc = products.data(), *us = uc + nw;
     RotationColumnProducts(nw, c, s, uc, us);
-    // Each band's rows are filled with white just before they are turned, so
-    // that the new block's pages are first touched band by band too.
-    const BYTE fill = RotationFillByte(bits, planes, image->kind);
+    // Each band's rows are filled with the paper's value just before they
+    // are turned, so that the new block's pages are first touched band by
+    // band too.
+    const int paper = PaperValue(*image);
+    const BYTE fill = bits == 1 ? (paper ? 0xFF : 0x00) : bits == 8 ? static_cast<BYTE>(paper) : 0;
     const int64_t rowBytes = BlockBytes(nw, 1, bits, 1);
     const int64_t planeBytes = rowBytes * nh;
     const bool done = BuildInRowBands(nh, rowBytes * planes, [&](int first, int end) {
@@ -260,6 +263,107 @@ int RotateImageInSteps(CRasterImage *image, float angle)
 bool IsWholeTurn(float angle)
 {
     return std::isfinite(angle) && std::fmod(angle, 360.0f) == 0.0f;
+}
+
+int QuarterTurnsOf(float angle)
+{
+    if (!std::isfinite(angle))
+        return 0;
+    const float a = std::fmod(angle, 360.0f);
+    if (a == 90.0f || a == -270.0f)
+        return 1;
+    if (a == 180.0f || a == -180.0f)
+        return 2;
+    if (a == 270.0f || a == -90.0f)
+        return 3;
+    return 0;
+}
+
+int PaperValue(const CRasterImage &image)
+{
+    const int bits = image.bitsPerSample;
+    if ((bits == 1 || bits == 8) && image.planes == 1 && image.kind == RI_KIND_PALETTE && image.red && image.green &&
+        image.blue) {
+        // The lightest colour the indices of this depth reach (the first
+        // of equals).
+        const int count = bits == 1 ? 2 : 256;
+        int best = 0;
+        long bestLight = -1;
+        for (int i = 0; i < count; i++) {
+            const long light = 299L * image.red[i] + 587L * image.green[i] + 114L * image.blue[i];
+            if (light > bestLight) {
+                bestLight = light;
+                best = i;
+            }
+        }
+        return best;
+    }
+    if (bits == 1)
+        return image.kind != RI_KIND_WHITE_IS_ZERO ? 1 : 0;
+    if (bits == 8)
+        return (image.planes == 3 || image.kind != RI_KIND_WHITE_IS_ZERO) ? 255 : 0;
+    return 0;
+}
+
+int TurnImageQuarters(CRasterImage *image, int quarters)
+{
+    if (!image || !image->pixels || quarters < 1 || quarters > 3)
+        return 0;
+    const int bits = image->bitsPerSample;
+    if (bits != 1 && bits != 8 && bits != 16)
+        return 0;
+    const int planes = bits == 1 ? 1 : image->planes;
+    if (planes < 1)
+        return 0;
+    const int w = image->width, h = image->height;
+    const bool across = quarters != 2;
+    const int nw = across ? h : w, nh = across ? w : h;
+    const int64_t bytes = BlockBytes(nw, nh, bits, planes);
+    HGLOBAL handle = nullptr;
+    BYTE *block = bytes < 0 ? nullptr
+                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                                    static_cast<size_t>(bytes > 0 ? bytes : 1), &handle));
+    if (!block) {
+        GlobalRelease(handle);
+        return 0;
+    }
+    const int64_t oldRow = BlockBytes(w, 1, bits, 1), newRow = BlockBytes(nw, 1, bits, 1);
+    const int64_t oldPlane = oldRow * h, newPlane = newRow * nh;
+    const BYTE *from = image->pixels;
+    // New pixel (j, i) shows old pixel (sx, sy): one quarter (j, i) <- (w - 1
+    // - i, j), two (w - 1 - j, h - 1 - i), three (i, h - 1 - j). Columns go
+    // in blocks, so that the old rows a block of new pixels reads stay in
+    // the cache across the band's rows.
+    constexpr int kColumns = 64;
+    const bool done = BuildInRowBands(nh, newRow * planes, [&](int first, int end) {
+        for (int j0 = 0; j0 < nw; j0 += kColumns) {
+            const int j1 = std::min(nw, j0 + kColumns);
+            for (int p = 0; p < planes; p++) {
+                const BYTE *in = from + p * oldPlane;
+                BYTE *out = block + p * newPlane;
+                for (int i = first; i < end; i++) {
+                    BYTE *row = out + static_cast<int64_t>(i) * newRow;
+                    for (int j = j0; j < j1; j++) {
+                        const int sx = quarters == 1 ? w - 1 - i : quarters == 2 ? w - 1 - j : i;
+                        const int sy = quarters == 1 ? j : quarters == 2 ? h - 1 - i : h - 1 - j;
+                        const BYTE *src = in + static_cast<int64_t>(sy) * oldRow;
+                        if (bits == 1)
+                            PutBit(row, j, BitAt(src, sx));
+                        else if (bits == 8)
+                            row[j] = src[sx];
+                        else
+                            std::memcpy(row + static_cast<int64_t>(j) * 2, src + static_cast<int64_t>(sx) * 2, 2);
+                    }
+                }
+            }
+        }
+    });
+    if (!done) {
+        GlobalRelease(handle);
+        return -1;
+    }
+    SwapInBlock(image, handle, block, nw, nh);
+    return 1;
 }
 
 bool CImagePositionMap::Invert(CImagePositionMap *inverse) const
@@ -332,6 +436,28 @@ CImagePositionMap CImagePositionMap::Rotation(float angle, int width, int height
     m.d = -sn;
     m.e = cs;
     m.f = ny + sn * ox - cs * oy;
+    return m;
+}
+
+CImagePositionMap CImagePositionMap::QuarterTurn(int quarters, int width, int height)
+{
+    CImagePositionMap m;
+    switch (quarters) {
+    case 1:
+        m.a = 0.0, m.b = 1.0, m.c = 0.0;
+        m.d = -1.0, m.e = 0.0, m.f = width;
+        break;
+    case 2:
+        m.a = -1.0, m.c = width;
+        m.e = -1.0, m.f = height;
+        break;
+    case 3:
+        m.a = 0.0, m.b = -1.0, m.c = height;
+        m.d = 1.0, m.e = 0.0, m.f = 0.0;
+        break;
+    default:
+        break;
+    }
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "geometry/PositionMap.h"
 #include "raster/RasterImage.h"
 
 // The size of the bounding box of a width x height image rotated by angle
@@ -40,7 +41,9 @@ BYTE *NewPixelBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL
 // than an image may be or cannot be had.
 int ZoomImageByFactor(CRasterImage *image, int shrink, int factor);
 
-// Pixkit's TransposeImage and RotateImage (same results, same refusals),
+// Pixkit's TransposeImage and RotateImage (same results, same refusals,
+// but for the corners a rotation adds, which take the paper's value,
+// PaperValue, where Pixkit fills a palette image with its last index),
 // built a band of rows at a time with progress in the status bar: 1 done;
 // -1 when the person pressed Esc and 0 when refused or out of memory, the
 // image as it was in both.
@@ -50,6 +53,24 @@ int RotateImageInSteps(CRasterImage *image, float angle);
 // Whether a rotation by angle degrees leaves the image as it is (a whole
 // number of full turns): the document then changes nothing at all.
 bool IsWholeTurn(float angle);
+// The number of quarter turns (1 to 3, counter-clockwise on the screen) a
+// rotation by angle degrees is, or 0 when it is no quarter turn (a whole
+// turn included).
+int QuarterTurnsOf(float angle);
+
+// A quarter turn of the whole image, exact: a width x height image becomes
+// height x width (1 and 3 quarters) or stays width x height (2), every new
+// pixel one old pixel, nothing added; four turns give the image back byte
+// for byte. Built in bands of rows with progress: 1 done; -1 when the
+// person pressed Esc and 0 for quarters other than 1 to 3, other depths
+// (1, 8 and 16 bits are turned) or no memory, the image as it was.
+int TurnImageQuarters(CRasterImage *image, int quarters);
+
+// The sample value of blank paper in the image: what the corners a
+// rotation adds are filled with. White for grey and RGB images by their
+// kind; for a palette image (1 or 8 bits) the index of the lightest
+// colour of its palette, whatever the index.
+int PaperValue(const CRasterImage &image);
 
 // Where a geometric operation puts a position of the old image, in the
 // continuous positions lines, points and control points have (pixel x
@@ -59,7 +80,7 @@ bool IsWholeTurn(float angle);
 // pixel is the image of the place in the old image its value was taken
 // from, so a georeference carried through the map puts every pixel where it
 // was on the ground. Double precision throughout.
-struct CImagePositionMap {
+struct CImagePositionMap : CPositionMap {
     double a = 1.0, b = 0.0, c = 0.0;
     double d = 0.0, e = 1.0, f = 0.0;
 
@@ -68,6 +89,12 @@ struct CImagePositionMap {
         *nx = a * x + b * y + c;
         *ny = d * x + e * y + f;
     }
+    bool Map(double x, double y, double *nx, double *ny) const override
+    {
+        Apply(x, y, nx, ny);
+        return true;
+    }
+    const CImagePositionMap *Affine() const override { return this; }
     // The map back from new positions to old ones; false when the map
     // cannot be inverted (it then stays as it was).
     bool Invert(CImagePositionMap *inverse) const;
@@ -86,6 +113,9 @@ struct CImagePositionMap {
     // old pixel under the turned index, so its centre is the image of that
     // index as a position.
     static CImagePositionMap Rotation(float angle, int width, int height, int newWidth, int newHeight);
+    // TurnImageQuarters of a width x height image: 1 quarter takes (x, y)
+    // to (y, width - x), 2 to (width - x, height - y), 3 to (height - y, x).
+    static CImagePositionMap QuarterTurn(int quarters, int width, int height);
     // ZoomImageByFactor: enlarging, old pixel x becomes new pixels x f to
     // x f + f - 1 (positions times f); shrinking, new pixel x is old pixel
     // x f (centre to centre).

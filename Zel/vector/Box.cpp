@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "geometry/PositionMap.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "vector/ChainList.h"
@@ -142,6 +143,15 @@ void CBoxList::DeleteAll()
 {
     Clear();
     SetModified(FALSE);
+}
+
+void CBoxList::FollowImageMap(const CPositionMap &map)
+{
+    if (IsEmpty())
+        return;
+    for (CBox *box : *this)
+        FollowImageMapRect(map, &box->m_rect);
+    MarkModified();
 }
 
 void CBoxList::DeleteInRect(const RECT &rect)

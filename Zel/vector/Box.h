@@ -114,6 +114,11 @@ public:
     CBox *FindBoxAtPoint(POINT p, Position *pos);
     Position FindPositionAtPoint(POINT p);
 
+    // Each block's corners where the map puts them (a change of the image's
+    // geometry: geometry/PositionMap.h), rounded to whole positions; links
+    // stay. Sets modified unless the list is empty.
+    void FollowImageMap(const class CPositionMap &map);
+
     // --- Grouping ---
     // Appends to out (which borrows them) the blocks meeting the bounding
     // rectangle of p1 and p2 grown by one pixel, nearest centre to p1 first

@@ -36,6 +36,7 @@ constexpr uint16_t kChainListMarkerOld = 55555; // float current ID, no column n
 class CChainPickedList;
 class CControlPtList;
 class CLayerList;
+class CPositionMap;
 struct CRasterImage;
 
 // What RemoveChains deletes: lines whose length (mode 0), vertex count
@@ -240,12 +241,10 @@ public:
     void FlipHorizontal(const RECT &rect);
     void FlipVertical(const RECT &rect);
     void SwapXY();
-    // Rotates about the old rect's centre and places about the centre of the new size.
-    void Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle);
-    // Moves the lines with the image warped by the control points
-    // (bilinear fit, or the triangulation with triangulated), into the
-    // warped image's frame. FALSE (nothing moved) when no transform can be had.
-    BOOL Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
+    // Every vertex where the map puts its position (a change of the
+    // image's geometry: geometry/PositionMap.h); sets modified unless the
+    // list is empty.
+    void FollowImageMap(const CPositionMap &map);
 
     // --- IDs from notes and points (LineIds.cpp) ---
     // Each line takes the number of the first note, in list order, whose

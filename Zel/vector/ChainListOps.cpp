@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
 #include "georef/ImageWarp.h"
@@ -287,53 +288,16 @@ void CChainList::SwapXY()
     MarkModified();
 }
 
-void CChainList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
+void CChainList::FollowImageMap(const CPositionMap &map)
 {
-    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
+    if (IsEmpty())
+        return;
     for (CChain *line : *this) {
         std::vector<CPointf> pts = line->Points();
         for (CPointf &v : pts)
-            v = rotation.Apply(v.x, v.y);
+            MapFloatPosition(map, &v.x, &v.y);
         line->SetPoints(std::move(pts));
         line->RecalcRect();
     }
     MarkModified();
-}
-
-BOOL CChainList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
-{
-    // The warped image's top-left in the target frame, from the same mapping
-    // the image warp uses: every vertex is moved by minus that origin, so
-    // the lines stay on the warped image's strokes.
-    CWarpFrame frame;
-    if (!ComputeWarpFrame(image, points, triangulated, &frame))
-        return FALSE;
-    const float ox = static_cast<float>(frame.originX), oy = static_cast<float>(frame.originY);
-
-    if (triangulated) {
-        CTriangleList triangles;
-        RECT rect;
-        SetRect(&rect, 0, 0, image.width, image.height);
-        if (!triangles.Triangulate(points, rect, FALSE))
-            return FALSE;
-        for (CChain *line : *this) {
-            std::vector<CPointf> pts = line->Points();
-            for (CPointf &v : pts) {
-                double x, y;
-                if (triangles.MapPoint(v.x, v.y, &x, &y))
-                    v = CPointf(static_cast<float>(x) - ox, static_cast<float>(y) - oy);
-            }
-            line->SetPoints(std::move(pts));
-            line->RecalcRect();
-        }
-        return TRUE;
-    }
-
-    const CControlPtList fitted(points);
-    double a[4], b[4];
-    if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
-        return FALSE;
-    for (CChain *line : *this)
-        line->TransformPointsWithOffset(a, b, kTransformBilinear, ox, oy);
-    return TRUE;
 }

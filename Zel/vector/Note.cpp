@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "geometry/PositionMap.h"
 #include "georef/ExportMapping.h"
 #include "georef/ControlPt.h"
 #include "georef/Triangle.h"
@@ -351,35 +352,12 @@ void CNoteList::SwapXY()
     MarkModified();
 }
 
-void CNoteList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
+void CNoteList::FollowImageMap(const CPositionMap &map)
 {
-    // Stepping down by 360 would never end for huge angles; the remainder is
-    // the same angle.
-    if (!std::isfinite(angle))
+    if (IsEmpty())
         return;
-    // The image rotation's own cosine and sine, exact for quarter turns.
-    double cd = 1.0, sd = 0.0;
-    RotationCosSin(angle, &cd, &sd);
-    const float c = static_cast<float>(cd), s = static_cast<float>(sd);
-    const int64_t ocx = (static_cast<int64_t>(oldRect.left) + oldRect.right) / 2;
-    const int64_t ocy = (static_cast<int64_t>(oldRect.top) + oldRect.bottom) / 2;
-    // Whole pixels, as the image rotation centres the new image.
-    const float hw = static_cast<float>(newWidth / 2), hh = static_cast<float>(newHeight / 2);
-    const auto turn = [&](LONG x, LONG y, LONG *ox, LONG *oy) {
-        // Corners are positions, half a pixel beyond the indices the image
-        // rotation turns about its centre (as the lines are turned).
-        const float dx = static_cast<float>(x - ocx) - 0.5f, dy = static_cast<float>(y - ocy) - 0.5f;
-        *ox = TruncToInt(std::floor(dx * c + dy * s + hw + 0.5f + 0.5f));
-        *oy = TruncToInt(std::floor(dy * c - dx * s + hh + 0.5f + 0.5f));
-    };
-    for (CNote *n : *this) {
-        RECT &r = n->m_rect;
-        LONG l, t2, rr, b;
-        turn(r.left, r.top, &l, &t2);
-        turn(r.right, r.bottom, &rr, &b);
-        SetRect(&r, l, t2, rr, b);
-        NormalizeRect(&r);
-    }
+    for (CNote *n : *this)
+        FollowImageMapRect(map, &n->m_rect);
     MarkModified();
 }
 

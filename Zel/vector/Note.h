@@ -24,6 +24,7 @@
 #include "geometry/Geometry.h"
 #include "vector/OwningList.h"
 
+class CPositionMap;
 class CLayerList;
 class CTriangleList;
 struct CExportMapping;
@@ -153,11 +154,10 @@ public:
     void FlipVertical(const RECT &r);
     // (left, top, right, bottom) becomes (top, left, bottom, right); sets modified.
     void SwapXY();
-    // The two corners (left, top) and (right, bottom) turned by the angle
-    // about the old rectangle's centre and placed about the centre of the
-    // new size, in single precision; sets modified. A non-finite angle
-    // changes nothing.
-    void Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle);
+    // Each rectangle's corners where the map puts them (a change of the
+    // image's geometry: geometry/PositionMap.h), rounded to whole
+    // positions; sets modified unless the list is empty.
+    void FollowImageMap(const CPositionMap &map);
     // x' = (x - dx) sx, y' = (y - dy) sy, truncated; modified stays.
     void OffsetAndScale(float dx, float dy, float sx, float sy);
 

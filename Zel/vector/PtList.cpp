@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 
+#include "geometry/PositionMap.h"
 #include "georef/Triangle.h"
 #include "georef/ImageWarp.h"
 #include "raster/RasterImage.h"
@@ -356,19 +357,6 @@ void CPtList::SwapXY()
     MarkModified();
 }
 
-void CPtList::Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle)
-{
-    // The lines turn the same way (CChainList::Rotate), so points stay on
-    // their lines.
-    const ImageRotation rotation(oldRect, newWidth, newHeight, angle);
-    for (PtItem *p : *this) {
-        const CPointf turned = rotation.Apply(p->x, p->y);
-        p->x = turned.x;
-        p->y = turned.y;
-    }
-    MarkModified();
-}
-
 void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
 {
     for (PtItem *p : *this) {
@@ -377,44 +365,13 @@ void CPtList::OffsetAndScale(float dx, float dy, float sx, float sy)
     }
 }
 
-BOOL CPtList::Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated)
+void CPtList::FollowImageMap(const CPositionMap &map)
 {
-    // The warped image's top-left in the target frame, from the same mapping
-    // the image warp uses: every point is moved by minus that origin.
-    CWarpFrame frame;
-    if (!ComputeWarpFrame(image, points, triangulated, &frame))
-        return FALSE;
-    const double ox = frame.originX, oy = frame.originY;
-
-    if (triangulated) {
-        CTriangleList triangles;
-        RECT frame;
-        SetRect(&frame, 0, 0, image.width, image.height);
-        if (!triangles.Triangulate(points, frame, FALSE))
-            return FALSE;
-        for (PtItem *p : *this) {
-            double x, y;
-            if (triangles.MapPoint(p->x, p->y, &x, &y)) {
-                p->x = static_cast<float>(x - ox);
-                p->y = static_cast<float>(y - oy);
-            }
-        }
-    } else {
-        if (points.GetCount() < 3)
-            return FALSE;
-        const CControlPtList fitted(points);
-        double a[4], b[4];
-        if (!fitted.FitTransform(a, b, kTransformBilinear, FALSE))
-            return FALSE;
-        for (PtItem *p : *this) {
-            const double x = p->x, y = p->y;
-            p->x = static_cast<float>(a[0] * x + a[1] * y + a[2] * x * y + a[3] - ox);
-            p->y = static_cast<float>(b[0] * x + b[1] * y + b[2] * x * y + b[3] - oy);
-        }
-    }
-    // The points moved: closing the project must offer to save them.
+    if (IsEmpty())
+        return;
+    for (PtItem *p : *this)
+        MapFloatPosition(map, &p->x, &p->y);
     MarkModified();
-    return TRUE;
 }
 
 // --- Attribute columns ---

@@ -35,6 +35,7 @@
 #include "vector/Note.h"
 #include "vector/OwningList.h"
 
+class CPositionMap;
 class CAttribList;
 class CLayerList;
 class CTriangleList;
@@ -186,15 +187,12 @@ public:
     void FlipHorizontal(const RECT &rect); // x = left + right - x
     void FlipVertical(const RECT &rect);   // y = top + bottom - y
     void SwapXY();
-    // Rotates about the old rect's centre (integer division) by angle
-    // degrees and places the points about the centre of the new size.
-    void Rotate(const RECT &oldRect, int newWidth, int newHeight, float angle);
     // x = (x - dx) sx, y = (y - dy) sy; the modified flag is not touched.
     void OffsetAndScale(float dx, float dy, float sx, float sy);
-    // Moves the points with the image warped by the control points (the
-    // bilinear fit, or the triangulation with triangulated) into the warped
-    // image's frame. FALSE (nothing moved) when no transform can be had.
-    BOOL Warp(const CRasterImage &image, const CControlPtList &points, BOOL triangulated);
+    // Every point where the map puts its position (a change of the image's
+    // geometry: geometry/PositionMap.h); sets modified unless the list is
+    // empty.
+    void FollowImageMap(const CPositionMap &map);
 
     // --- Attribute columns (each sets modified) ---
     // Appends the name and sizes every point's values to the column count.

@@ -679,7 +679,10 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
          [](CZelDoc &d) { return d.Raster().RotateImage(10.0f); }, "ImageRotate 10",
          [](CRasterImage &i) { return RotateImage(&i, 10.0f, 0); }},
         {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); },
-         "ImageRotate 90", [](CRasterImage &i) { return RotateImage(&i, 90.0f, 0); }},
+         "ImageRotate 90",
+         // A quarter turn is exact: Pixkit's transpose with the rows then
+         // turned upside down.
+         [](CRasterImage &i) { return TransposeImage(&i) && MirrorInPlace(&i, 0, 0, i.width, i.height, 0, 1) ? 1 : 0; }},
         {"rotate -33 degrees bilevel, white is zero", 1, 1, RI_KIND_WHITE_IS_ZERO,
          [](CZelDoc &d) { return d.Raster().RotateImage(-33.0f); }, "ImageRotate -33",
          [](CRasterImage &i) { return RotateImage(&i, -33.0f, 0); }},

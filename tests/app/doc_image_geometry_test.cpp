@@ -1,7 +1,7 @@
 // The document's geometric image operations: a warped image keeps its lines
 // and points on its strokes, a refused warp moves nothing, and crop, rotate,
-// flip, transpose and resample carry the control points, the world file,
-// the workspace and the regions of interest along.
+// flip, transpose and resample carry the lines, the control points, the
+// world file, the workspace and the regions of interest along.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,7 +94,7 @@ TEST(DocWarp, LinesAndPointsStayOnTheWarpedStrokes)
             EXPECT_TRUE(ui.Messages().empty()) << what;
             EXPECT_TRUE(doc.IsImageModified()) << what;
             EXPECT_GT(doc.GetChangeCount(), changes) << what;
-            EXPECT_TRUE(doc.ROI().IsEmpty()) << what;
+            EXPECT_EQ(doc.ROI().GetCount(), 1) << what; // moved with the pixels
             EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1) << what;
             EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1) << what;
             int missed = 0, checked = 0;
@@ -162,7 +162,7 @@ TEST(DocWarp, RefusalsMoveNothing)
         }
 }
 
-TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
+TEST(DocImageGeometry, CropMovesEverythingWithThePixels)
 {
     RecordingUiServices ui;
     ScopedUi scope(ui);
@@ -187,8 +187,13 @@ TEST(DocImageGeometry, CropMovesControlPointsAndWorldFileNotLines)
     doc.WorldFile().Map(0, 0, &afterX, &afterY);
     EXPECT_DOUBLE_EQ(afterX, beforeX);
     EXPECT_DOUBLE_EQ(afterY, beforeY);
-    EXPECT_EQ(doc.Lines().GetHead()->Points(), line);
-    EXPECT_TRUE(doc.ROI().IsEmpty());
+    // The line stays on its stroke, 10 columns left and 5 rows up.
+    ASSERT_EQ(doc.Lines().GetHead()->GetCount(), static_cast<int>(line.size()));
+    for (size_t i = 0; i < line.size(); i++)
+        EXPECT_EQ(doc.Lines().GetHead()->Points()[i], CPointf(line[i].x - 10, line[i].y - 5));
+    EXPECT_EQ(doc.Points().GetHead()->x, 25.5f);
+    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    EXPECT_EQ(doc.ROI().GetHead()->GetPoint(2), CPointf(-5, 0));
     EXPECT_TRUE(doc.IsImageModified());
 
     // A rectangle off the image crops nothing, and says why.
@@ -226,13 +231,14 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         EXPECT_GT(doc.GetChangeCount(), changes);
         EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1);
         EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1);
-        EXPECT_TRUE(doc.ROI().IsEmpty());
-        // Turned left as the pixels are: index (35, 20) of the 60 x 40 image
-        // is index (20 - 40 / 2 + 41 / 2, 60 / 2 - 35 + 61 / 2) = (20, 25) of
-        // the 41 x 61 one.
-        ASSERT_EQ(doc.Image().width, 41);
+        EXPECT_EQ(doc.ROI().GetCount(), 1);
+        // Turned left as the pixels are, exactly: the 60 x 40 image is 40 x
+        // 60, and index (35, 20) is index (20, 60 - 1 - 35) = (20, 24).
+        ASSERT_EQ(doc.Image().width, 40);
+        ASSERT_EQ(doc.Image().height, 60);
         EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 20.5);
-        EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 25.5);
+        EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceY, 24.5);
+        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0), CPointf(20.5f, 53.5f));
         // The crossing of the strokes is still under the control point.
         const CControlPt *p = doc.ControlPoints().GetAt(0);
         EXPECT_TRUE(DarkAt(doc, CPointf(static_cast<float>(p->m_sourceX), static_cast<float>(p->m_sourceY))));
@@ -244,7 +250,7 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         ASSERT_EQ(doc.Raster().TransposeImage(), 1);
         EXPECT_EQ(doc.Workspace().right, 39);
         EXPECT_EQ(doc.Workspace().bottom, 59);
-        EXPECT_TRUE(doc.ROI().IsEmpty());
+        EXPECT_EQ(doc.ROI().GetHead()->GetPoint(1), CPointf(1, 5));
         EXPECT_TRUE(doc.IsImageModified());
     }
     {
@@ -282,9 +288,9 @@ TEST(DocImageGeometry, RotateTransposeFlipAndResampleFollowThePixels)
         ASSERT_EQ(doc.ROI().GetCount(), 1);
         const CChain *roi = doc.ROI().GetHead();
         ASSERT_EQ(roi->GetCount(), 3);
-        EXPECT_FLOAT_EQ(roi->GetPoint(0).x, 0.5f);
-        EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.5f);
-        EXPECT_FLOAT_EQ(roi->GetPoint(2).y, 2.5f);
+        EXPECT_FLOAT_EQ(roi->GetPoint(0).x, 0.75f);
+        EXPECT_FLOAT_EQ(roi->GetPoint(2).x, 2.75f);
+        EXPECT_FLOAT_EQ(roi->GetPoint(2).y, 2.75f);
         EXPECT_TRUE(doc.IsImageModified());
         EXPECT_EQ(doc.Raster().ResampleImage(TRUE, 0), 0);
 

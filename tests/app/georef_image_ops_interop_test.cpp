@@ -7,6 +7,8 @@
 // before the operation, and those traced after it, go to the same places on
 // the ground too. A PixelIsPoint GeoTIFF that GDAL places like the
 // PixelIsArea one gives the same exports and is saved in the same place.
+// The shapefile, MIF and DXF files written after each operation, read by
+// ogrinfo, hold every vertex where they held it without the operation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,9 +162,9 @@ const SheetOp kSheetOps[] = {
     {"ImageRotate 270", InkCheck::Exact, true, true, false},
     {"ImageRotate 0", InkCheck::Exact, true, true, false},
     {"ImageTranspose", InkCheck::Exact, true, true, true},
-    {"ImageCrop 10 10 190 140", InkCheck::Exact, false, true, true},
-    {"ImageResample down 2", InkCheck::Kept, false, true, true},
-    {"ImageResample up 3", InkCheck::Covers, false, false, false},
+    {"ImageCrop 10 10 190 140", InkCheck::Exact, true, true, true},
+    {"ImageResample down 2", InkCheck::Kept, true, true, true},
+    {"ImageResample up 3", InkCheck::Covers, true, false, false},
     {"ImageRotate 33", InkCheck::Inside, true, false, true},
     {"ImageWarp BiLinear", InkCheck::Covers, true, false, true},
 };
@@ -359,4 +361,100 @@ TEST(GeorefImageOpsInterop, PixelIsPointSheetsGoWhereGdalPutsThem)
         }
         ExpectSameLineEnds(exported[0], exported[1], "PixelIsPoint against PixelIsArea");
     }
+}
+
+namespace {
+
+// Every vertex of every line of a vector file as ogrinfo reads it, line by
+// line in the file's order.
+std::vector<std::vector<Ground>> OgrLines(const std::string &path)
+{
+    std::vector<std::vector<Ground>> lines;
+    std::istringstream in(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>/dev/null"));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t open = line.find("LINESTRING (");
+        if (open == std::string::npos)
+            continue;
+        std::vector<Ground> vertices;
+        std::istringstream coords(line.substr(open + 12));
+        std::string pair;
+        while (std::getline(coords, pair, ',')) {
+            Ground g{};
+            if (std::sscanf(pair.c_str(), " %lf %lf", &g.x, &g.y) == 2)
+                vertices.push_back(g);
+        }
+        lines.push_back(vertices);
+    }
+    return lines;
+}
+
+// The chain vectorize, operation, export: every vertex of the lines the
+// shapefile, MIF and DXF files hold lies where the same file put it without
+// the operation, to the centimetre (every operation here moves the lines by
+// the map its pixels followed, which the georeference follows exactly).
+void CheckExportsThroughOperations(SheetKind kind)
+{
+    TempDir first;
+    const std::string sheet = MakeOpsSheet(first, kind);
+    ASSERT_FALSE(sheet.empty());
+    const std::string title = sheet.substr(0, sheet.size() - 4);
+    const std::string exports = "ExportVector SHP\r\nExportVector MIF\r\nExportVector DXF\r\n";
+    int status = 0;
+    std::string out = RunZel(first, sheet, "Vectorize Map Center\r\n" + exports, &status);
+    ASSERT_EQ(status, 0) << out << ReadFileBytes(first.File("run.log"));
+    const char *formats[] = {".SHP", ".MIF", ".DXF"};
+    std::vector<std::vector<Ground>> before[3];
+    for (int f = 0; f < 3; f++) {
+        before[f] = OgrLines(first.File(title + formats[f]));
+        ASSERT_GE(before[f].size(), 3u) << formats[f];
+    }
+    const char *operations[] = {"ImageFlip Vertical", "ImageFlip Horizontal", "ImageRotate 90", "ImageRotate 180",
+                                "ImageRotate 270",    "ImageRotate 33",       "ImageTranspose", "ImageCrop 10 10 190 140",
+                                "ImageSetROI 5 5 195 145\r\nImageROICrop",   "ImageResample down 2",
+                                "ImageResample up 3"};
+    for (const char *op : operations) {
+        SCOPED_TRACE(op);
+        TempDir dir;
+        for (const char *name : {"plain.tif", "sheet.tif", "plain.tfw", "plain.cpt", "plain.tab"})
+            if (FileExists(first.File(name)))
+                WriteFileBytes(dir.File(name), ReadFileBytes(first.File(name)));
+        out = RunZel(dir, sheet, "Vectorize Map Center\r\n" + std::string(op) + "\r\n" + exports, &status);
+        ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
+        for (int f = 0; f < 3; f++) {
+            const auto after = OgrLines(dir.File(title + formats[f]));
+            ASSERT_EQ(after.size(), before[f].size()) << formats[f];
+            double worst = 0;
+            for (size_t i = 0; i < after.size(); i++) {
+                ASSERT_EQ(after[i].size(), before[f][i].size()) << formats[f] << " line " << i;
+                for (size_t k = 0; k < after[i].size(); k++)
+                    worst = std::max({worst, std::fabs(after[i][k].x - before[f][i][k].x),
+                                      std::fabs(after[i][k].y - before[f][i][k].y)});
+            }
+            EXPECT_LT(worst, 0.005) << formats[f] << ": a vertex moved " << worst << " m";
+        }
+    }
+}
+
+} // namespace
+
+TEST(GeorefImageOpsInterop, GeoTiffExportsAfterEveryOperationPutTheLinesWhereTheyWere)
+{
+    if (!HaveGdalTools() || !HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "gdal_translate, gdaltransform or ogrinfo missing (gdal-bin)";
+    CheckExportsThroughOperations(SheetKind::GeoTiff);
+}
+
+TEST(GeorefImageOpsInterop, WorldFileExportsAfterEveryOperationPutTheLinesWhereTheyWere)
+{
+    if (!HaveGdalTools() || !HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "gdal_translate, gdaltransform or ogrinfo missing (gdal-bin)";
+    CheckExportsThroughOperations(SheetKind::WorldFile);
+}
+
+TEST(GeorefImageOpsInterop, ControlPointExportsAfterEveryOperationPutTheLinesWhereTheyWere)
+{
+    if (!HaveGdalTools() || !HaveProgram("ogrinfo"))
+        GTEST_SKIP() << "gdal_translate, gdaltransform or ogrinfo missing (gdal-bin)";
+    CheckExportsThroughOperations(SheetKind::ControlPoints);
 }

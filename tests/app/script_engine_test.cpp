@@ -233,8 +233,9 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
         left = std::min(left, p.x);
         right = std::max(right, p.x);
     }
-    EXPECT_FLOAT_EQ(left, 2.0f);
-    EXPECT_FLOAT_EQ(right, 10.0f);
+    // The regions follow the map the pixels followed, as everything else.
+    EXPECT_FLOAT_EQ(left, 2.25f);
+    EXPECT_FLOAT_EQ(right, 10.25f);
 
     CZelDoc world;
     MakeGreyDoc(world, 10, 10);

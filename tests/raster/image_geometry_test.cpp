@@ -3,7 +3,9 @@
 // integer factor, with its refusals leaving the image as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/UiServices.h"
@@ -149,4 +151,70 @@ TEST(ZoomImage, RefusalsLeaveTheImageAsItWas)
     EXPECT_TRUE(ui.Saw("Not enough memory for this operation."));
     EXPECT_EQ(img->width, 6);
     EXPECT_EQ(Block(*img), std::vector<BYTE>(36, 9));
+}
+
+TEST(TurnImage, QuarterTurnsAreExactAndFourGiveTheImageBack)
+{
+    struct Case {
+        int bits, planes;
+    } kinds[] = {{1, 1}, {8, 1}, {8, 3}, {16, 1}};
+    for (const Case &k : kinds) {
+        SCOPED_TRACE(std::to_string(k.bits) + " bits, " + std::to_string(k.planes) + " planes");
+        auto img = MakeImage(13, 7, k.bits, k.planes, RI_KIND_BLACK_IS_ZERO);
+        ASSERT_TRUE(img);
+        for (int64_t i = 0; i < img->GetBlockBytes(); i++)
+            img->pixels[i] = static_cast<BYTE>(i * 37 + 11);
+        // The padding bits of a 1-bit row's last byte are no pixels.
+        if (k.bits == 1)
+            for (int y = 0; y < 7; y++)
+                img->pixels[y * 2 + 1] &= 0xF8;
+        const std::vector<BYTE> before = Block(*img);
+        for (int quarters : {1, 2, 3}) {
+            auto turned = MakeImage(13, 7, k.bits, k.planes, RI_KIND_BLACK_IS_ZERO);
+            std::copy(before.begin(), before.end(), turned->pixels);
+            ASSERT_EQ(TurnImageQuarters(turned.get(), quarters), 1);
+            EXPECT_EQ(turned->width, quarters == 2 ? 13 : 7);
+            EXPECT_EQ(turned->height, quarters == 2 ? 7 : 13);
+            // The top-left pixel goes to the bottom-left (one quarter, turned
+            // counter-clockwise), the bottom-right (two) or the top-right (three).
+            const int x = quarters == 3 ? turned->width - 1 : quarters == 2 ? 12 : 0;
+            const int y = quarters == 1 ? 12 : quarters == 2 ? 6 : 0;
+            EXPECT_EQ(turned->GetSampleValue(x, y), img->GetSampleValue(0, 0)) << quarters;
+        }
+        for (int i = 0; i < 4; i++)
+            ASSERT_EQ(TurnImageQuarters(img.get(), 1), 1);
+        EXPECT_EQ(img->width, 13);
+        EXPECT_EQ(Block(*img), before);
+        EXPECT_EQ(TurnImageQuarters(img.get(), 4), 0);
+    }
+}
+
+TEST(TurnImage, CornersTakeThePapersValueWhateverThePalette)
+{
+    // A 1-bit palette image whose index 1 is white, and one whose index 0
+    // is: the corners a rotation adds are white either way.
+    for (int white : {0, 1}) {
+        auto img = MakeImage(20, 10, 1, 1, RI_KIND_PALETTE, 0);
+        ASSERT_TRUE(img);
+        AddPalette(*img);
+        img->red[white] = img->green[white] = img->blue[white] = 255;
+        for (int64_t i = 0; i < img->GetBlockBytes(); i++)
+            img->pixels[i] = white ? 0x00 : 0xFF; // all black
+        EXPECT_EQ(PaperValue(*img), white);
+        ASSERT_EQ(RotateImageInSteps(img.get(), 30.0f), 1);
+        EXPECT_EQ(img->GetPixel1(0, 0), white) << white;
+        EXPECT_EQ(img->GetPixel1(img->width - 1, img->height - 1), white) << white;
+    }
+    // An 8-bit palette image: the lightest entry, wherever it is.
+    auto img = MakeImage(20, 10, 8, 1, RI_KIND_PALETTE, 3);
+    AddPalette(*img);
+    img->red[3] = 10;
+    img->red[42] = img->green[42] = img->blue[42] = 250;
+    EXPECT_EQ(PaperValue(*img), 42);
+    ASSERT_EQ(RotateImageInSteps(img.get(), 45.0f), 1);
+    EXPECT_EQ(img->GetPixel8(0, 0), 42);
+    // Grey and bi-level images by their kind, as before.
+    EXPECT_EQ(PaperValue(*MakeImage(2, 2, 8, 1, RI_KIND_WHITE_IS_ZERO)), 0);
+    EXPECT_EQ(PaperValue(*MakeImage(2, 2, 8, 1, RI_KIND_BLACK_IS_ZERO)), 255);
+    EXPECT_EQ(PaperValue(*MakeImage(2, 2, 1, 1, RI_KIND_BLACK_IS_ZERO)), 1);
 }

@@ -53,6 +53,14 @@ std::vector<MapCase> PositionMapCases()
                                  return CImagePositionMap::Rotation(angle, ow, oh, img.width, img.height);
                              },
                              std::fmod(angle, 90.0f) == 0.0f});
+        for (int quarters : {1, 2, 3})
+            cases.push_back({"turn " + std::to_string(quarters) + dims, w, h,
+                             [quarters](CRasterImage &img) {
+                                 const int ow = img.width, oh = img.height;
+                                 EXPECT_EQ(TurnImageQuarters(&img, quarters), 1);
+                                 return CImagePositionMap::QuarterTurn(quarters, ow, oh);
+                             },
+                             true});
         for (int factor : {2, 3})
             for (int shrink : {0, 1})
                 cases.push_back({(shrink ? "shrink " : "enlarge ") + std::to_string(factor) + dims, w, h,
@@ -129,4 +137,11 @@ TEST(ImagePositionMap, InverseUndoesAndRefusesFlatMaps)
     EXPECT_TRUE(IsWholeTurn(-720.0f));
     EXPECT_FALSE(IsWholeTurn(90.0f));
     EXPECT_FALSE(IsWholeTurn(std::nanf("")));
+    EXPECT_EQ(QuarterTurnsOf(90.0f), 1);
+    EXPECT_EQ(QuarterTurnsOf(450.0f), 1);
+    EXPECT_EQ(QuarterTurnsOf(-180.0f), 2);
+    EXPECT_EQ(QuarterTurnsOf(-90.0f), 3);
+    EXPECT_EQ(QuarterTurnsOf(360.0f), 0);
+    EXPECT_EQ(QuarterTurnsOf(90.5f), 0);
+    EXPECT_EQ(QuarterTurnsOf(std::nanf("")), 0);
 }

@@ -13,6 +13,7 @@
 #include "georef/ImageWarp.h"
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
+#include "raster/ImageGeometry.h"
 #include "support/TestImages.h"
 #include "vector/ChainList.h"
 #include "vector/Layer.h"
@@ -278,30 +279,25 @@ TEST(ListTransforms, FlipsAndSwap)
     EXPECT_FALSE(list.IsModified());
 }
 
-TEST(ListTransforms, RotateReducesTheAngle)
+TEST(ListTransforms, FollowImageMapMovesEveryVertexWhereTheMapPutsIt)
 {
-    auto run = [](float angle) {
-        CChainList list;
-        AddLine(list, {{10, 20}, {90, 40}});
-        list.Rotate(Rect(0, 0, 100, 50), 50, 100, angle);
-        EXPECT_TRUE(list.IsModified());
-        return list.GetHead()->Points();
-    };
-    const std::vector<CPointf> by90 = run(90.0f);
-    // Positions turn about the centre of pixel (50, 25), (50.5, 25.5), to
-    // that of pixel (25, 50): u = -40.5, t = -5.5; x' = t s + u c + 25.5,
-    // y' = t c - u s + 50.5.
-    EXPECT_NEAR(by90[0].x, 20.0f, 1e-3);
-    EXPECT_NEAR(by90[0].y, 91.0f, 1e-3);
-    EXPECT_EQ(run(450.0f), by90);
-    EXPECT_EQ(run(810.0f), by90);
-    EXPECT_EQ(run(360.0f), run(0.0f));
-    // A negative angle is used as it is; a huge one ends.
-    const std::vector<CPointf> minus90 = run(-90.0f);
-    EXPECT_NEAR(minus90[0].x, 31.0f, 1e-3);
-    EXPECT_NEAR(minus90[0].y, 10.0f, 1e-3);
-    const std::vector<CPointf> huge = run(3.6e10f + 90.0f);
-    EXPECT_TRUE(std::isfinite(huge[0].x));
+    CChainList list;
+    CChain *c = AddLine(list, {{10.5f, 20.5f}, {90, 40}});
+    list.SetModified(FALSE);
+    // A quarter turn of a 100 x 50 image: (x, y) to (y, 100 - x), exactly.
+    list.FollowImageMap(CImagePositionMap::QuarterTurn(1, 100, 50));
+    EXPECT_EQ(c->Points(), (std::vector<CPointf>{{20.5f, 89.5f}, {40, 10}}));
+    EXPECT_EQ(c->m_bounds.top, 9); // recomputed
+    EXPECT_TRUE(list.IsModified());
+    // A crop from (10, 5), then a halving: centres of kept pixels stay centres.
+    list.FollowImageMap(CImagePositionMap::Crop(10, 5));
+    EXPECT_EQ(c->At(0), CPointf(10.5f, 84.5f));
+    list.FollowImageMap(CImagePositionMap::Zoom(1, 2));
+    EXPECT_EQ(c->At(0), CPointf(5.5f, 42.5f));
+    // An empty list stays unmodified.
+    CChainList empty;
+    empty.FollowImageMap(CImagePositionMap::Crop(1, 1));
+    EXPECT_FALSE(empty.IsModified());
 }
 
 namespace {
@@ -359,9 +355,9 @@ TEST(ListWarp, BilinearLandsOnTheWarpedImage)
     CChainList list;
     CChain *c = AddLine(list, {{10, 20}, {150.5f, 80.25f}, {0, 0}});
     const std::vector<CPointf> before = c->Points();
-    list.SetModified(FALSE);
-    ASSERT_TRUE(list.Warp(*image, pts, FALSE));
-    EXPECT_FALSE(list.IsModified());
+    CWarpPositionMap warp;
+    ASSERT_TRUE(warp.Build(*image, pts, FALSE));
+    list.FollowImageMap(warp);
     for (size_t i = 0; i < before.size(); i++) {
         double X, Y;
         Bilinear(before[i].x, before[i].y, &X, &Y);
@@ -402,12 +398,15 @@ TEST(ListWarp, TriangulatedSubtractsTheSameOrigin)
     CChainList list;
     CChain *c = AddLine(list, {{10, 20}, {70, 40}, {150.5f, 80.25f}, {199, 99}});
     const std::vector<CPointf> before = c->Points();
-    ASSERT_TRUE(list.Warp(*image, pts, TRUE));
+    CWarpPositionMap warp;
+    ASSERT_TRUE(warp.Build(*image, pts, TRUE));
+    list.FollowImageMap(warp);
     for (size_t i = 0; i < before.size(); i++) {
         double X, Y;
         ASSERT_TRUE(triangles.MapPoint(before[i].x, before[i].y, &X, &Y));
-        EXPECT_FLOAT_EQ(c->Points()[i].x, static_cast<float>(X) - static_cast<float>(bounds.left)) << i;
-        EXPECT_FLOAT_EQ(c->Points()[i].y, static_cast<float>(Y) - static_cast<float>(bounds.top)) << i;
+        // The origin is taken off in double, before the vertex is a float.
+        EXPECT_EQ(c->Points()[i].x, static_cast<float>(X - bounds.left)) << i;
+        EXPECT_EQ(c->Points()[i].y, static_cast<float>(Y - bounds.top)) << i;
     }
     // The bent control point is met exactly, less the origin.
     EXPECT_NEAR(c->Points()[1].x, pts.GetAt(4)->m_targetX - bounds.left, 1e-3);
@@ -417,18 +416,18 @@ TEST(ListWarp, TriangulatedSubtractsTheSameOrigin)
     EXPECT_EQ(c->m_bounds.left, expectBounds.left);
 }
 
-TEST(ListWarp, RefusesWithoutATransform)
+TEST(ListWarp, NoMapWithoutATransform)
 {
     auto image = MakeImage(200, 100);
     ASSERT_NE(image, nullptr);
     CControlPtList pts;
     AddPoint(pts, 0, 0);
     AddPoint(pts, 100, 50);
-    CChainList list;
-    CChain *c = AddLine(list, {{10, 20}, {30, 40}});
     for (BOOL tri : {FALSE, TRUE}) {
-        EXPECT_FALSE(list.Warp(*image, pts, tri));
-        EXPECT_EQ(c->Points(), (std::vector<CPointf>{{10, 20}, {30, 40}}));
+        CWarpPositionMap warp;
+        EXPECT_FALSE(warp.Build(*image, pts, tri));
+        double x = 0, y = 0;
+        EXPECT_FALSE(warp.Map(10, 20, &x, &y));
     }
 }
 
@@ -441,8 +440,8 @@ TEST(ListTransforms, ExtremeValuesStayDefined)
     list.FlipHorizontal(huge);
     list.FlipVertical(huge);
     list.SwapXY();
-    list.Rotate(huge, INT32_MAX, INT32_MAX, 1e38f);
-    list.Rotate(huge, 10, 10, std::nanf(""));
+    list.FollowImageMap(CImagePositionMap::Rotation(1e38f, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX));
+    list.FollowImageMap(CImagePositionMap::Rotation(std::nanf(""), 10, 10, 10, 10));
     list.ConvertIds(1e10f, 0);
     list.ApplyIdColorsOnLayer(0);
     EXPECT_EQ(list.RenumberIds(INT32_MAX, INT32_MAX, FALSE), 2);

@@ -13,6 +13,7 @@
 #include "georef/ControlPt.h"
 #include "georef/ExportMapping.h"
 #include "georef/Triangle.h"
+#include "raster/ImageGeometry.h"
 #include "platform/UiServices.h"
 #include "vector/Layer.h"
 #include "vector/Note.h"
@@ -152,7 +153,9 @@ TEST(NoteList, Geometry)
         {"flip vertical", [](CNoteList &l) { l.FlipVertical(Rect(0, 0, 100, 50)); }, Rect(10, 35, 30, 45)},
         {"swap", [](CNoteList &l) { l.SwapXY(); }, Rect(5, 10, 15, 30)},
         {"offset and scale", [](CNoteList &l) { l.OffsetAndScale(10.0f, 5.0f, 0.5f, -2.0f); }, Rect(0, -20, 10, 0)},
-        {"rotate 180", [](CNoteList &l) { l.Rotate(Rect(0, 0, 100, 50), 100, 50, 180.0f); }, Rect(70, 35, 90, 45)},
+        {"half turn", [](CNoteList &l) { l.FollowImageMap(CImagePositionMap::QuarterTurn(2, 100, 50)); },
+         Rect(70, 35, 90, 45)},
+        {"halved", [](CNoteList &l) { l.FollowImageMap(CImagePositionMap::Zoom(1, 2)); }, Rect(5, 3, 15, 8)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,16 +166,7 @@ TEST(NoteList, Geometry)
         l.SetModified(FALSE);
         c.op(l);
         RECT got = n->m_rect;
-        if (std::string(c.name) == "rotate 180") {
-            // cos and sin of pi in single precision leave the corners a hair
-            // off whole numbers; truncation may take one pixel.
-            EXPECT_NEAR(got.left, c.expected.left, 1);
-            EXPECT_NEAR(got.top, c.expected.top, 1);
-            EXPECT_NEAR(got.right, c.expected.right, 1);
-            EXPECT_NEAR(got.bottom, c.expected.bottom, 1);
-        } else {
-            ExpectRect(got, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
-        }
+        ExpectRect(got, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom);
         EXPECT_LE(got.left, got.right);
         EXPECT_LE(got.top, got.bottom);
         EXPECT_EQ(n->m_layer, 4);
@@ -181,31 +175,22 @@ TEST(NoteList, Geometry)
     }
 }
 
-TEST(NoteList, RotateBy450IsRotateBy90)
+TEST(NoteList, FollowImageMapRoundsCornersAndKeepsWhatItCannotMap)
 {
-    CNoteList a, b;
-    for (CNoteList *l : {&a, &b}) {
-        l->AddNote(Rect(10, 5, 30, 15), "x");
-        l->AddNote(Rect(-7, 40, 3, 99), "y");
-    }
-    a.Rotate(Rect(0, 0, 100, 50), 50, 100, 450.0f);
-    b.Rotate(Rect(0, 0, 100, 50), 50, 100, 90.0f);
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
-        ExpectRect((*ia)->m_rect, (*ib)->m_rect.left, (*ib)->m_rect.top, (*ib)->m_rect.right, (*ib)->m_rect.bottom);
-    // A quarter turn puts the 100 x 50 frame upright: (10, 5) lies 40 left
-    // of and 20 above the old centre and lands 20 left of and 40 below the
-    // new one (25, 50); (30, 15) lands at (15, 70).
-    const RECT &r = a.GetHead()->m_rect;
-    EXPECT_NEAR(r.left, 5, 1);
-    EXPECT_NEAR(r.top, 70, 1);
-    EXPECT_NEAR(r.right, 15, 1);
-    EXPECT_NEAR(r.bottom, 90, 1);
-
-    // Huge and non-finite angles end at once.
-    a.Rotate(Rect(0, 0, 100, 50), 50, 100, 3.0e38f);
-    const RECT before = b.GetHead()->m_rect;
-    b.Rotate(Rect(0, 0, 100, 50), 50, 100, INFINITY);
-    ExpectRect(b.GetHead()->m_rect, before.left, before.top, before.right, before.bottom);
+    CNoteList l;
+    l.AddNote(Rect(10, 5, 30, 15), "x");
+    // A turn by 33 degrees: the corners go through the rotation's map,
+    // rounded to the nearest whole position.
+    const CImagePositionMap turn = CImagePositionMap::Rotation(33.0f, 100, 50, 112, 97);
+    double x = 0, y = 0;
+    turn.Apply(10, 5, &x, &y);
+    l.FollowImageMap(turn);
+    RECT r = l.GetHead()->m_rect;
+    EXPECT_TRUE(r.left == std::lround(x) || r.right == std::lround(x));
+    // A map that puts a corner beyond the int range leaves the note.
+    l.GetHead()->m_rect = Rect(10, 5, 30, 15);
+    l.FollowImageMap(CImagePositionMap::Zoom(0, 1 << 30));
+    ExpectRect(l.GetHead()->m_rect, 10, 5, 30, 15);
 }
 
 TEST(NoteList, ExtremeRectanglesStayDefined)
@@ -215,7 +200,7 @@ TEST(NoteList, ExtremeRectanglesStayDefined)
     EXPECT_NE(l.FindNearestNote(CPointf(0, 0), nullptr), nullptr);
     l.FlipHorizontal(Rect(INT32_MAX, 0, INT32_MAX, 0));
     l.FlipVertical(Rect(INT32_MIN, INT32_MIN, 0, 0));
-    l.Rotate(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), INT32_MAX, INT32_MAX, 33.0f);
+    l.FollowImageMap(CImagePositionMap::Rotation(33.0f, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX));
     l.FindNearestNote(CPointf(0, 0), nullptr);
     l.OffsetAndScale(1e30f, -1e30f, 1e30f, 1e30f);
     RecordingDrawContext dc;

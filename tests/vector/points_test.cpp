@@ -7,6 +7,8 @@
 
 #include "../support/TestImages.h"
 #include "VectorTestSupport.h"
+#include "georef/ImageWarp.h"
+#include "raster/ImageGeometry.h"
 #include "support/TestArchive.h"
 #include "vector/Layer.h"
 #include "vector/PtList.h"
@@ -306,38 +308,15 @@ TEST(PtList, FlipsSwapAndOffset)
     EXPECT_FALSE(list.IsModified());
 }
 
-TEST(PtList, RotateReducesTheAngleAndMovesToTheNewCentre)
+TEST(PtList, FollowImageMapMovesEveryPoint)
 {
-    const RECT old{0, 0, 100, 50}; // centre (50, 25)
-    auto make = [] {
-        auto l = std::make_unique<CPtList>();
-        l->AddPoint(60.0f, 25.0f, 0, 11, 0);
-        l->AddPoint(50.0f, 35.0f, 0, 11, 0);
-        return l;
-    };
-    auto full = make();
-    full->Rotate(old, 50, 100, 360.0f);
-    EXPECT_EQ(Pos(full->GetHead()), CPointf(35.0f, 50.0f));
-    EXPECT_EQ(Pos(full->GetTail()), CPointf(25.0f, 60.0f));
-    EXPECT_TRUE(full->IsModified());
-
-    auto turned = make();
-    turned->Rotate(old, 50, 100, 450.0f);
-    auto quarter = make();
-    quarter->Rotate(old, 50, 100, 90.0f);
-    EXPECT_EQ(Pos(turned->GetHead()), Pos(quarter->GetHead()));
-    EXPECT_EQ(Pos(turned->GetTail()), Pos(quarter->GetTail()));
-    // About pixel centres: (9.5, -0.5) from (50.5, 25.5) turns to (-0.5,
-    // -9.5) from (25.5, 50.5); (-0.5, 9.5) to (9.5, 0.5).
-    EXPECT_NEAR(turned->GetHead()->x, 25.0f, 1e-3);
-    EXPECT_NEAR(turned->GetHead()->y, 41.0f, 1e-3);
-    EXPECT_NEAR(turned->GetTail()->x, 35.0f, 1e-3);
-    EXPECT_NEAR(turned->GetTail()->y, 51.0f, 1e-3);
-
-    // Huge angles end (fmod) instead of subtracting 360 for ages.
-    auto huge = make();
-    huge->Rotate(old, 50, 100, 3.6e12f);
-    EXPECT_TRUE(std::isfinite(huge->GetHead()->x));
+    CPtList list;
+    list.AddPoint(60.5f, 25.5f, 0, 11, 0);
+    list.SetModified(FALSE);
+    // Three quarter turns of a 100 x 50 image: (x, y) to (50 - y, x).
+    list.FollowImageMap(CImagePositionMap::QuarterTurn(3, 100, 50));
+    EXPECT_EQ(Pos(list.GetHead()), CPointf(24.5f, 60.5f));
+    EXPECT_TRUE(list.IsModified());
 }
 
 TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
@@ -363,7 +342,9 @@ TEST(PtList, WarpBilinearMatchesTheHandComputedTransform)
     list.AddPoint(30.0f, 40.0f, 0, 11, 0);
     list.AddPoint(0.5f, 12.25f, 0, 11, 0);
     list.SetModified(FALSE);
-    ASSERT_TRUE(list.Warp(*image, cps, FALSE));
+    CWarpPositionMap warp;
+    ASSERT_TRUE(warp.Build(*image, cps, FALSE));
+    list.FollowImageMap(warp);
     EXPECT_TRUE(list.IsModified());
     EXPECT_NEAR(list.GetHead()->x, 102.25 - 10.0, 1e-3);
     EXPECT_NEAR(list.GetHead()->y, 95.25 + 9.0, 1e-3);
@@ -386,18 +367,19 @@ TEST(PtList, WarpTriangulatedAndWarpWithoutEnoughControlPoints)
     ASSERT_TRUE(image);
     CPtList list;
     list.AddPoint(30.0f, 40.0f, 0, 11, 0);
-    ASSERT_TRUE(list.Warp(*image, cps, TRUE));
+    CWarpPositionMap warp;
+    ASSERT_TRUE(warp.Build(*image, cps, TRUE));
+    list.FollowImageMap(warp);
     EXPECT_NEAR(list.GetHead()->x, 60.5, 1e-3);  // 70.5 - bounds left 10
     EXPECT_NEAR(list.GetHead()->y, 120.5, 1e-3); // 125.5 - bounds top 5
 
     CControlPtList two;
     two.AddNew();
     two.AddNew()->m_sourceX = 5;
-    list.SetModified(FALSE);
-    EXPECT_FALSE(list.Warp(*image, two, FALSE));
-    EXPECT_FALSE(list.Warp(*image, two, TRUE));
-    EXPECT_NEAR(list.GetHead()->x, 60.5, 1e-3);
-    EXPECT_FALSE(list.IsModified());
+    for (BOOL tri : {FALSE, TRUE}) {
+        CWarpPositionMap none;
+        EXPECT_FALSE(none.Build(*image, two, tri));
+    }
 }
 
 TEST(PtList, AttributeColumns)

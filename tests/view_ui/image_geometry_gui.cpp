@@ -12,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "raster/ui/ResampleDlg.h"
 #include "res/Resource.h"
+#include "support/SheetOnGround.h"
 #include "support/TestDocs.h"
 #include "view/window/ImageGeometryCommands.h"
 #include "view/ui/ImageGeometryDlgs.h"
@@ -65,20 +66,16 @@ TEST(ImageGeometryCommands, UpdateRules)
     for (int i = 0; i < 3; i++)
         AddControlPoint(doc, i * 10, i * 7 + (i == 2 ? 5 : 0), i * 10, i * 7);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_WARP));
-    // Lines keep Crop Region and Resize away; points keep Resize away.
+    // Lines and points move with the pixels: they keep no command away.
     doc.EditLines()->NewChain()->AddPoint(1, 1);
-    EXPECT_FALSE(Enabled(*view, ID_IMAGE_CROP_REGION));
-    EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
-    doc.EditLines()->DeleteAll();
     doc.EditPoints()->AddPoint(2, 2, 0, 5, 0);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_CROP_REGION));
-    EXPECT_FALSE(Enabled(*view, ID_IMAGE_RESIZE));
-    // The line editor holds the lines the flips and the rotation move.
+    EXPECT_TRUE(Enabled(*view, ID_IMAGE_RESIZE));
+    // The line editor holds picks of the lines they move.
     view->SetTool(kToolLine);
     if (view->GetToolMode() == kToolLine) {
-        EXPECT_FALSE(Enabled(*view, ID_IMAGE_ROTATE));
-        EXPECT_FALSE(Enabled(*view, ID_IMAGE_HFLIP));
-        EXPECT_FALSE(Enabled(*view, ID_IMAGE_TRANSPOSE));
+        for (int id : ids)
+            EXPECT_EQ(Enabled(*view, id), id == ID_IMAGE_WARP) << id;
     }
 }
 
@@ -107,8 +104,8 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.Image().width, 31);
-    EXPECT_EQ(doc.Image().height, 41);
+    EXPECT_EQ(doc.Image().width, 30);
+    EXPECT_EQ(doc.Image().height, 40);
     EXPECT_TRUE(doc.IsImageModified());
     // The line turns about the pixels' own centre: every vertex lies on
     // the rotated one-pixel stroke itself.
@@ -118,11 +115,11 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     // Cancel changes nothing.
     dialogs.angle = [](CAngleDlgModel &) { return false; };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.Image().width, 31);
+    EXPECT_EQ(doc.Image().width, 30);
 
     // Transpose asks only about georeferenced images.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
-    EXPECT_EQ(doc.Image().width, 41);
+    EXPECT_EQ(doc.Image().width, 40);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -244,4 +241,92 @@ TEST(ImageGeometryDialogs, WidgetsFillTheirModels)
     EXPECT_EQ(warpDlg.result(), QDialog::Accepted);
     EXPECT_EQ(warp.m_method, 1);
     EXPECT_EQ(warp.m_estimatedWidth, 500);
+}
+
+// Every geometric command of the Image menu, its dialog answered, on a
+// georeferenced sheet with a line, a hidden line, points, a note, a text
+// block, a symbol and a region of interest: everything stays on its ink and
+// on its ground, whatever the view shows.
+TEST(ImageGeometryCommands, EveryMenuCommandKeepsTheSheetOnItsGround)
+{
+    struct MenuOp {
+        const char *name;
+        int id;
+        std::function<void(ScriptedGeometryDialogs &)> answer;
+        bool exactInk;
+        double ground;
+        bool controlPoints;
+    };
+    const auto turn = [](int direction, float angle) {
+        return [direction, angle](ScriptedGeometryDialogs &d) {
+            d.angle = [direction, angle](CAngleDlgModel &m) {
+                m.m_direction = direction;
+                m.m_angle = angle;
+                return true;
+            };
+        };
+    };
+    const auto resize = [](int direction, int factor) {
+        return [direction, factor](ScriptedGeometryDialogs &d) {
+            d.resample = [direction, factor](CResampleDlgModel &m) {
+                m.SetDirection(direction);
+                m.m_factor = factor;
+                return true;
+            };
+        };
+    };
+    const auto warp = [](int method) {
+        return [method](ScriptedGeometryDialogs &d) {
+            d.warp = [method](CWarpDlgModel &m) {
+                m.m_method = method;
+                return true;
+            };
+        };
+    };
+    const auto none = [](ScriptedGeometryDialogs &) {};
+    const MenuOp ops[] = {
+        {"horizontal flip", ID_IMAGE_HFLIP, none, true, 1e-3, false},
+        {"vertical flip", ID_IMAGE_VFLIP, none, true, 1e-3, false},
+        {"turn left 90", ID_IMAGE_ROTATE, turn(0, 90), true, 1e-3, false},
+        {"turn right 90", ID_IMAGE_ROTATE, turn(1, 90), true, 1e-3, false},
+        {"turn 180", ID_IMAGE_ROTATE, turn(0, 180), true, 1e-3, false},
+        {"turn left 33", ID_IMAGE_ROTATE, turn(0, 33), false, 1e-3, false},
+        {"transpose", ID_IMAGE_TRANSPOSE, none, true, 1e-3, false},
+        {"crop region", ID_IMAGE_CROP_REGION,
+         [](ScriptedGeometryDialogs &d) {
+             d.region = [](CRectDlgModel &m) {
+                 m.SetRect(RECT{5, 4, 86, 57});
+                 return true;
+             };
+         },
+         true, 1e-3, false},
+        {"crop by ROI", ID_IMAGE_CROP_BY_ROI, none, true, 1e-3, false},
+        {"resize down 2", ID_IMAGE_RESIZE, resize(CResampleDlgModel::kDown, 2), true, 1e-3, false},
+        {"resize up 3", ID_IMAGE_RESIZE, resize(CResampleDlgModel::kUp, 3), true, 1e-3, false},
+        {"warp bilinear", ID_IMAGE_WARP, warp(0), false, 0.5, true},
+        {"warp triangulated", ID_IMAGE_WARP, warp(1), false, 0.5, true},
+    };
+    for (SheetGeoref georef : {SheetGeoref::WorldFile, SheetGeoref::ControlPoints})
+        for (const MenuOp &op : ops) {
+            if (op.controlPoints && georef != SheetGeoref::ControlPoints)
+                continue;
+            const std::string what =
+                std::string(op.name) + (georef == SheetGeoref::WorldFile ? " (world file)" : " (control points)");
+            SCOPED_TRACE(what);
+            RecordingUiServices ui;
+            ui.answers = {Answer::Yes}; // transpose and crop by ROI ask first
+            ScopedUi scope(ui);
+            ScriptedGeometryDialogs dialogs;
+            op.answer(dialogs);
+            ScopedPrompts<CImageGeometryDialogs> install(dialogs);
+            CZelDoc doc;
+            MakeSheetOnGround(doc, georef);
+            auto view = ShowView(doc, 200, 150);
+            const std::vector<SheetPlace> before = SheetGroundPlaces(doc);
+            ASSERT_TRUE(Enabled(*view, op.id));
+            ASSERT_TRUE(view->OnCommand(op.id));
+            EXPECT_TRUE(doc.IsImageModified());
+            EXPECT_TRUE(ui.Messages().empty());
+            ExpectSheetOnGround(doc, before, op.exactInk, op.ground, what);
+        }
 }

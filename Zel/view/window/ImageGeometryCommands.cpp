@@ -154,23 +154,17 @@ void RegisterImageGeometryCommands(CZelView &view)
 {
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
-    const auto flippable = [v](CCmdUI &ui) { ui.Enable(v->HasImage() && !EditingFeatures(*v)); };
 
-    commands.On(
-        ID_IMAGE_CROP_REGION, [v]() { OnCropRegion(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->HasImage() && v->GetDocument()->Lines().IsEmpty()); });
-    commands.On(
-        ID_IMAGE_ROTATE, [v]() { OnRotate(*v); },
-        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && !EditingFeatures(*v)); });
-    commands.On(ID_IMAGE_HFLIP, [v]() { OnFlip(*v, 0); }, flippable);
-    commands.On(ID_IMAGE_VFLIP, [v]() { OnFlip(*v, 1); }, flippable);
-    commands.On(ID_IMAGE_TRANSPOSE, [v]() { OnTranspose(*v); }, flippable);
-    commands.On(
-        ID_IMAGE_RESIZE, [v]() { OnResize(*v); },
-        [v](CCmdUI &ui) {
-            const CZelDoc *doc = v->GetDocument();
-            ui.Enable(HasPixels(*v) && doc->Lines().IsEmpty() && doc->Points().IsEmpty());
-        });
+    // The document moves everything on the sheet with the pixels, so lines
+    // and points keep no command away; the line and point editors do, for
+    // the picks they hold.
+    const auto movable = [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && !EditingFeatures(*v)); };
+    commands.On(ID_IMAGE_CROP_REGION, [v]() { OnCropRegion(*v); }, movable);
+    commands.On(ID_IMAGE_ROTATE, [v]() { OnRotate(*v); }, movable);
+    commands.On(ID_IMAGE_HFLIP, [v]() { OnFlip(*v, 0); }, movable);
+    commands.On(ID_IMAGE_VFLIP, [v]() { OnFlip(*v, 1); }, movable);
+    commands.On(ID_IMAGE_TRANSPOSE, [v]() { OnTranspose(*v); }, movable);
+    commands.On(ID_IMAGE_RESIZE, [v]() { OnResize(*v); }, movable);
     commands.On(
         ID_IMAGE_WARP, [v]() { OnWarp(*v); },
         [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->ControlPoints().GetCount() >= 3); });

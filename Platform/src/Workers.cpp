@@ -2,11 +2,8 @@
 
 #include <sched.h>
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,6 +19,26 @@ int UsableCores()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+void CAsideWork::Run()
+{
+    m_work();
+    std::lock_guard<std::mutex> held(m_lock);
+    m_done = true;
+    m_ended.notify_all();
+}
+
+bool CAsideWork::WaitFor(int milliseconds)
+{
+    std::unique_lock<std::mutex> held(m_lock);
+    return m_ended.wait_for(held, std::chrono::milliseconds(milliseconds), [this] { return m_done; });
+}
+
+void CAsideWork::Wait()
+{
+    std::unique_lock<std::mutex> held(m_lock);
+    m_ended.wait(held, [this] { return m_done; });
+}
+
 namespace {
 
 // Threads kept waiting between calls, so a call does not pay for starting
@@ -31,23 +48,14 @@ namespace {
 // as a region's steps are inside the pieces of a batch) takes the next.
 class CWorkerPool {
 public:
-    static constexpr int kPools = 4;
-
-    // The pools live as long as the process: their threads are never joined.
-    static CWorkerPool &Get(int k)
-    {
-        static CWorkerPool *pools = new CWorkerPool[kPools];
-        return pools[k];
-    }
-
     // Runs loop on up to helpers pool threads besides the calling thread,
     // which runs it too; returns when every thread has left loop. False,
-    // without running anything, when the pool is busy.
+    // without running anything, when the pool is busy or closed.
     bool Run(int helpers, const std::function<void()> &loop)
     {
         {
             std::lock_guard<std::mutex> held(m_lock);
-            if (m_loop)
+            if (m_loop || m_closed)
                 return false;
             while (static_cast<int>(m_threads.size()) < helpers) {
                 try {
@@ -70,6 +78,20 @@ public:
         return true;
     }
 
+    // Ends the waiting threads and joins them.
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            m_closed = true;
+            m_generation++;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
 private:
     void Serve()
     {
@@ -78,6 +100,8 @@ private:
         for (;;) {
             m_wake.wait(held, [&] { return m_generation != seen; });
             seen = m_generation;
+            if (m_closed)
+                return;
             if (!m_loop || m_joined >= m_wanted)
                 continue;
             m_joined++;
@@ -96,31 +120,136 @@ private:
     std::vector<std::thread> m_threads;
     const std::function<void()> *m_loop = nullptr;
     int m_wanted = 0, m_joined = 0, m_active = 0;
+    bool m_closed = false;
     uint64_t m_generation = 0;
 };
 
+// Threads kept waiting for work aside, each doing one piece at a time; one
+// more is started when every one is busy.
+class CAsideThreads {
+public:
+    // false, having started nothing, when no thread can be had.
+    bool Start(std::shared_ptr<CAsideWork> work)
+    {
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            if (m_closed)
+                return false;
+            m_tasks.push_back(std::move(work));
+            if (m_waiting < m_tasks.size()) {
+                try {
+                    m_threads.emplace_back([this] { Serve(); });
+                } catch (...) {
+                    m_tasks.pop_back();
+                    return false;
+                }
+            }
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    void WaitForAll()
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        m_idle.wait(held, [this] { return m_tasks.empty() && m_running == 0; });
+    }
+
+    // Lets the work handed over end, then ends the threads and joins them.
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> held(m_lock);
+        for (;;) {
+            m_waiting++;
+            m_wake.wait(held, [this] { return !m_tasks.empty() || m_closed; });
+            m_waiting--;
+            if (m_tasks.empty())
+                return; // closed
+            std::shared_ptr<CAsideWork> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            m_running++;
+            held.unlock();
+            task->Run();
+            task.reset();
+            held.lock();
+            if (--m_running == 0 && m_tasks.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_idle;
+    std::deque<std::shared_ptr<CAsideWork>> m_tasks;
+    std::vector<std::thread> m_threads;
+    size_t m_waiting = 0, m_running = 0;
+    bool m_closed = false;
+};
+
+// Once the threads are gone (the process is ending), work runs on the calling thread.
+std::atomic<bool> g_threadsGone{false};
+
+// Every kept thread: made on first use, joined when the process ends (the
+// work aside first, which may still share its work out).
+struct CKeptThreads {
+    static constexpr int kPools = 4;
+    CWorkerPool pools[kPools];
+    CAsideThreads aside;
+
+    ~CKeptThreads()
+    {
+        aside.Close();
+        for (CWorkerPool &pool : pools)
+            pool.Close();
+        g_threadsGone = true;
+    }
+};
+
+CKeptThreads *KeptThreads()
+{
+    if (g_threadsGone)
+        return nullptr;
+    static CKeptThreads threads;
+    return &threads;
+}
+
 } // namespace
 
-void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work)
+void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(int64_t, int)> &work)
 {
     if (count <= 0)
         return;
     if (threads <= 0)
         threads = UsableCores();
     threads = static_cast<int>(std::min<int64_t>(threads, count));
-    if (threads == 1) {
+    CKeptThreads *kept = threads > 1 ? KeptThreads() : nullptr;
+    if (!kept) {
         for (int64_t i = 0; i < count; i++)
-            work(i);
+            work(i, 0);
         return;
     }
     std::atomic<int64_t> next{0};
+    std::atomic<int> slots{0};
     // On several threads a piece that throws ends the process.
     const std::function<void()> worker = [&]() noexcept {
+        const int slot = slots.fetch_add(1);
         for (int64_t i; (i = next.fetch_add(1)) < count;)
-            work(i);
+            work(i, slot);
     };
-    for (int k = 0; k < CWorkerPool::kPools; k++)
-        if (CWorkerPool::Get(k).Run(threads - 1, worker))
+    for (CWorkerPool &pool : kept->pools)
+        if (pool.Run(threads - 1, worker))
             return;
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++) {
@@ -135,88 +264,44 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
         t.join();
 }
 
-namespace {
+void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work)
+{
+    ForEachPieceOnSlots(count, threads, [&work](int64_t i, int) { work(i); });
+}
 
-// Threads kept waiting for work aside, each doing one piece at a time; one
-// more is started when every one is busy.
-class CAsideThreads {
-public:
-    // Lives as long as the process: its threads are never joined.
-    static CAsideThreads &Get()
-    {
-        static CAsideThreads *threads = new CAsideThreads;
-        return *threads;
+std::shared_ptr<CAsideWork> StartAside(std::function<void()> work)
+{
+    CKeptThreads *kept = KeptThreads();
+    if (!kept)
+        return nullptr;
+    std::shared_ptr<CAsideWork> started;
+    try {
+        started = std::make_shared<CAsideWork>(std::move(work));
+    } catch (...) {
+        return nullptr;
     }
+    return kept->aside.Start(started) ? started : nullptr;
+}
 
-    // Runs aside on a waiting thread while the calling thread runs here, as
-    // RunAside. False, having run nothing, when no thread can be had.
-    bool Run(const std::function<void()> &aside, const std::function<void()> &here)
-    {
-        Task task{&aside};
-        {
-            std::lock_guard<std::mutex> held(m_lock);
-            m_tasks.push_back(&task);
-            if (m_waiting < m_tasks.size()) {
-                try {
-                    std::thread([this] { Serve(); }).detach();
-                } catch (...) {
-                    m_tasks.pop_back();
-                    return false;
-                }
-            }
-        }
-        m_wake.notify_one();
-        try {
-            here();
-        } catch (...) {
-            Wait(task);
-            throw;
-        }
-        Wait(task);
-        return true;
-    }
-
-private:
-    struct Task {
-        const std::function<void()> *work;
-        bool done = false;
-    };
-
-    void Wait(const Task &task)
-    {
-        std::unique_lock<std::mutex> held(m_lock);
-        m_done.wait(held, [&task] { return task.done; });
-    }
-
-    void Serve()
-    {
-        std::unique_lock<std::mutex> held(m_lock);
-        for (;;) {
-            m_waiting++;
-            m_wake.wait(held, [this] { return !m_tasks.empty(); });
-            m_waiting--;
-            Task *task = m_tasks.front();
-            m_tasks.pop_front();
-            held.unlock();
-            (*task->work)();
-            held.lock();
-            task->done = true;
-            m_done.notify_all();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake, m_done;
-    std::deque<Task *> m_tasks;
-    size_t m_waiting = 0;
-};
-
-} // namespace
+void WaitForWorkAside()
+{
+    if (CKeptThreads *kept = KeptThreads())
+        kept->aside.WaitForAll();
+}
 
 void RunAside(const std::function<void()> &aside, const std::function<void()> &here)
 {
-    if (CAsideThreads::Get().Run(aside, here))
+    const std::shared_ptr<CAsideWork> started = StartAside([&aside] { aside(); });
+    if (!started) {
+        aside();
+        here();
         return;
-    aside();
-    here();
+    }
+    try {
+        here();
+    } catch (...) {
+        started->Wait();
+        throw;
+    }
+    started->Wait();
 }

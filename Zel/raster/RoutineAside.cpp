@@ -1,52 +1,19 @@
 #include "raster/RoutineAside.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
 
 namespace {
 
 // One routine at work on its own copy of the image.
 struct AsideJob {
     CRasterImage copy;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    int result = 0;
-};
-
-// The workers that Esc left running; joined before the program ends.
-class LeftRunning {
-public:
-    ~LeftRunning() { JoinAll(); }
-    void Add(std::thread worker)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_workers.push_back(std::move(worker));
-    }
-    void JoinAll()
-    {
-        std::vector<std::thread> workers;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            workers.swap(m_workers);
-        }
-        for (std::thread &w : workers)
-            w.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::thread> m_workers;
+    int result = 0; // read once the work has ended
 };
 
 // Frees image's blocks and moves from's header and blocks into it.
@@ -62,12 +29,6 @@ void TakeOver(CRasterImage &image, CRasterImage &from)
     from.tiePointCount = 0;
 }
 
-LeftRunning &Workers()
-{
-    static LeftRunning workers;
-    return workers;
-}
-
 } // namespace
 
 int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)> &routine)
@@ -80,20 +41,10 @@ int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)
     std::optional<CZelProgress> progress(std::in_place);
     Ui().ProgressBegin(0, -1); // a range of nothing: a busy bar
     auto job = std::make_shared<AsideJob>();
-    std::thread worker;
-    if (job->copy.CopyFrom(image, TRUE, TRUE)) {
-        try {
-            worker = std::thread([job, routine] {
-                const int result = routine(job->copy);
-                std::lock_guard<std::mutex> lock(job->mutex);
-                job->result = result;
-                job->done = true;
-                job->finished.notify_all();
-            });
-        } catch (const std::system_error &) {
-        }
-    }
-    if (!worker.joinable()) {
+    std::shared_ptr<CAsideWork> worker;
+    if (job->copy.CopyFrom(image, TRUE, TRUE))
+        worker = StartAside([job, routine] { job->result = routine(job->copy); });
+    if (!worker) {
         // No copy or no thread: the routine on the image itself, without Esc.
         job->copy.Free();
         return routine(image) == 1 ? 1 : 0;
@@ -101,23 +52,11 @@ int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)
     // Esc is looked for at least once, also when the routine ends before
     // the first look: an Esc already pressed keeps the image as it was.
     bool stopped = false;
-    {
-        std::unique_lock<std::mutex> lock(job->mutex);
-        for (;;) {
-            lock.unlock();
-            stopped = progress->Cancelled();
-            lock.lock();
-            if (stopped || job->done)
-                break;
-            job->finished.wait_for(lock, std::chrono::milliseconds(50));
-        }
+    while (!(stopped = progress->Cancelled()) && !worker->WaitFor(50)) {
     }
     progress.reset();
-    if (stopped) {
-        Workers().Add(std::move(worker));
+    if (stopped)
         return -1;
-    }
-    worker.join();
     if (job->result != 1)
         return 0;
     TakeOver(image, job->copy);
@@ -126,5 +65,5 @@ int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)
 
 void WaitForRoutinesLeftRunning()
 {
-    Workers().JoinAll();
+    WaitForWorkAside();
 }

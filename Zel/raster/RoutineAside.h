@@ -1,7 +1,8 @@
 // Library routines that work on the whole image in one call and can neither
 // report progress nor be stopped (classification, background removal), run
-// so that the person can still stop them: on a copy of the image in a worker
-// thread, while this thread shows a busy bar in the status bar and hears Esc.
+// so that the person can still stop waiting for them: on a copy of the image
+// in a thread aside, while this thread shows a busy bar in the status bar
+// and hears Esc.
 #ifndef ZEL_RASTER_ROUTINEASIDE_H
 #define ZEL_RASTER_ROUTINEASIDE_H
 
@@ -11,8 +12,9 @@
 
 // 1: routine gave 1 and its record replaced the image (the same record as a
 // call on the image itself); 0: it failed; -1: the person pressed Esc. In
-// both the image is as it was, and after Esc the worker finishes on its copy
-// and drops it. Without memory for the copy the routine runs on the image
+// both the image is as it was, and after Esc the routine, which cannot be
+// stopped inside, finishes on its copy and drops it (the process waits for
+// it before it ends). Without memory for the copy the routine runs on the image
 // itself, without Esc.
 int RunRoutineAside(CRasterImage &image, const std::function<int(CRasterImage &)> &routine);
 

@@ -589,24 +589,18 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
     if (!live)
         return 0;
 
-    // Bands go to the threads one at a time; each thread decides in its own
-    // scratch and writes only its band's rows and flags.
-    std::atomic<int> next{0};
-    std::atomic<int64_t> deleting{0};
-    auto worker = [&](int slot) {
-        Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
-        int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
-        int64_t n = 0;
-        for (int i; (i = next.fetch_add(1)) < live;)
-            n += Band(k, m_list[i], marks, columns);
-        deleting += n;
-    };
     // A thread is worth waking for a few dozen tiles; the last steps of a
     // map visit few.
     const int64_t minTiles = std::max(g_thinningTilesPerThread.load(), 1);
     const int threads = static_cast<int>(std::min<int64_t>({m_threads, live, std::max<int64_t>(tiles / minTiles, 1)}));
-    // One piece per scratch slot; the kept worker threads run them.
-    ForEachPiece(threads, threads, [&](int64_t slot) { worker(static_cast<int>(slot)); });
+    // Bands go to the threads one at a time; each thread decides in its
+    // slot's scratch and writes only its band's rows and flags.
+    std::atomic<int64_t> deleting{0};
+    ForEachPieceOnSlots(live, threads, [&](int64_t i, int slot) {
+        Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
+        int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
+        deleting.fetch_add(Band(k, m_list[static_cast<size_t>(i)], marks, columns), std::memory_order_relaxed);
+    });
 
     // The visited bands and their neighbours settle; their work is a few
     // words per tile that deleted pixels.

@@ -13,10 +13,6 @@ void ForEachLine(CChainList &list, const std::function<void(CChain &)> &work)
         if (c)
             lines.push_back(c);
     // Lines are handed out in groups: one line is too little work to share.
-    const int64_t group = 64;
-    const int64_t n = static_cast<int64_t>(lines.size());
-    ForEachPiece((n + group - 1) / group, 0, [&](int64_t g) {
-        for (int64_t i = g * group; i < std::min(n, (g + 1) * group); i++)
-            work(*lines[static_cast<size_t>(i)]);
-    });
+    ForEachInPieces(static_cast<int64_t>(lines.size()), 64, 0,
+                    [&](int64_t i) { work(*lines[static_cast<size_t>(i)]); });
 }

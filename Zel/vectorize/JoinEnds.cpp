@@ -420,16 +420,6 @@ int64_t PiecesOf(size_t count, int64_t perPiece)
     return (static_cast<int64_t>(count) + perPiece - 1) / perPiece;
 }
 
-// f(i) for every i of [0, count), in pieces of kEndsPerPiece on every core.
-template <class F> void ForEachInPieces(size_t count, int threads, F &&f)
-{
-    ForEachPiece(PiecesOf(count, kEndsPerPiece), threads, [&](int64_t piece) {
-        const size_t to = std::min(count, static_cast<size_t>((piece + 1) * kEndsPerPiece));
-        for (size_t i = static_cast<size_t>(piece * kEndsPerPiece); i < to; i++)
-            f(i);
-    });
-}
-
 bool IsOpen(const std::vector<CPointf> &pts)
 {
     return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
@@ -492,7 +482,8 @@ std::vector<LoneEnd> MeasureLoneEnds(const CRasterImage &image, const RECT &area
                                      const std::vector<size_t> &alone, int threads)
 {
     std::vector<LoneEnd> ends(alone.size());
-    ForEachInPieces(alone.size(), threads, [&](size_t i) {
+    ForEachInPieces(static_cast<int64_t>(alone.size()), kEndsPerPiece, threads, [&](int64_t n) {
+        const size_t i = static_cast<size_t>(n);
         LoneEnd &end = ends[i];
         end.line = static_cast<int>(alone[i] / 2);
         end.last = static_cast<int>(alone[i] % 2);
@@ -650,10 +641,9 @@ private:
 std::vector<Meeting> FindMeetings(const EndMeeter &meeter, const std::vector<LoneEnd> &ends, int threads)
 {
     std::vector<Meeting> meetings(ends.size());
-    ForEachPiece(PiecesOf(ends.size(), kEndsPerPiece), threads, [&](int64_t piece) {
-        const size_t to = std::min(ends.size(), static_cast<size_t>((piece + 1) * kEndsPerPiece));
+    ForEachRange(static_cast<int64_t>(ends.size()), kEndsPerPiece, threads, [&](int64_t from, int64_t to) {
         std::vector<double> along;
-        for (size_t i = static_cast<size_t>(piece * kEndsPerPiece); i < to; i++)
+        for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(to); i++)
             meetings[i] = meeter.Meet(ends[i], along);
     });
     return meetings;
@@ -735,9 +725,8 @@ void ApplyJoins(const std::vector<CChain *> &all, const std::vector<size_t> &alo
             changed.push_back(ends[i].line);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    ForEachPiece(PiecesOf(changed.size(), kEndsPerPiece), threads, [&](int64_t piece) {
-        const size_t from = static_cast<size_t>(piece * kEndsPerPiece);
-        const size_t to = std::min(changed.size(), static_cast<size_t>((piece + 1) * kEndsPerPiece));
+    ForEachRange(static_cast<int64_t>(changed.size()), kEndsPerPiece, threads, [&](int64_t begin, int64_t end) {
+        const size_t from = static_cast<size_t>(begin), to = static_cast<size_t>(end);
         auto nextInsert = std::lower_bound(inserts.begin(), inserts.end(), changed[from],
                                            [](const std::pair<int, Insertion> &i, int line) { return i.first < line; });
         for (size_t c = from; c < to; c++) {

@@ -212,13 +212,11 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
     std::vector<char> gone(all.size(), 0);
 
     // Closed lines: a short one with no paper inside is a knot.
-    ForEachPiece(PiecesOf(all.size(), kLinesPerPiece), threads, [&](int64_t piece) {
-        const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));
-        for (size_t l = static_cast<size_t>(piece * kLinesPerPiece); l < to; l++) {
-            const std::vector<CPointf> &pts = all[l]->Points();
-            if (IsClosed(pts) && all[l]->GetLength() < kLongestKnot && !PaperInRing(binary, area, pts))
-                gone[l] = 1;
-        }
+    ForEachInPieces(static_cast<int64_t>(all.size()), kLinesPerPiece, threads, [&](int64_t n) {
+        const size_t l = static_cast<size_t>(n);
+        const std::vector<CPointf> &pts = all[l]->Points();
+        if (IsClosed(pts) && all[l]->GetLength() < kLongestKnot && !PaperInRing(binary, area, pts))
+            gone[l] = 1;
     });
 
     // Two lines between the same two places: each pair met at its lower place.
@@ -264,16 +262,13 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
     std::vector<size_t> joined;
     if (!link.empty())
         JoinChains(all, link, gone, joined);
-    ForEachPiece(PiecesOf(joined.size(), 64), threads, [&](int64_t piece) {
-        const size_t to = std::min(joined.size(), static_cast<size_t>((piece + 1) * 64));
-        for (size_t i = static_cast<size_t>(piece * 64); i < to; i++) {
-            CChain &line = *all[joined[i]];
-            line.Generalize(0.0f);
-            line.RecalcRect();
-            int w = 1;
-            if (MeasureChainWidth(binary, line, maxRun, &w))
-                line.m_measuredWidth = w;
-        }
+    ForEachInPieces(static_cast<int64_t>(joined.size()), 64, threads, [&](int64_t i) {
+        CChain &line = *all[joined[static_cast<size_t>(i)]];
+        line.Generalize(0.0f);
+        line.RecalcRect();
+        int w = 1;
+        if (MeasureChainWidth(binary, line, maxRun, &w))
+            line.m_measuredWidth = w;
     });
 
     size_t i = 0;

@@ -1,11 +1,16 @@
 // The shared ways of splitting work between threads give what one thread
 // doing it all would: the bucket sort that of a stable sort, the row bands
-// every row once and the bands in order.
+// every row once and the bands in order, the pieces every index once; the
+// work aside ends before the process does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -221,4 +226,76 @@ TEST(RunAside, TheAsideWorkRunsOnAnotherThreadBesideTheCallersAndBothEnd)
     EXPECT_NE(asideOn, caller);
     EXPECT_EQ(hereOn, caller);
     EXPECT_EQ(sum.load(), 999 * 1000 / 2);
+}
+
+TEST(ForEachPiece, EveryIndexOnceInRangesOfTheGrainAndNoSlotHeldByTwoThreadsAtOnce)
+{
+    const struct {
+        int64_t count, grain;
+    } cases[] = {{0, 16}, {1, 16}, {1000, 1}, {1000, 7}, {1000, 1000}, {1000, 4096}, {-3, 4}};
+    for (const auto &c : cases)
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << c.count << " in pieces of " << c.grain << ", " << threads << " threads");
+            const size_t n = static_cast<size_t>(std::max<int64_t>(c.count, 0));
+            std::vector<std::atomic<int>> seen(n);
+            ForEachInPieces(c.count, c.grain, threads, [&](int64_t i) { seen[static_cast<size_t>(i)]++; });
+            for (size_t i = 0; i < n; i++)
+                ASSERT_EQ(seen[i].load(), 1) << "index " << i;
+            std::atomic<int> badRanges{0};
+            ForEachRange(c.count, c.grain, threads, [&](int64_t from, int64_t to) {
+                if (from % c.grain != 0 || to <= from || to - from > c.grain || to > c.count)
+                    badRanges++;
+            });
+            EXPECT_EQ(badRanges.load(), 0);
+        }
+
+    // A slot's scratch is its own: no two pieces on one slot at once.
+    for (const int threads : {1, 2, 8}) {
+        std::vector<std::atomic<int>> inSlot(static_cast<size_t>(threads));
+        std::atomic<int> clashes{0}, outside{0}, pieces{0};
+        ForEachPieceOnSlots(500, threads, [&](int64_t, int slot) {
+            if (slot < 0 || slot >= threads) {
+                outside++;
+                return;
+            }
+            if (inSlot[static_cast<size_t>(slot)]++ != 0)
+                clashes++;
+            std::this_thread::yield();
+            inSlot[static_cast<size_t>(slot)]--;
+            pieces++;
+        });
+        EXPECT_EQ(outside.load(), 0) << threads << " threads";
+        EXPECT_EQ(clashes.load(), 0) << threads << " threads";
+        EXPECT_EQ(pieces.load(), 500);
+    }
+}
+
+TEST(StartAside, TheCallerMayStopWaitingAndTheProcessWaitsForTheWorkBeforeItEnds)
+{
+    std::atomic<bool> go{false}, ended{false};
+    const std::shared_ptr<CAsideWork> work = StartAside([&] {
+        while (!go)
+            std::this_thread::yield();
+        ended = true;
+    });
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->WaitFor(20)); // still waiting for go
+    go = true;
+    work->Wait();
+    EXPECT_TRUE(ended.load());
+    EXPECT_TRUE(work->WaitFor(0));
+
+    // A process whose caller left work running aside (as after Esc) ends
+    // only once that work has ended, with every kept thread joined.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ForEachPiece(100, 4, [](int64_t) {}); // kept threads waiting
+            StartAside([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::fputs("the work aside ended\n", stderr);
+            });
+            std::exit(0); // the caller does not wait
+        },
+        testing::ExitedWithCode(0), "the work aside ended");
 }

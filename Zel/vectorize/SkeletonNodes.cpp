@@ -1,0 +1,430 @@
+#include "vectorize/SkeletonNodes.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "platform/Workers.h"
+
+namespace skeleton {
+
+namespace {
+
+// Indices a piece of work on every core takes in order.
+const int64_t kIndicesPerPiece = 16384;
+
+} // namespace
+
+template <class Pix> class SkeletonNodes::RowWords {
+public:
+    RowWords(const Pix &pix, int64_t words) : m_pix(pix), m_words(words) {}
+    // At row y (std::bad_alloc when memory runs out).
+    void Start(int y)
+    {
+        // A word of nothing either side of each row.
+        m_buffer.assign(static_cast<size_t>(3 * (m_words + 2)), 0);
+        for (int k = 0; k < 3; k++)
+            m_row[k] = m_buffer.data() + k * (m_words + 2) + 1;
+        m_y = y;
+        Load(m_row[0], y - 1);
+        Load(m_row[1], y);
+        Load(m_row[2], y + 1);
+    }
+    void Next()
+    {
+        std::swap(m_row[0], m_row[1]);
+        std::swap(m_row[1], m_row[2]);
+        m_y++;
+        Load(m_row[2], m_y + 1);
+    }
+    uint64_t Centre(int64_t w) const { return m_row[1][w]; }
+    // The words of the eight neighbours of the pixels of word w, in the
+    // order of the ring.
+    struct Around {
+        uint64_t n[8];
+        // The ring of the pixel i of the word (0 the first).
+        int Ring(int i) const
+        {
+            const int p = 63 - i;
+            int r = 0;
+            for (int k = 0; k < 8; k++)
+                r |= static_cast<int>(n[k] >> p & 1) << k;
+            return r;
+        }
+    };
+    Around Neighbours(int64_t w) const
+    {
+        auto west = [&](const uint64_t *r) { return r[w] >> 1 | r[w - 1] << 63; };
+        auto east = [&](const uint64_t *r) { return r[w] << 1 | r[w + 1] >> 63; };
+        // E, NE, N, NW, W, SW, S, SE.
+        return Around{{east(m_row[1]), east(m_row[0]), m_row[0][w], west(m_row[0]), west(m_row[1]), west(m_row[2]),
+                       m_row[2][w], east(m_row[2])}};
+    }
+    // Of the 64 pixels of the word, those with three or more set
+    // neighbours: the eight neighbours' words added bit by bit.
+    static uint64_t ThreeOrMore(const Around &around) { return ThreeOrMoreOf(around.n); }
+    // Of the 64 pixels of the word, the cores (see Neighbourhoods), all
+    // at once: three or more neighbours, and a 2 x 2 block or three or
+    // more runs (places where an unset neighbour is followed by a set one
+    // round the ring).
+    static uint64_t Cores(const Around &around)
+    {
+        const uint64_t *n = around.n;
+        uint64_t starts[8];
+        for (int k = 0; k < 8; k++)
+            starts[k] = ~n[k] & n[(k + 1) % 8];
+        const uint64_t block = (n[0] & n[1] & n[2]) | (n[2] & n[3] & n[4]) | (n[4] & n[5] & n[6]) | (n[6] & n[7] & n[0]);
+        return ThreeOrMoreOf(n) & (block | ThreeOrMoreOf(starts));
+    }
+    // Of 64 bit places, those set in three or more of the eight words.
+    static uint64_t ThreeOrMoreOf(const uint64_t *words)
+    {
+        const uint64_t a = words[0], b = words[1], c = words[2], d = words[3], e = words[4], f = words[5],
+                       g = words[6], h = words[7];
+        auto majority = [](uint64_t p, uint64_t q, uint64_t r) { return (p & q) | (p & r) | (q & r); };
+        // Ones and twos of a + b + c, d + e + f and g + h, then of the three ones.
+        const uint64_t ones1 = a ^ b ^ c, twos1 = majority(a, b, c);
+        const uint64_t ones2 = d ^ e ^ f, twos2 = majority(d, e, f);
+        const uint64_t ones3 = g ^ h, twos3 = g & h;
+        const uint64_t ones = ones1 ^ ones2 ^ ones3, twos4 = majority(ones1, ones2, ones3);
+        // The sum is ones + 2 x (the twos set): three or more when two twos
+        // are set, or one and the one.
+        const uint64_t anyTwo = twos1 | twos2 | twos3 | twos4;
+        const uint64_t twoTwos = (twos1 & (twos2 | twos3 | twos4)) | (twos2 & (twos3 | twos4)) | (twos3 & twos4);
+        return twoTwos | (anyTwo & ones);
+    }
+
+private:
+    void Load(uint64_t *row, int y) const
+    {
+        for (int64_t w = 0; w < m_words; w++)
+            row[w] = m_pix.Word(static_cast<int>(m_pix.area.left + w * 64), y);
+    }
+    const Pix &m_pix;
+    int64_t m_words;
+    std::vector<uint64_t> m_buffer;
+    uint64_t *m_row[3] = {nullptr, nullptr, nullptr};
+    int m_y = 0;
+};
+
+template <class Pix> bool SkeletonNodes::Find(Pix pix)
+{
+    const AreaBounds area = pix.area;
+    const int64_t rows = static_cast<int64_t>(area.bottom) - area.top + 1;
+    const int64_t words = (static_cast<int64_t>(area.right) - area.left + 64) / 64;
+    if (rows <= 0 || words <= 0)
+        return true;
+    const int64_t kRowsPerPiece = 64;
+    const int64_t pieces = (rows + kRowsPerPiece - 1) / kRowsPerPiece;
+    std::vector<std::vector<Pixel>> found;
+    try {
+        found.resize(static_cast<size_t>(pieces));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    std::atomic<bool> failed{false};
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        const int y0 = static_cast<int>(area.top + piece * kRowsPerPiece);
+        const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
+        std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
+        try {
+            // The cores of the piece's rows and the row either side, a
+            // bit for each pixel (in rows of 64-pixel words as Word reads
+            // them): the junctions are the pixels with three or more
+            // neighbours near a core, which bit sums find 64 at a time,
+            // since most pixels of the skeleton with three neighbours are
+            // the corners of staircases and no part of any junction.
+            const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
+            std::vector<uint64_t> cores(static_cast<size_t>((c1 - c0 + 1) * words));
+            RowWords<Pix> near(pix, words);
+            near.Start(c0);
+            for (int y = c0; y <= c1; y++, near.Next()) {
+                uint64_t *row = &cores[static_cast<size_t>((y - c0) * words)];
+                for (int64_t w = 0; w < words; w++) {
+                    const uint64_t centre = near.Centre(w);
+                    if (!centre)
+                        continue;
+                    row[w] = centre & near.Cores(near.Neighbours(w));
+                }
+            }
+            auto coreRow = [&](int y) -> const uint64_t * {
+                return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>((y - c0) * words)];
+            };
+            // A core, and a pixel with three or more neighbours that
+            // touches a core, belong to a junction; each piece keeps its
+            // own in the scan's order.
+            near.Start(y0);
+            for (int y = y0; y <= y1; y++, near.Next()) {
+                const uint64_t *coresNear[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
+                for (int64_t w = 0; w < words; w++) {
+                    // The cores and their neighbours among these 64 pixels.
+                    uint64_t reach = 0;
+                    for (const uint64_t *r : coresNear)
+                        if (r) {
+                            const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0, after = w + 1 < words ? r[w + 1] : 0;
+                            reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
+                        }
+                    if (!reach)
+                        continue;
+                    const uint64_t centre = near.Centre(w) & reach;
+                    if (!centre)
+                        continue;
+                    const auto around = near.Neighbours(w);
+                    for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
+                        const int i = __builtin_clzll(more);
+                        more &= ~(uint64_t{1} << (63 - i));
+                        const int x = static_cast<int>(area.left + w * 64 + i);
+                        const int runs = coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
+                        mine.push_back(Pixel{Key(x, y), std::max(runs, 1)});
+                    }
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+    });
+    if (failed)
+        return false;
+    // Each junction pixel's runs (1 for no core), by its index.
+    std::vector<unsigned char> runs;
+    try {
+        size_t kept = 0;
+        for (const std::vector<Pixel> &mine : found)
+            kept += mine.size();
+        // Junction pixels are indexed in 32 bits (a sheet of more than
+        // four thousand million of them is beyond any scan's memory
+        // anyway): refused as memory the run cannot have.
+        if (kept >= std::numeric_limits<uint32_t>::max())
+            throw std::bad_alloc();
+        runs.reserve(kept);
+        m_keys.reserve(kept);
+        m_node.resize(kept);
+    } catch (const std::bad_alloc &) {
+        m_keys = std::vector<uint64_t>();
+        m_node = std::vector<uint32_t>();
+        return false;
+    }
+    // Only now, all of them found on the whole skeleton, out of the image
+    // (each piece clears its own rows).
+    ForEachPiece(pieces, 0, [&](int64_t piece) {
+        Pix writer = pix;
+        for (const Pixel &p : found[static_cast<size_t>(piece)])
+            writer.Clear(static_cast<int>(p.key & 0xFFFFFFFFu), static_cast<int>(p.key >> 32));
+    });
+    // The pieces are in the scan's order, and so are their pixels.
+    for (const std::vector<Pixel> &mine : found)
+        for (const Pixel &p : mine) {
+            runs.push_back(static_cast<unsigned char>(p.runs));
+            m_keys.push_back(p.key);
+        }
+    found = std::vector<std::vector<Pixel>>();
+    try {
+        IndexRows(area);
+        Group(runs);
+    } catch (const std::bad_alloc &) {
+        *this = SkeletonNodes();
+        return false;
+    }
+    return true;
+}
+
+void SkeletonNodes::IndexRows(const AreaBounds &area)
+{
+    m_top = area.top;
+    m_rowStart.assign(static_cast<size_t>(static_cast<int64_t>(area.bottom) - area.top + 2), 0);
+    size_t i = 0;
+    for (size_t r = 0; r + 1 < m_rowStart.size(); r++) {
+        m_rowStart[r] = static_cast<uint32_t>(i);
+        const uint64_t nextRow = static_cast<uint64_t>(static_cast<uint32_t>(m_top + static_cast<int>(r) + 1)) << 32;
+        while (i < m_keys.size() && m_keys[i] < nextRow)
+            i++;
+    }
+    m_rowStart.back() = static_cast<uint32_t>(i);
+}
+
+// The pixels with three or more neighbours that touch a core (see
+// Neighbourhoods) belong to its junction as well: the branches leave
+// from them.
+void SkeletonNodes::Group(const std::vector<unsigned char> &runs)
+{
+    const size_t n = runs.size();
+    auto xOf = [&](size_t i) { return static_cast<int>(m_keys[i] & 0xFFFFFFFFu); };
+    auto yOf = [&](size_t i) { return static_cast<int>(m_keys[i] >> 32); };
+    // The arrays below, one element per junction pixel, are left unset
+    // by their allocation and filled on every core (ForEachInPieces), so
+    // that their pages are first touched there and not one by one here;
+    // the arrays of a step done with serve the next ones (a fresh page
+    // costs far more than the work on it). A node's sums and best pixel
+    // (below) take the place of its box once the nodes are joined.
+    struct NodeSums {
+        int32_t x, y, count;
+        uint32_t best;
+    };
+    union Cell {
+        RECT box;
+        NodeSums sums;
+    };
+    struct Sets {
+        std::unique_ptr<uint32_t[]> parent;
+        std::unique_ptr<Cell[]> cell;
+        uint32_t Root(uint32_t i)
+        {
+            while (parent[i] != i)
+                i = parent[i] = parent[parent[i]];
+            return i;
+        }
+        bool Fits(uint32_t a, uint32_t b) const
+        {
+            const RECT &p = cell[a].box, &q = cell[b].box;
+            return std::max(p.right, q.right) - std::min(p.left, q.left) <= 2 &&
+                   std::max(p.bottom, q.bottom) - std::min(p.top, q.top) <= 2;
+        }
+        void Join(uint32_t a, uint32_t b) // roots
+        {
+            if (a == b)
+                return;
+            const uint32_t keep = std::min(a, b), gone = std::max(a, b);
+            parent[gone] = keep;
+            const RECT p = cell[a].box, q = cell[b].box;
+            cell[keep].box = RECT{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
+                                  std::max(p.bottom, q.bottom)};
+        }
+    };
+    Sets clump, node;
+    clump.parent.reset(new uint32_t[n]);
+    clump.cell.reset(new Cell[n]);
+    node.parent.reset(new uint32_t[n]);
+    node.cell.reset(new Cell[n]);
+    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0, [&](int64_t at) {
+        const size_t i = static_cast<size_t>(at);
+        clump.parent[i] = node.parent[i] = static_cast<uint32_t>(i);
+        clump.cell[i].box = node.cell[i].box = RECT{xOf(i), yOf(i), xOf(i), yOf(i)};
+    });
+    // Each pixel's neighbours met before it in the scan (NW, N, NE, W),
+    // looked up once (-1 for none), in the row above through the rows'
+    // index, on every core.
+    const POINT before[] = {POINT{-1, -1}, POINT{0, -1}, POINT{1, -1}, POINT{-1, 0}};
+    std::unique_ptr<std::array<int32_t, 4>[]> earlier(new std::array<int32_t, 4>[n]);
+    ForEachRange(static_cast<int64_t>(n), 4096, 0, [&](int64_t from, int64_t to) {
+        for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(to); i++) {
+            std::array<int32_t, 4> &e = earlier[i];
+            e.fill(-1);
+            const int x = xOf(i), y = yOf(i);
+            if (y > 0 && RowHasAny(y - 1)) {
+                const size_t r = static_cast<size_t>(y - 1 - m_top);
+                const auto last = m_keys.begin() + m_rowStart[r + 1];
+                for (auto it = std::lower_bound(m_keys.begin() + m_rowStart[r], last, Key(std::max(x - 1, 0), y - 1));
+                     it != last && *it <= Key(x + 1, y - 1); ++it)
+                    for (int k = 0; k < 3; k++)
+                        if (*it == Key(x + before[k].x, y + before[k].y))
+                            e[static_cast<size_t>(k)] = static_cast<int32_t>(it - m_keys.begin());
+            }
+            // The pixel to the west is the one before in the scan, when it is one.
+            if (i > 0 && m_keys[i - 1] + 1 == m_keys[i] && x > 0)
+                e[3] = static_cast<int32_t>(i - 1);
+        }
+    });
+    for (size_t i = 0; i < n; i++)
+        for (const int32_t j : earlier[i])
+            if (j >= 0)
+                clump.Join(clump.Root(static_cast<uint32_t>(i)), clump.Root(static_cast<uint32_t>(j)));
+    auto compact = [&](size_t i) {
+        const RECT &b = clump.cell[clump.Root(static_cast<uint32_t>(i))].box;
+        return b.right - b.left <= 2 && b.bottom - b.top <= 2;
+    };
+    auto core = [&](size_t i) { return runs[i] >= 2; };
+    for (size_t i = 0; i < n; i++)
+        for (const int32_t j : earlier[i]) {
+            if (j < 0)
+                continue;
+            const uint32_t a = node.Root(static_cast<uint32_t>(i)), b = node.Root(static_cast<uint32_t>(j));
+            if (compact(i) || (core(i) && core(static_cast<size_t>(j)) && node.Fits(a, b)))
+                node.Join(a, b);
+        }
+    // The row below is walked along with the scan as the row above was.
+    size_t below = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (compact(i) || core(i))
+            continue;
+        const int x = xOf(i), y = yOf(i);
+        // The neighbours in the order of the steps.
+        int64_t around[8] = {earlier[i][1], earlier[i][3], -1, -1, earlier[i][0], earlier[i][2], -1, -1};
+        if (i + 1 < n && m_keys[i + 1] == Key(x + 1, y))
+            around[2] = static_cast<int64_t>(i) + 1;
+        const uint64_t last = Key(x + 1, y + 1);
+        for (below = std::max(below, i + 1); below < n && m_keys[below] < Key(std::max(x - 1, 0), y + 1);)
+            below++;
+        for (size_t j = below; j < n && m_keys[j] <= last; j++)
+            for (int k = 3; k < 8; k++)
+                if (kStepDy[k] == 1 && m_keys[j] == Key(x + kStepDx[k], y + 1))
+                    around[k] = static_cast<int64_t>(j);
+        for (int k = 0; k < 8; k++) {
+            const int64_t j = around[k];
+            if (j >= 0 && core(static_cast<size_t>(j))) {
+                node.Join(node.Root(static_cast<uint32_t>(i)), node.Root(static_cast<uint32_t>(j)));
+                break;
+            }
+        }
+    }
+    // Each node's centre, then its best pixel; a node's root is its
+    // first pixel, so its sums sit there. The sums are of the offsets
+    // from the root and the distances are compared as whole numbers
+    // (each scaled by the node's count): the choice between pixels at the
+    // same distance then falls to the scan's order wherever the node lies
+    // on the sheet, not to the rounding of its position. A node spans at
+    // most 5 x 5 pixels (cores within 3 x 3, the other pixels touching
+    // them), so the products stay far inside 64 bits.
+    std::vector<uint32_t> &owner = m_node;
+    for (size_t i = 0; i < n; i++)
+        owner[i] = node.Root(static_cast<uint32_t>(i));
+    Cell *const sums = node.cell.get();
+    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0, [&](int64_t i) {
+        sums[static_cast<size_t>(i)].sums = NodeSums{0, 0, 0, static_cast<uint32_t>(i)};
+    });
+    for (size_t i = 0; i < n; i++) {
+        NodeSums &s = sums[owner[i]].sums;
+        s.x += xOf(i) - xOf(owner[i]);
+        s.y += yOf(i) - yOf(owner[i]);
+        s.count++;
+    }
+    auto offCentre = [&](size_t i) {
+        const NodeSums &s = sums[owner[i]].sums;
+        const int64_t dx = static_cast<int64_t>(xOf(i) - xOf(owner[i])) * s.count - s.x,
+                      dy = static_cast<int64_t>(yOf(i) - yOf(owner[i])) * s.count - s.y;
+        return dx * dx + dy * dy;
+    };
+    auto best = [&](size_t root) -> uint32_t & { return sums[root].sums.best; };
+    for (size_t i = 0; i < n; i++) {
+        uint32_t &b = best(owner[i]);
+        if (runs[i] > runs[b] ||
+            (runs[i] == runs[b] && offCentre(i) < offCentre(b)))
+            b = static_cast<uint32_t>(i);
+    }
+    // Bridges between the nodes of a clump, where their pixels touch
+    // (the nodes' sets are done with: the links take their places).
+    Sets &linked = node;
+    ForEachInPieces(static_cast<int64_t>(n), kIndicesPerPiece, 0,
+                    [&](int64_t i) { linked.parent[static_cast<size_t>(i)] = static_cast<uint32_t>(i); });
+    for (size_t i = 0; i < n; i++) {
+        if (compact(i))
+            continue;
+        for (const int32_t j : earlier[i]) {
+            if (j < 0)
+                continue;
+            const uint32_t a = linked.Root(owner[i]), b = linked.Root(owner[static_cast<size_t>(j)]);
+            if (a == b)
+                continue;
+            linked.parent[std::max(a, b)] = std::min(a, b);
+            const size_t from = best(owner[static_cast<size_t>(j)]), to = best(owner[i]);
+            m_bridges.push_back(std::make_pair(POINT{xOf(from), yOf(from)}, POINT{xOf(to), yOf(to)}));
+        }
+    }
+    for (size_t i = 0; i < n; i++)
+        m_node[i] = best(owner[i]);
+}
+
+template bool SkeletonNodes::Find<Bytes8>(Bytes8 pix);
+template bool SkeletonNodes::Find<Bits1>(Bits1 pix);
+
+} // namespace skeleton

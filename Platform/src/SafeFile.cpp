@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +263,11 @@ SafeFileWriter &SafeFileSet::Add(const std::string &path, const char *tempSuffix
     return *m_members.back();
 }
 
+void SafeFileSet::Remove(const std::string &path)
+{
+    m_removals.push_back(path);
+}
+
 bool SafeFileSet::IsOpen() const
 {
     for (const auto &m : m_members)
@@ -314,6 +320,9 @@ bool SafeFileSet::Commit()
         return false;
     }
 
+    // Another program's (or thread's) set of the same name is placed
+    // before or after this one, never between its members.
+    const FileSetLock lock(m_members.front()->m_path, FileSetLock::kWrite);
     struct Old {
         bool existed = false;
         std::string kept; // a second name of the old file; "" when none was made
@@ -352,7 +361,62 @@ bool SafeFileSet::Commit()
         if (!o.kept.empty())
             unlink(o.kept.c_str());
     errno = saved;
-    return ok;
+    if (!ok)
+        return false;
+    for (const std::string &path : m_removals)
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            NoteFileError(path, errno);
+            return false;
+        }
+    return true;
+}
+
+std::string FileSetLock::LockPathOf(const std::string &setPath)
+{
+    std::string path = ResolveSymbolicLinks(setPath);
+    if (path.empty())
+        path = setPath;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".lock";
+}
+
+FileSetLock::FileSetLock(const std::string &setPath, Mode mode) : m_lockPath(LockPathOf(setPath))
+{
+    const int saved = errno;
+    // A holder that is done takes the file away: a lock taken on a file
+    // that is no longer the one at the name is taken again on the new one.
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        const int fd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            break;
+        int locked;
+        while ((locked = flock(fd, mode == kWrite ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        struct stat held, named;
+        if (locked == 0 && fstat(fd, &held) == 0 && ::stat(m_lockPath.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            break;
+        }
+        close(fd);
+        if (locked != 0)
+            break;
+    }
+    errno = saved;
+}
+
+FileSetLock::~FileSetLock()
+{
+    if (m_fd < 0)
+        return;
+    const int saved = errno;
+    // The last holder takes the lock file away; a reader that still holds
+    // it shares it, and leaves it to the last.
+    if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        unlink(m_lockPath.c_str());
+    close(m_fd);
+    errno = saved;
 }
 
 void SafeFileWriter::Fail()

@@ -493,10 +493,10 @@ BOOL CGrid::WriteAsciiGridFile()
     // it: the two are replaced together.
     SafeFileSet set;
     TextFileWriter file(set.Add(m_path));
-    const std::string staleProjection = StageProjectionBeside(set, m_path, CoordSysEsriWkt(m_coordSys));
+    StageProjectionBeside(set, m_path, CoordSysEsriWkt(m_coordSys));
     if (file.IsOpen())
         file.Write(FormatAsciiGrid());
-    if (!set.IsOpen() || !file.Close() || !set.Commit() || !RemoveStaleProjection(staleProjection)) {
+    if (!set.IsOpen() || !file.Close() || !set.Commit()) {
         Ui().Message(kCannotCreateMessage, MsgIcon::Error);
         return FALSE;
     }

@@ -220,12 +220,17 @@ public:
     {
         if (path.empty())
             return FALSE;
-        if (!m_mif.Load(path)) {
-            Ui().Message("Error reading MIF file.", MsgIcon::Error);
-            return FALSE;
+        {
+            // Both files of one write, never a MIF file of one and the MID
+            // file of another.
+            const FileSetLock lock(path, FileSetLock::kRead);
+            if (!m_mif.Load(path)) {
+                Ui().Message("Error reading MIF file.", MsgIcon::Error);
+                return FALSE;
+            }
+            const std::string midPath = MifMidPath(path);
+            m_haveMid = m_mid.Load(midPath) || m_mid.Load(OtherCaseMidPath(midPath));
         }
-        const std::string midPath = MifMidPath(path);
-        m_haveMid = m_mid.Load(midPath) || m_mid.Load(OtherCaseMidPath(midPath));
         if (!ReadHeader())
             return FALSE;
         if (m_haveMid) {

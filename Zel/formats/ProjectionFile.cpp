@@ -1,6 +1,5 @@
 #include "formats/ProjectionFile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +46,7 @@ PrjKind KindAt(const std::string &prjPath)
 
 } // namespace
 
-std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt)
+void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt)
 {
     const std::string prjPath = ShapefileSiblingPath(path, "prj");
     const PrjKind kind = KindAt(prjPath);
@@ -56,26 +55,26 @@ std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, con
             Ui().Message(prjPath + " holds no coordinate system (it may be a project), so it is kept, and " + path +
                              " goes out without the .prj that names its coordinate system.",
                          MsgIcon::Warning);
-        return std::string();
+        return;
     }
     if (!wkt.empty()) {
         // A folder or device at the name fails the set, as at any member's.
         SafeFileWriter &prj = set.Add(prjPath);
         if (prj.IsOpen())
             std::fwrite(wkt.data(), 1, wkt.size(), prj.Stream());
-        return std::string();
+        return;
     }
     if (kind == PrjKind::Absent)
-        return std::string();
+        return;
     // What a save may not replace is not removed either: staged as a
     // member, it fails the set at once.
     struct stat st;
     if (lstat(prjPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
         (!S_ISREG(st.st_mode) || access(prjPath.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
         set.Add(prjPath);
-        return std::string();
+        return;
     }
-    return prjPath;
+    set.Remove(prjPath);
 }
 
 std::string ReadProjectionBeside(const std::string &path)
@@ -98,12 +97,4 @@ std::string ReadProjectionBeside(const std::string &path)
         return LooksLikeProjectionText(text) ? text : "";
     }
     return "";
-}
-
-bool RemoveStaleProjection(const std::string &prjPath)
-{
-    if (prjPath.empty() || unlink(prjPath.c_str()) == 0 || errno == ENOENT)
-        return true;
-    NoteFileError(prjPath, errno);
-    return false;
 }

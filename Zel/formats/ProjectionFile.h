@@ -13,18 +13,15 @@ class SafeFileSet;
 // or neither. A non-empty wkt (CoordSysEsriWkt) is written into it. An
 // empty one (no coordinate system known, or coordinates left in image
 // pixels) means the .prj an earlier export left there must go, as it
-// would otherwise place the file wrongly: its path is returned, for
-// RemoveStaleProjection once the set is in place; a stale .prj that may
-// not be removed (read-only, a folder) fails the set, as a member would.
+// would otherwise place the file wrongly: the set removes it as it is
+// placed; a stale .prj that may not be removed (read-only, a folder) fails
+// the set, as a member would.
 //
 // A project is named ".prj" too, and by default after the image, as the
 // exports are: a file of that name that holds no coordinate system is
 // neither replaced nor removed. When wkt is not empty the user is told
 // that the export goes out without its .prj.
-std::string StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt);
-// Takes away the .prj StageProjectionBeside named ("" nothing); false
-// when it cannot.
-bool RemoveStaleProjection(const std::string &prjPath);
+void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt);
 
 // The WKT text of the .prj beside the file at path (same stem, its
 // extension's case, or the other case); "" when there is none, it is

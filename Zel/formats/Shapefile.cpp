@@ -748,8 +748,8 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
     m_zMax = kNoZMax;
 
     Records out(m_path);
-    const std::string staleProjection =
-        m_withProjection ? StageProjectionBeside(out.set, m_path, m_projection) : std::string();
+    if (m_withProjection)
+        StageProjectionBeside(out.set, m_path, m_projection);
     if (!out.IsOpen())
         return WriteStatus::Failed;
     DBFHandle table = out.table.Handle();
@@ -791,7 +791,7 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
         return WriteStatus::Failed;
     std::fwrite(shpHeader.data(), 1, shpHeader.size(), out.shp.Stream());
     std::fwrite(shxHeader.data(), 1, shxHeader.size(), out.shx.Stream());
-    if (!out.Commit() || !RemoveStaleProjection(staleProjection))
+    if (!out.Commit())
         return WriteStatus::Failed;
     return WriteStatus::Written;
 }

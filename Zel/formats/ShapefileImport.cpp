@@ -243,6 +243,9 @@ BOOL CAVFile::Import()
 {
     if (m_path.empty() || !m_target)
         return FALSE;
+    // The main file, its table and its .prj of one write, never of two
+    // that replaced the set one after the other.
+    const FileSetLock lock(m_path, FileSetLock::kRead);
     std::vector<uint8_t> file;
     if (!ReadWholeFile(m_path, file))
         return FALSE;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -486,6 +487,98 @@ TEST(SafeFileSet, AllMembersNewOrAllOld)
         EXPECT_EQ(ReadFileBytes(dir.File(n)), "new") << n;
     EXPECT_EQ(ReadFileBytes(dir.File("a.cpg")), "UTF-8");
     EXPECT_EQ(Leftovers(dir, {"a.shp", "a.shx", "a.dbf", "a.cpg"}), std::vector<std::string>());
+}
+
+// Processes that write one set at once, round after round, each member
+// naming its writer and round in a length of its own: every set placed is
+// one writer's whole, as the readers that take the set's lock see it while
+// the writers run, and nothing is left beside it.
+TEST(SafeFileSet, ConcurrentWritersNeverMixTheirMembers)
+{
+    TempDir dir;
+    const std::vector<std::string> names{"a.shp", "a.shx", "a.dbf"};
+    constexpr int kWriters = 8, kRounds = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; w++) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int r = 0; r < kRounds; r++) {
+                SafeFileSet set;
+                const std::string text = "writer " + std::to_string(w) + " round " + std::to_string(r);
+                for (size_t m = 0; m < names.size(); m++)
+                    if (FILE *fp = set.Add(dir.File(names[m])).Stream())
+                        for (size_t k = 0; k <= m * 50; k++)
+                            std::fputs((text + "\n").c_str(), fp);
+                ok = set.Commit() && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    // One member's text: its first line, and whether it is that line
+    // repeated as often as the member's place says.
+    auto writerOf = [&](size_t m, const std::string &bytes) {
+        const std::string first = bytes.substr(0, bytes.find('\n') + 1);
+        std::string whole;
+        for (size_t k = 0; k <= m * 50; k++)
+            whole += first;
+        return whole == bytes ? first : "torn: " + bytes.substr(0, 40);
+    };
+    int reads = 0, mixed = 0;
+    auto readSet = [&]() {
+        const FileSetLock lock(dir.File(names[0]), FileSetLock::kRead);
+        std::vector<std::string> writers;
+        for (size_t m = 0; m < names.size(); m++)
+            writers.push_back(writerOf(m, ReadFileBytes(dir.File(names[m]))));
+        if (writers[0].empty())
+            return; // nothing placed yet
+        reads++;
+        if (writers[1] != writers[0] || writers[2] != writers[0]) {
+            mixed++;
+            ADD_FAILURE() << writers[0] << " / " << writers[1] << " / " << writers[2];
+        }
+    };
+    for (int running = kWriters; running > 0;) {
+        readSet();
+        int status = 0;
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done > 0) {
+            running--;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's commit failed";
+        }
+    }
+    readSet();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mixed, 0);
+    // The lock file goes with its last holder; no staging file stays.
+    EXPECT_EQ(Leftovers(dir, names), std::vector<std::string>());
+}
+
+TEST(SafeFileSet, AFileTheSetNoLongerHasGoesWithItsPlacing)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFileSafely(dir.File("a.shp"), "old", 3));
+    ASSERT_TRUE(WriteFileSafely(dir.File("a.prj"), "GEOGCS[]", 8));
+    {
+        // A set that fails keeps the side file.
+        SafeFileSet set;
+        std::fputs("new", set.Add(dir.File("a.shp")).Stream());
+        set.Add(dir.File("folder/a.shx"));
+        set.Remove(dir.File("a.prj"));
+        EXPECT_FALSE(set.Commit());
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("a.prj")), "GEOGCS[]");
+    {
+        SafeFileSet set;
+        std::fputs("new", set.Add(dir.File("a.shp")).Stream());
+        set.Remove(dir.File("a.prj"));
+        set.Remove(dir.File("never.there"));
+        EXPECT_TRUE(set.Commit());
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("a.shp")), "new");
+    EXPECT_EQ(Leftovers(dir, {"a.shp"}), std::vector<std::string>());
 }
 
 TEST(Workers, EveryPieceOnceOnAnyNumberOfThreads)

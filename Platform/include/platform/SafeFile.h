@@ -70,21 +70,54 @@ private:
 // table; a MIF file and its MID file) are replaced together: after Commit
 // every member has its new bytes, or, when any of them cannot be written,
 // every one keeps the bytes it had (and a member that did not exist is not
-// created).
+// created). The set is placed under its FileSetLock, so that two programs
+// or threads writing the same set never mix their members, and a reader
+// that takes the lock opens one set whole.
 class SafeFileSet {
 public:
     SafeFileSet() = default;
     SafeFileSet(const SafeFileSet &) = delete;
     SafeFileSet &operator=(const SafeFileSet &) = delete;
 
-    // Stages one more member; the writer lives as long as the set.
+    // Stages one more member; the writer lives as long as the set. The
+    // first member names the set (its lock).
     SafeFileWriter &Add(const std::string &path, const char *tempSuffix = "");
+    // A file of the set's name that the new set no longer has (a side file
+    // an earlier write left): it is removed with the set placed, under the
+    // same lock.
+    void Remove(const std::string &path);
     // True when every member's temporary file is open.
     bool IsOpen() const;
     bool Commit();
 
 private:
     std::vector<std::unique_ptr<SafeFileWriter>> m_members;
+    std::vector<std::string> m_removals;
+};
+
+// The lock of a set of files named by its first member's path (the main
+// file a reader opens, the first member a SafeFileSet stages): a lock file
+// ".<name>.lock" beside it, locked with flock, which whoever holds it last
+// takes away again. A set is placed under the exclusive lock; readers take
+// the shared one while they open the members, so that they never see the
+// members of two different writes. Where the lock file cannot be made (a
+// read-only folder, where no set can be written either) the lock is not
+// held and the work goes on without it.
+class FileSetLock {
+public:
+    enum Mode { kRead, kWrite };
+    FileSetLock(const std::string &setPath, Mode mode);
+    ~FileSetLock();
+    FileSetLock(const FileSetLock &) = delete;
+    FileSetLock &operator=(const FileSetLock &) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+    // ".<name>.lock" beside the file the path names, after its links.
+    static std::string LockPathOf(const std::string &setPath);
+
+private:
+    std::string m_lockPath;
+    int m_fd = -1;
 };
 
 bool WriteFileSafely(const std::string &path, const void *data, size_t size);

@@ -1,5 +1,5 @@
 // What the fuzz targets share whatever they read: the input as a file in
-// the temporary folder, named per process so that parallel jobs keep apart.
+// a scratch folder, named per process so that parallel jobs keep apart.
 #ifndef ZEL_FUZZ_FUZZSUPPORT_H
 #define ZEL_FUZZ_FUZZSUPPORT_H
 
@@ -12,10 +12,20 @@
 
 namespace fuzzsupport {
 
-// "/tmp/fuzz_<name>_<process><suffix>"
+// Where the targets put their files: in memory (/dev/shm) where the
+// machine has it. Every file the program writes is synced to the disk
+// before it is renamed into place, which on a disk costs more than the
+// reading that is being fuzzed; in memory it costs nothing.
+inline const std::string &ScratchFolder()
+{
+    static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return folder;
+}
+
+// "<scratch folder>/fuzz_<name>_<process><suffix>"
 inline std::string TempPath(const std::string &name, const std::string &suffix = std::string())
 {
-    return "/tmp/fuzz_" + name + "_" + std::to_string(getpid()) + suffix;
+    return ScratchFolder() + "/fuzz_" + name + "_" + std::to_string(getpid()) + suffix;
 }
 
 // False when the file cannot be opened; a short write leaves a shorter
@@ -30,12 +40,12 @@ inline bool WriteFile(const std::string &path, const uint8_t *data, size_t size)
     return true;
 }
 
-// The input as a new file of a unique name "/tmp/fuzz_<name>XXXXXX", for
-// targets that may run twice in one process; empty (and nothing left
+// The input as a new file of a unique name "<scratch folder>/fuzz_<name>XXXXXX",
+// for targets that may run twice in one process; empty (and nothing left
 // behind) when it cannot be written whole.
 inline std::string WriteUniqueFile(const std::string &name, const uint8_t *data, size_t size)
 {
-    std::string path = "/tmp/fuzz_" + name + "XXXXXX";
+    std::string path = ScratchFolder() + "/fuzz_" + name + "XXXXXX";
     const int fd = mkstemp(&path[0]);
     if (fd < 0)
         return std::string();

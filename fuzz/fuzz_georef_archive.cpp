@@ -6,11 +6,13 @@
 
 #include "georef/ControlPt.h"
 #include "georef/GeoTiffGeoref.h"
+#include "georef/GeorefEdits.h"
 #include "georef/Tfw.h"
 #include "georef/Triangle.h"
 #include "georef/WarpBounds.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
+#include "raster/ImageGeometry.h"
 #include "raster/RasterImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     points.FitTransform(x, y, kTransformBilinear, TRUE);
     points.FitTransform(x, y, kTransformAffine, FALSE);
     tfw.GetAffine4(x, y, TRUE);
-    tfw.RefitForRotation(33.0f, 0, 0, 100, 80, RECT{0, 0, 121, 119});
+    UpdateGeorefForImageMap(points, tfw, CImagePositionMap::Rotation(33.0f, 100, 80, 121, 119));
     tfw.RefitForCrop(RECT{3, 4, 50, 60});
     if (points.GetCount() <= 40) {
         CTriangleList triangles;

@@ -1,38 +1,64 @@
 # Counts of things the house wants fewer of, each held under a limit: the
-# test fails when one grows past it and prints every figure. Lower a limit
-# when the code lets it go down; never raise one to let code in.
+# test fails when one grows past it and prints every figure with the files
+# that hold it. Lower a limit when the code lets it go down; never raise one
+# to let code in. Each counts a property, whatever its spelling:
 #
-#   zeldoc_public_methods  prototypes and inline functions with access public
-#                          in class CZelDoc (universal ctags over Zel/app/ZelDoc.h)
-#   list_flag_writes       writes to another object's m_modified (x.m_modified =,
-#                          p->m_modified = ...) outside the lists' own files
-#                          (Zel/vector, but for its dialog models) and the
-#                          document's (Zel/app/ZelDoc.*, Doc*.cpp, ProjectFile.cpp)
+#   document_public_surface  public functions and data members of the project
+#                          document CZelDoc and of its parts (the classes of
+#                          its data members, e.g. CDocRaster), by Universal
+#                          Ctags over the headers of Zel/app
+#   document_friends       friend declarations in the document and its parts
+#   part_reaches           a document's part reached from outside the
+#                          document's own class: doc.m_raster..., m_doc.m_vectors...,
+#                          pDoc->m_georef... (any expression naming a document
+#                          followed by a member of CZelDoc that is a part)
+#   flag_calls             calls of a setter of a "modified" flag, of any name
+#                          (Set..., Mark..., Clear..., Reset...Modified(...)), and
+#                          writes to another object's ...modified member, outside
+#                          the lists' own files (Zel/vector but for its dialog
+#                          models, Zel/georef's control points and world file) and
+#                          the document's (Zel/app/ZelDoc.*, Doc*, ProjectFile.cpp)
+#   edit_refs_kept         a reference or pointer to the part of an Edit...()
+#                          temporary kept past the statement that made it
+#                          (X &x = *doc->EditX(...), &*doc->EditX(...))
+#   empty_edit_scopes      an Edit...() call that is a statement of its own, which
+#                          edits nothing and only counts a change
 #   list_public_members    data members with access public in classes CChainList
 #                          and CPtList (universal ctags over Zel/vector/ChainList.h
 #                          and PtList.h)
-#   edit_pointers          &*...Edit<Part>( in Zel/: a raw pointer taken from an
-#                          edit whose scope ends with the expression
-#   region_rings_lines     lines of Zel/formats/RegionRings.cpp
+#   thread_files           files outside Platform/ that start threads of their own
+#                          (hold a std::thread or std::jthread, call std::async or
+#                          pthread_create, make or derive a QThread, QtConcurrent;
+#                          std::thread::hardware_concurrency starts none)
+#   region_code_lines      lines of the region code: Zel/formats/Region* and the
+#                          exact ring tests, Zel/geometry/Ring*
 #
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  zeldoc_public_methods 94
-  list_flag_writes 0
+  document_public_surface 259
+  document_friends 22
+  part_reaches 190
+  flag_calls 130
+  edit_refs_kept 10
+  empty_edit_scopes 6
   list_public_members 8
-  edit_pointers 0
-  region_rings_lines 300
+  thread_files 0
+  region_code_lines 1622
 )
 
 # Each counter is checked first against the hand count of a small file
 # (tests/house/counts/*), so a change of ctags or of a pattern that would
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
-  zeldoc_public_methods 10
-  list_flag_writes 4
+  document_public_surface 13
+  document_friends 3
+  part_reaches 6
+  flag_calls 9
+  edit_refs_kept 6
+  empty_edit_scopes 2
   list_public_members 5
-  edit_pointers 4
+  thread_files 2
 )
 
 if(NOT SOURCE)
@@ -63,21 +89,66 @@ function(read_table table prefix)
   set(${prefix}_names ${names} PARENT_SCOPE)
 endfunction()
 
-# The public methods of class CZelDoc declared or defined in the header.
-function(count_zeldoc_public_methods var header)
-  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=fp --fields=+aKZ -o - ${header}
+# The ctags of the files as lines "name<TAB>file<TAB>...<TAB>fields", the
+# characters that would split or join them as list items replaced.
+function(ctags_lines var kinds)
+  execute_process(COMMAND ${CTAGS} --language-force=C++ --kinds-C++=${kinds} --fields=+aKZt -o - ${ARGN}
                   OUTPUT_VARIABLE tags RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "ctags failed on ${header}")
+    message(FATAL_ERROR "ctags failed on ${ARGN}")
   endif()
-  # Tag lines hold ';"' and brackets, which would split or join the matches
-  # as list items.
   string(REPLACE ";" "," tags "${tags}")
   string(REPLACE "[" "(" tags "${tags}")
   string(REPLACE "]" ")" tags "${tags}")
-  string(REGEX MATCHALL "[^\n]*\tscope:class:CZelDoc\t[^\n]*access:public" found "${tags}")
-  list(LENGTH found n)
+  string(REPLACE "\n" ";" tags "${tags}")
+  set(${var} "${tags}" PARENT_SCOPE)
+endfunction()
+
+# The document's parts: the classes of CZelDoc's data members that the
+# headers define (a COLORREF constant is none), and the names of those
+# members.
+function(document_parts classes_var members_var)
+  ctags_lines(tags m ${ARGN})
+  ctags_lines(defined c ${ARGN})
+  set(classes "")
+  set(members "")
+  foreach(tag IN LISTS tags)
+    if(tag MATCHES "^([A-Za-z0-9_]+)\t.*\tscope:class:CZelDoc\t.*typeref:typename:([A-Za-z0-9_]+)(\t|$)")
+      set(member ${CMAKE_MATCH_1})
+      set(class ${CMAKE_MATCH_2})
+      foreach(definition IN LISTS defined)
+        if(definition MATCHES "^${class}\t")
+          list(APPEND members ${member})
+          list(APPEND classes ${class})
+          break()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES classes)
+  set(${classes_var} ${classes} PARENT_SCOPE)
+  set(${members_var} ${members} PARENT_SCOPE)
+endfunction()
+
+# The public functions and data members of the document and its parts, and
+# a line of figures per class (for the message).
+function(count_document_public_surface var where_var)
+  document_parts(parts unused ${ARGN})
+  ctags_lines(tags fpm ${ARGN})
+  set(n 0)
+  set(where "")
+  foreach(class CZelDoc ${parts})
+    set(k 0)
+    foreach(tag IN LISTS tags)
+      if(tag MATCHES "\tscope:class:${class}\t" AND tag MATCHES "\taccess:public(\t|$)")
+        math(EXPR k "${k} + 1")
+      endif()
+    endforeach()
+    math(EXPR n "${n} + ${k}")
+    string(APPEND where "    ${k} ${class}\n")
+  endforeach()
   set(${var} ${n} PARENT_SCOPE)
+  set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
 # The public data members of the feature lists CChainList and CPtList.
@@ -94,15 +165,17 @@ function(count_list_public_members var)
 endfunction()
 
 # Occurrences of the regular expression in the files, with the files that
-# hold them (for the message).
+# hold them (for the message). A regular expression finds a semicolon
+# of the line as <semicolon> (which keeps it from splitting the matches).
 function(count_matches var where_var regex)
   set(n 0)
   set(where "")
+  string(REPLACE "<semicolon>" ";" raw_regex "${regex}")
   foreach(file ${ARGN})
-    file(STRINGS ${file} lines REGEX "${regex}")
+    file(STRINGS ${file} lines REGEX "${raw_regex}")
     set(in_file 0)
     foreach(line IN LISTS lines)
-      string(REPLACE ";" "," line "${line}")
+      string(REPLACE ";" "<semicolon>" line "${line}")
       string(REGEX MATCHALL "${regex}" hits "${line}")
       list(LENGTH hits k)
       math(EXPR in_file "${in_file} + ${k}")
@@ -117,15 +190,48 @@ function(count_matches var where_var regex)
   set(${where_var} "${where}" PARENT_SCOPE)
 endfunction()
 
-set(flag_write_regex "(\\.|->)[ \t]*m_modified[ \t]*(=[^=]|\\+\\+|--|[-+|&^]=)")
-set(edit_pointer_regex "&\\*[A-Za-z_][A-Za-z0-9_>().-]*Edit[A-Z][A-Za-z]*\\(")
+# The files that hold the regular expression at least once.
+function(count_files var where_var regex)
+  set(n 0)
+  set(where "")
+  foreach(file ${ARGN})
+    file(STRINGS ${file} lines REGEX "${regex}" LIMIT_COUNT 1)
+    if(lines)
+      math(EXPR n "${n} + 1")
+      file(RELATIVE_PATH rel ${SOURCE} ${file})
+      string(APPEND where "    ${rel}\n")
+    endif()
+  endforeach()
+  set(${var} ${n} PARENT_SCOPE)
+  set(${where_var} "${where}" PARENT_SCOPE)
+endfunction()
+
+# An expression that names a document (doc, m_doc, pDoc, GetDocument(),
+# Doc() ...) followed by one of the members (a regular expression).
+function(part_reach_regex var members)
+  string(REPLACE ";" "|" alternatives "${members}")
+  set(${var} "[A-Za-z_]*[Dd]oc[A-Za-z0-9_]*(\\(\\))?[ \t]*(\\.|->)[ \t]*(${alternatives})[^A-Za-z0-9_]" PARENT_SCOPE)
+endfunction()
+
+set(friend_regex "^[ \t]*friend[ \t]")
+set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ \t]*\\(|(\\.|->)[ \t]*m_[A-Za-z0-9_]*[mM]odified[ \t]*(=[^=]|\\+\\+|--|[-+|&^]=))")
+set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
+set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
+set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---
 set(fixtures ${SOURCE}/tests/house/counts)
-count_zeldoc_public_methods(hand_zeldoc_public_methods ${fixtures}/ZelDoc.h)
-count_matches(hand_list_flag_writes unused "${flag_write_regex}" ${fixtures}/flag_writes.cpp)
+count_document_public_surface(hand_document_public_surface unused ${fixtures}/ZelDoc.h)
+count_matches(hand_document_friends unused "${friend_regex}" ${fixtures}/ZelDoc.h)
+document_parts(unused fixture_part_members ${fixtures}/ZelDoc.h)
+part_reach_regex(fixture_reach_regex "${fixture_part_members}")
+count_matches(hand_part_reaches unused "${fixture_reach_regex}" ${fixtures}/part_reaches.cpp)
+count_matches(hand_flag_calls unused "${flag_call_regex}" ${fixtures}/flag_calls.cpp)
+count_matches(hand_edit_refs_kept unused "${edit_kept_regex}" ${fixtures}/edit_refs.cpp)
+count_matches(hand_empty_edit_scopes unused "${empty_edit_regex}" ${fixtures}/edit_refs.cpp)
 count_list_public_members(hand_list_public_members ${fixtures}/lists.h)
-count_matches(hand_edit_pointers unused "${edit_pointer_regex}" ${fixtures}/edit_pointers.cpp)
+file(GLOB thread_fixtures ${fixtures}/threads_*.cpp)
+count_files(hand_thread_files unused "${thread_regex}" ${thread_fixtures})
 read_table("${hand_counts}" hand)
 foreach(name IN LISTS hand_names)
   if(NOT hand_${name} EQUAL hand_value_${name})
@@ -134,29 +240,51 @@ foreach(name IN LISTS hand_names)
 endforeach()
 
 # --- the tree ---
-count_zeldoc_public_methods(zeldoc_public_methods ${SOURCE}/Zel/app/ZelDoc.h)
-count_list_public_members(list_public_members ${SOURCE}/Zel/vector/ChainList.h ${SOURCE}/Zel/vector/PtList.h)
+file(GLOB document_headers ${SOURCE}/Zel/app/ZelDoc.h ${SOURCE}/Zel/app/Doc*.h)
+count_document_public_surface(document_public_surface document_public_surface_where ${document_headers})
+count_matches(document_friends document_friends_where "${friend_regex}" ${document_headers})
+document_parts(unused part_members ${document_headers})
+part_reach_regex(reach_regex "${part_members}")
+file(GLOB_RECURSE zel_files ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp)
+count_matches(part_reaches part_reaches_where "${reach_regex}" ${zel_files})
 
 file(GLOB_RECURSE program_files ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Platform/*.h ${SOURCE}/Platform/*.cpp)
-set(outside_lists_and_document "")
+set(outside_owners "")
 foreach(file ${program_files})
   file(RELATIVE_PATH rel ${SOURCE} ${file})
   if(rel MATCHES "^Zel/vector/" AND NOT rel MATCHES "Model[s]?\\.(h|cpp)$")
     continue()
   endif()
-  if(rel MATCHES "^Zel/app/(ZelDoc\\.|Doc[A-Z][A-Za-z]*\\.cpp$|ProjectFile\\.cpp$)")
+  if(rel MATCHES "^Zel/georef/(ControlPt|Tfw)\\.(h|cpp)$")
     continue()
   endif()
-  list(APPEND outside_lists_and_document ${file})
+  if(rel MATCHES "^Zel/app/(ZelDoc\\.|Doc[A-Z][A-Za-z]*\\.(h|cpp)$|ProjectFile\\.cpp$)")
+    continue()
+  endif()
+  list(APPEND outside_owners ${file})
 endforeach()
-count_matches(list_flag_writes list_flag_writes_where "${flag_write_regex}" ${outside_lists_and_document})
+count_matches(flag_calls flag_calls_where "${flag_call_regex}" ${outside_owners})
 
-file(GLOB_RECURSE zel_files ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp)
-count_matches(edit_pointers edit_pointers_where "${edit_pointer_regex}" ${zel_files})
+count_matches(edit_refs_kept edit_refs_kept_where "${edit_kept_regex}" ${zel_files})
+count_matches(empty_edit_scopes empty_edit_scopes_where "${empty_edit_regex}" ${zel_files})
 
-file(READ ${SOURCE}/Zel/formats/RegionRings.cpp text)
-string(REGEX MATCHALL "\n" line_ends "${text}")
-list(LENGTH line_ends region_rings_lines)
+count_list_public_members(list_public_members ${SOURCE}/Zel/vector/ChainList.h ${SOURCE}/Zel/vector/PtList.h)
+
+file(GLOB_RECURSE outside_platform ${SOURCE}/Zel/*.h ${SOURCE}/Zel/*.cpp ${SOURCE}/Pixkit/*.h ${SOURCE}/Pixkit/*.c
+                                   ${SOURCE}/Pixkit/*.cpp)
+count_files(thread_files thread_files_where "${thread_regex}" ${outside_platform})
+
+file(GLOB region_files ${SOURCE}/Zel/formats/Region* ${SOURCE}/Zel/geometry/Ring*)
+set(region_code_lines 0)
+set(region_code_lines_where "")
+foreach(file ${region_files})
+  file(READ ${file} text)
+  string(REGEX MATCHALL "\n" line_ends "${text}")
+  list(LENGTH line_ends k)
+  math(EXPR region_code_lines "${region_code_lines} + ${k}")
+  file(RELATIVE_PATH rel ${SOURCE} ${file})
+  string(APPEND region_code_lines_where "    ${k} ${rel}\n")
+endforeach()
 
 # --- figures and limits ---
 set(failed "")

@@ -1,12 +1,41 @@
-// Hand-counted for the house counts: class CZelDoc has 10 public methods
-// (marked "public n"); nothing else here is one.
+// Hand-counted for the house counts: the document CZelDoc and its parts
+// (the classes of its data members, here CDocRaster and CDocSettings) have
+// 13 public functions and data members (marked "public n") and 3 friend
+// declarations (marked "friend n"); nothing else here is either.
 #ifndef HOUSE_COUNTS_ZELDOC_H
 #define HOUSE_COUNTS_ZELDOC_H
+
+#include <string>
 
 template <class Part> class CDocEdit {
 public:
     Part *operator->() const { return m_part; } // another class's
     Part *m_part = nullptr;
+};
+
+class CDocRaster {
+public:
+    int Width() const { return m_width; } // public 11
+    friend class CZelDoc;                 // friend 1
+
+private:
+    int m_width = 0;
+};
+
+class CDocSettings {
+public:
+    std::string m_path; // public 12
+
+private:
+    friend class CDocRaster; // friend 2
+    void Load();
+};
+
+// Not a part: no member of the document is one.
+class CDocHelper {
+public:
+    void NotAPart();
+    int m_alsoNot = 0;
 };
 
 class CZelDoc {
@@ -28,7 +57,7 @@ public:
     struct Nested {
         void NotTheDocuments();
     };
-    int m_visible = 0; // a field, not a method
+    int m_visible = 0; // public 13: a field is surface too
 
 protected:
     void Hidden();
@@ -40,7 +69,11 @@ public:
 
 private:
     void AfterRead();
+    friend class CDocSettings; // friend 3
     int m_count = 0;
+    CDocRaster m_raster;
+    CDocSettings m_settings;
+    CDocHelper *m_helper = nullptr;
 };
 
 // Defined out of the class: declared above already.

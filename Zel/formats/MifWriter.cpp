@@ -337,8 +337,9 @@ bool IsRing(const CChain &line)
 // Region, written where its outer ring stands in the list, with that
 // ring's pen, ID and values; a hole is no object of its own.
 // The outer rings of polygon layers filled by their faces are left out
-// (outlinesLeftOut counts them).
-bool WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
+// (outlinesLeftOut counts them). Stopped when the person or the run's time
+// budget stopped the regions; Failed when a vertex cannot be mapped.
+RegionsEnd WriteMifLines(const CChainList &list, TextFileWriter &file, TextFileWriter *mid, const CExportMapping &mapping,
                    int decimals, const CVectorWriteSettings &settings, const MidColumns &columns,
                    size_t *outlinesLeftOut)
 {
@@ -494,8 +495,16 @@ public:
 
         // Returning before the commit drops both temporary files.
         size_t outlinesLeftOut = 0;
-        if (settings.lines &&
-            !WriteMifLines(*source.lines, file, mid.get(), mapping, decimals, settings, columns, &outlinesLeftOut)) {
+        const RegionsEnd lines =
+            settings.lines
+                ? WriteMifLines(*source.lines, file, mid.get(), mapping, decimals, settings, columns, &outlinesLeftOut)
+                : RegionsEnd::Done;
+        if (lines == RegionsEnd::Stopped) {
+            Ui().Message(kRegionsStoppedMessage, MsgIcon::Warning);
+            result.status = WriteStatus::Refused;
+            return result;
+        }
+        if (lines == RegionsEnd::Failed) {
             result.status = WriteStatus::Unmapped;
             return result;
         }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <new>
+#include <mutex>
 #include <numeric>
 
 #include "formats/GeosLibrary.h"
 #include "platform/TextFile.h"
+#include "platform/UiServices.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -41,17 +45,20 @@ void Solve(Batch &batch, const CRegionRingOptions &options,
     batch.texts.resize(order.size());
     ForEachPiece(static_cast<int64_t>(order.size()), options.threads, [&](int64_t k) {
         const size_t b = order[static_cast<size_t>(k)];
-        if (!batch.isRegion[b] || outOfMemory)
+        if (!batch.isRegion[b] || outOfMemory || (options.stop && *options.stop))
             return;
         try {
             batch.valid[b] = ValidRegionRings(batch.rings[b], options);
-            if (format)
+            if (format && !batch.valid[b].stopped)
                 batch.texts[b] = format(batch.valid[b]);
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
     });
 }
+
+// How often the calling thread asks whether to stop while it waits.
+constexpr auto kAskEvery = std::chrono::milliseconds(20);
 
 } // namespace
 
@@ -86,15 +93,29 @@ std::string RegionsLeftOut(size_t openLines, size_t outlines)
     return text;
 }
 
-bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
-                     const CRegionRingOptions &options,
-                     const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
+const char *const kRegionsStoppedMessage = "The region export was stopped before it was done; no file was written.";
+
+RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i, Rings &out)> &rings,
+                           const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
+                           const CRegionRingOptions &given,
+                           const std::function<RegionTextPieces(const CRegionRings &parts)> &format)
 {
+    std::atomic<bool> stop{false};
+    CRegionRingOptions options = given;
+    options.stop = &stop;
+    const CGeosStopScope engineStops(stop);
+    size_t asked = 0;
+    const auto stopAsked = [&] {
+        if (!stop && Ui().ProgressCancelled())
+            stop = true;
+        return stop.load();
+    };
     size_t next = 0;
     const auto gather = [&](Batch &batch) {
         size_t vertices = 0;
         for (; next < count && batch.items.size() < kBatchRegions && vertices < kBatchVertices; next++) {
+            if (++asked % 256 == 0 && stopAsked())
+                return true;
             Rings these;
             const RegionRingsFrom from = rings(next, these);
             if (from == RegionRingsFrom::Failed)
@@ -117,24 +138,49 @@ bool EachValidRegion(size_t count, const std::function<RegionRingsFrom(size_t i,
         }
     };
     const auto put = [&](const Batch &batch) {
-        for (size_t b = 0; b < batch.items.size(); b++)
+        for (size_t b = 0; b < batch.items.size(); b++) {
+            if (batch.isRegion[b] && batch.valid[b].stopped)
+                return true; // the stop came
             if (!write(batch.items[b], batch.isRegion[b] ? &batch.valid[b] : nullptr, batch.texts[b]))
                 return false;
+        }
         return true;
     };
     // While one batch is made valid aside, the one before it is written and
-    // the one after it gathered; the calls out stay on this thread.
+    // the one after it gathered; the calls out stay on this thread, which
+    // then asks now and then whether to stop until the batch is done.
     Batch solving, solved;
     if (!gather(solving))
-        return false;
-    while (!solving.items.empty()) {
+        return RegionsEnd::Failed;
+    while (!solving.items.empty() && !stop) {
         Batch gathered;
-        bool ok = true;
-        RunAside([&] { solve(solving); }, [&] { ok = put(solved) && gather(gathered); });
+        bool ok = true, solvedNow = false;
+        std::mutex lock;
+        std::condition_variable done;
+        RunAside(
+            [&] {
+                solve(solving);
+                const std::lock_guard<std::mutex> hold(lock);
+                solvedNow = true;
+                done.notify_one();
+            },
+            [&] {
+                ok = put(solved) && gather(gathered);
+                std::unique_lock<std::mutex> hold(lock);
+                while (!done.wait_for(hold, kAskEvery, [&] { return solvedNow; })) {
+                    hold.unlock();
+                    const bool stopNow = stopAsked();
+                    hold.lock();
+                    if (stopNow)
+                        break;
+                }
+            });
         if (!ok || outOfMemory)
-            return false;
+            return RegionsEnd::Failed;
         solved = std::move(solving);
         solving = std::move(gathered);
     }
-    return put(solved);
+    if (stop)
+        return RegionsEnd::Stopped;
+    return put(solved) ? RegionsEnd::Done : RegionsEnd::Failed;
 }

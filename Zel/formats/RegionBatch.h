@@ -33,17 +33,25 @@ enum class RegionRingsFrom { Region, NoRegion, Failed };
 // written one after the other, never joined into one copy first.
 using RegionTextPieces = std::vector<std::string>;
 
+enum class RegionsEnd { Done, Stopped, Failed };
+
 // For i in [0, count), in order: rings(i, out) gives item i's rings as
 // ValidRegionRings takes them (NoRegion: item i is something else; Failed:
 // stop); then write(i, parts, text) gets its valid parts, null for an item
 // that is no region (false: stop), and the text format made of them on the
 // region's thread, in pieces to be written in order (none without format).
 // rings and write are called on the calling thread, write for every item in
-// order. False when a call stopped it.
-bool EachValidRegion(size_t count,
-                     const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
-                     const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
-                     const CRegionRingOptions &options = {},
-                     const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
+// order. While the regions are made valid the calling thread asks the
+// person (or the run's time budget) whether to stop (Ui().ProgressCancelled),
+// and the repair ends within a moment when so: Stopped. Failed when a call
+// stopped it or memory ran out.
+RegionsEnd EachValidRegion(size_t count,
+                           const std::function<RegionRingsFrom(size_t i, std::vector<std::vector<double>> &out)> &rings,
+                           const std::function<bool(size_t i, const CRegionRings *parts, const RegionTextPieces &text)> &write,
+                           const CRegionRingOptions &options = {},
+                           const std::function<RegionTextPieces(const CRegionRings &parts)> &format = {});
+
+// What the writers say when a region export was stopped.
+extern const char *const kRegionsStoppedMessage;
 
 #endif

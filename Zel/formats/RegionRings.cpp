@@ -1,24 +1,30 @@
-// Region rings made valid by GEOS without a check or an overlay of the
-// whole polygon, in which GEOS 3.11 places holes one by one against the
-// whole outer ring (seconds on a sheet's frame with thousands of holes):
-// each ring is repaired alone, holes that meet are united group by group,
-// the groups touching or crossing the outer ring are cut out of it, and the
-// others go into the part that holds them properly, valid by construction.
+// Region rings made valid by an overlay on their own vertices
+// (geometry/RingOverlay.h), exact, so that the polygons are valid in the
+// very numbers the file holds: each ring's inside (a ring touching itself
+// split into its loops), then the outer ring's inside less the holes',
+// touching, sharing stretches of edge, cutting pieces off. Only where edges
+// cross at a point that is a vertex of neither does GEOS make the new
+// vertex: the rings that cross are repaired or united by it, on the file's
+// grid, and the overlay made again.
 #include "formats/RegionRings.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <iterator>
 #include <new>
+#include <numeric>
 
 #include "formats/GeosLibrary.h"
-#include "formats/RegionHoleUnion.h"
-#include "formats/RegionHoles.h"
+#include "geometry/RingOverlay.h"
 #include "geometry/RingPredicates.h"
+#include "platform/NumberText.h"
 #include "platform/Workers.h"
 
 namespace {
+
+// Rounds of repairs by the engine before the whole region is given to it
+// at once.
+constexpr int kRepairRounds = 4;
 
 // The ring without vertices repeated in a row, its first vertex repeated at
 // its end; empty when fewer than three distinct vertices are left, which
@@ -42,206 +48,311 @@ std::vector<double> CleanRing(const std::vector<double> &xy)
     return out;
 }
 
+void Reverse(double *xy, size_t n)
+{
+    for (size_t i = 0; i < n / 2; i++) {
+        std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
+        std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
+    }
+}
+
 // Turns the closed ring of n vertices at xy to its role's direction: outer
 // rings clockwise with y up, as shapefiles have them, holes the other way.
 void Orient(double *xy, size_t n, bool outer)
 {
     if ((RingTurn(xy, n) < 0) != outer)
-        for (size_t i = 0; i < n / 2; i++) {
-            std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
-            std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
+        Reverse(xy, n);
+}
+
+// The grid of the file's numbers: a value as the text of so many decimals
+// gives it back (FixedParts), or the double itself without a grid.
+class Grid {
+public:
+    explicit Grid(int decimals) : m_decimals(std::min(decimals, 15))
+    {
+        m_scale = m_decimals >= 0 ? std::pow(10.0, m_decimals) : 0.0;
+    }
+    bool On() const { return m_decimals >= 0; }
+    double Size() const { return On() ? 1.0 / m_scale : 0.0; }
+    double operator()(double v) const
+    {
+        bool negative = false;
+        uint64_t scaled = 0;
+        if (!On() || !FixedParts(v, m_decimals, &negative, &scaled))
+            return v;
+        const double back = static_cast<double>(scaled) / m_scale;
+        return negative ? -back : back;
+    }
+
+private:
+    int m_decimals;
+    double m_scale = 0.0;
+};
+
+// A part of the region as loops: the outer ring's inside or a hole's, valid
+// (each outer loop, counter-clockwise, followed by its holes, clockwise).
+struct Area {
+    COverlayPolygons loops;
+    bool shell = false;
+};
+
+size_t LoopEnd(const COverlayPolygons &p, size_t k)
+{
+    return k + 1 < p.starts.size() ? static_cast<size_t>(p.starts[k + 1]) : p.xy.size() / 2;
+}
+
+void AddLoop(COverlayPolygons &p, const std::vector<double> &xy, bool outer)
+{
+    p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
+    p.outer.push_back(outer ? 1 : 0);
+    const size_t at = p.xy.size();
+    p.xy.insert(p.xy.end(), xy.begin(), xy.end());
+    // Outer loops counter-clockwise, holes clockwise.
+    if ((RingTurn(&p.xy[at], xy.size() / 2) > 0) != outer)
+        Reverse(&p.xy[at], xy.size() / 2);
+}
+
+// The polygons of an engine's geometry as an area's loops, each vertex put
+// as the file gives it back; loops that collapse there are left out, a
+// polygon's holes with its outer loop.
+Area AreaOfEngine(GEOSContextHandle_t h, const GEOSGeometry *g, const Grid &grid, bool shell)
+{
+    Area area;
+    area.shell = shell;
+    const GeosLibrary &geos = Geos();
+    std::vector<GeosGeom> polygons;
+    GeosCollectPolygons(h, g, polygons);
+    for (const GeosGeom &polygon : polygons) {
+        for (int k = -1; k < geos.GEOSGetNumInteriorRings_r(h, polygon.get()); k++) {
+            std::vector<double> xy = GeosRingXy(
+                h, k < 0 ? geos.GEOSGetExteriorRing_r(h, polygon.get()) : geos.GEOSGetInteriorRingN_r(h, polygon.get(), k));
+            for (double &v : xy)
+                v = grid(v);
+            xy = CleanRing(xy);
+            if (xy.empty() && k < 0)
+                break;
+            if (!xy.empty())
+                AddLoop(area.loops, xy, k < 0);
         }
+    }
+    return area;
+}
+
+// The area as a multipolygon of the engine's; null when it fails.
+GeosGeom EngineOf(GEOSContextHandle_t h, const Area &area)
+{
+    const COverlayPolygons &p = area.loops;
+    std::vector<GeosGeom> polygons;
+    for (size_t k = 0; k < p.starts.size(); k++) {
+        if (!p.outer[k])
+            continue;
+        std::vector<GeosGeom> rings;
+        for (size_t r = k; r < p.starts.size() && (r == k || !p.outer[r]); r++)
+            rings.push_back(GeosRingPolygon(
+                h, std::vector<double>(p.xy.begin() + 2 * p.starts[r], p.xy.begin() + 2 * LoopEnd(p, r))));
+        std::vector<const GEOSGeometry *> holes;
+        for (size_t r = 1; r < rings.size(); r++)
+            holes.push_back(rings[r] ? Geos().GEOSGetExteriorRing_r(h, rings[r].get()) : nullptr);
+        if (!rings[0] || std::find(holes.begin(), holes.end(), nullptr) != holes.end())
+            return nullptr;
+        polygons.push_back(GeosPolygonOfRings(h, Geos().GEOSGetExteriorRing_r(h, rings[0].get()), holes));
+        if (!polygons.back())
+            return nullptr;
+    }
+    return GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(polygons));
+}
+
+// The inside of one ring: itself when simple; else its loops where it
+// touches itself (the overlay), or, where it crosses itself, the engine's
+// repair keeping its structure (lobes kept, loops turning back left out).
+// False when the engine fails or the stop came.
+bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, double fine,
+                const std::atomic<bool> *stop, Area &area, bool &changed)
+{
+    area = Area();
+    area.shell = shell;
+    const size_t n = xy.size() / 2;
+    changed = !IsSimpleRing(xy.data(), n);
+    if (!changed) {
+        AddLoop(area.loops, xy, true);
+        return true;
+    }
+    COverlayResult inside = OverlayRingArea(xy.data(), n, stop);
+    if (inside.stopped)
+        return false;
+    if (inside.crossings.empty()) {
+        area.loops = std::move(inside.polygons);
+        return true;
+    }
+    const GEOSContextHandle_t h = GeosContext();
+    const GeosGeom polygon = h ? GeosRingPolygon(h, xy) : nullptr;
+    const GeosGeom repaired =
+        polygon ? GeosOnGrid(h, GeosMakeValid(h, polygon.get(), fine), grid.Size()) : nullptr;
+    if (!repaired)
+        return false;
+    area = AreaOfEngine(h, repaired.get(), grid, shell);
+    return true;
+}
+
+size_t Root(std::vector<size_t> &group, size_t i)
+{
+    while (group[i] != i)
+        i = group[i] = group[group[i]];
+    return i;
+}
+
+// The areas that cross one another, each group made one by the engine on the
+// grid: the outer ring's inside less the holes' with it, the holes
+// united, an area crossing itself repaired. False when the engine fails.
+bool Mend(std::vector<Area> &areas, const std::vector<std::pair<size_t, size_t>> &crossings, const Grid &grid,
+          double fine, int threads)
+{
+    std::vector<size_t> group(areas.size());
+    std::iota(group.begin(), group.end(), size_t{0});
+    for (const auto &[a, b] : crossings)
+        group[Root(group, a)] = Root(group, b);
+    std::vector<char> crossing(areas.size(), 0);
+    for (const auto &[a, b] : crossings)
+        crossing[a] = crossing[b] = 1;
+    std::vector<std::vector<size_t>> groups;
+    std::vector<size_t> slot(areas.size(), areas.size());
+    for (size_t i = 0; i < areas.size(); i++) {
+        if (!crossing[i])
+            continue;
+        size_t &at = slot[Root(group, i)];
+        if (at == areas.size()) {
+            at = groups.size();
+            groups.emplace_back();
+        }
+        groups[at].push_back(i);
+    }
+    std::vector<Area> made(groups.size());
+    std::vector<char> failed(groups.size(), 0);
+    ForEachPiece(static_cast<int64_t>(groups.size()), groups.size() < 4 ? 1 : threads, [&](int64_t g) {
+        const GEOSContextHandle_t h = GeosContext();
+        if (!h) {
+            failed[g] = 1;
+            return;
+        }
+        GeosGeom shell;
+        std::vector<GeosGeom> holes;
+        for (size_t i : groups[g])
+            (areas[i].shell ? shell : holes.emplace_back()) = EngineOf(h, areas[i]);
+        if ((groups[g].size() > 1 && std::find(holes.begin(), holes.end(), nullptr) != holes.end()) ||
+            (holes.empty() && !shell)) {
+            failed[g] = 1;
+            return;
+        }
+        const double size = grid.Size();
+        const GeosGeom holeCollection = GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(holes));
+        GeosGeom result;
+        if (groups[g].size() == 1) {
+            // An area crossing itself once its vertices went on the grid.
+            const GeosGeom &alone = shell ? shell : holes[0];
+            result = GeosOnGrid(h, GeosMakeValid(h, alone.get(), fine), size);
+        } else {
+            // In doubles where they hold, else on the fine grid.
+            for (const double step : {size, size > 0.0 ? size : fine}) {
+                if (result && (step == size || Geos().GEOSisValid_r(h, result.get()) == 1))
+                    break;
+                GeosGeom united(holeCollection ? (step > 0.0 ? Geos().GEOSUnaryUnionPrec_r(h, holeCollection.get(), step)
+                                                             : Geos().GEOSUnaryUnion_r(h, holeCollection.get()))
+                                               : nullptr);
+                result = shell ? GeosDifference(h, shell.get(), united.get(), step) : std::move(united);
+            }
+        }
+        if (!result) {
+            failed[g] = 1;
+            return;
+        }
+        made[g] = AreaOfEngine(h, result.get(), grid, static_cast<bool>(shell));
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return false;
+    std::vector<Area> kept;
+    for (size_t i = 0; i < areas.size(); i++)
+        if (!crossing[i])
+            kept.push_back(std::move(areas[i]));
+    for (Area &area : made)
+        kept.push_back(std::move(area));
+    areas = std::move(kept);
+    return true;
+}
+
+// The region of the areas as the overlay gives it; crossings between areas
+// (by their numbers) when there are any.
+COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop,
+                        std::vector<std::pair<size_t, size_t>> &crossings)
+{
+    std::vector<COverlayRing> rings;
+    std::vector<size_t> areaOf;
+    for (size_t i = 0; i < areas.size(); i++) {
+        const COverlayPolygons &p = areas[i].loops;
+        for (size_t k = 0; k < p.starts.size(); k++) {
+            COverlayRing ring;
+            ring.xy = &p.xy[2 * static_cast<size_t>(p.starts[k])];
+            ring.vertices = LoopEnd(p, k) - static_cast<size_t>(p.starts[k]);
+            (areas[i].shell ? ring.a : ring.b) = 1;
+            rings.push_back(ring);
+            areaOf.push_back(i);
+        }
+    }
+    COverlayResult result = OverlayRings(rings, OverlayRule::AWithoutB, stop);
+    crossings.clear();
+    for (const auto &[a, b] : result.crossings)
+        crossings.emplace_back(areaOf[a], areaOf[b]);
+    return result;
+}
+
+// The whole region by the engine at once: the outer ring's inside less the
+// union of the holes', on the grid. Null when it fails.
+GeosGeom RegionByEngine(GEOSContextHandle_t h, const std::vector<Area> &areas, const Grid &grid)
+{
+    GeosGeom shell;
+    std::vector<GeosGeom> holes;
+    for (const Area &area : areas)
+        (area.shell ? shell : holes.emplace_back()) = EngineOf(h, area);
+    if (!shell || std::find(holes.begin(), holes.end(), nullptr) != holes.end())
+        return nullptr;
+    const GeosGeom all = GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(holes));
+    if (!all)
+        return nullptr;
+    const double size = grid.Size();
+    const GeosGeom united(size > 0.0 ? Geos().GEOSUnaryUnionPrec_r(h, all.get(), size)
+                                     : Geos().GEOSUnaryUnion_r(h, all.get()));
+    GeosGeom rest = GeosDifference(h, shell.get(), united.get(), size);
+    if (!rest && size > 0.0)
+        rest = GeosOnGrid(h, GeosDifference(h, shell.get(), united.get(), 0.0), size);
+    return rest;
 }
 
 // Appends a closed ring; with orient, turned to its role's direction.
-void AddRing(CRegionRings &out, const std::vector<double> &xy, bool outer, bool orient)
+void AddRing(CRegionRings &out, const double *xy, size_t n, bool outer, bool orient)
 {
-    const size_t n = xy.size() / 2;
     if (n < 4)
         return;
     out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
     out.outer.push_back(outer ? 1 : 0);
     const size_t at = out.xy.size();
-    out.xy.insert(out.xy.end(), xy.begin(), xy.end());
+    out.xy.insert(out.xy.end(), xy, xy + 2 * n);
     if (orient)
         Orient(&out.xy[at], n, outer);
 }
 
-// The engine's rings (outer[r] telling their roles) in out, which holds
-// none yet, each copied and turned on a thread; slivers (IsSliverRing) are left
-// out, an outer ring's holes with it. False when the engine fails.
-bool AddEngineRings(CRegionRings &out, const std::vector<const GEOSGeometry *> &rings, const std::vector<char> &outer,
-                    bool orient, int threads, GEOSContextHandle_t h)
+// The polygons as the writers take them, leaving out slivers (IsSliverRing),
+// an outer loop's holes with it.
+void Put(const COverlayPolygons &p, bool orient, CRegionRings &out)
 {
-    std::vector<size_t> at(rings.size()), size(rings.size());
-    size_t total = 0;
-    for (size_t r = 0; r < rings.size(); r++) {
-        size[r] = GeosRingSize(h, rings[r]);
-        at[r] = total;
-        total += size[r] < 4 ? 0 : 2 * size[r]; // fewer than four vertices: left out
-    }
-    out.xy.resize(total);
-    std::atomic<bool> failed{false};
-    std::vector<char> sliver(rings.size(), 0);
-    ForEachPiece(static_cast<int64_t>(rings.size()), threads, [&](int64_t r) {
-        const size_t n = size[r];
-        if (n < 4)
-            return;
-        const GEOSContextHandle_t own = GeosContext();
-        if (!own || GeosRingSize(own, rings[r]) != n || !GeosRingCopy(own, rings[r], &out.xy[at[r]])) {
-            failed = true;
-            return;
-        }
-        if (orient)
-            Orient(&out.xy[at[r]], n, outer[r]);
-        if (IsSliverRing(&out.xy[at[r]], n))
-            sliver[r] = 1;
-    });
-    if (failed)
-        return false;
-    // The rings kept, moved up in order.
-    size_t to = 0;
     bool partLeftOut = false;
-    for (size_t r = 0; r < rings.size(); r++) {
-        if (size[r] < 4)
-            continue;
-        if (outer[r])
-            partLeftOut = sliver[r];
-        if (partLeftOut || sliver[r])
-            continue;
-        out.starts.push_back(static_cast<int32_t>(to / 2));
-        out.outer.push_back(outer[r]);
-        if (to != at[r])
-            std::copy_n(out.xy.begin() + static_cast<std::ptrdiff_t>(at[r]), 2 * size[r],
-                        out.xy.begin() + static_cast<std::ptrdiff_t>(to));
-        to += 2 * size[r];
+    for (size_t k = 0; k < p.starts.size(); k++) {
+        const double *xy = &p.xy[2 * static_cast<size_t>(p.starts[k])];
+        const size_t n = LoopEnd(p, k) - static_cast<size_t>(p.starts[k]);
+        const bool sliver = IsSliverRing(xy, n);
+        if (p.outer[k])
+            partLeftOut = sliver;
+        if (!partLeftOut && !sliver)
+            AddRing(out, xy, n, p.outer[k] != 0, orient);
     }
-    out.xy.resize(to);
-    return true;
-}
-
-// The region's parts: the inside of the outer ring (rings[0], repaired
-// aside while the holes are) less the holes' insides (CHoleUnion); the
-// groups touching or crossing the outer ring's edge are cut out of its
-// inside, the others put into the parts. False when the polygon is valid as
-// it stands or the engine fails.
-bool Rebuilt(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings, double grid, double fine,
-             int threads, std::vector<GeosGeom> &keep, std::vector<CRegionPart> &parts)
-{
-    GeosGeom shell;
-    char shellRepaired = 0;
-    CHoleUnion holeUnion(h, rings, grid, fine, threads);
-    bool begun = false;
-    bool outOfMemory = false; // aside, passed on here
-    const auto repairOuter = [&] {
-        try {
-            shell = RingArea(GeosContext(), rings[0], grid, fine, shellRepaired);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    };
-    // The groups with a hole near the outer ring's edges are united first,
-    // and those of them not held by its inside cut out of it aside while
-    // the other groups are united. They are picked by the outer ring as it
-    // came, while it is repaired: the cut holds when no later round unites
-    // anything and the groups the repaired ring does not hold are those.
-    std::vector<const GEOSGeometry *> early;
-    const auto beginHoles = [&] {
-        begun = holeUnion.Begin();
-        if (!begun || threads == 1 || holeUnion.Groups().empty())
-            return;
-        const GeosGeom outerAsItCame = GeosRingPolygon(h, rings[0]);
-        if (!outerAsItCame)
-            return;
-        const CShellInside guess(h, outerAsItCame.get(), grid, holeUnion.Areas().size());
-        const std::vector<char> clear = guess.ClearInside(h, GeosViews(holeUnion.Areas()));
-        std::vector<char> picked(holeUnion.Groups().size(), 0);
-        for (size_t g = 0; g < picked.size(); g++)
-            for (size_t i : holeUnion.Groups()[g])
-                picked[g] = picked[g] || !clear[i];
-        if (!(begun = holeUnion.Unite(picked)))
-            return;
-        std::vector<const GEOSGeometry *> first;
-        for (size_t g = 0; g < picked.size(); g++)
-            if (picked[g])
-                first.push_back(holeUnion.United(g));
-        const std::vector<char> held = guess.Held(first, threads);
-        for (size_t k = 0; k < first.size() && held.size() == first.size(); k++)
-            if (!held[k])
-                early.push_back(first[k]);
-    };
-    if (threads == 1) {
-        repairOuter();
-        beginHoles();
-    } else {
-        RunAside(repairOuter, beginHoles);
-    }
-    if (outOfMemory)
-        throw std::bad_alloc();
-    if (!shell || !begun)
-        return false;
-    GeosKeepBounds(h, shell.get()); // read by the cut aside
-    GeosGeom cut;
-    // The cut aside reads its own copy of them: a later round may unite and
-    // free them.
-    const GeosGeom earlyAreas = early.empty() ? nullptr : GeosCollection(h, GEOS_MULTIPOLYGON, early);
-    if (!early.empty() && !earlyAreas)
-        return false;
-    std::vector<GeosGeom> areas;
-    bool plain = true, united = false;
-    std::vector<char> held;
-    const auto cutEarly = [&] {
-        try {
-            cut = GeosDifference(GeosContext(), shell.get(), earlyAreas.get(), grid);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    };
-    const auto uniteRest = [&] {
-        united = holeUnion.Finish(areas, plain);
-        if (united)
-            held = CShellInside(h, shell.get(), grid, areas.size()).Held(GeosViews(areas), threads);
-    };
-    if (early.empty())
-        uniteRest();
-    else
-        RunAside(cutEarly, uniteRest);
-    if (outOfMemory)
-        throw std::bad_alloc();
-    if (!united || held.size() != areas.size())
-        return false;
-    plain = plain && !shellRepaired;
-    std::vector<GeosGeom> within;
-    std::vector<const GEOSGeometry *> across;
-    for (size_t i = 0; i < held.size(); i++)
-        if (held[i])
-            within.push_back(std::move(areas[i]));
-        else
-            across.push_back(areas[i].get());
-    if (plain && across.empty())
-        return false;
-    if (holeUnion.UnitedAgain() || across != early)
-        cut.reset(); // made again of the groups as they ended
-    const bool placed = PlaceHoles(h, shell.get(), across, within, grid, threads, keep, parts, cut);
-    std::vector<const GEOSGeometry *> holes;
-    for (GeosGeom &area : within) {
-        holes.push_back(area.get());
-        keep.push_back(std::move(area)); // the parts' holes are rings of these
-    }
-    if (placed)
-        return true;
-    if (!across.empty() && !cut)
-        return false;
-    // Rounding moved an edge of the cut onto a hole: all of them at once;
-    // where the engine's snap rounding gives up on that, in doubles, then
-    // put on the grid.
-    parts.clear();
-    const GEOSGeometry *from = cut ? cut.get() : shell.get();
-    const GeosGeom all = GeosCollection(h, GEOS_MULTIPOLYGON, holes);
-    GeosGeom rest = GeosDifference(h, from, all.get(), grid);
-    if (!rest && grid > 0.0)
-        rest = GeosOnGrid(h, GeosDifference(h, from, all.get(), 0.0), grid);
-    return rest && PlaceHoles(h, rest.get(), {}, {}, grid, threads, keep, parts, cut);
 }
 
 } // namespace
@@ -262,34 +373,79 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     }
     if (clean.empty())
         return out;
-    const GEOSContextHandle_t h = GeosContext();
-    const double grid = options.decimals >= 0 ? std::pow(10.0, -std::min(options.decimals, 15)) : 0.0;
+    const Grid grid(options.decimals);
     const double fine = std::ldexp(1.0, std::ilogb(std::max(largest, 1.0)) - 40);
-    std::vector<GeosGeom> keep;
-    std::vector<CRegionPart> parts;
     const int threads = clean.size() < 64 ? 1 : options.threads; // few rings: not worth waking threads for
-    if (h && Rebuilt(h, clean, grid, fine, threads, keep, parts)) {
-        // Each outer ring followed by its own holes and those put into it.
-        const GeosLibrary &geos = Geos();
-        std::vector<const GEOSGeometry *> ringsOut;
-        std::vector<char> outer;
-        for (const CRegionPart &part : parts) {
-            ringsOut.push_back(geos.GEOSGetExteriorRing_r(h, part.polygon.get()));
-            for (int i = 0; i < geos.GEOSGetNumInteriorRings_r(h, part.polygon.get()); i++)
-                ringsOut.push_back(geos.GEOSGetInteriorRingN_r(h, part.polygon.get(), i));
-            outer.resize(ringsOut.size(), 0);
-            outer[outer.size() - 1 - geos.GEOSGetNumInteriorRings_r(h, part.polygon.get())] = 1;
-            ringsOut.insert(ringsOut.end(), part.holes.begin(), part.holes.end());
-            outer.resize(ringsOut.size(), 0);
-        }
-        if (AddEngineRings(out, ringsOut, outer, options.orient, threads, h))
-            return out;
+    const std::atomic<bool> *stop = options.stop;
+    const auto stopped = [&] {
         out = CRegionRings();
+        out.stopped = true;
+        return out;
+    };
+
+    // A single simple ring is its own polygon.
+    if (clean.size() == 1 && IsSimpleRing(clean[0].data(), clean[0].size() / 2)) {
+        AddRing(out, clean[0].data(), clean[0].size() / 2, true, options.orient);
+        return out;
     }
-    // Valid as it stands; or, without the engine or when it failed, the
-    // rings as they came: a polygon a strict reader may question is better
-    // than one lost.
+
+    // Each ring's inside on its own.
+    std::vector<Area> areas(clean.size());
+    std::vector<char> changed(clean.size(), 0), failed(clean.size(), 0);
+    ForEachPiece(static_cast<int64_t>(clean.size()), threads, [&](int64_t r) {
+        bool mended = false;
+        failed[r] = !RingInside(clean[r], r == 0, grid, fine, stop, areas[r], mended);
+        changed[r] = mended;
+    });
+    if (stop && *stop)
+        return stopped();
+    const bool engineFailed = std::find(failed.begin(), failed.end(), 1) != failed.end();
+    const bool asTheyCame = std::find(changed.begin(), changed.end(), 1) == changed.end();
+
+    // The region, the areas that cross mended by the engine round by round.
+    std::vector<std::pair<size_t, size_t>> crossings;
+    COverlayResult region;
+    bool valid = false, mended = false;
+    for (int round = 0; !engineFailed && round <= kRepairRounds; round++) {
+        region = RegionOf(areas, stop, crossings);
+        if (region.stopped)
+            return stopped();
+        if (crossings.empty()) {
+            valid = true;
+            break;
+        }
+        if (round == kRepairRounds || !Mend(areas, crossings, grid, fine, threads))
+            break;
+        mended = true;
+    }
+    if (stop && *stop)
+        return stopped();
+    // No ring mended or met another, and every one kept.
+    if (valid && asTheyCame && !mended && region.apart && region.polygons.starts.size() == clean.size()) {
+        // Valid as it stands: the rings as they came.
+        for (size_t r = 0; r < clean.size(); r++)
+            AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient);
+        return out;
+    }
+    if (valid) {
+        Put(region.polygons, options.orient, out);
+        return out;
+    }
+    // The whole region by the engine at once, made exact by the overlay
+    // where it can be.
+    const GEOSContextHandle_t h = GeosContext();
+    const GeosGeom whole = h && !engineFailed ? RegionByEngine(h, areas, grid) : nullptr;
+    if (whole) {
+        std::vector<Area> once{AreaOfEngine(h, whole.get(), grid, true)};
+        region = RegionOf(once, stop, crossings);
+        if (region.stopped)
+            return stopped();
+        Put(crossings.empty() ? region.polygons : once[0].loops, options.orient, out);
+        return out;
+    }
+    // Without the engine, or when it failed: the rings as they came; a
+    // polygon a strict reader may question is better than one lost.
     for (size_t r = 0; r < clean.size(); r++)
-        AddRing(out, clean[r], r == 0, options.orient);
+        AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient);
     return out;
 }

@@ -1,12 +1,14 @@
 // The rings of a region polygon made valid for GIS programs, shared by the
 // writers that export regions (shapefile, MIF). A polygon that is valid as
-// it stands goes out with its own vertices; any other is rebuilt by GEOS
-// (the union of its outer ring's inside less the union of its holes'), so
-// that loops, spikes, specks and crossing rings of a simplified pixel
-// outline come out as valid parts, holes with a hole's role.
+// it stands goes out with its own vertices; any other is rebuilt as the
+// outer ring's inside less the holes', exactly on the numbers the file
+// holds, so that loops, spikes, specks, touching and crossing rings of a
+// simplified pixel outline come out as valid parts, holes with a hole's
+// role.
 #ifndef ZEL_FORMATS_REGIONRINGS_H
 #define ZEL_FORMATS_REGIONRINGS_H
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct CRegionRings {
     std::vector<int32_t> starts;
     std::vector<double> xy;
     std::vector<char> outer;
+    bool stopped = false; // the stop came first: no parts
 };
 
 struct CRegionRingOptions {
@@ -31,6 +34,9 @@ struct CRegionRingOptions {
     // The threads a polygon of many rings is repaired on (0: every usable
     // core); the result is the same on any number.
     int threads = 0;
+    // Set when the person or the run's time budget stops the export: the
+    // repair ends soon after, with no parts.
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // The valid parts of the polygon whose outer ring is rings[0] and whose

@@ -771,6 +771,8 @@ WriteStatus CAVFile::Export(BOOL decimalIds, BOOL idAsZ)
     }
     if (!mapped)
         return WriteStatus::Unmapped;
+    if (m_stopped)
+        return WriteStatus::Refused;
     if (out.tooLarge)
         return WriteStatus::Failed;
 
@@ -893,7 +895,9 @@ bool CAVFile::WritePolygons(Records &out)
         WriteRow(out, outer->m_id, outer->m_attributes);
         return true;
     };
-    return EachValidRegion(lines.size(), rings, write) || refused;
+    const RegionsEnd end = EachValidRegion(lines.size(), rings, write);
+    m_stopped = end == RegionsEnd::Stopped;
+    return end != RegionsEnd::Failed || refused;
 }
 
 int CAVFile::OutlinesLeftOut() const

@@ -135,6 +135,8 @@ public:
     // A polygon export's outer rings of polygon layers left out, filled by
     // their faces (CPolyChainList::OutlinesLeftOut).
     int OutlinesLeftOut() const;
+    // A polygon export was stopped (Export: Refused, nothing written).
+    bool Stopped() const { return m_stopped; }
     // The header's box (export: after the constructor and Export).
     double XMin() const { return m_box[0]; }
     double YMin() const { return m_box[1]; }
@@ -178,6 +180,7 @@ private:
     BOOL m_decimalIds = FALSE;
     BOOL m_idAsZ = FALSE;
     bool m_boxSet = false;
+    bool m_stopped = false;
 };
 
 #endif

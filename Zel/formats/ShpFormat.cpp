@@ -79,6 +79,8 @@ public:
             CAVFile set(path, *source.lines, source.workspace, mapping, settings.regions);
             set.SetProjection(projection);
             result.status = set.Export(decimalIds, idAsZ);
+            if (set.Stopped())
+                Ui().Message(kRegionsStoppedMessage, MsgIcon::Warning);
             if (settings.regions && result.status == WriteStatus::Written) {
                 size_t open = 0;
                 for (const CChain *c : *source.lines)

@@ -72,13 +72,6 @@ inline bool Overlap(double a0, double a1, double b0, double b1)
     return a0 <= b1 && b0 <= a1;
 }
 
-int EdgeContact(const CRingArea::Edge &p, const CRingArea::Edge &q)
-{
-    return Overlap(p.Low(), p.High(), q.Low(), q.High())
-               ? SegmentContact(p.ax, p.ay, p.bx, p.by, q.ax, q.ay, q.bx, q.by)
-               : 0;
-}
-
 // Whether the vertex v, between prev and next on one line, has the edges on
 // either side lying over each other (the ring turns straight back there).
 bool TurnsBack(double px, double py, double vx, double vy, double nx, double ny)
@@ -223,12 +216,10 @@ void CRingArea::AddRing(const double *xy, size_t vertices)
 {
     if (vertices == 0)
         return;
-    if (m_edges.empty() && m_firsts.empty()) {
+    if (m_edges.empty()) {
         m_x0 = m_x1 = xy[0];
         m_y0 = m_y1 = xy[1];
     }
-    m_firsts.push_back(xy[0]);
-    m_firsts.push_back(xy[1]);
     m_edges.reserve(m_edges.size() + vertices - 1);
     for (size_t v = 0; v < vertices; v++) {
         const double x = xy[2 * v], y = xy[2 * v + 1];
@@ -244,10 +235,6 @@ void CRingArea::AddRing(const double *xy, size_t vertices)
 
 void CRingArea::Finish()
 {
-    std::sort(m_edges.begin(), m_edges.end(), [](const Edge &a, const Edge &b) { return a.Left() < b.Left(); });
-    m_reach.resize(m_edges.size());
-    for (size_t e = 0; e < m_edges.size(); e++)
-        m_reach[e] = e ? std::max(m_reach[e - 1], m_edges[e].Right()) : m_edges[e].Right();
     // An area of many edges is looked at by rows too.
     if (m_edges.size() >= kEdgesForRows)
         IndexRows(std::min<size_t>(m_edges.size() / 16, 1024));
@@ -312,103 +299,4 @@ bool CRingArea::Crosses(const Edge &e, double x, double y)
     // The point left of an edge going up, or right of one going down.
     const int turn = TurnSign(e.ax, e.ay, e.bx, e.by, x, y);
     return e.by > e.ay ? turn > 0 : turn < 0;
-}
-
-int CRingArea::EdgesContact(const CRingArea &a, const CRingArea &b, bool anyContact)
-{
-    // Each area's edges within the other's box, swept together by their
-    // left ends; an edge is tested against the other's edges reaching it.
-    thread_local std::vector<const Edge *> near[2], active[2];
-    const CRingArea *areas[2] = {&a, &b};
-    for (int s = 0; s < 2; s++) {
-        const CRingArea &other = *areas[1 - s];
-        near[s].clear();
-        active[s].clear();
-        const CRingArea &area = *areas[s];
-        const std::vector<Edge> &edges = area.m_edges;
-        const auto take = [&](const Edge &e) {
-            if (e.Right() >= other.m_x0 && e.Left() <= other.m_x1 && Overlap(e.Low(), e.High(), other.m_y0, other.m_y1))
-                near[s].push_back(&e);
-        };
-        if (!area.m_rowStarts.empty()) {
-            // By the rows the other's box reaches, each edge in the first
-            // of them it reaches; then in order of the edges (their left
-            // ends).
-            const size_t r0 = area.RowOf(other.m_y0), r1 = area.RowOf(other.m_y1);
-            for (size_t r = r0; r <= r1; r++)
-                for (size_t k = area.m_rowStarts[r]; k < area.m_rowStarts[r + 1]; k++) {
-                    const Edge &e = edges[area.m_rowEdges[k]];
-                    if (std::max(area.RowOf(e.Low()), r0) == r)
-                        take(e);
-                }
-            std::sort(near[s].begin(), near[s].end());
-            continue;
-        }
-        // No edge before the first to reach the other's box does.
-        const std::vector<double> &reach = area.m_reach;
-        for (auto e = edges.begin() + (std::lower_bound(reach.begin(), reach.end(), other.m_x0) - reach.begin());
-             e != edges.end() && e->Left() <= other.m_x1; ++e)
-            take(*e);
-    }
-    size_t next[2] = {0, 0};
-    int most = 0;
-    while (next[0] < near[0].size() || next[1] < near[1].size()) {
-        const int s = next[1] == near[1].size() ||
-                              (next[0] < near[0].size() && near[0][next[0]]->Left() <= near[1][next[1]]->Left())
-                          ? 0
-                          : 1;
-        const Edge &e = *near[s][next[s]++];
-        const double x = e.Left();
-        std::vector<const Edge *> &others = active[1 - s];
-        size_t kept = 0;
-        for (const Edge *f : others) {
-            if (f->Right() < x)
-                continue;
-            others[kept++] = f;
-            most = std::max(most, EdgeContact(e, *f));
-            if (most == 2 || (most == 1 && anyContact))
-                return most;
-        }
-        others.resize(kept);
-        active[s].push_back(&e);
-    }
-    return most;
-}
-
-int AreaContact(const CRingArea &a, const CRingArea &b)
-{
-    if (!Overlap(a.m_x0, a.m_x1, b.m_x0, b.m_x1) || !Overlap(a.m_y0, a.m_y1, b.m_y0, b.m_y1))
-        return 0;
-    const int contact = CRingArea::EdgesContact(a, b, false);
-    if (contact != 0)
-        return contact;
-    // The boundaries apart: the areas meet only where a ring of one lies
-    // inside the other.
-    const CRingArea *areas[2] = {&a, &b};
-    for (int s = 0; s < 2; s++) {
-        const CRingArea &other = *areas[1 - s];
-        const std::vector<double> &firsts = areas[s]->m_firsts;
-        for (size_t i = 0; i + 1 < firsts.size(); i += 2)
-            if (other.Inside(firsts[i], firsts[i + 1]))
-                return 2;
-    }
-    return 0;
-}
-
-bool HoldsProperly(const CRingArea &container, const CRingArea &area)
-{
-    if (area.m_x0 <= container.m_x0 || area.m_x1 >= container.m_x1 || area.m_y0 <= container.m_y0 ||
-        area.m_y1 >= container.m_y1 || area.m_edges.empty())
-        return false;
-    if (CRingArea::EdgesContact(container, area, true) != 0)
-        return false;
-    // The boundaries apart: every ring of the area inside the container,
-    // none of the container's inside the area.
-    for (size_t i = 0; i + 1 < area.m_firsts.size(); i += 2)
-        if (!container.Inside(area.m_firsts[i], area.m_firsts[i + 1]))
-            return false;
-    for (size_t i = 0; i + 1 < container.m_firsts.size(); i += 2)
-        if (area.Inside(container.m_firsts[i], container.m_firsts[i + 1]))
-            return false;
-    return true;
 }

@@ -1,6 +1,6 @@
 // Exact tests on polygon rings in doubles: the turn of three points, whether
-// two segments share a point, whether a ring is simple, and whether two
-// areas (each bounded by rings, inside by the even-odd rule) share a point.
+// two segments share a point, whether a ring is simple, and whether a point
+// lies inside an area bounded by rings (by the even-odd rule).
 // Each answer is exact for finite coordinates: a quick estimate decides
 // where its error bound allows, and an exact sum of the products' parts
 // decides the rest, so a vertex on an edge counts as touching it however
@@ -43,14 +43,14 @@ int RingTurn(const double *xy, size_t vertices);
 // put it into the wrong one.
 bool IsSliverRing(const double *xy, size_t vertices);
 
-// The edges of an area's rings, sorted for sweeping, and each ring's first
-// vertex.
+// The edges of an area's rings, by bands of rows across the area when they
+// are many, for telling whether points lie inside it.
 class CRingArea {
 public:
     // Adds a closed ring (x, y pairs, its first vertex repeated at its end).
     void AddRing(const double *xy, size_t vertices);
-    // Sorts the edges, and lists them by bands of rows across the area when
-    // they are many; call once all rings are in, before the tests.
+    // Lists the edges by bands of rows across the area when they are many;
+    // call once all rings are in, before the tests.
     void Finish();
     bool Empty() const { return m_edges.empty(); }
     size_t Edges() const { return m_edges.size(); }
@@ -59,16 +59,6 @@ public:
     // Whether the point lies inside by the even-odd rule; the point must not
     // lie on an edge.
     bool Inside(double x, double y) const;
-
-    // How two areas meet: not at all (0); so that they cannot both be parts
-    // of one valid multipolygon (2): edges crossing or lying over each
-    // other along a stretch, or a ring of one inside the other; or else
-    // touching (1), at points, which may or may not be so. Each must be a
-    // valid area: its rings neither cross nor touch along an edge.
-    friend int AreaContact(const CRingArea &a, const CRingArea &b);
-    // Whether the area lies in the container's inside, its edges apart from
-    // the container's. Each must be a valid area.
-    friend bool HoldsProperly(const CRingArea &container, const CRingArea &area);
 
     struct Edge {
         double ax, ay, bx, by; // from a to b
@@ -82,20 +72,15 @@ private:
     // Whether the ray from the point to the right crosses the edge; an end
     // at the point's height counts as lying below it.
     static bool Crosses(const Edge &e, double x, double y);
-    // How the edges of a and b meet, as AreaContact tells (0, 1, 2); with
-    // anyContact the first contact found is told.
-    static int EdgesContact(const CRingArea &a, const CRingArea &b, bool anyContact);
     // Lists the edges by rows, each in those its heights reach.
     void IndexRows(size_t rows);
     // The row of a height (0 below the area, the last above it).
     size_t RowOf(double y) const;
 
-    std::vector<Edge> m_edges; // by their left ends once finished
-    std::vector<double> m_firsts; // x, y of each ring's first vertex
+    std::vector<Edge> m_edges;
     std::vector<size_t> m_rowStarts, m_rowEdges; // the edges reaching each row
     double m_rowHeight = 0;
     double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
-    std::vector<double> m_reach; // the furthest right end of the edges up to each
     bool m_finite = true;
 };
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "geometry/FlatIndex.h"
 #include "platform/Workers.h"
 
 ContourPolygon ToContourPolygon(const CChain &line)
@@ -463,7 +464,7 @@ namespace {
 // An edge of a ring as a key: its two ends, the lower first, so that a
 // ring and its neighbour running the other way give the same key.
 struct EdgeKey {
-    float x0, y0, x1, y1;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool operator==(const EdgeKey &o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
@@ -472,14 +473,10 @@ struct EdgeKeyHash {
     {
         // +0.0f makes -0 and 0, which compare equal, hash alike.
         const float v[4] = {k.x0 + 0.0f, k.y0 + 0.0f, k.x1 + 0.0f, k.y1 + 0.0f};
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (float f : v) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, sizeof bits);
-            h = (h ^ bits) * 0x100000001B3ull;
-            h ^= h >> 29;
-        }
-        return static_cast<size_t>(h);
+        uint64_t a, b;
+        std::memcpy(&a, v, sizeof a);
+        std::memcpy(&b, v + 2, sizeof b);
+        return static_cast<size_t>(MixBits(a ^ MixBits(b)));
     }
 };
 
@@ -505,14 +502,16 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
                                const std::vector<const CChain *> &lines)
 {
     const std::vector<CPointf> &p = ring.Points();
-    std::unordered_map<EdgeKey, size_t, EdgeKeyHash> own; // edge -> index along the ring
-    own.reserve(p.size());
+    CFlatIndex<EdgeKey, EdgeKeyHash> own(p.size()); // edge -> index along the ring
     for (size_t i = 0; i + 1 < p.size(); i++)
-        own.emplace(KeyOf(p[i], p[i + 1]), i);
+        own.Insert(KeyOf(p[i], p[i + 1]), static_cast<uint32_t>(i));
     std::vector<char> shared(p.size(), 0);
     // Which children share an edge with the ring, and one another's edges.
     std::vector<char> neighbour(children.size(), 0);
-    std::unordered_map<EdgeKey, size_t, EdgeKeyHash> childEdges;
+    size_t childVertices = 0;
+    for (size_t c : children)
+        childVertices += lines[c]->Points().size();
+    CFlatIndex<EdgeKey, EdgeKeyHash> childEdges(childVertices);
     std::vector<size_t> group(children.size());
     const auto root = [&group](size_t i) {
         while (group[i] != i)
@@ -524,14 +523,14 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
         const std::vector<CPointf> &q = lines[children[c]]->Points();
         for (size_t i = 0; i + 1 < q.size(); i++) {
             const EdgeKey key = KeyOf(q[i], q[i + 1]);
-            const auto at = own.find(key);
-            if (at != own.end()) {
+            const uint32_t at = own.Find(key);
+            if (at != own.kEmpty) {
                 neighbour[c] = 1;
-                shared[at->second] = 1;
+                shared[at] = 1;
             }
-            const auto other = childEdges.emplace(key, c);
+            const auto other = childEdges.Insert(key, static_cast<uint32_t>(c));
             if (!other.second)
-                group[root(c)] = root(other.first->second);
+                group[root(c)] = root(other.first);
         }
     }
     double length = 0.0, along = 0.0;

@@ -1,7 +1,7 @@
 // Regions made valid a batch at a time on threads, handed back in order: the
 // same parts and texts as making each valid alone, every call out on the
 // calling thread, and a stop (a ring that cannot be read, a write that
-// fails) ends the run there.
+// fails, the person's) ends the run there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "formats/GeosLibrary.h"
 #include "formats/RegionBatch.h"
+#include "platform/UiServices.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(RegionBatch, BatchesOnThreadsGiveEachRegionAsMadeAlone)
     const std::thread::id caller = std::this_thread::get_id();
     bool offThread = false;
     std::vector<Written> written;
-    const bool ok = EachValidRegion(
+    const RegionsEnd end = EachValidRegion(
         kItems,
         [&](size_t i, Rings &out) {
             offThread = offThread || std::this_thread::get_id() != caller;
@@ -73,7 +74,7 @@ TEST(RegionBatch, BatchesOnThreadsGiveEachRegionAsMadeAlone)
             return true;
         },
         {}, Text);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(end, RegionsEnd::Done);
     EXPECT_FALSE(offThread) << "rings and write are called on the calling thread only";
     ASSERT_EQ(written.size(), kItems);
     size_t rebuilt = 0;
@@ -107,7 +108,7 @@ TEST(RegionBatch, AStopEndsTheRunThere)
         SCOPED_TRACE(failRings ? "rings fail" : "write fails");
         constexpr size_t kStop = 1500;
         size_t last = 0, writes = 0;
-        const bool ok = EachValidRegion(
+        const RegionsEnd end = EachValidRegion(
             3000,
             [&](size_t i, Rings &out) {
                 return failRings && i == kStop ? RegionRingsFrom::Failed : ItemRings(i, out);
@@ -117,11 +118,31 @@ TEST(RegionBatch, AStopEndsTheRunThere)
                 writes++;
                 return failRings || i != kStop;
             });
-        EXPECT_FALSE(ok);
+        EXPECT_EQ(end, RegionsEnd::Failed);
         EXPECT_LE(last, kStop);
         EXPECT_LE(writes, kStop + 1);
         if (!failRings) {
             EXPECT_EQ(last, kStop);
         }
     }
+}
+
+// The person (here the run's time budget, spent at once) stops the regions:
+// the run ends without writing them all.
+TEST(RegionBatch, ThePersonsStopEndsTheRunStopped)
+{
+    if (!GeosContext())
+        GTEST_SKIP() << "GEOS cannot be opened";
+    QuietUiServices quiet;
+    quiet.SetTimeBudget(1e-9);
+    ScopedUi ui(quiet);
+    size_t writes = 0;
+    const RegionsEnd end = EachValidRegion(
+        30000, [&](size_t i, Rings &out) { return ItemRings(i, out); },
+        [&](size_t, const CRegionRings *, const RegionTextPieces &) {
+            writes++;
+            return true;
+        });
+    EXPECT_EQ(end, RegionsEnd::Stopped);
+    EXPECT_LT(writes, 30000u);
 }

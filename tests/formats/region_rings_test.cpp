@@ -392,25 +392,3 @@ TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
         }
     }
 }
-
-// The holes tested against the outer ring in pieces, each thread with a
-// preparation of its own: the same answers as on one thread, and the right
-// ones (inside, touching the edge from within, across it, outside).
-TEST(RegionRings, HoldingTestedOnThreadsEqualsOneThread)
-{
-    const GEOSContextHandle_t h = GeosContext();
-    if (!h)
-        GTEST_SKIP() << "GEOS cannot be opened";
-    const GeosGeom shell = GeosRingPolygon(h, SquareRing(0, 0, 100, 100));
-    ASSERT_TRUE(shell);
-    std::vector<GeosGeom> squares;
-    std::vector<char> expected;
-    for (int i = 0; i < 2000; i++) {
-        const double x = (i % 4 == 0) ? 0.0 : (i % 4 == 1) ? 98.5 : (i % 4 == 2) ? 150.0 : 1.0 + (i % 90);
-        squares.push_back(GeosRingPolygon(h, SquareRing(x, 10, x + 3, 13)));
-        expected.push_back(i % 4 == 3 ? 1 : 0);
-    }
-    EXPECT_EQ(GeosHeldProperly(h, shell.get(), GeosViews(squares), 1), expected);
-    for (int threads : {2, 4, 0})
-        EXPECT_EQ(GeosHeldProperly(h, shell.get(), GeosViews(squares), threads), expected) << threads << " threads";
-}

@@ -53,17 +53,6 @@ TEST(RingPredicates, TurnSignIsExactOnAndBesideTheLine)
     EXPECT_GT(collinear, 20000); // the hard cases are well represented
 }
 
-GeosGeom EnginePolygonOf(GEOSContextHandle_t h, const std::vector<std::vector<double>> &rings)
-{
-    std::vector<GeosGeom> parts;
-    for (const std::vector<double> &ring : rings)
-        parts.push_back(GeosRingPolygon(h, ring));
-    std::vector<const GEOSGeometry *> holes;
-    for (size_t r = 1; r < parts.size(); r++)
-        holes.push_back(Geos().GEOSGetExteriorRing_r(h, parts[r].get()));
-    return GeosPolygonOfRings(h, Geos().GEOSGetExteriorRing_r(h, parts[0].get()), holes);
-}
-
 // A ring of 3 to 8 vertices on a 5 x 5 grid (no vertex repeated in a row),
 // at map coordinates, scaled by a step that rounds (0.1) or not (0.25).
 std::vector<double> GridRing(std::mt19937_64 &random, double step, double dx, double dy)
@@ -196,121 +185,66 @@ CRingArea RingAreaOf(const std::vector<std::vector<double>> &rings)
     return area;
 }
 
-TEST(RingPredicates, AreasMeetAndHoldWhereTheEngineFindsThemSo)
+// Whether the point (x, y) lies on the closed ring of integer vertices
+// (1) or inside it by the even-odd rule (2), else 0: in integers.
+int IntegerPlace(const std::vector<int64_t> &ring, int64_t x, int64_t y)
 {
-    const GEOSContextHandle_t h = GeosContext();
-    ASSERT_NE(h, nullptr);
-    std::mt19937_64 random(13);
-    // Valid areas: simple rings, some with a simple ring inside as a hole,
-    // on grids offset by whole and half steps.
-    std::vector<std::vector<std::vector<double>>> areas;
-    std::vector<GeosGeom> engine;
-    for (double step : {0.25, 0.1}) {
-        while (areas.size() < (step == 0.25 ? 400u : 800u)) {
-            const double dx = 0.5 * static_cast<double>(random() % 3), dy = 0.5 * static_cast<double>(random() % 3);
-            std::vector<std::vector<double>> rings{GridRing(random, step, dx, dy)};
-            if (rings[0].size() < 8 || !IsSimpleRing(rings[0].data(), rings[0].size() / 2))
-                continue;
-            if (random() % 3 == 0) {
-                std::vector<double> hole = GridRing(random, step * 0.25, 4 * dx + 6.0, 4 * dy + 6.0);
-                rings.push_back(hole);
-            }
-            GeosGeom polygon = EnginePolygonOf(h, rings);
-            if (!polygon || Geos().GEOSisValid_r(h, polygon.get()) != 1)
-                continue;
-            areas.push_back(rings);
-            engine.push_back(std::move(polygon));
-        }
+    bool inside = false;
+    for (size_t i = 0; i + 3 < ring.size(); i += 2) {
+        const int64_t ax = ring[i], ay = ring[i + 1], bx = ring[i + 2], by = ring[i + 3];
+        const int turn = IntegerTurn(ax, ay, bx, by, x, y);
+        if (turn == 0 && std::min(ax, bx) <= x && x <= std::max(ax, bx) && std::min(ay, by) <= y &&
+            y <= std::max(ay, by))
+            return 1;
+        if ((ay > y) != (by > y) && (by > ay ? turn > 0 : turn < 0))
+            inside = !inside;
     }
-    int counts[3] = {0, 0, 0}, held = 0;
-    for (size_t a = 0; a < areas.size(); a++) {
-        const CRingArea first = RingAreaOf(areas[a]);
-        for (size_t b = a + 1; b < areas.size(); b += 7) {
-            const CRingArea second = RingAreaOf(areas[b]);
-            const int contact = AreaContact(first, second);
-            // Held properly: inside, the boundaries apart.
-            for (const auto &[outer, inner, one, other] :
-                 {std::tuple{&first, &second, a, b}, std::tuple{&second, &first, b, a}}) {
-                const char properly =
-                    Geos().GEOSRelatePattern_r(h, engine[one].get(), engine[other].get(), "T**FF*FF*");
-                if (properly != 2) {
-                    ASSERT_EQ(HoldsProperly(*outer, *inner), properly == 1) << one << " holds " << other;
-                    held += properly == 1;
-                }
-            }
-            // The engine's relate gives up (2) on a few rounded pairs.
-            const char apart = Geos().GEOSRelatePattern_r(h, engine[a].get(), engine[b].get(), "FF*FF****");
-            if (apart == 2)
-                continue;
-            ASSERT_EQ(contact != 0, apart == 0) << a << " " << b;
-            if (contact == 2) {
-                // Overlapping, or sharing a stretch of edge: no valid
-                // multipolygon of the two.
-                const GeosGeom both = GeosCollection(h, GEOS_MULTIPOLYGON, {engine[a].get(), engine[b].get()});
-                ASSERT_NE(both, nullptr);
-                ASSERT_EQ(Geos().GEOSisValid_r(h, both.get()), 0) << a << " " << b;
-            }
-            counts[contact]++;
-        }
-    }
-    for (int contact : {0, 1, 2})
-        EXPECT_GT(counts[contact], 200) << contact;
-    EXPECT_GT(held, 20);
+    return inside ? 2 : 0;
 }
 
-// Areas of many edges are looked at by rows of their edges: a comb of 300
-// teeth with squares in, on and beside its teeth, against the engine.
-TEST(RingPredicates, AreasOfManyEdgesMeetAndHoldAsTheEngineFinds)
+// An area of many edges is looked at by rows of its edges: points on a grid
+// of quarters over a comb of 300 teeth at map coordinates, inside or not as
+// integer arithmetic finds.
+TEST(RingPredicates, PointsInsideAnAreaOfManyEdgesAreInsideInIntegers)
 {
-    const GEOSContextHandle_t h = GeosContext();
-    ASSERT_NE(h, nullptr);
-    std::vector<double> comb;
-    const auto at = [&comb](double x, double y) {
-        comb.push_back(kEast + x);
-        comb.push_back(kNorth + y);
+    std::vector<int64_t> comb; // in quarters
+    const auto at = [&comb](int64_t x, int64_t y) {
+        comb.push_back(4 * x);
+        comb.push_back(y);
     };
     at(0, 0);
-    for (int t = 0; t < 300; t++) { // teeth 2 wide, 2 apart, 40 high
+    for (int64_t t = 0; t < 300; t++) { // teeth 2 wide, 2 apart, 40 high
         at(4 * t + 2, 0);
-        at(4 * t + 2, 40);
-        at(4 * t + 4, 40);
-        at(4 * t + 4, 0.5 * (t % 2));
+        at(4 * t + 2, 160);
+        at(4 * t + 4, 160);
+        at(4 * t + 4, 2 * (t % 2));
     }
     at(1202, 0);
-    at(1202, -5);
-    at(0, -5);
+    at(1202, -20);
+    at(0, -20);
     at(0, 0);
-    ASSERT_TRUE(IsSimpleRing(comb.data(), comb.size() / 2));
-    const CRingArea big = RingAreaOf({comb});
-    const GeosGeom engineBig = GeosRingPolygon(h, comb);
-    std::mt19937_64 random(17);
-    std::uniform_real_distribution<double> x(-3.0, 1205.0), y(-8.0, 45.0);
-    std::uniform_int_distribution<int> side(1, 8);
-    int counts[3] = {0, 0, 0}, held = 0;
-    for (int i = 0; i < 3000; i++) {
-        // Squares on a grid of quarters, so that many edges lie on the comb's.
-        const double x0 = std::round(4 * x(random)) / 4, y0 = std::round(4 * y(random)) / 4;
-        const double size = side(random) * 0.25;
-        const std::vector<double> square{kEast + x0,        kNorth + y0,        kEast + x0 + size, kNorth + y0,
-                                         kEast + x0 + size, kNorth + y0 + size, kEast + x0,        kNorth + y0 + size,
-                                         kEast + x0,        kNorth + y0};
-        const CRingArea small = RingAreaOf({square});
-        const GeosGeom engineSmall = GeosRingPolygon(h, square);
-        const char apart = Geos().GEOSRelatePattern_r(h, engineBig.get(), engineSmall.get(), "FF*FF****");
-        const char properly = Geos().GEOSRelatePattern_r(h, engineBig.get(), engineSmall.get(), "T**FF*FF*");
-        ASSERT_NE(apart, 2);
-        ASSERT_NE(properly, 2);
-        const int contact = AreaContact(big, small);
-        ASSERT_EQ(contact != 0, apart == 0) << x0 << " " << y0 << " " << size;
-        ASSERT_EQ(AreaContact(small, big), contact);
-        ASSERT_EQ(HoldsProperly(big, small), properly == 1) << x0 << " " << y0 << " " << size;
-        counts[contact]++;
-        held += properly == 1;
+    std::vector<double> xy;
+    for (size_t i = 0; i < comb.size(); i += 2) {
+        xy.push_back(kEast + static_cast<double>(comb[i]) / 4);
+        xy.push_back(kNorth + static_cast<double>(comb[i + 1]) / 4);
     }
-    EXPECT_GT(counts[0], 100);
-    EXPECT_GT(counts[1], 0); // squares on a tooth's corner
-    EXPECT_GT(counts[2], 100);
-    EXPECT_GT(held, 100);
+    ASSERT_TRUE(IsSimpleRing(xy.data(), xy.size() / 2));
+    const CRingArea area = RingAreaOf({xy});
+    std::mt19937_64 random(17);
+    std::uniform_int_distribution<int64_t> x(-12, 4820), y(-32, 180);
+    int inside = 0, tested = 0;
+    for (int i = 0; i < 20000; i++) {
+        const int64_t qx = x(random), qy = y(random);
+        const int place = IntegerPlace(comb, qx, qy);
+        if (place == 1)
+            continue;
+        tested++;
+        inside += place == 2;
+        ASSERT_EQ(area.Inside(kEast + static_cast<double>(qx) / 4, kNorth + static_cast<double>(qy) / 4), place == 2)
+            << qx << " " << qy;
+    }
+    EXPECT_GT(inside, 2000);
+    EXPECT_GT(tested - inside, 2000);
 }
 
 } // namespace

@@ -1,0 +1,879 @@
+#include "geometry/RingOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+#include "geometry/FlatIndex.h"
+#include "geometry/RingPredicates.h"
+
+namespace {
+
+// How often the long loops look at the stop flag.
+constexpr size_t kPollEvery = 4096;
+
+struct Point {
+    double x, y;
+};
+
+// The vertices of all rings, each distinct point once.
+class Nodes {
+public:
+    uint32_t Of(double x, double y)
+    {
+        // +0.0 makes -0 and 0, which are one point, one key.
+        x += 0.0;
+        y += 0.0;
+        Key key;
+        std::memcpy(&key.x, &x, sizeof key.x);
+        std::memcpy(&key.y, &y, sizeof key.y);
+        const auto found = m_ids.Insert(key, static_cast<uint32_t>(m_points.size()));
+        if (found.second)
+            m_points.push_back({x, y});
+        return found.first;
+    }
+    const Point &operator[](uint32_t n) const { return m_points[n]; }
+    size_t Size() const { return m_points.size(); }
+    void Reserve(size_t n)
+    {
+        m_ids = CFlatIndex<Key, KeyHash>(n);
+        m_points.reserve(n);
+    }
+
+private:
+    struct Key {
+        uint64_t x = 0, y = 0;
+        bool operator==(const Key &o) const { return x == o.x && y == o.y; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return static_cast<size_t>(MixBits(k.x ^ MixBits(k.y))); }
+    };
+    CFlatIndex<Key, KeyHash> m_ids;
+    std::vector<Point> m_points;
+};
+
+struct Segment {
+    uint32_t a, b;       // nodes, from a to b
+    uint32_t ring;       // index into the rings given
+    uint32_t prev, next; // the ring's segments before and after
+};
+
+int Turn(const Point &a, const Point &b, const Point &c)
+{
+    return TurnSign(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+// Whether c, on the line through a and b, lies strictly between them.
+bool Between(const Point &a, const Point &b, const Point &c)
+{
+    if (a.x != b.x)
+        return std::min(a.x, b.x) < c.x && c.x < std::max(a.x, b.x);
+    return std::min(a.y, b.y) < c.y && c.y < std::max(a.y, b.y);
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+Box BoxOf(const Point &a, const Point &b)
+{
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// A grid of cells over a box, side x side, clamping what lies outside.
+class Cells {
+public:
+    Cells(const Box &all, size_t side) : m_all(all), m_side(side)
+    {
+        m_w = (all.x1 - all.x0) / static_cast<double>(side);
+        m_h = (all.y1 - all.y0) / static_cast<double>(side);
+    }
+    size_t Count() const { return m_side * m_side; }
+    size_t Column(double x) const { return Clamped(m_w > 0 ? (x - m_all.x0) / m_w : 0.0); }
+    size_t Row(double y) const { return Clamped(m_h > 0 ? (y - m_all.y0) / m_h : 0.0); }
+    size_t Side() const { return m_side; }
+
+private:
+    size_t Clamped(double cells) const
+    {
+        return cells > 0.0 ? static_cast<size_t>(std::min(cells, static_cast<double>(m_side - 1))) : 0;
+    }
+    Box m_all;
+    size_t m_side;
+    double m_w, m_h;
+};
+
+class Overlay {
+    struct Edge {
+        uint32_t lo, hi;
+        int a, b; // what crossing from lo->hi's right to its left adds
+    };
+
+public:
+    Overlay(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop)
+        : m_rings(rings), m_rule(rule), m_stop(stop)
+    {
+    }
+
+    COverlayResult Run()
+    {
+        COverlayResult result;
+        TakeRings();
+        Node(result);
+        if (Stopped(result))
+            return result;
+        if (!result.crossings.empty())
+            return result;
+        MergeEdges();
+        result.apart = !m_contact && std::all_of(m_degree.begin(), m_degree.end(), [](uint32_t d) { return d <= 2; });
+        SortRound();
+        if (Stopped(result))
+            return result;
+        TraceFaces();
+        if (!Label() || Stopped(result))
+            return result;
+        Outline(result.polygons);
+        Stopped(result);
+        return result;
+    }
+
+private:
+    bool Poll()
+    {
+        return m_stop && m_stop->load(std::memory_order_relaxed);
+    }
+    bool Stopped(COverlayResult &result)
+    {
+        if (!Poll())
+            return false;
+        result = COverlayResult();
+        result.stopped = true;
+        return true;
+    }
+
+    // --- The rings as segments between nodes ---
+    void TakeRings()
+    {
+        size_t total = 0;
+        for (const COverlayRing &r : m_rings)
+            total += r.vertices;
+        m_nodes.Reserve(total);
+        m_segments.reserve(total);
+        for (size_t i = 0; i < m_rings.size(); i++) {
+            const COverlayRing &r = m_rings[i];
+            if (r.vertices < 4 || r.xy[0] != r.xy[2 * r.vertices - 2] || r.xy[1] != r.xy[2 * r.vertices - 1])
+                continue;
+            bool finite = true;
+            for (size_t k = 0; k < 2 * r.vertices; k++)
+                finite = finite && std::isfinite(r.xy[k]);
+            if (!finite || (r.a == 0 && r.b == 0))
+                continue;
+            const size_t first = m_segments.size();
+            uint32_t from = m_nodes.Of(r.xy[0], r.xy[1]);
+            for (size_t v = 1; v < r.vertices; v++) {
+                const uint32_t to = m_nodes.Of(r.xy[2 * v], r.xy[2 * v + 1]);
+                if (to == from)
+                    continue;
+                const uint32_t s = static_cast<uint32_t>(m_segments.size());
+                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1});
+                from = to;
+            }
+            const size_t count = m_segments.size() - first;
+            if (count < 2) { // encloses nothing
+                m_segments.resize(first);
+                continue;
+            }
+            m_segments[first].prev = static_cast<uint32_t>(m_segments.size() - 1);
+            m_segments.back().next = static_cast<uint32_t>(first);
+        }
+    }
+
+    // --- Noding: every vertex lying inside another segment splits it ---
+    bool Node(COverlayResult &result)
+    {
+        const size_t n = m_segments.size();
+        if (n == 0)
+            return true;
+        Box all{m_nodes[0].x, m_nodes[0].y, m_nodes[0].x, m_nodes[0].y};
+        for (size_t k = 0; k < m_nodes.Size(); k++) {
+            all.x0 = std::min(all.x0, m_nodes[k].x);
+            all.y0 = std::min(all.y0, m_nodes[k].y);
+            all.x1 = std::max(all.x1, m_nodes[k].x);
+            all.y1 = std::max(all.y1, m_nodes[k].y);
+        }
+        const size_t side = static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 2048.0));
+        const Cells cells(all, side);
+        std::vector<Box> boxes(n);
+        std::vector<uint32_t> starts(cells.Count() + 1, 0);
+        for (size_t s = 0; s < n; s++) {
+            boxes[s] = BoxOf(m_nodes[m_segments[s].a], m_nodes[m_segments[s].b]);
+            EachCell(cells, boxes[s], [&](size_t c) { starts[c + 1]++; });
+        }
+        for (size_t c = 0; c < cells.Count(); c++)
+            starts[c + 1] += starts[c];
+        std::vector<uint32_t> listed(starts.back()), fill(starts.begin(), starts.end() - 1);
+        for (size_t s = 0; s < n; s++)
+            EachCell(cells, boxes[s], [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(s); });
+        std::vector<std::pair<size_t, size_t>> crossings;
+        size_t tested = 0;
+        for (size_t c = 0; c < cells.Count(); c++) {
+            const size_t column = c % side, row = c / side;
+            for (uint32_t i = starts[c]; i < starts[c + 1]; i++)
+                for (uint32_t j = i + 1; j < starts[c + 1]; j++) {
+                    const uint32_t s = listed[i], t = listed[j];
+                    const Box &p = boxes[s], &q = boxes[t];
+                    if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1)
+                        continue;
+                    // A pair listed in several cells counts in the one
+                    // holding the lower corner of where their boxes meet.
+                    if (cells.Column(std::max(p.x0, q.x0)) != column || cells.Row(std::max(p.y0, q.y0)) != row)
+                        continue;
+                    if (++tested % kPollEvery == 0 && Poll())
+                        return false;
+                    Meet(s, t, crossings);
+                }
+        }
+        for (auto &pair : crossings)
+            if (pair.first > pair.second)
+                std::swap(pair.first, pair.second);
+        std::sort(crossings.begin(), crossings.end());
+        crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
+        result.crossings = std::move(crossings);
+        return true;
+    }
+
+    template <class Fn>
+    static void EachCell(const Cells &cells, const Box &b, Fn fn)
+    {
+        const size_t c0 = cells.Column(b.x0), c1 = cells.Column(b.x1), r0 = cells.Row(b.y0), r1 = cells.Row(b.y1);
+        for (size_t r = r0; r <= r1; r++)
+            for (size_t c = c0; c <= c1; c++)
+                fn(r * cells.Side() + c);
+    }
+
+    void Split(uint32_t s, uint32_t node)
+    {
+        m_splits.push_back({s, node});
+        m_contact = true;
+    }
+
+    // How segments s and t meet: a vertex of one strictly inside the other
+    // splits it there; edges crossing at a point of neither are noted.
+    void Meet(uint32_t s, uint32_t t, std::vector<std::pair<size_t, size_t>> &crossings)
+    {
+        const Segment &u = m_segments[s], &v = m_segments[t];
+        const Point &a = m_nodes[u.a], &b = m_nodes[u.b], &c = m_nodes[v.a], &d = m_nodes[v.b];
+        const int shared = (u.a == v.a || u.a == v.b) + (u.b == v.a || u.b == v.b);
+        const bool adjacent = u.next == t || u.prev == t;
+        if (shared == 2) { // the same stretch, once more
+            m_contact = true;
+            return;
+        }
+        const int o1 = Turn(a, b, c), o2 = Turn(a, b, d);
+        if (o1 == o2 && o1 != 0)
+            return;
+        const int o3 = Turn(c, d, a), o4 = Turn(c, d, b);
+        if (o3 == o4 && o3 != 0)
+            return;
+        const size_t before = m_splits.size();
+        if (o1 == 0 && o2 == 0) {
+            // On one line: the ends of each strictly inside the other.
+            if (Between(a, b, c))
+                Split(s, v.a);
+            if (Between(a, b, d))
+                Split(s, v.b);
+            if (Between(c, d, a))
+                Split(t, u.a);
+            if (Between(c, d, b))
+                Split(t, u.b);
+        } else if (o1 * o2 < 0 && o3 * o4 < 0) {
+            crossings.emplace_back(u.ring, v.ring);
+            m_contact = true;
+            return;
+        } else {
+            if (o1 == 0 && Between(a, b, c))
+                Split(s, v.a);
+            if (o2 == 0 && Between(a, b, d))
+                Split(s, v.b);
+            if (o3 == 0 && Between(c, d, a))
+                Split(t, u.a);
+            if (o4 == 0 && Between(c, d, b))
+                Split(t, u.b);
+        }
+        // Segments one after the other on a ring meet at their shared end.
+        if (m_splits.size() == before && !(adjacent && shared == 1))
+            m_contact = true;
+    }
+
+    // --- Edges: the pieces of the segments, each stretch once, with the
+    // counts crossing it changes; stretches that change nothing go ---
+    void MergeEdges()
+    {
+        std::sort(m_splits.begin(), m_splits.end());
+        m_splits.erase(std::unique(m_splits.begin(), m_splits.end()), m_splits.end());
+        struct EdgeHash {
+            size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
+        };
+        CFlatIndex<uint64_t, EdgeHash> index(m_segments.size() + m_splits.size());
+        m_edges.reserve(m_segments.size() + m_splits.size());
+        const auto add = [&](uint32_t from, uint32_t to, int wa, int wb) {
+            const uint32_t lo = std::min(from, to), hi = std::max(from, to);
+            const int sign = from == lo ? 1 : -1;
+            const auto at = index.Insert((uint64_t{lo} << 32) | hi, static_cast<uint32_t>(m_edges.size()));
+            if (at.second)
+                m_edges.push_back({lo, hi, 0, 0});
+            m_edges[at.first].a += sign * wa;
+            m_edges[at.first].b += sign * wb;
+        };
+        size_t k = 0;
+        std::vector<uint32_t> along;
+        for (uint32_t s = 0; s < m_segments.size(); s++) {
+            const Segment &seg = m_segments[s];
+            const int wa = m_rings[seg.ring].a, wb = m_rings[seg.ring].b;
+            along.clear();
+            for (; k < m_splits.size() && m_splits[k].first == s; k++)
+                along.push_back(m_splits[k].second);
+            if (along.empty()) {
+                add(seg.a, seg.b, wa, wb);
+                continue;
+            }
+            const Point &a = m_nodes[seg.a], &b = m_nodes[seg.b];
+            const bool byX = a.x != b.x, rising = byX ? a.x < b.x : a.y < b.y;
+            std::sort(along.begin(), along.end(), [&](uint32_t p, uint32_t q) {
+                const double vp = byX ? m_nodes[p].x : m_nodes[p].y, vq = byX ? m_nodes[q].x : m_nodes[q].y;
+                return rising ? vp < vq : vp > vq;
+            });
+            uint32_t from = seg.a;
+            for (uint32_t node : along) {
+                add(from, node, wa, wb);
+                from = node;
+            }
+            add(from, seg.b, wa, wb);
+        }
+        m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(),
+                                     [](const Edge &e) { return e.a == 0 && e.b == 0; }),
+                      m_edges.end());
+        m_degree.assign(m_nodes.Size(), 0);
+        for (const Edge &e : m_edges) {
+            m_degree[e.lo]++;
+            m_degree[e.hi]++;
+        }
+    }
+
+    // --- Half-edges round each node, counter-clockwise from east ---
+    uint32_t Origin(uint32_t h) const { return h & 1 ? m_edges[h >> 1].hi : m_edges[h >> 1].lo; }
+    uint32_t Dest(uint32_t h) const { return h & 1 ? m_edges[h >> 1].lo : m_edges[h >> 1].hi; }
+    static uint32_t Twin(uint32_t h) { return h ^ 1u; }
+    // What crossing the half-edge from its right to its left adds.
+    int WeightA(uint32_t h) const { return h & 1 ? -m_edges[h >> 1].a : m_edges[h >> 1].a; }
+    int WeightB(uint32_t h) const { return h & 1 ? -m_edges[h >> 1].b : m_edges[h >> 1].b; }
+
+    void SortRound()
+    {
+        const size_t nodes = m_nodes.Size();
+        m_roundStart.assign(nodes + 1, 0);
+        for (size_t n = 0; n < nodes; n++)
+            m_roundStart[n + 1] = m_roundStart[n] + m_degree[n];
+        m_round.resize(m_roundStart.back());
+        std::vector<uint32_t> fill(m_roundStart.begin(), m_roundStart.end() - 1);
+        for (uint32_t h = 0; h < 2 * m_edges.size(); h++)
+            m_round[fill[Origin(h)]++] = h;
+        m_position.resize(2 * m_edges.size());
+        for (size_t n = 0; n < nodes; n++) {
+            const Point &o = m_nodes[static_cast<uint32_t>(n)];
+            const auto upper = [&](const Point &p) { return p.y > o.y || (p.y == o.y && p.x > o.x); };
+            std::sort(m_round.begin() + m_roundStart[n], m_round.begin() + m_roundStart[n + 1],
+                      [&](uint32_t g, uint32_t h) {
+                          const Point &p = m_nodes[Dest(g)], &q = m_nodes[Dest(h)];
+                          const bool up = upper(p), uq = upper(q);
+                          if (up != uq)
+                              return up;
+                          return Turn(o, p, q) > 0;
+                      });
+            for (uint32_t k = m_roundStart[n]; k < m_roundStart[n + 1]; k++)
+                m_position[m_round[k]] = k;
+        }
+    }
+
+    // The half-edge after h round the face on h's left: the one leaving h's
+    // end next clockwise from the way back.
+    uint32_t Next(uint32_t h) const
+    {
+        const uint32_t back = Twin(h), node = Origin(back);
+        const uint32_t first = m_roundStart[node], count = m_roundStart[node + 1] - first;
+        return m_round[first + (m_position[back] - first + count - 1) % count];
+    }
+
+    void TraceFaces()
+    {
+        m_face.assign(2 * m_edges.size(), kNone);
+        m_faces = 0;
+        for (uint32_t h = 0; h < m_face.size(); h++) {
+            if (m_face[h] != kNone)
+                continue;
+            for (uint32_t g = h; m_face[g] == kNone; g = Next(g))
+                m_face[g] = m_faces;
+            m_faces++;
+        }
+    }
+
+    // --- The counts of each face: the face outside each connected part of
+    // the edges takes the counts of the other parts at its lowest node (a
+    // ray to the right, counting the edges it crosses), the others step
+    // across edges from it ---
+    bool Label()
+    {
+        const size_t nodes = m_nodes.Size();
+        std::vector<uint32_t> part(nodes);
+        std::iota(part.begin(), part.end(), 0u);
+        const auto root = [&part](uint32_t n) {
+            while (part[n] != n)
+                n = part[n] = part[part[n]];
+            return n;
+        };
+        for (const Edge &e : m_edges)
+            part[root(e.lo)] = root(e.hi);
+        // Each part's lowest node (the leftmost of the lowest).
+        std::vector<uint32_t> lowest(nodes, kNone);
+        for (uint32_t n = 0; n < nodes; n++) {
+            if (m_degree[n] == 0)
+                continue;
+            uint32_t &low = lowest[root(n)];
+            if (low == kNone || m_nodes[n].y < m_nodes[low].y ||
+                (m_nodes[n].y == m_nodes[low].y && m_nodes[n].x < m_nodes[low].x))
+                low = n;
+        }
+        m_part.resize(nodes);
+        for (uint32_t n = 0; n < nodes; n++)
+            m_part[n] = root(n);
+        std::vector<uint32_t> lows;
+        for (uint32_t n = 0; n < nodes; n++)
+            if (lowest[n] != kNone)
+                lows.push_back(lowest[n]);
+        m_countA.assign(m_faces, 0);
+        m_countB.assign(m_faces, 0);
+        std::vector<char> known(m_faces, 0);
+        GatherFaceEdges();
+        const Winding winding(*this);
+        std::vector<uint32_t> queue;
+        size_t done = 0;
+        for (uint32_t low : lows) {
+            if (++done % 256 == 0 && Poll())
+                return false;
+            // The last half-edge round the lowest node has the outside on
+            // its left: every edge there leads up or to the right.
+            const uint32_t outside = m_face[m_round[m_roundStart[low + 1] - 1]];
+            winding.At(m_nodes[low], m_part[low], m_countA[outside], m_countB[outside]);
+            known[outside] = 1;
+            queue.assign(1, outside);
+            for (size_t q = 0; q < queue.size(); q++) {
+                const uint32_t f = queue[q];
+                for (uint32_t k = m_faceStart[f]; k < m_faceStart[f + 1]; k++) {
+                    const uint32_t h = m_faceEdge[k];
+                    const uint32_t g = m_face[Twin(h)];
+                    if (known[g])
+                        continue;
+                    // g lies on h's right.
+                    m_countA[g] = m_countA[f] - WeightA(h);
+                    m_countB[g] = m_countB[f] - WeightB(h);
+                    known[g] = 1;
+                    queue.push_back(g);
+                }
+            }
+        }
+        return true;
+    }
+
+    // The half-edges of each face.
+    void GatherFaceEdges()
+    {
+        m_faceStart.assign(m_faces + 1, 0);
+        for (uint32_t face : m_face)
+            m_faceStart[face + 1]++;
+        for (uint32_t k = 0; k < m_faces; k++)
+            m_faceStart[k + 1] += m_faceStart[k];
+        m_faceEdge.resize(m_face.size());
+        std::vector<uint32_t> fill(m_faceStart.begin(), m_faceStart.end() - 1);
+        for (uint32_t h = 0; h < m_face.size(); h++)
+            m_faceEdge[fill[m_face[h]]++] = h;
+    }
+
+    // The counts at a point from the edges of the other parts, by the
+    // edges reaching its row of a grid of rows.
+    class Winding {
+    public:
+        explicit Winding(const Overlay &o) : m_o(o)
+        {
+            const size_t edges = o.m_edges.size();
+            if (edges == 0)
+                return;
+            m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
+            for (const Edge &e : o.m_edges)
+                for (uint32_t n : {e.lo, e.hi}) {
+                    m_y0 = std::min(m_y0, o.m_nodes[n].y);
+                    m_y1 = std::max(m_y1, o.m_nodes[n].y);
+                }
+            // Rows about an eighth as many as edges; fewer where the edges
+            // are long enough to reach many of them.
+            m_rows = std::clamp<size_t>(edges / 8, 1, 65536);
+            for (;;) {
+                m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
+                size_t entries = 0;
+                for (const Edge &e : o.m_edges)
+                    entries += Row(High(e)) - Row(Low(e)) + 1;
+                if (entries <= 4 * edges + 64 || m_rows == 1)
+                    break;
+                m_rows /= 2;
+            }
+            m_starts.assign(m_rows + 1, 0);
+            for (const Edge &e : o.m_edges)
+                for (size_t r = Row(Low(e)); r <= Row(High(e)); r++)
+                    m_starts[r + 1]++;
+            for (size_t r = 0; r < m_rows; r++)
+                m_starts[r + 1] += m_starts[r];
+            m_listed.resize(m_starts.back());
+            std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
+            for (uint32_t k = 0; k < edges; k++)
+                for (size_t r = Row(Low(o.m_edges[k])); r <= Row(High(o.m_edges[k])); r++)
+                    m_listed[fill[r]++] = k;
+        }
+
+        void At(const Point &p, uint32_t part, int &a, int &b) const
+        {
+            a = b = 0;
+            if (m_starts.empty() || p.y < m_y0 || p.y > m_y1)
+                return;
+            const size_t r = Row(p.y);
+            for (uint32_t k = m_starts[r]; k < m_starts[r + 1]; k++) {
+                const Edge &e = m_o.m_edges[m_listed[k]];
+                if (m_o.m_part[e.lo] == part)
+                    continue;
+                const Point &lo = m_o.m_nodes[e.lo], &hi = m_o.m_nodes[e.hi];
+                // Going up with the point on its left adds the weight,
+                // going down with the point on its right takes it away.
+                if (lo.y <= p.y && p.y < hi.y && Turn(lo, hi, p) > 0) {
+                    a += e.a;
+                    b += e.b;
+                } else if (hi.y <= p.y && p.y < lo.y && Turn(lo, hi, p) < 0) {
+                    a -= e.a;
+                    b -= e.b;
+                }
+            }
+        }
+
+    private:
+        double Low(const Edge &e) const { return std::min(m_o.m_nodes[e.lo].y, m_o.m_nodes[e.hi].y); }
+        double High(const Edge &e) const { return std::max(m_o.m_nodes[e.lo].y, m_o.m_nodes[e.hi].y); }
+        size_t Row(double y) const
+        {
+            const double r = m_height > 0 ? (y - m_y0) / m_height : 0.0;
+            return r > 0.0 ? static_cast<size_t>(std::min(r, static_cast<double>(m_rows - 1))) : 0;
+        }
+
+        const Overlay &m_o;
+        double m_y0 = 0, m_y1 = 0, m_height = 0;
+        size_t m_rows = 0;
+        std::vector<uint32_t> m_starts, m_listed;
+    };
+
+    bool Inside(uint32_t face) const
+    {
+        switch (m_rule) {
+        case OverlayRule::AWithoutB:
+            return m_countA[face] > 0 && m_countB[face] == 0;
+        case OverlayRule::AnyA:
+            return m_countA[face] != 0;
+        }
+        return false;
+    }
+
+    // --- The outline of the area kept ---
+    struct Loop {
+        std::vector<uint32_t> nodes; // closed: the first repeated at the end
+        int turn = 0;
+        uint32_t part = 0;
+        size_t cycle = 0;
+    };
+
+    void Outline(COverlayPolygons &out)
+    {
+        const size_t halves = m_face.size();
+        std::vector<char> boundary(halves, 0), seen(halves, 0);
+        for (uint32_t h = 0; h < halves; h++)
+            boundary[h] = Inside(m_face[h]) && !Inside(m_face[Twin(h)]);
+        std::vector<Loop> loops;
+        std::vector<uint32_t> stack, cycle;
+        std::vector<uint32_t> onStack(m_nodes.Size(), kNone);
+        size_t cycles = 0;
+        for (uint32_t h = 0; h < halves; h++) {
+            if (!boundary[h] || seen[h])
+                continue;
+            cycle.clear();
+            for (uint32_t g = h; !seen[g]; g = NextOnBoundary(g, boundary)) {
+                seen[g] = 1;
+                cycle.push_back(Origin(g));
+            }
+            // Split where the outline passes a node twice: each piece a
+            // simple loop.
+            stack.clear();
+            cycle.push_back(cycle.front());
+            for (uint32_t node : cycle) {
+                if (onStack[node] != kNone) {
+                    Loop loop;
+                    loop.nodes.assign(stack.begin() + onStack[node], stack.end());
+                    for (size_t k = onStack[node] + 1; k < stack.size(); k++)
+                        onStack[stack[k]] = kNone;
+                    stack.resize(onStack[node] + 1);
+                    loop.nodes.push_back(node);
+                    if (loop.nodes.size() >= 4)
+                        AddLoop(loop, cycles, loops);
+                    continue;
+                }
+                onStack[node] = static_cast<uint32_t>(stack.size());
+                stack.push_back(node);
+            }
+            for (uint32_t node : stack)
+                onStack[node] = kNone;
+            cycles++;
+        }
+        Assemble(loops, cycles, out);
+    }
+
+    void AddLoop(Loop &loop, size_t cycle, std::vector<Loop> &loops) const
+    {
+        std::vector<double> xy;
+        XyOf(loop.nodes, xy);
+        loop.turn = RingTurn(xy.data(), loop.nodes.size());
+        loop.part = m_part[loop.nodes[0]];
+        loop.cycle = cycle;
+        if (loop.turn != 0)
+            loops.push_back(std::move(loop));
+    }
+
+    void XyOf(const std::vector<uint32_t> &nodes, std::vector<double> &xy) const
+    {
+        xy.clear();
+        xy.reserve(2 * nodes.size());
+        for (uint32_t n : nodes) {
+            xy.push_back(m_nodes[n].x);
+            xy.push_back(m_nodes[n].y);
+        }
+    }
+
+    uint32_t NextOnBoundary(uint32_t h, const std::vector<char> &boundary) const
+    {
+        const uint32_t back = Twin(h), node = Origin(back);
+        const uint32_t first = m_roundStart[node], count = m_roundStart[node + 1] - first;
+        uint32_t k = m_position[back] - first;
+        for (uint32_t step = 0; step < count; step++) {
+            k = (k + count - 1) % count;
+            if (boundary[m_round[first + k]])
+                return m_round[first + k];
+        }
+        return h; // not reached: a boundary comes back out of every node
+    }
+
+    // Each outer loop with its holes: the holes of the outline that holds
+    // an outer loop are its own; any other is a hole of the smallest outer
+    // loop of another part that holds its first node.
+    void Assemble(std::vector<Loop> &loops, size_t cycles, COverlayPolygons &out) const
+    {
+        std::vector<size_t> outerOf(cycles, kNoLoop);
+        std::vector<size_t> outers;
+        for (size_t k = 0; k < loops.size(); k++)
+            if (loops[k].turn > 0) {
+                outers.push_back(k);
+                outerOf[loops[k].cycle] = outerOf[loops[k].cycle] == kNoLoop ? k : kMany;
+            }
+        std::vector<std::vector<size_t>> holes(loops.size());
+        // The outer loops' areas and edges, made when first asked for.
+        std::vector<double> area(loops.size(), -1.0);
+        std::vector<Box> box(loops.size());
+        std::vector<std::vector<double>> xy(loops.size());
+        for (size_t k : outers) {
+            XyOf(loops[k].nodes, xy[k]);
+            const Point &p0 = m_nodes[loops[k].nodes[0]];
+            Box b{p0.x, p0.y, p0.x, p0.y};
+            for (uint32_t n : loops[k].nodes) {
+                b.x0 = std::min(b.x0, m_nodes[n].x);
+                b.y0 = std::min(b.y0, m_nodes[n].y);
+                b.x1 = std::max(b.x1, m_nodes[n].x);
+                b.y1 = std::max(b.y1, m_nodes[n].y);
+            }
+            box[k] = b;
+            double twice = 0.0;
+            const std::vector<double> &v = xy[k];
+            for (size_t i = 0; i + 3 < v.size(); i += 2)
+                twice += (v[i] - v[0]) * (v[i + 3] - v[1]) - (v[i + 2] - v[0]) * (v[i + 1] - v[1]);
+            area[k] = std::fabs(twice);
+        }
+        std::vector<std::unique_ptr<CRingArea>> edges(loops.size());
+        const OuterBoxes byBox(outers, box);
+        std::vector<size_t> candidates;
+        for (size_t k = 0; k < loops.size(); k++) {
+            if (loops[k].turn > 0)
+                continue;
+            const size_t own = outerOf[loops[k].cycle];
+            if (own != kNoLoop && own != kMany) {
+                holes[own].push_back(k);
+                continue;
+            }
+            const Point &p = m_nodes[loops[k].nodes[0]];
+            byBox.At(p, candidates);
+            std::sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+                return area[a] < area[b] || (area[a] == area[b] && a < b);
+            });
+            for (size_t o : candidates) {
+                if (loops[o].part == loops[k].part)
+                    continue;
+                if (!edges[o]) {
+                    edges[o] = std::make_unique<CRingArea>();
+                    edges[o]->AddRing(xy[o].data(), xy[o].size() / 2);
+                    edges[o]->Finish();
+                }
+                if (edges[o]->Inside(p.x, p.y)) {
+                    holes[o].push_back(k);
+                    break;
+                }
+            }
+        }
+        std::vector<double> ring;
+        for (size_t k : outers) {
+            Put(loops[k], true, out, ring);
+            for (size_t hole : holes[k])
+                Put(loops[hole], false, out, ring);
+        }
+    }
+
+    // The outer loops by their boxes, on a grid of cells over them; a box
+    // reaching many cells is looked at for every point.
+    class OuterBoxes {
+    public:
+        OuterBoxes(const std::vector<size_t> &outers, const std::vector<Box> &box) : m_box(box)
+        {
+            if (outers.empty())
+                return;
+            Box all = box[outers[0]];
+            for (size_t o : outers)
+                all = {std::min(all.x0, box[o].x0), std::min(all.y0, box[o].y0), std::max(all.x1, box[o].x1),
+                       std::max(all.y1, box[o].y1)};
+            m_cells = std::make_unique<Cells>(
+                all, static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(outers.size())), 1.0, 1024.0)));
+            const size_t side = m_cells->Side();
+            m_starts.assign(m_cells->Count() + 1, 0);
+            for (int pass = 0; pass < 2; pass++) {
+                std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
+                for (size_t o : outers) {
+                    const size_t c0 = m_cells->Column(box[o].x0), c1 = m_cells->Column(box[o].x1);
+                    const size_t r0 = m_cells->Row(box[o].y0), r1 = m_cells->Row(box[o].y1);
+                    if ((c1 - c0 + 1) * (r1 - r0 + 1) > kWideCells) {
+                        if (pass == 0)
+                            m_wide.push_back(o);
+                        continue;
+                    }
+                    for (size_t r = r0; r <= r1; r++)
+                        for (size_t c = c0; c <= c1; c++) {
+                            if (pass == 0)
+                                m_starts[r * side + c + 1]++;
+                            else
+                                m_listed[fill[r * side + c]++] = o;
+                        }
+                }
+                if (pass == 0) {
+                    for (size_t c = 0; c < m_cells->Count(); c++)
+                        m_starts[c + 1] += m_starts[c];
+                    m_listed.resize(m_starts.back());
+                }
+            }
+        }
+
+        // The outer loops whose boxes hold the point.
+        void At(const Point &p, std::vector<size_t> &out) const
+        {
+            out.clear();
+            if (!m_cells)
+                return;
+            const auto holds = [&](size_t o) {
+                const Box &b = m_box[o];
+                return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1;
+            };
+            for (size_t o : m_wide)
+                if (holds(o))
+                    out.push_back(o);
+            const size_t cell = m_cells->Row(p.y) * m_cells->Side() + m_cells->Column(p.x);
+            for (size_t k = m_starts[cell]; k < m_starts[cell + 1]; k++)
+                if (holds(m_listed[k]))
+                    out.push_back(m_listed[k]);
+        }
+
+    private:
+        static constexpr size_t kWideCells = 64;
+        const std::vector<Box> &m_box;
+        std::unique_ptr<Cells> m_cells;
+        std::vector<size_t> m_starts, m_listed, m_wide;
+    };
+
+    void Put(const Loop &loop, bool outer, COverlayPolygons &out, std::vector<double> &xy) const
+    {
+        XyOf(loop.nodes, xy);
+        out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
+        out.outer.push_back(outer ? 1 : 0);
+        out.xy.insert(out.xy.end(), xy.begin(), xy.end());
+    }
+
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    static constexpr size_t kNoLoop = std::numeric_limits<size_t>::max();
+    static constexpr size_t kMany = kNoLoop - 1;
+
+    const std::vector<COverlayRing> &m_rings;
+    OverlayRule m_rule;
+    const std::atomic<bool> *m_stop;
+    Nodes m_nodes;
+    std::vector<Segment> m_segments;
+    std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, node inside it
+    bool m_contact = false;
+    std::vector<Edge> m_edges;
+    std::vector<uint32_t> m_degree;
+    std::vector<uint32_t> m_roundStart, m_round, m_position;
+    std::vector<uint32_t> m_face;
+    uint32_t m_faces = 0;
+    std::vector<uint32_t> m_faceStart, m_faceEdge;
+    std::vector<uint32_t> m_part;
+    std::vector<int> m_countA, m_countB;
+};
+
+} // namespace
+
+COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop)
+{
+    return Overlay(rings, rule, stop).Run();
+}
+
+COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop)
+{
+    COverlayRing ring;
+    ring.xy = xy;
+    ring.vertices = vertices;
+    ring.a = 1;
+    return OverlayRings({ring}, OverlayRule::AnyA, stop);
+}
+
+int RingAreaSign(const double *xy, size_t vertices)
+{
+    if (vertices < 4)
+        return 0;
+    double twice = 0.0, scale = 0.0;
+    for (size_t i = 0; i + 1 < vertices; i++) {
+        const double x0 = xy[2 * i] - xy[0], y0 = xy[2 * i + 1] - xy[1];
+        const double x1 = xy[2 * i + 2] - xy[0], y1 = xy[2 * i + 3] - xy[1];
+        twice += x0 * y1 - x1 * y0;
+        scale += std::fabs(x0 * y1) + std::fabs(x1 * y0);
+    }
+    // The sum's rounding stays well under this share of its terms.
+    if (std::fabs(twice) > 1e-12 * scale)
+        return twice > 0.0 ? 1 : -1;
+    return RingTurn(xy, vertices);
+}

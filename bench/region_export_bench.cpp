@@ -6,16 +6,20 @@
 // writes the outlines as lines. The region exports go first, so they and
 // not the lines pay for memory the process touches the first time.
 //   region_export_bench size seed output-folder   (a generated 1-bit map)
-//   region_export_bench image-file output-folder
+//   region_export_bench image-file... output-folder   (real sheets, one after another)
 // Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
-// lines.shp in the folder, for a validity check by other tools, and prints each export's
-// wall and processor time.
+// lines.shp in the folder (for several sheets, in a folder of each one's
+// name), for a validity check by other tools, and prints each export's
+// wall and processor time, and for several sheets a table of the ratios.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MapGenerator.h"
 #include "app/ZelDoc.h"
@@ -44,48 +48,94 @@ bool TimedExport(CZelDoc &doc, const std::string &path, int code, const char *la
     return ok;
 }
 
+struct Ratios {
+    std::string name;
+    int outlines = 0;
+    double outlineRun = 0, shp = 0, mif = 0;
+};
+
+// Traces the document's image and times the exports into folder; false
+// when something failed.
+bool Measure(CZelDoc &doc, const std::string &folder, Ratios &r)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    if (!doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE)) {
+        std::fprintf(stderr, "vectorizing failed\n");
+        return false;
+    }
+    const double traceWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.outlines = static_cast<int>(doc.Lines().GetCount());
+    std::printf("%d outlines\ntracing   %8.3f s wall %8.3f s cpu\n", r.outlines, traceWall, CpuSeconds() - cpu);
+    double lines = 0;
+    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall, &r.shp) &&
+                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF", traceWall, &r.mif) &&
+                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", traceWall, &lines, FALSE);
+    if (!ok)
+        return false;
+    r.outlineRun = traceWall + lines;
+    std::printf("outline run %8.3f s wall (tracing + lines export)\nSHP regions %6.2f x outline run\n"
+                "MIF regions %6.2f x outline run\n",
+                r.outlineRun, r.shp / r.outlineRun, r.mif / r.outlineRun);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     platform::KeepFreedMemoryForReuse(); // as the program does
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s size seed folder | %s image folder\n", argv[0], argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s size seed folder | %s image... folder\n", argv[0], argv[0]);
         return 2;
     }
-    CZelDoc doc;
-    doc.SetQuiet(true);
-    if (argc == 4) {
-        const int size = std::atoi(argv[1]);
-        if (size <= 0 || !GenerateMap(*doc.EditImage(), size, size, MapPixels::Bilevel,
-                                      static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
+    const std::string folder = argv[argc - 1];
+    char *end = nullptr;
+    const long size = std::strtol(argv[1], &end, 10);
+    if (argc == 4 && *end == 0) {
+        CZelDoc doc;
+        doc.SetQuiet(true);
+        if (size <= 0 || !GenerateMap(*doc.EditImage(), static_cast<int>(size), static_cast<int>(size),
+                                      MapPixels::Bilevel, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
             std::fprintf(stderr, "cannot make the map\n");
             return 1;
         }
         doc.UpdateWorkspaceRect();
-    } else if (!doc.OnOpenDocument(argv[1])) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
-        return 1;
+        Ratios r;
+        return Measure(doc, folder, r) ? 0 : 1;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = CpuSeconds();
-    if (!doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE)) {
-        std::fprintf(stderr, "vectorizing failed\n");
-        return 1;
+    const int sheets = argc - 2;
+    std::vector<Ratios> table;
+    for (int i = 1; i <= sheets; i++) {
+        std::string name = argv[i];
+        name = name.substr(name.find_last_of('/') + 1);
+        std::string out = folder;
+        if (sheets > 1) {
+            out += "/" + name.substr(0, name.find_last_of('.'));
+            std::filesystem::create_directories(out);
+        }
+        std::printf("== %s\n", name.c_str());
+        CZelDoc doc;
+        doc.SetQuiet(true);
+        Ratios r;
+        r.name = name;
+        if (!doc.OnOpenDocument(argv[i])) {
+            std::fprintf(stderr, "cannot open %s\n", argv[i]);
+            return 1;
+        }
+        if (!Measure(doc, out, r))
+            return 1;
+        table.push_back(r);
     }
-    const double traceWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d outlines\ntracing   %8.3f s wall %8.3f s cpu\n", static_cast<int>(doc.Lines().GetCount()),
-                traceWall, CpuSeconds() - cpu);
-    const std::string folder = argv[argc - 1];
-    double shp = 0, mif = 0, lines = 0;
-    const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall, &shp) &&
-                    TimedExport(doc, folder + "/regions.mif", kExportMif, "MIF", traceWall, &mif) &&
-                    TimedExport(doc, folder + "/lines.shp", kExportShape, "SHP lines", traceWall, &lines, FALSE);
-    if (!ok)
-        return 1;
-    const double outlineRun = traceWall + lines;
-    std::printf("outline run %8.3f s wall (tracing + lines export)\nSHP regions %6.2f x outline run\n"
-                "MIF regions %6.2f x outline run\n",
-                outlineRun, shp / outlineRun, mif / outlineRun);
+    if (sheets > 1) {
+        std::printf("\n%-24s %9s %12s %8s %8s\n", "sheet", "outlines", "outline run", "SHP x", "MIF x");
+        double worst = 0;
+        for (const Ratios &r : table) {
+            std::printf("%-24s %9d %10.3f s %8.2f %8.2f\n", r.name.c_str(), r.outlines, r.outlineRun,
+                        r.shp / r.outlineRun, r.mif / r.outlineRun);
+            worst = std::max({worst, r.shp / r.outlineRun, r.mif / r.outlineRun});
+        }
+        std::printf("largest ratio %.2f\n", worst);
+    }
     return 0;
 }

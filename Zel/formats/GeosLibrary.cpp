@@ -98,12 +98,6 @@ void GeosGeomDeleter::operator()(GEOSGeometry *g) const
         Geos().GEOSGeom_destroy_r(GeosContext(), g);
 }
 
-void GeosPreparedDeleter::operator()(const GEOSPreparedGeometry *g) const
-{
-    if (g)
-        Geos().GEOSPreparedGeom_destroy_r(GeosContext(), g);
-}
-
 GeosGeom GeosRingPolygon(GEOSContextHandle_t h, const std::vector<double> &xy)
 {
     const GeosLibrary &geos = Geos();

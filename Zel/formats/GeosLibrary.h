@@ -6,10 +6,8 @@
 
 #include <geos_c.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,10 +21,8 @@
     X(GEOSGetGeometryN_r) X(GEOSGetExteriorRing_r) X(GEOSGetNumInteriorRings_r) X(GEOSGetInteriorRingN_r) \
     X(GEOSisValid_r) X(GEOSisEmpty_r) X(GEOSMakeValidParams_create_r) X(GEOSMakeValidParams_destroy_r) \
     X(GEOSMakeValidParams_setMethod_r) X(GEOSMakeValidParams_setKeepCollapsed_r) X(GEOSMakeValidWithParams_r) \
-    X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) X(GEOSUnion_r) X(GEOSSymDifference_r) \
-    X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
-    X(GEOSPrepare_r) X(GEOSPreparedGeom_destroy_r) X(GEOSPreparedCovers_r) X(GEOSPreparedContainsProperly_r) X(GEOSPreparedIntersects_r) X(GEOSRelatePattern_r) X(GEOSGeom_getXMin_r) X(GEOSGeom_getYMin_r) \
-    X(GEOSGeom_getXMax_r) X(GEOSGeom_getYMax_r) X(GEOSGetNumCoordinates_r) \
+    X(GEOSGeom_setPrecision_r) X(GEOSIntersection_r) X(GEOSDifference_r) X(GEOSDifferencePrec_r) \
+    X(GEOSSymDifference_r) X(GEOSUnaryUnion_r) X(GEOSUnaryUnionPrec_r) X(GEOSGeom_clone_r) X(GEOSArea_r) \
     X(GEOS_interruptRegisterCallback) X(GEOS_interruptRequest) X(GEOS_interruptCancel)
 
 struct GeosLibrary {
@@ -60,12 +56,6 @@ struct GeosGeomDeleter {
     void operator()(GEOSGeometry *g) const;
 };
 using GeosGeom = std::unique_ptr<GEOSGeometry, GeosGeomDeleter>;
-
-// Owns a prepared geometry made in the calling thread's context.
-struct GeosPreparedDeleter {
-    void operator()(const GEOSPreparedGeometry *g) const;
-};
-using GeosPrepared = std::unique_ptr<const GEOSPreparedGeometry, GeosPreparedDeleter>;
 
 // The helpers below work in the calling thread's context h.
 

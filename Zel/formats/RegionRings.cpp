@@ -48,20 +48,23 @@ std::vector<double> CleanRing(const std::vector<double> &xy)
     return out;
 }
 
-void Reverse(double *xy, size_t n)
+// Appends the closed ring of n vertices at xy to the parts (CRegionRings or
+// COverlayPolygons); with turn, an outer ring turned that way (RingTurn's
+// sign) and a hole the other.
+template <class Parts>
+void AddRing(Parts &p, const double *xy, size_t n, bool outer, int turn)
 {
-    for (size_t i = 0; i < n / 2; i++) {
-        std::swap(xy[2 * i], xy[2 * (n - 1 - i)]);
-        std::swap(xy[2 * i + 1], xy[2 * (n - 1 - i) + 1]);
-    }
-}
-
-// Turns the closed ring of n vertices at xy to its role's direction: outer
-// rings clockwise with y up, as shapefiles have them, holes the other way.
-void Orient(double *xy, size_t n, bool outer)
-{
-    if ((RingTurn(xy, n) < 0) != outer)
-        Reverse(xy, n);
+    if (n < 4)
+        return;
+    p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
+    p.outer.push_back(outer ? 1 : 0);
+    const size_t at = p.xy.size();
+    p.xy.insert(p.xy.end(), xy, xy + 2 * n);
+    if (turn != 0 && (RingTurn(&p.xy[at], n) == turn) != outer)
+        for (size_t i = 0; i < n / 2; i++) {
+            std::swap(p.xy[at + 2 * i], p.xy[at + 2 * (n - 1 - i)]);
+            std::swap(p.xy[at + 2 * i + 1], p.xy[at + 2 * (n - 1 - i) + 1]);
+        }
 }
 
 // The grid of the file's numbers: a value as the text of so many decimals
@@ -101,17 +104,6 @@ size_t LoopEnd(const COverlayPolygons &p, size_t k)
     return k + 1 < p.starts.size() ? static_cast<size_t>(p.starts[k + 1]) : p.xy.size() / 2;
 }
 
-void AddLoop(COverlayPolygons &p, const std::vector<double> &xy, bool outer)
-{
-    p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
-    p.outer.push_back(outer ? 1 : 0);
-    const size_t at = p.xy.size();
-    p.xy.insert(p.xy.end(), xy.begin(), xy.end());
-    // Outer loops counter-clockwise, holes clockwise.
-    if ((RingTurn(&p.xy[at], xy.size() / 2) > 0) != outer)
-        Reverse(&p.xy[at], xy.size() / 2);
-}
-
 // The polygons of an engine's geometry as an area's loops, each vertex put
 // as the file gives it back; loops that collapse there are left out, a
 // polygon's holes with its outer loop.
@@ -132,7 +124,7 @@ Area AreaOfEngine(GEOSContextHandle_t h, const GEOSGeometry *g, const Grid &grid
             if (xy.empty() && k < 0)
                 break;
             if (!xy.empty())
-                AddLoop(area.loops, xy, k < 0);
+                AddRing(area.loops, xy.data(), xy.size() / 2, k < 0, 1);
         }
     }
     return area;
@@ -174,7 +166,7 @@ bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, dou
     const size_t n = xy.size() / 2;
     changed = !IsSimpleRing(xy.data(), n);
     if (!changed) {
-        AddLoop(area.loops, xy, true);
+        AddRing(area.loops, xy.data(), n, true, 1);
         return true;
     }
     COverlayResult inside = OverlayRingArea(xy.data(), n, stop);
@@ -194,6 +186,35 @@ bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, dou
     return true;
 }
 
+// The areas made one by the engine on the grid: the outer ring's inside
+// (when among them) less the union of the holes', the holes united, or an
+// area crossing itself repaired. In doubles without a grid, on the fine grid
+// where they do not hold. Null when the engine fails.
+GeosGeom ByEngine(GEOSContextHandle_t h, const std::vector<const Area *> &areas, const Grid &grid, double fine)
+{
+    GeosGeom shell;
+    std::vector<GeosGeom> holes;
+    for (const Area *area : areas)
+        if (!((area->shell ? shell : holes.emplace_back()) = EngineOf(h, *area)))
+            return nullptr;
+    const double size = grid.Size();
+    if (areas.size() == 1)
+        return GeosOnGrid(h, GeosMakeValid(h, (shell ? shell : holes[0]).get(), fine), size);
+    const GeosGeom all = GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(holes));
+    GeosGeom result;
+    for (const double step : {size, size > 0.0 ? 0.0 : fine}) {
+        if (result && (size > 0.0 || Geos().GEOSisValid_r(h, result.get()) == 1))
+            break;
+        GeosGeom united(!all ? nullptr
+                        : step > 0.0 ? Geos().GEOSUnaryUnionPrec_r(h, all.get(), step)
+                                     : Geos().GEOSUnaryUnion_r(h, all.get()));
+        result = shell && united ? GeosDifference(h, shell.get(), united.get(), step) : std::move(united);
+        if (step != size)
+            result = GeosOnGrid(h, std::move(result), size);
+    }
+    return result;
+}
+
 size_t Root(std::vector<size_t> &group, size_t i)
 {
     while (group[i] != i)
@@ -201,20 +222,19 @@ size_t Root(std::vector<size_t> &group, size_t i)
     return i;
 }
 
-// The areas that cross one another, each group made one by the engine on the
-// grid: the outer ring's inside less the holes' with it, the holes
-// united, an area crossing itself repaired. False when the engine fails.
+// The areas that cross one another, each group made one by the engine
+// (ByEngine). False when the engine fails.
 bool Mend(std::vector<Area> &areas, const std::vector<std::pair<size_t, size_t>> &crossings, const Grid &grid,
           double fine, int threads)
 {
     std::vector<size_t> group(areas.size());
     std::iota(group.begin(), group.end(), size_t{0});
-    for (const auto &[a, b] : crossings)
-        group[Root(group, a)] = Root(group, b);
     std::vector<char> crossing(areas.size(), 0);
-    for (const auto &[a, b] : crossings)
+    for (const auto &[a, b] : crossings) {
+        group[Root(group, a)] = Root(group, b);
         crossing[a] = crossing[b] = 1;
-    std::vector<std::vector<size_t>> groups;
+    }
+    std::vector<std::vector<const Area *>> groups;
     std::vector<size_t> slot(areas.size(), areas.size());
     for (size_t i = 0; i < areas.size(); i++) {
         if (!crossing[i])
@@ -224,50 +244,20 @@ bool Mend(std::vector<Area> &areas, const std::vector<std::pair<size_t, size_t>>
             at = groups.size();
             groups.emplace_back();
         }
-        groups[at].push_back(i);
+        groups[at].push_back(&areas[i]);
     }
     std::vector<Area> made(groups.size());
-    std::vector<char> failed(groups.size(), 0);
+    std::atomic<bool> failed{false};
     ForEachPiece(static_cast<int64_t>(groups.size()), groups.size() < 4 ? 1 : threads, [&](int64_t g) {
         const GEOSContextHandle_t h = GeosContext();
-        if (!h) {
-            failed[g] = 1;
-            return;
-        }
-        GeosGeom shell;
-        std::vector<GeosGeom> holes;
-        for (size_t i : groups[g])
-            (areas[i].shell ? shell : holes.emplace_back()) = EngineOf(h, areas[i]);
-        if ((groups[g].size() > 1 && std::find(holes.begin(), holes.end(), nullptr) != holes.end()) ||
-            (holes.empty() && !shell)) {
-            failed[g] = 1;
-            return;
-        }
-        const double size = grid.Size();
-        const GeosGeom holeCollection = GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(holes));
-        GeosGeom result;
-        if (groups[g].size() == 1) {
-            // An area crossing itself once its vertices went on the grid.
-            const GeosGeom &alone = shell ? shell : holes[0];
-            result = GeosOnGrid(h, GeosMakeValid(h, alone.get(), fine), size);
-        } else {
-            // In doubles where they hold, else on the fine grid.
-            for (const double step : {size, size > 0.0 ? size : fine}) {
-                if (result && (step == size || Geos().GEOSisValid_r(h, result.get()) == 1))
-                    break;
-                GeosGeom united(holeCollection ? (step > 0.0 ? Geos().GEOSUnaryUnionPrec_r(h, holeCollection.get(), step)
-                                                             : Geos().GEOSUnaryUnion_r(h, holeCollection.get()))
-                                               : nullptr);
-                result = shell ? GeosDifference(h, shell.get(), united.get(), step) : std::move(united);
-            }
-        }
-        if (!result) {
-            failed[g] = 1;
-            return;
-        }
-        made[g] = AreaOfEngine(h, result.get(), grid, static_cast<bool>(shell));
+        const GeosGeom result = h ? ByEngine(h, groups[g], grid, fine) : nullptr;
+        const bool shell = std::any_of(groups[g].begin(), groups[g].end(), [](const Area *a) { return a->shell; });
+        if (result)
+            made[g] = AreaOfEngine(h, result.get(), grid, shell);
+        else
+            failed = true;
     });
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+    if (failed)
         return false;
     std::vector<Area> kept;
     for (size_t i = 0; i < areas.size(); i++)
@@ -304,41 +294,6 @@ COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> 
     return result;
 }
 
-// The whole region by the engine at once: the outer ring's inside less the
-// union of the holes', on the grid. Null when it fails.
-GeosGeom RegionByEngine(GEOSContextHandle_t h, const std::vector<Area> &areas, const Grid &grid)
-{
-    GeosGeom shell;
-    std::vector<GeosGeom> holes;
-    for (const Area &area : areas)
-        (area.shell ? shell : holes.emplace_back()) = EngineOf(h, area);
-    if (!shell || std::find(holes.begin(), holes.end(), nullptr) != holes.end())
-        return nullptr;
-    const GeosGeom all = GeosCollection(h, GEOS_MULTIPOLYGON, GeosViews(holes));
-    if (!all)
-        return nullptr;
-    const double size = grid.Size();
-    const GeosGeom united(size > 0.0 ? Geos().GEOSUnaryUnionPrec_r(h, all.get(), size)
-                                     : Geos().GEOSUnaryUnion_r(h, all.get()));
-    GeosGeom rest = GeosDifference(h, shell.get(), united.get(), size);
-    if (!rest && size > 0.0)
-        rest = GeosOnGrid(h, GeosDifference(h, shell.get(), united.get(), 0.0), size);
-    return rest;
-}
-
-// Appends a closed ring; with orient, turned to its role's direction.
-void AddRing(CRegionRings &out, const double *xy, size_t n, bool outer, bool orient)
-{
-    if (n < 4)
-        return;
-    out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
-    out.outer.push_back(outer ? 1 : 0);
-    const size_t at = out.xy.size();
-    out.xy.insert(out.xy.end(), xy, xy + 2 * n);
-    if (orient)
-        Orient(&out.xy[at], n, outer);
-}
-
 // The polygons as the writers take them, leaving out slivers (IsSliverRing),
 // an outer loop's holes with it.
 void Put(const COverlayPolygons &p, bool orient, CRegionRings &out)
@@ -351,7 +306,7 @@ void Put(const COverlayPolygons &p, bool orient, CRegionRings &out)
         if (p.outer[k])
             partLeftOut = sliver;
         if (!partLeftOut && !sliver)
-            AddRing(out, xy, n, p.outer[k] != 0, orient);
+            AddRing(out, xy, n, p.outer[k] != 0, orient ? -1 : 0);
     }
 }
 
@@ -385,7 +340,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
 
     // A single simple ring is its own polygon.
     if (clean.size() == 1 && IsSimpleRing(clean[0].data(), clean[0].size() / 2)) {
-        AddRing(out, clean[0].data(), clean[0].size() / 2, true, options.orient);
+        AddRing(out, clean[0].data(), clean[0].size() / 2, true, options.orient ? -1 : 0);
         return out;
     }
 
@@ -400,7 +355,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     if (stop && *stop)
         return stopped();
     const bool engineFailed = std::find(failed.begin(), failed.end(), 1) != failed.end();
-    const bool asTheyCame = std::find(changed.begin(), changed.end(), 1) == changed.end();
+    const bool unchanged = std::find(changed.begin(), changed.end(), 1) == changed.end();
 
     // The region, the areas that cross mended by the engine round by round.
     std::vector<std::pair<size_t, size_t>> crossings;
@@ -420,13 +375,14 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     }
     if (stop && *stop)
         return stopped();
-    // No ring mended or met another, and every one kept.
-    if (valid && asTheyCame && !mended && region.apart && region.polygons.starts.size() == clean.size()) {
-        // Valid as it stands: the rings as they came.
+    const auto asTheyCame = [&] {
         for (size_t r = 0; r < clean.size(); r++)
-            AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient);
+            AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient ? -1 : 0);
         return out;
-    }
+    };
+    // No ring mended or met another, and every one kept: valid as it stands.
+    if (valid && unchanged && !mended && region.apart && region.polygons.starts.size() == clean.size())
+        return asTheyCame();
     if (valid) {
         Put(region.polygons, options.orient, out);
         return out;
@@ -434,7 +390,10 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     // The whole region by the engine at once, made exact by the overlay
     // where it can be.
     const GEOSContextHandle_t h = GeosContext();
-    const GeosGeom whole = h && !engineFailed ? RegionByEngine(h, areas, grid) : nullptr;
+    std::vector<const Area *> all;
+    for (const Area &area : areas)
+        all.push_back(&area);
+    const GeosGeom whole = h && !engineFailed ? ByEngine(h, all, grid, fine) : nullptr;
     if (whole) {
         std::vector<Area> once{AreaOfEngine(h, whole.get(), grid, true)};
         region = RegionOf(once, stop, crossings);
@@ -445,7 +404,5 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     }
     // Without the engine, or when it failed: the rings as they came; a
     // polygon a strict reader may question is better than one lost.
-    for (size_t r = 0; r < clean.size(); r++)
-        AddRing(out, clean[r].data(), clean[r].size() / 2, r == 0, options.orient);
-    return out;
+    return asTheyCame();
 }

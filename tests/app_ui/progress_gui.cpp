@@ -13,15 +13,20 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
 #include "app/ui/QtUiServices.h"
+#include "formats/FormatRegistry.h"
+#include "formats/RegionBatch.h"
 #include "platform/UiHelpers.h"
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -46,6 +51,13 @@ void PostKey(QWidget *w, int key)
 {
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
 }
+
+// The desktop's services with its messages kept instead of shown.
+class KeptMessages : public QtUiServices {
+public:
+    std::vector<std::string> messages;
+    void Message(const std::string &text, MsgIcon, const std::string &) override { messages.push_back(text); }
+};
 
 } // namespace
 
@@ -199,4 +211,38 @@ TEST(Progress, EscBetweenScriptLinesEndsTheScript)
               &stopped);
     EXPECT_FALSE(stopped);
     EXPECT_EQ(run.size(), 2u);
+}
+
+// Esc during a region export of a frame full of holes touching at corners
+// (once minutes of work) ends it: nothing written, the reason told.
+TEST(Progress, EscStopsARegionExport)
+{
+    KeptMessages services;
+    ScopedUi scoped(services);
+    Counting widget;
+    widget.resize(100, 100);
+    widget.show();
+    Idle();
+
+    CZelDoc doc;
+    doc.SetQuiet(TRUE);
+    constexpr int kSide = 1000, kCell = 3;
+    auto img = MakeImage(kSide, kSide, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++)
+            if ((x / kCell + y / kCell) % 2 == 0 || std::min({x, y, kSide - 1 - x, kSide - 1 - y}) < kCell)
+                img->SetPixel1(x, y, 1);
+    MoveImageRecord(img.get(), &*doc.EditImage());
+    doc.UpdateWorkspaceRect();
+    ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
+    Idle();
+
+    TempDir dir;
+    const std::string path = dir.File("regions.shp");
+    QTimer::singleShot(50, &widget, [&] { PostKey(&widget, Qt::Key_Escape); });
+    EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportShape, CVectorExport::BatchLines(TRUE)));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(std::find(services.messages.begin(), services.messages.end(), kRegionsStoppedMessage),
+              services.messages.end());
+    EXPECT_EQ(widget.keys, 0);
 }

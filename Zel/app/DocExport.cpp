@@ -15,6 +15,17 @@ namespace {
 
 const char *const kBadControlPoints = "Bad control points for mapping, please reselect.";
 
+// A written file's note (something its format could not hold) is said
+// once the file is there; true when it was written.
+bool Written(const CZelDoc &doc, const CVectorWriteResult &result)
+{
+    if (result.status != WriteStatus::Written)
+        return false;
+    if (!result.note.empty())
+        doc.Report(result.note, MsgIcon::Warning);
+    return true;
+}
+
 // Formats whose writers this program does not have yet.
 BOOL ReportUnsupportedFormat(const CZelDoc &doc)
 {
@@ -141,7 +152,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         doc.Report(writer.BadControlPointsMessage(), MsgIcon::Question);
         return FALSE;
     }
-    if (result.status != WriteStatus::Written) {
+    if (!Written(doc, result)) {
         if (result.status == WriteStatus::Failed && *writer.WriteFailedMessage())
             doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
         return FALSE;
@@ -223,10 +234,10 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
     const CVectorWriteSettings settings =
         LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(doc.GetExportFacts(), code));
     const std::string target = path ? path : "";
-    const WriteStatus status =
-        writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings).status;
-    if (status != WriteStatus::Written) {
-        if (status != WriteStatus::Refused)
+    const CVectorWriteResult result =
+        writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings);
+    if (!Written(doc, result)) {
+        if (result.status != WriteStatus::Refused)
             doc.Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
@@ -259,10 +270,10 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     if (writer->OffersIdAsZ() && !doc.IsQuiet())
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
     const BOOL polygons = regions || PolygonsByDefault(doc.GetExportFacts(), code);
-    const WriteStatus status =
-        writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons)).status;
-    if (status != WriteStatus::Written) {
-        if (status != WriteStatus::Refused)
+    const CVectorWriteResult result =
+        writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons));
+    if (!Written(doc, result)) {
+        if (result.status != WriteStatus::Refused)
             doc.Report("Can not open the file.", MsgIcon::Error);
         return FALSE;
     }
@@ -284,8 +295,8 @@ BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
     // The point layer's own file reports its failure and becomes the
     // document's point file.
     const bool ownFile = writer->Remembers() == RememberedPath::PointFile;
-    if (writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer), PointsOnly(TRUE)).status !=
-        WriteStatus::Written) {
+    if (!Written(doc, writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer),
+                                    PointsOnly(TRUE)))) {
         if (ownFile)
             doc.Report(writer->WriteFailedMessage(), MsgIcon::Error);
         return FALSE;
@@ -312,10 +323,7 @@ BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
     BOOL idAsZ = TRUE;
     if (writer->OffersIdAsZ())
         idAsZ = Ui().AskYesNo("Save point ID as Z value?", Answer::Yes) == Answer::Yes ? TRUE : FALSE;
-    return writer->Write(path ? path : "", SourceOf(doc), mapping, PointsOnly(idAsZ)).status ==
-                   WriteStatus::Written
-               ? TRUE
-               : FALSE;
+    return Written(doc, writer->Write(path ? path : "", SourceOf(doc), mapping, PointsOnly(idAsZ))) ? TRUE : FALSE;
 }
 
 } // namespace

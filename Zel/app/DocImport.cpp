@@ -6,6 +6,7 @@
 #include "app/ZelDoc.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "formats/FormatRegistry.h"
 #include "platform/FilePath.h"
@@ -254,15 +255,21 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
     const bool single = box.left == box.right && box.top == box.bottom;
     const bool outOfRange =
         !single && ((w < 100 && h < 100) || (w > 32000 && h > 32000) || box.right > 32000 || box.bottom > 32000);
-    if (outOfRange &&
-        Ui().AskYesNo("Your data may be out of range for proper display. Do you want to scale it?") == Answer::Yes) {
-        const float s = 4028.0f / std::max(w, h);
+    const bool scale = outOfRange && Ui().AskYesNo("Your data may be out of range for proper display. Do you want "
+                                                   "to scale it?") == Answer::Yes;
+    // Data lying farther from the origin than twice their own size are held
+    // from their own corner even unscaled: single precision holds a northing
+    // of 4.3e6 to a quarter of a metre, the same line 5 km from the corner
+    // to a quarter of a millimetre. The workspace's world file gives the
+    // numbers back.
+    const float reach = std::max({std::fabs(box.left), std::fabs(box.right), std::fabs(box.top), std::fabs(box.bottom)});
+    const bool shift = outOfRange && !scale && reach > 2.0f * std::max(w, h);
+    if (scale || shift) {
+        const float s = scale ? 4028.0f / std::max(w, h) : 1.0f;
         if (again) {
-            // Far from the origin single precision holds a file's numbers
-            // to a fraction of a unit only (a quarter of a metre at a
-            // northing of 4.3e6): the file is read again, shifted and scaled
-            // in double before its numbers are stored. The first reading
-            // said all there was to say about the file.
+            // The file is read again, shifted (and scaled) in double before
+            // its numbers are stored. The first reading said all there was
+            // to say about the file.
             m_vectors.m_lines.DeleteAll();
             m_vectors.m_points.DeleteAll();
             m_vectors.m_notes.DeleteAll();

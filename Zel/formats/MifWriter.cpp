@@ -169,15 +169,20 @@ private:
 // workspace for unmapped coordinates, the extents of its two mapped
 // corners otherwise. Map coordinates without a clause of the user's are
 // declared in the document's coordinate system when it has a MIF form, and
-// otherwise bounded by the mapped sheet, so that no reader clips them.
-// False when a corner cannot be mapped.
+// otherwise bounded by the mapped sheet, so that no reader clips them; a
+// system without a MIF form is said in *note. False when a corner cannot
+// be mapped.
 bool CoordSysLines(const std::string &given, const CExportSource &source, const CExportMapping &mapping,
-                   int decimals, std::string *out)
+                   int decimals, std::string *out, std::string *note)
 {
     const RECT &ws = source.workspace;
     std::string clause = given;
-    if (clause.empty() && mapping.IsMapped())
+    if (clause.empty() && mapping.IsMapped()) {
         clause = CoordSysMifClause(source.coordSys);
+        if (clause.empty() && !source.coordSys.empty())
+            *note = "The coordinate system " + CoordSysName(source.coordSys) +
+                    " has no MIF CoordSys form: the MIF file declares its map coordinates NonEarth.";
+    }
     if (clause.empty()) {
         if (!mapping.IsMapped()) {
             *out = FormatC("Coordsys Nonearth Units \"m\" bounds (0,0) (%d,%d)\n", static_cast<int>(ws.right),
@@ -475,7 +480,7 @@ public:
         // made valid too.
         const int decimals = ExportDecimals(source, mapping);
         std::string coordSys;
-        if (!CoordSysLines(settings.coordSys, source, mapping, decimals, &coordSys)) {
+        if (!CoordSysLines(settings.coordSys, source, mapping, decimals, &coordSys, &result.note)) {
             result.status = WriteStatus::Unmapped;
             return result;
         }
@@ -541,23 +546,33 @@ public:
     }
 
 private:
-    // The point layer's file: the short header (no CoordSys clause when
-    // mapped), the points, no MID file.
+    // The point layer's file: the short header, the points, no MID file.
+    // Mapped points are declared in the document's coordinate system when
+    // it has a MIF form (a file without a clause is read as longitude and
+    // latitude).
     static CVectorWriteResult WritePointLayer(const std::string &path, const CExportSource &source,
                                               const CExportMapping &mapping)
     {
-        return WriteTextFile(path, [&](TextFileWriter &file) {
+        std::string note;
+        CVectorWriteResult result = WriteTextFile(path, [&](TextFileWriter &file) {
             file.Write(kMifHeader);
             if (!mapping.IsMapped()) {
                 const RECT &ws = source.workspace;
                 file.Printf("CoordSys Nonearth\nUnits \"m\"\nBounds (%d,%d) (%d,%d)\n", static_cast<int>(ws.left),
                             static_cast<int>(ws.top), static_cast<int>(ws.right), static_cast<int>(ws.bottom));
+            } else if (const std::string clause = CoordSysMifClause(source.coordSys); !clause.empty()) {
+                file.Write(clause + "\n");
+            } else if (!source.coordSys.empty()) {
+                note = "The coordinate system " + CoordSysName(source.coordSys) +
+                       " has no MIF CoordSys form: the MIF file names none.";
             }
             file.Write("Columns 1\n  ID Integer\nData\n");
             return WriteMifPoints(*source.points, file, mapping, ExportDecimals(source, mapping))
                        ? WriteStatus::Written
                        : WriteStatus::Unmapped;
         });
+        result.note = note;
+        return result;
     }
 };
 

@@ -83,6 +83,10 @@ struct CVectorWriteResult {
     WriteStatus status = WriteStatus::Written;
     // The file holds the lines exactly as stored: they count as saved.
     bool linesSaved = false;
+    // What the person must know of a written file: something the format
+    // could not hold as the document has it ("" nothing). The export says
+    // it after the write.
+    std::string note;
 };
 
 // The coordinates a format asks for. Either the writer computed the mapping

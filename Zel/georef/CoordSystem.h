@@ -44,6 +44,10 @@ std::string CanonicalCoordSys(const std::string &definition);
 // geographic (longitude/latitude) system.
 int CoordSysEpsgCode(const std::string &definition, bool *geographic = nullptr);
 
+// The system's name as the projection library gives it ("OSGB36 / British
+// National Grid"); the definition itself when the library cannot read it.
+std::string CoordSysName(const std::string &definition);
+
 // Whether the definition is a geographic system; false when unknown.
 bool CoordSysIsGeographic(const std::string &definition);
 
@@ -58,7 +62,12 @@ bool CoordSysUnit(const std::string &definition, bool *degrees, double *metres);
 std::string CoordSysEsriWkt(const std::string &definition);
 
 // The "CoordSys Earth Projection ..." clause of MIF and TAB files (without
-// bounds); "" when the projection has no MIF number here.
+// bounds): longitude and latitude, or a projection MIF has (transverse
+// Mercator, the conformal, equal-area and equidistant conics, polyconic,
+// Cassini, oblique stereographic, New Zealand's grid, Mercator and the
+// cylindrical and world projections without a false origin), on a datum
+// MIF numbers, in a unit MIF names. "" for any other system
+// (MifCoordSys.cpp).
 std::string CoordSysMifClause(const std::string &definition);
 
 // How a USGS DEM's record A names a coordinate system, and the factor that
@@ -85,9 +94,11 @@ bool CoordSysDemReference(const std::string &definition, DemReferenceSystem *out
 // library reads and can write as a .prj again.
 std::string CoordSysFromWkt(const std::string &wkt);
 
-// The system a MIF/TAB CoordSys clause names, as far as it is read here
-// (longitude/latitude and transverse Mercator on the common datums); ""
-// otherwise.
+// The system a MIF/TAB CoordSys clause names: every clause
+// CoordSysMifClause writes, with its unit in quotes or by number, its
+// Bounds part aside; the EPSG system equal to it where there is one, else
+// its description. "" for Nonearth, for a datum given by its parameters
+// and for the projections and datums not written here.
 std::string CoordSysFromMifClause(const std::string &clause);
 
 #endif

@@ -4,10 +4,16 @@
 // same system for what the program wrote as for what it read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "georef/CoordSystem.h"
 #include "platform/UiServices.h"
 #include "support/Commands.h"
 #include "support/TestSupport.h"
@@ -112,6 +118,97 @@ TEST_F(ImportCrsAdoptionTest, MifCoordSysComesBackOnItsExports)
         EXPECT_EQ(GdalEpsg(dir.File(name + "_out.mif")), "EPSG:32604") << header;
         ASSERT_TRUE(doc.ExportVector(dir.File(name + "_out.shp").c_str(), kExportShape)) << header;
         EXPECT_EQ(GdalEpsg(dir.File(name + "_out.shp")), "EPSG:32604") << header;
+    }
+}
+
+// The MIF files this program writes for a British National Grid, a
+// Lambert-93 and a California zone 5 sheet, imported into an empty
+// workspace and exported as shapefiles: GDAL names the same system for
+// all of them.
+TEST_F(ImportCrsAdoptionTest, MifOfEveryProjectionKeepsItsSystem)
+{
+    const struct {
+        const char *epsg;
+        const char *vertices;
+    } sheets[] = {
+        {"EPSG:27700", "Pline 3\n530000 180000\n531500 181200\n532000 179800\n"},
+        {"EPSG:2154", "Pline 3\n652000 6862000\n653500 6863200\n654000 6861800\n"},
+        {"EPSG:2229", "Pline 3\n6470000 1840000\n6475000 1844000\n6478000 1839000\n"},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.epsg);
+        const std::string clause = CoordSysMifClause(sheet.epsg);
+        WriteFileBytes(dir.File("in.mif"), "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n" + clause +
+                                               "\nColumns 1\n  ID Integer\nData\n" + sheet.vertices);
+        WriteFileBytes(dir.File("in.mid"), "1\n");
+        ASSERT_EQ(GdalEpsg(dir.File("in.mif")), sheet.epsg) << clause;
+        CZelDoc doc;
+        ASSERT_TRUE(doc.ImportVector(dir.File("in.mif").c_str()));
+        EXPECT_EQ(doc.Georef().CoordSys(), sheet.epsg);
+        ASSERT_TRUE(doc.ExportVector(dir.File("out.shp").c_str(), kExportShape));
+        EXPECT_EQ(GdalEpsg(dir.File("out.shp")), sheet.epsg);
+        ASSERT_TRUE(doc.ExportVector(dir.File("out.mif").c_str(), kExportMif));
+        EXPECT_EQ(GdalEpsg(dir.File("out.mif")), sheet.epsg);
+    }
+}
+
+// Every number of the geometries ogrinfo lists, in order.
+std::vector<double> GeometryNumbers(const std::string &path)
+{
+    std::vector<double> numbers;
+    std::istringstream text(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1"));
+    std::string line;
+    while (std::getline(text, line)) {
+        const size_t start = line.find_first_not_of(' ');
+        const size_t open = line.find('(');
+        const bool geometry = start != std::string::npos && open != std::string::npos &&
+                              (line.compare(start, 4, "LINE") == 0 || line.compare(start, 7, "POLYGON") == 0 ||
+                               line.compare(start, 5, "MULTI") == 0);
+        if (!geometry)
+            continue;
+        for (const char *s = line.c_str() + open; *s;) {
+            char *stop = nullptr;
+            const double v = std::strtod(s, &stop);
+            if (stop == s) {
+                s++;
+            } else {
+                numbers.push_back(v);
+                s = stop;
+            }
+        }
+    }
+    return numbers;
+}
+
+// Shapefiles in UTM (northings near 3.7e6 and 5.9e6) imported into an
+// empty workspace, scaled for display or not, and exported again: no
+// vertex moves by a millimetre.
+TEST_F(ImportCrsAdoptionTest, UtmShapefileComesBackToTheMillimetre)
+{
+    for (const char *stem : {"mapserver/msautotest/wxs/data/inspire/TN.RoadTransportNetwork.RoadLink",
+                             "mapserver/msautotest/gdal/data/tile_index_mixed_srs_26711"}) {
+        SCOPED_TRACE(stem);
+        const std::string shp = SharedDataFile(std::string(stem) + ".shp");
+        if (shp.empty() || ReadFileBytes(shp).empty())
+            GTEST_SKIP() << "../shared/data/" << stem << ".shp is not there";
+        for (const char *ext : {"shp", "shx", "dbf", "prj"})
+            WriteFileBytes(dir.File(std::string("utm.") + ext),
+                           ReadFileBytes(shp.substr(0, shp.size() - 3) + ext));
+        const std::vector<double> in = GeometryNumbers(dir.File("utm.shp"));
+        ASSERT_FALSE(in.empty());
+        for (const Answer scale : {Answer::Yes, Answer::No}) {
+            SCOPED_TRACE(scale == Answer::Yes ? "scaled" : "not scaled");
+            ui.answers.assign(4, scale);
+            CZelDoc doc;
+            ASSERT_TRUE(doc.ImportVector(dir.File("utm.shp").c_str()));
+            ASSERT_TRUE(doc.ExportVector(dir.File("out.shp").c_str(), kExportShape));
+            const std::vector<double> out = GeometryNumbers(dir.File("out.shp"));
+            ASSERT_EQ(out.size(), in.size());
+            double worst = 0;
+            for (size_t i = 0; i < in.size(); i++)
+                worst = std::max(worst, std::fabs(out[i] - in[i]));
+            EXPECT_LE(worst, 0.001);
+        }
     }
 }
 

@@ -194,6 +194,25 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     EXPECT_EQ(kept.Lines().GetHead()->GetPoint(1), CPointf(60, 100));
     EXPECT_FALSE(kept.WorldFile().IsPresent());
     EXPECT_EQ(kept.Workspace().right, 61);
+
+    // Far from the origin, No still holds the data from their own corner,
+    // unscaled, and the world file gives the file's numbers back.
+    CZelDoc far;
+    rec.answers.push_back(Answer::No);
+    const std::string farPath =
+        WriteImportText(dir.File("far.gen"), "1\n681480.123,4301234.567\n681893.401,4301980.219\nEND\nEND\n");
+    ASSERT_EQ(far.ImportVector(farPath.c_str()), TRUE);
+    ASSERT_TRUE(far.WorldFile().IsPresent());
+    EXPECT_EQ(far.WorldFile().m_A, 1.0);
+    EXPECT_EQ(far.Workspace().right, 415);
+    const double file[2][2] = {{681480.123, 4301234.567}, {681893.401, 4301980.219}};
+    for (int k = 0; k < 2; k++) {
+        const CPointf p = far.Lines().GetHead()->GetPoint(k);
+        EXPECT_LT(std::max(std::fabs(p.x), std::fabs(p.y)), 1000.0f);
+        far.WorldFile().Map(p.x, p.y, &X, &Y);
+        EXPECT_NEAR(X, file[k][0], 1e-4);
+        EXPECT_NEAR(Y, file[k][1], 1e-4);
+    }
 }
 
 // Coordinates far from the origin (UTM eastings and northings) keep their

@@ -330,3 +330,45 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportMif));
     EXPECT_NE(ReadFileBytes(MidOf(path)), oldMid);
 }
+
+// Map coordinates carry the document's system as MIF's clause, the point
+// layer's too; a system MIF has no form for is said, not hidden.
+TEST(MifExport, MapCoordinatesNameTheirSystemOrSayWhyNot)
+{
+    TempDir dir;
+    CZelDoc doc;
+    MakeMifDocument(doc);
+    doc.EditWorldFile()->Set(2, 0, 400000, 0, -2, 300000);
+    doc.Georef().SetCoordSys("EPSG:27700");
+    const std::string lines = dir.File("bng.mif"), points = dir.File("bngp.mif");
+    RecordingUiServices rec;
+    {
+        ScopedUi scope(rec);
+        ASSERT_EQ(doc.ExportVector(lines.c_str(), kExportMif, CVectorExport::BatchLines(FALSE, true)), TRUE);
+        ASSERT_EQ(doc.ExportVector(points.c_str(), PointLayerFormat(2), CVectorExport::PointLayer(true)), FALSE);
+    }
+    const std::string bng = "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000\r\n";
+    EXPECT_NE(ReadFileBytes(lines).find("Delimiter \",\"\r\n" + bng + "Columns"), std::string::npos);
+    // Only the point layer's refusal (no control points yet) was said.
+    ASSERT_EQ(rec.Messages().size(), 1u);
+
+    // Three control points for the point layer's bilinear fit.
+    AddAffineCornerPoints(doc);
+    {
+        ScopedUi scope(rec);
+        ASSERT_EQ(doc.ExportVector(points.c_str(), PointLayerFormat(2), CVectorExport::PointLayer(true)), TRUE);
+    }
+    EXPECT_NE(ReadFileBytes(points).find("Delimiter \",\"\r\n" + bng + "Columns 1"), std::string::npos);
+
+    // Krovak: no MIF projection.
+    doc.Georef().SetCoordSys("EPSG:5514");
+    RecordingUiServices krovak;
+    {
+        ScopedUi scope(krovak);
+        ASSERT_EQ(doc.ExportVector(lines.c_str(), kExportMif, CVectorExport::BatchLines(FALSE, true)), TRUE);
+    }
+    EXPECT_NE(ReadFileBytes(lines).find("Coordsys Nonearth Units \"m\" bounds ("), std::string::npos);
+    ASSERT_EQ(krovak.Messages().size(), 1u);
+    EXPECT_NE(krovak.Messages()[0].find("S-JTSK / Krovak East North has no MIF CoordSys form"), std::string::npos)
+        << krovak.Messages()[0];
+}

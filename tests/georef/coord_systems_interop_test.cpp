@@ -265,3 +265,56 @@ TEST_F(Cs2csTest, ConverterSystemsAreThoseGdalNames)
 }
 
 } // namespace
+
+// Every projection and datum MIF has: the clause written for an EPSG system
+// reads back here as that system, and GDAL, reading a MIF file that holds
+// it, names the same system (or, where it names none, reads the same
+// projection). A system whose projection or datum MIF lacks
+// has no clause.
+TEST(MifCoordSysInterop, ClausesNameTheirSystemHereAndInGdal)
+{
+    if (!HaveProgram("gdalsrsinfo"))
+        GTEST_SKIP() << "gdalsrsinfo missing (gdal-bin)";
+    TempDir dir;
+    const char *const systems[] = {
+        "EPSG:27700", // British National Grid: transverse Mercator on OSGB36
+        "EPSG:2154",  // Lambert-93: conformal conic on RGF93
+        "EPSG:2229",  // California zone 5 in US survey feet
+        "EPSG:26916", "EPSG:32633", "EPSG:25832", "EPSG:26771", "EPSG:2193", "EPSG:3112", "EPSG:5070",
+        "EPSG:3310",  "EPSG:3338",  "EPSG:3577",  "EPSG:6933",  "EPSG:3395", "EPSG:2263", "EPSG:4326",
+        "EPSG:4258",  "EPSG:4277",  "EPSG:3021",
+    };
+    for (const char *epsg : systems) {
+        SCOPED_TRACE(epsg);
+        const std::string clause = CoordSysMifClause(epsg);
+        ASSERT_FALSE(clause.empty());
+        EXPECT_EQ(CoordSysFromMifClause(clause), epsg) << clause;
+        WriteFileBytes(dir.File("a.mif"), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\n" + clause +
+                                              "\r\nColumns 1\r\n  ID Integer\r\nData\r\nPoint 1 2\r\n");
+        WriteFileBytes(dir.File("a.mid"), "1\r\n");
+        // GDAL names the system, or at least reads the same projection.
+        const std::string gdal = RunCapture("gdalsrsinfo -o epsg '" + dir.File("a.mif") + "' 2>&1");
+        if (gdal.find(std::string(epsg) + "\n") == std::string::npos) {
+            EXPECT_EQ(RunCapture("gdalsrsinfo -o proj4 '" + dir.File("a.mif") + "' 2>&1"),
+                      RunCapture(std::string("gdalsrsinfo -o proj4 ") + epsg + " 2>&1"))
+                << clause << "\n" << gdal;
+        }
+    }
+    // World projections EPSG has no system of: the clause read back writes
+    // the same clause, and GDAL reads the projection.
+    for (const char *esri : {"ESRI:54030", "ESRI:54003", "ESRI:54009", "ESRI:54008"}) {
+        SCOPED_TRACE(esri);
+        const std::string clause = CoordSysMifClause(esri);
+        ASSERT_FALSE(clause.empty());
+        EXPECT_EQ(CoordSysMifClause(CoordSysFromMifClause(clause)), clause);
+        WriteFileBytes(dir.File("a.mif"), "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\n" + clause +
+                                              "\r\nColumns 1\r\n  ID Integer\r\nData\r\nPoint 1 2\r\n");
+        EXPECT_EQ(RunCapture("gdalsrsinfo -o proj4 '" + dir.File("a.mif") + "' 2>&1"),
+                  RunCapture(std::string("gdalsrsinfo -o proj4 ") + esri + " 2>&1"));
+    }
+    // No projection MIF has (Krovak, an oblique Mercator whose grid angle
+    // readers take differently, the azimuthal equal-area), no datum MIF
+    // numbers (DHDN).
+    for (const char *epsg : {"EPSG:5514", "EPSG:3078", "EPSG:3035", "EPSG:31467"})
+        EXPECT_EQ(CoordSysMifClause(epsg), "") << epsg;
+}

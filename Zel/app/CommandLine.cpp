@@ -14,6 +14,7 @@
 #include "app/ScriptEngine.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
+#include "formats/FormatRegistry.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -215,6 +216,21 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         log.Line("Error: missing input/output files\n");
         return 2;
     }
+    // The output's extension chooses among the formats of batch lines; a
+    // name of another vector format is refused before anything is read,
+    // rather than written as another format's text under that name.
+    const CVectorWriter *writer = VectorFormats().WriterForPath(o.outputPath);
+    if (writer && !writer->WritesBatchLines()) {
+        const std::vector<const CVectorWriter *> batch = BatchLineWriters();
+        std::string formats;
+        for (size_t i = 0; i < batch.size(); i++)
+            formats += (i == 0 ? "" : i + 1 == batch.size() ? " or " : ", ") + FormatWord(*batch[i]);
+        log.Line(FormatC("Error: -o does not write %s files (%s); it writes %s lines, chosen by the output's "
+                         "extension (GEN for any other name).\n",
+                         FormatWord(*writer).c_str(), o.outputPath.c_str(), formats.c_str()));
+        return 2;
+    }
+    const int format = writer ? writer->Id() : kExportGen;
 
     // Writing the lines over the scan would destroy it.
     if (IsSameFile(o.imagePath, o.outputPath)) {
@@ -245,8 +261,7 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         log.Failure(FormatC("Failed doing vectorization of %s.\n", o.imagePath.c_str()));
         return 1;
     }
-    // The command line writes GEN text whatever the output name says.
-    if (!doc->ExportVector(o.outputPath.c_str(), kExportGen, CVectorExport::BatchLines(FALSE))) {
+    if (!doc->ExportVector(o.outputPath.c_str(), format, CVectorExport::BatchLines(FALSE))) {
         log.Failure(FormatC("Failed to write %s.\n", o.outputPath.c_str()));
         return 1;
     }

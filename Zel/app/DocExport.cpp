@@ -108,9 +108,11 @@ CExportSource SourceOf(const CZelDoc &doc)
     return source;
 }
 
-// Nothing to write is said before the format's dialog, and is no failure:
-// no file is written and the document's paths stay. The exports without a
-// dialog (scripts, batch runs) keep writing what they always wrote.
+// Nothing to write is said before the format's dialog, and no file is
+// written: the dialog's export counts that as no failure and the
+// document's paths stay; the exports without a dialog (scripts, batch
+// runs) fail with it, writing no file that would pass for the document's
+// data.
 bool HasDataFor(CZelDoc &doc, const CVectorWriter &writer, const CExportSource &source)
 {
     if (writer.HasDataToWrite(source))
@@ -229,6 +231,8 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
     if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(doc);
     const CExportSource source = SourceOf(doc);
+    if (!HasDataFor(doc, *writer, source))
+        return FALSE;
     // Batch runs keep the IDs out of the coordinates; points and notes are
     // not written.
     const CVectorWriteSettings settings =
@@ -265,6 +269,8 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     const CVectorWriter *writer = VectorFormats().WriterById(code);
     if (!writer || !writer->WritesBatchLines())
         return ReportUnsupportedFormat(doc);
+    if (!HasDataFor(doc, *writer, SourceOf(doc)))
+        return FALSE;
 
     BOOL idAsZ = FALSE;
     if (writer->OffersIdAsZ() && !doc.IsQuiet())

@@ -81,7 +81,11 @@ public:
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override
     {
-        return WriteTextFile(path, [&](TextFileWriter &file) {
+        // Scripts and batch runs write lines; a document that holds points and
+        // no line writes its points, and one with both says where its points
+        // go.
+        const bool pointsInstead = settings.batchForm && OnlyPoints(source);
+        CVectorWriteResult result = WriteTextFile(path, [&](TextFileWriter &file) {
             // A vertex or corner the triangulation cannot place fails the
             // export rather than writing a stale value.
             double minX, minY, maxX, maxY;
@@ -91,13 +95,16 @@ public:
             const int decimals = ExportDecimals(source, mapping);
             if ((settings.lines &&
                  !WriteDxfLines(*source.lines, file, mapping, decimals, settings.idAsZ, source.layers)) ||
-                (settings.points &&
+                ((settings.points || pointsInstead) &&
                  !WriteDxfPoints(*source.points, file, mapping, decimals, settings.idAsZ, source.layers)) ||
                 (settings.notes && !source.notes->WriteDxfNotesThrough(file, mapping, decimals, source.layers)))
                 return WriteStatus::Unmapped;
             WriteDxfEnd(file);
             return WriteStatus::Written;
         });
+        if (result.status == WriteStatus::Written && settings.batchForm && !settings.points && !pointsInstead)
+            result.note = PointsLeftOutNote(source, "DXF file of a script or batch run, which holds its lines");
+        return result;
     }
 };
 

@@ -215,6 +215,11 @@ CShpExportOptions::CShpExportOptions(const CExportFacts *facts)
     m_facts = *facts;
     polygons = PolygonsByDefault(m_facts, kExportShape) ? TRUE : FALSE;
     PresetDefaultMethod(m_facts, &method);
+    // A set holds one kind: a document without lines offers what it has.
+    if (!m_facts.hasLines && m_facts.hasPoints)
+        layer = kShpPoints;
+    else if (!m_facts.hasLines && m_facts.hasNotes)
+        layer = kShpNotes;
 }
 
 bool CShpExportOptions::IsMethodEnabled(int button) const

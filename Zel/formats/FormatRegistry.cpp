@@ -10,6 +10,7 @@
 
 #include "formats/NumberText.h"
 #include "platform/AsciiText.h"
+#include "vector/ChainList.h"
 
 namespace {
 
@@ -103,6 +104,25 @@ int ExportDecimals(const CExportSource &source, const CExportMapping &mapping)
                 smallest = std::min(smallest, down);
         }
     return CoordinateDecimals(std::isfinite(smallest) ? smallest : 1.0);
+}
+
+bool HasLines(const CExportSource &source)
+{
+    return source.lines && !source.lines->IsEmpty();
+}
+
+bool OnlyPoints(const CExportSource &source)
+{
+    return !HasLines(source) && source.points && !source.points->IsEmpty();
+}
+
+std::string PointsLeftOutNote(const CExportSource &source, const char *file)
+{
+    if (!source.points || source.points->IsEmpty())
+        return "";
+    const int n = source.points->GetCount();
+    return FormatC("The %d point%s not in the %s; Export Point Layer writes %s.", n, n == 1 ? " is" : "s are", file,
+                   n == 1 ? "it" : "them");
 }
 
 CExportOptionsModel CArcOptionsWriter::InitialOptions(const CExportFacts &facts) const

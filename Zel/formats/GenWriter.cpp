@@ -97,6 +97,11 @@ public:
     RememberedPath Remembers() const override { return RememberedPath::VectorFile; }
 
     const char *WriteFailedMessage() const override { return "Error saving line data."; }
+    bool HasDataToWrite(const CExportSource &source) const override { return !OnlyPoints(source); }
+    const char *NothingToWriteMessage() const override
+    {
+        return "The document has no lines: a GEN file holds lines, and points go out with Export Point Layer.";
+    }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

@@ -290,6 +290,11 @@ public:
     const char *TfwFailedMessage() const override { return "Cannot apply TFW data. File not saved."; }
     // The export command says "Error saving vector file." itself.
     const char *WriteFailedMessage() const override { return ""; }
+    bool HasDataToWrite(const CExportSource &source) const override { return !OnlyPoints(source); }
+    const char *NothingToWriteMessage() const override
+    {
+        return "The document has no lines: an IGES file holds lines, and points go out with Export Point Layer.";
+    }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

@@ -8,6 +8,7 @@
 #include "formats/Shapefile.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "formats/DbfLibrary.h"
 #include "formats/ImportSupport.h"
@@ -45,6 +46,7 @@ public:
             m_names.push_back(i == m_idField ? FormatC("ID%d", i) : TextToUtf8(name, m_encoding));
             m_formats.push_back(format);
         }
+        m_idIsTheFeaturesOwn = IdsHeldByFeatures();
     }
     ~ImportTable()
     {
@@ -55,6 +57,10 @@ public:
     ImportTable &operator=(const ImportTable &) = delete;
 
     const std::vector<std::string> &Names() const { return m_names; }
+    // The ID field whose every value the features' IDs hold as it was
+    // written: it is their ID, written again as the ID field, and becomes
+    // no column of its own (a round trip would add one each time).
+    bool IsOwnIdField(size_t field) const { return m_idIsTheFeaturesOwn && static_cast<int>(field) == m_idField; }
     const std::vector<CColumnFormat> &Formats() const { return m_formats; }
 
     // The value of every field of record c (from 1) as UTF-8, without the
@@ -93,7 +99,31 @@ public:
     }
 
 private:
+    // Whether the ID field is a number field of whole numbers that a
+    // feature's ID (single precision) holds exactly, so that an export
+    // writes every one of them again, with decimal IDs or without.
+    bool IdsHeldByFeatures() const
+    {
+        if (m_idField < 0)
+            return false;
+        const CColumnFormat &f = m_formats[static_cast<size_t>(m_idField)];
+        if (f.type != 'N' && f.type != 'F')
+            return false;
+        std::vector<std::string> values;
+        const int64_t count = Dbf().DBFGetRecordCount(m_handle);
+        for (int64_t c = 1; c <= count; c++) {
+            if (!Row(c, &values))
+                return false;
+            const std::string &text = values[static_cast<size_t>(m_idField)];
+            double id = 0;
+            if (!text.empty() && (!ParseDouble(text, &id) || id != std::floor(id) || std::fabs(id) > 16777216.0))
+                return false;
+        }
+        return true;
+    }
+
     DBFHandle m_handle = nullptr;
+    bool m_idIsTheFeaturesOwn = false;
     int m_idField = -1;
     std::string m_encoding;
     std::vector<std::string> m_names;
@@ -106,6 +136,10 @@ template <class List> std::vector<int> ColumnsFor(List &list, const ImportTable 
 {
     std::vector<int> columns;
     for (size_t i = 0; i < table.Names().size(); i++) {
+        if (table.IsOwnIdField(i)) {
+            columns.push_back(-1);
+            continue;
+        }
         const std::string &name = table.Names()[i];
         auto it = std::find(list.m_columnNames.begin(), list.m_columnNames.end(), name);
         if (it == list.m_columnNames.end()) {
@@ -348,7 +382,8 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
                 p->layer = layer;
                 if (hasRow)
                     for (size_t k = 0; k < values.size() && k < columns.size(); k++)
-                        p->SetAttribute(columns[k], values[k]);
+                        if (columns[k] >= 0)
+                            p->SetAttribute(columns[k], values[k]);
             }
             continue;
         }
@@ -388,7 +423,8 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
             }
             if (hasRow)
                 for (size_t i = 0; i < values.size() && i < columns.size(); i++)
-                    line->SetAttribute(columns[i], values[i]);
+                    if (columns[i] >= 0)
+                        line->SetAttribute(columns[i], values[i]);
             // The rings are polygons: an export writes them as polygons again.
             if (m_shapeType % 10 == kShapePolygon)
                 m_target->lines->SetPolygonsBuilt(1);

@@ -1,6 +1,7 @@
 // Shapefile sets in the format registry: the writer puts one list (lines,
-// points or text notes, as the options choose) into one set; the reader
-// takes points and lines from a set.
+// points or text notes, as the options choose) into one set, the points
+// of a document written as lines into a set of their own beside it; the
+// reader takes points and lines from a set.
 #include "formats/FormatRegistry.h"
 #include "formats/RegionBatch.h"
 #include "formats/Shapefile.h"
@@ -9,6 +10,22 @@
 #include "vector/Note.h"
 
 namespace {
+
+// The point set beside a line set: "roads.shp" gives "roads_points.shp".
+std::string PointSetPath(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "_points";
+    return path.substr(0, dot) + "_points" + path.substr(dot);
+}
+
+std::string FileName(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 class CShpWriter : public CVectorWriter {
 public:
@@ -61,15 +78,15 @@ public:
         // Map coordinates carry the document's coordinate system beside the
         // set, as one of its members.
         const std::string projection = mapping.IsMapped() ? CoordSysEsriWkt(source.coordSys) : std::string();
-        // Scripts and batch runs export lines; a document that holds points
-        // and no line (an imported point file) gives the set of its points,
-        // not an empty set of lines that would pass for its data.
-        const bool pointsInstead = settings.batchForm && settings.lines && source.lines && source.lines->IsEmpty() &&
-                                   source.points && !source.points->IsEmpty();
+        // A set holds one kind. Lines asked of a document that holds points
+        // and no line (an imported point file) give the set of its points,
+        // not an empty set of lines that would pass for its data; the points
+        // of a document with lines go to a point set beside the lines'.
+        const bool hasPoints = !settings.pointLayer && source.points && !source.points->IsEmpty();
+        const bool pointsInstead = settings.lines && !HasLines(source) && hasPoints;
         if (pointsInstead)
-            Ui().Message(FormatC("The document has no lines: its %ld points are written as a point shapefile.",
-                                 static_cast<long>(source.points->GetCount())),
-                         MsgIcon::Information);
+            result.note = FormatC("The document has no lines: its %ld points are written as a point shapefile.",
+                                  static_cast<long>(source.points->GetCount()));
         if (settings.lines && source.lines && !pointsInstead) {
             if (settings.regions && !RegionEngineReady()) {
                 Ui().Message(NoRegionEngineMessage(), MsgIcon::Error);
@@ -88,6 +105,16 @@ public:
                 const std::string leftOut = RegionsLeftOut(open, static_cast<size_t>(set.OutlinesLeftOut()));
                 if (!leftOut.empty())
                     Ui().Message(leftOut, MsgIcon::Information);
+            }
+            if (result.status == WriteStatus::Written && hasPoints) {
+                const std::string pointPath = PointSetPath(path);
+                CAVFile points(pointPath, *source.points, source.workspace, mapping);
+                points.SetProjection(projection);
+                result.status = points.Export(decimalIds, idAsZ);
+                const long n = static_cast<long>(source.points->GetCount());
+                result.note = FormatC("A shapefile holds one kind of feature: the %ld point%s went to %s beside the "
+                                      "lines.",
+                                      n, n == 1 ? "" : "s", FileName(pointPath).c_str());
             }
         } else if ((settings.points || pointsInstead) && source.points) {
             if (source.points->IsEmpty() && !settings.pointLayer) {

@@ -151,6 +151,15 @@ public:
         return settings;
     }
     const char *WriteFailedMessage() const override { return "Can not open SVG file for saving. File not saved."; }
+    bool HasDataToWrite(const CExportSource &source) const override
+    {
+        return !OnlyPoints(source) || (source.notes && !source.notes->IsEmpty());
+    }
+    const char *NothingToWriteMessage() const override
+    {
+        return "The document has no lines or notes: an SVG file holds those, and points go out with Export Point "
+               "Layer.";
+    }
 
     CVectorWriteResult Write(const std::string &path, const CExportSource &source, const CExportMapping &mapping,
                              const CVectorWriteSettings &settings) const override

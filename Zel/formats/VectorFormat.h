@@ -151,7 +151,8 @@ public:
     virtual MsgIcon TrianglesFailedIcon() const { return MsgIcon::Question; }
     virtual const char *WriteFailedMessage() const = 0;
     // Whether the source holds anything this format writes; when not, the
-    // export shows the message with the stop icon and writes no file.
+    // export shows the message with the stop icon and writes no file (the
+    // exports without a dialog fail with it).
     virtual bool HasDataToWrite(const CExportSource &) const { return true; }
     virtual const char *NothingToWriteMessage() const { return ""; }
     // An attribute file chosen in the dialog, which becomes the document's
@@ -240,6 +241,16 @@ public:
 // workspace's corners and centre), at least six (formats/NumberText.h).
 // A MIF file's grid, on which its regions are made valid, is this value.
 int ExportDecimals(const CExportSource &source, const CExportMapping &mapping);
+
+// What a write that leaves the source's points out says of them ("The 107
+// points are not in the " + file + "; Export Point Layer writes them."); ""
+// for a source without points.
+std::string PointsLeftOutNote(const CExportSource &source, const char *file);
+// A source that holds lines to write.
+bool HasLines(const CExportSource &source);
+// A source whose points a format of lines would leave as its only data: it
+// has points and no lines.
+bool OnlyPoints(const CExportSource &source);
 
 // Paper Space: units of the image's resolution when both are positive,
 // else pixels; y mirrored inside the workspace.

@@ -170,3 +170,27 @@ TEST(CommandLineInterop, ColourMappedBilevelTiffGivesTheLinesOfItsMinIsWhiteTwin
     EXPECT_GT(lines.size(), 100000u);
     EXPECT_TRUE(ReadFileBytes(dir.File("mapped.gen")) == lines);
 }
+
+// -o with a shapefile's, a DXF file's or a MIF file's name writes that
+// format: GDAL opens each and counts the same lines.
+TEST(CommandLineInterop, OutputNamesChooseTheFormatGdalReads)
+{
+    TempDir dir;
+    const std::string sample = std::string(ZEL_SOURCE_DIR) + "/samples/map.png";
+    const std::string probe = RunCommand("ogrinfo --version 2>&1");
+    if (probe.find("GDAL") == std::string::npos)
+        GTEST_SKIP() << "ogrinfo missing (gdal-bin)";
+    int counts[3] = {0, 0, 0}, k = 0;
+    for (const char *name : {"map.shp", "map.dxf", "map.mif"}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir.File(name);
+        ASSERT_EQ(RunCommandLine({"-i", sample, "-o", out, "-c"}), 0);
+        const std::string info = RunCommand("ogrinfo -ro -al -so '" + out + "' 2>&1");
+        const size_t at = info.find("Feature Count: ");
+        ASSERT_NE(at, std::string::npos) << info;
+        counts[k++] = std::stoi(info.substr(at + 15));
+    }
+    EXPECT_GT(counts[0], 10);
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(counts[2], counts[0]);
+}

@@ -93,23 +93,46 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
 {
     TempDir dir;
     const std::string image = WriteSizedDrawing(dir, 600);
-    for (bool boundary : {false, true}) {
-        const std::string out = dir.File(boundary ? "outlines.dxf" : "centre.gen");
+    // The output's extension chooses the format among the batch formats;
+    // any other name is GEN.
+    const struct {
+        const char *name;
+        bool boundary;
+        int format;
+    } outputs[] = {{"centre.gen", false, kExportGen},
+                   {"outlines.dxf", true, kExportDxf},
+                   {"centre.MIF", false, kExportMif},
+                   {"centre.lines", false, kExportGen}};
+    for (const auto &o : outputs) {
+        SCOPED_TRACE(o.name);
+        const std::string out = dir.File(o.name);
         const std::string log = dir.File("run.log");
-        ASSERT_EQ(RunCommandLine({"-i", image, "-o", out, boundary ? "-b" : "-c", "-l", log}), 0);
+        ASSERT_EQ(RunCommandLine({"-i", image, "-o", out, o.boundary ? "-b" : "-c", "-l", log}), 0);
         EXPECT_EQ(ReadFileBytes(log), ""); // nothing is logged on success
 
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, boundary, FALSE, FALSE));
-        EXPECT_GE(doc.Lines().GetCount(), boundary ? 5 : 9);
-        const std::string ref = dir.File("reference.gen");
-        ASSERT_TRUE(doc.ExportVector(ref.c_str(), 0, CVectorExport::BatchLines(FALSE)));
-        const std::string written = ReadFileBytes(out);
-        EXPECT_EQ(written, ReadFileBytes(ref));
-        // GEN text whatever the name says, ending with the batch form's END.
-        EXPECT_EQ(written.substr(written.size() - 10), "END\r\nEND\r\n");
+        ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary, FALSE, FALSE));
+        EXPECT_GE(doc.Lines().GetCount(), o.boundary ? 5 : 9);
+        const std::string ref = dir.File(std::string("reference.") + o.name);
+        ASSERT_TRUE(doc.ExportVector(ref.c_str(), o.format, CVectorExport::BatchLines(FALSE)));
+        EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(ref));
+    }
+}
+
+// A name of a vector format -o does not write is refused before the scan is
+// read: exit code 2, the reason in the log, no file.
+TEST(CommandLine, OtherVectorFormatsAreRefusedWithTheReason)
+{
+    TempDir dir;
+    const std::string image = WriteSizedDrawing(dir, 100);
+    for (const char *name : {"out.pnt", "out.svg", "out.XYZ", "out.sdl"}) {
+        const std::string log = dir.File("run.log");
+        std::remove(log.c_str());
+        EXPECT_EQ(RunCommandLine({"-i", image, "-o", dir.File(name), "-c", "-l", log}), 2) << name;
+        EXPECT_FALSE(FileExists(dir.File(name))) << name;
+        EXPECT_NE(ReadFileBytes(log).find("it writes GEN, DXF, MIF or SHP lines"), std::string::npos) << ReadFileBytes(log);
     }
 }
 

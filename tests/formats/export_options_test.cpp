@@ -413,5 +413,10 @@ TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
         EXPECT_EQ(RunExportVectorCommand(doc), TRUE) << entry.description;
         EXPECT_TRUE(IsOfKind(ext, ReadFileBytes(path))) << entry.description << ":\n" << ReadFileBytes(path).substr(0, 200);
     }
-    EXPECT_TRUE(rec.Messages().empty()) << testing::PrintToString(rec.Messages());
+    // The shapefile's set of lines has its points beside it, and says so.
+    EXPECT_EQ(rec.Messages(), (std::vector<std::string>{"A shapefile holds one kind of feature: the 1 point went to "
+                                                        "out_points.shp beside the lines."}));
+    const std::vector<uint8_t> points = ReadFileByteVector(dir.File("out_points.shp"));
+    ASSERT_GT(points.size(), 100u);
+    EXPECT_EQ(points[32], 1); // shape type: point
 }

@@ -325,7 +325,9 @@ TEST(ShapefileImport, RoundTripKeepsFloatsIdsAndAttributes)
     target.layers = &layers;
     ReadInto(dir.File("rt.shp"), target);
     ASSERT_EQ(back.GetCount(), 2);
-    EXPECT_EQ(back.m_columnNames, (std::vector<std::string>{"ID0", "NAME"}));
+    // The ID field is the lines' IDs again, no column of its own: a round
+    // trip keeps the columns it read.
+    EXPECT_EQ(back.m_columnNames, (std::vector<std::string>{"NAME"}));
     const CChain *first = back.GetHead();
     ASSERT_EQ(first->GetCount(), 3);
     for (int i = 0; i < 3; i++) {
@@ -336,8 +338,29 @@ TEST(ShapefileImport, RoundTripKeepsFloatsIdsAndAttributes)
     EXPECT_EQ(first->m_layer, layers.GetCurrentLayerId());
     EXPECT_EQ(first->m_color, RGB(1, 2, 3));
     // The blanks that pad a value to its field are not part of it.
-    EXPECT_EQ(first->GetAttribute(1), "first");
+    EXPECT_EQ(first->GetAttribute(0), "first");
     EXPECT_EQ(back.GetTail()->m_id, 8.0f);
+    // Written and read once more: the same columns.
+    ASSERT_EQ(CAVFile(dir.File("rt2.shp"), back, RECT{0, 0, 10, 10}, CExportMapping::Image(), FALSE).Export(FALSE, FALSE),
+              WriteStatus::Written);
+    CChainList again;
+    target.lines = &again;
+    ReadInto(dir.File("rt2.shp"), target);
+    EXPECT_EQ(again.m_columnNames, back.m_columnNames);
+    target.lines = &back;
+
+    // IDs a line's ID cannot hold (decimals, more than 24 bits) keep their
+    // field's text in a column of its own.
+    CChainList fine;
+    AddLine(fine, 0, 2.25f, {{1, 1}, {2, 2}});
+    ASSERT_EQ(CAVFile(dir.File("fine.shp"), fine, RECT{0, 0, 10, 10}, CExportMapping::Image(), FALSE).Export(TRUE, FALSE),
+              WriteStatus::Written);
+    CChainList fineBack;
+    target.lines = &fineBack;
+    ReadInto(dir.File("fine.shp"), target);
+    EXPECT_EQ(fineBack.m_columnNames, (std::vector<std::string>{"ID0"}));
+    EXPECT_EQ(fineBack.GetHead()->GetAttribute(0), "2.2500");
+    target.lines = &back;
 
     CPtList pts;
     pts.AddPoint(1.25f, 1e6f + 0.5f, 6.5f, 3, 0);

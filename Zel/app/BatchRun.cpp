@@ -61,22 +61,22 @@ CBatchRun::CBatchRun(const CBatchJob &job, CBatchRunObserver *observer)
 
 CBatchRun::~CBatchRun() = default;
 
-// A batch job's output type is passed to the document as its writer's code.
-static_assert(int(BATCH_OUT_GEN) == int(kExportGen) && int(BATCH_OUT_DXF) == int(kExportDxf) &&
-                  int(BATCH_OUT_MIF) == int(kExportMif) && int(BATCH_OUT_SHP) == int(kExportShape),
-              "the batch output types are the writers' codes");
+namespace {
+
+// The writer of a job's output type: the registry's batch writer of that
+// choice; GEN for any other type but the project.
+const CVectorWriter &OutputWriter(int outputType)
+{
+    const CVectorWriter *writer = BatchLineWriter(outputType);
+    return writer ? *writer : GenWriter();
+}
+
+} // namespace
 
 std::string CBatchRun::OutputPath(const std::string &imagePath, int outputType)
 {
-    // The writer's format word; the project's own extension; GEN for any
-    // other type.
-    std::string extension = "PRJ";
-    if (outputType != BATCH_OUT_PROJECT) {
-        const CVectorWriter *writer = VectorFormats().WriterById(outputType);
-        if (!writer || !writer->WritesBatchLines())
-            writer = VectorFormats().WriterById(kExportGen);
-        extension = FormatWord(*writer);
-    }
+    // The writer's format word; the project's own extension.
+    const std::string extension = outputType == BATCH_OUT_PROJECT ? "PRJ" : FormatWord(OutputWriter(outputType));
     CFilePath path(imagePath);
     path.SetExtension(extension.c_str());
     return path.GetFullPath();
@@ -293,7 +293,7 @@ bool CBatchRun::ExportImage(CZelDoc &doc, const std::string &image)
         if (m_job.outputType == BATCH_OUT_PROJECT)
             saved = doc.Project().SaveProject(output.c_str());
         else
-            saved = doc.ExportVector(output.c_str(), m_job.outputType,
+            saved = doc.ExportVector(output.c_str(), OutputWriter(m_job.outputType).Id(),
                                      CVectorExport::BatchLines(m_job.regions, georeferenced));
     }
     if (!saved) {

@@ -17,8 +17,9 @@
 
 class CZelDoc;
 
-// Output types of a batch run, numbered as the dialog's radio buttons; the
-// first four are the batch line exports' format codes.
+// Output types of a batch run, numbered as the dialog's radio buttons: the
+// registry's batch line writers in their order (BatchLineWriter), then the
+// project.
 enum BatchOutputType { BATCH_OUT_GEN = 0, BATCH_OUT_DXF, BATCH_OUT_MIF, BATCH_OUT_SHP, BATCH_OUT_PROJECT };
 
 struct CBatchJob {

@@ -32,6 +32,7 @@ BOOL COpenGLDoc::OnOpenDocument(const std::string &path)
         hasNodata = m_hasNodata;
     } else if (format && format->Id() == kExportDem) {
         read = ReadDemFile(path);
+        hasNodata = m_hasNodata; // the DEM's voids
     } else {
         Ui().Message(kUnsupportedMessage, MsgIcon::Warning);
         return FALSE;

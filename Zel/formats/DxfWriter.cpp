@@ -24,10 +24,6 @@ public:
         options.PresetFromStoredMethod(facts.storedMappingMethod);
         return options;
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override
-    {
-        return prompt.EditDxfOptions(std::any_cast<CDxfExportOptions &>(options), image);
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override
     {
         CMappingRequest request;

@@ -303,8 +303,9 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
         grid.nodeStepY = cellSize;
     }
     grid.profilesAsRows = true;
-    grid.hasNodata = false;
-    grid.nodata = 0.0f;
+    // Voids are no data, not a height.
+    grid.hasNodata = true;
+    grid.nodata = -32767.0f;
 
     // Second pass: the elevations. Each 1024-byte block ends with 4 blanks.
     ForEachProfile(in, profiles, [&](int p, const ProfileHeader &h) {
@@ -314,9 +315,7 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
         for (int64_t i = 0; i < count && !in.AtEnd(); i++) {
             if (i == 146 || (i > 216 && (i - 146) % 170 == 0))
                 in.Skip(4);
-            int v = in.Int(6);
-            if (v == -32767)
-                v = 0;
+            const int v = in.Int(6);
             const int64_t c = first + i;
             if (!reduce) {
                 grid.heights[static_cast<size_t>(int64_t(p) * columns + c)] = static_cast<float>(v);

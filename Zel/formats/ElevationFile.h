@@ -42,7 +42,7 @@ struct CElevationGrid {
     // elevations from the south; an ASCII grid's rows run from the north.
     bool profilesAsRows = false;
     float cellSize = 0.0f;
-    bool hasNodata = false; // ASCII grids with a NODATA_value only
+    bool hasNodata = false; // ASCII grids with a NODATA_value; DEMs (voids of -32767)
     float nodata = 0.0f;
     std::vector<float> heights; // rows x columns, row-major
 };

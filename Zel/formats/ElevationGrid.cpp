@@ -19,6 +19,7 @@
 namespace {
 
 const char kNoSamplesMessage[] = "No labeled line or point lies in the grid area. No grid file written.";
+const char kNoNodeMessage[] = "No node of the grid lies between labeled lines or points. No grid file written.";
 const char kElevationTooWideMessage[] = "An elevation does not fit the DEM's six-digit field. No DEM file written.";
 const char kGridTooLargeMessage[] = "The grid is too large. Please choose a larger cell size.";
 const char kCannotCreateMessage[] = "Can not open the file.";
@@ -108,12 +109,16 @@ BOOL CGrid::CollectSamples()
 {
     if (!SizeGrid())
         return FALSE;
+    // An ID of 0 is no label: such lines and points tell no height.
     int64_t vertexCount = 0, pointCount = 0;
     if (m_lines)
         for (const CChain *c : *m_lines)
-            vertexCount += c->GetCount();
+            if (c->m_id != 0.0f)
+                vertexCount += c->GetCount();
     if (m_points)
-        pointCount = m_points->GetCount();
+        for (const PtItem *p : *m_points)
+            if (p->id != 0.0f)
+                pointCount++;
     if (vertexCount + pointCount > INT_MAX)
         return FALSE;
 
@@ -162,11 +167,13 @@ BOOL CGrid::CollectSamples()
     auto forEachSample = [&](auto &&visit) {
         if (m_lines)
             for (const CChain *c : *m_lines)
-                for (const CPointf &p : c->Points())
-                    visit(RoundToInt(p.x), RoundToInt(p.y), c->m_id);
+                if (c->m_id != 0.0f)
+                    for (const CPointf &p : c->Points())
+                        visit(RoundToInt(p.x), RoundToInt(p.y), c->m_id);
         if (m_points)
             for (const PtItem *p : *m_points)
-                visit(TruncToInt(p->x), TruncToInt(p->y), p->id);
+                if (p->id != 0.0f)
+                    visit(TruncToInt(p->x), TruncToInt(p->y), p->id);
     };
 
     forEachSample([&](int x, int y, float) {
@@ -210,6 +217,8 @@ float CGrid::NodeValue(const int chosen[4], int x, int y) const
             return s.z;
     }
     float sumW = 0.0f, sumWZ = 0.0f;
+    float low = 0.0f, high = 0.0f;
+    bool first = true;
     for (int q = 0; q < 4; q++) {
         if (chosen[q] < 0)
             continue;
@@ -218,14 +227,21 @@ float CGrid::NodeValue(const int chosen[4], int x, int y) const
         const float w = 1.0f / static_cast<float>(dx * dx + dy * dy);
         sumW += w;
         sumWZ += w * s.z;
+        low = first ? s.z : std::min(low, s.z);
+        high = first ? s.z : std::max(high, s.z);
+        first = false;
     }
-    return sumWZ / sumW;
+    // A mean lies between its samples: single precision's rounding must
+    // not put a node below the lowest contour (a DEM truncates 399.99997
+    // to 399).
+    return std::clamp(sumWZ / sumW, low, high);
 }
 
 BOOL CGrid::Interpolate()
 {
     if (m_samples.empty())
         return FALSE;
+    m_informed = 0;
     CZelProgress progress;
     progress.SetRange(0, m_rows);
     progress.SetStep(1);
@@ -256,11 +272,24 @@ BOOL CGrid::Interpolate()
                     }
                 }
             }
-            const float v = NodeValue(chosen, static_cast<int>(X), static_cast<int>(Y));
+            // A node the samples inform: one lies within a cell of it, or
+            // it lies between samples of opposite quadrants. Beyond the
+            // outermost contour nothing tells its height.
+            const bool nearOne = closed[0] || closed[1] || closed[2] || closed[3];
+            const bool between = (chosen[0] >= 0 && chosen[3] >= 0) || (chosen[1] >= 0 && chosen[2] >= 0);
+            float v = kNoElevation;
+            if (nearOne || between) {
+                v = NodeValue(chosen, static_cast<int>(X), static_cast<int>(Y));
+                m_maximum = std::max(m_maximum, v);
+                m_minimum = std::min(m_minimum, v);
+                m_informed++;
+            }
             m_values[static_cast<size_t>(r) * m_columns + c] = v;
-            m_maximum = std::max(m_maximum, v);
-            m_minimum = std::min(m_minimum, v);
         }
+    }
+    if (m_informed == 0) {
+        Ui().Message(kNoNodeMessage, MsgIcon::Error);
+        return FALSE;
     }
     return TRUE;
 }
@@ -360,11 +389,13 @@ bool CGrid::FormatDem(std::string &out) const
     PutInt(out, "%4d", year);
     PutInt(out, "%4d", year);
     out += "I2";
-    PutInt(out, "%2d", 0);
+    // Nodes no sample informs are voids (-32767), flagged with their share.
+    const int64_t nodes = int64_t(m_columns) * m_rows, voids = nodes - m_informed;
+    PutInt(out, "%2d", voids > 0 ? 2 : 0);
     PutInt(out, "%2d", 1);
     PutInt(out, "%2d", system.datum);
     PutInt(out, "%4d", 1);
-    PutInt(out, "%4d", 0);
+    PutInt(out, "%4d", voids > 0 ? static_cast<int>(std::max<int64_t>(1, (100 * voids + nodes / 2) / nodes)) : 0);
     for (int i = 0; i < 4; i++)
         PutInt(out, "%2d", 1);
     Put(out, "%7.1E", 0.0);
@@ -385,7 +416,8 @@ bool CGrid::FormatDem(std::string &out) const
         for (int i = 0; i < 3; i++)
             Put(out, "%24.14E", 0.0);
         for (int k = 0; k < m_rows; k++) {
-            const double v = std::trunc(m_values[static_cast<size_t>(m_rows - 1 - k) * m_columns + j]);
+            const float node = m_values[static_cast<size_t>(m_rows - 1 - k) * m_columns + j];
+            const double v = IsNoElevation(node) ? kDemVoid : std::trunc(node);
             // A wider number would shift every later field of the file.
             if (!(v >= -99999.0 && v <= 999999.0)) {
                 Ui().Message(kElevationTooWideMessage, MsgIcon::Error);
@@ -459,10 +491,12 @@ std::string CGrid::FormatAsciiGrid() const
         out += "dx            " + number(cellX) + "\n";
         out += "dy            " + number(cellY) + "\n";
     }
-    out += FormatC("NODATA_value  %.0f\n", -9999.0);
+    out += FormatC("NODATA_value  %.0f\n", kAsciiGridNodata);
     for (int r = 0; r < m_rows; r++) {
-        for (int c = 0; c < m_columns; c++)
-            out += FormatC("%.3f ", static_cast<double>(m_values[static_cast<size_t>(r) * m_columns + c]));
+        for (int c = 0; c < m_columns; c++) {
+            const float v = m_values[static_cast<size_t>(r) * m_columns + c];
+            out += IsNoElevation(v) ? FormatC("%.0f ", kAsciiGridNodata) : FormatC("%.3f ", static_cast<double>(v));
+        }
         out += '\n';
     }
     return out;

@@ -1,9 +1,11 @@
 // The elevation grid builder: the IDs of the visible lines (at every
-// vertex) and points are elevation samples; a regular grid over the
-// workspace, one node every cell size pixels, takes at each node the
-// inverse-distance mean of the nearest sample of each of its four
-// quadrants, and is written as a USGS DEM or an ASCII grid for the 3-D
-// viewer.
+// vertex) and points are elevation samples, an ID of 0 being no label; a
+// regular grid over the workspace, one node every cell size pixels, takes
+// at each node the inverse-distance mean of the nearest sample of each of
+// its four quadrants, and is written as a USGS DEM or an ASCII grid for the
+// 3-D viewer. A node that lies neither within a cell of a sample nor
+// between samples of opposite quadrants (beyond the outermost contour) has
+// no height: it is written as the file's no-data value.
 //
 // The samples are grouped into square buckets before the search, so that
 // the samples near a node come early; that grouping is also the visiting
@@ -82,6 +84,16 @@ class CVectorWriter;
 const CVectorWriter &DemWriter();
 const CVectorWriter &AsciiGridWriter();
 
+// A node without a height, and how the files write it: an ASCII grid's
+// NODATA_value and a DEM's void elevation.
+constexpr float kNoElevation = -1.0e30f;
+inline bool IsNoElevation(float v)
+{
+    return v == kNoElevation;
+}
+constexpr double kAsciiGridNodata = -9999.0;
+constexpr int kDemVoid = -32767;
+
 // Grids larger than this many nodes are refused rather than allocated.
 constexpr int64_t kMaxElevationGridNodes = int64_t(1) << 24;
 
@@ -112,8 +124,11 @@ public:
     int Rows() const { return m_rows; }
     float Minimum() const { return m_minimum; }
     float Maximum() const { return m_maximum; }
-    // Row-major, row 0 along the workspace's top edge.
+    // Row-major, row 0 along the workspace's top edge; kNoElevation where
+    // no sample informs the node.
     const std::vector<float> &NodeValues() const { return m_values; }
+    // The nodes that have a height.
+    int64_t InformedNodes() const { return m_informed; }
     const std::vector<ElevationSample> &Samples() const { return m_samples; }
     const std::vector<SampleBucket> &Buckets() const { return m_buckets; }
 
@@ -146,6 +161,7 @@ private:
     int m_rows = 0;
     int m_cellSize = 1;
     std::vector<float> m_values;
+    int64_t m_informed = 0;
     float m_maximum = -88888.0f;
     float m_minimum = 88888.0f;
     const CChainList *m_lines = nullptr;

@@ -402,3 +402,16 @@ int PointExportCodeFromPath(const std::string &path)
 {
     return PointLayerCodeForPath(path);
 }
+
+bool CExportOptionsPrompt::Edit(CExportOptionsModel &options, CRasterImage *image) const
+{
+    const auto it = m_dialogs.find(std::type_index(options.type()));
+    return it == m_dialogs.end() || it->second(options, image);
+}
+
+bool CExportOptionsPrompt::EditForm(CExportOptionForm &form) const
+{
+    // The form's fields point at the options: a copy edits them as well.
+    CExportOptionsModel model = form;
+    return Edit(model, nullptr);
+}

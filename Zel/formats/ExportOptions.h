@@ -11,7 +11,10 @@
 #define ZEL_FORMATS_EXPORTOPTIONS_H
 
 #include <any>
+#include <functional>
+#include <map>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/Prompts.h"
@@ -272,10 +275,6 @@ struct CResolutionOptions {
     static int UnitFromName(const std::string &name);
 };
 
-// --- The prompt that shows the dialogs ---
-// Each call shows its dialog over the options, which hold the initial
-// values, and returns false when the user cancels (the export then writes
-// nothing and succeeds).
 // A format's options as a plain form: a title and labelled fields bound
 // to the members of the format's options model. A format without a dialog
 // of its own describes its options so, and the prompt shows the form; the
@@ -303,34 +302,44 @@ struct CExportOptionForm {
     std::vector<CExportOptionField> fields;
 };
 
-class CExportOptionsPrompt {
-public:
-    virtual ~CExportOptionsPrompt() = default;
-    virtual bool EditArcOptions(CArcExportOptions &options) = 0;
-    virtual bool EditXyzOptions(CXyzExportOptions &options) = 0;
-    // The image is there for the "Resolution" button (CResolutionOptions).
-    virtual bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) = 0;
-    // Until the dialog exists the initial values are taken.
-    virtual bool EditMifOptions(CMifExportOptions &options)
-    {
-        (void)options;
-        return true;
-    }
-    // Until the IGES dialog exists the initial values are taken.
-    virtual bool EditIgesOptions(CIgesExportOptions &, CRasterImage &) { return true; }
-    // Until the desktop has its dialog, the initial values are taken.
-    virtual bool EditSdlOptions(CSdlExportOptions &) { return true; }
-    // Until the desktop has its dialog, the initial values are taken.
-    virtual bool EditShpOptions(CShpExportOptions &) { return true; }
-    // The options of a format that describes them as a form; a prompt
-    // without forms takes the initial values.
-    virtual bool EditForm(CExportOptionForm &) { return true; }
-};
-
 // The dialog model of one format's options: whatever type the format
 // chose (above, or its own file), which only the format's own code takes
 // back (std::any_cast) and the prompt shows.
 using CExportOptionsModel = std::any;
+
+// --- The prompt that shows the dialogs ---
+// One prompt for every format. Its dialogs are registered by the type of
+// the options model they show: the desktop registers its windows, a test
+// its scripted answers. A dialog works on the options, which hold the
+// initial values, and returns false when the person cancels (the export
+// then writes nothing and succeeds). A model no dialog is registered for
+// keeps its initial values, as if OK was pressed. A format without a
+// dialog of its own shows its options as a form (EditForm), which the
+// dialog registered for CExportOptionForm shows.
+class CExportOptionsPrompt {
+public:
+    // The image, when the export has one, is there for the buttons that
+    // set its resolution (DXF, IGES); null otherwise.
+    using Dialog = std::function<bool(CExportOptionsModel &options, CRasterImage *image)>;
+
+    virtual ~CExportOptionsPrompt() = default;
+
+    // The dialog of the options of type Options; it replaces one
+    // registered before for that type.
+    template <class Options> void Register(std::function<bool(Options &options, CRasterImage *image)> dialog)
+    {
+        m_dialogs[std::type_index(typeid(Options))] = [dialog](CExportOptionsModel &model, CRasterImage *image) {
+            return dialog(std::any_cast<Options &>(model), image);
+        };
+    }
+    // Shows the dialog of the model's type; true without one.
+    bool Edit(CExportOptionsModel &options, CRasterImage *image) const;
+    // The options as a form of fields bound to their members.
+    bool EditForm(CExportOptionForm &form) const;
+
+private:
+    std::map<std::type_index, Dialog> m_dialogs;
+};
 
 // How the document's one vector export writes a format (CZelDoc::
 // ExportVector): through the format's dialog, with options given by the

@@ -130,11 +130,6 @@ CExportOptionsModel CArcOptionsWriter::InitialOptions(const CExportFacts &facts)
     return CArcExportOptions(&facts);
 }
 
-bool CArcOptionsWriter::EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const
-{
-    return prompt.EditArcOptions(std::any_cast<CArcExportOptions &>(options));
-}
-
 CMappingRequest CArcOptionsWriter::Mapping(const CExportOptionsModel &options, const CExportSource &) const
 {
     CMappingRequest request;
@@ -345,6 +340,12 @@ std::vector<const CVectorWriter *> BatchLineWriters()
     std::stable_sort(writers.begin(), writers.end(),
                      [](const CVectorWriter *a, const CVectorWriter *b) { return a->Id() < b->Id(); });
     return writers;
+}
+
+const CVectorWriter *BatchLineWriter(int index)
+{
+    const std::vector<const CVectorWriter *> writers = BatchLineWriters();
+    return index >= 0 && static_cast<size_t>(index) < writers.size() ? writers[static_cast<size_t>(index)] : nullptr;
 }
 
 namespace {

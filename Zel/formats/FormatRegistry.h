@@ -89,6 +89,10 @@ std::string OwnExtension(int code);
 // The writers of the lines of scripts, batch runs and the batch dialog,
 // by code.
 std::vector<const CVectorWriter *> BatchLineWriters();
+// The batch dialog's output choice `index`: the writer at that place of
+// BatchLineWriters() (GEN 0, DXF 1, MIF 2, SHP 3); null for any other
+// number (the dialog's project choice follows the writers).
+const CVectorWriter *BatchLineWriter(int index);
 // A writer's own extension in upper case ("GEN"): the format's word in
 // scripts and the extension of batch outputs.
 std::string FormatWord(const CVectorWriter &writer);

@@ -249,10 +249,6 @@ public:
     {
         return CIgesExportOptions(&facts);
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override
-    {
-        return prompt.EditIgesOptions(std::any_cast<CIgesExportOptions &>(options), image);
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override
     {
         CMappingRequest request;

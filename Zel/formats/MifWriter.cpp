@@ -429,10 +429,6 @@ public:
     {
         return CMifExportOptions(&facts);
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
-    {
-        return prompt.EditMifOptions(std::any_cast<CMifExportOptions &>(options));
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;

@@ -73,10 +73,6 @@ public:
         options.PresetFromStoredMethod(facts.storedMappingMethod);
         return options;
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
-    {
-        return prompt.EditSdlOptions(std::any_cast<CSdlExportOptions &>(options));
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;

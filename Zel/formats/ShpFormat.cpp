@@ -41,10 +41,6 @@ public:
     {
         return CShpExportOptions(&facts);
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
-    {
-        return prompt.EditShpOptions(std::any_cast<CShpExportOptions &>(options));
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;

@@ -136,7 +136,6 @@ public:
         options.method = DefaultExportMapping(facts);
         return options;
     }
-    bool EditOptions(CExportOptionsPrompt &, CExportOptionsModel &, CRasterImage &) const override { return true; }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request; // image pixels

@@ -136,8 +136,12 @@ public:
 
     // --- The export with its dialog ---
     virtual CExportOptionsModel InitialOptions(const CExportFacts &facts) const = 0;
-    // Shows the format's dialog over the model; false when cancelled.
-    virtual bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const = 0;
+    // Shows the format's dialog over the model (the prompt's dialog of the
+    // model's type); false when cancelled.
+    virtual bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const
+    {
+        return prompt.Edit(options, &image);
+    }
     virtual CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const = 0;
     virtual CVectorWriteSettings Settings(const CExportOptionsModel &options) const = 0;
     // Shown when the world transform cannot be applied, and when the file
@@ -173,7 +177,6 @@ public:
 class CArcOptionsWriter : public CVectorWriter {
 public:
     CExportOptionsModel InitialOptions(const CExportFacts &facts) const override;
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &image) const override;
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &source) const override;
     CVectorWriteSettings Settings(const CExportOptionsModel &options) const override;
 };

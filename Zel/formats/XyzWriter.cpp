@@ -69,10 +69,6 @@ public:
     {
         return CXyzExportOptions(&facts);
     }
-    bool EditOptions(CExportOptionsPrompt &prompt, CExportOptionsModel &options, CRasterImage &) const override
-    {
-        return prompt.EditXyzOptions(std::any_cast<CXyzExportOptions &>(options));
-    }
     CMappingRequest Mapping(const CExportOptionsModel &options, const CExportSource &) const override
     {
         CMappingRequest request;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "raster/RasterImage.h"
+#include "platform/TextFile.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
 #include "raster/ImageFile.h"
@@ -583,14 +584,34 @@ void MosaicOffset(int *x, int *y, const double firstInvX[4], const double firstI
 namespace {
 
 // The running position of the overlap-matched mosaic.
+// The file's name without its folder, for the messages.
+std::string TileName(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A mosaic that would leave out pixels of a tile is not made: the reason.
+int RefuseMosaic(const std::string &why)
+{
+    Ui().Message("The mosaic is not made: " + why, MsgIcon::Error);
+    return 0;
+}
+
+bool InsideMosaic(const CRasterImage &mosaic, int x, int y, int w, int h)
+{
+    return x >= 0 && y >= 0 && int64_t(x) + w <= mosaic.width && int64_t(y) + h <= mosaic.height;
+}
+
 struct OverlapCursor {
     int x0 = 0;     // where the next tile of the row would start
     int y0 = 0;     // the current row's top
     int rowTop = 0; // the top the row's first tile fixed
 };
 
-// Places a tile of the overlap-matched mosaic; kMosaicCancelled when the
-// person stopped the search.
+// Places a tile of the overlap-matched mosaic: 1 placed, 0 when it would
+// reach beyond the mosaic, kMosaicCancelled when the person stopped the
+// search.
 int PlaceByOverlap(CRasterImage &target, const CRasterImage &tile, int column, int row, int columns, double fx,
                    double fy, OverlapCursor &cur, CZelProgress &progress)
 {
@@ -610,6 +631,8 @@ int PlaceByOverlap(CRasterImage &target, const CRasterImage &tile, int column, i
     if (found == kMosaicCancelled)
         return kMosaicCancelled;
     if (found == 1) {
+        if (!InsideMosaic(target, x, y, W, H))
+            return 0;
         CopyImageBlock(target, x, y, W, H, tile);
         BlendSeams(target, x, y, W, H);
         cur.x0 = x + W;
@@ -621,6 +644,8 @@ int PlaceByOverlap(CRasterImage &target, const CRasterImage &tile, int column, i
         }
         return 1;
     }
+    if (!InsideMosaic(target, cur.x0, cur.y0, W, H))
+        return 0;
     CopyImageBlock(target, cur.x0, cur.y0, W, H, tile);
     if (column == 0)
         cur.rowTop = cur.y0;
@@ -641,6 +666,8 @@ int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CR
     if (files.empty() || columns < 1 || rows < 1)
         return 0;
     const int64_t cells = static_cast<int64_t>(columns) * rows;
+    if (static_cast<int64_t>(files.size()) > cells)
+        return RefuseMosaic(FormatC("%zu images do not fit %d x %d places.", files.size(), columns, rows));
     CZelProgress progress;
     progress.SetRange(0, static_cast<int>(std::min<int64_t>(cells - 1, kMaxSide)));
 
@@ -685,39 +712,45 @@ int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CR
         CRasterImage tile;
         if (!LoadImageFile(files[static_cast<size_t>(h)].c_str(), &tile))
             return 0;
-        const bool fits = tile.bitsPerSample == target.bitsPerSample && tile.kind == target.kind &&
-                          tile.planes == target.planes;
-        switch (fits ? mode : -1) {
+        const std::string &name = files[static_cast<size_t>(h)];
+        if (tile.bitsPerSample != target.bitsPerSample || tile.kind != target.kind || tile.planes != target.planes)
+            return RefuseMosaic(TileName(name) + " is not an image of the first one's type; the tiles must be of "
+                                                 "one type.");
+        switch (mode) {
         case kMosaicGrid:
+            // A smaller tile is resampled up to its place, every pixel kept;
+            // a larger one would lose rows or columns.
+            if (tile.width > first.width || tile.height > first.height)
+                return RefuseMosaic(FormatC("%s is %d x %d pixels, larger than the first image's %d x %d; the "
+                                            "places of a grid mosaic are the first image's size.",
+                                            TileName(name).c_str(), tile.width, tile.height, first.width,
+                                            first.height));
             if (ResizeToMatch(first, tile))
                 CopyImageBlock(target, column * first.width, row * first.height, first.width, first.height, first);
             break;
         case kMosaicOverlap:
-            if (PlaceByOverlap(target, tile, column, row, columns, overlapX, overlapY, cursor, progress) ==
-                kMosaicCancelled)
+            switch (PlaceByOverlap(target, tile, column, row, columns, overlapX, overlapY, cursor, progress)) {
+            case kMosaicCancelled:
                 return kMosaicCancelled;
+            case 0:
+                return RefuseMosaic(FormatC("%s reaches beyond the mosaic's %d x %d pixels.", TileName(name).c_str(),
+                                            target.width, target.height));
+            }
             break;
         case kMosaicGeoreferenced: {
             double tileX[4], tileY[4];
-            if (!geo(files[static_cast<size_t>(h)].c_str(), tile, tileX, tileY, FALSE))
-                break;
+            if (!geo(name.c_str(), tile, tileX, tileY, FALSE))
+                return RefuseMosaic(TileName(name) + " has no georeference.");
             int x = 0, y = 0;
             MosaicOffset(&x, &y, firstInvX, firstInvY, tile.width, tile.height, tileX, tileY);
+            if (!InsideMosaic(target, x, y, tile.width, tile.height))
+                return RefuseMosaic(FormatC("%s lies beyond the mosaic's %d x %d pixels of the first image's "
+                                            "georeference.",
+                                            TileName(name).c_str(), target.width, target.height));
             CopyImageBlock(target, x, y, tile.width, tile.height, tile);
             BlendSeams(target, x, y, tile.width, tile.height);
             break;
         }
-        default:
-            // A tile that does not fit keeps its place in the overlap row.
-            if (mode == kMosaicOverlap && tile.width > 0) {
-                cursor.x0 += tile.width;
-                if (column == columns - 1) {
-                    cursor.y0 = cursor.rowTop + tile.height;
-                    cursor.rowTop = cursor.y0;
-                    cursor.x0 = 0;
-                }
-            }
-            break;
         }
     }
     return 1;

@@ -79,9 +79,12 @@ constexpr int kMosaicCancelled = -1;
 // in its grid cell; mode 1 matches each tile's overlap (fractions overlapX,
 // overlapY of its size) with what is placed; mode 2 places the tiles by
 // their georeferencing (geo; without it, or without georeferencing of the
-// first image, mode 0). Tiles of another depth or kind are skipped. 1 done,
-// 0 failed (messages of its own), kMosaicCancelled when the person stopped
-// the overlap search.
+// first image, mode 0). A mosaic that would leave out pixels of a tile is
+// refused with the reason (the first failing tile named): more images than
+// places, a tile of another depth or kind, a grid tile larger than the
+// first image, a tile placed beyond the canvas, a tile without
+// georeference in mode 2. 1 done, 0 failed (messages of its own),
+// kMosaicCancelled when the person stopped the overlap search.
 int BuildMosaic(const std::vector<std::string> &files, int columns, int rows, CRasterImage &target, int mode,
                 double overlapX, double overlapY, const MosaicGeoTransform &geo = MosaicGeoTransform());
 

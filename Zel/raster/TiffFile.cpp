@@ -614,12 +614,21 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
             return TIFF_READ_NO_COLORMAP;
         if (!AllocClearedPalette(&img))
             return TIFF_READ_NO_MEMORY;
-        // libtiff's map has 2^bits entries per channel.
+        // libtiff's map has 2^bits entries per channel, 65535 the full
+        // intensity: an entry is the byte of v / 257, as GDAL reads it. A
+        // map of bytes times 256 (every low byte 0, as this program wrote
+        // them once) gives its bytes back.
         const int entries = 1 << std::min(bits, uint16_t(8));
+        bool timesHigh = true;
+        for (int i = 0; i < entries && timesHigh; i++)
+            timesHigh = ((r[i] | g[i] | b[i]) & 0xFF) == 0;
+        const auto byteOf = [timesHigh](uint16_t v) {
+            return static_cast<unsigned char>(timesHigh ? v >> 8 : v / 257);
+        };
         for (int i = 0; i < entries; i++) {
-            img.red[i] = static_cast<unsigned char>(r[i] >> 8);
-            img.green[i] = static_cast<unsigned char>(g[i] >> 8);
-            img.blue[i] = static_cast<unsigned char>(b[i] >> 8);
+            img.red[i] = byteOf(r[i]);
+            img.green[i] = byteOf(g[i]);
+            img.blue[i] = byteOf(b[i]);
         }
         // A bilevel image is shown and vectorized by its kind alone: the
         // kind says which of the two entries is the dark one, as a viewer
@@ -768,10 +777,12 @@ int WriteTiffTo(TIFF *tif, const CRasterImage &img, int compression)
             uint16_t *r = reinterpret_cast<uint16_t *>(map.Get());
             uint16_t *g = r + entries;
             uint16_t *b = g + entries;
+            // 16-bit map entries: 255 becomes 65535, so that readers that
+            // divide by 257 (or take the high byte) get the byte back.
             for (int i = 0; i < entries; i++) {
-                r[i] = static_cast<uint16_t>(img.red[i] * 256);
-                g[i] = static_cast<uint16_t>(img.green[i] * 256);
-                b[i] = static_cast<uint16_t>(img.blue[i] * 256);
+                r[i] = static_cast<uint16_t>(img.red[i] * 257);
+                g[i] = static_cast<uint16_t>(img.green[i] * 257);
+                b[i] = static_cast<uint16_t>(img.blue[i] * 257);
             }
             withMap = Tiff().TIFFSetField(tif, TIFFTAG_COLORMAP, r, g, b) == 1;
         }

@@ -199,9 +199,11 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
         // The DEM holds whole units, truncated.
         EXPECT_GE(p.z, 99.0 - 1e-6);
         EXPECT_LE(p.z, 130.0 + 1e-6);
-        if (p.x == minX)
+        // The first and the last contour (pixels 10 and 160): the nodes
+        // beyond them have no height.
+        if (std::fabs(p.x - 400100.0) < 1e-3)
             westTop = std::max(westTop, p.z);
-        if (p.x == maxX)
+        if (std::fabs(p.x - 401600.0) < 1e-3)
             eastTop = std::max(eastTop, p.z);
     }
     EXPECT_LT(westTop, eastTop);

@@ -82,25 +82,22 @@ public:
     std::function<bool(CSdlExportOptions &)> sdl;
     int calls = 0;
 
-    bool EditArcOptions(CArcExportOptions &o) override
+    ScriptedExportPrompt()
     {
-        calls++;
-        return arc ? arc(o) : true;
+        Scripted<CArcExportOptions>([this](CArcExportOptions &o, CRasterImage *) { return arc ? arc(o) : true; });
+        Scripted<CXyzExportOptions>([this](CXyzExportOptions &o, CRasterImage *) { return xyz ? xyz(o) : true; });
+        Scripted<CDxfExportOptions>(
+            [this](CDxfExportOptions &o, CRasterImage *image) { return dxf ? dxf(o, *image) : true; });
+        Scripted<CSdlExportOptions>([this](CSdlExportOptions &o, CRasterImage *) { return sdl ? sdl(o) : true; });
     }
-    bool EditXyzOptions(CXyzExportOptions &o) override
+
+    // A scripted dialog: each call is counted.
+    template <class Options> void Scripted(std::function<bool(Options &, CRasterImage *)> answer)
     {
-        calls++;
-        return xyz ? xyz(o) : true;
-    }
-    bool EditDxfOptions(CDxfExportOptions &o, CRasterImage &image) override
-    {
-        calls++;
-        return dxf ? dxf(o, image) : true;
-    }
-    bool EditSdlOptions(CSdlExportOptions &o) override
-    {
-        calls++;
-        return sdl ? sdl(o) : true;
+        Register<Options>([this, answer](Options &o, CRasterImage *image) {
+            calls++;
+            return answer(o, image);
+        });
     }
 };
 

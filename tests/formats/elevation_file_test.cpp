@@ -142,16 +142,18 @@ TEST(DemReader, ElevationsFlagsAndExponents)
 {
     ScopedRecording rec;
     TempDir dir;
-    // -32767 (void) reads as 0 before the shift by the minimum. Four
-    // samples on the four nodes of a 2 x 2 grid give them exactly.
+    // -32767 (void) is no height: it lies at the lowest height there is,
+    // not at 0. Four samples on the four nodes of a 2 x 2 grid give them
+    // exactly.
     const std::string path = WriteDem(dir, 2, 2, 30.0f, {-32767.0f, -32767.0f, 50.0f, 60.0f});
     COpenGLDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(doc.Rows(), 2);
     EXPECT_EQ(doc.Columns(), 2);
-    // Each profile from the south: the sample, then the void.
-    EXPECT_EQ(doc.Heights(), (std::vector<float>{50, 0, 60, 0}));
-    EXPECT_EQ(doc.HeightRange(), 60.0f);
+    // Each profile from the south: the sample, then the void, shifted by
+    // the lowest height (50).
+    EXPECT_EQ(doc.Heights(), (std::vector<float>{0, 0, 10, 0}));
+    EXPECT_EQ(doc.HeightRange(), 10.0f);
 
     // D exponents in record A read as E exponents.
     std::string bytes = ReadFileBytes(path);

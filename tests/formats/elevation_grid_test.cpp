@@ -64,12 +64,29 @@ TEST(ElevationGrid, QuadrantSearchRules)
         EXPECT_EQ(NodeAt(g, 1, 1), 7.0f);
     }
     {
-        // Samples in one quadrant only: the node takes the chosen one's value.
+        // Samples in one quadrant only, farther than a cell: nothing tells
+        // the node's height. Between samples of opposite quadrants, or
+        // within a cell of one, a node has one.
         CPtList pts;
         AddPoint(pts, 18.0f, 18.0f, 5.0f);
+        AddPoint(pts, 2.0f, 2.0f, 9.0f);
         CGrid g(nullptr, &pts, ws, 10, "x");
         ASSERT_TRUE(g.CollectSamples() && g.Interpolate());
-        EXPECT_FLOAT_EQ(NodeAt(g, 0, 0), 5.0f);
+        EXPECT_TRUE(IsNoElevation(NodeAt(g, 2, 0))); // both below and left of it, 18 away
+        EXPECT_TRUE(IsNoElevation(NodeAt(g, 0, 2)));
+        EXPECT_FLOAT_EQ(NodeAt(g, 2, 2), 5.0f); // within a cell of (18, 18)
+        EXPECT_FLOAT_EQ(NodeAt(g, 1, 1), 7.0f); // between them
+        EXPECT_EQ(g.InformedNodes(), 7);
+    }
+    {
+        // An ID of 0 is no label: such samples are not taken.
+        CPtList pts;
+        AddPoint(pts, 5.0f, 5.0f, 0.0f);
+        AddPoint(pts, 15.0f, 15.0f, 30.0f);
+        CGrid g(nullptr, &pts, ws, 10, "x");
+        ASSERT_TRUE(g.CollectSamples());
+        ASSERT_EQ(g.Samples().size(), 1u);
+        EXPECT_EQ(g.Samples()[0].z, 30.0f);
     }
     {
         // Two samples within one cell in quadrant 0 of node (0, 0): the one

@@ -123,6 +123,48 @@ TEST(ElevationInterop, GdalReadsOurAsciiGridAndDem)
     }
 }
 
+// A contour sheet whose frame and one stray line carry no label (ID 0):
+// gdalinfo's statistics of its grid and DEM start at the lowest contour,
+// and the nodes beyond the outermost ring are the files' no-data value.
+TEST(ElevationInterop, NodesNoContourReachesAreNoData)
+{
+    REQUIRE_TOOL("gdalinfo");
+    ScopedQuiet quiet;
+    TempDir dir;
+    CChainList lines;
+    CPtList points;
+    MakeContours(lines, points); // rings 650 down to 400
+    for (const auto &stray : {std::vector<CPointf>{{1, 1}, {298, 1}, {298, 198}, {1, 198}, {1, 1}},
+                              std::vector<CPointf>{{140, 95}, {160, 105}}}) {
+        auto c = std::make_unique<CChain>();
+        for (const CPointf &p : stray)
+            c->AddPoint(p);
+        lines.AddTail(std::move(c)); // ID 0
+    }
+    const RECT ws{0, 0, 299, 199};
+    const struct {
+        const char *name;
+        const char *nodata;
+    } files[] = {{"sheet.grd", "-9999"}, {"sheet.dem", "-32767"}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.File(f.name);
+        const bool dem = std::string(f.name).find(".dem") != std::string::npos;
+        const DemHeader header = DefaultDemHeader(ws, 5);
+        CGrid grid(&lines, &points, ws, 5, path, dem ? &header : nullptr);
+        ASSERT_TRUE(dem ? grid.WriteDemFile() : grid.WriteAsciiGridFile());
+        EXPECT_GT(grid.InformedNodes(), 0);
+        EXPECT_LT(grid.InformedNodes(), int64_t(grid.Columns()) * grid.Rows());
+        const std::string info = RunTool("gdalinfo -stats '" + path + "'");
+        EXPECT_GE(GdalStat(info, "MINIMUM"), 400.0) << info;
+        EXPECT_LE(GdalStat(info, "MAXIMUM"), 760.0) << info;
+        EXPECT_NE(info.find(std::string("NoData Value=") + f.nodata), std::string::npos) << info;
+        EXPECT_LT(GdalStat(info, "VALID_PERCENT"), 100.0) << info;
+        // The sheet's corner lies beyond the outermost ring.
+        EXPECT_EQ(std::stod(RunTool("gdallocationinfo -valonly '" + path + "' 0 0")), std::stod(f.nodata));
+    }
+}
+
 TEST(ElevationInterop, RealGridsReadWithGdalsSizes)
 {
     REQUIRE_TOOL("gdalinfo");

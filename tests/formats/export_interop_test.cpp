@@ -224,16 +224,14 @@ TEST(ExportInterop, MifMidReadByGdal)
     doc.EditNotes()->AddNote(r, "a \"quoted\" note");
     doc.Settings().SetDecimalIds(FALSE);
     doc.EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
-    struct Prompt : ScriptedExportPrompt {
-        bool EditMifOptions(CMifExportOptions &o) override
-        {
-            o.regions = TRUE;
-            o.method = 3; // Use TFW
-            o.coordinateKind = kMifEarth;
-            o.parameterRecord = "\"UTM Zone 32 (WGS 84)\", 8, 104, 7, 9, 0, 0.9996, 500000, 0";
-            return true;
-        }
-    } prompt;
+    ScriptedExportPrompt prompt;
+    prompt.Register<CMifExportOptions>([](CMifExportOptions &o, CRasterImage *) {
+        o.regions = TRUE;
+        o.method = 3; // Use TFW
+        o.coordinateKind = kMifEarth;
+        o.parameterRecord = "\"UTM Zone 32 (WGS 84)\", 8, 104, 7, 9, 0, 0.9996, 500000, 0";
+        return true;
+    });
     ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
     const std::string path = dir.File("georef.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);

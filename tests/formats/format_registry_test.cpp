@@ -205,19 +205,18 @@ TEST(FormatRegistry, AWriterWithOptionsNeedsNoDialogOfItsOwn)
     struct FormPrompt : CExportOptionsPrompt {
         bool ok = true;
         std::vector<std::string> labels;
-        bool EditArcOptions(CArcExportOptions &) override { return true; }
-        bool EditXyzOptions(CXyzExportOptions &) override { return true; }
-        bool EditDxfOptions(CDxfExportOptions &, CRasterImage &) override { return true; }
-        bool EditForm(CExportOptionForm &form) override
+        FormPrompt()
         {
-            labels.clear();
-            for (const CExportOptionField &f : form.fields)
-                labels.push_back(f.label);
-            *form.fields[0].check = FALSE;
-            *form.fields[1].choice = 1;
-            *form.fields[2].number = 10.0;
-            *form.fields[3].text = "rivers";
-            return ok;
+            Register<CExportOptionForm>([this](CExportOptionForm &form, CRasterImage *) {
+                labels.clear();
+                for (const CExportOptionField &f : form.fields)
+                    labels.push_back(f.label);
+                *form.fields[0].check = FALSE;
+                *form.fields[1].choice = 1;
+                *form.fields[2].number = 10.0;
+                *form.fields[3].text = "rivers";
+                return ok;
+            });
         }
     } prompt;
 

@@ -46,6 +46,7 @@ TEST(GridSheetEdge, NodesReachTheSheetsFarEdge)
         const RECT ws{0, 0, c.last, c.last};
         CChainList lines;
         auto line = std::make_unique<CChain>();
+        line->m_id = 100.0f; // a label: lines of ID 0 tell no height
         line->AddPoint(CPointf(0.5f, 0.5f));
         lines.AddTail(std::move(line));
         RecordingUiServices ui;

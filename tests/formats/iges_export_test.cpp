@@ -224,10 +224,12 @@ namespace {
 class IgesPrompt : public ScriptedExportPrompt {
 public:
     int method = kIgesDontApply;
-    bool EditIgesOptions(CIgesExportOptions &o, CRasterImage &) override
+    IgesPrompt()
     {
-        o.method = method;
-        return true;
+        Register<CIgesExportOptions>([this](CIgesExportOptions &o, CRasterImage *) {
+            o.method = method;
+            return true;
+        });
     }
 };
 

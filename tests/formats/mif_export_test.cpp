@@ -17,12 +17,13 @@ namespace {
 class MifPrompt : public ScriptedExportPrompt {
 public:
     std::function<void(CMifExportOptions &)> mif;
-    bool EditMifOptions(CMifExportOptions &o) override
+    MifPrompt()
     {
-        calls++;
-        if (mif)
-            mif(o);
-        return true;
+        Scripted<CMifExportOptions>([this](CMifExportOptions &o, CRasterImage *) {
+            if (mif)
+                mif(o);
+            return true;
+        });
     }
 };
 

@@ -74,10 +74,9 @@ std::string Trim(const std::string &s)
 class ShpPrompt : public ScriptedExportPrompt {
 public:
     std::function<bool(CShpExportOptions &)> shp;
-    bool EditShpOptions(CShpExportOptions &o) override
+    ShpPrompt()
     {
-        calls++;
-        return shp ? shp(o) : true;
+        Scripted<CShpExportOptions>([this](CShpExportOptions &o, CRasterImage *) { return shp ? shp(o) : true; });
     }
 };
 

@@ -365,12 +365,36 @@ TEST(BuildMosaic, RefusesWhatItCannotBuild)
     EXPECT_EQ(mosaic.pixels, nullptr);
     // A tile that cannot be read ends the mosaic with the tiles so far.
     EXPECT_EQ(BuildMosaic({tile, dir.File("none.tif")}, 2, 1, mosaic, kMosaicGrid, 0, 0), 0);
-    // A tile of another depth is skipped.
+    // What would leave pixels out is refused with the reason: a tile of
+    // another depth, a grid tile larger than the first (181 columns beside
+    // 180), more images than places, a tile reaching beyond the canvas.
     auto bits = MakeImage(100, 100, 1, 1, RI_KIND_BLACK_IS_ZERO, 0);
     const std::string bilevel = dir.File("b.tif");
     ASSERT_TRUE(SaveImageFile(bilevel.c_str(), *bits));
-    ASSERT_EQ(BuildMosaic({tile, bilevel}, 2, 1, mosaic, kMosaicGrid, 0, 0), 1);
-    EXPECT_EQ(mosaic.GetPixel8(150, 50), 255);
+    const std::string narrow = WriteTile(dir, "n.tif", 180, 100, 0, 0);
+    const std::string wide = WriteTile(dir, "w.tif", 181, 100, 0, 0);
+    const struct {
+        std::vector<std::string> files;
+        int columns, mode;
+        const char *reason;
+    } refused[] = {
+        {{tile, bilevel}, 2, kMosaicGrid, "b.tif is not an image of the first one's type"},
+        {{narrow, wide}, 2, kMosaicGrid, "w.tif is 181 x 100 pixels, larger than the first image's 180 x 100"},
+        {{tile, tile, tile}, 2, kMosaicGrid, "3 images do not fit 2 x 1 places"},
+        {{narrow, wide}, 2, kMosaicOverlap, "w.tif reaches beyond the mosaic's 360 x 100 pixels"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.reason);
+        ui.events.clear();
+        CRasterImage none;
+        EXPECT_EQ(BuildMosaic(r.files, r.columns, 1, none, r.mode, 0.0, 0.0), 0);
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_NE(ui.Messages().back().find(r.reason), std::string::npos) << ui.Messages().back();
+    }
+    // A smaller tile is resampled up to its place: every pixel is kept.
+    CRasterImage up;
+    ASSERT_EQ(BuildMosaic({wide, narrow}, 2, 1, up, kMosaicGrid, 0.0, 0.0), 1);
+    EXPECT_EQ(up.width, 362);
 }
 
 TEST(MatchOverlap, ThePersonCanStopTheSearch)

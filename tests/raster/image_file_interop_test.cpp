@@ -163,6 +163,28 @@ TEST(TiffInterop, BilevelAndPaletteSavesAsTiffinfoSeesThem)
     EXPECT_NE(pinfo.find("pixels/cm"), std::string::npos) << pinfo;
 }
 
+// A palette TIFF read and saved again: GDAL reads the saved colour table
+// entry for entry as the original's (255 is written 65535, not 65280).
+TEST(TiffInterop, SavedPaletteIsTheOriginalsAsGdalReadsIt)
+{
+    REQUIRE_TOOLS("gdalinfo");
+    const std::string original = SharedDataFile("libtiff/test/images/palette-1c-8b.tiff");
+    if (original.empty() || ReadFileBytes(original).empty())
+        GTEST_SKIP() << "../shared/data/libtiff/test/images/palette-1c-8b.tiff is not there";
+    TempDir dir;
+    CRasterImage image;
+    ASSERT_EQ(LoadImageFile(original.c_str(), &image), 1);
+    ASSERT_EQ(SaveImageFile(dir.File("saved.tif").c_str(), image), 1);
+    const auto table = [](const std::string &path) {
+        const std::string info = RunTool("gdalinfo '" + path + "'");
+        const size_t at = info.find("Color Table");
+        return at == std::string::npos ? std::string() : info.substr(at);
+    };
+    const std::string before = table(original);
+    ASSERT_NE(before.find("256 entries"), std::string::npos) << before;
+    EXPECT_EQ(table(dir.File("saved.tif")), before);
+}
+
 TEST(TiffInterop, GeoTiffAsListgeoAndGdalSeeIt)
 {
     REQUIRE_TOOLS("listgeo", "gdalinfo");

@@ -167,9 +167,10 @@ TEST(TiffRead, FourBitPaletteBecomesEightBit)
     s.height = h;
     s.bits = 4;
     s.photometric = PHOTOMETRIC_PALETTE;
+    // 16-bit entries, 65535 the full intensity: the byte b is b * 257.
     for (int c = 0; c < 3; c++)
         for (int i = 0; i < 16; i++)
-            s.colormap.push_back(static_cast<uint16_t>((i * 16 + c) * 256 + 0x7F));
+            s.colormap.push_back(static_cast<uint16_t>((i * 16 + c) * 257));
     const std::string path = dir.File("p4.tif");
     ASSERT_TRUE(WriteTiff(path, s, packed));
     CRasterImage img;
@@ -646,7 +647,9 @@ TEST(TiffWrite, RoundTripsOfEveryKind)
         EXPECT_EQ(t.colormap, c.palette);
         if (c.palette) {
             ASSERT_EQ(t.red.size(), 256u);
-            EXPECT_EQ(t.red[200], 200 * 256);
+            // 16-bit entries: the byte times 257, so 255 is 65535.
+            EXPECT_EQ(t.red[200], 200 * 257);
+            EXPECT_EQ(t.red[255], 65535);
         }
         CRasterImage back;
         int orientation = 1;

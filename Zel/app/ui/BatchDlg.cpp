@@ -87,10 +87,12 @@ CBatchDlg::CBatchDlg(CBatchDlgModel &model, QWidget *parent) : QDialog(parent), 
     auto *outputBox = new QGroupBox("Save Vector File As", this);
     m_output = new QButtonGroup(this);
     auto *outputLayout = new QGridLayout(outputBox);
-    // The registry's batch writers by code, then the project.
+    // The registry's batch writers by their place (BatchLineWriter), then
+    // the project.
     std::vector<std::pair<std::string, int>> outputs;
-    for (const CVectorWriter *writer : BatchLineWriters())
-        outputs.emplace_back(writer->BatchLabel(), writer->Id());
+    const std::vector<const CVectorWriter *> writers = BatchLineWriters();
+    for (size_t i = 0; i < writers.size(); i++)
+        outputs.emplace_back(writers[i]->BatchLabel(), static_cast<int>(i));
     outputs.emplace_back("Project (Zel)", BATCH_OUT_PROJECT);
     for (size_t i = 0; i < outputs.size(); i++) {
         auto *radio = new QRadioButton(QString::fromStdString(outputs[i].first), outputBox);

@@ -1,6 +1,7 @@
-// The export options prompt of the desktop program: each request shows the
-// format's option dialog, modal over the main window (or over whatever
-// modal window is up).
+// The export options prompt of the desktop program: the option dialog of
+// each format's model, modal over the main window (or over whatever modal
+// window is up), and the form dialog of the formats that describe their
+// options as a form.
 #ifndef ZEL_FORMATS_UI_QTEXPORTPROMPT_H
 #define ZEL_FORMATS_UI_QTEXPORTPROMPT_H
 
@@ -12,16 +13,7 @@ class QWidget;
 class CQtExportPrompt : public CExportOptionsPrompt {
 public:
     // place puts the DXF dialog where it belongs when it first shows.
-    explicit CQtExportPrompt(CDXFDlg::Placement place = nullptr) : m_place(std::move(place)) {}
-
-    bool EditArcOptions(CArcExportOptions &options) override;
-    bool EditXyzOptions(CXyzExportOptions &options) override;
-    bool EditDxfOptions(CDxfExportOptions &options, CRasterImage &image) override;
-    bool EditShpOptions(CShpExportOptions &options) override;
-    bool EditMifOptions(CMifExportOptions &options) override;
-    bool EditSdlOptions(CSdlExportOptions &options) override;
-    bool EditIgesOptions(CIgesExportOptions &options, CRasterImage &image) override;
-    bool EditForm(CExportOptionForm &form) override;
+    explicit CQtExportPrompt(CDXFDlg::Placement place = nullptr);
 
 private:
     static QWidget *Parent();

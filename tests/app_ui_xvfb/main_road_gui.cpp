@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include "app_ui/AppFixture.h"
+#include "app_ui_xvfb/KeptPictures.h"
 #include "app_ui_xvfb/XvfbSamples.h"
 #include "app/ZelDoc.h"
 #include "app/ui/ChildFrame.h"
@@ -125,7 +126,7 @@ protected:
         Pump(50);
         CChildFrame *child = frame->ActiveChild();
     Pump(50);
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_opened.png"));
+    KeepPicture(frame, "e2e_opened.png");
         if (!child)
             return nullptr;
         child->showMaximized();
@@ -170,7 +171,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     WhenModal<CVectorDlg>(
         [](CVectorDlg *d) {
             d->CenterLine()->setChecked(true);
-            d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_vectorize_dialog.png"));
+            KeepPicture(d, "e2e_vectorize_dialog.png");
             d->StartButton()->click();
         },
         &vectorDlgSeen);
@@ -191,7 +192,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     const QImage drawn = view->grab().toImage();
     EXPECT_GT(CountColour(drawn, qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
         << "the view shows no lines in the line colour";
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_result.png"));
+    KeepPicture(frame, "e2e_result.png");
 
     // File > Export Vector: DXF through the Save dialog, the options as offered.
     const std::string dxf = dir.File("scan.dxf");
@@ -275,7 +276,9 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs a real X window";
     InstallVectImportGeoDialog();
 
-    const std::string gen = dir.File("batch.gen");
+    // The GEN file lies in a plain folder: the dialog's picture shows its path.
+    NeutralFolder maps;
+    const std::string gen = maps.File("batch.gen");
     RunBatch(gen);
     const long batchLines = GenLineCount(gen);
     ASSERT_GT(batchLines, 0);
@@ -300,7 +303,7 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     const COLORREF c = doc->GetCurrentLayerColor();
     EXPECT_GT(CountColour(view->grab().toImage(), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
         << "the view shows no imported lines";
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_import.png"));
+    KeepPicture(frame, "e2e_import.png");
 
     // File > Import Geo-Coded Vector...: three control points on the
     // identity, so the dialog comes up; Bi-Linear, the GEN file typed in.
@@ -317,7 +320,7 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
             d->ControlPointEdit()->setText(QStringLiteral("identity.cpt"));
             d->VectorEdit()->setText(QString::fromStdString(gen));
             d->TransformButton(0)->setChecked(true);
-            d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/e2e_import_geo_dialog.png"));
+            KeepPicture(d, "e2e_import_geo_dialog.png");
             d->accept();
         },
         &seen);
@@ -336,7 +339,7 @@ namespace {
 
 void SavePicture(QWidget *w, const std::string &name)
 {
-    w->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/manual_" + name + ".png"));
+    KeepPicture(w, "manual_" + name + ".png");
 }
 
 // Runs a command and takes the picture of the first dialog it opens, modal
@@ -414,8 +417,10 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
     SavePicture(frame, "start");
     DialogPicture(frame, ID_APP_ABOUT, "about");
 
-    // A colour map sheet, opened and brought to grey.
-    ui.fileNames.push_back(kMapScan);
+    // A colour map sheet, opened from a plain folder (dialogs show its
+    // path) and brought to grey.
+    NeutralFolder maps;
+    ui.fileNames.push_back(maps.Copy(kMapScan));
     MenuAction(frame, ID_FILE_OPEN)->trigger();
     Pump(50);
     ASSERT_NE(frame->ActiveChild(), nullptr);

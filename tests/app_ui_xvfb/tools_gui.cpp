@@ -29,6 +29,7 @@
 #include <QToolBar>
 
 #include "app_ui/AppFixture.h"
+#include "app_ui_xvfb/KeptPictures.h"
 #include "app_ui_xvfb/XvfbInput.h"
 #include "app_ui_xvfb/XvfbSamples.h"
 #include "app/ZelDoc.h"
@@ -81,7 +82,7 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     ASSERT_EQ(doc->ROI().GetCount(), 3);
     EXPECT_EQ(doc->ROI().GetTail()->GetCount(), 5) << "four clicks, closed";
     EXPECT_TRUE(Enabled(frame, ID_ROI_CLEAR_ALL));
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi.png"));
+    KeepPicture(frame, "tools_roi.png");
     EXPECT_GT(CountColour(view->grab().toImage(), qRgb(255, 50, 50)), 500) << "the regions are drawn";
 
     // Done from the tool bar ends the tool; Clear All ROIs empties the list.
@@ -110,7 +111,7 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     const RECT panned = view->Port().m_window;
     EXPECT_TRUE(panned.left != zoomed.left || panned.top != zoomed.top) << "the window did not move";
     Pump(50);
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_result.png"));
+    KeepPicture(frame, "tools_result.png");
 }
 
 // Regions of interest made from a rectangle drawn with the ROI tool and
@@ -159,7 +160,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Trigger(frame, ID_ROI_FROM_POLYGONS);
     ASSERT_EQ(doc->ROI().GetCount(), 2) << "the closed line only";
     Pump(50);
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_before_crop.png"));
+    KeepPicture(frame, "tools_roi_before_crop.png");
 
     // What the pixels are before: inside the triangle, and the white of the image.
     const int insideX = int(0.68f * w), insideY = int(0.68f * h);
@@ -184,7 +185,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
                 ASSERT_EQ(image.GetPixel1(x, y), white) << x << "," << y;
             }
     Pump(50);
-    frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/tools_roi_cropped.png"));
+    KeepPicture(frame, "tools_roi_cropped.png");
 
     // The selection made a rectangular ROI (command 32895, on no menu).
     Drag(port, QPoint(100, 100), QPoint(300, 200));

@@ -31,7 +31,9 @@
 #                          pthread_create, make or derive a QThread, QtConcurrent;
 #                          std::thread::hardware_concurrency starts none)
 #   region_code_lines      lines of the region code: Zel/formats/Region* and the
-#                          exact ring tests, Zel/geometry/Ring*
+#                          exact ring tests and overlay, Zel/geometry/Ring*
+#                          (the exact overlay that keeps rings valid on the
+#                          written grid is most of it)
 #
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
@@ -44,7 +46,7 @@ set(limits
   empty_edit_scopes 6
   list_public_members 8
   thread_files 0
-  region_code_lines 1622
+  region_code_lines 2041
 )
 
 # Each counter is checked first against the hand count of a small file

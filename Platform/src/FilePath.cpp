@@ -1,5 +1,6 @@
 #include "platform/FilePath.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -129,4 +130,37 @@ bool IsSameFile(const std::string &a, const std::string &b)
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+std::string ExistingPathOfAnyCase(const std::string &path)
+{
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0)
+        return path;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto lower = [](std::string s) {
+        for (char &c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    const std::string wanted = lower(name);
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return path;
+    std::string found;
+    int matches = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (lower(entry->d_name) == wanted) {
+            found = entry->d_name;
+            matches++;
+        }
+    }
+    ::closedir(dir);
+    // Two or more of other cases: none is the one meant.
+    if (matches != 1)
+        return path;
+    return slash == std::string::npos ? found : folder + found;
 }

@@ -268,8 +268,16 @@ void SafeFileSet::Remove(const std::string &path)
     m_removals.push_back(path);
 }
 
+void SafeFileSet::Refuse(const std::string &path, int err)
+{
+    m_refused = true;
+    NoteFileError(path, err);
+}
+
 bool SafeFileSet::IsOpen() const
 {
+    if (m_refused)
+        return false;
     for (const auto &m : m_members)
         if (!m->IsOpen())
             return false;

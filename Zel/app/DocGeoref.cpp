@@ -12,12 +12,26 @@
 
 BOOL CDocGeoref::LoadControlPointFile(const char *path)
 {
-    if (!m_controlPts.ReadCptFile(path)) {
+    // Read aside first: a file that gives no point leaves the points there
+    // were.
+    CControlPtList read;
+    if (!read.ReadCptFile(path) || read.IsEmpty()) {
         m_doc.Report("Error reading control point file.", MsgIcon::Error);
+        m_georefFailure = "Error reading control point file " + CFilePath(path ? path : "").GetFileName() + ".";
         return FALSE;
     }
     m_doc.NoteChange();
+    m_controlPts.RemoveAll();
+    for (const CControlPt *p : read)
+        m_controlPts.AddCopy(*p);
     m_georefFailure.clear();
+    // Fewer than 3 points place nothing: until there are more, the sheet
+    // is in pixels, and the map exports say why.
+    if (m_controlPts.GetCount() < 3)
+        m_georefFailure = FormatC("The control point file %s holds %d control point%s, and a georeference needs 3 "
+                                  "or more.",
+                                  CFilePath(path).GetFileName().c_str(), m_controlPts.GetCount(),
+                                  m_controlPts.GetCount() == 1 ? "" : "s");
     // Control points and a world transform never both come from files.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
@@ -27,6 +41,8 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
 
 BOOL CDocGeoref::SaveControlPointFile(const char *path)
 {
+    if (!m_doc.SaveImageFirst("the control points"))
+        return FALSE;
     // A georeference read from a world file or a GeoTIFF has no points of
     // its own: the workspace's corners, mapped by its transform, carry it.
     CControlPtList corners;
@@ -60,6 +76,7 @@ BOOL CDocGeoref::LoadWorldFile(const char *path)
     CTfw read;
     if (!read.ReadWorldFile(path)) {
         m_doc.Report("Error loading TFW file.", MsgIcon::Error);
+        m_georefFailure = "Error loading world file " + CFilePath(path ? path : "").GetFileName() + ".";
         return FALSE;
     }
     if (!m_controlPts.IsEmpty()) {
@@ -99,8 +116,10 @@ BOOL CDocGeoref::LoadTabFile(const char *path)
 {
     const std::string before = m_mifCoordSys;
     bool declaresNone = false;
-    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone))
+    if (!m_controlPts.ReadTabFile(path, m_mifCoordSys, &declaresNone)) {
+        m_georefFailure = "Error reading TAB file " + CFilePath(path ? path : "").GetFileName() + ".";
         return FALSE;
+    }
     m_doc.NoteChange();
     m_georefFailure.clear();
     // The table's points replaced all others: a table that says their
@@ -173,10 +192,11 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::None: break;
     }
     if (!loaded) {
+        // The loader said what it could not read; the system's reason, when
+        // there is one, goes with it.
         const std::string why = ReportUnreadableCompanion(companion);
-        if (m_georefFailure.empty())
-            m_georefFailure = "The georeference file " + CFilePath(companion).GetFileName() + " could not be read." +
-                              (why.empty() ? std::string() : " " + why);
+        if (!why.empty())
+            m_georefFailure += " " + why;
     }
     return loaded;
 }

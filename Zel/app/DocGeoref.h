@@ -39,9 +39,13 @@ public:
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
     int SyncGeoTiffGeoreference(int direction);
     // Each loader leaves the document as it was when the file cannot be
-    // read, and says so itself. A control-point file replaces the points
-    // and drops the world transform.
+    // read, and says so itself; the reason is kept (GeoreferenceFailure), so
+    // that while the sheet has no georeference the map exports are refused
+    // with it. A control-point file replaces the points and drops the world
+    // transform; one that gives no point cannot be read, one of 1 or 2
+    // points is taken but places nothing, which is kept as the reason.
     BOOL LoadControlPointFile(const char *path);
+    // Refused while the image's file does not hold its frame (CZelDoc::SaveImageFirst).
     BOOL SaveControlPointFile(const char *path);
     // Asks before a world file replaces existing control points; declining
     // changes nothing and is TRUE.
@@ -68,8 +72,8 @@ public:
     // it (loads it without asking in quiet runs) unless the document is
     // georeferenced already. The loader's result; TRUE when nothing is done.
     BOOL OpenGeoreferenceCompanion(const char *imagePath);
-    // Why the georeference file offered beside the image could not be
-    // loaded ("" when none failed). While the sheet stays unreferenced, an
+    // Why the georeference file loaded last could not be loaded, or does
+    // not place the sheet ("" when none failed). While the sheet stays unreferenced, an
     // export that asks for map coordinates fails with it rather than
     // writing pixels as if they were map coordinates.
     const std::string &GeoreferenceFailure() const { return m_georefFailure; }

@@ -87,6 +87,7 @@ int CZelDoc::ChangeImageGeometry(CImageGeometryChange &change)
     if (!m_vectors.m_triangles.IsEmpty())
         m_vectors.m_triangles.Triangulate(m_georef.m_controlPts, m_workspace, FALSE);
     ImagePixelsChanged();
+    m_imageFrameChanged = TRUE;
     return 1;
 }
 

@@ -153,21 +153,31 @@ BOOL CZelDoc::ImportVector(const char *path)
 BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path, const CExportMapping &toImage,
                             bool writeAttributes)
 {
-    NoteChange();
     ImportedData data;
-    CVectorReadTarget target = data.Target(&m_vectors.m_layers);
+    // The file's layers join a copy of the table, which becomes the
+    // document's only when the file was read: a failed import leaves the
+    // document exactly as it was.
+    CLayerList layers(m_vectors.m_layers);
+    CVectorReadTarget target = data.Target(&layers);
     target.workspace = m_workspace;
     target.xResolution = static_cast<float>(m_raster.m_image.xResolution);
     target.yResolution = static_cast<float>(m_raster.m_image.yResolution);
-    const BOOL read = reader.Read(path, toImage, target);
+    if (!reader.Read(path, toImage, target)) {
+        if (const char *message = reader.ReadFailedMessage())
+            Report(message, MsgIcon::Warning);
+        return FALSE;
+    }
+    NoteChange();
     // The map coordinates of a document that does not know their system
     // are in the file's, when the file names one: a later export declares
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (read && m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.m_image.pixels))
+    if (m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.m_image.pixels))
         m_georef.m_coordSys = target.coordSys;
-    // What a reader read before it failed stays, as the readers keep it.
+    // Only a file with layers of its own changes the table.
+    if (reader.Layer() == CVectorReader::ImportLayer::FromFile)
+        m_vectors.m_layers = layers;
     const BOOL linesModified = m_vectors.m_lines.IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
@@ -209,13 +219,8 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     m_vectors.m_lines.SetModified(toImage.IsMapped() && !m_vectors.m_lines.IsEmpty() ? TRUE : linesModified);
     if (toImage.IsMapped() && !m_vectors.m_points.IsEmpty())
         m_vectors.m_points.SetModified(TRUE);
-    if (reader.NamesFeatures() && read && writeAttributes)
+    if (reader.NamesFeatures() && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
-    if (!read) {
-        if (const char *message = reader.ReadFailedMessage())
-            Report(message, MsgIcon::Warning);
-        return FALSE;
-    }
     return TRUE;
 }
 
@@ -298,20 +303,21 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
 BOOL CZelDoc::ImportPointFile(const char *path)
 {
     const std::string source = path ? path : "";
-    BOOL kept = TRUE;
-    if (!m_vectors.m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes) {
-        m_vectors.m_points.DeleteAll();
-        NoteChange();
-        kept = FALSE;
-    }
+    const bool remove = !m_vectors.m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes;
     // XYZ points by their own reader; any other name is read as a point file.
     const CVectorReader *byName = VectorFormats().ReaderForPath(source);
     const CVectorReader &reader = byName && byName->ReadsPointLayer() ? *byName : PntReader();
     CPtList points;
     CVectorReadTarget target;
     target.points = &points;
+    // The points there are go only once the file was read.
     if (!reader.Read(source, CExportMapping::Image(), target))
         return FALSE;
+    const BOOL kept = remove ? FALSE : TRUE;
+    if (remove) {
+        m_vectors.m_points.DeleteAll();
+        NoteChange();
+    }
     const int layer = m_vectors.m_layers.GetCurrentLayerId();
     const COLORREF colour = GetCurrentLayerColor();
     for (PtItem *p : points) {

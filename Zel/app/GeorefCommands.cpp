@@ -91,7 +91,7 @@ void RunSaveControlPointsCommand(CZelDoc &doc)
     std::string path = Ui().ChooseSaveFile("Save As", kSaveFilter, ProposedControlPointSaveName(doc));
     if (path.empty())
         return;
-    path = WithDefaultExtension(path, "cpt");
+    path = ExistingPathOfAnyCase(WithDefaultExtension(path, "cpt"));
     CBusyCursor busy;
     // The document reports a failure itself.
     if (doc.Georef().SaveControlPointFile(path.c_str()))
@@ -103,8 +103,11 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     std::string path = Ui().ChooseSaveFile("Save As", kWorldFilter, ProposedWorldFileName(doc));
     if (path.empty())
         return;
-    path = WithDefaultExtension(path, "TFW");
+    // A file there in another case ("scan.tfw") is replaced, not doubled.
+    path = ExistingPathOfAnyCase(WithDefaultExtension(path, "TFW"));
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
+    if (!doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
+        return;
     if (doc.ControlPoints().GetCount() >= 3) {
         const std::string imageName = CFilePath(doc.Settings().ImagePath()).GetFileName();
         if (!doc.ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,

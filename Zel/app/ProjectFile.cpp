@@ -681,6 +681,10 @@ BOOL CDocProject::SaveProject(const char *path)
         Ui().Message("Can not save  project.", MsgIcon::None);
         return FALSE;
     }
+    // The project names the image file: never the moved lines and
+    // georeference beside the pixels as they were.
+    if (!m_doc.SaveImageFirst("the project"))
+        return FALSE;
     CBusyCursor busy;
     // The file names itself as the project, so the path is set before
     // writing and put back when the file could not be written.
@@ -742,6 +746,9 @@ BOOL CDocProject::AskSaveProject()
 
 BOOL CDocProject::SaveProjectCommand()
 {
+    // Asked once, before the name: declining saves nothing at all.
+    if (!m_doc.SaveImageFirst("the project"))
+        return FALSE;
     if (m_doc.m_settings.m_projectPath.empty() || !IsRegularFile(m_doc.m_settings.m_projectPath))
         return SaveProjectAsCommand();
     const std::string target = m_doc.m_settings.m_projectPath;
@@ -752,6 +759,8 @@ BOOL CDocProject::SaveProjectCommand()
 
 BOOL CDocProject::SaveProjectAsCommand()
 {
+    if (!m_doc.SaveImageFirst("the project"))
+        return FALSE;
     std::string proposal = m_doc.m_settings.m_projectPath;
     if (proposal.empty() && m_doc.m_raster.m_image.pixels)
         proposal = m_doc.m_settings.m_imagePath;

@@ -181,13 +181,16 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, cons
     }
     CFilePath path(doc.Settings().ImagePath());
     path.SetExtension(extension);
+    // A file of that name in another case ("scan.tfw" for "scan.TFW") is
+    // the one replaced, never doubled by a second.
+    const std::string target = ExistingPathOfAnyCase(path.GetFullPath());
     // An image whose name already has that extension would be replaced by
     // what is named after it.
-    if (IsSameFile(path.GetFullPath(), doc.Settings().ImagePath())) {
-        Refuse(l, path.GetFullPath() + " is the image itself and is not replaced.");
+    if (IsSameFile(target, doc.Settings().ImagePath())) {
+        Refuse(l, target + " is the image itself and is not replaced.");
         return std::string();
     }
-    return path.GetFullPath();
+    return target;
 }
 
 // A layer by name, added when the table has none of that name (null when
@@ -271,8 +274,13 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
         return Refuse(l, "no image is open.");
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
-    if (Found(l.upper, "OVERWRITE"))
-        return WriteScriptImage(doc.Settings().ImagePath(), doc.Image());
+    if (Found(l.upper, "OVERWRITE")) {
+        if (!WriteScriptImage(doc.Settings().ImagePath(), doc.Image()))
+            return FALSE;
+        // The file holds the image now, as it is.
+        doc.SetImageModified(FALSE);
+        return TRUE;
+    }
     const CFilePath source(doc.Settings().ImagePath());
     return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Image());
 }
@@ -281,7 +289,7 @@ BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
 {
     const bool tab = Found(l.upper, "TAB");
     const std::string target = ImagePathWithExtension(doc, l, tab ? "TAB" : "TFW");
-    if (target.empty())
+    if (target.empty() || !doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
         return FALSE;
     if (doc.ControlPoints().GetCount() >= 3) {
         // The table names the image it registers, not itself.
@@ -546,6 +554,7 @@ BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
     // reason.
     const BOOL loaded = ext.find("cpt") != std::string::npos ? doc.Georef().LoadControlPointFile(path.c_str())
                         : ext == ".kml"                       ? doc.Georef().LoadKmlFile(path.c_str())
+                        : ext == ".tab"                       ? doc.Georef().LoadTabFile(path.c_str())
                                                               : doc.Georef().LoadWorldFile(path.c_str());
     if (!loaded)
         NoteWhyUnreadable(path);

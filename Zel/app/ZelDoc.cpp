@@ -114,6 +114,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
             return FALSE;
         }
         MoveImageRecord(&image, &m_raster.m_image);
+        m_imageFrameChanged = FALSE;
         m_settings.m_imagePath = path;
         AfterImageRead(info);
     }
@@ -132,11 +133,15 @@ int CZelDoc::ReadImageFile(const char *path)
 {
     NoteChange();
     m_raster.m_image.Free();
+    m_imageFrameChanged = FALSE;
     m_settings.m_imagePath = path ? path : "";
     CImageReadInfo info;
     if (!ReadDocumentImage(path, &m_raster.m_image, Reporter(), &info))
         return 0;
     AfterImageRead(info);
+    // The frame is the image's, whatever a project read before said.
+    UpdateWorkspaceRect();
+    SetPickRadiusFromWorkspace();
     return 1;
 }
 
@@ -182,6 +187,11 @@ BOOL CZelDoc::AskSaveImage()
         return TRUE;
     if (Ui().AskYesNo("Image has been modified. Save?", Answer::No) != Answer::Yes)
         return TRUE;
+    return SaveImageAsChosen();
+}
+
+BOOL CZelDoc::SaveImageAsChosen()
+{
     const std::string proposed = m_settings.m_imagePath.empty() ? "*.tif" : m_settings.m_imagePath;
     const std::string chosen = Ui().ChooseSaveFile("Save Image", "TIFF Files (*.tif) |*.tif||", proposed);
     if (chosen.empty())
@@ -192,11 +202,43 @@ BOOL CZelDoc::AskSaveImage()
     return FALSE;
 }
 
+BOOL CZelDoc::SaveImageFirst(const std::string &what)
+{
+    if (!m_imageFrameChanged || !HasImage() || m_settings.m_imagePath.empty())
+        return TRUE;
+    const std::string why = "The image " + CFilePath(m_settings.m_imagePath).GetFileName() +
+                            " was turned, flipped, cropped or resized and is not saved: its file holds the image as "
+                            "it was, which " + what + " would not fit.";
+    if (m_quiet) {
+        Report(why + " Save the image first (SaveImage OVERWRITE).", MsgIcon::Error);
+        return FALSE;
+    }
+    if (Ui().AskYesNo(why + " Save the image first?", Answer::Yes) != Answer::Yes)
+        return FALSE;
+    return SaveImageAsChosen();
+}
+
+BOOL CZelDoc::ReadRecoveredImage(const char *copyPath)
+{
+    const std::string path = m_settings.m_imagePath;
+    // Tried quietly first, so that a copy that cannot be read leaves the
+    // image read with the project.
+    CRasterImage probe;
+    if (!copyPath || LoadImageFile(copyPath, &probe, CImageFileReporter(true)) != 1 || !ReadImageFile(copyPath))
+        return FALSE;
+    m_settings.m_imagePath = path;
+    SetImageModified(TRUE);
+    m_imageFrameChanged = TRUE;
+    return TRUE;
+}
+
 void CZelDoc::SetImageModified(BOOL flag)
 {
     m_imageModified = flag;
     if (flag)
         SetModifiedFlag(TRUE);
+    else
+        m_imageFrameChanged = FALSE;
 }
 
 void CZelDoc::SetVectorModified(BOOL flag)

@@ -164,6 +164,21 @@ public:
         return result;
     }
     BOOL IsImageModified() const { return m_imageModified; }
+    // What is written beside the image (the project, a world file or
+    // raster table, control points) describes the pixels the document
+    // holds. While those were turned, flipped, transposed, cropped,
+    // resampled or warped and not yet saved, the image's file still holds
+    // them as they were, and such a file would not fit it: the image is
+    // saved first. The desktop asks, naming the image and what is to be
+    // written (what, e.g. "the project"); a quiet document refuses with the
+    // reason. TRUE when the file may be written.
+    BOOL SaveImageFirst(const std::string &what);
+    // Crash recovery: the edited image from its autosaved copy, in place of
+    // the one read with the project; the image keeps its path, counts as
+    // modified and, since the copy may have been turned or cropped, as not
+    // what its file holds. FALSE (the image as it was) when the copy cannot
+    // be read.
+    BOOL ReadRecoveredImage(const char *copyPath);
     // The general modified flag (set after every open; the questions before
     // closing read the image flag and the lists' flags instead).
     BOOL IsModified() const { return m_modified; }
@@ -324,7 +339,7 @@ public:
     // own layers, SDL files stay on layer 0); lines of fewer than 2 points
     // are dropped; without an image the workspace is fitted to the data,
     // offering to scale data that would display badly. FALSE after a
-    // failure that has been reported; what was read before it stays.
+    // failure that has been reported, the document exactly as it was.
     BOOL ImportVector(const char *path);
     // The same for a file in map coordinates, mapped back to image pixels
     // by the control points (method 0 bilinear, 1 triangulation) or the
@@ -333,8 +348,9 @@ public:
     // KML file or a control-point file) is loaded first. FALSE when that
     // loading or the transform failed: nothing is read then.
     BOOL ImportGeoVector(const char *path, const char *georefPath, int method);
-    // A PNT or XYZ point file; asks whether to remove the points there are.
-    // FALSE after "Error reading point file.".
+    // A PNT or XYZ point file; asks whether to remove the points there are
+    // (they go once the file was read). FALSE after "Error reading point
+    // file.", the points as they were.
     BOOL ImportPointFile(const char *path);
     // What the export dialogs need to know of the document.
     struct CExportFacts GetExportFacts() const;
@@ -370,8 +386,14 @@ private:
     friend class CDocRaster;
     friend class CDocVectorOps;
 
+    // Saves the image under a name the person chooses (the image's path
+    // proposed); FALSE when cancelled or it failed (after its message).
+    BOOL SaveImageAsChosen();
+
     // --- Image and flags (data) ---
     BOOL m_imageModified = FALSE;
+    // The image's frame changed since it was read or saved (ChangeImageGeometry).
+    BOOL m_imageFrameChanged = FALSE;
     BOOL m_modified = FALSE;
     RECT m_workspace{0, 0, 511, 511};
     BOOL m_quiet = FALSE;

@@ -1,5 +1,6 @@
 #include "formats/ProjectionFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,10 +52,15 @@ void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std:
     const std::string prjPath = ShapefileSiblingPath(path, "prj");
     const PrjKind kind = KindAt(prjPath);
     if (kind == PrjKind::Other) {
-        if (!wkt.empty())
+        // Never the file without the .prj that names its coordinate system:
+        // the set fails, everything as it was.
+        if (!wkt.empty()) {
             Ui().Message(prjPath + " holds no coordinate system (it may be a project), so it is kept, and " + path +
-                             " goes out without the .prj that names its coordinate system.",
-                         MsgIcon::Warning);
+                             " is not written without the .prj that names its coordinate system. Export it under "
+                             "another name.",
+                         MsgIcon::Error);
+            set.Refuse(prjPath, EEXIST);
+        }
         return;
     }
     if (!wkt.empty()) {

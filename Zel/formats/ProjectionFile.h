@@ -19,8 +19,9 @@ class SafeFileSet;
 //
 // A project is named ".prj" too, and by default after the image, as the
 // exports are: a file of that name that holds no coordinate system is
-// neither replaced nor removed. When wkt is not empty the user is told
-// that the export goes out without its .prj.
+// neither replaced nor removed. When wkt is not empty the set is refused
+// (SafeFileSet::Refuse) and the user told why: the export would go out
+// without the .prj that places it.
 void StageProjectionBeside(SafeFileSet &set, const std::string &path, const std::string &wkt);
 
 // The WKT text of the .prj beside the file at path (same stem, its

@@ -45,5 +45,11 @@ std::string WithExtension(const std::string &path, const char *extension);
 std::string WithDefaultExtension(const std::string &path, const char *extension);
 // True when both paths name one existing file (the same device and inode).
 bool IsSameFile(const std::string &a, const std::string &b);
+// The file a name means whatever the case of its letters: the path itself
+// when something exists there, else the one entry of its folder whose name
+// differs only in ASCII case (a "scan.tfw" for "scan.TFW"), else the path.
+// A file written beside another under a name of its own making goes to the
+// file that is there, rather than doubling it under a second case.
+std::string ExistingPathOfAnyCase(const std::string &path);
 
 #endif

@@ -86,13 +86,18 @@ public:
     // an earlier write left): it is removed with the set placed, under the
     // same lock.
     void Remove(const std::string &path);
-    // True when every member's temporary file is open.
+    // A member that cannot be written whose file must not even be staged
+    // (it is another file's, kept as it is): the set then fails as a whole,
+    // every file keeping its bytes, the reason kept for LastFileError.
+    void Refuse(const std::string &path, int err);
+    // True when every member's temporary file is open and none was refused.
     bool IsOpen() const;
     bool Commit();
 
 private:
     std::vector<std::unique_ptr<SafeFileWriter>> m_members;
     std::vector<std::string> m_removals;
+    bool m_refused = false;
 };
 
 // The lock of a set of files named by its first member's path (the main

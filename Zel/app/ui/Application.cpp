@@ -345,21 +345,12 @@ BOOL CZelApp::RecoverAutosavedProjects()
         // The image as it was edited, in place of the scan the project names;
         // it is unsaved work like the rest.
         const std::string editedImage = AutosaveImagePath(file);
-        if (CFilePath(editedImage).Exists()) {
-            const std::string scan = doc->Settings().ImagePath();
-            // Tried quietly first: one plain message says what is lost, and
-            // the scan stays in the window.
-            CRasterImage probe;
-            if (LoadImageFile(editedImage.c_str(), &probe, CImageFileReporter(true)) == 1 &&
-                doc->ReadImageFile(editedImage.c_str())) {
-                doc->Settings().SetImagePath(scan);
-                doc->SetImageModified(TRUE);
-            } else {
-                Ui().Message("The edited image of " + FileNameOf(file) +
-                                 " could not be recovered; the window shows the image as last saved.",
-                             MsgIcon::Warning);
-            }
-        }
+        // One plain message says what is lost, and the scan stays in the
+        // window.
+        if (CFilePath(editedImage).Exists() && !doc->ReadRecoveredImage(editedImage.c_str()))
+            Ui().Message("The edited image of " + FileNameOf(file) +
+                             " could not be recovered; the window shows the image as last saved.",
+                         MsgIcon::Warning);
         // Recovered work is unsaved work: closing the window asks about it.
         doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);

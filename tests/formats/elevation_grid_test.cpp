@@ -232,7 +232,8 @@ TEST(ElevationGrid, TheProjectionFileGoesWithTheGrid)
     EXPECT_FALSE(CFilePath(prj).Exists());
     WriteFileBytes(prj, std::string("\x01\x00project", 9));
     ASSERT_TRUE(write("EPSG:32633", CExportMapping::Image()));
-    ASSERT_TRUE(write("EPSG:32633", mapped));
+    // In map coordinates the grid is not written without its .prj.
+    EXPECT_FALSE(write("EPSG:32633", mapped));
     EXPECT_EQ(ReadFileBytes(prj), std::string("\x01\x00project", 9));
 }
 

@@ -685,7 +685,8 @@ TEST(ShapefileExport, TheProjectionFileIsAMemberOfTheSet)
         {"stale prj, pixels, table blocked", "PROJCS[\"old\"]", "scan.dbf", "", WriteStatus::Failed,
          "PROJCS[\"old\"]", false},
         {"old prj replaced", "GEOGCS[\"old\"]", nullptr, kWkt, WriteStatus::Written, kWkt, false},
-        {"project kept, map coordinates", project, nullptr, kWkt, WriteStatus::Written, project, true},
+        // Never a shapefile without the .prj that places it: the set fails.
+        {"project kept, map coordinates", project, nullptr, kWkt, WriteStatus::Failed, project, true},
         {"project kept, pixels", project, nullptr, "", WriteStatus::Written, project, false},
     };
     for (const Case &c : cases) {

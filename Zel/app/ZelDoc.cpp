@@ -129,8 +129,20 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     return TRUE;
 }
 
-int CZelDoc::ReadImageFile(const char *path)
+int CZelDoc::ReadImageFile(const char *path, ImageReadAs as)
 {
+    if (as == ImageReadAs::RecoveredCopy) {
+        const std::string kept = m_settings.m_imagePath;
+        // Tried quietly first, so that a copy that cannot be read leaves the
+        // image read with the project.
+        CRasterImage probe;
+        if (!path || LoadImageFile(path, &probe, CImageFileReporter(true)) != 1 || !ReadImageFile(path))
+            return 0;
+        m_settings.m_imagePath = kept;
+        SetImageModified(TRUE);
+        m_imageFrameChanged = TRUE;
+        return 1;
+    }
     NoteChange();
     m_raster.m_image.Free();
     m_imageFrameChanged = FALSE;
@@ -216,20 +228,6 @@ BOOL CZelDoc::SaveImageFirst(const std::string &what)
     if (Ui().AskYesNo(why + " Save the image first?", Answer::Yes) != Answer::Yes)
         return FALSE;
     return SaveImageAsChosen();
-}
-
-BOOL CZelDoc::ReadRecoveredImage(const char *copyPath)
-{
-    const std::string path = m_settings.m_imagePath;
-    // Tried quietly first, so that a copy that cannot be read leaves the
-    // image read with the project.
-    CRasterImage probe;
-    if (!copyPath || LoadImageFile(copyPath, &probe, CImageFileReporter(true)) != 1 || !ReadImageFile(copyPath))
-        return FALSE;
-    m_settings.m_imagePath = path;
-    SetImageModified(TRUE);
-    m_imageFrameChanged = TRUE;
-    return TRUE;
 }
 
 void CZelDoc::SetImageModified(BOOL flag)

@@ -67,6 +67,9 @@ public:
     virtual const CPositionMap &Map() const = 0;
 };
 
+// How ReadImageFile takes the file it reads.
+enum class ImageReadAs { ItsFile, RecoveredCopy };
+
 class CZelDoc {
 public:
     CZelDoc();
@@ -173,12 +176,6 @@ public:
     // written (what, e.g. "the project"); a quiet document refuses with the
     // reason. TRUE when the file may be written.
     BOOL SaveImageFirst(const std::string &what);
-    // Crash recovery: the edited image from its autosaved copy, in place of
-    // the one read with the project; the image keeps its path, counts as
-    // modified and, since the copy may have been turned or cropped, as not
-    // what its file holds. FALSE (the image as it was) when the copy cannot
-    // be read.
-    BOOL ReadRecoveredImage(const char *copyPath);
     // The general modified flag (set after every open; the questions before
     // closing read the image flag and the lists' flags instead).
     BOOL IsModified() const { return m_modified; }
@@ -198,7 +195,6 @@ public:
     COLORREF GetCurrentLayerColor();
     void CopyLayerName(int id, char *buffer, int size) const;
     void UpdateLayerBox();
-    void DetachFrom3DView();
 
     // --- Vector data ---
     // The feature lists, the control points, the world file, the layers and
@@ -239,7 +235,13 @@ public:
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails);
     // an RGB image gets the display palette of its pixels.
-    int ReadImageFile(const char *path);
+    //
+    // ImageReadAs::RecoveredCopy (crash recovery): the edited image from its
+    // autosaved copy, in place of the one read with the project; the image
+    // keeps its path, counts as modified and, since the copy may have been
+    // turned or cropped, as not what its file holds. 0 (the image as it was)
+    // when the copy cannot be read.
+    int ReadImageFile(const char *path, ImageReadAs as = ImageReadAs::ItsFile);
     // After any successful change of the pixels by an operation of the
     // record: an RGB image's display palette is built again from its pixels
     // (BuildDisplayPalette, as opening the image builds it), the image is
@@ -363,6 +365,7 @@ public:
     CImageFileReporter Reporter() const { return CImageFileReporter(m_quiet != FALSE, m_quiet ? &Ui() : nullptr); }
 
 private:
+    void DetachFrom3DView();
     unsigned long long m_changeCount = 0;
     void SetPickRadiusFromWorkspace();
     // The import's steps: one reader's data taken into the lists, the

@@ -281,14 +281,18 @@ void CheckSheetOperations(SheetKind kind)
         // The GeoTIFF sheet is saved with the document's georeference after
         // the operations every kind runs, and with the tags it was read
         // with, carried along, after the others.
-        const std::string save = kind == SheetKind::WorldFile                  ? "SaveImage\r\nSaveWorldFile TFW\r\n"
+        // The world file follows the image it is written beside: the image
+        // is saved over its file first, and the world file beside it is
+        // updated in place.
+        const std::string save = kind == SheetKind::WorldFile ? "SaveImage OVERWRITE\r\nSaveWorldFile TFW\r\n"
                                  : kind == SheetKind::GeoTiff && !op.allKinds ? "SaveImage\r\n"
                                                                                : "SaveImage GeoTIFF\r\n";
         out = RunZel(dir, sheet, what + "\r\n" + save + "Vectorize Map Center\r\nExportVector GEN\r\n", &status);
         ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("run.log"));
-        const std::string saved = dir.File(title + "_0.tif");
-        if (kind == SheetKind::WorldFile)
-            WriteFileBytes(dir.File(title + "_0.tfw"), ReadFileBytes(dir.File(title + ".TFW")));
+        const std::string saved = dir.File(kind == SheetKind::WorldFile ? title + ".tif" : title + "_0.tif");
+        if (kind == SheetKind::WorldFile) {
+            EXPECT_FALSE(FileExists(dir.File(title + ".TFW"))) << what << ": a second world file beside the image";
+        }
         CheckInk(before, GdalTransform(dir, saved, GdalInkCentres(dir, saved)), op.ink, what);
         if (op.retrace)
             ExpectSameLineEnds(traced, GenLineEnds(dir.File(title + ".GEN")), what + ", lines traced after");

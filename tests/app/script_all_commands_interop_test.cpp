@@ -84,9 +84,13 @@ TEST(ScriptAllCommands, RealScanThroughTheCommandLine)
         "DeleteLayer Background",
         "MIFCoordSys CoordSys Earth Projection 8, 104, \"m\", -75, 0, 0.9996, 500000, 0",
         "LoadControlPoints " + d + "points.cpt",
+        // What is written beside the image waits for its turned and cropped
+        // pixels to be saved.
+        "SaveImage OVERWRITE",
         "SaveControlPoints " + d + "saved.cpt",
         "ImageWarp BiLinear",
         "SaveImage geotiff",
+        "SaveImage OVERWRITE",
         "SaveWorldFile TFW",
         "ExportVector BiLinear DXF",
         "ExportVector BiLinear Region SHP",

@@ -347,7 +347,7 @@ BOOL CZelApp::RecoverAutosavedProjects()
         const std::string editedImage = AutosaveImagePath(file);
         // One plain message says what is lost, and the scan stays in the
         // window.
-        if (CFilePath(editedImage).Exists() && !doc->ReadRecoveredImage(editedImage.c_str()))
+        if (CFilePath(editedImage).Exists() && !doc->ReadImageFile(editedImage.c_str(), ImageReadAs::RecoveredCopy))
             Ui().Message("The edited image of " + FileNameOf(file) +
                              " could not be recovered; the window shows the image as last saved.",
                          MsgIcon::Warning);

@@ -147,9 +147,10 @@ TEST(Pinholes, SinglePaperPixelsInsideInkAreFilled)
         EXPECT_TRUE(ink(5, 5) && ink(70, 3)) << bits;
         EXPECT_FALSE(ink(8, 5) || ink(9, 5) || ink(0, 3) || ink(79, 4)) << bits;
         // Outside the area nothing is read as ink: (70, 3) on its edge stays.
-        img->SetPixel8(70, 3, 0);
         if (bits == 1)
             img->SetPixel1(70, 3, 0);
+        else
+            img->SetPixel8(70, 3, 0);
         EXPECT_EQ(FillPinholes(*img, RECT{70, 0, 79, 9}), 0) << bits;
     }
 }

@@ -165,6 +165,22 @@ int64_t BlockBytes(int64_t width, int64_t height, int bits, int planes)
     return plane * planes;
 }
 
+// A zeroed pixel block of width x height, locked; nullptr (and nothing held)
+// when it is larger than an image may be or cannot be had.
+BYTE *NewZeroBlock(int64_t width, int64_t height, int bits, int planes, HGLOBAL *handle)
+{
+    const int64_t bytes = BlockBytes(width, height, bits, planes);
+    *handle = nullptr;
+    BYTE *block = bytes < 0 ? nullptr
+                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                                    static_cast<size_t>(bytes > 0 ? bytes : 1), handle));
+    if (!block) {
+        GlobalRelease(*handle);
+        *handle = nullptr;
+    }
+    return block;
+}
+
 // The new block in the record in place of the old one, which is freed.
 void SwapInBlock(CRasterImage *image, HGLOBAL handle, BYTE *block, int width, int height)
 {
@@ -186,15 +202,10 @@ int TransposeImageInSteps(CRasterImage *image)
         return 0;
     const int w = image->width, h = image->height;
     const int planes = bits == 1 ? 1 : image->planes;
-    const int64_t bytes = BlockBytes(h, w, bits, planes);
     HGLOBAL handle = nullptr;
-    BYTE *block = bytes < 0 ? nullptr
-                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                                                    static_cast<size_t>(bytes > 0 ? bytes : 1), &handle));
-    if (!block) {
-        GlobalRelease(handle);
+    BYTE *block = NewZeroBlock(h, w, bits, planes, &handle);
+    if (!block)
         return 0;
-    }
     // Bands of source rows; each writes a few columns of every new row.
     const int64_t rowBytes = PixelRowBytes(w, bits) * planes;
     const bool done = BuildInRowBands(h, rowBytes, [&](int first, int end) {
@@ -318,15 +329,10 @@ int TurnImageQuarters(CRasterImage *image, int quarters)
     const int w = image->width, h = image->height;
     const bool across = quarters != 2;
     const int nw = across ? h : w, nh = across ? w : h;
-    const int64_t bytes = BlockBytes(nw, nh, bits, planes);
     HGLOBAL handle = nullptr;
-    BYTE *block = bytes < 0 ? nullptr
-                            : static_cast<BYTE *>(GlobalAllocLocked(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                                                    static_cast<size_t>(bytes > 0 ? bytes : 1), &handle));
-    if (!block) {
-        GlobalRelease(handle);
+    BYTE *block = NewZeroBlock(nw, nh, bits, planes, &handle);
+    if (!block)
         return 0;
-    }
     const int64_t oldRow = BlockBytes(w, 1, bits, 1), newRow = BlockBytes(nw, 1, bits, 1);
     const int64_t oldPlane = oldRow * h, newPlane = newRow * nh;
     const BYTE *from = image->pixels;

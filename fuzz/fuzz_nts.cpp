@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "platform/Archive.h"
 #include "platform/UiServices.h"
+#include "raster/ImageGeometry.h"
 #include "vector/Note.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 void Exercise(CNoteList &list)
 {
     RECT frame{0, 0, 1000, 800};
-    list.Rotate(frame, 800, 1000, 30.0f);
+    list.FollowImageMap(CImagePositionMap::Rotation(30.0f, 1000, 800, 800, 1000));
     list.FlipHorizontal(frame);
     list.SwapXY();
     list.FindNearestNote(CPointf(10.0f, 10.0f), nullptr);

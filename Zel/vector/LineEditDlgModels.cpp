@@ -257,7 +257,7 @@ void CDelLineTypeDlg::Cancel()
 // --- Apply once, Cancel by copying ------------------------------------------------------
 
 CApplyOnceDlg::CApplyOnceDlg(int resource, std::string caption, CChainList &lines)
-    : CLineDlgModel(resource, std::move(caption)), m_lines(lines), m_backup(lines)
+    : CLineDlgModel(resource, std::move(caption)), m_backup(lines)
 {
     m_hasApply = true;
     // Open at the corner, as Snap Lines does: Apply shows its result on the

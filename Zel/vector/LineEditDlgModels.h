@@ -117,7 +117,6 @@ protected:
     void Cancel() override;
 
 private:
-    CChainList &m_lines;
     CLinesBackup m_backup;
     bool m_applied = false;
 };

@@ -127,7 +127,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     const CExportSource source = SourceOf(doc);
     const CMappingRequest request = writer.Mapping(options, source);
     if (request.remember)
-        doc.Settings().SetMappingMethod(MappingMethodToStored(request.method));
+        doc.Settings().mappingMethod = MappingMethodToStored(request.method);
     CBusyCursor busy;
 
     CExportMapping mapping = request.mapping;
@@ -165,9 +165,9 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {
         if (writer.Remembers() == RememberedPath::VectorFile)
-            doc.Settings().SetVectorPath(target);
+            doc.Settings().vectorPath = target;
         else if (writer.Remembers() == RememberedPath::PointFile)
-            doc.Settings().SetPointPath(target);
+            doc.Settings().pointPath = target;
     }
     return TRUE;
 }
@@ -193,8 +193,8 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     }
     // An attribute file found in the dialog becomes the document's.
     const std::string attributes = writer.ChosenAttributeFile(options);
-    if (!attributes.empty() && attributes != doc.Settings().AttributePath()) {
-        doc.Settings().SetAttributePath(attributes);
+    if (!attributes.empty() && attributes != doc.Settings().attributePath) {
+        doc.Settings().attributePath = attributes;
         doc.SetModifiedFlag(TRUE);
     }
     return ExportWithOptions(doc, writer, path, options);
@@ -207,7 +207,7 @@ CVectorWriteSettings LinesOnly(const CZelDoc &doc, BOOL idAsZ, BOOL regions)
     CVectorWriteSettings settings;
     settings.regions = regions;
     settings.coordSys = doc.Georef().MifCoordSys();
-    settings.idsAsIntegers = doc.Settings().DecimalIds() ? FALSE : TRUE;
+    settings.idsAsIntegers = doc.Settings().decimalIds ? FALSE : TRUE;
     settings.points = settings.notes = FALSE;
     settings.idAsZ = idAsZ;
     settings.batchForm = true;
@@ -246,7 +246,7 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
         return FALSE;
     }
     if (writer->Remembers() == RememberedPath::VectorFile)
-        doc.Settings().SetVectorPath(target);
+        doc.Settings().vectorPath = target;
     return TRUE;
 }
 
@@ -308,7 +308,7 @@ BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
         return FALSE;
     }
     if (ownFile)
-        doc.Settings().SetPointPath(target);
+        doc.Settings().pointPath = target;
     return TRUE;
 }
 
@@ -337,18 +337,18 @@ BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
 CExportFacts CZelDoc::GetExportFacts() const
 {
     CExportFacts facts;
-    facts.controlPointCount = m_georef.m_controlPts.GetCount();
-    facts.worldTransform = m_georef.m_tfw.IsPresent();
-    facts.hasLines = !m_vectors.m_lines.IsEmpty();
+    facts.controlPointCount = ControlPoints().GetCount();
+    facts.worldTransform = WorldFile().IsPresent();
+    facts.hasLines = !Lines().IsEmpty();
     facts.workspace = m_workspace;
-    facts.hasPoints = !m_vectors.m_points.IsEmpty();
-    facts.hasNotes = !m_vectors.m_notes.IsEmpty();
-    facts.storedMappingMethod = m_settings.m_mappingMethod;
-    facts.mifCoordSys = m_georef.m_mifCoordSys;
-    facts.decimalIds = m_settings.m_decimalIds != FALSE;
-    facts.attributePath = m_settings.m_attributePath;
-    facts.polygonLines = m_vectors.m_lines.PolygonsBuilt() != 0;
-    for (const CChain *c : m_vectors.m_lines)
+    facts.hasPoints = !Points().IsEmpty();
+    facts.hasNotes = !Notes().IsEmpty();
+    facts.storedMappingMethod = m_settings.mappingMethod;
+    facts.mifCoordSys = m_georef.MifCoordSys();
+    facts.decimalIds = m_settings.decimalIds != FALSE;
+    facts.attributePath = m_settings.attributePath;
+    facts.polygonLines = Lines().PolygonsBuilt() != 0;
+    for (const CChain *c : Lines())
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;
             break;
@@ -358,7 +358,7 @@ CExportFacts CZelDoc::GetExportFacts() const
 
 void CDocRaster::SetUnitFromName(const std::string &name)
 {
-    m_doc.m_raster.m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
+    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)

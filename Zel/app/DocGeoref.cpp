@@ -35,7 +35,7 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
     // Control points and a world transform never both come from files.
     if (m_tfw.IsPresent())
         m_tfw.Reset();
-    m_doc.m_settings.m_controlPointPath = path;
+    m_doc.Settings().controlPointPath = path;
     return TRUE;
 }
 
@@ -53,7 +53,7 @@ BOOL CDocGeoref::SaveControlPointFile(const char *path)
             m_doc.Report("No control points to save: the image has no georeference.", MsgIcon::Error);
             return FALSE;
         }
-        const RECT &ws = m_doc.m_workspace;
+        const RECT &ws = m_doc.Workspace();
         for (const POINT &p : {POINT{ws.left, ws.top}, POINT{ws.right, ws.top}, POINT{ws.right, ws.bottom},
                                POINT{ws.left, ws.bottom}})
             corners.AddCopy(CControlPt(p.x, p.y, x[0] * p.x + x[1] * p.y + x[2], y[0] * p.x + y[1] * p.y + y[2]));
@@ -63,13 +63,13 @@ BOOL CDocGeoref::SaveControlPointFile(const char *path)
         m_doc.Report("Error saving control points.", MsgIcon::Error);
         return FALSE;
     }
-    m_doc.m_settings.m_controlPointPath = path;
+    m_doc.Settings().controlPointPath = path;
     return TRUE;
 }
 
 BOOL CDocGeoref::LoadWorldFile(const char *path)
 {
-    if (!m_controlPts.IsEmpty() && !m_doc.m_quiet &&
+    if (!m_controlPts.IsEmpty() && !m_doc.IsQuiet() &&
         Ui().AskYesNo("The new TFW data will replace existing control points. Continue?", Answer::Yes) != Answer::Yes)
         return TRUE;
     // Read first: a file that cannot be read keeps the control points.
@@ -84,7 +84,7 @@ BOOL CDocGeoref::LoadWorldFile(const char *path)
         m_controlPts.RemoveAll();
     }
     m_tfw = read;
-    m_doc.m_settings.m_worldFilePath = path;
+    m_doc.Settings().worldFilePath = path;
     m_georefFailure.clear();
     return TRUE;
 }
@@ -92,10 +92,9 @@ BOOL CDocGeoref::LoadWorldFile(const char *path)
 BOOL CDocGeoref::LoadKmlFile(const char *path)
 {
     // The corners span the image; without pixels, the workspace's pixels.
-    const double width =
-        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.width : m_doc.m_workspace.right - m_doc.m_workspace.left + 1.0;
-    const double height =
-        m_doc.m_raster.m_image.pixels ? m_doc.m_raster.m_image.height : m_doc.m_workspace.bottom - m_doc.m_workspace.top + 1.0;
+    const RECT &ws = m_doc.Workspace();
+    const double width = m_doc.HasImage() ? m_doc.Image().width : ws.right - ws.left + 1.0;
+    const double height = m_doc.HasImage() ? m_doc.Image().height : ws.bottom - ws.top + 1.0;
     std::string reason;
     if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
         m_doc.Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
@@ -108,7 +107,7 @@ BOOL CDocGeoref::LoadKmlFile(const char *path)
     m_coordSys = CoordSysLonLat();
     CFilePath cpt(path);
     cpt.SetExtension(".cpt");
-    m_doc.m_settings.m_controlPointPath = cpt.GetFullPath();
+    m_doc.Settings().controlPointPath = cpt.GetFullPath();
     return TRUE;
 }
 
@@ -173,7 +172,7 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
     case GeorefFileKind::Kml: question = "Would you like to open the KML file for geo-referencing? "; break;
     case GeorefFileKind::None: return TRUE;
     }
-    if (!m_doc.m_quiet) {
+    if (!m_doc.IsQuiet()) {
         const std::string text = question + CFilePath(companion).GetFileName();
         if (Ui().AskYesNo(text, Answer::Yes) != Answer::Yes)
             return TRUE;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "app/DocEdit.h"
 #include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
 #include "georef/GeorefEdits.h"
@@ -26,6 +27,12 @@ public:
 
     const CControlPtList &ControlPoints() const { return m_controlPts; }
     const CTfw &WorldFile() const { return m_tfw; }
+    // The edit scopes of the control points and the world file (app/DocEdit.h).
+    CDocEdit<CControlPtList> EditControlPoints(DocEditKind how = {})
+    {
+        return CDocEdit<CControlPtList>(m_doc, m_controlPts, how);
+    }
+    CDocEdit<CTfw> EditWorldFile(DocEditKind how = {}) { return CDocEdit<CTfw>(m_doc, m_tfw, how); }
     // True when the control points or the world file changed since the
     // project was last read or written.
     bool IsModified() const { return m_controlPts.IsModified() || m_tfw.IsModified(); }
@@ -82,18 +89,14 @@ public:
     // load; FALSE then, else TRUE.
     BOOL CheckGeoreferenceLoaded();
 
-private:
-    // The project file and the document's life (emptying, opening) set the
-    // fields as they are stored.
-    friend class CZelDoc;
-    // The image's geometric operations move the points with the pixels;
-    // the vector commands and the project map through them.
-    friend class CDocRaster;
-    friend class CDocVectorOps;
-    friend class CDocProject;
-    // After the project was read or written whole.
+    // After the project was read or written whole: both as stored.
     void ClearModified();
+
+private:
     CZelDoc &m_doc;
+    // Until the image's geometry works through the scopes.
+    friend class CZelDoc;
+    friend class CDocRaster;
     CControlPtList m_controlPts;
     CTfw m_tfw;
     std::string m_mifCoordSys;

@@ -54,7 +54,7 @@ void CDocRaster::SettleDisplayPalette() const
 // it was (and nothing noted).
 int CDocRaster::ConvertBilevelToGrey()
 {
-    const int done = BilevelToGreyInSteps(m_doc.m_raster.m_image);
+    const int done = BilevelToGreyInSteps(m_image);
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();
@@ -63,7 +63,7 @@ int CDocRaster::ConvertBilevelToGrey()
 
 int CDocRaster::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], const BYTE blueTable[256])
 {
-    if (!m_doc.m_raster.m_image.GreyToRGB(redTable, greenTable, blueTable))
+    if (!m_image.GreyToRGB(redTable, greenTable, blueTable))
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -71,7 +71,7 @@ int CDocRaster::GreyToRGB(const BYTE redTable[256], const BYTE greenTable[256], 
 
 int CDocRaster::PaletteToRGB()
 {
-    if (!m_doc.m_raster.m_image.PaletteToRGB())
+    if (!m_image.PaletteToRGB())
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -79,7 +79,7 @@ int CDocRaster::PaletteToRGB()
 
 int CDocRaster::PaletteToGrey()
 {
-    if (PaletteToGreyInPlace(m_doc.m_raster.m_image) != ConvertResult::Done)
+    if (PaletteToGreyInPlace(m_image) != ConvertResult::Done)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -89,7 +89,7 @@ int CDocRaster::PaletteToGrey()
 // ran out, the image's change noted when it was done.
 int CDocRaster::GetGreyThresholds(int &low, int &high)
 {
-    return m_thresholds.GetGreyThresholds(m_doc.m_raster.m_image, low, high);
+    return m_thresholds.GetGreyThresholds(m_image, low, high);
 }
 
 bool CDocRaster::ConversionDone(ConvertResult result)
@@ -104,7 +104,7 @@ bool CDocRaster::ConversionDone(ConvertResult result)
 
 int CDocRaster::RGBToGrey()
 {
-    const ConvertResult result = RGBToGreyImage(m_doc.m_raster.m_image);
+    const ConvertResult result = RGBToGreyImage(m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     if (!ConversionDone(result))
@@ -116,14 +116,14 @@ int CDocRaster::RGBToGrey()
 
 int CDocRaster::Grey16ToGrey8()
 {
-    return ConversionDone(Grey16ToGrey8Image(m_doc.m_raster.m_image)) ? 1 : 0;
+    return ConversionDone(Grey16ToGrey8Image(m_image)) ? 1 : 0;
 }
 
 int CDocRaster::RGBToPalette()
 {
     // The conversion indexes the pixels through the palette's inverse table.
     SettleDisplayPalette();
-    const ConvertResult result = RGBToPaletteImage(m_doc.m_raster.m_image);
+    const ConvertResult result = RGBToPaletteImage(m_image);
     if (result == ConvertResult::Stopped)
         return -1;
     return ConversionDone(result) ? 1 : 0;
@@ -131,7 +131,7 @@ int CDocRaster::RGBToPalette()
 
 int CDocRaster::ClassToBilevel(RECT rect)
 {
-    if (ClassToBilevelImage(m_doc.m_raster.m_image, rect) != ConvertResult::Done)
+    if (ClassToBilevelImage(m_image, rect) != ConvertResult::Done)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -139,7 +139,7 @@ int CDocRaster::ClassToBilevel(RECT rect)
 
 int CDocRaster::GreyToBilevel(RECT training)
 {
-    const int done = m_thresholds.GreyToBilevel(m_doc.m_raster.m_image, training);
+    const int done = m_thresholds.GreyToBilevel(m_image, training);
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();
@@ -162,9 +162,9 @@ int CDocRaster::MedianFilter()
 // Esc with the image as it was.
 int CDocRaster::ClassifyImage(int classes, int iterations)
 {
-    if (!m_doc.m_raster.m_image.IsRGB() && !m_doc.m_raster.m_image.IsPalette())
+    if (!m_image.IsRGB() && !m_image.IsPalette())
         return 0;
-    const int done = RunRoutineAside(m_doc.m_raster.m_image, [classes, iterations](CRasterImage &image) {
+    const int done = RunRoutineAside(m_image, [classes, iterations](CRasterImage &image) {
         return ImageCluster(&image, classes, iterations);
     });
     if (done != 1)
@@ -175,14 +175,14 @@ int CDocRaster::ClassifyImage(int classes, int iterations)
 
 int CDocRaster::NegateImage()
 {
-    if (!m_doc.m_raster.m_image.pixels || m_doc.m_raster.m_image.IsRGB())
+    if (!m_image.pixels || m_image.IsRGB())
         return 0;
     CImageArea area;
-    area = {0, 0, m_doc.m_raster.m_image.width, m_doc.m_raster.m_image.height, 0};
-    const bool deep = m_doc.m_raster.m_image.bitsPerSample > 8 && m_doc.m_raster.m_image.bitsPerSample <= 16;
+    area = {0, 0, m_image.width, m_image.height, 0};
+    const bool deep = m_image.bitsPerSample > 8 && m_image.bitsPerSample <= 16;
     std::vector<BYTE> table(deep ? 65536 * 2 : 256);
     // Pixkit's other results (0xFFFF for depths it cannot negate) are failures.
-    if (::NegateImage(&m_doc.m_raster.m_image, 0, &area, table.data()) != 1)
+    if (::NegateImage(&m_image, 0, &area, table.data()) != 1)
         return 0;
     m_doc.ImagePixelsChanged();
     return 1;
@@ -190,7 +190,7 @@ int CDocRaster::NegateImage()
 
 int CDocRaster::SegmentationPrepass()
 {
-    if (!m_doc.m_raster.m_image.IsGrey())
+    if (!m_image.IsGrey())
         return 0;
     // Each step that the person stops leaves the image as that step found it;
     // nothing is reported then.
@@ -218,11 +218,11 @@ int CDocRaster::SegmentationPrepass()
 BOOL CDocRaster::GetImageRectRGB(RECT *rect, BYTE *output) const
 {
     SettleDisplayPalette();
-    return ReadImageRectRGB(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output) ? TRUE : FALSE;
+    return ReadImageRectRGB(m_image, m_doc.Workspace(), rect, output) ? TRUE : FALSE;
 }
 
 BOOL CDocRaster::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
 {
     SettleDisplayPalette();
-    return ReadImageRectRGBScaled(m_doc.m_raster.m_image, m_doc.m_workspace, rect, output, width, height) ? TRUE : FALSE;
+    return ReadImageRectRGBScaled(m_image, m_doc.Workspace(), rect, output, width, height) ? TRUE : FALSE;
 }

@@ -83,9 +83,10 @@ int CZelDoc::ChangeImageGeometry(CImageGeometryChange &change)
     // The frame is the new image's; a triangulation built on the control
     // points' old places would map by pixels that are no longer there.
     UpdateWorkspaceRect();
-    m_vectors.m_lines.SetPickRadiusForImage(m_raster.m_image.width, m_raster.m_image.height);
-    if (!m_vectors.m_triangles.IsEmpty())
-        m_vectors.m_triangles.Triangulate(m_georef.m_controlPts, m_workspace, FALSE);
+    m_vectors.EditLines(DocEditCount::NotCounted)
+        ->SetPickRadiusForImage(m_raster.m_image.width, m_raster.m_image.height);
+    if (!m_vectors.Triangles().IsEmpty())
+        m_vectors.EditTriangles(DocEditCount::NotCounted)->Triangulate(m_georef.ControlPoints(), m_workspace, FALSE);
     ImagePixelsChanged();
     m_imageFrameChanged = TRUE;
     return 1;

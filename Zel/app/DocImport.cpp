@@ -132,7 +132,7 @@ BOOL CZelDoc::ImportVector(const char *path)
     // A document that holds nothing yet and has no image may have its data
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
-    const bool readAgain = !m_raster.m_image.pixels && m_vectors.m_lines.IsEmpty() && m_vectors.m_points.IsEmpty() && m_vectors.m_notes.IsEmpty() &&
+    const bool readAgain = !HasImage() && Lines().IsEmpty() && Points().IsEmpty() && Notes().IsEmpty() &&
                            !reader->ReadsPointLayer();
     if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
@@ -144,9 +144,9 @@ BOOL CZelDoc::ImportVector(const char *path)
         return FALSE;
     }
     RemoveShortImportedLines();
-    if (!m_raster.m_image.pixels)
+    if (!HasImage())
         FitWorkspaceToData(readAgain ? reader : nullptr, source);
-    m_settings.m_vectorPath = source;
+    m_settings.vectorPath = source;
     return TRUE;
 }
 
@@ -157,11 +157,11 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     // The file's layers join a copy of the table, which becomes the
     // document's only when the file was read: a failed import leaves the
     // document exactly as it was.
-    CLayerList layers(m_vectors.m_layers);
+    CLayerList layers(Layers());
     CVectorReadTarget target = data.Target(&layers);
     target.workspace = m_workspace;
-    target.xResolution = static_cast<float>(m_raster.m_image.xResolution);
-    target.yResolution = static_cast<float>(m_raster.m_image.yResolution);
+    target.xResolution = static_cast<float>(Image().xResolution);
+    target.yResolution = static_cast<float>(Image().yResolution);
     if (!reader.Read(path, toImage, target)) {
         if (const char *message = reader.ReadFailedMessage())
             Report(message, MsgIcon::Warning);
@@ -173,29 +173,29 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (m_georef.m_coordSys.empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.m_image.pixels))
-        m_georef.m_coordSys = target.coordSys;
+    if (m_georef.CoordSys().empty() && !target.coordSys.empty() && (toImage.IsMapped() || !HasImage()))
+        m_georef.SetCoordSys(target.coordSys);
     // Only a file with layers of its own changes the table.
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile)
-        m_vectors.m_layers = layers;
-    const BOOL linesModified = m_vectors.m_lines.IsModified();
+        *EditLayers(DocEditCount::NotCounted) = layers;
+    const BOOL linesModified = Lines().IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
-        TakeLines(m_vectors.m_lines, data.lines);
-        TakePoints(m_vectors.m_points, data.points);
-        m_vectors.m_notes.TakeAll(data.notes);
-        m_vectors.m_layers.ReplaceWhiteColors();
-        m_vectors.m_lines.ApplyLayerColors(m_vectors.m_layers, TRUE);
-        m_vectors.m_points.ApplyLayerColors(m_vectors.m_layers, TRUE);
+        TakeLines(*EditLines(DocEditCount::NotCounted), data.lines);
+        TakePoints(*EditPoints(DocEditCount::NotCounted), data.points);
+        EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
+        EditLayers(DocEditCount::NotCounted)->ReplaceWhiteColors();
+        EditLines(DocEditCount::NotCounted)->ApplyLayerColors(Layers(), TRUE);
+        EditPoints(DocEditCount::NotCounted)->ApplyLayerColors(Layers(), TRUE);
         UpdateLayerBox();
     } else {
         if (reader.Layer() == CVectorReader::ImportLayer::Current) {
             // The features join the current layer (SDL files carry no layer
             // and stay on layer 0).
-            const CLayer *current = m_vectors.m_layers.GetCurrentLayer();
-            const int layer = m_vectors.m_layers.GetCurrentLayerId();
+            const CLayer *current = EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+            const int layer = Layers().GetCurrentLayerId();
             const COLORREF colour = GetCurrentLayerColor();
             const int style = current ? current->m_style : 0;
             for (CChain *c : data.lines) {
@@ -210,15 +210,15 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
             for (CNote *n : data.notes)
                 n->m_layer = static_cast<int16_t>(layer);
         }
-        TakeLines(m_vectors.m_lines, data.lines);
-        TakePoints(m_vectors.m_points, data.points);
-        m_vectors.m_notes.TakeAll(data.notes);
+        TakeLines(*EditLines(DocEditCount::NotCounted), data.lines);
+        TakePoints(*EditPoints(DocEditCount::NotCounted), data.points);
+        EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
     }
     // A plain import brings the file's data as it is on disk; the lines
     // keep whatever unsaved state they had. Mapped data exist nowhere else.
-    m_vectors.m_lines.SetModified(toImage.IsMapped() && !m_vectors.m_lines.IsEmpty() ? TRUE : linesModified);
-    if (toImage.IsMapped() && !m_vectors.m_points.IsEmpty())
-        m_vectors.m_points.SetModified(TRUE);
+    EditLines(DocEditCount::NotCounted)->SetModified(toImage.IsMapped() && !Lines().IsEmpty() ? TRUE : linesModified);
+    if (toImage.IsMapped() && !Points().IsEmpty())
+        EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
     if (reader.NamesFeatures() && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     return TRUE;
@@ -236,7 +236,7 @@ void CZelDoc::WriteImportedAttributes(const std::string &sdlPath, const CAttribL
             Answer::Yes)
         return;
     if (attributes.WriteSdaFile(path.c_str()))
-        m_settings.m_attributePath = path;
+        m_settings.attributePath = path;
     else
         Report("Can not write the attribute file " + path + ".", MsgIcon::Warning);
 }
@@ -247,13 +247,13 @@ void CZelDoc::RemoveShortImportedLines()
     criteria.low = 0;
     criteria.high = 1;
     criteria.mode = 1;
-    m_vectors.m_lines.RemoveChains(criteria);
+    EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
 }
 
 void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path)
 {
     CRectf box;
-    if (!DataBox(m_vectors.m_lines, m_vectors.m_points, &box))
+    if (!DataBox(Lines(), Points(), &box))
         return;
     const float w = box.right - box.left;
     const float h = box.bottom - box.top;
@@ -275,24 +275,24 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
             // The file is read again, shifted (and scaled) in double before
             // its numbers are stored. The first reading said all there was
             // to say about the file.
-            m_vectors.m_lines.DeleteAll();
-            m_vectors.m_points.DeleteAll();
-            m_vectors.m_notes.DeleteAll();
+            EditLines(DocEditCount::NotCounted)->DeleteAll();
+            EditPoints(DocEditCount::NotCounted)->DeleteAll();
+            EditNotes(DocEditCount::NotCounted)->DeleteAll();
             QuietUiServices silent;
             silent.SetLog([](const std::string &, void *) {}, nullptr);
             const ScopedUi scope(silent);
             ImportThrough(*again, path, CExportMapping::Display(s, box.left, box.top), false);
             RemoveShortImportedLines();
         } else {
-            m_vectors.m_lines.OffsetAndScale(box.left, box.top, s, s);
-            m_vectors.m_points.OffsetAndScale(box.left, box.top, s, s);
-            m_vectors.m_notes.OffsetAndScale(box.left, box.top, s, s);
+            EditLines(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
+            EditPoints(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
+            EditNotes(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
         }
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
         // A later export through the world file writes the file's own
         // coordinates again.
-        m_georef.m_tfw.Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        m_georef.m_tfw.SetModified(1);
+        EditWorldFile(DocEditCount::NotCounted)->Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
+        EditWorldFile(DocEditCount::NotCounted)->SetModified(1);
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -303,7 +303,7 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
 BOOL CZelDoc::ImportPointFile(const char *path)
 {
     const std::string source = path ? path : "";
-    const bool remove = !m_vectors.m_points.IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes;
+    const bool remove = !Points().IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes;
     // XYZ points by their own reader; any other name is read as a point file.
     const CVectorReader *byName = VectorFormats().ReaderForPath(source);
     const CVectorReader &reader = byName && byName->ReadsPointLayer() ? *byName : PntReader();
@@ -315,25 +315,25 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         return FALSE;
     const BOOL kept = remove ? FALSE : TRUE;
     if (remove) {
-        m_vectors.m_points.DeleteAll();
+        EditPoints(DocEditCount::NotCounted)->DeleteAll();
         NoteChange();
     }
-    const int layer = m_vectors.m_layers.GetCurrentLayerId();
+    const int layer = Layers().GetCurrentLayerId();
     const COLORREF colour = GetCurrentLayerColor();
     for (PtItem *p : points) {
         p->layer = layer;
         p->color = colour;
     }
-    TakePoints(m_vectors.m_points, points);
-    if (!m_raster.m_image.pixels && !m_vectors.m_points.IsEmpty()) {
-        RECT r = m_vectors.m_points.GetBoundingRect();
-        if (!m_vectors.m_lines.IsEmpty())
+    TakePoints(*EditPoints(DocEditCount::NotCounted), points);
+    if (!HasImage() && !Points().IsEmpty()) {
+        RECT r = Points().GetBoundingRect();
+        if (!Lines().IsEmpty())
             UnionRect(&r, &r, &m_workspace);
         m_workspace = r;
         SetPickRadiusFromWorkspace();
     }
-    m_vectors.m_points.SetModified(kept);
-    m_settings.m_pointPath = source;
+    EditPoints(DocEditCount::NotCounted)->SetModified(kept);
+    m_settings.pointPath = source;
     NoteChange();
     return TRUE;
 }
@@ -343,10 +343,10 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     const std::string source = path ? path : "";
     const std::string georef = georefPath ? georefPath : "";
     // The triangulation needs the image's corners.
-    if (method < 0 || (method == 1 && !m_raster.m_image.pixels))
+    if (method < 0 || (method == 1 && !HasImage()))
         method = 0;
 
-    if (m_georef.m_controlPts.GetCount() < 3 && !m_georef.m_tfw.IsPresent()) {
+    if (ControlPoints().GetCount() < 3 && !WorldFile().IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
             if (!Georef().LoadWorldFile(georef.c_str())) {
@@ -360,14 +360,14 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
                 return FALSE;
             }
         } else {
-            m_settings.m_controlPointPath = georef;
+            m_settings.controlPointPath = georef;
             if (!Georef().LoadControlPointFile(georef.c_str()))
                 return FALSE;
         }
     }
-    if (m_georef.m_tfw.IsPresent())
+    if (WorldFile().IsPresent())
         method = 2;
-    m_settings.m_mappingMethod = method;
+    m_settings.mappingMethod = method;
 
     // Map coordinates back to image pixels; a transform that cannot be had
     // imports nothing rather than data in the wrong place.
@@ -378,15 +378,15 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     BOOL fitted = FALSE;
     switch (method) {
     case 1:
-        fitted = triangles.Triangulate(m_georef.m_controlPts, m_workspace, TRUE);
+        fitted = triangles.Triangulate(ControlPoints(), m_workspace, TRUE);
         toImage = CExportMapping::Triangles(&triangles);
         break;
     case 2:
-        fitted = m_georef.m_tfw.GetAffine(xCoef, yCoef, TRUE);
+        fitted = WorldFile().GetAffine(xCoef, yCoef, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformAffine);
         break;
     default:
-        fitted = m_georef.m_controlPts.FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+        fitted = ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformBilinear);
         break;
     }
@@ -401,14 +401,14 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         CVectorReadTarget target;
         target.points = &points;
         PntReader().Read(source, toImage, target);
-        const int layer = m_vectors.m_layers.GetCurrentLayerId();
+        const int layer = Layers().GetCurrentLayerId();
         for (PtItem *p : points)
             p->layer = layer;
         if (!points.IsEmpty()) {
-            TakePoints(m_vectors.m_points, points);
-            m_vectors.m_points.SetModified(TRUE);
+            TakePoints(*EditPoints(DocEditCount::NotCounted), points);
+            EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
         }
-        m_settings.m_pointPath = source;
+        m_settings.pointPath = source;
         NoteChange();
     } else if (reader && reader->MapImportAs() == CVectorReader::MapImport::Features) {
         ImportThrough(*reader, source, toImage);
@@ -416,21 +416,21 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
     } else {
         // GEN lines; an XYZ file is taken as one too.
-        if (!m_vectors.m_lines.IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
-            m_vectors.m_lines.DeleteAll();
+        if (!Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
+            EditLines(DocEditCount::NotCounted)->DeleteAll();
             NoteChange();
         }
         ImportThrough(GenReader(), source, toImage);
-        m_settings.m_vectorPath = source;
+        m_settings.vectorPath = source;
     }
     RemoveShortImportedLines();
     // Without an image the workspace becomes the data's whole-pixel box, no
     // scaling offered; points count by their own box, not by the workspace
     // they happened to find.
-    if (!m_raster.m_image.pixels && (!m_vectors.m_lines.IsEmpty() || !m_vectors.m_points.IsEmpty())) {
-        RECT r = m_vectors.m_lines.IsEmpty() ? m_vectors.m_points.GetBoundingRect() : m_vectors.m_lines.GetBoundingRect();
-        if (!m_vectors.m_lines.IsEmpty() && !m_vectors.m_points.IsEmpty()) {
-            const RECT p = m_vectors.m_points.GetBoundingRect();
+    if (!HasImage() && (!Lines().IsEmpty() || !Points().IsEmpty())) {
+        RECT r = Lines().IsEmpty() ? Points().GetBoundingRect() : Lines().GetBoundingRect();
+        if (!Lines().IsEmpty() && !Points().IsEmpty()) {
+            const RECT p = Points().GetBoundingRect();
             UnionRect(&r, &r, &p);
         }
         m_workspace = r;

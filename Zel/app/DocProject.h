@@ -63,7 +63,8 @@ public:
     void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
 
 private:
-    friend class CZelDoc;
+    // After a whole reading or writing: version 3, every list as stored.
+    void TransferDone();
     CZelDoc &m_doc;
     int m_fileVersion = 3;
     RECT m_secondRect{0, 0, 0, 0};

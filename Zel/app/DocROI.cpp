@@ -24,11 +24,11 @@ int CDocRaster::MapPixelValues(int low, int high, int fill)
     if (lo > hi)
         return 1;
     // Only the first plane: these images have one.
-    for (int y = 0; y < m_doc.m_raster.m_image.height; y++)
-        for (int x = 0; x < m_doc.m_raster.m_image.width; x++) {
-            const int v = m_doc.m_raster.m_image.GetPixel8(x, y);
+    for (int y = 0; y < m_image.height; y++)
+        for (int x = 0; x < m_image.width; x++) {
+            const int v = m_image.GetPixel8(x, y);
             if (v >= lo && v <= hi)
-                m_doc.m_raster.m_image.SetPixel8(x, y, to);
+                m_image.SetPixel8(x, y, to);
         }
     m_doc.ImagePixelsChanged();
     return 1;
@@ -37,7 +37,8 @@ int CDocRaster::MapPixelValues(int low, int high, int fill)
 int CZelDoc::ROIFromPolygons()
 {
     ChainView layerLines;
-    m_vectors.m_lines.GetLayerChains(m_vectors.m_layers.GetCurrentLayerId(), layerLines);
+    EditLines(DocEditCount::NotCounted)->GetLayerChains(Layers().GetCurrentLayerId(), layerLines);
+    auto rois = EditROI(DocEditCount::NotCounted);
     int copied = 0;
     for (const CChain *line : layerLines) {
         if (!line->IsClosed(0))
@@ -47,11 +48,11 @@ int CZelDoc::ROIFromPolygons()
             break;
         roi->m_width = kROIWidthFromPolygon;
         roi->m_color = kROIColour;
-        m_vectors.m_roi.AddTail(std::move(roi));
+        rois->AddTail(std::move(roi));
         copied++;
     }
     if (copied) {
-        m_vectors.m_roi.SetModified(TRUE);
+        rois->SetModified(TRUE);
         NoteChange();
     }
     return copied;
@@ -63,38 +64,39 @@ void CZelDoc::AddROIRect(const RECT &rect)
     if (!roi)
         return;
     roi->MakeRectangle(rect);
-    m_vectors.m_roi.AddTail(std::move(roi));
-    m_vectors.m_roi.SetModified(TRUE);
+    auto rois = EditROI(DocEditCount::NotCounted);
+    rois->AddTail(std::move(roi));
+    rois->SetModified(TRUE);
     NoteChange();
 }
 
 int CDocRaster::CropImageByROI()
 {
-    if (m_doc.m_vectors.m_roi.IsEmpty())
+    if (m_doc.ROI().IsEmpty())
         return 1;
-    if (!m_doc.m_raster.m_image.pixels || m_doc.m_raster.m_image.width <= 0 || m_doc.m_raster.m_image.height <= 0)
+    if (!m_image.pixels || m_image.width <= 0 || m_image.height <= 0)
         return 0;
     // Only the parts of the polygons inside the image count; a table that
     // could not be built would blank the whole image, so it stops here.
     // A region that covers none of the image would blank all of it: the
     // image and the regions are left as they are and the user is told.
     CChain frame;
-    frame.MakeRectangle(RECT{0, 0, m_doc.m_raster.m_image.width - 1, m_doc.m_raster.m_image.height - 1});
+    frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
     CChainList inside;
-    if (!inside.CopyFrom(m_doc.m_vectors.m_roi) || !ClipToPolygon(inside, frame))
+    if (!inside.CopyFrom(m_doc.ROI()) || !ClipToPolygon(inside, frame))
         return 0;
     if (inside.IsEmpty()) {
         m_doc.Report(kROIOutsideImageMessage);
         return 0;
     }
     CEdgeTable table;
-    if (!table.Init(m_doc.m_raster.m_image.height))
+    if (!table.Init(m_image.height))
         return 0;
     table.AddChains(&inside);
-    const BOOL filled = table.FillOutsidePolygons(&m_doc.m_raster.m_image);
+    const BOOL filled = table.FillOutsidePolygons(&m_image);
     if (filled) {
         m_doc.ImagePixelsChanged();
-        m_doc.m_vectors.m_roi.DeleteAll();
+        m_doc.EditROI(DocEditCount::NotCounted)->DeleteAll();
     }
     return filled ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "app/DocEdit.h"
 #include "raster/RasterImage.h"
 #include "raster/Threshold.h"
 
@@ -21,6 +22,18 @@ public:
     explicit CDocRaster(CZelDoc &doc) : m_doc(doc) {}
     CDocRaster(const CDocRaster &) = delete;
     CDocRaster &operator=(const CDocRaster &) = delete;
+
+    // --- The image ---
+    // The image; an RGB image's display palette is settled first.
+    const CRasterImage &Image() const
+    {
+        SettleDisplayPalette();
+        return m_image;
+    }
+    bool HasImage() const { return m_image.pixels != nullptr; }
+    // An edit of the image (app/DocEdit.h): counted, it leaves an RGB
+    // image's display palette to be built when the image is next read.
+    CDocEdit<CRasterImage> EditImage(DocEditKind how = {}) { return CDocEdit<CRasterImage>(m_doc, m_image, how); }
 
     // --- Thresholds ---
     // The threshold state (grey threshold, selected classes, RGB ranges,
@@ -134,14 +147,8 @@ public:
     void SettleDisplayPalette() const;
 
 private:
-    // The project file and the document's life set the thresholds as they
-    // are stored.
+    // Until the image's geometry works through the scopes.
     friend class CZelDoc;
-    friend class CDocVectorOps; // text recognition reads the thresholds
-    // The georeference reads the image's size and keys, the project file
-    // asks whether there is an image.
-    friend class CDocGeoref;
-    friend class CDocProject;
     CZelDoc &m_doc;
     CRasterImage m_image;
     CThresholdSettings m_thresholds;

@@ -16,23 +16,25 @@
 void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
 {
     CChainList polygons;
-    polygons.BuildPolygons(m_doc.m_vectors.m_lines, gap, keepShort, m_doc.m_vectors.m_layers.GetCurrentLayerId());
+    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
+    polygons.BuildPolygons(*lines, gap, keepShort, m_doc.Layers().GetCurrentLayerId());
     if (polygons.IsEmpty())
         return;
     // The builder left the line list empty and every line in the new list.
-    m_doc.m_vectors.m_lines.TakeAll(polygons);
-    m_doc.m_vectors.m_lines.SetModified(TRUE);
+    lines->TakeAll(polygons);
+    lines->SetModified(TRUE);
     m_doc.NoteChange();
 }
 
 int CDocVectorOps::DetectIntersectionSymbols(const int size[2])
 {
-    if (!size || m_doc.m_vectors.m_lines.IsEmpty())
+    if (!size || m_doc.Lines().IsEmpty())
         return 0;
-    m_doc.m_vectors.m_symbols.DeleteAll();
+    auto symbols = m_doc.EditSymbols(DocEditCount::NotCounted);
+    symbols->DeleteAll();
     m_doc.NoteChange();
-    const int found = m_doc.m_vectors.m_symbols.DetectSymbols(size[0], size[1], m_doc.m_vectors.m_lines);
-    m_doc.m_vectors.m_symbols.SetModified(TRUE);
+    const int found = symbols->DetectSymbols(size[0], size[1], m_doc.Lines());
+    symbols->SetModified(TRUE);
     return found;
 }
 
@@ -41,25 +43,25 @@ BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
     if (!size)
         return FALSE;
     // A batch run keeps the blocks it has: the quiet services would answer Yes.
-    if (!m_doc.m_quiet && !m_doc.m_vectors.m_textBlocks.IsEmpty() &&
-        Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
-        m_doc.m_vectors.m_textBlocks.DeleteAll();
-        m_doc.m_vectors.m_textBlocks.SetModified(TRUE);
+    auto blocks = m_doc.EditTextBlocks(DocEditCount::NotCounted);
+    if (!m_doc.IsQuiet() && !blocks->IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
+        blocks->DeleteAll();
+        blocks->SetModified(TRUE);
         m_doc.NoteChange();
     }
     CBusyCursor busy;
     CBoxList found;
-    if (found.DetectText(size[0], size[1], m_doc.m_vectors.m_lines) <= 0)
+    if (found.DetectText(size[0], size[1], m_doc.Lines()) <= 0)
         return FALSE;
-    m_doc.m_vectors.m_textBlocks.TakeAll(found);
-    m_doc.m_vectors.m_textBlocks.SetModified(TRUE);
+    blocks->TakeAll(found);
+    blocks->SetModified(TRUE);
     return TRUE;
 }
 
 int CDocVectorOps::ShrinkIntersectionSymbols(const RECT *area)
 {
     const RECT all{0, 0, 0, 0};
-    const int boxes = m_doc.m_vectors.m_lines.ShrinkChainsInBoxes(area ? *area : all, m_doc.m_vectors.m_symbols);
+    const int boxes = m_doc.EditLines(DocEditCount::NotCounted)->ShrinkChainsInBoxes(area ? *area : all, m_doc.Symbols());
     if (boxes > 0)
         m_doc.NoteChange();
     return boxes;
@@ -67,52 +69,55 @@ int CDocVectorOps::ShrinkIntersectionSymbols(const RECT *area)
 
 void CDocVectorOps::SmoothChains(RECT area, float tolerance)
 {
-    SimplifyLinesInRect(m_doc.m_vectors.m_lines, tolerance, area);
+    SimplifyLinesInRect(*m_doc.EditLines(DocEditCount::NotCounted), tolerance, area);
     m_doc.NoteChange();
 }
 
 int CDocVectorOps::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
 {
-    if (m_doc.m_vectors.m_chars.GetCount() == 0) {
+    if (m_doc.Characters().GetCount() == 0) {
         m_doc.Report("No OCR feature set available. Start OCR traing now or load from an OCR file.",
                      MsgIcon::Information);
         return 0;
     }
-    if (m_doc.m_vectors.m_textBlocks.IsEmpty()) {
+    if (m_doc.TextBlocks().IsEmpty()) {
         m_doc.Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
         return 0;
     }
     CTextNotesTaken dropped;
     std::vector<int> locked;
-    m_doc.m_vectors.m_layers.GetLockedLayerIds(locked);
-    const int notes = RecognizeTextBlocks(
-        m_doc.m_raster.m_image, m_doc.m_raster.m_thresholds, m_doc.m_vectors.m_chars,
-        m_doc.m_vectors.m_layers.GetCurrentLayerId(), m_doc.m_vectors.m_textBlocks, m_doc.m_vectors.m_notes,
-        CTextNotesLines{m_doc.m_vectors.m_lines, m_doc.m_workspace, locked}, taken ? *taken : dropped);
+    m_doc.Layers().GetLockedLayerIds(locked);
+    auto blocks = m_doc.EditTextBlocks(DocEditCount::NotCounted);
+    auto notes = m_doc.EditNotes(DocEditCount::NotCounted);
+    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
+    const int made = RecognizeTextBlocks(m_doc.Image(), m_doc.Raster().Thresholds(), m_doc.Characters(),
+                                         m_doc.Layers().GetCurrentLayerId(), *blocks, *notes,
+                                         CTextNotesLines{*lines, m_doc.Workspace(), locked}, taken ? *taken : dropped);
     m_doc.NoteChange();
-    return notes;
+    return made;
 }
 
 void CDocVectorOps::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
 {
     if (lines)
-        m_doc.m_vectors.m_lines.ConvertIds(scale, offset);
+        m_doc.EditLines(DocEditCount::NotCounted)->ConvertIds(scale, offset);
     if (points)
-        m_doc.m_vectors.m_points.ConvertIds(scale, offset);
+        m_doc.EditPoints(DocEditCount::NotCounted)->ConvertIds(scale, offset);
 }
 
 int CDocVectorOps::SeparateTextLines()
 {
-    if (m_doc.m_vectors.m_textBlocks.IsEmpty() || m_doc.m_vectors.m_lines.IsEmpty())
+    if (m_doc.TextBlocks().IsEmpty() || m_doc.Lines().IsEmpty())
         return 0;
-    const CLayer *layer = m_doc.m_vectors.m_layers.AddNewLayer();
+    const CLayer *layer = m_doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
     if (!layer)
         return 0;
+    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
     int moved = 0;
-    for (const CBox *block : m_doc.m_vectors.m_textBlocks) {
+    for (const CBox *block : m_doc.TextBlocks()) {
         ChainView inside;
         // A line inside two blocks counts twice.
-        moved += m_doc.m_vectors.m_lines.GetChainsInsideRect(block->m_rect, inside);
+        moved += lines->GetChainsInsideRect(block->m_rect, inside);
         for (CChain *line : inside) {
             line->m_layer = layer->m_id;
             line->m_color = layer->m_color;
@@ -120,7 +125,7 @@ int CDocVectorOps::SeparateTextLines()
         }
     }
     if (moved > 0)
-        m_doc.m_vectors.m_lines.SetModified(TRUE);
+        lines->SetModified(TRUE);
     m_doc.UpdateLayerBox();
     return moved;
 }
@@ -128,13 +133,13 @@ int CDocVectorOps::SeparateTextLines()
 // The script's LineSnap: what "Snap Lines" does with its same-ID box ticked.
 void CDocVectorOps::SnapChains(int distance)
 {
-    SnapLines(m_doc.m_vectors.m_lines, m_doc.m_vectors.m_layers, m_doc.m_workspace, distance, TRUE);
+    SnapLines(*m_doc.EditLines(DocEditCount::NotCounted), m_doc.Layers(), m_doc.Workspace(), distance, TRUE);
     m_doc.NoteChange();
 }
 
 void CDocVectorOps::RemoveChains(RemoveLinesCriteria criteria)
 {
-    m_doc.m_vectors.m_lines.RemoveChains(criteria);
+    m_doc.EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
     m_doc.NoteChange();
 }
 
@@ -145,23 +150,24 @@ void CDocVectorOps::FillVectorReport(CVectorReport &report)
     // leaves pixels only, whatever else is loaded.
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
     int type = 0;
-    if (m_doc.m_georef.m_controlPts.GetCount() >= 3) {
+    if (m_doc.ControlPoints().GetCount() >= 3) {
         if (m_doc.Georef().FitBilinearTransform(a, b))
             type = 4;
-    } else if (m_doc.m_georef.m_tfw.IsPresent() && m_doc.m_georef.m_tfw.GetAffine(a, b, FALSE)) {
+    } else if (m_doc.WorldFile().IsPresent() && m_doc.WorldFile().GetAffine(a, b, FALSE)) {
         type = 3;
     }
     report.Reset(type != 0, type);
-    for (int i = 0; i < m_doc.m_vectors.m_layers.GetCount(); i++) {
+    const CLayerList &layers = m_doc.Layers();
+    for (int i = 0; i < layers.GetCount(); i++) {
         char name[12];
-        m_doc.CopyLayerName(m_doc.m_vectors.m_layers.GetAt(i).m_id, name, sizeof name);
-        report.SetLayerName(m_doc.m_vectors.m_layers.GetAt(i).m_id, name);
+        m_doc.CopyLayerName(layers.GetAt(i).m_id, name, sizeof name);
+        report.SetLayerName(layers.GetAt(i).m_id, name);
     }
     CZelProgress progress;
-    progress.SetRange(0, m_doc.m_vectors.m_lines.GetCount() / 20);
+    progress.SetRange(0, m_doc.Lines().GetCount() / 20);
     progress.SetStep(1);
     int n = 0;
-    for (const CChain *line : m_doc.m_vectors.m_lines) {
+    for (const CChain *line : m_doc.Lines()) {
         CVectorReport::Row row;
         row.id = line->m_id;
         row.layer = line->m_layer;

@@ -2,7 +2,7 @@
 
 #include "vector/LayerItems.h"
 
-CDocVectors::CDocVectors()
+CDocVectors::CDocVectors(CZelDoc &doc) : m_doc(doc)
 {
     m_symbols.m_color = 0xFA0000;
 }

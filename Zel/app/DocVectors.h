@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "app/DocEdit.h"
 #include "geometry/PositionMap.h"
 #include "georef/Triangle.h"
 #include "platform/WinTypes.h"
@@ -21,9 +22,11 @@
 #include "vector/PtList.h"
 #include "vectorize/CharRecog.h"
 
+class CZelDoc;
+
 class CDocVectors {
 public:
-    CDocVectors();
+    explicit CDocVectors(CZelDoc &doc);
     CDocVectors(const CDocVectors &) = delete;
     CDocVectors &operator=(const CDocVectors &) = delete;
 
@@ -39,6 +42,21 @@ public:
     const CTriangleList &Triangles() const { return m_triangles; }
     const CLayerList &Layers() const { return m_layers; }
     const CChainList &ROI() const { return m_roi; } // region-of-interest polygons
+
+    // The edit scopes of the lists (app/DocEdit.h): the only way to change
+    // a list from outside, so that the change is counted as the document's.
+    CDocEdit<CChainList> EditLines(DocEditKind how = {}) { return CDocEdit<CChainList>(m_doc, m_lines, how); }
+    CDocEdit<CChainList> EditHiddenLines(DocEditKind how = {}) { return CDocEdit<CChainList>(m_doc, m_hiddenLines, how); }
+    CDocEdit<CPtList> EditPoints(DocEditKind how = {}) { return CDocEdit<CPtList>(m_doc, m_points, how); }
+    CDocEdit<CPtList> EditHiddenPoints(DocEditKind how = {}) { return CDocEdit<CPtList>(m_doc, m_hiddenPoints, how); }
+    CDocEdit<CBoxList> EditTextBlocks(DocEditKind how = {}) { return CDocEdit<CBoxList>(m_doc, m_textBlocks, how); }
+    CDocEdit<CBoxList> EditSymbols(DocEditKind how = {}) { return CDocEdit<CBoxList>(m_doc, m_symbols, how); }
+    CDocEdit<CCharList> EditCharacters(DocEditKind how = {}) { return CDocEdit<CCharList>(m_doc, m_chars, how); }
+    CDocEdit<CNoteList> EditNotes(DocEditKind how = {}) { return CDocEdit<CNoteList>(m_doc, m_notes, how); }
+    CDocEdit<CNoteList> EditHiddenNotes(DocEditKind how = {}) { return CDocEdit<CNoteList>(m_doc, m_hiddenNotes, how); }
+    CDocEdit<CTriangleList> EditTriangles(DocEditKind how = {}) { return CDocEdit<CTriangleList>(m_doc, m_triangles, how); }
+    CDocEdit<CLayerList> EditLayers(DocEditKind how = {}) { return CDocEdit<CLayerList>(m_doc, m_layers, how); }
+    CDocEdit<CChainList> EditROI(DocEditKind how = {}) { return CDocEdit<CChainList>(m_doc, m_roi, how); }
 
     // Empties the lines, points and notes, visible and hidden.
     void DeleteFeatures();
@@ -65,14 +83,9 @@ public:
     void FollowImageMap(const CPositionMap &map);
 
 private:
-    // The document's operations and its parts work on the lists directly,
-    // each counting its change as the document's.
-    friend class CZelDoc;
-    friend class CDocGeoref;
-    friend class CDocProject;
+    CZelDoc &m_doc;
+    // Until the image's geometry works through the scopes.
     friend class CDocRaster;
-    friend class CDocVectorOps;
-
     CChainList m_lines;       // lines on visible layers
     CChainList m_hiddenLines; // lines on hidden layers
     CPtList m_points;         // point features on visible layers

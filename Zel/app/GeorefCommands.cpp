@@ -21,25 +21,25 @@ const char kCannotGenerate[] = "Can not generate image world file. Please check 
 std::string ProposedControlPointLoadName(const CZelDoc &doc)
 {
     if (doc.Image().pixels)
-        return WithExtension(doc.Settings().ImagePath(), "cpt");
-    if (!doc.Settings().VectorPath().empty())
-        return WithExtension(doc.Settings().VectorPath(), "cpt");
+        return WithExtension(doc.Settings().imagePath, "cpt");
+    if (!doc.Settings().vectorPath.empty())
+        return WithExtension(doc.Settings().vectorPath, "cpt");
     return "*.cpt";
 }
 
 std::string ProposedControlPointSaveName(const CZelDoc &doc)
 {
-    for (const std::string *path : {&doc.Settings().ControlPointPath(), &doc.Settings().VectorPath()})
+    for (const std::string *path : {&doc.Settings().controlPointPath, &doc.Settings().vectorPath})
         if (!path->empty())
             return WithExtension(*path, "");
     if (doc.Image().pixels)
-        return WithExtension(doc.Settings().ImagePath(), "");
+        return WithExtension(doc.Settings().imagePath, "");
     return std::string();
 }
 
 std::string ProposedWorldFileName(const CZelDoc &doc)
 {
-    return doc.Image().pixels ? WithExtension(doc.Settings().ImagePath(), "") : std::string();
+    return doc.Image().pixels ? WithExtension(doc.Settings().imagePath, "") : std::string();
 }
 
 CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
@@ -71,14 +71,14 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
                 Ui().Message("Error reading TAB file.", MsgIcon::Warning);
             return outcome;
         }
-        doc.Settings().SetControlPointFilePath(WithExtension(path, ".CPT"));
+        doc.Settings().controlPointPath = WithExtension(path, ".CPT");
         outcome.georeferenceChanged = true;
         break;
     }
     default:
         if (!doc.Georef().LoadControlPointFile(path.c_str()))
             return outcome;
-        doc.Settings().SetControlPointFilePath(path);
+        doc.Settings().controlPointPath = path;
         outcome.georeferenceChanged = true;
         break;
     }
@@ -95,7 +95,7 @@ void RunSaveControlPointsCommand(CZelDoc &doc)
     CBusyCursor busy;
     // The document reports a failure itself.
     if (doc.Georef().SaveControlPointFile(path.c_str()))
-        doc.Settings().SetControlPointFilePath(path);
+        doc.Settings().controlPointPath = path;
 }
 
 void RunSaveWorldFileCommand(CZelDoc &doc)
@@ -109,7 +109,7 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     if (!doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
         return;
     if (doc.ControlPoints().GetCount() >= 3) {
-        const std::string imageName = CFilePath(doc.Settings().ImagePath()).GetFileName();
+        const std::string imageName = CFilePath(doc.Settings().imagePath).GetFileName();
         if (!doc.ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                       doc.Georef().TableCoordSys()))
             Ui().Message(kCannotGenerate, MsgIcon::Error);

@@ -154,7 +154,7 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 
 int ReloadImage(CZelDoc &doc)
 {
-    const std::string path = doc.Settings().ImagePath();
+    const std::string path = doc.Settings().imagePath;
     // Counted (the read replaces the image the tools knew), not modified: it
     // is the file as it stands.
     return !path.empty() && doc.ReadImageFile(path.c_str()) ? 1 : 0;

@@ -58,59 +58,136 @@ struct ProjectHeader {
     int mappingMethod = -1;
 };
 
-// The lists and values a reading fills, for the check that precedes the
-// document's own reading. Names as in the document, so that one reader
-// serves both.
-struct ScratchProject {
-    struct {
-        COLORREF m_nodeColor = 0;
-        COLORREF m_endColor = 0;
-        int m_snapMode = 0;
-        BOOL m_autoTrace = TRUE;
-        int m_spareInt = 0;
-        int m_snapDistance = 0;
-        BOOL m_decimalIds = TRUE;
-    } m_settings;
-    struct {
-        CChainList m_lines;
-        CPtList m_points;
-        CBoxList m_textBlocks;
-        CBoxList m_symbols;
-        CCharList m_chars;
-        CNoteList m_notes;
-        CChainList m_hiddenLines;
-        CPtList m_hiddenPoints;
-        CNoteList m_hiddenNotes;
-        CLayerList m_layers;
-    } m_vectors;
-    struct {
-        CControlPtList m_controlPts;
-        CTfw m_tfw;
-        std::string m_coordSys;
-    } m_georef;
-    struct {
-        struct {
-            CColorFeatureArray colourFeatures;
-        } m_thresholds;
-    } m_raster;
+// The values of items 16 to 38 a reading fills. What an older file does
+// not hold keeps the value the reading started with.
+struct ProjectValues {
+    COLORREF nodeColor = 0;
+    COLORREF endColor = 0;
+    int snapMode = 0;
+    BOOL autoTrace = TRUE;
+    int spareInt = 0;
+    int snapDistance = 0;
+    BOOL decimalIds = TRUE;
+    CColorFeatureArray colourFeatures;
+    std::string coordSys;
 };
 
-} // namespace
+// The lists a reading fills and a writing stores, in the document or in
+// the scratch lists of the check that precedes the document's own reading.
+struct ProjectLists {
+    CChainList &lines;
+    CPtList &points;
+    CControlPtList &controlPts;
+    CBoxList &textBlocks;
+    CBoxList &symbols;
+    CCharList &chars;
+    CNoteList &notes;
+    CTfw &tfw;
+    CChainList &hiddenLines;
+    CPtList &hiddenPoints;
+    CNoteList &hiddenNotes;
+    CLayerList &layers;
+};
 
-// The steps of reading and writing the project that work on the document's
-// data directly.
-struct CZelDoc::ProjectIo {
-    // The nine paths in file order.
-    static void PathsOf(CZelDoc &doc, std::string *(&out)[9])
+// The check's scratch lists and values.
+struct ScratchProject {
+    ProjectValues values;
+    CChainList lines;
+    CPtList points;
+    CControlPtList controlPts;
+    CBoxList textBlocks;
+    CBoxList symbols;
+    CCharList chars;
+    CNoteList notes;
+    CTfw tfw;
+    CChainList hiddenLines;
+    CPtList hiddenPoints;
+    CNoteList hiddenNotes;
+    CLayerList layers;
+    ProjectLists Lists()
     {
-        std::string *const paths[9] = {
-            &doc.m_settings.m_vectorPath, &doc.m_settings.m_pointPath,     &doc.m_settings.m_controlPointPath,
-            &doc.m_settings.m_imagePath,  &doc.m_settings.m_projectPath,   &doc.m_settings.m_sparePath1,
-            &doc.m_settings.m_sparePath2, &doc.m_settings.m_attributePath, &doc.m_settings.m_worldFilePath};
-        for (int i = 0; i < 9; i++)
-            out[i] = paths[i];
+        return ProjectLists{lines, points, controlPts, textBlocks, symbols, chars, notes, tfw,
+                            hiddenLines, hiddenPoints, hiddenNotes, layers};
     }
+};
 
+// The document's lists, each through its edit scope for as long as a
+// reading or a writing lasts. The steps count nothing: the reading counts
+// the document's change itself, and a writing frees nothing.
+struct DocumentLists {
+    explicit DocumentLists(CZelDoc &doc)
+        : lines(doc.EditLines(kStep)), points(doc.EditPoints(kStep)), controlPts(doc.EditControlPoints(kStep)),
+          textBlocks(doc.EditTextBlocks(kStep)), symbols(doc.EditSymbols(kStep)), chars(doc.EditCharacters(kStep)),
+          notes(doc.EditNotes(kStep)), tfw(doc.EditWorldFile(kStep)), hiddenLines(doc.EditHiddenLines(kStep)),
+          hiddenPoints(doc.EditHiddenPoints(kStep)), hiddenNotes(doc.EditHiddenNotes(kStep)), layers(doc.EditLayers(kStep))
+    {
+    }
+    ProjectLists Lists()
+    {
+        return ProjectLists{*lines, *points, *controlPts, *textBlocks, *symbols, *chars, *notes, *tfw,
+                            *hiddenLines, *hiddenPoints, *hiddenNotes, *layers};
+    }
+    static constexpr DocEditCount kStep = DocEditCount::NotCounted;
+    CDocEdit<CChainList> lines;
+    CDocEdit<CPtList> points;
+    CDocEdit<CControlPtList> controlPts;
+    CDocEdit<CBoxList> textBlocks;
+    CDocEdit<CBoxList> symbols;
+    CDocEdit<CCharList> chars;
+    CDocEdit<CNoteList> notes;
+    CDocEdit<CTfw> tfw;
+    CDocEdit<CChainList> hiddenLines;
+    CDocEdit<CPtList> hiddenPoints;
+    CDocEdit<CNoteList> hiddenNotes;
+    CDocEdit<CLayerList> layers;
+};
+
+// The document's values as a reading starts from them, and as a writing
+// stores them.
+ProjectValues ValuesOf(const CZelDoc &doc)
+{
+    const CDocSettings &s = doc.Settings();
+    ProjectValues v;
+    v.nodeColor = s.nodeColor;
+    v.endColor = s.endColor;
+    v.snapMode = s.snapMode;
+    v.autoTrace = s.autoTrace;
+    v.spareInt = s.spareInt;
+    v.snapDistance = s.snapDistance;
+    v.decimalIds = s.decimalIds;
+    v.colourFeatures = doc.Raster().Thresholds().colourFeatures;
+    v.coordSys = doc.Georef().CoordSys();
+    return v;
+}
+
+// The values a reading filled become the document's.
+void TakeValues(CZelDoc &doc, const ProjectValues &v)
+{
+    CDocSettings &s = doc.Settings();
+    s.nodeColor = v.nodeColor;
+    s.endColor = v.endColor;
+    s.snapMode = v.snapMode;
+    s.autoTrace = v.autoTrace;
+    s.spareInt = v.spareInt;
+    s.snapDistance = v.snapDistance;
+    s.decimalIds = v.decimalIds;
+    doc.Raster().SetColourFeatures(v.colourFeatures);
+    doc.Georef().SetCoordSys(v.coordSys);
+}
+
+// The nine paths in file order.
+std::string *const *PathsOf(CDocSettings &s, std::string *(&out)[9])
+{
+    std::string *const paths[9] = {&s.vectorPath,  &s.pointPath,  &s.controlPointPath,
+                                   &s.imagePath,   &s.projectPath, &s.sparePath1,
+                                   &s.sparePath2,  &s.attributePath, &s.worldFilePath};
+    for (int i = 0; i < 9; i++)
+        out[i] = paths[i];
+    return out;
+}
+
+// The steps of reading and writing the project.
+struct ProjectIo {
     static void WriteRect(CArchive &ar, const RECT &r)
     {
         ar << static_cast<int32_t>(r.left) << static_cast<int32_t>(r.top) << static_cast<int32_t>(r.right)
@@ -145,20 +222,22 @@ struct CZelDoc::ProjectIo {
         return h;
     }
 
+    // The header's items but the version, which the project keeps itself.
     static void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
     {
-        doc.m_workspace = h.workspace;
-        doc.m_project.m_secondRect = h.secondRect;
-        doc.m_project.m_fileVersion = h.version;
-        doc.m_settings.m_smoothTolerance = h.tolerance;
-        doc.m_raster.m_thresholds.greyLow = h.greyLow;
-        doc.m_raster.m_thresholds.greyHigh = h.greyHigh;
+        doc.SetWorkspace(h.workspace);
+        doc.Project().SetSecondRect(h.secondRect);
+        doc.Settings().smoothTolerance = h.tolerance;
+        CThresholdSettings thresholds = doc.Raster().Thresholds();
+        thresholds.greyLow = h.greyLow;
+        thresholds.greyHigh = h.greyHigh;
+        doc.Raster().SetThresholds(thresholds);
         std::string *paths[9];
-        PathsOf(doc, paths);
+        PathsOf(doc.Settings(), paths);
         for (int i = 0; i < 9; i++)
             *paths[i] = h.paths[i];
         if (withMappingMethod)
-            doc.m_settings.m_mappingMethod = h.mappingMethod;
+            doc.Settings().mappingMethod = h.mappingMethod;
     }
 
     // False for a file newer than this program writes; the user is told either
@@ -231,88 +310,104 @@ struct CZelDoc::ProjectIo {
 
     // Items 16 to 38 by the version: what an older file does not hold keeps the
     // value the target has.
-    template <class Target> static void LoadBody(CArchive &ar, uint32_t version, Target &t)
+    static void LoadBody(CArchive &ar, uint32_t version, ProjectValues &v, const ProjectLists &t)
     {
         if (version >= kVersionNodeColours) {
-            t.m_settings.m_nodeColor = static_cast<COLORREF>(ReadInt(ar));
-            t.m_settings.m_endColor = static_cast<COLORREF>(ReadInt(ar));
+            v.nodeColor = static_cast<COLORREF>(ReadInt(ar));
+            v.endColor = static_cast<COLORREF>(ReadInt(ar));
         }
         if (version >= kVersionLists) {
-            t.m_vectors.m_lines.Serialize(ar);
-            t.m_vectors.m_points.Serialize(ar);
-            t.m_georef.m_controlPts.Serialize(ar);
-            t.m_vectors.m_textBlocks.Serialize(ar);
-            t.m_vectors.m_symbols.Serialize(ar);
-            t.m_vectors.m_chars.Serialize(ar);
-            t.m_vectors.m_notes.Serialize(ar);
-            t.m_georef.m_tfw.Serialize(ar);
-            t.m_vectors.m_hiddenLines.Serialize(ar);
-            t.m_vectors.m_hiddenPoints.Serialize(ar);
-            t.m_vectors.m_hiddenNotes.Serialize(ar);
-            t.m_vectors.m_layers.Serialize(ar);
+            t.lines.Serialize(ar);
+            t.points.Serialize(ar);
+            t.controlPts.Serialize(ar);
+            t.textBlocks.Serialize(ar);
+            t.symbols.Serialize(ar);
+            t.chars.Serialize(ar);
+            t.notes.Serialize(ar);
+            t.tfw.Serialize(ar);
+            t.hiddenLines.Serialize(ar);
+            t.hiddenPoints.Serialize(ar);
+            t.hiddenNotes.Serialize(ar);
+            t.layers.Serialize(ar);
         }
         if (version >= kVersionIdColours) {
-            LoadIdColorBlock(ar, t.m_vectors.m_lines.m_idColors);
-            LoadIdColorBlock(ar, t.m_vectors.m_points.m_idColors);
+            LoadIdColorBlock(ar, t.lines.m_idColors);
+            LoadIdColorBlock(ar, t.points.m_idColors);
         }
         if (version >= kVersionEditing) {
             ReadInt(ar); // the snap mode, repeated below
-            t.m_settings.m_autoTrace = ReadInt(ar);
-            t.m_settings.m_spareInt = ReadInt(ar);
-            t.m_settings.m_snapMode = ReadInt(ar);
-            t.m_settings.m_snapDistance = ReadInt(ar);
+            v.autoTrace = ReadInt(ar);
+            v.spareInt = ReadInt(ar);
+            v.snapMode = ReadInt(ar);
+            v.snapDistance = ReadInt(ar);
         }
         if (version >= kVersionDecimalIds)
-            t.m_settings.m_decimalIds = ReadInt(ar);
+            v.decimalIds = ReadInt(ar);
         if (version >= kVersionColourFeatures)
-            SerializeColorFeatures(t.m_raster.m_thresholds.colourFeatures, ar);
+            SerializeColorFeatures(v.colourFeatures, ar);
         if (version >= kVersionCoordSys)
-            ar >> t.m_georef.m_coordSys;
+            ar >> v.coordSys;
         if (version >= kVersionColumnForms) {
-            t.m_vectors.m_lines.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_lines.m_columnNames.size());
-            t.m_vectors.m_points.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_points.m_columnNames.size());
-            t.m_vectors.m_hiddenLines.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_hiddenLines.m_columnNames.size());
-            t.m_vectors.m_hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.m_vectors.m_hiddenPoints.m_columnNames.size());
+            t.lines.m_columnFormats = LoadColumnForms(ar, t.lines.m_columnNames.size());
+            t.points.m_columnFormats = LoadColumnForms(ar, t.points.m_columnNames.size());
+            t.hiddenLines.m_columnFormats = LoadColumnForms(ar, t.hiddenLines.m_columnNames.size());
+            t.hiddenPoints.m_columnFormats = LoadColumnForms(ar, t.hiddenPoints.m_columnNames.size());
         }
+    }
+
+    // The body into the document: its lists through their scopes, its
+    // values from what it has.
+    static void LoadBody(CArchive &ar, uint32_t version, CZelDoc &doc)
+    {
+        ProjectValues values = ValuesOf(doc);
+        {
+            DocumentLists lists(doc);
+            LoadBody(ar, version, values, lists.Lists());
+        }
+        TakeValues(doc, values);
     }
 
     static void StoreProject(CArchive &ar, CZelDoc &doc)
     {
-        WriteRect(ar, doc.m_workspace);
-        WriteRect(ar, doc.m_project.m_secondRect);
-        const uint32_t grey = (static_cast<uint32_t>(doc.m_raster.m_thresholds.greyLow) << 16) +
-                              static_cast<uint32_t>(doc.m_raster.m_thresholds.greyHigh);
-        ar << static_cast<int32_t>(CDocProject::kProjectVersion) << doc.m_settings.m_smoothTolerance
-           << static_cast<int32_t>(grey);
+        const CDocSettings &s = doc.Settings();
+        const CThresholdSettings &thresholds = doc.Raster().Thresholds();
+        WriteRect(ar, doc.Workspace());
+        WriteRect(ar, doc.Project().SecondRect());
+        const uint32_t grey =
+            (static_cast<uint32_t>(thresholds.greyLow) << 16) + static_cast<uint32_t>(thresholds.greyHigh);
+        ar << static_cast<int32_t>(CDocProject::kProjectVersion) << s.smoothTolerance << static_cast<int32_t>(grey);
         std::string *paths[9];
-        PathsOf(doc, paths);
+        PathsOf(doc.Settings(), paths);
         for (std::string *p : paths)
             ar << *p;
-        ar << static_cast<uint16_t>(static_cast<uint32_t>(doc.m_settings.m_mappingMethod) & 0xFFFFu);
-        ar << static_cast<int32_t>(doc.m_settings.m_nodeColor) << static_cast<int32_t>(doc.m_settings.m_endColor);
-        doc.m_vectors.m_lines.Serialize(ar);
-        doc.m_vectors.m_points.Serialize(ar);
-        doc.m_georef.m_controlPts.Serialize(ar);
-        doc.m_vectors.m_textBlocks.Serialize(ar);
-        doc.m_vectors.m_symbols.Serialize(ar);
-        doc.m_vectors.m_chars.Serialize(ar);
-        doc.m_vectors.m_notes.Serialize(ar);
-        doc.m_georef.m_tfw.Serialize(ar);
-        doc.m_vectors.m_hiddenLines.Serialize(ar);
-        doc.m_vectors.m_hiddenPoints.Serialize(ar);
-        doc.m_vectors.m_hiddenNotes.Serialize(ar);
-        doc.m_vectors.m_layers.Serialize(ar);
-        doc.m_vectors.m_lines.m_idColors.SerializeRanges(ar);
-        doc.m_vectors.m_points.m_idColors.SerializeRanges(ar);
-        ar << static_cast<int32_t>(doc.m_settings.m_snapMode) << static_cast<int32_t>(doc.m_settings.m_autoTrace)
-           << static_cast<int32_t>(doc.m_settings.m_spareInt) << static_cast<int32_t>(doc.m_settings.m_snapMode)
-           << static_cast<int32_t>(doc.m_settings.m_snapDistance) << static_cast<int32_t>(doc.m_settings.m_decimalIds);
-        SerializeColorFeatures(doc.m_raster.m_thresholds.colourFeatures, ar);
-        ar << doc.m_georef.m_coordSys;
-        StoreColumnForms(ar, doc.m_vectors.m_lines.m_columnFormats, doc.m_vectors.m_lines.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_vectors.m_points.m_columnFormats, doc.m_vectors.m_points.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_vectors.m_hiddenLines.m_columnFormats, doc.m_vectors.m_hiddenLines.m_columnNames.size());
-        StoreColumnForms(ar, doc.m_vectors.m_hiddenPoints.m_columnFormats, doc.m_vectors.m_hiddenPoints.m_columnNames.size());
+        ar << static_cast<uint16_t>(static_cast<uint32_t>(s.mappingMethod) & 0xFFFFu);
+        ar << static_cast<int32_t>(s.nodeColor) << static_cast<int32_t>(s.endColor);
+        DocumentLists lists(doc);
+        const ProjectLists t = lists.Lists();
+        t.lines.Serialize(ar);
+        t.points.Serialize(ar);
+        t.controlPts.Serialize(ar);
+        t.textBlocks.Serialize(ar);
+        t.symbols.Serialize(ar);
+        t.chars.Serialize(ar);
+        t.notes.Serialize(ar);
+        t.tfw.Serialize(ar);
+        t.hiddenLines.Serialize(ar);
+        t.hiddenPoints.Serialize(ar);
+        t.hiddenNotes.Serialize(ar);
+        t.layers.Serialize(ar);
+        t.lines.m_idColors.SerializeRanges(ar);
+        t.points.m_idColors.SerializeRanges(ar);
+        ar << static_cast<int32_t>(s.snapMode) << static_cast<int32_t>(s.autoTrace) << static_cast<int32_t>(s.spareInt)
+           << static_cast<int32_t>(s.snapMode) << static_cast<int32_t>(s.snapDistance)
+           << static_cast<int32_t>(s.decimalIds);
+        ProjectValues values = ValuesOf(doc);
+        SerializeColorFeatures(values.colourFeatures, ar);
+        ar << doc.Georef().CoordSys();
+        StoreColumnForms(ar, t.lines.m_columnFormats, t.lines.m_columnNames.size());
+        StoreColumnForms(ar, t.points.m_columnFormats, t.points.m_columnNames.size());
+        StoreColumnForms(ar, t.hiddenLines.m_columnFormats, t.hiddenLines.m_columnNames.size());
+        StoreColumnForms(ar, t.hiddenPoints.m_columnFormats, t.hiddenPoints.m_columnNames.size());
     }
 
     // Some lists clear their modified flag whenever they are archived. A
@@ -320,30 +415,33 @@ struct CZelDoc::ProjectIo {
     // must not lose the record of unsaved work, so the flags are put back.
     struct ModifiedFlags {
         explicit ModifiedFlags(const CZelDoc &d)
-            : lines(d.m_vectors.m_lines.IsModified()), hiddenLines(d.m_vectors.m_hiddenLines.IsModified()), points(d.m_vectors.m_points.IsModified()),
-              hiddenPoints(d.m_vectors.m_hiddenPoints.IsModified()), controlPts(d.m_georef.m_controlPts.IsModified()),
-              textBlocks(d.m_vectors.m_textBlocks.IsModified()), symbols(d.m_vectors.m_symbols.IsModified()), chars(d.m_vectors.m_chars.IsModified()),
-              notes(d.m_vectors.m_notes.IsModified()), hiddenNotes(d.m_vectors.m_hiddenNotes.IsModified()), tfw(d.m_georef.m_tfw.IsModified()),
-              layers(d.m_vectors.m_layers.IsModified()), lineIdColors(d.m_vectors.m_lines.m_idColors.IsModified()),
-              pointIdColors(d.m_vectors.m_points.m_idColors.IsModified())
+            : lines(d.Lines().IsModified()), hiddenLines(d.HiddenLines().IsModified()), points(d.Points().IsModified()),
+              hiddenPoints(d.HiddenPoints().IsModified()), controlPts(d.ControlPoints().IsModified()),
+              textBlocks(d.TextBlocks().IsModified()), symbols(d.Symbols().IsModified()),
+              chars(d.Characters().IsModified()), notes(d.Notes().IsModified()),
+              hiddenNotes(d.HiddenNotes().IsModified()), tfw(d.WorldFile().IsModified()),
+              layers(d.Layers().IsModified()), lineIdColors(d.Lines().m_idColors.IsModified()),
+              pointIdColors(d.Points().m_idColors.IsModified())
         {
         }
         void Restore(CZelDoc &d) const
         {
-            d.m_vectors.m_lines.SetModified(lines);
-            d.m_vectors.m_hiddenLines.SetModified(hiddenLines);
-            d.m_vectors.m_points.SetModified(points);
-            d.m_vectors.m_hiddenPoints.SetModified(hiddenPoints);
-            d.m_georef.m_controlPts.SetModified(controlPts);
-            d.m_vectors.m_textBlocks.SetModified(textBlocks);
-            d.m_vectors.m_symbols.SetModified(symbols);
-            d.m_vectors.m_chars.SetModified(chars);
-            d.m_vectors.m_notes.SetModified(notes);
-            d.m_vectors.m_hiddenNotes.SetModified(hiddenNotes);
-            d.m_georef.m_tfw.SetModified(tfw);
-            d.m_vectors.m_layers.SetModified(layers);
-            d.m_vectors.m_lines.m_idColors.SetModified(lineIdColors);
-            d.m_vectors.m_points.m_idColors.SetModified(pointIdColors);
+            DocumentLists lists(d);
+            const ProjectLists t = lists.Lists();
+            t.lines.SetModified(lines);
+            t.hiddenLines.SetModified(hiddenLines);
+            t.points.SetModified(points);
+            t.hiddenPoints.SetModified(hiddenPoints);
+            t.controlPts.SetModified(controlPts);
+            t.textBlocks.SetModified(textBlocks);
+            t.symbols.SetModified(symbols);
+            t.chars.SetModified(chars);
+            t.notes.SetModified(notes);
+            t.hiddenNotes.SetModified(hiddenNotes);
+            t.tfw.SetModified(tfw);
+            t.layers.SetModified(layers);
+            t.lines.m_idColors.SetModified(lineIdColors);
+            t.points.m_idColors.SetModified(pointIdColors);
         }
         BOOL lines, hiddenLines, points, hiddenPoints;
         int controlPts;
@@ -372,13 +470,10 @@ struct CZelDoc::ProjectIo {
     // What every complete read and write ends with.
     static void FinishProjectTransfer(CZelDoc &doc)
     {
-        doc.m_project.m_fileVersion = 3;
-        doc.m_vectors.ClearModified();
-        doc.m_georef.ClearModified();
+        doc.Vectors().ClearModified();
+        doc.Georef().ClearModified();
     }
 };
-
-namespace {
 
 std::string ArchiveErrorText(const CArchiveException &e)
 {
@@ -556,21 +651,28 @@ std::string WithProjectExtension(const std::string &path)
 void CDocProject::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        CZelDoc::ProjectIo::StoreProject(ar, m_doc);
-        CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
+        ProjectIo::StoreProject(ar, m_doc);
+        TransferDone();
         return;
     }
-    const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
-    if (!CZelDoc::ProjectIo::CheckVersion(header.version))
+    const ProjectHeader header = ProjectIo::ReadHeader(ar);
+    if (!ProjectIo::CheckVersion(header.version))
         return; // nothing taken from a newer file
-    CZelDoc::ProjectIo::ApplyHeader(header, m_doc, true);
-    CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
-    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
+    ProjectIo::ApplyHeader(header, m_doc, true);
+    m_fileVersion = header.version;
+    ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
+    TransferDone();
+}
+
+void CDocProject::TransferDone()
+{
+    m_fileVersion = 3;
+    ProjectIo::FinishProjectTransfer(m_doc);
 }
 
 BOOL CDocProject::ProjectReadArchive(const char *path)
 {
-    const std::string source = path ? std::string(path) : m_doc.m_settings.m_projectPath;
+    const std::string source = path ? std::string(path) : m_doc.Settings().projectPath;
     if (source.empty())
         return FALSE;
     CBusyCursor busy;
@@ -584,11 +686,11 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
     bool readable = false;
     const bool checked = GuardedRead([&] {
         CArchive ar(bytes.data(), bytes.size());
-        const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
-        if (!CZelDoc::ProjectIo::CheckVersion(header.version))
+        const ProjectHeader header = ProjectIo::ReadHeader(ar);
+        if (!ProjectIo::CheckVersion(header.version))
             return;
         auto scratch = std::make_unique<ScratchProject>();
-        CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), *scratch);
+        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), scratch->values, scratch->Lists());
         readable = true;
     });
     if (!checked || !readable)
@@ -597,25 +699,27 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
     m_doc.NoteChange();
     const bool read = GuardedRead([&] {
         CArchive ar(std::move(bytes));
-        const ProjectHeader header = CZelDoc::ProjectIo::ReadHeader(ar);
-        CZelDoc::ProjectIo::ApplyHeader(header, m_doc, true);
-        CZelDoc::ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
+        const ProjectHeader header = ProjectIo::ReadHeader(ar);
+        ProjectIo::ApplyHeader(header, m_doc, true);
+        m_fileVersion = header.version;
+        ProjectIo::LoadBody(ar, static_cast<uint32_t>(header.version), m_doc);
     });
     if (!read)
         return FALSE; // only memory can fail here, the file having read once
 
-    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
-    m_doc.m_vectors.m_layers.MakeIdsUnique();
-    m_doc.m_settings.m_projectPath = source;
+    TransferDone();
+    m_doc.EditLayers(DocEditCount::NotCounted)->MakeIdsUnique();
+    m_doc.Settings().projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
     // only when there were any.
-    const int before = m_doc.m_vectors.m_lines.GetCount();
+    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
+    const int before = lines->GetCount();
     RemoveLinesCriteria degenerate;
     degenerate.low = 0;
     degenerate.high = 1;
     degenerate.mode = 1;
-    m_doc.m_vectors.m_lines.RemoveChains(degenerate);
-    m_doc.m_vectors.m_lines.SetModified(m_doc.m_vectors.m_lines.GetCount() != before);
+    lines->RemoveChains(degenerate);
+    lines->SetModified(lines->GetCount() != before);
     return TRUE;
 }
 
@@ -637,7 +741,7 @@ BOOL CDocProject::ProjectPeekHeader(const char *path)
         const bool read = GuardedRead([&] {
             try {
                 CArchive ar(std::move(bytes));
-                header = CZelDoc::ProjectIo::ReadHeader(ar);
+                header = ProjectIo::ReadHeader(ar);
             } catch (const CArchiveException &e) {
                 if (e.m_cause != CArchiveException::endOfFile || whole)
                     throw;
@@ -650,8 +754,9 @@ BOOL CDocProject::ProjectPeekHeader(const char *path)
             limit = limit > SIZE_MAX / 16 ? SIZE_MAX : limit * 16;
             continue;
         }
-        m_doc.m_settings.m_projectPath = source;
-        CZelDoc::ProjectIo::ApplyHeader(header, m_doc, false);
+        m_doc.Settings().projectPath = source;
+        ProjectIo::ApplyHeader(header, m_doc, false);
+        m_fileVersion = header.version;
         return TRUE;
     }
 }
@@ -672,7 +777,7 @@ void CDocProject::BackupProjectFile(const char *path)
 
 BOOL CDocProject::SaveProject(const char *path)
 {
-    const std::string target = path ? std::string(path) : m_doc.m_settings.m_projectPath;
+    const std::string target = path ? std::string(path) : m_doc.Settings().projectPath;
     if (target.empty())
         return FALSE;
     const std::string coordinateSystem = CoordinateSystemAt(target);
@@ -688,15 +793,15 @@ BOOL CDocProject::SaveProject(const char *path)
     CBusyCursor busy;
     // The file names itself as the project, so the path is set before
     // writing and put back when the file could not be written.
-    const std::string previousPath = m_doc.m_settings.m_projectPath;
-    m_doc.m_settings.m_projectPath = target;
+    const std::string previousPath = m_doc.Settings().projectPath;
+    m_doc.Settings().projectPath = target;
     std::vector<uint8_t> bytes;
-    if (!CZelDoc::ProjectIo::StoreProjectBytes(m_doc, bytes) || !ReplaceProjectFile(target, bytes)) {
-        m_doc.m_settings.m_projectPath = previousPath;
+    if (!ProjectIo::StoreProjectBytes(m_doc, bytes) || !ReplaceProjectFile(target, bytes)) {
+        m_doc.Settings().projectPath = previousPath;
         Ui().Message("Can not save  project.", MsgIcon::None);
         return FALSE;
     }
-    CZelDoc::ProjectIo::FinishProjectTransfer(m_doc);
+    TransferDone();
     if (path && m_doc.Hooks().addRecentFile)
         m_doc.Hooks().addRecentFile(target.c_str());
     SetStatusText("Project file saved successfully!");
@@ -709,14 +814,14 @@ BOOL CDocProject::AutosaveProject(const char *path)
         return FALSE;
     CBusyCursor busy;
     std::vector<uint8_t> bytes;
-    if (!CZelDoc::ProjectIo::StoreProjectBytes(m_doc, bytes))
+    if (!ProjectIo::StoreProjectBytes(m_doc, bytes))
         return FALSE;
     return WriteFileSafely(path, bytes.data(), bytes.size()) ? TRUE : FALSE;
 }
 
 BOOL CDocProject::IsProjectModified() const
 {
-    return m_doc.m_vectors.IsModified() || m_doc.m_georef.IsModified();
+    return m_doc.Vectors().IsModified() || m_doc.Georef().IsModified();
 }
 
 BOOL CDocProject::AskSaveProject()
@@ -728,13 +833,13 @@ BOOL CDocProject::AskSaveProject()
         return TRUE;
     if (answer != Answer::Yes)
         return FALSE;
-    if (!m_doc.m_settings.m_projectPath.empty()) {
-        const std::string target = m_doc.m_settings.m_projectPath;
+    if (!m_doc.Settings().projectPath.empty()) {
+        const std::string target = m_doc.Settings().projectPath;
         return SaveProject(target.c_str());
     }
     std::string proposal = "*.prj";
-    if (m_doc.m_raster.m_image.pixels) {
-        CFilePath p(m_doc.m_settings.m_imagePath);
+    if (m_doc.HasImage()) {
+        CFilePath p(m_doc.Settings().imagePath);
         p.SetExtension("prj");
         proposal = p.GetFullPath();
     }
@@ -749,9 +854,9 @@ BOOL CDocProject::SaveProjectCommand()
     // Asked once, before the name: declining saves nothing at all.
     if (!m_doc.SaveImageFirst("the project"))
         return FALSE;
-    if (m_doc.m_settings.m_projectPath.empty() || !IsRegularFile(m_doc.m_settings.m_projectPath))
+    if (m_doc.Settings().projectPath.empty() || !IsRegularFile(m_doc.Settings().projectPath))
         return SaveProjectAsCommand();
-    const std::string target = m_doc.m_settings.m_projectPath;
+    const std::string target = m_doc.Settings().projectPath;
     if (SaveProject(target.c_str()))
         return TRUE;
     return SaveProjectAsCommand();
@@ -761,9 +866,9 @@ BOOL CDocProject::SaveProjectAsCommand()
 {
     if (!m_doc.SaveImageFirst("the project"))
         return FALSE;
-    std::string proposal = m_doc.m_settings.m_projectPath;
-    if (proposal.empty() && m_doc.m_raster.m_image.pixels)
-        proposal = m_doc.m_settings.m_imagePath;
+    std::string proposal = m_doc.Settings().projectPath;
+    if (proposal.empty() && m_doc.HasImage())
+        proposal = m_doc.Settings().imagePath;
     if (!proposal.empty()) {
         CFilePath p(proposal);
         p.SetExtension("");
@@ -784,8 +889,8 @@ BOOL CZelDoc::OpenProject(const char *path)
     // The image named in the header; when it has moved, a copy beside the
     // project, else the one the user points to.
     std::string imageRead;
-    if (header && !m_settings.m_imagePath.empty()) {
-        std::string image = m_settings.m_imagePath;
+    if (header && !m_settings.imagePath.empty()) {
+        std::string image = m_settings.imagePath;
         if (!IsRegularFile(image)) {
             const CFilePath stored(image);
             const CFilePath beside(CFilePath(path).GetDriveDir().c_str(), stored.GetFileName().c_str());
@@ -794,7 +899,7 @@ BOOL CZelDoc::OpenProject(const char *path)
             else
                 image = Ui().ChooseOpenFile("Open", kImageFilter, stored.GetFileName());
         }
-        m_settings.m_imagePath = image;
+        m_settings.imagePath = image;
         if (!image.empty()) {
             if (ReadImageFile(image.c_str()))
                 imageRead = image;
@@ -810,6 +915,6 @@ BOOL CZelDoc::OpenProject(const char *path)
     // The project read its stored image path again; the document keeps
     // the one its image really came from.
     if (!imageRead.empty())
-        m_settings.m_imagePath = imageRead;
+        m_settings.imagePath = imageRead;
     return TRUE;
 }

@@ -175,18 +175,18 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
 // OpenImage the path names the file that could not be read).
 std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension)
 {
-    if (!doc.Image().pixels || doc.Settings().ImagePath().empty()) {
+    if (!doc.Image().pixels || doc.Settings().imagePath.empty()) {
         Refuse(l, "no image is open, and the file is named after the image.");
         return std::string();
     }
-    CFilePath path(doc.Settings().ImagePath());
+    CFilePath path(doc.Settings().imagePath);
     path.SetExtension(extension);
     // A file of that name in another case ("scan.tfw" for "scan.TFW") is
     // the one replaced, never doubled by a second.
     const std::string target = ExistingPathOfAnyCase(path.GetFullPath());
     // An image whose name already has that extension would be replaced by
     // what is named after it.
-    if (IsSameFile(target, doc.Settings().ImagePath())) {
+    if (IsSameFile(target, doc.Settings().imagePath)) {
         Refuse(l, target + " is the image itself and is not replaced.");
         return std::string();
     }
@@ -270,18 +270,18 @@ BOOL WriteScriptImage(const std::string &path, const CRasterImage &image)
 
 BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
 {
-    if (!doc.Image().pixels || doc.Settings().ImagePath().empty())
+    if (!doc.Image().pixels || doc.Settings().imagePath.empty())
         return Refuse(l, "no image is open.");
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(l.upper, "OVERWRITE")) {
-        if (!WriteScriptImage(doc.Settings().ImagePath(), doc.Image()))
+        if (!WriteScriptImage(doc.Settings().imagePath, doc.Image()))
             return FALSE;
         // The file holds the image now, as it is.
         doc.SetImageModified(FALSE);
         return TRUE;
     }
-    const CFilePath source(doc.Settings().ImagePath());
+    const CFilePath source(doc.Settings().imagePath);
     return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Image());
 }
 
@@ -293,7 +293,7 @@ BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
         return FALSE;
     if (doc.ControlPoints().GetCount() >= 3) {
         // The table names the image it registers, not itself.
-        const std::string imageName = CFilePath(doc.Settings().ImagePath()).GetFileName();
+        const std::string imageName = CFilePath(doc.Settings().imagePath).GetFileName();
         return doc.ControlPoints().SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
                                                      doc.Georef().TableCoordSys());
     }

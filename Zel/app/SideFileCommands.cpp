@@ -262,8 +262,8 @@ std::string ProposedSideFileLoadName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return listPath;
-    if (doc.Image().pixels && !doc.Settings().ImagePath().empty())
-        return WithExtension(doc.Settings().ImagePath(), extension);
+    if (doc.Image().pixels && !doc.Settings().imagePath.empty())
+        return WithExtension(doc.Settings().imagePath, extension);
     return std::string("*.") + extension;
 }
 
@@ -271,7 +271,7 @@ std::string ProposedSideFileSaveName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return WithExtension(listPath, "");
-    if (doc.Image().pixels && !doc.Settings().ImagePath().empty())
-        return WithExtension(doc.Settings().ImagePath(), "");
+    if (doc.Image().pixels && !doc.Settings().imagePath.empty())
+        return WithExtension(doc.Settings().imagePath, "");
     return std::string();
 }

@@ -31,19 +31,19 @@ std::string WithDefaultExtension(const std::string &path, int code)
 
 std::string ProposedVectorExportName(const CZelDoc &doc)
 {
-    if (!doc.Settings().VectorPath().empty())
-        return WithoutExtension(doc.Settings().VectorPath());
+    if (!doc.Settings().vectorPath.empty())
+        return WithoutExtension(doc.Settings().vectorPath);
     if (doc.Image().pixels)
-        return WithoutExtension(doc.Settings().ImagePath());
+        return WithoutExtension(doc.Settings().imagePath);
     return std::string();
 }
 
 std::string ProposedPointExportName(const CZelDoc &doc)
 {
-    if (!doc.Settings().PointPath().empty())
-        return doc.Settings().PointPath();
+    if (!doc.Settings().pointPath.empty())
+        return doc.Settings().pointPath;
     if (doc.Image().pixels) {
-        CFilePath p(doc.Settings().ImagePath());
+        CFilePath p(doc.Settings().imagePath);
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         return p.GetFullPath();
     }
@@ -86,6 +86,6 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     }
     if (!ok)
         Ui().Message("Error saving point file.", MsgIcon::Warning);
-    doc.Settings().SetPointPath(path);
+    doc.Settings().pointPath = path;
     return ok;
 }

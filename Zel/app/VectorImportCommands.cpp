@@ -25,7 +25,7 @@ ImportRedraw RunImportVectorCommand(CZelDoc &doc)
 {
     std::string initial;
     if (doc.Image().pixels) {
-        CFilePath p(doc.Settings().ImagePath());
+        CFilePath p(doc.Settings().imagePath);
         p.SetExtension("");
         initial = p.GetFullPath();
     }
@@ -49,11 +49,11 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
         if (vectorPath.empty())
             return AfterImport(doc);
     } else {
-        std::string preset = doc.Settings().WorldFilePath();
+        std::string preset = doc.Settings().worldFilePath;
         if (preset.empty() && doc.ControlPoints().GetCount() >= 3)
-            preset = doc.Settings().ControlPointPath();
-        CVectImportGeo dialog(preset, doc.Settings().MappingMethod());
-        dialog.m_defaultPath = doc.Settings().ImagePath();
+            preset = doc.Settings().controlPointPath;
+        CVectImportGeo dialog(preset, doc.Settings().mappingMethod);
+        dialog.m_defaultPath = doc.Settings().imagePath;
         CVectImportGeoPrompt *prompt = Prompts<CVectImportGeoPrompt>::Get();
         if (!prompt || !prompt->Run(dialog))
             return AfterImport(doc);
@@ -70,9 +70,9 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
 
 ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
 {
-    std::string initial = doc.Settings().PointPath();
+    std::string initial = doc.Settings().pointPath;
     if (initial.empty() && doc.Image().pixels) {
-        CFilePath p(doc.Settings().ImagePath());
+        CFilePath p(doc.Settings().imagePath);
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         initial = p.GetFullPath();
     } else if (initial.empty()) {
@@ -90,6 +90,6 @@ ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
         Ui().Message("Error reading point layer.", MsgIcon::Warning);
         return ImportRedraw::None;
     }
-    doc.Settings().SetPointPath(path);
+    doc.Settings().pointPath = path;
     return AfterImport(doc);
 }

@@ -9,22 +9,22 @@
 
 void CZelDoc::BuildSelectedClassTable(BYTE table[256]) const
 {
-    ::BuildSelectedClassTable(m_raster.m_thresholds.selectedClasses, table);
+    ::BuildSelectedClassTable(m_raster.Thresholds().selectedClasses, table);
 }
 
 BOOL CZelDoc::TraceSkeleton8(CChainList *list, int left, int top, int width, int height)
 {
-    return ::TraceSkeleton8(m_raster.m_image, list, left, top, width, height);
+    return ::TraceSkeleton8(*m_raster.EditImage(DocEditCount::NotCounted), list, left, top, width, height);
 }
 
 BOOL CZelDoc::TraceSkeleton1(CChainList *list, int left, int top, int width, int height)
 {
-    return ::TraceSkeleton1(m_raster.m_image, list, left, top, width, height);
+    return ::TraceSkeleton1(*m_raster.EditImage(DocEditCount::NotCounted), list, left, top, width, height);
 }
 
 BOOL CZelDoc::MeasureLineWidths(CChainList *list, int maxRun)
 {
-    return ::MeasureLineWidths(m_raster.m_image, list, maxRun);
+    return ::MeasureLineWidths(m_raster.Image(), list, maxRun);
 }
 
 VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats *stats, RECT *usedArea)
@@ -35,17 +35,24 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
         p.area = m_workspace;
     if (m_quiet)
         p.imageCopy = ImageCopy::None; // batch runs keep the binary image
+    // The run's steps count nothing themselves: the change is counted above.
+    auto image = m_raster.EditImage(DocEditCount::NotCounted);
+    auto roi = EditROI(DocEditCount::NotCounted);
+    auto lines = EditLines(DocEditCount::NotCounted);
+    // The run stores the grey threshold it computed.
+    CThresholdSettings thresholds = m_raster.Thresholds();
     VectorizeData data;
-    data.image = &m_raster.m_image;
-    data.thresholds = &m_raster.m_thresholds;
-    data.roi = &m_vectors.m_roi;
-    data.lines = &m_vectors.m_lines;
-    const CLayer *current = m_vectors.m_layers.GetCurrentLayer();
-    data.style.layer = m_vectors.m_layers.GetCurrentLayerId();
-    data.style.colour = m_vectors.m_layers.GetLayerColor(data.style.layer);
+    data.image = &*image;
+    data.thresholds = &thresholds;
+    data.roi = &*roi;
+    data.lines = &*lines;
+    const CLayer *current = EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    data.style.layer = Layers().GetCurrentLayerId();
+    data.style.colour = Layers().GetLayerColor(data.style.layer);
     data.style.penStyle = current ? current->m_style : 0;
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);
+    m_raster.SetThresholds(thresholds);
     // A run that keeps its binary image (a batch run, an area, a copy that
     // could not be made) leaves other pixels behind: an RGB image's display
     // palette follows them. A restored image gets the palette it had.

@@ -59,10 +59,13 @@ CZelDoc::~CZelDoc()
 void CZelDoc::DeleteContents()
 {
     NoteChange();
-    FreeRasterImage(&m_raster.m_image);
+    {
+        auto image = m_raster.EditImage(DocEditCount::NotCounted);
+        FreeRasterImage(&*image);
+    }
     m_vectors.DeleteFeatures();
-    m_georef.m_controlPts.RemoveAll();
-    m_georef.m_tfw.Reset();
+    EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    EditWorldFile(DocEditCount::NotCounted)->Reset();
 }
 
 BOOL CZelDoc::OnNewDocument()
@@ -71,7 +74,7 @@ BOOL CZelDoc::OnNewDocument()
     DeleteContents();
     m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
-    m_vectors.m_lines.SetPickRadiusForImage(2048, 2048);
+    EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
     return TRUE;
 }
 
@@ -87,7 +90,7 @@ void CZelDoc::SetPickRadiusFromWorkspace()
         const int64_t n = static_cast<int64_t>(to) - from + 1;
         return static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 1), INT_MAX));
     };
-    m_vectors.m_lines.SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
+    EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
@@ -98,7 +101,7 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
         // A vector file opens as a document of its data alone.
         if (!ImportVector(path))
             return FALSE;
-        m_settings.m_pathName = path;
+        m_settings.pathName = path;
         return TRUE;
     }
     if (IsProjectPath(path)) {
@@ -113,18 +116,19 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
             Report("Error reading image file.", MsgIcon::Warning);
             return FALSE;
         }
-        MoveImageRecord(&image, &m_raster.m_image);
+        auto target = m_raster.EditImage(DocEditCount::NotCounted);
+        MoveImageRecord(&image, &*target);
         m_imageFrameChanged = FALSE;
-        m_settings.m_imagePath = path;
+        m_settings.imagePath = path;
         AfterImageRead(info);
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     Georef().OpenGeoreferenceCompanion(path);
-    if (m_raster.m_image.pixels)
-        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
+    if (HasImage())
+        m_workspace = RECT{0, 0, Image().width - 1, Image().height - 1};
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
-    m_settings.m_pathName = path;
+    m_settings.pathName = path;
     m_modified = TRUE;
     return TRUE;
 }
@@ -132,24 +136,27 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
 int CZelDoc::ReadImageFile(const char *path, ImageReadAs as)
 {
     if (as == ImageReadAs::RecoveredCopy) {
-        const std::string kept = m_settings.m_imagePath;
+        const std::string kept = m_settings.imagePath;
         // Tried quietly first, so that a copy that cannot be read leaves the
         // image read with the project.
         CRasterImage probe;
         if (!path || LoadImageFile(path, &probe, CImageFileReporter(true)) != 1 || !ReadImageFile(path))
             return 0;
-        m_settings.m_imagePath = kept;
+        m_settings.imagePath = kept;
         SetImageModified(TRUE);
         m_imageFrameChanged = TRUE;
         return 1;
     }
     NoteChange();
-    m_raster.m_image.Free();
     m_imageFrameChanged = FALSE;
-    m_settings.m_imagePath = path ? path : "";
+    m_settings.imagePath = path ? path : "";
     CImageReadInfo info;
-    if (!ReadDocumentImage(path, &m_raster.m_image, Reporter(), &info))
-        return 0;
+    {
+        auto image = m_raster.EditImage(DocEditCount::NotCounted);
+        image->Free();
+        if (!ReadDocumentImage(path, &*image, Reporter(), &info))
+            return 0;
+    }
     AfterImageRead(info);
     // The frame is the image's, whatever a project read before said.
     UpdateWorkspaceRect();
@@ -163,25 +170,25 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
     m_raster.RebuildDisplayPalette();
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
-    if (info.fileType == IMAGE_FILE_TIFF && !(m_georef.m_controlPts.GetCount() >= 4 && m_georef.m_tfw.m_type == 3))
+    if (info.fileType == IMAGE_FILE_TIFF && !(ControlPoints().GetCount() >= 4 && WorldFile().m_type == 3))
         Georef().SyncGeoTiffGeoreference(1);
 }
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
 {
     // Only a TIFF carries the georeference.
-    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (m_georef.m_controlPts.GetCount() > 3 || m_georef.m_tfw.IsPresent())) {
+    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (ControlPoints().GetCount() > 3 || WorldFile().IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
             Georef().SyncGeoTiffGeoreference(0);
     }
     int ok;
     {
         CBusyCursor busy;
-        ok = SaveImageFile(path, m_raster.m_image, Reporter());
+        ok = SaveImageFile(path, Image(), Reporter());
     }
     if (!ok)
         return FALSE;
-    m_settings.m_imagePath = path;
+    m_settings.imagePath = path;
     SetImageModified(FALSE);
     return TRUE;
 }
@@ -204,7 +211,7 @@ BOOL CZelDoc::AskSaveImage()
 
 BOOL CZelDoc::SaveImageAsChosen()
 {
-    const std::string proposed = m_settings.m_imagePath.empty() ? "*.tif" : m_settings.m_imagePath;
+    const std::string proposed = m_settings.imagePath.empty() ? "*.tif" : m_settings.imagePath;
     const std::string chosen = Ui().ChooseSaveFile("Save Image", "TIFF Files (*.tif) |*.tif||", proposed);
     if (chosen.empty())
         return FALSE;
@@ -216,9 +223,9 @@ BOOL CZelDoc::SaveImageAsChosen()
 
 BOOL CZelDoc::SaveImageFirst(const std::string &what)
 {
-    if (!m_imageFrameChanged || !HasImage() || m_settings.m_imagePath.empty())
+    if (!m_imageFrameChanged || !HasImage() || m_settings.imagePath.empty())
         return TRUE;
-    const std::string why = "The image " + CFilePath(m_settings.m_imagePath).GetFileName() +
+    const std::string why = "The image " + CFilePath(m_settings.imagePath).GetFileName() +
                             " was turned, flipped, cropped or resized and is not saved: its file holds the image as "
                             "it was, which " + what + " would not fit.";
     if (m_quiet) {
@@ -241,7 +248,7 @@ void CZelDoc::SetImageModified(BOOL flag)
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
-    m_vectors.m_lines.SetModified(flag);
+    EditLines(DocEditCount::NotCounted)->SetModified(flag);
     if (flag)
         SetModifiedFlag(TRUE);
 }
@@ -254,11 +261,11 @@ void CDocRaster::SetGreyThreshold(int low, int high)
 
 BOOL CZelDoc::UpdateWorkspaceRect()
 {
-    if (m_raster.m_image.pixels) {
-        m_workspace = RECT{0, 0, m_raster.m_image.width - 1, m_raster.m_image.height - 1};
+    if (HasImage()) {
+        m_workspace = RECT{0, 0, Image().width - 1, Image().height - 1};
         return TRUE;
     }
-    const RECT features = UnionOf(m_vectors.m_lines.GetBoundingRect(), m_vectors.m_points.GetBoundingRect());
+    const RECT features = UnionOf(Lines().GetBoundingRect(), Points().GetBoundingRect());
     RECT r;
     const BOOL result = UnionRect(&r, &features, &m_workspace);
     m_workspace = r;
@@ -267,7 +274,7 @@ BOOL CZelDoc::UpdateWorkspaceRect()
 
 BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 {
-    if (!rect || m_raster.m_image.pixels)
+    if (!rect || HasImage())
         return FALSE;
     // A reversed rectangle is accepted once its corners are put in order.
     RECT r = *rect;
@@ -281,7 +288,7 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 
 void CDocRaster::GetUnitName(std::string &name) const
 {
-    name = CResolutionOptions::UnitName(m_doc.m_raster.m_image.resolutionUnit);
+    name = CResolutionOptions::UnitName(m_image.resolutionUnit);
 }
 
 void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
@@ -300,7 +307,7 @@ void CZelDoc::DeleteLayer(int id)
 
 void CZelDoc::SetCurrentLayer(const std::string &name)
 {
-    m_vectors.m_layers.SetCurrentLayer(name);
+    EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(name);
 }
 
 COLORREF CZelDoc::GetCurrentLayerColor()
@@ -334,7 +341,7 @@ void CDocRaster::GetPixelValue(int x, int y, int *value) const
 {
     if (!value)
         return;
-    CThresholdSettings::GetPixelValue(m_doc.m_raster.m_image, x, y, *value);
+    CThresholdSettings::GetPixelValue(m_image, x, y, *value);
 }
 
 BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
@@ -345,17 +352,19 @@ BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])
 
 int CDocGeoref::SyncGeoTiffGeoreference(int direction)
 {
-    const int result = ::SyncGeoTiffGeoreference(m_doc.m_raster.m_image, m_controlPts, m_tfw, direction);
+    // The image's georeference keys, not its pixels: nothing to count.
+    auto image = m_doc.Raster().EditImage(DocEditCount::NotCounted);
+    const int result = ::SyncGeoTiffGeoreference(*image, m_controlPts, m_tfw, direction);
     // The coordinate system travels with the georeference: the file's
     // becomes the document's, and the document's (when it knows one) is
     // what the keys will name.
     if (direction == kGeoTiffFromImage) {
-        if (m_doc.m_raster.m_image.geoCrsCode > 0)
-            m_coordSys = CoordSysFromEpsg(m_doc.m_raster.m_image.geoCrsCode);
+        if (image->geoCrsCode > 0)
+            m_coordSys = CoordSysFromEpsg(image->geoCrsCode);
     } else if (!m_coordSys.empty()) {
         bool geographic = false;
-        m_doc.m_raster.m_image.geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
-        m_doc.m_raster.m_image.geoModelType = m_doc.m_raster.m_image.geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
+        image->geoCrsCode = CoordSysEpsgCode(m_coordSys, &geographic);
+        image->geoModelType = image->geoCrsCode > 0 ? (geographic ? 2 : 1) : 0;
     }
     return result;
 }

@@ -94,6 +94,8 @@ public:
     CDocProject &Project() { return m_project; }
     const CDocProject &Project() const { return m_project; }
     CDocVectorOps &VectorOps() { return m_vectorOps; }
+    CDocVectors &Vectors() { return m_vectors; }
+    const CDocVectors &Vectors() const { return m_vectors; }
 
     // --- Life ---
     // Frees the image and empties the lines, points, notes (visible and
@@ -132,12 +134,8 @@ public:
     // the edit ends, as after any operation that replaces the image, and an
     // RGB image's display palette is built again from its pixels when the
     // image is next read (so a loop of one-pixel edits builds it once).
-    const CRasterImage &Image() const
-    {
-        m_raster.SettleDisplayPalette();
-        return m_raster.m_image;
-    }
-    bool HasImage() const { return m_raster.m_image.pixels != nullptr; }
+    const CRasterImage &Image() const { return m_raster.Image(); }
+    bool HasImage() const { return m_raster.HasImage(); }
     CDocEdit<CRasterImage> EditImage();
     // Pixels changed in place by a tool that keeps its own undo record: edit
     // receives the image and returns whether it changed any pixel; when it
@@ -147,7 +145,9 @@ public:
     // object stays, and the tool's own records stay good.
     template <class Edit> bool EditPixels(Edit &&edit, PixelStroke stroke = PixelStroke::Done)
     {
-        if (!edit(m_raster.m_image))
+        // The tool keeps its own record: nothing is counted.
+        auto image = m_raster.EditImage(DocEditCount::NotCounted);
+        if (!edit(*image))
             return false;
         if (stroke == PixelStroke::Done)
             m_raster.RebuildDisplayPalette();
@@ -161,7 +161,11 @@ public:
     // way). Its result.
     template <class Change> int ChangeImage(Change &&change)
     {
-        const int result = change(m_raster.m_image);
+        int result = 0;
+        {
+            auto image = m_raster.EditImage(DocEditCount::NotCounted);
+            result = change(*image);
+        }
         if (result > 0)
             ImagePixelsChanged();
         return result;
@@ -203,20 +207,20 @@ public:
     // document's change when it ends, so that the mouse tool drops its picks
     // and undo records; the mouse tool's own edits (whose undo records it
     // keeps) pass kToolUndoEdit.
-    const CChainList &Lines() const { return m_vectors.m_lines; }             // on visible layers
-    const CChainList &HiddenLines() const { return m_vectors.m_hiddenLines; } // on hidden layers
-    const CPtList &Points() const { return m_vectors.m_points; }
-    const CPtList &HiddenPoints() const { return m_vectors.m_hiddenPoints; }
-    const CControlPtList &ControlPoints() const { return m_georef.m_controlPts; }
-    const CBoxList &TextBlocks() const { return m_vectors.m_textBlocks; }
-    const CBoxList &Symbols() const { return m_vectors.m_symbols; } // intersection symbols, drawn in 0xFA0000
-    const CCharList &Characters() const { return m_vectors.m_chars; } // the trained OCR character set
-    const CNoteList &Notes() const { return m_vectors.m_notes; }
-    const CNoteList &HiddenNotes() const { return m_vectors.m_hiddenNotes; }
-    const CTriangleList &Triangles() const { return m_vectors.m_triangles; }
-    const CTfw &WorldFile() const { return m_georef.m_tfw; }
-    const CLayerList &Layers() const { return m_vectors.m_layers; }
-    const CChainList &ROI() const { return m_vectors.m_roi; } // region-of-interest polygons
+    const CChainList &Lines() const { return m_vectors.Lines(); }             // on visible layers
+    const CChainList &HiddenLines() const { return m_vectors.HiddenLines(); } // on hidden layers
+    const CPtList &Points() const { return m_vectors.Points(); }
+    const CPtList &HiddenPoints() const { return m_vectors.HiddenPoints(); }
+    const CControlPtList &ControlPoints() const { return m_georef.ControlPoints(); }
+    const CBoxList &TextBlocks() const { return m_vectors.TextBlocks(); }
+    const CBoxList &Symbols() const { return m_vectors.Symbols(); } // intersection symbols, drawn in 0xFA0000
+    const CCharList &Characters() const { return m_vectors.Characters(); } // the trained OCR character set
+    const CNoteList &Notes() const { return m_vectors.Notes(); }
+    const CNoteList &HiddenNotes() const { return m_vectors.HiddenNotes(); }
+    const CTriangleList &Triangles() const { return m_vectors.Triangles(); }
+    const CTfw &WorldFile() const { return m_georef.WorldFile(); }
+    const CLayerList &Layers() const { return m_vectors.Layers(); }
+    const CChainList &ROI() const { return m_vectors.ROI(); } // region-of-interest polygons
     CDocEdit<CChainList> EditLines(DocEditKind how = {});
     CDocEdit<CChainList> EditHiddenLines(DocEditKind how = {});
     CDocEdit<CPtList> EditPoints(DocEditKind how = {});
@@ -381,13 +385,8 @@ private:
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);
-    // The project file's reading and writing steps (ProjectFile.cpp).
-    struct ProjectIo;
-    // The parts work on the document's lists and image.
-    friend class CDocGeoref;
-    friend class CDocProject;
+    // Until the image's geometry works through the parts.
     friend class CDocRaster;
-    friend class CDocVectorOps;
 
     // Saves the image under a name the person chooses (the image's path
     // proposed); FALSE when cancelled or it failed (after its message).
@@ -402,7 +401,7 @@ private:
     BOOL m_quiet = FALSE;
 
     CDocSettings m_settings;
-    CDocVectors m_vectors;
+    CDocVectors m_vectors{*this};
     CDocRaster m_raster{*this};
     CDocGeoref m_georef{*this};
     CDocProject m_project{*this};
@@ -417,26 +416,26 @@ inline void CountDocChange(CZelDoc &doc)
 
 inline CDocEdit<CRasterImage> CZelDoc::EditImage()
 {
-    return CDocEdit<CRasterImage>(*this, m_raster.m_image);
+    return m_raster.EditImage();
 }
 
 // The edit scopes of the vector data.
-#define ZEL_DOC_EDIT(Part, Name, member)                                                                           \
-    inline CDocEdit<Part> CZelDoc::Name(DocEditKind how) { return CDocEdit<Part>(*this, member, how); }
-ZEL_DOC_EDIT(CChainList, EditLines, m_vectors.m_lines)
-ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_vectors.m_hiddenLines)
-ZEL_DOC_EDIT(CPtList, EditPoints, m_vectors.m_points)
-ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_vectors.m_hiddenPoints)
-ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_georef.m_controlPts)
-ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_vectors.m_textBlocks)
-ZEL_DOC_EDIT(CBoxList, EditSymbols, m_vectors.m_symbols)
-ZEL_DOC_EDIT(CCharList, EditCharacters, m_vectors.m_chars)
-ZEL_DOC_EDIT(CNoteList, EditNotes, m_vectors.m_notes)
-ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_vectors.m_hiddenNotes)
-ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_vectors.m_triangles)
-ZEL_DOC_EDIT(CTfw, EditWorldFile, m_georef.m_tfw)
-ZEL_DOC_EDIT(CLayerList, EditLayers, m_vectors.m_layers)
-ZEL_DOC_EDIT(CChainList, EditROI, m_vectors.m_roi)
+#define ZEL_DOC_EDIT(Part, Name, part)                                                                             \
+    inline CDocEdit<Part> CZelDoc::Name(DocEditKind how) { return part.Name(how); }
+ZEL_DOC_EDIT(CChainList, EditLines, m_vectors)
+ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_vectors)
+ZEL_DOC_EDIT(CPtList, EditPoints, m_vectors)
+ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_vectors)
+ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_georef)
+ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_vectors)
+ZEL_DOC_EDIT(CBoxList, EditSymbols, m_vectors)
+ZEL_DOC_EDIT(CCharList, EditCharacters, m_vectors)
+ZEL_DOC_EDIT(CNoteList, EditNotes, m_vectors)
+ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_vectors)
+ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_vectors)
+ZEL_DOC_EDIT(CTfw, EditWorldFile, m_georef)
+ZEL_DOC_EDIT(CLayerList, EditLayers, m_vectors)
+ZEL_DOC_EDIT(CChainList, EditROI, m_vectors)
 #undef ZEL_DOC_EDIT
 
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.

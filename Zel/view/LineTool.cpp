@@ -140,9 +140,9 @@ CChainTool::CChainTool(ToolHost &host)
 {
     CZelDoc *doc = Document();
     if (doc) {
-        m_snapMode = doc->Settings().SnapMode();
-        m_snapDistance = doc->Settings().SnapDistance();
-        m_autoTrace = doc->Settings().AutoTrace() && ImageSuitsTracing(*doc) ? TRUE : FALSE;
+        m_snapMode = doc->Settings().snapMode;
+        m_snapDistance = doc->Settings().snapDistance;
+        m_autoTrace = doc->Settings().autoTrace && ImageSuitsTracing(*doc) ? TRUE : FALSE;
         doc->Layers().GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
@@ -328,7 +328,7 @@ BOOL CChainTool::OnCommand(UINT id)
     if (snap >= 0) {
         m_snapMode = m_snapMode == snap ? kSnapOff : snap;
         if (doc)
-            doc->Settings().SetSnapMode(m_snapMode);
+            doc->Settings().snapMode = m_snapMode;
         return TRUE;
     }
     switch (id) {
@@ -344,7 +344,7 @@ BOOL CChainTool::OnCommand(UINT id)
             m_autoTrace = FALSE;
         }
         if (doc)
-            doc->Settings().SetAutoTrace(m_autoTrace != FALSE);
+            doc->Settings().autoTrace = m_autoTrace != FALSE;
         if (m_mode == kLineDraw)
             m_cursorId = m_autoTrace ? kCursorTrace : kCursorCross;
         if (m_autoTrace)
@@ -883,7 +883,7 @@ void CChainTool::Draw(DrawContext &dc)
     DrawingView &view = m_host.GetDrawingView();
     const DisplayOptions &options = m_host.GetOptions();
     const CZelDoc *doc = Document();
-    const BOOL asFloat = doc ? doc->Settings().DecimalIds() : TRUE;
+    const BOOL asFloat = doc ? doc->Settings().decimalIds : TRUE;
     if (m_mode == kLineDraw && m_line && !m_line->IsEmpty()) {
         m_line->Draw(dc, view, options.lineEnds, TRUE, options.lineIds, asFloat);
         if (m_drag.IsDragging() && m_stroke.GetCount() >= 4)

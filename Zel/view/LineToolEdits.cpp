@@ -856,5 +856,5 @@ void CChainTool::SnapDistanceCommand()
         distance = 2;
     m_snapDistance = distance;
     if (CZelDoc *doc = Document())
-        doc->Settings().SetSnapDistance(distance);
+        doc->Settings().snapDistance = distance;
 }

@@ -211,7 +211,7 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
         {"read another RGB file", rgb, [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
         {"reload", grey,
          [&](CZelDoc &d) {
-             d.Settings().SetImagePath(rgbFile);
+             d.Settings().imagePath = rgbFile;
              return ReloadImage(d) == 1 && !d.IsImageModified();
          }},
     };

@@ -66,7 +66,7 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
 
     // Each export starts from the document's first method, not the one
     // the case before remembered.
-    const int firstMethod = sheet.Settings().MappingMethod();
+    const int firstMethod = sheet.Settings().mappingMethod;
     enum Coordinates { kPixels, kPaper, kMap };
     const struct Case {
         const char *file;
@@ -86,7 +86,7 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
         *sheet.EditWorldFile() = CTfw();
-        sheet.Settings().SetMappingMethod(firstMethod);
+        sheet.Settings().mappingMethod = firstMethod;
         if (map)
             sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)

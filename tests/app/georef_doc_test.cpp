@@ -46,7 +46,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-        EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("sheet.cpt"));
+        EXPECT_EQ(doc.Settings().controlPointPath, dir.File("sheet.cpt"));
         EXPECT_FALSE(doc.WorldFile().IsPresent());
         EXPECT_TRUE(ui.Messages().empty());
     }
@@ -63,7 +63,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.WorldFile().IsPresent());
         EXPECT_EQ(doc.WorldFile().m_C, 100);
         EXPECT_EQ(doc.WorldFile().m_F, 900);
-        EXPECT_EQ(doc.Settings().WorldFilePath(), dir.File("sheet.TFW"));
+        EXPECT_EQ(doc.Settings().worldFilePath, dir.File("sheet.TFW"));
     }
     // A table: its points and CoordSys clause, the control-point path untouched.
     std::remove(dir.File("sheet.TFW").c_str());
@@ -77,7 +77,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
         EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
         EXPECT_EQ(doc.Georef().MifCoordSys(), "CoordSys Earth Projection 1, 104");
-        EXPECT_EQ(doc.Settings().ControlPointPath(), "");
+        EXPECT_EQ(doc.Settings().controlPointPath, "");
     }
 }
 
@@ -123,7 +123,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ASSERT_EQ(doc.ControlPoints().GetCount(), 4);
     EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceX, 200);
     EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceY, 100);
-    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("a.cpt"));
+    EXPECT_EQ(doc.Settings().controlPointPath, dir.File("a.cpt"));
     EXPECT_TRUE(doc.WorldFile().IsPresent());
 
     // A control-point file drops the world transform; a missing one changes nothing.
@@ -140,7 +140,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     ui.events.clear();
     EXPECT_FALSE(doc.Georef().SaveControlPointFile(dir.File("no/such/dir.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error saving control points."});
-    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("a.cpt"));
+    EXPECT_EQ(doc.Settings().controlPointPath, dir.File("a.cpt"));
 }
 
 TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
@@ -178,13 +178,13 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
         EXPECT_EQ(outcome.repaint, s.changed) << s.file;
         EXPECT_EQ(ui.Messages(), s.messages) << s.file;
         if (std::string(s.file) == "pts.TAB") {
-            EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("pts.CPT"));
+            EXPECT_EQ(doc.Settings().controlPointPath, dir.File("pts.CPT"));
         }
         if (std::string(s.file) == "w.JGW") {
             EXPECT_TRUE(doc.WorldFile().IsPresent() && doc.ControlPoints().IsEmpty());
         }
     }
-    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("pts.txt"));
+    EXPECT_EQ(doc.Settings().controlPointPath, dir.File("pts.txt"));
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
 
     // Cancel does nothing.
@@ -220,7 +220,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     RunSaveControlPointsCommand(doc);
     EXPECT_EQ(ReadFileBytes(dir.File("mine.cpt")), "0.000000 0.000000 100.000000 900.000000\r\n"
                                                 "80.000000 0.000000 260.000000 900.000000");
-    EXPECT_EQ(doc.Settings().ControlPointPath(), dir.File("mine.cpt"));
+    EXPECT_EQ(doc.Settings().controlPointPath, dir.File("mine.cpt"));
     EXPECT_EQ(ProposedControlPointSaveName(doc), dir.File("mine"));
 
     // Three points: a world file of the fit, or a table naming the image

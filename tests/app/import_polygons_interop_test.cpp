@@ -144,7 +144,7 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
             if (image) {
                 auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
                 MoveImageRecord(img.get(), &*doc.EditImage());
-                doc.Settings().SetImagePath(dir.File("sheet.tif"));
+                doc.Settings().imagePath = dir.File("sheet.tif");
                 doc.UpdateWorkspaceRect();
             }
             for (const char *format : {"SHP", "MIF"}) {

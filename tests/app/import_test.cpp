@@ -102,7 +102,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(c->m_layer, layer);
     EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
     EXPECT_EQ(c->m_penStyle, 2);
-    EXPECT_EQ(doc.Settings().VectorPath(), path);
+    EXPECT_EQ(doc.Settings().vectorPath, path);
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(doc.Workspace().left, 99);
     EXPECT_EQ(doc.Workspace().bottom, 2501);
@@ -114,7 +114,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     EXPECT_EQ(doc.Lines().GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
-    EXPECT_EQ(doc.Settings().VectorPath(), other);
+    EXPECT_EQ(doc.Settings().vectorPath, other);
 }
 
 TEST(ImportVector, WorkspaceFittingTable)
@@ -286,7 +286,7 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 3);
     EXPECT_EQ(doc.Points().IsModified(), TRUE);
-    EXPECT_EQ(doc.Settings().PointPath(), path);
+    EXPECT_EQ(doc.Settings().pointPath, path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(doc.Points().GetCount(), 2);
@@ -332,7 +332,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     EXPECT_EQ(doc.Points().GetHead()->id, 9.0f);
     // The names go beside the SDL file, the file the document now names.
     const std::string beside = dir.File("city.sda");
-    EXPECT_EQ(doc.Settings().AttributePath(), beside);
+    EXPECT_EQ(doc.Settings().attributePath, beside);
     CAttribList back;
     ASSERT_EQ(back.ReadSdaFile(beside.c_str()), TRUE);
     ASSERT_NE(back.FindById(5), nullptr);
@@ -346,7 +346,7 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside), "keep me\n");
-    EXPECT_TRUE(again.Settings().AttributePath().empty());
+    EXPECT_TRUE(again.Settings().attributePath.empty());
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(again.ImportVector(path.c_str()), TRUE);
     EXPECT_EQ(ReadFileBytes(beside).substr(0, 28), "TOVI SOFTWARE ATTRIBUTE FILE");
@@ -379,9 +379,9 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         c.setup(doc);
         ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
         ExpectSameLines(source.Lines(), doc.Lines(), 1e-3);
-        EXPECT_EQ(doc.Settings().MappingMethod(), c.storedMethod) << c.name;
+        EXPECT_EQ(doc.Settings().mappingMethod, c.storedMethod) << c.name;
         EXPECT_EQ(doc.Lines().IsModified(), TRUE) << c.name;
-        EXPECT_EQ(doc.Settings().VectorPath(), path) << c.name;
+        EXPECT_EQ(doc.Settings().vectorPath, path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).
         EXPECT_EQ(doc.Workspace().right, doc.Lines().GetBoundingRect().right) << c.name;
@@ -395,7 +395,7 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
         ASSERT_EQ(doc.Points().GetCount(), 1) << c.name;
         EXPECT_NEAR(doc.Points().GetHead()->x, 1234.5, 1e-3) << c.name;
         EXPECT_NEAR(doc.Points().GetHead()->y, 2345.25, 1e-3) << c.name;
-        EXPECT_EQ(doc.Settings().PointPath(), pnt) << c.name;
+        EXPECT_EQ(doc.Settings().pointPath, pnt) << c.name;
     }
 }
 
@@ -421,7 +421,7 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
-    EXPECT_EQ(doc.Settings().MappingMethod(), 0);
+    EXPECT_EQ(doc.Settings().mappingMethod, 0);
     ASSERT_EQ(doc.Lines().GetCount(), 1);
     EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 2);
     EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
@@ -446,8 +446,8 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     // the control-point file with 3 points, the mapping method and the image.
     CZelDoc doc;
     AddIdentityPoints(doc, {{0, 0}, {100, 0}, {0, 100}});
-    doc.Settings().SetControlPointFilePath("/maps/a.cpt");
-    doc.Settings().SetMappingMethod(1);
+    doc.Settings().controlPointPath = "/maps/a.cpt";
+    doc.Settings().mappingMethod = 1;
     prompt.answer = [&](CVectImportGeo &m) {
         EXPECT_EQ(m.m_controlPointPath, "/maps/a.cpt");
         EXPECT_EQ(m.m_transform, 1);

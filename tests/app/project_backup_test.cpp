@@ -26,7 +26,7 @@ TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
     WriteFileBytes(backup, "kept");
     ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
 
-    doc.Settings().SetSpareInt(7);
+    doc.Settings().spareInt = 7;
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileBytes(backup), "kept");
     struct stat st;
@@ -37,7 +37,7 @@ TEST(ProjectBackup, AReadOnlyBackupStaysAndTheProjectIsSaved)
     EXPECT_NE(MessageText(ui).find("Permission denied"), std::string::npos) << MessageText(ui);
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
-    EXPECT_EQ(back.Settings().SpareInt(), 7);
+    EXPECT_EQ(back.Settings().spareInt, 7);
 
     // The backup step alone keeps it too, and the project keeps its name.
     doc.Project().BackupProjectFile(path.c_str());
@@ -57,7 +57,7 @@ TEST(ProjectBackup, ABackupThatIsALinkKeepsPointingWhereItDid)
     WriteFileBytes(elsewhere, "before");
     ASSERT_EQ(::symlink(elsewhere.c_str(), backup.c_str()), 0);
 
-    doc.Settings().SetSpareInt(9);
+    doc.Settings().spareInt = 9;
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(backup.c_str(), &st), 0);

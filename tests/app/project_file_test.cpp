@@ -225,24 +225,24 @@ void Populate(CZelDoc &doc)
 {
     doc.SetWorkspace(RECT{0, 0, 999, 799});
     doc.Project().SetSecondRect(RECT{9, 8, 7, 6});
-    doc.Settings().SetSmoothTolerance(1.75f);
+    doc.Settings().smoothTolerance = 1.75f;
     doc.Raster().SetGreyThreshold(40, 210);
-    doc.Settings().SetVectorPath("/maps/out.gen");
-    doc.Settings().SetPointPath("/maps/pts.pnt");
-    doc.Settings().SetControlPointFilePath("/maps/map.cpt");
-    doc.Settings().SetImagePath("/maps/map.tif");
-    doc.Settings().SetSparePath1("one");
-    doc.Settings().SetSparePath2(std::string(300, 'x')); // a long string form
-    doc.Settings().SetAttributePath("/maps/attr.sda");
-    doc.Settings().SetWorldFilePath("/maps/map.tfw");
-    doc.Settings().SetMappingMethod(-1);
-    doc.Settings().SetNodeColor(0x010203);
-    doc.Settings().SetEndColor(0x040506);
-    doc.Settings().SetAutoTrace(FALSE);
-    doc.Settings().SetSpareInt(77);
-    doc.Settings().SetSnapMode(3);
-    doc.Settings().SetSnapDistance(12);
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().vectorPath = "/maps/out.gen";
+    doc.Settings().pointPath = "/maps/pts.pnt";
+    doc.Settings().controlPointPath = "/maps/map.cpt";
+    doc.Settings().imagePath = "/maps/map.tif";
+    doc.Settings().sparePath1 = "one";
+    doc.Settings().sparePath2 = std::string(300, 'x'); // a long string form
+    doc.Settings().attributePath = "/maps/attr.sda";
+    doc.Settings().worldFilePath = "/maps/map.tfw";
+    doc.Settings().mappingMethod = -1;
+    doc.Settings().nodeColor = 0x010203;
+    doc.Settings().endColor = 0x040506;
+    doc.Settings().autoTrace = FALSE;
+    doc.Settings().spareInt = 77;
+    doc.Settings().snapMode = 3;
+    doc.Settings().snapDistance = 12;
+    doc.Settings().decimalIds = FALSE;
 
     doc.EditLines()->AddAttributeColumn("NAME");
     AddProjectLine(*doc.EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
@@ -346,7 +346,7 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     doc.EditLayers()->MarkModified();
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
-    EXPECT_EQ(doc.Settings().ProjectPath(), path);
+    EXPECT_EQ(doc.Settings().projectPath, path);
     EXPECT_FALSE(doc.Project().IsProjectModified());
     const std::vector<uint8_t> first = ReadFileByteVector(path);
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
@@ -365,8 +365,8 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(Snapshot(back, dir), first);
-    EXPECT_EQ(back.Settings().MappingMethod(), -1);
-    EXPECT_EQ(back.Settings().SparePath2(), std::string(300, 'x'));
+    EXPECT_EQ(back.Settings().mappingMethod, -1);
+    EXPECT_EQ(back.Settings().sparePath2, std::string(300, 'x'));
     EXPECT_EQ(back.Raster().Thresholds().greyLow, 40);
     EXPECT_EQ(back.Lines().GetCount(), 2);
     EXPECT_EQ(back.HiddenLines().GetCount(), 1);
@@ -448,20 +448,20 @@ TEST(ProjectFile, VersionTable)
         if (!c.opens) {
             // Nothing of a newer file is taken, not even its header.
             EXPECT_EQ(Snapshot(doc, dir), before);
-            EXPECT_TRUE(doc.Settings().ProjectPath().empty());
+            EXPECT_TRUE(doc.Settings().projectPath.empty());
             continue;
         }
-        EXPECT_EQ(doc.Settings().ProjectPath(), path);
+        EXPECT_EQ(doc.Settings().projectPath, path);
         EXPECT_EQ(doc.Project().FileVersion(), 3);
         // The header is in every version.
         EXPECT_EQ(doc.Workspace().right, 639);
         EXPECT_EQ(doc.Project().SecondRect().bottom, 4);
-        EXPECT_EQ(doc.Settings().SmoothTolerance(), 2.5f);
+        EXPECT_EQ(doc.Settings().smoothTolerance, 2.5f);
         EXPECT_EQ(doc.Raster().Thresholds().greyLow, 60);
         EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
-        EXPECT_EQ(doc.Settings().VectorPath(), "v.gen");
-        EXPECT_EQ(doc.Settings().WorldFilePath(), "w.tfw");
-        EXPECT_EQ(doc.Settings().MappingMethod(), -1);
+        EXPECT_EQ(doc.Settings().vectorPath, "v.gen");
+        EXPECT_EQ(doc.Settings().worldFilePath, "w.tfw");
+        EXPECT_EQ(doc.Settings().mappingMethod, -1);
 
         EXPECT_EQ(doc.Lines().GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.HiddenLines().GetCount(), c.lists ? 1 : 0);
@@ -472,17 +472,17 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Notes().GetCount(), c.lists ? 1 : 0);
         EXPECT_EQ(doc.WorldFile().m_type, c.lists ? 3 : 0);
         EXPECT_EQ(doc.Layers().GetCount(), c.lists ? 2 : 1);
-        EXPECT_EQ(doc.Settings().NodeColor(), c.colours ? 0x112233u : 250u);
-        EXPECT_EQ(doc.Settings().EndColor(), c.colours ? 0x445566u : 250u);
+        EXPECT_EQ(doc.Settings().nodeColor, c.colours ? 0x112233u : 250u);
+        EXPECT_EQ(doc.Settings().endColor, c.colours ? 0x445566u : 250u);
         EXPECT_EQ(doc.Lines().m_idColors.GetCount(), c.idColours ? 1 : 0);
         // Without the block the points keep the range a new list starts with.
         ASSERT_EQ(doc.Points().m_idColors.GetCount(), c.idColours ? 2 : 1);
         EXPECT_EQ(doc.Points().m_idColors.GetAt(0).m_to, 0);
-        EXPECT_EQ(doc.Settings().SnapMode(), c.editing ? 2 : 0);
-        EXPECT_EQ(doc.Settings().AutoTrace(), c.editing ? FALSE : TRUE);
-        EXPECT_EQ(doc.Settings().SpareInt(), c.editing ? 7 : 0);
-        EXPECT_EQ(doc.Settings().SnapDistance(), c.editing ? 25 : 40);
-        EXPECT_EQ(doc.Settings().DecimalIds(), c.decimals ? FALSE : TRUE);
+        EXPECT_EQ(doc.Settings().snapMode, c.editing ? 2 : 0);
+        EXPECT_EQ(doc.Settings().autoTrace, c.editing ? FALSE : TRUE);
+        EXPECT_EQ(doc.Settings().spareInt, c.editing ? 7 : 0);
+        EXPECT_EQ(doc.Settings().snapDistance, c.editing ? 25 : 40);
+        EXPECT_EQ(doc.Settings().decimalIds, c.decimals ? FALSE : TRUE);
         EXPECT_EQ(doc.Raster().Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
         EXPECT_EQ(doc.Georef().CoordSys(), c.coordSys ? "EPSG:26771" : "");
         // Older files name the columns without their forms.
@@ -576,7 +576,7 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
     const std::vector<uint8_t> full = HandBuiltProject(o);
     CZelDoc doc;
     Populate(doc);
-    doc.Settings().SetProjectPath("/maps/map.prj");
+    doc.Settings().projectPath = "/maps/map.prj";
     const std::vector<uint8_t> before = Snapshot(doc, dir);
     // The prefixes live in memory: cutting a file on disk again and again is slow.
     const int fd = memfd_create("cut.prj", 0);
@@ -593,7 +593,7 @@ TEST(ProjectFile, TruncationAtEveryByteFailsAndLeavesTheDocument)
     }
     close(fd);
     EXPECT_EQ(Snapshot(doc, dir), before);
-    EXPECT_EQ(doc.Settings().ProjectPath(), "/maps/map.prj");
+    EXPECT_EQ(doc.Settings().projectPath, "/maps/map.prj");
 }
 
 TEST(ProjectFile, RefusesWhatTheArchiveRefuses)
@@ -671,14 +671,14 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     WriteFileBytes(dir.File("peek.prj"), bytes);
 
     CZelDoc doc;
-    doc.Settings().SetMappingMethod(2);
+    doc.Settings().mappingMethod = 2;
     ASSERT_TRUE(doc.Project().ProjectPeekHeader(dir.File("peek.prj").c_str()));
     EXPECT_EQ(doc.Workspace().right, 639);
-    EXPECT_EQ(doc.Settings().ImagePath(), "/scans/map.tif");
-    EXPECT_EQ(doc.Settings().ProjectPath(), "stored.prj"); // as the file names itself
+    EXPECT_EQ(doc.Settings().imagePath, "/scans/map.tif");
+    EXPECT_EQ(doc.Settings().projectPath, "stored.prj"); // as the file names itself
     EXPECT_EQ(doc.Project().FileVersion(), 11);
     EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
-    EXPECT_EQ(doc.Settings().MappingMethod(), 2); // item 15 is read, not kept
+    EXPECT_EQ(doc.Settings().mappingMethod, 2); // item 15 is read, not kept
     EXPECT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_TRUE(rec.Messages().empty());
 
@@ -698,12 +698,12 @@ TEST(ProjectFile, PeekReadsPathsLongerThanItsFirstHelping)
     RecordingUiServices rec;
     ScopedUi scope(rec);
     CZelDoc doc;
-    doc.Settings().SetAttributePath(std::string(200000, 'a'));
+    doc.Settings().attributePath = std::string(200000, 'a');
     ASSERT_TRUE(doc.Project().SaveProject(dir.File("long.prj").c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectPeekHeader(dir.File("long.prj").c_str()));
-    EXPECT_EQ(back.Settings().AttributePath().size(), 200000u);
-    EXPECT_EQ(back.Settings().WorldFilePath(), "");
+    EXPECT_EQ(back.Settings().attributePath.size(), 200000u);
+    EXPECT_EQ(back.Settings().worldFilePath, "");
 }
 
 // --- Saving -----------------------------------------------------------------------------------
@@ -718,12 +718,12 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_FALSE(CFilePath(dir.File("map.pbk")).Exists()); // nothing to back up the first time
     const std::vector<uint8_t> v1 = ReadFileByteVector(path);
-    doc.Settings().SetSpareInt(1);
+    doc.Settings().spareInt = 1;
     ASSERT_TRUE(doc.Project().SaveProject(nullptr)); // the project path
     const std::vector<uint8_t> v2 = ReadFileByteVector(path);
     EXPECT_NE(v1, v2);
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v1);
-    doc.Settings().SetSpareInt(2);
+    doc.Settings().spareInt = 2;
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), v2);
 
@@ -735,11 +735,11 @@ TEST(ProjectFile, BackupKeepsThePreviousProject)
     // A project named .pbk is not backed up onto itself.
     const std::string pbk = dir.File("auto.pbk");
     ASSERT_TRUE(doc.Project().SaveProject(pbk.c_str()));
-    doc.Settings().SetSpareInt(3);
+    doc.Settings().spareInt = 3;
     ASSERT_TRUE(doc.Project().SaveProject(pbk.c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectReadArchive(pbk.c_str()));
-    EXPECT_EQ(back.Settings().SpareInt(), 3);
+    EXPECT_EQ(back.Settings().spareInt, 3);
 
     // The backup step alone renames.
     doc.Project().BackupProjectFile(path.c_str());
@@ -761,11 +761,11 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     CZelDoc doc;
     Populate(doc);
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
-    doc.Settings().SetSpareInt(5);
+    doc.Settings().spareInt = 5;
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
-    doc.Settings().SetSpareInt(6);
+    doc.Settings().spareInt = 6;
     doc.EditLines()->MarkModified();
     doc.EditTextBlocks()->MarkModified();
     doc.EditLayers()->MarkModified();
@@ -778,7 +778,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_TRUE(doc.Lines().IsModified());
         EXPECT_TRUE(doc.TextBlocks().IsModified()); // archiving clears it; a failed save must not
         EXPECT_TRUE(doc.Layers().IsModified());
-        EXPECT_EQ(doc.Settings().ProjectPath(), path);
+        EXPECT_EQ(doc.Settings().projectPath, path);
     };
     {
         // A full disk: the new file cannot be completed.
@@ -795,7 +795,7 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         // Saving to a new name there fails too and keeps the project path.
         EXPECT_FALSE(doc.Project().SaveProject(dir.File("other.prj").c_str()));
     }
-    EXPECT_EQ(doc.Settings().ProjectPath(), path);
+    EXPECT_EQ(doc.Settings().projectPath, path);
     EXPECT_FALSE(CFilePath(dir.File("other.prj")).Exists());
 }
 
@@ -877,7 +877,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     ScopedUi scope(rec);
     CZelDoc doc;
     Populate(doc);
-    doc.Settings().SetProjectPath(dir.File("map.prj"));
+    doc.Settings().projectPath = dir.File("map.prj");
     doc.EditLines()->MarkModified();
     doc.EditTextBlocks()->MarkModified();
     doc.EditLayers()->MarkModified();
@@ -887,7 +887,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     EXPECT_TRUE(doc.Project().IsProjectModified()); // the work is still unsaved
     EXPECT_TRUE(doc.TextBlocks().IsModified());
     EXPECT_TRUE(doc.Layers().IsModified());
-    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
     EXPECT_FALSE(CFilePath(dir.File("map.prj")).Exists());
@@ -898,7 +898,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectReadArchive(copy.c_str()));
     EXPECT_EQ(back.Lines().GetCount(), 2);
-    EXPECT_EQ(back.Settings().ProjectPath(), copy);
+    EXPECT_EQ(back.Settings().projectPath, copy);
 }
 
 TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
@@ -948,7 +948,7 @@ TEST(ProjectFile, AskSaveProject)
     rec.answers = {Answer::Yes};
     rec.fileNames = {dir.File("chosen")};
     EXPECT_TRUE(doc.Project().AskSaveProject());
-    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("chosen.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("chosen.prj"));
     EXPECT_TRUE(CFilePath(dir.File("chosen.prj")).Exists());
     EXPECT_FALSE(doc.Project().IsProjectModified());
 
@@ -971,7 +971,7 @@ TEST(ProjectFile, SaveProjectCommands)
     // No project yet: Save Project asks for a name.
     rec.fileNames = {dir.File("first.prj")};
     EXPECT_TRUE(doc.Project().SaveProjectCommand());
-    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("first.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.prj"));
     // Then it saves in place without asking.
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.Project().SaveProjectCommand());
@@ -983,7 +983,7 @@ TEST(ProjectFile, SaveProjectCommands)
     EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
     EXPECT_EQ(rec.Messages().back(), "Error saving project file.");
     EXPECT_EQ(rec.events.back().icon, MsgIcon::Error);
-    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("first.prj"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("first.prj"));
     // Cancelled: nothing.
     EXPECT_FALSE(doc.Project().SaveProjectAsCommand());
 }
@@ -1007,11 +1007,11 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_EQ(doc.Image().width, 120);
-    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("scan.tif"));
-    EXPECT_EQ(doc.Settings().ProjectPath(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().imagePath, dir.File("scan.tif"));
+    EXPECT_EQ(doc.Settings().projectPath, dir.File("map.prj"));
     EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
     EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Settings().PathName(), dir.File("map.prj"));
+    EXPECT_EQ(doc.Settings().pathName, dir.File("map.prj"));
     EXPECT_TRUE(doc.IsModified());
     for (const auto &e : rec.events)
         EXPECT_NE(e.kind, "open");

@@ -27,7 +27,7 @@ void MakeGreyDoc(CZelDoc &doc, int w, int h, const std::string &path = "/tmp/non
     auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     Fill8(*img, [&](int x, int y) { return (x == w / 2 || y == h / 2) ? 0 : 255; });
     MoveImageRecord(img.get(), &*doc.EditImage());
-    doc.Settings().SetImagePath(path);
+    doc.Settings().imagePath = path;
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
 }
@@ -265,7 +265,7 @@ TEST(ScriptCommands, SaveImageTargets)
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
-    doc.Settings().SetImagePath(dir.File("sheet.xyz"));
+    doc.Settings().imagePath = dir.File("sheet.xyz");
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveImage overwrite"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.xyz")).empty());
     // Told as File > Save tells it: the same formats by the same rule.

@@ -35,7 +35,7 @@ void MakeTruthDoc(CZelDoc &doc, TruthImage kind, const TempDir &dir)
     default: img = MakeImage(24, 16, 8, 3, RI_KIND_RGB, 90); break;
     }
     MoveImageRecord(img.get(), &*doc.EditImage());
-    doc.Settings().SetImagePath(dir.File("sheet.png"));
+    doc.Settings().imagePath = dir.File("sheet.png");
     doc.UpdateWorkspaceRect();
 }
 
@@ -163,7 +163,7 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
     // An image named like the file named after it is not replaced by it.
     const std::string scan = dir.File("scan.GEN");
     WriteFileBytes(scan, "pixels");
-    good.Settings().SetImagePath(scan);
+    good.Settings().imagePath = scan;
     EXPECT_FALSE(good.ExecuteScriptLine("ExportVector GEN"));
     EXPECT_EQ(ReadFileBytes(scan), "pixels");
 }

@@ -28,9 +28,9 @@ TEST(ZelDoc, NewDocumentDefaults)
 {
     CZelDoc doc;
     EXPECT_EQ(doc.Workspace().right, 511);
-    EXPECT_EQ(doc.Settings().SnapDistance(), 40);
-    EXPECT_EQ(doc.Settings().MappingMethod(), -1);
-    EXPECT_EQ(doc.Settings().NodeColor(), 250u);
+    EXPECT_EQ(doc.Settings().snapDistance, 40);
+    EXPECT_EQ(doc.Settings().mappingMethod, -1);
+    EXPECT_EQ(doc.Settings().nodeColor, 250u);
     ASSERT_EQ(doc.Layers().GetCount(), 1);
     EXPECT_EQ(doc.Layers().GetAt(0).m_name, "0");
     EXPECT_TRUE(doc.OnNewDocument());
@@ -49,7 +49,7 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_EQ(doc.Workspace().right, 299);
     EXPECT_EQ(doc.Workspace().bottom, 199);
     EXPECT_TRUE(doc.Image().IsGrey());
-    EXPECT_EQ(doc.Settings().ImagePath(), path);
+    EXPECT_EQ(doc.Settings().imagePath, path);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(rec.Messages().empty());
 
@@ -60,7 +60,7 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_TRUE(rec.Saw("Error reading image file."));
     EXPECT_EQ(doc.Image().width, 300);
     EXPECT_NE(doc.Image().pixels, nullptr);
-    EXPECT_EQ(doc.Settings().ImagePath(), path);
+    EXPECT_EQ(doc.Settings().imagePath, path);
 
     // A project that does not exist: reported, nothing changed.
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
@@ -100,7 +100,7 @@ TEST(ZelDoc, SavesTheImageByExtension)
         const std::string path = dir.File(c.name);
         ASSERT_TRUE(doc.OnSaveDocument(path.c_str())) << c.name;
         EXPECT_EQ(GetImageFileType(path.c_str()), c.fileType) << c.name;
-        EXPECT_EQ(doc.Settings().ImagePath(), path);
+        EXPECT_EQ(doc.Settings().imagePath, path);
         EXPECT_FALSE(doc.IsImageModified());
     }
     // No control points and no world file: the GeoTIFF question is not asked.
@@ -116,9 +116,9 @@ TEST(ZelDoc, SavesTheImageByExtension)
     EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
 
     // A name of a format not written is refused; the document keeps its name.
-    const std::string kept = doc.Settings().ImagePath();
+    const std::string kept = doc.Settings().imagePath;
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("scan.bmp").c_str()));
-    EXPECT_EQ(doc.Settings().ImagePath(), kept);
+    EXPECT_EQ(doc.Settings().imagePath, kept);
     EXPECT_EQ(GetImageFileType(dir.File("scan.bmp").c_str()), IMAGE_FILE_UNKNOWN);
     EXPECT_EQ(rec.Messages().back(), ImageSaveFormatRefusal(dir.File("scan.bmp").c_str()));
 }
@@ -168,7 +168,7 @@ TEST(ZelDoc, AskSaveImage)
     rec.fileNames = {dir.File("out.tif")};
     EXPECT_TRUE(doc.AskSaveImage());
     EXPECT_FALSE(doc.IsImageModified());
-    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("out.tif"));
+    EXPECT_EQ(doc.Settings().imagePath, dir.File("out.tif"));
 }
 
 TEST(ZelDoc, WorkspaceRect)

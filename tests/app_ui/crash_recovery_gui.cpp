@@ -84,7 +84,7 @@ TEST_F(CrashRecoveryTest, AnEditedImageComesBackEditedAndUnsaved)
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Image().width, 10);
     EXPECT_EQ(doc->Image().height, 5);
-    EXPECT_EQ(doc->Settings().ImagePath(), scan) << "saving the image proposes the scan's name, not the copy's";
+    EXPECT_EQ(doc->Settings().imagePath, scan) << "saving the image proposes the scan's name, not the copy's";
     EXPECT_TRUE(doc->IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -123,7 +123,7 @@ TEST_F(CrashRecoveryTest, AnImageCopyThatCannotBeReadIsSaidPlainly)
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("could not be recovered"), std::string::npos) << ui.Messages()[0];
     EXPECT_EQ(doc->Image().width, 40) << "the scan as last saved";
-    EXPECT_EQ(doc->Settings().ImagePath(), scan);
+    EXPECT_EQ(doc->Settings().imagePath, scan);
 }
 
 TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)

@@ -243,7 +243,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
         d->MethodButton(0)->setChecked(true);
         d->accept();
     });
-    EXPECT_EQ(doc->Settings().AttributePath(), sda);
+    EXPECT_EQ(doc->Settings().attributePath, sda);
     EXPECT_TRUE(doc->IsModified());
     CSdlExportOptions sdl(&facts);
     sdl.method = 0;

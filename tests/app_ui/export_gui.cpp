@@ -287,7 +287,7 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     const std::string saved = dir.File("copy.prj");
     ui.fileNames.push_back(saved);
     EXPECT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE_PROJECT_AS));
-    EXPECT_EQ(doc->Settings().ProjectPath(), saved);
+    EXPECT_EQ(doc->Settings().projectPath, saved);
     const std::string first = ReadFileBytes(saved);
     ASSERT_FALSE(first.empty());
 

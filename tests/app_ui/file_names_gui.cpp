@@ -75,5 +75,5 @@ TEST_F(EmptyExportTest, PointFileWithoutPointsSaysSoAndWritesNothing)
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0], "No points digitized. Cannot save.");
     EXPECT_FALSE(std::ifstream(path).good());
-    EXPECT_TRUE(doc->Settings().PointPath().empty());
+    EXPECT_TRUE(doc->Settings().pointPath.empty());
 }

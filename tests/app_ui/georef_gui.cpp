@@ -66,7 +66,7 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     // Save Control Points... under a new name.
     ui.fileNames.push_back(dir.File("copy.cpt"));
     MenuItem(ID_FILE_SAVE_CTRLPTS)->trigger();
-    EXPECT_EQ(doc->Settings().ControlPointPath(), dir.File("copy.cpt"));
+    EXPECT_EQ(doc->Settings().controlPointPath, dir.File("copy.cpt"));
 
     // Load Control Points/TFW... with a world file: the control points give
     // way (Yes), the view leaves map coordinates, and the save rules follow.

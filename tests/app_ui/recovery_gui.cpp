@@ -27,9 +27,9 @@ BOOL FakeOpener(CZelDoc *doc, const char *path)
     g_opened.push_back(path);
     // What opening a project does to the paths: the file opened becomes the
     // project path.
-    doc->Settings().SetProjectPath(path);
-    doc->Settings().SetPathName(path);
-    doc->Settings().SetImagePath("/maps/scan.tif");
+    doc->Settings().projectPath = path;
+    doc->Settings().pathName = path;
+    doc->Settings().imagePath = "/maps/scan.tif";
     return TRUE;
 }
 
@@ -136,13 +136,13 @@ TEST_F(RecoveryTest, YesReopensEachCopyWhereItBelongs)
     ASSERT_EQ(byCopy.size(), 3u);
 
     CZelDoc *a = byCopy.at("a.PBK")->ZelDoc();
-    EXPECT_EQ(a->Settings().ProjectPath(), "/maps/roads.prj");
-    EXPECT_EQ(a->Settings().PathName(), "/maps/roads.prj");
+    EXPECT_EQ(a->Settings().projectPath, "/maps/roads.prj");
+    EXPECT_EQ(a->Settings().pathName, "/maps/roads.prj");
     EXPECT_EQ(byCopy.at("a.PBK")->DocTitle(), "roads.prj");
     // Without a project of its own (or one in the autosave folder) Save asks.
-    EXPECT_EQ(byCopy.at("b.PBK")->ZelDoc()->Settings().ProjectPath(), "");
+    EXPECT_EQ(byCopy.at("b.PBK")->ZelDoc()->Settings().projectPath, "");
     EXPECT_EQ(byCopy.at("b.PBK")->DocTitle(), "scan.tif");
-    EXPECT_EQ(byCopy.at("c.PBK")->ZelDoc()->Settings().ProjectPath(), "");
+    EXPECT_EQ(byCopy.at("c.PBK")->ZelDoc()->Settings().projectPath, "");
     // Recovered work counts as unsaved.
     EXPECT_EQ(a->Lines().IsModified(), TRUE);
 
@@ -206,7 +206,7 @@ TEST_F(AppFixture, AutosavedProjectIsRecoveredAfterACrash)
     Start();
     CImageFrame *window = app->NewDocument();
     CZelDoc *doc = window->ZelDoc();
-    doc->Settings().SetProjectPath("/maps/roads.prj");
+    doc->Settings().projectPath = "/maps/roads.prj";
     doc->SetWorkspace(RECT{0, 0, 99, 49});
     ASSERT_EQ(window->OnAutosave(), TRUE) << "the project file's autosave writer";
     const std::string copy = window->AutosavePath();
@@ -221,7 +221,7 @@ TEST_F(AppFixture, AutosavedProjectIsRecoveredAfterACrash)
     Start();
     ASSERT_EQ(GetMainFrame()->ImageFrames().size(), 1u);
     CImageFrame *back = GetMainFrame()->ImageFrames()[0];
-    EXPECT_EQ(back->ZelDoc()->Settings().ProjectPath(), "/maps/roads.prj");
+    EXPECT_EQ(back->ZelDoc()->Settings().projectPath, "/maps/roads.prj");
     EXPECT_EQ(back->DocTitle(), "roads.prj");
     EXPECT_EQ(back->ZelDoc()->Workspace().right, 99);
     EXPECT_EQ(fs::path(back->AutosavePath()).filename(), "Zel1.PBK");

@@ -99,9 +99,9 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     }
     Trigger(frame, ID_LINE_SNAP_NODE, true);
     EXPECT_TRUE(Checked(frame, ID_LINE_SNAP_NODE, true));
-    EXPECT_EQ(doc->Settings().SnapMode(), kSnapNode);
+    EXPECT_EQ(doc->Settings().snapMode, kSnapNode);
     Trigger(frame, ID_LINE_SNAP_NODE, true);
-    EXPECT_EQ(doc->Settings().SnapMode(), kSnapOff);
+    EXPECT_EQ(doc->Settings().snapMode, kSnapOff);
 
     // Label Contours from the tool bar: a drag across the first line, the
     // values from the dialog.

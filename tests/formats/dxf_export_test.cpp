@@ -186,19 +186,19 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     EXPECT_EQ(EntitiesSection(ReadFileBytes(path)), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 
     // A remembered Use TFW without a world file: the identity, unflipped.
-    doc.Settings().SetMappingMethod(2);
+    doc.Settings().mappingMethod = 2;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf), TRUE);
     std::vector<std::string> ys = GroupValues(EntitiesSection(ReadFileBytes(path)), "20");
     EXPECT_EQ(ys[1], "0.000000");
     EXPECT_EQ(ys[3], "499.000000");
     // Bi-Linear with 2 control points or fewer: the identity too.
-    doc.Settings().SetMappingMethod(0);
+    doc.Settings().mappingMethod = 0;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf), TRUE);
     EXPECT_EQ(GroupValues(EntitiesSection(ReadFileBytes(path)), "20")[3], "499.000000");
-    EXPECT_EQ(doc.Settings().MappingMethod(), 0); // the DXF export does not change it
+    EXPECT_EQ(doc.Settings().mappingMethod, 0); // the DXF export does not change it
 
     // A remembered Triangulation with too few control points fails before writing.
-    doc.Settings().SetMappingMethod(1);
+    doc.Settings().mappingMethod = 1;
     std::ofstream(path) << "previous";
     EXPECT_EQ(doc.ExportVector(path.c_str(), kExportDxf), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
@@ -270,7 +270,7 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     std::string text = ReadFileBytes(path);
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20"), (std::vector<std::string>{"4.990000", "0.000000"}));
     EXPECT_TRUE(GroupValues(text, "30").empty());
-    EXPECT_EQ(doc.Settings().VectorPath(), "");
+    EXPECT_EQ(doc.Settings().vectorPath, "");
     doc.SetQuiet(FALSE);
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::BatchLines(FALSE)), TRUE);
     EXPECT_EQ(GroupValues(ReadFileBytes(path), "30").size(), 3u);

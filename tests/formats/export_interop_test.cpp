@@ -222,7 +222,7 @@ TEST(ExportInterop, MifMidReadByGdal)
     doc.EditPoints()->AddPoint(50, 60, 43.0f, 3, 0);
     RECT r{20, 30, 120, 50};
     doc.EditNotes()->AddNote(r, "a \"quoted\" note");
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().decimalIds = FALSE;
     doc.EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
     ScriptedExportPrompt prompt;
     prompt.Register<CMifExportOptions>([](CMifExportOptions &o, CRasterImage *) {
@@ -269,7 +269,7 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     AddLine(*doc.EditLines(), 0, 52.0f, {});
     AddLine(*doc.EditLines(), 0, 53.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().decimalIds = FALSE;
     const std::string path = dir.File("short.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE)), TRUE);
     const std::string out = RunCapture("ogrinfo -ro -al '" + path + "' 2>&1");

@@ -218,8 +218,8 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     }
     EXPECT_EQ(prompt.calls, 4);
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.Settings().VectorPath(), "");
-    EXPECT_EQ(doc.Settings().MappingMethod(), -1);
+    EXPECT_EQ(doc.Settings().vectorPath, "");
+    EXPECT_EQ(doc.Settings().mappingMethod, -1);
 }
 
 TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
@@ -238,7 +238,7 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
-    EXPECT_EQ(doc.Settings().MappingMethod(), 2); // Use TFW remembered as 2
+    EXPECT_EQ(doc.Settings().mappingMethod, 2); // Use TFW remembered as 2
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "2.500000\r\n1.000000,2.000000\r\nEND\r\nEND\r\n");
 
     doc.SetQuiet(TRUE);
@@ -301,14 +301,14 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     CZelDoc doc;
     AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}});
     EXPECT_EQ(ProposedVectorExportName(doc), "");
-    doc.Settings().SetVectorPath("/data/roads.gen");
+    doc.Settings().vectorPath = "/data/roads.gen";
     EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
 
     // A name without extension gets the dialog's default ".gen".
     rec.fileNames.push_back(dir.File("plain"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
     EXPECT_TRUE(FileExists(dir.File("plain.gen")));
-    EXPECT_EQ(doc.Settings().VectorPath(), dir.File("plain.gen"));
+    EXPECT_EQ(doc.Settings().vectorPath, dir.File("plain.gen"));
 
     rec.fileNames.push_back(dir.File("lines.DXF"));
     EXPECT_EQ(RunExportVectorCommand(doc), TRUE);
@@ -339,7 +339,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     rec.fileNames.push_back(dir.File("pts"));
     EXPECT_EQ(RunExportPointLayerCommand(doc), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("pts.pnt")), "END\r\n");
-    EXPECT_EQ(doc.Settings().PointPath(), dir.File("pts.pnt"));
+    EXPECT_EQ(doc.Settings().pointPath, dir.File("pts.pnt"));
     EXPECT_EQ(ProposedPointExportName(doc), dir.File("pts.pnt"));
     EXPECT_FALSE(rec.Saw("Apply mapping using the selected control points?"));
 
@@ -354,7 +354,7 @@ TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)
     EXPECT_EQ(rec.Messages(), expected);
     EXPECT_TRUE(rec.Saw("Apply mapping using the selected control points?"));
     EXPECT_FALSE(FileExists(dir.File("geo.pnt")));
-    EXPECT_EQ(doc.Settings().PointPath(), dir.File("geo.pnt"));
+    EXPECT_EQ(doc.Settings().pointPath, dir.File("geo.pnt"));
 }
 
 namespace {

@@ -128,7 +128,7 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
     VectorFormats().AddReader(&DxfReader());
     EXPECT_EQ(rec.Messages(),
               std::vector<std::string>{"Vector files cannot be imported by this version of the program."});
-    EXPECT_TRUE(doc.Settings().VectorPath().empty());
+    EXPECT_TRUE(doc.Settings().vectorPath.empty());
 
     struct TestReader : CVectorReader {
         mutable std::string read;
@@ -145,12 +145,12 @@ TEST(FormatRegistry, TheImportChoosesItsReaderByExtension)
     } reader;
     VectorFormats().AddReader(&reader);
     EXPECT_EQ(doc.ImportVector("/maps/bad.TST"), FALSE);
-    EXPECT_TRUE(doc.Settings().VectorPath().empty());
+    EXPECT_TRUE(doc.Settings().vectorPath.empty());
     // Opening a file of a format with a reader imports it.
     EXPECT_EQ(doc.OnOpenDocument("/maps/roads.Tst"), TRUE);
     VectorFormats().RemoveReader(&reader);
     EXPECT_EQ(reader.read, "/maps/roads.Tst");
-    EXPECT_EQ(doc.Settings().VectorPath(), "/maps/roads.Tst");
+    EXPECT_EQ(doc.Settings().vectorPath, "/maps/roads.Tst");
     EXPECT_EQ(rec.Messages().size(), 1u);
 }
 

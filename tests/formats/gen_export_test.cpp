@@ -79,7 +79,7 @@ TEST(GenExport, StoredExamples)
     genLines.AddTail(genLines.Detach(std::next(genLines.begin())));
     ASSERT_EQ(doc.ExportVector(dir.File("batch.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)), TRUE);
     ExpectMatchesGolden(dir.File("batch.gen"), "gen_batch.gen");
-    EXPECT_EQ(doc.Settings().VectorPath(), dir.File("batch.gen"));
+    EXPECT_EQ(doc.Settings().vectorPath, dir.File("batch.gen"));
 
     CZelDoc empty;
     ASSERT_EQ(empty.ExportVector(dir.File("empty.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
@@ -121,10 +121,10 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         ASSERT_EQ(doc.ExportVector(path.c_str(), kExportGen, CVectorExport::Given(ArcOptions(c.method))), TRUE)
             << c.name;
         EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
-        EXPECT_EQ(doc.Settings().MappingMethod(), c.stored) << c.name;
+        EXPECT_EQ(doc.Settings().mappingMethod, c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
         EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
-        EXPECT_EQ(doc.Settings().VectorPath(), c.method == 4 ? std::string() : path) << c.name;
+        EXPECT_EQ(doc.Settings().vectorPath, c.method == 4 ? std::string() : path) << c.name;
     }
 }
 
@@ -184,7 +184,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
             << c.name;
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
-        EXPECT_EQ(doc.Settings().VectorPath(), "") << c.name;
+        EXPECT_EQ(doc.Settings().vectorPath, "") << c.name;
         EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0), CPointf(10, 20));
     }
 
@@ -350,11 +350,11 @@ TEST(PntExport, PointFileMethodsAndPaths)
     CZelDoc doc;
     ASSERT_EQ(doc.ExportVector(dir.File("a.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(0))), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.pnt")), "END\r\n");
-    EXPECT_EQ(doc.Settings().PointPath(), dir.File("a.pnt"));
+    EXPECT_EQ(doc.Settings().pointPath, dir.File("a.pnt"));
 
     ASSERT_EQ(doc.ExportVector(dir.File("b.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(4))), TRUE);
-    EXPECT_EQ(doc.Settings().PointPath(), dir.File("a.pnt"));
-    EXPECT_EQ(doc.Settings().MappingMethod(), 3);
+    EXPECT_EQ(doc.Settings().pointPath, dir.File("a.pnt"));
+    EXPECT_EQ(doc.Settings().mappingMethod, 3);
 
     EXPECT_EQ(doc.ExportVector(dir.File("c.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(3))), FALSE);
     EXPECT_EQ(doc.ExportVector(dir.File("c.pnt").c_str(), kExportPnt, CVectorExport::Given(ArcOptions(2))), FALSE);
@@ -383,7 +383,7 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     AddControlPoint(doc, 10, 0, 15, 5);
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
-    EXPECT_EQ(doc.Settings().VectorPath(), "");
+    EXPECT_EQ(doc.Settings().vectorPath, "");
 
     doc.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
     ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), TRUE);

@@ -278,7 +278,7 @@ TEST(IgesExport, ThroughTheExportCommand)
         EXPECT_EQ(counts.parameters[0], c.parameters) << c.method;
         EXPECT_NE(text.find("7Hout.igs,"), std::string::npos);
     }
-    EXPECT_EQ(doc.Settings().MappingMethod(), -1) << "the IGES export remembers no method";
+    EXPECT_EQ(doc.Settings().mappingMethod, -1) << "the IGES export remembers no method";
     EXPECT_TRUE(ui.Messages().empty()) << testing::PrintToString(ui.Messages());
 }
 

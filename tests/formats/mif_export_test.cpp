@@ -104,7 +104,7 @@ TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().decimalIds = FALSE;
     MifPrompt prompt;
     prompt.mif = [](CMifExportOptions &o) {
         o.coordinateKind = kMifNonEarth;
@@ -139,7 +139,7 @@ TEST(MifExport, DecimalIdsPlinesAndTheDefaultCoordSys)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.Settings().SetDecimalIds(TRUE);
+    doc.Settings().decimalIds = TRUE;
     const std::string path = dir.File("doc.mif");
     // Without a prompt: the initial values (Latitude/Longitude, no regions).
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif), TRUE);
@@ -163,7 +163,7 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     AddLine(*doc.EditLines(), 0, 1.0f, {});
     AddLine(*doc.EditLines(), 0, 2.0f, {{5, 6}});
     AddLine(*doc.EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().decimalIds = FALSE;
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
         ASSERT_EQ(batch ? doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE))
@@ -276,7 +276,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.Settings().SetDecimalIds(FALSE);
+    doc.Settings().decimalIds = FALSE;
     doc.Georef().SetMifCoordSys("CoordSys Nonearth Units \"m\"");
     const std::string path = dir.File("batch.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(TRUE)), TRUE);

@@ -265,9 +265,9 @@ TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
         const size_t body = text.find("L, ");
         ASSERT_NE(body, std::string::npos) << c.name;
         EXPECT_EQ(text.substr(body), c.file) << c.name;
-        EXPECT_EQ(doc.Settings().MappingMethod(), c.stored) << c.name;
+        EXPECT_EQ(doc.Settings().mappingMethod, c.stored) << c.name;
         // The export names no file of the document's.
-        EXPECT_EQ(doc.Settings().VectorPath(), "") << c.name;
+        EXPECT_EQ(doc.Settings().vectorPath, "") << c.name;
     }
 }
 
@@ -396,7 +396,7 @@ TEST(SdlExport, ExportVectorOffersIt)
     ScopedUi ui(rec);
     CZelDoc doc;
     MakeSdlExampleDocument(doc);
-    doc.Settings().SetAttributePath(WriteExampleAttributes(dir));
+    doc.Settings().attributePath = WriteExampleAttributes(dir);
     const std::string path = dir.File("MAP.SDL");
     ASSERT_EQ(VectorExportCodeFromPath(path), kExportSdl);
 
@@ -406,7 +406,7 @@ TEST(SdlExport, ExportVectorOffersIt)
         prompt.sdl = [&](CSdlExportOptions &o) {
             EXPECT_EQ(o.lines, TRUE);
             EXPECT_EQ(o.mergeAttributes, TRUE);
-            EXPECT_EQ(o.attributePath, doc.Settings().AttributePath());
+            EXPECT_EQ(o.attributePath, doc.Settings().attributePath);
             return false;
         };
         EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
@@ -420,7 +420,7 @@ TEST(SdlExport, ExportVectorOffersIt)
             return true;
         };
         EXPECT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
-        EXPECT_EQ(doc.Settings().MappingMethod(), 2);
+        EXPECT_EQ(doc.Settings().mappingMethod, 2);
         const std::vector<SdlRecord> records = ParseSdl(ReadFileBytes(path));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].quoted, (std::vector<std::string>{"Pond", "5", "fresh water"}));
@@ -433,10 +433,10 @@ TEST(SdlExport, ExportVectorOffersIt)
     EXPECT_TRUE(rec.Messages().empty());
 
     // A remembered Vertical Flip selects no button: image pixels, remembered still.
-    doc.Settings().SetMappingMethod(3);
+    doc.Settings().mappingMethod = 3;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl), TRUE);
     EXPECT_EQ(ParseSdl(ReadFileBytes(path))[0].coordinates[0], std::make_pair(10.0, 20.0));
-    EXPECT_EQ(doc.Settings().MappingMethod(), 3);
+    EXPECT_EQ(doc.Settings().mappingMethod, 3);
 }
 
 TEST(SdlExport, FailuresLeaveThePreviousFile)

@@ -83,7 +83,7 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     EXPECT_EQ(text.find(" points=\"2,2"), std::string::npos);
     EXPECT_EQ(text.find("<polyline", text.find("<text")), std::string::npos); // notes after the lines
     // The export neither remembers the file nor marks the lines saved.
-    EXPECT_EQ(doc.Settings().VectorPath(), "");
+    EXPECT_EQ(doc.Settings().vectorPath, "");
 }
 
 TEST(SvgExport, EmptyDocumentAndPrintedSizeInProportion)

@@ -4,8 +4,9 @@
 # to let code in. Each counts a property, whatever its spelling:
 #
 #   document_public_surface  public functions and data members of the project
-#                          document CZelDoc and of its parts (the classes of
-#                          its data members, e.g. CDocRaster), by Universal
+#                          document CZelDoc and of its parts (the classes and
+#                          structs of its data members, e.g. CDocRaster and
+#                          the plain values of CDocSettings), by Universal
 #                          Ctags over the headers of Zel/app
 #   document_friends       friend declarations in the document and its parts
 #   part_reaches           a document's part reached from outside the
@@ -39,8 +40,8 @@
 # published names), so they are not counted here.
 set(limits
   document_public_surface 259
-  document_friends 22
-  part_reaches 190
+  document_friends 5
+  part_reaches 10
   flag_calls 130
   edit_refs_kept 10
   empty_edit_scopes 6
@@ -53,7 +54,7 @@ set(limits
 # (tests/house/counts/*), so a change of ctags or of a pattern that would
 # make a count blind fails here instead of passing quietly.
 set(hand_counts
-  document_public_surface 13
+  document_public_surface 15
   document_friends 3
   part_reaches 6
   flag_calls 9
@@ -106,12 +107,12 @@ function(ctags_lines var kinds)
   set(${var} "${tags}" PARENT_SCOPE)
 endfunction()
 
-# The document's parts: the classes of CZelDoc's data members that the
-# headers define (a COLORREF constant is none), and the names of those
-# members.
+# The document's parts: the classes and structs of CZelDoc's data members
+# that the headers define (a COLORREF constant is none), and the names of
+# those members.
 function(document_parts classes_var members_var)
   ctags_lines(tags m ${ARGN})
-  ctags_lines(defined c ${ARGN})
+  ctags_lines(defined cs ${ARGN})
   set(classes "")
   set(members "")
   foreach(tag IN LISTS tags)
@@ -142,7 +143,7 @@ function(count_document_public_surface var where_var)
   foreach(class CZelDoc ${parts})
     set(k 0)
     foreach(tag IN LISTS tags)
-      if(tag MATCHES "\tscope:class:${class}\t" AND tag MATCHES "\taccess:public(\t|$)")
+      if(tag MATCHES "\tscope:(class|struct):${class}\t" AND tag MATCHES "\taccess:public(\t|$)")
         math(EXPR k "${k} + 1")
       endif()
     endforeach()

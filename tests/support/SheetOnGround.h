@@ -32,7 +32,7 @@ inline void MakeSheetOnGround(CZelDoc &doc, SheetGeoref georef)
             img->SetPixel8(60 + d, y, 0);
     }
     Take(doc, std::move(img));
-    doc.Settings().SetImagePath("sheet.tif");
+    doc.Settings().imagePath = "sheet.tif";
     CChain *row = doc.EditLines()->NewChain();
     for (int x = 12; x <= 78; x += 3)
         row->AddPoint(x + 0.5f, 20.5f);

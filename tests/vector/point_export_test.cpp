@@ -44,13 +44,13 @@ TEST(PointExport, PntByMappingMethod)
     const std::string plain = dir.File("plain.pnt");
     ASSERT_EQ(doc.ExportVector(plain.c_str(), kExportPnt, CVectorExport::Given(Arc(0, TRUE))), TRUE);
     EXPECT_EQ(ReadFileBytes(plain), "12,10.000000,20.000000\r\n-3,30.500000,7.250000\r\nEND\r\n");
-    EXPECT_EQ(doc.Settings().PointPath(), plain);
+    EXPECT_EQ(doc.Settings().pointPath, plain);
 
     const std::string flipped = dir.File("flipped.pnt");
     ASSERT_EQ(doc.ExportVector(flipped.c_str(), kExportPnt, CVectorExport::Given(Arc(4, FALSE))), TRUE);
     EXPECT_EQ(ReadFileBytes(flipped), "12.750000,10.000000,80.000000\r\n-3.500000,30.500000,92.750000\r\nEND\r\n");
     EXPECT_EQ(doc.Points().GetHead()->y, 20.0f); // the document stays as it was
-    EXPECT_EQ(doc.Settings().PointPath(), plain);
+    EXPECT_EQ(doc.Settings().pointPath, plain);
 
     const std::string bilinear = dir.File("bilinear.pnt");
     ASSERT_EQ(doc.ExportVector(bilinear.c_str(), kExportPnt, CVectorExport::Given(Arc(1, TRUE))), TRUE);

@@ -195,7 +195,7 @@ TEST_F(LineToolTest, RectangleAndCircleOnlyFromADragRightAndDown)
 TEST_F(LineToolTest, SnapDistances)
 {
     AddToolLine(*doc.EditLines(), {CPointf(100, 100), CPointf(200, 100)});
-    doc.Settings().SetSnapDistance(10);
+    doc.Settings().snapDistance = 10;
     struct Case {
         int mode;
         CPointf click;
@@ -210,7 +210,7 @@ TEST_F(LineToolTest, SnapDistances)
         {kSnapOff, CPointf(99, 100), CPointf(99, 100)},
     };
     for (const Case &c : cases) {
-        doc.Settings().SetSnapMode(c.mode);
+        doc.Settings().snapMode = c.mode;
         tool.reset();
         EXPECT_EQ(Tool().GetSnapMode(), c.mode);
         Click(c.click.x, c.click.y);
@@ -223,13 +223,13 @@ TEST_F(LineToolTest, SnapDistances)
 
     // The last point: the end snaps to the nearer end within the distance,
     // and Snap To Line extends the last segment onto the line.
-    doc.Settings().SetSnapMode(kSnapEnd);
+    doc.Settings().snapMode = kSnapEnd;
     tool.reset();
     Click(300, 300);
     Click(195, 106);
     Tool().FinishLine(FALSE);
     EXPECT_EQ(doc.Lines().GetTail()->GetLastPoint(), CPointf(200, 100));
-    doc.Settings().SetSnapMode(kSnapLine);
+    doc.Settings().snapMode = kSnapLine;
     tool.reset();
     Click(150, 40);
     Click(150, 92);
@@ -240,13 +240,13 @@ TEST_F(LineToolTest, SnapDistances)
 TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
 {
     Tool().OnCommand(ID_LINE_SNAP_END);
-    EXPECT_EQ(doc.Settings().SnapMode(), kSnapEnd);
+    EXPECT_EQ(doc.Settings().snapMode, kSnapEnd);
     EXPECT_EQ(Tool().GetCommandCheck(ID_LINE_SNAP_END), 1);
     Tool().OnCommand(ID_LINE_SNAP_END);
-    EXPECT_EQ(doc.Settings().SnapMode(), kSnapOff);
+    EXPECT_EQ(doc.Settings().snapMode, kSnapOff);
     Tool().OnCommand(ID_LINE_SNAP_NODE);
     Tool().OnCommand(ID_LINE_SNAP_LINE);
-    EXPECT_EQ(doc.Settings().SnapMode(), kSnapLine);
+    EXPECT_EQ(doc.Settings().snapMode, kSnapLine);
 
     // Snap Distance: the dialog's value, at least 2.
     CChainTool::Services().snapDistance = [](ToolHost &, int &d) {
@@ -256,7 +256,7 @@ TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
     };
     Tool().OnCommand(ID_LINE_SNAP_DISTANCE);
     EXPECT_EQ(Tool().GetSnapDistance(), 2);
-    EXPECT_EQ(doc.Settings().SnapDistance(), 2);
+    EXPECT_EQ(doc.Settings().snapDistance, 2);
 
     // Set Smoothing: the tolerance every line editor traces and smooths with.
     CChainTool::Services().smoothingTolerance = [](ToolHost &, double &t) {
@@ -309,7 +309,7 @@ TEST_F(LineToolTest, AutoTraceKeepsOnlyAPathLongerThanTheStraightSegment)
 TEST_F(LineToolTest, AutoTraceCommandRefusesAGreyImageWithoutThreshold)
 {
     GiveToolImage(doc, 16, 16, 8);
-    doc.Settings().SetAutoTrace(FALSE);
+    doc.Settings().autoTrace = FALSE;
     Tool().OnCommand(ID_LINE_AUTO_TRACE);
     EXPECT_FALSE(Tool().IsAutoTrace());
     EXPECT_TRUE(ui.Saw("Please use Image Threshold function to set threshold first."));
@@ -422,7 +422,7 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
 
 TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 {
-    doc.Settings().SetSnapDistance(10);
+    doc.Settings().snapDistance = 10;
     CChain *a = AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
     CChain *otherLayer = AddToolLine(*doc.EditLines(), {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
     Tool().OnCommand(ID_LINE_JOIN);

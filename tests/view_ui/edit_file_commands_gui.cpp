@@ -36,7 +36,7 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
     doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
     doc.EditTextBlocks()->AddBox(RECT{0, 0, 10, 10}, 0);
-    doc.Settings().SetAttributePath("/tmp/attributes.sdl");
+    doc.Settings().attributePath = "/tmp/attributes.sdl";
     doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 900);
     doc.EditLayers()->AddNewLayer();
     for (int id : {ID_EDIT_ATTRIBUTE_FILE, ID_EDIT_DELETE_LINES, ID_EDIT_DELETE_POINTS, ID_EDIT_DELETE_TEXT_BLOCKS,
@@ -160,7 +160,7 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     CZelDoc::Hooks().imageRenamed = [](CZelDoc *, const char *path) { renamed = path; };
     ui.fileNames.push_back(dir.File("copy"));
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
-    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("copy.tif"));
+    EXPECT_EQ(doc.Settings().imagePath, dir.File("copy.tif"));
     EXPECT_EQ(renamed, dir.File("copy.tif"));
     EXPECT_FALSE(doc.IsImageModified());
     EXPECT_TRUE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
@@ -174,7 +174,7 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     ui.fileNames.push_back(dir.File("copy.bmp"));
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_IMAGE_AS));
     EXPECT_EQ(GetImageFileType(dir.File("copy.bmp").c_str()), IMAGE_FILE_UNKNOWN);
-    EXPECT_EQ(doc.Settings().ImagePath(), dir.File("copy.png"));
+    EXPECT_EQ(doc.Settings().imagePath, dir.File("copy.png"));
     EXPECT_EQ(renamed, dir.File("copy.png"));
     EXPECT_EQ(ui.Messages().back(), ImageSaveFormatRefusal(dir.File("copy.bmp").c_str()));
     CZelDoc::Hooks().imageRenamed = savedHook;

@@ -105,7 +105,7 @@ struct ElevationCommandsTest : ::testing::Test {
 
 TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
 {
-    doc.Settings().SetPathName(dir.File("hill.tif"));
+    doc.Settings().pathName = dir.File("hill.tif");
     auto view = ShowView(doc, 200, 150);
 
     ScriptedGridDialogs dialogs;
@@ -157,7 +157,7 @@ TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
     // Everything outside the workspace's left edge is dropped.
     doc.EditLines()->Clear();
     doc.Points().GetHead()->x = -20;
-    doc.Settings().SetPathName(dir.File("empty.tif"));
+    doc.Settings().pathName = dir.File("empty.tif");
     auto view = ShowView(doc, 200, 150);
     ScriptedGridDialogs dialogs;
     ScopedPrompts<CElevationGridDialogs> scope(dialogs);

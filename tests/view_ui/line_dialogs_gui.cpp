@@ -169,7 +169,7 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     // Smooth Lines keeps the threshold as the document's.
     dialogs.script = [&](CLineDlgModel &m) { return m.PressOk(With(m, {{113, "2.5"}})); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SMOOTH));
-    EXPECT_EQ(doc.Settings().SmoothTolerance(), 2.5f);
+    EXPECT_EQ(doc.Settings().smoothTolerance, 2.5f);
 
     // Apply then Cancel gives back the threshold with the lines.
     dialogs.script = [&](CLineDlgModel &m) {
@@ -178,7 +178,7 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SMOOTH));
-    EXPECT_EQ(doc.Settings().SmoothTolerance(), 2.5f);
+    EXPECT_EQ(doc.Settings().smoothTolerance, 2.5f);
 }
 
 TEST(LineDialogs, WidgetReadsThroughTheModel)

@@ -207,7 +207,7 @@ BOOL CZelApp::InitInstance()
         [](CZelView &view, DrawContext &dc, const RECT &) {
             const CZelDoc *doc = view.GetDocument();
             doc->Points().Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
-                               view.Options().pointIds, doc->Settings().DecimalIds());
+                               view.Options().pointIds, doc->Settings().decimalIds);
         }};
     InstallFeatureOverlays();
 
@@ -340,8 +340,8 @@ BOOL CZelApp::RecoverAutosavedProjects()
         std::string project = ReadStoredProjectPath(file);
         if (InFolder(project, m_autosaveFolder))
             project.clear();
-        doc->Settings().SetProjectPath(project);
-        doc->Settings().SetPathName(project);
+        doc->Settings().projectPath = project;
+        doc->Settings().pathName = project;
         // The image as it was edited, in place of the scan the project names;
         // it is unsaved work like the rest.
         const std::string editedImage = AutosaveImagePath(file);
@@ -355,7 +355,7 @@ BOOL CZelApp::RecoverAutosavedProjects()
         doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);
         if (title.empty())
-            title = FileNameOf(doc->Settings().ImagePath());
+            title = FileNameOf(doc->Settings().imagePath);
         if (title.empty())
             title = CFilePath(file).Title();
         CImageFrame *window = AddDocumentWindow(std::move(doc), title);
@@ -435,7 +435,7 @@ CImageFrame *CZelApp::OpenDocumentFile(const std::string &path)
     if (path.empty() || !m_frame)
         return nullptr;
     for (CImageFrame *window : m_frame->ImageFrames())
-        if (window->ZelDoc() && SamePath(window->ZelDoc()->Settings().PathName(), path)) {
+        if (window->ZelDoc() && SamePath(window->ZelDoc()->Settings().pathName, path)) {
             m_frame->MdiArea()->setActiveSubWindow(window);
             return window;
         }

@@ -27,7 +27,7 @@ void OnCreateDem(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    CDemDlgModel model(doc->Workspace(), doc->Settings().PathName());
+    CDemDlgModel model(doc->Workspace(), doc->Settings().pathName);
     CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunDemDlg(model))
         return;
@@ -47,7 +47,7 @@ void OnCreateGrid(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    CGridDlgModel model(doc->Workspace(), doc->Settings().PathName());
+    CGridDlgModel model(doc->Workspace(), doc->Settings().pathName);
     CElevationGridDialogs *dialogs = Prompts<CElevationGridDialogs>::Get();
     if (dialogs && !dialogs->RunGridDlg(model))
         return;

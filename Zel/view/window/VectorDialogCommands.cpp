@@ -73,10 +73,10 @@ void OnPointColorById(CZelView &view)
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
     // The dialog's colour file is remembered whether or not it is closed with OK.
-    std::string idColorPath = doc->Settings().IdColorPath();
+    std::string idColorPath = doc->Settings().idColorPath;
     CColorIDDlgModel model(doc->Points().m_idColors, &idColorPath);
     const bool ok = Prompts<CVectorDialogs>::Get()->RunColorID(view, model);
-    doc->Settings().SetIdColorPath(idColorPath);
+    doc->Settings().idColorPath = idColorPath;
     if (!ok)
         return;
     model.Commit();

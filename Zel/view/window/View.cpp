@@ -137,12 +137,12 @@ CZelView::OverlayHook &CZelView::Hook(Overlay which)
 
 COLORREF CZelView::GetNodeColor() const
 {
-    return m_doc ? m_doc->Settings().NodeColor() : RGB(250, 0, 0);
+    return m_doc ? m_doc->Settings().nodeColor : RGB(250, 0, 0);
 }
 
 COLORREF CZelView::GetEndColor() const
 {
-    return m_doc ? m_doc->Settings().EndColor() : RGB(250, 0, 0);
+    return m_doc ? m_doc->Settings().endColor : RGB(250, 0, 0);
 }
 
 const CLayerList *CZelView::GetLayers() const
@@ -720,7 +720,7 @@ void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
         if (m_fillPolygons && chain->IsClosed(0))
             chain->DrawFilled(dc, *this);
         chain->Draw(dc, *this, m_options.lineEnds, m_options.lineNodes, m_options.lineIds,
-                    m_doc->Settings().DecimalIds());
+                    m_doc->Settings().decimalIds);
     }
     if (m_options.lineIds) {
         dc.SetTransparentBackground(false);
@@ -855,10 +855,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_NODE_COLOR,
         [this]() {
-            COLORREF c = m_doc->Settings().NodeColor();
+            COLORREF c = m_doc->Settings().nodeColor;
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->Settings().SetNodeColor(c);
+            m_doc->Settings().nodeColor = c;
             m_options.lineNodes = TRUE;
             m_userNodeColor = TRUE;
             Invalidate();
@@ -867,10 +867,10 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VIEW_END_COLOR,
         [this]() {
-            COLORREF c = m_doc->Settings().EndColor();
+            COLORREF c = m_doc->Settings().endColor;
             if (!Ui().ChooseColour(&c))
                 return;
-            m_doc->Settings().SetEndColor(c);
+            m_doc->Settings().endColor = c;
             m_options.lineEnds = TRUE;
             m_userEndColor = TRUE;
             Invalidate();
@@ -901,12 +901,12 @@ void CZelView::RegisterCommands()
     m_commands.On(
         ID_VECTOR_DECIMAL_IDS,
         [this]() {
-            m_doc->Settings().SetDecimalIds(!m_doc->Settings().DecimalIds());
+            m_doc->Settings().decimalIds = !m_doc->Settings().decimalIds;
             if (m_options.lineIds || m_options.pointIds)
                 Invalidate();
         },
         [this](CCmdUI &ui) {
             ui.Enable(m_doc != nullptr);
-            ui.SetCheck(m_doc && m_doc->Settings().DecimalIds() ? 1 : 0);
+            ui.SetCheck(m_doc && m_doc->Settings().decimalIds ? 1 : 0);
         });
 }

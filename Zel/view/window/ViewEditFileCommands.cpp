@@ -36,7 +36,7 @@ void CZelView::SmoothLines(float tolerance, RECT area)
 {
     if (!m_doc)
         return;
-    m_doc->Settings().SetSmoothTolerance(tolerance);
+    m_doc->Settings().smoothTolerance = tolerance;
     {
         CBusyCursor busy;
         m_doc->VectorOps().SmoothChains(area, tolerance);
@@ -72,11 +72,11 @@ void RegisterEditFileCommands(CZelView &view)
     commands.On(
         ID_EDIT_ATTRIBUTE_FILE,
         [doc]() {
-            if (doc() && !doc()->Settings().AttributePath().empty())
+            if (doc() && !doc()->Settings().attributePath.empty())
                 QDesktopServices::openUrl(
-                    QUrl::fromLocalFile(QString::fromStdString(doc()->Settings().AttributePath())));
+                    QUrl::fromLocalFile(QString::fromStdString(doc()->Settings().attributePath)));
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Settings().AttributePath().empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Settings().attributePath.empty()); });
     commands.On(
         ID_EDIT_DELETE_LINES,
         [v, doc]() {
@@ -210,7 +210,7 @@ void RegisterEditFileCommands(CZelView &view)
         ID_FILE_RELOAD_IMAGE,
         [v, doc]() {
             CZelDoc *d = doc();
-            if (!d || d->Settings().ImagePath().empty())
+            if (!d || d->Settings().imagePath.empty())
                 return;
             {
                 CBusyCursor busy;
@@ -219,7 +219,7 @@ void RegisterEditFileCommands(CZelView &view)
             }
             v->RefreshImageDisplay();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->Settings().ImagePath().empty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->Settings().imagePath.empty()); });
     // Save Image As: the image under a new name, which the window then bears.
     commands.On(
         ID_FILE_SAVE_IMAGE_AS,
@@ -227,7 +227,7 @@ void RegisterEditFileCommands(CZelView &view)
             CZelDoc *d = doc();
             if (!d)
                 return;
-            std::string proposed = d->Settings().ImagePath();
+            std::string proposed = d->Settings().imagePath;
             if (!proposed.empty()) {
                 CFilePath p(proposed);
                 p.SetExtension("");

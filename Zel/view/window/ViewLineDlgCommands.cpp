@@ -183,12 +183,12 @@ void RegisterLineDlgCommands(CZelView &view)
         [v, doc]() {
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
-            const float threshold = doc()->Settings().SmoothTolerance();
+            const float threshold = doc()->Settings().smoothTolerance;
             CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
             CNodesThreshDialog dlg(lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg))
-                doc()->Settings().SetSmoothTolerance(threshold);
+                doc()->Settings().smoothTolerance = threshold;
         },
         enableWithLines);
     commands.On(

@@ -191,7 +191,7 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
             dc.SetTextColour(m_doc->Points().LabelColor());
         }
         for (const PtItem *p : m_doc->Points())
-            p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->Settings().DecimalIds());
+            p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->Settings().decimalIds);
         dc.SetTransparentBackground(false);
     }
     if (m_options.notes)

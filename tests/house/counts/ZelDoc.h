@@ -1,6 +1,7 @@
 // Hand-counted for the house counts: the document CZelDoc and its parts
-// (the classes of its data members, here CDocRaster and CDocSettings) have
-// 13 public functions and data members (marked "public n") and 3 friend
+// (the classes and structs of its data members, here CDocRaster, CDocSettings
+// and CDocFigures) have 15 public functions and data members (marked
+// "public n") and 3 friend
 // declarations (marked "friend n"); nothing else here is either.
 #ifndef HOUSE_COUNTS_ZELDOC_H
 #define HOUSE_COUNTS_ZELDOC_H
@@ -29,6 +30,12 @@ public:
 private:
     friend class CDocRaster; // friend 2
     void Load();
+};
+
+// A struct of plain values is a part too: its fields are surface.
+struct CDocFigures {
+    int width = 0;  // public 14
+    int height = 0; // public 15
 };
 
 // Not a part: no member of the document is one.
@@ -73,6 +80,7 @@ private:
     int m_count = 0;
     CDocRaster m_raster;
     CDocSettings m_settings;
+    CDocFigures m_figures;
     CDocHelper *m_helper = nullptr;
 };
 

@@ -4,7 +4,8 @@
 // coordinates, as GIS and CAD programs read them beside the sheet's lines:
 // easting, northing and the height (the grid's own elevations, the
 // exaggeration applied above the lowest) on the third axis; the base lies
-// 40 units below the lowest node. VRML keeps its own y-up axes: x along the
+// 40 units below the lowest node. STL, in single precision, measures
+// positions far from the map's origin from a round one its header names. VRML keeps its own y-up axes: x along the
 // columns and z along the rows, both centred on the grid, the height
 // second.
 #include "app/OpenGLDoc.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "draw/ColorRamp.h"
@@ -68,6 +70,31 @@ public:
     float Exaggeration() const { return m_e; }
     // Differences between map positions that the text forms must show.
     double MapResolution() const { return std::min(std::fabs(m_stepX), std::fabs(m_stepY)) * 1e-6; }
+    // Map positions from here on are given less (east, north).
+    void MeasureFrom(double east, double north)
+    {
+        m_originEast = east;
+        m_originNorth = north;
+    }
+    // A round map position near the south-west node from which the model's
+    // positions keep a thousandth of a cell in single precision; (0, 0)
+    // when the map positions themselves do. A UTM northing near 4.6e6
+    // otherwise holds only every half metre in a float.
+    void SinglePrecisionOrigin(double *east, double *north) const
+    {
+        double x[2], y[2];
+        MapNode(0, 0, &x[0], &y[0]);
+        MapNode(R - 1, C - 1, &x[1], &y[1]);
+        const double largest = std::max({std::fabs(x[0]), std::fabs(x[1]), std::fabs(y[0]), std::fabs(y[1])});
+        const double step = std::min(std::fabs(m_stepX), std::fabs(m_stepY));
+        *east = *north = 0.0;
+        if (!(largest * std::ldexp(1.0, -24) > step * 1e-3))
+            return;
+        const double span = std::max({std::fabs(x[1] - x[0]), std::fabs(y[1] - y[0]), step});
+        const double unit = std::pow(10.0, std::ceil(std::log10(span)));
+        *east = std::floor(std::min(x[0], x[1]) / unit) * unit;
+        *north = std::floor(std::min(y[0], y[1]) / unit) * unit;
+    }
 
     const COpenGLDoc &m_doc;
     const int C, R;
@@ -79,6 +106,8 @@ private:
             return {X(k), base ? kModelBaseHeight : H(i, k), Z(i)};
         Vertex v;
         MapNode(i, k, &v.x, &v.h);
+        v.x -= m_originEast;
+        v.h -= m_originNorth;
         v.z = base ? m_doc.HeightBase() + kModelBaseHeight : Elevation(i, k);
         return v;
     }
@@ -86,6 +115,7 @@ private:
     const ModelAxes m_axes;
     float m_s, m_e;
     double m_stepX, m_stepY;
+    double m_originEast = 0.0, m_originNorth = 0.0;
 };
 
 std::string CannotCreateMessage(const std::string &path)
@@ -195,9 +225,14 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
 {
     if (!HasGrid())
         return FALSE;
-    const ModelGrid g(*this, ModelAxes::Map);
+    ModelGrid g(*this, ModelAxes::Map);
     const int C = g.C, R = g.R;
     const float s = g.CellSize();
+    // STL holds single precision: far from the map's origin the positions
+    // are measured from a round one, which the header's text names.
+    double east = 0.0, north = 0.0;
+    g.SinglePrecisionOrigin(&east, &north);
+    g.MeasureFrom(east, north);
     SafeFileWriter file(path);
     if (!file.IsOpen()) {
         Ui().Message(kStlOpenMessage, MsgIcon::Error);
@@ -207,7 +242,15 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
     // ASCII one by many readers.
     std::string out("Zel 3D model");
     out += '\0';
-    out.append(35, ' ');
+    std::string origin;
+    if (east != 0.0 || north != 0.0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "origin %.15g %.15g", east, north);
+        origin = text;
+        origin.resize(std::min<size_t>(origin.size(), 35));
+    }
+    out += origin;
+    out.append(35 - origin.size(), ' ');
     for (float v : {0.0f, C * s, 0.0f, R * s, -1000.0f, 10000.0f, s, s})
         PutFloat(out, v);
     const uint64_t count = StlTriangleCount(C, R);
@@ -267,6 +310,9 @@ BOOL COpenGLDoc::ExportStl(const std::string &path) const
         Ui().Message(kStlOpenMessage, MsgIcon::Error);
         return FALSE;
     }
+    if (!origin.empty())
+        Ui().SetStatusText("The STL model's positions are measured from easting " + FormatResolved(east, 1e-9, 0) +
+                           ", northing " + FormatResolved(north, 1e-9, 0) + " (the header says so).");
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -46,12 +47,20 @@ std::vector<MapPoint> EzdxfFaceCorners(const std::string &python, const std::str
     return corners;
 }
 
-// The vertices of every facet of a binary STL.
+// The vertices of every facet of a binary STL, plus the origin its header
+// names ("origin east north" after the title), as a reader of the file
+// would place them.
 std::vector<MapPoint> StlVertices(const std::string &bytes)
 {
     std::vector<MapPoint> vertices;
     if (bytes.size() < 84)
         return vertices;
+    double east = 0.0, north = 0.0;
+    const std::string header = bytes.substr(0, 80);
+    const size_t at = header.find("origin ");
+    if (at != std::string::npos) {
+        EXPECT_EQ(std::sscanf(header.c_str() + at, "origin %lf %lf", &east, &north), 2) << header;
+    }
     uint32_t count;
     std::memcpy(&count, bytes.data() + 80, 4);
     EXPECT_EQ(bytes.size(), 84 + 50 * uint64_t(count));
@@ -59,24 +68,31 @@ std::vector<MapPoint> StlVertices(const std::string &bytes)
         for (int v = 0; v < 3; v++) {
             float f[3];
             std::memcpy(f, bytes.data() + 84 + 50 * t + 12 + 12 * v, 12);
-            vertices.push_back({f[0], f[1], f[2]});
+            vertices.push_back({f[0] + east, f[1] + north, f[2]});
         }
     return vertices;
+}
+
+// Grid nodes by their map position in eighths of a unit.
+using NodeKey = std::pair<long, long>;
+NodeKey KeyOf(double x, double y)
+{
+    return {std::lround(8 * x), std::lround(8 * y)};
 }
 
 // Every point is either on the base, 40 below the lowest elevation, or a
 // node of the grid at its elevation times the exaggeration above the
 // lowest; and the points span the grid's nodes.
-void ExpectOnTheGrid(const std::vector<MapPoint> &points, const std::map<std::pair<long, long>, double> &nodes,
-                     double lowest, double exaggeration, double tolerance)
+void ExpectOnTheGrid(const std::vector<MapPoint> &points, const std::map<NodeKey, double> &nodes, double lowest,
+                     double exaggeration, double tolerance)
 {
     ASSERT_FALSE(points.empty());
     double west = 1e300, east = -1e300, south = 1e300, north = -1e300;
     for (const auto &[node, z] : nodes) {
-        west = std::min(west, double(node.first));
-        east = std::max(east, double(node.first));
-        south = std::min(south, double(node.second));
-        north = std::max(north, double(node.second));
+        west = std::min(west, node.first / 8.0);
+        east = std::max(east, node.first / 8.0);
+        south = std::min(south, node.second / 8.0);
+        north = std::max(north, node.second / 8.0);
     }
     int base = 0, top = 0;
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
@@ -89,7 +105,9 @@ void ExpectOnTheGrid(const std::vector<MapPoint> &points, const std::map<std::pa
             base++;
             continue;
         }
-        const auto node = nodes.find({std::lround(p.x), std::lround(p.y)});
+        EXPECT_NEAR(p.x * 8, std::round(p.x * 8), 8 * tolerance) << p.x;
+        EXPECT_NEAR(p.y * 8, std::round(p.y * 8), 8 * tolerance) << p.y;
+        const auto node = nodes.find(KeyOf(p.x, p.y));
         ASSERT_NE(node, nodes.end()) << p.x << " " << p.y << " " << p.z;
         EXPECT_NEAR(p.z, lowest + exaggeration * (node->second - lowest), tolerance) << p.x << " " << p.y;
         top++;
@@ -122,22 +140,31 @@ TEST(ModelMapAxesInterop, FacesAndStlInMapUnitsWithHeightUp)
     ScopedUi scope(ui);
     TempDir dir;
 
-    // An ASCII grid of 10 m cells in UTM, row 0 the northern one: nodes at
-    // eastings 400005..400045 and northings 4600005..4600025.
-    std::string text = "ncols 5\nnrows 3\nxllcorner 400000\nyllcorner 4600000\ncellsize 10\nNODATA_value -9999\n";
-    std::map<std::pair<long, long>, double> gridNodes;
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 5; c++) {
-            const double h = 300 + 7 * r + (c == 2 ? 25 : 3 * c);
-            text += std::to_string(h) + " ";
-            gridNodes[{400005 + 10 * c, 4600025 - 10 * r}] = h;
-        }
-        text += "\n";
-    }
-    WriteFileBytes(dir.File("utm.grd"), text);
-
+    // ASCII grids in UTM, row 0 the northern one: 10 m cells with nodes at
+    // eastings 400005..400045 and northings 4600005..4600025, and 2.25 m
+    // cells off the whole metres, which a float holds near a northing of
+    // 4.6e6 only to half a metre.
+    struct Grid {
+        double west, south, cell;
+    };
+    for (const Grid grid : {Grid{400000, 4600000, 10}, Grid{400000.375, 4600000.125, 2.25}})
     for (double exaggeration : {1.0, 2.0}) {
-        SCOPED_TRACE("exaggeration " + std::to_string(exaggeration));
+        SCOPED_TRACE("cell " + std::to_string(grid.cell) + ", exaggeration " + std::to_string(exaggeration));
+        std::ostringstream text;
+        text.precision(12);
+        text << "ncols 5\nnrows 3\nxllcorner " << grid.west << "\nyllcorner " << grid.south << "\ncellsize "
+             << grid.cell << "\nNODATA_value -9999\n";
+        std::map<NodeKey, double> gridNodes;
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 5; c++) {
+                const double h = 300 + 7 * r + (c == 2 ? 25 : 3 * c);
+                text << h << " ";
+                gridNodes[KeyOf(grid.west + grid.cell * (c + 0.5), grid.south + grid.cell * (2 - r + 0.5))] = h;
+            }
+            text << "\n";
+        }
+        WriteFileBytes(dir.File("utm.grd"), text.str());
+
         COpenGLDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(dir.File("utm.grd")));
         ASSERT_TRUE(doc.ExportModel(dir.File("utm.dxf"), static_cast<float>(exaggeration)));

@@ -157,16 +157,10 @@ BOOL WriteDxfLines(const CChainList &list, TextFileWriter &file, const CExportMa
 bool WriteDxfPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals,
                     BOOL is3D, const CLayerList *layers)
 {
-    std::string text;
-    for (const PtItem *p : list) {
-        double X, Y;
-        if (!mapping.Map(p->x, p->y, &X, &Y)) {
-            file.Write(text);
-            return false;
-        }
+    return WriteMappedPoints(list, file, mapping, [&](std::string &text, const PtItem &p, double X, double Y) {
         std::string layer = "Default";
         if (layers)
-            layers->GetLayerName(layer, p->layer);
+            layers->GetLayerName(layer, p.layer);
         text += "0\nPOINT\n8\n" + DxfText(layer) + "\n10\n";
         AppendFixed(text, X, decimals);
         text += "\n20\n";
@@ -174,12 +168,10 @@ bool WriteDxfPoints(const CPtList &list, TextFileWriter &file, const CExportMapp
         text += '\n';
         if (is3D) {
             text += "30\n";
-            AppendFixed(text, p->id, 6);
+            AppendFixed(text, p.id, 6);
             text += '\n';
         }
-    }
-    file.Write(text);
-    return true;
+    });
 }
 
 void WriteDxfEnd(TextFileWriter &file)

@@ -587,18 +587,10 @@ std::string MifMidPath(const std::string &mifPath)
 
 bool WriteMifPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals)
 {
-    std::string text;
-    for (const PtItem *p : list) {
-        double X, Y;
-        if (!mapping.Map(p->x, p->y, &X, &Y)) {
-            file.Write(text);
-            return false;
-        }
+    return WriteMappedPoints(list, file, mapping, [&](std::string &text, const PtItem &, double X, double Y) {
         text += "Point ";
         AppendVertex(text, X, Y, decimals);
-    }
-    file.Write(text);
-    return true;
+    });
 }
 
 const CVectorWriter &MifWriter()

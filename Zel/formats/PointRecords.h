@@ -37,6 +37,25 @@ bool WritePntPoints(const CPtList &list, const std::string &path, BOOL idsAsInte
 
 // Records into a file the caller opened. They fail only when a point cannot
 // be mapped; the records before it are written.
+
+// The loop they share: record(text, point, X, Y) appends each point's
+// record at its mapped position.
+template <class Record>
+bool WriteMappedPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, Record record)
+{
+    std::string text;
+    for (const PtItem *p : list) {
+        double X, Y;
+        if (!mapping.Map(p->x, p->y, &X, &Y)) {
+            file.Write(text);
+            return false;
+        }
+        record(text, *p, X, Y);
+    }
+    file.Write(text);
+    return true;
+}
+
 // XYZ (XyzWriter.cpp): "x y ID".
 bool WriteXyzPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals);
 // DXF POINT entities (DxfFile.cpp) on the name of the point's layer

@@ -42,17 +42,9 @@ BOOL WriteXyzLines(const CChainList &list, TextFileWriter &file, const CExportMa
 
 bool WriteXyzPoints(const CPtList &list, TextFileWriter &file, const CExportMapping &mapping, int decimals)
 {
-    std::string text;
-    for (const PtItem *p : list) {
-        double X, Y;
-        if (!mapping.Map(p->x, p->y, &X, &Y)) {
-            file.Write(text);
-            return false;
-        }
-        AppendXyz(text, X, Y, p->id, decimals);
-    }
-    file.Write(text);
-    return true;
+    return WriteMappedPoints(list, file, mapping, [&](std::string &text, const PtItem &p, double X, double Y) {
+        AppendXyz(text, X, Y, p.id, decimals);
+    });
 }
 
 namespace {

@@ -155,35 +155,6 @@ TEST(GeorefCrsInterop, SheetLinesFallOnTheirInk)
     }
 }
 
-namespace {
-
-// Every number of the line geometries ogrinfo lists for a file, in order.
-std::vector<double> OgrLineNumbers(const std::string &path)
-{
-    std::vector<double> numbers;
-    std::istringstream text(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1"));
-    std::string line;
-    while (std::getline(text, line)) {
-        const size_t start = line.find_first_not_of(' ');
-        if (start == std::string::npos || (line.compare(start, 10, "LINESTRING") != 0 &&
-                                           line.compare(start, 15, "MULTILINESTRING") != 0))
-            continue;
-        for (const char *s = line.c_str() + line.find('('); *s;) {
-            char *stop = nullptr;
-            const double v = std::strtod(s, &stop);
-            if (stop == s) {
-                s++;
-            } else {
-                numbers.push_back(v);
-                s = stop;
-            }
-        }
-    }
-    return numbers;
-}
-
-} // namespace
-
 // A sheet in longitude and latitude with pixels of 9e-7 degrees (a tenth
 // of a metre): its lines go out as GEN, MIF and DXF and come back through
 // LoadGeoVector as the shapefile they made the first time, every vertex
@@ -206,7 +177,7 @@ TEST(GeorefCrsInterop, DegreeSheetRoundTripsKeepEveryVertex)
                                      "' -i sheet.tif -s out.cmd -l out.log 2>&1",
                                  &status);
     ASSERT_EQ(status, 0) << out << ReadFileBytes(dir.File("out.log"));
-    const std::vector<double> first = OgrLineNumbers(dir.File("sheet.SHP"));
+    const std::vector<double> first = testcmd::OgrGeometryNumbers(dir.File("sheet.SHP"));
     ASSERT_GT(first.size(), 20000u);
     const std::vector<std::vector<std::string>> trips = {{"GEN"}, {"MIF", "MID"}, {"DXF"}};
     for (const std::vector<std::string> &files : trips) {
@@ -219,7 +190,7 @@ TEST(GeorefCrsInterop, DegreeSheetRoundTripsKeepEveryVertex)
         out = RunCapture("cd '" + again.Path() + "' && '" + ZEL_PROGRAM + "' -i sheet.tif -s in.cmd -l in.log 2>&1",
                          &status);
         ASSERT_EQ(status, 0) << out << ReadFileBytes(again.File("in.log"));
-        const std::vector<double> back = OgrLineNumbers(again.File("sheet.SHP"));
+        const std::vector<double> back = testcmd::OgrGeometryNumbers(again.File("sheet.SHP"));
         ASSERT_EQ(back.size(), first.size());
         double worst = 0;
         for (size_t i = 0; i < back.size(); i++)

@@ -152,34 +152,6 @@ TEST_F(ImportCrsAdoptionTest, MifOfEveryProjectionKeepsItsSystem)
     }
 }
 
-// Every number of the geometries ogrinfo lists, in order.
-std::vector<double> GeometryNumbers(const std::string &path)
-{
-    std::vector<double> numbers;
-    std::istringstream text(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1"));
-    std::string line;
-    while (std::getline(text, line)) {
-        const size_t start = line.find_first_not_of(' ');
-        const size_t open = line.find('(');
-        const bool geometry = start != std::string::npos && open != std::string::npos &&
-                              (line.compare(start, 4, "LINE") == 0 || line.compare(start, 7, "POLYGON") == 0 ||
-                               line.compare(start, 5, "MULTI") == 0);
-        if (!geometry)
-            continue;
-        for (const char *s = line.c_str() + open; *s;) {
-            char *stop = nullptr;
-            const double v = std::strtod(s, &stop);
-            if (stop == s) {
-                s++;
-            } else {
-                numbers.push_back(v);
-                s = stop;
-            }
-        }
-    }
-    return numbers;
-}
-
 // Shapefiles in UTM (northings near 3.7e6 and 5.9e6) imported into an
 // empty workspace, scaled for display or not, and exported again: no
 // vertex moves by a millimetre.
@@ -194,7 +166,7 @@ TEST_F(ImportCrsAdoptionTest, UtmShapefileComesBackToTheMillimetre)
         for (const char *ext : {"shp", "shx", "dbf", "prj"})
             WriteFileBytes(dir.File(std::string("utm.") + ext),
                            ReadFileBytes(shp.substr(0, shp.size() - 3) + ext));
-        const std::vector<double> in = GeometryNumbers(dir.File("utm.shp"));
+        const std::vector<double> in = testcmd::OgrGeometryNumbers(dir.File("utm.shp"));
         ASSERT_FALSE(in.empty());
         for (const Answer scale : {Answer::Yes, Answer::No}) {
             SCOPED_TRACE(scale == Answer::Yes ? "scaled" : "not scaled");
@@ -202,7 +174,7 @@ TEST_F(ImportCrsAdoptionTest, UtmShapefileComesBackToTheMillimetre)
             CZelDoc doc;
             ASSERT_TRUE(doc.ImportVector(dir.File("utm.shp").c_str()));
             ASSERT_TRUE(doc.ExportVector(dir.File("out.shp").c_str(), kExportShape));
-            const std::vector<double> out = GeometryNumbers(dir.File("out.shp"));
+            const std::vector<double> out = testcmd::OgrGeometryNumbers(dir.File("out.shp"));
             ASSERT_EQ(out.size(), in.size());
             double worst = 0;
             for (size_t i = 0; i < in.size(); i++)

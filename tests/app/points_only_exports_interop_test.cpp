@@ -21,14 +21,6 @@ using testcmd::RunCapture;
 
 namespace {
 
-// GDAL's feature count of a vector file; -1 when it cannot open it.
-long OgrFeatureCount(const std::string &path)
-{
-    const std::string out = RunCapture("ogrinfo -ro -al -so '" + path + "' 2>&1");
-    const size_t at = out.find("Feature Count: ");
-    return at == std::string::npos ? -1 : std::atol(out.c_str() + at + 15);
-}
-
 // The lines of a text file that hold three numbers (PNT and XYZ records).
 long NumberLines(const std::string &path)
 {
@@ -91,7 +83,7 @@ protected:
         else if (ext == "sdl")
             count = SdlPointRecords(ReadFileBytes(path));
         else
-            count = OgrFeatureCount(path);
+            count = testcmd::OgrFeatureCount(path);
         EXPECT_EQ(count, 107) << ReadFileBytes(path).substr(0, 300);
     }
 

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testcmd {
 
@@ -62,6 +64,35 @@ inline long OgrFeatureCount(const std::string &path, std::string *output = nullp
     const std::string key = "Feature Count: ";
     const size_t at = out.find(key);
     return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Every number of the line and polygon geometries ogrinfo lists for the
+// file, in order.
+inline std::vector<double> OgrGeometryNumbers(const std::string &path)
+{
+    std::vector<double> numbers;
+    std::istringstream text(RunCapture("ogrinfo -ro -al -q '" + path + "' 2>&1"));
+    std::string line;
+    while (std::getline(text, line)) {
+        const size_t start = line.find_first_not_of(' ');
+        const size_t open = line.find('(');
+        const bool geometry = start != std::string::npos && open != std::string::npos &&
+                              (line.compare(start, 4, "LINE") == 0 || line.compare(start, 7, "POLYGON") == 0 ||
+                               line.compare(start, 5, "MULTI") == 0);
+        if (!geometry)
+            continue;
+        for (const char *s = line.c_str() + open; *s;) {
+            char *stop = nullptr;
+            const double v = std::strtod(s, &stop);
+            if (stop == s) {
+                s++;
+            } else {
+                numbers.push_back(v);
+                s = stop;
+            }
+        }
+    }
+    return numbers;
 }
 
 } // namespace testcmd

@@ -1,8 +1,10 @@
 // What a killed session leaves behind comes back whole: an edited image
 // with its project, and the recent-file list.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <QSettings>
 
@@ -139,4 +141,64 @@ TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)
     window->ZelDoc()->SetImageModified(FALSE);
     ASSERT_EQ(window->OnAutosave(), TRUE);
     EXPECT_FALSE(fs::exists(copy));
+}
+
+// A sheet turned a quarter and vectorized comes back after a crash turned,
+// with its lines where they were, on their strokes, and the frame of the
+// turned sheet: the view and the exports use the frame at once.
+TEST_F(CrashRecoveryTest, ATurnedSheetComesBackWithItsLinesOnTheirStrokes)
+{
+    Start();
+    scan = dir.File("map.png");
+    fs::copy_file(std::string(ZEL_SOURCE_DIR) + "/samples/map.png", scan);
+    CImageFrame *window = app->OpenDocumentFile(scan);
+    ASSERT_NE(window, nullptr);
+    CZelDoc *doc = window->ZelDoc();
+    const int width = doc->Image().width, height = doc->Image().height;
+    ASSERT_EQ(doc->Raster().RotateImage(90.0f), 1);
+    ASSERT_EQ(doc->Image().width, height);
+    ASSERT_TRUE(doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
+    const RECT frameBefore = doc->Workspace();
+    std::vector<std::vector<CPointf>> linesBefore;
+    for (const CChain *c : doc->Lines())
+        linesBefore.push_back(c->Points());
+    ASSERT_GT(linesBefore.size(), 10u);
+    ASSERT_EQ(window->OnAutosave(), TRUE);
+    const std::string copy = window->AutosavePath();
+    const std::string keep = dir.File("kept");
+    fs::create_directories(keep);
+    fs::copy_file(copy, keep + "/a.PBK");
+    fs::copy_file(AutosaveImagePath(copy), keep + "/a.PBK.tif");
+    Stop();
+    fs::copy_file(keep + "/a.PBK", copy);
+    fs::copy_file(keep + "/a.PBK.tif", AutosaveImagePath(copy));
+
+    doc = Recover();
+    ASSERT_NE(doc, nullptr);
+    const CRasterImage &image = doc->Image();
+    EXPECT_EQ(image.width, height);
+    EXPECT_EQ(image.height, width);
+    const RECT frame = doc->Workspace();
+    EXPECT_TRUE(frame.left == frameBefore.left && frame.top == frameBefore.top && frame.right == frameBefore.right &&
+                frame.bottom == frameBefore.bottom)
+        << frame.right << "x" << frame.bottom << " after, "
+                                                 << frameBefore.right << "x" << frameBefore.bottom << " before";
+    std::vector<std::vector<CPointf>> linesAfter;
+    for (const CChain *c : doc->Lines())
+        linesAfter.push_back(c->Points());
+    ASSERT_EQ(linesAfter.size(), linesBefore.size());
+    EXPECT_TRUE(linesAfter == linesBefore);
+    // Every vertex of a centre line lies on ink of the recovered image.
+    long vertices = 0, onInk = 0;
+    for (const auto &line : linesAfter)
+        for (const CPointf &p : line) {
+            vertices++;
+            const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+            if (x >= 0 && y >= 0 && x < image.width && y < image.height && image.GetPixel8(x, y) < 128)
+                onInk++;
+        }
+    EXPECT_GE(onInk * 100, vertices * 95) << onInk << " of " << vertices << " vertices on ink";
+    Pump(50);
+    if (const char *shot = std::getenv("ZEL_RECOVERY_SCREENSHOT"))
+        GetMainFrame()->grab().save(QString::fromLocal8Bit(shot));
 }

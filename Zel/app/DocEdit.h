@@ -50,10 +50,16 @@ private:
 // only as long as the edit.
 template <class Part> class CDocEdit {
 public:
-    CDocEdit(CZelDoc &doc, Part &part, DocEditKind kind = {}) : m_doc(kind.Counted() ? &doc : nullptr), m_part(&part) {}
+    CDocEdit(CZelDoc &doc, Part &part, DocEditKind kind = {})
+        : m_doc(kind.Counted() ? &doc : nullptr), m_owner(&doc), m_part(&part)
+    {
+    }
     // No document, no part: what a tool holds when its window has no document.
-    CDocEdit() : m_doc(nullptr), m_part(nullptr) {}
-    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_part(other.m_part) { other.m_doc = nullptr; }
+    CDocEdit() : m_doc(nullptr), m_owner(nullptr), m_part(nullptr) {}
+    CDocEdit(CDocEdit &&other) noexcept : m_doc(other.m_doc), m_owner(other.m_owner), m_part(other.m_part)
+    {
+        other.m_doc = nullptr;
+    }
     CDocEdit(const CDocEdit &) = delete;
     CDocEdit &operator=(const CDocEdit &) = delete;
     CDocEdit &operator=(CDocEdit &&) = delete;
@@ -63,11 +69,20 @@ public:
             CountDocChange(*m_doc, *m_part);
     }
     explicit operator bool() const { return m_part != nullptr; }
+    // An edit that goes on (a dialog held open over the part) counts what it
+    // has changed so far, whatever its kind, so that a tool lets go of what
+    // the change freed before the window draws it again.
+    void CountChange() const
+    {
+        if (m_owner)
+            CountDocChange(*m_owner, *m_part);
+    }
     Part *operator->() const { return m_part; }
     Part &operator*() const { return *m_part; }
 
 private:
-    CZelDoc *m_doc;
+    CZelDoc *m_doc;   // counts as the edit ends
+    CZelDoc *m_owner; // the document, whether or not the end counts
     Part *m_part;
 };
 

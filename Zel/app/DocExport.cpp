@@ -193,10 +193,8 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
     }
     // An attribute file found in the dialog becomes the document's.
     const std::string attributes = writer.ChosenAttributeFile(options);
-    if (!attributes.empty() && attributes != doc.Settings().attributePath) {
+    if (!attributes.empty() && attributes != doc.Settings().attributePath)
         doc.Settings().attributePath = attributes;
-        doc.SetModifiedFlag(TRUE);
-    }
     return ExportWithOptions(doc, writer, path, options);
 }
 

@@ -72,7 +72,6 @@ BOOL CZelDoc::OnNewDocument()
 {
     NoteChange();
     DeleteContents();
-    m_modified = FALSE;
     m_workspace = RECT{0, 0, 2047, 2047};
     EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
     return TRUE;
@@ -129,7 +128,6 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.pathName = path;
-    m_modified = TRUE;
     return TRUE;
 }
 
@@ -240,17 +238,13 @@ BOOL CZelDoc::SaveImageFirst(const std::string &what)
 void CZelDoc::SetImageModified(BOOL flag)
 {
     m_imageModified = flag;
-    if (flag)
-        SetModifiedFlag(TRUE);
-    else
+    if (!flag)
         m_imageFrameChanged = FALSE;
 }
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
     EditLines(DocEditCount::NotCounted)->SetModified(flag);
-    if (flag)
-        SetModifiedFlag(TRUE);
 }
 
 void CDocRaster::SetGreyThreshold(int low, int high)

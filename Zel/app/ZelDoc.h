@@ -124,7 +124,6 @@ public:
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
     void SetVectorModified(BOOL flag);
-    void SetModifiedFlag(BOOL flag) { m_modified = flag; }
     BOOL UpdateWorkspaceRect();
     BOOL SetWorkspaceRect(RECT *rect);
 
@@ -180,9 +179,6 @@ public:
     // written (what, e.g. "the project"); a quiet document refuses with the
     // reason. TRUE when the file may be written.
     BOOL SaveImageFirst(const std::string &what);
-    // The general modified flag (set after every open; the questions before
-    // closing read the image flag and the lists' flags instead).
-    BOOL IsModified() const { return m_modified; }
     // Image pixels, right and bottom inclusive (SetWorkspaceRect and
     // UpdateWorkspaceRect change it).
     const RECT &Workspace() const { return m_workspace; }
@@ -396,7 +392,6 @@ private:
     BOOL m_imageModified = FALSE;
     // The image's frame changed since it was read or saved (ChangeImageGeometry).
     BOOL m_imageFrameChanged = FALSE;
-    BOOL m_modified = FALSE;
     RECT m_workspace{0, 0, 511, 511};
     BOOL m_quiet = FALSE;
 

@@ -132,7 +132,6 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     m_showPickCross = false;
     model.ApplyTo(*pt);
     doc->EditControlPoints(kToolUndoEdit)->MarkModified();
-    doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }
 
@@ -186,7 +185,6 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
             doc->EditControlPoints(kToolUndoEdit)->Delete(pt);
         }
         doc->EditControlPoints(kToolUndoEdit)->MarkModified();
-        doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
     }
@@ -201,7 +199,6 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
                 m_undo.DropLast();
         model.ApplyTo(*pt);
         doc->EditControlPoints(kToolUndoEdit)->MarkModified();
-        doc->SetModifiedFlag(TRUE);
         m_host.Invalidate();
         break;
     }
@@ -243,11 +240,8 @@ void CControlPtsTool::OnLButtonUp(const ToolPoint &)
         return;
     const bool moved = m_moved;
     EndDrag();
-    if (CZelDoc *doc = Document()) {
+    if (CZelDoc *doc = Document())
         doc->EditControlPoints(kToolUndoEdit)->MarkModified();
-        if (moved)
-            doc->SetModifiedFlag(TRUE);
-    }
     if (moved)
         m_host.Invalidate();
     else
@@ -291,7 +285,6 @@ void CControlPtsTool::Undo()
         return;
     // Undoing a New frees the point: nothing else may keep it (a counted edit).
     m_undo.UndoLast(*doc->EditControlPoints());
-    doc->SetModifiedFlag(TRUE);
     m_host.Invalidate();
 }
 

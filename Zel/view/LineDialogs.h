@@ -7,8 +7,10 @@
 #ifndef ZEL_VIEW_LINEDIALOGS_H
 #define ZEL_VIEW_LINEDIALOGS_H
 
+#include "app/DocEdit.h"
 #include "platform/Prompts.h"
 
+class CChainList;
 class CZelView;
 class CLineDlgModel;
 
@@ -20,9 +22,12 @@ public:
     virtual bool Run(CZelView &view, CLineDlgModel &model) = 0;
 };
 
-// Shows a model over the view: changes of the lines repaint the view and
-// tell its tools. True after OK.
+// Shows a model over the view. True after OK. A dialog that changes the
+// lines while it is open (Apply, Cancel taking them back) is given the edit
+// of the lines it holds: each change repaints the view and is counted, so
+// that a tool lets go of the lines it freed.
 bool RunLineDialog(CZelView &view, CLineDlgModel &model);
+bool RunLineDialog(CZelView &view, CLineDlgModel &model, const CDocEdit<CChainList> &lines);
 
 // Puts the commands of these dialogs and their update rules on the view
 // (ViewLineDlgCommands.cpp).

@@ -188,12 +188,11 @@ void CChainTool::RemoveShortLinesMade()
     }
 }
 
-// The editor removed or replaced lines through its own list: an edit of the
-// lines that the document counts (the scope counts as it ends).
+// The editor removed or replaced lines through its own list: its edit of
+// the lines counts that change, so other windows' tools let go of them.
 void CChainTool::NoteLinesRemoved() const
 {
-    if (CZelDoc *doc = Document())
-        doc->EditLines();
+    Lines().CountChange();
 }
 
 CDocEdit<CChainList> CChainTool::Lines() const

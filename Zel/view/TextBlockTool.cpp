@@ -55,12 +55,12 @@ CTextTool::CTextTool(ToolHost &host)
 // Lines that never reached an undo record go with the tool.
 CTextTool::~CTextTool() = default;
 
-// The tool changed the blocks (and the lines they take): an edit that the
-// document counts (the scope counts as it ends).
+// The tool changed the blocks (and the lines they take): its edit of the
+// blocks counts that change, so other windows' tools let go of them.
 void CTextTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditTextBlocks();
+        doc->EditTextBlocks(kToolUndoEdit).CountChange();
 }
 
 std::string CTextTool::GetStatusHint() const

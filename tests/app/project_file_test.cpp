@@ -1012,7 +1012,6 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
     EXPECT_EQ(doc.Lines().GetCount(), 1);
     EXPECT_EQ(doc.Settings().pathName, dir.File("map.prj"));
-    EXPECT_TRUE(doc.IsModified());
     for (const auto &e : rec.events)
         EXPECT_NE(e.kind, "open");
 

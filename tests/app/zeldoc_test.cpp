@@ -50,7 +50,6 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_EQ(doc.Workspace().bottom, 199);
     EXPECT_TRUE(doc.Image().IsGrey());
     EXPECT_EQ(doc.Settings().imagePath, path);
-    EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that is not an image: reported, the document as it was.

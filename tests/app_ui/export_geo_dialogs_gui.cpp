@@ -244,7 +244,6 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
         d->accept();
     });
     EXPECT_EQ(doc->Settings().attributePath, sda);
-    EXPECT_TRUE(doc->IsModified());
     CSdlExportOptions sdl(&facts);
     sdl.method = 0;
     sdl.SetAttributePath(sda);

@@ -39,12 +39,12 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 259
+  document_public_surface 257
   document_friends 5
   part_reaches 10
-  flag_calls 130
-  edit_refs_kept 10
-  empty_edit_scopes 6
+  flag_calls 123
+  edit_refs_kept 0
+  empty_edit_scopes 0
   list_public_members 8
   thread_files 0
   region_code_lines 2041

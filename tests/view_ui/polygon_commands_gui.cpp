@@ -98,7 +98,6 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     // OK: the two squares on "Polygon1"; the lines they came from stay.
     changes = doc.GetChangeCount();
     doc.SetVectorModified(FALSE);
-    doc.SetModifiedFlag(FALSE);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     ASSERT_EQ(doc.Lines().GetCount(), 9);
@@ -106,7 +105,6 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     EXPECT_EQ(doc.Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeCount(), changes);
     EXPECT_TRUE(doc.Lines().IsModified());
-    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 

@@ -15,8 +15,8 @@ void InstallFeatureOverlays()
     if (!notes.draw)
         notes = {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
                  [](CZelView &view, DrawContext &dc, const RECT &clip) {
-                     CNoteList &list = *view.GetDocument()->EditNotes(DocEditCount::NotCounted);
-                     list.EnsureFont();
-                     list.Draw(dc, view, clip, view.Options().noteBoxes);
+                     const auto notes = view.GetDocument()->EditNotes(DocEditCount::NotCounted);
+                     notes->EnsureFont();
+                     notes->Draw(dc, view, clip, view.Options().noteBoxes);
                  }};
 }

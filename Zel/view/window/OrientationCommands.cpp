@@ -17,20 +17,18 @@ void OnAdjustOrientation(CZelView &view)
     const auto notes = doc->EditNotes(DocEditCount::NotCounted);
     CFlipDlgModel model(&*lines, &*points, &*notes, doc->Workspace());
     CZelView *v = &view;
-    model.m_onChanged = [v, doc](int kinds) {
+    model.m_onChanged = [v, doc, &lines, &points, &notes](int kinds) {
         // The line editor's undo records and picks hold coordinates from
         // before the change; they must not put them back: each list that
         // changed is an edit the document counts.
         if (kinds & kFlipLines)
-            doc->EditLines();
+            lines.CountChange();
         if (kinds & kFlipPoints)
-            doc->EditPoints();
+            points.CountChange();
         if (kinds & kFlipNotes)
-            doc->EditNotes();
+            notes.CountChange();
         if (kinds & kFlipLines)
             doc->SetVectorModified(TRUE);
-        else
-            doc->SetModifiedFlag(TRUE);
         v->Invalidate();
     };
     Prompts<COrientationDialogs>::Get()->RunFlipDlg(view, model);

@@ -17,9 +17,11 @@ void OnCreatePolygons(CZelView &view)
     // The dialog adds and removes the polygon layer while it is open; each
     // change of the lines is counted (the line dialogs' callback), so no
     // tool keeps a line Cancel took away.
-    CPolygonDlg dlg(*doc->EditLines(DocEditCount::NotCounted), *doc->EditLayers(DocEditCount::NotCounted));
+    const auto lines = doc->EditLines(DocEditCount::NotCounted);
+    const auto layers = doc->EditLayers(DocEditCount::NotCounted);
+    CPolygonDlg dlg(*lines, *layers);
     dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
-    if (RunLineDialog(view, dlg))
+    if (RunLineDialog(view, dlg, lines))
         doc->SetVectorModified(TRUE);
 }
 

@@ -94,7 +94,6 @@ void RegisterVectorMenuCommands(CZelView &view)
             if (!doc())
                 return;
             doc()->EditPoints(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
-            doc()->SetModifiedFlag(TRUE);
         },
         [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Notes().IsEmpty() && !doc()->Points().IsEmpty()); });
 }

@@ -3,6 +3,9 @@
 // themselves while they are open (vector/LineEditDlgModels.h,
 // vector/SnapDlgModels.h); every change goes through the document's change
 // counter, so a tool never keeps a line that Apply or Cancel replaced.
+#include <functional>
+#include <utility>
+
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
 #include "vector/LineEditDlgModels.h"
@@ -19,24 +22,27 @@ bool EditingLines(const CZelView &view)
     return mode == kToolLine || mode == kToolLineAttributes;
 }
 
-// A dialog with Apply holds the lines while it is open and reports every
-// change it makes (Apply, and Cancel taking the lines back): each is an edit
-// of the lines that the document counts.
-void LinesReplaced(CZelView &view)
+bool ShowLineDialog(CZelView &view, CLineDlgModel &model, std::function<void()> onLinesChanged)
 {
-    if (CZelDoc *doc = view.GetDocument())
-        doc->EditLines();
-    view.Invalidate();
+    model.m_onLinesChanged = std::move(onLinesChanged);
+    const bool ok = Prompts<CLineDialogs>::Get() ? Prompts<CLineDialogs>::Get()->Run(view, model) : model.PressOk(model.Texts());
+    model.m_onLinesChanged = nullptr;
+    return ok;
 }
 
 } // namespace
 
 bool RunLineDialog(CZelView &view, CLineDlgModel &model)
 {
-    model.m_onLinesChanged = [&view]() { LinesReplaced(view); };
-    const bool ok = Prompts<CLineDialogs>::Get() ? Prompts<CLineDialogs>::Get()->Run(view, model) : model.PressOk(model.Texts());
-    model.m_onLinesChanged = nullptr;
-    return ok;
+    return ShowLineDialog(view, model, [&view]() { view.Invalidate(); });
+}
+
+bool RunLineDialog(CZelView &view, CLineDlgModel &model, const CDocEdit<CChainList> &lines)
+{
+    return ShowLineDialog(view, model, [&view, &lines]() {
+        lines.CountChange();
+        view.Invalidate();
+    });
 }
 
 void RegisterLineDlgCommands(CZelView &view)
@@ -121,61 +127,61 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CSnapThreshDialog dlg(lines, doc()->Layers(), doc()->Workspace());
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CSnapThreshDialog dlg(*lines, doc()->Layers(), doc()->Workspace());
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CSnapEndsDlg dlg(lines);
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CSnapEndsDlg dlg(*lines);
+            RunLineDialog(*v, dlg, lines);
             v->Invalidate();
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CBSplineDlg dlg(lines);
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CBSplineDlg dlg(*lines);
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CCloseDlg dlg(lines);
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CCloseDlg dlg(*lines);
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CDelCurvesDlg dlg(lines);
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CDelCurvesDlg dlg(*lines);
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CDelLineTypeDlg dlg(lines, v->GetSelectionRect());
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CRemoveChainsDlg dlg(lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
             dlg.m_max = 4;
-            RunLineDialog(*v, dlg);
+            RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
@@ -184,10 +190,10 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->Settings().smoothTolerance;
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CNodesThreshDialog dlg(lines, threshold, v->GetSelectionRect(),
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
-            if (!RunLineDialog(*v, dlg))
+            if (!RunLineDialog(*v, dlg, lines))
                 doc()->Settings().smoothTolerance = threshold;
         },
         enableWithLines);
@@ -199,9 +205,10 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            CChainList &lines = *doc()->EditLines(DocEditCount::NotCounted);
-            CLineWidDlg dlg(lines, *doc()->EditLayers(DocEditCount::NotCounted));
-            RunLineDialog(*v, dlg);
+            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto layers = doc()->EditLayers(DocEditCount::NotCounted);
+            CLineWidDlg dlg(*lines, *layers);
+            RunLineDialog(*v, dlg, lines);
             v->Options().lineWidth = widthsShown;
             v->Invalidate();
         },

@@ -1,0 +1,147 @@
+// When closing a document asks "Save modified data?": a table of edits by
+// the mouse tools and by document operations, their undo, and saving the
+// project, each run on a document of its own and closed with the answer No.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeToolHost.h"
+#include "support/TestSupport.h"
+#include "app/ZelDoc.h"
+#include "platform/UiServices.h"
+#include "res/Resource.h"
+#include "view/ControlPointTool.h"
+#include "view/FeatureToolDialogs.h"
+#include "view/LineTool.h"
+#include "view/RegionTool.h"
+#include "view/ToolRouter.h"
+
+namespace {
+
+struct QuestionWorld {
+    TempDir dir;
+    RecordingUiServices ui;
+    ScopedUi scopedUi{ui};
+    CZelDoc doc;
+    FakeHost host{&doc};
+    CToolRouter router{host};
+
+    void Click(float x, float y)
+    {
+        router.LButtonDown(POINT{static_cast<LONG>(x), static_cast<LONG>(y)}, kMkLButton);
+        router.LButtonUp(POINT{static_cast<LONG>(x), static_cast<LONG>(y)}, 0);
+    }
+    void Drag(POINT from, POINT to)
+    {
+        router.LButtonDown(from, kMkLButton);
+        router.MouseMove(to, kMkLButton);
+        router.LButtonUp(to, 0);
+    }
+};
+
+using QuestionStep = std::function<void(QuestionWorld &)>;
+
+void DrawLineStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolLine);
+    w.Click(10, 10);
+    w.Click(50, 10);
+    w.Click(50, 60);
+    w.router.Char('x', 1, 0); // any other key finishes the line
+}
+void AddPointStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolPoints);
+    w.Click(30, 40);
+}
+// A control point put in by an operation that marks nothing (as a test's
+// fixture would), then moved by the control point tool.
+void MoveControlPointStep(QuestionWorld &w)
+{
+    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.router.SetTool(kToolControlPoints);
+    w.router.Command(ID_CTRLPT_MOVE);
+    w.Drag(POINT{20, 20}, POINT{25, 26});
+}
+void PanStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolPan);
+    w.Drag(POINT{10, 10}, POINT{60, 40});
+}
+// A click of the point editor's delete mode on empty paper.
+void MissStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolPoints);
+    w.router.Command(ID_POINT_DELETE);
+    w.Click(300, 200);
+}
+void UndoStep(QuestionWorld &w)
+{
+    w.router.Undo();
+}
+void SaveProjectStep(QuestionWorld &w)
+{
+    ASSERT_TRUE(w.doc.Project().SaveProject(w.dir.File("p.prj").c_str()));
+}
+void ImportStep(QuestionWorld &w)
+{
+    const std::string path = w.dir.File("in.gen");
+    std::ofstream(path) << "1\r\n10,10\r\n40,40\r\nEND\r\nEND\r\n";
+    ASSERT_TRUE(w.doc.ImportVector(path.c_str()));
+}
+void ExportStep(QuestionWorld &w)
+{
+    // GEN through its dialog's first choices: lines in image pixels.
+    ASSERT_TRUE(w.doc.ExportVector(w.dir.File("out.gen").c_str(), 0));
+}
+
+struct QuestionCase {
+    const char *name;
+    std::vector<QuestionStep> steps;
+    bool asked;
+};
+
+} // namespace
+
+TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
+{
+    RegisterViewTools();
+    RegisterFeatureTools();
+    RegisterLineEditorTools();
+    CToolRouter::RegisterTool(kToolControlPoints, [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
+    const std::vector<QuestionCase> cases = {
+        {"nothing", {}, false},
+        {"a pan", {PanStep}, false},
+        {"a click on nothing", {MissStep}, false},
+        {"a drawn line", {DrawLineStep}, true},
+        {"a drawn line taken back", {DrawLineStep, UndoStep}, true},
+        {"a drawn line saved", {DrawLineStep, SaveProjectStep}, false},
+        {"a drawn line saved, then taken back", {DrawLineStep, SaveProjectStep, UndoStep}, true},
+        {"a new point", {AddPointStep}, true},
+        {"a new point saved", {AddPointStep, SaveProjectStep}, false},
+        {"a moved control point", {MoveControlPointStep}, true},
+        {"a moved control point saved", {MoveControlPointStep, SaveProjectStep}, false},
+        {"an import", {ImportStep}, true},
+        {"an import saved", {ImportStep, SaveProjectStep}, false},
+        // An export writes the lines to their file; what else an import
+        // brought (its layer) stays to be saved.
+        {"a drawn line exported", {DrawLineStep, ExportStep}, false},
+        {"an import exported", {ImportStep, ExportStep}, true},
+        {"a new point after an export", {DrawLineStep, ExportStep, AddPointStep}, true},
+    };
+    for (const QuestionCase &c : cases) {
+        QuestionWorld w;
+        for (const QuestionStep &step : c.steps)
+            step(w);
+        w.ui.events.clear();
+        w.ui.answers.push_back(Answer::No);
+        EXPECT_TRUE(w.doc.SaveModified()) << c.name;
+        EXPECT_EQ(w.ui.Saw("Save modified data?"), c.asked) << c.name;
+    }
+    for (unsigned m = 0; m < kToolModeCount; m++)
+        CToolRouter::RegisterTool(m, nullptr);
+}

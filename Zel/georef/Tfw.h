@@ -36,6 +36,13 @@ public:
 
     // Identity, type 0, modified flag 0.
     void Reset();
+    // The transform taken away by the person: as Reset, but modified, since
+    // a saved project still holds the old one.
+    void Remove()
+    {
+        Reset();
+        MarkModified();
+    }
     BOOL IsPresent() const { return m_type >= 3; }
     // Sets the six coefficients, type 3.
     void Set(double a, double b, double c, double d, double e, double f);

@@ -174,6 +174,8 @@ int CChainList::DeleteDuplicates()
             ++it;
         }
     }
+    if (count > 0)
+        MarkModified();
     return count;
 }
 

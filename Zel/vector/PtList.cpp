@@ -272,6 +272,13 @@ void CPtList::ApplyIdColors()
     MarkModified();
 }
 
+void CPtList::SetIdColors(const CIDColorList &ranges)
+{
+    m_idColors = ranges;
+    m_idColors.MarkModified();
+    ApplyIdColors();
+}
+
 void CPtList::SetLayerInRect(int layer, const RECT &rect)
 {
     SetLayerInRectOf(

@@ -167,6 +167,8 @@ public:
     int SetIdInRect(float id, const RECT &rect);
     // Every point takes the colour of its truncated ID.
     void ApplyIdColors();
+    // New colour ranges of the IDs (modified), applied to the points.
+    void SetIdColors(const CIDColorList &ranges);
     // Nothing for an empty list. An empty rect gives every point the layer,
     // a non-empty one the points in it; colours stay.
     void SetLayerInRect(int layer, const RECT &rect);

@@ -183,7 +183,10 @@ TEST(ListCleanUp, DuplicatesMatchBruteForce)
         EXPECT_EQ(deleted, static_cast<int>(before.size() - expected.size()));
         EXPECT_GT(deleted, 0);
         EXPECT_EQ(Lines(list), expected) << trial;
-        EXPECT_FALSE(list.IsModified());
+        EXPECT_TRUE(list.IsModified()) << "lines went: the list marks itself";
+        list.SetModified(FALSE);
+        EXPECT_EQ(list.DeleteDuplicates(), 0);
+        EXPECT_FALSE(list.IsModified()) << "nothing went";
     }
 }
 

@@ -33,11 +33,9 @@ void OnLabelPolygons(CZelView &view)
     CPolyLabelDlg dlg;
     if (!RunLineDialog(view, dlg))
         return;
-    if (doc->EditLines(DocEditCount::NotCounted)->LabelPolygonsWithPoints(doc->Points(), dlg.ClosedOnly())) {
-        doc->SetVectorModified(TRUE);
-        // The lines show their IDs when the labels are on.
+    // The lines show their IDs when the labels are on.
+    if (doc->EditLines(DocEditCount::NotCounted)->LabelPolygonsWithPoints(doc->Points(), dlg.ClosedOnly()))
         view.Invalidate();
-    }
 }
 
 } // namespace

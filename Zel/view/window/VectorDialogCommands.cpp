@@ -80,9 +80,7 @@ void OnPointColorById(CZelView &view)
     if (!ok)
         return;
     model.Commit();
-    doc->EditPoints(DocEditCount::NotCounted)->m_idColors = model.Ranges();
-    doc->EditPoints(DocEditCount::NotCounted)->m_idColors.MarkModified();
-    doc->EditPoints(DocEditCount::NotCounted)->ApplyIdColors();
+    doc->EditPoints(DocEditCount::NotCounted)->SetIdColors(model.Ranges());
     view.Invalidate();
 }
 

@@ -34,10 +34,8 @@ void OnDeleteDuplicates(CZelView &view)
         // Lines are freed: tools drop their picks.
         removed = doc->EditLines()->DeleteDuplicates();
     }
-    if (removed > 0) {
-        doc->SetVectorModified(TRUE);
+    if (removed > 0)
         view.Invalidate();
-    }
     char text[96];
     std::snprintf(text, sizeof text, "%d duplicated lines have been removed.", removed);
     Ui().Message(text, MsgIcon::Information);
@@ -83,7 +81,6 @@ void RegisterVectorMenuCommands(CZelView &view)
             if (!doc())
                 return;
             doc()->EditLines(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
-            doc()->SetVectorModified(TRUE);
         },
         [v, doc, hasLines](CCmdUI &ui) {
             ui.Enable(hasLines() && !doc()->Notes().IsEmpty() && !v->IsEditingLines());

@@ -109,10 +109,9 @@ void RegisterEditFileCommands(CZelView &view)
         [v, doc]() {
             if (!doc())
                 return;
-            doc()->EditWorldFile(DocEditCount::NotCounted)->Reset();
-            // Reset clears the flag, but the project still holds the old
-            // transform: closing must offer to save its removal.
-            doc()->EditWorldFile(DocEditCount::NotCounted)->MarkModified();
+            // Closing offers to save the removal: the project still holds
+            // the old transform.
+            doc()->EditWorldFile(DocEditCount::NotCounted)->Remove();
             if (v->Port().m_coordMode == kCoordGeo)
                 v->Port().m_coordMode = kCoordImage;
         },

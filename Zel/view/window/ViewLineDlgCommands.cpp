@@ -107,7 +107,6 @@ void RegisterLineDlgCommands(CZelView &view)
             {
                 const auto lines = doc()->EditLines();
                 lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
-                lines->MarkModified();
             }
             v->Invalidate();
         },

@@ -19,7 +19,6 @@ void CZelView::OnSplitLines()
         // The layer's lines are replaced: tools drop their picks.
         SplitLayerLines(*m_doc->EditLines(), layer->m_id, layer->m_color, layer->m_style);
     }
-    m_doc->SetVectorModified(TRUE);
     Invalidate();
 }
 

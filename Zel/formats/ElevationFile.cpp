@@ -275,8 +275,11 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
     else if (resolution == 0.0)
         cellSize = width / std::max(1, profiles - 1);
 
+    // Voids, and the nodes of the lattice that no profile reaches (a
+    // quadrangle's edges run across the profiles), are no data, not a height.
+    const float kVoid = -32767.0f;
     try {
-        grid.heights.assign(static_cast<size_t>(rows * columns), 0.0f);
+        grid.heights.assign(static_cast<size_t>(rows * columns), kVoid);
     } catch (const std::bad_alloc &) {
         return ElevationReadResult::TooLarge;
     }
@@ -303,9 +306,8 @@ ElevationReadResult ParseDem(const uint8_t *data, size_t size, CElevationGrid &g
         grid.nodeStepY = cellSize;
     }
     grid.profilesAsRows = true;
-    // Voids are no data, not a height.
     grid.hasNodata = true;
-    grid.nodata = -32767.0f;
+    grid.nodata = kVoid;
 
     // Second pass: the elevations. Each 1024-byte block ends with 4 blanks.
     ForEachProfile(in, profiles, [&](int p, const ProfileHeader &h) {

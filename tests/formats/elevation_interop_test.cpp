@@ -4,6 +4,8 @@
 // reports; ogrinfo reads the 3-D model's faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -211,8 +213,9 @@ TEST(ElevationInterop, RealGridsReadWithGdalsSizes)
         EXPECT_EQ(doc.Columns(), h);
 
         // Every sample as GDAL decodes it, band-sequential from the north
-        // edge; GDAL's void (-32767) reads as 0, as do cells no profile
-        // reaches.
+        // edge; voids and cells no profile reaches are GDAL's no-data value
+        // (-32767) in both, and the lowest elevation the viewer takes is
+        // GDAL's lowest valid sample.
         const std::string text = ReadFileBytes(path);
         CElevationGrid grid;
         ASSERT_EQ(ParseDem(reinterpret_cast<const uint8_t *>(text.data()), text.size(), grid, nullptr),
@@ -224,19 +227,21 @@ TEST(ElevationInterop, RealGridsReadWithGdalsSizes)
         const std::string bytes = ReadFileBytes(raw);
         ASSERT_EQ(bytes.size(), size_t(w) * h * sizeof(float));
         int differ = 0, valid = 0;
+        float lowest = 1e30f;
         for (int gy = 0; gy < h; gy++) {
             for (int gx = 0; gx < w; gx++) {
                 float g = 0;
                 std::memcpy(&g, bytes.data() + (size_t(gy) * w + gx) * sizeof(float), sizeof g);
-                if (g == -32767.0f)
-                    g = 0.0f;
-                else
+                if (g != -32767.0f) {
                     valid++;
+                    lowest = std::min(lowest, g);
+                }
                 differ += grid.heights[size_t(gx) * h + (h - 1 - gy)] != g;
             }
         }
         EXPECT_EQ(differ, 0);
         EXPECT_GT(valid, w * h / 2);
+        EXPECT_EQ(doc.HeightBase(), lowest);
     }
 }
 

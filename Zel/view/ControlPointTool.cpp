@@ -66,7 +66,7 @@ SharedPickedPoint &SharedPickedCtrlPoint()
 }
 
 CControlPtsTool::CControlPtsTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuCtrlPtTool, static_cast<int>(std::size(kMenuCtrlPtTool)))
+    : CUndoTool(host, kCursorArrow, kMenuCtrlPtTool, static_cast<int>(std::size(kMenuCtrlPtTool)))
 {
     m_cursorId = kCursorCross;
 }
@@ -123,15 +123,14 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     // Cancel keeps the picked point for the next try.
     if (!RunPointDialog(model))
         return;
-    CControlPt *pt = doc->EditControlPoints(kToolUndoEdit)->AddNew();
+    const auto points = doc->EditControlPoints(kToolChange);
+    CControlPt *pt = points->AddNew();
     if (!pt)
         return;
-    if (CCtrlPtUndo *record = m_undo.PushNew())
-        record->RecordAdded(pt);
+    Recorded([pt](CCtrlPtUndo &record) { return record.RecordAdded(pt); });
     shared.flag = 0;
     m_showPickCross = false;
     model.ApplyTo(*pt);
-    doc->EditControlPoints(kToolUndoEdit)->MarkModified();
     m_host.Invalidate();
 }
 
@@ -167,9 +166,8 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         return;
     switch (m_mode) {
     case kCtrlPtMove:
-        if (CCtrlPtUndo *record = m_undo.PushNew())
-            if (!record->RecordMoved(pt))
-                m_undo.DropLast();
+        Recorded([pt](CCtrlPtUndo &record) { return record.RecordMoved(pt); });
+        m_moveEdit.emplace(doc->EditControlPoints(kToolChange));
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_picked = pt;
         m_pickedSource[0] = static_cast<float>(pt->m_sourceX);
@@ -178,13 +176,9 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         m_host.UpdateFeedback();
         break;
     case kCtrlPtDelete: {
-        CCtrlPtUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeleted(*doc->EditControlPoints(kToolUndoEdit), pt)) {
-            if (record)
-                m_undo.DropLast();
-            doc->EditControlPoints(kToolUndoEdit)->Delete(pt);
-        }
-        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
+        const auto points = doc->EditControlPoints(kToolChange);
+        if (!Recorded([&](CCtrlPtUndo &record) { return record.RecordDeleted(*points, pt); }))
+            points->Delete(pt);
         m_host.Invalidate();
         break;
     }
@@ -194,11 +188,9 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         // A cancelled dialog changed nothing and leaves nothing to undo.
         if (!RunPointDialog(model))
             return;
-        if (CCtrlPtUndo *record = m_undo.PushNew())
-            if (!record->RecordModified(pt))
-                m_undo.DropLast();
+        const auto points = doc->EditControlPoints(kToolChange);
+        Recorded([pt](CCtrlPtUndo &record) { return record.RecordModified(pt); });
         model.ApplyTo(*pt);
-        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
         m_host.Invalidate();
         break;
     }
@@ -231,6 +223,7 @@ void CControlPtsTool::EndDrag()
 {
     if (m_drag.IsDragging())
         m_drag.End();
+    m_moveEdit.reset();
     m_picked = nullptr;
 }
 
@@ -239,9 +232,8 @@ void CControlPtsTool::OnLButtonUp(const ToolPoint &)
     if (m_mode != kCtrlPtMove || !m_drag.IsDragging())
         return;
     const bool moved = m_moved;
+    // A click without a move counts as a change too, as it always has.
     EndDrag();
-    if (CZelDoc *doc = Document())
-        doc->EditControlPoints(kToolUndoEdit)->MarkModified();
     if (moved)
         m_host.Invalidate();
     else
@@ -278,13 +270,10 @@ BOOL CControlPtsTool::OnCommand(UINT id)
     return FALSE;
 }
 
-void CControlPtsTool::Undo()
+void CControlPtsTool::UndoOn(CZelDoc &doc)
 {
-    CZelDoc *doc = Document();
-    if (!doc || m_undo.IsEmpty())
-        return;
     // Undoing a New frees the point: nothing else may keep it (a counted edit).
-    m_undo.UndoLast(*doc->EditControlPoints());
+    m_undo.UndoLast(*doc.EditControlPoints());
     m_host.Invalidate();
 }
 
@@ -297,10 +286,7 @@ void CControlPtsTool::Cancel()
     m_picked = nullptr;
 }
 
-void CControlPtsTool::DropPicks()
+void CControlPtsTool::ForgetPicks()
 {
-    if (m_drag.IsDragging())
-        m_drag.End();
-    m_picked = nullptr;
-    m_undo.Clear();
+    EndDrag();
 }

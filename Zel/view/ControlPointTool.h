@@ -5,10 +5,12 @@
 #ifndef ZEL_VIEW_CONTROLPOINTTOOL_H
 #define ZEL_VIEW_CONTROLPOINTTOOL_H
 
+#include <optional>
 #include <string>
 
+#include "app/DocEdit.h"
 #include "view/FeatureUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
 // The map point picked for the next new control point, one for all the
 // program's windows: picked in the window of the map, used in the window
@@ -34,7 +36,7 @@ enum CtrlPtToolMode {
 // take it.
 constexpr float kCtrlPtPickDistance = 50.0f;
 
-class CControlPtsTool : public CTool {
+class CControlPtsTool : public CUndoTool<CCtrlPtUndo> {
 public:
     explicit CControlPtsTool(ToolHost &host);
     ~CControlPtsTool() override;
@@ -46,17 +48,15 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    void Undo() override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
 
     int GetMode() const { return m_mode; }
     const CControlPt *GetPicked() const { return m_picked; }
-    const CCtrlPtUndoList &UndoList() const { return m_undo; }
 
 private:
+    void UndoOn(CZelDoc &doc) override;
+    void ForgetPicks() override;
     void NewPoint(const CPointf &at);
     // The point of the list nearest the click, or null with the mode's
     // message when none lies within kCtrlPtPickDistance.
@@ -69,11 +69,13 @@ private:
     CControlPt *m_picked = nullptr;
     float m_pickedSource[2] = {0.0f, 0.0f};
     bool m_moved = false;
+    // The move of the picked point, pressed to released: the control points
+    // count as changed when it ends, whether or not the point moved.
+    std::optional<CDocEdit<CControlPtList>> m_moveEdit;
     // The cross at the last Pick Point click (image pixels), shown while
     // the picked point waits for a New.
     bool m_showPickCross = false;
     CPointf m_pickCross;
-    CCtrlPtUndoList m_undo{kToolUndoDepth};
 };
 
 #endif

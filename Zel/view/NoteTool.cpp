@@ -41,34 +41,22 @@ constexpr double kDegreesPerRadian = 57.296;
 } // namespace
 
 CNoteTool::CNoteTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuNoteTool, static_cast<int>(std::size(kMenuNoteTool)))
+    : CUndoTool(host, kCursorArrow, kMenuNoteTool, static_cast<int>(std::size(kMenuNoteTool)))
 {
     m_cursorId = kCursorCross;
 }
 
 CNoteTool::~CNoteTool() = default;
 
-CDocEdit<CNoteList> CNoteTool::Notes() const
+CDocEdit<CNoteList> CNoteTool::Notes(DocEditKind how) const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->EditNotes(kToolUndoEdit) : CDocEdit<CNoteList>();
-}
-
-// The tool's own edit, which its undo records follow.
-void CNoteTool::Modified()
-{
-    if (const auto notes = Notes())
-        notes->MarkModified();
+    return doc ? doc->EditNotes(how) : CDocEdit<CNoteList>();
 }
 
 CNoteUndo *CNoteTool::RecordChange(CNote *note)
 {
-    CNoteUndo *record = m_undo.PushNew();
-    if (record && !record->RecordChanged(note)) {
-        m_undo.DropLast();
-        return nullptr;
-    }
-    return record;
+    return Recorded([note](CNoteUndo &record) { return record.RecordChanged(note); });
 }
 
 std::string CNoteTool::GetStatusHint() const
@@ -111,17 +99,17 @@ BOOL CNoteTool::CommitEdit()
     const std::string text = m_field->GetText();
     if (!text.empty() && doc) {
         if (m_mode == kAdd) {
-            CNote *note = doc->EditNotes(kToolUndoEdit)->AddNote(m_noteRect, text);
+            const auto notes = Notes(kToolChange);
+            CNote *note = notes->AddNote(m_noteRect, text);
             if (!note)
                 return FALSE;
             note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
             if (CNoteUndo *record = m_undo.PushNew())
                 record->RecordAdded(note);
-            Modified();
         } else if (m_mode == kModify && m_picked && m_picked->m_text != text) {
+            const auto notes = Notes(kToolChange);
             RecordChange(m_picked);
             m_picked->m_text = text;
-            Modified();
         }
     }
     // The note whose text was being edited is let go either way.
@@ -155,13 +143,13 @@ void CNoteTool::DeleteInSelection()
         return;
     if (Ui().AskYesNo("Delete all text notes within the selected region?", Answer::No) != Answer::Yes)
         return;
+    const auto change = Notes(kToolChange);
     CNoteUndo *record = m_undo.PushNew();
     if (record)
-        record->RecordDeletedInRect(*notes, sel);
+        record->RecordDeletedInRect(*change, sel);
     else
-        notes->DeleteInRect(sel);
+        change->DeleteInRect(sel);
     m_picked = nullptr;
-    Modified();
     m_host.Invalidate();
 }
 
@@ -189,13 +177,9 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         CNote *note = *pos;
         if (note == m_picked)
             m_picked = nullptr;
-        CNoteUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeleted(*notes, note)) {
-            if (record)
-                m_undo.DropLast();
-            notes->DeleteAt(pos);
-        }
-        Modified();
+        const auto change = Notes(kToolChange);
+        if (!Recorded([&](CNoteUndo &record) { return record.RecordDeleted(*change, note); }))
+            change->DeleteAt(pos);
         m_host.Invalidate();
         return;
     }
@@ -222,9 +206,9 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click to the center of the text box to select.", MsgIcon::None);
             return;
         }
+        const auto change = Notes(kToolChange);
         RecordChange(note);
         note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
-        Modified();
         m_host.Invalidate();
         return;
     }
@@ -237,6 +221,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         }
         m_picked = note;
         RecordChange(note);
+        m_dragEdit.emplace(Notes(kToolChange));
         m_lastImage = p.image;
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_drag.ClipCursorToWindow(m_host);
@@ -285,22 +270,20 @@ void CNoteTool::OnLButtonUp(const ToolPoint &)
                                   : nullptr;
         const RECT &a = m_picked->m_rect;
         if (before && before->m_rect.left == a.left && before->m_rect.top == a.top &&
-            before->m_rect.right == a.right && before->m_rect.bottom == a.bottom && before->m_angle == m_picked->m_angle)
+            before->m_rect.right == a.right && before->m_rect.bottom == a.bottom && before->m_angle == m_picked->m_angle) {
             m_undo.DropLast();
-        else
-            Modified();
+            if (m_dragEdit)
+                m_dragEdit->LeftUnchanged();
+        }
     }
+    m_dragEdit.reset();
     m_picked = nullptr;
     m_host.Invalidate();
 }
 
-void CNoteTool::Undo()
+void CNoteTool::UndoOn(CZelDoc &doc)
 {
-    CommitEdit();
-    const auto notes = Notes();
-    if (!notes || m_undo.IsEmpty())
-        return;
-    m_undo.UndoLast(*notes);
+    m_undo.UndoLast(*doc.EditNotes(kToolUndoEdit));
     // A note being moved or given new text may be the one undo took away.
     m_picked = nullptr;
     m_host.Invalidate();
@@ -348,19 +331,20 @@ void CNoteTool::Cancel()
 {
     if (m_drag.IsDragging())
         m_drag.End();
+    m_dragEdit.reset();
     if (m_mode == kMove || m_mode == kRotate)
         m_picked = nullptr;
 }
 
-void CNoteTool::DropPicks()
+void CNoteTool::ForgetPicks()
 {
     if (m_drag.IsDragging())
         m_drag.End();
+    m_dragEdit.reset();
     // A text being typed for a note that may be gone has nowhere to go.
     if (m_picked && m_mode == kModify) {
         m_field.reset();
         m_noteRect = RECT{0, 0, 0, 0};
     }
     m_picked = nullptr;
-    m_undo.Clear();
 }

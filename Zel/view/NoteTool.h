@@ -9,14 +9,15 @@
 #define ZEL_VIEW_NOTETOOL_H
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/DocEdit.h"
 #include "vector/Note.h"
 #include "view/FeatureUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
-class CNoteTool : public CTool {
+class CNoteTool : public CUndoTool<CNoteUndo> {
 public:
     enum Mode { kAdd = 0, kDelete = 1, kModify = 2, kSetLayer = 3, kMove = 4, kRotate = 5 };
 
@@ -31,11 +32,7 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    // The pending text is stored first, as by any command.
-    void Undo() override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
     std::string GetStatusHint() const override;
 
@@ -48,11 +45,16 @@ public:
     CToolTextField *GetTextField() const { return m_field.get(); }
     const RECT &GetNoteRect() const { return m_noteRect; }
     const CNote *GetPicked() const { return m_picked; }
-    const CNoteUndoList &UndoList() const { return m_undo; }
 
 private:
-    CDocEdit<CNoteList> Notes() const;
-    void Modified();
+    // The document's notes while the tool reads them or its records change
+    // them; kToolChange for a change of the tool's own, which marks the
+    // notes changed as it ends.
+    CDocEdit<CNoteList> Notes(DocEditKind how = kToolUndoEdit) const;
+    // The pending text is stored first, as by any command.
+    void BeforeUndo() override { CommitEdit(); }
+    void UndoOn(CZelDoc &doc) override;
+    void ForgetPicks() override;
     // A record of the note as it is, before it changes; null without memory.
     CNoteUndo *RecordChange(CNote *note);
     void DeleteInSelection();
@@ -66,9 +68,11 @@ private:
     CDragState m_drag;
     std::unique_ptr<CToolTextField> m_field;
     CNote *m_picked = nullptr;
+    // The move or turn of the picked note: the notes count as changed when
+    // it ends, unless it left the note as it was.
+    std::optional<CDocEdit<CNoteList>> m_dragEdit;
     RECT m_noteRect{0, 0, 0, 0}; // image pixels of the note being added or modified
     CPointf m_lastImage;         // the mouse's image point at the previous event of a drag
-    CNoteUndoList m_undo{kToolUndoDepth};
 };
 
 #endif

@@ -49,7 +49,7 @@ bool IndexedImage(const CZelDoc *doc)
 } // namespace
 
 CPixelTool::CPixelTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuPixelTool, static_cast<int>(std::size(kMenuPixelTool)))
+    : CUndoTool(host, kCursorArrow, kMenuPixelTool, static_cast<int>(std::size(kMenuPixelTool)), kImageUndoDepth)
 {
     if (const CZelDoc *doc = Document())
         m_colourImage = doc->Image().IsRGB();
@@ -347,12 +347,9 @@ void CPixelTool::Draw(DrawContext &dc)
     }
 }
 
-void CPixelTool::Undo()
+void CPixelTool::UndoOn(CZelDoc &doc)
 {
-    CZelDoc *doc = Document();
-    if (!doc || m_undo.IsEmpty())
-        return;
-    doc->EditPixels([&](CRasterImage &image) {
+    doc.EditPixels([&](CRasterImage &image) {
         m_undo.UndoLast(image);
         return true;
     });
@@ -373,13 +370,10 @@ void CPixelTool::Cancel()
     m_host.UpdateFeedback();
 }
 
-void CPixelTool::DropPicks()
+void CPixelTool::ForgetPicks()
 {
-    // The image may have another size or depth now: old pixels must not
-    // go back into it.
     if (m_drag.IsDragging())
         m_drag.End();
     m_stroke.clear();
     m_lineDrawn = 0;
-    m_undo.Clear();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "view/ImageUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
 enum PixelToolMode {
     kPixelShowValue = 0,
@@ -19,7 +19,7 @@ enum PixelToolMode {
     kPixelDrawLine = 3,
 };
 
-class CPixelTool : public CTool {
+class CPixelTool : public CUndoTool<CImageUndo> {
 public:
     explicit CPixelTool(ToolHost &host);
     ~CPixelTool() override;
@@ -31,10 +31,7 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    void Undo() override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
     std::string GetStatusHint() const override;
 
@@ -42,11 +39,15 @@ public:
     int GetPenSize() const { return m_penSize; }
     const BYTE *GetValue() const { return m_value; }
     COLORREF GetDisplayColour() const { return m_display; }
-    const CImageUndoList &UndoList() const { return m_undo; }
     // What the dialogs would set (tests and scripts).
     void SetPen(int size, int red, int green, int blue);
 
 private:
+    // Pixels go back through the document's pixel edit, which marks the image.
+    void UndoOn(CZelDoc &doc) override;
+    // The image may have another size or depth now: old pixels must not go
+    // back into it.
+    void ForgetPicks() override;
     // The command's sub-mode with its cursor and hint.
     void SetMode(int mode);
     bool DefineValue();
@@ -69,7 +70,6 @@ private:
     // The pen squares of the stroke in progress (image pixels), shown in
     // the display colour until the display is made again.
     std::vector<POINT> m_stroke;
-    CImageUndoList m_undo;
 };
 
 #endif

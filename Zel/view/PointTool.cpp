@@ -43,7 +43,7 @@ constexpr int kMoveCrossLength = 5;
 } // namespace
 
 CPtsTool::CPtsTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuPointTool, static_cast<int>(std::size(kMenuPointTool)))
+    : CUndoTool(host, kCursorArrow, kMenuPointTool, static_cast<int>(std::size(kMenuPointTool)))
 {
     m_cursorId = kCursorCross;
 }
@@ -54,17 +54,10 @@ CPtsTool::~CPtsTool()
         points->MarkModified();
 }
 
-CDocEdit<CPtList> CPtsTool::Points() const
+CDocEdit<CPtList> CPtsTool::Points(DocEditKind how) const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->EditPoints(kToolUndoEdit) : CDocEdit<CPtList>();
-}
-
-// Other windows' tools must let go of what this one changed.
-void CPtsTool::Modified()
-{
-    if (CZelDoc *doc = Document())
-        doc->EditPoints()->MarkModified();
+    return doc ? doc->EditPoints(how) : CDocEdit<CPtList>();
 }
 
 std::string CPtsTool::GetStatusHint() const
@@ -126,11 +119,12 @@ void CPtsTool::DeleteInSelection()
         return;
     CPtList inside;
     points->MovePointsInRect(sel, inside);
+    // The list marks itself changed; a deletion counts, so that other
+    // windows' tools let go of the points.
     if (!inside.IsEmpty()) {
         // Without a record the points go for good.
-        if (CPtUndo *record = m_undo.PushNew())
-            record->RecordDeletedList(inside);
-        Modified();
+        Recorded([&](CPtUndo &record) { return record.RecordDeletedList(inside); });
+        points.CountChange();
     }
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
@@ -145,8 +139,7 @@ void CPtsTool::SetIdValue()
     const RECT sel = m_host.GetSelectionRect();
     if (!IsRectEmpty(&sel) &&
         Ui().AskYesNo("Set ID to all points within the selected region?", Answer::No) == Answer::Yes) {
-        points->SetIdInRect(points->CurrentId(), sel);
-        Modified();
+        Points(DocEditCount::Change)->SetIdInRect(points->CurrentId(), sel);
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
         return;
@@ -181,7 +174,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         // The record first: it only points at the point, and a point
         // without a record is still a point.
         CPtUndo *record = m_undo.PushNew();
-        PtItem *pt = points->AddPointWithCurrentId(p.image.x, p.image.y);
+        const auto change = Points(DocEditCount::Change);
+        PtItem *pt = change->AddPointWithCurrentId(p.image.x, p.image.y);
         if (!pt) {
             m_undo.DropLast();
             Ui().Message("Out of memory, can not add new point.", MsgIcon::Warning);
@@ -191,7 +185,6 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         pt->color = doc->GetCurrentLayerColor();
         if (record)
             record->RecordAdded(pt);
-        Modified();
         m_host.Invalidate();
         break;
     }
@@ -200,9 +193,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         m_picked = points->FindNearestPoint(p.image);
         if (!m_picked)
             break;
-        if (CPtUndo *record = m_undo.PushNew())
-            if (!record->RecordMoved(m_picked))
-                m_undo.DropLast();
+        Recorded([&](CPtUndo &record) { return record.RecordMoved(m_picked); });
+        m_moveEdit.emplace(Points(kToolChange));
         m_pickedPosition = CPointf(m_picked->x, m_picked->y);
         m_host.UpdateFeedback();
         break;
@@ -211,13 +203,9 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        CPtUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeleted(*points, pt)) {
-            if (record)
-                m_undo.DropLast();
-            points->Erase(pt);
-        }
-        Modified();
+        const auto change = Points(DocEditCount::Change);
+        if (!Recorded([&](CPtUndo &record) { return record.RecordDeleted(*change, pt); }))
+            change->Erase(pt);
         m_host.Invalidate();
         break;
     }
@@ -225,12 +213,11 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        if (CPtUndo *record = m_undo.PushNew())
-            record->RecordIdChanged(pt, pt->id);
-        pt->id = points->CurrentId();
-        if (points->AutoIncrement())
-            points->SetCurrentId(points->CurrentId() + points->IdStep());
-        Modified();
+        Recorded([&](CPtUndo &record) { return record.RecordIdChanged(pt, pt->id); });
+        const auto change = Points(DocEditCount::Change);
+        pt->id = change->CurrentId();
+        if (change->AutoIncrement())
+            change->SetCurrentId(change->CurrentId() + change->IdStep());
         m_host.Invalidate();
         break;
     }
@@ -247,9 +234,9 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
+        const auto change = Points(DocEditCount::Change);
         pt->layer = doc->Layers().GetCurrentLayerId();
         pt->color = doc->GetCurrentLayerColor();
-        Modified();
         break;
     }
     default: break;
@@ -274,8 +261,9 @@ void CPtsTool::OnLButtonUp(const ToolPoint &)
     if (!m_drag.IsDragging())
         return;
     m_drag.End();
-    if (m_picked)
-        Modified();
+    if (m_moveEdit)
+        m_moveEdit->CountChange();
+    m_moveEdit.reset();
     m_picked = nullptr;
     m_host.Invalidate();
 }
@@ -291,13 +279,9 @@ void CPtsTool::Draw(DrawContext &dc)
     dc.SetInvert(false);
 }
 
-void CPtsTool::Undo()
+void CPtsTool::UndoOn(CZelDoc &doc)
 {
-    const auto points = Points();
-    if (!points || m_undo.IsEmpty())
-        return;
-    m_undo.UndoLast(*points);
-    Modified();
+    m_undo.UndoLast(*doc.EditPoints(DocEditCount::Change));
     m_host.Invalidate();
 }
 
@@ -305,11 +289,6 @@ void CPtsTool::Cancel()
 {
     if (m_drag.IsDragging())
         m_drag.End();
+    m_moveEdit.reset();
     m_picked = nullptr;
-}
-
-void CPtsTool::DropPicks()
-{
-    Cancel();
-    m_undo.Clear();
 }

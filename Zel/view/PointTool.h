@@ -6,16 +6,17 @@
 #ifndef ZEL_VIEW_POINTTOOL_H
 #define ZEL_VIEW_POINTTOOL_H
 
+#include <optional>
 #include <string>
 
 #include "app/DocEdit.h"
 #include "view/FeatureUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
 // The number of layers below which Set Layer has nothing to choose from.
 constexpr int kSetLayerMinLayers = 2;
 
-class CPtsTool : public CTool {
+class CPtsTool : public CUndoTool<CPtUndo> {
 public:
     enum Mode { kNew = 0, kMove = 1, kDelete = 2, kAssignId = 3, kShowId = 4, kSetLayer = 5 };
 
@@ -30,19 +31,19 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    void Undo() override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
     std::string GetStatusHint() const override;
 
     int GetMode() const { return m_mode; }
-    const CPtUndoList &UndoList() const { return m_undo; }
 
 private:
-    CDocEdit<CPtList> Points() const;
-    void Modified();
+    // The document's points while the tool reads them or its records change
+    // them; DocEditCount::Change for a change of the tool's own, which marks
+    // the points changed and counts, so that other windows' tools let go.
+    CDocEdit<CPtList> Points(DocEditKind how = kToolUndoEdit) const;
+    void UndoOn(CZelDoc &doc) override;
+    void ForgetPicks() override { Cancel(); }
     // Delete with a selection: the points inside it, after a question.
     void DeleteInSelection();
     // Set ID Value: the points inside the selection get the current ID, or
@@ -52,8 +53,9 @@ private:
     int m_mode = kNew;
     CDragState m_drag;
     PtItem *m_picked = nullptr;
+    // The move of the picked point: the points count as changed when it ends.
+    std::optional<CDocEdit<CPtList>> m_moveEdit;
     CPointf m_pickedPosition;
-    CPtUndoList m_undo{kToolUndoDepth};
 };
 
 #endif

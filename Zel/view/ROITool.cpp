@@ -68,10 +68,8 @@ void CROITool::FinishPolygon()
     if (m_polygon->GetCount() > 2)
         m_polygon->Close();
     m_polygon->RecalcRect();
-    if (CZelDoc *doc = Document()) {
-        doc->EditROI(kToolUndoEdit)->AddTail(std::move(m_polygon));
-        doc->EditROI(kToolUndoEdit)->MarkModified();
-    }
+    if (CZelDoc *doc = Document())
+        doc->EditROI(kToolChange)->AddTail(std::move(m_polygon));
     m_polygon.reset();
     m_host.Invalidate();
 }
@@ -175,10 +173,8 @@ void CROITool::OnLButtonUp(const ToolPoint &)
         NotEnoughMemory();
         return;
     }
-    if (CZelDoc *doc = Document()) {
-        doc->EditROI(kToolUndoEdit)->AddTail(std::move(line));
-        doc->EditROI(kToolUndoEdit)->MarkModified();
-    }
+    if (CZelDoc *doc = Document())
+        doc->EditROI(kToolChange)->AddTail(std::move(line));
     m_host.Invalidate();
 }
 

@@ -47,7 +47,7 @@ constexpr int kOcrSampleCells = 32;
 } // namespace
 
 CTextTool::CTextTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuTextBlockTool, static_cast<int>(std::size(kMenuTextBlockTool)))
+    : CUndoTool(host, kCursorArrow, kMenuTextBlockTool, static_cast<int>(std::size(kMenuTextBlockTool)))
 {
     m_cursorId = kCursorCross;
 }
@@ -122,14 +122,11 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        doc->EditLines(kToolUndoEdit)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
-                                            model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
+        doc->EditLines(kToolChange)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
+                                                          model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
-        if (CBoxUndo *record = m_undo.PushNew()) {
-            record->RecordDeletedList(*doc->EditTextBlocks(kToolUndoEdit), m_takenLines);
-            doc->EditTextBlocks(kToolUndoEdit)->MarkModified();
-        }
-        doc->EditLines(kToolUndoEdit)->MarkModified();
+        if (CBoxUndo *record = m_undo.PushNew())
+            record->RecordDeletedList(*doc->EditTextBlocks(kToolChange), m_takenLines);
     }
     Modified();
     m_host.Invalidate();
@@ -165,12 +162,8 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             return;
         }
         doc->EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
-        CBoxUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordDeletedWithLines(*blocks, box, m_takenLines)) {
-            if (record)
-                m_undo.DropLast();
+        if (!Recorded([&](CBoxUndo &record) { return record.RecordDeletedWithLines(*blocks, box, m_takenLines); }))
             blocks->DeleteBox(box);
-        }
         m_takenLines.DeleteAll();
         Modified();
         m_host.Invalidate();
@@ -182,12 +175,8 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to remove.", MsgIcon::None);
             return;
         }
-        CBoxUndo *record = m_undo.PushNew();
-        if (!record || !record->RecordRemoved(*blocks, box)) {
-            if (record)
-                m_undo.DropLast();
+        if (!Recorded([&](CBoxUndo &record) { return record.RecordRemoved(*blocks, box); }))
             blocks->DeleteBox(box);
-        }
         Modified();
         m_host.Invalidate();
         return;
@@ -295,6 +284,7 @@ void CTextTool::FinishGrouping()
                      MsgIcon::None);
         return;
     }
+    const auto blocks = doc->EditTextBlocks(kToolChange);
     if (CBoxUndo *record = m_undo.PushNew()) {
         if (m_mode == kGroup)
             record->RecordGrouped(found);
@@ -305,7 +295,6 @@ void CTextTool::FinishGrouping()
         LinkInOrder(found);
     else
         UnlinkInOrder(found);
-    doc->EditTextBlocks(kToolUndoEdit)->MarkModified();
     Modified();
 }
 
@@ -328,12 +317,9 @@ void CTextTool::Draw(DrawContext &dc)
     dc.SetInvert(false);
 }
 
-void CTextTool::Undo()
+void CTextTool::UndoOn(CZelDoc &doc)
 {
-    CZelDoc *doc = Document();
-    if (!doc || m_undo.IsEmpty())
-        return;
-    m_undo.UndoLast(*doc->EditTextBlocks(kToolUndoEdit), *doc->EditLines(kToolUndoEdit));
+    m_undo.UndoLast(*doc.EditTextBlocks(kToolUndoEdit), *doc.EditLines(kToolUndoEdit));
     Modified();
     m_host.Invalidate();
 }
@@ -344,8 +330,4 @@ void CTextTool::Cancel()
         m_drag.End();
 }
 
-void CTextTool::DropPicks()
-{
-    Cancel();
-    m_undo.Clear();
-}
+

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "view/FeatureUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
-class CTextTool : public CTool {
+class CTextTool : public CUndoTool<CBoxUndo> {
 public:
     enum Mode {
         kDeleteTextLines = 0,
@@ -35,18 +35,19 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    void Undo() override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
     std::string GetStatusHint() const override;
 
     int GetMode() const { return m_mode; }
-    const CBoxUndoList &UndoList() const { return m_undo; }
 
 private:
+    // Counts the tool's change of the blocks (and the lines they take), so
+    // that other windows' tools let go of them; the edits mark what they
+    // changed.
     void Modified();
+    void UndoOn(CZelDoc &doc) override;
+    void ForgetPicks() override { Cancel(); }
     // Delete All: the lines of the blocks meeting the selection (every
     // block without one) and all the blocks go, as one undo step.
     void DeleteAll();
@@ -60,7 +61,6 @@ private:
     int m_mode = kAddBlock;
     CDragState m_drag;
     CChainList m_takenLines; // lines on their way into an undo record
-    CBoxUndoList m_undo{kToolUndoDepth};
 };
 
 #endif

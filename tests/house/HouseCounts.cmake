@@ -42,7 +42,7 @@ set(limits
   document_public_surface 257
   document_friends 5
   part_reaches 10
-  flag_calls 116
+  flag_calls 102
   edit_refs_kept 0
   empty_edit_scopes 0
   list_public_members 8

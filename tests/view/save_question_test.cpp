@@ -67,6 +67,56 @@ void MoveControlPointStep(QuestionWorld &w)
     w.router.Command(ID_CTRLPT_MOVE);
     w.Drag(POINT{20, 20}, POINT{25, 26});
 }
+void DeleteControlPointStep(QuestionWorld &w)
+{
+    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.router.SetTool(kToolControlPoints);
+    w.router.Command(ID_CTRLPT_DELETE);
+    w.Click(21, 20);
+}
+// The move mode's click that leaves the point where it was counts as a
+// change, as it always has.
+void ClickControlPointStep(QuestionWorld &w)
+{
+    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    w.router.SetTool(kToolControlPoints);
+    w.router.Command(ID_CTRLPT_MOVE);
+    w.Click(20, 20);
+}
+// A point added and its mark put back, as a saved project leaves it, then
+// dragged by the point editor.
+void MovePointStep(QuestionWorld &w)
+{
+    w.doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 40, 0, 1, 0);
+    w.doc.EditPoints(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.router.SetTool(kToolPoints);
+    w.router.Command(ID_POINT_MOVE);
+    w.Drag(POINT{30, 40}, POINT{60, 70});
+}
+// A note put in with its mark put back, then dragged by the note editor
+// (to: where the drag ends; the note's centre where it starts).
+void DragNote(QuestionWorld &w, POINT to)
+{
+    w.doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 50, 30}, "note");
+    w.doc.EditNotes(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.router.SetTool(kToolNotes);
+    w.router.Command(ID_NOTE_MOVE);
+    w.Drag(POINT{30, 20}, to);
+}
+void MoveNoteStep(QuestionWorld &w)
+{
+    DragNote(w, POINT{45, 38});
+}
+void NoteLeftInPlaceStep(QuestionWorld &w)
+{
+    DragNote(w, POINT{30, 20});
+}
+void TextBlockStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolTextBlocks);
+    w.router.Command(ID_BLOCK_ADD);
+    w.Drag(POINT{10, 10}, POINT{40, 30});
+}
 void PanStep(QuestionWorld &w)
 {
     w.router.SetTool(kToolPan);
@@ -125,6 +175,17 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a new point saved", {AddPointStep, SaveProjectStep}, false},
         {"a moved control point", {MoveControlPointStep}, true},
         {"a moved control point saved", {MoveControlPointStep, SaveProjectStep}, false},
+        {"a deleted control point", {DeleteControlPointStep}, true},
+        {"a control point clicked in the move mode", {ClickControlPointStep}, true},
+        {"a moved point", {MovePointStep}, true},
+        {"a moved point taken back", {MovePointStep, UndoStep}, true},
+        {"a moved point saved", {MovePointStep, SaveProjectStep}, false},
+        {"a moved note", {MoveNoteStep}, true},
+        {"a note dragged back to where it was", {NoteLeftInPlaceStep}, false},
+        {"a moved note saved, then taken back", {MoveNoteStep, SaveProjectStep, UndoStep}, true},
+        {"a text block", {TextBlockStep}, true},
+        {"a text block taken back", {TextBlockStep, UndoStep}, true},
+        {"a text block saved", {TextBlockStep, SaveProjectStep}, false},
         {"an import", {ImportStep}, true},
         {"an import saved", {ImportStep, SaveProjectStep}, false},
         // An export writes the lines to their file; what else an import

@@ -113,9 +113,9 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().LabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             StoreFont(doc.EditPoints(DocEditCount::NotCounted)->m_labelFont, choice.font);
-             doc.EditPoints(DocEditCount::NotCounted)->SetLabelColor(choice.colour);
-             doc.EditPoints(DocEditCount::NotCounted)->MarkModified();
+             const auto points = doc.EditPoints(DocEditCount::ChangeNotCounted);
+             StoreFont(points->m_labelFont, choice.font);
+             points->SetLabelColor(choice.colour);
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});
     RegisterLabelFontCommand(
@@ -130,9 +130,9 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{notes->m_font->ToFontSpec(), notes->m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             StoreFont(doc.EditNotes(DocEditCount::NotCounted)->m_font, choice.font);
-             doc.EditNotes(DocEditCount::NotCounted)->m_color = choice.colour;
-             doc.EditNotes(DocEditCount::NotCounted)->MarkModified();
+             const auto notes = doc.EditNotes(DocEditCount::ChangeNotCounted);
+             StoreFont(notes->m_font, choice.font);
+             notes->m_color = choice.colour;
          },
          [](const DisplayOptions &o) { return o.notes != 0; }});
 }

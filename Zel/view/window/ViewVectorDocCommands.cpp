@@ -72,11 +72,7 @@ void CZelView::OnRemoveIntersectionMarkers()
 {
     if (!m_doc || Ui().AskYesNo("Delete all bubble intersection markers?") != Answer::Yes)
         return;
-    {
-        const auto symbols = m_doc->EditSymbols();
-        symbols->DeleteAll();
-        symbols->MarkModified();
-    }
+    m_doc->EditSymbols(DocEditCount::Change)->DeleteAll();
     m_options.intersectionSymbols = FALSE;
     Invalidate();
 }

@@ -2,10 +2,12 @@
 // (geometry/RingOverlay.h), exact, so that the polygons are valid in the
 // very numbers the file holds: each ring's inside (a ring touching itself
 // split into its loops), then the outer ring's inside less the holes',
-// touching, sharing stretches of edge, cutting pieces off. Only where edges
-// cross at a point that is a vertex of neither does GEOS make the new
-// vertex: the rings that cross are repaired or united by it, on the file's
-// grid, and the overlay made again.
+// touching, sharing stretches of edge, cutting pieces off. Where edges
+// cross at a point that is a vertex of neither, the point is put in as a
+// vertex of both, on the file's grid, and the overlay made again; only
+// where that keeps crossing (a point put on the grid lying across a third
+// edge) does GEOS make the new vertices: the rings that cross are repaired
+// or united by it, on the file's grid, and the overlay made again.
 #include "formats/RegionRings.h"
 
 #include <algorithm>
@@ -22,6 +24,9 @@
 
 namespace {
 
+// Rounds of putting in the points where edges cross before the engine
+// repairs what still crosses.
+constexpr int kNodingRounds = 3;
 // Rounds of repairs by the engine before the whole region is given to it
 // at once.
 constexpr int kRepairRounds = 4;
@@ -170,6 +175,15 @@ bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, dou
         return true;
     }
     COverlayResult inside = OverlayRingArea(xy.data(), n, stop);
+    std::vector<double> noded;
+    for (int round = 0; round < kNodingRounds && !inside.stopped && !inside.crossingEdges.empty(); round++) {
+        COverlayRing ring;
+        ring.xy = noded.empty() ? xy.data() : noded.data();
+        ring.vertices = noded.empty() ? n : noded.size() / 2;
+        std::vector<double> next = std::move(NodeAtCrossings({ring}, inside.crossingEdges, grid)[0]);
+        noded = std::move(next);
+        inside = OverlayRingArea(noded.data(), noded.size() / 2, stop);
+    }
     if (inside.stopped)
         return false;
     if (inside.crossings.empty()) {
@@ -269,13 +283,12 @@ bool Mend(std::vector<Area> &areas, const std::vector<std::pair<size_t, size_t>>
     return true;
 }
 
-// The region of the areas as the overlay gives it; crossings between areas
-// (by their numbers) when there are any.
-COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop,
-                        std::vector<std::pair<size_t, size_t>> &crossings)
+// The loops of the areas as the overlay's rings, the outer ring's inside
+// counting a, the holes' b; the area of each in areaOf.
+std::vector<COverlayRing> RingsOf(const std::vector<Area> &areas, std::vector<size_t> &areaOf)
 {
     std::vector<COverlayRing> rings;
-    std::vector<size_t> areaOf;
+    areaOf.clear();
     for (size_t i = 0; i < areas.size(); i++) {
         const COverlayPolygons &p = areas[i].loops;
         for (size_t k = 0; k < p.starts.size(); k++) {
@@ -287,6 +300,37 @@ COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> 
             areaOf.push_back(i);
         }
     }
+    return rings;
+}
+
+// The areas with the points where their loops cross (as the overlay of
+// RingsOf found them) put in as vertices, on the grid.
+void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &edges, const Grid &grid)
+{
+    std::vector<size_t> areaOf;
+    const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
+    const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid);
+    std::vector<Area> out(areas.size());
+    for (size_t i = 0; i < areas.size(); i++)
+        out[i].shell = areas[i].shell;
+    for (size_t r = 0, k = 0; r < rings.size(); r++, k++) {
+        if (r > 0 && areaOf[r] != areaOf[r - 1])
+            k = 0;
+        COverlayPolygons &p = out[areaOf[r]].loops;
+        p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
+        p.outer.push_back(areas[areaOf[r]].loops.outer[k]);
+        p.xy.insert(p.xy.end(), noded[r].begin(), noded[r].end());
+    }
+    areas = std::move(out);
+}
+
+// The region of the areas as the overlay gives it; crossings between areas
+// (by their numbers) when there are any.
+COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop,
+                        std::vector<std::pair<size_t, size_t>> &crossings)
+{
+    std::vector<size_t> areaOf;
+    const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
     COverlayResult result = OverlayRings(rings, OverlayRule::AWithoutB, stop);
     crossings.clear();
     for (const auto &[a, b] : result.crossings)
@@ -361,7 +405,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     std::vector<std::pair<size_t, size_t>> crossings;
     COverlayResult region;
     bool valid = false, mended = false;
-    for (int round = 0; !engineFailed && round <= kRepairRounds; round++) {
+    for (int round = 0; !engineFailed && round <= kNodingRounds + kRepairRounds; round++) {
         region = RegionOf(areas, stop, crossings);
         if (region.stopped)
             return stopped();
@@ -369,7 +413,9 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
             valid = true;
             break;
         }
-        if (round == kRepairRounds || !Mend(areas, crossings, grid, fine, threads))
+        if (round < kNodingRounds)
+            NodeAreas(areas, region.crossingEdges, grid);
+        else if (round == kNodingRounds + kRepairRounds || !Mend(areas, crossings, grid, fine, threads))
             break;
         mended = true;
     }

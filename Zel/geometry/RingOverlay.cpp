@@ -59,6 +59,7 @@ struct Segment {
     uint32_t a, b;       // nodes, from a to b
     uint32_t ring;       // index into the rings given
     uint32_t prev, next; // the ring's segments before and after
+    uint32_t end;        // the ring's vertex at b
 };
 
 int Turn(const Point &a, const Point &b, const Point &c)
@@ -178,7 +179,7 @@ private:
                 if (to == from)
                     continue;
                 const uint32_t s = static_cast<uint32_t>(m_segments.size());
-                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1});
+                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1, static_cast<uint32_t>(v)});
                 from = to;
             }
             const size_t count = m_segments.size() - first;
@@ -242,6 +243,7 @@ private:
         std::sort(crossings.begin(), crossings.end());
         crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
         result.crossings = std::move(crossings);
+        result.crossingEdges = std::move(m_crossingEdges);
         return true;
     }
 
@@ -291,6 +293,7 @@ private:
                 Split(t, u.b);
         } else if (o1 * o2 < 0 && o3 * o4 < 0) {
             crossings.emplace_back(u.ring, v.ring);
+            m_crossingEdges.push_back({{u.ring, v.ring}, {u.end, v.end}});
             m_contact = true;
             return;
         } else {
@@ -678,7 +681,8 @@ private:
 
     // Each outer loop with its holes: the holes of the outline that holds
     // an outer loop are its own; any other is a hole of the smallest outer
-    // loop of another part that holds its first node.
+    // loop that holds it (its first node, or in its own part its first node
+    // off that loop).
     void Assemble(std::vector<Loop> &loops, size_t cycles, COverlayPolygons &out) const
     {
         std::vector<size_t> outerOf(cycles, kNoLoop);
@@ -711,6 +715,7 @@ private:
             area[k] = std::fabs(twice);
         }
         std::vector<std::unique_ptr<CRingArea>> edges(loops.size());
+        std::vector<std::vector<uint32_t>> nodesOf(loops.size());
         const OuterBoxes byBox(outers, box);
         std::vector<size_t> candidates;
         for (size_t k = 0; k < loops.size(); k++) {
@@ -721,20 +726,35 @@ private:
                 holes[own].push_back(k);
                 continue;
             }
-            const Point &p = m_nodes[loops[k].nodes[0]];
-            byBox.At(p, candidates);
+            const Point &first = m_nodes[loops[k].nodes[0]];
+            byBox.At(first, candidates);
             std::sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
                 return area[a] < area[b] || (area[a] == area[b] && a < b);
             });
             for (size_t o : candidates) {
-                if (loops[o].part == loops[k].part)
-                    continue;
+                // A node of the hole off the outer loop: in the hole's own
+                // part (edges between areas both kept, or both not, join
+                // them) it may share nodes with the loop, and a node on the
+                // loop is a node of it, the edges being noded.
+                const Point *p = &first;
+                if (loops[o].part == loops[k].part) {
+                    if (nodesOf[o].empty()) {
+                        nodesOf[o] = loops[o].nodes;
+                        std::sort(nodesOf[o].begin(), nodesOf[o].end());
+                    }
+                    const auto off = std::find_if(loops[k].nodes.begin(), loops[k].nodes.end(), [&](uint32_t n) {
+                        return !std::binary_search(nodesOf[o].begin(), nodesOf[o].end(), n);
+                    });
+                    if (off == loops[k].nodes.end())
+                        continue;
+                    p = &m_nodes[*off];
+                }
                 if (!edges[o]) {
                     edges[o] = std::make_unique<CRingArea>();
                     edges[o]->AddRing(xy[o].data(), xy[o].size() / 2);
                     edges[o]->Finish();
                 }
-                if (edges[o]->Inside(p.x, p.y)) {
+                if (edges[o]->Inside(p->x, p->y)) {
                     holes[o].push_back(k);
                     break;
                 }
@@ -834,6 +854,7 @@ private:
     Nodes m_nodes;
     std::vector<Segment> m_segments;
     std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, node inside it
+    std::vector<COverlayCrossing> m_crossingEdges;
     bool m_contact = false;
     std::vector<Edge> m_edges;
     std::vector<uint32_t> m_degree;
@@ -859,6 +880,62 @@ COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::ato
     ring.vertices = vertices;
     ring.a = 1;
     return OverlayRings({ring}, OverlayRule::AnyA, stop);
+}
+
+std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
+                                                 const std::vector<COverlayCrossing> &crossings,
+                                                 const std::function<double(double)> &round)
+{
+    // A point to put in: before the ring's vertex end, at t along the edge.
+    struct Insert {
+        uint32_t ring, end;
+        long double t;
+        double x, y;
+    };
+    std::vector<Insert> inserts;
+    inserts.reserve(2 * crossings.size());
+    for (const COverlayCrossing &c : crossings) {
+        if (c.ring[0] >= rings.size() || c.ring[1] >= rings.size() || c.end[0] == 0 || c.end[1] == 0 ||
+            c.end[0] >= rings[c.ring[0]].vertices || c.end[1] >= rings[c.ring[1]].vertices)
+            continue;
+        const double *p = rings[c.ring[0]].xy + 2 * (c.end[0] - 1), *q = rings[c.ring[1]].xy + 2 * (c.end[1] - 1);
+        const long double rx = static_cast<long double>(p[2]) - p[0], ry = static_cast<long double>(p[3]) - p[1];
+        const long double sx = static_cast<long double>(q[2]) - q[0], sy = static_cast<long double>(q[3]) - q[1];
+        const long double qx = static_cast<long double>(q[0]) - p[0], qy = static_cast<long double>(q[1]) - p[1];
+        const long double across = rx * sy - ry * sx;
+        const long double t = (qx * sy - qy * sx) / across, u = (qx * ry - qy * rx) / across;
+        if (!std::isfinite(t) || !std::isfinite(u))
+            continue;
+        const long double along = std::clamp(t, 0.0L, 1.0L);
+        const double x = round(static_cast<double>(p[0] + along * rx)), y = round(static_cast<double>(p[1] + along * ry));
+        inserts.push_back({c.ring[0], c.end[0], along, x, y});
+        inserts.push_back({c.ring[1], c.end[1], std::clamp(u, 0.0L, 1.0L), x, y});
+    }
+    std::sort(inserts.begin(), inserts.end(), [](const Insert &a, const Insert &b) {
+        if (a.ring != b.ring)
+            return a.ring < b.ring;
+        return a.end != b.end ? a.end < b.end : a.t < b.t;
+    });
+    std::vector<std::vector<double>> out(rings.size());
+    size_t k = 0;
+    for (uint32_t r = 0; r < rings.size(); r++) {
+        const COverlayRing &ring = rings[r];
+        std::vector<double> &xy = out[r];
+        xy.reserve(2 * ring.vertices);
+        for (uint32_t v = 0; v < ring.vertices; v++) {
+            for (; k < inserts.size() && inserts[k].ring == r && inserts[k].end == v; k++) {
+                const Insert &in = inserts[k];
+                const bool repeated = xy.size() >= 2 && xy[xy.size() - 2] == in.x && xy.back() == in.y;
+                if (!repeated && !(ring.xy[2 * v] == in.x && ring.xy[2 * v + 1] == in.y)) {
+                    xy.push_back(in.x);
+                    xy.push_back(in.y);
+                }
+            }
+            xy.push_back(ring.xy[2 * v]);
+            xy.push_back(ring.xy[2 * v + 1]);
+        }
+    }
+    return out;
 }
 
 int RingAreaSign(const double *xy, size_t vertices)

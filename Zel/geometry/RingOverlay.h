@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,12 +42,22 @@ struct COverlayPolygons {
     std::vector<char> outer;
 };
 
+// Two edges crossing at a point that is a vertex of neither: for each, its
+// ring (an index into the rings given) and the ring's vertex it ends at (it
+// starts at the distinct vertex before).
+struct COverlayCrossing {
+    uint32_t ring[2];
+    uint32_t end[2];
+};
+
 struct COverlayResult {
     COverlayPolygons polygons;
     // Pairs of rings (by index, the lower first; a ring crossing itself
     // pairs with itself) whose edges cross at a point that is a vertex of
     // neither: then no polygons.
     std::vector<std::pair<size_t, size_t>> crossings;
+    // The edges that cross, each pair once.
+    std::vector<COverlayCrossing> crossingEdges;
     // No two edges met other than where a ring's edge ends and its next
     // begins, and no vertex lay on another's edge: the rings are simple and
     // apart.
@@ -64,6 +75,15 @@ COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule 
 // a point, either way, so that a ring passing through a vertex twice keeps
 // every lobe, and a loop turning back inside it is a hole (OverlayRule::AnyA).
 COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop = nullptr);
+
+// The rings with the points where their edges cross (crossings, as an
+// overlay of these rings found them) put in as vertices, each put on the
+// grid of the file's numbers by round: the same closed lines, now meeting
+// at vertices. A point put on a grid lies a little off the lines it is on,
+// so the rings may cross again nearby; the overlay tells.
+std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
+                                                 const std::vector<COverlayCrossing> &crossings,
+                                                 const std::function<double(double)> &round);
 
 // The sign of the ring's signed area (+1 counter-clockwise, y up), summed
 // from its first vertex so that a small ring far from the origin keeps its

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "formats/GeosLibrary.h"
 #include "formats/RegionRings.h"
 #include "platform/TextFile.h"
+#include "support/RandomRings.h"
 
 namespace {
 
@@ -391,4 +393,116 @@ TEST(RegionRings, ThreadedRepairEqualsTheOneThreadRepair)
             EXPECT_EQ(shared.xy, alone.xy);
         }
     }
+}
+
+namespace {
+
+// The oracle: the area where the outer ring winds round a point (either
+// way) and no hole does, summed over vertical slabs between the x of every
+// vertex and every crossing; inside a slab no edges cross, so they stack in
+// order and the windings step from one to the next.
+double WindingRegionArea(const std::vector<RingXy> &rings)
+{
+    struct Seg {
+        long double x0, y0, x1, y1;
+        size_t ring;
+        int up; // +1 where x rises along the ring
+    };
+    std::vector<Seg> segs;
+    std::vector<long double> xs;
+    for (size_t r = 0; r < rings.size(); r++)
+        for (size_t k = 0; k + 3 < rings[r].size(); k += 2) {
+            const long double x0 = rings[r][k], y0 = rings[r][k + 1], x1 = rings[r][k + 2], y1 = rings[r][k + 3];
+            xs.push_back(x0);
+            if (x0 != x1)
+                segs.push_back(x0 < x1 ? Seg{x0, y0, x1, y1, r, 1} : Seg{x1, y1, x0, y0, r, -1});
+        }
+    for (size_t i = 0; i < segs.size(); i++)
+        for (size_t j = i + 1; j < segs.size(); j++) {
+            const Seg &p = segs[i], &q = segs[j];
+            const long double rx = p.x1 - p.x0, ry = p.y1 - p.y0, sx = q.x1 - q.x0, sy = q.y1 - q.y0;
+            const long double across = rx * sy - ry * sx;
+            if (across == 0)
+                continue;
+            const long double t = ((q.x0 - p.x0) * sy - (q.y0 - p.y0) * sx) / across;
+            const long double u = ((q.x0 - p.x0) * ry - (q.y0 - p.y0) * rx) / across;
+            if (t > 0 && t < 1 && u > 0 && u < 1)
+                xs.push_back(p.x0 + t * rx);
+        }
+    std::sort(xs.begin(), xs.end());
+    long double area = 0;
+    for (size_t k = 0; k + 1 < xs.size(); k++) {
+        const long double a = xs[k], b = xs[k + 1], mid = (a + b) / 2;
+        if (b - a <= 0)
+            continue;
+        struct Across {
+            long double ya, yb, ymid;
+            size_t ring;
+            int up;
+        };
+        std::vector<Across> here;
+        for (const Seg &s : segs)
+            if (s.x0 <= a && s.x1 >= b) {
+                const auto at = [&s](long double x) { return s.y0 + (s.y1 - s.y0) * (x - s.x0) / (s.x1 - s.x0); };
+                here.push_back({at(a), at(b), at(mid), s.ring, s.up});
+            }
+        std::sort(here.begin(), here.end(), [](const Across &p, const Across &q) { return p.ymid < q.ymid; });
+        // From below: crossing an edge that runs to +x going up (y up)
+        // passes from its right to its left, adding one turn.
+        std::vector<int> winding(rings.size(), 0);
+        for (size_t e = 0; e + 1 < here.size(); e++) {
+            winding[here[e].ring] += here[e].up;
+            bool kept = winding[0] != 0;
+            for (size_t r = 1; r < rings.size(); r++)
+                kept = kept && winding[r] == 0;
+            if (kept)
+                area += ((here[e + 1].ya - here[e].ya) + (here[e + 1].yb - here[e].yb)) / 2 * (b - a);
+        }
+    }
+    return static_cast<double>(area);
+}
+
+} // namespace
+
+// Random outer rings and holes on a 5 x 5 grid, crossing themselves and
+// one another at points of neither, near the origin and at a map's
+// eastings and northings, in doubles and on the six-decimal grid: valid
+// parts covering what the rings' windings cover (the outer ring's inside
+// less every hole's).
+TEST(RegionRings, CrossingRingsGiveTheRegionTheirWindingsBound)
+{
+    const GEOSContextHandle_t h = GeosContext();
+    if (!h)
+        GTEST_SKIP() << "GEOS cannot be opened";
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<int> holes(0, 3);
+    const auto ring = [&](double step, double dx, double dy) { return RandomGridRing(random, 3, 8, step, dx, dy); };
+    int compared = 0;
+    for (int i = 0; i < 3000; i++) {
+        const double step = i % 2 ? 0.25 : 1.5, dx = i % 3 ? 500000.0 : 0.0, dy = i % 3 ? 4000000.0 : 0.0;
+        std::vector<RingXy> rings{ring(step, dx, dy)};
+        for (int k = holes(random); k > 0; k--)
+            rings.push_back(ring(step, dx, dy));
+        std::vector<RingXy> local = rings;
+        for (RingXy &xy : local)
+            for (size_t k = 0; k < xy.size(); k += 2) {
+                xy[k] -= dx;
+                xy[k + 1] -= dy;
+            }
+        const double expected = WindingRegionArea(local);
+        for (int decimals : {-1, 6}) {
+            CRegionRingOptions options;
+            options.decimals = decimals;
+            const CRegionRings valid = ValidRegionRings(rings, options);
+            const GeosGeom parts = PartsGeometry(h, valid);
+            ASSERT_TRUE(parts) << i;
+            ASSERT_EQ(Geos().GEOSisValid_r(h, parts.get()), 1) << i << " " << decimals;
+            // Slivers are left out; on the grid a new vertex moves by
+            // half a millionth at most.
+            const double area = valid.starts.empty() ? 0.0 : GeosAreaOf(h, parts.get());
+            EXPECT_NEAR(area, expected, decimals < 0 ? 1e-6 : 1e-4) << i << " " << decimals;
+            compared++;
+        }
+    }
+    EXPECT_EQ(compared, 6000);
 }

@@ -13,6 +13,7 @@
 #include "formats/GeosLibrary.h"
 #include "geometry/RingOverlay.h"
 #include "geometry/RingPredicates.h"
+#include "support/RandomRings.h"
 
 namespace {
 
@@ -145,6 +146,12 @@ TEST(RingOverlay, TouchingSharingAndNestedRingsGiveTheirRegionExactly)
         {"a checkerboard of holes touching at corners",
          {Square(0, 0, 8, 8), Square(3, 1, 5, 3), Square(1, 3, 3, 5), Square(5, 3, 7, 5), Square(3, 5, 5, 7)}, 2,
          1, 64.0 - 16.0, false},
+        // A fax page's outline: the piece it winds round no times reaches
+        // the rest of its edges only across a lobe it winds round twice.
+        {"a loop turning back inside beside a lobe wound twice",
+         {{220, 280, 236, 264, 240, 260, 230, 255, 200, 240, 180, 200, 220, 200, 220, 240, 230, 255, 236, 264, 260,
+           300, 300, 300, 300, 100, 100, 100, 100, 280, 220, 280}},
+         1, 1, 35370.0, true},
         {"a speck of no area", {{0, 0, 1, 0, 0, 0}}, 0, 0, 0.0, true},
     };
     for (const OverlayCase &c : cases) {
@@ -205,21 +212,8 @@ TEST(RingOverlay, RandomGridRingsGiveTheEnginesRegion)
     if (!h)
         GTEST_SKIP() << "GEOS cannot be opened";
     std::mt19937_64 random(11);
-    std::uniform_int_distribution<int> node(0, 4), count(3, 7), holes(0, 3);
-    const auto ring = [&](double step, double dx, double dy) {
-        RingXy xy;
-        const int n = count(random);
-        while (static_cast<int>(xy.size()) < 2 * n) {
-            const double x = dx + node(random) * step, y = dy + node(random) * step;
-            if (!xy.empty() && xy[xy.size() - 2] == x && xy.back() == y)
-                continue;
-            xy.push_back(x);
-            xy.push_back(y);
-        }
-        xy.push_back(xy[0]);
-        xy.push_back(xy[1]);
-        return xy;
-    };
+    std::uniform_int_distribution<int> holes(0, 3);
+    const auto ring = [&](double step, double dx, double dy) { return RandomGridRing(random, 3, 7, step, dx, dy); };
     int compared = 0, touching = 0;
     for (int i = 0; i < 12000; i++) {
         const double step = i % 2 ? 0.25 : 0.1, dx = i % 3 ? 500000.0 : 0.0, dy = i % 3 ? 4000000.0 : 0.0;

@@ -34,7 +34,8 @@
 #   region_code_lines      lines of the region code: Zel/formats/Region* and the
 #                          exact ring tests and overlay, Zel/geometry/Ring*
 #                          (the exact overlay that keeps rings valid on the
-#                          written grid is most of it)
+#                          written grid, and puts in the points where edges
+#                          cross, is most of it)
 #
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
@@ -47,7 +48,7 @@ set(limits
   empty_edit_scopes 0
   list_public_members 8
   thread_files 0
-  region_code_lines 2041
+  region_code_lines 2184
 )
 
 # Each counter is checked first against the hand count of a small file

@@ -6,11 +6,13 @@
 // writes the outlines as lines. The region exports go first, so they and
 // not the lines pay for memory the process touches the first time.
 //   region_export_bench size seed output-folder   (a generated 1-bit map)
-//   region_export_bench image-file... output-folder   (real sheets, one after another)
+//   region_export_bench [-r runs] image-file... output-folder   (real sheets, one after another)
 // Writes regions.shp (with .shx, .dbf), regions.mif (with .mid) and
 // lines.shp in the folder (for several sheets, in a folder of each one's
 // name), for a validity check by other tools, and prints each export's
 // wall and processor time, and for several sheets a table of the ratios.
+// With -r each sheet is opened, traced and exported so many times and the
+// table gives the medians: a short outline run makes one ratio noisy.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -104,9 +106,14 @@ int main(int argc, char **argv)
         Ratios r;
         return Measure(doc, folder, r) ? 0 : 1;
     }
-    const int sheets = argc - 2;
+    int first = 1, runs = 1;
+    if (std::string(argv[1]) == "-r" && argc > 4) {
+        runs = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    const int sheets = argc - 1 - first;
     std::vector<Ratios> table;
-    for (int i = 1; i <= sheets; i++) {
+    for (int i = first; i < first + sheets; i++) {
         std::string name = argv[i];
         name = name.substr(name.find_last_of('/') + 1);
         std::string out = folder;
@@ -114,21 +121,39 @@ int main(int argc, char **argv)
             out += "/" + name.substr(0, name.find_last_of('.'));
             std::filesystem::create_directories(out);
         }
-        std::printf("== %s\n", name.c_str());
-        CZelDoc doc;
-        doc.SetQuiet(true);
-        Ratios r;
-        r.name = name;
-        if (!doc.OnOpenDocument(argv[i])) {
-            std::fprintf(stderr, "cannot open %s\n", argv[i]);
-            return 1;
+        std::vector<Ratios> each;
+        for (int run = 0; run < runs; run++) {
+            std::printf("== %s\n", name.c_str());
+            CZelDoc doc;
+            doc.SetQuiet(true);
+            Ratios r;
+            r.name = name;
+            if (!doc.OnOpenDocument(argv[i])) {
+                std::fprintf(stderr, "cannot open %s\n", argv[i]);
+                return 1;
+            }
+            if (!Measure(doc, out, r))
+                return 1;
+            each.push_back(r);
         }
-        if (!Measure(doc, out, r))
-            return 1;
-        table.push_back(r);
+        // The medians: the outline run's, and each export's ratio to the
+        // outline run of its own run.
+        const auto median = [&each](auto value) {
+            std::vector<double> v;
+            for (const Ratios &r : each)
+                v.push_back(value(r));
+            std::sort(v.begin(), v.end());
+            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        Ratios m = each.front();
+        m.outlineRun = median([](const Ratios &r) { return r.outlineRun; });
+        m.shp = median([](const Ratios &r) { return r.shp / r.outlineRun; }) * m.outlineRun;
+        m.mif = median([](const Ratios &r) { return r.mif / r.outlineRun; }) * m.outlineRun;
+        table.push_back(m);
     }
-    if (sheets > 1) {
-        std::printf("\n%-24s %9s %12s %8s %8s\n", "sheet", "outlines", "outline run", "SHP x", "MIF x");
+    if (sheets > 1 || runs > 1) {
+        std::printf("\n%-24s %9s %12s %8s %8s%s\n", "sheet", "outlines", "outline run", "SHP x", "MIF x",
+                    runs > 1 ? ("  (medians of " + std::to_string(runs) + " runs)").c_str() : "");
         double worst = 0;
         for (const Ratios &r : table) {
             std::printf("%-24s %9d %10.3f s %8.2f %8.2f\n", r.name.c_str(), r.outlines, r.outlineRun,

@@ -95,12 +95,12 @@ bool PolygonsByDefault(const CExportFacts &facts, int code)
 
 namespace {
 
-// The first choice of the dialogs with an "Apply Control Points" group.
+// The first choice of the dialogs with an "Apply Control Points" group:
+// without a georeference, Don't Apply, which is what such an export does.
 void PresetDefaultMethod(const CExportFacts &facts, int *method)
 {
     const MappingMethod preset = DefaultExportMapping(facts);
-    if (preset != MappingMethod::None)
-        *method = MappingMethodToButton(preset);
+    *method = MappingMethodToButton(preset != MappingMethod::None ? preset : MappingMethod::DontApply);
 }
 
 } // namespace

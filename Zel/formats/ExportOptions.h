@@ -87,7 +87,8 @@ bool PolygonsByDefault(const CExportFacts &facts, int code);
 // --- "Arc/Pnt Export" (GEN lines and PNT points) ---
 struct CArcExportOptions {
     // facts may be null (no document): then only Don't Apply and Vertical
-    // Flip are offered and nothing is preselected.
+    // Flip are offered and nothing is preselected. With a document without
+    // a georeference, Don't Apply is.
     explicit CArcExportOptions(const CExportFacts *facts = nullptr);
 
     int method = -1; // button numbering

@@ -77,7 +77,7 @@ void CBSplineDlg::Cancel()
 CCloseDlg::CCloseDlg(CChainList &lines) : CLineDlgModel(225, "Close Polygons"), m_lines(lines), m_backup(lines)
 {
     m_hasApply = true;
-    AddRanged(DlgFieldKind::Float, 167, "", &m_distance, 0, 10000000).group = "Max Distance Betwen Line Ends";
+    AddRanged(DlgFieldKind::Float, 167, "", &m_distance, 0, 10000000).group = "Max Distance Between Line Ends";
     m_backup.Take();
 }
 

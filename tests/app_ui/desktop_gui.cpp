@@ -381,6 +381,13 @@ TEST_F(DesktopTest, EachDocumentShowsItsOwnBirdsEye)
         const QString caption = visible[0]->findChild<QLabel *>(QStringLiteral("birdsEyeCaption"))->text();
         EXPECT_EQ(caption, QStringLiteral("Birdseye: ") + QString::fromStdString(active->DocTitle()));
     }
+    // Saved under a new name, the document's window and bird's eye take it.
+    first->SetDocTitle("renamed.prj");
+    Pump(10);
+    const std::vector<QWidget *> visible = shown();
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->findChild<QLabel *>(QStringLiteral("birdsEyeCaption"))->text(),
+              QStringLiteral("Birdseye: renamed.prj"));
 }
 
 // Closing the program with two changed documents: each question names its document.

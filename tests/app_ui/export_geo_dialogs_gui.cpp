@@ -32,7 +32,7 @@ struct State {
 };
 
 const State kStates[] = {
-    {"plain", 0, false, -1, false},
+    {"plain", 0, false, 0, false},
     {"3 control points", 3, false, 1, true},
     {"world file", 0, true, 3, false},
 };

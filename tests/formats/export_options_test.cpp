@@ -49,7 +49,7 @@ TEST(ExportOptions, ArcDialogInitialValuesAndEnableRules)
         bool fits, tfw;
     };
     const Case cases[] = {
-        {0, false, -1, false, false}, {2, false, -1, false, false}, {3, false, 1, true, false},
+        {0, false, 0, false, false}, {2, false, 0, false, false}, {3, false, 1, true, false},
         {0, true, 3, false, true},    {5, true, 1, true, true},
     };
     for (const Case &c : cases) {
@@ -113,14 +113,15 @@ TEST(ExportOptions, EveryExportStartsWithTheSameMapping)
         facts.worldTransform = c.world;
         facts.storedMappingMethod = c.stored;
         EXPECT_EQ(DefaultExportMapping(facts), c.expected);
-        const int button = c.expected == MappingMethod::None ? -1 : MappingMethodToButton(c.expected);
+        // Without a georeference every dialog shows Don't Apply, as the
+        // export then writes.
+        const int button =
+            MappingMethodToButton(c.expected == MappingMethod::None ? MappingMethod::DontApply : c.expected);
         EXPECT_EQ(CArcExportOptions(&facts).method, button);
         EXPECT_EQ(CMifExportOptions(&facts).method, button);
-        // Without a georeference each dialog keeps its own first choice.
-        const bool none = c.expected == MappingMethod::None;
-        EXPECT_EQ(CShpExportOptions(&facts).method, none ? CShpExportOptions(nullptr).method : button);
+        EXPECT_EQ(CShpExportOptions(&facts).method, button);
         EXPECT_EQ(CXyzExportOptions(&facts).method, button);
-        EXPECT_EQ(CSdlExportOptions(&facts).method, none ? CSdlExportOptions(nullptr).method : button);
+        EXPECT_EQ(CSdlExportOptions(&facts).method, button);
         EXPECT_EQ(CDxfExportOptions(&facts).coordinates,
                   c.expected == MappingMethod::None ? kDxfPaperSpace : kDxfBiLinear + MappingMethodToStored(c.expected));
     }

@@ -312,7 +312,7 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     AddLine(*doc.EditLines(), 0, 2.5f, {{7, 8}, {9, 10}});
     CExportFacts facts = doc.GetExportFacts();
     CXyzExportOptions o(&facts);
-    ASSERT_EQ(o.method, -1);
+    ASSERT_EQ(o.method, MappingMethodToButton(MappingMethod::DontApply));
     ASSERT_EQ(doc.ExportVector(dir.File("a.xyz").c_str(), kExportXyz, CVectorExport::Given(o)), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.xyz")), "1.000000 2.000000 4.000000\r\n3.000000 4.000000 4.000000\r\n"
                                           "5.000000 6.000000 4.000000\r\n7.000000 8.000000 2.500000\r\n"

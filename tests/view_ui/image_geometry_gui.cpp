@@ -117,10 +117,22 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
     EXPECT_EQ(doc.Image().width, 30);
 
-    // Transpose asks only about georeferenced images.
+    // Transpose asks only about georeferenced images, and says that their
+    // georeference goes with them.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
     EXPECT_EQ(doc.Image().width, 40);
     EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_TRUE(ui.events.empty() || ui.events.back().kind != "yesno");
+    doc.EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    ui.answers.push_back(Answer::No);
+    ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
+    // No leaves the image and its world file as they were.
+    EXPECT_EQ(doc.Image().width, 40);
+    EXPECT_EQ(doc.Image().height, 30);
+    EXPECT_DOUBLE_EQ(doc.WorldFile().m_C, 1000.0);
+    ASSERT_FALSE(ui.events.empty());
+    EXPECT_EQ(ui.events.back().text,
+              "Image is geo-referenced; its control points and world file are transposed with it. Continue?");
 }
 
 TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)

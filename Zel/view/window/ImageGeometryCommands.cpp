@@ -78,13 +78,18 @@ void OnFlip(CZelView &view, int mode)
     view.AfterImageFiltered(FALSE);
 }
 
+// The georeference is transposed with the pixels (every pixel keeps its
+// place on the ground): the question says so, rather than that it may be lost.
+const char kTransposeGeoreferenced[] =
+    "Image is geo-referenced; its control points and world file are transposed with it. Continue?";
+
 void OnTranspose(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
     if ((!doc->ControlPoints().IsEmpty() || doc->WorldFile().IsPresent()) &&
-        Ui().AskYesNo("Image is geo-referenced, transpose may make this invalid. Continue?") != Answer::Yes)
+        Ui().AskYesNo(kTransposeGeoreferenced) != Answer::Yes)
         return;
     {
         CBusyCursor busy;

@@ -29,6 +29,11 @@ void CZelView::OpenBirdsEye()
     delete m_birdEye.data();
     m_birdEye = new CBirdEye(this, size, area);
     m_birdEye->SetTitle(QStringLiteral("Birdseye: ") + DocumentTitle());
+    // A document saved under a new name (Save As) retitles its window, and
+    // the bird's eye with it.
+    if (QWidget *window = parentWidget())
+        connect(window, &QWidget::windowTitleChanged, m_birdEye,
+                [this] { m_birdEye->SetTitle(QStringLiteral("Birdseye: ") + DocumentTitle()); });
     m_birdEye->SetViewRect(m_port.Workspace(), m_port.m_window);
     BuildBirdsEyeThumbnail();
     m_birdsEyeWanted = true;

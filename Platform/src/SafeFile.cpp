@@ -111,6 +111,17 @@ void ForgetFileError()
     t_lastFileError.clear();
 }
 
+std::string WriteFailureMessage(const std::string &failed)
+{
+    if (failed.empty())
+        return failed;
+    std::string text = failed;
+    if (!t_lastFileError.empty())
+        text += "\n" + t_lastFileError;
+    ForgetFileError();
+    return text;
+}
+
 std::string ResolveSymbolicLinks(const std::string &path)
 {
     std::string current = path;

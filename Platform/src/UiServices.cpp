@@ -1,5 +1,6 @@
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -81,6 +82,14 @@ std::vector<std::string> RecordingUiServices::Messages() const
     for (const Event &e : events)
         if (e.kind == "message")
             out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::string> RecordingUiServices::FirstLines() const
+{
+    std::vector<std::string> out = Messages();
+    for (std::string &text : out)
+        text.erase(std::min(text.find('\n'), text.size()));
     return out;
 }
 

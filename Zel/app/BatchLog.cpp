@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/SafeFile.h"
@@ -51,8 +52,11 @@ void CBatchLog::Line(const std::string &text)
 
 void CBatchLog::Failure(const std::string &text)
 {
+    // A message that told the file's reason already stands for it.
     const std::string file = LastFileError();
-    if (!file.empty())
+    if (!file.empty() && std::none_of(m_reasons.begin(), m_reasons.end(), [&file](const std::string &reason) {
+            return reason.find(file) != std::string::npos;
+        }))
         Reason(file);
     Line(text);
 }

@@ -164,7 +164,7 @@ int CBatchRun::Run()
             } else {
                 for (int row = 0; row < n; row++) {
                     if (m_observer->StopRequested()) {
-                        Log("\nStopped before " + m_job.images[static_cast<size_t>(row)]);
+                        Log("\nStopped before " + m_job.images[static_cast<size_t>(row)] + "\n");
                         m_stopped = true;
                         break;
                     }
@@ -191,7 +191,7 @@ void CBatchRun::RunScriptOnly()
     RunScript(
         *doc, m_job.script,
         [this](const std::string &line, BOOL ok) {
-            const std::string text = FormatC(ok ? "%s completed sucessfully.\n" : "Failed doing %s.\n", line.c_str());
+            const std::string text = FormatC(ok ? "%s completed successfully.\n" : "Failed doing %s.\n", line.c_str());
             if (ok)
                 m_log.Line(text);
             else
@@ -219,7 +219,7 @@ bool CBatchRun::ProcessImage(int row)
         RunScript(
             *doc, m_job.script,
             [this, &image](const std::string &line, BOOL ok) {
-                const std::string text = FormatC(ok ? "%s on %s completed sucessfully.\n" : "Failed doing %s on %s\n",
+                const std::string text = FormatC(ok ? "%s on %s completed successfully.\n" : "Failed doing %s on %s\n",
                                                  line.c_str(), image.c_str());
                 if (ok)
                     m_log.Line(text);
@@ -230,7 +230,7 @@ bool CBatchRun::ProcessImage(int row)
         // Esc between two lines: the person wants the run to end, and the
         // half-processed image is not exported.
         if (stopped) {
-            Log("\nStopped while processing " + image);
+            Log("\nStopped while processing " + image + "\n");
             m_stopped = true;
             return false;
         }
@@ -246,7 +246,7 @@ bool CBatchRun::ProcessImage(int row)
         // Esc during the vectorization: the person wants the run to end,
         // and nothing failed.
         if (done == VectorizeResult::Cancelled) {
-            Log("\nStopped while vectorizing " + image);
+            Log("\nStopped while vectorizing " + image + "\n");
             m_stopped = true;
             return false;
         }

@@ -113,7 +113,7 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
     }
     CMacroList script;
     if (script.ReadFile(o.scriptPath.c_str()) == 0) {
-        NoteWhyUnreadable(o.scriptPath);
+        log.Reason(script.WhyNotRead());
         log.Failure("Error reading script file.\n");
         return 1;
     }
@@ -130,7 +130,7 @@ int RunScriptFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBa
                     budgetNoted = true;
                 }
                 if (ok)
-                    log.Line(FormatC("%s completed sucessfully.\n", line.c_str()));
+                    log.Line(FormatC("%s completed successfully.\n", line.c_str()));
                 else
                     log.Failure(FormatC("Failed doing %s.\n", line.c_str()));
             },

@@ -9,11 +9,22 @@
 #include "app/ZelDoc.h"
 
 #include "formats/FormatRegistry.h"
+#include "platform/SafeFile.h"
 #include "platform/UiHelpers.h"
 
 namespace {
 
 const char *const kBadControlPoints = "Bad control points for mapping, please reselect.";
+const char *const kCannotOpenFile = "Can not open the file.";
+
+// A writer's failure: its message with the file's reason; a writer with
+// no message leaves the reason to the command that ran it.
+void ReportWriteFailure(const CZelDoc &doc, const char *failed)
+{
+    const std::string text = WriteFailureMessage(failed);
+    if (!text.empty())
+        doc.Report(text, MsgIcon::Error);
+}
 
 // A written file's note (something its format could not hold) is said
 // once the file is there; true when it was written.
@@ -149,14 +160,15 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     }
     CVectorWriteSettings settings = writer.Settings(options);
     settings.options = options;
+    ForgetFileError();
     const CVectorWriteResult result = writer.Write(target, source, mapping, settings);
     if (result.status == WriteStatus::Unmapped) {
         doc.Report(writer.BadControlPointsMessage(), MsgIcon::Question);
         return FALSE;
     }
     if (!Written(doc, result)) {
-        if (result.status == WriteStatus::Failed && *writer.WriteFailedMessage())
-            doc.Report(writer.WriteFailedMessage(), MsgIcon::Error);
+        if (result.status == WriteStatus::Failed)
+            ReportWriteFailure(doc, writer.WriteFailedMessage());
         return FALSE;
     }
     if (result.linesSaved)
@@ -236,11 +248,12 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
     const CVectorWriteSettings settings =
         LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(doc.GetExportFacts(), code));
     const std::string target = path ? path : "";
+    ForgetFileError();
     const CVectorWriteResult result =
         writer->Write(target, source, writer->ImageMapping(source, ImageUse::BatchLines), settings);
     if (!Written(doc, result)) {
         if (result.status != WriteStatus::Refused)
-            doc.Report("Can not open the file.", MsgIcon::Error);
+            ReportWriteFailure(doc, kCannotOpenFile);
         return FALSE;
     }
     if (writer->Remembers() == RememberedPath::VectorFile)
@@ -274,11 +287,12 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     if (writer->OffersIdAsZ() && !doc.IsQuiet())
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
     const BOOL polygons = regions || PolygonsByDefault(doc.GetExportFacts(), code);
+    ForgetFileError();
     const CVectorWriteResult result =
         writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons));
     if (!Written(doc, result)) {
         if (result.status != WriteStatus::Refused)
-            doc.Report("Can not open the file.", MsgIcon::Error);
+            ReportWriteFailure(doc, kCannotOpenFile);
         return FALSE;
     }
     return TRUE;
@@ -299,10 +313,11 @@ BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
     // The point layer's own file reports its failure and becomes the
     // document's point file.
     const bool ownFile = writer->Remembers() == RememberedPath::PointFile;
+    ForgetFileError();
     if (!Written(doc, writer->Write(target, source, writer->ImageMapping(source, ImageUse::PointLayer),
                                     PointsOnly(TRUE)))) {
         if (ownFile)
-            doc.Report(writer->WriteFailedMessage(), MsgIcon::Error);
+            ReportWriteFailure(doc, writer->WriteFailedMessage());
         return FALSE;
     }
     if (ownFile)

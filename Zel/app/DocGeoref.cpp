@@ -74,9 +74,11 @@ BOOL CDocGeoref::LoadWorldFile(const char *path)
         return TRUE;
     // Read first: a file that cannot be read keeps the control points.
     CTfw read;
-    if (!read.ReadWorldFile(path)) {
-        m_doc.Report("Error loading TFW file.", MsgIcon::Error);
-        m_georefFailure = "Error loading world file " + CFilePath(path ? path : "").GetFileName() + ".";
+    std::string why;
+    if (!read.ReadWorldFile(path, &why)) {
+        m_doc.Report("Error loading TFW file." + (why.empty() ? std::string() : "\n" + why), MsgIcon::Error);
+        m_georefFailure = "Error loading world file " + CFilePath(path ? path : "").GetFileName() + "." +
+                          (why.empty() ? std::string() : " " + why);
         return FALSE;
     }
     if (!m_controlPts.IsEmpty()) {

@@ -35,8 +35,9 @@ public:
     // Writes the project (path null: the project path); on success path
     // becomes the project path. The file is complete in a temporary file
     // before the previous project becomes the backup (".pbk") and the new
-    // one takes its place; any failure shows "Can not save  project." and
-    // leaves the old project, its backup and the modified flags as they were.
+    // one takes its place; any failure shows "Can not save project." with
+    // the file's reason, and leaves the old project, its backup and the
+    // modified flags as they were.
     BOOL SaveProject(const char *path);
     // When a file exists at path, it replaces the ".pbk" file of that name.
     void BackupProjectFile(const char *path);

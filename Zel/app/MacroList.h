@@ -32,6 +32,11 @@ public:
     // a command line longer than kMaxLineLength. LF and CR LF line ends; a
     // last line without a line end counts.
     int ReadFile(const char *path);
+    // Why the last ReadFile gave 0 lines, for the message after "Error
+    // reading script file.": the file's name and what is wrong with it
+    // ("holds no lines", "is UTF-16 text", "holds a NUL byte", the
+    // system's reason); "" after a read that gave lines.
+    const std::string &WhyNotRead() const { return m_whyNotRead; }
     // Writes every line followed by CR LF, through a temporary file renamed
     // into place. FALSE after "Error opening macro file. Not saved." when
     // the file cannot be written (a former file stays).
@@ -39,6 +44,7 @@ public:
 
 private:
     std::vector<std::string> m_lines;
+    std::string m_whyNotRead;
 };
 
 #endif

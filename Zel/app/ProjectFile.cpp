@@ -775,6 +775,12 @@ void CDocProject::BackupProjectFile(const char *path)
         unlink(path);
 }
 
+namespace {
+
+const char kCannotSaveProject[] = "Can not save project.";
+
+} // namespace
+
 BOOL CDocProject::SaveProject(const char *path)
 {
     const std::string target = path ? std::string(path) : m_doc.Settings().projectPath;
@@ -783,7 +789,7 @@ BOOL CDocProject::SaveProject(const char *path)
     const std::string coordinateSystem = CoordinateSystemAt(target);
     if (!coordinateSystem.empty()) {
         Ui().Message(coordinateSystem, MsgIcon::Error);
-        Ui().Message("Can not save  project.", MsgIcon::None);
+        Ui().Message(kCannotSaveProject, MsgIcon::None);
         return FALSE;
     }
     // The project names the image file: never the moved lines and
@@ -796,9 +802,13 @@ BOOL CDocProject::SaveProject(const char *path)
     const std::string previousPath = m_doc.Settings().projectPath;
     m_doc.Settings().projectPath = target;
     std::vector<uint8_t> bytes;
+    ForgetFileError();
     if (!ProjectIo::StoreProjectBytes(m_doc, bytes) || !ReplaceProjectFile(target, bytes)) {
         m_doc.Settings().projectPath = previousPath;
-        Ui().Message("Can not save  project.", MsgIcon::None);
+        // The file and the system's reason (a full disk, a folder that
+        // cannot be written) on the line after.
+        const std::string why = LastFileError();
+        Ui().Message(std::string(kCannotSaveProject) + (why.empty() ? std::string() : "\n" + why), MsgIcon::None);
         return FALSE;
     }
     TransferDone();

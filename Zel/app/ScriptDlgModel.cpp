@@ -92,7 +92,7 @@ bool CScriptDlgModel::Open()
         return false;
     CMacroList read;
     if (read.ReadFile(path.c_str()) == 0) {
-        Ui().Message("Error reading script file.", MsgIcon::None);
+        Ui().Message("Error reading script file.\n" + read.WhyNotRead(), MsgIcon::None);
         return false;
     }
     m_script = read.Lines();

@@ -616,6 +616,32 @@ BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
     return TRUE;
 }
 
+// The words after the command, up to a comment.
+std::vector<std::string> ArgumentWords(const ScriptLine &l)
+{
+    std::vector<std::string> words = SplitWords(l.text);
+    words.erase(words.begin());
+    const auto comment = std::find_if(words.begin(), words.end(), [](const std::string &w) { return w[0] == ';'; });
+    words.erase(comment, words.end());
+    return words;
+}
+
+BOOL LineSnap(CZelDoc &doc, const ScriptLine &l)
+{
+    const std::vector<std::string> words = ArgumentWords(l);
+    if (words.empty())
+        return BadArguments(l, "the line holds no distance");
+    double distance = 0.0;
+    if (!ParseDouble(words[0], &distance) || !std::isfinite(distance))
+        return BadArguments(l, "\"" + words[0] + "\" is no distance");
+    if (words.size() > 1)
+        return BadArguments(l, "\"" + words[1] + "\" follows the distance");
+    if (distance < 0.0)
+        return Refuse(l, "a distance of " + words[0] + " pixels: line ends are snapped within 0 pixels or more.");
+    doc.VectorOps().SnapChains(static_cast<int>(std::min(distance, 1e9)));
+    return TRUE;
+}
+
 using A = ScriptArgs;
 using L = const ScriptLine &;
 
@@ -696,6 +722,8 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
+         if (!doc.HasImage())
+             return Refuse(l, "no image is open.");
          VectorizeParams params; // the whole workspace, no training rectangle
          params.mode = FoundAfterStart(l.upper, "BOUND") ? TraceMode::Outline : TraceMode::CentreLine;
          params.source = FoundAfterStart(l.upper, "CAD") ? ImageSource::CadDrawing : ImageSource::Map;
@@ -713,15 +741,7 @@ const ScriptCommandInfo kCommands[] = {
          return TRUE;
      }},
     {SCRIPT_BSPLINE, "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
-    {SCRIPT_LINE_SNAP, "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold",
-     [](CZelDoc &doc, L l) -> BOOL {
-         std::string word;
-         float distance = 0.0f;
-         if (ScanFields(l.text, {{'s', &word}, {'f', &distance}}) != 2)
-             return FALSE;
-         doc.VectorOps().SnapChains(static_cast<int>(std::max(std::min(distance, 1e9f), -1e9f)));
-         return TRUE;
-     }},
+    {SCRIPT_LINE_SNAP, "LineSnap", A::Words, "LineSnap 2.0", "LineSnap threshold", LineSnap},
     {SCRIPT_LINE_DELETE, "LineDelete", A::Words, "LineDelete 0 10", "LineDelete minLength maxlength",
      LineDelete},
     {SCRIPT_DELETE_ALL_LINES, "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
@@ -912,9 +932,15 @@ BOOL CZelDoc::ExecuteScriptLine(const char *line)
     // not keep pointers into it.
     NoteChange();
     // A failure always says why: the operation's own message, the file that
-    // could not be read or written, or else which command failed.
-    if (!ok && !watch.Reported() && LastFileError() == fileErrorBefore)
-        Ui().Message(FormatC("%s did not succeed on this document.", info.word), MsgIcon::Error);
+    // could not be read or written with the system's reason, or else which
+    // command failed.
+    if (!ok && !watch.Reported()) {
+        const std::string file = LastFileError();
+        if (!file.empty() && file != fileErrorBefore)
+            Ui().Message(std::string(info.word) + ": " + file, MsgIcon::Error);
+        else
+            Ui().Message(FormatC("%s did not succeed on this document.", info.word), MsgIcon::Error);
+    }
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "app/VectorExportCommands.h"
 
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/UiHelpers.h"
 #include "app/ZelDoc.h"
 #include "formats/ExportOptions.h"
@@ -57,8 +58,9 @@ BOOL RunExportVectorCommand(CZelDoc &doc)
         return TRUE;
     path = WithDefaultExtension(path, kExportGen);
     // The extension alone chooses the format, whatever filter was shown.
+    ForgetFileError();
     if (!doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path))) {
-        Ui().Message("Error saving vector file.", MsgIcon::Warning);
+        Ui().Message(WriteFailureMessage("Error saving vector file."), MsgIcon::Warning);
         return FALSE;
     }
     return TRUE;
@@ -82,10 +84,11 @@ BOOL RunExportPointLayerCommand(CZelDoc &doc)
     {
         CBusyCursor busy;
         const int code = PointExportCodeFromPath(path);
+        ForgetFileError();
         ok = doc.ExportVector(path.c_str(), PointLayerFormat(code), CVectorExport::PointLayer(mapped));
     }
     if (!ok)
-        Ui().Message("Error saving point file.", MsgIcon::Warning);
+        Ui().Message(WriteFailureMessage("Error saving point file."), MsgIcon::Warning);
     doc.Settings().pointPath = path;
     return ok;
 }

@@ -511,8 +511,9 @@ BOOL CGrid::WriteDemFile()
     if (!FormatDem(bytes))
         return FALSE;
     // No line breaks: the records are fixed-width blocks.
+    ForgetFileError();
     if (!WriteFileSafely(m_path, bytes.data(), bytes.size())) {
-        Ui().Message(kCannotCreateMessage, MsgIcon::Error);
+        Ui().Message(WriteFailureMessage(kCannotCreateMessage), MsgIcon::Error);
         return FALSE;
     }
     return TRUE;
@@ -525,13 +526,14 @@ BOOL CGrid::WriteAsciiGridFile()
         return FALSE;
     // GIS programs read a grid's coordinate system from the .prj beside
     // it: the two are replaced together.
+    ForgetFileError();
     SafeFileSet set;
     TextFileWriter file(set.Add(m_path));
     StageProjectionBeside(set, m_path, CoordSysEsriWkt(m_coordSys));
     if (file.IsOpen())
         file.Write(FormatAsciiGrid());
     if (!set.IsOpen() || !file.Close() || !set.Commit()) {
-        Ui().Message(kCannotCreateMessage, MsgIcon::Error);
+        Ui().Message(WriteFailureMessage(kCannotCreateMessage), MsgIcon::Error);
         return FALSE;
     }
     return TRUE;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "georef/GeoTiffGeoref.h"
 #include "platform/FilePath.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/AsciiText.h"
@@ -357,18 +359,30 @@ BOOL CControlPtList::SaveGeoreferenceFile(const char *path, const char *imageNam
     return tab ? WriteTabFile(path, imageName, coordSys) : WriteWorldFileFromFit(path);
 }
 
-BOOL CTfw::ReadWorldFile(const char *path)
+BOOL CTfw::ReadWorldFile(const char *path, std::string *why)
 {
-    if (!path)
+    const auto fail = [why](const std::string &reason) {
+        if (why)
+            *why = reason;
         return FALSE;
+    };
+    if (!path)
+        return fail("No file was named.");
     TextLineReader file(path);
     if (!file.IsOpen())
-        return FALSE;
+        return fail(std::string(path) + ": " + FileErrorText(errno));
+    static const char *const kNames[6] = {"A", "D", "B", "E", "C", "F"};
     double v[6];
     std::string line;
-    for (double &value : v)
-        if (!file.ReadLine(line) || !ParseWorldFileNumber(line, &value))
-            return FALSE;
+    for (int i = 0; i < 6; i++) {
+        if (!file.ReadLine(line))
+            return fail(FormatC("%s: the file ends after %d line%s; a world file holds six numbers, one a line.", path,
+                                i, i == 1 ? "" : "s"));
+        if (!ParseWorldFileNumber(line, &v[i]))
+            return fail(FormatC("%s: line %d (%s) should hold the number %s, and \"%.40s\" is none.", path, i + 1,
+                                i < 4 ? "a pixel's size and turn" : "the top-left pixel's place", kNames[i],
+                                Trimmed(line).c_str()));
+    }
     CTfw read;
     read.Set(v[0], v[2], v[4], v[1], v[3], v[5]);
     double dx, dy;
@@ -376,7 +390,7 @@ BOOL CTfw::ReadWorldFile(const char *path)
     read.m_C -= dx;
     read.m_F -= dy;
     if (!std::isfinite(read.m_C) || !std::isfinite(read.m_F))
-        return FALSE;
+        return fail(std::string(path) + ": its numbers are too large to place the image.");
     Set(read.m_A, read.m_B, read.m_C, read.m_D, read.m_E, read.m_F);
     m_modified = 1;
     return TRUE;

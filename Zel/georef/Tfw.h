@@ -4,6 +4,8 @@
 #ifndef ZEL_GEOREF_TFW_H
 #define ZEL_GEOREF_TFW_H
 
+#include <string>
+
 #include "platform/Archive.h"
 #include "platform/WinTypes.h"
 #include "raster/ImageGeometry.h"
@@ -72,8 +74,10 @@ public:
     // Six lines, one number each: A, D, B, E, C, F, with C and F at the
     // centre of the top-left pixel; a line's first word is its number (a
     // decimal comma counts as a point). Success: type 3, modified 1. FALSE,
-    // the transform unchanged, when a line is missing or gives no finite number.
-    BOOL ReadWorldFile(const char *path);
+    // the transform unchanged, when a line is missing or gives no finite
+    // number; *why (when given) then says which and why, or the system's
+    // reason for a file that could not be opened.
+    BOOL ReadWorldFile(const char *path, std::string *why = nullptr);
     // The transform as it is, in the same form; FALSE when it cannot be written.
     BOOL WriteWorldFile(const char *path) const;
 

@@ -92,6 +92,6 @@ bool CHeaderDlgModel::OnSaveHeader() const
 {
     if (!WriteHeader())
         return false;
-    Ui().Message("Header file saved sucessfully:" + headerPath, MsgIcon::Information);
+    Ui().Message("Header file saved successfully:" + headerPath, MsgIcon::Information);
     return true;
 }

@@ -111,9 +111,10 @@ std::string TiffReadErrorText(int code)
     }
 }
 
-void ShowTiffReadError(int code, const CImageFileReporter &reporter)
+void ShowTiffReadError(int code, const CImageFileReporter &reporter, const std::string &why)
 {
-    reporter.Message("Open TIFF file: " + TiffReadErrorText(code), MsgIcon::Error);
+    reporter.Message("Open TIFF file: " + TiffReadErrorText(code) + (why.empty() ? std::string() : "\n" + why),
+                     MsgIcon::Error);
 }
 
 int LoadImageFile(const char *path, CRasterImage *image, const CImageFileReporter &reporter)

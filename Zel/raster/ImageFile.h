@@ -78,8 +78,10 @@ int LoadImageFile(const char *path, CRasterImage *image,
 int ReadDocumentImage(const char *path, CRasterImage *image, const CImageFileReporter &reporter,
                       CImageReadInfo *info = nullptr);
 
-// "Open TIFF file: " and the text of a TIFF reader's code, with the error icon.
-void ShowTiffReadError(int code, const CImageFileReporter &reporter);
+// "Open TIFF file: " and the text of a TIFF reader's code, with the error
+// icon; why, when given, on a line of its own: the file and what is wrong
+// with it.
+void ShowTiffReadError(int code, const CImageFileReporter &reporter, const std::string &why = std::string());
 // The text of a TIFF reader's code ("" for 0 or an unknown code).
 std::string TiffReadErrorText(int code);
 

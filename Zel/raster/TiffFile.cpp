@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include <geotiff.h>
@@ -17,6 +20,7 @@
 
 #include "platform/SafeFile.h"
 #include "platform/SharedLibrary.h"
+#include "platform/TextFile.h"
 #include "raster/GlobalScratch.h"
 #include "raster/ImageFile.h"
 
@@ -49,9 +53,21 @@ const char kCitation[] = "Tovi Software GeoTIFF";
     X(TIFFWriteScanline) X(TIFFScanlineSize64) X(TIFFTileSize64) X(TIFFTileRowSize64)
 ZEL_SHARED_LIBRARY(TiffLibrary, Tiff, ZEL_TIFF_FUNCTIONS, ZEL_TIFF_SONAME)
 
-// The program judges libtiff by its return values alone; the library's
-// warnings and errors would otherwise go to stderr.
+// Why the last read of this thread failed (TiffReadFailure).
+thread_local std::string t_readFailure;
+// libtiff's last error of this thread, kept for that reason.
+thread_local std::string t_lastTiffError;
+
+// The program judges libtiff by its return values; the library's warnings
+// would otherwise go to stderr, and its errors are kept for the reason of
+// a read that failed.
 void SilentTiffHandler(const char *, const char *, va_list) {}
+void KeepTiffError(const char *, const char *format, va_list args)
+{
+    char text[512];
+    if (format && std::vsnprintf(text, sizeof text, format, args) > 0)
+        t_lastTiffError = text;
+}
 
 // GeoTIFF's tags, known to libtiff in every file the program opens, so that
 // reading tie points, pixel scale and model transformation and writing them
@@ -88,7 +104,7 @@ bool PrepareTiff()
         return false;
     static const bool prepared = [] {
         Tiff().TIFFSetWarningHandler(SilentTiffHandler);
-        Tiff().TIFFSetErrorHandler(SilentTiffHandler);
+        Tiff().TIFFSetErrorHandler(KeepTiffError);
         g_nextTagExtender = Tiff().TIFFSetTagExtender(AddGeoTiffTags);
         return true;
     }();
@@ -570,8 +586,14 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     const int64_t pixelBits = static_cast<int64_t>(bits) * (lay.separate ? 1 : samples);
     const int64_t needed = (static_cast<int64_t>(lay.width) * pixelBits + 7) / 8;
     lay.lineBytes = std::max<int64_t>(needed, static_cast<int64_t>(Tiff().TIFFScanlineSize64(tif)));
-    if (!FileCanBackImage(tif, lay, needed))
+    if (!FileCanBackImage(tif, lay, needed)) {
+        struct stat st;
+        const long long bytes = fstat(Tiff().TIFFFileno(tif), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        t_readFailure = FormatC("its header describes %u x %u pixels, more than its %lld bytes can hold: the file is "
+                                "cut short or damaged.",
+                                static_cast<unsigned>(lay.width), static_cast<unsigned>(lay.height), bytes);
         return TIFF_READ_CANNOT_OPEN;
+    }
     CGlobalScratch<unsigned char> line;
     if (!AllocScratch(line, lay.lineBytes, ImageReadLimit()))
         return TIFF_READ_NO_MEMORY;
@@ -605,8 +627,11 @@ int ReadTiffInto(TIFF *tif, CRasterImage &img, int *orientation)
     }
     line.Release();
     // Nothing decoded would show an empty image as if it were the file.
-    if (decoded == 0)
+    if (decoded == 0) {
+        t_readFailure = "none of its pixel rows could be decoded" +
+                        (t_lastTiffError.empty() ? std::string(".") : " (" + t_lastTiffError + ").");
         return TIFF_READ_CANNOT_OPEN;
+    }
 
     if (photometric == PHOTOMETRIC_PALETTE || photometric == 5) {
         uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
@@ -669,16 +694,35 @@ int ReadTiffImage(const char *path, CRasterImage *image, int *orientation)
     ResetImageRecord(image);
     if (!path)
         return TIFF_READ_CANNOT_OPEN;
-    if (!PrepareTiff())
+    t_readFailure.clear();
+    t_lastTiffError.clear();
+    if (!PrepareTiff()) {
+        t_readFailure = "the TIFF library could not be loaded.";
         return TIFF_READ_CANNOT_OPEN;
+    }
+    // A file the system will not give (missing, unreadable, a folder) says
+    // so; one that libtiff cannot take says what libtiff found.
+    if (FILE *fp = OpenRegularFile(path)) {
+        std::fclose(fp);
+    } else {
+        t_readFailure = FileErrorText(errno);
+        return TIFF_READ_CANNOT_OPEN;
+    }
     CTiffHandle tif(Tiff().TIFFOpen(path, "r"));
-    if (!tif.Get())
+    if (!tif.Get()) {
+        t_readFailure = t_lastTiffError.empty() ? "it is no TIFF file libtiff can open." : t_lastTiffError + ".";
         return TIFF_READ_CANNOT_OPEN;
+    }
     CRasterImage img;
     const int code = ReadTiffInto(tif.Get(), img, orientation);
     if (code == TIFF_READ_OK)
         MoveImageRecord(&img, image);
     return code;
+}
+
+std::string TiffReadFailure()
+{
+    return t_readFailure;
 }
 
 namespace {
@@ -844,9 +888,15 @@ int WriteTiffImage(const char *path, const CRasterImage *image, int compression)
         close(fd);
         return 0;
     }
+    errno = 0;
     const int ok = WriteTiffTo(tif, img, compression);
+    // libtiff says only that a write failed; the system's reason (a full
+    // disk, a file too large) is errno of its last write.
+    const int writeError = errno;
     Tiff().TIFFClose(tif);
     if (!ok) {
+        if (writeError)
+            NoteFileError(path, writeError);
         out.Fail();
         return 0;
     }
@@ -874,7 +924,10 @@ public:
         if (info->readerResult == TIFF_READ_OK)
             return 1;
         if (documentImage)
-            ShowTiffReadError(info->readerResult, reporter);
+            ShowTiffReadError(info->readerResult, reporter,
+                              info->readerResult == TIFF_READ_CANNOT_OPEN && !TiffReadFailure().empty()
+                                  ? std::string(path) + ": " + TiffReadFailure()
+                                  : std::string());
         return 0;
     }
 };

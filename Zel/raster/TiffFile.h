@@ -5,6 +5,8 @@
 #ifndef ZEL_RASTER_TIFFFILE_H
 #define ZEL_RASTER_TIFFFILE_H
 
+#include <string>
+
 #include "raster/RasterImage.h"
 
 // Result codes of ReadTiffImage; the caller turns them into messages.
@@ -30,6 +32,10 @@ enum {
 // receives the file's Orientation tag when it has one (the caller presets
 // 1). Returns a TiffReadResult; after a failure the record is empty.
 int ReadTiffImage(const char *path, CRasterImage *image, int *orientation);
+// Why this thread's last ReadTiffImage could not open or decode its file
+// (TIFF_READ_CANNOT_OPEN): the system's reason, libtiff's own, or the
+// header's size that the file's bytes cannot hold; "" when it gave none.
+std::string TiffReadFailure();
 
 // Writes the record as TIFF, with its GeoTIFF fields as GeoTIFF tags and
 // keys, through a temporary file renamed into place. compression 0 means

@@ -253,7 +253,7 @@ TEST(BatchRun, ScriptRunsOnEveryImage)
     CBatchRun run(job);
     EXPECT_EQ(run.Run(), 2);
     const std::string log = ReadLog(job.logName);
-    EXPECT_NE(log.find("\nStart vectorizing " + grey + "ImageNegate on " + grey + " completed sucessfully.\n"),
+    EXPECT_NE(log.find("\nStart vectorizing " + grey + "ImageNegate on " + grey + " completed successfully.\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Failed doing ImageNegate on " + rgb + "\n"), std::string::npos) << log;
@@ -403,7 +403,7 @@ TEST(BatchDlgModel, AStoppedRunSaysStoppedWithTheCountDone)
         EXPECT_EQ(m.Start(&cancel), 1);
         EXPECT_EQ(ui.Messages().back(), "Batch vectorization stopped: 1 of 2 images processed. Check " +
                                             dir.File("cancel.log") + " for more information.");
-        EXPECT_NE(ReadFileBytes(dir.File("cancel.log")).find("Stopped before " + b), std::string::npos);
+        EXPECT_NE(ReadFileBytes(dir.File("cancel.log")).find("Stopped before " + b + "\r\n"), std::string::npos);
     }
     {
         EscDuringVectorizing esc;
@@ -415,7 +415,7 @@ TEST(BatchDlgModel, AStoppedRunSaysStoppedWithTheCountDone)
         EXPECT_EQ(run.Run(), 0);
         EXPECT_TRUE(run.Stopped());
         const std::string log = ReadFileBytes(dir.File("esc.log"));
-        EXPECT_NE(log.find("Stopped while vectorizing " + a), std::string::npos) << log;
+        EXPECT_NE(log.find("Stopped while vectorizing " + a + "\r\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("Error vectorizing"), std::string::npos) << log;
     }
 }
@@ -449,11 +449,11 @@ TEST(BatchRun, AStopBetweenScriptLinesEndsTheRun)
     EXPECT_TRUE(run.Stopped());
     EXPECT_EQ(observer.rows, std::vector<int>{0});
     const std::string log = ReadLog(job.logName);
-    ASSERT_NE(log.find("ImageNegate on " + a + " completed sucessfully.\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ImageNegate on " + a + " completed sucessfully.\n"),
-              log.rfind("ImageNegate on " + a + " completed sucessfully.\n"))
+    ASSERT_NE(log.find("ImageNegate on " + a + " completed successfully.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ImageNegate on " + a + " completed successfully.\n"),
+              log.rfind("ImageNegate on " + a + " completed successfully.\n"))
         << log;
-    EXPECT_NE(log.find("Stopped while processing " + a), std::string::npos) << log;
+    EXPECT_NE(log.find("Stopped while processing " + a + "\n"), std::string::npos) << log;
     EXPECT_FALSE(FileExists(dir.File("a.GEN")));
     EXPECT_FALSE(FileExists(dir.File("b.GEN")));
 }

@@ -96,7 +96,7 @@ TEST(CommandLineLog, NoOutputReplacesTheScriptOrTheLog)
                                       log + ".\r\nError saving text blocks file.\r\n" + log +
                                       ": It is the log of this run, and no output of the run replaces it.\r\n"
                                       "SaveNotes " +
-                                      dir.File("notes.nts") + " completed sucessfully.\r\n");
+                                      dir.File("notes.nts") + " completed successfully.\r\n");
 }
 
 // A georeference file beside the image that cannot be read is named with

@@ -102,7 +102,7 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     EXPECT_FALSE(doc.WorldFile().IsPresent());
     ui.answers.push_back(Answer::Yes);
     EXPECT_FALSE(doc.Georef().LoadWorldFile(dir.File("bad.tfw").c_str()));
-    EXPECT_TRUE(ui.Saw("Error loading TFW file."));
+    EXPECT_EQ(ui.FirstLines().back(), "Error loading TFW file.");
     EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
     const unsigned long long changes = doc.GetChangeCount();
@@ -176,7 +176,7 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
         const CGeorefCommandOutcome outcome = RunLoadControlPointsCommand(doc);
         EXPECT_EQ(outcome.georeferenceChanged, s.changed) << s.file;
         EXPECT_EQ(outcome.repaint, s.changed) << s.file;
-        EXPECT_EQ(ui.Messages(), s.messages) << s.file;
+        EXPECT_EQ(ui.FirstLines(), s.messages) << s.file;
         if (std::string(s.file) == "pts.TAB") {
             EXPECT_EQ(doc.Settings().controlPointPath, dir.File("pts.CPT"));
         }

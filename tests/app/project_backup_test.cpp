@@ -86,7 +86,7 @@ TEST(ProjectBackup, ACoordinateSystemFileIsNeverReplacedByAProject)
         EXPECT_FALSE(FileExists(dir.File("sheet.pbk")));
         EXPECT_NE(MessageText(ui).find(path + " holds a coordinate system"), std::string::npos)
             << MessageText(ui);
-        EXPECT_TRUE(ui.Saw("Can not save  project."));
+        EXPECT_TRUE(ui.Saw("Can not save project."));
     }
     const std::string empty = dir.File("empty.prj");
     WriteFileBytes(empty, "");

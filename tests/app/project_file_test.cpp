@@ -770,9 +770,11 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     doc.EditTextBlocks()->MarkModified();
     doc.EditLayers()->MarkModified();
 
-    auto expectUnchanged = [&](const char *what) {
+    // The message says why: the file and the system's reason.
+    auto expectUnchanged = [&](const char *what, const std::string &why) {
         SCOPED_TRACE(what);
-        EXPECT_EQ(rec.Messages().back(), "Can not save  project.");
+        EXPECT_EQ(rec.Messages().back().rfind("Can not save project.\n", 0), 0u) << rec.Messages().back();
+        EXPECT_NE(rec.Messages().back().find(why), std::string::npos) << rec.Messages().back();
         EXPECT_EQ(ReadFileByteVector(path), project);
         EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
         EXPECT_TRUE(doc.Lines().IsModified());
@@ -785,13 +787,14 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         FileSizeLimit full(project.size() / 2);
         EXPECT_FALSE(doc.Project().SaveProject(path.c_str()));
     }
-    expectUnchanged("full disk");
+    expectUnchanged("full disk", "(the disk is full or the file too large).");
     {
         ReadOnlyFolder ro(dir.Path());
         if (!ro.Active())
             GTEST_SKIP() << "the folder cannot be made read-only here";
         EXPECT_FALSE(doc.Project().SaveProject(path.c_str()));
-        expectUnchanged("read-only folder");
+        // Permission denied, or not permitted for a user who may write anywhere.
+        expectUnchanged("read-only folder", path + ": ");
         // Saving to a new name there fails too and keeps the project path.
         EXPECT_FALSE(doc.Project().SaveProject(dir.File("other.prj").c_str()));
     }

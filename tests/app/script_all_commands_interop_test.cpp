@@ -123,7 +123,7 @@ TEST(ScriptAllCommands, RealScanThroughTheCommandLine)
             got.find(" left out of the regions") != std::string::npos)
             continue;
         ASSERT_LT(n, script.size()) << log;
-        EXPECT_EQ(got, script[n] + " completed sucessfully.\r") << log;
+        EXPECT_EQ(got, script[n] + " completed successfully.\r") << log;
         n++;
     }
     EXPECT_EQ(n, script.size()) << log;

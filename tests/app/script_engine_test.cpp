@@ -375,7 +375,7 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     WriteFileBytes(dir.File("empty.cmd"), "");
     ui.fileNames.push_back(dir.File("empty.cmd"));
     EXPECT_FALSE(m.Open());
-    EXPECT_TRUE(ui.Saw("Error reading script file."));
+    EXPECT_TRUE(ui.Saw("Error reading script file.\n" + dir.File("empty.cmd") + ": the file is empty."));
     EXPECT_EQ(m.m_script.size(), 3u);
     ui.fileNames.push_back(dir.File("saved.cmd"));
     EXPECT_TRUE(m.Open());
@@ -423,7 +423,7 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
     WriteFileBytes(script, "ImageNegate\r\nImageCrop 1 2\r\n; note\r\n\r\n" + longComment + "\r\nExportVectr DXF\r\n" +
                                longCommand + "\r\nSaveImage\r\n");
     EXPECT_EQ(RunCommandLine({"-i", image, "-s", script, "-o", dir.File("ignored.gen"), "-l", log}), 1);
-    EXPECT_EQ(ReadFileBytes(log), "ImageNegate completed sucessfully.\r\n"
+    EXPECT_EQ(ReadFileBytes(log), "ImageNegate completed successfully.\r\n"
                                   "Failed doing ImageCrop 1 2.\r\n"
                                   "ImageCrop: the line does not hold four whole numbers; it is written ImageCrop "
                                   "left top right bottom.\r\n"
@@ -435,7 +435,7 @@ TEST(ScriptCommandLine, LogsEveryLineAndFailsOnAFailedLine)
                                       "The script line is longer than 255 characters and is not run: " +
                                       longCommand.substr(0, 60) +
                                       "...\r\n"
-                                      "SaveImage completed sucessfully.\r\n");
+                                      "SaveImage completed successfully.\r\n");
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.DXF")).empty());
     EXPECT_FALSE(ReadFileBytes(dir.File("sheet_0.tif")).empty());
     EXPECT_TRUE(ReadFileBytes(dir.File("ignored.gen")).empty());

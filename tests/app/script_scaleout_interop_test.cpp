@@ -28,9 +28,9 @@ TEST(ScaleOut, GnuParallelOverTwentySheets)
             EXPECT_TRUE(ReadFileBytes(WithExtension(sheet, ".DXF")).empty());
             continue;
         }
-        EXPECT_EQ(log, "ImageSetThresh 0 128 completed sucessfully.\r\n"
-                       "Vectorize Map Center UserThresh completed sucessfully.\r\n"
-                       "ExportVector DXF completed sucessfully.\r\n")
+        EXPECT_EQ(log, "ImageSetThresh 0 128 completed successfully.\r\n"
+                       "Vectorize Map Center UserThresh completed successfully.\r\n"
+                       "ExportVector DXF completed successfully.\r\n")
             << sheet;
         const std::string info = RunShell("ogrinfo -ro -al -so '" + WithExtension(sheet, ".DXF") + "' 2>&1");
         const size_t at = info.find("Feature Count: ");

@@ -30,7 +30,7 @@ TEST(ScaleOut, SlurmJobArrayOverTwentySheets)
             EXPECT_EQ(log.find("Failed to open image " + sheet + ".\r\n"), 0u) << log;
             continue;
         }
-        EXPECT_NE(log.find("ExportVector DXF completed sucessfully.\r\n"), std::string::npos) << sheet << log;
+        EXPECT_NE(log.find("ExportVector DXF completed successfully.\r\n"), std::string::npos) << sheet << log;
         const std::string dxf = ReadFileBytes(WithExtension(sheet, ".DXF"));
         EXPECT_NE(dxf.find("POLYLINE"), std::string::npos) << sheet;
     }

@@ -34,7 +34,7 @@ TEST(ScriptTruthInterop, AProjectNeverReplacesTheShapefilesPrj)
     EXPECT_EQ(epsg, "EPSG:26771");
 
     const std::string log = ReadFileBytes(dir.File("run.log"));
-    EXPECT_NE(log.find("ExportVector BiLinear SHP completed sucessfully.\r\n"
+    EXPECT_NE(log.find("ExportVector BiLinear SHP completed successfully.\r\n"
                        "Failed doing ExportVector PRJ.\r\n"
                        "sheet.PRJ holds a coordinate system"),
               std::string::npos)

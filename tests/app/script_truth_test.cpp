@@ -78,6 +78,13 @@ TEST(ScriptTruth, EveryFailedLineSaysWhy)
         {TruthImage::Grey, "DetectTextBlock 0 0", "DetectTextBlock: a text block of 0 x 0 pixels"},
         {TruthImage::Grey, "DetectTextBlock", "DetectTextBlock: the document has no lines"},
         {TruthImage::None, "ImageNegate", "ImageNegate: no image is open."},
+        {TruthImage::None, "Vectorize Map Center", "Vectorize: no image is open."},
+        // a number missing, not a number, one too many, out of range
+        {TruthImage::Grey, "LineSnap", "LineSnap: the line holds no distance; it is written LineSnap threshold."},
+        {TruthImage::Grey, "LineSnap x", "LineSnap: \"x\" is no distance"},
+        {TruthImage::Grey, "LineSnap nan", "LineSnap: \"nan\" is no distance"},
+        {TruthImage::Grey, "LineSnap 2 extra", "LineSnap: \"extra\" follows the distance"},
+        {TruthImage::Grey, "LineSnap -5", "LineSnap: a distance of -5 pixels"},
         {TruthImage::None, "ExportVector GEN", "ExportVector: no image is open"},
         // images of the wrong kind, and numbers out of range
         {TruthImage::Grey, "ImageClassification 0 0", "it works on RGB and palette images, and the document "

@@ -145,6 +145,6 @@ TEST_F(BatchDlgTest, EditScriptThenStart)
     std::ifstream in(log, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("; batch note"), std::string::npos) << "a comment is no command: " << text;
-    EXPECT_NE(text.find("Vectorize on " + grey + " completed sucessfully.\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Vectorize on " + grey + " completed successfully.\r\n"), std::string::npos) << text;
     EXPECT_TRUE(std::ifstream(dir.File("grey.GEN")).good());
 }

@@ -207,7 +207,9 @@ TEST(DxfExport, IncludedKindsAndPresetCoordinateSystems)
     EXPECT_EQ(
         doc.ExportVector("/nonexistent-folder/a.dxf", kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))),
         FALSE);
-    EXPECT_TRUE(rec.Saw("Error opening DXF file. Not saved."));
+    // The writer's own text, then the file and the system's reason.
+    EXPECT_EQ(rec.Messages().back(), "Error opening DXF file. Not saved.\n/nonexistent-folder/a.dxf: No such file or "
+                                     "directory.");
 }
 
 TEST(DxfExport, MappedCoordinatesAndExtents)

@@ -322,7 +322,10 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     rec.fileNames.push_back(dir.File("missing/lines.gen"));
     EXPECT_EQ(RunExportVectorCommand(doc), FALSE);
     const std::vector<std::string> expected = {"Error saving line data.", "Error saving vector file."};
-    EXPECT_EQ(rec.Messages(), expected);
+    EXPECT_EQ(rec.FirstLines(), expected);
+    // The reason is told once, by the writer's message.
+    EXPECT_EQ(rec.Messages()[0], "Error saving line data.\n" + dir.File("missing/lines.gen") + ": No such file or directory.");
+    EXPECT_EQ(rec.Messages()[1], "Error saving vector file.");
 }
 
 TEST(ExportCommands, PointLayerAsksAboutMappingFromThreeControlPoints)

@@ -193,7 +193,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
     CZelDoc doc;
     AddMappingLines(doc);
     EXPECT_EQ(doc.ExportVector("/nonexistent-folder/x.gen", kExportGen, CVectorExport::Given(ArcOptions(4))), FALSE);
-    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error saving line data."});
+    EXPECT_EQ(rec.FirstLines(), std::vector<std::string>{"Error saving line data."});
 }
 
 TEST(GenExport, ListWritersAndProgress)
@@ -362,7 +362,7 @@ TEST(PntExport, PointFileMethodsAndPaths)
     const std::vector<std::string> expected = {"Error applying TFW parameters.",
                                                "Bad control points for mapping, please reselect.",
                                                "Error saving point data."};
-    EXPECT_EQ(rec.Messages(), expected);
+    EXPECT_EQ(rec.FirstLines(), expected);
 
     // The point exports of the point layer command.
     ASSERT_EQ(doc.ExportVector(dir.File("p.xyz").c_str(), PointLayerFormat(4), CVectorExport::PointLayer()), TRUE);

@@ -305,12 +305,14 @@ TEST(IgesExport, FailuresLeaveNoFile)
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Cannot apply TFW data. File not saved."});
 
-    // A folder that does not exist: the export command says it once.
+    // A folder that does not exist: the export command says it once, with
+    // the file and the system's reason, which the writer leaves to it.
     prompt.method = kIgesDontApply;
     ui.events.clear();
     ui.fileNames.push_back(dir.File("none/x.igs"));
     EXPECT_FALSE(RunExportVectorCommand(doc));
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error saving vector file."});
+    EXPECT_EQ(ui.Messages(),
+              std::vector<std::string>{"Error saving vector file.\n" + dir.File("none/x.igs") + ": No such file or directory."});
 
     // An earlier file stays whole when a later export fails.
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges));

@@ -213,7 +213,7 @@ TEST(ImportBudget, HostileVectorFilesEndInTimeAndMemoryWithTheirReason)
                     run.cpuSeconds, run.maxKb);
         EXPECT_EQ(run.exitCode, c.imported ? 0 : 1) << run.log;
         if (c.imported) {
-            EXPECT_NE(run.log.find(line + " completed sucessfully."), std::string::npos) << run.log;
+            EXPECT_NE(run.log.find(line + " completed successfully."), std::string::npos) << run.log;
         } else {
             EXPECT_NE(run.log.find("Failed doing " + line + "."), std::string::npos) << run.log;
             EXPECT_NE(run.log.find(kStopped), std::string::npos) << run.log;

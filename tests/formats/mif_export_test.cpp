@@ -255,7 +255,8 @@ TEST(MifExport, FailuresLeaveNoFile)
     prompt.mif = [](CMifExportOptions &o) { o.method = 0; };
     const std::string nowhere = dir.File("missing/dir/x.mif");
     EXPECT_EQ(doc.ExportVector(nowhere.c_str(), kExportMif), FALSE);
-    EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");
+    EXPECT_EQ(rec.FirstLines().back(), "Error opening file, MIF file not saved.");
+    EXPECT_NE(rec.Messages().back().find("missing/dir/x.mid: No such file or directory."), std::string::npos);
 }
 
 TEST(MifExport, PointLayerHeader)
@@ -312,7 +313,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     AddLine(*doc.EditLines(), 0, 9.0f, {{1, 1}, {2, 2}});
     ASSERT_EQ(::chmod(MidOf(path).c_str(), 0444), 0);
     EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif));
-    EXPECT_EQ(rec.Messages().back(), "Error opening file, MIF file not saved.");
+    EXPECT_EQ(rec.FirstLines().back(), "Error opening file, MIF file not saved.");
     EXPECT_EQ(ReadFileBytes(path), oldMif);
     EXPECT_EQ(ReadFileBytes(MidOf(path)), oldMid);
 

@@ -145,7 +145,7 @@ TEST(SvgExport, FailureLeavesNoFile)
     CZelDoc doc;
     MakeSvgExampleDocument(doc);
     EXPECT_EQ(doc.ExportVector("/nonexistent-folder/a.svg", kExportSvg), FALSE);
-    EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Can not open SVG file for saving. File not saved."});
+    EXPECT_EQ(rec.FirstLines(), std::vector<std::string>{"Can not open SVG file for saving. File not saved."});
 
     const std::string target = dir.File("taken.svg");
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0); // a folder of that name

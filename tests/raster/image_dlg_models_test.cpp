@@ -47,7 +47,7 @@ TEST(HeaderDlgModel, SavedHeaderOpensThroughTheLoader)
 
     m.dataPath = dir.File("scan.raw");
     ASSERT_TRUE(m.OnSaveHeader());
-    EXPECT_EQ(ui.Messages().back(), "Header file saved sucessfully:" + m.headerPath);
+    EXPECT_EQ(ui.Messages().back(), "Header file saved successfully:" + m.headerPath);
     EXPECT_EQ(ReadFileBytes(m.headerPath), "FILENAME " + m.dataPath +
                                                "\r\nCOLS 1024\r\nROWS 1024\r\nPLANES 1\r\nBITSPERPIXEL 8\r\n"
                                                "SKIPBYTES -1\r\nLITTLEENDIAN\r\nMINISWHITE\r\n");

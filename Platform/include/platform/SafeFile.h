@@ -142,6 +142,11 @@ std::string FileErrorText(int err);
 // A batch log gives it as the reason of a step that failed.
 std::string LastFileError();
 void ForgetFileError();
+// The message after a writer failed: its own text and, on the line after
+// it, the file with the system's reason, which is then forgotten, having
+// been told. A writer with no text of its own (failed "") leaves the
+// reason for the message of the command that ran it, and gets "".
+std::string WriteFailureMessage(const std::string &failed);
 // Keeps a failure's reason for LastFileError, for files written by other
 // code (a library writing into a staged file); errno becomes err.
 void NoteFileError(const std::string &path, int err);

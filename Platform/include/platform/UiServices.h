@@ -170,6 +170,9 @@ public:
 
     // Texts of the messages shown, in order.
     std::vector<std::string> Messages() const;
+    // The first line of each: a message's own text, without the file and
+    // the system's reason that may follow it.
+    std::vector<std::string> FirstLines() const;
     bool Saw(const std::string &text) const;
 
     void Message(const std::string &text, MsgIcon icon, const std::string &caption) override;

@@ -1,0 +1,211 @@
+// A message that reports a failure says why: the argument that is missing
+// or wrong, the reader's own reason, or the file with the system's reason.
+// Each case runs what a person runs (a script line, File > Open, a save, a
+// script file from the command line) and finds its reason in what the
+// person is shown: the message boxes, or the run's log.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/ZelDoc.h"
+#include "formats/ExportOptions.h"
+#include "platform/UiServices.h"
+#include "raster/ImageFile.h"
+#include "support/HostileImages.h"
+#include "support/TestImages.h"
+#include "support/TestLines.h"
+#include "support/TestSupport.h"
+#include "support/TestUi.h"
+
+namespace {
+
+// A document over a grey scan written as scan.tif in dir, opened as a
+// person opens it.
+std::unique_ptr<CZelDoc> OpenedScan(const TempDir &dir)
+{
+    auto doc = std::make_unique<CZelDoc>();
+    EXPECT_TRUE(doc->OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 200, 100).c_str()));
+    return doc;
+}
+
+// The log of a command-line run of the script file.
+std::string ScriptRunLog(const TempDir &dir, const std::string &script)
+{
+    const std::string log = dir.File("run.log");
+    EXPECT_NE(RunCommandLine({"-s", script, "-l", log}), 0);
+    return ReadFileBytes(log);
+}
+
+} // namespace
+
+TEST(MessageCauses, EachFailureSaysWhy)
+{
+    struct Case {
+        const char *name;
+        // Runs the failing step in dir and returns what the person is shown.
+        std::function<std::string(const TempDir &dir, RecordingUiServices &ui)> run;
+        // Found in order, each after the one before.
+        std::vector<std::string> said;
+    } cases[] = {
+        {"Vectorize after an OpenImage that failed",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             auto doc = OpenedScan(dir);
+             EXPECT_FALSE(doc->ExecuteScriptLine(("OpenImage " + dir.File("gone.tif")).c_str()));
+             ui.events.clear();
+             EXPECT_FALSE(doc->ExecuteScriptLine("Vectorize Map Center"));
+             return MessageText(ui);
+         },
+         {"Vectorize: no image is open."}},
+        {"LineSnap without its distance",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap"));
+             return MessageText(ui);
+         },
+         {"LineSnap: the line holds no distance; it is written LineSnap threshold."}},
+        {"LineSnap with a word after its distance",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap 2 extra"));
+             return MessageText(ui);
+         },
+         {"LineSnap: \"extra\" follows the distance"}},
+        {"LineSnap with a negative distance",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap -5"));
+             return MessageText(ui);
+         },
+         {"LineSnap: a distance of -5 pixels: line ends are snapped within 0 pixels or more."}},
+        {"a TIFF wider than its bytes",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             const Bytes wide = Tiff({100000, 10, 8});
+             WriteFileBytes(dir.File("wide.tif"), std::string(wide.begin(), wide.end()));
+             CZelDoc doc;
+             EXPECT_FALSE(doc.OnOpenDocument(dir.File("wide.tif").c_str()));
+             return MessageText(ui);
+         },
+         {"Open TIFF file: File does not exist or invalid format.\n",
+          "wide.tif: its header describes 100000 x 10 pixels, more than its ", " bytes can hold"}},
+        {"a TIFF cut short",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             const std::string scan = WriteGreyTiff(dir, "cut.tif", 200, 100);
+             const std::string whole = ReadFileBytes(scan);
+             WriteFileBytes(scan, whole.substr(0, whole.size() / 2));
+             CZelDoc doc;
+             EXPECT_FALSE(doc.OnOpenDocument(scan.c_str()));
+             return MessageText(ui);
+         },
+         {"Open TIFF file: File does not exist or invalid format.\n", "cut.tif: Failed to read directory"}},
+        {"a TIFF whose directory is cut",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             const Bytes header = Tiff({20, 10, 8});
+             WriteFileBytes(dir.File("header.tif"), std::string(header.begin(), header.begin() + 20));
+             CZelDoc doc;
+             EXPECT_FALSE(doc.OnOpenDocument(dir.File("header.tif").c_str()));
+             return MessageText(ui);
+         },
+         {"Open TIFF file: File does not exist or invalid format.\n", "header.tif: "}},
+        {"a world file that is no world file",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             WriteFileBytes(dir.File("scan.tfw"), "2.5\n0\nnorth\n-2.5\n1000\n2000\n");
+             auto doc = OpenedScan(dir);
+             ui.events.clear();
+             EXPECT_FALSE(doc->Georef().LoadWorldFile(dir.File("scan.tfw").c_str()));
+             return MessageText(ui);
+         },
+         {"Error loading TFW file.\n", "scan.tfw: line 3 (a pixel's size and turn) should hold the number B, and "
+                                       "\"north\" is none."}},
+        {"a world file of four lines",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             WriteFileBytes(dir.File("short.tfw"), "2.5\n0\n0\n-2.5\n");
+             auto doc = OpenedScan(dir);
+             ui.events.clear();
+             EXPECT_FALSE(doc->Georef().LoadWorldFile(dir.File("short.tfw").c_str()));
+             return MessageText(ui);
+         },
+         {"Error loading TFW file.\n", "short.tfw: the file ends after 4 lines; a world file holds six numbers"}},
+        {"a script file with a NUL byte",
+         [](const TempDir &dir, RecordingUiServices &) {
+             WriteFileBytes(dir.File("nul.cmd"), std::string("LineSnap 2\r\nFile\0Close\r\n", 24));
+             return ScriptRunLog(dir, dir.File("nul.cmd"));
+         },
+         {"Error reading script file.", "nul.cmd: it holds a NUL byte at byte 16, as binary files do; a script is "
+                                        "plain text, one command a line."}},
+        {"a script file in UTF-16",
+         [](const TempDir &dir, RecordingUiServices &) {
+             WriteFileBytes(dir.File("utf16.cmd"), std::string("\xFF\xFEL\0i\0n\0e\0", 10));
+             return ScriptRunLog(dir, dir.File("utf16.cmd"));
+         },
+         {"Error reading script file.", "utf16.cmd: it is UTF-16 text; a script is plain text"}},
+        {"a binary file for a script",
+         [](const TempDir &dir, RecordingUiServices &) {
+             return ScriptRunLog(dir, WriteGreyTiff(dir, "image.cmd", 8, 8));
+         },
+         {"Error reading script file.", "image.cmd: it holds a NUL byte at byte 3, as binary files do"}},
+        {"an empty script file",
+         [](const TempDir &dir, RecordingUiServices &) {
+             WriteFileBytes(dir.File("empty.cmd"), "");
+             return ScriptRunLog(dir, dir.File("empty.cmd"));
+         },
+         {"Error reading script file.", "empty.cmd: the file is empty."}},
+        {"SaveImage on a full disk",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             auto doc = OpenedScan(dir);
+             ui.events.clear();
+             FileSizeLimit full(4000);
+             EXPECT_FALSE(doc->ExecuteScriptLine("SaveImage"));
+             return MessageText(ui);
+         },
+         {"SaveImage: ", "scan_0.tif: File too large (the disk is full or the file too large)."}},
+        {"a project saved to a full disk",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             auto doc = OpenedScan(dir);
+             for (int i = 0; i < 200; i++)
+                 AddTestLine(*doc->EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+             ui.events.clear();
+             FileSizeLimit full(2000);
+             EXPECT_FALSE(doc->Project().SaveProject(dir.File("scan.prj").c_str()));
+             return MessageText(ui);
+         },
+         {"Can not save project.\n", "scan.prj: File too large (the disk is full or the file too large)."}},
+        {"lines written to a full disk",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             auto doc = OpenedScan(dir);
+             for (int i = 0; i < 200; i++)
+                 AddTestLine(*doc->EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+             ui.events.clear();
+             FileSizeLimit full(2000);
+             EXPECT_FALSE(doc->ExportVector(dir.File("lines.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)));
+             return MessageText(ui);
+         },
+         {"Can not open the file.\n", "lines.gen: File too large (the disk is full or the file too large)."}},
+        {"lines written into a folder that is not there",
+         [](const TempDir &dir, RecordingUiServices &ui) {
+             auto doc = OpenedScan(dir);
+             AddTestLine(*doc->EditLines(), {{1, 1}, {10, 1}});
+             ui.events.clear();
+             EXPECT_FALSE(doc->ExportVector(dir.File("no/lines.gen").c_str(), kExportGen,
+                                            CVectorExport::BatchLines(FALSE)));
+             return MessageText(ui);
+         },
+         {"Can not open the file.\n", "no/lines.gen: No such file or directory."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RecordingUiServices ui;
+        ScopedUi scope(ui);
+        ForgetFileError();
+        const std::string shown = c.run(dir, ui);
+        size_t at = 0;
+        for (const std::string &s : c.said) {
+            const size_t found = shown.find(s, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << s << "\" not in:\n" << shown;
+            if (found != std::string::npos)
+                at = found + s.size();
+        }
+        EXPECT_EQ(shown.find("did not succeed"), std::string::npos) << shown;
+    }
+}

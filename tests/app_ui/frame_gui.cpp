@@ -729,7 +729,8 @@ TEST_F(FrameTest, DialogsCentredOnTheMainWindowAndKeptOnItsScreenAndTheAboutLink
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Zel"));
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(about.Link(), &enter);
-    const QString manual = ManualPath(false, QCoreApplication::applicationDirPath());
+    // The manual by its name, never the folder the program was built in.
+    const QString manual = QStringLiteral("Zelmanual.pdf");
     EXPECT_EQ(frame->MessageText(), manual);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(about.Link(), &leave);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -54,8 +55,10 @@ CAboutDlg::CAboutDlg(bool french, QWidget *parent) : QDialog(parent), m_link(nul
                                             "distribution of it, or of any part of it, is not permitted."),
                              this);
     legal->setWordWrap(true);
+    // The link names the manual by its file name: where the program lies
+    // is found when the link is followed.
     const QString folder = QCoreApplication::applicationDirPath();
-    m_link = new CWebLink(QStringLiteral("User's Manual"), ManualPath(french, folder),
+    m_link = new CWebLink(QStringLiteral("User's Manual"), QFileInfo(ManualPath(french, folder)).fileName(),
                           [french, folder](const QString &) { OpenManual(french, folder); }, this);
     m_link->setObjectName(QStringLiteral("control426"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

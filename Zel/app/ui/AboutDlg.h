@@ -1,5 +1,6 @@
 // The About box with its link to the user's manual. While the mouse is over
-// the link the status bar shows where the manual is; the link opens it.
+// the link the status bar shows the manual's file name; the link opens the
+// manual beside the program.
 #ifndef ZEL_APP_UI_ABOUTDLG_H
 #define ZEL_APP_UI_ABOUTDLG_H
 

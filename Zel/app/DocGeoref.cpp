@@ -39,6 +39,41 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
     return TRUE;
 }
 
+std::unique_ptr<CDocGeoref::Kept> CDocGeoref::Keep() const
+{
+    const CDocSettings &settings = m_doc.Settings();
+    return std::unique_ptr<Kept>(new Kept{m_controlPts, m_controlPts.IsModified(), m_tfw, m_mifCoordSys, m_coordSys,
+                                          m_georefFailure, settings.controlPointPath, settings.worldFilePath,
+                                          settings.mappingMethod});
+}
+
+void CDocGeoref::PutBack(const Kept &kept)
+{
+    m_doc.NoteChange();
+    m_controlPts.RemoveAll();
+    for (const CControlPt *p : kept.points)
+        m_controlPts.AddCopy(*p);
+    m_controlPts.SetModified(kept.pointsModified);
+    m_tfw = kept.tfw;
+    m_mifCoordSys = kept.mifCoordSys;
+    m_coordSys = kept.coordSys;
+    m_georefFailure = kept.failure;
+    CDocSettings &settings = m_doc.Settings();
+    settings.controlPointPath = kept.controlPointPath;
+    settings.worldFilePath = kept.worldFilePath;
+    settings.mappingMethod = kept.mappingMethod;
+}
+
+BOOL CDocGeoref::ConvertControlPoints(const CTargetConversion &conversion)
+{
+    std::string coordSys = m_coordSys;
+    if (!ConvertTargets(m_controlPts, conversion, &coordSys))
+        return FALSE;
+    m_coordSys = coordSys;
+    m_doc.NoteChange();
+    return TRUE;
+}
+
 BOOL CDocGeoref::SaveControlPointFile(const char *path)
 {
     if (!m_doc.SaveImageFirst("the control points"))

@@ -8,12 +8,14 @@
 #ifndef ZEL_APP_DOCGEOREF_H
 #define ZEL_APP_DOCGEOREF_H
 
+#include <memory>
 #include <string>
 
 #include "app/DocEdit.h"
 #include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
 #include "georef/GeorefEdits.h"
+#include "georef/TargetConversion.h"
 #include "georef/Tfw.h"
 #include "platform/WinTypes.h"
 
@@ -41,6 +43,13 @@ public:
     // world transform follow the map, so that every pixel keeps its place
     // on the ground (georef/GeorefEdits.h).
     void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
+
+    // Edit > Geo Coord Convert's control-point buttons: the targets go into
+    // another coordinate system, which becomes the document's; every point
+    // or none, one counted change. FALSE, nothing changed, when refused
+    // (points converted already, coordinates outside the zone: the reason
+    // was shown).
+    BOOL ConvertControlPoints(const CTargetConversion &conversion);
 
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
@@ -93,6 +102,19 @@ public:
     void ClearModified();
 
 private:
+    // All that loading a georeference file changes (the points, the world
+    // transform, the systems, the failure and the files' paths), kept so
+    // that an operation that loaded one and then failed puts it all back.
+    struct Kept {
+        CControlPtList points;
+        int pointsModified;
+        CTfw tfw;
+        std::string mifCoordSys, coordSys, failure;
+        std::string controlPointPath, worldFilePath;
+        int mappingMethod;
+    };
+    std::unique_ptr<Kept> Keep() const;
+    void PutBack(const Kept &kept);
     CZelDoc &m_doc;
     // Until the image's geometry works through the scopes.
     friend class CZelDoc;

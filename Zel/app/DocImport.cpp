@@ -151,7 +151,7 @@ BOOL CZelDoc::ImportVector(const char *path)
 }
 
 BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path, const CExportMapping &toImage,
-                            bool writeAttributes)
+                            bool writeAttributes, bool replaceLines)
 {
     ImportedData data;
     // The file's layers join a copy of the table, which becomes the
@@ -168,6 +168,8 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
         return FALSE;
     }
     NoteChange();
+    if (replaceLines)
+        EditLines(DocEditCount::NotCounted)->DeleteAll();
     // The map coordinates of a document that does not know their system
     // are in the file's, when the file names one: a later export declares
     // it again. That holds when the file was read as map coordinates, or
@@ -346,23 +348,30 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     if (method < 0 || (method == 1 && !HasImage()))
         method = 0;
 
+    // A georeference file loaded for the import goes again, with all it
+    // changed, when the import fails after all: the document is as before.
+    const std::unique_ptr<CDocGeoref::Kept> kept = m_georef.Keep();
+    const auto fail = [&]() {
+        m_georef.PutBack(*kept);
+        return FALSE;
+    };
     if (ControlPoints().GetCount() < 3 && !WorldFile().IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
             if (!Georef().LoadWorldFile(georef.c_str())) {
                 Report("Error loading TFW file.", MsgIcon::None);
-                return FALSE;
+                return fail();
             }
             method = 2;
         } else if (ext == "KML") {
             if (!Georef().LoadKmlFile(georef.c_str())) {
                 Report("Error loading KML file.", MsgIcon::Warning);
-                return FALSE;
+                return fail();
             }
         } else {
             m_settings.controlPointPath = georef;
             if (!Georef().LoadControlPointFile(georef.c_str()))
-                return FALSE;
+                return fail();
         }
     }
     if (WorldFile().IsPresent())
@@ -392,15 +401,23 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     }
     if (!fitted) {
         Report("Bad control points for mapping, please reselect.", MsgIcon::Warning);
-        return FALSE;
+        return fail();
     }
 
     const CVectorReader *reader = ImportReaderFor(source);
-    if (reader && reader->MapImportAs() == CVectorReader::MapImport::PointLayer) {
+    if (!reader) {
+        Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
+        return fail();
+    }
+    if (reader->MapImportAs() == CVectorReader::MapImport::PointLayer) {
         CPtList points;
         CVectorReadTarget target;
         target.points = &points;
-        PntReader().Read(source, toImage, target);
+        if (!PntReader().Read(source, toImage, target)) {
+            if (const char *message = PntReader().ReadFailedMessage())
+                Report(message, MsgIcon::Warning);
+            return fail();
+        }
         const int layer = Layers().GetCurrentLayerId();
         for (PtItem *p : points)
             p->layer = layer;
@@ -410,17 +427,15 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
         }
         m_settings.pointPath = source;
         NoteChange();
-    } else if (reader && reader->MapImportAs() == CVectorReader::MapImport::Features) {
-        ImportThrough(*reader, source, toImage);
-    } else if (!reader) {
-        Report("Vector files cannot be imported by this version of the program.", MsgIcon::Error);
+    } else if (reader->MapImportAs() == CVectorReader::MapImport::Features) {
+        if (!ImportThrough(*reader, source, toImage))
+            return fail();
     } else {
-        // GEN lines; an XYZ file is taken as one too.
-        if (!Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes) {
-            EditLines(DocEditCount::NotCounted)->DeleteAll();
-            NoteChange();
-        }
-        ImportThrough(GenReader(), source, toImage);
+        // GEN lines; an XYZ file is taken as one too. The lines there are
+        // go only once the file was read.
+        const bool replace = !Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes;
+        if (!ImportThrough(GenReader(), source, toImage, true, replace))
+            return fail();
         m_settings.vectorPath = source;
     }
     RemoveShortImportedLines();

@@ -347,8 +347,10 @@ public:
     // by the control points (method 0 bilinear, 1 triangulation) or the
     // world transform (taken whenever one is loaded). With fewer than 3
     // control points and no world transform, georefPath (a world file, a
-    // KML file or a control-point file) is loaded first. FALSE when that
-    // loading or the transform failed: nothing is read then.
+    // KML file or a control-point file) is loaded first. FALSE after a
+    // failure that has been reported (of that loading, the transform or
+    // the reading), the document exactly as it was: the georeference file
+    // loaded for the import goes again.
     BOOL ImportGeoVector(const char *path, const char *georefPath, int method);
     // A PNT or XYZ point file; asks whether to remove the points there are
     // (they go once the file was read). FALSE after "Error reading point
@@ -373,8 +375,9 @@ private:
     // the workspace after an import without an image. Data scaled for
     // display in a document that held nothing before are read again from
     // the file (again, path) through the scale in double precision.
+    // replaceLines: the lines there are go once the file was read.
     BOOL ImportThrough(const class CVectorReader &reader, const std::string &path, const struct CExportMapping &toImage,
-                       bool writeAttributes = true);
+                       bool writeAttributes = true, bool replaceLines = false);
     void WriteImportedAttributes(const std::string &sdlPath, const class CAttribList &attributes);
     void RemoveShortImportedLines();
     void FitWorkspaceToData(const class CVectorReader *again = nullptr, const std::string &path = std::string());

@@ -214,20 +214,25 @@ public:
     BOOL ReadKmlCorners(const char *path, double width, double height, std::string *reason = nullptr);
 
     // --- Map coordinate systems (ControlPtCoords.cpp) ---
-    // Only the targets change. FALSE, nothing changed, for an empty list.
+    // Only the targets change, every one or none: FALSE, nothing changed,
+    // for an empty list, and with the reason shown for targets that are
+    // not in the system converted from (all of them in longitude and
+    // latitude, or none: converted already) or a point that cannot be
+    // converted.
     // Targets read as (longitude, latitude) become (easting, northing) of
-    // UTM on the ellipsoid of row; the zone of each point is not kept. An
+    // UTM on the ellipsoid of row, all in the zone of the first point. An
     // unknown row is refused with a message.
     BOOL ConvertTargetsToUtm(int row);
     // Targets read as (easting, northing) in the UTM zone text become
-    // (longitude, latitude); an unknown row or a zone outside 1 to 60 is
-    // refused with a message.
+    // (longitude, latitude); an unknown row, a zone outside 1 to 60, and an
+    // easting outside 100000 to 900000 m or a northing outside the zone's
+    // hemisphere (-100000 to 9400000 m north, 1100000 to 10100000 m south)
+    // are refused with a message.
     BOOL ConvertTargetsFromUtm(int row, const std::string &zone);
     // Targets (longitude, latitude) become (easting, northing) of the
     // projection's zone, in feet when the unit text is "Feet", else metres;
-    // and back. FALSE also without a projection or when it has no zone. A
-    // point the projection cannot convert stays as it was (GCTP's message
-    // names why) and the next one follows.
+    // and back. FALSE also without a projection or when it has no zone, or
+    // when the projection cannot convert a point (GCTP's message names why).
     BOOL ConvertTargetsToStatePlane(const CStatePlaneProjection *projection, const std::string &unit);
     BOOL ConvertTargetsFromStatePlane(const CStatePlaneProjection *projection, const std::string &unit);
 
@@ -236,6 +241,9 @@ public:
 
 private:
     BOOL Append(CControlPt *pt);
+    // The end of a target conversion (ControlPtCoords.cpp): -1 refused,
+    // 0 nothing changed, 1 a target changed.
+    BOOL Converted(int outcome);
     std::vector<CControlPt *> m_points;
 };
 

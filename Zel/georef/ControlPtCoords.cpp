@@ -2,27 +2,94 @@
 // UTM and State Plane coordinates.
 #include "georef/ControlPt.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "georef/Ellipsoid.h"
 #include "georef/StatePlane.h"
 #include "georef/Utm.h"
+#include "platform/TextFile.h"
+#include "platform/UiServices.h"
 
 namespace {
 
-// Each target through convert (degrees or scaled metres in, out); a target
-// convert refuses stays as it was. A changed target marks the list modified,
-// so closing the project offers to keep the conversion.
-template <typename Convert>
-void ConvertEachTarget(const std::vector<CControlPt *> &points, int &modified, Convert convert)
+// The eastings and northings a UTM zone holds: its false easting 500 km
+// from a central meridian 3 degrees from either edge (334 km at the equator,
+// where the zone is widest), and northings from the equator to 84 degrees
+// north (9329 km) or from 80 degrees south (1117 km) to the equator (the
+// false northing, 10000 km); with 100 km more for a sheet running over
+// into the next zone or across the equator.
+constexpr double kUtmEastingMin = 100000.0, kUtmEastingMax = 900000.0;
+constexpr double kUtmNorthMin = -100000.0, kUtmNorthMax = 9400000.0;
+constexpr double kUtmSouthMin = 1100000.0, kUtmSouthMax = 10100000.0;
+
+bool IsLonLat(const CControlPt &pt)
 {
-    for (CControlPt *pt : points) {
-        double x = 0, y = 0;
-        if (convert(pt->m_targetX, pt->m_targetY, &x, &y)) {
-            if (x != pt->m_targetX || y != pt->m_targetY)
-                modified = 1;
-            pt->m_targetX = x;
-            pt->m_targetY = y;
+    return std::fabs(pt.m_targetX) <= 180.0 && std::fabs(pt.m_targetY) <= 90.0;
+}
+
+void Refuse(const std::string &reason)
+{
+    Ui().Message(reason + " The control points are not converted.", MsgIcon::Warning);
+}
+
+// Targets to be read as longitude and latitude: refused, with the reason,
+// when one is none (all of them none: they were converted already).
+bool CheckLonLatTargets(const std::vector<CControlPt *> &points)
+{
+    int others = 0;
+    const CControlPt *first = nullptr;
+    for (const CControlPt *pt : points) {
+        if (!IsLonLat(*pt)) {
+            ++others;
+            if (!first)
+                first = pt;
         }
     }
+    if (!first)
+        return true;
+    if (others == static_cast<int>(points.size()))
+        Refuse("The control points are not in longitude and latitude: they have been converted already.");
+    else
+        Refuse(FormatC("Control point %d (%.6f, %.6f) is not a longitude and latitude.",
+                       static_cast<int>(std::find(points.begin(), points.end(), first) - points.begin()) + 1,
+                       first->m_targetX, first->m_targetY));
+    return false;
+}
+
+// Targets to be read as projected coordinates: refused when every one is a
+// longitude and latitude, which they are once converted.
+bool CheckNotLonLatTargets(const std::vector<CControlPt *> &points)
+{
+    for (const CControlPt *pt : points)
+        if (!IsLonLat(*pt))
+            return true;
+    Refuse("The control points are in longitude and latitude already.");
+    return false;
+}
+
+// Every target through convert (degrees or scaled metres in, out), or none:
+// when convert refuses one (and has said why) every target stays as it
+// was. -1 refused, 0 nothing changed, 1 a target changed.
+template <typename Convert> int ConvertEveryTarget(const std::vector<CControlPt *> &points, Convert convert)
+{
+    std::vector<std::pair<double, double>> converted;
+    converted.reserve(points.size());
+    for (const CControlPt *pt : points) {
+        double x = 0, y = 0;
+        if (!convert(pt->m_targetX, pt->m_targetY, &x, &y))
+            return -1;
+        converted.emplace_back(x, y);
+    }
+    bool changed = false;
+    for (size_t i = 0; i < points.size(); i++) {
+        CControlPt *pt = points[i];
+        changed = changed || converted[i].first != pt->m_targetX || converted[i].second != pt->m_targetY;
+        pt->m_targetX = converted[i].first;
+        pt->m_targetY = converted[i].second;
+    }
+    return changed ? 1 : 0;
 }
 
 double UnitFactor(const std::string &unit)
@@ -32,9 +99,20 @@ double UnitFactor(const std::string &unit)
 
 } // namespace
 
+BOOL CControlPtList::Converted(int outcome)
+{
+    // A changed target marks the list modified, so closing the project
+    // offers to keep the conversion, and the cached fit is of the old ones.
+    if (outcome > 0) {
+        m_modified = 1;
+        m_cacheType = 0;
+    }
+    return outcome >= 0 ? TRUE : FALSE;
+}
+
 BOOL CControlPtList::ConvertTargetsToUtm(int row)
 {
-    if (IsEmpty() || !CheckEllipsoidRow(row))
+    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckLonLatTargets(m_points))
         return FALSE;
     // One sheet, one system: every point goes into the zone and hemisphere
     // of the first, which the document's coordinate system names, even
@@ -42,48 +120,63 @@ BOOL CControlPtList::ConvertTargetsToUtm(int row)
     const CControlPt *first = GetAt(0);
     const int zone = UtmZoneOf(first->m_targetY, first->m_targetX);
     const bool south = first->m_targetY < 0;
-    ConvertEachTarget(m_points, m_modified, [&](double lon, double lat, double *x, double *y) {
+    return Converted(ConvertEveryTarget(m_points, [&](double lon, double lat, double *x, double *y) {
         return ConvertGeographicToUtmZone(row, lat, lon, zone, south, y, x) != FALSE;
-    });
-    return TRUE;
+    }));
 }
 
 BOOL CControlPtList::ConvertTargetsFromUtm(int row, const std::string &zone)
 {
-    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone))
+    if (IsEmpty() || !CheckEllipsoidRow(row) || !CheckUtmZone(zone) || !CheckNotLonLatTargets(m_points))
         return FALSE;
-    ConvertEachTarget(m_points, m_modified, [&](double easting, double northing, double *x, double *y) {
+    int number = 0;
+    bool north = true;
+    ParseUtmZone(zone, &number, &north);
+    const double northingMin = north ? kUtmNorthMin : kUtmSouthMin;
+    const double northingMax = north ? kUtmNorthMax : kUtmSouthMax;
+    for (int i = 0; i < GetCount(); i++) {
+        const CControlPt *pt = GetAt(i);
+        if (!(pt->m_targetX >= kUtmEastingMin && pt->m_targetX <= kUtmEastingMax)) {
+            Refuse(FormatC("Control point %d has the easting %.3f, outside the range of a UTM zone (%.0f to %.0f m).",
+                           i + 1, pt->m_targetX, kUtmEastingMin, kUtmEastingMax));
+            return FALSE;
+        }
+        if (!(pt->m_targetY >= northingMin && pt->m_targetY <= northingMax)) {
+            Refuse(FormatC("Control point %d has the northing %.3f, outside the range of a UTM zone of the %s "
+                           "hemisphere (%.0f to %.0f m).",
+                           i + 1, pt->m_targetY, north ? "northern" : "southern", northingMin, northingMax));
+            return FALSE;
+        }
+    }
+    return Converted(ConvertEveryTarget(m_points, [&](double easting, double northing, double *x, double *y) {
         return ConvertUtmToGeographic(row, northing, easting, zone, y, x) != FALSE;
-    });
-    return TRUE;
+    }));
 }
 
 BOOL CControlPtList::ConvertTargetsToStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
 {
-    if (IsEmpty() || !projection || !projection->HasProjection())
+    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckLonLatTargets(m_points))
         return FALSE;
     const double factor = UnitFactor(unit);
-    ConvertEachTarget(m_points, m_modified, [&](double lon, double lat, double *x, double *y) {
+    return Converted(ConvertEveryTarget(m_points, [&](double lon, double lat, double *x, double *y) {
         if (!projection->Forward(lon * kDegToRad, lat * kDegToRad, x, y))
             return false;
         *x *= factor;
         *y *= factor;
         return true;
-    });
-    return TRUE;
+    }));
 }
 
 BOOL CControlPtList::ConvertTargetsFromStatePlane(const CStatePlaneProjection *projection, const std::string &unit)
 {
-    if (IsEmpty() || !projection || !projection->HasProjection())
+    if (IsEmpty() || !projection || !projection->HasProjection() || !CheckNotLonLatTargets(m_points))
         return FALSE;
     const double factor = UnitFactor(unit);
-    ConvertEachTarget(m_points, m_modified, [&](double easting, double northing, double *x, double *y) {
+    return Converted(ConvertEveryTarget(m_points, [&](double easting, double northing, double *x, double *y) {
         if (!projection->Inverse(easting / factor, northing / factor, x, y))
             return false;
         *x *= kRadToDeg;
         *y *= kRadToDeg;
         return true;
-    });
-    return TRUE;
+    }));
 }

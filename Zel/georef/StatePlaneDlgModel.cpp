@@ -3,17 +3,16 @@
 #include <cctype>
 
 #include "georef/ControlPt.h"
-#include "georef/CoordSystem.h"
 #include "georef/Ellipsoid.h"
 #include "platform/UiServices.h"
 
 std::string g_StatePlaneZoneText;
 StatePlaneConverterValues g_StatePlaneValues;
 
-CStatePlaneDlgModel::CStatePlaneDlgModel(CControlPtList *points, std::string *coordSys)
+CStatePlaneDlgModel::CStatePlaneDlgModel(CControlPtTargets *points)
     : m_zone(g_StatePlaneZoneText), m_datum(g_StatePlaneValues.datum), m_easting(g_StatePlaneValues.easting),
       m_northing(g_StatePlaneValues.northing), m_latitude(g_StatePlaneValues.latitude),
-      m_longitude(g_StatePlaneValues.longitude), m_points(points), m_coordSys(coordSys)
+      m_longitude(g_StatePlaneValues.longitude), m_points(points)
 {
     FillZoneList(m_zoneList);
     if (!m_zone.empty()) {
@@ -97,19 +96,17 @@ void CStatePlaneDlgModel::HelpLL() const
 
 bool CStatePlaneDlgModel::HasControlPoints() const
 {
-    return m_points && !m_points->IsEmpty();
+    return m_points && !m_points->Points().IsEmpty();
 }
 
 bool CStatePlaneDlgModel::ConvertControlPointsToSpl()
 {
     Keep();
-    if (!CheckConverterPoints(m_points))
+    if (!CheckConverterPoints(m_points ? &m_points->Points() : nullptr))
         return false;
     m_projection.InitZone(m_datum, m_zone, TRUE);
-    if (!m_points->ConvertTargetsToStatePlane(&m_projection, m_unit))
+    if (!m_points->Convert(Conversion(CTargetConversion::Kind::GeographicToStatePlane)))
         return false;
-    if (m_coordSys)
-        *m_coordSys = CanonicalCoordSys(CoordSysStatePlane(m_projection.m_zone, m_unit == kStatePlaneFeet));
     Ui().Message("Control points have been converted to state plane coordinates.", MsgIcon::Information);
     return true;
 }
@@ -117,12 +114,17 @@ bool CStatePlaneDlgModel::ConvertControlPointsToSpl()
 bool CStatePlaneDlgModel::ConvertControlPointsToLL()
 {
     Keep();
-    if (!CheckConverterPoints(m_points))
+    if (!CheckConverterPoints(m_points ? &m_points->Points() : nullptr))
         return false;
     m_projection.InitZone(m_datum, m_zone, FALSE);
-    if (!m_points->ConvertTargetsFromStatePlane(&m_projection, m_unit))
-        return false;
-    if (m_coordSys)
-        *m_coordSys = CanonicalCoordSys(CoordSysStatePlaneGeographic(m_projection.m_zone));
-    return true;
+    return m_points->Convert(Conversion(CTargetConversion::Kind::StatePlaneToGeographic));
+}
+
+CTargetConversion CStatePlaneDlgModel::Conversion(CTargetConversion::Kind kind) const
+{
+    CTargetConversion conversion;
+    conversion.kind = kind;
+    conversion.projection = &m_projection;
+    conversion.unit = m_unit;
+    return conversion;
 }

@@ -10,8 +10,8 @@
 
 #include "georef/CoordDlgSupport.h"
 #include "georef/StatePlane.h"
+#include "georef/TargetConversion.h"
 
-class CControlPtList;
 
 // The converter's values for the run (datum choice initially 1, NAD83).
 extern std::string g_StatePlaneZoneText;
@@ -25,13 +25,13 @@ class CStatePlaneDlgModel {
 public:
     static constexpr const char *kMeters = "Meters";
 
-    // points: the owning view's document's control points; null without an
-    // owning view, when the control-point buttons do nothing. Fills the zone
-    // list and selects the zone kept from the last opening (in any case), or the first
-    // entry (whose text becomes the zone text) when there is none.
-    // coordSys: the document's coordinate system, which the control-point
-    // conversions set to the system they convert into (null: left alone).
-    explicit CStatePlaneDlgModel(CControlPtList *points = nullptr, std::string *coordSys = nullptr);
+    // points: the owning view's document's control points, which the
+    // control-point buttons convert (with the document's coordinate system);
+    // null without an owning view, when those buttons do nothing. Fills the
+    // zone list and selects the zone kept from the last opening (in any
+    // case), or the first entry (whose text becomes the zone text) when
+    // there is none.
+    explicit CStatePlaneDlgModel(CControlPtTargets *points = nullptr);
 
     std::vector<std::string> m_zoneList;
     int m_selected = 0; // the list entry selected at opening
@@ -63,8 +63,9 @@ public:
 
 private:
     double UnitFactor() const;
-    CControlPtList *m_points;
-    std::string *m_coordSys;
+    // The control-point conversion of the kind through the zone's projection.
+    CTargetConversion Conversion(CTargetConversion::Kind kind) const;
+    CControlPtTargets *m_points;
     CStatePlaneProjection m_projection;
 };
 

@@ -1,8 +1,8 @@
 #include "georef/UtmLLDlgModel.h"
 
 #include "georef/ControlPt.h"
-#include "georef/CoordSystem.h"
 #include "georef/Ellipsoid.h"
+#include "georef/TargetConversion.h"
 #include "georef/Utm.h"
 #include "platform/UiServices.h"
 
@@ -16,10 +16,10 @@ const char kNoZone[] = "Please enter UTMZone first then convert.";
 
 } // namespace
 
-CUtmLLDlgModel::CUtmLLDlgModel(CControlPtList *points, std::string *coordSys)
+CUtmLLDlgModel::CUtmLLDlgModel(CControlPtTargets *points)
     : m_datum(g_UtmDatumText), m_zone(g_UtmZoneText), m_easting(g_UtmValues.easting),
       m_northing(g_UtmValues.northing), m_latitude(g_UtmValues.latitude), m_longitude(g_UtmValues.longitude),
-      m_points(points), m_coordSys(coordSys)
+      m_points(points)
 {
 }
 
@@ -82,22 +82,19 @@ void CUtmLLDlgModel::HelpLL() const
 
 bool CUtmLLDlgModel::HasControlPoints() const
 {
-    return m_points && !m_points->IsEmpty();
+    return m_points && !m_points->Points().IsEmpty();
 }
 
 bool CUtmLLDlgModel::ConvertControlPointsToUtm()
 {
     Keep();
-    if (!CheckConverterPoints(m_points))
+    if (!CheckConverterPoints(m_points ? &m_points->Points() : nullptr))
         return false;
-    // Every point goes into the first point's zone, the sheet's.
-    const CControlPt *first = m_points->GetAt(0);
-    const double latitude = first->m_targetY;
-    const int zone = UtmZoneOf(latitude, first->m_targetX);
-    if (!m_points->ConvertTargetsToUtm(Row()))
+    CTargetConversion conversion;
+    conversion.kind = CTargetConversion::Kind::GeographicToUtm;
+    conversion.row = Row();
+    if (!m_points->Convert(conversion))
         return false;
-    if (m_coordSys)
-        *m_coordSys = CanonicalCoordSys(CoordSysUtm(Row(), zone, latitude < 0));
     Ui().Message("Control points have been converted to UTM coordinates.", MsgIcon::Information);
     return true;
 }
@@ -105,17 +102,17 @@ bool CUtmLLDlgModel::ConvertControlPointsToUtm()
 bool CUtmLLDlgModel::ConvertControlPointsToLL()
 {
     Keep();
-    if (!CheckConverterPoints(m_points))
+    if (!CheckConverterPoints(m_points ? &m_points->Points() : nullptr))
         return false;
     if (m_zone.empty()) {
         Ui().Message(kNoZone, MsgIcon::Information);
         return false;
     }
-    if (!m_points->ConvertTargetsFromUtm(Row(), m_zone))
-        return false;
-    if (m_coordSys)
-        *m_coordSys = CanonicalCoordSys(CoordSysGeographic(Row()));
-    return true;
+    CTargetConversion conversion;
+    conversion.kind = CTargetConversion::Kind::UtmToGeographic;
+    conversion.row = Row();
+    conversion.zone = m_zone;
+    return m_points->Convert(conversion);
 }
 
 std::string CUtmLLDlgModel::HemisphereText(const std::string &zone)

@@ -9,7 +9,7 @@
 
 #include "georef/CoordDlgSupport.h"
 
-class CControlPtList;
+class CControlPtTargets;
 
 // The converter's values for the run (datum initially "WGS-84 (NAD83)").
 extern std::string g_UtmDatumText;
@@ -21,11 +21,10 @@ extern UtmConverterValues g_UtmValues;
 
 class CUtmLLDlgModel {
 public:
-    // points: the owning view's document's control points; null without an
-    // owning view, when the control-point buttons do nothing. coordSys: the
-    // document's coordinate system, which the control-point conversions set
-    // to the system they convert into (null: left alone).
-    explicit CUtmLLDlgModel(CControlPtList *points = nullptr, std::string *coordSys = nullptr);
+    // points: the owning view's document's control points, which the
+    // control-point buttons convert (with the document's coordinate system);
+    // null without an owning view, when those buttons do nothing.
+    explicit CUtmLLDlgModel(CControlPtTargets *points = nullptr);
 
     std::string m_datum, m_zone;
     double m_easting, m_northing, m_latitude, m_longitude;
@@ -57,8 +56,7 @@ public:
 
 private:
     int Row() const;
-    CControlPtList *m_points;
-    std::string *m_coordSys;
+    CControlPtTargets *m_points;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "app/ZelDoc.h"
+#include "georef/ControlPt.h"
 #include "platform/TextFile.h"
 
 void CTextNotesUndo::Done()
@@ -58,4 +59,48 @@ std::string CTextNotesUndo::Apply(CZelDoc &doc)
         PutBackTextNotes(m_taken, *notes, *lines, *blocks);
     }
     return report;
+}
+
+CControlPointConversionUndo::CControlPointConversionUndo(const CZelDoc &doc) : m_before(Take(doc)) {}
+
+void CControlPointConversionUndo::Done(const CZelDoc &doc)
+{
+    m_after = Take(doc);
+}
+
+CControlPointConversionUndo::State CControlPointConversionUndo::Take(const CZelDoc &doc)
+{
+    State state;
+    for (const CControlPt *pt : doc.ControlPoints())
+        state.values.insert(state.values.end(), {pt->m_sourceX, pt->m_sourceY, pt->m_targetX, pt->m_targetY});
+    state.coordSys = doc.Georef().CoordSys();
+    return state;
+}
+
+bool CControlPointConversionUndo::CanApply(const CZelDoc &doc) const
+{
+    // The points as the conversion left them: an editor that moved, added
+    // or removed one since has made the old targets another sheet's.
+    const State now = Take(doc);
+    return now.values == m_after.values && now.coordSys == m_after.coordSys &&
+           m_before.values.size() == m_after.values.size();
+}
+
+std::string CControlPointConversionUndo::Apply(CZelDoc &doc)
+{
+    if (!CanApply(doc))
+        return std::string();
+    {
+        const auto points = doc.EditControlPoints();
+        size_t i = 2;
+        for (CControlPt *pt : *points) {
+            pt->m_targetX = m_before.values[i];
+            pt->m_targetY = m_before.values[i + 1];
+            i += 4;
+        }
+        // The fit cached from the converted targets is of no use now.
+        points->m_cacheType = 0;
+    }
+    doc.Georef().SetCoordSys(m_before.coordSys);
+    return "Control point conversion taken back.";
 }

@@ -8,6 +8,10 @@
 // CTextNotesUndo takes back Convert to Text Notes: the notes it made go,
 // the lines it took come back where they were in the line list, and the
 // text blocks come back with their links.
+//
+// CControlPointConversionUndo takes back a conversion of the control
+// points' targets (Edit > Geo Coord Convert): every target and the
+// document's coordinate system come back exactly as they were.
 #ifndef ZEL_VIEW_COMMANDUNDO_H
 #define ZEL_VIEW_COMMANDUNDO_H
 
@@ -60,6 +64,28 @@ private:
 
     CTextNotesTaken m_taken;
     std::vector<NoteState> m_made;
+};
+
+class CControlPointConversionUndo : public CCommandUndo {
+public:
+    // Made before the conversion: what the document holds then.
+    explicit CControlPointConversionUndo(const CZelDoc &doc);
+    // To be called once the conversion is done: what it left, to know it again.
+    void Done(const CZelDoc &doc);
+
+    bool CanApply(const CZelDoc &doc) const override;
+    std::string Apply(CZelDoc &doc) override;
+
+private:
+    // Every point's source and target, in the list's order, and the
+    // document's coordinate system.
+    struct State {
+        std::vector<double> values;
+        std::string coordSys;
+    };
+    static State Take(const CZelDoc &doc);
+
+    State m_before, m_after;
 };
 
 #endif

@@ -433,6 +433,70 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     EXPECT_TRUE(none.Lines().IsEmpty());
 }
 
+TEST(ImportGeoVector, AFailedImportTakesTheGeoreferenceFileItLoadedAway)
+{
+    TempDir dir;
+    const std::string tfw = WriteImportText(dir.File("map.tfw"), "0.5\n0\n0\n-0.5\n612345\n5123456\n");
+    const std::string kml = WriteImportText(dir.File("map.kml"),
+                                            "<kml><GroundOverlay><LatLonBox><north>41</north><south>40</south>"
+                                            "<east>-73</east><west>-74</west></LatLonBox></GroundOverlay></kml>\n");
+    const std::string cpt = WriteImportText(dir.File("map.cpt"), "0 0 500000 4000000\n100 0 500100 4000000\n"
+                                                                 "0 100 500000 3999900\n");
+    const std::string line = WriteImportText(dir.File("line.cpt"), "0 0 1 1\n1 1 2 2\n2 2 3 3\n");
+    const std::string garbage = WriteImportText(dir.File("broken.shp"), "not a shapefile at all");
+    const std::string missingGen = dir.File("missing.gen");
+    const std::string missingPnt = dir.File("missing.pnt");
+    const std::string good = WriteImportText(dir.File("good.gen"), "1\n500010,3999990\n500020,3999980\nEND\nEND\n");
+    struct Case {
+        const char *name;
+        std::string vector, georef;
+    } cases[] = {
+        {"world file, no vector file", missingGen, tfw},
+        {"KML box, a shapefile that cannot be read", garbage, kml},
+        {"control points, no point file", missingPnt, cpt},
+        {"control points on one line: no transform", good, line},
+        {"a world file that cannot be read", good, dir.File("nowhere.tfw")},
+    };
+    for (const Case &c : cases) {
+        RecordingUiServices rec;
+        ScopedUi ui(rec);
+        CZelDoc doc;
+        AddLine(*doc.EditLines(), 0, 1, {{1, 1}, {5, 5}});
+        doc.EditPoints()->AddPoint(3, 3, 1, 1, 0);
+        AddIdentityPoints(doc, {{0, 0}, {10, 0}}); // too few to place the sheet
+        doc.Georef().SetCoordSys("EPSG:32617");
+        doc.Settings().controlPointPath = "/maps/old.cpt";
+        doc.Settings().mappingMethod = 1;
+        rec.answers.push_back(Answer::Yes); // remove existing lines
+        EXPECT_EQ(doc.ImportGeoVector(c.vector.c_str(), c.georef.c_str(), 0), FALSE) << c.name;
+        EXPECT_FALSE(rec.Messages().empty()) << c.name << ": the reason is told";
+        ASSERT_EQ(doc.ControlPoints().GetCount(), 2) << c.name;
+        EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_targetX, 10.0) << c.name;
+        EXPECT_FALSE(doc.WorldFile().IsPresent()) << c.name;
+        EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32617") << c.name;
+        EXPECT_EQ(doc.Georef().GeoreferenceFailure(), "") << c.name;
+        EXPECT_EQ(doc.Settings().controlPointPath, "/maps/old.cpt") << c.name;
+        EXPECT_EQ(doc.Settings().worldFilePath, "") << c.name;
+        EXPECT_EQ(doc.Settings().mappingMethod, 1) << c.name;
+        EXPECT_EQ(doc.Lines().GetCount(), 1) << c.name;
+        EXPECT_EQ(doc.Points().GetCount(), 1) << c.name;
+    }
+
+    // The same import with a vector file that can be read keeps the world
+    // file and replaces the lines as asked.
+    RecordingUiServices rec;
+    ScopedUi ui(rec);
+    CZelDoc doc;
+    AddLine(*doc.EditLines(), 0, 1, {{1, 1}, {5, 5}});
+    rec.answers.push_back(Answer::Yes);
+    const std::string world = WriteImportText(dir.File("good.tfw"), "1\n0\n0\n-1\n500000\n4000000\n");
+    ASSERT_EQ(doc.ImportGeoVector(good.c_str(), world.c_str(), 0), TRUE);
+    EXPECT_TRUE(doc.WorldFile().IsPresent());
+    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_NEAR(doc.Lines().GetHead()->GetPoint(0).x, 10.5, 1e-3); // the world file names pixel centres
+    EXPECT_NEAR(doc.Lines().GetHead()->GetPoint(0).y, 10.5, 1e-3);
+}
+
 TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
 {
     TempDir dir;

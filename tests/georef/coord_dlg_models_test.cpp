@@ -7,6 +7,7 @@
 
 #include "georef/ControlPt.h"
 #include "georef/StatePlaneDlgModel.h"
+#include "georef/TargetConversion.h"
 #include "georef/UtmLLDlgModel.h"
 #include "platform/UiServices.h"
 
@@ -95,7 +96,8 @@ TEST_F(CoordDlgModelTest, UtmZoneWithoutLetterIsNorthernAndSaysSo)
     CControlPtList points;
     points.AddCopy(CControlPt(0, 0, 500000, 3999050));
     std::string coordSys;
-    CUtmLLDlgModel model(&points, &coordSys);
+    CPlainControlPtTargets targets(points, coordSys);
+    CUtmLLDlgModel model(&targets);
     model.m_zone = "17";
     ASSERT_TRUE(model.ConvertControlPointsToLL());
     EXPECT_NEAR(points.GetAt(0)->m_targetY, 36.13, 0.01);
@@ -133,7 +135,9 @@ TEST_F(CoordDlgModelTest, UtmControlPointButtons)
     EXPECT_TRUE(ui.events.empty());
 
     CControlPtList points;
-    CUtmLLDlgModel model(&points);
+    std::string coordSys;
+    CPlainControlPtTargets targets(points, coordSys);
+    CUtmLLDlgModel model(&targets);
     EXPECT_FALSE(model.ConvertControlPointsToUtm());
     EXPECT_EQ(ui.Messages().back(), kNoPoints);
     EXPECT_EQ(ui.events.back().icon, MsgIcon::Error);
@@ -252,7 +256,9 @@ TEST_F(CoordDlgModelTest, ZonesWithoutProjectionConvertNothingSilently)
     for (const Case &c : cases) {
         CControlPtList points;
         points.AddCopy(CControlPt(1, 2, -110.0, 46.0));
-        CStatePlaneDlgModel model(&points);
+        std::string coordSys;
+        CPlainControlPtTargets targets(points, coordSys);
+        CStatePlaneDlgModel model(&targets);
         model.m_zone = c.zone;
         model.m_datum = c.datum;
         model.m_latitude = 46;
@@ -277,7 +283,9 @@ TEST_F(CoordDlgModelTest, StatePlaneControlPointButtons)
     EXPECT_TRUE(ui.events.empty());
 
     CControlPtList points;
-    CStatePlaneDlgModel model(&points);
+    std::string coordSys;
+    CPlainControlPtTargets targets(points, coordSys);
+    CStatePlaneDlgModel model(&targets);
     EXPECT_FALSE(model.ConvertControlPointsToLL());
     EXPECT_EQ(ui.Messages().back(), kNoPoints);
 

@@ -300,18 +300,22 @@ TEST(StatePlaneProjection, ControlPointTargetsInFeetAndBack)
     EXPECT_NEAR(list.GetAt(0)->m_targetX, 200000.0, 0.01);
     EXPECT_TRUE(ui.Messages().empty());
 
-    // A point the projection cannot take stays; the others convert.
+    // A point the projection cannot take: none converts (a list half in
+    // one system and half in another places nothing right).
     CStatePlaneProjection lambert;
     ASSERT_TRUE(lambert.InitZone(kNAD83, "NORTH CAROLINA - 3200", TRUE));
     CControlPtList mixed;
-    mixed.AddCopy(CControlPt(0, 0, -79.0, -90.0));
     mixed.AddCopy(CControlPt(0, 0, -79.0, 33.75));
-    ASSERT_TRUE(mixed.ConvertTargetsToStatePlane(&lambert, "Meters"));
+    mixed.AddCopy(CControlPt(0, 0, -79.0, -90.0));
+    EXPECT_FALSE(mixed.ConvertTargetsToStatePlane(&lambert, "Meters"));
     EXPECT_EQ(mixed.GetAt(0)->m_targetX, -79.0);
-    EXPECT_EQ(mixed.GetAt(0)->m_targetY, -90.0);
-    EXPECT_NEAR(mixed.GetAt(1)->m_targetX, 609601.22, 0.01);
-    EXPECT_NEAR(mixed.GetAt(1)->m_targetY, 0.0, 0.01);
+    EXPECT_EQ(mixed.GetAt(0)->m_targetY, 33.75);
+    EXPECT_EQ(mixed.GetAt(1)->m_targetY, -90.0);
     EXPECT_EQ(ui.Messages().size(), 1u);
+    mixed.GetAt(1)->m_targetY = 34.0;
+    ASSERT_TRUE(mixed.ConvertTargetsToStatePlane(&lambert, "Meters"));
+    EXPECT_NEAR(mixed.GetAt(0)->m_targetX, 609601.22, 0.01);
+    EXPECT_NEAR(mixed.GetAt(0)->m_targetY, 0.0, 0.01);
 }
 
 } // namespace

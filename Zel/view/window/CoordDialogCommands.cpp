@@ -1,31 +1,51 @@
 #include "view/window/CoordDialogCommands.h"
 
+#include <memory>
+
 #include "app/ZelDoc.h"
+#include "platform/TextFile.h"
+#include "platform/UiHelpers.h"
 #include "res/Resource.h"
+#include "view/CommandUndo.h"
+#include "view/ToolRouter.h"
 #include "view/window/View.h"
 
 namespace {
 
-// The control points whose targets the dialog converts, for as long as it
-// is open. Converted targets free nothing a tool points to.
-CDocEdit<CControlPtList> ControlPoints(CZelDoc *doc)
-{
-    return doc ? doc->EditControlPoints(DocEditCount::NotCounted) : CDocEdit<CControlPtList>();
-}
+// The document's control points as the dialogs' buttons convert them: each
+// conversion is the document's one step, which Edit > Undo takes back.
+class CDocControlPtTargets : public CControlPtTargets {
+public:
+    CDocControlPtTargets(CZelView &view, CZelDoc &doc) : m_view(view), m_doc(doc) {}
+    const CControlPtList &Points() const override { return m_doc.ControlPoints(); }
+    bool Convert(const CTargetConversion &conversion) override
+    {
+        auto undo = std::make_unique<CControlPointConversionUndo>(m_doc);
+        if (!m_doc.Georef().ConvertControlPoints(conversion))
+            return false;
+        undo->Done(m_doc);
+        m_view.Tools().KeepCommandUndo(std::move(undo));
+        SetStatusText(FormatC("Control points converted: %d. Edit > Undo takes the conversion back.",
+                              m_doc.ControlPoints().GetCount()));
+        m_view.Invalidate();
+        return true;
+    }
+
+private:
+    CZelView &m_view;
+    CZelDoc &m_doc;
+};
 
 void OnUtmConvert(CZelView &view)
 {
     if (!Prompts<CCoordDialogs>::Get())
         return;
-    // The dialog names the coordinate system in a copy that becomes the
-    // document's afterwards.
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
-    const auto points = ControlPoints(doc);
-    CUtmLLDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
-    Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
+    std::unique_ptr<CDocControlPtTargets> points;
     if (doc)
-        doc->Georef().SetCoordSys(coordSys);
+        points = std::make_unique<CDocControlPtTargets>(view, *doc);
+    CUtmLLDlgModel model(points.get());
+    Prompts<CCoordDialogs>::Get()->RunUtmLLDlg(view, model);
 }
 
 void OnStatePlaneConvert(CZelView &view)
@@ -33,12 +53,11 @@ void OnStatePlaneConvert(CZelView &view)
     if (!Prompts<CCoordDialogs>::Get())
         return;
     CZelDoc *doc = view.GetDocument();
-    std::string coordSys = doc ? doc->Georef().CoordSys() : std::string();
-    const auto points = ControlPoints(doc);
-    CStatePlaneDlgModel model(points ? &*points : nullptr, doc ? &coordSys : nullptr);
-    Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
+    std::unique_ptr<CDocControlPtTargets> points;
     if (doc)
-        doc->Georef().SetCoordSys(coordSys);
+        points = std::make_unique<CDocControlPtTargets>(view, *doc);
+    CStatePlaneDlgModel model(points.get());
+    Prompts<CCoordDialogs>::Get()->RunStatePlaneDlg(view, model);
 }
 
 } // namespace

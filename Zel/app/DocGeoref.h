@@ -39,11 +39,6 @@ public:
     // project was last read or written.
     bool IsModified() const { return m_controlPts.IsModified() || m_tfw.IsModified(); }
 
-    // After a change of the image's geometry: the control points and the
-    // world transform follow the map, so that every pixel keeps its place
-    // on the ground (georef/GeorefEdits.h).
-    void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
-
     // Edit > Geo Coord Convert's control-point buttons: the targets go into
     // another coordinate system, which becomes the document's; every point
     // or none, one counted change. FALSE, nothing changed, when refused
@@ -115,6 +110,10 @@ private:
     };
     std::unique_ptr<Kept> Keep() const;
     void PutBack(const Kept &kept);
+    // After a change of the image's geometry (the document's): the control
+    // points and the world transform follow the map, so that every pixel
+    // keeps its place on the ground (georef/GeorefEdits.h).
+    void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
     CZelDoc &m_doc;
     // Until the image's geometry works through the scopes.
     friend class CZelDoc;

@@ -47,7 +47,7 @@ void Vectorize(CZelDoc &doc)
 // half a pixel inside the one edge and on the other, so the flipped
 // sheet's extent may move by half a pixel, never more.
 constexpr double kPixel = 32.8;
-constexpr double kSameGround = kPixel / 2 + 0.01;
+constexpr double kHalfPixelOff = kPixel / 2 + 0.01;
 
 } // namespace
 
@@ -112,10 +112,10 @@ TEST(FlipProjectChainInterop, AFlippedSheetsProjectVectorizesWhereThePlainSheetD
         std::printf("%s: plain (%.1f %.1f)-(%.1f %.1f) %ld lines, flipped (%.1f %.1f)-(%.1f %.1f) %ld lines\n",
                     script ? "script" : "desktop", want.x0, want.y0, want.x1, want.y1, wantFeatures, got.x0, got.y0,
                     got.x1, got.y1, gotFeatures);
-        EXPECT_NEAR(got.x0, want.x0, kSameGround);
-        EXPECT_NEAR(got.x1, want.x1, kSameGround);
-        EXPECT_NEAR(got.y0, want.y0, kSameGround);
-        EXPECT_NEAR(got.y1, want.y1, kSameGround);
+        EXPECT_NEAR(got.x0, want.x0, kHalfPixelOff);
+        EXPECT_NEAR(got.x1, want.x1, kHalfPixelOff);
+        EXPECT_NEAR(got.y0, want.y0, kHalfPixelOff);
+        EXPECT_NEAR(got.y1, want.y1, kHalfPixelOff);
         EXPECT_NEAR(static_cast<double>(gotFeatures), static_cast<double>(wantFeatures), 0.05 * wantFeatures);
     }
 }

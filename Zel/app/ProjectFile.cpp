@@ -89,6 +89,24 @@ struct ProjectLists {
     CLayerList &layers;
 };
 
+// The lists in the order the file holds them, read or written by the
+// archive's direction.
+void SerializeLists(CArchive &ar, const ProjectLists &t)
+{
+    t.lines.Serialize(ar);
+    t.points.Serialize(ar);
+    t.controlPts.Serialize(ar);
+    t.textBlocks.Serialize(ar);
+    t.symbols.Serialize(ar);
+    t.chars.Serialize(ar);
+    t.notes.Serialize(ar);
+    t.tfw.Serialize(ar);
+    t.hiddenLines.Serialize(ar);
+    t.hiddenPoints.Serialize(ar);
+    t.hiddenNotes.Serialize(ar);
+    t.layers.Serialize(ar);
+}
+
 // The check's scratch lists and values.
 struct ScratchProject {
     ProjectValues values;
@@ -317,18 +335,7 @@ struct ProjectIo {
             v.endColor = static_cast<COLORREF>(ReadInt(ar));
         }
         if (version >= kVersionLists) {
-            t.lines.Serialize(ar);
-            t.points.Serialize(ar);
-            t.controlPts.Serialize(ar);
-            t.textBlocks.Serialize(ar);
-            t.symbols.Serialize(ar);
-            t.chars.Serialize(ar);
-            t.notes.Serialize(ar);
-            t.tfw.Serialize(ar);
-            t.hiddenLines.Serialize(ar);
-            t.hiddenPoints.Serialize(ar);
-            t.hiddenNotes.Serialize(ar);
-            t.layers.Serialize(ar);
+            SerializeLists(ar, t);
         }
         if (version >= kVersionIdColours) {
             LoadIdColorBlock(ar, t.lines.m_idColors);
@@ -384,18 +391,7 @@ struct ProjectIo {
         ar << static_cast<int32_t>(s.nodeColor) << static_cast<int32_t>(s.endColor);
         DocumentLists lists(doc);
         const ProjectLists t = lists.Lists();
-        t.lines.Serialize(ar);
-        t.points.Serialize(ar);
-        t.controlPts.Serialize(ar);
-        t.textBlocks.Serialize(ar);
-        t.symbols.Serialize(ar);
-        t.chars.Serialize(ar);
-        t.notes.Serialize(ar);
-        t.tfw.Serialize(ar);
-        t.hiddenLines.Serialize(ar);
-        t.hiddenPoints.Serialize(ar);
-        t.hiddenNotes.Serialize(ar);
-        t.layers.Serialize(ar);
+        SerializeLists(ar, t);
         t.lines.m_idColors.SerializeRanges(ar);
         t.points.m_idColors.SerializeRanges(ar);
         ar << static_cast<int32_t>(s.snapMode) << static_cast<int32_t>(s.autoTrace) << static_cast<int32_t>(s.spareInt)

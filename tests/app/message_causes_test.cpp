@@ -32,6 +32,16 @@ std::unique_ptr<CZelDoc> OpenedScan(const TempDir &dir)
     return doc;
 }
 
+// A case that runs one script line on the opened scan, which must fail,
+// and gives what was said.
+std::function<std::string(const TempDir &, RecordingUiServices &)> FailedLine(const char *line)
+{
+    return [line](const TempDir &dir, RecordingUiServices &ui) {
+        EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine(line));
+        return MessageText(ui);
+    };
+}
+
 // The log of a command-line run of the script file.
 std::string ScriptRunLog(const TempDir &dir, const std::string &script)
 {
@@ -61,22 +71,13 @@ TEST(MessageCauses, EachFailureSaysWhy)
          },
          {"Vectorize: no image is open."}},
         {"LineSnap without its distance",
-         [](const TempDir &dir, RecordingUiServices &ui) {
-             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap"));
-             return MessageText(ui);
-         },
+         FailedLine("LineSnap"),
          {"LineSnap: the line holds no distance; it is written LineSnap threshold."}},
         {"LineSnap with a word after its distance",
-         [](const TempDir &dir, RecordingUiServices &ui) {
-             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap 2 extra"));
-             return MessageText(ui);
-         },
+         FailedLine("LineSnap 2 extra"),
          {"LineSnap: \"extra\" follows the distance"}},
         {"LineSnap with a negative distance",
-         [](const TempDir &dir, RecordingUiServices &ui) {
-             EXPECT_FALSE(OpenedScan(dir)->ExecuteScriptLine("LineSnap -5"));
-             return MessageText(ui);
-         },
+         FailedLine("LineSnap -5"),
          {"LineSnap: a distance of -5 pixels: line ends are snapped within 0 pixels or more."}},
         {"a TIFF wider than its bytes",
          [](const TempDir &dir, RecordingUiServices &ui) {

@@ -144,6 +144,11 @@ CMifExportOptions::CMifExportOptions(const CExportFacts *facts)
     notes = m_facts.hasNotes ? TRUE : FALSE;
     regions = PolygonsByDefault(m_facts, kExportMif) ? TRUE : FALSE;
     PresetDefaultMethod(m_facts, &method);
+    if (DefaultExportMapping(m_facts) == MappingMethod::None && m_facts.mifCoordSys.empty()) {
+        m_nonEarthByDefault = true;
+        coordinateKind = kMifNonEarth;
+        unitName = "meters";
+    }
 }
 
 bool CMifExportOptions::IsMethodEnabled(int button) const
@@ -160,10 +165,17 @@ std::string CMifExportOptions::CoordSysClause() const
         static const char *const kUnits[][2] = {{"miles", "mi"},       {"kilometers", "km"},  {"inches", "in"},
                                                 {"feet", "ft"},        {"yards", "yd"},       {"millimeters", "mm"},
                                                 {"centimeters", "cm"}};
+        const char *unit = "m";
         for (const auto &u : kUnits)
-            if (unitName.find(u[0]) != std::string::npos)
-                return std::string("CoordSys Nonearth\nUnits \"") + u[1] + "\"";
-        return "CoordSys Nonearth\nUnits \"m\"";
+            if (unitName.find(u[0]) != std::string::npos) {
+                unit = u[1];
+                break;
+            }
+        // Metres on a sheet without a georeference: the writer's own
+        // Nonearth line says just that, bounded by the workspace.
+        if (m_nonEarthByDefault && std::string(unit) == "m")
+            return std::string();
+        return std::string("CoordSys Nonearth\nUnits \"") + unit + "\"";
     }
     case kMifEarth: {
         if (parameterRecord.find("CoordSys") != std::string::npos)

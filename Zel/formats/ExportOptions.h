@@ -173,8 +173,13 @@ struct CMifExportOptions {
     // The clause OK builds from the choices ("" for Latitude/Longitude).
     std::string CoordSysClause() const;
 
+
 private:
     CExportFacts m_facts;
+    // The sheet has no georeference: its coordinates can only be written
+    // as they are, so the choices start on Non-Earth in metres, which is
+    // what the writer's own Nonearth line declares.
+    bool m_nonEarthByDefault = false;
 };
 
 // --- "IGES Export" ---

@@ -59,10 +59,13 @@ TEST(GeoExportDialogs, InitialValuesAndEnableRulesByDocumentState)
         CMifExportOptions mif(&facts);
         CMIFDialog mifDlg(mif);
         EXPECT_EQ(mifDlg.ParameterRecord()->text(), QStringLiteral("\"Mercator\", 10, 62, \"m\", 0"));
-        EXPECT_EQ(mifDlg.UnitName()->currentText(), QStringLiteral("inches"));
+        // Without a georeference the coordinates go out as they are: the
+        // dialog starts on Non-Earth in metres, as the file declares them.
+        const bool plain = s.methodShown == 0;
+        EXPECT_EQ(mifDlg.UnitName()->currentText(), plain ? QStringLiteral("meters") : QStringLiteral("inches"));
         EXPECT_EQ(mifDlg.UnitName()->count(), 8);
         EXPECT_EQ(mifDlg.UnitName()->itemText(0), QStringLiteral("centimeters")); // sorted
-        EXPECT_TRUE(mifDlg.KindButton(kMifLatLong)->isChecked());
+        EXPECT_TRUE(mifDlg.KindButton(plain ? kMifNonEarth : kMifLatLong)->isChecked());
         EXPECT_TRUE(mifDlg.Lines()->isChecked() && mifDlg.Notes()->isChecked() && mifDlg.CreateMid()->isChecked());
         EXPECT_FALSE(mifDlg.Points()->isChecked() || mifDlg.Regions()->isChecked());
         for (int b = 0; b <= 4; b++)
@@ -119,7 +122,7 @@ TEST(GeoExportDialogs, OkWritesTheChoicesBackCancelDoesNot)
         d.KindButton(kMifEarth)->setChecked(true);
         d.reject();
     }
-    EXPECT_EQ(mif.coordinateKind, kMifLatLong);
+    EXPECT_EQ(mif.coordinateKind, kMifNonEarth);
     {
         CMIFDialog d(mif);
         d.KindButton(kMifNonEarth)->setChecked(true);
@@ -140,7 +143,7 @@ TEST(GeoExportDialogs, OkWritesTheChoicesBackCancelDoesNot)
         d.accept();
     }
     EXPECT_EQ(mif.unitName, "furlongs");
-    EXPECT_EQ(mif.CoordSysClause(), "CoordSys Nonearth\nUnits \"m\"");
+    EXPECT_EQ(mif.CoordSysClause(), ""); // metres, on a sheet without georeference: the default line
 
     // "Find SDA File": the chosen file fills the path and offers merging;
     // the check box keeps its state until the user ticks it.

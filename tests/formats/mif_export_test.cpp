@@ -97,6 +97,17 @@ TEST(MifExport, CoordSysClauseOfTheOptions)
     facts.controlPointCount = 3;
     EXPECT_EQ(CMifExportOptions(&facts).method, 1);
     EXPECT_EQ(CMifExportOptions().parameterRecord, "\"Mercator\", 10, 62, \"m\", 0");
+    EXPECT_EQ(CMifExportOptions(&facts).coordinateKind, kMifLatLong);
+    // A sheet without georeference starts on Non-Earth in metres, which the
+    // writer's default Nonearth line declares; another unit has its clause.
+    CExportFacts plain;
+    plain.hasLines = true;
+    CMifExportOptions first(&plain);
+    EXPECT_EQ(first.coordinateKind, kMifNonEarth);
+    EXPECT_EQ(first.unitName, "meters");
+    EXPECT_EQ(first.CoordSysClause(), "");
+    first.unitName = "feet";
+    EXPECT_EQ(first.CoordSysClause(), "CoordSys Nonearth\nUnits \"ft\"");
 }
 
 TEST(MifExport, NonEarthInchesWithRegionsAndIntegerIds)

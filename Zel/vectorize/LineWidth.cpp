@@ -8,6 +8,48 @@
 #include "vector/ChainList.h"
 #include "vector/ParallelLines.h"
 
+namespace {
+
+// The unit step across a segment going (x, y): its direction turned by
+// 1.571 (not quite pi / 2), kept in single precision.
+void StepAcross(double x, double y, float *dx, float *dy)
+{
+    const float a = static_cast<float>(std::atan2(y, x) + 1.571);
+    *dx = static_cast<float>(std::cos(a));
+    *dy = static_cast<float>(std::sin(a));
+}
+
+// The steps across the segments between pixel centres up to kReach pixels
+// apart each way (most of a traced line's), worked out once.
+const int kReach = 32;
+struct StepTable {
+    float step[2 * kReach + 1][2 * kReach + 1][2];
+    StepTable()
+    {
+        for (int y = -kReach; y <= kReach; y++)
+            for (int x = -kReach; x <= kReach; x++)
+                StepAcross(x, y, &step[y + kReach][x + kReach][0], &step[y + kReach][x + kReach][1]);
+    }
+};
+
+void StepAcrossSegment(const CPointf &p1, const CPointf &p2, float *dx, float *dy)
+{
+    const double x = static_cast<double>(p2.x) - p1.x, y = static_cast<double>(p2.y) - p1.y;
+    if (x >= -kReach && x <= kReach && y >= -kReach && y <= kReach) {
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        if (ix == x && iy == y) {
+            static const StepTable table;
+            const float *s = table.step[iy + kReach][ix + kReach];
+            *dx = s[0];
+            *dy = s[1];
+            return;
+        }
+    }
+    StepAcross(x, y, dx, dy);
+}
+
+} // namespace
+
 BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *p2, int maxRun, float *width)
 {
     if (!image.pixels || !p1 || !p2 || !width)
@@ -15,12 +57,8 @@ BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *
     const float xMax = static_cast<float>(image.width - 1);
     const float yMax = static_cast<float>(image.height - 1);
 
-    // Across the segment: its direction turned by 1.571 (not quite pi / 2),
-    // kept in single precision.
-    const float a = static_cast<float>(std::atan2(static_cast<double>(p2->y) - p1->y,
-                                                  static_cast<double>(p2->x) - p1->x) + 1.571);
-    const float dx = static_cast<float>(std::cos(a));
-    const float dy = static_cast<float>(std::sin(a));
+    float dx, dy;
+    StepAcrossSegment(*p1, *p2, &dx, &dy);
     const CPointf m((p1->x + p2->x) / 2.0f, (p1->y + p2->y) / 2.0f);
     *p1 = m;
 
@@ -58,7 +96,9 @@ BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *
 
 int TrimmedMeanWidth(CQArray &values)
 {
-    values.Sort(true);
+    // Ascending, NaN last, as CQArray::Sort orders them.
+    std::sort(values.GetData(), values.GetData() + values.GetSize(),
+              [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
     const int c = values.GetSize();
     const int k = std::max(1, (3 * c) / 10);
     if (k > c - k - 1)

@@ -1,6 +1,8 @@
 // Line width measurement across strokes of a binary image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "support/TestImages.h"
@@ -144,6 +146,46 @@ TEST(LineWidth, SegmentWidthsVaryAlongTheLine)
     int w = 0;
     ASSERT_TRUE(MeasureChainWidth(*img, *line, 50, &w));
     EXPECT_EQ(w, 9); // the table case above
+}
+
+// The step across a segment between pixel centres comes from a table made
+// once: every direction within and beyond its reach measures what the
+// turned direction worked out for the segment gives, on a disc of ink.
+TEST(LineWidth, StepsAcrossFromTheTableAreTheWorkedOutOnes)
+{
+    auto img = MakeImage(160, 160);
+    for (int y = 0; y < 160; y++)
+        for (int x = 0; x < 160; x++)
+            img->SetPixel8(x, y, (x - 80) * (x - 80) + (y - 80) * (y - 80) <= 35 * 35);
+    const CPointf from(70.5f, 76.5f);
+    int checked = 0;
+    for (int dy = -40; dy <= 40; dy++)
+        for (int dx = -40; dx <= 40; dx++) {
+            if (dx == 0 && dy == 0)
+                continue;
+            const CPointf to(from.x + static_cast<float>(dx), from.y + static_cast<float>(dy));
+            const float a = static_cast<float>(std::atan2(static_cast<double>(to.y) - from.y,
+                                                          static_cast<double>(to.x) - from.x) + 1.571);
+            const float ux = static_cast<float>(std::cos(a)), uy = static_cast<float>(std::sin(a));
+            const CPointf m((from.x + to.x) / 2.0f, (from.y + to.y) / 2.0f);
+            auto ink = [&](int i) {
+                const CPointf q(m.x + i * ux, m.y + i * uy);
+                return q.x > 0.0f && q.y > 0.0f && img->GetPixel8(static_cast<int>(q.x), static_cast<int>(q.y)) != 0;
+            };
+            int back = 0, ahead = 0;
+            while (back + 1 < 50 && ink(-(back + 1)))
+                back++;
+            while (ahead < 50 && ink(ahead + 1))
+                ahead++;
+            const float expected = std::max(1.0f, PointDistanceF(CPointf(m.x - back * ux, m.y - back * uy),
+                                                                 CPointf(m.x + ahead * ux, m.y + ahead * uy)));
+            CPointf p = from;
+            float w = 0;
+            ASSERT_TRUE(MeasureSegmentWidth(*img, &p, &to, 50, &w));
+            ASSERT_EQ(w, expected) << dx << ", " << dy;
+            checked++;
+        }
+    EXPECT_EQ(checked, 81 * 81 - 1);
 }
 
 } // namespace

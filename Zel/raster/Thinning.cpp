@@ -256,7 +256,7 @@ public:
         const int64_t tiles = static_cast<int64_t>(m_bands) * m_words;
         m_threads = threads;
         if (!(m_bits.Alloc((static_cast<int64_t>(m_coreH) + 2) * m_stride, GHND) && m_state.Alloc(tiles, GHND) &&
-              m_edges.Alloc(tiles, GHND) && m_deletedList.Alloc(tiles) && m_deletedCount.Alloc(m_bands, GHND) && m_touched.Alloc(tiles, GHND) &&
+              m_edges.Alloc(tiles, GHND) && m_rows.Alloc(4 * tiles) && m_gone.Alloc(2 * tiles) && m_deletedList.Alloc(tiles) && m_deletedCount.Alloc(m_bands, GHND) && m_touched.Alloc(tiles, GHND) &&
               m_edgeGone.Alloc(static_cast<int64_t>(m_bands) * 2 * m_stride, GHND) && m_live.Alloc(m_bands) &&
               m_visit.Alloc(m_bands, GHND) && m_awake.Alloc(static_cast<int64_t>(m_bands) * 2) &&
               m_marks.Alloc(static_cast<int64_t>(threads) * m_words * kTileRows) &&
@@ -273,7 +273,12 @@ public:
                 madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
         }
 #endif
-        // Every tile starts awake for both steps.
+        // Every tile starts awake for both steps, every row to decide.
+        for (int64_t t = 0; t < tiles; t++) {
+            BYTE *rows = m_rows.Get() + 4 * t;
+            rows[0] = rows[2] = 0;
+            rows[1] = rows[3] = kTileRows - 1;
+        }
         for (int b = 0; b < m_bands; b++) {
             m_live.Get()[b] = 3;
             m_awake.Get()[2 * b] = m_awake.Get()[2 * b + 1] = m_words;
@@ -312,6 +317,10 @@ private:
     CGlobalScratch<Word> m_bits;
     CGlobalScratch<BYTE> m_state;    // kQuiet bits per tile
     CGlobalScratch<BYTE> m_edges;    // per tile: edges the band's last visit deleted on
+    // Per tile and step: the first and last row (from 0) whose pixels may
+    // decide otherwise than at the step's last visit (first > last: none).
+    CGlobalScratch<BYTE> m_rows;
+    CGlobalScratch<BYTE> m_gone;     // per tile: the first and last row the last visit deleted in
     // Per band: the tiles (word columns from 0) its last visit deleted
     // pixels of, listed in the band's m_words entries, and how many.
     CGlobalScratch<int32_t> m_deletedList, m_deletedCount;
@@ -458,25 +467,52 @@ int64_t CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
         const int j = columns[i];
         const Word last = j == m_words ? m_lastMask : ~Word(0);
         Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
+        // The next tile's words are fetched while this one is decided: a
+        // column of words a row apart is a cache line a row.
+        if (i + 1 < count) {
+            const Word *next = Row(r0 - 1) + columns[i + 1] + 1;
+            for (int r = 0; r < rows + 2; r++, next += m_stride)
+                __builtin_prefetch(next);
+        }
+        // Only the rows whose windows changed since the step's last visit
+        // can decide otherwise; the others delete nothing again.
+        BYTE *dirty = m_rows.Get() + 4 * (t0 + j - 1) + 2 * k;
+        const int lo = dirty[0], hi = std::min<int>(dirty[1], rows - 1);
+        dirty[0] = kTileRows;
+        dirty[1] = 0;
+        for (int r = 0; r < std::min(lo, rows); r++)
+            mark[r] = 0;
+        for (int r = std::max(hi + 1, 0); r < rows; r++)
+            mark[r] = 0;
         // Words west, here and east of the rows above, at and below the
         // pixel row. The rows just outside the band are not changed before
         // the step ends.
-        const Word *row = Row(r0 - 1);
+        const Word *row = Row(r0 - 1 + lo);
         Word uw = row[j - 1], uc = row[j], ue = row[j + 1];
         row += m_stride;
         Word cw = row[j - 1], cc = row[j], ce = row[j + 1];
         Word any = 0;
-        for (int r = 0; r < rows; r++) {
+        int goneLo = kTileRows, goneHi = -1;
+        for (int r = lo; r <= hi; r++) {
             row += m_stride;
             const Word dw = row[j - 1], dc = row[j], de = row[j + 1];
             Word gone = 0;
             if (cc) {
                 const Word e = cc << 1 | ce >> 63, w = cc >> 1 | cw << 63;
-                const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
-                const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
-                gone = Deletions(k, cc, e, ne, uc, nw, w, sw, dc, se) & last;
+                // Only a pixel the step's condition lets go can go: inside
+                // a stroke none can, and the rest of the rule is skipped.
+                const Word step = k == 0 ? ~(e & uc & (w | dc)) : ~(w & dc & (e | uc));
+                if (cc & step & last) {
+                    const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
+                    const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
+                    gone = Deletions(k, cc, e, ne, uc, nw, w, sw, dc, se) & last;
+                }
             }
             mark[r] = gone;
+            if (gone) {
+                goneLo = std::min(goneLo, r);
+                goneHi = r;
+            }
             any |= gone;
             uw = cw, uc = cc, ue = ce;
             cw = dw, cc = dc, ce = de;
@@ -489,6 +525,8 @@ int64_t CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
         }
         list[tiles++] = j - 1;
         touched[j - 1] = 1;
+        m_gone.Get()[2 * (t0 + j - 1)] = static_cast<BYTE>(goneLo);
+        m_gone.Get()[2 * (t0 + j - 1) + 1] = static_cast<BYTE>(goneHi);
         top[j] = mark[0];
         bottom[j] = mark[rows - 1];
         edges[j - 1] = static_cast<BYTE>((mark[0] ? kEdgeTop : 0) | (mark[rows - 1] ? kEdgeBottom : 0) |
@@ -521,15 +559,28 @@ void CBitThinning::Settle(int band)
     const int64_t t0 = static_cast<int64_t>(band) * m_words;
     BYTE *state = m_state.Get() + t0;
     const BYTE *visit = m_visit.Get();
+    const int rows = BandBottom(band) - BandTop(band) + 1;
     int32_t awake[2] = {0, 0};
-    const auto wake = [&](int j) {
-        if (j < 0 || j >= m_words || !state[j])
+    // Tile j's rows lo..hi have a changed pixel in their windows.
+    const auto wake = [&](int j, int lo, int hi) {
+        if (j < 0 || j >= m_words)
+            return;
+        BYTE *dirty = m_rows.Get() + 4 * (t0 + j);
+        lo = std::max(lo, 0);
+        hi = std::min(hi, rows - 1);
+        for (int s = 0; s < 4; s += 2) {
+            dirty[s] = static_cast<BYTE>(std::min<int>(dirty[s], lo));
+            dirty[s + 1] = static_cast<BYTE>(std::max<int>(dirty[s + 1], hi));
+        }
+        if (!state[j])
             return;
         awake[0] += (state[j] & kQuiet[0]) != 0;
         awake[1] += (state[j] & kQuiet[1]) != 0;
         state[j] = 0;
     };
-    // Wakes the tiles of this band beside the deletions of band b on the given edges.
+    // Wakes the tiles of this band beside the deletions of band b on the
+    // given edges: in this band, the rows about the deleted ones; from the
+    // band above, the first row; from the band below, the last.
     const auto wakeBeside = [&](int b, BYTE face) {
         const int64_t s0 = static_cast<int64_t>(b) * m_words;
         const int32_t *list = m_deletedList.Get() + s0;
@@ -539,15 +590,22 @@ void CBitThinning::Settle(int band)
             const BYTE e = edges[j];
             if (face && !(e & face))
                 continue;
-            wake(j);
+            int lo = 0, hi = 0;
+            if (face == kEdgeTop) {
+                lo = hi = rows - 1;
+            } else if (!face) {
+                lo = m_gone.Get()[2 * (s0 + j)] - 1;
+                hi = m_gone.Get()[2 * (s0 + j) + 1] + 1;
+            }
+            wake(j, lo, hi);
             if (e & kEdgeLeft)
-                wake(j - 1);
+                wake(j - 1, lo, hi);
             if (e & kEdgeRight)
-                wake(j + 1);
+                wake(j + 1, lo, hi);
         }
     };
     if (visit[band]) {
-        const int r0 = BandTop(band), rows = BandBottom(band) - r0 + 1;
+        const int r0 = BandTop(band);
         const Word *top = EdgeGone(band, 0), *bottom = EdgeGone(band, 1);
         Word *first = Row(r0), *last = Row(r0 + rows - 1);
         const int32_t *list = m_deletedList.Get() + t0;

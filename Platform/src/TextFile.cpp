@@ -197,6 +197,21 @@ char *FormatInt(char *text, int value)
 char *FormatFixed(char *text, double value, int decimals)
 {
     decimals = std::clamp(decimals, 0, 40);
+    // Whole numbers and halves (pixel corners and centres, most of a traced
+    // line's vertices) need no rounding when a decimal is written.
+    const double twice = value * 2.0;
+    if (decimals > 0 && twice >= -4294967296.0 && twice <= 4294967296.0 &&
+        twice == static_cast<double>(static_cast<int64_t>(twice))) {
+        const int64_t t = static_cast<int64_t>(twice);
+        if (std::signbit(value))
+            *text++ = '-';
+        const uint64_t halves = static_cast<uint64_t>(t < 0 ? -t : t);
+        text = WriteDigits(text, halves >> 1);
+        *text++ = '.';
+        *text++ = halves & 1 ? '5' : '0';
+        std::memset(text, '0', static_cast<size_t>(decimals - 1));
+        return text + decimals - 1;
+    }
     unsigned __int128 scaled;
     if (ScaledExactly(value, decimals, &scaled)) {
         // printf writes the sign of a negative value that rounds to zero, and of -0.

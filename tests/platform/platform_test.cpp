@@ -144,7 +144,14 @@ TEST(TextFile, AppendFixedWritesWhatPrintfWrites)
         const int exponent = static_cast<int>(seed % 160) - 80;
         values.push_back((seed & 1 ? -1 : 1) * std::ldexp(mantissa, exponent));
         values.push_back(static_cast<float>(values.back() * 4096)); // pixel coordinates are floats
+        // Pixel centres and corners, and halves beyond the whole numbers' fast path.
+        const double half = static_cast<double>(static_cast<int64_t>(seed >> 30) - (int64_t(1) << 33)) / 2.0;
+        values.push_back(half);
+        values.push_back(std::trunc(half / 256.0) + 0.5);
     }
+    for (double edge : {2147483647.5, 2147483648.0, 2147483648.5, 4294967295.5})
+        for (double v : {edge, -edge})
+            values.push_back(v);
     for (int decimals : {6, 0, 3, 1, 15, 17, 18}) {
         for (double v : values) {
             std::string text;

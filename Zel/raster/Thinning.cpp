@@ -305,7 +305,8 @@ private:
     Word *EdgeGone(int band, int last) const { return m_edgeGone.Get() + (static_cast<int64_t>(band) * 2 + last) * m_stride; }
     int BandTop(int band) const { return 1 + band * kTileRows; }
     int BandBottom(int band) const { return std::min(BandTop(band) + kTileRows - 1, m_coreH); }
-    int64_t Band(int k, int band, Word *marks, int32_t *columns);
+    // Step K's decisions in the band (a template: the rule's registers for one step only).
+    template <int K> int64_t Band(int band, Word *marks, int32_t *columns);
     void Settle(int band);
 
     CRasterImage &m_img;
@@ -449,8 +450,9 @@ void CBitThinning::Store()
 // words per tile) while the band stays as it was; then applies the marks,
 // but for the band's first and last rows, which wait for Settle. Returns
 // the number of tiles that deleted pixels.
-int64_t CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
+template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *columns)
 {
+    const int k = K;
     const BYTE bit = kQuiet[k];
     const int64_t t0 = static_cast<int64_t>(band) * m_words;
     BYTE *state = m_state.Get() + t0, *edges = m_edges.Get() + t0;
@@ -499,14 +501,9 @@ int64_t CBitThinning::Band(int k, int band, Word *marks, int32_t *columns)
             Word gone = 0;
             if (cc) {
                 const Word e = cc << 1 | ce >> 63, w = cc >> 1 | cw << 63;
-                // Only a pixel the step's condition lets go can go: inside
-                // a stroke none can, and the rest of the rule is skipped.
-                const Word step = k == 0 ? ~(e & uc & (w | dc)) : ~(w & dc & (e | uc));
-                if (cc & step & last) {
-                    const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
-                    const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
-                    gone = Deletions(k, cc, e, ne, uc, nw, w, sw, dc, se) & last;
-                }
+                const Word ne = uc << 1 | ue >> 63, nw = uc >> 1 | uw << 63;
+                const Word se = dc << 1 | de >> 63, sw = dc >> 1 | dw << 63;
+                gone = Deletions(K, cc, e, ne, uc, nw, w, sw, dc, se) & last;
             }
             mark[r] = gone;
             if (gone) {
@@ -657,7 +654,9 @@ int64_t CBitThinning::Step(int k, int *bandsVisited)
     ForEachPieceOnSlots(live, threads, [&](int64_t i, int slot) {
         Word *marks = m_marks.Get() + static_cast<int64_t>(slot) * m_words * kTileRows;
         int32_t *columns = m_columns.Get() + static_cast<int64_t>(slot) * m_words;
-        deleting.fetch_add(Band(k, m_list[static_cast<size_t>(i)], marks, columns), std::memory_order_relaxed);
+        const int band = m_list[static_cast<size_t>(i)];
+        deleting.fetch_add(k == 0 ? Band<0>(band, marks, columns) : Band<1>(band, marks, columns),
+                           std::memory_order_relaxed);
     });
 
     // The visited bands and their neighbours settle; their work is a few

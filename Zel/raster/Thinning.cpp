@@ -136,6 +136,9 @@ void DrawRectFrame1(unsigned char *pixels, int width, int height, const RECT &re
 
 namespace {
 
+// Two words of the plane side by side, for the rule on two rows at once.
+using Pair = uint64_t __attribute__((vector_size(16)));
+
 // Pixels are thinned as bits, 64 to a word, the first pixel of a word in its
 // highest bit. A tile is 64 rows of one word; results never depend on tiles.
 // Words are moved to and from pixel bytes as little-endian memory.
@@ -158,9 +161,9 @@ enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 
 // The bits set in at least two of the eight words; *any gets those set in
 // at least one.
-inline Word AtLeastTwo(Word a, Word b, Word c, Word d, Word e, Word f, Word g, Word h, Word *any)
+template <class T> inline T AtLeastTwo(T a, T b, T c, T d, T e, T f, T g, T h, T *any)
 {
-    Word one = a, two = 0;
+    T one = a, two = a & 0;
     two |= one & b, one |= b;
     two |= one & c, one |= c;
     two |= one & d, one |= d;
@@ -176,13 +179,13 @@ inline Word AtLeastTwo(Word a, Word b, Word c, Word d, Word e, Word f, Word g, W
 // each pixel's neighbour in that direction. A pixel goes when it has at
 // least two set neighbours and exactly one 0-to-1 change around it (which
 // also rules out eight set neighbours), and the step's condition holds.
-inline Word Deletions(int k, Word c, Word e, Word ne, Word n, Word nw, Word w, Word sw, Word s, Word se)
+template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T sw, T s, T se)
 {
     // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E.
-    Word change = 0, set = 0;
-    const Word change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
-    const Word set2 = AtLeastTwo(e, ne, n, nw, w, sw, s, se, &set);
-    const Word step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
+    T change = c & 0, set = c & 0;
+    const T change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
+    const T set2 = AtLeastTwo(e, ne, n, nw, w, sw, s, se, &set);
+    const T step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
     return c & change & ~change2 & set2 & step;
 }
 
@@ -495,7 +498,36 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         Word cw = row[j - 1], cc = row[j], ce = row[j + 1];
         Word any = 0;
         int goneLo = kTileRows, goneHi = -1;
-        for (int r = lo; r <= hi; r++) {
+        int r = lo;
+        // Two rows at a time, a word of each in one vector: the same rule
+        // on both halves.
+        for (; r + 1 <= hi; r += 2) {
+            const Word *d1 = row + m_stride, *d2 = d1 + m_stride;
+            row = d2;
+            const Word dw = d1[j - 1], dc = d1[j], de = d1[j + 1];
+            const Word fw = d2[j - 1], fc = d2[j], fe = d2[j + 1];
+            if (cc | dc) {
+                const Pair u = {uc, cc}, c = {cc, dc}, d = {dc, fc};
+                const Pair uw2 = {uw, cw}, cw2 = {cw, dw}, dw2 = {dw, fw};
+                const Pair ue2 = {ue, ce}, ce2 = {ce, de}, de2 = {de, fe};
+                const Pair e = c << 1 | ce2 >> 63, w = c >> 1 | cw2 << 63;
+                const Pair ne = u << 1 | ue2 >> 63, nw = u >> 1 | uw2 << 63;
+                const Pair se = d << 1 | de2 >> 63, sw = d >> 1 | dw2 << 63;
+                const Pair gone = Deletions<Pair>(K, c, e, ne, u, nw, w, sw, d, se) & last;
+                mark[r] = gone[0];
+                mark[r + 1] = gone[1];
+                if (gone[0] | gone[1]) {
+                    goneLo = std::min(goneLo, gone[0] ? r : r + 1);
+                    goneHi = gone[1] ? r + 1 : r;
+                    any |= gone[0] | gone[1];
+                }
+            } else {
+                mark[r] = mark[r + 1] = 0;
+            }
+            uw = dw, uc = dc, ue = de;
+            cw = fw, cc = fc, ce = fe;
+        }
+        for (; r <= hi; r++) {
             row += m_stride;
             const Word dw = row[j - 1], dc = row[j], de = row[j + 1];
             Word gone = 0;

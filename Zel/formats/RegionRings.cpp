@@ -177,11 +177,8 @@ bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, dou
     COverlayResult inside = OverlayRingArea(xy.data(), n, stop);
     std::vector<double> noded;
     for (int round = 0; round < kNodingRounds && !inside.stopped && !inside.crossingEdges.empty(); round++) {
-        COverlayRing ring;
-        ring.xy = noded.empty() ? xy.data() : noded.data();
-        ring.vertices = noded.empty() ? n : noded.size() / 2;
-        std::vector<double> next = std::move(NodeAtCrossings({ring}, inside.crossingEdges, grid)[0]);
-        noded = std::move(next);
+        const COverlayRing ring{noded.empty() ? xy.data() : noded.data(), noded.empty() ? n : noded.size() / 2};
+        noded = std::move(NodeAtCrossings({ring}, inside.crossingEdges, grid)[0]); // the old one read first
         inside = OverlayRingArea(noded.data(), noded.size() / 2, stop);
     }
     if (inside.stopped)
@@ -292,11 +289,8 @@ std::vector<COverlayRing> RingsOf(const std::vector<Area> &areas, std::vector<si
     for (size_t i = 0; i < areas.size(); i++) {
         const COverlayPolygons &p = areas[i].loops;
         for (size_t k = 0; k < p.starts.size(); k++) {
-            COverlayRing ring;
-            ring.xy = &p.xy[2 * static_cast<size_t>(p.starts[k])];
-            ring.vertices = LoopEnd(p, k) - static_cast<size_t>(p.starts[k]);
-            (areas[i].shell ? ring.a : ring.b) = 1;
-            rings.push_back(ring);
+            const size_t start = static_cast<size_t>(p.starts[k]);
+            rings.push_back({&p.xy[2 * start], LoopEnd(p, k) - start, areas[i].shell ? 1 : 0, areas[i].shell ? 0 : 1});
             areaOf.push_back(i);
         }
     }
@@ -326,12 +320,12 @@ void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &ed
 
 // The region of the areas as the overlay gives it; crossings between areas
 // (by their numbers) when there are any.
-COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop,
+COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop, int threads,
                         std::vector<std::pair<size_t, size_t>> &crossings)
 {
     std::vector<size_t> areaOf;
     const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
-    COverlayResult result = OverlayRings(rings, OverlayRule::AWithoutB, stop);
+    COverlayResult result = OverlayRings(rings, OverlayRule::AWithoutB, stop, threads);
     crossings.clear();
     for (const auto &[a, b] : result.crossings)
         crossings.emplace_back(areaOf[a], areaOf[b]);
@@ -406,7 +400,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     COverlayResult region;
     bool valid = false, mended = false;
     for (int round = 0; !engineFailed && round <= kNodingRounds + kRepairRounds; round++) {
-        region = RegionOf(areas, stop, crossings);
+        region = RegionOf(areas, stop, threads, crossings);
         if (region.stopped)
             return stopped();
         if (crossings.empty()) {
@@ -442,7 +436,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     const GeosGeom whole = h && !engineFailed ? ByEngine(h, all, grid, fine) : nullptr;
     if (whole) {
         std::vector<Area> once{AreaOfEngine(h, whole.get(), grid, true)};
-        region = RegionOf(once, stop, crossings);
+        region = RegionOf(once, stop, threads, crossings);
         if (region.stopped)
             return stopped();
         Put(crossings.empty() ? region.polygons : once[0].loops, options.orient, out);

@@ -20,17 +20,17 @@ public:
     // value stored for it and true.
     std::pair<uint32_t, bool> Insert(const Key &key, uint32_t value)
     {
-        if (2 * (m_size + 1) > m_values.size())
-            Resize(2 * m_values.size());
+        if (2 * (m_size + 1) > m_slots.size())
+            Resize(2 * m_slots.size());
         for (size_t at = Hash()(key) & m_mask;; at = (at + 1) & m_mask) {
-            if (m_values[at] == kEmpty) {
-                m_keys[at] = key;
-                m_values[at] = value;
+            Slot &slot = m_slots[at];
+            if (slot.value == kEmpty) {
+                slot = {key, value};
                 m_size++;
                 return {value, true};
             }
-            if (m_keys[at] == key)
-                return {m_values[at], false};
+            if (slot.key == key)
+                return {slot.value, false};
         }
     }
 
@@ -38,10 +38,11 @@ public:
     uint32_t Find(const Key &key) const
     {
         for (size_t at = Hash()(key) & m_mask;; at = (at + 1) & m_mask) {
-            if (m_values[at] == kEmpty)
+            const Slot &slot = m_slots[at];
+            if (slot.value == kEmpty)
                 return kEmpty;
-            if (m_keys[at] == key)
-                return m_values[at];
+            if (slot.key == key)
+                return slot.value;
         }
     }
 
@@ -50,6 +51,12 @@ public:
     static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
 
 private:
+    // A key beside its number, so that a probe reads one place.
+    struct Slot {
+        Key key{};
+        uint32_t value = kEmpty;
+    };
+
     static size_t Capacity(size_t expected)
     {
         size_t capacity = 16;
@@ -60,25 +67,21 @@ private:
 
     void Resize(size_t capacity)
     {
-        std::vector<Key> keys(capacity);
-        std::vector<uint32_t> values(capacity, kEmpty);
+        std::vector<Slot> slots(capacity);
         const size_t mask = capacity - 1;
-        for (size_t i = 0; i < m_values.size(); i++) {
-            if (m_values[i] == kEmpty)
+        for (const Slot &slot : m_slots) {
+            if (slot.value == kEmpty)
                 continue;
-            size_t at = Hash()(m_keys[i]) & mask;
-            while (values[at] != kEmpty)
+            size_t at = Hash()(slot.key) & mask;
+            while (slots[at].value != kEmpty)
                 at = (at + 1) & mask;
-            keys[at] = m_keys[i];
-            values[at] = m_values[i];
+            slots[at] = slot;
         }
-        m_keys.swap(keys);
-        m_values.swap(values);
+        m_slots.swap(slots);
         m_mask = capacity - 1;
     }
 
-    std::vector<Key> m_keys;
-    std::vector<uint32_t> m_values;
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_size = 0;
 };

@@ -1,14 +1,17 @@
 #include "geometry/RingOverlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 
 #include "geometry/FlatIndex.h"
 #include "geometry/RingPredicates.h"
+#include "platform/Workers.h"
 
 namespace {
 
@@ -84,6 +87,15 @@ Box BoxOf(const Point &a, const Point &b)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+// The box of the points f(0) ... f(count - 1), count at least 1.
+template <class F> Box BoxOfPoints(size_t count, F f)
+{
+    Box b = BoxOf(f(0), f(0));
+    for (size_t k = 1; k < count; k++)
+        b = {std::min(b.x0, f(k).x), std::min(b.y0, f(k).y), std::max(b.x1, f(k).x), std::max(b.y1, f(k).y)};
+    return b;
+}
+
 // A grid of cells over a box, side x side, clamping what lies outside.
 class Cells {
 public:
@@ -114,8 +126,8 @@ class Overlay {
     };
 
 public:
-    Overlay(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop)
-        : m_rings(rings), m_rule(rule), m_stop(stop)
+    Overlay(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop, int threads)
+        : m_rings(rings), m_rule(rule), m_stop(stop), m_threads(threads)
     {
     }
 
@@ -142,10 +154,7 @@ public:
     }
 
 private:
-    bool Poll()
-    {
-        return m_stop && m_stop->load(std::memory_order_relaxed);
-    }
+    bool Poll() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     bool Stopped(COverlayResult &result)
     {
         if (!Poll())
@@ -158,18 +167,15 @@ private:
     // --- The rings as segments between nodes ---
     void TakeRings()
     {
-        size_t total = 0;
-        for (const COverlayRing &r : m_rings)
-            total += r.vertices;
+        const size_t total = std::accumulate(m_rings.begin(), m_rings.end(), size_t{0},
+                                             [](size_t sum, const COverlayRing &r) { return sum + r.vertices; });
         m_nodes.Reserve(total);
         m_segments.reserve(total);
         for (size_t i = 0; i < m_rings.size(); i++) {
             const COverlayRing &r = m_rings[i];
             if (r.vertices < 4 || r.xy[0] != r.xy[2 * r.vertices - 2] || r.xy[1] != r.xy[2 * r.vertices - 1])
                 continue;
-            bool finite = true;
-            for (size_t k = 0; k < 2 * r.vertices; k++)
-                finite = finite && std::isfinite(r.xy[k]);
+            const bool finite = std::all_of(r.xy, r.xy + 2 * r.vertices, [](double v) { return std::isfinite(v); });
             if (!finite || (r.a == 0 && r.b == 0))
                 continue;
             const size_t first = m_segments.size();
@@ -198,80 +204,98 @@ private:
         const size_t n = m_segments.size();
         if (n == 0)
             return true;
-        Box all{m_nodes[0].x, m_nodes[0].y, m_nodes[0].x, m_nodes[0].y};
-        for (size_t k = 0; k < m_nodes.Size(); k++) {
-            all.x0 = std::min(all.x0, m_nodes[k].x);
-            all.y0 = std::min(all.y0, m_nodes[k].y);
-            all.x1 = std::max(all.x1, m_nodes[k].x);
-            all.y1 = std::max(all.y1, m_nodes[k].y);
-        }
+        const Box all = BoxOfPoints(m_nodes.Size(), [&](size_t k) { return m_nodes[static_cast<uint32_t>(k)]; });
         const size_t side = static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 2048.0));
         const Cells cells(all, side);
+        // Each segment's box and the cells it reaches: first and last column,
+        // first and last row.
         std::vector<Box> boxes(n);
+        std::vector<std::array<size_t, 4>> reach(n);
+        ForEachInPieces(static_cast<int64_t>(n), 4096, m_threads, [&](int64_t s) {
+            const Box &b = boxes[s] = BoxOf(m_nodes[m_segments[s].a], m_nodes[m_segments[s].b]);
+            reach[s] = {cells.Column(b.x0), cells.Column(b.x1), cells.Row(b.y0), cells.Row(b.y1)};
+        });
+        const auto eachCell = [&](size_t s, auto fn) {
+            for (size_t r = reach[s][2]; r <= reach[s][3]; r++)
+                for (size_t c = r * side + reach[s][0]; c <= r * side + reach[s][1]; c++)
+                    fn(c);
+        };
         std::vector<uint32_t> starts(cells.Count() + 1, 0);
-        for (size_t s = 0; s < n; s++) {
-            boxes[s] = BoxOf(m_nodes[m_segments[s].a], m_nodes[m_segments[s].b]);
-            EachCell(cells, boxes[s], [&](size_t c) { starts[c + 1]++; });
-        }
+        for (size_t s = 0; s < n; s++)
+            eachCell(s, [&](size_t c) { starts[c + 1]++; });
         for (size_t c = 0; c < cells.Count(); c++)
             starts[c + 1] += starts[c];
         std::vector<uint32_t> listed(starts.back()), fill(starts.begin(), starts.end() - 1);
         for (size_t s = 0; s < n; s++)
-            EachCell(cells, boxes[s], [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(s); });
-        std::vector<std::pair<size_t, size_t>> crossings;
-        size_t tested = 0;
-        for (size_t c = 0; c < cells.Count(); c++) {
-            const size_t column = c % side, row = c / side;
-            for (uint32_t i = starts[c]; i < starts[c + 1]; i++)
-                for (uint32_t j = i + 1; j < starts[c + 1]; j++) {
-                    const uint32_t s = listed[i], t = listed[j];
-                    const Box &p = boxes[s], &q = boxes[t];
-                    if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1)
-                        continue;
-                    // A pair listed in several cells counts in the one
-                    // holding the lower corner of where their boxes meet.
-                    if (cells.Column(std::max(p.x0, q.x0)) != column || cells.Row(std::max(p.y0, q.y0)) != row)
-                        continue;
-                    if (++tested % kPollEvery == 0 && Poll())
-                        return false;
-                    Meet(s, t, crossings);
-                }
+            eachCell(s, [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(s); });
+        // The rows of cells in bands, a thread to a band; what the bands
+        // find, joined in their order, is what one pass in order finds.
+        const size_t bands = m_threads == 1 ? 1 : std::min<size_t>(side, 64);
+        std::vector<Contacts> found(bands);
+        std::atomic<bool> outOfMemory{false};
+        ForEachPiece(static_cast<int64_t>(bands), m_threads, [&](int64_t band) {
+            size_t tested = 0;
+            for (size_t c = side * (band * side / bands); c < side * ((band + 1) * side / bands); c++) {
+                const size_t column = c % side, row = c / side;
+                for (uint32_t i = starts[c]; i < starts[c + 1]; i++)
+                    for (uint32_t j = i + 1; j < starts[c + 1]; j++) {
+                        const uint32_t s = listed[i], t = listed[j];
+                        const Box &p = boxes[s], &q = boxes[t];
+                        if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1)
+                            continue;
+                        // A pair listed in several cells counts in the one
+                        // holding the lower corner of where their boxes meet
+                        // (the cells rise with the coordinates).
+                        if (std::max(reach[s][0], reach[t][0]) != column || std::max(reach[s][2], reach[t][2]) != row)
+                            continue;
+                        if ((++tested % kPollEvery == 0 && Poll()) || outOfMemory)
+                            return;
+                        try {
+                            Meet(s, t, found[band]);
+                        } catch (const std::bad_alloc &) {
+                            outOfMemory = true; // thrown again on the calling thread
+                        }
+                    }
+            }
+        });
+        if (outOfMemory)
+            throw std::bad_alloc();
+        std::vector<std::pair<size_t, size_t>> &crossings = result.crossings;
+        for (Contacts &f : found) {
+            m_contact = m_contact || f.contact;
+            m_splits.insert(m_splits.end(), f.splits.begin(), f.splits.end());
+            crossings.insert(crossings.end(), f.crossings.begin(), f.crossings.end());
+            result.crossingEdges.insert(result.crossingEdges.end(), f.edges.begin(), f.edges.end());
         }
-        for (auto &pair : crossings)
-            if (pair.first > pair.second)
-                std::swap(pair.first, pair.second);
         std::sort(crossings.begin(), crossings.end());
         crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
-        result.crossings = std::move(crossings);
-        result.crossingEdges = std::move(m_crossingEdges);
-        return true;
+        return !Poll();
     }
 
-    template <class Fn>
-    static void EachCell(const Cells &cells, const Box &b, Fn fn)
-    {
-        const size_t c0 = cells.Column(b.x0), c1 = cells.Column(b.x1), r0 = cells.Row(b.y0), r1 = cells.Row(b.y1);
-        for (size_t r = r0; r <= r1; r++)
-            for (size_t c = c0; c <= c1; c++)
-                fn(r * cells.Side() + c);
-    }
-
-    void Split(uint32_t s, uint32_t node)
-    {
-        m_splits.push_back({s, node});
-        m_contact = true;
-    }
+    // What noding some cells finds: splits (segment, node inside it), rings
+    // crossing (the lower first), their edges, and whether any met.
+    struct Contacts {
+        std::vector<std::pair<uint32_t, uint32_t>> splits;
+        std::vector<std::pair<size_t, size_t>> crossings;
+        std::vector<COverlayCrossing> edges;
+        bool contact = false;
+    };
 
     // How segments s and t meet: a vertex of one strictly inside the other
     // splits it there; edges crossing at a point of neither are noted.
-    void Meet(uint32_t s, uint32_t t, std::vector<std::pair<size_t, size_t>> &crossings)
+    void Meet(uint32_t s, uint32_t t, Contacts &f) const
     {
         const Segment &u = m_segments[s], &v = m_segments[t];
         const Point &a = m_nodes[u.a], &b = m_nodes[u.b], &c = m_nodes[v.a], &d = m_nodes[v.b];
         const int shared = (u.a == v.a || u.a == v.b) + (u.b == v.a || u.b == v.b);
         const bool adjacent = u.next == t || u.prev == t;
         if (shared == 2) { // the same stretch, once more
-            m_contact = true;
+            f.contact = true;
+            return;
+        }
+        // Sharing one end, they meet elsewhere only lying on one line.
+        if (shared == 1 && Turn(a, b, v.a == u.a || v.a == u.b ? d : c) != 0) {
+            f.contact = f.contact || !adjacent;
             return;
         }
         const int o1 = Turn(a, b, c), o2 = Turn(a, b, d);
@@ -280,35 +304,25 @@ private:
         const int o3 = Turn(c, d, a), o4 = Turn(c, d, b);
         if (o3 == o4 && o3 != 0)
             return;
-        const size_t before = m_splits.size();
-        if (o1 == 0 && o2 == 0) {
-            // On one line: the ends of each strictly inside the other.
-            if (Between(a, b, c))
-                Split(s, v.a);
-            if (Between(a, b, d))
-                Split(s, v.b);
-            if (Between(c, d, a))
-                Split(t, u.a);
-            if (Between(c, d, b))
-                Split(t, u.b);
-        } else if (o1 * o2 < 0 && o3 * o4 < 0) {
-            crossings.emplace_back(u.ring, v.ring);
-            m_crossingEdges.push_back({{u.ring, v.ring}, {u.end, v.end}});
-            m_contact = true;
+        const size_t before = f.splits.size();
+        if (o1 * o2 < 0 && o3 * o4 < 0) {
+            f.crossings.emplace_back(std::min(u.ring, v.ring), std::max(u.ring, v.ring));
+            f.edges.push_back({{u.ring, v.ring}, {u.end, v.end}});
+            f.contact = true;
             return;
-        } else {
-            if (o1 == 0 && Between(a, b, c))
-                Split(s, v.a);
-            if (o2 == 0 && Between(a, b, d))
-                Split(s, v.b);
-            if (o3 == 0 && Between(c, d, a))
-                Split(t, u.a);
-            if (o4 == 0 && Between(c, d, b))
-                Split(t, u.b);
         }
+        // On one line (all four turns 0), or touching: the ends of each
+        // strictly inside the other.
+        if (o1 == 0 && Between(a, b, c))
+            f.splits.push_back({s, v.a});
+        if (o2 == 0 && Between(a, b, d))
+            f.splits.push_back({s, v.b});
+        if (o3 == 0 && Between(c, d, a))
+            f.splits.push_back({t, u.a});
+        if (o4 == 0 && Between(c, d, b))
+            f.splits.push_back({t, u.b});
         // Segments one after the other on a ring meet at their shared end.
-        if (m_splits.size() == before && !(adjacent && shared == 1))
-            m_contact = true;
+        f.contact = f.contact || f.splits.size() > before || !(adjacent && shared == 1);
     }
 
     // --- Edges: the pieces of the segments, each stretch once, with the
@@ -385,7 +399,7 @@ private:
         for (uint32_t h = 0; h < 2 * m_edges.size(); h++)
             m_round[fill[Origin(h)]++] = h;
         m_position.resize(2 * m_edges.size());
-        for (size_t n = 0; n < nodes; n++) {
+        ForEachInPieces(static_cast<int64_t>(nodes), 4096, m_threads, [&](int64_t n) {
             const Point &o = m_nodes[static_cast<uint32_t>(n)];
             const auto upper = [&](const Point &p) { return p.y > o.y || (p.y == o.y && p.x > o.x); };
             std::sort(m_round.begin() + m_roundStart[n], m_round.begin() + m_roundStart[n + 1],
@@ -398,7 +412,7 @@ private:
                       });
             for (uint32_t k = m_roundStart[n]; k < m_roundStart[n + 1]; k++)
                 m_position[m_round[k]] = k;
-        }
+        });
     }
 
     // The half-edge after h round the face on h's left: the one leaving h's
@@ -514,14 +528,16 @@ private:
             if (edges == 0)
                 return;
             m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
-            for (const Edge &e : o.m_edges)
-                for (uint32_t n : {e.lo, e.hi}) {
-                    m_y0 = std::min(m_y0, o.m_nodes[n].y);
-                    m_y1 = std::max(m_y1, o.m_nodes[n].y);
-                }
-            // Rows about an eighth as many as edges; fewer where the edges
-            // are long enough to reach many of them.
-            m_rows = std::clamp<size_t>(edges / 8, 1, 65536);
+            double reach = 0.0; // the edges' heights summed
+            for (const Edge &e : o.m_edges) {
+                m_y0 = std::min(m_y0, Low(e));
+                m_y1 = std::max(m_y1, High(e));
+                reach += High(e) - Low(e);
+            }
+            // Rows about an eighth as many as edges, fewer where the edges
+            // are long (to start with, rows reached about twice the edges).
+            const double rows = std::min(static_cast<double>(edges / 8), 2.0 * edges * (m_y1 - m_y0) / reach);
+            m_rows = std::clamp<size_t>(static_cast<size_t>(rows), 1, 65536);
             for (;;) {
                 m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
                 size_t entries = 0;
@@ -533,14 +549,14 @@ private:
             }
             m_starts.assign(m_rows + 1, 0);
             for (const Edge &e : o.m_edges)
-                for (size_t r = Row(Low(e)); r <= Row(High(e)); r++)
+                for (size_t r = Row(Low(e)), last = Row(High(e)); r <= last; r++)
                     m_starts[r + 1]++;
             for (size_t r = 0; r < m_rows; r++)
                 m_starts[r + 1] += m_starts[r];
             m_listed.resize(m_starts.back());
             std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
             for (uint32_t k = 0; k < edges; k++)
-                for (size_t r = Row(Low(o.m_edges[k])); r <= Row(High(o.m_edges[k])); r++)
+                for (size_t r = Row(Low(o.m_edges[k])), last = Row(High(o.m_edges[k])); r <= last; r++)
                     m_listed[fill[r]++] = k;
         }
 
@@ -699,15 +715,7 @@ private:
         std::vector<std::vector<double>> xy(loops.size());
         for (size_t k : outers) {
             XyOf(loops[k].nodes, xy[k]);
-            const Point &p0 = m_nodes[loops[k].nodes[0]];
-            Box b{p0.x, p0.y, p0.x, p0.y};
-            for (uint32_t n : loops[k].nodes) {
-                b.x0 = std::min(b.x0, m_nodes[n].x);
-                b.y0 = std::min(b.y0, m_nodes[n].y);
-                b.x1 = std::max(b.x1, m_nodes[n].x);
-                b.y1 = std::max(b.y1, m_nodes[n].y);
-            }
-            box[k] = b;
+            box[k] = BoxOfPoints(loops[k].nodes.size(), [&](size_t i) { return m_nodes[loops[k].nodes[i]]; });
             double twice = 0.0;
             const std::vector<double> &v = xy[k];
             for (size_t i = 0; i + 3 < v.size(); i += 2)
@@ -851,10 +859,10 @@ private:
     const std::vector<COverlayRing> &m_rings;
     OverlayRule m_rule;
     const std::atomic<bool> *m_stop;
+    int m_threads;
     Nodes m_nodes;
     std::vector<Segment> m_segments;
     std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, node inside it
-    std::vector<COverlayCrossing> m_crossingEdges;
     bool m_contact = false;
     std::vector<Edge> m_edges;
     std::vector<uint32_t> m_degree;
@@ -868,18 +876,15 @@ private:
 
 } // namespace
 
-COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop)
+COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule rule, const std::atomic<bool> *stop,
+                            int threads)
 {
-    return Overlay(rings, rule, stop).Run();
+    return Overlay(rings, rule, stop, threads).Run();
 }
 
 COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop)
 {
-    COverlayRing ring;
-    ring.xy = xy;
-    ring.vertices = vertices;
-    ring.a = 1;
-    return OverlayRings({ring}, OverlayRule::AnyA, stop);
+    return OverlayRings({COverlayRing{xy, vertices, 1, 0}}, OverlayRule::AnyA, stop);
 }
 
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,

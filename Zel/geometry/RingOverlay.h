@@ -67,9 +67,10 @@ struct COverlayResult {
 
 // The area where the rings' counts satisfy the rule. Rings with fewer than
 // four vertices, not closed, or with a coordinate that is not finite are
-// left out. Polls *stop (when given) now and then.
+// left out. Polls *stop (when given) now and then. Noded on up to threads
+// threads (0: every usable core), with the same result on any number.
 COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule rule,
-                            const std::atomic<bool> *stop = nullptr);
+                            const std::atomic<bool> *stop = nullptr, int threads = 1);
 
 // The area one closed ring bounds, as simple loops: wherever it winds round
 // a point, either way, so that a ring passing through a vertex twice keeps

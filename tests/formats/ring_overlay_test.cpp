@@ -202,6 +202,48 @@ TEST(RingOverlay, AStopEndsItWithoutPolygons)
     EXPECT_TRUE(result.polygons.starts.empty());
 }
 
+// Noded on several threads, the overlay finds what it finds on one: on
+// random rings strewn over a wide area, crossing one another everywhere,
+// the same crossings and crossing edges in the same order; on a frame
+// holding squares that share edges and corners with their neighbours and
+// with smaller squares on their sides, the same polygons.
+TEST(RingOverlay, NodingOnThreadsFindsWhatOneThreadFinds)
+{
+    std::mt19937_64 random(7);
+    std::vector<RingXy> strewn, tiled{Square(0, 0, 1200, 1200)};
+    for (int i = 0; i < 4000; i++)
+        strewn.push_back(RandomGridRing(random, 3, 9, 1.0, (i % 64) * 3.0, (i / 64) * 3.0));
+    for (int i = 0; i < 2500; i++) {
+        const double x = 5.0 + (i % 50) * 12.0, y = 5.0 + (i / 50) * 12.0;
+        tiled.push_back(Square(x, y, x + 12.0, y + 12.0));
+        if (i % 3 == 0)
+            tiled.push_back(Square(x + 3.0, y + 12.0, x + 9.0, y + 18.0));
+    }
+    for (const std::vector<RingXy> *rings : {&strewn, &tiled}) {
+        std::vector<COverlayRing> in;
+        for (size_t r = 0; r < rings->size(); r++)
+            in.push_back({(*rings)[r].data(), (*rings)[r].size() / 2, r == 0 ? 1 : 0, r == 0 ? 0 : 1});
+        const COverlayResult alone = OverlayRings(in, OverlayRule::AWithoutB, nullptr, 1);
+        EXPECT_EQ(alone.crossings.empty(), rings == &tiled);
+        EXPECT_EQ(alone.polygons.starts.empty(), rings == &strewn);
+        for (int threads : {2, 3, 0}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const COverlayResult shared = OverlayRings(in, OverlayRule::AWithoutB, nullptr, threads);
+            EXPECT_EQ(shared.crossings, alone.crossings);
+            ASSERT_EQ(shared.crossingEdges.size(), alone.crossingEdges.size());
+            for (size_t k = 0; k < alone.crossingEdges.size(); k++) {
+                const COverlayCrossing &a = alone.crossingEdges[k], &b = shared.crossingEdges[k];
+                EXPECT_TRUE(a.ring[0] == b.ring[0] && a.ring[1] == b.ring[1] && a.end[0] == b.end[0] &&
+                            a.end[1] == b.end[1]) << k;
+            }
+            EXPECT_EQ(shared.polygons.starts, alone.polygons.starts);
+            EXPECT_EQ(shared.polygons.outer, alone.polygons.outer);
+            EXPECT_EQ(shared.polygons.xy, alone.polygons.xy);
+            EXPECT_EQ(shared.apart, alone.apart);
+        }
+    }
+}
+
 // Random outer rings and holes on a 5 x 5 grid, where vertices fall on
 // edges and edges on edges all the time: where no edges cross at a point
 // of neither, the overlay's polygons are valid and cover exactly what the

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -242,15 +243,30 @@ void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(in
     }
     std::atomic<int64_t> next{0};
     std::atomic<int> slots{0};
-    // On several threads a piece that throws ends the process.
+    // A piece that throws (memory running out) ends the handing out; the
+    // first exception goes to the caller once every thread has left.
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
     const std::function<void()> worker = [&]() noexcept {
         const int slot = slots.fetch_add(1);
-        for (int64_t i; (i = next.fetch_add(1)) < count;)
-            work(i, slot);
+        for (int64_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                work(i, slot);
+            } catch (...) {
+                const std::lock_guard<std::mutex> held(thrownLock);
+                if (!thrown)
+                    thrown = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    const auto rethrow = [&] {
+        if (thrown)
+            std::rethrow_exception(thrown);
     };
     for (CWorkerPool &pool : kept->pools)
         if (pool.Run(threads - 1, worker))
-            return;
+            return rethrow();
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; t++) {
         try {
@@ -262,6 +278,7 @@ void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(in
     worker();
     for (std::thread &t : pool)
         t.join();
+    rethrow();
 }
 
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work)

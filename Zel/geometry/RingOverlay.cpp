@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <numeric>
 
 #include "geometry/FlatIndex.h"
@@ -232,7 +231,6 @@ private:
         // find, joined in their order, is what one pass in order finds.
         const size_t bands = m_threads == 1 ? 1 : std::min<size_t>(side, 64);
         std::vector<Contacts> found(bands);
-        std::atomic<bool> outOfMemory{false};
         ForEachPiece(static_cast<int64_t>(bands), m_threads, [&](int64_t band) {
             size_t tested = 0;
             for (size_t c = side * (band * side / bands); c < side * ((band + 1) * side / bands); c++) {
@@ -248,18 +246,12 @@ private:
                         // (the cells rise with the coordinates).
                         if (std::max(reach[s][0], reach[t][0]) != column || std::max(reach[s][2], reach[t][2]) != row)
                             continue;
-                        if ((++tested % kPollEvery == 0 && Poll()) || outOfMemory)
+                        if (++tested % kPollEvery == 0 && Poll())
                             return;
-                        try {
-                            Meet(s, t, found[band]);
-                        } catch (const std::bad_alloc &) {
-                            outOfMemory = true; // thrown again on the calling thread
-                        }
+                        Meet(s, t, found[band]);
                     }
             }
         });
-        if (outOfMemory)
-            throw std::bad_alloc();
         std::vector<std::pair<size_t, size_t>> &crossings = result.crossings;
         for (Contacts &f : found) {
             m_contact = m_contact || f.contact;
@@ -475,33 +467,33 @@ private:
         std::vector<char> known(m_faces, 0);
         GatherFaceEdges();
         const Winding winding(*this);
-        std::vector<uint32_t> queue;
-        size_t done = 0;
-        for (uint32_t low : lows) {
-            if (++done % 256 == 0 && Poll())
-                return false;
-            // The last half-edge round the lowest node has the outside on
-            // its left: every edge there leads up or to the right.
-            const uint32_t outside = m_face[m_round[m_roundStart[low + 1] - 1]];
-            winding.At(m_nodes[low], m_part[low], m_countA[outside], m_countB[outside]);
-            known[outside] = 1;
-            queue.assign(1, outside);
-            for (size_t q = 0; q < queue.size(); q++) {
-                const uint32_t f = queue[q];
-                for (uint32_t k = m_faceStart[f]; k < m_faceStart[f + 1]; k++) {
-                    const uint32_t h = m_faceEdge[k];
-                    const uint32_t g = m_face[Twin(h)];
-                    if (known[g])
-                        continue;
-                    // g lies on h's right.
-                    m_countA[g] = m_countA[f] - WeightA(h);
-                    m_countB[g] = m_countB[f] - WeightB(h);
-                    known[g] = 1;
-                    queue.push_back(g);
+        // The parts on threads: a face is of one part only.
+        ForEachRange(static_cast<int64_t>(lows.size()), 64, m_threads, [&](int64_t begin, int64_t end) {
+            std::vector<uint32_t> queue;
+            for (int64_t i = begin; i < end && !Poll(); i++) {
+                // The last half-edge round the lowest node has the outside
+                // on its left: every edge there leads up or to the right.
+                const uint32_t low = lows[i], outside = m_face[m_round[m_roundStart[low + 1] - 1]];
+                winding.At(m_nodes[low], m_part[low], m_countA[outside], m_countB[outside]);
+                known[outside] = 1;
+                queue.assign(1, outside);
+                for (size_t q = 0; q < queue.size(); q++) {
+                    const uint32_t f = queue[q];
+                    for (uint32_t k = m_faceStart[f]; k < m_faceStart[f + 1]; k++) {
+                        const uint32_t h = m_faceEdge[k];
+                        const uint32_t g = m_face[Twin(h)];
+                        if (known[g])
+                            continue;
+                        // g lies on h's right.
+                        m_countA[g] = m_countA[f] - WeightA(h);
+                        m_countB[g] = m_countB[f] - WeightB(h);
+                        known[g] = 1;
+                        queue.push_back(g);
+                    }
                 }
             }
-        }
-        return true;
+        });
+        return !Poll();
     }
 
     // The half-edges of each face.

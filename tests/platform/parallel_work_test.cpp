@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -267,6 +268,32 @@ TEST(ForEachPiece, EveryIndexOnceInRangesOfTheGrainAndNoSlotHeldByTwoThreadsAtOn
         EXPECT_EQ(outside.load(), 0) << threads << " threads";
         EXPECT_EQ(clashes.load(), 0) << threads << " threads";
         EXPECT_EQ(pieces.load(), 500);
+    }
+}
+
+// A piece that throws on any thread (memory running out in a region's
+// repair) reaches the caller, once, and no piece starts after it; the
+// threads serve the next call as before.
+TEST(ForEachPiece, APieceThatThrowsEndsTheCallWithItsException)
+{
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::atomic<int> after{0};
+        std::atomic<bool> threw{false};
+        EXPECT_THROW(ForEachPiece(10000, threads,
+                                  [&](int64_t i) {
+                                      if (threw) {
+                                          after++;
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      }
+                                      if (i == 100 && !threw.exchange(true))
+                                          throw std::bad_alloc();
+                                  }),
+                     std::bad_alloc);
+        EXPECT_LT(after.load(), 5000) << "the pieces went on after the throw";
+        std::atomic<int64_t> sum{0};
+        ForEachPiece(1000, threads, [&](int64_t i) { sum += i; });
+        EXPECT_EQ(sum.load(), 999 * 1000 / 2);
     }
 }
 

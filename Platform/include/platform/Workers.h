@@ -22,7 +22,9 @@ int UsableCores();
 // Threads are kept waiting between calls, in a few sets that each serve
 // one call at a time: a call made while one set serves another (from
 // another thread, or from inside a piece) takes the next set, and one made
-// while every set is busy starts threads of its own for the call.
+// while every set is busy starts threads of its own for the call. A piece
+// that throws (memory running out) ends the handing out: the pieces begun
+// end, and the first exception is thrown again here.
 void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)> &work);
 
 // As ForEachPiece, also telling the slot of the thread that runs the piece:

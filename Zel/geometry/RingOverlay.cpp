@@ -546,10 +546,13 @@ private:
             for (size_t r = 0; r < m_rows; r++)
                 m_starts[r + 1] += m_starts[r];
             m_listed.resize(m_starts.back());
+            m_right.resize(m_starts.back());
             std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
             for (uint32_t k = 0; k < edges; k++)
-                for (size_t r = Row(Low(o.m_edges[k])), last = Row(High(o.m_edges[k])); r <= last; r++)
+                for (size_t r = Row(Low(o.m_edges[k])), last = Row(High(o.m_edges[k])); r <= last; r++) {
+                    m_right[fill[r]] = std::max(o.m_nodes[o.m_edges[k].lo].x, o.m_nodes[o.m_edges[k].hi].x);
                     m_listed[fill[r]++] = k;
+                }
         }
 
         void At(const Point &p, uint32_t part, int &a, int &b) const
@@ -559,6 +562,8 @@ private:
                 return;
             const size_t r = Row(p.y);
             for (uint32_t k = m_starts[r]; k < m_starts[r + 1]; k++) {
+                if (m_right[k] < p.x) // wholly left of the point: no count
+                    continue;
                 const Edge &e = m_o.m_edges[m_listed[k]];
                 if (m_o.m_part[e.lo] == part)
                     continue;
@@ -588,6 +593,7 @@ private:
         double m_y0 = 0, m_y1 = 0, m_height = 0;
         size_t m_rows = 0;
         std::vector<uint32_t> m_starts, m_listed;
+        std::vector<double> m_right; // the right end of each listed edge
     };
 
     bool Inside(uint32_t face) const

@@ -86,6 +86,64 @@ private:
     size_t m_size = 0;
 };
 
+// Numbers 0, 1, 2 ... given to distinct items kept elsewhere (in the
+// order they were first seen), found by the items' hashes: the index holds
+// only the numbers, a quarter or less of what keys beside them would take,
+// so a large one stays nearer the cache.
+class CFlatNumbers {
+public:
+    explicit CFlatNumbers(size_t expected = 0) : m_numbers(Capacity(expected), kEmpty), m_mask(m_numbers.size() - 1)
+    {
+        m_hashes.reserve(expected);
+    }
+
+    // The number of the item that same(number) finds among those of this
+    // hash and false, or, when none is the same, the next number (the
+    // count of items so far) and true.
+    template <class Same> std::pair<uint32_t, bool> Insert(size_t hash, Same same)
+    {
+        if (2 * (m_hashes.size() + 1) > m_numbers.size())
+            Grow();
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            if (m_numbers[at] == kEmpty) {
+                m_numbers[at] = static_cast<uint32_t>(m_hashes.size());
+                m_hashes.push_back(hash);
+                return {m_numbers[at], true};
+            }
+            if (same(m_numbers[at]))
+                return {m_numbers[at], false};
+        }
+    }
+
+    static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+
+private:
+    static size_t Capacity(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * expected + 2)
+            capacity *= 2;
+        return capacity;
+    }
+
+    // Twice the places, each number put again by its item's hash.
+    void Grow()
+    {
+        m_numbers.assign(2 * m_numbers.size(), kEmpty);
+        m_mask = m_numbers.size() - 1;
+        for (uint32_t n = 0; n < m_hashes.size(); n++) {
+            size_t at = m_hashes[n] & m_mask;
+            while (m_numbers[at] != kEmpty)
+                at = (at + 1) & m_mask;
+            m_numbers[at] = n;
+        }
+    }
+
+    std::vector<uint32_t> m_numbers;
+    std::vector<size_t> m_hashes; // each number's item's hash, for Grow
+    size_t m_mask;
+};
+
 // Mixes 64 bits for a hash (the finaliser of splitmix64).
 inline uint64_t MixBits(uint64_t h)
 {

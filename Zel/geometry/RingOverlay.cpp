@@ -29,10 +29,12 @@ public:
         // +0.0 makes -0 and 0, which are one point, one key.
         x += 0.0;
         y += 0.0;
-        Key key;
-        std::memcpy(&key.x, &x, sizeof key.x);
-        std::memcpy(&key.y, &y, sizeof key.y);
-        const auto found = m_ids.Insert(key, static_cast<uint32_t>(m_points.size()));
+        uint64_t bx, by;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        const auto found = m_ids.Insert(static_cast<size_t>(MixBits(bx ^ MixBits(by))), [&](uint32_t n) {
+            return std::memcmp(&m_points[n].x, &x, sizeof x) == 0 && std::memcmp(&m_points[n].y, &y, sizeof y) == 0;
+        });
         if (found.second)
             m_points.push_back({x, y});
         return found.first;
@@ -41,19 +43,12 @@ public:
     size_t Size() const { return m_points.size(); }
     void Reserve(size_t n)
     {
-        m_ids = CFlatIndex<Key, KeyHash>(n);
+        m_ids = CFlatNumbers(n);
         m_points.reserve(n);
     }
 
 private:
-    struct Key {
-        uint64_t x = 0, y = 0;
-        bool operator==(const Key &o) const { return x == o.x && y == o.y; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &k) const { return static_cast<size_t>(MixBits(k.x ^ MixBits(k.y))); }
-    };
-    CFlatIndex<Key, KeyHash> m_ids;
+    CFlatNumbers m_ids; // by the bits of the coordinates
     std::vector<Point> m_points;
 };
 

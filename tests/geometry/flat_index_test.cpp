@@ -1,0 +1,35 @@
+// The flat index of numbers for items kept elsewhere: each distinct item
+// numbered in the order first seen, as a map of the items would number
+// them, also where the index outgrows the size it was made for and where
+// many items share a hash.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "geometry/FlatIndex.h"
+
+TEST(FlatNumbers, DistinctItemsAreNumberedInTheOrderFirstSeen)
+{
+    for (const size_t expected : {size_t{0}, size_t{500}, size_t{20000}})
+        for (const int hashBits : {64, 6}) {
+            SCOPED_TRACE(testing::Message() << expected << " expected, " << hashBits << " bits of hash");
+            std::mt19937_64 random(3);
+            std::uniform_int_distribution<uint64_t> item(0, 5000);
+            CFlatNumbers index(expected);
+            std::vector<uint64_t> items; // item of each number
+            std::map<uint64_t, uint32_t> plain;
+            for (int k = 0; k < 20000; k++) {
+                const uint64_t v = item(random);
+                const size_t hash = static_cast<size_t>(MixBits(v) >> (64 - hashBits));
+                const auto found = index.Insert(hash, [&](uint32_t n) { return items[n] == v; });
+                const auto expect = plain.emplace(v, static_cast<uint32_t>(plain.size()));
+                ASSERT_EQ(found.first, expect.first->second) << k;
+                ASSERT_EQ(found.second, expect.second) << k;
+                if (found.second)
+                    items.push_back(v);
+            }
+        }
+}

@@ -59,8 +59,8 @@ set(hand_counts
   document_friends 3
   part_reaches 6
   flag_calls 9
-  edit_refs_kept 6
-  empty_edit_scopes 2
+  edit_refs_kept 7
+  empty_edit_scopes 3
   list_public_members 5
   thread_files 2
 )
@@ -220,7 +220,7 @@ endfunction()
 set(friend_regex "^[ \t]*friend[ \t]")
 set(flag_call_regex "((Set|Mark|Clear|Reset)[A-Za-z0-9_]*Modified[A-Za-z0-9_]*[ \t]*\\(|(\\.|->)[ \t]*m_[A-Za-z0-9_]*[mM]odified[ \t]*(=[^=]|\\+\\+|--|[-+|&^]=))")
 set(edit_kept_regex "([&*][ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\*|&\\*)[ \t]*[A-Za-z_][A-Za-z0-9_>().:-]*Edit[A-Z][A-Za-z]*\\(")
-set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
+set(empty_edit_regex "^[ \t]*[A-Za-z_][A-Za-z0-9_().:>-]*(\\.|->)Edit[A-Z][A-Za-z]*\\([^()]*\\)[ \t]*<semicolon>")
 set(thread_regex "(std::(thread|jthread)([^:A-Za-z0-9_]|$)|std::async[^A-Za-z0-9_]|pthread_create|QThread::create|public[ \t]+QThread|QtConcurrent::)")
 
 # --- the counters against the hand counts ---

@@ -16,5 +16,8 @@ void EditRefs(CZelDoc *doc, CZelView *view)
     doc->EditLines();                                                               // empty 1
     m_doc.EditTextBlocks(DocEditCount::Counted);                                    // empty 2
     doc->EditLines()->Clear();                                                      // edits: not empty
+    CChainList &part = *doc->Vectors().EditLines();                                 // kept 7, through a part
+    doc->Vectors().EditLines();                                                     // empty 3, through a part
+    m_doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Clear();                // edits: not empty
     RegisterEditFileCommands(*this);                                                // no edit
 }

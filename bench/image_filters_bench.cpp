@@ -110,15 +110,15 @@ void BM_ImageFilter(benchmark::State &state)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     if (s.sheet)
-        FillSheet(*doc.EditImage(), s.planes);
+        FillSheet(*doc.Raster().EditImage(), s.planes);
     else
-        Fill(*doc.EditImage(), s.bits, s.planes);
-    if (!doc.Image().pixels) {
+        Fill(*doc.Raster().EditImage(), s.bits, s.planes);
+    if (!doc.Raster().Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }
     for (auto _ : state) {
-        const bool done = whole ? s.whole(*doc.EditImage()) == 1 : RunImageCommand(doc, s.command).Succeeded();
+        const bool done = whole ? s.whole(*doc.Raster().EditImage()) == 1 : RunImageCommand(doc, s.command).Succeeded();
         if (!done) {
             state.SkipWithError("the filter failed");
             return;
@@ -143,13 +143,14 @@ void BM_OnePassCommand(benchmark::State &state)
     state.SetLabel(classify ? "classification rgb" : "remove background grey");
     CZelDoc doc;
     doc.SetQuiet(TRUE);
-    Fill(*doc.EditImage(), 8, classify ? 3 : 1);
-    if (!doc.Image().pixels) {
+    Fill(*doc.Raster().EditImage(), 8, classify ? 3 : 1);
+    if (!doc.Raster().Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }
     for (auto _ : state) {
-        const int done = classify ? doc.Raster().ClassifyImage(6, 10) : doc.Raster().RemoveBackground(20);
+        const int done = classify ? doc.Raster().Apply(CImageOp::ClassifyImage(6, 10))
+                                  : doc.Raster().Apply(CImageOp::RemoveBackground(20));
         if (!done) {
             state.SkipWithError("the command failed");
             return;
@@ -171,17 +172,21 @@ struct Survey {
 };
 
 const Survey kSurvey[] = {
-    {"rotate 10 degrees grey", 8, 1, [](CZelDoc &d) { return d.Raster().RotateImage(10.0f); }},
-    {"rotate 90 degrees rgb", 8, 3, [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); }},
-    {"transpose grey", 8, 1, [](CZelDoc &d) { return d.Raster().TransposeImage(); }},
-    {"flip rgb", 8, 3, [](CZelDoc &d) { return d.Raster().FlipImage(0); }},
-    {"resample down 2 rgb", 8, 3, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2); }},
-    {"rgb to grey", 8, 3, [](CZelDoc &d) { return d.Raster().RGBToGrey(); }},
-    {"rgb to palette", 8, 3, [](CZelDoc &d) { return d.Raster().RGBToPalette(); }},
-    {"grey to bilevel", 8, 1, [](CZelDoc &d) { return d.Raster().GreyToBilevel(RECT{0, 0, 0, 0}); }},
-    {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); }},
-    {"negate grey", 8, 1, [](CZelDoc &d) { return d.Raster().NegateImage(); }},
-    {"map pixel values grey", 8, 1, [](CZelDoc &d) { return d.Raster().MapPixelValues(100, 150, 255); }},
+    {"rotate 10 degrees grey", 8, 1, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(10.0f)); }},
+    {"rotate 90 degrees rgb", 8, 3, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(90.0f)); }},
+    {"transpose grey", 8, 1, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()); }},
+    {"flip rgb", 8, 3, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::FlipImage(0)); }},
+    {"resample down 2 rgb", 8, 3, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(TRUE, 2)); }},
+    {"rgb to grey", 8, 3, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RGBToGrey()); }},
+    {"rgb to palette", 8, 3, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RGBToPalette()); }},
+    {"grey to bilevel", 8, 1,
+     [](CZelDoc &d) {
+         return d.Raster().Apply(CImageOp::GreyToBilevel(RECT{0, 0, 0, 0}));
+     }},
+    {"bilevel to grey", 1, 1, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ConvertBilevelToGrey()); }},
+    {"negate grey", 8, 1, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::NegateImage()); }},
+    {"map pixel values grey", 8, 1,
+     [](CZelDoc &d) { return d.Raster().Apply(CImageOp::MapPixelValues(100, 150, 255)); }},
     // What every change of an RGB image adds: its display palette built again
     // from every pixel (here alone, as at the end of a tool's edit).
     {"display palette rgb", 8, 3, [](CZelDoc &d) { return d.EditPixels([](CRasterImage &) { return true; }) ? 1 : 0; }},
@@ -193,8 +198,8 @@ void BM_SurveyCommand(benchmark::State &state)
     state.SetLabel(s.name);
     CZelDoc doc;
     doc.SetQuiet(TRUE);
-    Fill(*doc.EditImage(), s.bits, s.planes);
-    if (!doc.Image().pixels) {
+    Fill(*doc.Raster().EditImage(), s.bits, s.planes);
+    if (!doc.Raster().Image().pixels) {
         state.SkipWithError("the image could not be allocated");
         return;
     }

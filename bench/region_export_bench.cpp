@@ -67,7 +67,7 @@ bool Measure(CZelDoc &doc, const std::string &folder, Ratios &r)
         return false;
     }
     const double traceWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.outlines = static_cast<int>(doc.Lines().GetCount());
+    r.outlines = static_cast<int>(doc.Vectors().Lines().GetCount());
     std::printf("%d outlines\ntracing   %8.3f s wall %8.3f s cpu\n", r.outlines, traceWall, CpuSeconds() - cpu);
     double lines = 0;
     const bool ok = TimedExport(doc, folder + "/regions.shp", kExportShape, "SHP", traceWall, &r.shp) &&
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     if (argc == 4 && *end == 0) {
         CZelDoc doc;
         doc.SetQuiet(true);
-        if (size <= 0 || !GenerateMap(*doc.EditImage(), static_cast<int>(size), static_cast<int>(size),
+        if (size <= 0 || !GenerateMap(*doc.Raster().EditImage(), static_cast<int>(size), static_cast<int>(size),
                                       MapPixels::Bilevel, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)))) {
             std::fprintf(stderr, "cannot make the map\n");
             return 1;

@@ -140,13 +140,14 @@ int RunOne(int size, bool bilevel, bool outline)
     doc.SetQuiet(TRUE);
     auto t0 = std::chrono::steady_clock::now();
     MapContent content;
-    if (!GenerateMap(*doc.EditImage(), size, size, bilevel ? MapPixels::Bilevel : MapPixels::Grey8, 20261214, &content)) {
+    if (!GenerateMap(*doc.Raster().EditImage(), size, size, bilevel ? MapPixels::Bilevel : MapPixels::Grey8, 20261214,
+                     &content)) {
         std::fprintf(stderr, "not enough memory for the map\n");
         return 1;
     }
     doc.UpdateWorkspaceRect();
     const double generate = Seconds(t0);
-    const double imageMb = static_cast<double>(doc.Image().GetBlockBytes()) / (1024.0 * 1024.0);
+    const double imageMb = static_cast<double>(doc.Raster().Image().GetBlockBytes()) / (1024.0 * 1024.0);
     const double before = PeakMb();
 
     // The batch run's choices.
@@ -162,12 +163,12 @@ int RunOne(int size, bool bilevel, bool outline)
     const bool ok = result == VectorizeResult::Done;
 
     long vertices = 0;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         vertices += c->GetCount();
     std::printf("%6d^2 %-7s %-7s ok=%d lines=%-7d vertices=%-8ld generate=%6.2fs vectorize=%7.2fs image=%7.1fMB "
                 "peak=%7.1fMB (before vectorizing %7.1fMB)\n",
-                size, bilevel ? "1-bit" : "8-bit", outline ? "outline" : "centre", ok, doc.Lines().GetCount(), vertices,
-                generate, vectorize, imageMb, PeakMb(), before);
+                size, bilevel ? "1-bit" : "8-bit", outline ? "outline" : "centre", ok, doc.Vectors().Lines().GetCount(),
+                vertices, generate, vectorize, imageMb, PeakMb(), before);
     double previous = before;
     for (const StageRow &r : rows) {
         std::printf("         %-12s %8.3fs  peak %8.1fMB  (+%.1fMB)\n", VectorizeStageName(r.stage), r.seconds, r.peakMb,

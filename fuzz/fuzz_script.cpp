@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CZelDoc doc;
     doc.SetQuiet(true);
     {
-        auto image = doc.EditImage();
+        auto image = doc.Raster().EditImage();
         image->width = 64;
         image->height = 48;
         image->bitsPerSample = 8;

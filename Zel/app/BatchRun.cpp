@@ -93,7 +93,7 @@ std::string CBatchRun::ResolveLogPath(const std::string &logName, const std::vec
 
 bool CBatchRun::IsGeoreferenced(const CZelDoc &doc)
 {
-    return doc.ControlPoints().GetCount() > 2 || doc.WorldFile().m_type != 0;
+    return doc.Georef().ControlPoints().GetCount() > 2 || doc.Georef().WorldFile().m_type != 0;
 }
 
 BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &imagePath)
@@ -107,10 +107,14 @@ BOOL CBatchRun::LoadGeoreferenceCompanion(CZelDoc &doc, const std::string &image
             const std::string file = candidate.GetFullPath();
             BOOL loaded = FALSE;
             switch (c.loader) {
-            case CompanionLoader::ControlPoints: loaded = doc.Georef().LoadControlPointFile(file.c_str()); break;
-            case CompanionLoader::WorldFile: loaded = doc.Georef().LoadWorldFile(file.c_str()); break;
-            case CompanionLoader::Kml: loaded = doc.Georef().LoadKmlFile(file.c_str()); break;
-            case CompanionLoader::Table: loaded = doc.Georef().LoadTabFile(file.c_str()); break;
+            case CompanionLoader::ControlPoints:
+                loaded = doc.Georef().LoadFile(GeorefFileKind::ControlPoints, file.c_str());
+                break;
+            case CompanionLoader::WorldFile:
+                loaded = doc.Georef().LoadFile(GeorefFileKind::WorldFile, file.c_str());
+                break;
+            case CompanionLoader::Kml: loaded = doc.Georef().LoadFile(GeorefFileKind::Kml, file.c_str()); break;
+            case CompanionLoader::Table: loaded = doc.Georef().LoadFile(GeorefFileKind::Table, file.c_str()); break;
             }
             if (!loaded)
                 NoteWhyUnreadable(file);
@@ -235,7 +239,8 @@ bool CBatchRun::ProcessImage(int row)
             return false;
         }
     } else {
-        if (!doc->Image().IsGrey() && !doc->Image().IsBilevel() && !doc->Image().IsPalette()) {
+        if (!doc->Raster().Image().IsGrey() && !doc->Raster().Image().IsBilevel() &&
+            !doc->Raster().Image().IsPalette()) {
             Log("\nThe image type is not supported for batch vectorization: " + image);
             return true;
         }

@@ -247,7 +247,7 @@ int RunImageFile(const CommandLineOptions &o, const QuietUiServices &quiet, CBat
         log.Failure(FormatC("Failed to open image %s.\n", o.imagePath.c_str()));
         return 1;
     }
-    if (!doc->Image().IsGrey() && !doc->Image().IsBilevel()) {
+    if (!doc->Raster().Image().IsGrey() && !doc->Raster().Image().IsBilevel()) {
         log.Line(FormatC("Image %s is not greyscale or bi-level; only such images are vectorized in batch runs.\n",
                          o.imagePath.c_str()));
         return 1;

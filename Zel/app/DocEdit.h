@@ -75,6 +75,18 @@ template <class Part> void MarkPartChanged(Part &part)
         part.MarkModified();
 }
 
+// What every part of the document has in common: it belongs to one
+// document, whose change counter its edits and operations move, and it is
+// neither copied nor assigned (the document's data exists once).
+class CDocPart {
+protected:
+    explicit CDocPart(CZelDoc &doc) : m_doc(doc) {}
+    CDocPart(const CDocPart &) = delete;
+    CDocPart &operator=(const CDocPart &) = delete;
+    ~CDocPart() = default;
+    CZelDoc &m_doc;
+};
+
 // Access to one part of the document while the edit lasts; when it ends,
 // a change marks its part changed and the document's change is counted
 // once, so that the tools, the autosave and the 3-D drape see it. Made by

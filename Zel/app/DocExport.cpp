@@ -50,10 +50,12 @@ enum MappingStatus { kMappingReady, kFitFailed, kTfwFailed, kTrianglesFailed };
 // empty; a list that holds triangles is used as it is.
 bool EnsureTriangles(CZelDoc &doc)
 {
-    if (!doc.Triangles().IsEmpty())
+    if (!doc.Vectors().Triangles().IsEmpty())
         return true;
-    return doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE) &&
-           !doc.Triangles().IsEmpty();
+    return doc.Vectors()
+               .EditTriangles(DocEditCount::NotCounted)
+               ->Triangulate(doc.Georef().ControlPoints(), doc.Workspace(), FALSE) &&
+           !doc.Vectors().Triangles().IsEmpty();
 }
 
 CExportMapping Identity()
@@ -67,7 +69,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
 {
     switch (method) {
     case MappingMethod::BiLinear: {
-        if (identityWhenMissing && doc.ControlPoints().GetCount() <= 2) {
+        if (identityWhenMissing && doc.Georef().ControlPoints().GetCount() <= 2) {
             *mapping = Identity();
             return kMappingReady;
         }
@@ -78,12 +80,12 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
         return kMappingReady;
     }
     case MappingMethod::UseTfw: {
-        if (identityWhenMissing && !doc.WorldFile().IsPresent()) {
+        if (identityWhenMissing && !doc.Georef().WorldFile().IsPresent()) {
             *mapping = Identity();
             return kMappingReady;
         }
         double x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
-        if (!doc.WorldFile().GetAffine(x, y, FALSE))
+        if (!doc.Georef().WorldFile().GetAffine(x, y, FALSE))
             return kTfwFailed;
         *mapping = CExportMapping::Records(x, y, kTransformAffine);
         return kMappingReady;
@@ -91,7 +93,7 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
     case MappingMethod::Triangulation:
         if (!EnsureTriangles(doc))
             return kTrianglesFailed;
-        *mapping = CExportMapping::Triangles(&doc.Triangles());
+        *mapping = CExportMapping::Triangles(&doc.Vectors().Triangles());
         return kMappingReady;
     case MappingMethod::VerticalFlip:
         *mapping = CExportMapping::VerticalFlip(doc.Workspace());
@@ -105,16 +107,16 @@ MappingStatus PrepareMapping(CZelDoc &doc, MappingMethod method, bool identityWh
 CExportSource SourceOf(const CZelDoc &doc)
 {
     CExportSource source;
-    source.lines = &doc.Lines();
-    source.points = &doc.Points();
-    source.notes = &doc.Notes();
-    source.layers = &doc.Layers();
+    source.lines = &doc.Vectors().Lines();
+    source.points = &doc.Vectors().Points();
+    source.notes = &doc.Vectors().Notes();
+    source.layers = &doc.Vectors().Layers();
     source.workspace = doc.Workspace();
-    source.imageWidth = doc.Image().width;
-    source.imageHeight = doc.Image().height;
-    source.xResolution = doc.Image().xResolution;
-    source.yResolution = doc.Image().yResolution;
-    source.resolutionUnit = doc.Image().resolutionUnit;
+    source.imageWidth = doc.Raster().Image().width;
+    source.imageHeight = doc.Raster().Image().height;
+    source.xResolution = doc.Raster().Image().xResolution;
+    source.yResolution = doc.Raster().Image().yResolution;
+    source.resolutionUnit = doc.Raster().Image().resolutionUnit;
     source.coordSys = doc.Georef().CoordSys();
     return source;
 }
@@ -144,7 +146,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
     CExportMapping mapping = request.mapping;
     const bool mapped = request.method == MappingMethod::BiLinear || request.method == MappingMethod::UseTfw ||
                         request.method == MappingMethod::Triangulation;
-    if (!request.given && mapped && !doc.Georef().CheckGeoreferenceLoaded())
+    if (!request.given && mapped && !CheckGeoreferenceLoaded(doc))
         return FALSE;
     if (!request.given) {
         const MappingStatus status = PrepareMapping(doc, request.method, request.identityWhenMissing, &mapping);
@@ -172,7 +174,7 @@ BOOL ExportWithOptions(CZelDoc &doc, const CVectorWriter &writer, const char *pa
         return FALSE;
     }
     if (result.linesSaved)
-        doc.EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
+        doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
     // A vertically flipped file holds mirrored values: it is not the
     // document's file.
     if (request.given || request.method != MappingMethod::VerticalFlip) {
@@ -191,7 +193,7 @@ BOOL ExportWithDialog(CZelDoc &doc, const CVectorWriter &writer, const char *pat
 {
     if (!HasDataFor(doc, writer, SourceOf(doc)))
         return TRUE;
-    CExportOptionsModel options = writer.InitialOptions(doc.GetExportFacts());
+    CExportOptionsModel options = writer.InitialOptions(GetExportFacts(doc));
     CExportOptionsPrompt *prompt = Prompts<CExportOptionsPrompt>::Get();
     if (prompt && !doc.IsQuiet()) {
         // The DXF dialog may set the image's resolution; no pixel changes.
@@ -246,7 +248,7 @@ BOOL ExportBatchLines(CZelDoc &doc, const char *path, int code, BOOL regions)
     // Batch runs keep the IDs out of the coordinates; points and notes are
     // not written.
     const CVectorWriteSettings settings =
-        LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(doc.GetExportFacts(), code));
+        LinesOnly(doc, doc.IsQuiet() ? FALSE : TRUE, regions || PolygonsByDefault(GetExportFacts(doc), code));
     const std::string target = path ? path : "";
     ForgetFileError();
     const CVectorWriteResult result =
@@ -266,12 +268,12 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     // Without control points or a world file: the identity, written in
     // the mapped form.
     CExportMapping mapping = Identity();
-    if (doc.ControlPoints().GetCount() >= 3) {
+    if (doc.Georef().ControlPoints().GetCount() >= 3) {
         // A failed fit returns without a message of its own: the batch
         // log records the failed command.
         if (PrepareMapping(doc, MappingMethod::BiLinear, false, &mapping) != kMappingReady)
             return FALSE;
-    } else if (doc.WorldFile().IsPresent()) {
+    } else if (doc.Georef().WorldFile().IsPresent()) {
         if (PrepareMapping(doc, MappingMethod::UseTfw, false, &mapping) != kMappingReady) {
             doc.Report("Error applying TFW data, data not saved.", MsgIcon::Question);
             return FALSE;
@@ -286,7 +288,7 @@ BOOL ExportBatchMappedLines(CZelDoc &doc, const char *path, int code, BOOL regio
     BOOL idAsZ = FALSE;
     if (writer->OffersIdAsZ() && !doc.IsQuiet())
         idAsZ = Ui().AskYesNo("Save vector ID as Z value?", Answer::No) == Answer::Yes ? TRUE : FALSE;
-    const BOOL polygons = regions || PolygonsByDefault(doc.GetExportFacts(), code);
+    const BOOL polygons = regions || PolygonsByDefault(GetExportFacts(doc), code);
     ForgetFileError();
     const CVectorWriteResult result =
         writer->Write(path ? path : "", SourceOf(doc), mapping, LinesOnly(doc, idAsZ, polygons));
@@ -327,7 +329,7 @@ BOOL ExportPointLayer(CZelDoc &doc, const char *path, int format)
 
 BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
 {
-    if (doc.ControlPoints().GetCount() <= 2) {
+    if (doc.Georef().ControlPoints().GetCount() <= 2) {
         doc.Report("Need more than 3 control points to do the mapping.", MsgIcon::Question);
         return FALSE;
     }
@@ -347,31 +349,26 @@ BOOL ExportMappedPointLayer(CZelDoc &doc, const char *path, int format)
 
 } // namespace
 
-CExportFacts CZelDoc::GetExportFacts() const
+CExportFacts GetExportFacts(const CZelDoc &doc)
 {
     CExportFacts facts;
-    facts.controlPointCount = ControlPoints().GetCount();
-    facts.worldTransform = WorldFile().IsPresent();
-    facts.hasLines = !Lines().IsEmpty();
-    facts.workspace = m_workspace;
-    facts.hasPoints = !Points().IsEmpty();
-    facts.hasNotes = !Notes().IsEmpty();
-    facts.storedMappingMethod = m_settings.mappingMethod;
-    facts.mifCoordSys = m_georef.MifCoordSys();
-    facts.decimalIds = m_settings.decimalIds != FALSE;
-    facts.attributePath = m_settings.attributePath;
-    facts.polygonLines = Lines().PolygonsBuilt() != 0;
-    for (const CChain *c : Lines())
+    facts.controlPointCount = doc.Georef().ControlPoints().GetCount();
+    facts.worldTransform = doc.Georef().WorldFile().IsPresent();
+    facts.hasLines = !doc.Vectors().Lines().IsEmpty();
+    facts.workspace = doc.Workspace();
+    facts.hasPoints = !doc.Vectors().Points().IsEmpty();
+    facts.hasNotes = !doc.Vectors().Notes().IsEmpty();
+    facts.storedMappingMethod = doc.Settings().mappingMethod;
+    facts.mifCoordSys = doc.Georef().MifCoordSys();
+    facts.decimalIds = doc.Settings().decimalIds != FALSE;
+    facts.attributePath = doc.Settings().attributePath;
+    facts.polygonLines = doc.Vectors().Lines().PolygonsBuilt() != 0;
+    for (const CChain *c : doc.Vectors().Lines())
         if (c->GetCount() > 1 && !c->IsClosed(0)) {
             facts.openLines = true;
             break;
         }
     return facts;
-}
-
-void CDocRaster::SetUnitFromName(const std::string &name)
-{
-    m_image.resolutionUnit = CResolutionOptions::UnitFromName(name);
 }
 
 BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &how)
@@ -396,7 +393,7 @@ BOOL CZelDoc::ExportVector(const char *path, int format, const CVectorExport &ho
         return ExportWithDialog(*this, *writer, path);
     // The writer takes its options back by their type: options of another
     // format's model cannot be written by it.
-    if (how.options.type() != writer->InitialOptions(GetExportFacts()).type())
+    if (how.options.type() != writer->InitialOptions(GetExportFacts(*this)).type())
         return ReportUnsupportedFormat(*this);
     return ExportWithOptions(*this, *writer, path, how.options);
 }

@@ -39,29 +39,30 @@ BOOL CDocGeoref::LoadControlPointFile(const char *path)
     return TRUE;
 }
 
-std::unique_ptr<CDocGeoref::Kept> CDocGeoref::Keep() const
+CDocGeoref::Kept::Kept(CDocGeoref &georef)
+    : m_georef(georef), m_points(georef.m_controlPts), m_pointsModified(georef.m_controlPts.IsModified()),
+      m_tfw(georef.m_tfw), m_mifCoordSys(georef.m_mifCoordSys), m_coordSys(georef.m_coordSys),
+      m_failure(georef.m_georefFailure), m_controlPointPath(georef.m_doc.Settings().controlPointPath),
+      m_worldFilePath(georef.m_doc.Settings().worldFilePath), m_mappingMethod(georef.m_doc.Settings().mappingMethod)
 {
-    const CDocSettings &settings = m_doc.Settings();
-    return std::unique_ptr<Kept>(new Kept{m_controlPts, m_controlPts.IsModified(), m_tfw, m_mifCoordSys, m_coordSys,
-                                          m_georefFailure, settings.controlPointPath, settings.worldFilePath,
-                                          settings.mappingMethod});
 }
 
-void CDocGeoref::PutBack(const Kept &kept)
+void CDocGeoref::Kept::PutBack() const
 {
-    m_doc.NoteChange();
-    m_controlPts.RemoveAll();
-    for (const CControlPt *p : kept.points)
-        m_controlPts.AddCopy(*p);
-    m_controlPts.SetModified(kept.pointsModified);
-    m_tfw = kept.tfw;
-    m_mifCoordSys = kept.mifCoordSys;
-    m_coordSys = kept.coordSys;
-    m_georefFailure = kept.failure;
-    CDocSettings &settings = m_doc.Settings();
-    settings.controlPointPath = kept.controlPointPath;
-    settings.worldFilePath = kept.worldFilePath;
-    settings.mappingMethod = kept.mappingMethod;
+    CDocGeoref &g = m_georef;
+    g.m_doc.NoteChange();
+    g.m_controlPts.RemoveAll();
+    for (const CControlPt *p : m_points)
+        g.m_controlPts.AddCopy(*p);
+    g.m_controlPts.SetModified(m_pointsModified);
+    g.m_tfw = m_tfw;
+    g.m_mifCoordSys = m_mifCoordSys;
+    g.m_coordSys = m_coordSys;
+    g.m_georefFailure = m_failure;
+    CDocSettings &settings = g.m_doc.Settings();
+    settings.controlPointPath = m_controlPointPath;
+    settings.worldFilePath = m_worldFilePath;
+    settings.mappingMethod = m_mappingMethod;
 }
 
 BOOL CDocGeoref::ConvertControlPoints(const CTargetConversion &conversion)
@@ -72,6 +73,18 @@ BOOL CDocGeoref::ConvertControlPoints(const CTargetConversion &conversion)
     m_coordSys = coordSys;
     m_doc.NoteChange();
     return TRUE;
+}
+
+BOOL CDocGeoref::LoadFile(GeorefFileKind kind, const char *path)
+{
+    switch (kind) {
+    case GeorefFileKind::ControlPoints: return LoadControlPointFile(path);
+    case GeorefFileKind::WorldFile: return LoadWorldFile(path);
+    case GeorefFileKind::Table: return LoadTabFile(path);
+    case GeorefFileKind::Kml: return LoadKmlFile(path);
+    case GeorefFileKind::None: break;
+    }
+    return FALSE;
 }
 
 BOOL CDocGeoref::SaveControlPointFile(const char *path)
@@ -130,8 +143,8 @@ BOOL CDocGeoref::LoadKmlFile(const char *path)
 {
     // The corners span the image; without pixels, the workspace's pixels.
     const RECT &ws = m_doc.Workspace();
-    const double width = m_doc.HasImage() ? m_doc.Image().width : ws.right - ws.left + 1.0;
-    const double height = m_doc.HasImage() ? m_doc.Image().height : ws.bottom - ws.top + 1.0;
+    const double width = m_doc.Raster().HasImage() ? m_doc.Raster().Image().width : ws.right - ws.left + 1.0;
+    const double height = m_doc.Raster().HasImage() ? m_doc.Raster().Image().height : ws.bottom - ws.top + 1.0;
     std::string reason;
     if (!m_controlPts.ReadKmlCorners(path, width, height, &reason)) {
         m_doc.Report("Error reading KML file." + (reason.empty() ? "" : " " + reason), MsgIcon::Error);
@@ -176,9 +189,9 @@ void CDocGeoref::SetMifCoordSys(const std::string &clause)
         m_coordSys = system;
 }
 
-std::string CDocGeoref::TableCoordSys() const
+std::string TableCoordSys(const CDocGeoref &georef)
 {
-    return m_mifCoordSys.empty() ? CoordSysMifClause(m_coordSys) : m_mifCoordSys;
+    return georef.MifCoordSys().empty() ? CoordSysMifClause(georef.CoordSys()) : georef.MifCoordSys();
 }
 
 // The system's reason, when a georeference file was refused itself, is
@@ -237,12 +250,14 @@ BOOL CDocGeoref::OpenGeoreferenceCompanion(const char *imagePath)
     return loaded;
 }
 
-BOOL CDocGeoref::CheckGeoreferenceLoaded()
+BOOL CheckGeoreferenceLoaded(const CZelDoc &doc)
 {
-    if (m_georefFailure.empty() || m_controlPts.GetCount() > 2 || m_tfw.IsPresent())
+    const CDocGeoref &georef = doc.Georef();
+    if (georef.GeoreferenceFailure().empty() || georef.ControlPoints().GetCount() > 2 || georef.WorldFile().IsPresent())
         return TRUE;
-    m_doc.Report(m_georefFailure + " The sheet has no georeference, so nothing is exported in map coordinates.",
-                 MsgIcon::Error);
+    doc.Report(georef.GeoreferenceFailure() +
+                   " The sheet has no georeference, so nothing is exported in map coordinates.",
+               MsgIcon::Error);
     return FALSE;
 }
 

@@ -14,6 +14,7 @@
 #include "app/DocEdit.h"
 #include "geometry/PositionMap.h"
 #include "georef/ControlPt.h"
+#include "georef/GeorefFiles.h"
 #include "georef/GeorefEdits.h"
 #include "georef/TargetConversion.h"
 #include "georef/Tfw.h"
@@ -21,11 +22,9 @@
 
 class CZelDoc;
 
-class CDocGeoref {
+class CDocGeoref : private CDocPart {
 public:
-    explicit CDocGeoref(CZelDoc &doc) : m_doc(doc) {}
-    CDocGeoref(const CDocGeoref &) = delete;
-    CDocGeoref &operator=(const CDocGeoref &) = delete;
+    explicit CDocGeoref(CZelDoc &doc) : CDocPart(doc) {}
 
     const CControlPtList &ControlPoints() const { return m_controlPts; }
     const CTfw &WorldFile() const { return m_tfw; }
@@ -49,27 +48,20 @@ public:
     // The image-to-map bilinear fit of all control points.
     BOOL FitBilinearTransform(double xCoef[4], double yCoef[4]);
     int SyncGeoTiffGeoreference(int direction);
-    // Each loader leaves the document as it was when the file cannot be
-    // read, and says so itself; the reason is kept (GeoreferenceFailure), so
-    // that while the sheet has no georeference the map exports are refused
-    // with it. A control-point file replaces the points and drops the world
-    // transform; one that gives no point cannot be read, one of 1 or 2
-    // points is taken but places nothing, which is kept as the reason.
-    BOOL LoadControlPointFile(const char *path);
+    // Loads a georeference file of the kind (georef/GeorefFiles.h). Each
+    // kind leaves the document as it was when the file cannot be read, and
+    // says so itself; the reason is kept (GeoreferenceFailure), so that while
+    // the sheet has no georeference the map exports are refused with it. A
+    // control-point file replaces the points and drops the world transform;
+    // one that gives no point cannot be read, one of 1 or 2 points is taken
+    // but places nothing, which is kept as the reason. A world file asks
+    // before it replaces existing control points (declining changes nothing
+    // and is TRUE). A KML box becomes four corner points of the image (or
+    // workspace). A raster table brings its points and CoordSys clause; FALSE
+    // (quietly) when it cannot be read. FALSE for no kind.
+    BOOL LoadFile(GeorefFileKind kind, const char *path);
     // Refused while the image's file does not hold its frame (CZelDoc::SaveImageFirst).
     BOOL SaveControlPointFile(const char *path);
-    // Asks before a world file replaces existing control points; declining
-    // changes nothing and is TRUE.
-    BOOL LoadWorldFile(const char *path);
-    // The KML box as four corner points of the image (or workspace).
-    BOOL LoadKmlFile(const char *path);
-    // A raster table's points and CoordSys clause; FALSE (quietly) when the
-    // table cannot be read.
-    BOOL LoadTabFile(const char *path);
-    // The CoordSys clause a raster table written now declares: the clause
-    // the user gave or a table brought, else the document's coordinate
-    // system's; "" when neither is known.
-    std::string TableCoordSys() const;
     // The MIF CoordSys clause (SetMifCoordSys), and the coordinate system of
     // the map coordinates (georef/CoordSystem.h; "" when unknown), kept in
     // the project.
@@ -88,41 +80,52 @@ public:
     // export that asks for map coordinates fails with it rather than
     // writing pixels as if they were map coordinates.
     const std::string &GeoreferenceFailure() const { return m_georefFailure; }
-    // GeoreferenceFailure, reported, when the sheet has no georeference
-    // (fewer than 3 control points, no world transform) and one failed to
-    // load; FALSE then, else TRUE.
-    BOOL CheckGeoreferenceLoaded();
 
     // After the project was read or written whole: both as stored.
     void ClearModified();
-
-private:
-    // All that loading a georeference file changes (the points, the world
-    // transform, the systems, the failure and the files' paths), kept so
-    // that an operation that loaded one and then failed puts it all back.
-    struct Kept {
-        CControlPtList points;
-        int pointsModified;
-        CTfw tfw;
-        std::string mifCoordSys, coordSys, failure;
-        std::string controlPointPath, worldFilePath;
-        int mappingMethod;
-    };
-    std::unique_ptr<Kept> Keep() const;
-    void PutBack(const Kept &kept);
     // After a change of the image's geometry (the document's): the control
     // points and the world transform follow the map, so that every pixel
     // keeps its place on the ground (georef/GeorefEdits.h).
     void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
-    CZelDoc &m_doc;
-    // Until the image's geometry works through the scopes.
-    friend class CZelDoc;
-    friend class CDocRaster;
+
+    // All that loading a georeference file changes (the points, the world
+    // transform, the systems, the failure and the files' paths), kept as it
+    // is when made, so that an operation that loaded one and then failed
+    // puts it all back (a counted change).
+    class Kept {
+    public:
+        explicit Kept(CDocGeoref &georef);
+        void PutBack() const;
+
+    private:
+        CDocGeoref &m_georef;
+        CControlPtList m_points;
+        int m_pointsModified;
+        CTfw m_tfw;
+        std::string m_mifCoordSys, m_coordSys, m_failure;
+        std::string m_controlPointPath, m_worldFilePath;
+        int m_mappingMethod;
+    };
+
+private:
+    BOOL LoadControlPointFile(const char *path);
+    BOOL LoadWorldFile(const char *path);
+    BOOL LoadKmlFile(const char *path);
+    BOOL LoadTabFile(const char *path);
     CControlPtList m_controlPts;
     CTfw m_tfw;
     std::string m_mifCoordSys;
     std::string m_coordSys;
     std::string m_georefFailure;
 };
+
+// The CoordSys clause a raster table written now declares: the clause the
+// user gave or a table brought, else the document's coordinate system's; ""
+// when neither is known.
+std::string TableCoordSys(const CDocGeoref &georef);
+// The georeference's failure (GeoreferenceFailure), reported, when the sheet
+// has no georeference (fewer than 3 control points, no world transform) and
+// a georeference file failed to load; FALSE then, else TRUE.
+BOOL CheckGeoreferenceLoaded(const CZelDoc &doc);
 
 #endif

@@ -18,7 +18,7 @@ namespace {
 int FinishColorize(CZelDoc &doc, int colorized)
 {
     if (!colorized) {
-        if (doc.Image().IsGrey())
+        if (doc.Raster().Image().IsGrey())
             doc.Report("Out of memory.");
         return 0;
     }
@@ -31,12 +31,12 @@ int FinishColorize(CZelDoc &doc, int colorized)
 int CDocRaster::MergeImage(CRasterImage &other, RECT rect, int paste)
 {
     CBusyCursor busy;
-    const int oldWidth = m_doc.m_raster.m_image.width, oldHeight = m_doc.m_raster.m_image.height;
-    const int done = MergeImages(m_doc.m_raster.m_image, other, rect, paste);
+    const int oldWidth = m_image.width, oldHeight = m_image.height;
+    const int done = MergeImages(m_image, other, rect, paste);
     // A paste left of or above the image grows the canvas there: what lay
     // on the old pixels moves with them.
     const LONG left = std::min(rect.left, rect.right), top = std::min(rect.top, rect.bottom);
-    if (done && (m_doc.m_raster.m_image.width != oldWidth || m_doc.m_raster.m_image.height != oldHeight) &&
+    if (done && (m_image.width != oldWidth || m_image.height != oldHeight) &&
         (left < 0 || top < 0)) {
         GrowCanvas(left < 0 ? -left : 0, top < 0 ? -top : 0);
         return done;
@@ -63,7 +63,7 @@ int CDocRaster::ColorizeFromPlanes(const char *redPath, const char *greenPath, c
             m_doc.Report("Error: image type not match.");
             return 0;
         }
-    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_raster.m_image, planes[0], 0, planes[1], 0, planes[2], 0));
+    return FinishColorize(m_doc, ColorizeGrey(m_image, planes[0], 0, planes[1], 0, planes[2], 0));
 }
 
 int CDocRaster::ColorizeFromRGB(const char *rgbPath)
@@ -77,18 +77,18 @@ int CDocRaster::ColorizeFromRGB(const char *rgbPath)
         m_doc.Report("Error: color image is not RGB true color.");
         return 0;
     }
-    return FinishColorize(m_doc, ColorizeGrey(m_doc.m_raster.m_image, colour, 0, colour, 1, colour, 2));
+    return FinishColorize(m_doc, ColorizeGrey(m_image, colour, 0, colour, 1, colour, 2));
 }
 
 // Runs aside (RunRoutineAside): 1 done, 0 refused or failed, -1 stopped by
 // Esc with the image as it was.
 int CDocRaster::RemoveBackground(int window)
 {
-    if (!m_doc.m_raster.m_image.IsGrey() || m_doc.m_raster.m_image.planes != 1)
+    if (!m_image.IsGrey() || m_image.planes != 1)
         return 0;
     CBusyCursor busy;
     const int done =
-        RunRoutineAside(m_doc.m_raster.m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
+        RunRoutineAside(m_image, [window](CRasterImage &image) { return BackCorrect(&image, window, window); });
     if (done != 1)
         return done;
     m_doc.ImagePixelsChanged();

@@ -49,6 +49,67 @@ void CDocRaster::SettleDisplayPalette() const
     m_paletteOutOfDate = false;
 }
 
+int CDocRaster::Apply(const CImageOp &op)
+{
+    using Kind = CImageOp::Kind;
+    const int *v = op.values;
+    switch (op.kind) {
+    case Kind::ConvertBilevelToGrey:
+        return ConvertBilevelToGrey();
+    case Kind::GreyToRGB:
+        return GreyToRGB(op.tables[0], op.tables[1], op.tables[2]);
+    case Kind::PaletteToRGB:
+        return PaletteToRGB();
+    case Kind::PaletteToGrey:
+        return PaletteToGrey();
+    case Kind::RGBToGrey:
+        return RGBToGrey();
+    case Kind::Grey16ToGrey8:
+        return Grey16ToGrey8();
+    case Kind::RGBToPalette:
+        return RGBToPalette();
+    case Kind::ClassToBilevel:
+        return ClassToBilevel(op.rect);
+    case Kind::GreyToBilevel:
+        return GreyToBilevel(op.rect);
+    case Kind::MedianFilter:
+        return MedianFilter();
+    case Kind::ClassifyImage:
+        return ClassifyImage(v[0], v[1]);
+    case Kind::NegateImage:
+        return NegateImage();
+    case Kind::SegmentationPrepass:
+        return SegmentationPrepass();
+    case Kind::MapPixelValues:
+        return MapPixelValues(v[0], v[1], v[2]);
+    case Kind::CropImageByROI:
+        return CropImageByROI();
+    case Kind::MergeImage:
+        return op.other ? MergeImage(*op.other, op.rect, v[0]) : 0;
+    case Kind::ColorizeFromPlanes:
+        return ColorizeFromPlanes(op.paths[0], op.paths[1], op.paths[2]);
+    case Kind::ColorizeFromRGB:
+        return ColorizeFromRGB(op.paths[0]);
+    case Kind::RemoveBackground:
+        return RemoveBackground(v[0]);
+    case Kind::CropImage:
+        return CropImage(op.rect);
+    case Kind::TransposeImage:
+        return TransposeImage();
+    case Kind::RotateImage:
+        return RotateImage(op.angle);
+    case Kind::FlipImage:
+        return FlipImage(v[0]);
+    case Kind::ResampleImage:
+        return ResampleImage(v[0], v[1]);
+    case Kind::WarpImage:
+        return WarpImage(v[0], v[1]);
+    case Kind::GrowCanvas:
+        return GrowCanvas(v[0], v[1]);
+    }
+    return 0;
+}
+
 // The long conversions and the threshold build the new pixels in bands with
 // progress: 1 done, 0 refused or failed, -1 stopped by Esc with the image as
 // it was (and nothing noted).
@@ -213,16 +274,4 @@ int CDocRaster::SegmentationPrepass()
         }
     }
     return 1;
-}
-
-BOOL CDocRaster::GetImageRectRGB(RECT *rect, BYTE *output) const
-{
-    SettleDisplayPalette();
-    return ReadImageRectRGB(m_image, m_doc.Workspace(), rect, output) ? TRUE : FALSE;
-}
-
-BOOL CDocRaster::GetImageRectRGBScaled(RECT *rect, BYTE *output, int width, int height) const
-{
-    SettleDisplayPalette();
-    return ReadImageRectRGBScaled(m_image, m_doc.Workspace(), rect, output, width, height) ? TRUE : FALSE;
 }

@@ -67,24 +67,28 @@ RECT ImageMirrorFrame(const CRasterImage &image)
 
 int CZelDoc::ChangeImageGeometry(CImageGeometryChange &change)
 {
-    if (!HasImage())
+    if (!m_raster.HasImage())
         return 0;
-    const int done = change.Apply(m_raster.m_image);
-    if (done != 1)
-        return done;
+    {
+        // The step's change is counted once below, with everything moved.
+        auto image = m_raster.EditImage(DocEditCount::NotCounted);
+        const int done = change.Apply(*image);
+        if (done != 1)
+            return done;
+        // The image's own georeference fields, which a TIFF saved later carries.
+        if (const CImagePositionMap *affine = change.Map().Affine())
+            MoveRecordGeoreference(*image, *affine);
+        else
+            ForgetRecordGeoreference(*image);
+    }
     const CPositionMap &map = change.Map();
-    // The image's own georeference fields, which a TIFF saved later carries.
-    if (const CImagePositionMap *affine = map.Affine())
-        MoveRecordGeoreference(m_raster.m_image, *affine);
-    else
-        ForgetRecordGeoreference(m_raster.m_image);
     m_georef.FollowImageMap(map);
     m_vectors.FollowImageMap(map);
     // The frame is the new image's; a triangulation built on the control
     // points' old places would map by pixels that are no longer there.
     UpdateWorkspaceRect();
     m_vectors.EditLines(DocEditCount::NotCounted)
-        ->SetPickRadiusForImage(m_raster.m_image.width, m_raster.m_image.height);
+        ->SetPickRadiusForImage(m_raster.Image().width, m_raster.Image().height);
     if (!m_vectors.Triangles().IsEmpty())
         m_vectors.EditTriangles(DocEditCount::NotCounted)->Triangulate(m_georef.ControlPoints(), m_workspace, FALSE);
     ImagePixelsChanged();
@@ -194,13 +198,13 @@ int CDocRaster::WarpImage(BOOL triangulated, BOOL flip)
 {
     if (!m_image.pixels)
         return 0;
-    if (m_doc.ControlPoints().GetCount() <= 3) {
+    if (m_doc.Georef().ControlPoints().GetCount() <= 3) {
         m_doc.Report("Not enough control points. Add more please.", MsgIcon::Error);
         return 0;
     }
     // The image is warped into a block of its own first: when it cannot be
     // warped, nothing moves.
-    CWarpChange warp(m_doc.ControlPoints(), triangulated);
+    CWarpChange warp(m_doc.Georef().ControlPoints(), triangulated);
     if (m_doc.ChangeImageGeometry(warp) != 1)
         return 0;
     // The flip takes everything along.

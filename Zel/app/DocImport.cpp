@@ -121,7 +121,20 @@ void TakePoints(CPtList &to, CPtList &from)
 
 } // namespace
 
-BOOL CZelDoc::ImportVector(const char *path)
+BOOL CZelDoc::ImportVector(const char *path, const CVectorImport &how)
+{
+    switch (how.form) {
+    case CVectorImport::Form::GeoVector:
+        return ImportGeoVector(path, how.georefPath, how.method);
+    case CVectorImport::Form::PointFile:
+        return ImportPointFile(path);
+    case CVectorImport::Form::InPixels:
+        break;
+    }
+    return ImportInPixels(path);
+}
+
+BOOL CZelDoc::ImportInPixels(const char *path)
 {
     const std::string source = path ? path : "";
     const CVectorReader *reader = ImportReaderFor(source);
@@ -132,8 +145,8 @@ BOOL CZelDoc::ImportVector(const char *path)
     // A document that holds nothing yet and has no image may have its data
     // scaled for display: they are then read again (point files aside,
     // which the scaling shifts as stored).
-    const bool readAgain = !HasImage() && Lines().IsEmpty() && Points().IsEmpty() && Notes().IsEmpty() &&
-                           !reader->ReadsPointLayer();
+    const bool readAgain = !m_raster.HasImage() && m_vectors.Lines().IsEmpty() && m_vectors.Points().IsEmpty() &&
+                           m_vectors.Notes().IsEmpty() && !reader->ReadsPointLayer();
     if (reader->ReadsPointLayer()) {
         if (!ImportPointFile(source.c_str())) {
             if (const char *message = reader->ReadFailedMessage())
@@ -144,7 +157,7 @@ BOOL CZelDoc::ImportVector(const char *path)
         return FALSE;
     }
     RemoveShortImportedLines();
-    if (!HasImage())
+    if (!m_raster.HasImage())
         FitWorkspaceToData(readAgain ? reader : nullptr, source);
     m_settings.vectorPath = source;
     return TRUE;
@@ -157,11 +170,11 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     // The file's layers join a copy of the table, which becomes the
     // document's only when the file was read: a failed import leaves the
     // document exactly as it was.
-    CLayerList layers(Layers());
+    CLayerList layers(m_vectors.Layers());
     CVectorReadTarget target = data.Target(&layers);
     target.workspace = m_workspace;
-    target.xResolution = static_cast<float>(Image().xResolution);
-    target.yResolution = static_cast<float>(Image().yResolution);
+    target.xResolution = static_cast<float>(m_raster.Image().xResolution);
+    target.yResolution = static_cast<float>(m_raster.Image().yResolution);
     if (!reader.Read(path, toImage, target)) {
         if (const char *message = reader.ReadFailedMessage())
             Report(message, MsgIcon::Warning);
@@ -169,36 +182,36 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
     }
     NoteChange();
     if (replaceLines)
-        EditLines(DocEditCount::NotCounted)->DeleteAll();
+        m_vectors.EditLines(DocEditCount::NotCounted)->DeleteAll();
     // The map coordinates of a document that does not know their system
     // are in the file's, when the file names one: a later export declares
     // it again. That holds when the file was read as map coordinates, or
     // fills a sheet without an image (its numbers are the sheet's then);
     // read as the pixels of an image, they say nothing of its map.
-    if (m_georef.CoordSys().empty() && !target.coordSys.empty() && (toImage.IsMapped() || !HasImage()))
+    if (m_georef.CoordSys().empty() && !target.coordSys.empty() && (toImage.IsMapped() || !m_raster.HasImage()))
         m_georef.SetCoordSys(target.coordSys);
     // Only a file with layers of its own changes the table.
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile)
-        *EditLayers(DocEditCount::NotCounted) = layers;
-    const BOOL linesModified = Lines().IsModified();
+        *m_vectors.EditLayers(DocEditCount::NotCounted) = layers;
+    const BOOL linesModified = m_vectors.Lines().IsModified();
     if (reader.Layer() == CVectorReader::ImportLayer::FromFile) {
         // The file's own layers: the colours come from the layer table.
         if (!toImage.IsMapped())
             data.lines.RecalcRects();
-        TakeLines(*EditLines(DocEditCount::NotCounted), data.lines);
-        TakePoints(*EditPoints(DocEditCount::NotCounted), data.points);
-        EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
-        EditLayers(DocEditCount::NotCounted)->ReplaceWhiteColors();
-        EditLines(DocEditCount::NotCounted)->ApplyLayerColors(Layers(), TRUE);
-        EditPoints(DocEditCount::NotCounted)->ApplyLayerColors(Layers(), TRUE);
+        TakeLines(*m_vectors.EditLines(DocEditCount::NotCounted), data.lines);
+        TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), data.points);
+        m_vectors.EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
+        m_vectors.EditLayers(DocEditCount::NotCounted)->ReplaceWhiteColors();
+        m_vectors.EditLines(DocEditCount::NotCounted)->ApplyLayerColors(m_vectors.Layers(), TRUE);
+        m_vectors.EditPoints(DocEditCount::NotCounted)->ApplyLayerColors(m_vectors.Layers(), TRUE);
         UpdateLayerBox();
     } else {
         if (reader.Layer() == CVectorReader::ImportLayer::Current) {
             // The features join the current layer (SDL files carry no layer
             // and stay on layer 0).
-            const CLayer *current = EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
-            const int layer = Layers().GetCurrentLayerId();
-            const COLORREF colour = GetCurrentLayerColor();
+            const CLayer *current = m_vectors.EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+            const int layer = m_vectors.Layers().GetCurrentLayerId();
+            const COLORREF colour = m_vectors.CurrentLayerColor();
             const int style = current ? current->m_style : 0;
             for (CChain *c : data.lines) {
                 c->m_layer = layer;
@@ -212,15 +225,16 @@ BOOL CZelDoc::ImportThrough(const CVectorReader &reader, const std::string &path
             for (CNote *n : data.notes)
                 n->m_layer = static_cast<int16_t>(layer);
         }
-        TakeLines(*EditLines(DocEditCount::NotCounted), data.lines);
-        TakePoints(*EditPoints(DocEditCount::NotCounted), data.points);
-        EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
+        TakeLines(*m_vectors.EditLines(DocEditCount::NotCounted), data.lines);
+        TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), data.points);
+        m_vectors.EditNotes(DocEditCount::NotCounted)->TakeAll(data.notes);
     }
     // A plain import brings the file's data as it is on disk; the lines
     // keep whatever unsaved state they had. Mapped data exist nowhere else.
-    EditLines(DocEditCount::NotCounted)->SetModified(toImage.IsMapped() && !Lines().IsEmpty() ? TRUE : linesModified);
-    if (toImage.IsMapped() && !Points().IsEmpty())
-        EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
+    m_vectors.EditLines(DocEditCount::NotCounted)
+        ->SetModified(toImage.IsMapped() && !m_vectors.Lines().IsEmpty() ? TRUE : linesModified);
+    if (toImage.IsMapped() && !m_vectors.Points().IsEmpty())
+        m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
     if (reader.NamesFeatures() && writeAttributes)
         WriteImportedAttributes(path, data.attributes);
     return TRUE;
@@ -249,13 +263,13 @@ void CZelDoc::RemoveShortImportedLines()
     criteria.low = 0;
     criteria.high = 1;
     criteria.mode = 1;
-    EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
+    m_vectors.EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
 }
 
 void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &path)
 {
     CRectf box;
-    if (!DataBox(Lines(), Points(), &box))
+    if (!DataBox(m_vectors.Lines(), m_vectors.Points(), &box))
         return;
     const float w = box.right - box.left;
     const float h = box.bottom - box.top;
@@ -277,24 +291,24 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
             // The file is read again, shifted (and scaled) in double before
             // its numbers are stored. The first reading said all there was
             // to say about the file.
-            EditLines(DocEditCount::NotCounted)->DeleteAll();
-            EditPoints(DocEditCount::NotCounted)->DeleteAll();
-            EditNotes(DocEditCount::NotCounted)->DeleteAll();
+            m_vectors.EditLines(DocEditCount::NotCounted)->DeleteAll();
+            m_vectors.EditPoints(DocEditCount::NotCounted)->DeleteAll();
+            m_vectors.EditNotes(DocEditCount::NotCounted)->DeleteAll();
             QuietUiServices silent;
             silent.SetLog([](const std::string &, void *) {}, nullptr);
             const ScopedUi scope(silent);
             ImportThrough(*again, path, CExportMapping::Display(s, box.left, box.top), false);
             RemoveShortImportedLines();
         } else {
-            EditLines(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
-            EditPoints(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
-            EditNotes(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.EditLines(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.EditPoints(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
+            m_vectors.EditNotes(DocEditCount::NotCounted)->OffsetAndScale(box.left, box.top, s, s);
         }
         m_workspace = RECT{0, 0, TruncToInt(w * s) + 2, TruncToInt(h * s) + 2};
         // A later export through the world file writes the file's own
         // coordinates again.
-        EditWorldFile(DocEditCount::NotCounted)->Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
-        EditWorldFile(DocEditCount::NotCounted)->SetModified(1);
+        m_georef.EditWorldFile(DocEditCount::NotCounted)->Set(1.0 / s, 0.0, box.left, 0.0, 1.0 / s, box.top);
+        m_georef.EditWorldFile(DocEditCount::NotCounted)->SetModified(1);
         NoteChange();
     } else {
         m_workspace = box.GetOuterRect();
@@ -305,7 +319,7 @@ void CZelDoc::FitWorkspaceToData(const CVectorReader *again, const std::string &
 BOOL CZelDoc::ImportPointFile(const char *path)
 {
     const std::string source = path ? path : "";
-    const bool remove = !Points().IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes;
+    const bool remove = !m_vectors.Points().IsEmpty() && Ui().AskYesNo("Remove existing points?") == Answer::Yes;
     // XYZ points by their own reader; any other name is read as a point file.
     const CVectorReader *byName = VectorFormats().ReaderForPath(source);
     const CVectorReader &reader = byName && byName->ReadsPointLayer() ? *byName : PntReader();
@@ -317,24 +331,24 @@ BOOL CZelDoc::ImportPointFile(const char *path)
         return FALSE;
     const BOOL kept = remove ? FALSE : TRUE;
     if (remove) {
-        EditPoints(DocEditCount::NotCounted)->DeleteAll();
+        m_vectors.EditPoints(DocEditCount::NotCounted)->DeleteAll();
         NoteChange();
     }
-    const int layer = Layers().GetCurrentLayerId();
-    const COLORREF colour = GetCurrentLayerColor();
+    const int layer = m_vectors.Layers().GetCurrentLayerId();
+    const COLORREF colour = m_vectors.CurrentLayerColor();
     for (PtItem *p : points) {
         p->layer = layer;
         p->color = colour;
     }
-    TakePoints(*EditPoints(DocEditCount::NotCounted), points);
-    if (!HasImage() && !Points().IsEmpty()) {
-        RECT r = Points().GetBoundingRect();
-        if (!Lines().IsEmpty())
+    TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), points);
+    if (!m_raster.HasImage() && !m_vectors.Points().IsEmpty()) {
+        RECT r = m_vectors.Points().GetBoundingRect();
+        if (!m_vectors.Lines().IsEmpty())
             UnionRect(&r, &r, &m_workspace);
         m_workspace = r;
         SetPickRadiusFromWorkspace();
     }
-    EditPoints(DocEditCount::NotCounted)->SetModified(kept);
+    m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(kept);
     m_settings.pointPath = source;
     NoteChange();
     return TRUE;
@@ -345,36 +359,36 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     const std::string source = path ? path : "";
     const std::string georef = georefPath ? georefPath : "";
     // The triangulation needs the image's corners.
-    if (method < 0 || (method == 1 && !HasImage()))
+    if (method < 0 || (method == 1 && !m_raster.HasImage()))
         method = 0;
 
     // A georeference file loaded for the import goes again, with all it
     // changed, when the import fails after all: the document is as before.
-    const std::unique_ptr<CDocGeoref::Kept> kept = m_georef.Keep();
+    const CDocGeoref::Kept kept(m_georef);
     const auto fail = [&]() {
-        m_georef.PutBack(*kept);
+        kept.PutBack();
         return FALSE;
     };
-    if (ControlPoints().GetCount() < 3 && !WorldFile().IsPresent()) {
+    if (m_georef.ControlPoints().GetCount() < 3 && !m_georef.WorldFile().IsPresent()) {
         const std::string ext = UpperExtension(georef);
         if (IsWorldFileExtension(ext)) {
-            if (!Georef().LoadWorldFile(georef.c_str())) {
+            if (!Georef().LoadFile(GeorefFileKind::WorldFile, georef.c_str())) {
                 Report("Error loading TFW file.", MsgIcon::None);
                 return fail();
             }
             method = 2;
         } else if (ext == "KML") {
-            if (!Georef().LoadKmlFile(georef.c_str())) {
+            if (!Georef().LoadFile(GeorefFileKind::Kml, georef.c_str())) {
                 Report("Error loading KML file.", MsgIcon::Warning);
                 return fail();
             }
         } else {
             m_settings.controlPointPath = georef;
-            if (!Georef().LoadControlPointFile(georef.c_str()))
+            if (!Georef().LoadFile(GeorefFileKind::ControlPoints, georef.c_str()))
                 return fail();
         }
     }
-    if (WorldFile().IsPresent())
+    if (m_georef.WorldFile().IsPresent())
         method = 2;
     m_settings.mappingMethod = method;
 
@@ -387,15 +401,15 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     BOOL fitted = FALSE;
     switch (method) {
     case 1:
-        fitted = triangles.Triangulate(ControlPoints(), m_workspace, TRUE);
+        fitted = triangles.Triangulate(m_georef.ControlPoints(), m_workspace, TRUE);
         toImage = CExportMapping::Triangles(&triangles);
         break;
     case 2:
-        fitted = WorldFile().GetAffine(xCoef, yCoef, TRUE);
+        fitted = m_georef.WorldFile().GetAffine(xCoef, yCoef, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformAffine);
         break;
     default:
-        fitted = ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+        fitted = m_georef.ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
         toImage = CExportMapping::Records(xCoef, yCoef, kTransformBilinear);
         break;
     }
@@ -418,12 +432,12 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
                 Report(message, MsgIcon::Warning);
             return fail();
         }
-        const int layer = Layers().GetCurrentLayerId();
+        const int layer = m_vectors.Layers().GetCurrentLayerId();
         for (PtItem *p : points)
             p->layer = layer;
         if (!points.IsEmpty()) {
-            TakePoints(*EditPoints(DocEditCount::NotCounted), points);
-            EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
+            TakePoints(*m_vectors.EditPoints(DocEditCount::NotCounted), points);
+            m_vectors.EditPoints(DocEditCount::NotCounted)->SetModified(TRUE);
         }
         m_settings.pointPath = source;
         NoteChange();
@@ -433,7 +447,7 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     } else {
         // GEN lines; an XYZ file is taken as one too. The lines there are
         // go only once the file was read.
-        const bool replace = !Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes;
+        const bool replace = !m_vectors.Lines().IsEmpty() && Ui().AskYesNo("Remove existing lines?") == Answer::Yes;
         if (!ImportThrough(GenReader(), source, toImage, true, replace))
             return fail();
         m_settings.vectorPath = source;
@@ -442,10 +456,11 @@ BOOL CZelDoc::ImportGeoVector(const char *path, const char *georefPath, int meth
     // Without an image the workspace becomes the data's whole-pixel box, no
     // scaling offered; points count by their own box, not by the workspace
     // they happened to find.
-    if (!HasImage() && (!Lines().IsEmpty() || !Points().IsEmpty())) {
-        RECT r = Lines().IsEmpty() ? Points().GetBoundingRect() : Lines().GetBoundingRect();
-        if (!Lines().IsEmpty() && !Points().IsEmpty()) {
-            const RECT p = Points().GetBoundingRect();
+    if (!m_raster.HasImage() && (!m_vectors.Lines().IsEmpty() || !m_vectors.Points().IsEmpty())) {
+        RECT r =
+            m_vectors.Lines().IsEmpty() ? m_vectors.Points().GetBoundingRect() : m_vectors.Lines().GetBoundingRect();
+        if (!m_vectors.Lines().IsEmpty() && !m_vectors.Points().IsEmpty()) {
+            const RECT p = m_vectors.Points().GetBoundingRect();
             UnionRect(&r, &r, &p);
         }
         m_workspace = r;

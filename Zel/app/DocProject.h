@@ -1,24 +1,23 @@
 // CDocProject: the document's project file (Zel/app/ProjectFile.cpp): the
 // vector side of the document with the path of its image, read, written,
 // backed up and autosaved, and the questions before unsaved work is lost.
-// It owns what only the project file carries: the version read last and
-// the second rectangle.
+// It owns what only the project file carries: the version read last.
 #ifndef ZEL_APP_DOCPROJECT_H
 #define ZEL_APP_DOCPROJECT_H
 
+#include "app/DocEdit.h"
 #include "platform/Archive.h"
 #include "platform/WinTypes.h"
 
 class CZelDoc;
 
-class CDocProject {
-public:
-    explicit CDocProject(CZelDoc &doc) : m_doc(doc) {}
-    CDocProject(const CDocProject &) = delete;
-    CDocProject &operator=(const CDocProject &) = delete;
+// The project file's version: 11 is written, versions up to 11 are read.
+inline constexpr int kProjectVersion = 11;
 
-    // Version 11 is written, versions up to 11 are read.
-    static constexpr int kProjectVersion = 11;
+class CDocProject : private CDocPart {
+public:
+    explicit CDocProject(CZelDoc &doc) : CDocPart(doc) {}
+
     // Storing writes the project; loading reads it by its version (a newer
     // file is reported and nothing is changed). Afterwards the version
     // member is 3 and the lists' modified flags are clear. Archive errors
@@ -59,16 +58,11 @@ public:
     BOOL IsProjectModified() const;
     // The version the last project read had (3 after every transfer).
     int FileVersion() const { return m_fileVersion; }
-    // The second rectangle, carried by the project file only, as given.
-    const RECT &SecondRect() const { return m_secondRect; }
-    void SetSecondRect(const RECT &rect) { m_secondRect = rect; }
 
 private:
     // After a whole reading or writing: version 3, every list as stored.
     void TransferDone();
-    CZelDoc &m_doc;
     int m_fileVersion = 3;
-    RECT m_secondRect{0, 0, 0, 0};
 };
 
 #endif

@@ -18,7 +18,8 @@ constexpr const char *kROIOutsideImageMessage = "The regions of interest lie out
 
 int CDocRaster::MapPixelValues(int low, int high, int fill)
 {
-    if (!m_doc.Image().IsGrey() && !m_doc.Image().IsPalette() && !m_doc.Image().IsClassified())
+    if (!m_doc.Raster().Image().IsGrey() && !m_doc.Raster().Image().IsPalette() &&
+        !m_doc.Raster().Image().IsClassified())
         return 0;
     const int lo = low & 0xFF, hi = high & 0xFF, to = fill & 0xFF;
     if (lo > hi)
@@ -37,8 +38,8 @@ int CDocRaster::MapPixelValues(int low, int high, int fill)
 int CZelDoc::ROIFromPolygons()
 {
     ChainView layerLines;
-    EditLines(DocEditCount::NotCounted)->GetLayerChains(Layers().GetCurrentLayerId(), layerLines);
-    auto rois = EditROI(DocEditCount::NotCounted);
+    m_vectors.EditLines(DocEditCount::NotCounted)->GetLayerChains(m_vectors.Layers().GetCurrentLayerId(), layerLines);
+    auto rois = m_vectors.EditROI(DocEditCount::NotCounted);
     int copied = 0;
     for (const CChain *line : layerLines) {
         if (!line->IsClosed(0))
@@ -64,7 +65,7 @@ void CZelDoc::AddROIRect(const RECT &rect)
     if (!roi)
         return;
     roi->MakeRectangle(rect);
-    auto rois = EditROI(DocEditCount::NotCounted);
+    auto rois = m_vectors.EditROI(DocEditCount::NotCounted);
     rois->AddTail(std::move(roi));
     rois->SetModified(TRUE);
     NoteChange();
@@ -72,7 +73,7 @@ void CZelDoc::AddROIRect(const RECT &rect)
 
 int CDocRaster::CropImageByROI()
 {
-    if (m_doc.ROI().IsEmpty())
+    if (m_doc.Vectors().ROI().IsEmpty())
         return 1;
     if (!m_image.pixels || m_image.width <= 0 || m_image.height <= 0)
         return 0;
@@ -83,7 +84,7 @@ int CDocRaster::CropImageByROI()
     CChain frame;
     frame.MakeRectangle(RECT{0, 0, m_image.width - 1, m_image.height - 1});
     CChainList inside;
-    if (!inside.CopyFrom(m_doc.ROI()) || !ClipToPolygon(inside, frame))
+    if (!inside.CopyFrom(m_doc.Vectors().ROI()) || !ClipToPolygon(inside, frame))
         return 0;
     if (inside.IsEmpty()) {
         m_doc.Report(kROIOutsideImageMessage);
@@ -96,7 +97,7 @@ int CDocRaster::CropImageByROI()
     const BOOL filled = table.FillOutsidePolygons(&m_image);
     if (filled) {
         m_doc.ImagePixelsChanged();
-        m_doc.EditROI(DocEditCount::NotCounted)->DeleteAll();
+        m_doc.Vectors().EditROI(DocEditCount::NotCounted)->DeleteAll();
     }
     return filled ? 1 : 0;
 }

@@ -39,6 +39,8 @@ struct CDocSettings {
     int snapMode = 0;
     int snapDistance = 40;
     BOOL decimalIds = TRUE;
+    // The second rectangle, carried by the project file only, as given.
+    RECT secondRect{0, 0, 0, 0};
 };
 
 #endif

@@ -13,11 +13,11 @@
 #include "vectorize/Simplify.h"
 #include "vectorize/TextNotes.h"
 
-void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
+void CDocVectors::CreatePolygons(int gap, BOOL keepShort)
 {
     CChainList polygons;
-    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
-    polygons.BuildPolygons(*lines, gap, keepShort, m_doc.Layers().GetCurrentLayerId());
+    auto lines = EditLines(DocEditCount::NotCounted);
+    polygons.BuildPolygons(*lines, gap, keepShort, Layers().GetCurrentLayerId());
     if (polygons.IsEmpty())
         return;
     // The builder left the line list empty and every line in the new list.
@@ -26,24 +26,24 @@ void CDocVectorOps::CreatePolygons(int gap, BOOL keepShort)
     m_doc.NoteChange();
 }
 
-int CDocVectorOps::DetectIntersectionSymbols(const int size[2])
+int CDocVectors::DetectIntersectionSymbols(const int size[2])
 {
-    if (!size || m_doc.Lines().IsEmpty())
+    if (!size || Lines().IsEmpty())
         return 0;
-    auto symbols = m_doc.EditSymbols(DocEditCount::NotCounted);
+    auto symbols = EditSymbols(DocEditCount::NotCounted);
     symbols->DeleteAll();
     m_doc.NoteChange();
-    const int found = symbols->DetectSymbols(size[0], size[1], m_doc.Lines());
+    const int found = symbols->DetectSymbols(size[0], size[1], Lines());
     symbols->SetModified(TRUE);
     return found;
 }
 
-BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
+BOOL CDocVectors::DetectTextBlocks(const int size[2])
 {
     if (!size)
         return FALSE;
     // A batch run keeps the blocks it has: the quiet services would answer Yes.
-    auto blocks = m_doc.EditTextBlocks(DocEditCount::NotCounted);
+    auto blocks = EditTextBlocks(DocEditCount::NotCounted);
     if (!m_doc.IsQuiet() && !blocks->IsEmpty() && Ui().AskYesNo("Remove existing text blocks?") == Answer::Yes) {
         blocks->DeleteAll();
         blocks->SetModified(TRUE);
@@ -51,70 +51,70 @@ BOOL CDocVectorOps::DetectTextBlocks(const int size[2])
     }
     CBusyCursor busy;
     CBoxList found;
-    if (found.DetectText(size[0], size[1], m_doc.Lines()) <= 0)
+    if (found.DetectText(size[0], size[1], Lines()) <= 0)
         return FALSE;
     blocks->TakeAll(found);
     blocks->SetModified(TRUE);
     return TRUE;
 }
 
-int CDocVectorOps::ShrinkIntersectionSymbols(const RECT *area)
+int CDocVectors::ShrinkIntersectionSymbols(const RECT *area)
 {
     const RECT all{0, 0, 0, 0};
-    const int boxes = m_doc.EditLines(DocEditCount::NotCounted)->ShrinkChainsInBoxes(area ? *area : all, m_doc.Symbols());
+    const int boxes = EditLines(DocEditCount::NotCounted)->ShrinkChainsInBoxes(area ? *area : all, Symbols());
     if (boxes > 0)
         m_doc.NoteChange();
     return boxes;
 }
 
-void CDocVectorOps::SmoothChains(RECT area, float tolerance)
+void CDocVectors::SmoothChains(RECT area, float tolerance)
 {
-    SimplifyLinesInRect(*m_doc.EditLines(DocEditCount::NotCounted), tolerance, area);
+    SimplifyLinesInRect(*EditLines(DocEditCount::NotCounted), tolerance, area);
     m_doc.NoteChange();
 }
 
-int CDocVectorOps::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
+int CDocVectors::ConvertTextBlocksToNotes(CTextNotesTaken *taken)
 {
-    if (m_doc.Characters().GetCount() == 0) {
+    if (Characters().GetCount() == 0) {
         m_doc.Report("No OCR feature set available. Start OCR traing now or load from an OCR file.",
                      MsgIcon::Information);
         return 0;
     }
-    if (m_doc.TextBlocks().IsEmpty()) {
+    if (TextBlocks().IsEmpty()) {
         m_doc.Report("No text blocks detected. Detect or edit text blocks first.", MsgIcon::Information);
         return 0;
     }
     CTextNotesTaken dropped;
     std::vector<int> locked;
-    m_doc.Layers().GetLockedLayerIds(locked);
-    auto blocks = m_doc.EditTextBlocks(DocEditCount::NotCounted);
-    auto notes = m_doc.EditNotes(DocEditCount::NotCounted);
-    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
-    const int made = RecognizeTextBlocks(m_doc.Image(), m_doc.Raster().Thresholds(), m_doc.Characters(),
-                                         m_doc.Layers().GetCurrentLayerId(), *blocks, *notes,
+    Layers().GetLockedLayerIds(locked);
+    auto blocks = EditTextBlocks(DocEditCount::NotCounted);
+    auto notes = EditNotes(DocEditCount::NotCounted);
+    auto lines = EditLines(DocEditCount::NotCounted);
+    const int made = RecognizeTextBlocks(m_doc.Raster().Image(), m_doc.Raster().Thresholds(), Characters(),
+                                         Layers().GetCurrentLayerId(), *blocks, *notes,
                                          CTextNotesLines{*lines, m_doc.Workspace(), locked}, taken ? *taken : dropped);
     m_doc.NoteChange();
     return made;
 }
 
-void CDocVectorOps::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
+void CDocVectors::ConvertIds(float scale, float offset, BOOL lines, BOOL points)
 {
     if (lines)
-        m_doc.EditLines(DocEditCount::NotCounted)->ConvertIds(scale, offset);
+        EditLines(DocEditCount::NotCounted)->ConvertIds(scale, offset);
     if (points)
-        m_doc.EditPoints(DocEditCount::NotCounted)->ConvertIds(scale, offset);
+        EditPoints(DocEditCount::NotCounted)->ConvertIds(scale, offset);
 }
 
-int CDocVectorOps::SeparateTextLines()
+int CDocVectors::SeparateTextLines()
 {
-    if (m_doc.TextBlocks().IsEmpty() || m_doc.Lines().IsEmpty())
+    if (TextBlocks().IsEmpty() || Lines().IsEmpty())
         return 0;
-    const CLayer *layer = m_doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+    const CLayer *layer = EditLayers(DocEditCount::NotCounted)->AddNewLayer();
     if (!layer)
         return 0;
-    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
+    auto lines = EditLines(DocEditCount::NotCounted);
     int moved = 0;
-    for (const CBox *block : m_doc.TextBlocks()) {
+    for (const CBox *block : TextBlocks()) {
         ChainView inside;
         // A line inside two blocks counts twice.
         moved += lines->GetChainsInsideRect(block->m_rect, inside);
@@ -131,43 +131,42 @@ int CDocVectorOps::SeparateTextLines()
 }
 
 // The script's LineSnap: what "Snap Lines" does with its same-ID box ticked.
-void CDocVectorOps::SnapChains(int distance)
+void CDocVectors::SnapChains(int distance)
 {
-    SnapLines(*m_doc.EditLines(DocEditCount::NotCounted), m_doc.Layers(), m_doc.Workspace(), distance, TRUE);
+    SnapLines(*EditLines(DocEditCount::NotCounted), Layers(), m_doc.Workspace(), distance, TRUE);
     m_doc.NoteChange();
 }
 
-void CDocVectorOps::RemoveChains(RemoveLinesCriteria criteria)
+void CDocVectors::RemoveChains(RemoveLinesCriteria criteria)
 {
-    m_doc.EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
+    EditLines(DocEditCount::NotCounted)->RemoveChains(criteria);
     m_doc.NoteChange();
 }
 
-void CDocVectorOps::FillVectorReport(CVectorReport &report)
+void FillVectorReport(CZelDoc &doc, CVectorReport &report)
 {
     // Map values from the control points' bilinear fit; with fewer than 3
     // points from the world file; otherwise pixels only. A fit that fails
     // leaves pixels only, whatever else is loaded.
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
     int type = 0;
-    if (m_doc.ControlPoints().GetCount() >= 3) {
-        if (m_doc.Georef().FitBilinearTransform(a, b))
+    if (doc.Georef().ControlPoints().GetCount() >= 3) {
+        if (doc.Georef().FitBilinearTransform(a, b))
             type = 4;
-    } else if (m_doc.WorldFile().IsPresent() && m_doc.WorldFile().GetAffine(a, b, FALSE)) {
+    } else if (doc.Georef().WorldFile().IsPresent() && doc.Georef().WorldFile().GetAffine(a, b, FALSE)) {
         type = 3;
     }
     report.Reset(type != 0, type);
-    const CLayerList &layers = m_doc.Layers();
+    const CLayerList &layers = doc.Vectors().Layers();
     for (int i = 0; i < layers.GetCount(); i++) {
-        char name[12];
-        m_doc.CopyLayerName(layers.GetAt(i).m_id, name, sizeof name);
-        report.SetLayerName(layers.GetAt(i).m_id, name);
+        // The report's column holds 11 characters of the name.
+        report.SetLayerName(layers.GetAt(i).m_id, doc.Vectors().LayerName(layers.GetAt(i).m_id).substr(0, 11));
     }
     CZelProgress progress;
-    progress.SetRange(0, m_doc.Lines().GetCount() / 20);
+    progress.SetRange(0, doc.Vectors().Lines().GetCount() / 20);
     progress.SetStep(1);
     int n = 0;
-    for (const CChain *line : m_doc.Lines()) {
+    for (const CChain *line : doc.Vectors().Lines()) {
         CVectorReport::Row row;
         row.id = line->m_id;
         row.layer = line->m_layer;

@@ -36,9 +36,9 @@ int CZelDoc::SaveVectorAsImage(const char *path, int withImage)
         return 0;
     const int64_t spanX = static_cast<int64_t>(m_workspace.right) - m_workspace.left;
     const int64_t spanY = static_cast<int64_t>(m_workspace.bottom) - m_workspace.top;
-    const bool hasImage = HasImage();
-    const int64_t w = hasImage ? Image().width : spanX;
-    const int64_t h = hasImage ? Image().height : spanY;
+    const bool hasImage = m_raster.HasImage();
+    const int64_t w = hasImage ? m_raster.Image().width : spanX;
+    const int64_t h = hasImage ? m_raster.Image().height : spanY;
     if (w <= 0 || h <= 0 || spanX <= 0 || spanY <= 0)
         return 0;
     const SIZE size = VectorImageSize(w, h);
@@ -53,7 +53,7 @@ int CZelDoc::SaveVectorAsImage(const char *path, int withImage)
         CImagePalette palette;
         // The bitmap is made from the pixels; it changes none of them.
         const std::unique_ptr<CDeviceBitmap> bitmap = CreateImageBitmap(*m_raster.EditImage(DocEditCount::NotCounted));
-        if (!bitmap || !CreateImagePalette(Image(), &palette))
+        if (!bitmap || !CreateImagePalette(m_raster.Image(), &palette))
             return 0;
         dib.CopyFrom(*bitmap, palette.entries);
     }
@@ -64,10 +64,10 @@ int CZelDoc::SaveVectorAsImage(const char *path, int withImage)
     const float sx = static_cast<float>(size.cx) / static_cast<float>(spanX);
     const float sy = static_cast<float>(size.cy) / static_cast<float>(spanY);
     const int left = m_workspace.left, top = m_workspace.top;
-    for (const CChain *chain : Lines())
+    for (const CChain *chain : m_vectors.Lines())
         chain->DrawScaled(*dc, sx, sy, left, top);
-    Points().DrawScaled(*dc, sx, sy, left, top);
-    Notes().DrawScaled(*dc, sx, sy, left, top);
+    m_vectors.Points().DrawScaled(*dc, sx, sy, left, top);
+    m_vectors.Notes().DrawScaled(*dc, sx, sy, left, top);
     dc.reset(); // the drawing is finished before the pixels are written
 
     return dib.WriteBmp(path) ? 1 : 0;

@@ -1,8 +1,9 @@
 #include "app/DocVectors.h"
 
+#include "app/ZelDoc.h"
 #include "vector/LayerItems.h"
 
-CDocVectors::CDocVectors(CZelDoc &doc) : m_doc(doc)
+CDocVectors::CDocVectors(CZelDoc &doc) : CDocPart(doc)
 {
     m_symbols.m_color = 0xFA0000;
 }
@@ -37,8 +38,12 @@ void CDocVectors::ClearModified()
     m_layers.SetModified(FALSE);
 }
 
-void CDocVectors::ApplyLayerVisibility(CLayerList &layers)
+void CDocVectors::ApplyLayerVisibility(CLayerList *layerList)
 {
+    CountDocChange(m_doc);
+    if (!layerList)
+        return;
+    CLayerList &layers = *layerList;
     // Lines take their layer's style on the way; points and notes take none.
     ApplyLayerVisibilityTo(m_lines, m_hiddenLines, layers, [](CChain &c, const CLayer &layer) {
         if (c.m_id == 0.0f)
@@ -52,6 +57,7 @@ void CDocVectors::ApplyLayerVisibility(CLayerList &layers)
 
 void CDocVectors::DeleteLayer(int id)
 {
+    CountDocChange(m_doc);
     for (CChainList *list : {&m_lines, &m_hiddenLines})
         if (EraseLayerItems(*list, id) > 0)
             list->SetModified(TRUE);
@@ -60,6 +66,11 @@ void CDocVectors::DeleteLayer(int id)
     for (CNoteList *list : {&m_notes, &m_hiddenNotes})
         DeleteLayerItems(*list, id);
     m_layers.DeleteLayerById(id);
+}
+
+void CDocVectors::SetCurrentLayer(const std::string &name)
+{
+    m_layers.SetCurrentLayer(name);
 }
 
 COLORREF CDocVectors::CurrentLayerColor() const

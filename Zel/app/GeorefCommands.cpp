@@ -20,7 +20,7 @@ const char kCannotGenerate[] = "Can not generate image world file. Please check 
 
 std::string ProposedControlPointLoadName(const CZelDoc &doc)
 {
-    if (doc.Image().pixels)
+    if (doc.Raster().Image().pixels)
         return WithExtension(doc.Settings().imagePath, "cpt");
     if (!doc.Settings().vectorPath.empty())
         return WithExtension(doc.Settings().vectorPath, "cpt");
@@ -32,14 +32,14 @@ std::string ProposedControlPointSaveName(const CZelDoc &doc)
     for (const std::string *path : {&doc.Settings().controlPointPath, &doc.Settings().vectorPath})
         if (!path->empty())
             return WithExtension(*path, "");
-    if (doc.Image().pixels)
+    if (doc.Raster().Image().pixels)
         return WithExtension(doc.Settings().imagePath, "");
     return std::string();
 }
 
 std::string ProposedWorldFileName(const CZelDoc &doc)
 {
-    return doc.Image().pixels ? WithExtension(doc.Settings().imagePath, "") : std::string();
+    return doc.Raster().Image().pixels ? WithExtension(doc.Settings().imagePath, "") : std::string();
 }
 
 CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
@@ -53,19 +53,20 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
     BOOL ok;
     switch (GeorefKindOfPath(path)) {
     case GeorefFileKind::WorldFile: {
-        ok = doc.Georef().LoadWorldFile(path.c_str());
+        ok = doc.Georef().LoadFile(GeorefFileKind::WorldFile, path.c_str());
         if (!ok) {
             Ui().Message("Failed reading world file.", MsgIcon::Warning);
             return outcome;
         }
         // Declining to replace the control points loads nothing and keeps them.
-        outcome.georeferenceChanged = doc.ControlPoints().IsEmpty();
+        outcome.georeferenceChanged = doc.Georef().ControlPoints().IsEmpty();
         break;
     }
     case GeorefFileKind::Table:
     case GeorefFileKind::Kml: {
         const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
-        ok = tab ? doc.Georef().LoadTabFile(path.c_str()) : doc.Georef().LoadKmlFile(path.c_str());
+        ok = tab ? doc.Georef().LoadFile(GeorefFileKind::Table, path.c_str())
+                 : doc.Georef().LoadFile(GeorefFileKind::Kml, path.c_str());
         if (!ok) {
             if (tab)
                 Ui().Message("Error reading TAB file.", MsgIcon::Warning);
@@ -76,7 +77,7 @@ CGeorefCommandOutcome RunLoadControlPointsCommand(CZelDoc &doc)
         break;
     }
     default:
-        if (!doc.Georef().LoadControlPointFile(path.c_str()))
+        if (!doc.Georef().LoadFile(GeorefFileKind::ControlPoints, path.c_str()))
             return outcome;
         doc.Settings().controlPointPath = path;
         outcome.georeferenceChanged = true;
@@ -108,14 +109,14 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
     const bool tab = GeorefKindOfPath(path) == GeorefFileKind::Table;
     if (!doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
         return;
-    if (doc.ControlPoints().GetCount() >= 3) {
+    if (doc.Georef().ControlPoints().GetCount() >= 3) {
         const std::string imageName = CFilePath(doc.Settings().imagePath).GetFileName();
-        if (!doc.ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                      doc.Georef().TableCoordSys()))
+        if (!doc.Georef().ControlPoints().SaveGeoreferenceFile(path.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+                                                      TableCoordSys(doc.Georef())))
             Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }
-    if (!doc.WorldFile().IsPresent())
+    if (!doc.Georef().WorldFile().IsPresent())
         return;
     // A raster table needs tie points; six world-file lines under a ".tab"
     // name would only mislead the programs that read it.
@@ -123,17 +124,17 @@ void RunSaveWorldFileCommand(CZelDoc &doc)
         Ui().Message(kCannotGenerate, MsgIcon::Error);
         return;
     }
-    if (!doc.WorldFile().WriteWorldFile(path.c_str()))
+    if (!doc.Georef().WorldFile().WriteWorldFile(path.c_str()))
         Ui().Message("Error saving image world file.", MsgIcon::Error);
 }
 
 // A world transform is saved as the control points of its corners.
 bool CanSaveControlPoints(const CZelDoc &doc)
 {
-    return !doc.ControlPoints().IsEmpty() || doc.WorldFile().IsPresent();
+    return !doc.Georef().ControlPoints().IsEmpty() || doc.Georef().WorldFile().IsPresent();
 }
 
 bool CanSaveWorldFile(const CZelDoc &doc)
 {
-    return doc.ControlPoints().GetCount() > 2 || doc.WorldFile().m_type == 3;
+    return doc.Georef().ControlPoints().GetCount() > 2 || doc.Georef().WorldFile().m_type == 3;
 }

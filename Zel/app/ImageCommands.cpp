@@ -85,7 +85,7 @@ ImageCommandResult Filter(CZelDoc &doc, int (*filter)(CRasterImage &), FilterRea
 
 ImageCommandResult Smooth(CZelDoc &doc, const char *failure)
 {
-    if (doc.Image().IsBilevel())
+    if (doc.Raster().Image().IsBilevel())
         return Filter(doc, Dilate, kBilevelThreeByThree, failure);
     return Filter(doc, Median3x3, kThreeByThree, failure);
 }
@@ -121,7 +121,7 @@ bool ImageCommandEnabled(ImageCommand command, const CRasterImage &image)
 
 ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
 {
-    const CRasterImage &image = doc.Image();
+    const CRasterImage &image = doc.Raster().Image();
     if (!ImageCommandApplies(command, image))
         return {ImageCommandResult::Refused,
                 command == ImageCommand::Despeckle && image.pixels ? "Unsupported image type." : nullptr};
@@ -145,7 +145,7 @@ ImageCommandResult RunImageCommand(CZelDoc &doc, ImageCommand command)
     case ImageCommand::EdgePropagate:
         return Filter(doc, Propagate, kThreeByThree);
     case ImageCommand::Negate:
-        if (!doc.Raster().NegateImage())
+        if (!doc.Raster().Apply(CImageOp::NegateImage()))
             return {ImageCommandResult::Failed, nullptr};
         return {};
     }

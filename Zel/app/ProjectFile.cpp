@@ -134,10 +134,13 @@ struct ScratchProject {
 // the document's change itself, and a writing frees nothing.
 struct DocumentLists {
     explicit DocumentLists(CZelDoc &doc)
-        : lines(doc.EditLines(kStep)), points(doc.EditPoints(kStep)), controlPts(doc.EditControlPoints(kStep)),
-          textBlocks(doc.EditTextBlocks(kStep)), symbols(doc.EditSymbols(kStep)), chars(doc.EditCharacters(kStep)),
-          notes(doc.EditNotes(kStep)), tfw(doc.EditWorldFile(kStep)), hiddenLines(doc.EditHiddenLines(kStep)),
-          hiddenPoints(doc.EditHiddenPoints(kStep)), hiddenNotes(doc.EditHiddenNotes(kStep)), layers(doc.EditLayers(kStep))
+        : lines(doc.Vectors().EditLines(kStep)), points(doc.Vectors().EditPoints(kStep)),
+          controlPts(doc.Georef().EditControlPoints(kStep)), textBlocks(doc.Vectors().EditTextBlocks(kStep)),
+          symbols(doc.Vectors().EditSymbols(kStep)), chars(doc.Vectors().EditCharacters(kStep)),
+          notes(doc.Vectors().EditNotes(kStep)), tfw(doc.Georef().EditWorldFile(kStep)),
+          hiddenLines(doc.Vectors().EditLines(kStep, OnLayers::Hidden)),
+          hiddenPoints(doc.Vectors().EditPoints(kStep, OnLayers::Hidden)),
+          hiddenNotes(doc.Vectors().EditNotes(kStep, OnLayers::Hidden)), layers(doc.Vectors().EditLayers(kStep))
     {
     }
     ProjectLists Lists()
@@ -189,7 +192,7 @@ void TakeValues(CZelDoc &doc, const ProjectValues &v)
     s.spareInt = v.spareInt;
     s.snapDistance = v.snapDistance;
     s.decimalIds = v.decimalIds;
-    doc.Raster().SetColourFeatures(v.colourFeatures);
+    doc.Raster().EditThresholds()->colourFeatures = v.colourFeatures;
     doc.Georef().SetCoordSys(v.coordSys);
 }
 
@@ -244,12 +247,12 @@ struct ProjectIo {
     static void ApplyHeader(const ProjectHeader &h, CZelDoc &doc, bool withMappingMethod)
     {
         doc.SetWorkspace(h.workspace);
-        doc.Project().SetSecondRect(h.secondRect);
+        doc.Settings().secondRect = h.secondRect;
         doc.Settings().smoothTolerance = h.tolerance;
         CThresholdSettings thresholds = doc.Raster().Thresholds();
         thresholds.greyLow = h.greyLow;
         thresholds.greyHigh = h.greyHigh;
-        doc.Raster().SetThresholds(thresholds);
+        *doc.Raster().EditThresholds() = thresholds;
         std::string *paths[9];
         PathsOf(doc.Settings(), paths);
         for (int i = 0; i < 9; i++)
@@ -263,7 +266,7 @@ struct ProjectIo {
     static bool CheckVersion(int32_t version)
     {
         const uint32_t v = static_cast<uint32_t>(version);
-        if (v > static_cast<uint32_t>(CDocProject::kProjectVersion)) {
+        if (v > static_cast<uint32_t>(kProjectVersion)) {
             Ui().Message("Error: newer file, you need the latest version to open this project file.", MsgIcon::None);
             return false;
         }
@@ -379,10 +382,10 @@ struct ProjectIo {
         const CDocSettings &s = doc.Settings();
         const CThresholdSettings &thresholds = doc.Raster().Thresholds();
         WriteRect(ar, doc.Workspace());
-        WriteRect(ar, doc.Project().SecondRect());
+        WriteRect(ar, doc.Settings().secondRect);
         const uint32_t grey =
             (static_cast<uint32_t>(thresholds.greyLow) << 16) + static_cast<uint32_t>(thresholds.greyHigh);
-        ar << static_cast<int32_t>(CDocProject::kProjectVersion) << s.smoothTolerance << static_cast<int32_t>(grey);
+        ar << static_cast<int32_t>(kProjectVersion) << s.smoothTolerance << static_cast<int32_t>(grey);
         std::string *paths[9];
         PathsOf(doc.Settings(), paths);
         for (std::string *p : paths)
@@ -411,13 +414,15 @@ struct ProjectIo {
     // must not lose the record of unsaved work, so the flags are put back.
     struct ModifiedFlags {
         explicit ModifiedFlags(const CZelDoc &d)
-            : lines(d.Lines().IsModified()), hiddenLines(d.HiddenLines().IsModified()), points(d.Points().IsModified()),
-              hiddenPoints(d.HiddenPoints().IsModified()), controlPts(d.ControlPoints().IsModified()),
-              textBlocks(d.TextBlocks().IsModified()), symbols(d.Symbols().IsModified()),
-              chars(d.Characters().IsModified()), notes(d.Notes().IsModified()),
-              hiddenNotes(d.HiddenNotes().IsModified()), tfw(d.WorldFile().IsModified()),
-              layers(d.Layers().IsModified()), lineIdColors(d.Lines().m_idColors.IsModified()),
-              pointIdColors(d.Points().m_idColors.IsModified())
+            : lines(d.Vectors().Lines().IsModified()), hiddenLines(d.Vectors().Lines(OnLayers::Hidden).IsModified()),
+              points(d.Vectors().Points().IsModified()),
+              hiddenPoints(d.Vectors().Points(OnLayers::Hidden).IsModified()),
+              controlPts(d.Georef().ControlPoints().IsModified()), textBlocks(d.Vectors().TextBlocks().IsModified()),
+              symbols(d.Vectors().Symbols().IsModified()), chars(d.Vectors().Characters().IsModified()),
+              notes(d.Vectors().Notes().IsModified()), hiddenNotes(d.Vectors().Notes(OnLayers::Hidden).IsModified()),
+              tfw(d.Georef().WorldFile().IsModified()), layers(d.Vectors().Layers().IsModified()),
+              lineIdColors(d.Vectors().Lines().m_idColors.IsModified()),
+              pointIdColors(d.Vectors().Points().m_idColors.IsModified())
         {
         }
         void Restore(CZelDoc &d) const
@@ -704,11 +709,11 @@ BOOL CDocProject::ProjectReadArchive(const char *path)
         return FALSE; // only memory can fail here, the file having read once
 
     TransferDone();
-    m_doc.EditLayers(DocEditCount::NotCounted)->MakeIdsUnique();
+    m_doc.Vectors().EditLayers(DocEditCount::NotCounted)->MakeIdsUnique();
     m_doc.Settings().projectPath = source;
     // Lines of fewer than 2 points are dropped; the lines count as changed
     // only when there were any.
-    auto lines = m_doc.EditLines(DocEditCount::NotCounted);
+    auto lines = m_doc.Vectors().EditLines(DocEditCount::NotCounted);
     const int before = lines->GetCount();
     RemoveLinesCriteria degenerate;
     degenerate.low = 0;
@@ -844,7 +849,7 @@ BOOL CDocProject::AskSaveProject()
         return SaveProject(target.c_str());
     }
     std::string proposal = "*.prj";
-    if (m_doc.HasImage()) {
+    if (m_doc.Raster().HasImage()) {
         CFilePath p(m_doc.Settings().imagePath);
         p.SetExtension("prj");
         proposal = p.GetFullPath();
@@ -873,7 +878,7 @@ BOOL CDocProject::SaveProjectAsCommand()
     if (!m_doc.SaveImageFirst("the project"))
         return FALSE;
     std::string proposal = m_doc.Settings().projectPath;
-    if (proposal.empty() && m_doc.HasImage())
+    if (proposal.empty() && m_doc.Raster().HasImage())
         proposal = m_doc.Settings().imagePath;
     if (!proposal.empty()) {
         CFilePath p(proposal);

@@ -175,7 +175,7 @@ int ScanFields(const std::string &line, std::initializer_list<ScanField> fields)
 // OpenImage the path names the file that could not be read).
 std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, const char *extension)
 {
-    if (!doc.Image().pixels || doc.Settings().imagePath.empty()) {
+    if (!doc.Raster().Image().pixels || doc.Settings().imagePath.empty()) {
         Refuse(l, "no image is open, and the file is named after the image.");
         return std::string();
     }
@@ -197,9 +197,9 @@ std::string ImagePathWithExtension(const CZelDoc &doc, const ScriptLine &l, cons
 // no layer can be made).
 CLayer *FindOrAddLayer(CZelDoc &doc, const std::string &name)
 {
-    CLayer *layer = doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(name);
+    CLayer *layer = doc.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName(name);
     if (!layer) {
-        layer = doc.EditLayers(DocEditCount::NotCounted)->AddNewLayer();
+        layer = doc.Vectors().EditLayers(DocEditCount::NotCounted)->AddNewLayer();
         if (layer)
             layer->m_name = name;
     }
@@ -215,28 +215,28 @@ std::string LayerNameArgument(const std::string &line, const char *fallback)
 
 BOOL ConvertImage(CZelDoc &doc, const ScriptLine &l)
 {
-    const CRasterImage &image = doc.Image();
+    const CRasterImage &image = doc.Raster().Image();
     const std::string &upper = l.upper;
     if (Found(upper, "GREYSCALE") || Found(upper, "GRAYSCALE")) {
         if (image.IsRGB())
-            return doc.Raster().RGBToGrey() == 1;
+            return doc.Raster().Apply(CImageOp::RGBToGrey()) == 1;
         if (image.IsPalette())
-            return doc.Raster().PaletteToGrey() != 0;
+            return doc.Raster().Apply(CImageOp::PaletteToGrey()) != 0;
         if (image.IsBilevel())
-            return doc.Raster().ConvertBilevelToGrey() == 1;
+            return doc.Raster().Apply(CImageOp::ConvertBilevelToGrey()) == 1;
         if (IsGrey16(image))
-            return doc.Raster().Grey16ToGrey8() != 0;
+            return doc.Raster().Apply(CImageOp::Grey16ToGrey8()) != 0;
         return WrongImageKind(l, image, "RGB, palette, bi-level and 16-bit grey images");
     }
     if (Found(upper, "BILEVEL")) {
         if (!image.IsGrey())
             return WrongImageKind(l, image, "grey images");
-        return doc.Raster().GreyToBilevel(RECT{0, 0, 0, 0}) == 1;
+        return doc.Raster().Apply(CImageOp::GreyToBilevel(RECT{0, 0, 0, 0})) == 1;
     }
     if (Found(upper, "COLOR8")) {
         if (!image.IsRGB())
             return WrongImageKind(l, image, "RGB images");
-        return doc.Raster().RGBToPalette() == 1;
+        return doc.Raster().Apply(CImageOp::RGBToPalette()) == 1;
     }
     // An RGB image is 24-bit colour already; nothing converts to it.
     if (Found(upper, "COLOR24"))
@@ -254,7 +254,7 @@ BOOL ResampleImage(CZelDoc &doc, const ScriptLine &l)
     if (factor < 2)
         factor = 2;
     const BOOL shrink = Found(l.upper, "UP") ? FALSE : TRUE;
-    return doc.Raster().ResampleImage(shrink, factor) == 1;
+    return doc.Raster().Apply(CImageOp::ResampleImage(shrink, factor)) == 1;
 }
 
 // The image in the format its name's extension says, as File > Save
@@ -270,19 +270,19 @@ BOOL WriteScriptImage(const std::string &path, const CRasterImage &image)
 
 BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
 {
-    if (!doc.Image().pixels || doc.Settings().imagePath.empty())
+    if (!doc.Raster().Image().pixels || doc.Settings().imagePath.empty())
         return Refuse(l, "no image is open.");
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
     if (Found(l.upper, "OVERWRITE")) {
-        if (!WriteScriptImage(doc.Settings().imagePath, doc.Image()))
+        if (!WriteScriptImage(doc.Settings().imagePath, doc.Raster().Image()))
             return FALSE;
         // The file holds the image now, as it is.
         doc.SetImageModified(FALSE);
         return TRUE;
     }
     const CFilePath source(doc.Settings().imagePath);
-    return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Image());
+    return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Raster().Image());
 }
 
 BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
@@ -291,20 +291,20 @@ BOOL SaveWorldFile(CZelDoc &doc, const ScriptLine &l)
     const std::string target = ImagePathWithExtension(doc, l, tab ? "TAB" : "TFW");
     if (target.empty() || !doc.SaveImageFirst(tab ? "the raster table" : "the world file"))
         return FALSE;
-    if (doc.ControlPoints().GetCount() >= 3) {
+    if (doc.Georef().ControlPoints().GetCount() >= 3) {
         // The table names the image it registers, not itself.
         const std::string imageName = CFilePath(doc.Settings().imagePath).GetFileName();
-        return doc.ControlPoints().SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
-                                                     doc.Georef().TableCoordSys());
+        return doc.Georef().ControlPoints().SaveGeoreferenceFile(target.c_str(), imageName.c_str(), tab ? TRUE : FALSE,
+                                                     TableCoordSys(doc.Georef()));
     }
-    if (doc.WorldFile().IsPresent()) {
+    if (doc.Georef().WorldFile().IsPresent()) {
         // A raster table needs tie points; six world-file lines under a
         // ".TAB" name would mislead every program that reads it.
         if (tab) {
             Ui().Message("SaveWorldFile TAB: a raster table needs 3 or more control points.", MsgIcon::Error);
             return FALSE;
         }
-        return doc.WorldFile().WriteWorldFile(target.c_str());
+        return doc.Georef().WorldFile().WriteWorldFile(target.c_str());
     }
     return Refuse(l, "the document has no georeference to write: neither 3 or more control points nor a world "
                      "file.");
@@ -359,10 +359,10 @@ BOOL ExportVector(CZelDoc &doc, const ScriptLine &l)
         return FALSE;
     if (!format)
         return doc.Project().SaveProject(target.c_str());
-    if (!doc.Georef().CheckGeoreferenceLoaded())
+    if (!CheckGeoreferenceLoaded(doc))
         return FALSE;
     const int code = format->Id();
-    const bool mapped = doc.ControlPoints().GetCount() >= 3 || doc.WorldFile().m_type != 0;
+    const bool mapped = doc.Georef().ControlPoints().GetCount() >= 3 || doc.Georef().WorldFile().m_type != 0;
     return doc.ExportVector(target.c_str(), code, CVectorExport::BatchLines(regions ? TRUE : FALSE, mapped));
 }
 
@@ -383,7 +383,7 @@ BOOL LoadColorFeatures(CZelDoc &doc, const ScriptLine &l)
     CColorFeatureArray features;
     if (!ReadColorFeatureFile(features, path))
         return FALSE;
-    doc.Raster().SetColourFeatures(features);
+    doc.Raster().EditThresholds()->colourFeatures = features;
     return TRUE;
 }
 
@@ -395,9 +395,9 @@ BOOL SaveNotes(CZelDoc &doc, const ScriptLine &l)
     if (target.empty())
         return FALSE;
     double x[4], y[4];
-    if (doc.ControlPoints().GetCount() >= 3 && doc.Georef().FitBilinearTransform(x, y))
-        return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFileMapped(target.c_str(), x, y, 4);
-    return doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(target.c_str());
+    if (doc.Georef().ControlPoints().GetCount() >= 3 && doc.Georef().FitBilinearTransform(x, y))
+        return doc.Vectors().EditNotes(DocEditCount::NotCounted)->WriteNtsFileMapped(target.c_str(), x, y, 4);
+    return doc.Vectors().EditNotes(DocEditCount::NotCounted)->WriteNtsFile(target.c_str());
 }
 
 // A filter of the Image menu; a refusal or failure says why.
@@ -408,7 +408,7 @@ BOOL RunFilter(CZelDoc &doc, const ScriptLine &l, ImageCommand command, const ch
     case ImageCommandResult::Done:
         return TRUE;
     case ImageCommandResult::Refused:
-        return result.message ? Refuse(l, result.message) : WrongImageKind(l, doc.Image(), works);
+        return result.message ? Refuse(l, result.message) : WrongImageKind(l, doc.Raster().Image(), works);
     case ImageCommandResult::Stopped:
         return Refuse(l, "stopped; the image is as it was.");
     case ImageCommandResult::Failed:
@@ -420,7 +420,7 @@ BOOL RunFilter(CZelDoc &doc, const ScriptLine &l, ImageCommand command, const ch
 // The image commands, one operation each.
 BOOL Run(CZelDoc &doc, const ScriptLine &l)
 {
-    const CRasterImage &image = doc.Image();
+    const CRasterImage &image = doc.Raster().Image();
     const std::string &line = l.text;
     const std::string &upper = l.upper;
     const int command = l.command;
@@ -431,7 +431,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         return Refuse(l, "no image is open.");
     switch (command) {
     case SCRIPT_IMAGE_ROI_CROP:
-        return doc.Raster().CropImageByROI() != 0;
+        return doc.Raster().Apply(CImageOp::CropImageByROI()) != 0;
     case SCRIPT_IMAGE_CONVERT:
         return ConvertImage(doc, l);
     case SCRIPT_IMAGE_SET_ROI: {
@@ -443,27 +443,27 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
     }
     case SCRIPT_IMAGE_FLIP:
         if (Found(upper, "VERT"))
-            return doc.Raster().FlipImage(1) != 0;
+            return doc.Raster().Apply(CImageOp::FlipImage(1)) != 0;
         if (Found(upper, "HOR"))
-            return doc.Raster().FlipImage(0) != 0;
+            return doc.Raster().Apply(CImageOp::FlipImage(0)) != 0;
         return BadArguments(l, "the line names no direction");
     case SCRIPT_IMAGE_WARP:
-        return doc.Raster().WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE) != 0;
+        return doc.Raster().Apply(CImageOp::WarpImage(Found(upper, "TRI") ? TRUE : FALSE, FALSE)) != 0;
     case SCRIPT_IMAGE_TRANSPOSE:
-        return doc.Raster().TransposeImage() == 1;
+        return doc.Raster().Apply(CImageOp::TransposeImage()) == 1;
     case SCRIPT_IMAGE_NEGATE:
         return RunFilter(doc, l, ImageCommand::Negate, "any image but an RGB one");
     case SCRIPT_IMAGE_ROTATE: {
         float angle = 0.0f;
         if (ScanFields(line, {{'s', &word}, {'f', &angle}}) != 2)
             return BadArguments(l, "the line names no angle");
-        return doc.Raster().RotateImage(angle) == 1;
+        return doc.Raster().Apply(CImageOp::RotateImage(angle)) == 1;
     }
     case SCRIPT_IMAGE_PICK_COLOR: {
         int value = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &value}}) == 2)
-            return doc.Raster().AddSelectedClass(value) != 0;
-        return doc.Raster().ClearSelectedClasses() != 0;
+            return doc.Raster().EditThresholds()->AddSelectedClass(value) != 0;
+        return doc.Raster().EditThresholds()->ClearSelectedClasses() != 0;
     }
     case SCRIPT_IMAGE_DESPECKLE:
         return RunFilter(doc, l, ImageCommand::Despeckle, "bi-level, grey and RGB images");
@@ -471,9 +471,9 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int low = 0, high = 0, fill = 0;
         if (ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}, {'d', &fill}}) != 4)
             return BadArguments(l, "the line does not hold three whole numbers");
-        if (!doc.Image().IsGrey() && !doc.Image().IsPalette() && !doc.Image().IsClassified())
+        if (!doc.Raster().Image().IsGrey() && !doc.Raster().Image().IsPalette() && !doc.Raster().Image().IsClassified())
             return WrongImageKind(l, image, "grey, palette and classified images");
-        return doc.Raster().MapPixelValues(low, high, fill) != 0;
+        return doc.Raster().Apply(CImageOp::MapPixelValues(low, high, fill)) != 0;
     }
     case SCRIPT_IMAGE_SMOOTH:
         // A bilevel image is dilated whatever the words.
@@ -486,7 +486,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         RECT r{0, 0, 0, 0};
         if (ScanFields(line, {{'s', &word}, {'d', &r.left}, {'d', &r.top}, {'d', &r.right}, {'d', &r.bottom}}) != 5)
             return BadArguments(l, "the line does not hold four whole numbers");
-        return doc.Raster().CropImage(r) != 0;
+        return doc.Raster().Apply(CImageOp::CropImage(r)) != 0;
     }
     case SCRIPT_IMAGE_RESAMPLE:
         return ResampleImage(doc, l);
@@ -496,7 +496,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int size = 20;
         if (ScanFields(line, {{'s', &word}, {'d', &size}}) != 2)
             size = 20;
-        return doc.Raster().RemoveBackground(size) == 1;
+        return doc.Raster().Apply(CImageOp::RemoveBackground(size)) == 1;
     }
     case SCRIPT_IMAGE_EDGE:
         return RunFilter(doc, l, Found(upper, "SOBEL") ? ImageCommand::SobelEdge : ImageCommand::GradientEdge,
@@ -507,7 +507,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
         int low = 0, high = 150;
         ScanFields(line, {{'s', &word}, {'d', &low}, {'d', &high}});
         // Kept to the grey range the threshold tables are indexed by.
-        doc.Raster().SetGreyThreshold(low, high);
+        doc.Raster().EditThresholds()->SetGreyThreshold(low, high);
         return TRUE;
     }
     case SCRIPT_IMAGE_CLASSIFICATION: {
@@ -517,7 +517,7 @@ BOOL Run(CZelDoc &doc, const ScriptLine &l)
             return WrongImageKind(l, image, "RGB and palette images");
         if (classes < 1)
             return BadArguments(l, FormatC("%d classes: the image is classified into 1 or more", classes));
-        const int done = doc.Raster().ClassifyImage(classes, iterations);
+        const int done = doc.Raster().Apply(CImageOp::ClassifyImage(classes, iterations));
         if (done < 0)
             return Refuse(l, "stopped; the image is as it was.");
         return done == 1;
@@ -536,9 +536,9 @@ BOOL RunImage(CZelDoc &doc, const ScriptLine &l)
 BOOL OpenImage(CZelDoc &doc, const ScriptLine &l)
 {
     const int read = doc.ReadImageFile(l.argument.c_str());
-    if (doc.Image().pixels)
+    if (doc.Raster().Image().pixels)
         doc.UpdateWorkspaceRect();
-    doc.EditLines()->DeleteAll();
+    doc.Vectors().EditLines()->DeleteAll();
     if (!read)
         NoteWhyUnreadable(l.argument);
     return read != 0;
@@ -552,10 +552,11 @@ BOOL LoadControlPoints(CZelDoc &doc, const ScriptLine &l)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A KML box is no world file: read as one it would fail with the wrong
     // reason.
-    const BOOL loaded = ext.find("cpt") != std::string::npos ? doc.Georef().LoadControlPointFile(path.c_str())
-                        : ext == ".kml"                       ? doc.Georef().LoadKmlFile(path.c_str())
-                        : ext == ".tab"                       ? doc.Georef().LoadTabFile(path.c_str())
-                                                              : doc.Georef().LoadWorldFile(path.c_str());
+    const BOOL loaded = ext.find("cpt") != std::string::npos
+                            ? doc.Georef().LoadFile(GeorefFileKind::ControlPoints, path.c_str())
+                        : ext == ".kml" ? doc.Georef().LoadFile(GeorefFileKind::Kml, path.c_str())
+                        : ext == ".tab" ? doc.Georef().LoadFile(GeorefFileKind::Table, path.c_str())
+                                        : doc.Georef().LoadFile(GeorefFileKind::WorldFile, path.c_str());
     if (!loaded)
         NoteWhyUnreadable(path);
     return loaded;
@@ -565,10 +566,10 @@ BOOL LoadGeoVector(CZelDoc &doc, const ScriptLine &l)
 {
     // Map coordinates come into the image through the document's own
     // georeference; the script names no georeference file.
-    if (doc.ControlPoints().GetCount() < 3 && !doc.WorldFile().IsPresent())
+    if (doc.Georef().ControlPoints().GetCount() < 3 && !doc.Georef().WorldFile().IsPresent())
         return Refuse(l, "the document has no georeference (3 or more control points or a world file) to bring "
                          "map coordinates into the image; load one first with LoadControlPoints.");
-    if (doc.ImportGeoVector(l.argument.c_str(), "", 0))
+    if (doc.ImportVector(l.argument.c_str(), CVectorImport::GeoVector("", 0)))
         return TRUE;
     NoteWhyUnreadable(l.argument);
     return FALSE;
@@ -581,9 +582,9 @@ BOOL DetectTextBlocks(CZelDoc &doc, const ScriptLine &l)
     ScanFields(l.text, {{'s', &word}, {'d', &size[0]}, {'d', &size[1]}});
     if (size[0] < 1 || size[1] < 1)
         return BadArguments(l, FormatC("a text block of %d x %d pixels: both sides are 1 or more", size[0], size[1]));
-    if (doc.Lines().IsEmpty())
+    if (doc.Vectors().Lines().IsEmpty())
         return Refuse(l, "the document has no lines to find text blocks among.");
-    if (!doc.VectorOps().DetectTextBlocks(size))
+    if (!doc.Vectors().DetectTextBlocks(size))
         return Refuse(l, FormatC("no text block of %d x %d pixels was found among the lines.", size[0], size[1]));
     return TRUE;
 }
@@ -594,12 +595,12 @@ BOOL BSpline(CZelDoc &doc, const ScriptLine &l)
     int nodes = 2;
     if (ScanFields(l.text, {{'s', &word}, {'d', &nodes}}) != 2)
         nodes = 2;
-    if (!doc.Lines().BSplineFits(1, nodes)) {
+    if (!doc.Vectors().Lines().BSplineFits(1, nodes)) {
         Ui().Message(FormatC("BSpline %d: the smoothed lines would not fit in memory; use fewer nodes.", nodes),
                      MsgIcon::Error);
         return FALSE;
     }
-    return doc.EditLines()->BSplineSmoothAll(1, nodes);
+    return doc.Vectors().EditLines()->BSplineSmoothAll(1, nodes);
 }
 
 BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
@@ -612,7 +613,7 @@ BOOL LineDelete(CZelDoc &doc, const ScriptLine &l)
     RemoveLinesCriteria criteria;
     criteria.low = n == 3 ? a : 0;
     criteria.high = n == 3 ? b : a;
-    doc.VectorOps().RemoveChains(criteria);
+    doc.Vectors().RemoveChains(criteria);
     return TRUE;
 }
 
@@ -638,7 +639,7 @@ BOOL LineSnap(CZelDoc &doc, const ScriptLine &l)
         return BadArguments(l, "\"" + words[1] + "\" follows the distance");
     if (distance < 0.0)
         return Refuse(l, "a distance of " + words[0] + " pixels: line ends are snapped within 0 pixels or more.");
-    doc.VectorOps().SnapChains(static_cast<int>(std::min(distance, 1e9)));
+    doc.Vectors().SnapChains(static_cast<int>(std::min(distance, 1e9)));
     return TRUE;
 }
 
@@ -714,7 +715,7 @@ const ScriptCommandInfo kCommands[] = {
      [](CZelDoc &doc, L l) -> BOOL {
          const std::string name = LayerNameArgument(l.text, "Unknown");
          if (FindOrAddLayer(doc, name)) {
-             doc.SetCurrentLayer(name);
+             doc.Vectors().SetCurrentLayer(name);
              doc.UpdateLayerBox();
          }
          return TRUE;
@@ -722,13 +723,13 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_VECTORIZE, "Vectorize", A::Words, "Vectorize Map Center UserThresh",
      "Vectorize Map/CAD, Center/Boundary, UserThresh",
      [](CZelDoc &doc, L l) -> BOOL {
-         if (!doc.HasImage())
+         if (!doc.Raster().HasImage())
              return Refuse(l, "no image is open.");
          VectorizeParams params; // the whole workspace, no training rectangle
          params.mode = FoundAfterStart(l.upper, "BOUND") ? TraceMode::Outline : TraceMode::CentreLine;
          params.source = FoundAfterStart(l.upper, "CAD") ? ImageSource::CadDrawing : ImageSource::Map;
          params.useStoredThreshold = FoundAfterStart(l.upper, "THRESH");
-         params.useRoi = !doc.ROI().IsEmpty();
+         params.useRoi = !doc.Vectors().ROI().IsEmpty();
          return doc.Vectorize(params) == VectorizeResult::Done;
      }},
     {SCRIPT_LINE_SMOOTH, "LineSmooth", A::Words, "LineSmooth 1.0", "LineSmooth threshold",
@@ -737,7 +738,7 @@ const ScriptCommandInfo kCommands[] = {
          float tolerance = 1.0f;
          if (ScanFields(l.text, {{'s', &word}, {'f', &tolerance}}) != 2)
              tolerance = 1.0f;
-         doc.VectorOps().SmoothChains(RECT{0, 0, 0, 0}, tolerance);
+         doc.Vectors().SmoothChains(RECT{0, 0, 0, 0}, tolerance);
          return TRUE;
      }},
     {SCRIPT_BSPLINE, "BSpline", A::Words, "BSpline 2", "BSpline NumNodes", BSpline},
@@ -746,22 +747,22 @@ const ScriptCommandInfo kCommands[] = {
      LineDelete},
     {SCRIPT_DELETE_ALL_LINES, "DeleteAllLines", A::Words, "DeleteAllLines", "DeleteAllLines",
      [](CZelDoc &doc, L) -> BOOL {
-         doc.EditLines()->DeleteAll();
+         doc.Vectors().EditLines()->DeleteAll();
          return TRUE;
      }},
     {SCRIPT_SET_LAYER, "SetLayer", A::Words, "SetLayer 10", "SetLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer = FindOrAddLayer(doc, LayerNameArgument(l.text, "Unknown"));
-         doc.EditLines()->SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
+         doc.Vectors().EditLines()->SetLayerInRect(layer ? layer->m_id : 0, layer ? layer->m_color : RGB(0, 255, 0), 0,
                                     RECT{0, 0, 0, 0});
          return TRUE;
      }},
     {SCRIPT_DELETE_LAYER, "DeleteLayer", A::Words, "DeleteLayer 10", "DeleteLayer layerID",
      [](CZelDoc &doc, L l) -> BOOL {
          const CLayer *layer =
-             doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
+             doc.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName(LayerNameArgument(l.text, "0"));
          if (layer)
-             doc.DeleteLayer(layer->m_id);
+             doc.Vectors().DeleteLayer(layer->m_id);
          return TRUE;
      }},
     {SCRIPT_CREATE_POLYGONS, "CreatePolygons", A::Words, "CreatePolygons 2", "CreatePolygons threshold",
@@ -770,13 +771,13 @@ const ScriptCommandInfo kCommands[] = {
          int gap = 2;
          if (ScanFields(l.text, {{'s', &word}, {'d', &gap}}) != 2)
              gap = 2;
-         doc.VectorOps().CreatePolygons(gap, TRUE);
+         doc.Vectors().CreatePolygons(gap, TRUE);
          return TRUE;
      }},
     {SCRIPT_LOAD_OCR, "LoadOCR", A::RestAfterWord, "LoadOCR Drive:\\FilePath\\FileName.OCR",
      "LoadOCR Drive:\\FilePath\\FileName.OCR",
      [](CZelDoc &doc, L l) -> BOOL {
-         if (doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str()))
+         if (doc.Vectors().EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(l.argument.c_str()))
              return TRUE;
          NoteWhyUnreadable(l.argument);
          return FALSE;
@@ -784,7 +785,7 @@ const ScriptCommandInfo kCommands[] = {
     {SCRIPT_DETECT_TEXT_BLOCK, "DetectTextBlock", A::Words, "DetectTextBlock 16 24",
      "DetectTextBlock width(in pixels) height(in pixels)", DetectTextBlocks},
     {SCRIPT_OCR_CONVERT, "OCRConvert", A::Words, "OCRConvert", "OCRConvert",
-     [](CZelDoc &doc, L) -> BOOL { return doc.VectorOps().ConvertTextBlocksToNotes() != 0; }},
+     [](CZelDoc &doc, L) -> BOOL { return doc.Vectors().ConvertTextBlocksToNotes() != 0; }},
     {SCRIPT_SAVE_NOTES, "SaveNotes", A::RestAfterWord, "SaveNotes [filename]", "SaveNotes [filename]",
      SaveNotes},
     {SCRIPT_SAVE_TEXT_BLOCKS, "SaveTextBlocks", A::RestAfterWord, "SaveTextBlocks [filename]",
@@ -793,7 +794,7 @@ const ScriptCommandInfo kCommands[] = {
          std::string target = l.argument;
          if (target.empty())
              target = ImagePathWithExtension(doc, l, "BLK");
-         return !target.empty() && doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
+         return !target.empty() && doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(target.c_str());
      }},
     {SCRIPT_MIF_COORDSYS, "MIFCoordSys", A::RestKeepingBlanks,
      "MIFCoordSys CoordSys Earth \"Mercator\", 10, 62, \"m\", 0",

@@ -60,9 +60,9 @@ bool DeleteLinesCommand(CZelDoc &doc, const RECT &selection)
         return false;
     CBusyCursor busy;
     if (all)
-        doc.EditLines()->DeleteAll();
+        doc.Vectors().EditLines()->DeleteAll();
     else
-        doc.EditLines()->DeleteChainsInRect(selection);
+        doc.Vectors().EditLines()->DeleteChainsInRect(selection);
     return true;
 }
 
@@ -70,7 +70,7 @@ bool DeletePointsCommand(CZelDoc &doc)
 {
     if (Ui().AskYesNo("Delete all current points? Undo is not available.", Answer::No) != Answer::Yes)
         return false;
-    doc.EditPoints()->DeleteAll();
+    doc.Vectors().EditPoints()->DeleteAll();
     return true;
 }
 
@@ -81,9 +81,9 @@ bool DeleteTextBlocksCommand(CZelDoc &doc, const RECT &selection)
     if (Ui().AskYesNo(question, Answer::No) != Answer::Yes)
         return false;
     if (all)
-        doc.EditTextBlocks()->DeleteAll();
+        doc.Vectors().EditTextBlocks()->DeleteAll();
     else
-        doc.EditTextBlocks()->DeleteInRect(selection);
+        doc.Vectors().EditTextBlocks()->DeleteInRect(selection);
     return true;
 }
 
@@ -101,9 +101,9 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     }
     if (LooksLikeLayerText(bytes)) {
         std::string unit;
-        doc.Raster().GetUnitName(unit);
-        const float resolution = static_cast<float>(doc.Image().xResolution);
-        if (!doc.EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, resolution, unit)) {
+        unit = CResolutionOptions::UnitName(doc.Raster().Image().resolutionUnit);
+        const float resolution = static_cast<float>(doc.Raster().Image().xResolution);
+        if (!doc.Vectors().EditLayers(DocEditCount::NotCounted)->ReadLayerTextFile(path, resolution, unit)) {
             Ui().Message(kFileOpenError, MsgIcon::None);
             return false;
         }
@@ -112,7 +112,7 @@ bool LoadLayerFile(CZelDoc &doc, const std::string &path)
     }
     try {
         CArchive ar(std::move(bytes));
-        doc.EditLayers(DocEditCount::NotCounted)->Serialize(ar);
+        doc.Vectors().EditLayers(DocEditCount::NotCounted)->Serialize(ar);
     } catch (const CArchiveException &e) {
         Ui().Message(std::string("Error reading layer file (") + e.what() + ").", MsgIcon::Error);
         return false;
@@ -129,7 +129,7 @@ bool SaveLayerFile(CZelDoc &doc, const std::string &path)
     bool written = false;
     try {
         CArchive ar;
-        doc.EditLayers(DocEditCount::NotCounted)->Serialize(ar);
+        doc.Vectors().EditLayers(DocEditCount::NotCounted)->Serialize(ar);
         written = ar.WriteToFile(path);
     } catch (const std::exception &) {
         written = false;
@@ -158,11 +158,11 @@ bool MappedNotesCoefficients(const CZelDoc &doc, double xCoef[4], double yCoef[4
     const double xIdentity[4] = {1, 0, 0, 0}, yIdentity[4] = {0, 1, 0, 0};
     std::copy(xIdentity, xIdentity + 4, xCoef);
     std::copy(yIdentity, yIdentity + 4, yCoef);
-    const bool tfw = doc.WorldFile().IsPresent();
-    if (!tfw && doc.ControlPoints().GetCount() <= 2)
+    const bool tfw = doc.Georef().WorldFile().IsPresent();
+    if (!tfw && doc.Georef().ControlPoints().GetCount() <= 2)
         return false;
-    const BOOL fitted = tfw ? doc.WorldFile().GetAffine4(xCoef, yCoef, TRUE)
-                            : doc.ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
+    const BOOL fitted = tfw ? doc.Georef().WorldFile().GetAffine4(xCoef, yCoef, TRUE)
+                            : doc.Georef().ControlPoints().FitTransform(xCoef, yCoef, kTransformBilinear, TRUE);
     if (!fitted) {
         // A failed fit leaves the records undefined; the identity reads the
         // file's values as pixels rather than as garbage.
@@ -177,9 +177,9 @@ bool LoadNotesFile(CZelDoc &doc, const std::string &path)
     double xCoef[4], yCoef[4];
     BOOL read;
     if (MappedNotesCoefficients(doc, xCoef, yCoef)) {
-        read = doc.EditNotes()->ReadNtsFileMapped(path.c_str(), xCoef, yCoef);
+        read = doc.Vectors().EditNotes()->ReadNtsFileMapped(path.c_str(), xCoef, yCoef);
     } else {
-        read = doc.EditNotes()->ReadNtsFile(path.c_str());
+        read = doc.Vectors().EditNotes()->ReadNtsFile(path.c_str());
         if (!read)
             Ui().Message("Can not load notes file.", MsgIcon::Error);
     }
@@ -188,7 +188,8 @@ bool LoadNotesFile(CZelDoc &doc, const std::string &path)
 
 bool RunLoadNotesCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseOpen(kNotesFilter, ProposedSideFileLoadName(doc, doc.Notes().m_path, "nts"), "nts");
+    const std::string path =
+        ChooseOpen(kNotesFilter, ProposedSideFileLoadName(doc, doc.Vectors().Notes().m_path, "nts"), "nts");
     if (path.empty())
         return false;
     LoadNotesFile(doc, path);
@@ -198,10 +199,11 @@ bool RunLoadNotesCommand(CZelDoc &doc)
 
 bool RunSaveNotesCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kNotesFilter, ProposedSideFileSaveName(doc, doc.Notes().m_path), "nts");
+    const std::string path =
+        ChooseSave(kNotesFilter, ProposedSideFileSaveName(doc, doc.Vectors().Notes().m_path), "nts");
     if (path.empty())
         return false;
-    if (!doc.EditNotes(DocEditCount::NotCounted)->WriteNtsFile(path.c_str())) {
+    if (!doc.Vectors().EditNotes(DocEditCount::NotCounted)->WriteNtsFile(path.c_str())) {
         Ui().Message("Can not save notes file.", MsgIcon::Error);
         return false;
     }
@@ -213,10 +215,10 @@ bool RunSaveNotesCommand(CZelDoc &doc)
 bool RunLoadOcrCommand(CZelDoc &doc)
 {
     const std::string path =
-        ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.Characters().m_path, "ocr"), "ocr");
+        ChooseOpen(kOcrFilter, ProposedSideFileLoadName(doc, doc.Vectors().Characters().m_path, "ocr"), "ocr");
     if (path.empty())
         return false;
-    if (!doc.EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(path.c_str())) {
+    if (!doc.Vectors().EditCharacters(DocEditCount::NotCounted)->ReadOcrFile(path.c_str())) {
         Ui().Message("Can not load OCR file.", MsgIcon::Error);
         return false;
     }
@@ -225,10 +227,11 @@ bool RunLoadOcrCommand(CZelDoc &doc)
 
 bool RunSaveOcrCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kOcrFilter, ProposedSideFileSaveName(doc, doc.Characters().m_path), "ocr");
+    const std::string path =
+        ChooseSave(kOcrFilter, ProposedSideFileSaveName(doc, doc.Vectors().Characters().m_path), "ocr");
     if (path.empty())
         return false;
-    if (!doc.EditCharacters(DocEditCount::NotCounted)->WriteOcrFile(path.c_str())) {
+    if (!doc.Vectors().EditCharacters(DocEditCount::NotCounted)->WriteOcrFile(path.c_str())) {
         Ui().Message("Can not save OCR file.", MsgIcon::Error);
         return false;
     }
@@ -238,20 +241,21 @@ bool RunSaveOcrCommand(CZelDoc &doc)
 bool RunLoadTextBlocksCommand(CZelDoc &doc)
 {
     const std::string path =
-        ChooseOpen(kBlocksFilter, ProposedSideFileLoadName(doc, doc.TextBlocks().m_path, "blk"), "blk");
+        ChooseOpen(kBlocksFilter, ProposedSideFileLoadName(doc, doc.Vectors().TextBlocks().m_path, "blk"), "blk");
     if (path.empty())
         return false;
-    if (!doc.EditTextBlocks()->ReadBlkFile(path.c_str()))
+    if (!doc.Vectors().EditTextBlocks()->ReadBlkFile(path.c_str()))
         Ui().Message("Can not load text blocks file.", MsgIcon::Error);
     return true;
 }
 
 bool RunSaveTextBlocksCommand(CZelDoc &doc)
 {
-    const std::string path = ChooseSave(kBlocksFilter, ProposedSideFileSaveName(doc, doc.TextBlocks().m_path), "blk");
+    const std::string path =
+        ChooseSave(kBlocksFilter, ProposedSideFileSaveName(doc, doc.Vectors().TextBlocks().m_path), "blk");
     if (path.empty())
         return false;
-    if (!doc.EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(path.c_str())) {
+    if (!doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->WriteBlkFile(path.c_str())) {
         Ui().Message("Can not save text blocks file.", MsgIcon::Error);
         return false;
     }
@@ -262,7 +266,7 @@ std::string ProposedSideFileLoadName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return listPath;
-    if (doc.Image().pixels && !doc.Settings().imagePath.empty())
+    if (doc.Raster().Image().pixels && !doc.Settings().imagePath.empty())
         return WithExtension(doc.Settings().imagePath, extension);
     return std::string("*.") + extension;
 }
@@ -271,7 +275,7 @@ std::string ProposedSideFileSaveName(const CZelDoc &doc, const std::string &list
 {
     if (!listPath.empty())
         return WithExtension(listPath, "");
-    if (doc.Image().pixels && !doc.Settings().imagePath.empty())
+    if (doc.Raster().Image().pixels && !doc.Settings().imagePath.empty())
         return WithExtension(doc.Settings().imagePath, "");
     return std::string();
 }

@@ -17,8 +17,8 @@ void CVectRectDlgModel::Default()
 {
     if (!m_doc)
         return;
-    const RECT lines = m_doc->Lines().GetBoundingRect();
-    const RECT points = m_doc->Points().GetBoundingRect();
+    const RECT lines = m_doc->Vectors().Lines().GetBoundingRect();
+    const RECT points = m_doc->Vectors().Points().GetBoundingRect();
     RECT r;
     UnionRect(&r, &lines, &points);
     UnionRect(&r, &r, &m_doc->Workspace());

@@ -34,7 +34,7 @@ std::string ProposedVectorExportName(const CZelDoc &doc)
 {
     if (!doc.Settings().vectorPath.empty())
         return WithoutExtension(doc.Settings().vectorPath);
-    if (doc.Image().pixels)
+    if (doc.Raster().Image().pixels)
         return WithoutExtension(doc.Settings().imagePath);
     return std::string();
 }
@@ -43,7 +43,7 @@ std::string ProposedPointExportName(const CZelDoc &doc)
 {
     if (!doc.Settings().pointPath.empty())
         return doc.Settings().pointPath;
-    if (doc.Image().pixels) {
+    if (doc.Raster().Image().pixels) {
         CFilePath p(doc.Settings().imagePath);
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         return p.GetFullPath();
@@ -68,13 +68,13 @@ BOOL RunExportVectorCommand(CZelDoc &doc)
 
 bool CanExportPointLayer(const CZelDoc &doc)
 {
-    return !doc.Points().IsEmpty();
+    return !doc.Vectors().Points().IsEmpty();
 }
 
 BOOL RunExportPointLayerCommand(CZelDoc &doc)
 {
     bool mapped = false;
-    if (doc.ControlPoints().GetCount() >= 3)
+    if (doc.Georef().ControlPoints().GetCount() >= 3)
         mapped = Ui().AskYesNo("Apply mapping using the selected control points?", Answer::Yes) == Answer::Yes;
     std::string path = Ui().ChooseSaveFile("Export Point Layer", FilterText(PointExportFilters()), ProposedPointExportName(doc));
     if (path.empty())

@@ -11,7 +11,7 @@ namespace {
 
 ImportRedraw AfterImport(const CZelDoc &doc)
 {
-    return doc.Image().pixels ? ImportRedraw::Repaint : ImportRedraw::FullView;
+    return doc.Raster().Image().pixels ? ImportRedraw::Repaint : ImportRedraw::FullView;
 }
 
 } // namespace
@@ -24,7 +24,7 @@ std::string ImportVectorFilter()
 ImportRedraw RunImportVectorCommand(CZelDoc &doc)
 {
     std::string initial;
-    if (doc.Image().pixels) {
+    if (doc.Raster().Image().pixels) {
         CFilePath p(doc.Settings().imagePath);
         p.SetExtension("");
         initial = p.GetFullPath();
@@ -44,13 +44,13 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
 {
     std::string vectorPath, georefPath;
     int method = 0;
-    if (doc.ControlPoints().GetCount() > 3 || doc.WorldFile().IsPresent()) {
+    if (doc.Georef().ControlPoints().GetCount() > 3 || doc.Georef().WorldFile().IsPresent()) {
         vectorPath = Ui().ChooseOpenFile("Import Geo-Coded Vector", ImportVectorFilter(), std::string());
         if (vectorPath.empty())
             return AfterImport(doc);
     } else {
         std::string preset = doc.Settings().worldFilePath;
-        if (preset.empty() && doc.ControlPoints().GetCount() >= 3)
+        if (preset.empty() && doc.Georef().ControlPoints().GetCount() >= 3)
             preset = doc.Settings().controlPointPath;
         CVectImportGeo dialog(preset, doc.Settings().mappingMethod);
         dialog.m_defaultPath = doc.Settings().imagePath;
@@ -61,7 +61,7 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
         georefPath = dialog.m_controlPointPath;
         method = dialog.m_transform;
     }
-    if (!doc.ImportGeoVector(vectorPath.c_str(), georefPath.c_str(), method)) {
+    if (!doc.ImportVector(vectorPath.c_str(), CVectorImport::GeoVector(georefPath.c_str(), method))) {
         Ui().Message("Error reading geo-coded vector file.", MsgIcon::Warning);
         return ImportRedraw::None;
     }
@@ -71,7 +71,7 @@ ImportRedraw RunImportGeoVectorCommand(CZelDoc &doc)
 ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
 {
     std::string initial = doc.Settings().pointPath;
-    if (initial.empty() && doc.Image().pixels) {
+    if (initial.empty() && doc.Raster().Image().pixels) {
         CFilePath p(doc.Settings().imagePath);
         p.SetExtension(OwnExtension(kExportPnt).c_str());
         initial = p.GetFullPath();
@@ -84,7 +84,7 @@ ImportRedraw RunImportPointLayerCommand(CZelDoc &doc)
     BOOL ok;
     {
         CBusyCursor busy;
-        ok = doc.ImportPointFile(path.c_str());
+        ok = doc.ImportVector(path.c_str(), CVectorImport::PointFile());
     }
     if (!ok) {
         Ui().Message("Error reading point layer.", MsgIcon::Warning);

@@ -13,6 +13,8 @@
 
 #include "platform/WinTypes.h"
 
+class CZelDoc;
+
 class CVectorReport {
 public:
     struct Row {
@@ -59,5 +61,9 @@ private:
     std::vector<Row> m_rows;
     std::map<int, std::string> m_layerNames;
 };
+
+// One report row per line, with map values when the control points (3
+// or more) fit or, with fewer, a world file is loaded.
+void FillVectorReport(CZelDoc &doc, CVectorReport &report);
 
 #endif

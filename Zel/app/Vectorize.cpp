@@ -7,26 +7,6 @@
 #include "vectorize/LineWidth.h"
 #include "vectorize/SkeletonTrace.h"
 
-void CZelDoc::BuildSelectedClassTable(BYTE table[256]) const
-{
-    ::BuildSelectedClassTable(m_raster.Thresholds().selectedClasses, table);
-}
-
-BOOL CZelDoc::TraceSkeleton8(CChainList *list, int left, int top, int width, int height)
-{
-    return ::TraceSkeleton8(*m_raster.EditImage(DocEditCount::NotCounted), list, left, top, width, height);
-}
-
-BOOL CZelDoc::TraceSkeleton1(CChainList *list, int left, int top, int width, int height)
-{
-    return ::TraceSkeleton1(*m_raster.EditImage(DocEditCount::NotCounted), list, left, top, width, height);
-}
-
-BOOL CZelDoc::MeasureLineWidths(CChainList *list, int maxRun)
-{
-    return ::MeasureLineWidths(m_raster.Image(), list, maxRun);
-}
-
 VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats *stats, RECT *usedArea)
 {
     NoteChange(); // the line list is replaced or extended: tools drop their picks
@@ -37,8 +17,8 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
         p.imageCopy = ImageCopy::None; // batch runs keep the binary image
     // The run's steps count nothing themselves: the change is counted above.
     auto image = m_raster.EditImage(DocEditCount::NotCounted);
-    auto roi = EditROI(DocEditCount::NotCounted);
-    auto lines = EditLines(DocEditCount::NotCounted);
+    auto roi = m_vectors.EditROI(DocEditCount::NotCounted);
+    auto lines = m_vectors.EditLines(DocEditCount::NotCounted);
     // The run stores the grey threshold it computed.
     CThresholdSettings thresholds = m_raster.Thresholds();
     VectorizeData data;
@@ -46,13 +26,13 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     data.thresholds = &thresholds;
     data.roi = &*roi;
     data.lines = &*lines;
-    const CLayer *current = EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
-    data.style.layer = Layers().GetCurrentLayerId();
-    data.style.colour = Layers().GetLayerColor(data.style.layer);
+    const CLayer *current = m_vectors.EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    data.style.layer = m_vectors.Layers().GetCurrentLayerId();
+    data.style.colour = m_vectors.Layers().GetLayerColor(data.style.layer);
     data.style.penStyle = current ? current->m_style : 0;
     data.quiet = m_quiet;
     const VectorizeResult result = RunVectorize(p, data, stats, usedArea);
-    m_raster.SetThresholds(thresholds);
+    *m_raster.EditThresholds() = thresholds;
     // A run that keeps its binary image (a batch run, an area, a copy that
     // could not be made) leaves other pixels behind: an RGB image's display
     // palette follows them. A restored image gets the palette it had.
@@ -73,18 +53,4 @@ BOOL CZelDoc::VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL u
     p.area = m_workspace;
     p.imageCopy = ImageCopy::RestoreAfter;
     return static_cast<BOOL>(Vectorize(p));
-}
-
-BOOL CZelDoc::VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *area, BOOL useROI)
-{
-    if (IsRectEmpty(area))
-        *area = m_workspace;
-    VectorizeParams p;
-    p.mode = boundary ? TraceMode::Outline : TraceMode::CentreLine;
-    p.useStoredThreshold = useThreshold != FALSE;
-    p.useRoi = useROI != FALSE;
-    p.training = rect;
-    p.area = *area;
-    p.imageCopy = ImageCopy::RestoreOnCancel;
-    return static_cast<BOOL>(Vectorize(p, nullptr, area));
 }

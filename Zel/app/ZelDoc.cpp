@@ -64,8 +64,8 @@ void CZelDoc::DeleteContents()
         FreeRasterImage(&*image);
     }
     m_vectors.DeleteFeatures();
-    EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
-    EditWorldFile(DocEditCount::NotCounted)->Reset();
+    m_georef.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    m_georef.EditWorldFile(DocEditCount::NotCounted)->Reset();
 }
 
 BOOL CZelDoc::OnNewDocument()
@@ -73,7 +73,7 @@ BOOL CZelDoc::OnNewDocument()
     NoteChange();
     DeleteContents();
     m_workspace = RECT{0, 0, 2047, 2047};
-    EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
+    m_vectors.EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(2048, 2048);
     return TRUE;
 }
 
@@ -89,7 +89,8 @@ void CZelDoc::SetPickRadiusFromWorkspace()
         const int64_t n = static_cast<int64_t>(to) - from + 1;
         return static_cast<int>(std::min<int64_t>(std::max<int64_t>(n, 1), INT_MAX));
     };
-    EditLines(DocEditCount::NotCounted)->SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
+    m_vectors.EditLines(DocEditCount::NotCounted)
+        ->SetPickRadiusForImage(span(m_workspace.left, m_workspace.right), span(m_workspace.top, m_workspace.bottom));
 }
 
 BOOL CZelDoc::OnOpenDocument(const char *path)
@@ -123,8 +124,8 @@ BOOL CZelDoc::OnOpenDocument(const char *path)
     }
     // Its outcome does not decide the opening: the loaders report their own failures.
     Georef().OpenGeoreferenceCompanion(path);
-    if (HasImage())
-        m_workspace = RECT{0, 0, Image().width - 1, Image().height - 1};
+    if (m_raster.HasImage())
+        m_workspace = RECT{0, 0, m_raster.Image().width - 1, m_raster.Image().height - 1};
     SetPickRadiusFromWorkspace();
     UpdateLayerBox();
     m_settings.pathName = path;
@@ -168,21 +169,23 @@ void CZelDoc::AfterImageRead(const CImageReadInfo &info)
     m_raster.RebuildDisplayPalette();
     // A GeoTIFF's georeference replaces the document's, unless the document
     // already has a full set of control points and a world transform.
-    if (info.fileType == IMAGE_FILE_TIFF && !(ControlPoints().GetCount() >= 4 && WorldFile().m_type == 3))
+    if (info.fileType == IMAGE_FILE_TIFF &&
+        !(m_georef.ControlPoints().GetCount() >= 4 && m_georef.WorldFile().m_type == 3))
         Georef().SyncGeoTiffGeoreference(1);
 }
 
 BOOL CZelDoc::OnSaveDocument(const char *path)
 {
     // Only a TIFF carries the georeference.
-    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff && (ControlPoints().GetCount() > 3 || WorldFile().IsPresent())) {
+    if (ImageSaveFormatFor(path) == ImageSaveFormat::Tiff &&
+        (m_georef.ControlPoints().GetCount() > 3 || m_georef.WorldFile().IsPresent())) {
         if (Ui().AskYesNo("Save image as GeoTIFF?", Answer::Yes) == Answer::Yes)
             Georef().SyncGeoTiffGeoreference(0);
     }
     int ok;
     {
         CBusyCursor busy;
-        ok = SaveImageFile(path, Image(), Reporter());
+        ok = SaveImageFile(path, m_raster.Image(), Reporter());
     }
     if (!ok)
         return FALSE;
@@ -221,7 +224,7 @@ BOOL CZelDoc::SaveImageAsChosen()
 
 BOOL CZelDoc::SaveImageFirst(const std::string &what)
 {
-    if (!m_imageFrameChanged || !HasImage() || m_settings.imagePath.empty())
+    if (!m_imageFrameChanged || !m_raster.HasImage() || m_settings.imagePath.empty())
         return TRUE;
     const std::string why = "The image " + CFilePath(m_settings.imagePath).GetFileName() +
                             " was turned, flipped, cropped or resized and is not saved: its file holds the image as "
@@ -244,22 +247,16 @@ void CZelDoc::SetImageModified(BOOL flag)
 
 void CZelDoc::SetVectorModified(BOOL flag)
 {
-    EditLines(DocEditCount::NotCounted)->SetModified(flag);
-}
-
-void CDocRaster::SetGreyThreshold(int low, int high)
-{
-    m_thresholds.greyLow = std::min(std::max(low, 0), 255);
-    m_thresholds.greyHigh = std::min(std::max(high, 0), 255);
+    m_vectors.EditLines(DocEditCount::NotCounted)->SetModified(flag);
 }
 
 BOOL CZelDoc::UpdateWorkspaceRect()
 {
-    if (HasImage()) {
-        m_workspace = RECT{0, 0, Image().width - 1, Image().height - 1};
+    if (m_raster.HasImage()) {
+        m_workspace = RECT{0, 0, m_raster.Image().width - 1, m_raster.Image().height - 1};
         return TRUE;
     }
-    const RECT features = UnionOf(Lines().GetBoundingRect(), Points().GetBoundingRect());
+    const RECT features = UnionOf(m_vectors.Lines().GetBoundingRect(), m_vectors.Points().GetBoundingRect());
     RECT r;
     const BOOL result = UnionRect(&r, &features, &m_workspace);
     m_workspace = r;
@@ -268,7 +265,7 @@ BOOL CZelDoc::UpdateWorkspaceRect()
 
 BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
 {
-    if (!rect || HasImage())
+    if (!rect || m_raster.HasImage())
         return FALSE;
     // A reversed rectangle is accepted once its corners are put in order.
     RECT r = *rect;
@@ -278,45 +275,6 @@ BOOL CZelDoc::SetWorkspaceRect(RECT *rect)
     *rect = r;
     m_workspace = r;
     return TRUE;
-}
-
-void CDocRaster::GetUnitName(std::string &name) const
-{
-    name = CResolutionOptions::UnitName(m_image.resolutionUnit);
-}
-
-void CZelDoc::ApplyLayerVisibility(CLayerList *layers)
-{
-    NoteChange();
-    if (!layers)
-        return;
-    m_vectors.ApplyLayerVisibility(*layers);
-}
-
-void CZelDoc::DeleteLayer(int id)
-{
-    NoteChange();
-    m_vectors.DeleteLayer(id);
-}
-
-void CZelDoc::SetCurrentLayer(const std::string &name)
-{
-    EditLayers(DocEditCount::NotCounted)->SetCurrentLayer(name);
-}
-
-COLORREF CZelDoc::GetCurrentLayerColor()
-{
-    return m_vectors.CurrentLayerColor();
-}
-
-void CZelDoc::CopyLayerName(int id, char *buffer, int size) const
-{
-    if (!buffer || size <= 0)
-        return;
-    const std::string name = m_vectors.LayerName(id);
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = '\0';
 }
 
 void CZelDoc::UpdateLayerBox()
@@ -329,13 +287,6 @@ void CZelDoc::DetachFrom3DView()
 {
     if (Hooks().detachFrom3DView)
         Hooks().detachFrom3DView(this);
-}
-
-void CDocRaster::GetPixelValue(int x, int y, int *value) const
-{
-    if (!value)
-        return;
-    CThresholdSettings::GetPixelValue(m_image, x, y, *value);
 }
 
 BOOL CDocGeoref::FitBilinearTransform(double xCoef[4], double yCoef[4])

@@ -15,7 +15,6 @@
 #include "app/DocProject.h"
 #include "app/DocRaster.h"
 #include "app/DocSettings.h"
-#include "app/DocVectorOps.h"
 #include "app/DocVectors.h"
 #include "formats/ExportOptions.h"
 #include "georef/ControlPt.h"
@@ -67,6 +66,31 @@ public:
     virtual const CPositionMap &Map() const = 0;
 };
 
+// How CZelDoc::ImportVector reads its file: in image pixels, in map
+// coordinates through the georeference (loading the georeference file first
+// when the sheet has none), or as a point file.
+struct CVectorImport {
+    enum class Form { InPixels, GeoVector, PointFile };
+    static CVectorImport InPixels() { return CVectorImport{}; }
+    static CVectorImport GeoVector(const char *georefPath, int method)
+    {
+        CVectorImport how;
+        how.form = Form::GeoVector;
+        how.georefPath = georefPath;
+        how.method = method;
+        return how;
+    }
+    static CVectorImport PointFile()
+    {
+        CVectorImport how;
+        how.form = Form::PointFile;
+        return how;
+    }
+    Form form = Form::InPixels;
+    const char *georefPath = nullptr; // GeoVector: the georeference file
+    int method = 0;                   // GeoVector: 0 bilinear, 1 triangulation
+};
+
 // How ReadImageFile takes the file it reads.
 enum class ImageReadAs { ItsFile, RecoveredCopy };
 
@@ -82,9 +106,10 @@ public:
     // --- The document's parts ---
     // Each part owns its data and keeps its invariants: the paths and
     // settings, the image with its operations and thresholds, the
-    // georeference, the project file, the vector commands and the vector
-    // data (the lists, CDocVectors). The edit scopes are the document's
-    // (below): an edit of a part counts as the document's change.
+    // georeference, the project file and the vector data with its commands
+    // (the lists, CDocVectors). Each part offers the const reads and the
+    // edit scopes of what it owns (app/DocEdit.h): an edit of a part counts
+    // as the document's change.
     CDocSettings &Settings() { return m_settings; }
     const CDocSettings &Settings() const { return m_settings; }
     CDocRaster &Raster() { return m_raster; }
@@ -93,7 +118,6 @@ public:
     const CDocGeoref &Georef() const { return m_georef; }
     CDocProject &Project() { return m_project; }
     const CDocProject &Project() const { return m_project; }
-    CDocVectorOps &VectorOps() { return m_vectorOps; }
     CDocVectors &Vectors() { return m_vectors; }
     const CDocVectors &Vectors() const { return m_vectors; }
 
@@ -128,14 +152,12 @@ public:
     BOOL SetWorkspaceRect(RECT *rect);
 
     // --- Image ---
-    // The image. A whole-image change by a command (a conversion, a scan, a
-    // dialog's result) goes through EditImage: the change is counted when
-    // the edit ends, as after any operation that replaces the image, and an
-    // RGB image's display palette is built again from its pixels when the
-    // image is next read (so a loop of one-pixel edits builds it once).
-    const CRasterImage &Image() const { return m_raster.Image(); }
-    bool HasImage() const { return m_raster.HasImage(); }
-    CDocEdit<CRasterImage> EditImage();
+    // The image is the raster part's (Raster().Image()). A whole-image
+    // change by a command (a conversion, a scan, a dialog's result) goes
+    // through its EditImage: the change is counted when the edit ends, as
+    // after any operation that replaces the image, and an RGB image's
+    // display palette is built again from its pixels when the image is next
+    // read (so a loop of one-pixel edits builds it once).
     // Pixels changed in place by a tool that keeps its own undo record: edit
     // receives the image and returns whether it changed any pixel; when it
     // did, the image is marked modified and an RGB image's display palette
@@ -188,49 +210,9 @@ public:
     bool IsQuiet() const { return m_quiet != FALSE; }
     void SetQuiet(bool quiet) { m_quiet = quiet ? TRUE : FALSE; }
 
-    // --- Layers across all feature lists ---
-    void ApplyLayerVisibility(CLayerList *layers);
-    void DeleteLayer(int id);
-    void SetCurrentLayer(const std::string &name);
-    COLORREF GetCurrentLayerColor();
-    void CopyLayerName(int id, char *buffer, int size) const;
+    // The tool bar's layer box shows the layers again (a hook; nothing in
+    // batch runs).
     void UpdateLayerBox();
-
-    // --- Vector data ---
-    // The feature lists, the control points, the world file, the layers and
-    // the regions of interest. Reads go through the const accessors. An
-    // edit goes through an Edit... scope (CDocEdit below), which counts the
-    // document's change when it ends, so that the mouse tool drops its picks
-    // and undo records; the mouse tool's own edits (whose undo records it
-    // keeps) pass kToolUndoEdit.
-    const CChainList &Lines() const { return m_vectors.Lines(); }             // on visible layers
-    const CChainList &HiddenLines() const { return m_vectors.HiddenLines(); } // on hidden layers
-    const CPtList &Points() const { return m_vectors.Points(); }
-    const CPtList &HiddenPoints() const { return m_vectors.HiddenPoints(); }
-    const CControlPtList &ControlPoints() const { return m_georef.ControlPoints(); }
-    const CBoxList &TextBlocks() const { return m_vectors.TextBlocks(); }
-    const CBoxList &Symbols() const { return m_vectors.Symbols(); } // intersection symbols, drawn in 0xFA0000
-    const CCharList &Characters() const { return m_vectors.Characters(); } // the trained OCR character set
-    const CNoteList &Notes() const { return m_vectors.Notes(); }
-    const CNoteList &HiddenNotes() const { return m_vectors.HiddenNotes(); }
-    const CTriangleList &Triangles() const { return m_vectors.Triangles(); }
-    const CTfw &WorldFile() const { return m_georef.WorldFile(); }
-    const CLayerList &Layers() const { return m_vectors.Layers(); }
-    const CChainList &ROI() const { return m_vectors.ROI(); } // region-of-interest polygons
-    CDocEdit<CChainList> EditLines(DocEditKind how = {});
-    CDocEdit<CChainList> EditHiddenLines(DocEditKind how = {});
-    CDocEdit<CPtList> EditPoints(DocEditKind how = {});
-    CDocEdit<CPtList> EditHiddenPoints(DocEditKind how = {});
-    CDocEdit<CControlPtList> EditControlPoints(DocEditKind how = {});
-    CDocEdit<CBoxList> EditTextBlocks(DocEditKind how = {});
-    CDocEdit<CBoxList> EditSymbols(DocEditKind how = {});
-    CDocEdit<CCharList> EditCharacters(DocEditKind how = {});
-    CDocEdit<CNoteList> EditNotes(DocEditKind how = {});
-    CDocEdit<CNoteList> EditHiddenNotes(DocEditKind how = {});
-    CDocEdit<CTriangleList> EditTriangles(DocEditKind how = {});
-    CDocEdit<CTfw> EditWorldFile(DocEditKind how = {});
-    CDocEdit<CLayerList> EditLayers(DocEditKind how = {});
-    CDocEdit<CChainList> EditROI(DocEditKind how = {});
 
     // --- Image file ---
     // Reads the document's image (the path is kept also when reading fails);
@@ -250,7 +232,6 @@ public:
     void ImagePixelsChanged();
 
     // --- Regions of interest (Zel/app/DocROI.cpp) ---
-    static constexpr COLORREF kROIColour = RGB(255, 50, 50);
     // A copy of every closed line of the current layer joins the ROI list;
     // the number copied.
     int ROIFromPolygons();
@@ -283,18 +264,12 @@ public:
     // Results: TRUE done, FALSE failed, -1 (VectorizeResult::Cancelled)
     // cancelled by the person, the document left as it was.
     BOOL VectorizeImage(RECT rect, BOOL useThreshold, BOOL boundary, BOOL useROI, BOOL cad);
-    // The same without the CAD step; an empty area becomes the workspace,
-    // and area receives the part of it inside the image. The image stays
-    // binary (except after a cancelled run).
-    BOOL VectorizeArea(RECT rect, BOOL useThreshold, BOOL boundary, RECT *area, BOOL useROI);
-    // Both of the above with named choices; an empty params.area is the
-    // workspace; stats (when given) receives each stage's time.
+    // The same with named choices (an area's run keeps its binary image
+    // unless cancelled: ImageCopy::RestoreOnCancel); an empty params.area
+    // is the workspace; stats (when given) receives each stage's time and
+    // usedArea the part of the area inside the image.
     VectorizeResult Vectorize(const VectorizeParams &params, VectorizeStats *stats = nullptr,
                               RECT *usedArea = nullptr);
-    void BuildSelectedClassTable(BYTE table[256]) const;
-    BOOL TraceSkeleton8(CChainList *list, int left, int top, int width, int height);
-    BOOL TraceSkeleton1(CChainList *list, int left, int top, int width, int height);
-    BOOL MeasureLineWidths(CChainList *list, int maxRun);
 
     // --- Scripts (Zel/app/ScriptEngine.cpp) ---
     // Runs one script line on this document without any dialog: TRUE when
@@ -334,30 +309,29 @@ public:
     //    the point layer's own codes into these).
     BOOL ExportVector(const char *path, int format, const CVectorExport &how = CVectorExport::Dialog());
     // --- Vector import (Zel/app/DocImport.cpp) ---
-    // Reads a vector file in image pixels through the reader the format
-    // registry has for its extension (a GEN line file for extensions no
-    // format claims; a vector format without a reader is refused). The new
-    // lines, points and notes join the current layer (DXF files bring their
-    // own layers, SDL files stay on layer 0); lines of fewer than 2 points
-    // are dropped; without an image the workspace is fitted to the data,
-    // offering to scale data that would display badly. FALSE after a
-    // failure that has been reported, the document exactly as it was.
-    BOOL ImportVector(const char *path);
-    // The same for a file in map coordinates, mapped back to image pixels
-    // by the control points (method 0 bilinear, 1 triangulation) or the
-    // world transform (taken whenever one is loaded). With fewer than 3
-    // control points and no world transform, georefPath (a world file, a
-    // KML file or a control-point file) is loaded first. FALSE after a
-    // failure that has been reported (of that loading, the transform or
-    // the reading), the document exactly as it was: the georeference file
-    // loaded for the import goes again.
-    BOOL ImportGeoVector(const char *path, const char *georefPath, int method);
-    // A PNT or XYZ point file; asks whether to remove the points there are
-    // (they go once the file was read). FALSE after "Error reading point
-    // file.", the points as they were.
-    BOOL ImportPointFile(const char *path);
-    // What the export dialogs need to know of the document.
-    struct CExportFacts GetExportFacts() const;
+    // Reads a vector file in one of the forms of CVectorImport (above):
+    //  - InPixels: a file in image pixels, through the reader the format
+    //    registry has for its extension (a GEN line file for extensions no
+    //    format claims; a vector format without a reader is refused). The
+    //    new lines, points and notes join the current layer (DXF files bring
+    //    their own layers, SDL files stay on layer 0); lines of fewer than 2
+    //    points are dropped; without an image the workspace is fitted to
+    //    the data, offering to scale data that would display badly. FALSE
+    //    after a failure that has been reported, the document exactly as it
+    //    was.
+    //  - GeoVector: the same for a file in map coordinates, mapped back to
+    //    image pixels by the control points (method 0 bilinear, 1
+    //    triangulation) or the world transform (taken whenever one is
+    //    loaded). With fewer than 3 control points and no world transform,
+    //    the georeference file (a world file, a KML file or a control-point
+    //    file) is loaded first. FALSE after a failure that has been reported
+    //    (of that loading, the transform or the reading), the document
+    //    exactly as it was: the georeference file loaded for the import goes
+    //    again.
+    //  - PointFile: a PNT or XYZ point file; asks whether to remove the
+    //    points there are (they go once the file was read). FALSE after
+    //    "Error reading point file.", the points as they were.
+    BOOL ImportVector(const char *path, const CVectorImport &how = CVectorImport::InPixels());
 
     // --- Messages ---
     // A message box, or the log line of a batch run.
@@ -370,6 +344,10 @@ private:
     void DetachFrom3DView();
     unsigned long long m_changeCount = 0;
     void SetPickRadiusFromWorkspace();
+    // The import's forms (ImportVector).
+    BOOL ImportInPixels(const char *path);
+    BOOL ImportGeoVector(const char *path, const char *georefPath, int method);
+    BOOL ImportPointFile(const char *path);
     // The import's steps: one reader's data taken into the lists, the
     // attribute file of an SDL import, dropping lines too short to draw,
     // the workspace after an import without an image. Data scaled for
@@ -384,8 +362,6 @@ private:
     void AfterImageRead(const CImageReadInfo &info);
     // The project part of opening: header, image, whole project.
     BOOL OpenProject(const char *path);
-    // Until the image's geometry works through the parts.
-    friend class CDocRaster;
 
     // Saves the image under a name the person chooses (the image's path
     // proposed); FALSE when cancelled or it failed (after its message).
@@ -403,7 +379,6 @@ private:
     CDocRaster m_raster{*this};
     CDocGeoref m_georef{*this};
     CDocProject m_project{*this};
-    CDocVectorOps m_vectorOps{*this};
 
 };
 
@@ -412,30 +387,9 @@ inline void CountDocChange(CZelDoc &doc)
     doc.NoteChange();
 }
 
-inline CDocEdit<CRasterImage> CZelDoc::EditImage()
-{
-    return m_raster.EditImage();
-}
 
-// The edit scopes of the vector data.
-#define ZEL_DOC_EDIT(Part, Name, part)                                                                             \
-    inline CDocEdit<Part> CZelDoc::Name(DocEditKind how) { return part.Name(how); }
-ZEL_DOC_EDIT(CChainList, EditLines, m_vectors)
-ZEL_DOC_EDIT(CChainList, EditHiddenLines, m_vectors)
-ZEL_DOC_EDIT(CPtList, EditPoints, m_vectors)
-ZEL_DOC_EDIT(CPtList, EditHiddenPoints, m_vectors)
-ZEL_DOC_EDIT(CControlPtList, EditControlPoints, m_georef)
-ZEL_DOC_EDIT(CBoxList, EditTextBlocks, m_vectors)
-ZEL_DOC_EDIT(CBoxList, EditSymbols, m_vectors)
-ZEL_DOC_EDIT(CCharList, EditCharacters, m_vectors)
-ZEL_DOC_EDIT(CNoteList, EditNotes, m_vectors)
-ZEL_DOC_EDIT(CNoteList, EditHiddenNotes, m_vectors)
-ZEL_DOC_EDIT(CTriangleList, EditTriangles, m_vectors)
-ZEL_DOC_EDIT(CTfw, EditWorldFile, m_georef)
-ZEL_DOC_EDIT(CLayerList, EditLayers, m_vectors)
-ZEL_DOC_EDIT(CChainList, EditROI, m_vectors)
-#undef ZEL_DOC_EDIT
-
+// What the export dialogs need to know of the document (DocExport.cpp).
+struct CExportFacts GetExportFacts(const CZelDoc &doc);
 // True when the path names a project: ".PRJ" or ".PBK" after its first character.
 bool IsProjectPath(const char *path);
 // The frame that lines, points, notes and control points are mirrored in

@@ -101,6 +101,12 @@ public:
     int GetGreyThresholds(CRasterImage &image, int &low, int &high);
     // The stored grey threshold as a packed range.
     int32_t GetPackedGreyRange() const { return PackRange(greyLow, greyHigh); }
+    // The stored grey threshold, each bound kept to 0..255.
+    void SetGreyThreshold(int low, int high)
+    {
+        greyLow = low < 0 ? 0 : (low > 255 ? 255 : low);
+        greyHigh = high < 0 ? 0 : (high > 255 ? 255 : high);
+    }
 
     int AddSelectedClass(int value);
     int ClearSelectedClasses();

@@ -93,7 +93,7 @@ CChainAttrTool::CChainAttrTool(ToolHost &host) : CAttributeToolBase(host, TRUE) 
 void CChainAttrTool::Pick(const CPointf &p)
 {
     CZelDoc *doc = Document();
-    m_picked = doc ? doc->EditLines(kToolUndoEdit)->FindNearestChain(p) : nullptr;
+    m_picked = doc ? doc->Vectors().EditLines(kToolUndoEdit)->FindNearestChain(p) : nullptr;
     if (m_picked && m_dialog)
         m_dialog->SelectChainRow(m_picked);
 }
@@ -120,7 +120,7 @@ CPtAttrTool::CPtAttrTool(ToolHost &host) : CAttributeToolBase(host, FALSE) {}
 void CPtAttrTool::Pick(const CPointf &p)
 {
     CZelDoc *doc = Document();
-    m_picked = doc ? doc->EditPoints(kToolUndoEdit)->FindNearestPoint(p) : nullptr;
+    m_picked = doc ? doc->Vectors().EditPoints(kToolUndoEdit)->FindNearestPoint(p) : nullptr;
     if (m_picked && m_dialog)
         m_dialog->SelectPointRow(m_picked);
 }

@@ -30,7 +30,7 @@ bool CTextNotesUndo::CanApply(const CZelDoc &doc) const
     // to another.
     if (m_made.size() != static_cast<size_t>(m_taken.notes.GetCount()))
         return false;
-    const std::unordered_set<const CNote *> present(doc.Notes().begin(), doc.Notes().end());
+    const std::unordered_set<const CNote *> present(doc.Vectors().Notes().begin(), doc.Vectors().Notes().end());
     size_t i = 0;
     for (const CNote *note : m_taken.notes) {
         const NoteState &was = m_made[i++];
@@ -53,9 +53,9 @@ std::string CTextNotesUndo::Apply(CZelDoc &doc)
         FormatC("Convert to Text Notes taken back. Notes removed: %d. Lines restored: %d. Text blocks restored: %d.",
                 m_taken.notes.GetCount(), m_taken.lines.GetCount(), m_taken.blocks.GetCount());
     {
-        const auto notes = doc.EditNotes();
-        const auto lines = doc.EditLines();
-        const auto blocks = doc.EditTextBlocks();
+        const auto notes = doc.Vectors().EditNotes();
+        const auto lines = doc.Vectors().EditLines();
+        const auto blocks = doc.Vectors().EditTextBlocks();
         PutBackTextNotes(m_taken, *notes, *lines, *blocks);
     }
     return report;
@@ -71,7 +71,7 @@ void CControlPointConversionUndo::Done(const CZelDoc &doc)
 CControlPointConversionUndo::State CControlPointConversionUndo::Take(const CZelDoc &doc)
 {
     State state;
-    for (const CControlPt *pt : doc.ControlPoints())
+    for (const CControlPt *pt : doc.Georef().ControlPoints())
         state.values.insert(state.values.end(), {pt->m_sourceX, pt->m_sourceY, pt->m_targetX, pt->m_targetY});
     state.coordSys = doc.Georef().CoordSys();
     return state;
@@ -91,7 +91,7 @@ std::string CControlPointConversionUndo::Apply(CZelDoc &doc)
     if (!CanApply(doc))
         return std::string();
     {
-        const auto points = doc.EditControlPoints();
+        const auto points = doc.Georef().EditControlPoints();
         size_t i = 2;
         for (CControlPt *pt : *points) {
             pt->m_targetX = m_before.values[i];

@@ -38,7 +38,7 @@ public:
 
 class CTextNotesUndo : public CCommandUndo {
 public:
-    // What the conversion is to fill (CDocVectorOps::ConvertTextBlocksToNotes).
+    // What the conversion is to fill (CDocVectors::ConvertTextBlocksToNotes).
     CTextNotesTaken &Taken() { return m_taken; }
     const CTextNotesTaken &Taken() const { return m_taken; }
     // To be called once the conversion is done: it notes what the notes it

@@ -10,14 +10,14 @@
 
 void ShowControlPointStatistics(CZelDoc &doc)
 {
-    if (doc.ControlPoints().GetCount() <= 2) {
+    if (doc.Georef().ControlPoints().GetCount() <= 2) {
         Ui().Message("3 or more control points are required.", MsgIcon::None);
         return;
     }
     CControlPointDialogs *dialogs = Prompts<CControlPointDialogs>::Get();
     if (!dialogs)
         return;
-    auto points = doc.EditControlPoints();
+    auto points = doc.Georef().EditControlPoints();
     CCtrlPtStatModel model(*points);
     dialogs->RunStatisticsDlg(model);
 }
@@ -26,8 +26,10 @@ int TriangulateControlPoints(CZelDoc &doc, DisplayOptions &options)
 {
     // Triangulating fewer than 3 points would only empty the list; the
     // triangles there are kept.
-    if (doc.ControlPoints().GetCount() < 3 ||
-        !doc.EditTriangles(DocEditCount::NotCounted)->Triangulate(doc.ControlPoints(), doc.Workspace(), FALSE)) {
+    if (doc.Georef().ControlPoints().GetCount() < 3 ||
+        !doc.Vectors()
+             .EditTriangles(DocEditCount::NotCounted)
+             ->Triangulate(doc.Georef().ControlPoints(), doc.Workspace(), FALSE)) {
         Ui().Message("Error generating Delaunay Triangluation. Check your control points.", MsgIcon::Error);
         return FALSE;
     }

@@ -99,7 +99,7 @@ void CControlPtsTool::Draw(DrawContext &dc)
 CControlPt *CControlPtsTool::PointNear(const CPointf &at) const
 {
     CZelDoc *doc = Document();
-    CControlPt *pt = doc ? doc->ControlPoints().FindNearest(at) : nullptr;
+    CControlPt *pt = doc ? doc->Georef().ControlPoints().FindNearest(at) : nullptr;
     // An empty list has nothing to act on either.
     if (!pt || pt->DistanceToSource(at) > kCtrlPtPickDistance) {
         Ui().Message(NoPointMessage(m_mode), MsgIcon::Information);
@@ -123,7 +123,7 @@ void CControlPtsTool::NewPoint(const CPointf &at)
     // Cancel keeps the picked point for the next try.
     if (!RunPointDialog(model))
         return;
-    const auto points = doc->EditControlPoints(kToolChange);
+    const auto points = doc->Georef().EditControlPoints(kToolChange);
     CControlPt *pt = points->AddNew();
     if (!pt)
         return;
@@ -167,7 +167,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
     switch (m_mode) {
     case kCtrlPtMove:
         Recorded([pt](CCtrlPtUndo &record) { return record.RecordMoved(pt); });
-        m_moveEdit.emplace(doc->EditControlPoints(kToolChange));
+        m_moveEdit.emplace(doc->Georef().EditControlPoints(kToolChange));
         m_drag.Begin(p.client.x, p.client.y, 1, nullptr, &m_host);
         m_picked = pt;
         m_pickedSource[0] = static_cast<float>(pt->m_sourceX);
@@ -176,7 +176,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         m_host.UpdateFeedback();
         break;
     case kCtrlPtDelete: {
-        const auto points = doc->EditControlPoints(kToolChange);
+        const auto points = doc->Georef().EditControlPoints(kToolChange);
         if (!Recorded([&](CCtrlPtUndo &record) { return record.RecordDeleted(*points, pt); }))
             points->Delete(pt);
         m_host.Invalidate();
@@ -188,7 +188,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
         // A cancelled dialog changed nothing and leaves nothing to undo.
         if (!RunPointDialog(model))
             return;
-        const auto points = doc->EditControlPoints(kToolChange);
+        const auto points = doc->Georef().EditControlPoints(kToolChange);
         Recorded([pt](CCtrlPtUndo &record) { return record.RecordModified(pt); });
         model.ApplyTo(*pt);
         m_host.Invalidate();
@@ -196,7 +196,7 @@ void CControlPtsTool::OnLButtonDown(const ToolPoint &p)
     }
     case kCtrlPtCheck: {
         std::string report;
-        doc->EditControlPoints(kToolUndoEdit)->FormatResidual(pt, report);
+        doc->Georef().EditControlPoints(kToolUndoEdit)->FormatResidual(pt, report);
         Ui().Message(report, MsgIcon::Information);
         break;
     }
@@ -273,7 +273,7 @@ BOOL CControlPtsTool::OnCommand(UINT id)
 void CControlPtsTool::UndoOn(CZelDoc &doc)
 {
     // Undoing a New frees the point: nothing else may keep it (a counted edit).
-    m_undo.UndoLast(*doc.EditControlPoints());
+    m_undo.UndoLast(*doc.Georef().EditControlPoints());
     m_host.Invalidate();
 }
 

@@ -78,16 +78,17 @@ int SnapModeOfCommand(UINT id)
 // Whether the document's image suits following a drawn line.
 bool ImageSuitsTracing(const CZelDoc &doc)
 {
-    if (!doc.Image().pixels)
+    if (!doc.Raster().Image().pixels)
         return false;
-    if (doc.Image().IsBilevel() || doc.Image().IsPalette() || doc.Image().IsRGB())
+    if (doc.Raster().Image().IsBilevel() || doc.Raster().Image().IsPalette() || doc.Raster().Image().IsRGB())
         return true;
-    return doc.Image().IsGrey() && (doc.Raster().Thresholds().greyLow != 0 || doc.Raster().Thresholds().greyHigh != 0);
+    return doc.Raster().Image().IsGrey() &&
+           (doc.Raster().Thresholds().greyLow != 0 || doc.Raster().Thresholds().greyHigh != 0);
 }
 
 bool ImageNeedsThreshold(const CZelDoc &doc)
 {
-    return doc.Image().pixels && doc.Image().IsGrey() && doc.Raster().Thresholds().greyLow == 0 &&
+    return doc.Raster().Image().pixels && doc.Raster().Image().IsGrey() && doc.Raster().Thresholds().greyLow == 0 &&
            doc.Raster().Thresholds().greyHigh == 0;
 }
 
@@ -143,7 +144,7 @@ CChainTool::CChainTool(ToolHost &host)
         m_snapMode = doc->Settings().snapMode;
         m_snapDistance = doc->Settings().snapDistance;
         m_autoTrace = doc->Settings().autoTrace && ImageSuitsTracing(*doc) ? TRUE : FALSE;
-        doc->Layers().GetLockedLayerIds(m_lockedLayers);
+        doc->Vectors().Layers().GetLockedLayerIds(m_lockedLayers);
     }
     if (host.GetDrawingView().GetCoordinateMode() == kCoordPaper)
         m_autoTrace = FALSE;
@@ -198,7 +199,7 @@ void CChainTool::NoteLinesRemoved() const
 CDocEdit<CChainList> CChainTool::Lines() const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->EditLines(kToolUndoEdit) : CDocEdit<CChainList>();
+    return doc ? doc->Vectors().EditLines(kToolUndoEdit) : CDocEdit<CChainList>();
 }
 
 void CChainTool::Cancel()
@@ -259,7 +260,7 @@ void CChainTool::SetMode(int mode, int cursor, const char *status)
 void CChainTool::ApplyCurrentLayer(CChain &line, bool width) const
 {
     CZelDoc *doc = Document();
-    CLayer *layer = doc ? doc->EditLayers(kToolUndoEdit)->GetCurrentLayer() : nullptr;
+    CLayer *layer = doc ? doc->Vectors().EditLayers(kToolUndoEdit)->GetCurrentLayer() : nullptr;
     if (!layer)
         return;
     line.m_layer = layer->m_id;
@@ -385,7 +386,7 @@ int CChainTool::GetCommandCheck(UINT id) const
     if (const ModeCommand *c = FindModeCommand(id)) {
         if (id == ID_LINE_SET_LAYER) {
             const CZelDoc *doc = Document();
-            return doc && doc->Layers().GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
+            return doc && doc->Vectors().Layers().GetCount() >= 2 && m_mode == kLineSetLayer ? 1 : 0;
         }
         return c->mode == m_mode ? 1 : 0;
     }
@@ -409,8 +410,8 @@ void CChainTool::PrepareMenu()
             m_menu.Check(item.id, check == 1);
     }
     const CZelDoc *doc = Document();
-    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->Symbols().IsEmpty());
-    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->Layers().GetCount() >= 2);
+    m_menu.Enable(ID_LINE_INTERSECTION_SYMBOL, doc && !doc->Vectors().Symbols().IsEmpty());
+    m_menu.Enable(ID_LINE_SET_LAYER, doc && doc->Vectors().Layers().GetCount() >= 2);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
 }
 
@@ -523,8 +524,8 @@ void CChainTool::AppendAutoTraced(const CPointf &p)
     const int click[2] = {static_cast<int>(p.x), static_cast<int>(p.y)};
     const CChainToolServices &s = Services();
     if (doc && s.traceLine) {
-        const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Image(), click[0], click[1]);
-        s.traceLine(m_line, prev, click, &doc->Image(), range, SmoothingTolerance());
+        const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Raster().Image(), click[0], click[1]);
+        s.traceLine(m_line, prev, click, &doc->Raster().Image(), range, SmoothingTolerance());
     } else {
         m_line->AddPoint(p);
     }

@@ -77,9 +77,9 @@ CChain *CChainTool::PickSkippingLocked(const CPointf &p)
 void CChainTool::ShowLineInfo(const CChain &line) const
 {
     const CZelDoc *doc = Document();
-    char name[65] = "";
-    if (doc)
-        doc->CopyLayerName(line.m_layer, name, static_cast<int>(sizeof name));
+    // The status line shows 64 characters of the layer's name.
+    const std::string layer = doc ? doc->Vectors().LayerName(line.m_layer).substr(0, 64) : std::string();
+    const char *name = layer.c_str();
     char text[256];
     if (line.IsClosed(0))
         std::snprintf(text, sizeof text, "Layer: %s  ID: %.2f Area: %f Length: %f Width: %d", name,
@@ -282,7 +282,7 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
 {
     CZelDoc *doc = Document();
     CBoxList::Position pos;
-    CBox *box = doc->EditSymbols(kToolUndoEdit)
+    CBox *box = doc->Vectors().EditSymbols(kToolUndoEdit)
                     ->FindBoxAtPoint(POINT{static_cast<LONG>(at.x), static_cast<LONG>(at.y)}, &pos);
     if (!box)
         return;
@@ -296,7 +296,7 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
         done = lines.ShrinkChainsToRectCentre(r);
     }
     if (done)
-        doc->EditSymbols(kToolUndoEdit)->DeleteAt(pos);
+        doc->Vectors().EditSymbols(kToolUndoEdit)->DeleteAt(pos);
     lines.MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
@@ -314,7 +314,7 @@ void CChainTool::SegmentDown(const ToolPoint &p)
 void CChainTool::SetLayerDown(const CPointf &at, CChainList &lines)
 {
     CChain *line = lines.FindNearestChain(at);
-    CLayer *layer = Document()->EditLayers(kToolUndoEdit)->GetCurrentLayer();
+    CLayer *layer = Document()->Vectors().EditLayers(kToolUndoEdit)->GetCurrentLayer();
     if (!line || !layer)
         return;
     // Kept undoable like every other edit of a line.
@@ -467,10 +467,10 @@ void CChainTool::EditUp(const ToolPoint &p)
         break;
     case kLineBoundaryTrace:
         if (m_line) {
-            if (doc->Image().pixels) {
+            if (doc->Raster().Image().pixels) {
                 CBusyCursor busy;
                 CBoundaryTracer tracer;
-                tracer.m_image = &doc->Image();
+                tracer.m_image = &doc->Raster().Image();
                 tracer.TraceFromPoint(static_cast<int>(p.image.x), static_cast<int>(p.image.y), m_line);
                 m_line->RecalcRect();
             }
@@ -671,10 +671,10 @@ void CChainTool::MultiTraceUp()
     }
     const int p0[2] = {ToPixel(m_cursorPoint.x), ToPixel(m_cursorPoint.y)};
     const int p1[2] = {ToPixel(m_anchor.x), ToPixel(m_anchor.y)};
-    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
+    CLayer *layer = doc->Vectors().EditLayers(kToolUndoEdit)->GetCurrentLayer();
     const int layerId = layer ? layer->m_id : 0;
-    const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Image(), p0[0], p0[1]);
-    int n = trace(p0, p1, &*lines, &doc->Image(), range, layerId, SmoothingTolerance());
+    const int32_t range = doc->Raster().Thresholds().GetTraceRangeAt(doc->Raster().Image(), p0[0], p0[1]);
+    int n = trace(p0, p1, &*lines, &doc->Raster().Image(), range, layerId, SmoothingTolerance());
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
@@ -811,7 +811,7 @@ void CChainTool::SetLayerInSelection()
         return;
     if (Ui().AskYesNo("Put all lines within the selected region into current layer?") != Answer::Yes)
         return;
-    CLayer *layer = doc->EditLayers(kToolUndoEdit)->GetCurrentLayer();
+    CLayer *layer = doc->Vectors().EditLayers(kToolUndoEdit)->GetCurrentLayer();
     if (!layer)
         return;
     ChainView meeting;

@@ -51,7 +51,7 @@ CNoteTool::~CNoteTool() = default;
 CDocEdit<CNoteList> CNoteTool::Notes(DocEditKind how) const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->EditNotes(how) : CDocEdit<CNoteList>();
+    return doc ? doc->Vectors().EditNotes(how) : CDocEdit<CNoteList>();
 }
 
 CNoteUndo *CNoteTool::RecordChange(CNote *note)
@@ -78,7 +78,7 @@ void CNoteTool::PrepareMenu()
     for (const NoteCommand &c : kNoteCommands)
         m_menu.Check(c.id, c.mode == m_mode);
     const CZelDoc *doc = Document();
-    const bool layers = doc && doc->Layers().GetCount() >= kSetLayerMinLayers;
+    const bool layers = doc && doc->Vectors().Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_NOTE_SET_LAYER, layers);
     m_menu.Check(ID_NOTE_SET_LAYER, layers && m_mode == kSetLayer);
 }
@@ -103,7 +103,7 @@ BOOL CNoteTool::CommitEdit()
             CNote *note = notes->AddNote(m_noteRect, text);
             if (!note)
                 return FALSE;
-            note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
+            note->m_layer = static_cast<int16_t>(doc->Vectors().Layers().GetCurrentLayerId());
             if (CNoteUndo *record = m_undo.PushNew())
                 record->RecordAdded(note);
         } else if (m_mode == kModify && m_picked && m_picked->m_text != text) {
@@ -208,7 +208,7 @@ void CNoteTool::OnLButtonDown(const ToolPoint &p)
         }
         const auto change = Notes(kToolChange);
         RecordChange(note);
-        note->m_layer = static_cast<int16_t>(doc->Layers().GetCurrentLayerId());
+        note->m_layer = static_cast<int16_t>(doc->Vectors().Layers().GetCurrentLayerId());
         m_host.Invalidate();
         return;
     }
@@ -283,7 +283,7 @@ void CNoteTool::OnLButtonUp(const ToolPoint &)
 
 void CNoteTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.EditNotes(kToolUndoEdit));
+    m_undo.UndoLast(*doc.Vectors().EditNotes(kToolUndoEdit));
     // A note being moved or given new text may be the one undo took away.
     m_picked = nullptr;
     m_host.Invalidate();

@@ -43,7 +43,8 @@ const ModeCommand *CommandOfMode(int mode)
 
 bool IndexedImage(const CZelDoc *doc)
 {
-    return doc && (doc->Image().IsGrey() || doc->Image().IsPalette() || doc->Image().IsClassified());
+    return doc && (doc->Raster().Image().IsGrey() || doc->Raster().Image().IsPalette() ||
+                   doc->Raster().Image().IsClassified());
 }
 
 } // namespace
@@ -52,7 +53,7 @@ CPixelTool::CPixelTool(ToolHost &host)
     : CUndoTool(host, kCursorArrow, kMenuPixelTool, static_cast<int>(std::size(kMenuPixelTool)), kImageUndoDepth)
 {
     if (const CZelDoc *doc = Document())
-        m_colourImage = doc->Image().IsRGB();
+        m_colourImage = doc->Raster().Image().IsRGB();
 }
 
 CPixelTool::~CPixelTool() = default;
@@ -64,7 +65,7 @@ void CPixelTool::SetPen(int size, int red, int green, int blue)
     m_value[1] = static_cast<BYTE>(green);
     m_value[2] = static_cast<BYTE>(blue);
     if (const CZelDoc *doc = Document()) {
-        CPixelDlgModel model(doc->Image());
+        CPixelDlgModel model(doc->Raster().Image());
         model.SetValue(red, green, blue);
         m_display = model.SwatchColour();
     }
@@ -91,7 +92,7 @@ bool CPixelTool::DefineValue()
     CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     if (!doc || !dialogs)
         return false;
-    CPixelDlgModel model(doc->Image());
+    CPixelDlgModel model(doc->Raster().Image());
     model.m_penSize = static_cast<unsigned>(m_penSize);
     model.m_value[0] = m_value[0];
     model.m_value[1] = m_value[1];
@@ -110,7 +111,7 @@ bool CPixelTool::AskFillValue()
     CZelDoc *doc = Document();
     CPixelToolDialogs *dialogs = Prompts<CPixelToolDialogs>::Get();
     int value = m_value[0];
-    if (!doc || !dialogs || !dialogs->AskPixelValue(doc->Image(), &value))
+    if (!doc || !dialogs || !dialogs->AskPixelValue(doc->Raster().Image(), &value))
         return false;
     SetPen(m_penSize, value, value, value);
     return true;
@@ -126,14 +127,14 @@ void CPixelTool::MapPixelValues()
     const RECT selection = m_host.GetSelectionRect();
     if (!IsRectEmpty(&selection)) {
         int low = 0, high = 0;
-        doc->Image().GetRectMinMax(selection, low, high);
+        doc->Raster().Image().GetRectMinMax(selection, low, high);
         model.m_value[CMapPixDlgModel::kLow] = low;
         model.m_value[CMapPixDlgModel::kHigh] = high;
     }
     if (!dialogs->RunMapPixDlg(model))
         return;
     // No undo record: the whole image may change.
-    doc->Raster().MapPixelValues(model.Low(), model.High(), model.m_value[CMapPixDlgModel::kNewValue]);
+    doc->Raster().Apply(CImageOp::MapPixelValues(model.Low(), model.High(), model.m_value[CMapPixDlgModel::kNewValue]));
     m_host.RebuildDisplay();
 }
 
@@ -150,7 +151,7 @@ BOOL CPixelTool::OnCommand(UINT id)
         return TRUE;
     case ID_PIXEL_FILL: {
         const CZelDoc *doc = Document();
-        if (doc && doc->Image().IsRGB()) {
+        if (doc && doc->Raster().Image().IsRGB()) {
             Ui().Message("Can't fill 24-bit RGB image. Please convert to 8-bit palette or greyscale first.",
                          MsgIcon::Warning);
             return TRUE;
@@ -201,8 +202,8 @@ void CPixelTool::ShowValue(POINT at) const
     if (!doc)
         return;
     int value = 0;
-    doc->Raster().GetPixelValue(at.x, at.y, &value);
-    if (doc->Image().IsRGB())
+    CThresholdSettings::GetPixelValue(doc->Raster().Image(), at.x, at.y, value);
+    if (doc->Raster().Image().IsRGB())
         SetStatusText(FormatC("(%d,%d): %d,%d,%d", static_cast<int>(at.x), static_cast<int>(at.y),
                               (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF));
     else
@@ -212,7 +213,7 @@ void CPixelTool::ShowValue(POINT at) const
 void CPixelTool::PaintAt(POINT at, bool teachInverse)
 {
     CZelDoc *doc = Document();
-    if (!doc || !doc->Image().pixels)
+    if (!doc || !doc->Raster().Image().pixels)
         return;
     CImageArea area{};
     area = {at.x, at.y, m_penSize, m_penSize, 0};
@@ -231,9 +232,9 @@ void CPixelTool::PaintAt(POINT at, bool teachInverse)
 void CPixelTool::OnLButtonDown(const ToolPoint &p)
 {
     CZelDoc *doc = Document();
-    if (!doc || !doc->Image().pixels)
+    if (!doc || !doc->Raster().Image().pixels)
         return;
-    m_colourImage = doc->Image().IsRGB();
+    m_colourImage = doc->Raster().Image().IsRGB();
     const POINT at = ImagePixel(p);
     switch (m_mode) {
     case kPixelShowValue:
@@ -293,7 +294,7 @@ void CPixelTool::OnLButtonUp(const ToolPoint &)
         return;
     m_drag.End();
     CZelDoc *doc = Document();
-    if (m_mode == kPixelDrawLine && doc && doc->Image().pixels) {
+    if (m_mode == kPixelDrawLine && doc && doc->Raster().Image().pixels) {
         CImageUndo *record = m_undo.PushNew();
         POINT start = m_lineStart, end = m_lineEnd;
         doc->EditPixels([&](CRasterImage &image) {

@@ -57,7 +57,7 @@ CPtsTool::~CPtsTool()
 CDocEdit<CPtList> CPtsTool::Points(DocEditKind how) const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->EditPoints(how) : CDocEdit<CPtList>();
+    return doc ? doc->Vectors().EditPoints(how) : CDocEdit<CPtList>();
 }
 
 std::string CPtsTool::GetStatusHint() const
@@ -81,7 +81,7 @@ void CPtsTool::PrepareMenu()
     for (const PointCommand &c : kPointCommands)
         m_menu.Check(c.id, c.mode == m_mode);
     const CZelDoc *doc = Document();
-    const bool layers = doc && doc->Layers().GetCount() >= kSetLayerMinLayers;
+    const bool layers = doc && doc->Vectors().Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_POINT_SET_LAYER, layers);
     m_menu.Check(ID_POINT_SET_LAYER, layers && m_mode == kSetLayer);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
@@ -181,8 +181,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Out of memory, can not add new point.", MsgIcon::Warning);
             return;
         }
-        pt->layer = doc->Layers().GetCurrentLayerId();
-        pt->color = doc->GetCurrentLayerColor();
+        pt->layer = doc->Vectors().Layers().GetCurrentLayerId();
+        pt->color = doc->Vectors().CurrentLayerColor();
         if (record)
             record->RecordAdded(pt);
         m_host.Invalidate();
@@ -225,9 +225,9 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         const PtItem *pt = points->FindNearestPoint(p.image);
         if (!pt)
             break;
-        char name[64] = {};
-        doc->CopyLayerName(pt->layer, name, sizeof name);
-        SetStatusText(FormatC("Layer: %s    ID: %.3f", name, static_cast<double>(pt->id)));
+        // The status line shows 63 characters of the layer's name.
+        const std::string name = doc->Vectors().LayerName(pt->layer).substr(0, 63);
+        SetStatusText(FormatC("Layer: %s    ID: %.3f", name.c_str(), static_cast<double>(pt->id)));
         break;
     }
     case kSetLayer: {
@@ -235,8 +235,8 @@ void CPtsTool::OnLButtonDown(const ToolPoint &p)
         if (!pt)
             break;
         const auto change = Points(DocEditCount::Change);
-        pt->layer = doc->Layers().GetCurrentLayerId();
-        pt->color = doc->GetCurrentLayerColor();
+        pt->layer = doc->Vectors().Layers().GetCurrentLayerId();
+        pt->color = doc->Vectors().CurrentLayerColor();
         break;
     }
     default: break;
@@ -281,7 +281,7 @@ void CPtsTool::Draw(DrawContext &dc)
 
 void CPtsTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.EditPoints(DocEditCount::Change));
+    m_undo.UndoLast(*doc.Vectors().EditPoints(DocEditCount::Change));
     m_host.Invalidate();
 }
 

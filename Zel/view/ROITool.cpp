@@ -16,8 +16,6 @@ const ToolMenuItem kROIMenu[] = {
     {kMenuSeparator, 0, ""},           {0, ID_ROI_CLEAR_ALL, "Clear ROI"}, {0, ID_TOOL_DONE, "Done"},
 };
 
-const COLORREF kROIColour = RGB(255, 50, 50);
-
 const char *ShapeHint(int shape)
 {
     switch (shape) {
@@ -69,7 +67,7 @@ void CROITool::FinishPolygon()
         m_polygon->Close();
     m_polygon->RecalcRect();
     if (CZelDoc *doc = Document())
-        doc->EditROI(kToolChange)->AddTail(std::move(m_polygon));
+        doc->Vectors().EditROI(kToolChange)->AddTail(std::move(m_polygon));
     m_polygon.reset();
     m_host.Invalidate();
 }
@@ -174,7 +172,7 @@ void CROITool::OnLButtonUp(const ToolPoint &)
         return;
     }
     if (CZelDoc *doc = Document())
-        doc->EditROI(kToolChange)->AddTail(std::move(line));
+        doc->Vectors().EditROI(kToolChange)->AddTail(std::move(line));
     m_host.Invalidate();
 }
 

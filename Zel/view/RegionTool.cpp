@@ -14,7 +14,7 @@
 void FillViewCommandMenu(CToolMenu &menu, const CZelDoc *doc)
 {
     menu.Clear();
-    if (!doc || !doc->Image().pixels || !doc->Lines().IsEmpty())
+    if (!doc || !doc->Raster().Image().pixels || !doc->Vectors().Lines().IsEmpty())
         menu.AppendMenuItems(kMenuPanTool, static_cast<int>(std::size(kMenuPanTool)));
     else
         menu.AppendMenuItems(kMenuRegionTool, static_cast<int>(std::size(kMenuRegionTool)));
@@ -101,8 +101,8 @@ double CRegionTool::MeasureTo(POINT client)
             bx = mx[1];
             by = my[1];
         }
-    } else if (mode == kCoordPaper && doc && doc->Image().xResolution > 0.0f) {
-        const double r = doc->Image().xResolution;
+    } else if (mode == kCoordPaper && doc && doc->Raster().Image().xResolution > 0.0f) {
+        const double r = doc->Raster().Image().xResolution;
         ax /= r;
         ay /= r;
         bx /= r;

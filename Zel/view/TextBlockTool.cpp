@@ -60,7 +60,7 @@ CTextTool::~CTextTool() = default;
 void CTextTool::Modified()
 {
     if (CZelDoc *doc = Document())
-        doc->EditTextBlocks(kToolUndoEdit).CountChange();
+        doc->Vectors().EditTextBlocks(kToolUndoEdit).CountChange();
 }
 
 std::string CTextTool::GetStatusHint() const
@@ -122,11 +122,11 @@ void CTextTool::DeleteAll()
         return;
     {
         CBusyCursor busy;
-        doc->EditLines(kToolChange)->MoveChainsInTextBlocks(sel, m_takenLines, doc->TextBlocks(),
+        doc->Vectors().EditLines(kToolChange)->MoveChainsInTextBlocks(sel, m_takenLines, doc->Vectors().TextBlocks(),
                                                           model.which == CTextDeleteModel::kCrossing ? TRUE : FALSE);
         // Without a record the blocks stay and the lines are gone with the tool.
         if (CBoxUndo *record = m_undo.PushNew())
-            record->RecordDeletedList(*doc->EditTextBlocks(kToolChange), m_takenLines);
+            record->RecordDeletedList(*doc->Vectors().EditTextBlocks(kToolChange), m_takenLines);
     }
     Modified();
     m_host.Invalidate();
@@ -141,7 +141,7 @@ void CTextTool::RemoveInSelection()
     if (Ui().AskYesNo("Delete all text block markers in the selected region?", Answer::No) != Answer::Yes)
         return;
     // Blocks are freed without a record: an edit the document counts.
-    doc->EditTextBlocks()->DeleteInRect(sel);
+    doc->Vectors().EditTextBlocks()->DeleteInRect(sel);
     // The records may point at blocks just freed, or hold blocks linked to them.
     m_undo.Clear();
     m_host.Invalidate();
@@ -153,7 +153,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
     if (!doc)
         return;
     const POINT at = m_host.GetDrawingView().ClientToImagePoint(p.client);
-    const auto blocks = doc->EditTextBlocks(kToolUndoEdit);
+    const auto blocks = doc->Vectors().EditTextBlocks(kToolUndoEdit);
     switch (m_mode) {
     case kDeleteTextLines: {
         CBox *box = blocks->FindBoxAtPoint(at, nullptr);
@@ -161,7 +161,7 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to delete.", MsgIcon::None);
             return;
         }
-        doc->EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
+        doc->Vectors().EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
         if (!Recorded([&](CBoxUndo &record) { return record.RecordDeletedWithLines(*blocks, box, m_takenLines); }))
             blocks->DeleteBox(box);
         m_takenLines.DeleteAll();
@@ -196,14 +196,15 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
 void CTextTool::TestOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->Vectors().EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
     }
     CChar sample;
-    sample.SampleFromImage(doc->Image(), doc->Raster().Thresholds(), box->m_rect, -1, kOcrSampleCells, kOcrSampleCells);
-    const int code = doc->Characters().Recognize(sample);
+    sample.SampleFromImage(doc->Raster().Image(), doc->Raster().Thresholds(), box->m_rect, -1, kOcrSampleCells,
+                           kOcrSampleCells);
+    const int code = doc->Vectors().Characters().Recognize(sample);
     if (code < 0) {
         SetStatusText("Can not recognize the character.");
         return;
@@ -214,7 +215,7 @@ void CTextTool::TestOcr(POINT imagePoint)
 void CTextTool::TrainOcr(POINT imagePoint)
 {
     CZelDoc *doc = Document();
-    const CBox *box = doc->EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
+    const CBox *box = doc->Vectors().EditTextBlocks(kToolUndoEdit)->FindBoxAtPoint(imagePoint, nullptr);
     if (!box) {
         Ui().Message("Please click within a box to select.", MsgIcon::None);
         return;
@@ -224,7 +225,9 @@ void CTextTool::TrainOcr(POINT imagePoint)
     CFeatureToolDialogs *dialogs = Prompts<CFeatureToolDialogs>::Get();
     if (!dialogs || !dialogs->RunOcrCharDlg(model))
         return;
-    doc->EditCharacters(kToolUndoEdit)->AddTrainingChar(doc->Image(), doc->Raster().Thresholds(), rect, model.Code());
+    doc->Vectors()
+        .EditCharacters(kToolUndoEdit)
+        ->AddTrainingChar(doc->Raster().Image(), doc->Raster().Thresholds(), rect, model.Code());
 }
 
 void CTextTool::OnMouseMove(const ToolPoint &p)
@@ -259,7 +262,7 @@ void CTextTool::FinishAddBlock()
     if (IsRectEmpty(&r))
         return;
     CBoxUndo *record = m_undo.PushNew();
-    CBox *box = doc->EditTextBlocks(kToolUndoEdit)->AddBox(r, -1);
+    CBox *box = doc->Vectors().EditTextBlocks(kToolUndoEdit)->AddBox(r, -1);
     if (!box) {
         if (record)
             m_undo.DropLast();
@@ -277,14 +280,14 @@ void CTextTool::FinishGrouping()
         return;
     const DrawingView &view = m_host.GetDrawingView();
     BoxView found;
-    doc->EditTextBlocks(kToolUndoEdit)->CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
+    doc->Vectors().EditTextBlocks(kToolUndoEdit)->CollectAlongLine(found, view.ClientToImagePoint(m_drag.startPoint),
                                        view.ClientToImagePoint(m_drag.currentPoint));
     if (found.GetCount() < 2) {
         Ui().Message(m_mode == kGroup ? "Please select two or more to group." : "Please select two or more to ungroup.",
                      MsgIcon::None);
         return;
     }
-    const auto blocks = doc->EditTextBlocks(kToolChange);
+    const auto blocks = doc->Vectors().EditTextBlocks(kToolChange);
     if (CBoxUndo *record = m_undo.PushNew()) {
         if (m_mode == kGroup)
             record->RecordGrouped(found);
@@ -319,7 +322,7 @@ void CTextTool::Draw(DrawContext &dc)
 
 void CTextTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.EditTextBlocks(kToolUndoEdit), *doc.EditLines(kToolUndoEdit));
+    m_undo.UndoLast(*doc.Vectors().EditTextBlocks(kToolUndoEdit), *doc.Vectors().EditLines(kToolUndoEdit));
     Modified();
     m_host.Invalidate();
 }

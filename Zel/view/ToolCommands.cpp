@@ -128,9 +128,9 @@ bool Has(const CZelDoc *doc, Needs needs)
 {
     switch (needs) {
     case Needs::Nothing: return true;
-    case Needs::Lines: return doc && !doc->Lines().IsEmpty();
-    case Needs::Points: return doc && !doc->Points().IsEmpty();
-    case Needs::ImagePixels: return doc && doc->Image().pixels;
+    case Needs::Lines: return doc && !doc->Vectors().Lines().IsEmpty();
+    case Needs::Points: return doc && !doc->Vectors().Points().IsEmpty();
+    case Needs::ImagePixels: return doc && doc->Raster().Image().pixels;
     }
     return false;
 }
@@ -145,7 +145,8 @@ bool SubCommandEnabled(const SubCommand &c, CToolRouter &router, ToolHost &host)
     case Extra::Undo: return router.CanUndo() != FALSE;
     case Extra::IndexedImage: {
         const CZelDoc *doc = host.GetDocument();
-        return doc && (doc->Image().IsGrey() || doc->Image().IsPalette() || doc->Image().IsClassified());
+        return doc && (doc->Raster().Image().IsGrey() || doc->Raster().Image().IsPalette() ||
+                       doc->Raster().Image().IsClassified());
     }
     }
     return false;
@@ -206,7 +207,7 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
             },
             [&router, &host, id](CCmdUI &ui) {
                 const CZelDoc *doc = host.GetDocument();
-                ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->Image().pixels);
+                ui.Enable(CToolRouter::IsToolAvailable(kToolROI) && doc && doc->Raster().Image().pixels);
                 // The check follows the shape of a current region-of-interest tool.
                 if (router.GetToolType() == kTypeROI && router.GetMode() == kToolROI) {
                     const int check = router.GetTool()->GetCommandCheck(static_cast<UINT>(id));
@@ -219,13 +220,13 @@ void AddToolCommands(CCommandMap &commands, CToolRouter &router, ToolHost &host)
         ID_ROI_CLEAR_ALL,
         [&host] {
             if (CZelDoc *doc = host.GetDocument()) {
-                doc->EditROI()->DeleteAll();
+                doc->Vectors().EditROI()->DeleteAll();
                 host.Invalidate();
             }
         },
         [&host](CCmdUI &ui) {
             const CZelDoc *doc = host.GetDocument();
-            ui.Enable(doc && !doc->ROI().IsEmpty());
+            ui.Enable(doc && !doc->Vectors().ROI().IsEmpty());
         });
 
     commands.On(

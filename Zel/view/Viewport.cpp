@@ -19,7 +19,7 @@ int CViewport::GetWorkspaceTop() const
 
 BOOL CViewport::HasImage() const
 {
-    return m_doc && m_doc->Image().pixels ? TRUE : FALSE;
+    return m_doc && m_doc->Raster().Image().pixels ? TRUE : FALSE;
 }
 
 void CViewport::UpdateScales()
@@ -49,7 +49,7 @@ int CViewport::AlignDisplayWidth(int width) const
 CImageArea CViewport::ClampWindowToImage()
 {
     if (HasImage()) {
-        const CRasterImage &image = m_doc->Image();
+        const CRasterImage &image = m_doc->Raster().Image();
         if (m_window.left < 0)
             m_window.left = 0;
         if (m_window.right > image.width - 1)
@@ -277,12 +277,13 @@ void CViewport::SetSelectionRect(const RECT &r)
 
 BOOL CViewport::CanUseGeoCoordinates() const
 {
-    return m_doc && (m_doc->ControlPoints().GetCount() > 2 || m_doc->WorldFile().m_type != 0) ? TRUE : FALSE;
+    return m_doc && (m_doc->Georef().ControlPoints().GetCount() > 2 || m_doc->Georef().WorldFile().m_type != 0) ? TRUE
+                                                                                                                : FALSE;
 }
 
 BOOL CViewport::CanUsePaperCoordinates() const
 {
-    return HasImage() && m_doc->Image().xResolution > 0.0f ? TRUE : FALSE;
+    return HasImage() && m_doc->Raster().Image().xResolution > 0.0f ? TRUE : FALSE;
 }
 
 void CViewport::ToggleGeoCoordinates()
@@ -295,20 +296,20 @@ void CViewport::ToggleGeoCoordinates()
     if (!m_doc)
         return;
     double x[4], y[4];
-    const CControlPtList &points = m_doc->ControlPoints();
+    const CControlPtList &points = m_doc->Georef().ControlPoints();
     if (points.GetCount() >= 3 && points.FitTransform(x, y, kTransformBilinear, FALSE)) {
         for (int i = 0; i < 4; i++) {
             m_geoX[i] = x[i];
             m_geoY[i] = y[i];
         }
         m_geoOrder = 4;
-    } else if (m_doc->WorldFile().IsPresent()) {
-        m_geoX[0] = m_doc->WorldFile().m_A;
-        m_geoX[1] = m_doc->WorldFile().m_B;
-        m_geoX[2] = m_doc->WorldFile().m_C;
-        m_geoY[0] = m_doc->WorldFile().m_D;
-        m_geoY[1] = m_doc->WorldFile().m_E;
-        m_geoY[2] = m_doc->WorldFile().m_F;
+    } else if (m_doc->Georef().WorldFile().IsPresent()) {
+        m_geoX[0] = m_doc->Georef().WorldFile().m_A;
+        m_geoX[1] = m_doc->Georef().WorldFile().m_B;
+        m_geoX[2] = m_doc->Georef().WorldFile().m_C;
+        m_geoY[0] = m_doc->Georef().WorldFile().m_D;
+        m_geoY[1] = m_doc->Georef().WorldFile().m_E;
+        m_geoY[2] = m_doc->Georef().WorldFile().m_F;
         m_geoX[3] = m_geoY[3] = 0.0;
         m_geoOrder = 3;
     }
@@ -339,7 +340,7 @@ BOOL CViewport::ImageToGeo(int x, int y, double *X, double *Y) const
 
 BOOL CViewport::ImageToPaper(int x, int y, double *X, double *Y) const
 {
-    const float r = m_doc ? m_doc->Image().xResolution : 0.0f;
+    const float r = m_doc ? m_doc->Raster().Image().xResolution : 0.0f;
     if (r > 0.0f) {
         *X = static_cast<float>(x) / r;
         *Y = static_cast<float>(y) / r;
@@ -360,8 +361,8 @@ void CViewport::CursorPosition(POINT client, double *X, double *Y)
     if (m_coordMode == kCoordGeo && (m_geoOrder == 3 || m_geoOrder == 4)) {
         const double x = *X, y = *Y;
         ApplyGeo(m_geoX, m_geoY, m_geoOrder, x, y, X, Y);
-    } else if (m_coordMode == kCoordPaper && HasImage() && m_doc->Image().xResolution > 0.0f) {
-        *X /= m_doc->Image().xResolution;
-        *Y /= m_doc->Image().xResolution;
+    } else if (m_coordMode == kCoordPaper && HasImage() && m_doc->Raster().Image().xResolution > 0.0f) {
+        *X /= m_doc->Raster().Image().xResolution;
+        *Y /= m_doc->Raster().Image().xResolution;
     }
 }

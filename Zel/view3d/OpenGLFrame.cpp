@@ -100,7 +100,7 @@ void Install3DViewer()
                 ID_FILE_IMAGE_DRAPE, [&view] { OnImageDrape(view); },
                 [&view](CCmdUI &ui) {
                     const CZelDoc *doc = view.GetDocument();
-                    ui.Enable(doc && doc->Image().pixels && Current3DView());
+                    ui.Enable(doc && doc->Raster().Image().pixels && Current3DView());
                 });
         });
     }

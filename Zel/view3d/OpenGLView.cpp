@@ -20,6 +20,7 @@
 #include "platform/FilePath.h"
 #include "platform/UiHelpers.h"
 #include "platform/UiServices.h"
+#include "raster/DisplayBitmap.h"
 #include "res/Resource.h"
 #include "view/window/ViewPrint.h"
 #include "view3d/View3DDialogs.h"
@@ -295,7 +296,8 @@ bool COpenGLView::PrepareCellTextures()
     for (int i = 0; i + 1 < rows; i++)
         for (int k = 0; k + 1 < columns; k++) {
             RECT r = GetDrapeCellRect(k, i);
-            if (m_drapeDoc->Raster().GetImageRectRGBScaled(&r, texels.data(), tw, th)) {
+            if (ReadImageRectRGBScaled(m_drapeDoc->Raster().Image(), m_drapeDoc->Workspace(), &r, texels.data(), tw,
+                                       th)) {
                 GLuint id = 0;
                 glGenTextures(1, &id);
                 glBindTexture(GL_TEXTURE_2D, id);
@@ -501,7 +503,7 @@ void COpenGLView::OnExportModel()
             RECT r = GetDrapeCellRect(column, row);
             r.right = r.left + 1;
             r.bottom = r.top + 1;
-            return drape->Raster().GetImageRectRGB(&r, rgb) != FALSE;
+            return ReadImageRectRGB(drape->Raster().Image(), drape->Workspace(), &r, rgb) != 0;
         };
         m_doc->ExportModel(path, m_verticalScale, &colours);
     } else {

@@ -291,11 +291,11 @@ TEST(BatchRun, CompanionPriority)
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         auto img = Drawing(160, 1, RI_KIND_BLACK_IS_ZERO);
-        MoveImageRecord(img.get(), &*doc.EditImage());
+        MoveImageRecord(img.get(), &*doc.Raster().EditImage());
         doc.UpdateWorkspaceRect();
         EXPECT_EQ(CBatchRun::LoadGeoreferenceCompanion(doc, image) != FALSE, !c.files.empty());
-        EXPECT_EQ(doc.WorldFile().IsPresent() != FALSE, c.world) << c.files.size();
-        EXPECT_EQ(doc.ControlPoints().GetCount(), c.points) << c.files.size();
+        EXPECT_EQ(doc.Georef().WorldFile().IsPresent() != FALSE, c.world) << c.files.size();
+        EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), c.points) << c.files.size();
     }
 
     // In a run the lines of a georeferenced image come out in map units.

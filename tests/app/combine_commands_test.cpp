@@ -53,16 +53,16 @@ TEST(DocImageCombine, PasteGrowsTheImageAndTheWorkspace)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.EditImage()->CopyFrom(*MakeImage(200, 200, 8, 3, RI_KIND_RGB, 90), TRUE, TRUE);
+    doc.Raster().EditImage()->CopyFrom(*MakeImage(200, 200, 8, 3, RI_KIND_RGB, 90), TRUE, TRUE);
     doc.UpdateWorkspaceRect();
     auto grey = MakeImage(100, 100, 8, 1, RI_KIND_BLACK_IS_ZERO, 30);
     const auto before = doc.GetChangeCount();
-    ASSERT_EQ(doc.Raster().MergeImage(*grey, RECT{-20, -10, 80, 90}, 1), 1);
-    EXPECT_EQ(doc.Image().width, 220);
-    EXPECT_EQ(doc.Image().height, 210);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::MergeImage(*grey, RECT{-20, -10, 80, 90}, 1)), 1);
+    EXPECT_EQ(doc.Raster().Image().width, 220);
+    EXPECT_EQ(doc.Raster().Image().height, 210);
     EXPECT_EQ(doc.Workspace().right, 219);
     EXPECT_EQ(doc.Workspace().bottom, 209);
-    EXPECT_TRUE(doc.Image().hPalette); // the RGB image's palette is rebuilt
+    EXPECT_TRUE(doc.Raster().Image().hPalette); // the RGB image's palette is rebuilt
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_GT(doc.GetChangeCount(), before);
 }
@@ -75,8 +75,8 @@ TEST(DocImageCombine, ColourMergedIntoWhiteIsZeroScanMakesBothRgb)
         SCOPED_TRACE(paste);
         CZelDoc doc;
         // A white-is-zero scan: 0 is white, 200 a dark grey.
-        doc.EditImage()->CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_WHITE_IS_ZERO, 0), TRUE, TRUE);
-        doc.EditImage()->SetPixel8(15, 15, 200);
+        doc.Raster().EditImage()->CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_WHITE_IS_ZERO, 0), TRUE, TRUE);
+        doc.Raster().EditImage()->SetPixel8(15, 15, 200);
         doc.UpdateWorkspaceRect();
         auto colour = MakeImage(6, 6, 8, 3, RI_KIND_RGB, 0);
         for (int y = 0; y < 6; y++)
@@ -85,18 +85,18 @@ TEST(DocImageCombine, ColourMergedIntoWhiteIsZeroScanMakesBothRgb)
                 colour->SetPlanePixel8(x, y, 1, 10);
                 colour->SetPlanePixel8(x, y, 2, 20);
             }
-        ASSERT_EQ(doc.Raster().MergeImage(*colour, RECT{2, 2, 8, 8}, paste), 1);
-        ASSERT_TRUE(doc.Image().IsRGB());
+        ASSERT_EQ(doc.Raster().Apply(CImageOp::MergeImage(*colour, RECT{2, 2, 8, 8}, paste)), 1);
+        ASSERT_TRUE(doc.Raster().Image().IsRGB());
         // The scan keeps its look: white stays white, the grey stays dark.
         for (int p = 0; p < 3; p++) {
-            EXPECT_EQ(doc.Image().GetPlanePixel8(0, 0, p), 255);
-            EXPECT_EQ(doc.Image().GetPlanePixel8(15, 15, p), 55);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(0, 0, p), 255);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(15, 15, p), 55);
         }
         // The colour lies over the white: pasted as it is, fused as the
         // mean of each sample with white.
         const int expected[2][3] = {{252, 132, 137}, {250, 10, 20}};
         for (int p = 0; p < 3; p++)
-            EXPECT_EQ(doc.Image().GetPlanePixel8(4, 4, p), expected[paste][p]);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(4, 4, p), expected[paste][p]);
     }
 }
 
@@ -106,17 +106,18 @@ TEST(DocImageCombine, RefusalsSayWhy)
     ScopedUi scope(ui);
     TempDir dir;
     CZelDoc doc;
-    doc.EditImage()->CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 128), TRUE, TRUE);
+    doc.Raster().EditImage()->CopyFrom(*MakeImage(20, 20, 8, 1, RI_KIND_BLACK_IS_ZERO, 128), TRUE, TRUE);
     const std::string grey = dir.File("grey.tif");
     ASSERT_TRUE(SaveImageFile(grey.c_str(), *MakeImage(10, 10)));
-    EXPECT_EQ(doc.Raster().ColorizeFromRGB(grey.c_str()), 0);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::ColorizeFromRGB(grey.c_str())), 0);
     EXPECT_TRUE(ui.Saw("Error: color image is not RGB true color."));
-    EXPECT_EQ(doc.Raster().ColorizeFromPlanes(grey.c_str(), dir.File("none.tif").c_str(), grey.c_str()), 0);
+    EXPECT_EQ(
+        doc.Raster().Apply(CImageOp::ColorizeFromPlanes(grey.c_str(), dir.File("none.tif").c_str(), grey.c_str())), 0);
     EXPECT_TRUE(ui.Saw("Error reading green source image."));
-    EXPECT_TRUE(doc.Image().IsGrey());
-    ASSERT_EQ(doc.Raster().ColorizeFromPlanes(grey.c_str(), grey.c_str(), grey.c_str()), 1);
-    EXPECT_TRUE(doc.Image().IsRGB());
-    EXPECT_EQ(doc.Raster().RemoveBackground(20), 0); // RGB now: grey images only
+    EXPECT_TRUE(doc.Raster().Image().IsGrey());
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::ColorizeFromPlanes(grey.c_str(), grey.c_str(), grey.c_str())), 1);
+    EXPECT_TRUE(doc.Raster().Image().IsRGB());
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::RemoveBackground(20)), 0); // RGB now: grey images only
 }
 
 TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
@@ -133,7 +134,7 @@ TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
                     WriteGeoTile(dir, "sw", 0, 70)};
     std::unique_ptr<CZelDoc> doc = CreateMosaicDocument(dialog);
     ASSERT_TRUE(doc);
-    const CRasterImage &m = doc->Image();
+    const CRasterImage &m = doc->Raster().Image();
     ASSERT_EQ(m.width, 200);
     ASSERT_EQ(m.height, 160);
     int wrong = 0;
@@ -144,8 +145,8 @@ TEST(CombineCommands, GeoreferencedMosaicUsesTheWorldFiles)
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(doc->IsImageModified());
     // The mosaic takes the first image's georeference.
-    EXPECT_TRUE(doc->WorldFile().IsPresent());
-    EXPECT_DOUBLE_EQ(doc->WorldFile().m_F, 5000.0); // the corner of pixel (0, 0)
+    EXPECT_TRUE(doc->Georef().WorldFile().IsPresent());
+    EXPECT_DOUBLE_EQ(doc->Georef().WorldFile().m_F, 5000.0); // the corner of pixel (0, 0)
 }
 
 TEST(CombineCommands, FailuresEndWithTheCommandsMessage)

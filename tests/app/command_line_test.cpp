@@ -114,7 +114,7 @@ TEST(CommandLine, WritesTheSameLinesAsTheDocument)
         doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, o.boundary, FALSE, FALSE));
-        EXPECT_GE(doc.Lines().GetCount(), o.boundary ? 5 : 9);
+        EXPECT_GE(doc.Vectors().Lines().GetCount(), o.boundary ? 5 : 9);
         const std::string ref = dir.File(std::string("reference.") + o.name);
         ASSERT_TRUE(doc.ExportVector(ref.c_str(), o.format, CVectorExport::BatchLines(FALSE)));
         EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(ref));

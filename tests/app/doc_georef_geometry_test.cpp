@@ -43,9 +43,9 @@ bool InkCentre(const CZelDoc &doc, double *x, double *y)
 {
     double sx = 0, sy = 0;
     int found = 0;
-    for (int r = 0; r < doc.Image().height; r++)
-        for (int c = 0; c < doc.Image().width; c++)
-            if (doc.Image().GetPixel8(c, r) == kGeoInk) {
+    for (int r = 0; r < doc.Raster().Image().height; r++)
+        for (int c = 0; c < doc.Raster().Image().width; c++)
+            if (doc.Raster().Image().GetPixel8(c, r) == kGeoInk) {
                 sx += c + 0.5;
                 sy += r + 0.5;
                 found++;
@@ -61,16 +61,16 @@ bool InkCentre(const CZelDoc &doc, double *x, double *y)
 // control points' fit when it has three or more, else the world file.
 bool DocGround(const CZelDoc &doc, double x, double y, double *X, double *Y)
 {
-    if (doc.ControlPoints().GetCount() >= 3) {
+    if (doc.Georef().ControlPoints().GetCount() >= 3) {
         double cx[4], cy[4];
-        if (!doc.ControlPoints().FitTransform(cx, cy, kTransformBilinear, FALSE))
+        if (!doc.Georef().ControlPoints().FitTransform(cx, cy, kTransformBilinear, FALSE))
             return false;
         ApplyTransformRecord(cx, cy, kTransformBilinear, x, y, X, Y);
         return true;
     }
-    if (!doc.WorldFile().IsPresent())
+    if (!doc.Georef().WorldFile().IsPresent())
         return false;
-    doc.WorldFile().Map(x, y, X, Y);
+    doc.Georef().WorldFile().Map(x, y, X, Y);
     return true;
 }
 
@@ -82,15 +82,15 @@ struct GeoOp {
 const std::vector<GeoOp> &GeoOps()
 {
     static const std::vector<GeoOp> ops = {
-        {"flip horizontal", [](CZelDoc &d) { return d.Raster().FlipImage(0); }},
-        {"flip vertical", [](CZelDoc &d) { return d.Raster().FlipImage(1); }},
-        {"transpose", [](CZelDoc &d) { return d.Raster().TransposeImage(); }},
-        {"rotate 90", [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); }},
-        {"rotate 180", [](CZelDoc &d) { return d.Raster().RotateImage(180.0f); }},
-        {"rotate 270", [](CZelDoc &d) { return d.Raster().RotateImage(270.0f); }},
-        {"crop", [](CZelDoc &d) { return d.Raster().CropImage(RECT{3, 5, 40, 33}); }},
-        {"enlarge 3", [](CZelDoc &d) { return d.Raster().ResampleImage(FALSE, 3); }},
-        {"reduce 3", [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 3); }},
+        {"flip horizontal", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::FlipImage(0)); }},
+        {"flip vertical", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::FlipImage(1)); }},
+        {"transpose", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()); }},
+        {"rotate 90", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(90.0f)); }},
+        {"rotate 180", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(180.0f)); }},
+        {"rotate 270", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(270.0f)); }},
+        {"crop", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::CropImage(RECT{3, 5, 40, 33})); }},
+        {"enlarge 3", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(FALSE, 3)); }},
+        {"reduce 3", [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(TRUE, 3)); }},
     };
     return ops;
 }
@@ -108,7 +108,7 @@ TEST(DocGeorefGeometry, TheInkStaysOnItsGroundThroughEveryOperation)
             CZelDoc doc;
             InkSheet(doc, 15, 9); // a pixel the reduction keeps
             if (kind != ControlPoints)
-                doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
+                doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
             if (kind != WorldFile)
                 for (const auto &p : {std::pair<double, double>{2.5, 3.5}, {48, 4}, {25.5, 35}, {4, 30}}) {
                     double X, Y;
@@ -125,7 +125,7 @@ TEST(DocGeorefGeometry, TheInkStaysOnItsGroundThroughEveryOperation)
             EXPECT_NEAR(Y, wantY, 1e-6);
             if (kind == Both) {
                 // The world file follows too, not only the points that hide it.
-                doc.WorldFile().Map(x, y, &X, &Y);
+                doc.Georef().WorldFile().Map(x, y, &X, &Y);
                 EXPECT_NEAR(X, wantX, 1e-6);
                 EXPECT_NEAR(Y, wantY, 1e-6);
             }
@@ -140,20 +140,23 @@ TEST(DocGeorefGeometry, TurningByNoAngleChangesNothing)
     for (float angle : {0.0f, 360.0f, -720.0f}) {
         CZelDoc doc;
         InkSheet(doc, 15, 9);
-        doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
+        doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
         AddControlPoint(doc, 2.5, 3.5, 400005, 5000293);
-        doc.EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(15.5f, 9.5f);
-        const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
-        const CTfw tfw = doc.WorldFile();
-        ASSERT_EQ(doc.Raster().RotateImage(angle), 1) << angle;
-        EXPECT_EQ(doc.Image().width, 51);
-        EXPECT_EQ(doc.Image().height, 37);
-        EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes()), before);
+        doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain()->AddPoint(15.5f, 9.5f);
+        const std::vector<BYTE> before(doc.Raster().Image().pixels,
+                                       doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes());
+        const CTfw tfw = doc.Georef().WorldFile();
+        ASSERT_EQ(doc.Raster().Apply(CImageOp::RotateImage(angle)), 1) << angle;
+        EXPECT_EQ(doc.Raster().Image().width, 51);
+        EXPECT_EQ(doc.Raster().Image().height, 37);
+        EXPECT_EQ(std::vector<BYTE>(doc.Raster().Image().pixels,
+                                    doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes()),
+                  before);
         EXPECT_FALSE(doc.IsImageModified());
-        EXPECT_EQ(doc.WorldFile().m_C, tfw.m_C);
-        EXPECT_EQ(doc.WorldFile().m_F, tfw.m_F);
-        EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 2.5);
-        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0).x, 15.5f);
+        EXPECT_EQ(doc.Georef().WorldFile().m_C, tfw.m_C);
+        EXPECT_EQ(doc.Georef().WorldFile().m_F, tfw.m_F);
+        EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, 2.5);
+        EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetPoint(0).x, 15.5f);
     }
 }
 
@@ -168,33 +171,33 @@ TEST(DocGeorefGeometry, GeoTiffTagsSayWhatReadersTakeThemFor)
     {
         CZelDoc doc;
         InkSheet(doc, 15, 9);
-        doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
+        doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
-        EXPECT_EQ(doc.Image().tiePointCount, 1);
-        EXPECT_EQ(doc.Image().hasPixelScale, 1);
-        EXPECT_EQ(doc.Image().pixelScale[1], 2.0);
-        EXPECT_EQ(doc.Image().hasModelTransform, 0);
-        ASSERT_EQ(doc.Raster().FlipImage(1), 1);
+        EXPECT_EQ(doc.Raster().Image().tiePointCount, 1);
+        EXPECT_EQ(doc.Raster().Image().hasPixelScale, 1);
+        EXPECT_EQ(doc.Raster().Image().pixelScale[1], 2.0);
+        EXPECT_EQ(doc.Raster().Image().hasModelTransform, 0);
+        ASSERT_EQ(doc.Raster().Apply(CImageOp::FlipImage(1)), 1);
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
-        EXPECT_EQ(doc.Image().tiePointCount, 0);
-        EXPECT_EQ(doc.Image().hasPixelScale, 0);
-        ASSERT_EQ(doc.Image().hasModelTransform, 1);
+        EXPECT_EQ(doc.Raster().Image().tiePointCount, 0);
+        EXPECT_EQ(doc.Raster().Image().hasPixelScale, 0);
+        ASSERT_EQ(doc.Raster().Image().hasModelTransform, 1);
         // Rows now go north from the sheet's southern edge.
-        EXPECT_EQ(doc.Image().modelTransform[5], 2.0);
-        EXPECT_EQ(doc.Image().modelTransform[7], 5000300.0 - 2.0 * 37);
+        EXPECT_EQ(doc.Raster().Image().modelTransform[5], 2.0);
+        EXPECT_EQ(doc.Raster().Image().modelTransform[7], 5000300.0 - 2.0 * 37);
     }
     {
         CZelDoc doc;
         InkSheet(doc, 15, 9);
-        doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
+        doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 400000, 0, -2, 5000300);
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
         for (const auto &p : {std::pair<double, double>{2.5, 3.5}, {48, 4}, {25.5, 35}})
             AddControlPoint(doc, p.first, p.second, 400000 + 2 * p.first, 5000300 - 2 * p.second);
-        ASSERT_EQ(doc.Raster().RotateImage(180.0f), 1);
+        ASSERT_EQ(doc.Raster().Apply(CImageOp::RotateImage(180.0f)), 1);
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
-        EXPECT_EQ(doc.Image().tiePointCount, 3);
-        EXPECT_EQ(doc.Image().hasPixelScale, 0);
-        EXPECT_EQ(doc.Image().hasModelTransform, 0);
+        EXPECT_EQ(doc.Raster().Image().tiePointCount, 3);
+        EXPECT_EQ(doc.Raster().Image().hasPixelScale, 0);
+        EXPECT_EQ(doc.Raster().Image().hasModelTransform, 0);
     }
 }
 
@@ -206,10 +209,10 @@ TEST(DocGeorefGeometry, TheTagsReadWithTheImageFollowItsPixels)
     ScopedUi scope(ui);
     // A world file for the tags, as the record holds them.
     const auto recordWorld = [](const CZelDoc &doc, CTfw *tfw) {
-        if (doc.Image().hasModelTransform)
-            return WorldFromModelTransform(doc.Image().modelTransform, tfw) == TRUE;
-        return doc.Image().tiePointCount == 1 && doc.Image().hasPixelScale &&
-               WorldFromTieAndScale(doc.Image().tiePoints, doc.Image().pixelScale, tfw) == TRUE;
+        if (doc.Raster().Image().hasModelTransform)
+            return WorldFromModelTransform(doc.Raster().Image().modelTransform, tfw) == TRUE;
+        return doc.Raster().Image().tiePointCount == 1 && doc.Raster().Image().hasPixelScale &&
+               WorldFromTieAndScale(doc.Raster().Image().tiePoints, doc.Raster().Image().pixelScale, tfw) == TRUE;
     };
     for (const GeoOp &op : GeoOps()) {
         SCOPED_TRACE(op.name);
@@ -217,7 +220,7 @@ TEST(DocGeorefGeometry, TheTagsReadWithTheImageFollowItsPixels)
         InkSheet(doc, 15, 9);
         // The document has no georeference of its own: only the tags.
         {
-            auto image = doc.EditImage();
+            auto image = doc.Raster().EditImage();
             HGLOBAL h = nullptr;
             image->tiePoints = static_cast<double *>(GlobalAllocLocked(GMEM_FIXED, 48, &h));
             ASSERT_TRUE(image->tiePoints);
@@ -238,9 +241,9 @@ TEST(DocGeorefGeometry, TheTagsReadWithTheImageFollowItsPixels)
         EXPECT_NEAR(X, wantX, 1e-6);
         EXPECT_NEAR(Y, wantY, 1e-6);
         // Only a north-up sheet keeps a pixel scale, and a positive one.
-        if (doc.Image().hasPixelScale) {
-            EXPECT_GT(doc.Image().pixelScale[0], 0);
-            EXPECT_GT(doc.Image().pixelScale[1], 0);
+        if (doc.Raster().Image().hasPixelScale) {
+            EXPECT_GT(doc.Raster().Image().pixelScale[0], 0);
+            EXPECT_GT(doc.Raster().Image().pixelScale[1], 0);
         }
     }
 }

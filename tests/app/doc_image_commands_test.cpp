@@ -19,6 +19,7 @@
 #include "pixkit_colour.h"
 #include "platform/UiServices.h"
 #include "raster/BandedFilter.h"
+#include "raster/DisplayBitmap.h"
 #include "raster/Filters.h"
 #include "raster/ImageConvert.h"
 #include "raster/ImageGeometry.h"
@@ -41,21 +42,24 @@ TEST(DocImageCommands, SuccessfulChangesMarkTheImageModified)
         std::function<int(CZelDoc &)> run;
     } cases[] = {
         {"bilevel to grey", [] { return MakeImage(8, 4, 1); },
-         [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); }},
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ConvertBilevelToGrey()); }},
         {"grey to RGB", [] { return MakeImage(8, 4); },
-         [&](CZelDoc &d) { return d.Raster().GreyToRGB(ramp, ramp, ramp); }},
+         [&](CZelDoc &d) { return d.Raster().Apply(CImageOp::GreyToRGB(ramp, ramp, ramp)); }},
         {"palette to RGB",
          [] {
              auto i = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE);
              AddPalette(*i);
              return i;
          },
-         [](CZelDoc &d) { return d.Raster().PaletteToRGB(); }},
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::PaletteToRGB()); }},
         {"RGB to grey", [] { return MakeImage(8, 4, 8, 3, RI_KIND_RGB); },
-         [](CZelDoc &d) { return d.Raster().RGBToGrey(); }},
-        {"median", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.Raster().MedianFilter(); }},
-        {"median of bilevel", [] { return MakeImage(8, 4, 1); }, [](CZelDoc &d) { return d.Raster().MedianFilter(); }},
-        {"negate", [] { return MakeImage(8, 4); }, [](CZelDoc &d) { return d.Raster().NegateImage(); }},
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RGBToGrey()); }},
+        {"median", [] { return MakeImage(8, 4); },
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::MedianFilter()); }},
+        {"median of bilevel", [] { return MakeImage(8, 4, 1); },
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::MedianFilter()); }},
+        {"negate", [] { return MakeImage(8, 4); },
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::NegateImage()); }},
     };
     for (const Case &c : cases) {
         CZelDoc doc;
@@ -94,7 +98,7 @@ RgbDisplayTables TablesOfAFreshOpen(const CRasterImage &image, const std::string
     CZelDoc fresh;
     if (!fresh.OnOpenDocument(file.c_str()))
         return {};
-    return DisplayTablesOf(fresh.Image());
+    return DisplayTablesOf(fresh.Raster().Image());
 }
 
 // 24 x 16 pixels of many colours.
@@ -141,7 +145,8 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
         std::function<std::unique_ptr<CRasterImage>()> make;
         std::function<bool(CZelDoc &)> run;
     } cases[] = {
-        {"grey to RGB", grey, [&](CZelDoc &d) { return d.Raster().GreyToRGB(warm.data(), cool.data(), warm.data()) == 1; }},
+        {"grey to RGB", grey,
+         [&](CZelDoc &d) { return d.Raster().Apply(CImageOp::GreyToRGB(warm.data(), cool.data(), warm.data())) == 1; }},
         {"palette to RGB",
          [] {
              auto pal = MakeImage(24, 16, 8, 1, RI_KIND_PALETTE);
@@ -155,32 +160,36 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
                  pal->pixels[i] = static_cast<BYTE>(i);
              return pal;
          },
-         [](CZelDoc &d) { return d.Raster().PaletteToRGB() == 1; }},
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::PaletteToRGB()) == 1; }},
         {"despeckle", rgb, command(ImageCommand::Despeckle)},
         {"median", rgb, command(ImageCommand::MedianFilter)},
         {"average", rgb, command(ImageCommand::AverageFilter)},
         {"sharpen", rgb, command(ImageCommand::Sharpen)},
-        {"crop", rgb, [](CZelDoc &d) { return d.Raster().CropImage(RECT{2, 1, 14, 9}) == 1; }},
-        {"rotate", rgb, [](CZelDoc &d) { return d.Raster().RotateImage(30.0f) == 1; }},
-        {"flip", rgb, [](CZelDoc &d) { return d.Raster().FlipImage(1) == 1; }},
-        {"transpose", rgb, [](CZelDoc &d) { return d.Raster().TransposeImage() == 1; }},
-        {"resample", rgb, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2) == 1; }},
+        {"crop", rgb,
+         [](CZelDoc &d) {
+             return d.Raster().Apply(CImageOp::CropImage(RECT{2, 1, 14, 9})) == 1;
+         }},
+        {"rotate", rgb, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(30.0f)) == 1; }},
+        {"flip", rgb, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::FlipImage(1)) == 1; }},
+        {"transpose", rgb, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()) == 1; }},
+        {"resample", rgb, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(TRUE, 2)) == 1; }},
         {"crop by regions of interest", rgb,
          [](CZelDoc &d) {
              d.AddROIRect(RECT{2, 2, 12, 9});
-             return d.Raster().CropImageByROI() == 1;
+             return d.Raster().Apply(CImageOp::CropImageByROI()) == 1;
          }},
         {"paste", rgb,
          [](CZelDoc &d) {
              auto other = ManyColours(90);
-             return d.Raster().MergeImage(*other, RECT{10, 6, 34, 22}, 1) == 1;
+             return d.Raster().Apply(CImageOp::MergeImage(*other, RECT{10, 6, 34, 22}, 1)) == 1;
          }},
         {"fuse", rgb,
          [](CZelDoc &d) {
              auto other = ManyColours(90);
-             return d.Raster().MergeImage(*other, RECT{4, 4, 28, 20}, 0) == 1;
+             return d.Raster().Apply(CImageOp::MergeImage(*other, RECT{4, 4, 28, 20}, 0)) == 1;
          }},
-        {"colorize", grey, [&](CZelDoc &d) { return d.Raster().ColorizeFromRGB(rgbFile.c_str()) == 1; }},
+        {"colorize", grey,
+         [&](CZelDoc &d) { return d.Raster().Apply(CImageOp::ColorizeFromRGB(rgbFile.c_str())) == 1; }},
         {"a tool's edit", rgb, [&](CZelDoc &d) { return paint(d, PixelStroke::Done, nullptr); }},
         {"the end of a pen stroke", rgb,
          [&](CZelDoc &d) {
@@ -197,15 +206,18 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
          }},
         {"vectorize an area, which keeps its binary image", rgb,
          [](CZelDoc &d) {
-             RECT area{0, 0, 23, 15};
-             return d.VectorizeArea(RECT{2, 2, 8, 8}, FALSE, FALSE, &area, FALSE) == TRUE;
+             VectorizeParams area;
+             area.training = RECT{2, 2, 8, 8};
+             area.area = RECT{0, 0, 23, 15};
+             area.imageCopy = ImageCopy::RestoreOnCancel;
+             return d.Vectorize(area) == VectorizeResult::Done;
          }},
         {"one-pixel edits, each through the image's edit scope", rgb,
          [](CZelDoc &d) {
              for (int y = 0; y < 16; y += 2)
                  for (int x = 0; x < 24; x++)
                      for (int p = 0; p < 3; p++)
-                         d.EditImage()->SetPlanePixel8(x, y, p, static_cast<BYTE>(40 * p + x));
+                         d.Raster().EditImage()->SetPlanePixel8(x, y, p, static_cast<BYTE>(40 * p + x));
              return true;
          }},
         {"read another RGB file", rgb, [&](CZelDoc &d) { return d.ReadImageFile(rgbFile.c_str()) == 1; }},
@@ -220,7 +232,7 @@ TEST(DocImageCommands, RgbImagesKeepTheDisplayPaletteOfTheirPixels)
         CZelDoc doc;
         Take(doc, c.make());
         ASSERT_TRUE(c.run(doc));
-        const CRasterImage &image = doc.Image();
+        const CRasterImage &image = doc.Raster().Image();
         ASSERT_TRUE(image.IsRGB());
         const RgbDisplayTables fresh = TablesOfAFreshOpen(image, dir.File("fresh.tif"));
         ASSERT_EQ(fresh.palette.size(), 768u);
@@ -245,16 +257,17 @@ TEST(DocImageCommands, FilterThenPaletteReductionUsesTheFilteredColours)
     CZelDoc chain;
     ASSERT_TRUE(chain.OnOpenDocument(scan.c_str()));
     ASSERT_TRUE(RunImageCommand(chain, ImageCommand::MedianFilter).Succeeded());
-    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Image(), 1), 1);
-    ASSERT_EQ(chain.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Raster().Image(), 1), 1);
+    ASSERT_EQ(chain.Raster().Apply(CImageOp::RGBToPalette()), 1);
 
     CZelDoc fresh;
     ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
-    ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
-    ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
-    EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),
-                           chain.Image().pixels));
-    EXPECT_TRUE(DisplayTablesOf(chain.Image()).palette == DisplayTablesOf(fresh.Image()).palette);
+    ASSERT_EQ(fresh.Raster().Apply(CImageOp::RGBToPalette()), 1);
+    ASSERT_EQ(chain.Raster().Image().GetBlockBytes(), fresh.Raster().Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Raster().Image().pixels,
+                           fresh.Raster().Image().pixels + fresh.Raster().Image().GetBlockBytes(),
+                           chain.Raster().Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Raster().Image()).palette == DisplayTablesOf(fresh.Raster().Image()).palette);
 }
 
 // One-pixel edits in their own scopes leave the palette to be built when
@@ -271,24 +284,25 @@ TEST(DocImageCommands, PixelEditsThenPaletteReductionUseTheEditedColours)
     };
     CZelDoc chain;
     Take(chain, ManyColours(4));
-    ASSERT_NE(chain.Image().inverse, nullptr) << "the palette of the colours before the edits";
+    ASSERT_NE(chain.Raster().Image().inverse, nullptr) << "the palette of the colours before the edits";
     std::unique_ptr<CRasterImage> edited = ManyColours(4);
     for (int y = 3; y < 12; y++)
         for (int x = 0; x < 24; x++) {
-            edit(*chain.EditImage(), x, y);
+            edit(*chain.Raster().EditImage(), x, y);
             edit(*edited, x, y);
         }
-    ASSERT_EQ(chain.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(chain.Raster().Apply(CImageOp::RGBToPalette()), 1);
 
     const std::string file = dir.File("edited.tif");
     ASSERT_EQ(WriteTiffImage(file.c_str(), edited.get(), 1), 1);
     CZelDoc fresh;
     ASSERT_TRUE(fresh.OnOpenDocument(file.c_str()));
-    ASSERT_EQ(fresh.Raster().RGBToPalette(), 1);
-    ASSERT_EQ(chain.Image().GetBlockBytes(), fresh.Image().GetBlockBytes());
-    EXPECT_TRUE(std::equal(fresh.Image().pixels, fresh.Image().pixels + fresh.Image().GetBlockBytes(),
-                           chain.Image().pixels));
-    EXPECT_TRUE(DisplayTablesOf(chain.Image()).palette == DisplayTablesOf(fresh.Image()).palette);
+    ASSERT_EQ(fresh.Raster().Apply(CImageOp::RGBToPalette()), 1);
+    ASSERT_EQ(chain.Raster().Image().GetBlockBytes(), fresh.Raster().Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Raster().Image().pixels,
+                           fresh.Raster().Image().pixels + fresh.Raster().Image().GetBlockBytes(),
+                           chain.Raster().Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Raster().Image()).palette == DisplayTablesOf(fresh.Raster().Image()).palette);
 }
 
 TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
@@ -297,7 +311,7 @@ TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)
     ScopedUi scope(ui);
     CZelDoc doc;
     Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
-    ASSERT_EQ(doc.Raster().RGBToPalette(), 1);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::RGBToPalette()), 1);
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Image has been modified. Save?"));
@@ -308,21 +322,21 @@ TEST(DocImageCommands, RefusalsChangeNothing)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    EXPECT_EQ(doc.Raster().MedianFilter(), 0); // no image
-    EXPECT_EQ(doc.Raster().NegateImage(), 0);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MedianFilter()), 0); // no image
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::NegateImage()), 0);
     auto pal = MakeImage(8, 4, 8, 1, RI_KIND_PALETTE, 3);
     AddPalette(*pal);
     Take(doc, std::move(pal));
-    EXPECT_EQ(doc.Raster().MedianFilter(), 0);
-    EXPECT_EQ(doc.Raster().RGBToGrey(), 0);
-    EXPECT_EQ(doc.Raster().ClassToBilevel(RECT{1, 1, 1, 3}), 0); // empty rectangle
-    EXPECT_TRUE(doc.Image().IsPalette());
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MedianFilter()), 0);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::RGBToGrey()), 0);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::ClassToBilevel(RECT{1, 1, 1, 3})), 0); // empty rectangle
+    EXPECT_TRUE(doc.Raster().Image().IsPalette());
     EXPECT_FALSE(doc.IsImageModified());
 
     CZelDoc rgb;
     Take(rgb, MakeImage(8, 4, 8, 3, RI_KIND_RGB));
-    EXPECT_EQ(rgb.Raster().NegateImage(), 0);
-    EXPECT_EQ(rgb.Raster().SegmentationPrepass(), 0);
+    EXPECT_EQ(rgb.Raster().Apply(CImageOp::NegateImage()), 0);
+    EXPECT_EQ(rgb.Raster().Apply(CImageOp::SegmentationPrepass()), 0);
     EXPECT_FALSE(rgb.IsImageModified());
     EXPECT_TRUE(ui.events.empty());
 }
@@ -334,16 +348,17 @@ TEST(DocImageCommands, OutOfMemoryIsReportedAndLeavesTheImage)
     for (bool palette : {false, true}) {
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, 8, 3, RI_KIND_RGB, 90));
-        const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + 96);
-        const HGLOBAL paletteBefore = doc.Image().hPalette, inverseBefore = doc.Image().hInverse;
+        const std::vector<BYTE> before(doc.Raster().Image().pixels, doc.Raster().Image().pixels + 96);
+        const HGLOBAL paletteBefore = doc.Raster().Image().hPalette, inverseBefore = doc.Raster().Image().hInverse;
         {
             InjectAllocFailure fail(1);
-            EXPECT_EQ(palette ? doc.Raster().RGBToPalette() : doc.Raster().RGBToGrey(), 0);
+            EXPECT_EQ(
+                palette ? doc.Raster().Apply(CImageOp::RGBToPalette()) : doc.Raster().Apply(CImageOp::RGBToGrey()), 0);
         }
-        EXPECT_TRUE(doc.Image().IsRGB());
-        EXPECT_EQ(doc.Image().hPalette, paletteBefore);
-        EXPECT_EQ(doc.Image().hInverse, inverseBefore);
-        EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + 96), before);
+        EXPECT_TRUE(doc.Raster().Image().IsRGB());
+        EXPECT_EQ(doc.Raster().Image().hPalette, paletteBefore);
+        EXPECT_EQ(doc.Raster().Image().hInverse, inverseBefore);
+        EXPECT_EQ(std::vector<BYTE>(doc.Raster().Image().pixels, doc.Raster().Image().pixels + 96), before);
         EXPECT_FALSE(doc.IsImageModified());
     }
     ASSERT_EQ(ui.events.size(), 2u);
@@ -361,21 +376,25 @@ TEST(DocImageCommands, SegmentationPrepassOutlinesRegions)
     auto img = MakeImage(24, 24, 8, 1, RI_KIND_BLACK_IS_ZERO, 220);
     Fill8(*img, [](int x, int y) { return x >= 8 && x < 16 && y >= 8 && y < 16 ? 20 : 220; });
     Take(doc, std::move(img));
-    ASSERT_EQ(doc.Raster().SegmentationPrepass(), 1);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::SegmentationPrepass()), 1);
     EXPECT_TRUE(doc.IsImageModified());
-    EXPECT_EQ(doc.Image().GetPixel8(3, 3), 0);   // flat field: 255, negated
-    EXPECT_EQ(doc.Image().GetPixel8(12, 12), 0); // inside the square too
-    EXPECT_EQ(doc.Image().GetPixel8(8, 12), 255); // on the square's edge
-    EXPECT_EQ(doc.Image().GetPixel8(0, 5), 0);   // border white, negated
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(3, 3), 0);   // flat field: 255, negated
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(12, 12), 0); // inside the square too
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(8, 12), 255); // on the square's edge
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 5), 0);   // border white, negated
     // The gradient marks the pixel before each step (7 and 15); the outline
     // grows by one pixel on both sides of it, not beside it.
     std::string row;
     for (int x = 1; x < 23; x++)
-        row += doc.Image().GetPixel8(x, 12) == 255 ? '#' : doc.Image().GetPixel8(x, 12) == 0 ? '.' : '?';
+        row += doc.Raster().Image().GetPixel8(x, 12) == 255 ? '#'
+               : doc.Raster().Image().GetPixel8(x, 12) == 0 ? '.'
+                                                            : '?';
     EXPECT_EQ(row, ".....###.....###......");
     std::string column;
     for (int y = 1; y < 23; y++)
-        column += doc.Image().GetPixel8(12, y) == 255 ? '#' : doc.Image().GetPixel8(12, y) == 0 ? '.' : '?';
+        column += doc.Raster().Image().GetPixel8(12, y) == 255 ? '#'
+                  : doc.Raster().Image().GetPixel8(12, y) == 0 ? '.'
+                                                               : '?';
     EXPECT_EQ(column, row);
     EXPECT_TRUE(ui.events.empty());
 }
@@ -386,17 +405,17 @@ TEST(DocImageCommands, RgbReadsOverTheWorkspace)
     Take(doc, MakeImage(6, 4, 8, 1, RI_KIND_WHITE_IS_ZERO, 40));
     BYTE out[9] = {};
     RECT r{3, 1, 0, 2};
-    ASSERT_TRUE(doc.Raster().GetImageRectRGB(&r, out));
+    ASSERT_TRUE(ReadImageRectRGB(doc.Raster().Image(), doc.Workspace(), &r, out));
     EXPECT_EQ(out[8], 215);
     RECT tooFar{0, 0, 6, 2}; // the workspace ends at column 5
-    EXPECT_FALSE(doc.Raster().GetImageRectRGB(&tooFar, out));
+    EXPECT_FALSE(ReadImageRectRGB(doc.Raster().Image(), doc.Workspace(), &tooFar, out));
     BYTE small[3];
     RECT whole{0, 0, 5, 3};
-    EXPECT_TRUE(doc.Raster().GetImageRectRGBScaled(&whole, small, 1, 1));
+    EXPECT_TRUE(ReadImageRectRGBScaled(doc.Raster().Image(), doc.Workspace(), &whole, small, 1, 1));
 
     CZelDoc empty;
     RECT any{0, 0, 2, 2};
-    EXPECT_FALSE(empty.Raster().GetImageRectRGB(&any, out));
+    EXPECT_FALSE(ReadImageRectRGB(empty.Raster().Image(), empty.Workspace(), &any, out));
 }
 
 TEST(DocImageCommands, VectorImageRefusals)
@@ -452,16 +471,18 @@ TEST(DocImageCommands, MedianOfALargeImageReportsProgressAndStopsOnEsc)
 
     CZelDoc doc;
     Take(doc, std::move(noisy));
-    const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
+    const std::vector<BYTE> before(doc.Raster().Image().pixels,
+                                   doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes());
     ui.stop = true;
-    EXPECT_EQ(doc.Raster().MedianFilter(), -1);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels)) << "stopped: the image as it was";
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MedianFilter()), -1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Raster().Image().pixels))
+        << "stopped: the image as it was";
     EXPECT_FALSE(doc.IsImageModified());
 
     ui.stop = false;
     ui.events.clear();
-    EXPECT_EQ(doc.Raster().MedianFilter(), 1);
-    EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.Image().pixels))
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MedianFilter()), 1);
+    EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + whole.GetBlockBytes(), doc.Raster().Image().pixels))
         << "banded and whole-plane medians differ";
     int steps = 0;
     for (const auto &e : ui.events)
@@ -542,14 +563,14 @@ TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
 
             CZelDoc doc;
             Take(doc, std::move(noisy));
-            const int64_t bytes = doc.Image().GetBlockBytes();
-            const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + bytes);
+            const int64_t bytes = doc.Raster().Image().GetBlockBytes();
+            const std::vector<BYTE> before(doc.Raster().Image().pixels, doc.Raster().Image().pixels + bytes);
             // Esc after the first band, after some and after the last one.
             const int bands = (height + 15) / 16 * c.planes;
             for (int stopAt : {1, 3, bands}) {
                 ui.stopAfter = stopAt;
                 EXPECT_EQ(RunImageCommand(doc, c.command).outcome, ImageCommandResult::Stopped) << stopAt;
-                EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels))
+                EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Raster().Image().pixels))
                     << "stopped at " << stopAt << ": as it was";
                 EXPECT_FALSE(doc.IsImageModified());
             }
@@ -557,7 +578,7 @@ TEST(DocImageCommands, BandedFiltersEqualTheWholeImagePassAndStopOnEsc)
             ui.stopAfter = 0;
             ui.events.clear();
             EXPECT_TRUE(RunImageCommand(doc, c.command).Succeeded());
-            EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.Image().pixels))
+            EXPECT_TRUE(std::equal(whole.pixels, whole.pixels + bytes, doc.Raster().Image().pixels))
                 << "banded and whole-image passes differ";
             EXPECT_TRUE(doc.IsImageModified());
             EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(),
@@ -580,12 +601,13 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
         std::function<int(CZelDoc &)> command;
         std::function<int(CRasterImage &)> direct;
     } cases[] = {
-        {"classification", 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().ClassifyImage(4, 10); },
+        {"classification", 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ClassifyImage(4, 10)); },
          [](CRasterImage &i) { return ImageCluster(&i, 4, 10); }},
-        {"background removal", 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().RemoveBackground(20); },
+        {"background removal", 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RemoveBackground(20)); },
          [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
         {"background removal, white is zero", 1, RI_KIND_WHITE_IS_ZERO,
-         [](CZelDoc &d) { return d.Raster().RemoveBackground(20); },
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RemoveBackground(20)); },
          [](CRasterImage &i) { return BackCorrect(&i, 20, 20); }},
     };
     for (const Case &c : cases) {
@@ -606,13 +628,14 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
 
         CZelDoc doc;
         Take(doc, std::move(sheet));
-        const std::vector<BYTE> before(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
+        const std::vector<BYTE> before(doc.Raster().Image().pixels,
+                                       doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes());
         ui.stopAfter = 1;
         EXPECT_EQ(c.command(doc), -1);
         WaitForRoutinesLeftRunning();
-        ASSERT_EQ(doc.Image().GetBlockBytes(), static_cast<int64_t>(before.size()));
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Image().pixels)) << "stopped: as it was";
-        EXPECT_EQ(doc.Image().planes, c.planes);
+        ASSERT_EQ(doc.Raster().Image().GetBlockBytes(), static_cast<int64_t>(before.size()));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), doc.Raster().Image().pixels)) << "stopped: as it was";
+        EXPECT_EQ(doc.Raster().Image().planes, c.planes);
         EXPECT_FALSE(doc.IsImageModified());
 
         ui.stopAfter = 0;
@@ -620,7 +643,7 @@ TEST(DocImageCommands, OneCallRoutinesMatchTheDirectCallAndStopOnEsc)
         EXPECT_EQ(c.command(doc), 1);
         EXPECT_LT(ui.progressUpper, ui.progressLower) << "a busy bar";
         EXPECT_TRUE(doc.IsImageModified());
-        const CRasterImage &done = doc.Image();
+        const CRasterImage &done = doc.Raster().Image();
         EXPECT_EQ(done.planes, direct.planes);
         EXPECT_EQ(done.kind, direct.kind);
         EXPECT_EQ(done.colourCount, direct.colourCount);
@@ -676,51 +699,57 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
         std::function<int(CRasterImage &)> direct;
     } cases[] = {
         {"rotate 10 degrees grey", 8, 1, RI_KIND_BLACK_IS_ZERO,
-         [](CZelDoc &d) { return d.Raster().RotateImage(10.0f); }, "ImageRotate 10",
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(10.0f)); }, "ImageRotate 10",
          [](CRasterImage &i) { return RotateImage(&i, 10.0f, 0); }},
-        {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RotateImage(90.0f); },
-         "ImageRotate 90",
+        {"rotate 90 degrees rgb", 8, 3, RI_KIND_RGB,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(90.0f)); }, "ImageRotate 90",
          // A quarter turn is exact: Pixkit's transpose with the rows then
          // turned upside down.
-         [](CRasterImage &i) { return TransposeImage(&i) && MirrorInPlace(&i, 0, 0, i.width, i.height, 0, 1) ? 1 : 0; }},
+         [](CRasterImage &i) {
+             return TransposeImage(&i) && MirrorInPlace(&i, 0, 0, i.width, i.height, 0, 1) ? 1 : 0;
+         }},
         {"rotate -33 degrees bilevel, white is zero", 1, 1, RI_KIND_WHITE_IS_ZERO,
-         [](CZelDoc &d) { return d.Raster().RotateImage(-33.0f); }, "ImageRotate -33",
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(-33.0f)); }, "ImageRotate -33",
          [](CRasterImage &i) { return RotateImage(&i, -33.0f, 0); }},
         {"rotate 45 degrees 16-bit grey", 16, 1, RI_KIND_BLACK_IS_ZERO,
-         [](CZelDoc &d) { return d.Raster().RotateImage(45.0f); }, "ImageRotate 45",
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RotateImage(45.0f)); }, "ImageRotate 45",
          [](CRasterImage &i) { return RotateImage(&i, 45.0f, 0); }},
-        {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().TransposeImage(); },
-         "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().TransposeImage(); }, "ImageTranspose",
+        {"transpose grey", 8, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()); }, "ImageTranspose",
          [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"transpose bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO, [](CZelDoc &d) { return d.Raster().TransposeImage(); },
+        {"transpose rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()); },
          "ImageTranspose", [](CRasterImage &i) { return TransposeImage(&i); }},
-        {"resample down 2 rgb", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().ResampleImage(TRUE, 2); },
-         "ImageResample down 2",
+        {"transpose bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::TransposeImage()); }, "ImageTranspose",
+         [](CRasterImage &i) { return TransposeImage(&i); }},
+        {"resample down 2 rgb", 8, 3, RI_KIND_RGB,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(TRUE, 2)); }, "ImageResample down 2",
          [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, TRUE, 2); }, i); }},
         {"resample up 3 bilevel", 1, 1, RI_KIND_BLACK_IS_ZERO,
-         [](CZelDoc &d) { return d.Raster().ResampleImage(FALSE, 3); }, "ImageResample up 3",
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ResampleImage(FALSE, 3)); }, "ImageResample up 3",
          [](CRasterImage &i) { return InOneBand([](CRasterImage &j) { return ZoomImageByFactor(&j, FALSE, 3); }, i); }},
-        {"rgb to grey", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RGBToGrey(); }, "ImageConvert Greyscale",
+        {"rgb to grey", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RGBToGrey()); },
+         "ImageConvert Greyscale",
          [](CRasterImage &i) {
              return InOneBand([](CRasterImage &j) { return RGBToGreyImage(j) == ConvertResult::Done ? 1 : 0; }, i);
          }},
-        {"rgb to palette", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().RGBToPalette(); },
+        {"rgb to palette", 8, 3, RI_KIND_RGB, [](CZelDoc &d) { return d.Raster().Apply(CImageOp::RGBToPalette()); },
          "ImageConvert Color8",
          [](CRasterImage &i) {
              return InOneBand([](CRasterImage &j) { return RGBToPaletteImage(j) == ConvertResult::Done ? 1 : 0; }, i);
          }},
         {"grey to bilevel", 8, 1, RI_KIND_BLACK_IS_ZERO,
          [](CZelDoc &d) {
-             return d.Raster().GreyToBilevel(RECT{0, 0, 0, 0});
+             return d.Raster().Apply(CImageOp::GreyToBilevel(RECT{0, 0, 0, 0}));
          },
          "ImageConvert BiLevel",
          [](CRasterImage &i) {
              CThresholdSettings fresh;
              return InOneBand([&](CRasterImage &j) { return fresh.GreyToBilevel(j, RECT{0, 0, 0, 0}); }, i);
          }},
-        {"bilevel to grey", 1, 1, RI_KIND_WHITE_IS_ZERO, [](CZelDoc &d) { return d.Raster().ConvertBilevelToGrey(); },
-         "ImageConvert Greyscale", [](CRasterImage &i) { return i.BilevelToGrey(); }},
+        {"bilevel to grey", 1, 1, RI_KIND_WHITE_IS_ZERO,
+         [](CZelDoc &d) { return d.Raster().Apply(CImageOp::ConvertBilevelToGrey()); }, "ImageConvert Greyscale",
+         [](CRasterImage &i) { return i.BilevelToGrey(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -741,13 +770,13 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
 
         // Not stopped: the direct call's record, with progress.
         CZelDoc done;
-        ASSERT_TRUE(done.EditImage()->CopyFrom(*sheet, TRUE, TRUE));
+        ASSERT_TRUE(done.Raster().EditImage()->CopyFrom(*sheet, TRUE, TRUE));
         done.UpdateWorkspaceRect();
         ui.stopAfter = 0;
         ui.asked = 0;
         ui.events.clear();
         ASSERT_EQ(c.command(done), 1);
-        EXPECT_TRUE(SameImage(done.Image(), direct)) << "banded and direct results differ";
+        EXPECT_TRUE(SameImage(done.Raster().Image(), direct)) << "banded and direct results differ";
         EXPECT_TRUE(done.IsImageModified());
         EXPECT_GT(std::count_if(ui.events.begin(), ui.events.end(), [](const auto &e) { return e.kind == "progress"; }),
                   1);
@@ -757,14 +786,14 @@ TEST(DocImageCommands, NewImageOperationsShowProgressAndStopOnEsc)
         CZelDoc doc;
         Take(doc, std::move(sheet));
         CRasterImage before;
-        ASSERT_TRUE(before.CopyFrom(doc.Image(), TRUE, TRUE));
+        ASSERT_TRUE(before.CopyFrom(doc.Raster().Image(), TRUE, TRUE));
         for (int stopAt : {1, (bands + 1) / 2, bands}) {
             ui.stopAfter = stopAt;
             EXPECT_EQ(c.command(doc), -1) << "stopped at " << stopAt;
-            EXPECT_TRUE(SameImage(doc.Image(), before)) << "stopped at " << stopAt << ": as it was";
+            EXPECT_TRUE(SameImage(doc.Raster().Image(), before)) << "stopped at " << stopAt << ": as it was";
             ui.stopAfter = stopAt;
             EXPECT_FALSE(doc.ExecuteScriptLine(c.script)) << "the script line fails";
-            EXPECT_TRUE(SameImage(doc.Image(), before)) << "script stopped at " << stopAt << ": as it was";
+            EXPECT_TRUE(SameImage(doc.Raster().Image(), before)) << "script stopped at " << stopAt << ": as it was";
             EXPECT_FALSE(doc.IsImageModified());
         }
     }

@@ -71,15 +71,15 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
     ASSERT_EQ(bytes.size(), size_t(W * H));
 
     CZelDoc doc;
-    doc.EditImage()->CopyFrom(*MakeImage(W, H, 8, 1, RI_KIND_BLACK_IS_ZERO, 0), TRUE, TRUE);
-    Fill8(*doc.EditImage(), [](int x, int y) { return (x + 2 * y) % 200; });
+    doc.Raster().EditImage()->CopyFrom(*MakeImage(W, H, 8, 1, RI_KIND_BLACK_IS_ZERO, 0), TRUE, TRUE);
+    Fill8(*doc.Raster().EditImage(), [](int x, int y) { return (x + 2 * y) % 200; });
     for (const Poly &p : polys) {
-        auto line = std::make_unique<CChain>(2, 0.0f, CZelDoc::kROIColour);
+        auto line = std::make_unique<CChain>(2, 0.0f, kROIColour);
         for (const CPointf &pt : p.points)
             line->AddPoint(pt);
-        doc.EditROI()->AddTail(std::move(line));
+        doc.Vectors().EditROI()->AddTail(std::move(line));
     }
-    ASSERT_EQ(doc.Raster().CropImageByROI(), 1);
+    ASSERT_EQ(doc.Raster().Apply(CImageOp::CropImageByROI()), 1);
 
     int compared = 0, inside = 0;
     for (int y = 0; y < H; y++)
@@ -94,7 +94,7 @@ TEST(CropImageByROIInterop, MatchesTheRasterizedPolygons)
                 continue;
             const bool in = bytes[size_t(y * W + x)] != 0;
             const int want = in ? (x + 2 * y) % 200 : 255;
-            ASSERT_EQ(doc.Image().GetPixel8(x, y), want) << x << "," << y << (in ? " inside" : " outside");
+            ASSERT_EQ(doc.Raster().Image().GetPixel8(x, y), want) << x << "," << y << (in ? " inside" : " outside");
             compared++;
             inside += in;
         }

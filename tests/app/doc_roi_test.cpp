@@ -40,20 +40,20 @@ TEST(MapPixelValues, TheRangeBecomesTheFillValue)
 {
     CZelDoc doc;
     Take(doc, MakeImage(16, 16));
-    Fill8(*doc.EditImage(), [](int x, int y) { return y * 16 + x; });
+    Fill8(*doc.Raster().EditImage(), [](int x, int y) { return y * 16 + x; });
     const auto count = doc.GetChangeCount();
-    EXPECT_EQ(doc.Raster().MapPixelValues(10, 20, 0), 1);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MapPixelValues(10, 20, 0)), 1);
     for (int v = 0; v < 256; v++)
-        EXPECT_EQ(doc.Image().GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
+        EXPECT_EQ(doc.Raster().Image().GetPixel8(v % 16, v / 16), v >= 10 && v <= 20 ? 0 : v) << v;
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_GT(doc.GetChangeCount(), count);
 
     // Reversed bounds change nothing; the values are taken as bytes.
-    const std::vector<int> before = FirstPlane(doc.Image());
-    EXPECT_EQ(doc.Raster().MapPixelValues(30, 29, 1), 1);
-    EXPECT_EQ(FirstPlane(doc.Image()), before);
-    EXPECT_EQ(doc.Raster().MapPixelValues(256 + 40, 256 + 40, 256 + 1), 1);
-    EXPECT_EQ(doc.Image().GetPixel8(8, 2), 1);
+    const std::vector<int> before = FirstPlane(doc.Raster().Image());
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MapPixelValues(30, 29, 1)), 1);
+    EXPECT_EQ(FirstPlane(doc.Raster().Image()), before);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::MapPixelValues(256 + 40, 256 + 40, 256 + 1)), 1);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(8, 2), 1);
 }
 
 TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
@@ -67,67 +67,69 @@ TEST(MapPixelValues, OnlyGreyPaletteAndClassifiedImages)
     for (const Case &c : cases) {
         CZelDoc doc;
         Take(doc, MakeImage(8, 4, c.bits, c.planes, c.kind, 5));
-        EXPECT_EQ(doc.Raster().MapPixelValues(0, 10, 200), c.result) << c.bits << " " << c.kind;
+        EXPECT_EQ(doc.Raster().Apply(CImageOp::MapPixelValues(0, 10, 200)), c.result) << c.bits << " " << c.kind;
         EXPECT_EQ(doc.IsImageModified() != FALSE, c.result == 1);
     }
     CZelDoc empty;
-    EXPECT_EQ(empty.Raster().MapPixelValues(0, 10, 200), 0);
+    EXPECT_EQ(empty.Raster().Apply(CImageOp::MapPixelValues(0, 10, 200)), 0);
 }
 
 TEST(ROIFromPolygons, CopiesTheClosedLinesOfTheCurrentLayer)
 {
     CZelDoc doc;
-    const int other = doc.EditLayers(DocEditCount::NotCounted)->GetOrAddLayerId("roads");
-    const CChain *closed = AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
-    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}});                          // open
-    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{2, 2}, {5, 2}, {5, 5}, {2, 2}}, other);          // another layer
-    AddLineOnLayer(*doc.EditLines(DocEditCount::NotCounted), {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
-    ASSERT_EQ(doc.Layers().GetCurrentLayerId(), 0);
+    const int other = doc.Vectors().EditLayers(DocEditCount::NotCounted)->GetOrAddLayerId("roads");
+    const CChain *closed =
+        AddLineOnLayer(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}, {1, 1}});
+    AddLineOnLayer(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{1, 1}, {9, 1}, {9, 8}}); // open
+    AddLineOnLayer(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{2, 2}, {5, 2}, {5, 5}, {2, 2}},
+                   other); // another layer
+    AddLineOnLayer(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{3, 3}, {6, 3}, {6, 7}, {3, 7}, {3, 3}});
+    ASSERT_EQ(doc.Vectors().Layers().GetCurrentLayerId(), 0);
     const auto count = doc.GetChangeCount();
 
     EXPECT_EQ(doc.ROIFromPolygons(), 2);
-    ASSERT_EQ(doc.ROI().GetCount(), 2);
-    const CChain *first = *doc.ROI().begin();
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 2);
+    const CChain *first = *doc.Vectors().ROI().begin();
     EXPECT_EQ(first->m_width, 3);
     EXPECT_EQ(first->m_color, RGB(255, 50, 50));
     EXPECT_EQ(first->Points().size(), closed->Points().size());
     EXPECT_EQ(first->m_id, closed->m_id);
     EXPECT_NE(first, closed); // a copy: the lines stay where they were
-    EXPECT_EQ(doc.Lines().GetCount(), 4);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4);
     EXPECT_GT(doc.GetChangeCount(), count);
 
-    doc.SetCurrentLayer("roads");
+    doc.Vectors().SetCurrentLayer("roads");
     EXPECT_EQ(doc.ROIFromPolygons(), 1);
-    EXPECT_EQ(doc.ROI().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().ROI().GetCount(), 3);
 }
 
 TEST(AddROIRect, TheRectangleOutlineJoinsTheList)
 {
     CZelDoc doc;
     doc.AddROIRect(RECT{2, 3, 12, 9});
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
-    const CChain *line = *doc.ROI().begin();
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
+    const CChain *line = *doc.Vectors().ROI().begin();
     EXPECT_EQ(line->m_width, 2);
     EXPECT_EQ(line->m_id, 0.0f);
     EXPECT_EQ(line->m_color, RGB(255, 50, 50));
     EXPECT_TRUE(line->IsClosed(0));
-    EXPECT_TRUE(doc.ROI().IsModified());
+    EXPECT_TRUE(doc.Vectors().ROI().IsModified());
 }
 
 TEST(CropImageByROI, WithoutROIsNothingChanges)
 {
     CZelDoc doc;
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
-    EXPECT_EQ(doc.Raster().CropImageByROI(), 1);
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::CropImageByROI()), 1);
     EXPECT_FALSE(doc.IsImageModified());
-    for (int v : FirstPlane(doc.Image()))
+    for (int v : FirstPlane(doc.Raster().Image()))
         EXPECT_EQ(v, 7);
 
     // ROI lines but no image: refused, the lines kept.
     CZelDoc noImage;
     noImage.AddROIRect(RECT{1, 1, 5, 5});
-    EXPECT_EQ(noImage.Raster().CropImageByROI(), 0);
-    EXPECT_EQ(noImage.ROI().GetCount(), 1);
+    EXPECT_EQ(noImage.Raster().Apply(CImageOp::CropImageByROI()), 0);
+    EXPECT_EQ(noImage.Vectors().ROI().GetCount(), 1);
 }
 
 TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
@@ -145,16 +147,16 @@ TEST(CropImageByROI, OutsideTheRectanglesBecomesWhite)
         doc.AddROIRect(RECT{2, 2, 10, 8});
         // Reaches beyond the image: clipped to it.
         doc.AddROIRect(RECT{20, 10, 45, 40});
-        EXPECT_EQ(doc.Raster().CropImageByROI(), 1);
+        EXPECT_EQ(doc.Raster().Apply(CImageOp::CropImageByROI()), 1);
         EXPECT_TRUE(doc.IsImageModified());
-        EXPECT_TRUE(doc.ROI().IsEmpty());
+        EXPECT_TRUE(doc.Vectors().ROI().IsEmpty());
         for (int p = 0; p < c.planes; p++) {
             // Well inside and well outside; the outlines themselves are the edge table's to place.
-            EXPECT_EQ(doc.Image().GetPlanePixel8(5, 5, p), 7);
-            EXPECT_EQ(doc.Image().GetPlanePixel8(25, 15, p), 7);
-            EXPECT_EQ(doc.Image().GetPlanePixel8(15, 5, p), c.white);
-            EXPECT_EQ(doc.Image().GetPlanePixel8(5, 15, p), c.white);
-            EXPECT_EQ(doc.Image().GetPlanePixel8(0, 0, p), c.white);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(5, 5, p), 7);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(25, 15, p), 7);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(15, 5, p), c.white);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(5, 15, p), c.white);
+            EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(0, 0, p), c.white);
         }
     }
 }
@@ -167,10 +169,10 @@ TEST(CropImageByROI, ROIsWhollyOutsideTheImageChangeNothingAndSaySo)
     Take(doc, MakeImage(10, 10, 8, 1, RI_KIND_BLACK_IS_ZERO, 7));
     doc.AddROIRect(RECT{20, 20, 30, 30});
     doc.AddROIRect(RECT{-30, 2, -20, 8});
-    EXPECT_EQ(doc.Raster().CropImageByROI(), 0);
-    for (int v : FirstPlane(doc.Image()))
+    EXPECT_EQ(doc.Raster().Apply(CImageOp::CropImageByROI()), 0);
+    for (int v : FirstPlane(doc.Raster().Image()))
         EXPECT_EQ(v, 7);
-    EXPECT_FALSE(doc.ROI().IsEmpty());
+    EXPECT_FALSE(doc.Vectors().ROI().IsEmpty());
     EXPECT_EQ(ui.Messages(),
               std::vector<std::string>{"The regions of interest lie outside the image; the image is unchanged."});
 }

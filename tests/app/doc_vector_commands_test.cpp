@@ -26,8 +26,8 @@ CChain *AddCommandLine(CChainList &list, std::initializer_list<CPointf> points, 
 // An open line and a closed 10 x 20 rectangle.
 void AddReportLines(CZelDoc &doc)
 {
-    AddCommandLine(*doc.EditLines(), {{0, 0}, {3, 4}}, 7.0f);
-    AddCommandLine(*doc.EditLines(), {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
+    AddCommandLine(*doc.Vectors().EditLines(), {{0, 0}, {3, 4}}, 7.0f);
+    AddCommandLine(*doc.Vectors().EditLines(), {{10, 10}, {20, 10}, {20, 30}, {10, 30}, {10, 10}}, 2.5f);
 }
 
 std::vector<std::string> RowTexts(const CVectorReport &r, long long row)
@@ -45,7 +45,7 @@ TEST(VectorReport, PixelRowsOfOpenAndClosedLines)
     CZelDoc doc;
     AddReportLines(doc);
     CVectorReport report;
-    doc.VectorOps().FillVectorReport(report);
+    FillVectorReport(doc, report);
     ASSERT_EQ(report.GetColumnCount(), 7);
     ASSERT_EQ(report.GetRowCount(), 3);
     EXPECT_EQ(report.GetFixedRowCount(), 1);
@@ -78,20 +78,20 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
     for (const Case &c : cases) {
         CZelDoc doc;
         AddReportLines(doc);
-        doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
+        doc.Georef().EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
         for (const auto &p : c.points)
             AddControlPoint(doc, p[0], p[1], p[2], p[3]);
         CVectorReport report;
-        doc.VectorOps().FillVectorReport(report);
+        FillVectorReport(doc, report);
         ASSERT_EQ(report.GetColumnCount(), c.columns) << c.type;
         EXPECT_EQ(report.GetTransformType(), c.type);
         EXPECT_EQ(report.GetCellText(2, 7), c.centre);
     }
     CZelDoc doc;
     AddReportLines(doc);
-    doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
+    doc.Georef().EditWorldFile()->Set(2, 0, 100, 0, -2, 500);
     CVectorReport report;
-    doc.VectorOps().FillVectorReport(report);
+    FillVectorReport(doc, report);
     EXPECT_EQ(report.GetCellText(0, 7), "Center'");
     EXPECT_EQ(report.GetCellText(0, 9), "Area'");
     EXPECT_EQ(RowTexts(report, 2)[8], "120.00");
@@ -104,10 +104,10 @@ TEST(VectorReport, MapColumnsComeFromTheControlPointsOrTheWorldFile)
 TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
 {
     CZelDoc doc;
-    AddCommandLine(*doc.EditLines(), {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
-    doc.EditWorldFile()->Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
+    AddCommandLine(*doc.Vectors().EditLines(), {{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}, 1.0f);
+    doc.Georef().EditWorldFile()->Set(0.5, 0, 500000.35, 0, -0.5, 5000001.05);
     CVectorReport report;
-    doc.VectorOps().FillVectorReport(report);
+    FillVectorReport(doc, report);
     ASSERT_EQ(report.GetTransformType(), 3);
     // Centre (1.5, 1.5) px; a square of 1.5 m sides.
     EXPECT_EQ(report.GetCellText(1, 7), "(500001.1,5000000.3)");
@@ -119,12 +119,12 @@ TEST(VectorReport, MapValuesOfUtmSizeKeepTheirDecimals)
 TEST(VectorReport, LayerNamesAndTheSavedText)
 {
     CZelDoc doc;
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
     layer->m_name = "Contours of the hills";
-    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
-    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 0}}, 1.0f, 77);
+    AddCommandLine(*doc.Vectors().EditLines(), {{0, 0}, {1, 0}}, 1.0f, layer->m_id);
+    AddCommandLine(*doc.Vectors().EditLines(), {{0, 0}, {1, 0}}, 1.0f, 77);
     CVectorReport report;
-    doc.VectorOps().FillVectorReport(report);
+    FillVectorReport(doc, report);
     // At most 11 characters; a layer the table lacks is "Default".
     EXPECT_EQ(report.GetCellText(1, 2), "Contours of");
     EXPECT_EQ(report.GetCellText(2, 2), "Default");
@@ -142,9 +142,9 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
 {
     // Two character-sized lines make blocks; one old block far away.
     const auto prepare = [](CZelDoc &doc) {
-        AddCommandLine(*doc.EditLines(), {{100, 100}, {105, 108}});
-        AddCommandLine(*doc.EditLines(), {{109, 100}, {114, 108}});
-        doc.EditTextBlocks()->AddBox(RECT{400, 400, 410, 410}, 0);
+        AddCommandLine(*doc.Vectors().EditLines(), {{100, 100}, {105, 108}});
+        AddCommandLine(*doc.Vectors().EditLines(), {{109, 100}, {114, 108}});
+        doc.Vectors().EditTextBlocks()->AddBox(RECT{400, 400, 410, 410}, 0);
     };
     const int size[2] = {8, 10};
     struct Case {
@@ -160,40 +160,40 @@ TEST(DocVectorCommands, DetectTextBlocksAsksBeforeRemovingOldBlocks)
         CZelDoc doc;
         doc.SetQuiet(c.quiet);
         prepare(doc);
-        ASSERT_TRUE(doc.VectorOps().DetectTextBlocks(size));
+        ASSERT_TRUE(doc.Vectors().DetectTextBlocks(size));
         size_t asked = 0;
         for (const auto &e : ui.events)
             if (e.kind == "yesno" && e.text == "Remove existing text blocks?")
                 asked++;
         EXPECT_EQ(asked, c.questions);
         int old = 0;
-        for (const CBox *b : doc.TextBlocks())
+        for (const CBox *b : doc.Vectors().TextBlocks())
             old += b->m_rect.left == 400;
         EXPECT_EQ(old, c.oldKept ? 1 : 0);
         // The new blocks follow the old one.
-        EXPECT_GT(doc.TextBlocks().GetCount(), old);
-        EXPECT_EQ(doc.TextBlocks().GetHead()->m_rect.left == 400, c.oldKept);
-        EXPECT_TRUE(doc.TextBlocks().IsModified());
+        EXPECT_GT(doc.Vectors().TextBlocks().GetCount(), old);
+        EXPECT_EQ(doc.Vectors().TextBlocks().GetHead()->m_rect.left == 400, c.oldKept);
+        EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified());
     }
 }
 
 TEST(DocVectorCommands, SeparateTextLinesMovesLinesInsideBlocksToANewLayer)
 {
     CZelDoc doc;
-    AddCommandLine(*doc.EditLines(), {{10, 10}, {14, 16}});
-    AddCommandLine(*doc.EditLines(), {{100, 100}, {300, 100}});
-    const int layers = doc.Layers().GetCount();
+    AddCommandLine(*doc.Vectors().EditLines(), {{10, 10}, {14, 16}});
+    AddCommandLine(*doc.Vectors().EditLines(), {{100, 100}, {300, 100}});
+    const int layers = doc.Vectors().Layers().GetCount();
     // Without blocks: nothing, and no layer.
-    EXPECT_EQ(doc.VectorOps().SeparateTextLines(), 0);
-    EXPECT_EQ(doc.Layers().GetCount(), layers);
+    EXPECT_EQ(doc.Vectors().SeparateTextLines(), 0);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), layers);
 
-    doc.EditTextBlocks()->AddBox(RECT{0, 0, 30, 30}, 0);
-    EXPECT_EQ(doc.VectorOps().SeparateTextLines(), 1);
-    ASSERT_EQ(doc.Layers().GetCount(), layers + 1);
-    const CLayer &added = doc.Layers().GetAt(layers);
-    EXPECT_EQ(doc.Lines().GetHead()->m_layer, added.m_id);
-    EXPECT_EQ(doc.Lines().GetHead()->m_color, added.m_color);
-    EXPECT_EQ(doc.Lines().GetTail()->m_layer, 0);
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{0, 0, 30, 30}, 0);
+    EXPECT_EQ(doc.Vectors().SeparateTextLines(), 1);
+    ASSERT_EQ(doc.Vectors().Layers().GetCount(), layers + 1);
+    const CLayer &added = doc.Vectors().Layers().GetAt(layers);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_layer, added.m_id);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_color, added.m_color);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->m_layer, 0);
 }
 
 TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
@@ -201,23 +201,23 @@ TEST(DocVectorCommands, SymbolsAndNotesLeaveTheListsWithoutTheirInput)
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.EditSymbols()->AddBox(RECT{1, 1, 5, 5}, 0);
+    doc.Vectors().EditSymbols()->AddBox(RECT{1, 1, 5, 5}, 0);
     const int size[2] = {10, 10};
-    EXPECT_EQ(doc.VectorOps().DetectIntersectionSymbols(size), 0);
-    EXPECT_EQ(doc.Symbols().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().DetectIntersectionSymbols(size), 0);
+    EXPECT_EQ(doc.Vectors().Symbols().GetCount(), 1);
 
-    EXPECT_EQ(doc.VectorOps().ConvertTextBlocksToNotes(), 0);
+    EXPECT_EQ(doc.Vectors().ConvertTextBlocksToNotes(), 0);
     EXPECT_TRUE(ui.Saw("No OCR feature set available. Start OCR traing now or load from an OCR file."));
 }
 
 TEST(DocVectorCommands, ConvertIdsScalesTheChosenLists)
 {
     CZelDoc doc;
-    AddCommandLine(*doc.EditLines(), {{0, 0}, {1, 1}}, 3.0f);
-    doc.EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
-    doc.VectorOps().ConvertIds(2.0f, 1.0f, TRUE, FALSE);
-    EXPECT_FLOAT_EQ(doc.Lines().GetHead()->m_id, 7.0f);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 3.0f);
-    doc.VectorOps().ConvertIds(2.0f, 1.0f, FALSE, TRUE);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 7.0f);
+    AddCommandLine(*doc.Vectors().EditLines(), {{0, 0}, {1, 1}}, 3.0f);
+    doc.Vectors().EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
+    doc.Vectors().ConvertIds(2.0f, 1.0f, TRUE, FALSE);
+    EXPECT_FLOAT_EQ(doc.Vectors().Lines().GetHead()->m_id, 7.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 3.0f);
+    doc.Vectors().ConvertIds(2.0f, 1.0f, FALSE, TRUE);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 7.0f);
 }

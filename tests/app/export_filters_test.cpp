@@ -36,11 +36,11 @@ TEST(ExportFilters, OfferExactlyTheFormatsThatAreWritten)
     const std::set<std::string> points = Offered(PointExportFilters());
     for (const char *ext : kAllExtensions) {
         CZelDoc doc;
-        CChain *c = doc.EditLines()->NewChain();
+        CChain *c = doc.Vectors().EditLines()->NewChain();
         c->AddPoint(1, 1);
         c->AddPoint(5, 8);
         c->RecalcRect();
-        doc.EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
+        doc.Vectors().EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
         const std::string path = dir.File(std::string("out.") + ext);
         ui.events.clear();
         const BOOL written = doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path));

@@ -31,13 +31,13 @@ void MakeSheet(CZelDoc &doc, bool georeferenced)
                          (std::abs((x - 50) - (y - 40)) <= 1 && x >= 50 && x <= 90) || (r >= 35 && r <= 38);
         return ink ? 0 : 255;
     });
-    doc.EditImage()->CopyFrom(*img, 1, 1);
-    doc.EditImage()->xResolution = 300.0f;
-    doc.EditImage()->yResolution = 200.0f;
+    doc.Raster().EditImage()->CopyFrom(*img, 1, 1);
+    doc.Raster().EditImage()->xResolution = 300.0f;
+    doc.Raster().EditImage()->yResolution = 200.0f;
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
     if (georeferenced)
-        doc.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+        doc.Georef().EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
 }
 
 CDxfExportOptions Dxf(int coordinates)
@@ -58,9 +58,9 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
     CZelDoc sheet;
     MakeSheet(sheet, false);
     ASSERT_TRUE(sheet.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_GE(sheet.Lines().GetCount(), 4);
+    ASSERT_GE(sheet.Vectors().Lines().GetCount(), 4);
     int vertices = 0;
-    for (const CChain *c : sheet.Lines())
+    for (const CChain *c : sheet.Vectors().Lines())
         vertices += c->GetCount();
     ASSERT_GT(vertices, 20) << "the ring gives curved lines";
 
@@ -85,10 +85,10 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         TempDir dir;
         const std::string path = dir.File(c.file);
         const bool map = c.coordinates == kMap;
-        *sheet.EditWorldFile() = CTfw();
+        *sheet.Georef().EditWorldFile() = CTfw();
         sheet.Settings().mappingMethod = firstMethod;
         if (map)
-            sheet.EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
+            sheet.Georef().EditWorldFile()->Set(0.5, 0.0, 681480.123, 0.0, -0.5, 4301234.567);
         if (c.code == kExportDxf)
             ASSERT_TRUE(sheet.ExportVector(path.c_str(), kExportDxf,
                                            CVectorExport::Given(Dxf(map                       ? kDxfUseTfw
@@ -100,13 +100,13 @@ TEST(ExportImportRoundTrip, EveryLineFormatGivesTheSheetsLinesBack)
         CZelDoc back;
         MakeSheet(back, map);
         if (map)
-            ASSERT_TRUE(back.ImportGeoVector(path.c_str(), "", 0));
+            ASSERT_TRUE(back.ImportVector(path.c_str(), CVectorImport::GeoVector("", 0)));
         else
             ASSERT_TRUE(back.ImportVector(path.c_str()));
-        ASSERT_EQ(back.Lines().GetCount(), sheet.Lines().GetCount());
-        auto read = back.Lines().begin();
+        ASSERT_EQ(back.Vectors().Lines().GetCount(), sheet.Vectors().Lines().GetCount());
+        auto read = back.Vectors().Lines().begin();
         int line = 0;
-        for (const CChain *written : sheet.Lines()) {
+        for (const CChain *written : sheet.Vectors().Lines()) {
             const CChain *got = *read++;
             ASSERT_EQ(got->GetCount(), written->GetCount()) << "line " << line;
             for (int k = 0; k < got->GetCount(); k++) {

@@ -40,7 +40,7 @@ void Vectorize(CZelDoc &doc)
 {
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageSetThresh 0 100"));
     ASSERT_TRUE(doc.ExecuteScriptLine("Vectorize Map Center UserThresh"));
-    ASSERT_GT(doc.Lines().GetCount(), 100);
+    ASSERT_GT(doc.Vectors().Lines().GetCount(), 100);
 }
 
 // The sheet's pixel, US feet. Lines traced on the sheet's edge rows lie

@@ -36,8 +36,8 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the control point file for geo-referencing? sheet.cpt"});
-        EXPECT_TRUE(doc.ControlPoints().IsEmpty());
-        EXPECT_FALSE(doc.WorldFile().IsPresent());
+        EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
+        EXPECT_FALSE(doc.Georef().WorldFile().IsPresent());
     }
     {
         RecordingUiServices ui;
@@ -45,9 +45,9 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ui.answers.push_back(Answer::Yes);
         CZelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-        EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+        EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
         EXPECT_EQ(doc.Settings().controlPointPath, dir.File("sheet.cpt"));
-        EXPECT_FALSE(doc.WorldFile().IsPresent());
+        EXPECT_FALSE(doc.Georef().WorldFile().IsPresent());
         EXPECT_TRUE(ui.Messages().empty());
     }
     // Without the control-point file the upper-case world file is next; a
@@ -60,9 +60,9 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         doc.SetQuiet(TRUE);
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_TRUE(YesNoQuestions(ui).empty());
-        ASSERT_TRUE(doc.WorldFile().IsPresent());
-        EXPECT_EQ(doc.WorldFile().m_C, 100);
-        EXPECT_EQ(doc.WorldFile().m_F, 900);
+        ASSERT_TRUE(doc.Georef().WorldFile().IsPresent());
+        EXPECT_EQ(doc.Georef().WorldFile().m_C, 100);
+        EXPECT_EQ(doc.Georef().WorldFile().m_F, 900);
         EXPECT_EQ(doc.Settings().worldFilePath, dir.File("sheet.TFW"));
     }
     // A table: its points and CoordSys clause, the control-point path untouched.
@@ -75,7 +75,7 @@ TEST(GeorefDoc, OpeningAnImageOffersOnlyTheFirstCompanion)
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{
                                      "Would you like to open the tab file for geo-referencing? sheet.tab"});
-        EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+        EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
         EXPECT_EQ(doc.Georef().MifCoordSys(), "CoordSys Earth Projection 1, 104");
         EXPECT_EQ(doc.Settings().controlPointPath, "");
     }
@@ -95,46 +95,46 @@ TEST(GeorefDoc, LoadersReplaceWhatTheySayAndKeepEverythingOnFailure)
     WriteFileBytes(dir.File("bad.kml"), "<north>50</north>\n<south>49</south>\n<west>10</west>\n");
 
     // A world file drops the control points only when the person agrees.
-    ASSERT_TRUE(doc.Georef().LoadControlPointFile(dir.File("a.cpt").c_str()));
+    ASSERT_TRUE(doc.Georef().LoadFile(GeorefFileKind::ControlPoints, dir.File("a.cpt").c_str()));
     ui.answers.push_back(Answer::No);
-    EXPECT_TRUE(doc.Georef().LoadWorldFile(dir.File("a.tfw").c_str()));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-    EXPECT_FALSE(doc.WorldFile().IsPresent());
+    EXPECT_TRUE(doc.Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("a.tfw").c_str()));
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
+    EXPECT_FALSE(doc.Georef().WorldFile().IsPresent());
     ui.answers.push_back(Answer::Yes);
-    EXPECT_FALSE(doc.Georef().LoadWorldFile(dir.File("bad.tfw").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("bad.tfw").c_str()));
     EXPECT_EQ(ui.FirstLines().back(), "Error loading TFW file.");
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
     const unsigned long long changes = doc.GetChangeCount();
-    EXPECT_TRUE(doc.Georef().LoadWorldFile(dir.File("a.tfw").c_str()));
+    EXPECT_TRUE(doc.Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("a.tfw").c_str()));
     EXPECT_EQ(YesNoQuestions(ui).back(), "The new TFW data will replace existing control points. Continue?");
-    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
+    EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
     EXPECT_NE(doc.GetChangeCount(), changes);
-    EXPECT_TRUE(doc.WorldFile().IsPresent());
-    EXPECT_EQ(doc.WorldFile().IsModified(), 1);
+    EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
+    EXPECT_EQ(doc.Georef().WorldFile().IsModified(), 1);
 
     // A KML box keeps the world transform and spans the whole image.
     ui.events.clear();
-    EXPECT_FALSE(doc.Georef().LoadKmlFile(dir.File("bad.kml").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadFile(GeorefFileKind::Kml, dir.File("bad.kml").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading KML file. bad.kml has no LatLonBox value "
                                                       "<east>, so the image cannot be placed."});
-    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
-    ASSERT_TRUE(doc.Georef().LoadKmlFile(dir.File("a.kml").c_str()));
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 4);
-    EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceX, 200);
-    EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceY, 100);
+    EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
+    ASSERT_TRUE(doc.Georef().LoadFile(GeorefFileKind::Kml, dir.File("a.kml").c_str()));
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 4);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(2)->m_sourceX, 200);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(2)->m_sourceY, 100);
     EXPECT_EQ(doc.Settings().controlPointPath, dir.File("a.cpt"));
-    EXPECT_TRUE(doc.WorldFile().IsPresent());
+    EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
 
     // A control-point file drops the world transform; a missing one changes nothing.
     ui.events.clear();
-    EXPECT_FALSE(doc.Georef().LoadControlPointFile(dir.File("none.cpt").c_str()));
+    EXPECT_FALSE(doc.Georef().LoadFile(GeorefFileKind::ControlPoints, dir.File("none.cpt").c_str()));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Error reading control point file."});
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 4);
-    EXPECT_TRUE(doc.WorldFile().IsPresent());
-    ASSERT_TRUE(doc.Georef().LoadControlPointFile(dir.File("a.cpt").c_str()));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
-    EXPECT_FALSE(doc.WorldFile().IsPresent());
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 4);
+    EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
+    ASSERT_TRUE(doc.Georef().LoadFile(GeorefFileKind::ControlPoints, dir.File("a.cpt").c_str()));
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
+    EXPECT_FALSE(doc.Georef().WorldFile().IsPresent());
 
     // Saving into a folder that does not exist.
     ui.events.clear();
@@ -181,11 +181,11 @@ TEST(GeorefDoc, LoadCommandChoosesTheReaderByExtension)
             EXPECT_EQ(doc.Settings().controlPointPath, dir.File("pts.CPT"));
         }
         if (std::string(s.file) == "w.JGW") {
-            EXPECT_TRUE(doc.WorldFile().IsPresent() && doc.ControlPoints().IsEmpty());
+            EXPECT_TRUE(doc.Georef().WorldFile().IsPresent() && doc.Georef().ControlPoints().IsEmpty());
         }
     }
     EXPECT_EQ(doc.Settings().controlPointPath, dir.File("pts.txt"));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
 
     // Cancel does nothing.
     ui.events.clear();
@@ -206,8 +206,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_EQ(ProposedControlPointSaveName(doc), dir.File("scan"));
 
     // Fewer than three points and no world transform: nothing, silently.
-    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 100, 900));
-    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(80, 0, 260, 900));
+    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 100, 900));
+    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(80, 0, 260, 900));
     EXPECT_TRUE(CanSaveControlPoints(doc));
     EXPECT_FALSE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("two.tfw"));
@@ -225,7 +225,7 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
 
     // Three points: a world file of the fit, or a table naming the image
     // with the remembered CoordSys clause.
-    doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 40, 100, 820));
+    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 40, 100, 820));
     EXPECT_TRUE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("scan"));
     RunSaveWorldFileCommand(doc);
@@ -239,8 +239,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
     EXPECT_TRUE(ui.Messages().empty());
 
     // Collinear points cannot be fitted.
-    doc.ControlPoints().GetAt(2)->m_sourceY = 0;
-    doc.ControlPoints().GetAt(2)->m_sourceX = 40;
+    doc.Georef().ControlPoints().GetAt(2)->m_sourceY = 0;
+    doc.Georef().ControlPoints().GetAt(2)->m_sourceX = 40;
     ui.fileNames.push_back(dir.File("line.tfw"));
     RunSaveWorldFileCommand(doc);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{
@@ -250,8 +250,8 @@ TEST(GeorefDoc, SaveCommandsFollowTheirRulesAndNames)
 
     // A world transform alone: written as it is, but never under a table's name.
     ui.events.clear();
-    doc.EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0, 10, 0, -0.5, 20);
+    doc.Georef().EditControlPoints(DocEditCount::NotCounted)->RemoveAll();
+    doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(0.5, 0, 10, 0, -0.5, 20);
     EXPECT_TRUE(CanSaveWorldFile(doc));
     ui.fileNames.push_back(dir.File("alone.tfw"));
     RunSaveWorldFileCommand(doc);
@@ -277,7 +277,7 @@ TEST(GeorefDoc, SaveControlPointsWritesTheCornersOfAWorldTransform)
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"No control points to save: the image has no georeference."});
     EXPECT_FALSE(FileExists(dir.File("none.cpt")));
 
-    doc.EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(CanSaveControlPoints(doc));
     ASSERT_TRUE(doc.Georef().SaveControlPointFile(dir.File("world.cpt").c_str()));
     CControlPtList back;
@@ -304,7 +304,7 @@ TEST(GeorefDoc, KmlSheetTableDeclaresLongitudeLatitude)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "scan.tif", 80, 40).c_str()));
     WriteFileBytes(dir.File("a.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
-    ASSERT_TRUE(doc.Georef().LoadKmlFile(dir.File("a.kml").c_str()));
+    ASSERT_TRUE(doc.Georef().LoadFile(GeorefFileKind::Kml, dir.File("a.kml").c_str()));
     EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:4326");
     ui.fileNames.push_back(dir.File("scan.TAB"));
     RunSaveWorldFileCommand(doc);

@@ -26,7 +26,7 @@ std::string LineSet(const TempDir &dir, const std::string &name, const std::stri
 {
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 400, 300});
-    CChain *c = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *c = doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
     c->AddPoint(CPointf(10, 10));
     c->AddPoint(CPointf(200, 150));
     const std::string path = dir.File(name + ".shp");
@@ -52,12 +52,12 @@ TEST(GeorefFailures, UnreadableKmlBesideTheImageFailsTheMappedExport)
     CZelDoc doc;
     doc.SetQuiet(true);
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
+    EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
     EXPECT_NE(
         doc.Georef().GeoreferenceFailure().find("Error reading KML file. sheet.kml has no LatLonBox value <east>"),
         std::string::npos)
         << doc.Georef().GeoreferenceFailure();
-    CChain *c = doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    CChain *c = doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
     c->AddPoint(CPointf(1, 1));
     c->AddPoint(CPointf(30, 20));
 
@@ -71,7 +71,7 @@ TEST(GeorefFailures, UnreadableKmlBesideTheImageFailsTheMappedExport)
     // A box read later georeferences the sheet, and the export goes out.
     WriteFileBytes(dir.File("good.kml"), "<north>50</north>\n<south>49</south>\n<east>11</east>\n<west>10</west>\n");
     EXPECT_TRUE(doc.ExecuteScriptLine(("LoadControlPoints " + dir.File("good.kml")).c_str()));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 4);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 4);
     EXPECT_TRUE(doc.Georef().GeoreferenceFailure().empty());
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
     EXPECT_TRUE(FileExists(dir.File("sheet.SHP")));
@@ -144,7 +144,7 @@ TEST(GeorefFailures, OldFixedTableClauseNamesNoSystem)
     doc.SetQuiet(true);
     doc.Georef().SetCoordSys("EPSG:32704");
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
     EXPECT_EQ(doc.Georef().CoordSys(), "");
     EXPECT_EQ(doc.Georef().MifCoordSys(), "");
 

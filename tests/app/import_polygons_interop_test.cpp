@@ -143,7 +143,7 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
             doc.SetQuiet(TRUE);
             if (image) {
                 auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
-                MoveImageRecord(img.get(), &*doc.EditImage());
+                MoveImageRecord(img.get(), &*doc.Raster().EditImage());
                 doc.Settings().imagePath = dir.File("sheet.tif");
                 doc.UpdateWorkspaceRect();
             }
@@ -152,18 +152,18 @@ TEST(ImportPolygonsInterop, PolygonsComeBackWithTheirHolesAreasAndValues)
                 const bool shp = format[0] == 'S';
                 std::string out;
                 if (image) {
-                    if (!doc.Lines().IsEmpty())
-                        doc.EditLines()->DeleteAll();
+                    if (!doc.Vectors().Lines().IsEmpty())
+                        doc.Vectors().EditLines()->DeleteAll();
                     ASSERT_TRUE(doc.ExecuteScriptLine(("LoadVector " + source).c_str()));
                     ASSERT_TRUE(doc.ExecuteScriptLine((std::string("ExportVector ") + format).c_str()));
                     out = dir.File(std::string("sheet.") + format);
                 } else {
-                    if (doc.Lines().IsEmpty()) {
+                    if (doc.Vectors().Lines().IsEmpty()) {
                         ASSERT_TRUE(doc.ImportVector(source.c_str()));
                         // Every ring a line of its own, holes included.
-                        EXPECT_EQ(doc.Lines().GetCount(), rings);
+                        EXPECT_EQ(doc.Vectors().Lines().GetCount(), rings);
                     }
-                    ASSERT_TRUE(doc.WorldFile().IsPresent()) << "the data were scaled for display";
+                    ASSERT_TRUE(doc.Georef().WorldFile().IsPresent()) << "the data were scaled for display";
                     out = dir.File(shp ? "out.shp" : "out.mif");
                     ASSERT_TRUE(doc.ExportVector(out.c_str(), shp ? kExportShape : kExportMif));
                 }

@@ -44,8 +44,8 @@ void AddProjectedControlPoints(CZelDoc &doc)
 
 void AddSampleLines(CZelDoc &doc)
 {
-    AddLine(*doc.EditLines(), 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
-    AddLine(*doc.EditLines(), 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
+    AddLine(*doc.Vectors().EditLines(), 0, 3.5f, {{10.25f, 20.75f}, {1500.5f, 33.125f}, {1999.0f, 2999.5f}});
+    AddLine(*doc.Vectors().EditLines(), 0, 4.0f, {{700.0f, 800.0f}, {701.0f, 2800.0f}});
 }
 
 void ExpectSameLines(const CChainList &a, const CChainList &b, double tolerance)
@@ -89,18 +89,18 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    const int layer = doc.EditLayers()->GetOrAddLayerId("Roads");
-    doc.EditLayers()->SetCurrentLayer("Roads");
-    doc.EditLayers()->GetCurrentLayer()->m_style = 2;
+    const int layer = doc.Vectors().EditLayers()->GetOrAddLayerId("Roads");
+    doc.Vectors().EditLayers()->SetCurrentLayer("Roads");
+    doc.Vectors().EditLayers()->GetCurrentLayer()->m_style = 2;
     doc.SetWorkspace(RECT{0, 0, 4000, 4000});
     // In range: no question; a line of one point and one without points go.
     const std::string path =
         WriteImportText(dir.File("roads.arc"), "1\n100,200\n3000,2500\nEND\n2\n5,5\nEND\n3\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    const CChain *c = doc.Lines().GetHead();
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    const CChain *c = doc.Vectors().Lines().GetHead();
     EXPECT_EQ(c->m_layer, layer);
-    EXPECT_EQ(c->m_color, doc.GetCurrentLayerColor());
+    EXPECT_EQ(c->m_color, doc.Vectors().CurrentLayerColor());
     EXPECT_EQ(c->m_penStyle, 2);
     EXPECT_EQ(doc.Settings().vectorPath, path);
     EXPECT_TRUE(rec.Messages().empty());
@@ -111,7 +111,7 @@ TEST(ImportVector, GenLinesJoinTheCurrentLayerAndShortLinesGo)
     // with the reader's message and leaves the document's paths alone.
     const std::string other = WriteImportText(dir.File("more.txt"), "9\n10,10\n20,20\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(other.c_str()), TRUE);
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     EXPECT_EQ(doc.ImportVector(dir.File("gone.gen").c_str()), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Error reading line file."});
     EXPECT_EQ(doc.Settings().vectorPath, other);
@@ -165,10 +165,10 @@ TEST(ImportVector, PointsBeyondTheWholeNumbers)
     CZelDoc doc;
     const std::string path = std::string(ZEL_TEST_DATA) + "/formats/pnt_beyond_int.pnt";
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.Points().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 2);
     EXPECT_TRUE(rec.Saw("Your data may be out of range for proper display. Do you want to scale it?"));
     EXPECT_EQ(doc.Workspace().right, 4030);
-    EXPECT_EQ(doc.Lines().PickRadius(), 50);
+    EXPECT_EQ(doc.Vectors().Lines().PickRadius(), 50);
 }
 
 TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
@@ -180,10 +180,10 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     const std::string path = WriteImportText(dir.File("small.gen"), "1\n10,20\n60,100\nEND\nEND\n");
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
     const float s = 4028.0f / 80.0f;
-    EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
-    ASSERT_TRUE(doc.WorldFile().IsPresent());
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetPoint(1), CPointf(50 * s, 80 * s));
+    ASSERT_TRUE(doc.Georef().WorldFile().IsPresent());
     double X, Y;
-    doc.WorldFile().Map(50 * s, 80 * s, &X, &Y);
+    doc.Georef().WorldFile().Map(50 * s, 80 * s, &X, &Y);
     EXPECT_NEAR(X, 60.0, 1e-4);
     EXPECT_NEAR(Y, 100.0, 1e-4);
 
@@ -191,8 +191,8 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     CZelDoc kept;
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(kept.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(kept.Lines().GetHead()->GetPoint(1), CPointf(60, 100));
-    EXPECT_FALSE(kept.WorldFile().IsPresent());
+    EXPECT_EQ(kept.Vectors().Lines().GetHead()->GetPoint(1), CPointf(60, 100));
+    EXPECT_FALSE(kept.Georef().WorldFile().IsPresent());
     EXPECT_EQ(kept.Workspace().right, 61);
 
     // Far from the origin, No still holds the data from their own corner,
@@ -202,14 +202,14 @@ TEST(ImportVector, ScalingKeepsTheFileCoordinatesInTheWorldTransform)
     const std::string farPath =
         WriteImportText(dir.File("far.gen"), "1\n681480.123,4301234.567\n681893.401,4301980.219\nEND\nEND\n");
     ASSERT_EQ(far.ImportVector(farPath.c_str()), TRUE);
-    ASSERT_TRUE(far.WorldFile().IsPresent());
-    EXPECT_EQ(far.WorldFile().m_A, 1.0);
+    ASSERT_TRUE(far.Georef().WorldFile().IsPresent());
+    EXPECT_EQ(far.Georef().WorldFile().m_A, 1.0);
     EXPECT_EQ(far.Workspace().right, 415);
     const double file[2][2] = {{681480.123, 4301234.567}, {681893.401, 4301980.219}};
     for (int k = 0; k < 2; k++) {
-        const CPointf p = far.Lines().GetHead()->GetPoint(k);
+        const CPointf p = far.Vectors().Lines().GetHead()->GetPoint(k);
         EXPECT_LT(std::max(std::fabs(p.x), std::fabs(p.y)), 1000.0f);
-        far.WorldFile().Map(p.x, p.y, &X, &Y);
+        far.Georef().WorldFile().Map(p.x, p.y, &X, &Y);
         EXPECT_NEAR(X, file[k][0], 1e-4);
         EXPECT_NEAR(Y, file[k][1], 1e-4);
     }
@@ -245,7 +245,7 @@ TEST(ImportVector, FarCoordinatesKeepTheirDecimalsThroughTheDisplayScaling)
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE) << source.file;
-        ASSERT_TRUE(doc.WorldFile().IsPresent()) << source.file;
+        ASSERT_TRUE(doc.Georef().WorldFile().IsPresent()) << source.file;
         for (const auto &output : outputs) {
             SCOPED_TRACE(std::string(source.file) + " -> " + output.file);
             const std::string out = dir.File(output.file);
@@ -280,17 +280,17 @@ TEST(ImportVector, PointFilesAskBeforeReplacingPoints)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    doc.EditPoints()->AddPoint(1, 1, 1, 3, 0);
+    doc.Vectors().EditPoints()->AddPoint(1, 1, 1, 3, 0);
     const std::string path = WriteImportText(dir.File("wells.xyz"), "100 200 7\n300 400 8\n");
     rec.answers.push_back(Answer::No);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.Points().GetCount(), 3);
-    EXPECT_EQ(doc.Points().IsModified(), TRUE);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Points().IsModified(), TRUE);
     EXPECT_EQ(doc.Settings().pointPath, path);
     rec.answers.push_back(Answer::Yes);
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    EXPECT_EQ(doc.Points().GetCount(), 2);
-    EXPECT_EQ(doc.Points().IsModified(), FALSE);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Points().IsModified(), FALSE);
 
     rec.events.clear();
     EXPECT_EQ(doc.ImportVector(dir.File("none.pnt").c_str()), FALSE);
@@ -304,9 +304,9 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     ScopedUi ui(rec);
     CZelDoc source;
     source.SetWorkspace(RECT{0, 0, 1000, 1000});
-    AddLine(*source.EditLines(), 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
-    AddLine(*source.EditLines(), 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
-    source.EditPoints()->AddPoint(40, 50, 9, 4, 0x0000FF);
+    AddLine(*source.Vectors().EditLines(), 0, 5, {{10.5f, 20.25f}, {300, 400}, {500.75f, 20}});
+    AddLine(*source.Vectors().EditLines(), 0, 6, {{100, 100}, {200, 100}, {200, 200}, {100, 100}}); // closed: a polygon
+    source.Vectors().EditPoints()->AddPoint(40, 50, 9, 4, 0x0000FF);
     CAttribList names;
     names.AddEntry(5, "Main Street", "paved");
     names.AddEntry(6, "Park", "");
@@ -324,12 +324,12 @@ TEST(ImportVector, SdlReadsBackOurExportWithItsNames)
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 1000, 1000});
     ASSERT_EQ(doc.ImportVector(path.c_str()), TRUE);
-    ExpectSameLines(source.Lines(), doc.Lines(), 1e-5);
-    for (const CChain *c : doc.Lines())
+    ExpectSameLines(source.Vectors().Lines(), doc.Vectors().Lines(), 1e-5);
+    for (const CChain *c : doc.Vectors().Lines())
         EXPECT_EQ(c->m_layer, 0);
-    ASSERT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_EQ(doc.Points().GetHead()->x, 40.0f);
-    EXPECT_EQ(doc.Points().GetHead()->id, 9.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Points().GetHead()->x, 40.0f);
+    EXPECT_EQ(doc.Vectors().Points().GetHead()->id, 9.0f);
     // The names go beside the SDL file, the file the document now names.
     const std::string beside = dir.File("city.sda");
     EXPECT_EQ(doc.Settings().attributePath, beside);
@@ -362,7 +362,8 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
     };
     const Case cases[] = {
         {"bilinear", 1, AddProjectedControlPoints, 0},
-        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
+        {"world file", 3,
+         [](CZelDoc &d) { d.Georef().EditWorldFile()->Set(0.5, 0.1, 612345.5, 0.2, -0.5, 5123456.25); }, 2},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -377,24 +378,24 @@ TEST(ImportGeoVector, BilinearAndWorldFileExportsReadBack)
 
         CZelDoc doc;
         c.setup(doc);
-        ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 0), TRUE) << c.name;
-        ExpectSameLines(source.Lines(), doc.Lines(), 1e-3);
+        ASSERT_EQ(doc.ImportVector(path.c_str(), CVectorImport::GeoVector("", 0)), TRUE) << c.name;
+        ExpectSameLines(source.Vectors().Lines(), doc.Vectors().Lines(), 1e-3);
         EXPECT_EQ(doc.Settings().mappingMethod, c.storedMethod) << c.name;
-        EXPECT_EQ(doc.Lines().IsModified(), TRUE) << c.name;
+        EXPECT_EQ(doc.Vectors().Lines().IsModified(), TRUE) << c.name;
         EXPECT_EQ(doc.Settings().vectorPath, path) << c.name;
         EXPECT_TRUE(rec.Messages().empty()) << c.name;
         // The workspace holds the lines (no image, no scaling question).
-        EXPECT_EQ(doc.Workspace().right, doc.Lines().GetBoundingRect().right) << c.name;
+        EXPECT_EQ(doc.Workspace().right, doc.Vectors().Lines().GetBoundingRect().right) << c.name;
 
         // Points the same way, through a PNT file.
-        source.EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
+        source.Vectors().EditPoints()->AddPoint(1234.5f, 2345.25f, 8, 4, 0);
         const std::string pnt = dir.File("wells.pnt");
         ASSERT_EQ(source.ExportVector(pnt.c_str(), kExportPnt, CVectorExport::Given(ArcOptions(c.exportMethod))), TRUE)
             << c.name;
-        ASSERT_EQ(doc.ImportGeoVector(pnt.c_str(), "", 0), TRUE) << c.name;
-        ASSERT_EQ(doc.Points().GetCount(), 1) << c.name;
-        EXPECT_NEAR(doc.Points().GetHead()->x, 1234.5, 1e-3) << c.name;
-        EXPECT_NEAR(doc.Points().GetHead()->y, 2345.25, 1e-3) << c.name;
+        ASSERT_EQ(doc.ImportVector(pnt.c_str(), CVectorImport::GeoVector("", 0)), TRUE) << c.name;
+        ASSERT_EQ(doc.Vectors().Points().GetCount(), 1) << c.name;
+        EXPECT_NEAR(doc.Vectors().Points().GetHead()->x, 1234.5, 1e-3) << c.name;
+        EXPECT_NEAR(doc.Vectors().Points().GetHead()->y, 2345.25, 1e-3) << c.name;
         EXPECT_EQ(doc.Settings().pointPath, pnt) << c.name;
     }
 }
@@ -409,28 +410,28 @@ TEST(ImportGeoVector, FitFailuresAndFallbacks)
     // Control points on one line give no transform: nothing is imported.
     CZelDoc bad;
     AddIdentityPoints(bad, {{0, 0}, {1, 1}, {2, 2}});
-    EXPECT_EQ(bad.ImportGeoVector(path.c_str(), "", 0), FALSE);
+    EXPECT_EQ(bad.ImportVector(path.c_str(), CVectorImport::GeoVector("", 0)), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Bad control points for mapping, please reselect."});
-    EXPECT_TRUE(bad.Lines().IsEmpty());
+    EXPECT_TRUE(bad.Vectors().Lines().IsEmpty());
 
     // Triangulation without an image falls back to the bilinear fit; an
     // .xyz file is read as GEN lines; existing lines may go first.
     rec.events.clear();
     CZelDoc doc;
     AddAffineCornerPoints(doc);
-    AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {1, 1}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{0, 0}, {1, 1}});
     rec.answers.push_back(Answer::Yes);
-    ASSERT_EQ(doc.ImportGeoVector(path.c_str(), "", 1), TRUE);
+    ASSERT_EQ(doc.ImportVector(path.c_str(), CVectorImport::GeoVector("", 1)), TRUE);
     EXPECT_EQ(doc.Settings().mappingMethod, 0);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 2);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetCount(), 2);
     EXPECT_EQ(rec.events.front().text, "Remove existing lines?");
 
     // Too few control points: the georeference file is loaded first, and
     // its failure ends the import.
     CZelDoc none;
-    EXPECT_EQ(none.ImportGeoVector(path.c_str(), dir.File("map.tfw").c_str(), 0), FALSE);
-    EXPECT_TRUE(none.Lines().IsEmpty());
+    EXPECT_EQ(none.ImportVector(path.c_str(), CVectorImport::GeoVector(dir.File("map.tfw").c_str(), 0)), FALSE);
+    EXPECT_TRUE(none.Vectors().Lines().IsEmpty());
 }
 
 TEST(ImportGeoVector, AFailedImportTakesTheGeoreferenceFileItLoadedAway)
@@ -461,25 +462,25 @@ TEST(ImportGeoVector, AFailedImportTakesTheGeoreferenceFileItLoadedAway)
         RecordingUiServices rec;
         ScopedUi ui(rec);
         CZelDoc doc;
-        AddLine(*doc.EditLines(), 0, 1, {{1, 1}, {5, 5}});
-        doc.EditPoints()->AddPoint(3, 3, 1, 1, 0);
+        AddLine(*doc.Vectors().EditLines(), 0, 1, {{1, 1}, {5, 5}});
+        doc.Vectors().EditPoints()->AddPoint(3, 3, 1, 1, 0);
         AddIdentityPoints(doc, {{0, 0}, {10, 0}}); // too few to place the sheet
         doc.Georef().SetCoordSys("EPSG:32617");
         doc.Settings().controlPointPath = "/maps/old.cpt";
         doc.Settings().mappingMethod = 1;
         rec.answers.push_back(Answer::Yes); // remove existing lines
-        EXPECT_EQ(doc.ImportGeoVector(c.vector.c_str(), c.georef.c_str(), 0), FALSE) << c.name;
+        EXPECT_EQ(doc.ImportVector(c.vector.c_str(), CVectorImport::GeoVector(c.georef.c_str(), 0)), FALSE) << c.name;
         EXPECT_FALSE(rec.Messages().empty()) << c.name << ": the reason is told";
-        ASSERT_EQ(doc.ControlPoints().GetCount(), 2) << c.name;
-        EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_targetX, 10.0) << c.name;
-        EXPECT_FALSE(doc.WorldFile().IsPresent()) << c.name;
+        ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 2) << c.name;
+        EXPECT_EQ(doc.Georef().ControlPoints().GetAt(1)->m_targetX, 10.0) << c.name;
+        EXPECT_FALSE(doc.Georef().WorldFile().IsPresent()) << c.name;
         EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32617") << c.name;
         EXPECT_EQ(doc.Georef().GeoreferenceFailure(), "") << c.name;
         EXPECT_EQ(doc.Settings().controlPointPath, "/maps/old.cpt") << c.name;
         EXPECT_EQ(doc.Settings().worldFilePath, "") << c.name;
         EXPECT_EQ(doc.Settings().mappingMethod, 1) << c.name;
-        EXPECT_EQ(doc.Lines().GetCount(), 1) << c.name;
-        EXPECT_EQ(doc.Points().GetCount(), 1) << c.name;
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1) << c.name;
+        EXPECT_EQ(doc.Vectors().Points().GetCount(), 1) << c.name;
     }
 
     // The same import with a vector file that can be read keeps the world
@@ -487,14 +488,14 @@ TEST(ImportGeoVector, AFailedImportTakesTheGeoreferenceFileItLoadedAway)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 1, {{1, 1}, {5, 5}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{1, 1}, {5, 5}});
     rec.answers.push_back(Answer::Yes);
     const std::string world = WriteImportText(dir.File("good.tfw"), "1\n0\n0\n-1\n500000\n4000000\n");
-    ASSERT_EQ(doc.ImportGeoVector(good.c_str(), world.c_str(), 0), TRUE);
-    EXPECT_TRUE(doc.WorldFile().IsPresent());
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_NEAR(doc.Lines().GetHead()->GetPoint(0).x, 10.5, 1e-3); // the world file names pixel centres
-    EXPECT_NEAR(doc.Lines().GetHead()->GetPoint(0).y, 10.5, 1e-3);
+    ASSERT_EQ(doc.ImportVector(good.c_str(), CVectorImport::GeoVector(world.c_str(), 0)), TRUE);
+    EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_NEAR(doc.Vectors().Lines().GetHead()->GetPoint(0).x, 10.5, 1e-3); // the world file names pixel centres
+    EXPECT_NEAR(doc.Vectors().Lines().GetHead()->GetPoint(0).y, 10.5, 1e-3);
 }
 
 TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
@@ -520,22 +521,22 @@ TEST(ImportCommands, GeoCodedDialogAndTheVectorFileChooser)
     };
     EXPECT_EQ(RunImportGeoVectorCommand(doc), ImportRedraw::FullView);
     EXPECT_EQ(prompt.calls, 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
 
     // A world transform: only the vector file is asked for.
     CZelDoc world;
-    world.EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
+    world.Georef().EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
     rec.fileNames.push_back(path);
     EXPECT_EQ(RunImportGeoVectorCommand(world), ImportRedraw::FullView);
     EXPECT_EQ(prompt.calls, 1);
-    EXPECT_EQ(world.Lines().GetCount(), 1);
+    EXPECT_EQ(world.Vectors().Lines().GetCount(), 1);
 
     // Import Vector: cancelled does nothing; chosen files are read.
     CZelDoc plain;
     EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::None);
     rec.fileNames.push_back(path);
     EXPECT_EQ(RunImportVectorCommand(plain), ImportRedraw::FullView);
-    EXPECT_EQ(plain.Lines().GetCount(), 1);
+    EXPECT_EQ(plain.Vectors().Lines().GetCount(), 1);
 }
 
 TEST(ImportCommands, GeoImportDialogModel)

@@ -113,7 +113,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
              WriteFileBytes(dir.File("scan.tfw"), "2.5\n0\nnorth\n-2.5\n1000\n2000\n");
              auto doc = OpenedScan(dir);
              ui.events.clear();
-             EXPECT_FALSE(doc->Georef().LoadWorldFile(dir.File("scan.tfw").c_str()));
+             EXPECT_FALSE(doc->Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("scan.tfw").c_str()));
              return MessageText(ui);
          },
          {"Error loading TFW file.\n", "scan.tfw: line 3 (a pixel's size and turn) should hold the number B, and "
@@ -123,7 +123,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
              WriteFileBytes(dir.File("short.tfw"), "2.5\n0\n0\n-2.5\n");
              auto doc = OpenedScan(dir);
              ui.events.clear();
-             EXPECT_FALSE(doc->Georef().LoadWorldFile(dir.File("short.tfw").c_str()));
+             EXPECT_FALSE(doc->Georef().LoadFile(GeorefFileKind::WorldFile, dir.File("short.tfw").c_str()));
              return MessageText(ui);
          },
          {"Error loading TFW file.\n", "short.tfw: the file ends after 4 lines; a world file holds six numbers"}},
@@ -164,7 +164,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
          [](const TempDir &dir, RecordingUiServices &ui) {
              auto doc = OpenedScan(dir);
              for (int i = 0; i < 200; i++)
-                 AddTestLine(*doc->EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+                 AddTestLine(*doc->Vectors().EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
              ui.events.clear();
              FileSizeLimit full(2000);
              EXPECT_FALSE(doc->Project().SaveProject(dir.File("scan.prj").c_str()));
@@ -175,7 +175,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
          [](const TempDir &dir, RecordingUiServices &ui) {
              auto doc = OpenedScan(dir);
              for (int i = 0; i < 200; i++)
-                 AddTestLine(*doc->EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+                 AddTestLine(*doc->Vectors().EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
              ui.events.clear();
              FileSizeLimit full(2000);
              EXPECT_FALSE(doc->ExportVector(dir.File("lines.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)));
@@ -185,7 +185,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
         {"lines written into a folder that is not there",
          [](const TempDir &dir, RecordingUiServices &ui) {
              auto doc = OpenedScan(dir);
-             AddTestLine(*doc->EditLines(), {{1, 1}, {10, 1}});
+             AddTestLine(*doc->Vectors().EditLines(), {{1, 1}, {10, 1}});
              ui.events.clear();
              EXPECT_FALSE(doc->ExportVector(dir.File("no/lines.gen").c_str(), kExportGen,
                                             CVectorExport::BatchLines(FALSE)));

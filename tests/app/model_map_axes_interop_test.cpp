@@ -195,7 +195,7 @@ TEST(ModelMapAxesInterop, DemFacesLieWhereGdalPlacesTheDem)
     CZelDoc sheet;
     sheet.SetQuiet(TRUE);
     MakeSlope(sheet); // IDs 100 to 130 from x = 10 to 160
-    sheet.EditWorldFile()->Set(10.0, 0.0, 400000.0, 0.0, -10.0, 4600000.0);
+    sheet.Georef().EditWorldFile()->Set(10.0, 0.0, 400000.0, 0.0, -10.0, 4600000.0);
     sheet.Georef().SetCoordSys("EPSG:32633");
     const std::string dem = dir.File("slope.dem");
     ASSERT_TRUE(sheet.ExportVector(dem.c_str(), kExportDem));

@@ -289,9 +289,9 @@ TEST(ElevationGridExport, ExportVectorWritesTheGridOfTheVisibleLayers)
         p->id = id;
         list.AddTail(std::move(p));
     };
-    addPoint(*doc.EditPoints(), 40, 20, 30.0f);
-    addPoint(*doc.EditPoints(), 0, 0, 10.0f);
-    addPoint(*doc.EditHiddenPoints(), 20, 10, 500.0f); // hidden: no part of the grid
+    addPoint(*doc.Vectors().EditPoints(), 40, 20, 30.0f);
+    addPoint(*doc.Vectors().EditPoints(), 0, 0, 10.0f);
+    addPoint(*doc.Vectors().EditPoints({}, OnLayers::Hidden), 20, 10, 500.0f); // hidden: no part of the grid
     ASSERT_TRUE(doc.ExportVector(dir.File("hill.grd").c_str(), kExportGrid));
     ASSERT_TRUE(doc.ExportVector(dir.File("hill.dem").c_str(), kExportDem));
     COpenGLDoc grid, dem;
@@ -306,7 +306,7 @@ TEST(ElevationGridExport, ExportVectorWritesTheGridOfTheVisibleLayers)
     EXPECT_EQ(dem.HeightRange(), 20.0f);
 
     // No sample in the workspace: refused with a message, no file.
-    doc.EditPoints()->Clear();
+    doc.Vectors().EditPoints()->Clear();
     EXPECT_FALSE(doc.ExportVector(dir.File("none.grd").c_str(), kExportGrid));
     EXPECT_FALSE(ReadFileBytes(dir.File("none.grd")).size());
     EXPECT_EQ(rec.ui.Messages().size(), 2u); // the DEM's record A box and the refusal

@@ -61,8 +61,8 @@ protected:
         WriteFileBytes(dir.File("spots.mid"), ReadFileBytes(mif.substr(0, mif.size() - 3) + "mid"));
         ui.answers.assign(8, Answer::Yes);
         ASSERT_TRUE(doc.ImportVector(dir.File("spots.mif").c_str()));
-        ASSERT_EQ(doc.Points().GetCount(), 107);
-        ASSERT_TRUE(doc.Lines().IsEmpty());
+        ASSERT_EQ(doc.Vectors().Points().GetCount(), 107);
+        ASSERT_TRUE(doc.Vectors().Lines().IsEmpty());
     }
 
     // The outcome of one export: the file's 107 points, or no file and the

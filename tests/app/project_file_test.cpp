@@ -224,9 +224,9 @@ CChain *AddProjectLine(CChainList &list, int layer, float id, std::vector<std::p
 void Populate(CZelDoc &doc)
 {
     doc.SetWorkspace(RECT{0, 0, 999, 799});
-    doc.Project().SetSecondRect(RECT{9, 8, 7, 6});
+    doc.Settings().secondRect = RECT{9, 8, 7, 6};
     doc.Settings().smoothTolerance = 1.75f;
-    doc.Raster().SetGreyThreshold(40, 210);
+    doc.Raster().EditThresholds()->SetGreyThreshold(40, 210);
     doc.Settings().vectorPath = "/maps/out.gen";
     doc.Settings().pointPath = "/maps/pts.pnt";
     doc.Settings().controlPointPath = "/maps/map.cpt";
@@ -244,51 +244,54 @@ void Populate(CZelDoc &doc)
     doc.Settings().snapDistance = 12;
     doc.Settings().decimalIds = FALSE;
 
-    doc.EditLines()->AddAttributeColumn("NAME");
-    AddProjectLine(*doc.EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})->SetAttribute(0, "Oak");
-    AddProjectLine(*doc.EditLines(), 2, 0.0f, {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
-    AddProjectLine(*doc.EditHiddenLines(), 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
-    doc.EditLines()->m_idColors.SetRange(10, 20, 0xFF0000);
-    doc.EditLines()->m_idColors.SetRange(30, 40, 0x00FFFF);
+    doc.Vectors().EditLines()->AddAttributeColumn("NAME");
+    AddProjectLine(*doc.Vectors().EditLines(), 0, 12.5f, {{1.5f, 2.5f}, {100.25f, 50.0f}, {120.0f, 80.0f}})
+        ->SetAttribute(0, "Oak");
+    AddProjectLine(*doc.Vectors().EditLines(), 2, 0.0f,
+                   {{10.0f, 10.0f}, {20.0f, 10.0f}, {20.0f, 20.0f}, {10.0f, 10.0f}});
+    AddProjectLine(*doc.Vectors().EditLines({}, OnLayers::Hidden), 1, 3.0f, {{5.0f, 5.0f}, {6.0f, 7.0f}});
+    doc.Vectors().EditLines()->m_idColors.SetRange(10, 20, 0xFF0000);
+    doc.Vectors().EditLines()->m_idColors.SetRange(30, 40, 0x00FFFF);
 
-    doc.EditPoints()->AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
-    doc.EditPoints()->AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
-    doc.EditPoints()->m_labelFont = std::make_unique<LogFontRecord>();
-    doc.EditPoints()->m_idColors.SetRange(1, 9, 0x00FF00);
-    doc.EditHiddenPoints()->AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
+    doc.Vectors().EditPoints()->AddPoint(11.0f, 12.0f, 5.0f, 11, 0x0000FF);
+    doc.Vectors().EditPoints()->AddPoint(21.5f, 22.5f, 6.0f, 11, 0x00FF00)->layer = 2;
+    doc.Vectors().EditPoints()->m_labelFont = std::make_unique<LogFontRecord>();
+    doc.Vectors().EditPoints()->m_idColors.SetRange(1, 9, 0x00FF00);
+    doc.Vectors().EditPoints({}, OnLayers::Hidden)->AddPoint(31.0f, 32.0f, 7.0f, 11, 0xFF0000)->layer = 1;
 
-    doc.EditControlPoints()->AddNew()->m_sourceX = 10.0;
-    CControlPt *cp = doc.EditControlPoints()->AddNew();
+    doc.Georef().EditControlPoints()->AddNew()->m_sourceX = 10.0;
+    CControlPt *cp = doc.Georef().EditControlPoints()->AddNew();
     cp->m_sourceX = 500.0;
     cp->m_targetY = 4100000.5;
 
-    doc.EditTextBlocks()->AddBox(RECT{1, 1, 10, 10}, 0);
-    doc.EditTextBlocks()->AddBox(RECT{12, 1, 20, 10}, 0);
-    doc.EditTextBlocks()->LinkInOrder();
-    doc.EditSymbols()->AddBox(RECT{50, 50, 60, 60}, 3);
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{1, 1, 10, 10}, 0);
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{12, 1, 20, 10}, 0);
+    doc.Vectors().EditTextBlocks()->LinkInOrder();
+    doc.Vectors().EditSymbols()->AddBox(RECT{50, 50, 60, 60}, 3);
 
-    doc.EditCharacters()->m_gridWidth = doc.EditCharacters()->m_gridHeight = 8;
-    CChar *ch = doc.EditCharacters()->NewChar();
+    doc.Vectors().EditCharacters()->m_gridWidth = doc.Vectors().EditCharacters()->m_gridHeight = 8;
+    CChar *ch = doc.Vectors().EditCharacters()->NewChar();
     ch->m_code = 'Z';
     ch->SetGrid(8, 8);
     ch->m_cells[9] = 1;
-    doc.EditCharacters()->NewChar(); // one that was never sampled: archived as 0 x 0
-    doc.EditCharacters()->m_description = "training";
+    doc.Vectors().EditCharacters()->NewChar(); // one that was never sampled: archived as 0 x 0
+    doc.Vectors().EditCharacters()->m_description = "training";
 
-    CNote *n = doc.EditNotes()->AddNote(RECT{5, 5, 80, 25}, "Elm Street");
+    CNote *n = doc.Vectors().EditNotes()->AddNote(RECT{5, 5, 80, 25}, "Elm Street");
     n->m_angle = 45;
     n->m_layer = 2;
-    doc.EditNotes()->EnsureFont();
-    doc.EditHiddenNotes()->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
+    doc.Vectors().EditNotes()->EnsureFont();
+    doc.Vectors().EditNotes({}, OnLayers::Hidden)->AddNote(RECT{1, 1, 9, 9}, "hidden")->m_layer = 1;
 
-    doc.EditWorldFile()->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
+    doc.Georef().EditWorldFile()->Set(2.0, 0.0, 300000.0, 0.0, -2.0, 5000000.0);
     doc.Georef().SetCoordSys("+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs");
 
-    CLayer *roads = doc.EditLayers()->AddNewLayer();
+    CLayer *roads = doc.Vectors().EditLayers()->AddNewLayer();
     roads->m_flags = 0; // off: its features are in the hidden lists
-    doc.EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->AddNewLayer();
 
-    doc.Raster().SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}, tagRGBFEATURE{7, 8, 9, 10, 11, 12}});
+    doc.Raster().EditThresholds()->colourFeatures = {tagRGBFEATURE{1, 2, 3, 4, 5, 6},
+                                                     tagRGBFEATURE{7, 8, 9, 10, 11, 12}};
 }
 
 // Makes a folder immutable or read-only for the length of a scope, even for
@@ -342,8 +345,8 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
 
     CZelDoc doc;
     Populate(doc);
-    doc.EditLines()->MarkModified();
-    doc.EditLayers()->MarkModified();
+    doc.Vectors().EditLines()->MarkModified();
+    doc.Vectors().EditLayers()->MarkModified();
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     EXPECT_EQ(rec.status, "Project file saved successfully!");
     EXPECT_EQ(doc.Settings().projectPath, path);
@@ -368,17 +371,17 @@ TEST(ProjectFile, PopulatedDocumentSavesIdenticallyAndReadsBackEqual)
     EXPECT_EQ(back.Settings().mappingMethod, -1);
     EXPECT_EQ(back.Settings().sparePath2, std::string(300, 'x'));
     EXPECT_EQ(back.Raster().Thresholds().greyLow, 40);
-    EXPECT_EQ(back.Lines().GetCount(), 2);
-    EXPECT_EQ(back.HiddenLines().GetCount(), 1);
-    EXPECT_EQ(back.Points().GetCount(), 2);
-    EXPECT_EQ(back.HiddenPoints().GetCount(), 1);
-    EXPECT_EQ(back.HiddenNotes().GetCount(), 1);
-    EXPECT_EQ(back.Characters().GetCount(), 2);
-    EXPECT_EQ(back.Symbols().m_color, 0xFA0000u);
-    EXPECT_EQ(back.Layers().GetCount(), 3);
+    EXPECT_EQ(back.Vectors().Lines().GetCount(), 2);
+    EXPECT_EQ(back.Vectors().Lines(OnLayers::Hidden).GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Points().GetCount(), 2);
+    EXPECT_EQ(back.Vectors().Points(OnLayers::Hidden).GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Notes(OnLayers::Hidden).GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Characters().GetCount(), 2);
+    EXPECT_EQ(back.Vectors().Symbols().m_color, 0xFA0000u);
+    EXPECT_EQ(back.Vectors().Layers().GetCount(), 3);
     // The point list's ranges come back as they were, not behind the
     // range a new list starts with.
-    EXPECT_EQ(back.Points().m_idColors.GetCount(), doc.Points().m_idColors.GetCount());
+    EXPECT_EQ(back.Vectors().Points().m_idColors.GetCount(), doc.Vectors().Points().m_idColors.GetCount());
     EXPECT_EQ(back.Raster().Thresholds().colourFeatures.size(), 2u);
     EXPECT_EQ(back.Georef().CoordSys(), doc.Georef().CoordSys());
     EXPECT_EQ(back.Project().FileVersion(), 3);
@@ -455,7 +458,7 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Project().FileVersion(), 3);
         // The header is in every version.
         EXPECT_EQ(doc.Workspace().right, 639);
-        EXPECT_EQ(doc.Project().SecondRect().bottom, 4);
+        EXPECT_EQ(doc.Settings().secondRect.bottom, 4);
         EXPECT_EQ(doc.Settings().smoothTolerance, 2.5f);
         EXPECT_EQ(doc.Raster().Thresholds().greyLow, 60);
         EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
@@ -463,21 +466,21 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Settings().worldFilePath, "w.tfw");
         EXPECT_EQ(doc.Settings().mappingMethod, -1);
 
-        EXPECT_EQ(doc.Lines().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.HiddenLines().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.Points().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.ControlPoints().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.TextBlocks().GetCount(), c.lists ? 2 : 0);
-        EXPECT_EQ(doc.Characters().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.Notes().GetCount(), c.lists ? 1 : 0);
-        EXPECT_EQ(doc.WorldFile().m_type, c.lists ? 3 : 0);
-        EXPECT_EQ(doc.Layers().GetCount(), c.lists ? 2 : 1);
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Vectors().Points().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), c.lists ? 2 : 0);
+        EXPECT_EQ(doc.Vectors().Characters().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Vectors().Notes().GetCount(), c.lists ? 1 : 0);
+        EXPECT_EQ(doc.Georef().WorldFile().m_type, c.lists ? 3 : 0);
+        EXPECT_EQ(doc.Vectors().Layers().GetCount(), c.lists ? 2 : 1);
         EXPECT_EQ(doc.Settings().nodeColor, c.colours ? 0x112233u : 250u);
         EXPECT_EQ(doc.Settings().endColor, c.colours ? 0x445566u : 250u);
-        EXPECT_EQ(doc.Lines().m_idColors.GetCount(), c.idColours ? 1 : 0);
+        EXPECT_EQ(doc.Vectors().Lines().m_idColors.GetCount(), c.idColours ? 1 : 0);
         // Without the block the points keep the range a new list starts with.
-        ASSERT_EQ(doc.Points().m_idColors.GetCount(), c.idColours ? 2 : 1);
-        EXPECT_EQ(doc.Points().m_idColors.GetAt(0).m_to, 0);
+        ASSERT_EQ(doc.Vectors().Points().m_idColors.GetCount(), c.idColours ? 2 : 1);
+        EXPECT_EQ(doc.Vectors().Points().m_idColors.GetAt(0).m_to, 0);
         EXPECT_EQ(doc.Settings().snapMode, c.editing ? 2 : 0);
         EXPECT_EQ(doc.Settings().autoTrace, c.editing ? FALSE : TRUE);
         EXPECT_EQ(doc.Settings().spareInt, c.editing ? 7 : 0);
@@ -486,9 +489,10 @@ TEST(ProjectFile, VersionTable)
         EXPECT_EQ(doc.Raster().Thresholds().colourFeatures.size(), c.features ? 1u : 0u);
         EXPECT_EQ(doc.Georef().CoordSys(), c.coordSys ? "EPSG:26771" : "");
         // Older files name the columns without their forms.
-        EXPECT_EQ(doc.Lines().m_columnNames, c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
-        EXPECT_EQ(doc.Lines().ColumnFormat(0).type, c.forms ? 'C' : 0);
-        EXPECT_EQ(doc.Lines().ColumnFormat(0).width, c.forms ? 40 : 0);
+        EXPECT_EQ(doc.Vectors().Lines().m_columnNames,
+                  c.lists ? std::vector<std::string>{"NAME"} : std::vector<std::string>{});
+        EXPECT_EQ(doc.Vectors().Lines().ColumnFormat(0).type, c.forms ? 'C' : 0);
+        EXPECT_EQ(doc.Vectors().Lines().ColumnFormat(0).width, c.forms ? 40 : 0);
         EXPECT_FALSE(doc.Project().IsProjectModified());
     }
 }
@@ -538,12 +542,12 @@ TEST(ProjectFile, ClassIndexesRunAcrossTheWholeFile)
     WriteFileBytes(dir.File("hidden.prj"), HandBuiltProject(o));
     CZelDoc doc;
     ASSERT_TRUE(doc.Project().ProjectReadArchive(dir.File("hidden.prj").c_str()));
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
-    ASSERT_EQ(doc.HiddenLines().GetCount(), 2);
-    EXPECT_EQ(doc.HiddenLines().GetTail()->GetCount(), 2);
-    EXPECT_EQ(doc.HiddenLines().GetTail()->m_layer, 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "Main St");
-    EXPECT_EQ(doc.Notes().GetHead()->m_angle, 30);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
+    ASSERT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetTail()->GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetTail()->m_layer, 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "Main St");
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_angle, 30);
 }
 
 TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
@@ -558,13 +562,13 @@ TEST(ProjectFile, LinesOfFewerThanTwoPointsAreDropped)
 
     CZelDoc plain;
     ASSERT_TRUE(plain.Project().ProjectReadArchive(dir.File("plain.prj").c_str()));
-    EXPECT_FALSE(plain.Lines().IsModified()); // nothing dropped: nothing to save
+    EXPECT_FALSE(plain.Vectors().Lines().IsModified()); // nothing dropped: nothing to save
 
     CZelDoc single;
     ASSERT_TRUE(single.Project().ProjectReadArchive(dir.File("single.prj").c_str()));
-    ASSERT_EQ(single.Lines().GetCount(), 1);
-    EXPECT_EQ(single.Lines().GetHead()->GetCount(), 3);
-    EXPECT_TRUE(single.Lines().IsModified());
+    ASSERT_EQ(single.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(single.Vectors().Lines().GetHead()->GetCount(), 3);
+    EXPECT_TRUE(single.Vectors().Lines().IsModified());
 }
 
 // --- Damaged files ----------------------------------------------------------------------------
@@ -679,7 +683,7 @@ TEST(ProjectFile, PeekReadsOnlyTheHeader)
     EXPECT_EQ(doc.Project().FileVersion(), 11);
     EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 180);
     EXPECT_EQ(doc.Settings().mappingMethod, 2); // item 15 is read, not kept
-    EXPECT_EQ(doc.Layers().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
     EXPECT_TRUE(rec.Messages().empty());
 
     // A file that ends inside the header: reported, nothing taken.
@@ -766,9 +770,9 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
     const std::vector<uint8_t> project = ReadFileByteVector(path);
     const std::vector<uint8_t> backup = ReadFileByteVector(dir.File("map.pbk"));
     doc.Settings().spareInt = 6;
-    doc.EditLines()->MarkModified();
-    doc.EditTextBlocks()->MarkModified();
-    doc.EditLayers()->MarkModified();
+    doc.Vectors().EditLines()->MarkModified();
+    doc.Vectors().EditTextBlocks()->MarkModified();
+    doc.Vectors().EditLayers()->MarkModified();
 
     // The message says why: the file and the system's reason.
     auto expectUnchanged = [&](const char *what, const std::string &why) {
@@ -777,9 +781,9 @@ TEST(ProjectFile, FailedSaveLeavesProjectBackupAndFlags)
         EXPECT_NE(rec.Messages().back().find(why), std::string::npos) << rec.Messages().back();
         EXPECT_EQ(ReadFileByteVector(path), project);
         EXPECT_EQ(ReadFileByteVector(dir.File("map.pbk")), backup);
-        EXPECT_TRUE(doc.Lines().IsModified());
-        EXPECT_TRUE(doc.TextBlocks().IsModified()); // archiving clears it; a failed save must not
-        EXPECT_TRUE(doc.Layers().IsModified());
+        EXPECT_TRUE(doc.Vectors().Lines().IsModified());
+        EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified()); // archiving clears it; a failed save must not
+        EXPECT_TRUE(doc.Vectors().Layers().IsModified());
         EXPECT_EQ(doc.Settings().projectPath, path);
     };
     {
@@ -855,7 +859,7 @@ TEST(ProjectFile, ASavedProjectKeepsItsModeAndItsLink)
     const std::vector<uint8_t> first = ReadFileByteVector(real);
     ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
     ASSERT_EQ(::symlink("real.prj", link.c_str()), 0);
-    doc.EditLines()->DeleteAll();
+    doc.Vectors().EditLines()->DeleteAll();
     ASSERT_TRUE(doc.Project().SaveProject(link.c_str()));
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -881,15 +885,15 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
     CZelDoc doc;
     Populate(doc);
     doc.Settings().projectPath = dir.File("map.prj");
-    doc.EditLines()->MarkModified();
-    doc.EditTextBlocks()->MarkModified();
-    doc.EditLayers()->MarkModified();
+    doc.Vectors().EditLines()->MarkModified();
+    doc.Vectors().EditTextBlocks()->MarkModified();
+    doc.Vectors().EditLayers()->MarkModified();
     const std::string copy = dir.File("map.PBK");
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str()));
     ASSERT_TRUE(doc.Project().AutosaveProject(copy.c_str())); // over the previous copy
     EXPECT_TRUE(doc.Project().IsProjectModified()); // the work is still unsaved
-    EXPECT_TRUE(doc.TextBlocks().IsModified());
-    EXPECT_TRUE(doc.Layers().IsModified());
+    EXPECT_TRUE(doc.Vectors().TextBlocks().IsModified());
+    EXPECT_TRUE(doc.Vectors().Layers().IsModified());
     EXPECT_EQ(doc.Settings().projectPath, dir.File("map.prj"));
     EXPECT_TRUE(rec.Messages().empty());
     EXPECT_TRUE(rec.status.empty());
@@ -900,7 +904,7 @@ TEST(ProjectFile, AutosaveChangesNothingInTheDocument)
 
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectReadArchive(copy.c_str()));
-    EXPECT_EQ(back.Lines().GetCount(), 2);
+    EXPECT_EQ(back.Vectors().Lines().GetCount(), 2);
     EXPECT_EQ(back.Settings().projectPath, copy);
 }
 
@@ -908,19 +912,19 @@ TEST(ProjectFile, SerializeClearsTheFlagsBothWays)
 {
     CZelDoc doc;
     Populate(doc);
-    doc.EditNotes()->MarkModified();
-    doc.EditControlPoints()->MarkModified();
+    doc.Vectors().EditNotes()->MarkModified();
+    doc.Georef().EditControlPoints()->MarkModified();
     CArchive out;
     doc.Project().Serialize(out);
     EXPECT_FALSE(doc.Project().IsProjectModified());
-    EXPECT_FALSE(doc.HiddenLines().IsModified());
+    EXPECT_FALSE(doc.Vectors().Lines(OnLayers::Hidden).IsModified());
 
     CZelDoc back;
     CArchive in(out.GetBuffer());
     back.Project().Serialize(in);
     EXPECT_EQ(in.BytesLeft(), 0u);
-    EXPECT_EQ(back.Points().GetCount(), 2);
-    EXPECT_FALSE(back.Points().IsModified()); // reading points sets it; the project clears it
+    EXPECT_EQ(back.Vectors().Points().GetCount(), 2);
+    EXPECT_FALSE(back.Vectors().Points().IsModified()); // reading points sets it; the project clears it
 }
 
 // --- Questions and commands -------------------------------------------------------------------
@@ -933,11 +937,11 @@ TEST(ProjectFile, AskSaveProject)
     CZelDoc doc;
     EXPECT_TRUE(doc.Project().AskSaveProject()); // nothing changed: nothing asked
     EXPECT_TRUE(rec.events.empty());
-    doc.EditHiddenLines()->MarkModified(); // the hidden lists are not looked at
+    doc.Vectors().EditLines({}, OnLayers::Hidden)->MarkModified(); // the hidden lists are not looked at
     EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_TRUE(rec.events.empty());
 
-    doc.EditNotes()->MarkModified();
+    doc.Vectors().EditNotes()->MarkModified();
     rec.answers = {Answer::No};
     EXPECT_TRUE(doc.Project().AskSaveProject());
     EXPECT_EQ(rec.events.back().text, "Save modified data?");
@@ -956,7 +960,7 @@ TEST(ProjectFile, AskSaveProject)
     EXPECT_FALSE(doc.Project().IsProjectModified());
 
     // Yes with a project path saves there.
-    doc.EditLayers()->MarkModified();
+    doc.Vectors().EditLayers()->MarkModified();
     rec.answers = {Answer::Yes};
     const size_t events = rec.events.size();
     EXPECT_TRUE(doc.Project().AskSaveProject());
@@ -1009,11 +1013,11 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
     EXPECT_TRUE(rec.Messages().empty());
-    EXPECT_EQ(doc.Image().width, 120);
+    EXPECT_EQ(doc.Raster().Image().width, 120);
     EXPECT_EQ(doc.Settings().imagePath, dir.File("scan.tif"));
     EXPECT_EQ(doc.Settings().projectPath, dir.File("map.prj"));
     EXPECT_EQ(doc.Workspace().right, 119); // the image's, not the stored one
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
     EXPECT_EQ(doc.Settings().pathName, dir.File("map.prj"));
     for (const auto &e : rec.events)
         EXPECT_NE(e.kind, "open");
@@ -1024,7 +1028,7 @@ TEST(ProjectFile, OpensAProjectWithItsImage)
     CZelDoc lost;
     ASSERT_TRUE(lost.OnOpenDocument(dir.File("lost.prj").c_str()));
     EXPECT_EQ(rec.events.back().kind, "open");
-    EXPECT_EQ(lost.Image().pixels, nullptr);
+    EXPECT_EQ(lost.Raster().Image().pixels, nullptr);
     EXPECT_EQ(lost.Workspace().right, 639);
 }
 
@@ -1054,48 +1058,48 @@ TEST(ProjectFile, OpeningAMissingProject)
 TEST(ProjectFile, LayerOperationsCoverPointsAndNotes)
 {
     CZelDoc doc;
-    CLayer *roads = doc.EditLayers()->AddNewLayer(); // id 1
-    doc.EditPoints()->AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
-    doc.EditPoints()->AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
-    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
-    doc.EditNotes()->AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
+    CLayer *roads = doc.Vectors().EditLayers()->AddNewLayer(); // id 1
+    doc.Vectors().EditPoints()->AddPoint(1, 1, 0, 11, 0xFF)->layer = 1;
+    doc.Vectors().EditPoints()->AddPoint(2, 2, 0, 11, 0xFF)->layer = 0;
+    doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 5, 5}, "on roads")->m_layer = 1;
+    doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 5, 5}, "nowhere")->m_layer = 9; // no layer has id 9
 
     roads->m_flags &= ~1; // off
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    EXPECT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_EQ(doc.HiddenPoints().GetCount(), 1);
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "nowhere");
-    EXPECT_EQ(doc.HiddenNotes().GetCount(), 1);
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Points(OnLayers::Hidden).GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "nowhere");
+    EXPECT_EQ(doc.Vectors().Notes(OnLayers::Hidden).GetCount(), 1);
 
-    doc.EditLayers()->FindLayerById(1)->m_flags |= 1;
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    EXPECT_EQ(doc.Points().GetCount(), 2);
-    EXPECT_EQ(doc.Points().GetTail()->layer, 1); // back at the end
-    EXPECT_EQ(doc.Notes().GetCount(), 2);
-    EXPECT_EQ(doc.HiddenNotes().GetCount(), 0);
+    doc.Vectors().EditLayers()->FindLayerById(1)->m_flags |= 1;
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Points().GetTail()->layer, 1); // back at the end
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Notes(OnLayers::Hidden).GetCount(), 0);
 
-    doc.EditLayers()->FindLayerById(1)->m_flags &= ~1;
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    doc.DeleteLayer(1);
-    EXPECT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_EQ(doc.HiddenPoints().GetCount(), 0);
-    EXPECT_EQ(doc.HiddenNotes().GetCount(), 0);
-    EXPECT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Layers().GetCount(), 1);
+    doc.Vectors().EditLayers()->FindLayerById(1)->m_flags &= ~1;
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    doc.Vectors().DeleteLayer(1);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Points(OnLayers::Hidden).GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Notes(OnLayers::Hidden).GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
 
     doc.DeleteContents();
-    EXPECT_EQ(doc.Points().GetCount() + doc.Notes().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Points().GetCount() + doc.Vectors().Notes().GetCount(), 0);
 }
 
 TEST(ProjectFile, WorkspaceTakesThePointsIn)
 {
     CZelDoc doc;
-    doc.EditPoints()->AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
+    doc.Vectors().EditPoints()->AddPoint(700.5f, 10.0f, 0, 11, 0xFF);
     EXPECT_TRUE(doc.UpdateWorkspaceRect());
     EXPECT_EQ(doc.Workspace().left, 0);
     EXPECT_EQ(doc.Workspace().right, 701); // the point's rectangle reaches one past it
     EXPECT_EQ(doc.Workspace().bottom, 511);
-    EXPECT_EQ(doc.Symbols().m_color, 0xFA0000u);
-    EXPECT_EQ(doc.Characters().m_gridWidth, 32);
+    EXPECT_EQ(doc.Vectors().Symbols().m_color, 0xFA0000u);
+    EXPECT_EQ(doc.Vectors().Characters().m_gridWidth, 32);
 }

@@ -87,7 +87,7 @@ TEST(ReaderFileKinds, EveryTextReaderRefusesDevicesPipesAndFolders)
         // Georeference companions, ID colours, layer files, scripts.
         const std::string tab = make("scan.tab"), kml = make("scan.kml");
         std::string coordSys;
-        EXPECT_FALSE(doc.EditControlPoints()->ReadTabFile(tab.c_str(), coordSys)) << kind.name;
+        EXPECT_FALSE(doc.Georef().EditControlPoints()->ReadTabFile(tab.c_str(), coordSys)) << kind.name;
         ExpectRefused(kind, "TAB");
         double n, s, e, w;
         EXPECT_FALSE(ReadKmlBox(kml.c_str(), &n, &s, &e, &w)) << kind.name;

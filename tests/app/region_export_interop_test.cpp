@@ -61,23 +61,24 @@ void MakeToothedFrame(CZelDoc &doc)
     for (int i = 4999; i >= 0; i--)
         frame.insert(frame.end(), {{1998, i * 0.4f + 0.2f}, {1999, i * 0.4f}});
     frame.push_back({1999, 0});
-    AddFrameRing(*doc.EditLines(), frame);
+    AddFrameRing(*doc.Vectors().EditLines(), frame);
     for (int gy = 0; gy < 20; gy++)
         for (int gx = 0; gx < 20; gx++) {
             const float x = 40.0f + gx * 95.0f, y = 40.0f + gy * 95.0f;
             const int kind = (gy * 20 + gx) % 9;
             if (kind == 1) // a bow-tie
-                AddFrameRing(*doc.EditLines(), {{x, y}, {x + 40, y + 40}, {x + 40, y}, {x, y + 25}});
+                AddFrameRing(*doc.Vectors().EditLines(), {{x, y}, {x + 40, y + 40}, {x + 40, y}, {x, y + 25}});
             else if (kind == 2) // across its right-hand neighbour
-                AddFrameRing(*doc.EditLines(), {{x, y}, {x + 120, y + 5}, {x + 120, y + 15}, {x, y + 20}});
+                AddFrameRing(*doc.Vectors().EditLines(), {{x, y}, {x + 120, y + 5}, {x + 120, y + 15}, {x, y + 20}});
             else if (kind == 3) // sharing an edge with a second square
-                AddFrameRing(*doc.EditLines(), {{x, y}, {x + 20, y}, {x + 20, y + 40}, {x, y + 40}});
+                AddFrameRing(*doc.Vectors().EditLines(), {{x, y}, {x + 20, y}, {x + 20, y + 40}, {x, y + 40}});
             else
-                AddFrameRing(*doc.EditLines(), {{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
+                AddFrameRing(*doc.Vectors().EditLines(), {{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}});
             if (kind == 3)
-                AddFrameRing(*doc.EditLines(), {{x + 20, y}, {x + 40, y}, {x + 40, y + 40}, {x + 20, y + 40}});
+                AddFrameRing(*doc.Vectors().EditLines(),
+                             {{x + 20, y}, {x + 40, y}, {x + 40, y + 40}, {x + 20, y + 40}});
             if (gx == 0 && kind == 0) // through the teeth
-                AddFrameRing(*doc.EditLines(), {{0.5f, y}, {20, y}, {20, y + 30}, {0.5f, y + 30}});
+                AddFrameRing(*doc.Vectors().EditLines(), {{0.5f, y}, {20, y}, {20, y + 30}, {0.5f, y + 30}});
         }
 }
 
@@ -149,7 +150,7 @@ TEST(RegionExportInterop, OutlinePolygonsAreValidForShapely)
         // Pixel outlines of every kind: strokes of 1 to 8 pixels, rings,
         // filled areas with holes, text-like marks, specks.
         CZelDoc doc;
-        ASSERT_TRUE(GenerateMap(*doc.EditImage(), 1200, 1200, MapPixels::Bilevel, 63));
+        ASSERT_TRUE(GenerateMap(*doc.Raster().EditImage(), 1200, 1200, MapPixels::Bilevel, 63));
         doc.UpdateWorkspaceRect();
         ExportOutlineRegions(doc, generated);
     }
@@ -212,7 +213,7 @@ TEST(RegionExportInterop, EveryPolygonOfWholeSheetsIsValid)
     std::vector<std::string> stems{"map3000"};
     {
         CZelDoc doc;
-        ASSERT_TRUE(GenerateMap(*doc.EditImage(), 3000, 3000, MapPixels::Bilevel, 1));
+        ASSERT_TRUE(GenerateMap(*doc.Raster().EditImage(), 3000, 3000, MapPixels::Bilevel, 1));
         doc.UpdateWorkspaceRect();
         ExportOutlineRegions(doc, dir.File("map3000"));
     }

@@ -26,7 +26,7 @@ void MakeGreyDoc(CZelDoc &doc, int w, int h, const std::string &path = "/tmp/non
 {
     auto img = MakeImage(w, h, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     Fill8(*img, [&](int x, int y) { return (x == w / 2 || y == h / 2) ? 0 : 255; });
-    MoveImageRecord(img.get(), &*doc.EditImage());
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
     doc.Settings().imagePath = path;
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
@@ -108,8 +108,8 @@ TEST(ScriptCommands, LinesThatDoNothing)
         EXPECT_TRUE(doc.ExecuteScriptLine(line)) << line;
     const std::string longComment = ";" + std::string(600, 'c') + " FileClose";
     EXPECT_TRUE(doc.ExecuteScriptLine(longComment.c_str()));
-    EXPECT_TRUE(doc.Image().pixels);
-    EXPECT_EQ(doc.Image().width, 20);
+    EXPECT_TRUE(doc.Raster().Image().pixels);
+    EXPECT_EQ(doc.Raster().Image().width, 20);
 
     RecordingUiServices ui;
     ScopedUi scope(ui);
@@ -118,7 +118,7 @@ TEST(ScriptCommands, LinesThatDoNothing)
     const std::string longCommand = "SaveNotes " + std::string(300, 'n');
     EXPECT_FALSE(doc.ExecuteScriptLine(longCommand.c_str()));
     EXPECT_TRUE(SawPart(ui, "The script line is longer than 255 characters and is not run: SaveNotes nnn"));
-    EXPECT_TRUE(doc.Image().pixels);
+    EXPECT_TRUE(doc.Raster().Image().pixels);
 }
 
 // BSpline refuses a node count whose lines could not be held in memory,
@@ -127,7 +127,7 @@ TEST(ScriptCommands, BSplineRefusesNodeCountsBeyondMemory)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 20, 10);
-    CChain *line = doc.EditLines()->NewChain();
+    CChain *line = doc.Vectors().EditLines()->NewChain();
     for (int i = 0; i < 10; i++)
         line->AddPoint(CPointf(static_cast<float>(i), static_cast<float>(i % 2)));
     RecordingUiServices ui;
@@ -166,7 +166,7 @@ TEST(ScriptCommands, ShortScansAndDefaults)
     EXPECT_TRUE(doc.Raster().Thresholds().selectedClasses.empty());
 
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageSetROI 1 2 30 20"));
-    EXPECT_EQ(doc.ROI().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().ROI().GetCount(), 1);
 
     // MIFCoordSys keeps the blanks after its single separating blank.
     EXPECT_TRUE(doc.ExecuteScriptLine("MIFCoordSys  CoordSys Earth Projection 1, 104"));
@@ -179,37 +179,37 @@ TEST(ScriptCommands, LinesAndLayers)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 200, 200);
-    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
-    AddTestLine(*doc.EditLines(), {{0, 10}, {8, 10}});
-    AddTestLine(*doc.EditLines(), {{0, 20}, {50, 20}});
+    AddTestLine(*doc.Vectors().EditLines(), {{0, 0}, {5, 0}});
+    AddTestLine(*doc.Vectors().EditLines(), {{0, 10}, {8, 10}});
+    AddTestLine(*doc.Vectors().EditLines(), {{0, 20}, {50, 20}});
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 6 10"));
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     EXPECT_TRUE(doc.ExecuteScriptLine("LineDelete 10"));
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetLayer Edges"));
-    const CLayer *edges = doc.EditLayers()->FindLayerByName("Edges");
+    const CLayer *edges = doc.Vectors().EditLayers()->FindLayerByName("Edges");
     ASSERT_NE(edges, nullptr);
-    EXPECT_EQ(doc.Lines().GetHead()->m_layer, edges->m_id);
-    EXPECT_EQ(doc.Lines().GetHead()->m_color, edges->m_color);
-    EXPECT_NE(doc.Layers().GetCurrentLayerId(), edges->m_id);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_layer, edges->m_id);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_color, edges->m_color);
+    EXPECT_NE(doc.Vectors().Layers().GetCurrentLayerId(), edges->m_id);
 
     EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer Roads"));
-    ASSERT_NE(doc.EditLayers()->FindLayerByName("Roads"), nullptr);
+    ASSERT_NE(doc.Vectors().EditLayers()->FindLayerByName("Roads"), nullptr);
     std::string current;
-    doc.Layers().GetCurrentLayerName(current);
+    doc.Vectors().Layers().GetCurrentLayerName(current);
     EXPECT_EQ(current, "Roads");
     EXPECT_TRUE(doc.ExecuteScriptLine("SetCurLayer"));
-    doc.Layers().GetCurrentLayerName(current);
+    doc.Vectors().Layers().GetCurrentLayerName(current);
     EXPECT_EQ(current, "Unknown");
 
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteLayer Edges"));
-    EXPECT_EQ(doc.EditLayers()->FindLayerByName("Edges"), nullptr);
-    EXPECT_TRUE(doc.Lines().IsEmpty());
+    EXPECT_EQ(doc.Vectors().EditLayers()->FindLayerByName("Edges"), nullptr);
+    EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
 
-    AddTestLine(*doc.EditLines(), {{0, 0}, {5, 0}});
+    AddTestLine(*doc.Vectors().EditLines(), {{0, 0}, {5, 0}});
     EXPECT_TRUE(doc.ExecuteScriptLine("DeleteAllLines"));
-    EXPECT_TRUE(doc.Lines().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
 }
 
 // Resampling: a factor below 2 becomes 2; control points, or else the
@@ -218,18 +218,18 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 {
     CZelDoc doc;
     MakeGreyDoc(doc, 40, 30);
-    doc.EditControlPoints()->AddCopy(CControlPt(10, 20, 1000, 2000));
+    doc.Georef().EditControlPoints()->AddCopy(CControlPt(10, 20, 1000, 2000));
     doc.ExecuteScriptLine("ImageSetROI 4 6 20 10");
     EXPECT_TRUE(doc.ExecuteScriptLine("ImageResample down 1"));
-    EXPECT_EQ(doc.Image().width, 20);
-    EXPECT_EQ(doc.Image().height, 15);
+    EXPECT_EQ(doc.Raster().Image().width, 20);
+    EXPECT_EQ(doc.Raster().Image().height, 15);
     EXPECT_EQ(doc.Workspace().right, 19);
     // Old pixel 10 is new pixel 5, centre on centre: position 10 is 5.25.
-    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 5.25);
-    EXPECT_DOUBLE_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 1000.0);
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    EXPECT_DOUBLE_EQ(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, 5.25);
+    EXPECT_DOUBLE_EQ(doc.Georef().ControlPoints().GetAt(0)->m_targetX, 1000.0);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
     float left = 1e9f, right = -1e9f;
-    for (const CPointf &p : doc.ROI().GetHead()->Points()) {
+    for (const CPointf &p : doc.Vectors().ROI().GetHead()->Points()) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
     }
@@ -239,10 +239,10 @@ TEST(ScriptCommands, ResampleScalesGeoreferenceAndROIs)
 
     CZelDoc world;
     MakeGreyDoc(world, 10, 10);
-    world.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    world.Georef().EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_TRUE(world.ExecuteScriptLine("ImageResample up 3"));
-    EXPECT_EQ(world.Image().width, 30);
-    EXPECT_NEAR(world.WorldFile().m_A, 2.0 / 3.0, 1e-12);
+    EXPECT_EQ(world.Raster().Image().width, 30);
+    EXPECT_NEAR(world.Georef().WorldFile().m_A, 2.0 / 3.0, 1e-12);
 }
 
 // SaveImage writes "<title>_0.tif" beside the image; with OVERWRITE the
@@ -363,7 +363,7 @@ TEST(ScriptEditor, EditsFilesAndRuns)
     EXPECT_EQ(m.RunOnImage(), 1);
     EXPECT_TRUE(ui.Saw("Error running ImageCrop 0 0."));
     EXPECT_EQ(refreshed, 1);
-    EXPECT_EQ(doc.Image().GetPlanePixel8(0, 0, 0), 0); // negated
+    EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(0, 0, 0), 0); // negated
 
     // Save As then Open.
     ui.fileNames.push_back(dir.File("saved"));
@@ -403,7 +403,7 @@ std::string WriteSheet(const TempDir &dir)
     const std::string image = dir.File("sheet.tif");
     CZelDoc doc;
     MakeGreyDoc(doc, 30, 20);
-    EXPECT_EQ(WriteTiffImage(image.c_str(), &doc.Image(), TIFF_COMPRESS_NONE), 1);
+    EXPECT_EQ(WriteTiffImage(image.c_str(), &doc.Raster().Image(), TIFF_COMPRESS_NONE), 1);
     return image;
 }
 
@@ -474,17 +474,17 @@ TEST(ScriptCommands, FilesBesideTheImage)
     CZelDoc doc;
     MakeGreyDoc(doc, 30, 20, dir.File("sheet.tif"));
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TFW")); // nothing to write
-    doc.EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
+    doc.Georef().EditWorldFile()->Set(2.0, 0.0, 100.0, 0.0, -2.0, 500.0);
     EXPECT_FALSE(doc.ExecuteScriptLine("SaveWorldFile TAB"));
     EXPECT_TRUE(ReadFileBytes(dir.File("sheet.TAB")).empty());
     EXPECT_TRUE(doc.ExecuteScriptLine("SaveWorldFile TFW"));
     EXPECT_FALSE(ReadFileBytes(dir.File("sheet.TFW")).empty());
 
-    AddTestLine(*doc.EditLines(), {{1, 1}, {20, 15}});
+    AddTestLine(*doc.Vectors().EditLines(), {{1, 1}, {20, 15}});
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector BiLinear"));
     CZelDoc project;
     EXPECT_TRUE(project.Project().ProjectReadArchive(dir.File("sheet.PRJ").c_str()));
-    EXPECT_EQ(project.Lines().GetCount(), 1);
+    EXPECT_EQ(project.Vectors().Lines().GetCount(), 1);
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector GEN"));
     EXPECT_NE(ReadFileBytes(dir.File("sheet.GEN")).find("END"), std::string::npos);
 
@@ -493,7 +493,7 @@ TEST(ScriptCommands, FilesBesideTheImage)
     ASSERT_TRUE(doc.ExecuteScriptLine("SaveImage"));
     CZelDoc other;
     EXPECT_TRUE(other.ExecuteScriptLine(("  OpenImage " + saved).c_str()));
-    EXPECT_EQ(other.Image().width, 30);
+    EXPECT_EQ(other.Raster().Image().width, 30);
     EXPECT_EQ(other.Workspace().right, 29);
     EXPECT_FALSE(other.ExecuteScriptLine(("OpenImage " + dir.File("missing.tif")).c_str()));
 }
@@ -512,20 +512,20 @@ TEST(ScriptCommands, SixteenBitGreyConvertsAndThresholds)
     for (int i = 0; i < 32; i++)
         wide[i] = i < 16 ? 65535 : 1000; // upper half white, lower half dark
     wide[0] = 32896;                     // 128 x 257
-    MoveImageRecord(img.get(), &*doc.EditImage());
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
-    EXPECT_FALSE(doc.Image().IsGrey());
+    EXPECT_FALSE(doc.Raster().Image().IsGrey());
     EXPECT_FALSE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
 
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
-    ASSERT_TRUE(doc.Image().IsGrey());
-    EXPECT_EQ(doc.Image().bitsPerSample, 8);
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 128);
-    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 255);
-    EXPECT_EQ(doc.Image().GetPixel8(0, 3), 4); // 1000 / 257, rounded
+    ASSERT_TRUE(doc.Raster().Image().IsGrey());
+    EXPECT_EQ(doc.Raster().Image().bitsPerSample, 8);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 128);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(1, 0), 255);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 3), 4); // 1000 / 257, rounded
     EXPECT_TRUE(doc.IsImageModified());
 
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert BiLevel"));
-    EXPECT_TRUE(doc.Image().IsBilevel());
+    EXPECT_TRUE(doc.Raster().Image().IsBilevel());
 }

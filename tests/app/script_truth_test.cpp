@@ -34,7 +34,7 @@ void MakeTruthDoc(CZelDoc &doc, TruthImage kind, const TempDir &dir)
     case TruthImage::Bilevel: img = MakeImage(24, 16, 1, 1, RI_KIND_WHITE_IS_ZERO, 0); break;
     default: img = MakeImage(24, 16, 8, 3, RI_KIND_RGB, 90); break;
     }
-    MoveImageRecord(img.get(), &*doc.EditImage());
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
     doc.Settings().imagePath = dir.File("sheet.png");
     doc.UpdateWorkspaceRect();
 }
@@ -140,7 +140,7 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
     TempDir dir;
     CZelDoc doc;
     MakeTruthDoc(doc, TruthImage::Grey, dir);
-    AddTestLine(*doc.EditLines(), {{1, 1}, {10, 1}});
+    AddTestLine(*doc.Vectors().EditLines(), {{1, 1}, {10, 1}});
     RecordingUiServices ui;
     ScopedUi scope(ui);
     const std::string missing = dir.File("missing.png");
@@ -161,7 +161,7 @@ TEST(ScriptTruth, NothingIsNamedAfterAnImageThatFailedToOpen)
     // after them, still write their file.
     CZelDoc good;
     MakeTruthDoc(good, TruthImage::Grey, dir);
-    AddTestLine(*good.EditLines(), {{1, 1}, {10, 1}});
+    AddTestLine(*good.Vectors().EditLines(), {{1, 1}, {10, 1}});
     EXPECT_TRUE(good.ExecuteScriptLine("exportvector bilinear region gen ; the lines"));
     EXPECT_TRUE(FileExists(dir.File("sheet.GEN")));
     EXPECT_TRUE(good.ExecuteScriptLine("ExportVector BiLinear [Region] DXF")); // the editor's example, as it stands

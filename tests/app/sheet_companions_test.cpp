@@ -44,8 +44,8 @@ void OpenSheet(CZelDoc &doc, const TempDir &dir)
     WriteFileBytes(dir.File("sheet.tfw"), kWorld);
     doc.SetQuiet(true);
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
-    ASSERT_TRUE(doc.WorldFile().IsPresent());
-    AddTestLine(*doc.EditLines(), {{1, 1}, {30, 20}});
+    ASSERT_TRUE(doc.Georef().WorldFile().IsPresent());
+    AddTestLine(*doc.Vectors().EditLines(), {{1, 1}, {30, 20}});
 }
 
 std::string LastMessage(const RecordingUiServices &ui)
@@ -85,10 +85,10 @@ TEST(SheetCompanions, AnUnsavedFlipWaitsForTheImage)
     CZelDoc again;
     again.SetQuiet(true);
     ASSERT_TRUE(again.OnOpenDocument(dir.File("sheet.tif").c_str()));
-    ASSERT_TRUE(again.WorldFile().IsPresent());
+    ASSERT_TRUE(again.Georef().WorldFile().IsPresent());
     double x = 0, y = 0, ax = 0, ay = 0;
-    doc.WorldFile().Map(3, 7, &x, &y);
-    again.WorldFile().Map(3, 7, &ax, &ay);
+    doc.Georef().WorldFile().Map(3, 7, &x, &y);
+    again.Georef().WorldFile().Map(3, 7, &ax, &ay);
     EXPECT_DOUBLE_EQ(ax, x);
     EXPECT_DOUBLE_EQ(ay, y);
     EXPECT_TRUE(doc.ExecuteScriptLine("ExportVector PRJ"));
@@ -124,7 +124,7 @@ TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
         ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
         EXPECT_NE(doc.Georef().GeoreferenceFailure().find(c.reason), std::string::npos)
             << doc.Georef().GeoreferenceFailure();
-        AddTestLine(*doc.EditLines(), {{1, 1}, {30, 20}});
+        AddTestLine(*doc.Vectors().EditLines(), {{1, 1}, {30, 20}});
         ui.events.clear();
         EXPECT_FALSE(doc.ExecuteScriptLine("ExportVector BiLinear SHP"));
         EXPECT_FALSE(FileExists(dir.File("sheet.SHP")));
@@ -143,7 +143,7 @@ TEST(SheetCompanions, UnreadableGeoreferenceFilesRefuseMapExports)
     doc.SetQuiet(true);
     ASSERT_TRUE(doc.OnOpenDocument(image.c_str()));
     EXPECT_TRUE(doc.ExecuteScriptLine(("LoadControlPoints " + dir.File("points.tab")).c_str()));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
 }
 
 // A project saved under the image's name holds the shapefile's .prj name:
@@ -188,9 +188,9 @@ TEST(SheetCompanions, AFailedImportLeavesTheDocumentAsItWas)
     CZelDoc doc;
     doc.SetQuiet(true);
     doc.SetWorkspace(RECT{0, 0, 400, 300});
-    AddTestLine(*doc.EditLines(), {{10, 10}, {200, 150}});
-    const int layers = doc.Layers().GetCount();
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {200, 150}});
+    const int layers = doc.Vectors().Layers().GetCount();
     EXPECT_FALSE(doc.ImportVector(dir.File("big.dxf").c_str()));
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Layers().GetCount(), layers);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), layers);
 }

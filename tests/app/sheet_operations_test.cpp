@@ -60,10 +60,10 @@ TEST(SheetOperations, EveryScriptImageOperationKeepsEverythingOnItsInkAndGround)
             EXPECT_GT(doc.GetChangeCount(), changes);
             EXPECT_TRUE(ui.Messages().empty());
             ExpectSheetOnGround(doc, before, op.exactInk, op.ground, what);
-            EXPECT_EQ(doc.ROI().GetCount(), op.regionCropped ? 0 : 1);
+            EXPECT_EQ(doc.Vectors().ROI().GetCount(), op.regionCropped ? 0 : 1);
             // The frame is the new image's.
-            EXPECT_EQ(doc.Workspace().right, doc.Image().width - 1);
-            EXPECT_EQ(doc.Workspace().bottom, doc.Image().height - 1);
+            EXPECT_EQ(doc.Workspace().right, doc.Raster().Image().width - 1);
+            EXPECT_EQ(doc.Workspace().bottom, doc.Raster().Image().height - 1);
         }
 }
 
@@ -73,18 +73,21 @@ TEST(SheetOperations, FourQuarterTurnsGiveTheSheetBack)
         SCOPED_TRACE(turn);
         CZelDoc doc;
         MakeSheetOnGround(doc, SheetGeoref::ControlPoints);
-        const std::vector<BYTE> pixels(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes());
+        const std::vector<BYTE> pixels(doc.Raster().Image().pixels,
+                                       doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes());
         const std::vector<SheetPlace> places = SheetPlaces(doc);
         std::vector<double> sources;
-        for (const CControlPt *p : doc.ControlPoints())
+        for (const CControlPt *p : doc.Georef().ControlPoints())
             sources.insert(sources.end(), {p->m_sourceX, p->m_sourceY});
         ASSERT_TRUE(doc.ExecuteScriptLine(turn));
-        EXPECT_EQ(doc.Image().width, std::string(turn) == "ImageRotate -180" ? 91 : 61);
+        EXPECT_EQ(doc.Raster().Image().width, std::string(turn) == "ImageRotate -180" ? 91 : 61);
         for (int i = 0; i < 3; i++)
             ASSERT_TRUE(doc.ExecuteScriptLine(turn));
-        ASSERT_EQ(doc.Image().width, 91);
-        ASSERT_EQ(doc.Image().height, 61);
-        EXPECT_EQ(std::vector<BYTE>(doc.Image().pixels, doc.Image().pixels + doc.Image().GetBlockBytes()), pixels);
+        ASSERT_EQ(doc.Raster().Image().width, 91);
+        ASSERT_EQ(doc.Raster().Image().height, 61);
+        EXPECT_EQ(std::vector<BYTE>(doc.Raster().Image().pixels,
+                                    doc.Raster().Image().pixels + doc.Raster().Image().GetBlockBytes()),
+                  pixels);
         const std::vector<SheetPlace> back = SheetPlaces(doc);
         ASSERT_EQ(back.size(), places.size());
         for (size_t i = 0; i < back.size(); i++) {
@@ -92,7 +95,7 @@ TEST(SheetOperations, FourQuarterTurnsGiveTheSheetBack)
             EXPECT_EQ(back[i].y, places[i].y) << back[i].what;
         }
         size_t i = 0;
-        for (const CControlPt *p : doc.ControlPoints()) {
+        for (const CControlPt *p : doc.Georef().ControlPoints()) {
             EXPECT_EQ(p->m_sourceX, sources[i++]);
             EXPECT_EQ(p->m_sourceY, sources[i++]);
         }

@@ -19,7 +19,8 @@ void AddThreeControlPoints(CZelDoc &doc)
 {
     const double pts[3][4] = {{0, 0, 100, 900}, {80, 0, 260, 900}, {0, 40, 100, 820}};
     for (const auto &p : pts)
-        ASSERT_NE(doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(p[0], p[1], p[2], p[3])), nullptr);
+        ASSERT_NE(doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(p[0], p[1], p[2], p[3])),
+                  nullptr);
 }
 
 } // namespace
@@ -44,12 +45,12 @@ TEST(SideFileCommands, DeleteLinesAsksByTheSelectionAndDeletesOnlyOnYes)
         ScopedUi scope(ui);
         ui.answers.push_back(c.answer);
         CZelDoc doc;
-        AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{5, 5}, {10, 10}});
-        AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{300, 300}, {310, 300}});
+        AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{5, 5}, {10, 10}});
+        AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{300, 300}, {310, 300}});
         const auto before = doc.GetChangeCount();
         EXPECT_EQ(DeleteLinesCommand(doc, c.selection), c.answer == Answer::Yes);
         EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{c.question});
-        EXPECT_EQ(doc.Lines().GetCount(), c.linesLeft);
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.linesLeft);
         // The tools must forget their picks whenever lines were freed.
         EXPECT_EQ(doc.GetChangeCount() != before, c.answer == Answer::Yes);
     }
@@ -60,22 +61,22 @@ TEST(SideFileCommands, DeletePointsIgnoresTheSelectionAndTextBlocksKeepTheirLine
     RecordingUiServices ui;
     ScopedUi scope(ui);
     CZelDoc doc;
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(1, 1, 3.0f, 3, 0);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(500, 500, 3.0f, 3, 0);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(1, 1, 3.0f, 3, 0);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(500, 500, 3.0f, 3, 0);
     ui.answers.push_back(Answer::Yes);
     EXPECT_TRUE(DeletePointsCommand(doc));
-    EXPECT_TRUE(doc.Points().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Points().IsEmpty());
     EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Delete all current points? Undo is not available."});
 
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{2, 2}, {8, 8}});
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{0, 0, 10, 10}, 0);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{100, 100, 110, 110}, 0);
+    AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{2, 2}, {8, 8}});
+    doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{0, 0, 10, 10}, 0);
+    doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{100, 100, 110, 110}, 0);
     ui.events.clear();
     ui.answers.push_back(Answer::Yes);
     EXPECT_TRUE(DeleteTextBlocksCommand(doc, RECT{0, 0, 50, 50}));
     EXPECT_EQ(YesNoQuestions(ui), std::vector<std::string>{"Clear all text block markers in the selected region?"});
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
 }
 
 TEST(SideFileCommands, LoadLayersReadsTheTextFormOrFallsBackToTheArchivedTable)
@@ -89,10 +90,10 @@ TEST(SideFileCommands, LoadLayersReadsTheTextFormOrFallsBackToTheArchivedTable)
     WriteFileBytes(text, "LAYERS 2\r\nroads 255 0 0 1 pixel\r\nrivers 0 0 255 1 pixel\r\n");
     CZelDoc doc;
     ASSERT_TRUE(LoadLayerFile(doc, text));
-    ASSERT_NE(doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("roads"), nullptr);
-    ASSERT_NE(doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers"), nullptr);
-    EXPECT_EQ(doc.EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers")->m_color, RGB(0, 0, 255));
-    const int count = doc.Layers().GetCount();
+    ASSERT_NE(doc.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName("roads"), nullptr);
+    ASSERT_NE(doc.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers"), nullptr);
+    EXPECT_EQ(doc.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers")->m_color, RGB(0, 0, 255));
+    const int count = doc.Vectors().Layers().GetCount();
 
     // Saved, it is the archived table, which a fresh document reads back.
     const std::string archived = dir.File("saved.lay");
@@ -100,9 +101,9 @@ TEST(SideFileCommands, LoadLayersReadsTheTextFormOrFallsBackToTheArchivedTable)
     EXPECT_NE(ReadFileBytes(archived).rfind("LAYERS", 0), 0u);
     CZelDoc other;
     ASSERT_TRUE(LoadLayerFile(other, archived));
-    EXPECT_EQ(other.Layers().GetCount(), count);
-    ASSERT_NE(other.EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers"), nullptr);
-    EXPECT_EQ(other.EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers")->m_color, RGB(0, 0, 255));
+    EXPECT_EQ(other.Vectors().Layers().GetCount(), count);
+    ASSERT_NE(other.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers"), nullptr);
+    EXPECT_EQ(other.Vectors().EditLayers(DocEditCount::NotCounted)->FindLayerByName("rivers")->m_color, RGB(0, 0, 255));
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -119,11 +120,11 @@ TEST(SideFileCommands, LoadLayersFailuresSayFileOpenErrorOnceAndKeepTheTable)
         RecordingUiServices ui;
         ScopedUi scope(ui);
         CZelDoc doc;
-        const std::string firstName = doc.Layers().GetAt(0).m_name;
+        const std::string firstName = doc.Vectors().Layers().GetAt(0).m_name;
         EXPECT_FALSE(LoadLayerFile(doc, path)) << path;
         EXPECT_EQ(ui.Messages(), std::vector<std::string>{"File open error!"}) << path;
-        EXPECT_EQ(doc.Layers().GetCount(), 1);
-        EXPECT_EQ(doc.Layers().GetAt(0).m_name, firstName);
+        EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
+        EXPECT_EQ(doc.Vectors().Layers().GetAt(0).m_name, firstName);
     }
     // A damaged archive is an archive error, reported, table kept.
     RecordingUiServices ui;
@@ -131,7 +132,7 @@ TEST(SideFileCommands, LoadLayersFailuresSayFileOpenErrorOnceAndKeepTheTable)
     CZelDoc doc;
     EXPECT_FALSE(LoadLayerFile(doc, garbage));
     EXPECT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(doc.Layers().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
 }
 
 TEST(SideFileCommands, MappedNotesTakeTheirCoefficientsFromTheWorldFileOrTheControlPoints)
@@ -146,11 +147,11 @@ TEST(SideFileCommands, MappedNotesTakeTheirCoefficientsFromTheWorldFileOrTheCont
         if (c.georef == ThreePoints)
             AddThreeControlPoints(doc);
         if (c.georef == TwoPoints) {
-            doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 100, 900));
-            doc.EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(80, 0, 260, 900));
+            doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(0, 0, 100, 900));
+            doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddCopy(CControlPt(80, 0, 260, 900));
         }
         if (c.georef == WorldFile)
-            doc.EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
+            doc.Georef().EditWorldFile(DocEditCount::NotCounted)->Set(2, 0, 100, 0, -2, 900);
         double x[4], y[4];
         ASSERT_EQ(MappedNotesCoefficients(doc, x, y), c.mapped) << c.georef;
         double col, row;
@@ -178,20 +179,20 @@ TEST(SideFileCommands, LoadNotesReadsMapCoordinatesOnceThreeControlPointsExist)
 
     CZelDoc plain;
     ASSERT_TRUE(LoadNotesFile(plain, path));
-    ASSERT_EQ(plain.Notes().GetCount(), 1);
-    EXPECT_EQ(plain.Notes().GetHead()->m_rect.left, 100);
-    EXPECT_EQ(plain.Notes().GetHead()->m_rect.bottom, 820);
+    ASSERT_EQ(plain.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(plain.Vectors().Notes().GetHead()->m_rect.left, 100);
+    EXPECT_EQ(plain.Vectors().Notes().GetHead()->m_rect.bottom, 820);
 
     CZelDoc mapped;
     AddThreeControlPoints(mapped);
     ASSERT_TRUE(LoadNotesFile(mapped, path));
-    ASSERT_EQ(mapped.Notes().GetCount(), 1);
-    const RECT r = mapped.Notes().GetHead()->m_rect;
+    ASSERT_EQ(mapped.Vectors().Notes().GetCount(), 1);
+    const RECT r = mapped.Vectors().Notes().GetHead()->m_rect;
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 80);
     EXPECT_EQ(r.bottom, 40);
-    EXPECT_EQ(mapped.Notes().GetHead()->m_text, "SAND PIT");
+    EXPECT_EQ(mapped.Vectors().Notes().GetHead()->m_text, "SAND PIT");
 }
 
 TEST(SideFileCommands, ProposedNamesPreferTheListsOwnPath)

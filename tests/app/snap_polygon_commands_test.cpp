@@ -50,13 +50,13 @@ void FillSnapDoc(CZelDoc &doc, const SnapCommandCase &k)
     doc.SetQuiet(TRUE);
     int layer = 0;
     if (k.locked) {
-        CLayer *l = doc.EditLayers()->AddNewLayer();
+        CLayer *l = doc.Vectors().EditLayers()->AddNewLayer();
         l->SetLocked(true);
         layer = l->m_id;
     }
     float id = 0.0f;
     for (const std::vector<CPointf> &points : k.lines) {
-        CChain *c = doc.EditLines()->NewChain();
+        CChain *c = doc.Vectors().EditLines()->NewChain();
         c->SetPoints(points);
         c->m_layer = layer;
         c->m_id = id;
@@ -68,7 +68,7 @@ void FillSnapDoc(CZelDoc &doc, const SnapCommandCase &k)
 std::vector<std::vector<CPointf>> DocLinePoints(const CZelDoc &doc)
 {
     std::vector<std::vector<CPointf>> out;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         out.push_back(c->Points());
     return out;
 }
@@ -82,8 +82,8 @@ TEST(SnapCommands, DialogAndScriptSnapAlike)
         FillSnapDoc(byDialog, k);
         const auto before = DocLinePoints(byDialog);
         {
-            CChainList &lines = *byDialog.EditLines(DocEditCount::NotCounted);
-            CSnapThreshDialog dlg(lines, byDialog.Layers(), byDialog.Workspace());
+            CChainList &lines = *byDialog.Vectors().EditLines(DocEditCount::NotCounted);
+            CSnapThreshDialog dlg(lines, byDialog.Vectors().Layers(), byDialog.Workspace());
             std::vector<std::string> texts = dlg.Texts();
             texts.at(static_cast<size_t>(dlg.IndexOfControl(113))) = std::to_string(k.distance);
             ASSERT_TRUE(dlg.PressOk(texts)) << k.what;
@@ -110,7 +110,7 @@ TEST(SnapCommands, SquaresStayClosedForTheirPolygons)
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         auto add = [&doc](std::vector<CPointf> points) {
-            CChain *c = doc.EditLines()->NewChain();
+            CChain *c = doc.Vectors().EditLines()->NewChain();
             c->SetPoints(std::move(points));
             c->m_id = 1.0f;
             c->RecalcRect();
@@ -122,14 +122,14 @@ TEST(SnapCommands, SquaresStayClosedForTheirPolygons)
         const std::string line = "LineSnap " + std::to_string(distance);
         ASSERT_TRUE(doc.ExecuteScriptLine(line.c_str()));
         int rings = 0;
-        for (const CChain *c : doc.Lines())
+        for (const CChain *c : doc.Vectors().Lines())
             rings += c->GetCount() == 5 && c->Points().front() == c->Points().back();
         EXPECT_EQ(rings, 2) << distance;
-        EXPECT_EQ(doc.Lines().GetCount(), 4) << distance;
-        SplitLayerLines(*doc.EditLines(), 0, RGB(0, 0, 0), 0);
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4) << distance;
+        SplitLayerLines(*doc.Vectors().EditLines(), 0, RGB(0, 0, 0), 0);
         ASSERT_TRUE(doc.ExecuteScriptLine("CreatePolygons 1"));
         int triangles = 0;
-        for (const CChain *c : doc.Lines())
+        for (const CChain *c : doc.Vectors().Lines())
             triangles += c->GetCount() == 4 && c->Points().front() == c->Points().back();
         EXPECT_EQ(triangles, 4) << distance;
     }
@@ -154,10 +154,10 @@ TEST(PolygonCommands, ScriptCreatePolygonsClosesEveryCellOfASplitGrid)
 
     CZelDoc doc;
     doc.SetQuiet(TRUE);
-    doc.EditLines()->TakeAll(pieces);
+    doc.Vectors().EditLines()->TakeAll(pieces);
     ASSERT_TRUE(doc.ExecuteScriptLine("CreatePolygons 1"));
     int cells = 0, outlines = 0;
-    for (const CChain *c : doc.Lines()) {
+    for (const CChain *c : doc.Vectors().Lines()) {
         ASSERT_EQ(c->Points().front(), c->Points().back());
         double area = 0.0;
         const auto &p = c->Points();
@@ -168,5 +168,5 @@ TEST(PolygonCommands, ScriptCreatePolygonsClosesEveryCellOfASplitGrid)
     }
     EXPECT_EQ(cells, 100);
     EXPECT_EQ(outlines, 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 101);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 101);
 }

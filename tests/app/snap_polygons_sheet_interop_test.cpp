@@ -37,7 +37,7 @@ std::string LayerVerdict(const CZelDoc &doc, int layer, const std::string &pytho
     {
         std::ofstream out(wkt);
         out.precision(9);
-        for (const CChain *c : doc.Lines()) {
+        for (const CChain *c : doc.Vectors().Lines()) {
             if (c->m_layer != layer)
                 continue;
             out << "POLYGON ((";
@@ -86,18 +86,18 @@ TEST(SnapPolygonsSheetInterop, SnappedSheetGivesValidPolygons)
     ASSERT_TRUE(doc.OnOpenDocument(scan.c_str()));
     ASSERT_TRUE(doc.ExecuteScriptLine("ImageConvert GreyScale"));
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    const int traced = doc.Lines().GetCount();
+    const int traced = doc.Vectors().Lines().GetCount();
     ASSERT_GT(traced, 500);
 
-    CChainList &lines = *doc.EditLines(DocEditCount::NotCounted);
+    CChainList &lines = *doc.Vectors().EditLines(DocEditCount::NotCounted);
     {
-        CSnapThreshDialog snap(lines, doc.Layers(), doc.Workspace());
+        CSnapThreshDialog snap(lines, doc.Vectors().Layers(), doc.Workspace());
         ASSERT_TRUE(snap.PressOk(SheetDialogTexts(snap, {{113, "3"}})));
     }
     ASSERT_LT(lines.GetCount(), traced);
     int layer = -1;
     {
-        CPolygonDlg polygons(lines, *doc.EditLayers(DocEditCount::NotCounted));
+        CPolygonDlg polygons(lines, *doc.Vectors().EditLayers(DocEditCount::NotCounted));
         ASSERT_TRUE(polygons.PressOk(SheetDialogTexts(polygons, {{167, "1"}, {269, "1"}})));
         layer = polygons.NewLayerId();
     }
@@ -132,7 +132,8 @@ TEST(SnapPolygonsSheetInterop, SplitAtAGapGivesValidPolygons)
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     int layer = -1;
     {
-        CPolygonDlg polygons(*doc.EditLines(DocEditCount::NotCounted), *doc.EditLayers(DocEditCount::NotCounted));
+        CPolygonDlg polygons(*doc.Vectors().EditLines(DocEditCount::NotCounted),
+                             *doc.Vectors().EditLayers(DocEditCount::NotCounted));
         ASSERT_TRUE(polygons.PressOk(SheetDialogTexts(polygons, {{167, "2"}, {269, "1"}})));
         layer = polygons.NewLayerId();
     }

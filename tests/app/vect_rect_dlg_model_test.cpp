@@ -18,8 +18,8 @@ TEST(VectRectDlgModel, DefaultIsTheExtentOfLinesPointsAndWorkspace)
     line->AddPoint(CPointf(-20, 10));
     line->AddPoint(CPointf(50, 30));
     line->RecalcRect();
-    doc.EditLines()->AddTail(std::move(line));
-    doc.EditPoints()->AddPoint(60.5f, 140.5f, 1, 3, 0);
+    doc.Vectors().EditLines()->AddTail(std::move(line));
+    doc.Vectors().EditPoints()->AddPoint(60.5f, 140.5f, 1, 3, 0);
 
     CVectRectDlgModel model(&doc);
     model.Default();

@@ -18,7 +18,7 @@ void MakeStrokes(CZelDoc &doc, int kind = RI_KIND_BLACK_IS_ZERO)
         const bool ink = (y >= 30 && y <= 32 && x >= 10 && x <= 100) || (x >= 60 && x <= 64 && y >= 40 && y <= 90);
         return ink ? (blackIsZero ? 20 : 235) : (blackIsZero ? 230 : 25);
     });
-    doc.EditImage()->CopyFrom(*img, 1, 1);
+    doc.Raster().EditImage()->CopyFrom(*img, 1, 1);
     doc.UpdateWorkspaceRect();
 }
 
@@ -30,17 +30,17 @@ TEST(Vectorize, CentreLinesOfAGreyImage)
     ScopedUi scope(rec);
     CZelDoc doc;
     MakeStrokes(doc);
-    const unsigned char before = doc.Image().GetPixel8(62, 60);
+    const unsigned char before = doc.Raster().Image().GetPixel8(62, 60);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_TRUE(doc.Lines().IsModified());
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_TRUE(doc.Vectors().Lines().IsModified());
     // The stored threshold: kind 1 gives [0, t] with t between ink and paper.
     EXPECT_EQ(doc.Raster().Thresholds().greyLow, 0);
     EXPECT_GE(doc.Raster().Thresholds().greyHigh, 20);
     EXPECT_LT(doc.Raster().Thresholds().greyHigh, 230);
     // Outside batch runs the image is restored.
-    EXPECT_EQ(doc.Image().GetPixel8(62, 60), before);
-    for (const CChain *c : doc.Lines()) {
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(62, 60), before);
+    for (const CChain *c : doc.Vectors().Lines()) {
         EXPECT_EQ(c->m_layer, 0);
         const CRectf b = c->GetBoundsF();
         const bool horizontal = b.bottom - b.top < 2;
@@ -69,17 +69,17 @@ TEST(Vectorize, StoredThresholdIsReusedAndKindZeroTakesTheBrightSide)
     EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 255);
     EXPECT_GT(doc.Raster().Thresholds().greyLow, 25);
     EXPECT_LE(doc.Raster().Thresholds().greyLow, 235);
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     // Batch runs leave the image binary.
-    EXPECT_EQ(doc.Image().GetPixel8(5, 5), 0);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(5, 5), 0);
 
     // A stored threshold that selects nothing gives no lines when asked for.
     CZelDoc doc2;
     doc2.SetQuiet(TRUE);
     MakeStrokes(doc2);
-    doc2.Raster().SetGreyThreshold(0, 5);
+    doc2.Raster().EditThresholds()->SetGreyThreshold(0, 5);
     ASSERT_TRUE(doc2.VectorizeImage(RECT{0, 0, 0, 0}, TRUE, FALSE, FALSE, FALSE));
-    EXPECT_EQ(doc2.Lines().GetCount(), 0);
+    EXPECT_EQ(doc2.Vectors().Lines().GetCount(), 0);
     EXPECT_EQ(doc2.Raster().Thresholds().greyHigh, 5);
 }
 
@@ -88,11 +88,11 @@ TEST(Vectorize, OutlinesCarryTheCurrentLayer)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().SetCurrentLayer(layer->m_name);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
-    ASSERT_EQ(doc.Lines().GetCount(), 2); // one outline per bar
-    for (const CChain *c : doc.Lines()) {
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2); // one outline per bar
+    for (const CChain *c : doc.Vectors().Lines()) {
         EXPECT_EQ(c->m_layer, layer->m_id);
         EXPECT_EQ(c->m_color, layer->m_color);
         EXPECT_TRUE(c->IsClosed(0));
@@ -108,16 +108,16 @@ TEST(Vectorize, IsolatedPixelsGiveNoLinesAndDeepImagesAreRefused)
     auto img = MakeImage(50, 50, 8, 1, RI_KIND_BLACK_IS_ZERO, 255);
     for (int i = 5; i < 45; i += 6)
         img->SetPixel8(i, i, 0);
-    doc.EditImage()->CopyFrom(*img, 1, 1);
+    doc.Raster().EditImage()->CopyFrom(*img, 1, 1);
     doc.UpdateWorkspaceRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
 
     CZelDoc deep;
-    deep.EditImage()->width = 20;
-    deep.EditImage()->height = 20;
-    deep.EditImage()->bitsPerSample = 16;
-    ASSERT_TRUE(deep.EditImage()->Alloc());
+    deep.Raster().EditImage()->width = 20;
+    deep.Raster().EditImage()->height = 20;
+    deep.Raster().EditImage()->bitsPerSample = 16;
+    ASSERT_TRUE(deep.Raster().EditImage()->Alloc());
     deep.UpdateWorkspaceRect();
     EXPECT_FALSE(deep.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     EXPECT_TRUE(rec.Saw("Error vectorizing. Reselect features."));
@@ -131,15 +131,15 @@ TEST(Vectorize, RoiPolygonsAreCutAtTheImageAndLimitTheLines)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CChain *roi = doc.EditROI()->NewChain();
+    CChain *roi = doc.Vectors().EditROI()->NewChain();
     roi->MakeRectangle(RECT{-20, 20, 50, 40}); // reaches past the left edge
     roi->RecalcRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, TRUE, FALSE));
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
-    EXPECT_GE(doc.ROI().GetHead()->GetBoundsF().left, 0.0f);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
+    EXPECT_GE(doc.Vectors().ROI().GetHead()->GetBoundsF().left, 0.0f);
     // Only the part of the horizontal bar inside the ROI is traced.
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_LE(doc.Lines().GetHead()->GetBoundsF().right, 51.0f);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_LE(doc.Vectors().Lines().GetHead()->GetBoundsF().right, 51.0f);
 }
 
 TEST(Vectorize, CadDrawingSimplifiesEveryLine)
@@ -147,7 +147,7 @@ TEST(Vectorize, CadDrawingSimplifiesEveryLine)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     MakeStrokes(doc);
-    CChain *old = doc.EditLines()->NewChain();
+    CChain *old = doc.Vectors().EditLines()->NewChain();
     old->AddPoint(0, 0);
     old->AddPoint(5, 0.5f);
     old->AddPoint(10, 0);
@@ -189,7 +189,7 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
     struct Case {
         const char *name;
         bool outline;
-        bool area; // through VectorizeArea instead of VectorizeImage
+        bool area; // an area's run (its image restored only when cancelled) instead of VectorizeImage
         int cancelAfter;
     };
     const Case cases[] = {
@@ -203,23 +203,25 @@ TEST(Vectorize, CancelledRunLeavesTheDocumentAsItWas)
         ScopedUi scope(ui);
         CZelDoc doc;
         MakeStrokes(doc);
-        CChain *old = doc.EditLines()->NewChain();
+        CChain *old = doc.Vectors().EditLines()->NewChain();
         old->AddPoint(0, 0);
         old->AddPoint(5, 0.5f);
         old->AddPoint(10, 0);
-        const std::vector<unsigned char> before = PixelBlock(doc.Image());
+        const std::vector<unsigned char> before = PixelBlock(doc.Raster().Image());
 
         BOOL result;
         if (c.area) {
-            RECT area{0, 0, 0, 0};
-            result = doc.VectorizeArea(RECT{0, 0, 0, 0}, FALSE, c.outline, &area, FALSE);
+            VectorizeParams area;
+            area.mode = c.outline ? TraceMode::Outline : TraceMode::CentreLine;
+            area.imageCopy = ImageCopy::RestoreOnCancel;
+            result = static_cast<BOOL>(doc.Vectorize(area));
         } else {
             result = doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, c.outline, FALSE, TRUE);
         }
         EXPECT_EQ(result, static_cast<BOOL>(VectorizeResult::Cancelled));
-        EXPECT_EQ(doc.Lines().GetCount(), 1);
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
         EXPECT_EQ(old->GetCount(), 3); // not simplified as a CAD drawing's line
-        EXPECT_EQ(PixelBlock(doc.Image()), before);
+        EXPECT_EQ(PixelBlock(doc.Raster().Image()), before);
         EXPECT_EQ(doc.Raster().Thresholds().greyHigh, 0); // no threshold stored
         EXPECT_TRUE(ui.Messages().empty());
     }

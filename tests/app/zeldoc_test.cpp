@@ -31,8 +31,8 @@ TEST(ZelDoc, NewDocumentDefaults)
     EXPECT_EQ(doc.Settings().snapDistance, 40);
     EXPECT_EQ(doc.Settings().mappingMethod, -1);
     EXPECT_EQ(doc.Settings().nodeColor, 250u);
-    ASSERT_EQ(doc.Layers().GetCount(), 1);
-    EXPECT_EQ(doc.Layers().GetAt(0).m_name, "0");
+    ASSERT_EQ(doc.Vectors().Layers().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetAt(0).m_name, "0");
     EXPECT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.Workspace().right, 2047);
 }
@@ -48,7 +48,7 @@ TEST(ZelDoc, OpensAnImageByContent)
     EXPECT_EQ(doc.Workspace().left, 0);
     EXPECT_EQ(doc.Workspace().right, 299);
     EXPECT_EQ(doc.Workspace().bottom, 199);
-    EXPECT_TRUE(doc.Image().IsGrey());
+    EXPECT_TRUE(doc.Raster().Image().IsGrey());
     EXPECT_EQ(doc.Settings().imagePath, path);
     EXPECT_TRUE(rec.Messages().empty());
 
@@ -57,13 +57,13 @@ TEST(ZelDoc, OpensAnImageByContent)
     std::ofstream(text) << "hello, world";
     EXPECT_FALSE(doc.OnOpenDocument(text.c_str()));
     EXPECT_TRUE(rec.Saw("Error reading image file."));
-    EXPECT_EQ(doc.Image().width, 300);
-    EXPECT_NE(doc.Image().pixels, nullptr);
+    EXPECT_EQ(doc.Raster().Image().width, 300);
+    EXPECT_NE(doc.Raster().Image().pixels, nullptr);
     EXPECT_EQ(doc.Settings().imagePath, path);
 
     // A project that does not exist: reported, nothing changed.
     EXPECT_FALSE(doc.OnOpenDocument(dir.File("map.prj").c_str()));
-    EXPECT_EQ(doc.Image().width, 300);
+    EXPECT_EQ(doc.Raster().Image().width, 300);
 }
 
 TEST(ZelDoc, ProjectPathsAreRecognisedByName)
@@ -107,10 +107,10 @@ TEST(ZelDoc, SavesTheImageByExtension)
 
     // A bilevel image cannot be saved as JPEG.
     CZelDoc bits;
-    bits.EditImage()->width = 16;
-    bits.EditImage()->height = 4;
-    bits.EditImage()->bitsPerSample = 1;
-    ASSERT_TRUE(bits.EditImage()->Alloc());
+    bits.Raster().EditImage()->width = 16;
+    bits.Raster().EditImage()->height = 4;
+    bits.Raster().EditImage()->bitsPerSample = 1;
+    ASSERT_TRUE(bits.Raster().EditImage()->Alloc());
     EXPECT_FALSE(bits.OnSaveDocument(dir.File("bits.jpg").c_str()));
     EXPECT_TRUE(rec.Saw("Only greyscale and 24-bit RGB image can be saved as JPEG."));
 
@@ -130,7 +130,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(WriteGreyTiff(dir, "in.tif", 40, 30).c_str()));
     for (int i = 0; i < 3; i++) {
-        CControlPt *p = doc.EditControlPoints()->AddNew();
+        CControlPt *p = doc.Georef().EditControlPoints()->AddNew();
         p->m_sourceX = i * 10;
         p->m_sourceY = i * i;
         p->m_targetX = 1000 + i;
@@ -138,7 +138,7 @@ TEST(ZelDoc, GeoTiffQuestionOnlyWithAGeoreference)
     }
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("three.tif").c_str()));
     EXPECT_FALSE(rec.Saw("Save image as GeoTIFF?"));
-    CControlPt *p = doc.EditControlPoints()->AddNew();
+    CControlPt *p = doc.Georef().EditControlPoints()->AddNew();
     p->m_sourceX = 30;
     p->m_sourceY = 2;
     p->m_targetX = 1003;
@@ -183,9 +183,9 @@ TEST(ZelDoc, WorkspaceRect)
     RECT empty{3, 3, 3, 9};
     EXPECT_FALSE(doc.SetWorkspaceRect(&empty));
 
-    doc.EditImage()->width = 8;
-    doc.EditImage()->height = 6;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
+    doc.Raster().EditImage()->width = 8;
+    doc.Raster().EditImage()->height = 6;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
     RECT other{0, 0, 100, 100};
     EXPECT_FALSE(doc.SetWorkspaceRect(&other));
     doc.UpdateWorkspaceRect();
@@ -213,11 +213,11 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         CZelDoc doc;
-        doc.EditImage()->width = 4;
-        doc.EditImage()->height = 4;
-        doc.EditImage()->bitsPerSample = 8;
-        doc.EditImage()->planes = 1;
-        ASSERT_TRUE(doc.EditImage()->Alloc());
+        doc.Raster().EditImage()->width = 4;
+        doc.Raster().EditImage()->height = 4;
+        doc.Raster().EditImage()->bitsPerSample = 8;
+        doc.Raster().EditImage()->planes = 1;
+        ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
         doc.SetImageModified(FALSE);
         const unsigned long long before = doc.GetChangeCount();
         const auto edit = [&c](CRasterImage &image) {
@@ -236,48 +236,45 @@ TEST(ZelDoc, ImageEditsKeepTheModifiedFlagAndTheChangeCount)
     CZelDoc doc;
     const unsigned long long before = doc.GetChangeCount();
     {
-        CDocEdit<CRasterImage> image = doc.EditImage();
+        CDocEdit<CRasterImage> image = doc.Raster().EditImage();
         image->width = 2;
         EXPECT_EQ(doc.GetChangeCount(), before);
     }
     EXPECT_EQ(doc.GetChangeCount(), before + 1);
-    EXPECT_EQ(doc.Image().width, 2);
+    EXPECT_EQ(doc.Raster().Image().width, 2);
 }
 
 TEST(ZelDoc, LayerVisibilityMovesLinesBetweenLists)
 {
     CZelDoc doc;
-    CLayer *layer = doc.EditLayers()->AddNewLayer(); // id 1
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer(); // id 1
     ASSERT_NE(layer, nullptr);
     layer->m_color = 0x0000FF;
     layer->m_style = 2;
     layer->m_width = 3;
-    CChain *zeroId = AddColouredLine(*doc.EditLines(), 1, 0.0f, 0x00FF00);
-    CChain *ownId = AddColouredLine(*doc.EditLines(), 1, 7.0f, 0x00FF00);
-    CChain *other = AddColouredLine(*doc.EditLines(), 0, 0.0f, 0x123456);
+    CChain *zeroId = AddColouredLine(*doc.Vectors().EditLines(), 1, 0.0f, 0x00FF00);
+    CChain *ownId = AddColouredLine(*doc.Vectors().EditLines(), 1, 7.0f, 0x00FF00);
+    CChain *other = AddColouredLine(*doc.Vectors().EditLines(), 0, 0.0f, 0x123456);
 
     layer->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.HiddenLines().GetCount(), 2);
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 2);
     EXPECT_EQ(zeroId->m_color, 0x0000FFu); // ID 0 takes the layer's colour
     EXPECT_EQ(ownId->m_color, 0x00FF00u);  // others keep theirs
     EXPECT_EQ(ownId->m_penStyle, 2);
     EXPECT_EQ(ownId->m_width, 3);
 
     layer->SetOn(TRUE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    EXPECT_EQ(doc.HiddenLines().GetCount(), 0);
-    ASSERT_EQ(doc.Lines().GetCount(), 3);
-    EXPECT_EQ(doc.Lines().GetHead(), other); // the returning lines come last
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 0);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), other); // the returning lines come last
 
-    doc.DeleteLayer(1);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
-    char name[4];
-    doc.CopyLayerName(0, name, sizeof name);
-    EXPECT_STREQ(name, "0");
-    doc.CopyLayerName(99, name, sizeof name);
-    EXPECT_STREQ(name, "Def"); // "Default" cut to the buffer
+    doc.Vectors().DeleteLayer(1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().LayerName(0), "0");
+    EXPECT_EQ(doc.Vectors().LayerName(99), "Default");
 }
 
 TEST(ZelDoc, UnitNames)
@@ -285,8 +282,8 @@ TEST(ZelDoc, UnitNames)
     CZelDoc doc;
     std::string name;
     for (auto [unit, text] : {std::pair<int, const char *>{2, "Inch"}, {3, "Centimeter"}, {1, "Pixel"}, {0, "Pixel"}}) {
-        doc.EditImage()->resolutionUnit = unit;
-        doc.Raster().GetUnitName(name);
+        doc.Raster().EditImage()->resolutionUnit = unit;
+        name = CResolutionOptions::UnitName(doc.Raster().Image().resolutionUnit);
         EXPECT_EQ(name, text);
     }
 }
@@ -312,10 +309,11 @@ TEST(ZelDoc, ViewingAnImageAsksOnlyAboutAGeoTiffsGeoreference)
         GTEST_SKIP() << "../shared/data is absent";
     CZelDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(doc.WorldFile().m_type, 3);
-    EXPECT_TRUE(doc.WorldFile().IsModified());
-    EXPECT_FALSE(doc.Lines().IsModified() || doc.Points().IsModified() || doc.ControlPoints().IsModified() ||
-                 doc.Layers().IsModified() || doc.Notes().IsModified());
+    EXPECT_EQ(doc.Georef().WorldFile().m_type, 3);
+    EXPECT_TRUE(doc.Georef().WorldFile().IsModified());
+    EXPECT_FALSE(doc.Vectors().Lines().IsModified() || doc.Vectors().Points().IsModified() ||
+                 doc.Georef().ControlPoints().IsModified() || doc.Vectors().Layers().IsModified() ||
+                 doc.Vectors().Notes().IsModified());
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_TRUE(ui.Saw("Save modified data?"));
@@ -326,7 +324,7 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
     CZelDoc doc;
     const unsigned long long start = doc.GetChangeCount();
     {
-        auto lines = doc.EditLines();
+        auto lines = doc.Vectors().EditLines();
         AddColouredLine(*lines, 0, 1.0f, 0);
         AddColouredLine(*lines, 0, 2.0f, 0);
         EXPECT_EQ(doc.GetChangeCount(), start) << "a tool may still hold what the edit is changing";
@@ -334,20 +332,20 @@ TEST(ZelDoc, AnEditScopeCountsOneChangeWhenItEnds)
         moved->MarkModified();
     }
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
 
     // A tool's own edit, which its undo records follow, is not counted,
     // nor is an edit that frees nothing; the flag is the editor's to mark.
-    doc.EditLines(kToolUndoEdit)->DeleteAll();
+    doc.Vectors().EditLines(kToolUndoEdit)->DeleteAll();
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
-    EXPECT_TRUE(doc.Lines().IsEmpty());
-    EXPECT_FALSE(doc.Lines().IsModified());
-    doc.EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
+    EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
+    EXPECT_FALSE(doc.Vectors().Lines().IsModified());
+    doc.Vectors().EditLines(DocEditCount::NotCounted)->SetCurrentWidth(3);
     EXPECT_EQ(doc.GetChangeCount(), start + 1);
     // A tool without a document holds an empty scope, which counts nothing.
     EXPECT_FALSE(CDocEdit<CChainList>());
 
-    doc.EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
+    doc.Georef().EditWorldFile()->Set(0.5, 0, 10, 0, -0.5, 20);
     EXPECT_EQ(doc.GetChangeCount(), start + 2);
-    EXPECT_TRUE(doc.WorldFile().IsPresent());
+    EXPECT_TRUE(doc.Georef().WorldFile().IsPresent());
 }

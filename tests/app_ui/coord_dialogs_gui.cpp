@@ -46,7 +46,7 @@ protected:
         Pump();
         CZelDoc *doc = frame->ActiveDocument();
         if (doc) {
-            CControlPt *p = doc->EditControlPoints()->AddNew();
+            CControlPt *p = doc->Georef().EditControlPoints()->AddNew();
             p->m_sourceX = 10;
             p->m_sourceY = 20;
             p->m_targetX = -85.8333333333333;
@@ -109,7 +109,7 @@ TEST_F(CoordDialogsTest, UtmConverterFromTheMenu)
 
             dlg->Button(QStringLiteral("Convert Control Points to UTM"))->click();
             EXPECT_EQ(ui.Messages().back(), "Control points have been converted to UTM coordinates.");
-            EXPECT_GT(doc->ControlPoints().GetAt(0)->m_targetY, 3000000.0);
+            EXPECT_GT(doc->Georef().ControlPoints().GetAt(0)->m_targetY, 3000000.0);
             Save(dlg, "utm_ll_dialog.png");
             dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         },
@@ -143,7 +143,7 @@ TEST_F(CoordDialogsTest, StatePlaneConverterFromTheMenu)
 
             dlg->Button(QStringLiteral("Convert Control Points to SPL"))->click();
             EXPECT_EQ(ui.Messages().back(), "Control points have been converted to state plane coordinates.");
-            EXPECT_NEAR(doc->ControlPoints().GetAt(0)->m_targetX, 200000.0 * 3937 / 1200, 0.05);
+            EXPECT_NEAR(doc->Georef().ControlPoints().GetAt(0)->m_targetX, 200000.0 * 3937 / 1200, 0.05);
             Save(dlg, "state_plane_dialog.png");
             dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         },

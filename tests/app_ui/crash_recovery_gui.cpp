@@ -41,8 +41,8 @@ protected:
         CImageFrame *window = app->OpenDocumentFile(scan);
         ASSERT_NE(window, nullptr);
         CZelDoc *doc = window->ZelDoc();
-        ASSERT_EQ(doc->Raster().CropImage(RECT{0, 0, 10, 5}), 1);
-        ASSERT_EQ(doc->Image().width, 10);
+        ASSERT_EQ(doc->Raster().Apply(CImageOp::CropImage(RECT{0, 0, 10, 5})), 1);
+        ASSERT_EQ(doc->Raster().Image().width, 10);
         ASSERT_EQ(window->OnAutosave(), TRUE);
         const std::string copy = window->AutosavePath();
         ASSERT_TRUE(fs::exists(AutosaveImagePath(copy)));
@@ -84,8 +84,8 @@ TEST_F(CrashRecoveryTest, AnEditedImageComesBackEditedAndUnsaved)
     EXPECT_EQ(recentAtKill, scan) << "the recent-file list is stored as it changes";
     CZelDoc *doc = Recover();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->Image().width, 10);
-    EXPECT_EQ(doc->Image().height, 5);
+    EXPECT_EQ(doc->Raster().Image().width, 10);
+    EXPECT_EQ(doc->Raster().Image().height, 5);
     EXPECT_EQ(doc->Settings().imagePath, scan) << "saving the image proposes the scan's name, not the copy's";
     EXPECT_TRUE(doc->IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
@@ -98,7 +98,7 @@ TEST_F(CrashRecoveryTest, AnEditedRgbImageComesBackWithTheDisplayPaletteOfItsPix
     EditAutosaveAndKill(false, true);
     CZelDoc *doc = Recover();
     ASSERT_NE(doc, nullptr);
-    const CRasterImage &image = doc->Image();
+    const CRasterImage &image = doc->Raster().Image();
     ASSERT_TRUE(image.IsRGB());
     EXPECT_EQ(image.width, 10);
     ASSERT_TRUE(image.red && image.inverse);
@@ -124,7 +124,7 @@ TEST_F(CrashRecoveryTest, AnImageCopyThatCannotBeReadIsSaidPlainly)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find("could not be recovered"), std::string::npos) << ui.Messages()[0];
-    EXPECT_EQ(doc->Image().width, 40) << "the scan as last saved";
+    EXPECT_EQ(doc->Raster().Image().width, 40) << "the scan as last saved";
     EXPECT_EQ(doc->Settings().imagePath, scan);
 }
 
@@ -134,7 +134,7 @@ TEST_F(CrashRecoveryTest, AnImageSavedSinceLeavesNoImageCopy)
     scan = WriteGreyTiff(dir, "scan.tif", 40, 20);
     CImageFrame *window = app->OpenDocumentFile(scan);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->ZelDoc()->Raster().CropImage(RECT{0, 0, 10, 5}), 1);
+    ASSERT_EQ(window->ZelDoc()->Raster().Apply(CImageOp::CropImage(RECT{0, 0, 10, 5})), 1);
     ASSERT_EQ(window->OnAutosave(), TRUE);
     const std::string copy = AutosaveImagePath(window->AutosavePath());
     EXPECT_TRUE(fs::exists(copy));
@@ -154,13 +154,13 @@ TEST_F(CrashRecoveryTest, ATurnedSheetComesBackWithItsLinesOnTheirStrokes)
     CImageFrame *window = app->OpenDocumentFile(scan);
     ASSERT_NE(window, nullptr);
     CZelDoc *doc = window->ZelDoc();
-    const int width = doc->Image().width, height = doc->Image().height;
-    ASSERT_EQ(doc->Raster().RotateImage(90.0f), 1);
-    ASSERT_EQ(doc->Image().width, height);
+    const int width = doc->Raster().Image().width, height = doc->Raster().Image().height;
+    ASSERT_EQ(doc->Raster().Apply(CImageOp::RotateImage(90.0f)), 1);
+    ASSERT_EQ(doc->Raster().Image().width, height);
     ASSERT_TRUE(doc->VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
     const RECT frameBefore = doc->Workspace();
     std::vector<std::vector<CPointf>> linesBefore;
-    for (const CChain *c : doc->Lines())
+    for (const CChain *c : doc->Vectors().Lines())
         linesBefore.push_back(c->Points());
     ASSERT_GT(linesBefore.size(), 10u);
     ASSERT_EQ(window->OnAutosave(), TRUE);
@@ -175,7 +175,7 @@ TEST_F(CrashRecoveryTest, ATurnedSheetComesBackWithItsLinesOnTheirStrokes)
 
     doc = Recover();
     ASSERT_NE(doc, nullptr);
-    const CRasterImage &image = doc->Image();
+    const CRasterImage &image = doc->Raster().Image();
     EXPECT_EQ(image.width, height);
     EXPECT_EQ(image.height, width);
     const RECT frame = doc->Workspace();
@@ -184,7 +184,7 @@ TEST_F(CrashRecoveryTest, ATurnedSheetComesBackWithItsLinesOnTheirStrokes)
         << frame.right << "x" << frame.bottom << " after, "
                                                  << frameBefore.right << "x" << frameBefore.bottom << " before";
     std::vector<std::vector<CPointf>> linesAfter;
-    for (const CChain *c : doc->Lines())
+    for (const CChain *c : doc->Vectors().Lines())
         linesAfter.push_back(c->Points());
     ASSERT_EQ(linesAfter.size(), linesBefore.size());
     EXPECT_TRUE(linesAfter == linesBefore);

@@ -206,10 +206,10 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
 {
     CZelDoc *doc = OpenProject();
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(doc->Lines().IsEmpty());
+    ASSERT_FALSE(doc->Vectors().Lines().IsEmpty());
     CZelDoc same;
     ASSERT_TRUE(same.OnOpenDocument(project.c_str()));
-    const CExportFacts facts = same.GetExportFacts();
+    const CExportFacts facts = GetExportFacts(same);
 
     // MIF: Non-Earth in feet, regions for closed lines, with its MID file.
     ExportThroughMenu<CMIFDialog>(dir.File("roads.mif"), [](CMIFDialog *d) {
@@ -235,7 +235,7 @@ TEST_F(GeoExportCommandTest, EachDialogWritesWhatTheDocumentWritesWithTheSameAns
     // becomes the document's.
     const std::string sda = dir.File("names.sda");
     CAttribList names;
-    const long firstId = static_cast<long>(doc->Lines().GetHead()->m_id);
+    const long firstId = static_cast<long>(doc->Vectors().Lines().GetHead()->m_id);
     names.AddEntry(firstId, "Main Road", "paved");
     ASSERT_TRUE(names.WriteSdaFile(sda.c_str()));
     ExportThroughMenu<CSDLDialog>(dir.File("roads.sdl"), [this, sda](CSDLDialog *d) {

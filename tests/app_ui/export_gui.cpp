@@ -236,9 +236,9 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
 {
     CZelDoc *doc = OpenProject();
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(doc->Lines().IsEmpty());
+    ASSERT_FALSE(doc->Vectors().Lines().IsEmpty());
     EXPECT_TRUE(Update(ID_FILE_EXPORT_VECTOR).IsEnabled());
-    EXPECT_EQ(Update(ID_FILE_EXPORT_POINT_LAYER).IsEnabled(), !doc->Points().IsEmpty());
+    EXPECT_EQ(Update(ID_FILE_EXPORT_POINT_LAYER).IsEnabled(), !doc->Vectors().Points().IsEmpty());
 
     const std::string out = dir.File("roads.dxf");
     ui.fileNames.push_back(out);
@@ -253,7 +253,7 @@ TEST_F(ExportCommandTest, ExportVectorThroughTheDialogWritesWhatTheExportWrites)
     // The same options, straight through the document.
     CZelDoc same;
     ASSERT_TRUE(same.OnOpenDocument(project.c_str()));
-    const CExportFacts facts = same.GetExportFacts();
+    const CExportFacts facts = GetExportFacts(same);
     CDxfExportOptions options(&facts);
     options.coordinates = kDxfPixelSpace;
     options.idAsZ = FALSE;
@@ -294,13 +294,13 @@ TEST_F(ExportCommandTest, SaveProjectAsAndSaveProjectWriteAProjectThatReopensEqu
     // Reopened and saved again under its own name, it gives the same bytes.
     CZelDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(saved.c_str()));
-    EXPECT_EQ(reopened.Lines().GetCount(), doc->Lines().GetCount());
+    EXPECT_EQ(reopened.Vectors().Lines().GetCount(), doc->Vectors().Lines().GetCount());
     ASSERT_TRUE(reopened.Project().SaveProject(saved.c_str()));
     EXPECT_EQ(ReadFileBytes(saved), first);
 
     // Save Project writes to the project's own file without asking, keeping
     // the previous one as the backup.
-    CChain *c = doc->EditLines()->NewChain();
+    CChain *c = doc->Vectors().EditLines()->NewChain();
     c->AddPoint(1, 1);
     c->AddPoint(9, 9);
     c->RecalcRect();

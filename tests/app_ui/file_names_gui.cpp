@@ -68,7 +68,7 @@ TEST_F(EmptyExportTest, PointFileWithoutPointsSaysSoAndWritesNothing)
     CImageFrame *window = app->NewDocument();
     ASSERT_NE(window, nullptr);
     CZelDoc *doc = window->ZelDoc();
-    ASSERT_TRUE(doc->Points().IsEmpty());
+    ASSERT_TRUE(doc->Vectors().Points().IsEmpty());
     const std::string path = dir.File("none.pnt");
     ui.fileNames.push_back(path);
     EXPECT_EQ(RunExportVectorCommand(*doc), TRUE);

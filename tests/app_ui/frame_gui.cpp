@@ -63,7 +63,7 @@ class FrameTest : public StartedAppFixture {};
 
 void AddLayer(CZelDoc &doc, const std::string &name, bool on)
 {
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
     layer->m_name = name;
     layer->SetOn(on ? TRUE : FALSE);
 }
@@ -152,7 +152,7 @@ TEST_F(FrameTest, RouteRunsTheFirstHandlerAndDisablesUnhandledCommands)
     int docZoom = 0, docOnly = 0;
     DocumentCommands().On(ID_VIEW_ZOOMIN, [&docZoom](CZelDoc &, int) { docZoom++; });
     DocumentCommands().On(ID_VIEW_FULLVIEW, [&docOnly](CZelDoc &, int) { docOnly++; },
-                          [](CZelDoc &doc, CCmdUI &ui) { ui.Enable(doc.Image().pixels != nullptr); });
+                          [](CZelDoc &doc, CCmdUI &ui) { ui.Enable(doc.Raster().Image().pixels != nullptr); });
     EXPECT_TRUE(frame->ExecuteCommand(ID_VIEW_ZOOMIN));
     EXPECT_EQ(view->zoomed, 1);
     EXPECT_EQ(docZoom, 0);
@@ -356,7 +356,7 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
     AddLayer(*doc, "Roads", true);
     AddLayer(*doc, "Rivers", false);
     AddLayer(*doc, "Rail", true);
-    doc->EditLayers()->SetCurrentLayer("Rail");
+    doc->Vectors().EditLayers()->SetCurrentLayer("Rail");
     EXPECT_EQ(box->Fill(doc.get()), TRUE);
     EXPECT_EQ(box->Items(), (QStringList{"0", "Roads", "Rail"}));
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail"));
@@ -372,14 +372,14 @@ TEST_F(FrameTest, LayerBoxFillsAndSelects)
 
     // Choosing a layer with no window open changes nothing.
     emit box->activated(1);
-    EXPECT_EQ(doc->EditLayers()->GetCurrentLayer()->m_name, "Rail");
+    EXPECT_EQ(doc->Vectors().EditLayers()->GetCurrentLayer()->m_name, "Rail");
 
     // In a window, the choice makes the layer current.
     CZelDoc *shown = doc.get();
     app->AddDocumentWindow(std::move(doc), "layers");
     EXPECT_EQ(box->currentText(), QStringLiteral("Rail")); // filled when the window came
     emit box->activated(1);
-    EXPECT_EQ(shown->EditLayers()->GetCurrentLayer()->m_name, "Roads");
+    EXPECT_EQ(shown->Vectors().EditLayers()->GetCurrentLayer()->m_name, "Roads");
 
     // A new window shows its own layers.
     app->NewDocument();
@@ -426,7 +426,7 @@ TEST_F(FrameTest, OpenAnyFileDispatchesByExtension)
     ASSERT_EQ(frame->ImageFrames().size(), 1u);
     CImageFrame *window = frame->ImageFrames()[0];
     EXPECT_EQ(window->DocTitle(), "sheet.png");
-    EXPECT_EQ(window->ZelDoc()->Image().width, 40);
+    EXPECT_EQ(window->ZelDoc()->Raster().Image().width, 40);
     EXPECT_EQ(app->RecentFiles().At(0), png);
 
     // The same file again brings its window forward.

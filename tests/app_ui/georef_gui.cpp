@@ -49,7 +49,7 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     CZelDoc *doc = frame->ActiveDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(ui.Saw("Would you like to open the control point file for geo-referencing? sheet.cpt"));
-    ASSERT_EQ(doc->ControlPoints().GetCount(), 3);
+    ASSERT_EQ(doc->Georef().ControlPoints().GetCount(), 3);
     auto *view = qobject_cast<CZelView *>(frame->ActiveView());
     ASSERT_NE(view, nullptr);
 
@@ -75,8 +75,8 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     ui.answers.push_back(Answer::Yes);
     ui.fileNames.push_back(dir.File("sheet.TFW"));
     MenuItem(ID_FILE_LOAD_CTRLPTS)->trigger();
-    EXPECT_TRUE(doc->ControlPoints().IsEmpty());
-    EXPECT_TRUE(doc->WorldFile().IsPresent());
+    EXPECT_TRUE(doc->Georef().ControlPoints().IsEmpty());
+    EXPECT_TRUE(doc->Georef().WorldFile().IsPresent());
     EXPECT_EQ(view->GetCoordinateMode(), kCoordImage);
     // A world file's georeference is saved as control points too (the
     // workspace's corners mapped through it).
@@ -86,8 +86,8 @@ TEST_F(GeorefCommandTest, CompanionOfferAndTheThreeFileCommands)
     // And the control points back from the copy, drawn over the image.
     ui.fileNames.push_back(dir.File("copy.cpt"));
     MenuItem(ID_FILE_LOAD_CTRLPTS)->trigger();
-    EXPECT_EQ(doc->ControlPoints().GetCount(), 3);
-    EXPECT_FALSE(doc->WorldFile().IsPresent());
+    EXPECT_EQ(doc->Georef().ControlPoints().GetCount(), 3);
+    EXPECT_FALSE(doc->Georef().WorldFile().IsPresent());
     EXPECT_TRUE(Enabled(ID_FILE_SAVE_CTRLPTS));
     Pump(50);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/georef_commands.png"));

@@ -93,8 +93,8 @@ TEST_F(OcrFontsTest, OcrSignaturesFromTheEditMenu)
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isEnabled());
     for (int code : {int('K'), int('e'), 0x179 /* shows as 'y' */})
-        AddChar(*doc->EditCharacters(), code);
-    doc->EditCharacters()->m_description = "Trained on sheet 4";
+        AddChar(*doc->Vectors().EditCharacters(), code);
+    doc->Vectors().EditCharacters()->m_description = "Trained on sheet 4";
     item = MenuItem(ID_EDIT_OCR_SIGNATURES);
     ASSERT_TRUE(item->isEnabled());
 
@@ -123,9 +123,9 @@ TEST_F(OcrFontsTest, OcrSignaturesFromTheEditMenu)
     item->trigger();
     Pump();
     ASSERT_TRUE(seen);
-    ASSERT_EQ(doc->Characters().GetCount(), 2);
-    EXPECT_EQ(doc->Characters().GetAt(1)->m_code, 0x179);
-    EXPECT_EQ(doc->Characters().m_description, "Capitals and lower case");
+    ASSERT_EQ(doc->Vectors().Characters().GetCount(), 2);
+    EXPECT_EQ(doc->Vectors().Characters().GetAt(1)->m_code, 0x179);
+    EXPECT_EQ(doc->Vectors().Characters().m_description, "Capitals and lower case");
 
     // Esc: the deletion stays, the notes do not.
     WhenModal<COCRDlg>([](COCRDlg *dlg) {
@@ -136,8 +136,8 @@ TEST_F(OcrFontsTest, OcrSignaturesFromTheEditMenu)
     });
     MenuItem(ID_EDIT_OCR_SIGNATURES)->trigger();
     Pump();
-    EXPECT_EQ(doc->Characters().GetCount(), 1);
-    EXPECT_EQ(doc->Characters().m_description, "Capitals and lower case");
+    EXPECT_EQ(doc->Vectors().Characters().GetCount(), 1);
+    EXPECT_EQ(doc->Vectors().Characters().m_description, "Capitals and lower case");
 }
 
 TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
@@ -151,10 +151,10 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
         ASSERT_NE(MenuItem(id), nullptr) << id;
         EXPECT_FALSE(MenuItem(id)->isEnabled()) << id;
     }
-    doc->EditPoints()->AddPoint(40, 40, 17, 3, 0xFF);
+    doc->Vectors().EditPoints()->AddPoint(40, 40, 17, 3, 0xFF);
     EXPECT_TRUE(MenuItem(ID_VIEW_FONT_POINT_IDS)->isEnabled());
     EXPECT_FALSE(MenuItem(ID_VIEW_FONT_NOTES)->isEnabled());
-    doc->EditNotes()->AddNote(RECT{10, 60, 120, 90}, "Mill Road");
+    doc->Vectors().EditNotes()->AddNote(RECT{10, 60, 120, 90}, "Mill Road");
     EXPECT_TRUE(MenuItem(ID_VIEW_FONT_NOTES)->isEnabled());
     EXPECT_FALSE(MenuItem(ID_VIEW_FONT_LINE_IDS)->isEnabled());
     CZelView *view = ActiveView();
@@ -162,12 +162,12 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     view->Options().pointIds = TRUE;
 
     // Cancelled: nothing changes; a note list without a font gets the view's.
-    doc->EditNotes()->m_font.reset();
+    doc->Vectors().EditNotes()->m_font.reset();
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
     ASSERT_EQ(chooser.opened.size(), 1u);
     EXPECT_EQ(chooser.opened[0].font.face, view->font().family().toStdString());
     EXPECT_EQ(chooser.opened[0].colour, 0xFF0000u);
-    EXPECT_EQ(doc->Notes().m_color, 0xFF0000u);
+    EXPECT_EQ(doc->Vectors().Notes().m_color, 0xFF0000u);
 
     CLabelFontChoice serif;
     serif.font.face = "DejaVu Serif";
@@ -176,10 +176,10 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     serif.font.italic = true;
     serif.colour = RGB(200, 0, 0);
     chooser.answer = &serif;
-    doc->EditNotes()->SetModified(FALSE);
+    doc->Vectors().EditNotes()->SetModified(FALSE);
     MenuItem(ID_VIEW_FONT_NOTES)->trigger();
-    EXPECT_EQ(doc->Notes().m_color, serif.colour);
-    EXPECT_TRUE(doc->Notes().IsModified());
+    EXPECT_EQ(doc->Vectors().Notes().m_color, serif.colour);
+    EXPECT_TRUE(doc->Vectors().Notes().IsModified());
     auto notes = TextsOf(*view, CZelView::Overlay::Notes);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, "Mill Road");
@@ -207,9 +207,9 @@ TEST_F(OcrFontsTest, FontsForPointIdsAndTextNotes)
     EXPECT_EQ(points[0].font.height, 15);
     EXPECT_EQ(points[0].textColour, mono.colour);
     // The labels' choices travel with the project.
-    ASSERT_NE(doc->Points().m_labelFont, nullptr);
-    EXPECT_EQ(doc->Points().m_labelFont->GetFaceName(), "DejaVu Sans Mono");
-    EXPECT_EQ(doc->Points().LabelColor(), mono.colour);
+    ASSERT_NE(doc->Vectors().Points().m_labelFont, nullptr);
+    EXPECT_EQ(doc->Vectors().Points().m_labelFont->GetFaceName(), "DejaVu Sans Mono");
+    EXPECT_EQ(doc->Vectors().Points().LabelColor(), mono.colour);
 }
 
 TEST_F(OcrFontsTest, TheFontChooserKeepsFontAndColour)

@@ -45,7 +45,7 @@ TEST_F(OrientationDialogsTest, FromTheMenus)
     ASSERT_NE(MenuItem(ID_VIEW_RESIZE_WORKSPACE), nullptr);
     EXPECT_TRUE(MenuItem(ID_VIEW_RESIZE_WORKSPACE)->isEnabled());
 
-    CChain *line = doc->EditLines()->NewChain();
+    CChain *line = doc->Vectors().EditLines()->NewChain();
     line->AddPoint(CPointf(10, 20));
     line->AddPoint(CPointf(30, 20));
     line->RecalcRect();
@@ -64,8 +64,8 @@ TEST_F(OrientationDialogsTest, FromTheMenus)
     MenuItem(ID_VECTOR_ORIENTATION)->trigger();
     Pump(20);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(doc->Lines().GetHead()->Points()[0], CPointf(20, 10));
-    EXPECT_EQ(doc->Lines().GetHead()->Points()[1], CPointf(20, 30));
+    EXPECT_EQ(doc->Vectors().Lines().GetHead()->Points()[0], CPointf(20, 10));
+    EXPECT_EQ(doc->Vectors().Lines().GetHead()->Points()[1], CPointf(20, 30));
 
     seen = false;
     WhenModal<CVectRectDlg>(

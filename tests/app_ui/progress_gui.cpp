@@ -182,7 +182,7 @@ TEST(Progress, EscBetweenScriptLinesEndsTheScript)
 
     CZelDoc doc;
     auto img = MakeImage(40, 30, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
-    MoveImageRecord(img.get(), &*doc.EditImage());
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
     doc.UpdateWorkspaceRect();
     doc.SetQuiet(TRUE);
     std::vector<std::string> run;
@@ -201,7 +201,7 @@ TEST(Progress, EscBetweenScriptLinesEndsTheScript)
     EXPECT_EQ(failed, 0);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(run, std::vector<std::string>{"ImageNegate"});
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 55);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 55);
     EXPECT_EQ(widget.keys, 0);
 
     // Once the program has waited for the person, a script runs whole.
@@ -232,7 +232,7 @@ TEST(Progress, EscStopsARegionExport)
         for (int x = 0; x < kSide; x++)
             if ((x / kCell + y / kCell) % 2 == 0 || std::min({x, y, kSide - 1 - x, kSide - 1 - y}) < kCell)
                 img->SetPixel1(x, y, 1);
-    MoveImageRecord(img.get(), &*doc.EditImage());
+    MoveImageRecord(img.get(), &*doc.Raster().EditImage());
     doc.UpdateWorkspaceRect();
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, TRUE, FALSE, FALSE));
     Idle();

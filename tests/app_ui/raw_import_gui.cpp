@@ -73,10 +73,10 @@ TEST_F(RawImportTest, TheHeaderWrittenByTheDialogOpensInANewWindow)
     EXPECT_EQ(window->DocTitle(), header);
     CZelDoc *doc = window->ZelDoc();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->Image().width, 64);
-    EXPECT_EQ(doc->Image().height, 48);
-    EXPECT_EQ(doc->Image().kind, RI_KIND_BLACK_IS_ZERO);
-    EXPECT_EQ(doc->Image().pixels[65], 65);
+    EXPECT_EQ(doc->Raster().Image().width, 64);
+    EXPECT_EQ(doc->Raster().Image().height, 48);
+    EXPECT_EQ(doc->Raster().Image().kind, RI_KIND_BLACK_IS_ZERO);
+    EXPECT_EQ(doc->Raster().Image().pixels[65], 65);
     EXPECT_EQ(doc->Workspace().right, 63);
 
     // A data file too short for the image: the header is written, the

@@ -107,9 +107,9 @@ TEST_F(ScanTest, ScanImageOpensTheScanInANewWindow)
     EXPECT_EQ(SourceDialog(), nullptr);
     CZelDoc *doc = frame->Children().front()->ZelDoc();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->Image().planes, 3);
-    EXPECT_GT(doc->Image().width, 0);
-    EXPECT_NE(doc->Image().red, nullptr); // the palette of a colour image is built
+    EXPECT_EQ(doc->Raster().Image().planes, 3);
+    EXPECT_GT(doc->Raster().Image().width, 0);
+    EXPECT_NE(doc->Raster().Image().red, nullptr); // the palette of a colour image is built
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_TRUE(frame->centralWidget()->isEnabled());
 }

@@ -58,7 +58,7 @@ TEST_F(ScriptDlgTest, EditAndRunFromTheMenu)
     EXPECT_FALSE(item->isEnabled()); // no image yet
 
     auto img = MakeImage(64, 48, 8, 1, RI_KIND_BLACK_IS_ZERO, 200);
-    MoveImageRecord(img.get(), &*doc->EditImage());
+    MoveImageRecord(img.get(), &*doc->Raster().EditImage());
     doc->UpdateWorkspaceRect();
     item = MenuItem(ID_VECTOR_BATCH_SCRIPTS);
     ASSERT_TRUE(item->isEnabled());
@@ -88,6 +88,6 @@ TEST_F(ScriptDlgTest, EditAndRunFromTheMenu)
     item->trigger();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(ui.Saw("Script modified, save to a file?"));
-    EXPECT_EQ(doc->Image().width, 32);
-    EXPECT_EQ(doc->Image().GetPlanePixel8(0, 0, 0), 55); // negated
+    EXPECT_EQ(doc->Raster().Image().width, 32);
+    EXPECT_EQ(doc->Raster().Image().GetPlanePixel8(0, 0, 0), 55); // negated
 }

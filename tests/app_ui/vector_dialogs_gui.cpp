@@ -60,19 +60,19 @@ protected:
         CZelDoc *doc = frame->ActiveDocument();
         if (!doc)
             return nullptr;
-        doc->EditLayers()->AddNewLayer()->m_name = "Roads";
-        doc->EditLayers()->AddNewLayer()->m_name = "Rivers";
+        doc->Vectors().EditLayers()->AddNewLayer()->m_name = "Roads";
+        doc->Vectors().EditLayers()->AddNewLayer()->m_name = "Rivers";
         for (int i = 0; i < 6; i++) {
-            CChain *c = doc->EditLines()->NewChain();
+            CChain *c = doc->Vectors().EditLines()->NewChain();
             c->AddPoint(20.0f * i, 10);
             c->AddPoint(20.0f * i + 15, 60);
             c->RecalcRect();
             c->m_layer = i % 3;
             c->m_id = static_cast<float>(i * 5);
-            doc->EditPoints()->AddPoint(20.0f * i + 5, 80, static_cast<float>(i), 5, 0xFF)->layer = i % 3;
+            doc->Vectors().EditPoints()->AddPoint(20.0f * i + 5, 80, static_cast<float>(i), 5, 0xFF)->layer = i % 3;
         }
-        doc->EditLines()->AddAttributeColumn("name");
-        doc->EditHiddenLines()->AddAttributeColumn("name");
+        doc->Vectors().EditLines()->AddAttributeColumn("name");
+        doc->Vectors().EditLines({}, OnLayers::Hidden)->AddAttributeColumn("name");
         doc->UpdateLayerBox();
         return doc;
     }
@@ -145,11 +145,11 @@ TEST_F(VectorDialogsTest, LayerManagementFromTheMenu)
         &seen);
     MenuItem(ID_EDIT_LAYER_DEFINE)->trigger();
     ASSERT_TRUE(seen);
-    ASSERT_EQ(doc->Layers().GetCount(), 3);
-    EXPECT_EQ(doc->Layers().GetAt(2).m_name, "Contours");
-    EXPECT_TRUE(doc->Layers().GetAt(2).IsCurrent());
-    EXPECT_TRUE(doc->Layers().GetAt(1).IsLocked());
-    EXPECT_EQ(doc->Lines().GetCount(), 4); // the two lines of "Rivers" are gone
+    ASSERT_EQ(doc->Vectors().Layers().GetCount(), 3);
+    EXPECT_EQ(doc->Vectors().Layers().GetAt(2).m_name, "Contours");
+    EXPECT_TRUE(doc->Vectors().Layers().GetAt(2).IsCurrent());
+    EXPECT_TRUE(doc->Vectors().Layers().GetAt(1).IsLocked());
+    EXPECT_EQ(doc->Vectors().Lines().GetCount(), 4); // the two lines of "Rivers" are gone
     // The tool bar's layer box shows the new table and the current layer.
     CLayerBox *box = GetLayerBox();
     ASSERT_NE(box, nullptr);
@@ -157,14 +157,14 @@ TEST_F(VectorDialogsTest, LayerManagementFromTheMenu)
     EXPECT_EQ(box->currentText(), QStringLiteral("Contours"));
     // The box switches the current layer back.
     emit box->activated(1);
-    EXPECT_TRUE(doc->Layers().GetAt(1).IsCurrent());
+    EXPECT_TRUE(doc->Vectors().Layers().GetAt(1).IsCurrent());
 }
 
 TEST_F(VectorDialogsTest, LayerManipulateAndLayerColors)
 {
     CZelDoc *doc = NewDocWithData();
     ASSERT_NE(doc, nullptr);
-    doc->EditLayers()->GetAt(2).m_color = 0x0000AA;
+    doc->Vectors().EditLayers()->GetAt(2).m_color = 0x0000AA;
     bool seen = false;
     WhenModal<CLayerOpDlg>(
         [](CLayerOpDlg *dlg) {
@@ -177,7 +177,7 @@ TEST_F(VectorDialogsTest, LayerManipulateAndLayerColors)
     MenuItem(ID_EDIT_LAYER_MANIPULATE)->trigger();
     ASSERT_TRUE(seen);
     int onRivers = 0;
-    for (CChain *c : doc->Lines())
+    for (CChain *c : doc->Vectors().Lines())
         onRivers += c->m_layer == 2;
     EXPECT_EQ(onRivers, 4);
 
@@ -190,8 +190,8 @@ TEST_F(VectorDialogsTest, LayerManipulateAndLayerColors)
         &seen);
     MenuItem(ID_VIEW_LAYER_COLOR)->trigger();
     ASSERT_TRUE(seen);
-    for (CChain *c : doc->Lines())
-        EXPECT_EQ(c->m_color, doc->Layers().GetLayerColor(c->m_layer));
+    for (CChain *c : doc->Vectors().Lines())
+        EXPECT_EQ(c->m_color, doc->Vectors().Layers().GetLayerColor(c->m_layer));
 }
 
 TEST_F(VectorDialogsTest, LineColorsByIdApplyThenCancel)
@@ -199,7 +199,7 @@ TEST_F(VectorDialogsTest, LineColorsByIdApplyThenCancel)
     CZelDoc *doc = NewDocWithData();
     ASSERT_NE(doc, nullptr);
     std::vector<COLORREF> before;
-    for (CChain *c : doc->Lines())
+    for (CChain *c : doc->Vectors().Lines())
         before.push_back(c->m_color);
     bool seen = false;
     WhenModal<CClrIDDlg>(
@@ -219,10 +219,10 @@ TEST_F(VectorDialogsTest, LineColorsByIdApplyThenCancel)
     MenuItem(ID_VIEW_LINE_COLOR_BY_ID)->trigger();
     ASSERT_TRUE(seen);
     std::vector<COLORREF> after;
-    for (CChain *c : doc->Lines())
+    for (CChain *c : doc->Vectors().Lines())
         after.push_back(c->m_color);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(doc->Lines().m_idColors.IsEmpty());
+    EXPECT_TRUE(doc->Vectors().Lines().m_idColors.IsEmpty());
 
     seen = false;
     WhenModal<CColorIDDlg>(
@@ -234,8 +234,8 @@ TEST_F(VectorDialogsTest, LineColorsByIdApplyThenCancel)
         &seen);
     MenuItem(ID_VIEW_POINT_COLOR_BY_ID)->trigger();
     ASSERT_TRUE(seen);
-    ASSERT_EQ(doc->Points().m_idColors.GetCount(), 1);
-    EXPECT_EQ(doc->Points().m_idColors.GetAt(0).m_to, 2);
+    ASSERT_EQ(doc->Vectors().Points().m_idColors.GetCount(), 1);
+    EXPECT_EQ(doc->Vectors().Points().m_idColors.GetAt(0).m_to, 2);
 }
 
 TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
@@ -261,7 +261,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     EXPECT_EQ(table.data(table.index(0, 0), Qt::DisplayRole).toString(), "6");
     EXPECT_FALSE(table.setData(table.index(0, 2), QStringLiteral("x"), Qt::EditRole));
     EXPECT_TRUE(table.setData(table.index(0, 3), QStringLiteral("High Street"), Qt::EditRole));
-    EXPECT_EQ(doc->Lines().GetTail()->GetAttribute(0), "High Street");
+    EXPECT_EQ(doc->Vectors().Lines().GetTail()->GetAttribute(0), "High Street");
 
     // A column added with an empty name, then removed again.
     dlg->askText = [](const std::string &prompt, std::string &text) {
@@ -272,7 +272,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     dlg->Press(QStringLiteral("Add Column"));
     ASSERT_EQ(table.columnCount(), 5);
     EXPECT_EQ(table.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Column4");
-    EXPECT_EQ(doc->HiddenLines().m_columnNames.size(), 2u);
+    EXPECT_EQ(doc->Vectors().Lines(OnLayers::Hidden).m_columnNames.size(), 2u);
     dlg->View()->selectColumn(4);
     ui.answers.push_back(Answer::Yes);
     dlg->Press(QStringLiteral("Del Column"));
@@ -303,7 +303,7 @@ TEST_F(VectorDialogsTest, AttributeWindowWithoutTheTool)
     }
 
     // Lines deleted elsewhere while the window is open: it collects again.
-    doc->EditLines()->Erase(doc->Lines().GetTail());
+    doc->Vectors().EditLines()->Erase(doc->Vectors().Lines().GetTail());
     Pump(500);
     EXPECT_EQ(table.rowCount(), 5);
 
@@ -345,7 +345,7 @@ TEST_F(VectorDialogsTest, FindAndReplaceDialogs)
     CZelDoc *doc = NewDocWithData();
     ASSERT_NE(doc, nullptr);
     int i = 0;
-    for (CChain *c : doc->Lines())
+    for (CChain *c : doc->Vectors().Lines())
         c->SetAttribute(0, i++ % 2 ? "lane" : "road");
     CZelView *view = ActiveView();
     CAttrDialogHandle *handle = OpenAttributeDialog(*view, TRUE, nullptr);
@@ -355,7 +355,7 @@ TEST_F(VectorDialogsTest, FindAndReplaceDialogs)
 
     // A feature picked in the view selects its row, whatever the order.
     dlg->View()->sortByColumn(0, Qt::DescendingOrder);
-    CChain *third = *std::next(doc->Lines().begin(), 2);
+    CChain *third = *std::next(doc->Vectors().Lines().begin(), 2);
     handle->SelectChainRow(third);
     EXPECT_EQ(dlg->View()->currentIndex().row(), 3);
 
@@ -374,9 +374,9 @@ TEST_F(VectorDialogsTest, FindAndReplaceDialogs)
         &seen);
     dlg->Press(QStringLiteral("Replace"));
     ASSERT_TRUE(seen);
-    for (CChain *c : doc->Lines())
+    for (CChain *c : doc->Vectors().Lines())
         EXPECT_NE(c->GetAttribute(0), "road");
-    EXPECT_TRUE(doc->Lines().IsModified());
+    EXPECT_TRUE(doc->Vectors().Lines().IsModified());
     handle->Close();
     Pump();
     EXPECT_EQ(view->findChild<CAttrDialog *>(), nullptr);

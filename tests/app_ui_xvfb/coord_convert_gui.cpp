@@ -48,7 +48,7 @@ protected:
     std::vector<Target> Targets() const
     {
         std::vector<Target> out;
-        for (const CControlPt *pt : doc->ControlPoints())
+        for (const CControlPt *pt : doc->Georef().ControlPoints())
             out.push_back({pt->m_targetX, pt->m_targetY});
         return out;
     }
@@ -117,7 +117,7 @@ TEST_F(CoordConvertXvfbTest, ConvertToLLTwiceIsRefusedAndUndoTakesItBackExactly)
     ASSERT_NE(view, nullptr);
     ui.fileNames.push_back(cpt);
     Trigger(frame, ID_FILE_LOAD_CTRLPTS);
-    ASSERT_EQ(doc->ControlPoints().GetCount(), 4);
+    ASSERT_EQ(doc->Georef().ControlPoints().GetCount(), 4);
     const std::vector<Target> typed = Targets();
     EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO));
 

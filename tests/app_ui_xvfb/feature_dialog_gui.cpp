@@ -50,7 +50,7 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     InstallVectorizeDialogs();
     CZelView *view = OpenImage(kColourMap);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(doc->Image().IsRGB());
+    ASSERT_TRUE(doc->Raster().Image().IsRGB());
     QWidget *port = view->viewport();
 
     // A selection inside the tall green parcel left of "189".
@@ -92,8 +92,8 @@ TEST_F(FeatureDialogXvfbTest, AddFromASelectionThenVectorizeAColourMap)
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_EQ(doc->Raster().Thresholds().colourFeatures.size(), 1u);
-    ASSERT_FALSE(doc->Lines().IsEmpty()) << "no lines after Vectorize";
-    std::printf("colour feature lines: %d\n", doc->Lines().GetCount());
+    ASSERT_FALSE(doc->Vectors().Lines().IsEmpty()) << "no lines after Vectorize";
+    std::printf("colour feature lines: %d\n", doc->Vectors().Lines().GetCount());
     EXPECT_TRUE(dialog->isVisible());
 
     // The screen as the person sees it: the map, its outlined parcels and

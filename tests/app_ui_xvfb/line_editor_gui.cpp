@@ -71,8 +71,8 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     EXPECT_EQ(tool->GetCurrentLine()->GetCount(), 4);
     frame->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/line_editor_drawing.png"));
     Key(view, Qt::Key_X, QStringLiteral("x"));
-    ASSERT_EQ(doc->Lines().GetCount(), 1);
-    EXPECT_EQ(doc->Lines().GetHead()->GetCount(), 4);
+    ASSERT_EQ(doc->Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc->Vectors().Lines().GetHead()->GetCount(), 4);
     EXPECT_EQ(tool->GetCurrentLine(), nullptr);
 
     // Auto trace again: the clicks follow the map's ink where they can.
@@ -81,8 +81,8 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     Click(port, QPoint(600, 200));
     Click(port, QPoint(760, 260));
     Key(view, Qt::Key_Return, QStringLiteral("\r"));
-    ASSERT_EQ(doc->Lines().GetCount(), 2);
-    EXPECT_GE(doc->Lines().GetTail()->GetCount(), 2);
+    ASSERT_EQ(doc->Vectors().Lines().GetCount(), 2);
+    EXPECT_GE(doc->Vectors().Lines().GetTail()->GetCount(), 2);
 
     // Every command of the editor is enabled while it is current, and the
     // mode commands take the check.
@@ -115,24 +115,24 @@ TEST_F(LineEditorXvfbTest, DrawEditUndoAndPickOverAMapScan)
     Trigger(frame, ID_LINE_LABEL_CONTOURS, true);
     Drag(port, QPoint(270, 60), QPoint(270, 200));
     CChainTool::Services() = saved;
-    EXPECT_EQ(doc->Lines().GetHead()->m_id, 250.0f);
+    EXPECT_EQ(doc->Vectors().Lines().GetHead()->m_id, 250.0f);
 
     // Reverse from the tool bar and a click on the first line; Undo from
     // the Edit menu puts it back.
-    const CPointf first = doc->Lines().GetHead()->GetPoint(0);
+    const CPointf first = doc->Vectors().Lines().GetHead()->GetPoint(0);
     Trigger(frame, ID_LINE_REVERSE, true);
     Click(port, QPoint(270, 130));
-    EXPECT_NE(doc->Lines().GetHead()->GetPoint(0), first);
+    EXPECT_NE(doc->Vectors().Lines().GetHead()->GetPoint(0), first);
     Trigger(frame, ID_EDIT_UNDO);
-    EXPECT_EQ(doc->Lines().GetHead()->GetPoint(0), first);
+    EXPECT_EQ(doc->Vectors().Lines().GetHead()->GetPoint(0), first);
 
     // Delete All Lines asks; Undo brings the lines back.
     ui.answers.push_back(Answer::Yes);
     Trigger(frame, ID_LINE_DELETE_ALL);
     EXPECT_TRUE(ui.Saw("Delete all lines?"));
-    EXPECT_EQ(doc->Lines().GetCount(), 0);
+    EXPECT_EQ(doc->Vectors().Lines().GetCount(), 0);
     Trigger(frame, ID_EDIT_UNDO, true);
-    EXPECT_EQ(doc->Lines().GetCount(), 2);
+    EXPECT_EQ(doc->Vectors().Lines().GetCount(), 2);
 
     // Done; Edit > Line Attributes: a click picks the drawn line.
     Trigger(frame, ID_TOOL_DONE, true);
@@ -174,31 +174,31 @@ TEST_F(LineEditorXvfbTest, ControlPointEditsAreUndoneFromTheEditMenu)
         &seen);
     Click(port, QPoint(200, 200));
     ASSERT_TRUE(seen);
-    ASSERT_EQ(doc->ControlPoints().GetCount(), 1);
+    ASSERT_EQ(doc->Georef().ControlPoints().GetCount(), 1);
     // The first autosave, a minute after the first change, keeps the edit's
     // record.
     frame->RunFirstAutosaves();
     ASSERT_TRUE(Enabled(frame, ID_EDIT_UNDO));
     ASSERT_TRUE(Enabled(frame, ID_EDIT_UNDO, true));
-    const double x0 = doc->ControlPoints().GetAt(0)->m_sourceX;
+    const double x0 = doc->Georef().ControlPoints().GetAt(0)->m_sourceX;
 
     Trigger(frame, ID_CTRLPT_MOVE);
     Drag(port, QPoint(200, 200), QPoint(260, 240));
-    EXPECT_NE(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+    EXPECT_NE(doc->Georef().ControlPoints().GetAt(0)->m_sourceX, x0);
     Trigger(frame, ID_EDIT_UNDO);
-    EXPECT_EQ(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+    EXPECT_EQ(doc->Georef().ControlPoints().GetAt(0)->m_sourceX, x0);
     // Ctrl+Z in the view, as in every other editor.
     Drag(port, QPoint(200, 200), QPoint(260, 240));
     KeyWith(view, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
-    EXPECT_EQ(doc->ControlPoints().GetAt(0)->m_sourceX, x0);
+    EXPECT_EQ(doc->Georef().ControlPoints().GetAt(0)->m_sourceX, x0);
 
     Trigger(frame, ID_CTRLPT_DELETE);
     Click(port, QPoint(200, 200));
-    EXPECT_EQ(doc->ControlPoints().GetCount(), 0);
+    EXPECT_EQ(doc->Georef().ControlPoints().GetCount(), 0);
     Trigger(frame, ID_EDIT_UNDO, true);
-    EXPECT_EQ(doc->ControlPoints().GetCount(), 1);
+    EXPECT_EQ(doc->Georef().ControlPoints().GetCount(), 1);
     Trigger(frame, ID_EDIT_UNDO);
-    EXPECT_EQ(doc->ControlPoints().GetCount(), 0); // the New taken back too
+    EXPECT_EQ(doc->Georef().ControlPoints().GetCount(), 0); // the New taken back too
     EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO));
     Trigger(frame, ID_TOOL_DONE, true);
 }

@@ -98,7 +98,7 @@ using Vertices = std::vector<std::vector<std::pair<float, float>>>;
 Vertices VerticesOf(const CZelDoc &doc)
 {
     Vertices v;
-    for (const CChain *c : doc.Lines()) {
+    for (const CChain *c : doc.Vectors().Lines()) {
         v.emplace_back();
         for (int i = 0; i < c->GetCount(); i++)
             v.back().emplace_back(c->GetPoint(i).x, c->GetPoint(i).y);
@@ -158,8 +158,8 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     // File > Open with the scan.
     CZelDoc *doc = OpenScan();
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->Image().IsBilevel());
-    ASSERT_TRUE(doc->Lines().IsEmpty());
+    ASSERT_TRUE(doc->Raster().Image().IsBilevel());
+    ASSERT_TRUE(doc->Vectors().Lines().IsEmpty());
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     CChildFrame *child = frame->ActiveChild();
 
@@ -181,14 +181,14 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     Pump(100);
     EXPECT_TRUE(vectorDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    ASSERT_FALSE(doc->Lines().IsEmpty()) << "no lines after Auto Vectorize";
+    ASSERT_FALSE(doc->Vectors().Lines().IsEmpty()) << "no lines after Auto Vectorize";
     RecordProperty("vectorize_seconds", std::to_string(vectorizeSeconds));
-    std::printf("lines: %d, vectorized in %.2f s\n", doc->Lines().GetCount(), vectorizeSeconds);
+    std::printf("lines: %d, vectorized in %.2f s\n", doc->Vectors().Lines().GetCount(), vectorizeSeconds);
 
     // The view drew them, in the colour of the layer.
     QWidget *view = frame->ActiveView();
     ASSERT_NE(view, nullptr);
-    const COLORREF c = doc->Layers().GetLayerColor(doc->Layers().GetCurrentLayerId());
+    const COLORREF c = doc->Vectors().Layers().GetLayerColor(doc->Vectors().Layers().GetCurrentLayerId());
     const QImage drawn = view->grab().toImage();
     EXPECT_GT(CountColour(drawn, qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
         << "the view shows no lines in the line colour";
@@ -214,7 +214,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     const long dxfFeatures = OgrFeatureCountOrFail(dxf);
     std::printf("DXF features (ogrinfo): %ld, batch lines: %ld\n", dxfFeatures, batchLines);
     EXPECT_EQ(dxfFeatures, batchLines);
-    EXPECT_EQ(dxfFeatures, doc->Lines().GetCount());
+    EXPECT_EQ(dxfFeatures, doc->Vectors().Lines().GetCount());
 
     // The same lines as a shapefile through the menu and its dialog, with
     // closed lines as polygons; GDAL reads as many features.
@@ -232,7 +232,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     EXPECT_TRUE(shpDlgSeen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_TRUE(Exists(shp));
-    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->Lines().GetCount());
+    EXPECT_EQ(OgrFeatureCountOrFail(shp), doc->Vectors().Lines().GetCount());
 
     // File > Save Project As, then close: nothing is left to ask about.
     const std::string project = dir.File("scan.prj");
@@ -243,7 +243,7 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     Pump(20);
     ASSERT_TRUE(Exists(project));
     const Vertices saved = VerticesOf(*doc);
-    const int width = doc->Image().width, height = doc->Image().height;
+    const int width = doc->Raster().Image().width, height = doc->Raster().Image().height;
     ui.events.clear();
     child->close();
     Pump(50);
@@ -258,9 +258,9 @@ TEST_F(MainRoadTest, ScanToLinesToDxfToProjectAndBack)
     CZelDoc *reopened = frame->ActiveDocument();
     ASSERT_NE(reopened, nullptr);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    EXPECT_EQ(reopened->Image().width, width);
-    EXPECT_EQ(reopened->Image().height, height);
-    EXPECT_EQ(reopened->Lines().GetCount(), static_cast<int>(saved.size()));
+    EXPECT_EQ(reopened->Raster().Image().width, width);
+    EXPECT_EQ(reopened->Raster().Image().height, height);
+    EXPECT_EQ(reopened->Vectors().Lines().GetCount(), static_cast<int>(saved.size()));
     EXPECT_TRUE(VerticesOf(*reopened) == saved) << "the reopened project's vertices differ";
 }
 
@@ -294,23 +294,23 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     Pump(100);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     // Lines of fewer than 2 points are not kept.
-    EXPECT_LE(doc->Lines().GetCount(), batchLines);
-    EXPECT_GT(doc->Lines().GetCount(), batchLines * 9 / 10);
-    std::printf("batch lines: %ld, imported: %d\n", batchLines, doc->Lines().GetCount());
+    EXPECT_LE(doc->Vectors().Lines().GetCount(), batchLines);
+    EXPECT_GT(doc->Vectors().Lines().GetCount(), batchLines * 9 / 10);
+    std::printf("batch lines: %ld, imported: %d\n", batchLines, doc->Vectors().Lines().GetCount());
 
     QWidget *view = frame->ActiveView();
     ASSERT_NE(view, nullptr);
-    const COLORREF c = doc->GetCurrentLayerColor();
+    const COLORREF c = doc->Vectors().CurrentLayerColor();
     EXPECT_GT(CountColour(view->grab().toImage(), qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 500)
         << "the view shows no imported lines";
     KeepPicture(frame, "e2e_import.png");
 
     // File > Import Geo-Coded Vector...: three control points on the
     // identity, so the dialog comes up; Bi-Linear, the GEN file typed in.
-    const int before = doc->Lines().GetCount();
-    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, 0, 0));
-    doc->EditControlPoints()->AddCopy(CControlPt(1000, 0, 1000, 0));
-    doc->EditControlPoints()->AddCopy(CControlPt(0, 1000, 0, 1000));
+    const int before = doc->Vectors().Lines().GetCount();
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(0, 0, 0, 0));
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(1000, 0, 1000, 0));
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(0, 1000, 0, 1000));
     QAction *geo = MenuAction(frame, ID_FILE_IMPORT_GEO_VECTOR);
     ASSERT_NE(geo, nullptr);
     EXPECT_TRUE(geo->isEnabled());
@@ -329,7 +329,7 @@ TEST_F(ImportRoadTest, BatchLinesImportOverTheirScan)
     Pump(100);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
-    EXPECT_EQ(doc->Lines().GetCount(), 2 * before);
+    EXPECT_EQ(doc->Vectors().Lines().GetCount(), 2 * before);
 }
 
 // The pictures of the user's manual, taken from the real program on a map
@@ -433,7 +433,7 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
     ui.answers.push_back(Answer::Yes);
     MenuAction(frame, ID_IMAGE_RGB_TO_GREY)->trigger();
     Pump(50);
-    EXPECT_TRUE(doc->Image().IsGrey());
+    EXPECT_TRUE(doc->Raster().Image().IsGrey());
     SavePicture(frame, "map_grey");
     DialogPicture(frame, ID_IMAGE_THRESHOLDS, "thresholds");
 
@@ -447,7 +447,7 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
         }
     });
     Pump(100);
-    EXPECT_GT(doc->Lines().GetCount(), 0);
+    EXPECT_GT(doc->Vectors().Lines().GetCount(), 0);
     SavePicture(frame, "map_lines");
 
     // The clean-up dialogs and the layers.
@@ -469,9 +469,9 @@ TEST_F(ManualPictures, TheJobsOfAMapTechnician)
 
     // Control points at three corners of the sheet: their statistics and
     // the warp they allow.
-    doc->EditControlPoints()->AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
-    doc->EditControlPoints()->AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
-    doc->EditControlPoints()->AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(0, 0, -74.0120f, 40.7130f));
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(1079, 0, -74.0020f, 40.7130f));
+    doc->Georef().EditControlPoints()->AddCopy(CControlPt(0, 795, -74.0120f, 40.7070f));
     DialogPicture(frame, ID_EDIT_CTRLPT_STATISTICS, "ctrlpt_statistics");
     DialogPicture(frame, ID_IMAGE_WARP, "warp");
 

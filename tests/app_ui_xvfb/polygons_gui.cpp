@@ -96,7 +96,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     EXPECT_FALSE(Enabled(frame, ID_VECTOR_CREATE_POLYGONS)) << "no lines yet";
 
     ASSERT_TRUE(AutoVectorizeCentreLines());
-    const int traced = doc->Lines().GetCount();
+    const int traced = doc->Vectors().Lines().GetCount();
     ASSERT_GT(traced, 0);
 
     // Vector > Create Polygon Layer...: a tolerance that bridges the gaps
@@ -111,7 +111,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
             EXPECT_EQ(d->windowTitle(), "Create Closed Polygons");
             d->Edit(167)->setText("10");
             d->ApplyButton()->click();
-            afterApply = doc->Lines().GetCount();
+            afterApply = doc->Vectors().Lines().GetCount();
             applyOffAfterApply = !d->ApplyButton()->isEnabled();
             Save(frame, "polygons_preview.png");
             d->grab().save(QString::fromStdString(std::string(ZEL_TEST_OUTPUT) + "/polygons_dialog.png"));
@@ -121,16 +121,16 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     Trigger(frame, ID_VECTOR_CREATE_POLYGONS);
     ASSERT_TRUE(seen);
     EXPECT_TRUE(applyOffAfterApply);
-    ASSERT_EQ(doc->Layers().GetCount(), 2);
-    const CLayer &layer = doc->Layers().GetAt(1);
+    ASSERT_EQ(doc->Vectors().Layers().GetCount(), 2);
+    const CLayer &layer = doc->Vectors().Layers().GetAt(1);
     EXPECT_EQ(layer.m_name, "Polygon1");
     std::vector<const CChain *> polygons;
-    for (const CChain *c : doc->Lines())
+    for (const CChain *c : doc->Vectors().Lines())
         if (c->m_layer == layer.m_id)
             polygons.push_back(c);
     EXPECT_EQ(static_cast<int>(polygons.size()), 6) << "one polygon per rectangle";
     EXPECT_EQ(afterApply, traced + static_cast<int>(polygons.size()));
-    EXPECT_EQ(doc->Lines().GetCount(), afterApply) << "OK after Apply builds nothing more";
+    EXPECT_EQ(doc->Vectors().Lines().GetCount(), afterApply) << "OK after Apply builds nothing more";
 
     // A point in every rectangle with the point editor, then Done; Edit >
     // Auto Point IDs numbers them from 101.
@@ -145,7 +145,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
             Click(port, QPoint(s.ImageToClientX(centre.x()), s.ImageToClientY(centre.y())));
         }
     Trigger(frame, ID_TOOL_DONE, true);
-    ASSERT_EQ(doc->Points().GetCount(), 6);
+    ASSERT_EQ(doc->Vectors().Points().GetCount(), 6);
     seen = false;
     WhenModal<CLineParamDlg>(
         [](CLineParamDlg *d) {
@@ -172,7 +172,7 @@ TEST_F(PolygonsXvfbTest, BuildAndLabelPolygonsFromTheVectorMenu)
     std::map<float, double> areaById;
     for (const CChain *p : polygons) {
         const PtItem *inside = nullptr;
-        for (const PtItem *pt : doc->Points())
+        for (const PtItem *pt : doc->Vectors().Points())
             if (p->PointInPolygon(CPointf(pt->x, pt->y)))
                 inside = pt;
         ASSERT_NE(inside, nullptr);

@@ -37,7 +37,7 @@ class TextNotesXvfbTest : public ScanXvfbFixture {
 protected:
     std::vector<const CChain *> LinesNow() const
     {
-        return std::vector<const CChain *>(doc->Lines().begin(), doc->Lines().end());
+        return std::vector<const CChain *>(doc->Vectors().Lines().begin(), doc->Vectors().Lines().end());
     }
     void Picture(const char *name)
     {
@@ -58,8 +58,8 @@ protected:
     {
         SCOPED_TRACE(how);
         EXPECT_EQ(LinesNow(), lines) << "every line back, in its place";
-        EXPECT_TRUE(doc->Notes().IsEmpty());
-        EXPECT_EQ(doc->TextBlocks().GetCount(), blocks);
+        EXPECT_TRUE(doc->Vectors().Notes().IsEmpty());
+        EXPECT_EQ(doc->Vectors().TextBlocks().GetCount(), blocks);
         EXPECT_FALSE(Enabled(frame, ID_EDIT_UNDO)) << "one step";
     }
 };
@@ -94,30 +94,31 @@ TEST_F(TextNotesXvfbTest, ConversionTellsWhatItRemovesUndoesWholeAndHonoursLocks
          QPoint(view->ImageToClientX(1226), view->ImageToClientY(2209)));
     ASSERT_TRUE(view->Port().HasSelection());
     Trigger(frame, ID_VECTOR_DETECT_TEXT_BLOCKS);
-    const int blocks = doc->TextBlocks().GetCount();
+    const int blocks = doc->Vectors().TextBlocks().GetCount();
     ASSERT_GT(blocks, 10);
 
     // The digits of the drawing number trained: 2, 0, 2, 2, 0, 0, 1.
     std::vector<RECT> digits;
-    for (const CBox *b : doc->TextBlocks())
+    for (const CBox *b : doc->Vectors().TextBlocks())
         if (b->m_rect.left >= kDrawingNumber.left && b->m_rect.right <= kDrawingNumber.right &&
             b->m_rect.top >= kDrawingNumber.top && b->m_rect.bottom <= kDrawingNumber.bottom)
             digits.push_back(b->m_rect);
     ASSERT_EQ(digits.size(), 7u) << "one block per digit of 2022001";
     std::sort(digits.begin(), digits.end(), [](const RECT &a, const RECT &b) { return a.left < b.left; });
     for (size_t i : {0u, 1u, 6u})
-        doc->EditCharacters()->AddTrainingChar(doc->Image(), doc->Raster().Thresholds(), digits[i], "2022001"[i]);
+        doc->Vectors().EditCharacters()->AddTrainingChar(doc->Raster().Image(), doc->Raster().Thresholds(), digits[i],
+                                                         "2022001"[i]);
 
     // Convert: the status bar says how many lines went; Edit > Undo.
     const int removed = Convert();
     std::printf("candle: %zu lines, %d blocks, %d removed, %d notes\n", traced.size(), blocks, removed,
-                doc->Notes().GetCount());
+                doc->Vectors().Notes().GetCount());
     ASSERT_GT(removed, 0) << ui.status;
-    EXPECT_EQ(static_cast<int>(traced.size()) - removed, doc->Lines().GetCount());
-    EXPECT_GT(doc->Notes().GetCount(), 0);
-    EXPECT_TRUE(doc->TextBlocks().IsEmpty());
+    EXPECT_EQ(static_cast<int>(traced.size()) - removed, doc->Vectors().Lines().GetCount());
+    EXPECT_GT(doc->Vectors().Notes().GetCount(), 0);
+    EXPECT_TRUE(doc->Vectors().TextBlocks().IsEmpty());
     bool numberRead = false;
-    for (const CNote *n : doc->Notes())
+    for (const CNote *n : doc->Vectors().Notes())
         numberRead = numberRead || n->m_text == "2022001";
     EXPECT_TRUE(numberRead) << "the drawing number reads as one note";
     Picture("text_notes_converted.png");
@@ -144,11 +145,11 @@ TEST_F(TextNotesXvfbTest, ConversionTellsWhatItRemovesUndoesWholeAndHonoursLocks
         &seen);
     Trigger(frame, ID_EDIT_LAYER_DEFINE);
     ASSERT_TRUE(seen);
-    ASSERT_TRUE(doc->Layers().GetAt(0).IsLocked());
+    ASSERT_TRUE(doc->Vectors().Layers().GetAt(0).IsLocked());
     EXPECT_EQ(Convert(), 0);
     EXPECT_NE(ui.status.find("kept on locked layers: " + std::to_string(removed)), std::string::npos) << ui.status;
     EXPECT_EQ(LinesNow(), traced);
-    EXPECT_GT(doc->Notes().GetCount(), 0);
+    EXPECT_GT(doc->Vectors().Notes().GetCount(), 0);
     Picture("text_notes_locked.png");
     Trigger(frame, ID_EDIT_UNDO);
     ExpectAsBefore(traced, blocks, "undo with layer 0 locked");

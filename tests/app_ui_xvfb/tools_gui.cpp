@@ -79,8 +79,8 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     for (QPoint p : {QPoint(80, 260), QPoint(240, 240), QPoint(300, 380), QPoint(120, 400)})
         Click(port, p);
     Key(view, Qt::Key_Return, QStringLiteral("\r"));
-    ASSERT_EQ(doc->ROI().GetCount(), 3);
-    EXPECT_EQ(doc->ROI().GetTail()->GetCount(), 5) << "four clicks, closed";
+    ASSERT_EQ(doc->Vectors().ROI().GetCount(), 3);
+    EXPECT_EQ(doc->Vectors().ROI().GetTail()->GetCount(), 5) << "four clicks, closed";
     EXPECT_TRUE(Enabled(frame, ID_ROI_CLEAR_ALL));
     KeepPicture(frame, "tools_roi.png");
     EXPECT_GT(CountColour(view->grab().toImage(), qRgb(255, 50, 50)), 500) << "the regions are drawn";
@@ -89,7 +89,7 @@ TEST_F(ViewToolsXvfbTest, RegionsOfInterestSelectionMeasurePanAndZoom)
     Trigger(frame, ID_TOOL_DONE, true);
     EXPECT_EQ(view->GetToolMode(), 0u);
     Trigger(frame, ID_ROI_CLEAR_ALL);
-    EXPECT_TRUE(doc->ROI().IsEmpty());
+    EXPECT_TRUE(doc->Vectors().ROI().IsEmpty());
 
     // A rectangle selected, and a distance measured with Ctrl.
     Drag(port, QPoint(100, 100), QPoint(300, 200));
@@ -125,7 +125,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     QWidget *port = view->viewport();
-    CRasterImage &image = *doc->EditImage();
+    CRasterImage &image = *doc->Raster().EditImage();
     ASSERT_TRUE(image.pixels);
 
     EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
@@ -135,12 +135,12 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Trigger(frame, ID_ROI_RECTANGLE);
     Drag(port, QPoint(40, 40), QPoint(300, 220));
     Trigger(frame, ID_TOOL_DONE, true);
-    ASSERT_EQ(doc->ROI().GetCount(), 1);
+    ASSERT_EQ(doc->Vectors().ROI().GetCount(), 1);
     EXPECT_TRUE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
 
     // A closed triangle on the current layer, and an open line beside it.
     RECT roiBounds{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (const CPointf &p : doc->ROI().GetHead()->Points()) {
+    for (const CPointf &p : doc->Vectors().ROI().GetHead()->Points()) {
         roiBounds.left = std::min<LONG>(roiBounds.left, LONG(p.x));
         roiBounds.top = std::min<LONG>(roiBounds.top, LONG(p.y));
         roiBounds.right = std::max<LONG>(roiBounds.right, LONG(p.x));
@@ -154,11 +154,11 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     auto open = std::make_unique<CChain>(1, 0.0f, RGB(0, 0, 255));
     open->AddPoint(0.1f * w, 0.8f * h);
     open->AddPoint(0.3f * w, 0.9f * h);
-    doc->EditLines()->AddTail(std::move(triangle));
-    doc->EditLines()->AddTail(std::move(open));
+    doc->Vectors().EditLines()->AddTail(std::move(triangle));
+    doc->Vectors().EditLines()->AddTail(std::move(open));
     view->Invalidate();
     Trigger(frame, ID_ROI_FROM_POLYGONS);
-    ASSERT_EQ(doc->ROI().GetCount(), 2) << "the closed line only";
+    ASSERT_EQ(doc->Vectors().ROI().GetCount(), 2) << "the closed line only";
     Pump(50);
     KeepPicture(frame, "tools_roi_before_crop.png");
 
@@ -175,7 +175,7 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     ui.answers.push_back(Answer::Yes);
     Trigger(frame, ID_IMAGE_CROP_BY_ROI);
     EXPECT_TRUE(ui.Saw("This command will crop image with defined ROIs. continue?"));
-    EXPECT_TRUE(doc->ROI().IsEmpty());
+    EXPECT_TRUE(doc->Vectors().ROI().IsEmpty());
     EXPECT_TRUE(doc->IsImageModified());
     EXPECT_FALSE(Enabled(frame, ID_IMAGE_CROP_BY_ROI));
     EXPECT_EQ(image.GetPixel1(insideX, insideY), inside);
@@ -191,11 +191,11 @@ TEST_F(ViewToolsXvfbTest, ROIFromPolygonsAndCropByROI)
     Drag(port, QPoint(100, 100), QPoint(300, 200));
     ASSERT_TRUE(view->Port().HasSelection());
     EXPECT_TRUE(view->OnCommand(ID_IMAGE_ADD_ROI_RECT));
-    EXPECT_EQ(doc->ROI().GetCount(), 1);
+    EXPECT_EQ(doc->Vectors().ROI().GetCount(), 1);
     EXPECT_FALSE(view->Port().HasSelection());
     view->OnCommand(ID_IMAGE_ADD_ROI_RECT);
     EXPECT_TRUE(ui.Saw("Please select a region to set ROI."));
-    EXPECT_EQ(doc->ROI().GetCount(), 1);
+    EXPECT_EQ(doc->Vectors().ROI().GetCount(), 1);
 }
 
 // The Image menu's geometry and the file commands on a scan with lines, as a
@@ -211,7 +211,7 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     CZelView *view = OpenScan();
     ASSERT_NE(view, nullptr);
     const std::string out = std::string(ZEL_TEST_OUTPUT) + "/";
-    CRasterImage &image = *doc->EditImage();
+    CRasterImage &image = *doc->Raster().EditImage();
     const int black = image.kind == RI_KIND_WHITE_IS_ZERO ? 1 : 0;
     // A red line along the first black run of 20 pixels from row h / 3 down.
     int row = image.height / 3, start = -1, end = -1;
@@ -230,9 +230,9 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
     auto line = std::make_unique<CChain>(3, 0.0f, RGB(255, 0, 0));
     line->AddPoint(start + 0.5f, row + 0.5f);
     line->AddPoint(end + 0.5f, row + 0.5f);
-    doc->EditLines()->AddTail(std::move(line));
+    doc->Vectors().EditLines()->AddTail(std::move(line));
     const auto onStroke = [&](const char *what) {
-        for (const CPointf &p : doc->Lines().GetHead()->Points())
+        for (const CPointf &p : doc->Vectors().Lines().GetHead()->Points())
             EXPECT_EQ(image.GetPixel1(int(p.x), int(p.y)), black) << what << " at " << p.x << "," << p.y;
         view->Invalidate();
         Pump(50);
@@ -242,7 +242,7 @@ TEST_F(ViewToolsXvfbTest, ImageCommandsKeepTheLinesOnTheScanAndSayWhy)
 
     // A paste 30 pixels left of and 20 above the image grows the canvas there.
     auto patch = MakeImage(40, 30, 1, 1, image.kind, image.kind == RI_KIND_WHITE_IS_ZERO ? 0x00 : 0xFF);
-    ASSERT_EQ(doc->Raster().MergeImage(*patch, RECT{-30, -20, 10, 10}, 1), 1);
+    ASSERT_EQ(doc->Raster().Apply(CImageOp::MergeImage(*patch, RECT{-30, -20, 10, 10}, 1)), 1);
     view->AfterImageReplaced(true);
     onStroke("paste");
 

@@ -23,7 +23,7 @@ inline void MakeSlope(CZelDoc &doc)
         c->AddPoint(CPointf(10.0f + 50 * i, 0));
         c->AddPoint(CPointf(10.0f + 50 * i, 120));
         c->m_id = 100.0f + 10 * i;
-        doc.EditLines()->AddTail(std::move(c));
+        doc.Vectors().EditLines()->AddTail(std::move(c));
     }
 }
 

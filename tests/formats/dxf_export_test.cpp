@@ -19,16 +19,16 @@ void MakeDxfExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *roads = doc.EditLayers()->AddNewLayer();
+    CLayer *roads = doc.Vectors().EditLayers()->AddNewLayer();
     roads->m_name = "Roads";
     roads->m_color = RGB(255, 0, 0);
-    CLayer *water = doc.EditLayers()->AddNewLayer();
+    CLayer *water = doc.Vectors().EditLayers()->AddNewLayer();
     water->m_name = "Water\r\nways";
     water->m_color = RGB(0, 0, 255);
-    AddLine(*doc.EditLines(), 0, 7, {{0, 0}, {250, 0}, {999, 499}});
-    AddLine(*doc.EditLines(), roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
-    AddLine(*doc.EditLines(), 9, -1, {{100, 100}, {200, 150}});
-    AddLine(*doc.EditLines(), water->m_id, 3, {});
+    AddLine(*doc.Vectors().EditLines(), 0, 7, {{0, 0}, {250, 0}, {999, 499}});
+    AddLine(*doc.Vectors().EditLines(), roads->m_id, 2.5f, {{10.5f, 20.25f}, {30, 40}});
+    AddLine(*doc.Vectors().EditLines(), 9, -1, {{100, 100}, {200, 150}});
+    AddLine(*doc.Vectors().EditLines(), water->m_id, 3, {});
 }
 
 CDxfExportOptions DxfOptions(int coordinates, BOOL idAsZ = TRUE)
@@ -77,7 +77,7 @@ TEST(DxfExport, StoredExamples)
         TempDir dir;
         CZelDoc doc;
         MakeDxfExampleDocument(doc);
-        doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
+        doc.Raster().EditImage()->xResolution = doc.Raster().EditImage()->yResolution = 100.0f;
         const std::string path = dir.File("out.dxf");
         ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(c.coordinates, c.idAsZ))),
                   TRUE)
@@ -105,8 +105,8 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
     EXPECT_EQ(GroupValues(pixelHeader, "20"), (std::vector<std::string>{"0.000000", "499.000000", "0.000000", "499.000000"}));
 
     // Paper space with resolution 0 falls back to pixel space.
-    doc.EditImage()->xResolution = 0.0f;
-    doc.EditImage()->yResolution = 100.0f;
+    doc.Raster().EditImage()->xResolution = 0.0f;
+    doc.Raster().EditImage()->yResolution = 100.0f;
     const std::string pixel = text;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPaperSpace, FALSE))),
               TRUE);
@@ -117,7 +117,7 @@ TEST(DxfExport, PixelAndPaperSpaceValues)
 
     // Paper space at 100 pixels per unit: (250, 0) becomes (2.5, 4.99); the
     // extents are in the same units.
-    doc.EditImage()->xResolution = 100.0f;
+    doc.Raster().EditImage()->xResolution = 100.0f;
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPaperSpace, FALSE))),
               TRUE);
     text = ReadFileBytes(path);
@@ -167,7 +167,7 @@ TEST(DxfExport, LayerTableAndNames)
     EXPECT_EQ(DxfText("a\nb\rc"), "a b c");
 
     // An empty table writes no TABLES section.
-    doc.EditLayers()->RemoveAll();
+    doc.Vectors().EditLayers()->RemoveAll();
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
     EXPECT_EQ(ReadFileBytes(path).find("TABLES"), std::string::npos);
 }
@@ -218,9 +218,9 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     CZelDoc doc;
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 7, {{10, 20}});
+    AddLine(*doc.Vectors().EditLines(), 0, 7, {{10, 20}});
     // A rotated world file: the header's extents hold all four corners.
-    doc.EditWorldFile()->Set(0, 1, 1000, 1, 0, 2000);
+    doc.Georef().EditWorldFile()->Set(0, 1, 1000, 1, 0, 2000);
     const std::string path = dir.File("a.dxf");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfUseTfw, FALSE))), TRUE);
     std::string text = ReadFileBytes(path);
@@ -242,10 +242,10 @@ TEST(DxfExport, MappedCoordinatesAndExtents)
     EXPECT_EQ(GroupValues(EntitiesSection(text), "10")[1], "120.000000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "20")[1], "472.500000");
     EXPECT_EQ(GroupValues(EntitiesSection(text), "30"), (std::vector<std::string>{"7.000000", "7.000000"}));
-    EXPECT_FALSE(doc.Triangles().IsEmpty());
+    EXPECT_FALSE(doc.Vectors().Triangles().IsEmpty());
 
     // A vertex the triangulation cannot place fails the export.
-    doc.Lines().GetHead()->AddPoint(60000, 60000);
+    doc.Vectors().Lines().GetHead()->AddPoint(60000, 60000);
     RecordingUiServices rec;
     ScopedUi ui(rec);
     std::ofstream(path) << "previous";
@@ -262,8 +262,8 @@ TEST(DxfExport, BatchFormsAndTheQuietFlag)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    doc.EditImage()->xResolution = doc.EditImage()->yResolution = 100.0f;
-    AddLine(*doc.EditLines(), 0, 5, {{0, 0}, {0, 499}});
+    doc.Raster().EditImage()->xResolution = doc.Raster().EditImage()->yResolution = 100.0f;
+    AddLine(*doc.Vectors().EditLines(), 0, 5, {{0, 0}, {0, 499}});
     const std::string path = dir.File("a.dxf");
 
     // Batch image coordinates at 100 pixels per unit: y 0 gives 4.99, y 499 gives 0.
@@ -308,8 +308,8 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         TempDir dir;
         CZelDoc doc;
         MakeDxfExampleDocument(doc);
-        doc.EditImage()->xResolution = 300.0f;
-        doc.EditImage()->yResolution = 200.0f;
+        doc.Raster().EditImage()->xResolution = 300.0f;
+        doc.Raster().EditImage()->yResolution = 200.0f;
         const std::string path = dir.File("round.dxf");
         ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(coordinates, FALSE))),
                   TRUE);
@@ -317,14 +317,14 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         CZelDoc back;
         RECT ws{0, 0, 999, 499};
         ASSERT_TRUE(back.SetWorkspaceRect(&ws));
-        back.EditImage()->xResolution = 300.0f;
-        back.EditImage()->yResolution = 200.0f;
+        back.Raster().EditImage()->xResolution = 300.0f;
+        back.Raster().EditImage()->yResolution = 200.0f;
         ASSERT_TRUE(back.ImportVector(path.c_str()));
         std::vector<const CChain *> written, read;
-        for (const CChain *c : doc.Lines())
+        for (const CChain *c : doc.Vectors().Lines())
             if (c->GetCount() > 0)
                 written.push_back(c);
-        for (const CChain *c : back.Lines())
+        for (const CChain *c : back.Vectors().Lines())
             read.push_back(c);
         ASSERT_EQ(read.size(), written.size());
         for (size_t i = 0; i < read.size(); i++) {
@@ -343,7 +343,7 @@ TEST(DxfExport, PixelAndPaperSpaceDrawingsImportWhereTheyWere)
         RECT small{0, 0, 99, 99};
         ASSERT_TRUE(other.SetWorkspaceRect(&small));
         ASSERT_TRUE(other.ImportVector(path.c_str()));
-        const CChain *first = *other.Lines().begin();
+        const CChain *first = *other.Vectors().Lines().begin();
         EXPECT_FLOAT_EQ(first->At(0).y, 499.0f);
     }
 }

@@ -80,11 +80,11 @@ TEST(ExportDecimals, EveryTextWriterOfADegreeSheet)
     CZelDoc doc;
     RECT ws{0, 0, 2000, 1500};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    doc.EditWorldFile()->Set(9.0e-7, 0.0, -74.0, 0.0, -9.0e-7, 40.72);
+    doc.Georef().EditWorldFile()->Set(9.0e-7, 0.0, -74.0, 0.0, -9.0e-7, 40.72);
     doc.Settings().mappingMethod = MappingMethodToStored(MappingMethod::UseTfw);
-    AddLine(*doc.EditLines(), 0, 3, {{10.5f, 20.5f}, {11.5f, 20.5f}});
-    doc.EditPoints()->AddPoint(10.5f, 20.5f, 7.0f, 11, 0);
-    doc.EditNotes()->AddNote(RECT{10, 20, 60, 40}, "N");
+    AddLine(*doc.Vectors().EditLines(), 0, 3, {{10.5f, 20.5f}, {11.5f, 20.5f}});
+    doc.Vectors().EditPoints()->AddPoint(10.5f, 20.5f, 7.0f, 11, 0);
+    doc.Vectors().EditNotes()->AddNote(RECT{10, 20, 60, 40}, "N");
     struct Case {
         int code;
         const char *file;

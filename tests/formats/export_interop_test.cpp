@@ -65,16 +65,16 @@ void MakeGeneratedDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 799};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *roads = doc.EditLayers()->AddNewLayer();
+    CLayer *roads = doc.Vectors().EditLayers()->AddNewLayer();
     roads->m_name = "Roads";
-    CLayer *hidden = doc.EditLayers()->AddNewLayer();
+    CLayer *hidden = doc.Vectors().EditLayers()->AddNewLayer();
     hidden->m_name = "Hidden";
     const int layers[3] = {0, roads->m_id, hidden->m_id};
     std::mt19937 rng(20240611);
     std::uniform_real_distribution<float> x(0.0f, 999.0f), y(0.0f, 799.0f);
     std::uniform_int_distribution<int> count(2, 6);
     for (int i = 0; i < 1000; i++) {
-        CChain *c = doc.EditLines()->NewChain();
+        CChain *c = doc.Vectors().EditLines()->NewChain();
         c->m_layer = layers[i % 3];
         c->m_id = static_cast<float>(i);
         const int n = count(rng);
@@ -83,14 +83,14 @@ void MakeGeneratedDocument(CZelDoc &doc)
         c->RecalcRect();
     }
     hidden->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
 }
 
 // The extent of the visible lines as the mapping writes them.
 template <class Map> void ExpectedExtent(const CZelDoc &doc, Map map, OgrSummary *e)
 {
     bool first = true;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         for (const CPointf &p : c->Points()) {
             double X, Y;
             map(p, &X, &Y);
@@ -133,8 +133,8 @@ TEST(ExportInterop, DxfInPixelSpaceCountsOnlyVisibleLines)
     TempDir dir;
     CZelDoc doc;
     MakeGeneratedDocument(doc);
-    ASSERT_EQ(doc.Lines().GetCount(), 667);
-    ASSERT_EQ(doc.HiddenLines().GetCount(), 333);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 667);
+    ASSERT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 333);
     const std::string path = dir.File("pixel.dxf");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportDxf, CVectorExport::Given(DxfOptions(kDxfPixelSpace))), TRUE);
 
@@ -217,13 +217,13 @@ TEST(ExportInterop, MifMidReadByGdal)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 41.0f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
-    AddLine(*doc.EditLines(), 0, 42.0f, {{200.5f, 300.25f}, {400, 450}});
-    doc.EditPoints()->AddPoint(50, 60, 43.0f, 3, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 41.0f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
+    AddLine(*doc.Vectors().EditLines(), 0, 42.0f, {{200.5f, 300.25f}, {400, 450}});
+    doc.Vectors().EditPoints()->AddPoint(50, 60, 43.0f, 3, 0);
     RECT r{20, 30, 120, 50};
-    doc.EditNotes()->AddNote(r, "a \"quoted\" note");
+    doc.Vectors().EditNotes()->AddNote(r, "a \"quoted\" note");
     doc.Settings().decimalIds = FALSE;
-    doc.EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
+    doc.Georef().EditWorldFile()->Set(2, 0, 500000, 0, -2, 4000000);
     ScriptedExportPrompt prompt;
     prompt.Register<CMifExportOptions>([](CMifExportOptions &o, CRasterImage *) {
         o.regions = TRUE;
@@ -265,10 +265,10 @@ TEST(ExportInterop, MifWithShortLinesReadWholeByGdal)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 51.0f, {{10, 10}, {100, 10}});
-    AddLine(*doc.EditLines(), 0, 52.0f, {});
-    AddLine(*doc.EditLines(), 0, 53.0f, {{5, 6}});
-    AddLine(*doc.EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
+    AddLine(*doc.Vectors().EditLines(), 0, 51.0f, {{10, 10}, {100, 10}});
+    AddLine(*doc.Vectors().EditLines(), 0, 52.0f, {});
+    AddLine(*doc.Vectors().EditLines(), 0, 53.0f, {{5, 6}});
+    AddLine(*doc.Vectors().EditLines(), 0, 54.0f, {{200, 300}, {400, 450}});
     doc.Settings().decimalIds = FALSE;
     const std::string path = dir.File("short.mif");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE)), TRUE);

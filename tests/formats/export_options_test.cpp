@@ -152,9 +152,9 @@ TEST(ExportOptions, DxfDialogPresetAndEnableRules)
 TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
 {
     CZelDoc doc;
-    doc.EditImage()->resolutionUnit = 2;
-    doc.EditImage()->xResolution = 300.0f;
-    CResolutionOptions o(doc.Image());
+    doc.Raster().EditImage()->resolutionUnit = 2;
+    doc.Raster().EditImage()->xResolution = 300.0f;
+    CResolutionOptions o(doc.Raster().Image());
     EXPECT_EQ(o.unitName, "Inch");
     EXPECT_FLOAT_EQ(o.pixelsPerUnit, 300.0f);
 
@@ -167,10 +167,10 @@ TEST(ExportOptions, ResolutionDialogSetsUnitAndBothResolutions)
     for (const Case &c : cases) {
         o.unitName = c.name;
         o.pixelsPerUnit = 40.0f;
-        o.Apply(*doc.EditImage());
-        EXPECT_EQ(doc.Image().resolutionUnit, c.unit) << c.name;
-        EXPECT_FLOAT_EQ(doc.Image().xResolution, 40.0f);
-        EXPECT_FLOAT_EQ(doc.Image().yResolution, 40.0f);
+        o.Apply(*doc.Raster().EditImage());
+        EXPECT_EQ(doc.Raster().Image().resolutionUnit, c.unit) << c.name;
+        EXPECT_FLOAT_EQ(doc.Raster().Image().xResolution, 40.0f);
+        EXPECT_FLOAT_EQ(doc.Raster().Image().yResolution, 40.0f);
     }
 }
 
@@ -210,8 +210,8 @@ TEST(ExportVector, CancelledOptionsWriteNothingAndSucceed)
     prompt.dxf = [](CDxfExportOptions &, CRasterImage &) { return false; };
     ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 1, {{1, 2}, {3, 4}});
-    doc.EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{1, 2}, {3, 4}});
+    doc.Vectors().EditPoints()->AddPoint(1, 1, 3.0f, 3, 0);
     for (const char *name : {"a.gen", "a.dxf", "a.xyz", "a.pnt"}) {
         const std::string path = dir.File(name);
         EXPECT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE) << name;
@@ -235,8 +235,8 @@ TEST(ExportVector, PromptSeesInitialValuesAndBatchRunsAreNotAsked)
     };
     ScopedPrompts<CExportOptionsPrompt> scope(prompt);
     CZelDoc doc;
-    doc.EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
-    AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}});
+    doc.Georef().EditWorldFile()->Set(1, 0, 0, 0, 1, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 2.5f, {{1, 2}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen), TRUE);
     EXPECT_EQ(seenMethod, 3);
     EXPECT_EQ(doc.Settings().mappingMethod, 2); // Use TFW remembered as 2
@@ -269,8 +269,8 @@ TEST(ExportVector, OptionsOfAnotherFormatAndFormsTheFormatLacksAreRefused)
     ScopedUi ui(rec);
     CZelDoc doc;
     doc.SetQuiet(TRUE);
-    AddLine(*doc.EditLines(), 0, 2.5f, {{1, 2}, {3, 4}});
-    doc.EditPoints()->AddPoint(5.0f, 6.0f, 7.0f, 3, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 2.5f, {{1, 2}, {3, 4}});
+    doc.Vectors().EditPoints()->AddPoint(5.0f, 6.0f, 7.0f, 3, 0);
     struct Case {
         const char *name;
         int format;
@@ -300,7 +300,7 @@ TEST(ExportCommands, ExportVectorChoosesFormatByExtensionAndReportsFailure)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}});
+    AddLine(*doc.Vectors().EditLines(), 0, 4, {{1, 2}, {3, 4}});
     EXPECT_EQ(ProposedVectorExportName(doc), "");
     doc.Settings().vectorPath = "/data/roads.gen";
     EXPECT_EQ(ProposedVectorExportName(doc), "/data/roads");
@@ -406,8 +406,8 @@ TEST(ExportCommands, EveryOfferedFormatIsWrittenByItsOwnWriter)
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 200, 120});
     for (int i = 0; i < 4; i++)
-        AddLine(*doc.EditLines(), 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
-    doc.EditPoints()->AddPoint(30, 40, 105.0f, 3, 0);
+        AddLine(*doc.Vectors().EditLines(), 0, 100.0f + 10 * i, {{10.0f + 50 * i, 0}, {10.0f + 50 * i, 120}});
+    doc.Vectors().EditPoints()->AddPoint(30, 40, 105.0f, 3, 0);
     const std::vector<FileFilterEntry> offered = VectorExportFilters();
     ASSERT_GE(offered.size(), 11u);
     for (const FileFilterEntry &entry : offered) {

@@ -15,8 +15,8 @@ namespace {
 // The lines of the examples: IDs 12.75 and -3.5, the second line with one vertex.
 void AddExampleLines(CZelDoc &doc)
 {
-    AddLine(*doc.EditLines(), 0, 12.75f, {{1.5f, 2.25f}, {10, 20}, {30.125f, 40}});
-    AddLine(*doc.EditLines(), 0, -3.5f, {{5, 6}});
+    AddLine(*doc.Vectors().EditLines(), 0, 12.75f, {{1.5f, 2.25f}, {10, 20}, {30.125f, 40}});
+    AddLine(*doc.Vectors().EditLines(), 0, -3.5f, {{5, 6}});
 }
 
 CArcExportOptions ArcOptions(int method, BOOL integerIds = TRUE)
@@ -32,7 +32,7 @@ void AddMappingLines(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 7, {{10, 20}, {30.5f, 7.25f}});
+    AddLine(*doc.Vectors().EditLines(), 0, 7, {{10, 20}, {30.5f, 7.25f}});
 }
 
 // Control points on X = 2x + 0.5y + 0.01xy + 100, Y = -x + 3y + 0.02xy + 200.
@@ -74,8 +74,8 @@ TEST(GenExport, StoredExamples)
     ExpectMatchesGolden(dir.File("dec.gen"), "gen_decimal_ids.gen");
 
     // The script and batch form; a line without vertices leaves an empty line.
-    AddLine(*doc.EditLines(), 0, 9, {});
-    CChainList &genLines = *doc.EditLines();
+    AddLine(*doc.Vectors().EditLines(), 0, 9, {});
+    CChainList &genLines = *doc.Vectors().EditLines();
     genLines.AddTail(genLines.Detach(std::next(genLines.begin())));
     ASSERT_EQ(doc.ExportVector(dir.File("batch.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)), TRUE);
     ExpectMatchesGolden(dir.File("batch.gen"), "gen_batch.gen");
@@ -106,7 +106,7 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         // every triangle carries the same affine transform
         {"triangulation", 2, AddAffineCornerPoints, "120.000000,472.500000\r\n161.000000,496.750000\r\n", 1},
         // 0.5x + 0.1y + 1000, 0.2x - 0.5y + 2000
-        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
+        {"world file", 3, [](CZelDoc &d) { d.Georef().EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
          "1007.000000,1992.000000\r\n1015.975000,2002.475000\r\n", 2},
         // y' = top + bottom - y
         {"vertical flip", 4, nullptr, "10.000000,80.000000\r\n30.500000,92.750000\r\n", 3},
@@ -123,7 +123,7 @@ TEST(GenExport, MappingMethodsGiveHandComputedCoordinates)
         EXPECT_EQ(ReadFileBytes(path), std::string("7\r\n") + c.vertices + "END\r\nEND\r\n") << c.name;
         EXPECT_EQ(doc.Settings().mappingMethod, c.stored) << c.name;
         // The vertical flip leaves the lines and the vector file path alone.
-        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
+        EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetPoint(1), CPointf(30.5f, 7.25f)) << c.name;
         EXPECT_EQ(doc.Settings().vectorPath, c.method == 4 ? std::string() : path) << c.name;
     }
 }
@@ -133,15 +133,15 @@ TEST(GenExport, ModifiedFlagClearedOnlyByImageCoordinates)
     TempDir dir;
     CZelDoc doc;
     AddMappingLines(doc);
-    doc.EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
+    doc.Georef().EditWorldFile()->Set(1, 0, 5, 0, 1, 5);
     for (int method : {3, 4}) {
-        doc.EditLines()->MarkModified();
+        doc.Vectors().EditLines()->MarkModified();
         ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(method))),
                   TRUE);
-        EXPECT_EQ(doc.Lines().IsModified(), TRUE) << method;
+        EXPECT_EQ(doc.Vectors().Lines().IsModified(), TRUE) << method;
     }
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
-    EXPECT_EQ(doc.Lines().IsModified(), FALSE);
+    EXPECT_EQ(doc.Vectors().Lines().IsModified(), FALSE);
 }
 
 TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
@@ -166,7 +166,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         {"vertex beyond the triangles", 2,
          [](CZelDoc &d) {
              AddAffineCornerPoints(d);
-             d.Lines().GetHead()->AddPoint(50000, 50000);
+             d.Vectors().Lines().GetHead()->AddPoint(50000, 50000);
          },
          "Bad control points for mapping, please reselect."},
     };
@@ -185,7 +185,7 @@ TEST(GenExport, FailuresLeaveThePreviousFileAndTheDocument)
         EXPECT_EQ(rec.Messages(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_EQ(ReadFileBytes(path), "previous") << c.name;
         EXPECT_EQ(doc.Settings().vectorPath, "") << c.name;
-        EXPECT_EQ(doc.Lines().GetHead()->GetPoint(0), CPointf(10, 20));
+        EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetPoint(0), CPointf(10, 20));
     }
 
     RecordingUiServices rec;
@@ -291,9 +291,9 @@ TEST(GenExport, IdsBeyondTheIntegerRangeAreClamped)
 {
     TempDir dir;
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 3e10f, {{1, 1}});
-    AddLine(*doc.EditLines(), 0, -3e10f, {{1, 1}});
-    AddLine(*doc.EditLines(), 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
+    AddLine(*doc.Vectors().EditLines(), 0, 3e10f, {{1, 1}});
+    AddLine(*doc.Vectors().EditLines(), 0, -3e10f, {{1, 1}});
+    AddLine(*doc.Vectors().EditLines(), 0, std::numeric_limits<float>::quiet_NaN(), {{1, 1}});
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir.File("a.gen")));
     ASSERT_EQ(lines.size(), 10u);
@@ -308,9 +308,9 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     RecordingUiServices rec;
     ScopedUi ui(rec);
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 4, {{1, 2}, {3, 4}, {5, 6}});
-    AddLine(*doc.EditLines(), 0, 2.5f, {{7, 8}, {9, 10}});
-    CExportFacts facts = doc.GetExportFacts();
+    AddLine(*doc.Vectors().EditLines(), 0, 4, {{1, 2}, {3, 4}, {5, 6}});
+    AddLine(*doc.Vectors().EditLines(), 0, 2.5f, {{7, 8}, {9, 10}});
+    CExportFacts facts = GetExportFacts(doc);
     CXyzExportOptions o(&facts);
     ASSERT_EQ(o.method, MappingMethodToButton(MappingMethod::DontApply));
     ASSERT_EQ(doc.ExportVector(dir.File("a.xyz").c_str(), kExportXyz, CVectorExport::Given(o)), TRUE);
@@ -318,8 +318,8 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
                                           "5.000000 6.000000 4.000000\r\n7.000000 8.000000 2.500000\r\n"
                                           "9.000000 10.000000 2.500000\r\n");
 
-    doc.EditWorldFile()->Set(2, 0, 100, 0, -1, 50);
-    facts = doc.GetExportFacts();
+    doc.Georef().EditWorldFile()->Set(2, 0, 100, 0, -1, 50);
+    facts = GetExportFacts(doc);
     CXyzExportOptions mapped(&facts);
     ASSERT_EQ(mapped.method, 3);
     ASSERT_EQ(doc.ExportVector(dir.File("b.xyz").c_str(), kExportXyz), TRUE);
@@ -329,13 +329,13 @@ TEST(XyzExport, LinesInImageAndMapCoordinates)
     {
         TextFileWriter f(dir.File("c.xyz"));
         double x[4], y[4];
-        ASSERT_TRUE(doc.WorldFile().GetAffine(x, y, FALSE));
-        EXPECT_EQ(WriteXyzLines(doc.Lines(), f, CExportMapping::Records(x, y, 3), 6), TRUE);
+        ASSERT_TRUE(doc.Georef().WorldFile().GetAffine(x, y, FALSE));
+        EXPECT_EQ(WriteXyzLines(doc.Vectors().Lines(), f, CExportMapping::Records(x, y, 3), 6), TRUE);
         ASSERT_TRUE(f.Close());
     }
     EXPECT_EQ(ReadFileBytes(dir.File("c.xyz")), ReadFileBytes(dir.File("b.xyz")));
 
-    doc.EditWorldFile()->Reset();
+    doc.Georef().EditWorldFile()->Reset();
     mapped.method = 3;
     EXPECT_EQ(doc.ExportVector(dir.File("d.xyz").c_str(), kExportXyz, CVectorExport::Given(mapped)), FALSE);
     EXPECT_EQ(rec.Messages(), std::vector<std::string>{"Can not apply TFW data. XYZ file not saved."});
@@ -385,7 +385,7 @@ TEST(BatchExport, GeoGenUsesFitWorldFileOrIdentity)
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "7\r\n10.000000,20.000000\r\n30.500000,7.250000\r\nEND\r\nEND\r\n");
     EXPECT_EQ(doc.Settings().vectorPath, "");
 
-    doc.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
+    doc.Georef().EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000);
     ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir.File("b.gen")))[1], "1007.000000,1992.000000");
 
@@ -400,12 +400,12 @@ TEST(GenExport, HiddenLayersAreNeverWritten)
 {
     TempDir dir;
     CZelDoc doc;
-    CLayer *hidden = doc.EditLayers()->AddNewLayer();
-    AddLine(*doc.EditLines(), 0, 1, {{1, 1}});
-    AddLine(*doc.EditLines(), hidden->m_id, 2, {{2, 2}});
+    CLayer *hidden = doc.Vectors().EditLayers()->AddNewLayer();
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{1, 1}});
+    AddLine(*doc.Vectors().EditLines(), hidden->m_id, 2, {{2, 2}});
     hidden->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
-    ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
+    ASSERT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 1);
     ASSERT_EQ(doc.ExportVector(dir.File("a.gen").c_str(), kExportGen, CVectorExport::Given(ArcOptions(0))), TRUE);
     EXPECT_EQ(ReadFileBytes(dir.File("a.gen")), "1\r\n1.000000,1.000000\r\nEND\r\nEND\r\n");
     ASSERT_EQ(doc.ExportVector(dir.File("b.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)), TRUE);

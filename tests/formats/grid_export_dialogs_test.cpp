@@ -37,8 +37,8 @@ struct ScriptedGridDialogs : CElevationGridDialogs {
 // The file CGrid writes directly with the cell size and header.
 std::string DirectGrid(const CZelDoc &doc, const std::string &path, int cellSize, const DemHeader *header)
 {
-    CGrid grid(&doc.Lines(), &doc.Points(), doc.Workspace(), cellSize, path);
-    CGrid dem(&doc.Lines(), &doc.Points(), doc.Workspace(), cellSize, path, header);
+    CGrid grid(&doc.Vectors().Lines(), &doc.Vectors().Points(), doc.Workspace(), cellSize, path);
+    CGrid dem(&doc.Vectors().Lines(), &doc.Vectors().Points(), doc.Workspace(), cellSize, path, header);
     EXPECT_TRUE(header ? dem.WriteDemFile() : grid.WriteAsciiGridFile());
     return ReadFileBytes(path);
 }

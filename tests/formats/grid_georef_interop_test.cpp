@@ -70,14 +70,14 @@ TEST(GridGeorefInterop, GridsLieOnTheirLinesInTheDocumentsSystem)
     doc.SetQuiet(TRUE);
     MakeSlope(doc); // lines from x = 10 to 160, y = 0 to 120 pixels
     // Two metres a pixel in NAD27 UTM zone 16, north up.
-    doc.EditWorldFile()->Set(2.0, 0.0, 400000.0, 0.0, -2.0, 4600000.0);
+    doc.Georef().EditWorldFile()->Set(2.0, 0.0, 400000.0, 0.0, -2.0, 4600000.0);
     doc.Georef().SetCoordSys("EPSG:26716");
     const double lineWest = 400020, lineEast = 400320, lineSouth = 4599760, lineNorth = 4600000;
 
     const std::string grd = dir.File("slope.grd");
     ASSERT_TRUE(doc.ExportVector(grd.c_str(), kExportGrid)) << ui.Messages().size();
     const std::string info = RunCapture("gdalinfo '" + grd + "' 2>/dev/null");
-    CGrid grid(&doc.Lines(), nullptr, doc.Workspace(), DefaultGridCellSize(doc.Workspace()), "");
+    CGrid grid(&doc.Vectors().Lines(), nullptr, doc.Workspace(), DefaultGridCellSize(doc.Workspace()), "");
     ASSERT_TRUE(grid.CollectSamples());
     long long w = 0, h = 0;
     ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
@@ -150,7 +150,7 @@ TEST(GridGeorefInterop, DemRecordANamesTheDocumentsSystem)
         CZelDoc doc;
         doc.SetQuiet(TRUE);
         MakeSlope(doc);
-        doc.EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
+        doc.Georef().EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
         doc.Georef().SetCoordSys(c.coordSys);
         const std::string dem = dir.File("slope.dem");
         ASSERT_TRUE(doc.ExportVector(dem.c_str(), kExportDem));
@@ -204,14 +204,14 @@ TEST(GridGeorefInterop, ContourSheetGridsHoldTheirContours)
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
     EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:32756");
-    ASSERT_TRUE(doc.ImportGeoVector(mif.c_str(), "", 0));
-    ASSERT_GT(doc.Lines().GetCount(), 50);
+    ASSERT_TRUE(doc.ImportVector(mif.c_str(), CVectorImport::GeoVector("", 0)));
+    ASSERT_GT(doc.Vectors().Lines().GetCount(), 50);
     float highest = 0;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         highest = std::max(highest, c->m_id);
     EXPECT_EQ(highest, 1150.0f);
 
-    CGrid grid(&doc.Lines(), nullptr, doc.Workspace(), DefaultGridCellSize(doc.Workspace()), "");
+    CGrid grid(&doc.Vectors().Lines(), nullptr, doc.Workspace(), DefaultGridCellSize(doc.Workspace()), "");
     ASSERT_TRUE(grid.CollectSamples());
     const std::string proj4 = Proj4Of(RunCapture("gdalsrsinfo -o proj4 EPSG:32756 2>/dev/null"));
     ASSERT_NE(proj4, "");

@@ -52,9 +52,9 @@ void MakeLonLatSheet(CZelDoc &doc)
         c->AddPoint(CPointf(xs[i], 0.5f));
         c->AddPoint(CPointf(xs[i], 300.5f));
         c->m_id = 100.0f + 25 * i;
-        doc.EditLines()->AddTail(std::move(c));
+        doc.Vectors().EditLines()->AddTail(std::move(c));
     }
-    doc.EditWorldFile()->Set(kLonLatDx, 0.0, kLonLatWest, 0.0, -kLonLatDy, kLonLatNorth);
+    doc.Georef().EditWorldFile()->Set(kLonLatDx, 0.0, kLonLatWest, 0.0, -kLonLatDy, kLonLatNorth);
     doc.Georef().SetCoordSys("EPSG:4326");
 }
 
@@ -85,7 +85,7 @@ TEST(GridSheetEdgeInterop, LonLatGridsHoldTheirLinesAndOpenInGdal)
         const std::string grd = dir.File("sheet.grd");
         ASSERT_TRUE(doc.ExportVector(grd.c_str(), kExportGrid)) << testing::PrintToString(ui.Messages());
         const std::string info = RunCapture("gdalinfo '" + grd + "' 2>&1");
-        CGrid grid(&doc.Lines(), nullptr, doc.Workspace(), cellSize, "");
+        CGrid grid(&doc.Vectors().Lines(), nullptr, doc.Workspace(), cellSize, "");
         ASSERT_TRUE(grid.CollectSamples());
         long long w = 0, h = 0;
         ASSERT_TRUE(GdalSize(info, &w, &h)) << info;
@@ -158,8 +158,8 @@ TEST(GridSheetEdgeInterop, LonLatContourSheetFromImportToEveryExport)
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(sheet.c_str()));
     EXPECT_EQ(doc.Georef().CoordSys(), "EPSG:4326");
-    ASSERT_TRUE(doc.ImportGeoVector(mif.c_str(), "", 0));
-    ASSERT_GT(doc.Lines().GetCount(), 50);
+    ASSERT_TRUE(doc.ImportVector(mif.c_str(), CVectorImport::GeoVector("", 0)));
+    ASSERT_GT(doc.Vectors().Lines().GetCount(), 50);
 
     // The lines come back where they were, to a pixel.
     const std::string shp = dir.File("lines.shp");

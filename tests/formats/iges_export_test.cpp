@@ -237,8 +237,8 @@ void MakeIgesDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 4, {{10, 0}, {20, 499}});
-    doc.EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
+    AddLine(*doc.Vectors().EditLines(), 0, 4, {{10, 0}, {20, 499}});
+    doc.Vectors().EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255));
 }
 
 } // namespace
@@ -250,7 +250,7 @@ TEST(IgesExport, ThroughTheExportCommand)
     ScopedUi scope(ui);
     CZelDoc doc;
     MakeIgesDocument(doc);
-    doc.EditImage()->xResolution = doc.EditImage()->yResolution = 10.0f;
+    doc.Raster().EditImage()->xResolution = doc.Raster().EditImage()->yResolution = 10.0f;
     // Control points of a shift by (100, 200).
     AddControlPoint(doc, 0, 0, 100, 200);
     AddControlPoint(doc, 10, 0, 110, 200);

@@ -51,9 +51,9 @@ void MakeMappingSheet(CZelDoc &doc)
     doc.SetQuiet(TRUE);
     RECT ws{0, 0, 199, 99};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 7, {{10.25f, 20.5f}, {150.5f, 80.75f}});
+    AddLine(*doc.Vectors().EditLines(), 0, 7, {{10.25f, 20.5f}, {150.5f, 80.75f}});
     RECT note{40, 30, 90, 45};
-    doc.EditNotes()->AddNote(note, "Hill");
+    doc.Vectors().EditNotes()->AddNote(note, "Hill");
 }
 
 } // namespace
@@ -103,7 +103,7 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
         SCOPED_TRACE(c.coordSys);
         CZelDoc doc;
         MakeMappingSheet(doc);
-        doc.EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
+        doc.Georef().EditWorldFile()->Set(c.pixel, 0.0, c.west, 0.0, -c.pixel, c.north);
         doc.Georef().SetCoordSys(c.coordSys);
         const std::string path = dir.File("map.igs");
         ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges)) << testing::PrintToString(ui.Messages());
@@ -123,8 +123,8 @@ TEST(IgesSvgMapping, IgesStartsInMapCoordinatesAndDeclaresTheirUnit)
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges));
     EXPECT_NE(IgesGlobal(ReadFileBytes(path)).find("1.0D0,2,2HMM,"), std::string::npos);
     EXPECT_EQ(IgesFirstParameters(ReadFileBytes(path)).rfind("106,2,2,10.250,20.500,7.000,", 0), 0u);
-    doc.EditImage()->xResolution = doc.EditImage()->yResolution = 50.0f;
-    doc.EditImage()->resolutionUnit = 2;
+    doc.Raster().EditImage()->xResolution = doc.Raster().EditImage()->yResolution = 50.0f;
+    doc.Raster().EditImage()->resolutionUnit = 2;
     CIgesExportOptions paper(nullptr);
     paper.method = kIgesPaperSpace;
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportIges, CVectorExport::Given(paper)));
@@ -152,7 +152,7 @@ TEST(IgesSvgMapping, SvgStartsInMapCoordinatesWithFractions)
     // A world file of 2.5 m pixels: the map's own numbers, north up.
     CZelDoc map;
     MakeMappingSheet(map);
-    map.EditWorldFile()->Set(2.5, 0.0, 400000.0, 0.0, -2.5, 5000000.0);
+    map.Georef().EditWorldFile()->Set(2.5, 0.0, 400000.0, 0.0, -2.5, 5000000.0);
     map.Georef().SetCoordSys("EPSG:32633");
     const std::string mapped = dir.File("map.svg");
     ASSERT_TRUE(map.ExportVector(mapped.c_str(), kExportSvg));

@@ -42,7 +42,7 @@ TEST(ImportLosses, EmptyAndMisnamedFilesFailWithTheirReason)
         const std::vector<std::string> messages = recording.ui.Messages();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0], c.reason);
-        EXPECT_TRUE(doc.Lines().IsEmpty());
+        EXPECT_TRUE(doc.Vectors().Lines().IsEmpty());
     }
 }
 

@@ -31,9 +31,9 @@ public:
 CExportSource SourceOf(CZelDoc &doc)
 {
     CExportSource source;
-    source.lines = &doc.Lines();
-    source.points = &doc.Points();
-    source.notes = &doc.Notes();
+    source.lines = &doc.Vectors().Lines();
+    source.points = &doc.Vectors().Points();
+    source.notes = &doc.Vectors().Notes();
     source.workspace = doc.Workspace();
     return source;
 }
@@ -44,14 +44,14 @@ void MakeMifDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CChain *closed = AddLine(*doc.EditLines(), 0, 7.9f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
+    CChain *closed = AddLine(*doc.Vectors().EditLines(), 0, 7.9f, {{10, 10}, {100, 10}, {100, 80}, {10, 80}, {10, 10}});
     closed->m_color = RGB(255, 0, 0);
     closed->m_width = 1;
     closed->m_penStyle = 0;
-    AddLine(*doc.EditLines(), 0, 3.0f, {{200.5f, 300.25f}, {400, 450}});
-    doc.EditPoints()->AddPoint(50, 60, 2.5f, 3, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 3.0f, {{200.5f, 300.25f}, {400, 450}});
+    doc.Vectors().EditPoints()->AddPoint(50, 60, 2.5f, 3, 0);
     RECT r{20, 30, 120, 50};
-    doc.EditNotes()->AddNote(r, "say \"hi\"\nthere");
+    doc.Vectors().EditNotes()->AddNote(r, "say \"hi\"\nthere");
 }
 
 std::string MidOf(const std::string &mif)
@@ -171,9 +171,9 @@ TEST(MifExport, ShortLinesAsPointsOrNothingWithTheMidInStep)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 1.0f, {});
-    AddLine(*doc.EditLines(), 0, 2.0f, {{5, 6}});
-    AddLine(*doc.EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1.0f, {});
+    AddLine(*doc.Vectors().EditLines(), 0, 2.0f, {{5, 6}});
+    AddLine(*doc.Vectors().EditLines(), 0, 3.0f, {{10, 10}, {20, 20}});
     doc.Settings().decimalIds = FALSE;
     const std::string path = dir.File("short.mif");
     for (int batch = 0; batch < 2; batch++) {
@@ -216,7 +216,7 @@ TEST(MifExport, ClauseWithoutTheWordAndTheVerticalFlip)
     EXPECT_NE(text.find("Point 50.000000 439.000000\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n20 449 120 469\r\n"), std::string::npos);
     EXPECT_FALSE(FileExists(MidOf(path)));
-    EXPECT_EQ(doc.Points().GetHead()->y, 60.0f); // the document as it was
+    EXPECT_EQ(doc.Vectors().Points().GetHead()->y, 60.0f); // the document as it was
 
     // A clause without the word gets it in front, and no Bounds without "Nonearth".
     const CExportSource source = SourceOf(doc);
@@ -232,8 +232,8 @@ TEST(MifExport, RepeatedVerticesAreWrittenOnce)
 {
     TempDir dir;
     CZelDoc doc;
-    AddLine(*doc.EditLines(), 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
-    AddLine(*doc.EditLines(), 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1.0f, {{10, 10}, {20, 10}, {20, 10}, {20, 30}, {20, 30}});
+    AddLine(*doc.Vectors().EditLines(), 0, 2.0f, {{0, 0}, {5, 0}, {5, 5}, {5, 5}, {0, 0}});
     doc.UpdateWorkspaceRect();
     const CExportSource source = SourceOf(doc);
     CVectorWriteSettings settings;
@@ -299,7 +299,7 @@ TEST(MifExport, BatchLinesWriteEverythingWithTheDocumentsClause)
     EXPECT_EQ(CrLfLines(ReadFileBytes(MidOf(path))), (std::vector<std::string>{"7", "3", "2", "0"}));
 
     // Mapped by the world file: the Bounds of the two mapped corners.
-    doc.EditWorldFile()->Set(2, 0, 1000, 0, -2, 5000);
+    doc.Georef().EditWorldFile()->Set(2, 0, 1000, 0, -2, 5000);
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportMif, CVectorExport::BatchLines(FALSE, true)), TRUE);
     EXPECT_NE(ReadFileBytes(path).find("Bounds (1000.000000,4002.000000) (2998.000000,5000.000000)\r\n"),
               std::string::npos);
@@ -321,7 +321,7 @@ TEST(MifExport, TheMidFileIsReplacedWithTheMifFileOrNeither)
     ASSERT_FALSE(oldMid.empty());
 
     // A read-only MID file: the export fails with its message, the old pair stays.
-    AddLine(*doc.EditLines(), 0, 9.0f, {{1, 1}, {2, 2}});
+    AddLine(*doc.Vectors().EditLines(), 0, 9.0f, {{1, 1}, {2, 2}});
     ASSERT_EQ(::chmod(MidOf(path).c_str(), 0444), 0);
     EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportMif));
     EXPECT_EQ(rec.FirstLines().back(), "Error opening file, MIF file not saved.");
@@ -351,7 +351,7 @@ TEST(MifExport, MapCoordinatesNameTheirSystemOrSayWhyNot)
     TempDir dir;
     CZelDoc doc;
     MakeMifDocument(doc);
-    doc.EditWorldFile()->Set(2, 0, 400000, 0, -2, 300000);
+    doc.Georef().EditWorldFile()->Set(2, 0, 400000, 0, -2, 300000);
     doc.Georef().SetCoordSys("EPSG:27700");
     const std::string lines = dir.File("bng.mif"), points = dir.File("bngp.mif");
     RecordingUiServices rec;

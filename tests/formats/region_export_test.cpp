@@ -19,10 +19,10 @@ namespace {
 // Two cells of a polygon layer and the outer ring round them, an open line.
 void MakeLayerDocument(CZelDoc &doc)
 {
-    AddLine(*doc.EditLines(), 0, 1.0f, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
-    AddLine(*doc.EditLines(), 0, 2.0f, {{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 0}});
-    AddLine(*doc.EditLines(), 0, 3.0f, {{0, 0}, {0, 10}, {10, 10}, {20, 10}, {20, 0}, {10, 0}, {0, 0}});
-    AddLine(*doc.EditLines(), 0, 4.0f, {{30, 0}, {40, 10}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1.0f, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    AddLine(*doc.Vectors().EditLines(), 0, 2.0f, {{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 0}});
+    AddLine(*doc.Vectors().EditLines(), 0, 3.0f, {{0, 0}, {0, 10}, {10, 10}, {20, 10}, {20, 0}, {10, 0}, {0, 0}});
+    AddLine(*doc.Vectors().EditLines(), 0, 4.0f, {{30, 0}, {40, 10}});
     doc.UpdateWorkspaceRect();
 }
 

@@ -92,14 +92,14 @@ void MakeSdlExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 12.6f, {{10, 20}, {30.5f, 7.25f}, {40, 40}, {10, 60}});
-    AddLine(*doc.EditLines(), 0, 5, {{50, 50}, {60, 50}, {60, 60}, {50, 60}, {50, 50}});
-    AddLine(*doc.EditLines(), 1, 7, {{1, 2}, {3.125f, 4}});
-    AddLine(*doc.EditLines(), 0, 3, {});
-    AddLine(*doc.EditLines(), 0, -2.5f, {{70, 70}, {80, 75}, {70, 70}});
-    doc.EditPoints()->AddPoint(10.7f, 20.2f, 5, 3, RGB(0, 0, 255));
-    doc.EditPoints()->AddPoint(3, 4, 9.75f, 3, RGB(0, 0, 255));
-    doc.EditNotes()->AddNote(RECT{12, 34, 50, 60}, "Bridge\r\nnorth");
+    AddLine(*doc.Vectors().EditLines(), 0, 12.6f, {{10, 20}, {30.5f, 7.25f}, {40, 40}, {10, 60}});
+    AddLine(*doc.Vectors().EditLines(), 0, 5, {{50, 50}, {60, 50}, {60, 60}, {50, 60}, {50, 50}});
+    AddLine(*doc.Vectors().EditLines(), 1, 7, {{1, 2}, {3.125f, 4}});
+    AddLine(*doc.Vectors().EditLines(), 0, 3, {});
+    AddLine(*doc.Vectors().EditLines(), 0, -2.5f, {{70, 70}, {80, 75}, {70, 70}});
+    doc.Vectors().EditPoints()->AddPoint(10.7f, 20.2f, 5, 3, RGB(0, 0, 255));
+    doc.Vectors().EditPoints()->AddPoint(3, 4, 9.75f, 3, RGB(0, 0, 255));
+    doc.Vectors().EditNotes()->AddNote(RECT{12, 34, 50, 60}, "Bridge\r\nnorth");
 }
 
 CSdlExportOptions SdlOptions(int method, const std::string &attributes = "")
@@ -124,7 +124,7 @@ std::vector<RecordingUiServices::Event> Shown(const RecordingUiServices &rec)
 
 CChain *LineAt(CZelDoc &doc, int index)
 {
-    return *std::next(doc.Lines().begin(), index);
+    return *std::next(doc.Vectors().Lines().begin(), index);
 }
 
 int CountFilesIn(const std::string &folder)
@@ -191,7 +191,7 @@ TEST(SdlExport, ReadsBackAsTheDocument)
         EXPECT_EQ(records[i].quoted, expected[i].quoted) << i;
     }
     size_t i = 0;
-    for (const CChain *c : doc.Lines()) {
+    for (const CChain *c : doc.Vectors().Lines()) {
         const SdlRecord &r = records[i++];
         ASSERT_EQ(r.count, c->GetCount()) << i;
         ASSERT_EQ(r.coordinates.size(), static_cast<size_t>(c->GetCount()));
@@ -243,7 +243,7 @@ TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
          "M, \"Point 4\", \"4\", 1\r\n121.000000,472.250000\r\nM, \"t\", \"0000\", 1\r\n124.000000,452.000000\r\n",
          1},
         // 0.5x + 0.1y + 1000, 0.2x - 0.5y + 2000
-        {"world file", 3, [](CZelDoc &d) { d.EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
+        {"world file", 3, [](CZelDoc &d) { d.Georef().EditWorldFile()->Set(0.5, 0.1, 1000, 0.2, -0.5, 2000); },
          "L, \"Polyline 7\", \"7\", 2\r\n1007.000000,1992.000000\r\n1015.975000,2002.475000\r\n"
          "M, \"Point 4\", \"4\", 1\r\n1007.275000,1991.975000\r\nM, \"t\", \"0000\", 1\r\n1009.400000,1985.400000\r\n",
          2},
@@ -253,9 +253,9 @@ TEST(SdlExport, MappingMethodsGiveHandComputedCoordinates)
         CZelDoc doc;
         RECT ws{0, 0, 100, 100};
         ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-        AddLine(*doc.EditLines(), 0, 7, {{10, 20}, {30.5f, 7.25f}});
-        doc.EditPoints()->AddPoint(10.5f, 20.25f, 4, 3, RGB(0, 0, 255));
-        doc.EditNotes()->AddNote(RECT{12, 34, 50, 60}, "t");
+        AddLine(*doc.Vectors().EditLines(), 0, 7, {{10, 20}, {30.5f, 7.25f}});
+        doc.Vectors().EditPoints()->AddPoint(10.5f, 20.25f, 4, 3, RGB(0, 0, 255));
+        doc.Vectors().EditNotes()->AddNote(RECT{12, 34, 50, 60}, "t");
         if (c.setup)
             c.setup(doc);
         const std::string path = dir.File("m.sdl");
@@ -279,9 +279,9 @@ TEST(SdlExport, TriangulatedRecordsAreSeparatedByEmptyLines)
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
     AddAffineCornerPoints(doc);
     for (int i = 0; i < 3; i++)
-        AddLine(*doc.EditLines(), 0, static_cast<float>(i), {{10, 10}, {20, 20}});
-    doc.EditPoints()->AddPoint(5, 5, 1, 3, RGB(0, 0, 255));
-    doc.EditPoints()->AddPoint(6, 6, 2, 3, RGB(0, 0, 255));
+        AddLine(*doc.Vectors().EditLines(), 0, static_cast<float>(i), {{10, 10}, {20, 20}});
+    doc.Vectors().EditPoints()->AddPoint(5, 5, 1, 3, RGB(0, 0, 255));
+    doc.Vectors().EditPoints()->AddPoint(6, 6, 2, 3, RGB(0, 0, 255));
     const std::string path = dir.File("t.sdl");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(2))), TRUE);
     const std::vector<std::string> lines = CrLfLines(ReadFileBytes(path));
@@ -413,7 +413,7 @@ TEST(SdlExport, ExportVectorOffersIt)
         EXPECT_EQ(prompt.calls, 1);
         EXPECT_FALSE(FileExists(path));
         // The points only, through the world file: the method is remembered.
-        doc.EditWorldFile()->Set(1, 0, 100, 0, 1, 200);
+        doc.Georef().EditWorldFile()->Set(1, 0, 100, 0, 1, 200);
         prompt.sdl = [](CSdlExportOptions &o) {
             EXPECT_EQ(o.method, 3);
             o.lines = o.text = FALSE;
@@ -518,9 +518,9 @@ TEST(SdlExport, LayersAskedForAndProgress)
     ScopedUi ui(rec);
     CZelDoc doc;
     for (int i = 0; i < 45; i++)
-        AddLine(*doc.EditLines(), 0, static_cast<float>(i), {{static_cast<float>(i), 1}, {2, 2}});
-    doc.EditPoints()->AddPoint(3, 4, 1, 3, RGB(0, 0, 255));
-    doc.EditNotes()->AddNote(RECT{1, 2, 3, 4}, "n");
+        AddLine(*doc.Vectors().EditLines(), 0, static_cast<float>(i), {{static_cast<float>(i), 1}, {2, 2}});
+    doc.Vectors().EditPoints()->AddPoint(3, 4, 1, 3, RGB(0, 0, 255));
+    doc.Vectors().EditNotes()->AddNote(RECT{1, 2, 3, 4}, "n");
     const std::string path = dir.File("p.sdl");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSdl, CVectorExport::Given(SdlOptions(0))), TRUE);
     EXPECT_EQ(rec.progressUpper, 2);

@@ -259,7 +259,7 @@ TEST(ShapefileExport, DocumentExportFollowsTheOptions)
     ScopedUi scope(ui);
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 100, 100});
-    AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {10, 10}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{0, 0}, {10, 10}});
     AddAffineCornerPoints(doc);
     ShpPrompt prompt;
     ScopedPrompts<CExportOptionsPrompt> scoped(prompt);
@@ -570,7 +570,7 @@ TEST(ShapefileExport, TheTableIsReplacedAsSafelyAsTheShapes)
         ScopedUi scope(ui);
         CZelDoc doc;
         doc.SetWorkspace(RECT{0, 0, 100, 100});
-        AddLine(*doc.EditLines(), 0, 1, {{0, 0}, {10, 10}});
+        AddLine(*doc.Vectors().EditLines(), 0, 1, {{0, 0}, {10, 10}});
         EXPECT_FALSE(doc.ExportVector(path.c_str(), kExportShape, CVectorExport::BatchLines(FALSE)));
     }
     EXPECT_EQ(MemberBytes(dir), before);

@@ -21,20 +21,20 @@ void MakeSvgExampleDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *hidden = doc.EditLayers()->AddNewLayer();
+    CLayer *hidden = doc.Vectors().EditLayers()->AddNewLayer();
     hidden->m_name = "Hidden";
-    AddLine(*doc.EditLines(), 0, 1, {{10.5f, 20.49f}, {30, 40}})->m_color = RGB(255, 0, 0);
-    AddLine(*doc.EditLines(), 0, 2, {{0, 0}, {999, 499}})->m_color = RGB(30, 200, 40);
-    AddLine(*doc.EditLines(), 0, 3, {{100, 100}, {200, 150}, {300, 100}})->m_color = RGB(60, 60, 60);
-    AddLine(*doc.EditLines(), 0, 4, {})->m_color = RGB(0, 0, 0);
-    AddLine(*doc.EditLines(), 0, 5, {{400, 400}, {450, 420}})->m_color = RGB(0, 0, 0);
-    AddLine(*doc.EditLines(), hidden->m_id, 6, {{1, 1}, {2, 2}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{10.5f, 20.49f}, {30, 40}})->m_color = RGB(255, 0, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 2, {{0, 0}, {999, 499}})->m_color = RGB(30, 200, 40);
+    AddLine(*doc.Vectors().EditLines(), 0, 3, {{100, 100}, {200, 150}, {300, 100}})->m_color = RGB(60, 60, 60);
+    AddLine(*doc.Vectors().EditLines(), 0, 4, {})->m_color = RGB(0, 0, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 5, {{400, 400}, {450, 420}})->m_color = RGB(0, 0, 0);
+    AddLine(*doc.Vectors().EditLines(), hidden->m_id, 6, {{1, 1}, {2, 2}});
     RECT a{50, 60, 250, 100}, b{300, 300, 400, 340}, c{5, 5, 20, 20};
-    doc.EditNotes()->AddNote(a, "Main St");
-    doc.EditNotes()->AddNote(b, "A<B & \"C\"");
-    doc.EditNotes()->AddNote(c, "unseen")->m_layer = static_cast<int16_t>(hidden->m_id);
+    doc.Vectors().EditNotes()->AddNote(a, "Main St");
+    doc.Vectors().EditNotes()->AddNote(b, "A<B & \"C\"");
+    doc.Vectors().EditNotes()->AddNote(c, "unseen")->m_layer = static_cast<int16_t>(hidden->m_id);
     hidden->SetOn(FALSE);
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
 }
 
 std::vector<std::string> FileNamesIn(const std::string &folder)
@@ -58,9 +58,9 @@ TEST(SvgExport, ExampleDocumentThroughExportVector)
     ScopedUi ui(rec);
     CZelDoc doc;
     MakeSvgExampleDocument(doc);
-    ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
-    ASSERT_EQ(doc.HiddenNotes().GetCount(), 1);
-    doc.EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255)); // points are not exported
+    ASSERT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Notes(OnLayers::Hidden).GetCount(), 1);
+    doc.Vectors().EditPoints()->AddPoint(3, 4, 7.0f, 3, RGB(0, 0, 255)); // points are not exported
 
     const std::string path = dir.File("map.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), VectorExportCodeFromPath(path)), TRUE);
@@ -122,9 +122,9 @@ TEST(SvgExport, NoteFontAndColour)
     CZelDoc doc;
     RECT ws{0, 0, 100, 100}, r{7, 9, 40, 30};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    doc.EditNotes()->AddNote(r, "x");
-    doc.EditNotes()->EnsureFont().SetFaceName("Serif & Co");
-    doc.EditNotes()->m_color = RGB(0, 200, 200);
+    doc.Vectors().EditNotes()->AddNote(r, "x");
+    doc.Vectors().EditNotes()->EnsureFont().SetFaceName("Serif & Co");
+    doc.Vectors().EditNotes()->m_color = RGB(0, 200, 200);
     const std::string path = dir.File("notes.svg");
     ASSERT_EQ(doc.ExportVector(path.c_str(), kExportSvg), TRUE);
     const std::string text = ReadFileBytes(path);

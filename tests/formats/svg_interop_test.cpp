@@ -23,14 +23,15 @@ void MakeSvgInteropDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 800, 400};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    AddLine(*doc.EditLines(), 0, 1, {{20, 20}, {780, 20}, {780, 380}, {20, 380}, {20, 20}})->m_color = RGB(255, 0, 0);
-    AddLine(*doc.EditLines(), 0, 2, {{20, 380}, {780, 20}})->m_color = RGB(0, 160, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{20, 20}, {780, 20}, {780, 380}, {20, 380}, {20, 20}})->m_color =
+        RGB(255, 0, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 2, {{20, 380}, {780, 20}})->m_color = RGB(0, 160, 0);
     RECT a{60, 100, 400, 140}, b{60, 220, 400, 260}, c{60, 320, 400, 360};
-    doc.EditNotes()->AddNote(a, "Roads <main> & \"side\"");
-    doc.EditNotes()->AddNote(b, "it's\x01 fine");
-    doc.EditNotes()->AddNote(c, "two\nrows");
-    doc.EditNotes()->EnsureFont().SetFaceName("DejaVu Sans");
-    doc.EditNotes()->m_color = RGB(0, 0, 255);
+    doc.Vectors().EditNotes()->AddNote(a, "Roads <main> & \"side\"");
+    doc.Vectors().EditNotes()->AddNote(b, "it's\x01 fine");
+    doc.Vectors().EditNotes()->AddNote(c, "two\nrows");
+    doc.Vectors().EditNotes()->EnsureFont().SetFaceName("DejaVu Sans");
+    doc.Vectors().EditNotes()->m_color = RGB(0, 0, 255);
 }
 
 std::string XPath(const std::string &expr, const std::string &path)

@@ -20,10 +20,10 @@ TEST(SvgMapInterop, RsvgConvertDrawsTheMapNorthUp)
     RECT ws{0, 0, 399, 199};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
     // A red line near the sheet's top edge, a blue one down its left side.
-    AddLine(*doc.EditLines(), 0, 1, {{20.5f, 10.5f}, {380.5f, 10.5f}})->m_color = RGB(255, 0, 0);
-    AddLine(*doc.EditLines(), 0, 2, {{10.5f, 40.5f}, {10.5f, 190.5f}})->m_color = RGB(0, 0, 255);
+    AddLine(*doc.Vectors().EditLines(), 0, 1, {{20.5f, 10.5f}, {380.5f, 10.5f}})->m_color = RGB(255, 0, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 2, {{10.5f, 40.5f}, {10.5f, 190.5f}})->m_color = RGB(0, 0, 255);
     // Half-metre pixels of a UTM sheet.
-    doc.EditWorldFile()->Set(0.5, 0.0, 500000.0, 0.0, -0.5, 5200000.0);
+    doc.Georef().EditWorldFile()->Set(0.5, 0.0, 500000.0, 0.0, -0.5, 5200000.0);
     doc.Georef().SetCoordSys("EPSG:32633");
     const std::string path = dir.File("map.svg"), png = dir.File("map.png");
     ASSERT_TRUE(doc.ExportVector(path.c_str(), kExportSvg));

@@ -40,9 +40,9 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 257
-  document_friends 5
-  part_reaches 10
+  document_public_surface 149
+  document_friends 0
+  part_reaches 0
   flag_calls 102
   edit_refs_kept 0
   empty_edit_scopes 0

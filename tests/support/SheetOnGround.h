@@ -33,20 +33,20 @@ inline void MakeSheetOnGround(CZelDoc &doc, SheetGeoref georef)
     }
     Take(doc, std::move(img));
     doc.Settings().imagePath = "sheet.tif";
-    CChain *row = doc.EditLines()->NewChain();
+    CChain *row = doc.Vectors().EditLines()->NewChain();
     for (int x = 12; x <= 78; x += 3)
         row->AddPoint(x + 0.5f, 20.5f);
-    CChain *column = doc.EditHiddenLines()->NewChain();
+    CChain *column = doc.Vectors().EditLines({}, OnLayers::Hidden)->NewChain();
     for (int y = 10; y <= 50; y += 4)
         column->AddPoint(60.5f, y + 0.5f);
-    doc.EditPoints()->AddPoint(60.5f, 20.5f, 1, 5, 0);
-    doc.EditHiddenPoints()->AddPoint(30.5f, 20.5f, 2, 5, 0);
-    doc.EditNotes()->AddNote(RECT{58, 18, 63, 23}, "X");
-    doc.EditTextBlocks()->AddBox(RECT{40, 18, 45, 23}, 0);
-    doc.EditSymbols()->AddBox(RECT{58, 40, 63, 45}, 0);
+    doc.Vectors().EditPoints()->AddPoint(60.5f, 20.5f, 1, 5, 0);
+    doc.Vectors().EditPoints({}, OnLayers::Hidden)->AddPoint(30.5f, 20.5f, 2, 5, 0);
+    doc.Vectors().EditNotes()->AddNote(RECT{58, 18, 63, 23}, "X");
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{40, 18, 45, 23}, 0);
+    doc.Vectors().EditSymbols()->AddBox(RECT{58, 40, 63, 45}, 0);
     doc.AddROIRect(RECT{5, 5, 85, 55});
     if (georef == SheetGeoref::WorldFile) {
-        doc.EditWorldFile()->Set(2.0, 0.0, 500000.0, 0.0, -2.0, 4000200.0);
+        doc.Georef().EditWorldFile()->Set(2.0, 0.0, 500000.0, 0.0, -2.0, 4000200.0);
         return;
     }
     // The corners and an inner point of the same affine map.
@@ -70,22 +70,22 @@ inline std::vector<SheetPlace> SheetPlaces(const CZelDoc &doc)
             for (const CPointf &p : c->Points())
                 places.push_back({what, p.x, p.y, false});
     };
-    lines("line", doc.Lines());
-    lines("hidden line", doc.HiddenLines());
+    lines("line", doc.Vectors().Lines());
+    lines("hidden line", doc.Vectors().Lines(OnLayers::Hidden));
     const auto points = [&](const char *what, const CPtList &list) {
         for (const PtItem *p : list)
             places.push_back({what, p->x, p->y, false});
     };
-    points("point", doc.Points());
-    points("hidden point", doc.HiddenPoints());
+    points("point", doc.Vectors().Points());
+    points("hidden point", doc.Vectors().Points(OnLayers::Hidden));
     const auto centre = [&](const char *what, const RECT &r) {
         places.push_back({what, (r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0, true});
     };
-    for (const CNote *n : doc.Notes())
+    for (const CNote *n : doc.Vectors().Notes())
         centre("note", n->m_rect);
-    for (const CBox *b : doc.TextBlocks())
+    for (const CBox *b : doc.Vectors().TextBlocks())
         centre("text block", b->m_rect);
-    for (const CBox *b : doc.Symbols())
+    for (const CBox *b : doc.Vectors().Symbols())
         centre("symbol", b->m_rect);
     return places;
 }
@@ -94,8 +94,8 @@ inline std::vector<SheetPlace> SheetPlaces(const CZelDoc &doc)
 // world transform, else the bilinear fit of its control points.
 inline bool SheetGround(CZelDoc &doc, double x, double y, double *gx, double *gy)
 {
-    if (doc.WorldFile().IsPresent()) {
-        doc.WorldFile().Map(x, y, gx, gy);
+    if (doc.Georef().WorldFile().IsPresent()) {
+        doc.Georef().WorldFile().Map(x, y, gx, gy);
         return true;
     }
     double a[4], b[4];
@@ -120,8 +120,8 @@ inline bool SheetInkNear(const CZelDoc &doc, double x, double y, double reach)
     for (double dy : {-reach, 0.0, reach})
         for (double dx : {-reach, 0.0, reach}) {
             const int px = static_cast<int>(std::floor(x + dx)), py = static_cast<int>(std::floor(y + dy));
-            if (px >= 0 && py >= 0 && px < doc.Image().width && py < doc.Image().height &&
-                doc.Image().GetPixel8(px, py) < 128)
+            if (px >= 0 && py >= 0 && px < doc.Raster().Image().width && py < doc.Raster().Image().height &&
+                doc.Raster().Image().GetPixel8(px, py) < 128)
                 return true;
         }
     return false;
@@ -151,7 +151,7 @@ inline void ExpectSheetOnGround(CZelDoc &doc, const std::vector<SheetPlace> &bef
         EXPECT_NEAR(afterGround[i].y, before[i].y, reach) << op << ": " << a.what;
     }
     // The region of interest has its corners on their ground still.
-    for (const CChain *roi : doc.ROI())
+    for (const CChain *roi : doc.Vectors().ROI())
         for (const CPointf &p : roi->Points()) {
             double gx = 0, gy = 0;
             ASSERT_TRUE(SheetGround(doc, p.x, p.y, &gx, &gy));

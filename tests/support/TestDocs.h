@@ -12,13 +12,13 @@
 inline void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
 {
     ASSERT_TRUE(img);
-    doc.EditImage()->CopyFrom(*img, TRUE, TRUE);
+    doc.Raster().EditImage()->CopyFrom(*img, TRUE, TRUE);
     doc.UpdateWorkspaceRect();
 }
 
 inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
 {
-    CControlPt *p = doc.EditControlPoints()->AddNew();
+    CControlPt *p = doc.Georef().EditControlPoints()->AddNew();
     p->m_sourceX = sx;
     p->m_sourceY = sy;
     p->m_targetX = tx;

@@ -124,13 +124,13 @@ TEST(BoxStress, RandomLinkAndRegroupOperationsKeepStringsOpen)
 
     CZelDoc doc;
     const std::vector<std::vector<RECT>> strings = Strings(l);
-    doc.EditTextBlocks()->TakeAll(l);
+    doc.Vectors().EditTextBlocks()->TakeAll(l);
     const std::string project = dir.File("stress.prj");
     ASSERT_TRUE(doc.Project().SaveProject(project.c_str()));
     CZelDoc reopened;
     ASSERT_TRUE(reopened.Project().ProjectReadArchive(project.c_str()));
-    EXPECT_EQ(CheckStrings(reopened.TextBlocks()), "");
-    EXPECT_TRUE(SameStrings(Strings(reopened.TextBlocks()), strings));
+    EXPECT_EQ(CheckStrings(reopened.Vectors().TextBlocks()), "");
+    EXPECT_TRUE(SameStrings(Strings(reopened.Vectors().TextBlocks()), strings));
 }
 
 } // namespace boxtest

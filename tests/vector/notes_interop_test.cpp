@@ -121,12 +121,12 @@ TEST(NotesInterop, DocumentDxfExportCarriesVisibleNotes)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     doc.SetWorkspace(RECT{0, 0, 99, 99});
-    CChain *line = doc.EditLines()->NewChain();
+    CChain *line = doc.Vectors().EditLines()->NewChain();
     line->AddPoint(1, 1);
     line->AddPoint(50, 50);
     line->RecalcRect();
-    doc.EditNotes()->AddNote(R(10, 20, 40, 30), "Visible & <shown>")->m_angle = 30;
-    doc.EditHiddenNotes()->AddNote(R(60, 60, 90, 70), "Hidden");
+    doc.Vectors().EditNotes()->AddNote(R(10, 20, 40, 30), "Visible & <shown>")->m_angle = 30;
+    doc.Vectors().EditNotes({}, OnLayers::Hidden)->AddNote(R(60, 60, 90, 70), "Hidden");
     CDxfExportOptions options;
     options.coordinates = kDxfPixelSpace;
     const std::string path = dir.File("doc.dxf");

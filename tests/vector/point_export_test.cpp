@@ -14,12 +14,12 @@ void MakeDocument(CZelDoc &doc)
 {
     RECT ws{0, 0, 100, 100};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *wells = doc.EditLayers()->AddNewLayer();
+    CLayer *wells = doc.Vectors().EditLayers()->AddNewLayer();
     wells->m_name = "Wells";
-    doc.EditPoints()->AddPoint(10.0f, 20.0f, 12.75f, 11, 0);
-    doc.EditPoints()->AddPoint(30.5f, 7.25f, -3.5f, 11, 0)->layer = wells->m_id;
-    doc.EditHiddenPoints()->AddPoint(50.0f, 50.0f, 99.0f, 11, 0);
-    AddLine(*doc.EditLines(), 0, 5.0f, {{1, 2}, {3, 4}});
+    doc.Vectors().EditPoints()->AddPoint(10.0f, 20.0f, 12.75f, 11, 0);
+    doc.Vectors().EditPoints()->AddPoint(30.5f, 7.25f, -3.5f, 11, 0)->layer = wells->m_id;
+    doc.Vectors().EditPoints({}, OnLayers::Hidden)->AddPoint(50.0f, 50.0f, 99.0f, 11, 0);
+    AddLine(*doc.Vectors().EditLines(), 0, 5.0f, {{1, 2}, {3, 4}});
 }
 
 CArcExportOptions Arc(int method, BOOL integerIds)
@@ -49,7 +49,7 @@ TEST(PointExport, PntByMappingMethod)
     const std::string flipped = dir.File("flipped.pnt");
     ASSERT_EQ(doc.ExportVector(flipped.c_str(), kExportPnt, CVectorExport::Given(Arc(4, FALSE))), TRUE);
     EXPECT_EQ(ReadFileBytes(flipped), "12.750000,10.000000,80.000000\r\n-3.500000,30.500000,92.750000\r\nEND\r\n");
-    EXPECT_EQ(doc.Points().GetHead()->y, 20.0f); // the document stays as it was
+    EXPECT_EQ(doc.Vectors().Points().GetHead()->y, 20.0f); // the document stays as it was
     EXPECT_EQ(doc.Settings().pointPath, plain);
 
     const std::string bilinear = dir.File("bilinear.pnt");

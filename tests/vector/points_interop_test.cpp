@@ -118,13 +118,13 @@ TEST(PointsInterop, DocumentExportedAsDxf)
     CZelDoc doc;
     RECT ws{0, 0, 999, 499};
     ASSERT_TRUE(doc.SetWorkspaceRect(&ws));
-    CLayer *wells = doc.EditLayers()->AddNewLayer();
+    CLayer *wells = doc.Vectors().EditLayers()->AddNewLayer();
     wells->m_name = "Wells";
-    AddLine(*doc.EditLines(), 0, 1.0f, {{0, 0}, {100, 50}});
-    AddLine(*doc.EditLines(), wells->m_id, 2.0f, {{10, 10}, {20, 30}, {40, 5}});
+    AddLine(*doc.Vectors().EditLines(), 0, 1.0f, {{0, 0}, {100, 50}});
+    AddLine(*doc.Vectors().EditLines(), wells->m_id, 2.0f, {{10, 10}, {20, 30}, {40, 5}});
     for (int i = 0; i < 20; i++)
-        doc.EditPoints()->AddPoint(7.0f * i, 3.0f * i, 10.0f + i, 11, 0)->layer = i % 2 ? wells->m_id : 0;
-    doc.EditHiddenPoints()->AddPoint(1, 1, 500.0f, 11, 0);
+        doc.Vectors().EditPoints()->AddPoint(7.0f * i, 3.0f * i, 10.0f + i, 11, 0)->layer = i % 2 ? wells->m_id : 0;
+    doc.Vectors().EditPoints({}, OnLayers::Hidden)->AddPoint(1, 1, 500.0f, 11, 0);
 
     CDxfExportOptions options;
     options.coordinates = kDxfPixelSpace;
@@ -138,7 +138,7 @@ TEST(PointsInterop, DocumentExportedAsDxf)
     const std::map<double, SeenPoint> seen = PointsOf(report, &lineCount);
     EXPECT_EQ(lineCount, 2) << report;
     ASSERT_EQ(seen.size(), 20u) << report;
-    for (const PtItem *p : doc.Points()) {
+    for (const PtItem *p : doc.Vectors().Points()) {
         const auto it = seen.find(p->id);
         ASSERT_NE(it, seen.end()) << "no point with Z = " << p->id;
         EXPECT_EQ(it->second.layer, p->layer ? "Wells" : "0");

@@ -70,7 +70,7 @@ RECT DrawGlyph(CRasterImage &img, int g, int x, int y, int scale, double noise =
 
 void UseImage(CZelDoc &doc, const CRasterImage &img)
 {
-    ASSERT_TRUE(doc.EditImage()->CopyFrom(img, 1, 1));
+    ASSERT_TRUE(doc.Raster().EditImage()->CopyFrom(img, 1, 1));
 }
 
 std::unique_ptr<CRasterImage> Bilevel(int w, int h)
@@ -87,7 +87,8 @@ void Train(CZelDoc &doc, CCharList &set)
         rects.push_back(DrawGlyph(*img, g, 5 + g * 30, 5, 4));
     UseImage(doc, *img);
     for (int g = 0; g < 36; g++)
-        ASSERT_TRUE(set.AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), rects[g], kGlyphCodes[g])->HasCells());
+        ASSERT_TRUE(
+            set.AddTrainingChar(doc.Raster().Image(), doc.Raster().Thresholds(), rects[g], kGlyphCodes[g])->HasCells());
 }
 
 } // namespace
@@ -235,8 +236,8 @@ TEST(CharRecognize, NoisyCopiesOfTrainedGlyphs)
     int right = 0;
     for (const Copy &c : copies) {
         CChar sample;
-        ASSERT_TRUE(sample.SampleFromImage(noisy.Image(), noisy.Raster().Thresholds(), c.rect, -1, set.m_gridWidth,
-                                           set.m_gridHeight));
+        ASSERT_TRUE(sample.SampleFromImage(noisy.Raster().Image(), noisy.Raster().Thresholds(), c.rect, -1,
+                                           set.m_gridWidth, set.m_gridHeight));
         right += set.Recognize(sample) == kGlyphCodes[c.glyph];
     }
     EXPECT_GE(right * 100, 95 * static_cast<int>(copies.size())) << right << " of " << copies.size();
@@ -248,7 +249,7 @@ TEST(CharTraining, WithoutImage)
     ScopedUi scope(ui);
     CZelDoc doc;
     CCharList set;
-    CChar *c = set.AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), R(0, 0, 10, 10), 'Q');
+    CChar *c = set.AddTrainingChar(doc.Raster().Image(), doc.Raster().Thresholds(), R(0, 0, 10, 10), 'Q');
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->HasCells());
     EXPECT_EQ(set.GetCount(), 1);
@@ -470,8 +471,8 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     CZelDoc doc;
     CCharList set;
     Train(doc, set);
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
 
     // "AB7" as one string, a blank block followed by "C" as another, "Z" alone.
     auto img = Bilevel(400, 100);
@@ -495,7 +496,7 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     // Lines: one inside "A", one inside the blank block, one crossing "B",
     // one elsewhere, and one inside "Z" on a locked layer.
     const auto addLine = [&](float x1, float y1, float x2, float y2) {
-        CChain *l = doc.EditLines()->NewChain();
+        CChain *l = doc.Vectors().EditLines()->NewChain();
         l->AddPoint(x1, y1);
         l->AddPoint(x2, y2);
         l->RecalcRect();
@@ -512,8 +513,9 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     notes.AddNote(R(0, 90, 10, 99), "kept");
     CTextNotesTaken taken;
     const std::vector<int> lockedLayers = {9};
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, doc.Layers().GetCurrentLayerId(), blocks,
-                                  notes, CTextNotesLines{*doc.EditLines(), doc.Workspace(), lockedLayers}, taken),
+    EXPECT_EQ(RecognizeTextBlocks(doc.Raster().Image(), doc.Raster().Thresholds(), set,
+                                  doc.Vectors().Layers().GetCurrentLayerId(), blocks, notes,
+                                  CTextNotesLines{*doc.Vectors().EditLines(), doc.Workspace(), lockedLayers}, taken),
               3);
     ASSERT_EQ(notes.GetCount(), 3);
     EXPECT_EQ(notes.GetHead()->m_text, "kept");
@@ -529,10 +531,10 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ((*std::next(notes.begin()))->m_text, "Z");
     EXPECT_TRUE(notes.IsModified());
     EXPECT_TRUE(blocks.IsEmpty());
-    ASSERT_EQ(doc.Lines().GetCount(), 3);
-    EXPECT_EQ(doc.Lines().GetHead(), crossing);
-    EXPECT_EQ(*std::next(doc.Lines().begin()), outside);
-    EXPECT_EQ(doc.Lines().GetTail(), locked) << "a line on a locked layer stays";
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), crossing);
+    EXPECT_EQ(*std::next(doc.Vectors().Lines().begin()), outside);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail(), locked) << "a line on a locked layer stays";
 
     // What the conversion took, for its undo: the notes it made, the lines
     // with their places in the list, every block with its links.
@@ -546,10 +548,10 @@ TEST(RecognizeTextBlocks, StringsBecomeNotes)
     EXPECT_EQ(taken.blocks.GetCount(), 6);
     EXPECT_EQ(a->m_next, b);
     EXPECT_EQ(c->m_prev, blank);
-    doc.EditLines()->PutBackAt(taken.lines, taken.lineIndexes);
-    EXPECT_EQ(doc.Lines().GetHead(), inA);
-    EXPECT_EQ(*std::next(doc.Lines().begin()), inBlank);
-    EXPECT_EQ(doc.Lines().GetCount(), 5);
+    doc.Vectors().EditLines()->PutBackAt(taken.lines, taken.lineIndexes);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), inA);
+    EXPECT_EQ(*std::next(doc.Vectors().Lines().begin()), inBlank);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 5);
 }
 
 TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
@@ -561,19 +563,19 @@ TEST(RecognizeTextBlocks, WithoutImageNothingIsLost)
     set.NewChar();
     CBoxList blocks;
     blocks.AddBox(R(0, 0, 10, 10), 0);
-    CChain *l = doc.EditLines()->NewChain();
+    CChain *l = doc.Vectors().EditLines()->NewChain();
     l->AddPoint(2, 2);
     l->AddPoint(5, 5);
     l->RecalcRect();
     CNoteList notes;
     CTextNotesTaken taken;
     const std::vector<int> noLocks;
-    EXPECT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
-                                  CTextNotesLines{*doc.EditLines(), doc.Workspace(), noLocks}, taken),
+    EXPECT_EQ(RecognizeTextBlocks(doc.Raster().Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
+                                  CTextNotesLines{*doc.Vectors().EditLines(), doc.Workspace(), noLocks}, taken),
               0);
     EXPECT_TRUE(ui.Saw("Image is needed for OCR training."));
     EXPECT_EQ(blocks.GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
     EXPECT_TRUE(taken.blocks.IsEmpty());
 }
 
@@ -600,8 +602,8 @@ TEST(RecognizeTextBlocks, AWordGapInAStringIsASpace)
     CNoteList notes;
     CTextNotesTaken taken;
     const std::vector<int> noLocks;
-    ASSERT_EQ(RecognizeTextBlocks(doc.Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
-                                  CTextNotesLines{*doc.EditLines(), doc.Workspace(), noLocks}, taken),
+    ASSERT_EQ(RecognizeTextBlocks(doc.Raster().Image(), doc.Raster().Thresholds(), set, 0, blocks, notes,
+                                  CTextNotesLines{*doc.Vectors().EditLines(), doc.Workspace(), noLocks}, taken),
               1);
     EXPECT_EQ(notes.GetHead()->m_text, "PARK 60");
 }
@@ -656,47 +658,47 @@ TEST(TextDataInProject, BlocksSymbolsCharactersAndNotesRoundTrip)
     ScopedUi scope(quiet);
     TempDir dir;
     CZelDoc doc;
-    CBox *a = doc.EditTextBlocks()->AddBox(R(0, 0, 10, 10), 0);
-    CBox *b = doc.EditTextBlocks()->AddBox(R(12, 0, 22, 10), -1);
-    doc.EditTextBlocks()->AddBox(R(50, 50, 60, 60), 3);
+    CBox *a = doc.Vectors().EditTextBlocks()->AddBox(R(0, 0, 10, 10), 0);
+    CBox *b = doc.Vectors().EditTextBlocks()->AddBox(R(12, 0, 22, 10), -1);
+    doc.Vectors().EditTextBlocks()->AddBox(R(50, 50, 60, 60), 3);
     a->m_next = b;
     b->m_prev = a;
-    doc.EditSymbols()->AddBox(R(5, 5, 8, 8), 0);
-    CChar *c = doc.EditCharacters()->NewChar();
+    doc.Vectors().EditSymbols()->AddBox(R(5, 5, 8, 8), 0);
+    CChar *c = doc.Vectors().EditCharacters()->NewChar();
     c->m_code = 'K';
     c->SetGrid(32, 32);
     c->m_cells[33] = 1;
-    doc.EditCharacters()->m_description = "map labels";
-    CNote *n = doc.EditNotes()->AddNote(R(1, 2, 30, 12), "Hill 404");
+    doc.Vectors().EditCharacters()->m_description = "map labels";
+    CNote *n = doc.Vectors().EditNotes()->AddNote(R(1, 2, 30, 12), "Hill 404");
     n->m_angle = 30;
     n->m_layer = 2;
-    doc.EditHiddenNotes()->AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
-    doc.EditNotes()->EnsureFont().height = -17;
+    doc.Vectors().EditNotes({}, OnLayers::Hidden)->AddNote(R(7, 7, 9, 9), "hidden")->m_layer = 5;
+    doc.Vectors().EditNotes()->EnsureFont().height = -17;
 
     const std::string path = dir.File("text.prj");
     ASSERT_TRUE(doc.Project().SaveProject(path.c_str()));
     CZelDoc back;
     ASSERT_TRUE(back.Project().ProjectReadArchive(path.c_str()));
 
-    ASSERT_EQ(back.TextBlocks().GetCount(), 3);
-    const CBox *ba = back.TextBlocks().GetHead();
+    ASSERT_EQ(back.Vectors().TextBlocks().GetCount(), 3);
+    const CBox *ba = back.Vectors().TextBlocks().GetHead();
     ASSERT_NE(ba->m_next, nullptr);
     EXPECT_EQ(ba->m_next->m_tag, -1);
     EXPECT_EQ(ba->m_next->m_rect.left, 12);
-    EXPECT_EQ(back.TextBlocks().GetTail()->m_tag, 3);
-    EXPECT_EQ(back.TextBlocks().m_color, 255u);
-    ASSERT_EQ(back.Symbols().GetCount(), 1);
-    EXPECT_EQ(back.Symbols().m_color, 0xFA0000u);
-    ASSERT_EQ(back.Characters().GetCount(), 1);
-    EXPECT_EQ(back.Characters().GetAt(0)->m_code, 'K');
-    EXPECT_EQ(back.Characters().GetAt(0)->m_cells, c->m_cells);
-    EXPECT_EQ(back.Characters().m_description, "map labels");
-    ASSERT_EQ(back.Notes().GetCount(), 1);
-    EXPECT_EQ(back.Notes().GetHead()->m_angle, 30);
-    EXPECT_EQ(back.Notes().GetHead()->m_layer, 2);
-    EXPECT_EQ(back.Notes().GetHead()->m_text, "Hill 404");
-    ASSERT_NE(back.Notes().m_font, nullptr);
-    EXPECT_EQ(back.Notes().m_font->height, -17);
-    ASSERT_EQ(back.HiddenNotes().GetCount(), 1);
-    EXPECT_EQ(back.HiddenNotes().GetHead()->m_layer, 5);
+    EXPECT_EQ(back.Vectors().TextBlocks().GetTail()->m_tag, 3);
+    EXPECT_EQ(back.Vectors().TextBlocks().m_color, 255u);
+    ASSERT_EQ(back.Vectors().Symbols().GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Symbols().m_color, 0xFA0000u);
+    ASSERT_EQ(back.Vectors().Characters().GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Characters().GetAt(0)->m_code, 'K');
+    EXPECT_EQ(back.Vectors().Characters().GetAt(0)->m_cells, c->m_cells);
+    EXPECT_EQ(back.Vectors().Characters().m_description, "map labels");
+    ASSERT_EQ(back.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Notes().GetHead()->m_angle, 30);
+    EXPECT_EQ(back.Vectors().Notes().GetHead()->m_layer, 2);
+    EXPECT_EQ(back.Vectors().Notes().GetHead()->m_text, "Hill 404");
+    ASSERT_NE(back.Vectors().Notes().m_font, nullptr);
+    EXPECT_EQ(back.Vectors().Notes().m_font->height, -17);
+    ASSERT_EQ(back.Vectors().Notes(OnLayers::Hidden).GetCount(), 1);
+    EXPECT_EQ(back.Vectors().Notes(OnLayers::Hidden).GetHead()->m_layer, 5);
 }

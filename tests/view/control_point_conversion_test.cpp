@@ -30,7 +30,7 @@ struct Target {
 std::vector<Target> Targets(const CZelDoc &doc)
 {
     std::vector<Target> out;
-    for (const CControlPt *pt : doc.ControlPoints())
+    for (const CControlPt *pt : doc.Georef().ControlPoints())
         out.push_back({pt->m_targetX, pt->m_targetY});
     return out;
 }
@@ -143,7 +143,7 @@ TEST_F(ControlPointConversionTest, UtmToLatLongChecksEveryPointFirst)
          std::string("The control points are in longitude and latitude already.") + refused},
     };
     for (const Case &c : cases) {
-        doc.EditControlPoints()->RemoveAll();
+        doc.Georef().EditControlPoints()->RemoveAll();
         doc.Georef().SetCoordSys("EPSG:32617");
         AddPoints(c.targets);
         const std::vector<Target> before = Targets(doc);
@@ -197,8 +197,8 @@ TEST_F(ControlPointConversionTest, ASecondConversionIsRefusedEitherWay)
     ExpectSameTargets(Targets(doc), twice);
 
     // Targets of both kinds are refused by the first that does not fit.
-    doc.EditControlPoints()->GetAt(2)->m_targetX = -81.5;
-    doc.EditControlPoints()->GetAt(2)->m_targetY = 36.0;
+    doc.Georef().EditControlPoints()->GetAt(2)->m_targetX = -81.5;
+    doc.Georef().EditControlPoints()->GetAt(2)->m_targetY = 36.0;
     EXPECT_FALSE(Convert(toUtm));
     EXPECT_EQ(ui.Messages().back(), FormatC("Control point 1 (%.6f, %.6f) is not a longitude and latitude. The "
                                             "control points are not converted.",
@@ -211,7 +211,7 @@ TEST_F(ControlPointConversionTest, ASecondConversionIsRefusedEitherWay)
     fromSpl.kind = CTargetConversion::Kind::StatePlaneToGeographic;
     fromSpl.projection = &projection;
     fromSpl.unit = "Meters";
-    doc.EditControlPoints()->RemoveAll();
+    doc.Georef().EditControlPoints()->RemoveAll();
     AddPoints({{-85.8, 30.5}, {-85.7, 30.6}, {-85.9, 30.4}});
     EXPECT_FALSE(Convert(fromSpl));
     EXPECT_EQ(ui.Messages().back(),
@@ -247,7 +247,7 @@ TEST_F(ControlPointConversionTest, UndoRestoresTheExactTargetsAndSystemOnce)
     ExpectSameTargets(Targets(doc), converted);
 
     // A point moved since: the conversion is no longer there to take back.
-    doc.EditControlPoints()->GetAt(0)->m_sourceX += 1;
+    doc.Georef().EditControlPoints()->GetAt(0)->m_sourceX += 1;
     EXPECT_FALSE(router.CanUndo());
     router.Undo();
     ExpectSameTargets(Targets(doc), converted);

@@ -63,7 +63,7 @@ protected:
 
     CControlPt *AddPoint(double sx, double sy, double tx = 0, double ty = 0)
     {
-        CControlPt *pt = doc.EditControlPoints()->AddNew();
+        CControlPt *pt = doc.Georef().EditControlPoints()->AddNew();
         *pt = CControlPt(sx, sy, tx, ty);
         return pt;
     }
@@ -100,7 +100,7 @@ TEST_F(ControlPointToolTest, PicksWithinFiftyImagePixels)
         }
     }
     // Every mode names itself; an empty list has no point to act on.
-    doc.EditControlPoints()->RemoveAll();
+    doc.Georef().EditControlPoints()->RemoveAll();
     const std::pair<UINT, const char *> modes[] = {
         {ID_CTRLPT_MOVE, "Please select a control point to move."},
         {ID_CTRLPT_DELETE, "Please select a control point to delete."},
@@ -131,7 +131,7 @@ TEST_F(ControlPointToolTest, SharedPickUsedOnceAndKeptByCancel)
     dialogs.answers = {{false, 0, 0}, {true, 1, 2}, {true, 3, 4}};
     // Cancel: nothing added, the pick stays for the next New.
     tool.OnLButtonDown(ToolPointAt(70, 80));
-    EXPECT_EQ(doc.ControlPoints().GetCount(), 0);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetCount(), 0);
     EXPECT_EQ(SharedPickedCtrlPoint().flag, 1);
     tool.OnLButtonDown(ToolPointAt(70, 80));
     ASSERT_EQ(dialogs.shown.size(), 2u);
@@ -142,14 +142,14 @@ TEST_F(ControlPointToolTest, SharedPickUsedOnceAndKeptByCancel)
     tool.OnLButtonDown(ToolPointAt(90, 95));
     EXPECT_EQ(dialogs.shown[2].m_value[CCtrlPtDlgModel::kToX], 90.0);
     EXPECT_EQ(dialogs.shown[2].m_value[CCtrlPtDlgModel::kToY], 95.0);
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 2);
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 1.0);
-    EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_sourceY, 95.0);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 2);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_targetX, 1.0);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(1)->m_sourceY, 95.0);
 
     // Undo takes the newest away.
     tool.Undo();
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 1);
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 1.0);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 1);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_targetX, 1.0);
 }
 
 TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
@@ -169,25 +169,25 @@ TEST_F(ControlPointToolTest, MoveAndDeleteUndo)
     EXPECT_EQ(b->m_sourceY, 130.0);
     EXPECT_EQ(b->m_targetX, 2.0); // the map position stays
     EXPECT_EQ(tool.GetPicked(), nullptr);
-    EXPECT_EQ(doc.ControlPoints().IsModified(), 1);
+    EXPECT_EQ(doc.Georef().ControlPoints().IsModified(), 1);
 
     tool.OnCommand(ID_CTRLPT_DELETE);
     tool.OnLButtonDown(ToolPointAt(12, 8));
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 2);
-    EXPECT_EQ(doc.ControlPoints().GetAt(0), b);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 2);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0), b);
 
     tool.OnCommand(ID_CTRLPT_MODIFY);
     dialogs.answers = {{true, 50, 60}};
     tool.OnLButtonDown(ToolPointAt(300, 300));
-    EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_targetY, 60.0);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(1)->m_targetY, 60.0);
     EXPECT_EQ(dialogs.shown.back().m_value[CCtrlPtDlgModel::kFromX], 300.0);
 
     ASSERT_EQ(tool.UndoList().GetCount(), 3);
     tool.Undo(); // the change
-    EXPECT_EQ(doc.ControlPoints().GetAt(1)->m_targetY, 3.0);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(1)->m_targetY, 3.0);
     tool.Undo(); // the deletion: back at the end of the list
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 3);
-    EXPECT_EQ(doc.ControlPoints().GetAt(2)->m_sourceX, 10.0);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(2)->m_sourceX, 10.0);
     tool.Undo(); // the move
     EXPECT_EQ(b->m_sourceX, 200.0);
     EXPECT_EQ(b->m_sourceY, 100.0);
@@ -236,7 +236,7 @@ protected:
         CToolRouter::RegisterTool(kToolControlPoints,
                                   [](ToolHost &h) { return std::make_unique<CControlPtsTool>(h); });
         tool = static_cast<CControlPtsTool *>(router.SetTool(kToolControlPoints));
-        pt = doc.EditControlPoints()->AddNew();
+        pt = doc.Georef().EditControlPoints()->AddNew();
         *pt = CControlPt(20, 20, 0, 0);
         router.Command(ID_CTRLPT_MOVE);
     }
@@ -258,7 +258,7 @@ TEST_F(ControlPointToolRouterTest, DropsPicksWhenTheDocumentChanges)
     router.MouseMove(POINT{25, 26}, kMkLButton);
     EXPECT_EQ(tool->GetPicked(), pt);
     // Delete All Control Points frees the point under the drag.
-    doc.EditControlPoints()->RemoveAll();
+    doc.Georef().EditControlPoints()->RemoveAll();
     doc.NoteChange();
     router.MouseMove(POINT{30, 30}, kMkLButton);
     EXPECT_EQ(tool->GetPicked(), nullptr);
@@ -293,11 +293,11 @@ TEST(ControlPointCommands, ReportNeedsThreePoints)
     CControlPointDialogs *previous = Prompts<CControlPointDialogs>::Set(&dialogs);
     CZelDoc doc;
     for (int i = 0; i < 2; i++)
-        *doc.EditControlPoints()->AddNew() = CControlPt(i * 100, i * 50, i, i * 2);
+        *doc.Georef().EditControlPoints()->AddNew() = CControlPt(i * 100, i * 50, i, i * 2);
     ShowControlPointStatistics(doc);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"3 or more control points are required."});
     EXPECT_EQ(dialogs.reports, 0);
-    *doc.EditControlPoints()->AddNew() = CControlPt(0, 300, 7, 9);
+    *doc.Georef().EditControlPoints()->AddNew() = CControlPt(0, 300, 7, 9);
     ShowControlPointStatistics(doc);
     EXPECT_EQ(dialogs.reports, 1);
     Prompts<CControlPointDialogs>::Set(previous);
@@ -310,18 +310,18 @@ TEST(ControlPointCommands, TriangulateKeepsTrianglesOnFailure)
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 199, 199});
     DisplayOptions options;
-    *doc.EditControlPoints()->AddNew() = CControlPt(20, 20, 0, 0);
-    *doc.EditControlPoints()->AddNew() = CControlPt(180, 30, 100, 0);
-    *doc.EditControlPoints()->AddNew() = CControlPt(90, 170, 50, 100);
+    *doc.Georef().EditControlPoints()->AddNew() = CControlPt(20, 20, 0, 0);
+    *doc.Georef().EditControlPoints()->AddNew() = CControlPt(180, 30, 100, 0);
+    *doc.Georef().EditControlPoints()->AddNew() = CControlPt(90, 170, 50, 100);
     ASSERT_TRUE(TriangulateControlPoints(doc, options));
     EXPECT_TRUE(options.triangulation);
-    const int triangles = doc.Triangles().GetCount();
+    const int triangles = doc.Vectors().Triangles().GetCount();
     EXPECT_GT(triangles, 0);
 
-    doc.EditControlPoints()->Delete(doc.ControlPoints().GetAt(2));
+    doc.Georef().EditControlPoints()->Delete(doc.Georef().ControlPoints().GetAt(2));
     options.triangulation = FALSE;
     EXPECT_FALSE(TriangulateControlPoints(doc, options));
     EXPECT_EQ(ui.Messages().back(), "Error generating Delaunay Triangluation. Check your control points.");
-    EXPECT_EQ(doc.Triangles().GetCount(), triangles);
+    EXPECT_EQ(doc.Vectors().Triangles().GetCount(), triangles);
     EXPECT_FALSE(options.triangulation);
 }

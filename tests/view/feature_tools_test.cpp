@@ -130,7 +130,7 @@ protected:
     }
     CChain *AddLine(std::initializer_list<CPointf> pts)
     {
-        CChain *line = doc.EditLines()->NewChain();
+        CChain *line = doc.Vectors().EditLines()->NewChain();
         for (const CPointf &p : pts)
             line->AddPoint(p);
         line->RecalcRect();
@@ -150,11 +150,11 @@ protected:
 
 TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 {
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
-    doc.EditPoints()->SetCurrentId(10.0f);
-    doc.EditPoints()->SetIdStep(5.0f);
-    doc.EditPoints()->SetAutoIncrement(1);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
+    doc.Vectors().EditPoints()->SetCurrentId(10.0f);
+    doc.Vectors().EditPoints()->SetIdStep(5.0f);
+    doc.Vectors().EditPoints()->SetAutoIncrement(1);
     CTool *tool = router.SetTool(kToolPoints);
     ASSERT_EQ(tool->GetType(), 3);
     EXPECT_EQ(tool->GetCursor(), kCursorCross);
@@ -162,22 +162,22 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
     Click(POINT{10, 20});
     Click(POINT{30, 40});
     Click(POINT{50, 60});
-    ASSERT_EQ(doc.Points().GetCount(), 3);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 3);
     const float expected[] = {15.0f, 20.0f, 25.0f};
     int i = 0;
-    for (const PtItem *pt : doc.Points()) {
+    for (const PtItem *pt : doc.Vectors().Points()) {
         EXPECT_FLOAT_EQ(pt->id, expected[i++]) << "the step is added before every new point";
         EXPECT_EQ(pt->layer, layer->m_id);
         EXPECT_EQ(pt->color, layer->m_color);
     }
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->x, 10.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->x, 10.0f);
 
     router.Undo();
-    ASSERT_EQ(doc.Points().GetCount(), 2);
-    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 20.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 2);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetTail()->id, 20.0f);
     router.Undo();
     router.Undo();
-    EXPECT_TRUE(doc.Points().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Points().IsEmpty());
     EXPECT_FALSE(router.CanUndo());
 }
 
@@ -185,24 +185,24 @@ TEST_F(FeatureToolsTest, NewPointsTakeTheAdvancedIdAndTheCurrentLayer)
 // the same place.
 TEST_F(FeatureToolsTest, UndoOfANewPointRemovesThatPoint)
 {
-    PtItem *older = doc.EditPoints()->AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
+    PtItem *older = doc.Vectors().EditPoints()->AddPoint(10, 20, 99.0f, 3, RGB(0, 0, 255));
     ASSERT_TRUE(older);
     router.SetTool(kToolPoints);
     Click(POINT{10, 20});
-    ASSERT_EQ(doc.Points().GetCount(), 2);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 2);
     router.Undo();
-    ASSERT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_EQ(doc.Points().GetHead(), older);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 99.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Points().GetHead(), older);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 99.0f);
 }
 
 TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
 {
     for (float x : {0.0f, 100.0f, 200.0f})
-        doc.EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
-    doc.EditPoints()->SetCurrentId(100.0f);
-    doc.EditPoints()->SetIdStep(2.0f);
-    doc.EditPoints()->SetAutoIncrement(1);
+        doc.Vectors().EditPoints()->AddPoint(x, 50.0f, 7.0f, 11, RGB(1, 2, 3));
+    doc.Vectors().EditPoints()->SetCurrentId(100.0f);
+    doc.Vectors().EditPoints()->SetIdStep(2.0f);
+    doc.Vectors().EditPoints()->SetAutoIncrement(1);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_ASSIGN_ID);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
@@ -213,22 +213,22 @@ TEST_F(FeatureToolsTest, AssignIdNumbersClickedPointsAndUndoGivesTheOldIdBack)
     Click(POINT{98, 49});
     Click(POINT{390, 60});
     std::vector<float> ids;
-    for (const PtItem *pt : doc.Points()) {
+    for (const PtItem *pt : doc.Vectors().Points()) {
         ids.push_back(pt->id);
         EXPECT_EQ(pt->color, RGB(1, 2, 3)) << "assigning an ID leaves the colour";
     }
     EXPECT_EQ(ids, (std::vector<float>{100.0f, 102.0f, 104.0f}));
-    EXPECT_FLOAT_EQ(doc.Points().CurrentId(), 106.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().CurrentId(), 106.0f);
 
     router.Undo();
-    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 7.0f);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 100.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetTail()->id, 7.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 100.0f);
 }
 
 TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 {
-    PtItem *a = doc.EditPoints()->AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
-    PtItem *b = doc.EditPoints()->AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
+    PtItem *a = doc.Vectors().EditPoints()->AddPoint(20.0f, 20.0f, 1.0f, 11, 0);
+    PtItem *b = doc.Vectors().EditPoints()->AddPoint(200.0f, 200.0f, 2.0f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_MOVE);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorMove);
@@ -256,7 +256,7 @@ TEST_F(FeatureToolsTest, MovedPointReturnsOnUndoAndFollowsTheMouse)
 TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
 {
     for (int i = 0; i < 4; i++)
-        doc.EditPoints()->AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
+        doc.Vectors().EditPoints()->AddPoint(10.0f + 20.0f * i, 10.0f, static_cast<float>(i), 11, 0);
     router.SetTool(kToolPoints);
 
     // A selection that holds no point: nothing to take back afterwards.
@@ -266,41 +266,41 @@ TEST_F(FeatureToolsTest, DeletingPointsOneByOneOrInASelection)
     EXPECT_EQ(ui.events.back().text, "Delete all points within the selected region?");
     EXPECT_FALSE(router.CanUndo()) << "no record for a selection without points";
     EXPECT_FALSE(host.hasSelection) << "the selection is cleared";
-    EXPECT_EQ(doc.Points().GetCount(), 4);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 4);
 
     // Answered No: nothing happens, the selection stays.
     Select(RECT{0, 0, 45, 45});
     ui.answers.push_back(Answer::No);
     router.Command(ID_POINT_DELETE);
-    EXPECT_EQ(doc.Points().GetCount(), 4);
+    EXPECT_EQ(doc.Vectors().Points().GetCount(), 4);
     EXPECT_TRUE(host.hasSelection);
 
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_POINT_DELETE);
-    ASSERT_EQ(doc.Points().GetCount(), 2);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 2.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 2);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 2.0f);
 
     host.hasSelection = false;
     Click(POINT{71, 12});
-    ASSERT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 2.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 2.0f);
 
     router.Undo();
     router.Undo();
-    ASSERT_EQ(doc.Points().GetCount(), 4);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 4);
     // Restored points come back at the end.
     std::vector<float> ids;
-    for (const PtItem *pt : doc.Points())
+    for (const PtItem *pt : doc.Vectors().Points())
         ids.push_back(pt->id);
     EXPECT_EQ(ids, (std::vector<float>{2.0f, 3.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
 {
-    doc.EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
-    doc.EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
-    doc.EditPoints()->SetCurrentId(4.0f);
-    doc.EditPoints()->SetIdStep(3.0f);
+    doc.Vectors().EditPoints()->AddPoint(10.0f, 10.0f, 0.0f, 11, 0);
+    doc.Vectors().EditPoints()->AddPoint(90.0f, 90.0f, 0.0f, 11, 0);
+    doc.Vectors().EditPoints()->SetCurrentId(4.0f);
+    doc.Vectors().EditPoints()->SetIdStep(3.0f);
     router.SetTool(kToolPoints);
 
     // Cancelled: nothing changes, the mode stays New.
@@ -314,16 +314,16 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     dialogs.ok = true;
     dialogs.currentId = CCurrentIdModel{8.0f, FALSE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_FLOAT_EQ(doc.Points().CurrentId(), 8.0f);
-    EXPECT_FLOAT_EQ(doc.Points().IdStep(), 3.0f);
-    EXPECT_EQ(doc.Points().m_color, doc.Points().GetIdColor(8));
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().CurrentId(), 8.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().IdStep(), 3.0f);
+    EXPECT_EQ(doc.Vectors().Points().m_color, doc.Vectors().Points().GetIdColor(8));
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kAssignId);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorAssignId);
 
     dialogs.currentId = CCurrentIdModel{8.0f, TRUE, 9.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_EQ(doc.Points().AutoIncrement(), 1);
-    EXPECT_FLOAT_EQ(doc.Points().IdStep(), 9.0f);
+    EXPECT_EQ(doc.Vectors().Points().AutoIncrement(), 1);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().IdStep(), 9.0f);
 
     // With a selection and Yes the points inside get the current ID.
     router.Command(ID_POINT_NEW);
@@ -331,15 +331,15 @@ TEST_F(FeatureToolsTest, SetIdValueByDialogOrOverASelection)
     ui.answers.push_back(Answer::Yes);
     dialogs.currentId = CCurrentIdModel{99.0f, FALSE, 0.0f};
     router.Command(ID_POINT_SET_ID);
-    EXPECT_FLOAT_EQ(doc.Points().GetHead()->id, 8.0f);
-    EXPECT_FLOAT_EQ(doc.Points().GetTail()->id, 0.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetHead()->id, 8.0f);
+    EXPECT_FLOAT_EQ(doc.Vectors().Points().GetTail()->id, 0.0f);
     EXPECT_EQ(static_cast<CPtsTool *>(router.GetTool())->GetMode(), CPtsTool::kNew) << "the mode stays";
     EXPECT_FALSE(host.hasSelection);
 }
 
 TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
 {
-    doc.EditPoints()->AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
+    doc.Vectors().EditPoints()->AddPoint(10.0f, 10.0f, 3.5f, 11, 0);
     router.SetTool(kToolPoints);
     router.Command(ID_POINT_SET_LAYER);
     const CToolMenu *menu = router.PrepareMenu();
@@ -348,13 +348,13 @@ TEST_F(FeatureToolsTest, PointMenuChecksTheModeAndGreysWhatCannotBeDone)
     EXPECT_FALSE(menu->Find(ID_POINT_SET_LAYER)->checked);
     EXPECT_FALSE(menu->Find(ID_EDIT_UNDO)->enabled);
 
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
     menu = router.PrepareMenu();
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->enabled);
     EXPECT_TRUE(menu->Find(ID_POINT_SET_LAYER)->checked);
     Click(POINT{400, 400});
-    EXPECT_EQ(doc.Points().GetHead()->layer, layer->m_id);
+    EXPECT_EQ(doc.Vectors().Points().GetHead()->layer, layer->m_id);
 
     router.Command(ID_POINT_SHOW_ID);
     Click(POINT{0, 0});
@@ -371,11 +371,11 @@ protected:
     {
         FeatureToolsTest::SetUp();
         // Three blocks in a row, linked a -> b -> c.
-        a = doc.EditTextBlocks()->AddBox(RECT{10, 10, 30, 30}, 0);
-        b = doc.EditTextBlocks()->AddBox(RECT{40, 10, 60, 30}, 0);
-        c = doc.EditTextBlocks()->AddBox(RECT{70, 10, 90, 30}, 0);
+        a = doc.Vectors().EditTextBlocks()->AddBox(RECT{10, 10, 30, 30}, 0);
+        b = doc.Vectors().EditTextBlocks()->AddBox(RECT{40, 10, 60, 30}, 0);
+        c = doc.Vectors().EditTextBlocks()->AddBox(RECT{70, 10, 90, 30}, 0);
         BoxView all;
-        for (CBox *box : doc.TextBlocks())
+        for (CBox *box : doc.Vectors().TextBlocks())
             all.Add(box);
         LinkInOrder(all);
         inB = AddLine({{45, 15}, {55, 25}});
@@ -396,21 +396,21 @@ TEST_F(TextBlockToolTest, DeleteTextLinesTakesTheBlockAndUndoRelinksIt)
     EXPECT_FALSE(router.CanUndo());
 
     Click(POINT{50, 20});
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 2);
-    EXPECT_EQ(doc.Lines().GetCount(), 2) << "only the line wholly inside the block goes";
-    EXPECT_FALSE(doc.Lines().Contains(inB));
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2) << "only the line wholly inside the block goes";
+    EXPECT_FALSE(doc.Vectors().Lines().Contains(inB));
     EXPECT_EQ(a->m_next, nullptr);
     EXPECT_EQ(c->m_prev, nullptr);
 
     router.Undo();
-    ASSERT_EQ(doc.TextBlocks().GetCount(), 3);
-    EXPECT_EQ(doc.TextBlocks().GetTail(), b);
+    ASSERT_EQ(doc.Vectors().TextBlocks().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetTail(), b);
     EXPECT_EQ(a->m_next, b);
     EXPECT_EQ(b->m_prev, a);
     EXPECT_EQ(b->m_next, c);
     EXPECT_EQ(c->m_prev, b);
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
-    EXPECT_TRUE(doc.Lines().Contains(inB));
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
+    EXPECT_TRUE(doc.Vectors().Lines().Contains(inB));
 }
 
 TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
@@ -419,8 +419,8 @@ TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorRemoveBlock);
     EXPECT_EQ(ui.status, "Remove text block markers. Lines are not affected.");
     Click(POINT{20, 20});
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 2);
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
     EXPECT_EQ(b->m_prev, nullptr);
     ASSERT_TRUE(router.CanUndo());
 
@@ -430,8 +430,8 @@ TEST_F(TextBlockToolTest, RemoveBlockByClickOrOverASelection)
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_BLOCK_REMOVE);
     EXPECT_EQ(ui.events.back().text, "Delete all text block markers in the selected region?");
-    ASSERT_EQ(doc.TextBlocks().GetCount(), 1);
-    EXPECT_EQ(doc.TextBlocks().GetHead(), c);
+    ASSERT_EQ(doc.Vectors().TextBlocks().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetHead(), c);
     EXPECT_EQ(c->m_prev, nullptr);
     EXPECT_FALSE(router.CanUndo());
 }
@@ -490,17 +490,17 @@ TEST_F(TextBlockToolTest, AddBlockOnlyByADragToTheRightAndDown)
     router.MouseMove(POINT{150, 140}, kMkLButton);
     router.LButtonUp(POINT{150, 140}, 0);
     EXPECT_FALSE(host.clipped);
-    ASSERT_EQ(doc.TextBlocks().GetCount(), 4);
-    const CBox *added = doc.TextBlocks().GetTail();
+    ASSERT_EQ(doc.Vectors().TextBlocks().GetCount(), 4);
+    const CBox *added = doc.Vectors().TextBlocks().GetTail();
     EXPECT_EQ(added->m_tag, -1);
     EXPECT_EQ(added->m_rect.left, 100);
     EXPECT_EQ(added->m_rect.bottom, 140);
 
     Drag({POINT{150, 150}, POINT{120, 120}, POINT{100, 100}});
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 4) << "up and to the left adds nothing";
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 4) << "up and to the left adds nothing";
 
     router.Undo();
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 3);
 }
 
 TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
@@ -511,18 +511,18 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
     dialogs.ok = false;
     router.Command(ID_BLOCK_DELETE_ALL);
     EXPECT_EQ(dialogs.question, "Delete all lines marked by text in the selected region?");
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 3) << "cancelled";
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 3) << "cancelled";
 
     dialogs.ok = true;
     router.Command(ID_BLOCK_DELETE_ALL);
-    EXPECT_TRUE(doc.TextBlocks().IsEmpty()) << "every block goes";
-    EXPECT_EQ(doc.Lines().GetCount(), 3) << "only the lines of blocks meeting the selection";
-    EXPECT_FALSE(doc.Lines().Contains(inA));
-    EXPECT_TRUE(doc.Lines().Contains(inB));
+    EXPECT_TRUE(doc.Vectors().TextBlocks().IsEmpty()) << "every block goes";
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3) << "only the lines of blocks meeting the selection";
+    EXPECT_FALSE(doc.Vectors().Lines().Contains(inA));
+    EXPECT_TRUE(doc.Vectors().Lines().Contains(inB));
 
     router.Undo();
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 3);
-    EXPECT_EQ(doc.Lines().GetCount(), 4);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4);
     EXPECT_EQ(a->m_next, b) << "the strings come back as they were";
     EXPECT_EQ(b->m_next, c);
     EXPECT_FALSE(router.CanUndo());
@@ -532,30 +532,30 @@ TEST_F(TextBlockToolTest, DeleteAllIsOneUndoStep)
     dialogs.which = CTextDeleteModel::kCrossing;
     router.Command(ID_BLOCK_DELETE_ALL);
     EXPECT_EQ(dialogs.question, "Delete all lines marked by text blocks in the entire image?");
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead(), outside);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), outside);
 }
 
 TEST_F(TextBlockToolTest, TrainAndTestOcrOnTheImageInsideABlock)
 {
-    doc.EditImage()->width = 100;
-    doc.EditImage()->height = 40;
-    doc.EditImage()->planes = 1;
-    doc.EditImage()->bitsPerSample = 8;
-    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
+    doc.Raster().EditImage()->width = 100;
+    doc.Raster().EditImage()->height = 40;
+    doc.Raster().EditImage()->planes = 1;
+    doc.Raster().EditImage()->bitsPerSample = 8;
+    doc.Raster().EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
     router.Command(ID_BLOCK_TRAIN_OCR);
     Click(POINT{300, 300});
     EXPECT_EQ(ui.Messages().back(), "Please click within a box to select.");
 
     dialogs.character = "";
     Click(POINT{20, 20});
-    ASSERT_EQ(doc.Characters().GetCount(), 1);
-    EXPECT_EQ(doc.Characters().GetAt(0)->m_code, 0) << "an empty entry trains the code 0";
+    ASSERT_EQ(doc.Vectors().Characters().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Characters().GetAt(0)->m_code, 0) << "an empty entry trains the code 0";
     dialogs.character = "A";
     Click(POINT{50, 20});
-    ASSERT_EQ(doc.Characters().GetCount(), 2);
-    EXPECT_EQ(doc.Characters().GetAt(1)->m_code, 'A');
+    ASSERT_EQ(doc.Vectors().Characters().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Characters().GetAt(1)->m_code, 'A');
 
     router.Command(ID_BLOCK_TEST_OCR);
     EXPECT_EQ(router.GetTool()->GetCursor(), kCursorPick);
@@ -575,29 +575,30 @@ protected:
         router.SetTool(kToolRegion);
         // A square in every block, trained as "X" from the first.
         auto img = MakeImage(120, 40, 1, 1, RI_KIND_WHITE_IS_ZERO, 0);
-        for (const CBox *box : doc.TextBlocks())
+        for (const CBox *box : doc.Vectors().TextBlocks())
             for (int y = box->m_rect.top + 4; y < box->m_rect.bottom - 4; y++)
                 for (int x = box->m_rect.left + 4; x < box->m_rect.right - 4; x++)
                     img->SetPixel1(x, y, 1);
-        ASSERT_TRUE(doc.EditImage()->CopyFrom(*img, 1, 1));
+        ASSERT_TRUE(doc.Raster().EditImage()->CopyFrom(*img, 1, 1));
         doc.UpdateWorkspaceRect();
-        doc.EditCharacters()->AddTrainingChar(doc.Image(), doc.Raster().Thresholds(), a->m_rect, 'X');
+        doc.Vectors().EditCharacters()->AddTrainingChar(doc.Raster().Image(), doc.Raster().Thresholds(), a->m_rect,
+                                                        'X');
         // A line inside block c on a locked layer, and a note made before.
-        CLayer *layer = doc.EditLayers()->AddNewLayer();
+        CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
         layer->SetLocked(TRUE);
         lockedInC = AddLine({{75, 15}, {85, 25}});
         lockedInC->m_layer = static_cast<int16_t>(layer->m_id);
-        older = doc.EditNotes()->AddNote(RECT{0, 35, 10, 40}, "older");
+        older = doc.Vectors().EditNotes()->AddNote(RECT{0, 35, 10, 40}, "older");
         before = LinesNow();
     }
     std::vector<const CChain *> LinesNow() const
     {
-        return std::vector<const CChain *>(doc.Lines().begin(), doc.Lines().end());
+        return std::vector<const CChain *>(doc.Vectors().Lines().begin(), doc.Vectors().Lines().end());
     }
     std::string Convert()
     {
         auto undo = std::make_unique<CTextNotesUndo>();
-        doc.VectorOps().ConvertTextBlocksToNotes(&undo->Taken());
+        doc.Vectors().ConvertTextBlocksToNotes(&undo->Taken());
         undo->Done();
         const std::string report = undo->Report();
         router.KeepCommandUndo(std::move(undo));
@@ -606,9 +607,9 @@ protected:
     void ExpectAsBefore()
     {
         EXPECT_EQ(LinesNow(), before) << "the lines back where they were";
-        ASSERT_EQ(doc.Notes().GetCount(), 1);
-        EXPECT_EQ(doc.Notes().GetHead(), older);
-        ASSERT_EQ(doc.TextBlocks().GetCount(), 3);
+        ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+        EXPECT_EQ(doc.Vectors().Notes().GetHead(), older);
+        ASSERT_EQ(doc.Vectors().TextBlocks().GetCount(), 3);
         EXPECT_EQ(a->m_next, b);
         EXPECT_EQ(b->m_next, c);
         EXPECT_EQ(c->m_prev, b);
@@ -623,9 +624,9 @@ TEST_F(TextNotesUndoTest, OneStepBackThroughUndoOrCtrlZAndLockedLinesStay)
     EXPECT_FALSE(router.CanUndo());
     EXPECT_EQ(Convert(), "Text notes made: 1. Lines inside the text blocks removed: 1, kept on locked layers: 1. "
                          "Edit > Undo takes the conversion back.");
-    ASSERT_EQ(doc.Notes().GetCount(), 2);
-    EXPECT_EQ(doc.Notes().GetTail()->m_text, "XXX");
-    EXPECT_TRUE(doc.TextBlocks().IsEmpty());
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Notes().GetTail()->m_text, "XXX");
+    EXPECT_TRUE(doc.Vectors().TextBlocks().IsEmpty());
     EXPECT_EQ(LinesNow(), (std::vector<const CChain *>{crossingB, outside, lockedInC}));
 
     // Edit > Undo and the tool bar's Undo: the command of the router.
@@ -639,16 +640,16 @@ TEST_F(TextNotesUndoTest, OneStepBackThroughUndoOrCtrlZAndLockedLinesStay)
 
     // Ctrl+Z.
     Convert();
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
     router.Char('Z', 1, kMkControl);
     ExpectAsBefore();
 
     // Anything else that changes the document ends it.
     Convert();
-    doc.EditPoints()->AddPoint(5, 5, 1.0f, 1, 0);
+    doc.Vectors().EditPoints()->AddPoint(5, 5, 1.0f, 1, 0);
     EXPECT_FALSE(router.CanUndo());
     router.Undo();
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
 }
 
 TEST_F(TextNotesUndoTest, AnEditorsOwnEditsComeBackFirst)
@@ -659,10 +660,10 @@ TEST_F(TextNotesUndoTest, AnEditorsOwnEditsComeBackFirst)
     Drag({POINT{200, 200}, POINT{260, 230}});
     *host.fields.text = "typed";
     router.Command(ID_NOTE_MODIFY);
-    ASSERT_EQ(doc.Notes().GetCount(), 3);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 3);
     router.Undo();
-    EXPECT_EQ(doc.Notes().GetCount(), 2) << "the typed note first";
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 2) << "the typed note first";
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
     router.Undo();
     ExpectAsBefore();
 
@@ -671,9 +672,9 @@ TEST_F(TextNotesUndoTest, AnEditorsOwnEditsComeBackFirst)
     Convert();
     router.Command(ID_NOTE_DELETE);
     Click(POINT{50, 20});
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
     router.Undo();
-    EXPECT_EQ(doc.Notes().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 2);
     router.Undo();
     ExpectAsBefore();
 
@@ -687,16 +688,16 @@ TEST_F(TextNotesUndoTest, AnEditorsOwnEditsComeBackFirst)
     router.SetTool(kToolRegion);
     EXPECT_FALSE(router.CanUndo());
     router.Undo();
-    EXPECT_EQ(doc.Notes().GetTail()->m_text, "XYZ");
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Notes().GetTail()->m_text, "XYZ");
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
 }
 
 // --- Note editor ----------------------------------------------------------
 
 TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
 {
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
     router.SetTool(kToolNotes);
     ASSERT_EQ(router.GetToolType(), 6);
 
@@ -709,10 +710,10 @@ TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
     router.Draw(dc);
     EXPECT_EQ(host.fields.placed.right, 110);
     *host.fields.text = "Main Street";
-    EXPECT_TRUE(doc.Notes().IsEmpty()) << "the note is made when its text is stored";
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty()) << "the note is made when its text is stored";
     router.Done();
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    const CNote *note = doc.Notes().GetHead();
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    const CNote *note = doc.Vectors().Notes().GetHead();
     EXPECT_EQ(note->m_text, "Main Street");
     EXPECT_EQ(note->m_rect.left, 10);
     EXPECT_EQ(note->m_rect.top, 20);
@@ -728,7 +729,7 @@ TEST_F(FeatureToolsTest, TypedNoteIsStoredByDoneAndAnEmptyTextMakesNone)
     ASSERT_EQ(host.fields.live, 1);
     router.Command(ID_NOTE_MODIFY);
     EXPECT_EQ(host.fields.live, 0);
-    EXPECT_EQ(doc.Notes().GetCount(), 1) << "an empty text makes no note";
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 1) << "an empty text makes no note";
 }
 
 // Enter in the field stores the text as Done does, for a new note and for
@@ -742,8 +743,8 @@ TEST_F(FeatureToolsTest, EnterInTheFieldStoresTheText)
     CNoteTool *tool = static_cast<CNoteTool *>(router.GetTool());
     ASSERT_TRUE(tool->GetTextField()->onEnter);
     tool->GetTextField()->onEnter();
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "Main Street");
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "Main Street");
     EXPECT_EQ(host.fields.live, 0);
 
     router.Command(ID_NOTE_MODIFY);
@@ -751,7 +752,7 @@ TEST_F(FeatureToolsTest, EnterInTheFieldStoresTheText)
     ASSERT_EQ(host.fields.live, 1);
     *host.fields.text = "High Street";
     tool->GetTextField()->onEnter();
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "High Street");
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "High Street");
     EXPECT_EQ(host.fields.live, 0);
     EXPECT_EQ(router.GetTool(), tool) << "the tool stays";
 }
@@ -764,13 +765,13 @@ TEST_F(FeatureToolsTest, ClickOutsideStoresTheTextAndADragInsideThrowsItAway)
     // A new rectangle dragged inside the pending one.
     Drag({POINT{20, 20}, POINT{80, 50}});
     EXPECT_EQ(*host.fields.text, "") << "a fresh empty field";
-    EXPECT_TRUE(doc.Notes().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty());
     *host.fields.text = "second";
     // Outside the pending rectangle: its text is stored first.
     Drag({POINT{200, 200}, POINT{300, 260}});
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "second");
-    EXPECT_EQ(doc.Notes().GetHead()->m_rect.left, 20);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "second");
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_rect.left, 20);
     EXPECT_EQ(host.fields.live, 1);
     // A click that drags nothing leaves the new field in place.
     Click(POINT{250, 230});
@@ -790,8 +791,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     Click(POINT{5, 5});
     EXPECT_EQ(ui.Messages().back(), "Please select within the text note box.");
 
-    CNote *left = doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "left");
-    CNote *right = doc.EditNotes()->AddNote(RECT{300, 0, 400, 20}, "right");
+    CNote *left = doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 100, 20}, "left");
+    CNote *right = doc.Vectors().EditNotes()->AddNote(RECT{300, 0, 400, 20}, "right");
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{290, 100});
     ASSERT_EQ(host.fields.live, 1);
@@ -802,8 +803,8 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
     EXPECT_EQ(left->m_text, "left");
     EXPECT_EQ(host.fields.live, 0);
 
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
     router.Command(ID_NOTE_SET_LAYER);
     EXPECT_TRUE(router.PrepareMenu()->Find(ID_NOTE_SET_LAYER)->checked);
     Click(POINT{60, 60});
@@ -812,20 +813,20 @@ TEST_F(FeatureToolsTest, ModifyDeleteAndSetLayerActOnTheNearestNote)
 
     router.Command(ID_NOTE_DELETE);
     Click(POINT{390, 5});
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead(), left);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead(), left);
     Select(RECT{0, 0, 10, 10});
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_NOTE_DELETE);
-    EXPECT_TRUE(doc.Notes().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty());
 }
 
 // Every edit of the note editor is one step of Undo, a deleted note
 // included.
 TEST_F(FeatureToolsTest, EveryNoteEditIsOneStepOfUndo)
 {
-    CNote *first = doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "first");
-    CNote *second = doc.EditNotes()->AddNote(RECT{300, 0, 400, 20}, "second");
+    CNote *first = doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 100, 20}, "first");
+    CNote *second = doc.Vectors().EditNotes()->AddNote(RECT{300, 0, 400, 20}, "second");
     router.SetTool(kToolNotes);
     EXPECT_FALSE(router.PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
 
@@ -833,29 +834,29 @@ TEST_F(FeatureToolsTest, EveryNoteEditIsOneStepOfUndo)
     Drag({POINT{10, 100}, POINT{110, 130}});
     *host.fields.text = "typed";
     router.Command(ID_NOTE_DELETE);
-    ASSERT_EQ(doc.Notes().GetCount(), 3);
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 3);
     EXPECT_TRUE(router.PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
     Click(POINT{350, 10});
-    EXPECT_FALSE(doc.Notes().Contains(second));
+    EXPECT_FALSE(doc.Vectors().Notes().Contains(second));
     Select(RECT{0, 0, 200, 200});
     ui.answers.push_back(Answer::Yes);
     router.Command(ID_NOTE_DELETE);
-    EXPECT_TRUE(doc.Notes().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty());
     router.Undo();
-    EXPECT_EQ(doc.Notes().GetCount(), 2);
-    EXPECT_TRUE(doc.Notes().Contains(first));
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 2);
+    EXPECT_TRUE(doc.Vectors().Notes().Contains(first));
     router.Undo();
-    EXPECT_TRUE(doc.Notes().Contains(second)) << "the very note comes back";
+    EXPECT_TRUE(doc.Vectors().Notes().Contains(second)) << "the very note comes back";
     router.Undo();
-    EXPECT_EQ(doc.Notes().GetCount(), 2);
-    for (const CNote *n : doc.Notes())
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 2);
+    for (const CNote *n : doc.Vectors().Notes())
         EXPECT_NE(n->m_text, "typed");
     EXPECT_FALSE(router.CanUndo());
 
     // Text, layer, place and angle of the first note.
     host.hasSelection = false;
-    CLayer *layer = doc.EditLayers()->AddNewLayer();
-    doc.EditLayers()->SetCurrentLayer(layer->m_name);
+    CLayer *layer = doc.Vectors().EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->SetCurrentLayer(layer->m_name);
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{50, 10});
     *host.fields.text = "changed";
@@ -887,7 +888,7 @@ TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 {
     // Four client pixels per image pixel.
     host.view.scale = 4.0;
-    CNote *note = doc.EditNotes()->AddNote(RECT{10, 10, 30, 20}, "n");
+    CNote *note = doc.Vectors().EditNotes()->AddNote(RECT{10, 10, 30, 20}, "n");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MOVE);
     router.LButtonDown(POINT{80, 60}, kMkLButton);
@@ -912,7 +913,7 @@ TEST_F(FeatureToolsTest, NoteMovesByWholePixelsPerMouseEvent)
 TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 {
     // Centre (50, 50); the mouse circles it at a distance of 100.
-    CNote *note = doc.EditNotes()->AddNote(RECT{0, 0, 101, 101}, "r");
+    CNote *note = doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 101, 101}, "r");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_ROTATE);
 
@@ -932,18 +933,18 @@ TEST_F(FeatureToolsTest, RotationTruncatesEveryStepToWholeDegrees)
 
 TEST_F(FeatureToolsTest, NoteEditorForgetsItsPickWhenTheDocumentChangesElsewhere)
 {
-    doc.EditNotes()->AddNote(RECT{0, 0, 100, 20}, "gone");
+    doc.Vectors().EditNotes()->AddNote(RECT{0, 0, 100, 20}, "gone");
     router.SetTool(kToolNotes);
     router.Command(ID_NOTE_MODIFY);
     Click(POINT{50, 10});
     ASSERT_EQ(host.fields.live, 1);
     // Another command frees every note.
-    doc.EditNotes()->DeleteAll();
+    doc.Vectors().EditNotes()->DeleteAll();
     doc.NoteChange();
     *host.fields.text = "typed";
     router.Command(ID_NOTE_ADD);
     EXPECT_EQ(host.fields.live, 0);
-    EXPECT_TRUE(doc.Notes().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty());
 }
 
 // --- Reachability ---------------------------------------------------------

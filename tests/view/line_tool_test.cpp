@@ -55,12 +55,12 @@ std::vector<std::string> Snapshot(const CChainList &lines)
 
 void GiveToolImage(CZelDoc &doc, int w, int h, int bits)
 {
-    doc.EditImage()->width = w;
-    doc.EditImage()->height = h;
-    doc.EditImage()->planes = 1;
-    doc.EditImage()->bitsPerSample = bits;
-    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
+    doc.Raster().EditImage()->width = w;
+    doc.Raster().EditImage()->height = h;
+    doc.Raster().EditImage()->planes = 1;
+    doc.Raster().EditImage()->bitsPerSample = bits;
+    doc.Raster().EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
 }
 
 CChain *AddToolLine(CChainList &lines, std::vector<CPointf> points, float id = 0.0f, int layer = 0)
@@ -125,8 +125,8 @@ public:
 // back whole in one undo, leaving the document as it was.
 TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
 {
-    CChain *older = AddToolLine(*doc.EditLines(), {CPointf(0, 100), CPointf(40, 100)});
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+    CChain *older = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 100), CPointf(40, 100)});
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
     Click(10, 10);
     Click(50, 10);
     Click(50, 60);
@@ -136,12 +136,12 @@ TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
     EXPECT_EQ(line->GetCount(), 2);
     Click(60, 70);
     Tool().OnChar('x', 1, 0); // any other key finishes
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
     EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
 
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
-    EXPECT_EQ(doc.Lines().GetHead(), older);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), older);
     EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
     EXPECT_FALSE(Tool().CanUndo());
 
@@ -152,7 +152,7 @@ TEST_F(LineToolTest, UndoTakesAFinishedLineBackWholeAndADrawnVertexAlone)
     Tool().OnChar('c', 1, 0);
     Tool().OnCommand(ID_LINE_MOVE_NODE);
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
     EXPECT_FALSE(Tool().CanUndo());
 }
 
@@ -160,7 +160,7 @@ TEST_F(LineToolTest, OneVertexLineIsDeletedWithoutAFinishRecord)
 {
     Click(10, 10);
     Tool().FinishLine(FALSE);
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     EXPECT_EQ(CountRecords(kChainUndoFinished), 0);
 
     // Backspace takes the last vertex, 'C' closes.
@@ -170,31 +170,31 @@ TEST_F(LineToolTest, OneVertexLineIsDeletedWithoutAFinishRecord)
     Click(90, 90);
     Tool().OnChar(8, 1, 0);
     Tool().OnChar('c', 1, 0);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 4);
-    EXPECT_TRUE(doc.Lines().GetHead()->IsClosed(0));
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetCount(), 4);
+    EXPECT_TRUE(doc.Vectors().Lines().GetHead()->IsClosed(0));
 }
 
 TEST_F(LineToolTest, RectangleAndCircleOnlyFromADragRightAndDown)
 {
     Tool().OnCommand(ID_LINE_NEW_RECTANGLE);
     Drag(100, 100, 40, 30); // up and left
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     Drag(40, 30, 100, 100);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 5);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetCount(), 5);
     Tool().OnCommand(ID_LINE_NEW_CIRCLE);
     Drag(40, 30, 100, 100);
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_EQ(doc.Lines().GetTail()->GetCount(), 73);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->GetCount(), 73);
     Tool().Undo();
     Tool().Undo();
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
 }
 
 TEST_F(LineToolTest, SnapDistances)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(100, 100), CPointf(200, 100)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(100, 100), CPointf(200, 100)});
     doc.Settings().snapDistance = 10;
     struct Case {
         int mode;
@@ -228,13 +228,13 @@ TEST_F(LineToolTest, SnapDistances)
     Click(300, 300);
     Click(195, 106);
     Tool().FinishLine(FALSE);
-    EXPECT_EQ(doc.Lines().GetTail()->GetLastPoint(), CPointf(200, 100));
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->GetLastPoint(), CPointf(200, 100));
     doc.Settings().snapMode = kSnapLine;
     tool.reset();
     Click(150, 40);
     Click(150, 92);
     Tool().FinishLine(FALSE);
-    EXPECT_EQ(doc.Lines().GetTail()->GetLastPoint(), CPointf(150, 100));
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->GetLastPoint(), CPointf(150, 100));
 }
 
 TEST_F(LineToolTest, SnapCommandsToggleAndReachTheDocument)
@@ -361,29 +361,30 @@ TEST_F(LineToolTest, EveryEditModeIsUndoneExactly)
              t.Tool().OnChar(' ', 1, 0);
          }},
     };
-    CLayer *second = doc.EditLayers()->AddNewLayer();
+    CLayer *second = doc.Vectors().EditLayers()->AddNewLayer();
     ASSERT_NE(second, nullptr);
     second->m_width = 3;
     second->m_style = 2;
-    doc.EditLayers()->SetCurrentLayer(second->m_name);
+    doc.Vectors().EditLayers()->SetCurrentLayer(second->m_name);
     for (const Case &c : cases) {
-        doc.EditLines()->DeleteAll();
+        doc.Vectors().EditLines()->DeleteAll();
         // An open line with a bend, a line going on from its end, a closed
         // square beside them.
-        AddToolLine(*doc.EditLines(), {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)}, 5.0f);
-        AddToolLine(*doc.EditLines(), {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
-        AddToolLine(*doc.EditLines(), {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240),
-                              CPointf(300, 200)});
-        doc.Lines().GetHead()->m_attributes = {"a", "b"};
+        AddToolLine(*doc.Vectors().EditLines(), {CPointf(50, 50), CPointf(75, 50), CPointf(100, 50), CPointf(130, 60)},
+                    5.0f);
+        AddToolLine(*doc.Vectors().EditLines(), {CPointf(120, 50), CPointf(120, 120), CPointf(200, 120)}, 0.0f);
+        AddToolLine(*doc.Vectors().EditLines(),
+                    {CPointf(300, 200), CPointf(340, 200), CPointf(340, 240), CPointf(300, 240), CPointf(300, 200)});
+        doc.Vectors().Lines().GetHead()->m_attributes = {"a", "b"};
         host.SetSelectionRect(nullptr);
-        const std::vector<std::string> before = Snapshot(doc.Lines());
+        const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
         tool.reset();
         Tool().OnCommand(c.command);
         c.act(*this);
-        EXPECT_NE(Snapshot(doc.Lines()), before) << c.name << " changed nothing";
+        EXPECT_NE(Snapshot(doc.Vectors().Lines()), before) << c.name << " changed nothing";
         while (Tool().CanUndo())
             Tool().Undo();
-        EXPECT_EQ(Snapshot(doc.Lines()), before) << c.name;
+        EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before) << c.name;
     }
 }
 
@@ -393,16 +394,16 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
     GiveToolImage(doc, 64, 64, 1);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++)
-            doc.EditImage()->SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
-    AddToolLine(*doc.EditLines(), {CPointf(1, 1), CPointf(5, 5)});
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+            doc.Raster().EditImage()->SetPixel1(x, y, (x >= 20 && x < 40 && y >= 20 && y < 40) ? 0 : 1);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(1, 1), CPointf(5, 5)});
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
 
     Tool().OnCommand(ID_LINE_BOUNDARY_TRACE);
     Click(30, 30);
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_GT(doc.Lines().GetTail()->GetCount(), 3);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_GT(doc.Vectors().Lines().GetTail()->GetCount(), 3);
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
 
     CChainTool::Services().traceAcross = [](const int *, const int *, CChainList *list, const CRasterImage *,
                                             int32_t, int, double) {
@@ -414,22 +415,22 @@ TEST_F(LineToolTest, BoundaryTraceAndMultiLineTraceAreUndone)
     };
     Tool().OnCommand(ID_LINE_MULTI_TRACE);
     Drag(0, 30, 60, 30);
-    ASSERT_EQ(doc.Lines().GetCount(), 3);
-    EXPECT_EQ(doc.Lines().GetTail()->m_layer, doc.Layers().GetCurrentLayerId());
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->m_layer, doc.Vectors().Layers().GetCurrentLayerId());
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
 }
 
 TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 {
     doc.Settings().snapDistance = 10;
-    CChain *a = AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
-    CChain *otherLayer = AddToolLine(*doc.EditLines(), {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
+    CChain *a = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 0), CPointf(100, 0), CPointf(100, 100)}, 0.0f, 1);
+    CChain *otherLayer = AddToolLine(*doc.Vectors().EditLines(), {CPointf(5, 100), CPointf(50, 200)}, 0.0f, 2);
     Tool().OnCommand(ID_LINE_JOIN);
     // The last end dragged to near the line's own first point, where only
     // a line of another layer ends close by: the line closes.
     Drag(100, 99, 3, 2);
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     EXPECT_TRUE(a->IsClosed(0));
     EXPECT_EQ(otherLayer->GetCount(), 2);
     Tool().Undo();
@@ -438,13 +439,13 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
     // Dragged onto the other layer's line end: not joined.
     Drag(100, 99, 6, 100);
     EXPECT_TRUE(ui.Saw("Please move closer to the line to be joined."));
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
 
     // A line of the same layer is joined at its nearer end.
-    CChain *same = AddToolLine(*doc.EditLines(), {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
+    CChain *same = AddToolLine(*doc.Vectors().EditLines(), {CPointf(200, 300), CPointf(105, 104)}, 0.0f, 1);
     Drag(100, 99, 104, 103);
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_FALSE(doc.Lines().Contains(same));
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_FALSE(doc.Vectors().Lines().Contains(same));
     EXPECT_EQ(a->GetCount(), 5);
     EXPECT_EQ(a->GetLastPoint(), CPointf(200, 300));
 }
@@ -452,10 +453,10 @@ TEST_F(LineToolTest, JoinClosesAtTheOwnEndAndJoinsOnlyTheSameLayer)
 TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 {
     // Three horizontal contours; the segment crosses them bottom to top.
-    CChain *top = AddToolLine(*doc.EditLines(), {CPointf(0, 10), CPointf(100, 10)});
-    CChain *bottom = AddToolLine(*doc.EditLines(), {CPointf(0, 90), CPointf(100, 90)});
-    CChain *middle = AddToolLine(*doc.EditLines(), {CPointf(0, 50), CPointf(100, 50)});
-    AddToolLine(*doc.EditLines(), {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
+    CChain *top = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 10), CPointf(100, 10)});
+    CChain *bottom = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 90), CPointf(100, 90)});
+    CChain *middle = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(200, 0), CPointf(200, 100)}, 7.0f); // not crossed
     long shown = 0;
     CChainTool::Services().contourValues = [&shown](ToolHost &, long total, float &start, float &increment) {
         shown = total;
@@ -469,7 +470,7 @@ TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
     EXPECT_EQ(bottom->m_id, 100.0f);
     EXPECT_EQ(middle->m_id, 120.0f);
     EXPECT_EQ(top->m_id, 140.0f);
-    EXPECT_EQ(doc.Lines().GetTail()->m_id, 7.0f);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->m_id, 7.0f);
     Tool().Undo();
     EXPECT_EQ(bottom->m_id, 0.0f);
     EXPECT_EQ(top->m_id, 0.0f);
@@ -483,10 +484,10 @@ TEST_F(LineToolTest, LabelContoursNumbersInCrossingOrder)
 
 TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(10, 10), CPointf(20, 20)});
-    AddToolLine(*doc.EditLines(), {CPointf(15, 12), CPointf(90, 90)});
-    AddToolLine(*doc.EditLines(), {CPointf(200, 200), CPointf(250, 250)});
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(10, 10), CPointf(20, 20)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(15, 12), CPointf(90, 90)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(200, 200), CPointf(250, 250)});
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
     const RECT r{0, 0, 50, 50};
     struct Case {
         UINT id;
@@ -504,82 +505,82 @@ TEST_F(LineToolTest, RegionCommandsAskAndAreUndone)
         ui.answers.push_back(Answer::Yes);
         Tool().OnCommand(c.id);
         EXPECT_TRUE(ui.Saw(c.question));
-        EXPECT_EQ(doc.Lines().GetCount(), c.remaining) << c.question;
+        EXPECT_EQ(doc.Vectors().Lines().GetCount(), c.remaining) << c.question;
         EXPECT_FALSE(host.hasSelection);
         Tool().Undo();
-        EXPECT_EQ(Snapshot(doc.Lines()), before) << c.question;
+        EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before) << c.question;
     }
     // Delete All Lines without a selection; No changes nothing.
     tool.reset();
     ui.answers.push_back(Answer::No);
     Tool().OnCommand(ID_LINE_DELETE_ALL);
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
     ui.answers.push_back(Answer::Yes);
     Tool().OnCommand(ID_LINE_DELETE_ALL);
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
 }
 
 TEST_F(LineToolTest, DeleteNodeOfAOnePointLineAndUndo)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
-    AddToolLine(*doc.EditLines(), {CPointf(30, 30)});
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(30, 30)});
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(32, 31);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
-    EXPECT_EQ(doc.Lines().GetTail()->GetCount(), 1);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->GetCount(), 1);
 }
 
 // Closing the editor removes only the lines it left with fewer than 2
 // vertices; such lines of the document's own stay.
 TEST_F(LineToolTest, ClosingRemovesOnlyTheShortLinesTheEditorLeft)
 {
-    CChain *single = AddToolLine(*doc.EditLines(), {CPointf(30, 30)});
-    CChain *empty = AddToolLine(*doc.EditLines(), {});
-    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
+    CChain *single = AddToolLine(*doc.Vectors().EditLines(), {CPointf(30, 30)});
+    CChain *empty = AddToolLine(*doc.Vectors().EditLines(), {});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300); // leaves the two-point line with one vertex
     Tool().OnCommand(ID_LINE_NEW);
     Click(500, 500); // a line of one vertex, unfinished
-    ASSERT_EQ(doc.Lines().GetCount(), 4);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 4);
     tool.reset();
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_EQ(doc.Lines().GetHead(), single);
-    EXPECT_EQ(doc.Lines().GetTail(), empty);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), single);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail(), empty);
     EXPECT_EQ(single->GetCount(), 1);
 }
 
 // The lines the editor takes away on closing leave the screen with it.
 TEST_F(LineToolTest, ClosingRepaintsWhenItRemovesLines)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(300, 300), CPointf(310, 300)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(300, 300), CPointf(310, 300)});
     Tool().OnCommand(ID_LINE_DELETE_NODE);
     Click(310, 300);
     const int painted = host.invalidated;
     tool.reset();
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     EXPECT_GT(host.invalidated, painted) << "the removed line's node stays on the screen";
 }
 
 TEST_F(LineToolTest, SKeyJoinsTheLineToTheNearestEndAndUndoSplitsThemAgain)
 {
-    CChain *other = AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(100, 0)});
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+    CChain *other = AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 0), CPointf(100, 0)});
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
     Click(200, 50);
     Click(110, 5);
     Tool().OnChar('s', 1, 0);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
     EXPECT_EQ(other->GetCount(), 4);
     EXPECT_EQ(Tool().GetCurrentLine(), nullptr);
     Tool().Undo(); // the join
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     EXPECT_EQ(other->GetCount(), 2);
     Tool().Undo(); // the new line, whole
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
     EXPECT_FALSE(Tool().CanUndo());
 }
 
@@ -607,26 +608,26 @@ TEST_F(LineToolTest, FreeTraceStrokesOfFourPointsOrFewerAddNothing)
 
 TEST_F(LineToolTest, IntersectionSymbolShrinksTheLinesOfItsBox)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(0, 50), CPointf(100, 50)});
-    AddToolLine(*doc.EditLines(), {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
-    CBox *box = doc.EditSymbols()->AddEmptyBox();
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 50), CPointf(100, 50)});
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(45, 45), CPointf(55, 55)}); // wholly inside
+    CBox *box = doc.Vectors().EditSymbols()->AddEmptyBox();
     ASSERT_NE(box, nullptr);
     box->m_rect = RECT{40, 40, 60, 60};
-    const std::vector<std::string> before = Snapshot(doc.Lines());
+    const std::vector<std::string> before = Snapshot(doc.Vectors().Lines());
     Tool().PrepareMenu();
     EXPECT_TRUE(Tool().Menu().Find(ID_LINE_INTERSECTION_SYMBOL)->enabled);
     Tool().OnCommand(ID_LINE_INTERSECTION_SYMBOL);
     Click(50, 48);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 3);
-    EXPECT_TRUE(doc.Symbols().IsEmpty());
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetCount(), 3);
+    EXPECT_TRUE(doc.Vectors().Symbols().IsEmpty());
     Tool().Undo();
-    EXPECT_EQ(Snapshot(doc.Lines()), before);
+    EXPECT_EQ(Snapshot(doc.Vectors().Lines()), before);
 }
 
 TEST_F(LineToolTest, ClickModesShowTheLineAndLeaveNothingWithoutAnImage)
 {
-    AddToolLine(*doc.EditLines(), {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
+    AddToolLine(*doc.Vectors().EditLines(), {CPointf(0, 0), CPointf(30, 0), CPointf(30, 40), CPointf(0, 0)}, 2.5f);
     Tool().OnCommand(ID_LINE_HIGHLIGHT);
     Click(15, 1);
     EXPECT_EQ(ui.status.rfind("Layer: ", 0), 0u) << ui.status;
@@ -635,7 +636,7 @@ TEST_F(LineToolTest, ClickModesShowTheLineAndLeaveNothingWithoutAnImage)
     // Boundary Trace without an image leaves no empty line behind.
     Tool().OnCommand(ID_LINE_BOUNDARY_TRACE);
     Click(10, 10);
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
     EXPECT_FALSE(Tool().CanUndo());
 }
 
@@ -669,7 +670,7 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     UiServices *previous = SetUi(&ui);
     CZelDoc doc;
     FakeHost host(&doc);
-    CChain *line = AddToolLine(*doc.EditLines(), {CPointf(10, 10), CPointf(100, 10)});
+    CChain *line = AddToolLine(*doc.Vectors().EditLines(), {CPointf(10, 10), CPointf(100, 10)});
     int rows = 0;
     std::unique_ptr<CAttributeBrowser> closed; // what a closing dialog deletes itself
     AttributeDialogFactory() = [&rows](ToolHost &, BOOL lines, CAttributeToolBase &) {
@@ -706,7 +707,7 @@ TEST(AttributeTools, AClickPicksADragOfSixPixelsPans)
     AttributeDialogFactory() = nullptr;
 
     // The point tool picks the nearest point however far, without a dialog.
-    doc.EditPoints()->AddPoint(390, 290, 1.0f, 5, 0);
+    doc.Vectors().EditPoints()->AddPoint(390, 290, 1.0f, 5, 0);
     CPtAttrTool points(host);
     EXPECT_EQ(points.Dialog(), nullptr);
     points.OnLButtonDown(ToolPointAt(5, 5));

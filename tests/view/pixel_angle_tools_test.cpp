@@ -58,16 +58,16 @@ public:
 
 void GiveFilledImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
 {
-    doc.EditImage()->width = width;
-    doc.EditImage()->height = height;
-    doc.EditImage()->bitsPerSample = bits;
-    doc.EditImage()->planes = planes;
-    doc.EditImage()->kind = kind;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
+    doc.Raster().EditImage()->width = width;
+    doc.Raster().EditImage()->height = height;
+    doc.Raster().EditImage()->bitsPerSample = bits;
+    doc.Raster().EditImage()->planes = planes;
+    doc.Raster().EditImage()->kind = kind;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
     if (bits == 8 && planes == 1)
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)
-                doc.EditImage()->SetPixel8(x, y, fill);
+                doc.Raster().EditImage()->SetPixel8(x, y, fill);
 }
 
 ToolPoint PixelToolPoint(int x, int y)
@@ -117,13 +117,13 @@ TEST_F(PixelToolTest, PenIsClippedAtTheImageEdge)
     tool.OnLButtonDown(PixelToolPoint(38, 3));
     EXPECT_TRUE(host.capture);
     tool.OnLButtonUp(PixelToolPoint(38, 3));
-    EXPECT_EQ(CountValue(doc.Image(), 200), 8); // columns 38, 39; rows 3 to 6
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 200), 8); // columns 38, 39; rows 3 to 6
     for (int y = 3; y <= 6; y++)
-        EXPECT_EQ(doc.Image().GetPixel8(39, y), 200);
+        EXPECT_EQ(doc.Raster().Image().GetPixel8(39, y), 200);
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_EQ(host.rebuilt, 1);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.Image(), 0), 800);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 0), 800);
 }
 
 TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
@@ -141,9 +141,9 @@ TEST_F(PixelToolTest, OnlyTheLastNineteenStrokesUndo)
     while (tool.CanUndo())
         tool.Undo();
     // The first two pixels painted are out of reach.
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 9);
-    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 9);
-    EXPECT_EQ(CountValue(doc.Image(), 9), 2);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 9);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(1, 0), 9);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 9), 2);
 }
 
 TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
@@ -157,10 +157,10 @@ TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
     tool.OnLButtonDown(PixelToolPoint(2, 5));
     tool.OnMouseMove(PixelToolPoint(8, 5));
     tool.OnMouseMove(PixelToolPoint(12, 5));
-    EXPECT_EQ(CountValue(doc.Image(), 50), 0); // only the rubber line so far
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 50), 0); // only the rubber line so far
     tool.OnLButtonUp(PixelToolPoint(12, 5));
-    EXPECT_EQ(CountValue(doc.Image(), 50), 11);
-    EXPECT_EQ(doc.Image().GetPixel8(12, 5), 50);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 50), 11);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(12, 5), 50);
 
     // The fill marks the image modified as the pen and the line do.
     doc.SetImageModified(FALSE);
@@ -168,15 +168,15 @@ TEST_F(PixelToolTest, LineAndFillWithTheirUndo)
     tool.OnCommand(ID_PIXEL_FILL);
     EXPECT_EQ(tool.GetMode(), kPixelFill);
     tool.OnLButtonDown(PixelToolPoint(0, 0));
-    EXPECT_EQ(CountValue(doc.Image(), 7), 30 * 20 - 11);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 7), 30 * 20 - 11);
     EXPECT_TRUE(doc.IsImageModified());
     // A click on the value itself fills nothing and leaves no record.
     tool.OnLButtonDown(PixelToolPoint(0, 0));
     EXPECT_EQ(tool.UndoList().GetCount(), 2);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.Image(), 0), 30 * 20 - 11);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 0), 30 * 20 - 11);
     tool.Undo();
-    EXPECT_EQ(CountValue(doc.Image(), 0), 30 * 20);
+    EXPECT_EQ(CountValue(doc.Raster().Image(), 0), 30 * 20);
 }
 
 TEST_F(PixelToolTest, FillRefusesRgbImages)
@@ -196,7 +196,7 @@ TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
 {
     GiveFilledImage(doc, 3, 1, 8, 1, RI_KIND_BLACK_IS_ZERO);
     for (int x = 0; x < 3; x++)
-        doc.EditImage()->SetPixel8(x, 0, 10 * (x + 1));
+        doc.Raster().EditImage()->SetPixel8(x, 0, 10 * (x + 1));
     CPixelTool tool(host);
     host.hasSelection = true;
     host.selection = RECT{1, 0, 3, 1};
@@ -208,9 +208,9 @@ TEST_F(PixelToolTest, MapWithHighBelowLowMapsOnlyLow)
     ASSERT_EQ(dialogs.mapShown.size(), 1u);
     EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kLow], 20);
     EXPECT_EQ(dialogs.mapShown[0].m_value[CMapPixDlgModel::kHigh], 30);
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 10);
-    EXPECT_EQ(doc.Image().GetPixel8(1, 0), 99);
-    EXPECT_EQ(doc.Image().GetPixel8(2, 0), 30);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 10);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(1, 0), 99);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(2, 0), 30);
     EXPECT_EQ(host.rebuilt, 1);
 }
 
@@ -228,7 +228,7 @@ TEST_F(PixelToolTest, ShowsValuesUnderTheMouse)
     CZelDoc rgb;
     GiveFilledImage(rgb, 4, 4, 8, 3, RI_KIND_RGB);
     for (int k = 0; k < 3; k++)
-        rgb.EditImage()->SetPlanePixel8(1, 2, k, 10 + k);
+        rgb.Raster().EditImage()->SetPlanePixel8(1, 2, k, 10 + k);
     PixelHost rgbHost(&rgb);
     CPixelTool rgbTool(rgbHost);
     rgbTool.OnLButtonDown(PixelToolPoint(1, 2));
@@ -257,11 +257,11 @@ TEST_F(PixelToolTest, RgbStrokesAndTheirUndoLeaveThePaletteOfThePixels)
 {
     GiveFilledImage(doc, 30, 20, 8, 3, RI_KIND_RGB);
     {
-        CDocEdit<CRasterImage> image = doc.EditImage();
+        CDocEdit<CRasterImage> image = doc.Raster().EditImage();
         for (int64_t i = 0; i < image->GetBlockBytes(); i++)
             image->pixels[i] = static_cast<BYTE>(i * 7 % 253);
     }
-    ASSERT_TRUE(PaletteIsOfItsPixels(doc.Image()));
+    ASSERT_TRUE(PaletteIsOfItsPixels(doc.Raster().Image()));
     CPixelTool tool(host);
     dialogs.penSize = 3;
     dialogs.value[0] = 250;
@@ -271,19 +271,19 @@ TEST_F(PixelToolTest, RgbStrokesAndTheirUndoLeaveThePaletteOfThePixels)
     tool.OnLButtonDown(PixelToolPoint(2, 2));
     tool.OnMouseMove(PixelToolPoint(8, 4));
     tool.OnLButtonUp(PixelToolPoint(8, 4));
-    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after a stroke";
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Raster().Image())) << "after a stroke";
     tool.OnLButtonDown(PixelToolPoint(12, 12));
     tool.OnMouseMove(PixelToolPoint(14, 12));
     tool.Cancel();
-    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after Esc in mid-stroke";
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Raster().Image())) << "after Esc in mid-stroke";
     tool.OnCommand(ID_PIXEL_DRAW_LINE);
     tool.OnLButtonDown(PixelToolPoint(1, 18));
     tool.OnMouseMove(PixelToolPoint(28, 10));
     tool.OnLButtonUp(PixelToolPoint(28, 10));
-    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after a line";
+    EXPECT_TRUE(PaletteIsOfItsPixels(doc.Raster().Image())) << "after a line";
     while (tool.CanUndo()) {
         tool.Undo();
-        EXPECT_TRUE(PaletteIsOfItsPixels(doc.Image())) << "after an undo";
+        EXPECT_TRUE(PaletteIsOfItsPixels(doc.Raster().Image())) << "after an undo";
     }
 }
 
@@ -293,7 +293,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
     ScopedUi scope(ui);
     CZelDoc doc;
     GiveFilledImage(doc, 40, 30, 8, 1, RI_KIND_WHITE_IS_ZERO);
-    CPixelDlgModel grey(doc.Image());
+    CPixelDlgModel grey(doc.Raster().Image());
     grey.SetValue(200);
     EXPECT_EQ(grey.TypeText(), "The image type is 8-bit grayscale (Graylevel).");
     EXPECT_EQ(grey.ValueText(), "(Graylevel: 200)");
@@ -310,7 +310,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
 
     CZelDoc rgb;
     GiveFilledImage(rgb, 8, 8, 8, 3, RI_KIND_RGB);
-    CPixelDlgModel colour(rgb.Image());
+    CPixelDlgModel colour(rgb.Raster().Image());
     colour.SetValue(1, 2, 3);
     EXPECT_EQ(colour.TypeText(), "The image type is 24-bit color (Red, Green, Blue).");
     EXPECT_EQ(colour.ValueText(), "(R: 1, G: 2, B: 3)");
@@ -318,7 +318,7 @@ TEST(PixelDlgModel, DescribesTheImageAndRefusesLargePens)
 
     CZelDoc bilevel;
     GiveFilledImage(bilevel, 16, 8, 1, 1, RI_KIND_WHITE_IS_ZERO);
-    CPixelDlgModel bits(bilevel.Image());
+    CPixelDlgModel bits(bilevel.Raster().Image());
     bits.SetValue(3);
     EXPECT_EQ(bits.ValueText(), "(Value: 1)");
     EXPECT_EQ(bits.SwatchColour(), RGB(0, 0, 0));

@@ -62,14 +62,14 @@ void AddPointStep(QuestionWorld &w)
 // fixture would), then moved by the control point tool.
 void MoveControlPointStep(QuestionWorld &w)
 {
-    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Drag(POINT{20, 20}, POINT{25, 26});
 }
 void DeleteControlPointStep(QuestionWorld &w)
 {
-    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_DELETE);
     w.Click(21, 20);
@@ -78,7 +78,7 @@ void DeleteControlPointStep(QuestionWorld &w)
 // change, as it always has.
 void ClickControlPointStep(QuestionWorld &w)
 {
-    *w.doc.EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
+    *w.doc.Georef().EditControlPoints(DocEditCount::NotCounted)->AddNew() = CControlPt(20, 20, 0, 0);
     w.router.SetTool(kToolControlPoints);
     w.router.Command(ID_CTRLPT_MOVE);
     w.Click(20, 20);
@@ -87,8 +87,8 @@ void ClickControlPointStep(QuestionWorld &w)
 // dragged by the point editor.
 void MovePointStep(QuestionWorld &w)
 {
-    w.doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 40, 0, 1, 0);
-    w.doc.EditPoints(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 40, 0, 1, 0);
+    w.doc.Vectors().EditPoints(DocEditCount::NotCounted)->SetModified(FALSE);
     w.router.SetTool(kToolPoints);
     w.router.Command(ID_POINT_MOVE);
     w.Drag(POINT{30, 40}, POINT{60, 70});
@@ -97,8 +97,8 @@ void MovePointStep(QuestionWorld &w)
 // (to: where the drag ends; the note's centre where it starts).
 void DragNote(QuestionWorld &w, POINT to)
 {
-    w.doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 50, 30}, "note");
-    w.doc.EditNotes(DocEditCount::NotCounted)->SetModified(FALSE);
+    w.doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{10, 10, 50, 30}, "note");
+    w.doc.Vectors().EditNotes(DocEditCount::NotCounted)->SetModified(FALSE);
     w.router.SetTool(kToolNotes);
     w.router.Command(ID_NOTE_MOVE);
     w.Drag(POINT{30, 20}, to);

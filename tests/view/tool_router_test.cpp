@@ -248,8 +248,9 @@ TEST_F(ToolRouterTest, AnotherChangeOfTheDocumentDropsPicksAndUndo)
     };
     moves("new", [&] { doc.OnNewDocument(); });
     moves("open", [&] { doc.OnOpenDocument("/nonexistent/file.tif"); });
-    moves("layer visibility", [&] { doc.ApplyLayerVisibility(&*doc.EditLayers(DocEditCount::NotCounted)); });
-    moves("delete layer", [&] { doc.DeleteLayer(5); });
+    moves("layer visibility",
+          [&] { doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers(DocEditCount::NotCounted)); });
+    moves("delete layer", [&] { doc.Vectors().DeleteLayer(5); });
     moves("vectorize", [&] { doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE); });
 }
 
@@ -339,7 +340,7 @@ TEST_F(ToolRouterTest, DoneAndTheEditorCommands)
 
     // The text block editor needs lines.
     EXPECT_FALSE(state(ID_EDIT_TEXT_BLOCK_EDITOR).IsEnabled());
-    doc.EditLines(DocEditCount::NotCounted)->NewChain();
+    doc.Vectors().EditLines(DocEditCount::NotCounted)->NewChain();
     EXPECT_TRUE(state(ID_EDIT_TEXT_BLOCK_EDITOR).IsEnabled());
 
     // Done ends an editor; in mode 0 it keeps the same region tool.

@@ -62,12 +62,12 @@ const EditorKind kEditorKinds[] = {{kToolPixel, 7},        {kToolLine, 2},  {kTo
 
 void GiveGreyImage(CZelDoc &doc, int w, int h)
 {
-    doc.EditImage()->width = w;
-    doc.EditImage()->height = h;
-    doc.EditImage()->planes = 1;
-    doc.EditImage()->bitsPerSample = 8;
-    doc.EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
+    doc.Raster().EditImage()->width = w;
+    doc.Raster().EditImage()->height = h;
+    doc.Raster().EditImage()->planes = 1;
+    doc.Raster().EditImage()->bitsPerSample = 8;
+    doc.Raster().EditImage()->kind = RI_KIND_BLACK_IS_ZERO;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
 }
 
 class ViewToolsTest : public ::testing::Test {
@@ -161,7 +161,7 @@ TEST_F(ViewToolsTest, CtrlDragMeasuresInTheCoordinateMode)
         SCOPED_TRACE(c.status);
         host.view.mode = c.mode;
         host.hasMap = c.map;
-        doc.EditImage()->xResolution = c.resolution;
+        doc.Raster().EditImage()->xResolution = c.resolution;
         host.hasSelection = true;
         CToolRouter router(host);
         router.LButtonDown(POINT{0, 0}, kMkLButton | kMkControl);
@@ -267,7 +267,7 @@ TEST_F(ViewToolsTest, RegionAndPanMenusFollowTheDocument)
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "no image";
         GiveGreyImage(fresh, 10, 10);
         EXPECT_EQ(texts(router.PrepareMenu()), imageMenu) << "an image without lines";
-        fresh.EditLines()->NewChain();
+        fresh.Vectors().EditLines()->NewChain();
         EXPECT_EQ(texts(router.PrepareMenu()), vectorMenu) << "lines exist";
     }
 }
@@ -301,12 +301,12 @@ TEST_F(ViewToolsTest, ROIPolygonFromClicks)
 
     router.Char(8, 1, 0); // Backspace takes the last point back
     EXPECT_EQ(roi->GetPolygon()->GetCount(), 3);
-    EXPECT_TRUE(doc.ROI().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().ROI().IsEmpty());
     router.Char('q', 1, 0);
     EXPECT_EQ(roi->GetPolygon(), nullptr);
     EXPECT_FALSE(host.clipped);
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
-    const CChain *polygon = doc.ROI().GetHead();
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
+    const CChain *polygon = doc.Vectors().ROI().GetHead();
     const std::vector<CPointf> expected{{100, 50}, {150, 50}, {150, 100}, {100, 50}};
     EXPECT_EQ(polygon->Points(), expected) << "closed";
     EXPECT_EQ(polygon->m_width, 2);
@@ -319,8 +319,8 @@ TEST_F(ViewToolsTest, ROIPolygonFromClicks)
     router.LButtonUp(POINT{20, 20}, 0);
     EXPECT_TRUE(router.Command(ID_ROI_RECTANGLE));
     EXPECT_EQ(ui.status, "Hold down left mouse button to draw a rectangle.");
-    ASSERT_EQ(doc.ROI().GetCount(), 2);
-    EXPECT_EQ(doc.ROI().GetTail()->GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().ROI().GetTail()->GetCount(), 1);
     EXPECT_FALSE(host.clipped);
 }
 
@@ -330,18 +330,18 @@ TEST_F(ViewToolsTest, ROIRectangleAndEllipseFromDrags)
     router.SetTool(kToolROI);
     EXPECT_TRUE(router.Command(ID_ROI_RECTANGLE));
     Drag(router, POINT{10, 10}, POINT{50, 40});
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
-    CRectf box = doc.ROI().GetTail()->GetBoundsF();
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
+    CRectf box = doc.Vectors().ROI().GetTail()->GetBoundsF();
     EXPECT_EQ(box.left, 105.0f);
     EXPECT_EQ(box.top, 55.0f);
     EXPECT_EQ(box.right, 125.0f);
     EXPECT_EQ(box.bottom, 70.0f);
-    EXPECT_EQ(doc.ROI().GetTail()->m_color, RGB(255, 50, 50));
+    EXPECT_EQ(doc.Vectors().ROI().GetTail()->m_color, RGB(255, 50, 50));
 
     // Up and to the left, or a mere click: nothing.
     Drag(router, POINT{50, 40}, POINT{10, 10});
     Drag(router, POINT{50, 40}, POINT{50, 40});
-    EXPECT_EQ(doc.ROI().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().ROI().GetCount(), 1);
 
     EXPECT_TRUE(router.Command(ID_ROI_CIRCLE));
     EXPECT_EQ(ui.status, "Hold down left mouse button to draw a circle.");
@@ -352,12 +352,12 @@ TEST_F(ViewToolsTest, ROIRectangleAndEllipseFromDrags)
     ASSERT_EQ(dc.ops.size(), 1u);
     EXPECT_TRUE(dc.ops[0].invert);
     router.LButtonUp(POINT{80, 40}, 0);
-    ASSERT_EQ(doc.ROI().GetCount(), 2);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 2);
     // The ellipse inscribed in the image rectangle (100, 50)-(140, 70).
     CChain expected;
     RECT r{100, 50, 140, 70};
     expected.MakeEllipse(r);
-    EXPECT_EQ(doc.ROI().GetTail()->Points(), expected.Points());
+    EXPECT_EQ(doc.Vectors().ROI().GetTail()->Points(), expected.Points());
     EXPECT_GT(expected.GetCount(), 8);
 
     // The context menu checks the current shape; other commands are the view's.
@@ -392,10 +392,10 @@ TEST_F(ViewToolsTest, ROICommandsFromTheMenus)
 
     EXPECT_FALSE(state(ID_ROI_CLEAR_ALL).IsEnabled());
     Drag(router, POINT{0, 0}, POINT{20, 20});
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
     EXPECT_TRUE(state(ID_ROI_CLEAR_ALL).IsEnabled());
     commands.Execute(ID_ROI_CLEAR_ALL);
-    EXPECT_TRUE(doc.ROI().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().ROI().IsEmpty());
 }
 
 // The enable and check rules of the editors' sub-commands: each row names

@@ -13,13 +13,13 @@ namespace {
 void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1,
                       int kind = RI_KIND_BLACK_IS_ZERO)
 {
-    doc.EditImage()->width = width;
-    doc.EditImage()->height = height;
-    doc.EditImage()->bitsPerSample = bits;
-    doc.EditImage()->planes = planes;
-    doc.EditImage()->kind = kind;
-    ASSERT_TRUE(doc.EditImage()->Alloc());
-    std::memset(doc.Image().pixels, 0, static_cast<size_t>(doc.Image().GetBlockBytes()));
+    doc.Raster().EditImage()->width = width;
+    doc.Raster().EditImage()->height = height;
+    doc.Raster().EditImage()->bitsPerSample = bits;
+    doc.Raster().EditImage()->planes = planes;
+    doc.Raster().EditImage()->kind = kind;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
+    std::memset(doc.Raster().Image().pixels, 0, static_cast<size_t>(doc.Raster().Image().GetBlockBytes()));
     doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }
 
@@ -260,7 +260,7 @@ TEST_F(ViewportTest, CoordinateModes)
 {
     EXPECT_FALSE(port.CanUseGeoCoordinates());
     EXPECT_FALSE(port.CanUsePaperCoordinates());
-    doc.EditImage()->xResolution = 200.0f;
+    doc.Raster().EditImage()->xResolution = 200.0f;
     EXPECT_TRUE(port.CanUsePaperCoordinates());
 
     double X, Y;
@@ -283,7 +283,7 @@ TEST_F(ViewportTest, CoordinateModes)
     EXPECT_EQ(port.m_coordMode, kCoordImage);
 
     // The world transform when there are not 3 control points.
-    doc.EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    doc.Georef().EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     EXPECT_TRUE(port.CanUseGeoCoordinates());
     port.ToggleGeoCoordinates();
     EXPECT_EQ(port.m_coordMode, kCoordGeo);
@@ -300,7 +300,7 @@ TEST_F(ViewportTest, CoordinateModes)
     // Three control points: their bilinear fit.
     const double pts[3][4] = {{0, 0, 500, 900}, {100, 0, 600, 900}, {0, 100, 500, 800}};
     for (const auto &p : pts) {
-        CControlPt *cp = doc.EditControlPoints()->AddNew();
+        CControlPt *cp = doc.Georef().EditControlPoints()->AddNew();
         cp->m_sourceX = p[0];
         cp->m_sourceY = p[1];
         cp->m_targetX = p[2];

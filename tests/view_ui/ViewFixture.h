@@ -30,12 +30,12 @@ inline void Pump(int milliseconds = 0)
 // An image of the size without a particular content (all samples 0).
 inline void GiveBlankImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind)
 {
-    doc.EditImage()->width = width;
-    doc.EditImage()->height = height;
-    doc.EditImage()->bitsPerSample = bits;
-    doc.EditImage()->planes = planes;
-    doc.EditImage()->kind = kind;
-    doc.EditImage()->Alloc();
+    doc.Raster().EditImage()->width = width;
+    doc.Raster().EditImage()->height = height;
+    doc.Raster().EditImage()->bitsPerSample = bits;
+    doc.Raster().EditImage()->planes = planes;
+    doc.Raster().EditImage()->kind = kind;
+    doc.Raster().EditImage()->Alloc();
     doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }
 
@@ -45,7 +45,7 @@ template <class F> void GiveGreyImage(CZelDoc &doc, int width, int height, F f, 
     GiveBlankImage(doc, width, height, 8, 1, kind);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            doc.EditImage()->SetPixel8(x, y, f(x, y));
+            doc.Raster().EditImage()->SetPixel8(x, y, f(x, y));
 }
 
 // Shows a view with a client area of w x h pixels and lays it out.

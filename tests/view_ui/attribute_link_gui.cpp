@@ -52,8 +52,8 @@ TEST(AttributeLink, ToolAndWindowFollowEachOther)
     {
         CZelDoc doc;
         GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
-        CChain *upper = AddTestLine(*doc.EditLines(), {{10, 20}, {190, 20}});
-        CChain *lower = AddTestLine(*doc.EditLines(), {{10, 80}, {190, 80}});
+        CChain *upper = AddTestLine(*doc.Vectors().EditLines(), {{10, 20}, {190, 20}});
+        CChain *lower = AddTestLine(*doc.Vectors().EditLines(), {{10, 80}, {190, 80}});
         auto view = ShowView(doc, 400, 200); // two client pixels per image pixel
         ASSERT_TRUE(CToolRouter::IsToolAvailable(kToolLineAttributes));
 

@@ -87,8 +87,8 @@ TEST(CtrlPtImageToolsGui, ControlPointsThroughTheMenus)
         view->Tools().LButtonDown(p, kMkLButton);
         view->Tools().LButtonUp(p, 0);
     }
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 3);
-    EXPECT_NEAR(doc.ControlPoints().GetAt(1)->m_sourceX, 90.0, 0.5);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
+    EXPECT_NEAR(doc.Georef().ControlPoints().GetAt(1)->m_sourceX, 90.0, 0.5);
     EXPECT_TRUE(Enabled(*view, ID_EDIT_CTRLPT_STATISTICS));
     EXPECT_TRUE(Enabled(*view, ID_EDIT_DELAUNAY));
     EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
@@ -99,18 +99,18 @@ TEST(CtrlPtImageToolsGui, ControlPointsThroughTheMenus)
     view->Options().triangulation = FALSE;
     view->OnCommand(ID_EDIT_DELAUNAY);
     EXPECT_TRUE(view->Options().triangulation);
-    EXPECT_GT(doc.Triangles().GetCount(), 0);
+    EXPECT_GT(doc.Vectors().Triangles().GetCount(), 0);
 
     // Move through the tool's own command, then undo through Edit > Undo.
     view->OnCommand(ID_CTRLPT_MOVE);
     EXPECT_EQ(Check(*view, ID_CTRLPT_MOVE), 1);
-    const double x0 = doc.ControlPoints().GetAt(0)->m_sourceX;
+    const double x0 = doc.Georef().ControlPoints().GetAt(0)->m_sourceX;
     view->Tools().LButtonDown(POINT{40, 40}, kMkLButton);
     view->Tools().MouseMove(POINT{80, 80}, kMkLButton);
     view->Tools().LButtonUp(POINT{80, 80}, 0);
-    EXPECT_NEAR(doc.ControlPoints().GetAt(0)->m_sourceX, x0 + 10, 0.5);
+    EXPECT_NEAR(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, x0 + 10, 0.5);
     view->OnCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, x0);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, x0);
 
     view->OnCommand(ID_TOOL_DONE);
     EXPECT_EQ(view->GetToolMode(), 0u);
@@ -139,8 +139,8 @@ TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
     view->Tools().LButtonDown(POINT{200, 100}, kMkLButton);
     view->Tools().MouseMove(POINT{220, 100}, kMkLButton);
     view->Tools().LButtonUp(POINT{220, 100}, 0);
-    EXPECT_EQ(doc.Image().GetPixel8(50, 25), 255);
-    EXPECT_EQ(doc.Image().GetPixel8(56, 26), 255);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(50, 25), 255);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(56, 26), 255);
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
     // The window shows the painted pixels.
@@ -148,9 +148,9 @@ TEST(CtrlPtImageToolsGui, ImageEditorAndAngleThroughTheMenus)
     view->OnCommand(ID_PIXEL_FILL);
     view->Tools().LButtonDown(POINT{10, 10}, kMkLButton);
     view->Tools().LButtonUp(POINT{10, 10}, 0);
-    EXPECT_EQ(doc.Image().GetPixel8(2, 2), 128);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(2, 2), 128);
     view->OnCommand(ID_EDIT_UNDO);
-    EXPECT_EQ(doc.Image().GetPixel8(2, 2), 0);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(2, 2), 0);
     // Image Editor On/Off switches it off again.
     view->OnCommand(ID_EDIT_IMAGE_EDITOR);
     EXPECT_EQ(view->GetToolMode(), 0u);

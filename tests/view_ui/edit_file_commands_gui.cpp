@@ -33,12 +33,12 @@ TEST(ViewEditFileCommands, UpdateRulesFollowTheDataAndTheTool)
     for (int id : {ID_FILE_LOAD_LAYERS, ID_FILE_IMPORT_VECTOR})
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
-    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
-    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
-    doc.EditTextBlocks()->AddBox(RECT{0, 0, 10, 10}, 0);
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {30, 10}});
+    doc.Vectors().EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{0, 0, 10, 10}, 0);
     doc.Settings().attributePath = "/tmp/attributes.sdl";
-    doc.EditWorldFile()->Set(2, 0, 100, 0, -2, 900);
-    doc.EditLayers()->AddNewLayer();
+    doc.Georef().EditWorldFile()->Set(2, 0, 100, 0, -2, 900);
+    doc.Vectors().EditLayers()->AddNewLayer();
     for (int id : {ID_EDIT_ATTRIBUTE_FILE, ID_EDIT_DELETE_LINES, ID_EDIT_DELETE_POINTS, ID_EDIT_DELETE_TEXT_BLOCKS,
                    ID_EDIT_DELETE_TFW, ID_FILE_LOAD_NOTES, ID_FILE_LOAD_TEXT_BLOCKS, ID_FILE_SAVE_TEXT_BLOCKS})
         EXPECT_TRUE(Enabled(*view, id)) << id;
@@ -52,8 +52,8 @@ TEST(ViewEditFileCommands, EditingToolsDisableTheDeletionsOfWhatTheyHold)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
-    doc.EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {30, 10}});
+    doc.Vectors().EditPoints()->AddPoint(5, 5, 3.0f, 3, 0);
     auto view = ShowView(doc, 100, 100);
     // The line editor holds picks on lines; the point editor on points.
     struct Case {
@@ -85,8 +85,8 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
 {
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
-    AddTestLine(*doc.EditLines(), {{10, 80}, {90, 80}});
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 80}, {90, 80}});
     auto view = ShowView(doc, 100, 100);
     const QImage before = view->RenderToImage();
     const RECT sel{5, 5, 40, 20};
@@ -97,13 +97,13 @@ TEST(ViewEditFileCommands, DeleteLinesInTheSelectionRepaintsWithoutThem)
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(view->OnCommand(ID_EDIT_DELETE_LINES));
     EXPECT_TRUE(ui.Saw("Delete all lines within the selected region?"));
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
     view->SetSelectionRect(nullptr);
     EXPECT_GT(CountDifferent(before, view->RenderToImage()), 0);
 
     // Cut and Paste do nothing even when run directly by their keys' ids.
     EXPECT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-    EXPECT_EQ(doc.Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 1);
 }
 
 TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
@@ -111,19 +111,19 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     TempDir dir;
     CZelDoc doc;
     GiveGreyImage(doc, 100, 100, [](int, int) { return 255; });
-    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {30, 10}});
     auto view = ShowView(doc, 100, 100);
-    doc.EditTextBlocks()->AddBox(RECT{5, 5, 40, 20}, 0);
+    doc.Vectors().EditTextBlocks()->AddBox(RECT{5, 5, 40, 20}, 0);
     RecordingUiServices ui;
     ScopedUi scope(ui);
     const std::string blocks = dir.File("sheet.blk");
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_SAVE_TEXT_BLOCKS));
-    doc.EditTextBlocks()->DeleteAll();
+    doc.Vectors().EditTextBlocks()->DeleteAll();
     view->Options().textBlocks = FALSE;
     ui.fileNames = {blocks};
     ASSERT_TRUE(view->OnCommand(ID_FILE_LOAD_TEXT_BLOCKS));
-    EXPECT_EQ(doc.TextBlocks().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().TextBlocks().GetCount(), 1);
     EXPECT_TRUE(view->Options().textBlocks);
 
     const std::string notes = dir.File("sheet.nts");
@@ -131,7 +131,7 @@ TEST(ViewEditFileCommands, LoadingTextBlocksAndNotesSwitchesTheirOverlaysOn)
     view->Options().notes = FALSE;
     ui.fileNames = {notes};
     ASSERT_TRUE(view->OnCommand(ID_FILE_LOAD_NOTES));
-    EXPECT_EQ(doc.Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetCount(), 1);
     EXPECT_TRUE(view->Options().notes);
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -149,7 +149,7 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     EXPECT_FALSE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
     EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE));
     GiveBlankImage(doc, 16, 8, 8, 1, RI_KIND_BLACK_IS_ZERO);
-    doc.EditImage()->SetPixel8(3, 2, 77);
+    doc.Raster().EditImage()->SetPixel8(3, 2, 77);
     EXPECT_TRUE(Enabled(*view, ID_FILE_SAVE_IMAGE_AS));
     EXPECT_FALSE(Enabled(*view, ID_FILE_RELOAD_IMAGE)); // no file yet
 
@@ -179,8 +179,8 @@ TEST(ViewEditFileCommands, SaveImageAsThenReloadImage)
     EXPECT_EQ(ui.Messages().back(), ImageSaveFormatRefusal(dir.File("copy.bmp").c_str()));
     CZelDoc::Hooks().imageRenamed = savedHook;
 
-    doc.EditImage()->SetPixel8(3, 2, 200);
+    doc.Raster().EditImage()->SetPixel8(3, 2, 200);
     ASSERT_TRUE(view->OnCommand(ID_FILE_RELOAD_IMAGE));
-    EXPECT_EQ(doc.Image().GetPixel8(3, 2), 77);
-    EXPECT_EQ(doc.Image().width, 16);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(3, 2), 77);
+    EXPECT_EQ(doc.Raster().Image().width, 16);
 }

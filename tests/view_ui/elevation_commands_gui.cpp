@@ -58,12 +58,12 @@ void MakeHill(CZelDoc &doc)
     c->AddPoint(CPointf(5, 5));
     c->AddPoint(CPointf(95, 55));
     c->m_id = 10;
-    doc.EditLines()->AddTail(std::move(c));
+    doc.Vectors().EditLines()->AddTail(std::move(c));
     auto p = std::make_unique<PtItem>();
     p->x = 50;
     p->y = 10;
     p->id = 30;
-    doc.EditPoints()->AddTail(std::move(p));
+    doc.Vectors().EditPoints()->AddTail(std::move(p));
 }
 
 } // namespace
@@ -79,15 +79,15 @@ TEST(ElevationCommands, EnabledWhenLinesOrPointsExist)
     auto p = std::make_unique<PtItem>();
     p->x = 3;
     p->y = 4;
-    doc.EditPoints()->AddTail(std::move(p));
+    doc.Vectors().EditPoints()->AddTail(std::move(p));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_DEM));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_GRID));
 
-    doc.EditPoints()->Clear();
+    doc.Vectors().EditPoints()->Clear();
     auto c = std::make_unique<CChain>();
     c->AddPoint(CPointf(1, 1));
     c->AddPoint(CPointf(9, 9));
-    doc.EditLines()->AddTail(std::move(c));
+    doc.Vectors().EditLines()->AddTail(std::move(c));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_DEM));
     EXPECT_TRUE(Enabled(*view, ID_FILE_CREATE_GRID));
 }
@@ -155,8 +155,8 @@ TEST_F(ElevationCommandsTest, WriteWhereTheDialogsSayAndOpenTheFile)
 TEST_F(ElevationCommandsTest, NothingToSampleOpensNothing)
 {
     // Everything outside the workspace's left edge is dropped.
-    doc.EditLines()->Clear();
-    doc.Points().GetHead()->x = -20;
+    doc.Vectors().EditLines()->Clear();
+    doc.Vectors().Points().GetHead()->x = -20;
     doc.Settings().pathName = dir.File("empty.tif");
     auto view = ShowView(doc, 200, 150);
     ScriptedGridDialogs dialogs;

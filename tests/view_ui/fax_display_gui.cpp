@@ -15,7 +15,7 @@ namespace {
 // An empty (white) n x n bilevel image with its workspace.
 bool GiveBilevelImage(CZelDoc &doc, int n)
 {
-    CRasterImage &img = *doc.EditImage();
+    CRasterImage &img = *doc.Raster().EditImage();
     img.width = n;
     img.height = n;
     img.bitsPerSample = 1;
@@ -44,7 +44,7 @@ bool LoadFaxSquare(CZelDoc &doc)
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x++)
             if (rows[static_cast<size_t>(y) * (n / 8) + x / 8] & (0x80 >> (x % 8)))
-                doc.EditImage()->SetPixel1(x, y, 1);
+                doc.Raster().EditImage()->SetPixel1(x, y, 1);
     return true;
 }
 
@@ -55,7 +55,7 @@ TEST(FaxDisplay, FullViewIsAPlainReduction)
     CZelDoc doc;
     if (!LoadFaxSquare(doc))
         GTEST_SKIP() << "no fax chart in the shared data";
-    const CRasterImage &img = doc.Image();
+    const CRasterImage &img = doc.Raster().Image();
     for (QSize client : {QSize(700, 600), QSize(861, 864), QSize(1585, 743), QSize(960, 960)}) {
         auto view = ShowView(doc, client.width(), client.height());
         view->OnFullView();
@@ -104,7 +104,7 @@ TEST(FaxDisplay, WholeFactorKeepsOnePhaseUpToTheEdges)
     ASSERT_TRUE(GiveBilevelImage(doc, n));
     for (int y = 0; y < n; y++)
         for (int x = 0; x < n; x += 2)
-            doc.EditImage()->SetPixel1(x, y, 1);
+            doc.Raster().EditImage()->SetPixel1(x, y, 1);
     auto view = ShowView(doc, 864, 864);
     view->OnFullView();
     Pump();

@@ -30,7 +30,7 @@ void GiveColourMap(CZelDoc &doc)
             for (int x = 0; x < 200; x++) {
                 const bool inGreen = x >= 40 && x < 100 && y >= 30 && y < 80;
                 const bool inRed = x >= 130 && x < 170 && y >= 100 && y < 140;
-                doc.EditImage()->SetPlanePixel8(x, y, p, inGreen ? green[p] : inRed ? red[p] : ground[p]);
+                doc.Raster().EditImage()->SetPlanePixel8(x, y, p, inGreen ? green[p] : inRed ? red[p] : ground[p]);
             }
 }
 
@@ -71,7 +71,7 @@ TEST_F(ViewFeatureDialog, OpensForAColourImageOneAtATime)
 
     CZelDoc doc;
     GiveColourMap(doc);
-    doc.Raster().SetColourFeatures({tagRGBFEATURE{1, 2, 3, 4, 5, 6}});
+    doc.Raster().EditThresholds()->colourFeatures = {tagRGBFEATURE{1, 2, 3, 4, 5, 6}};
     auto view = ShowView(doc, 200, 160);
     ASSERT_TRUE(Enabled(*view, ID_IMAGE_COLOR_FEATURES));
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLOR_FEATURES));
@@ -127,7 +127,7 @@ TEST_F(ViewFeatureDialog, GridRowsEditsAndDeleteReachTheModel)
     CColorFeatureArray features(4, tagRGBFEATURE{});
     for (int i = 0; i < 4; i++)
         features[i].meanRed = 10.0f * (i + 1);
-    doc.Raster().SetColourFeatures(features);
+    doc.Raster().EditThresholds()->colourFeatures = features;
     auto view = ShowView(doc, 200, 160);
     RecordingUiServices ui;
     ScopedUi scoped(ui);
@@ -185,8 +185,8 @@ TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     ASSERT_EQ(doc.Raster().Thresholds().colourFeatures.size(), 1u);
     // Only the green block is outlined: every line lies around it.
-    ASSERT_FALSE(doc.Lines().IsEmpty());
-    for (const CChain *c : doc.Lines()) {
+    ASSERT_FALSE(doc.Vectors().Lines().IsEmpty());
+    for (const CChain *c : doc.Vectors().Lines()) {
         const RECT r = c->m_bounds;
         EXPECT_GE(r.left, 38);
         EXPECT_LE(r.right, 102);
@@ -196,7 +196,7 @@ TEST_F(ViewFeatureDialog, VectorizeOutlinesTheAreasOfTheAddedColour)
     EXPECT_TRUE(view->Options().lines);
     EXPECT_TRUE(dialog->isVisible()); // the dialog stays open
     // The pixels are the colour image again.
-    EXPECT_EQ(doc.Image().GetPlanePixel8(60, 50, 1), 160);
+    EXPECT_EQ(doc.Raster().Image().GetPlanePixel8(60, 50, 1), 160);
 }
 
 TEST(ReportWindow, SaveWritesTheTitleThenEveryRowWithATabAfterEachCell)

@@ -36,11 +36,11 @@ TEST(FeatureTools, PointPlacedAndTakenBackByEditUndo)
     EXPECT_FALSE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
 
     Click(view->viewport(), QPoint(100, 60));
-    ASSERT_EQ(doc.Points().GetCount(), 1);
-    EXPECT_NEAR(doc.Points().GetHead()->x, 50.0f, 1.0f);
+    ASSERT_EQ(doc.Vectors().Points().GetCount(), 1);
+    EXPECT_NEAR(doc.Vectors().Points().GetHead()->x, 50.0f, 1.0f);
     EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
     view->OnCommand(ID_EDIT_UNDO);
-    EXPECT_TRUE(doc.Points().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Points().IsEmpty());
 
     view->OnCommand(ID_POINT_MOVE);
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::SizeAllCursor);
@@ -54,7 +54,7 @@ TEST(FeatureTools, TextBlockDraggedOutIsShown)
     InstallFeatureOverlays();
     CZelDoc doc;
     GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
-    CChain *line = doc.EditLines()->NewChain();
+    CChain *line = doc.Vectors().EditLines()->NewChain();
     line->AddPoint(5.0f, 5.0f);
     line->AddPoint(8.0f, 8.0f);
     line->RecalcRect();
@@ -65,7 +65,7 @@ TEST(FeatureTools, TextBlockDraggedOutIsShown)
     EXPECT_EQ(StateOf(*view, ID_BLOCK_ADD).GetCheck(), 1);
     const QImage before = view->RenderToImage();
     DragMouse(view->viewport(), QPoint(100, 40), QPoint(200, 120));
-    ASSERT_EQ(doc.TextBlocks().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().TextBlocks().GetCount(), 1);
     Pump();
     EXPECT_GT(CountDifferent(before, view->RenderToImage()), 100) << "the block's outline shows";
     EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
@@ -89,11 +89,11 @@ TEST(FeatureTools, NoteTypedInPlaceIsStoredByDone)
     EXPECT_TRUE(field->isVisible());
     EXPECT_NEAR(field->geometry().left(), 60, 2);
     field->setText(QStringLiteral("River Road"));
-    EXPECT_TRUE(doc.Notes().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().Notes().IsEmpty());
     EXPECT_TRUE(StateOf(*view, ID_TOOL_DONE).IsEnabled());
     view->OnCommand(ID_TOOL_DONE);
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "River Road");
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "River Road");
     EXPECT_EQ(view->GetToolMode(), 0u);
     Pump();
     EXPECT_EQ(view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField")), nullptr);
@@ -116,8 +116,8 @@ TEST(FeatureTools, NoteTypedInPlaceIsStoredByEnter)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &press);
     Pump();
-    ASSERT_EQ(doc.Notes().GetCount(), 1);
-    EXPECT_EQ(doc.Notes().GetHead()->m_text, "Mill Lane");
+    ASSERT_EQ(doc.Vectors().Notes().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Notes().GetHead()->m_text, "Mill Lane");
     EXPECT_EQ(view->GetToolMode(), 7u);
     EXPECT_EQ(view->viewport()->findChild<QLineEdit *>(QStringLiteral("toolTextField")), nullptr);
 }

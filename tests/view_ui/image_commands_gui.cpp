@@ -22,7 +22,7 @@ namespace {
 
 void AddColouredLine(CZelDoc &doc, CPointf a, CPointf b, COLORREF colour)
 {
-    CChain *c = doc.EditLines()->NewChain();
+    CChain *c = doc.Vectors().EditLines()->NewChain();
     c->m_color = colour;
     c->AddPoint(a);
     c->AddPoint(b);
@@ -79,21 +79,21 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     GiveBlankImage(doc, 64, 48, 1, 1, RI_KIND_BLACK_IS_ZERO);
     for (int y = 10; y < 30; y++)
         for (int x = 0; x < 64; x++)
-            doc.EditImage()->SetPixel1(x, y, 1);
+            doc.Raster().EditImage()->SetPixel1(x, y, 1);
     auto view = ShowView(doc, 320, 240);
     const QImage bilevel = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
 
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_BILEVEL_TO_GREY));
-    EXPECT_TRUE(doc.Image().IsGrey());
+    EXPECT_TRUE(doc.Raster().Image().IsGrey());
     EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_RGB));
-    EXPECT_TRUE(doc.Image().IsRGB());
-    ASSERT_NE(doc.Image().inverse, nullptr); // the colour reduction for the next steps
+    EXPECT_TRUE(doc.Raster().Image().IsRGB());
+    ASSERT_NE(doc.Raster().Image().inverse, nullptr); // the colour reduction for the next steps
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
-    EXPECT_TRUE(doc.Image().IsPalette());
+    EXPECT_TRUE(doc.Raster().Image().IsPalette());
     const QImage palette = view->DisplayBitmap().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_GREY));
-    EXPECT_TRUE(doc.Image().IsGrey());
+    EXPECT_TRUE(doc.Raster().Image().IsGrey());
     // The grey ramp shows what the bilevel palette showed as 50 and 200 in
     // black and white now; the shape is the same.
     ASSERT_EQ(palette.size(), bilevel.size());
@@ -105,11 +105,11 @@ TEST(ImageCommands, ConversionChainThroughTheView)
     EXPECT_LT(qGray(palette.pixel(w / 2, 5 * h / 48)), 128);
     EXPECT_TRUE(ui.events.empty());
 
-    const int light = doc.Image().GetPixel8(5, 20), dark = doc.Image().GetPixel8(5, 40);
+    const int light = doc.Raster().Image().GetPixel8(5, 20), dark = doc.Raster().Image().GetPixel8(5, 40);
     EXPECT_GT(light, 240); // white's colour cell
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_NEGATE));
-    EXPECT_EQ(doc.Image().GetPixel8(5, 20), 255 - light);
-    EXPECT_EQ(doc.Image().GetPixel8(5, 40), 255 - dark);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(5, 20), 255 - light);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(5, 40), 255 - dark);
 }
 
 TEST(ImageCommands, ClassToBilevelNeedsASelection)
@@ -118,15 +118,15 @@ TEST(ImageCommands, ClassToBilevelNeedsASelection)
     ScopedUi scope(ui);
     CZelDoc doc;
     GiveBlankImage(doc, 16, 16, 8, 1, RI_KIND_PALETTE);
-    AddPalette(*doc.EditImage());
+    AddPalette(*doc.Raster().EditImage());
     auto view = ShowView(doc, 160, 160);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
     EXPECT_TRUE(ui.Saw("Please use mouse to draw a selection rectangle within a class area first."));
-    EXPECT_TRUE(doc.Image().IsPalette());
+    EXPECT_TRUE(doc.Raster().Image().IsPalette());
     const RECT selection{2, 2, 6, 6};
     view->SetSelectionRect(&selection);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_PALETTE_TO_BILEVEL));
-    EXPECT_TRUE(doc.Image().IsBilevel());
+    EXPECT_TRUE(doc.Raster().Image().IsBilevel());
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
 }
 
@@ -141,17 +141,18 @@ TEST(ImageCommands, GreyToBilevelAsksAboutTheSelection)
         GiveBlankImage(doc, 32, 16, 8, 1, RI_KIND_BLACK_IS_ZERO);
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 32; x++)
-                doc.EditImage()->SetPixel8(x, y, x < 16 ? 20 : 230);
+                doc.Raster().EditImage()->SetPixel8(x, y, x < 16 ? 20 : 230);
         auto view = ShowView(doc, 160, 160);
         const RECT selection{2, 2, 10, 10};
         view->SetSelectionRect(&selection);
         ui.answers.push_back(answer);
         ASSERT_TRUE(view->OnCommand(ID_IMAGE_GREY_TO_BILEVEL));
         EXPECT_TRUE(ui.Saw("Use the selected region as training area?"));
-        EXPECT_TRUE(doc.Image().IsBilevel());
+        EXPECT_TRUE(doc.Raster().Image().IsBilevel());
         EXPECT_TRUE(doc.IsImageModified());
         EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
-        EXPECT_NE(doc.Image().GetPixel1(4, 4), doc.Image().GetPixel1(28, 4)) << "dark and light stay apart";
+        EXPECT_NE(doc.Raster().Image().GetPixel1(4, 4), doc.Raster().Image().GetPixel1(28, 4))
+            << "dark and light stay apart";
     }
     // Without a selection nothing is asked.
     RecordingUiServices ui;
@@ -232,7 +233,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.ReadImageFile(scan.c_str()));
-    ASSERT_TRUE(doc.Image().IsRGB());
+    ASSERT_TRUE(doc.Raster().Image().IsRGB());
     auto view = ShowView(doc, 540, 398);
     const char *dir = std::getenv("ZEL_SCREENSHOT_DIR");
     int step = 0;
@@ -245,7 +246,7 @@ TEST(ImageCommands, RealScanThroughTheMenu)
         if (dir)
             view->RenderToImage().save(QString("%1/scan_step%2.png").arg(dir).arg(++step));
     }
-    EXPECT_TRUE(doc.Image().IsGrey());
+    EXPECT_TRUE(doc.Raster().Image().IsGrey());
     EXPECT_TRUE(doc.IsImageModified());
     EXPECT_TRUE(ui.Messages().empty());
 }
@@ -269,7 +270,7 @@ TEST(ImageCommands, PaletteOfAFilteredScanShowsItsFilteredColours)
     auto chainView = ShowView(chain, 400, 360);
     ASSERT_TRUE(chainView->OnCommand(ID_IMAGE_MEDIAN));
     Pump();
-    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Image(), 1), 1);
+    ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Raster().Image(), 1), 1);
     ASSERT_TRUE(chainView->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
     Pump();
 
@@ -277,7 +278,7 @@ TEST(ImageCommands, PaletteOfAFilteredScanShowsItsFilteredColours)
     auto freshView = ShowView(fresh, 400, 360);
     ASSERT_TRUE(freshView->OnCommand(ID_IMAGE_RGB_TO_PALETTE));
     Pump();
-    ASSERT_TRUE(chain.Image().IsPalette());
+    ASSERT_TRUE(chain.Raster().Image().IsPalette());
     const QImage seen = chainView->RenderToImage(), expected = freshView->RenderToImage();
     if (const char *shots = std::getenv("ZEL_SCREENSHOT_DIR"))
         seen.save(QString("%1/filtered_scan_palette.png").arg(shots));
@@ -328,14 +329,15 @@ TEST(ImageCommands, MenuAndScriptGiveTheSameResult)
         for (CZelDoc *doc : {&menu, &script}) {
             GiveBlankImage(*doc, 40, 30, c.bits, c.planes, c.kind);
             if (c.kind == RI_KIND_PALETTE || c.kind == RI_KIND_CLASSIFIED)
-                AddPalette(*doc->EditImage());
+                AddPalette(*doc->Raster().EditImage());
             uint32_t seed = 7;
-            for (int64_t i = 0; i < doc->Image().GetBlockBytes(); i++) {
+            for (int64_t i = 0; i < doc->Raster().Image().GetBlockBytes(); i++) {
                 seed = seed * 1664525u + 1013904223u;
-                doc->Image().pixels[i] = static_cast<BYTE>(seed >> 24);
+                doc->Raster().Image().pixels[i] = static_cast<BYTE>(seed >> 24);
             }
         }
-        const std::vector<BYTE> before(menu.Image().pixels, menu.Image().pixels + menu.Image().GetBlockBytes());
+        const std::vector<BYTE> before(menu.Raster().Image().pixels,
+                                       menu.Raster().Image().pixels + menu.Raster().Image().GetBlockBytes());
         auto view = ShowView(menu, 80, 60);
         if (Enabled(*view, c.id))
             ASSERT_TRUE(view->OnCommand(c.id));
@@ -347,10 +349,11 @@ TEST(ImageCommands, MenuAndScriptGiveTheSameResult)
             EXPECT_TRUE(ui.Messages().empty());
         EXPECT_EQ(script.ExecuteScriptLine(c.script) == TRUE, c.done);
 
-        const int64_t bytes = menu.Image().GetBlockBytes();
-        EXPECT_TRUE(std::equal(menu.Image().pixels, menu.Image().pixels + bytes, script.Image().pixels))
+        const int64_t bytes = menu.Raster().Image().GetBlockBytes();
+        EXPECT_TRUE(std::equal(menu.Raster().Image().pixels, menu.Raster().Image().pixels + bytes,
+                               script.Raster().Image().pixels))
             << "the roads differ";
-        EXPECT_EQ(!std::equal(before.begin(), before.end(), menu.Image().pixels), c.done);
+        EXPECT_EQ(!std::equal(before.begin(), before.end(), menu.Raster().Image().pixels), c.done);
         EXPECT_EQ(menu.IsImageModified() == TRUE, c.done);
         EXPECT_EQ(script.IsImageModified() == TRUE, c.done);
     }
@@ -375,7 +378,7 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
     ui.answers.push_back(Answer::Yes);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
     EXPECT_TRUE(ui.Saw("1 duplicated lines have been removed."));
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
     ui.answers.push_back(Answer::Yes);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_DUPLICATES));
     EXPECT_TRUE(ui.Saw("0 duplicated lines have been removed."));
@@ -385,11 +388,11 @@ TEST(VectorMenuCommands, OneStepCommandsAndTheirRules)
 
     // A note with a number over a line gives the line its ID.
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
-    doc.EditNotes()->AddNote(RECT{8, 26, 20, 34}, "120");
+    doc.Vectors().EditNotes()->AddNote(RECT{8, 26, 20, 34}, "120");
     ASSERT_TRUE(Enabled(*view, ID_VECTOR_NOTES_TO_LINES));
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_NOTES_TO_LINES));
     bool labelled = false;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         labelled = labelled || c->m_id == 120.0f;
     EXPECT_TRUE(labelled);
 
@@ -410,7 +413,7 @@ TEST(VectorMenuCommands, FillPolygonsFillsClosedLinesOnlyWhileChecked)
     auto view = ShowView(doc, 320, 240);
     ASSERT_TRUE(Enabled(*view, ID_VIEW_FILL_POLYGONS)); // always, even without lines
 
-    CChain *square = doc.EditLines()->NewChain();
+    CChain *square = doc.Vectors().EditLines()->NewChain();
     square->m_color = RGB(0, 0, 255);
     for (CPointf p : {CPointf{10, 10}, CPointf{40, 10}, CPointf{40, 40}, CPointf{10, 40}, CPointf{10, 10}})
         square->AddPoint(p);
@@ -447,17 +450,17 @@ TEST(ImageCommands, RgbFiltersLeaveTheViewThePaletteOfTheFilteredPixels)
         CZelDoc doc;
         GiveBlankImage(doc, 40, 30, 8, 3, RI_KIND_RGB);
         {
-            CDocEdit<CRasterImage> image = doc.EditImage();
+            CDocEdit<CRasterImage> image = doc.Raster().EditImage();
             for (int64_t i = 0; i < 3 * 40 * 30; i++)
                 image->pixels[i] = static_cast<BYTE>((i * 37 + i / 97) % 251);
         }
         doc.AddROIRect(RECT{5, 5, 20, 18});
         auto view = ShowView(doc, 200, 150);
         PaletteEntry before[256];
-        BuildImagePalette(doc.Image(), before);
+        BuildImagePalette(doc.Raster().Image(), before);
         ASSERT_TRUE(view->OnCommand(id));
         PaletteEntry after[256];
-        BuildImagePalette(doc.Image(), after);
+        BuildImagePalette(doc.Raster().Image(), after);
         ASSERT_NE(std::memcmp(before, after, sizeof before), 0) << "the filter changed no colour";
         EXPECT_EQ(std::memcmp(view->Display().Palette(), after, sizeof after), 0);
     }

@@ -198,7 +198,7 @@ TEST(ImageDialogCommands, InformationAppliesTheResolution)
     ScopedPrompts<CImageDialogs> install(dialogs);
     CZelDoc doc;
     GiveBlankImage(doc, 30, 20, 8, 3, RI_KIND_RGB);
-    doc.EditImage()->xResolution = 96.0f;
+    doc.Raster().EditImage()->xResolution = 96.0f;
     auto view = ShowView(doc, 150, 100);
     dialogs.info = [](CImageInfoDlgModel &m) {
         m.resolution = 400.0;
@@ -208,7 +208,7 @@ TEST(ImageDialogCommands, InformationAppliesTheResolution)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_INFORMATION));
     EXPECT_EQ(dialogs.infoShown.typeText, "24-bit True Color");
     EXPECT_EQ(dialogs.infoShown.resolution, 96.0);
-    EXPECT_EQ(doc.Image().xResolution, 96.0f);
+    EXPECT_EQ(doc.Raster().Image().xResolution, 96.0f);
     EXPECT_FALSE(doc.IsImageModified());
     dialogs.info = [](CImageInfoDlgModel &m) {
         m.resolution = 400.0;
@@ -217,8 +217,8 @@ TEST(ImageDialogCommands, InformationAppliesTheResolution)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_INFORMATION));
-    EXPECT_EQ(doc.Image().yResolution, 400.0f);
-    EXPECT_EQ(doc.Image().resolutionUnit, 2);
+    EXPECT_EQ(doc.Raster().Image().yResolution, 400.0f);
+    EXPECT_EQ(doc.Raster().Image().resolutionUnit, 2);
     EXPECT_TRUE(doc.IsImageModified());
 }
 
@@ -231,20 +231,20 @@ TEST(ImageDialogCommands, ClassificationMakesClasses)
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 32; x++)
             for (int p = 0; p < 3; p++)
-                doc.EditImage()->SetPlanePixel8(x, y, p, x < 16 ? 20 + 10 * p : 230 - 10 * p);
+                doc.Raster().EditImage()->SetPlanePixel8(x, y, p, x < 16 ? 20 + 10 * p : 230 - 10 * p);
     auto view = ShowView(doc, 160, 80);
     dialogs.cluster = [](CClusterDlgModel &) { return false; };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CLASSIFICATION));
-    EXPECT_EQ(doc.Image().planes, 3);
+    EXPECT_EQ(doc.Raster().Image().planes, 3);
 
     dialogs.cluster = [](CClusterDlgModel &m) {
         m.colours = 2;
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CLASSIFICATION));
-    EXPECT_EQ(doc.Image().planes, 1);
+    EXPECT_EQ(doc.Raster().Image().planes, 1);
     EXPECT_TRUE(doc.IsImageModified());
-    EXPECT_NE(doc.Image().GetPixel8(0, 0), doc.Image().GetPixel8(31, 15));
+    EXPECT_NE(doc.Raster().Image().GetPixel8(0, 0), doc.Raster().Image().GetPixel8(31, 15));
     EXPECT_FALSE(view->DisplayBitmap().isNull());
 }
 
@@ -284,7 +284,7 @@ TEST(ImageDialogWidgets, OpenWithTheirDefaults)
 
     CPaletteDlgModel palette;
     palette.rangeText = "Image Grayscale Range: 0 - 255";
-    palette.image = &doc.Image();
+    palette.image = &doc.Raster().Image();
     CPaletteDlg paletteDlg(view.get(), palette);
     EXPECT_EQ(paletteDlg.RangeLabel()->text(), QStringLiteral("Image Grayscale Range: 0 - 255"));
     paletteDlg.OnReset();
@@ -306,7 +306,7 @@ TEST(ImageDialogWidgets, OpenWithTheirDefaults)
     EXPECT_NE(clusterDlg.result(), QDialog::Accepted);
 
     CImageInfoDlgModel info;
-    info.SetImage(doc.Image());
+    info.SetImage(doc.Raster().Image());
     CImageInfoDlg infoDlg(info);
     EXPECT_EQ(infoDlg.TypeEdit()->text(), QStringLiteral("8-bit Greyscale"));
     EXPECT_EQ(infoDlg.UnitBox()->currentText(), QStringLiteral("Pixel"));

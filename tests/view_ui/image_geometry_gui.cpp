@@ -67,8 +67,8 @@ TEST(ImageGeometryCommands, UpdateRules)
         AddControlPoint(doc, i * 10, i * 7 + (i == 2 ? 5 : 0), i * 10, i * 7);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_WARP));
     // Lines and points move with the pixels: they keep no command away.
-    doc.EditLines()->NewChain()->AddPoint(1, 1);
-    doc.EditPoints()->AddPoint(2, 2, 0, 5, 0);
+    doc.Vectors().EditLines()->NewChain()->AddPoint(1, 1);
+    doc.Vectors().EditPoints()->AddPoint(2, 2, 0, 5, 0);
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_CROP_REGION));
     EXPECT_TRUE(Enabled(*view, ID_IMAGE_RESIZE));
     // The line editor holds picks of the lines they move.
@@ -88,14 +88,14 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
     CZelDoc doc;
     GiveGreyImage(doc, 40, 30, [](int x, int) { return x == 5 ? 0 : 255; });
     auto view = ShowView(doc, 200, 150);
-    CChain *line = doc.EditLines()->NewChain();
+    CChain *line = doc.Vectors().EditLines()->NewChain();
     line->AddPoint(5.5f, 2.5f);
     line->AddPoint(5.5f, 27.5f);
 
     // Horizontal Flip: the stroke and its line move to column 34.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_HFLIP));
-    EXPECT_EQ(doc.Image().GetPixel8(34, 10), 0);
-    EXPECT_FLOAT_EQ(doc.Lines().GetHead()->Points()[0].x, 34.5f);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(34, 10), 0);
+    EXPECT_FLOAT_EQ(doc.Vectors().Lines().GetHead()->Points()[0].x, 34.5f);
 
     // Rotate: Turn Right by 90 is a left turn by 270.
     dialogs.angle = [](CAngleDlgModel &m) {
@@ -104,32 +104,32 @@ TEST(ImageGeometryCommands, CommandsMoveImageAndVectorsTogether)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.Image().width, 30);
-    EXPECT_EQ(doc.Image().height, 40);
+    EXPECT_EQ(doc.Raster().Image().width, 30);
+    EXPECT_EQ(doc.Raster().Image().height, 40);
     EXPECT_TRUE(doc.IsImageModified());
     // The line turns about the pixels' own centre: every vertex lies on
     // the rotated one-pixel stroke itself.
-    for (const CPointf &p : doc.Lines().GetHead()->Points())
-        EXPECT_EQ(doc.Image().GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
+    for (const CPointf &p : doc.Vectors().Lines().GetHead()->Points())
+        EXPECT_EQ(doc.Raster().Image().GetPixel8(static_cast<int>(p.x), static_cast<int>(p.y)), 0) << p.x << " " << p.y;
 
     // Cancel changes nothing.
     dialogs.angle = [](CAngleDlgModel &) { return false; };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_ROTATE));
-    EXPECT_EQ(doc.Image().width, 30);
+    EXPECT_EQ(doc.Raster().Image().width, 30);
 
     // Transpose asks only about georeferenced images, and says that their
     // georeference goes with them.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
-    EXPECT_EQ(doc.Image().width, 40);
+    EXPECT_EQ(doc.Raster().Image().width, 40);
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_TRUE(ui.events.empty() || ui.events.back().kind != "yesno");
-    doc.EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
+    doc.Georef().EditWorldFile()->Set(2.0, 0.0, 1000.0, 0.0, -2.0, 5000.0);
     ui.answers.push_back(Answer::No);
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_TRANSPOSE));
     // No leaves the image and its world file as they were.
-    EXPECT_EQ(doc.Image().width, 40);
-    EXPECT_EQ(doc.Image().height, 30);
-    EXPECT_DOUBLE_EQ(doc.WorldFile().m_C, 1000.0);
+    EXPECT_EQ(doc.Raster().Image().width, 40);
+    EXPECT_EQ(doc.Raster().Image().height, 30);
+    EXPECT_DOUBLE_EQ(doc.Georef().WorldFile().m_C, 1000.0);
     ASSERT_FALSE(ui.events.empty());
     EXPECT_EQ(ui.events.back().text,
               "Image is geo-referenced; its control points and world file are transposed with it. Continue?");
@@ -157,7 +157,7 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
-    EXPECT_EQ(doc.Image().width, 40);
+    EXPECT_EQ(doc.Raster().Image().width, 40);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].rfind("The region to crop must lie within the image", 0), 0u);
     ui.events.clear();
@@ -170,9 +170,9 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_CROP_REGION));
     EXPECT_EQ(dialogs.offered.m_left, 4);
-    EXPECT_EQ(doc.Image().width, 20);
-    EXPECT_EQ(doc.Image().height, 10);
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 10);
+    EXPECT_EQ(doc.Raster().Image().width, 20);
+    EXPECT_EQ(doc.Raster().Image().height, 10);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 10);
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
 
     AddControlPoint(doc, 8, 4, 100, 100);
@@ -181,8 +181,8 @@ TEST(ImageGeometryCommands, CropOffersTheSelectionAndResizeScalesControlPoints)
         return true;
     };
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_RESIZE));
-    EXPECT_EQ(doc.Image().width, 40);
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_sourceX, 16);
+    EXPECT_EQ(doc.Raster().Image().width, 40);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_sourceX, 16);
     EXPECT_TRUE(ui.Messages().empty());
 }
 
@@ -205,8 +205,8 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     // Three points: refused in the document, targets untouched.
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_WARP));
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not enough control points. Add more please."});
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 10.1);
-    EXPECT_EQ(doc.Image().width, 40);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.Raster().Image().width, 40);
 
     ui.events.clear();
     AddControlPoint(doc, 40, 30, 50.1, 50.3);
@@ -214,9 +214,9 @@ TEST(ImageGeometryCommands, WarpScaleLeavesTheTargetsAsTheyWere)
     EXPECT_EQ(dialogs.warpShown.m_sourceWidth, 40);
     EXPECT_EQ(dialogs.warpShown.m_bitsPerPixel, 8);
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(doc.Image().width, 118); // 3 x (39 + 10.1) + 1 - 30
-    EXPECT_EQ(doc.ControlPoints().GetAt(0)->m_targetX, 10.1);
-    EXPECT_EQ(doc.ControlPoints().GetAt(3)->m_targetY, 50.3);
+    EXPECT_EQ(doc.Raster().Image().width, 118); // 3 x (39 + 10.1) + 1 - 30
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(0)->m_targetX, 10.1);
+    EXPECT_EQ(doc.Georef().ControlPoints().GetAt(3)->m_targetY, 50.3);
 }
 
 TEST(ImageGeometryDialogs, WidgetsFillTheirModels)

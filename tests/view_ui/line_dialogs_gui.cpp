@@ -56,9 +56,9 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
     EXPECT_FALSE(Enabled(*view, ID_EDIT_AUTO_POINT_IDS));
     EXPECT_FALSE(Enabled(*view, ID_EDIT_REGROUP));
 
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {50, 10}}, 1);
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{10, 30}, {50, 30}}, 2);
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{10, 50}, {50, 50}}, 3);
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 10}, {50, 10}}, 1);
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 30}, {50, 30}}, 2);
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 50}, {50, 50}}, 3);
     for (int id : kLineCommands)
         EXPECT_TRUE(Enabled(*view, id)) << id;
 
@@ -90,7 +90,7 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
         ASSERT_TRUE(view->OnCommand(c.first)) << c.second;
         EXPECT_EQ(dialogs.captions.back(), c.second);
     }
-    EXPECT_EQ(doc.Lines().GetCount(), 3) << "Cancel changed the lines";
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3) << "Cancel changed the lines";
 
     // Select Lines by Width shows the measured widths while it is open,
     // then the display options are as they were, after Cancel and after OK.
@@ -110,15 +110,15 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
     }
 
     // Points and text blocks bring their own commands.
-    PtItem *point = doc.EditPoints(DocEditCount::NotCounted)->AddPoint(20, 20, 4.0f, 3, 0x0000FF);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(40, 20, 0.0f, 3, 0x0000FF);
-    doc.EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{10, 10, 20, 20}, 0);
+    PtItem *point = doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(20, 20, 4.0f, 3, 0x0000FF);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(40, 20, 0.0f, 3, 0x0000FF);
+    doc.Vectors().EditTextBlocks(DocEditCount::NotCounted)->AddBox(RECT{10, 10, 20, 20}, 0);
     EXPECT_TRUE(Enabled(*view, ID_EDIT_AUTO_POINT_IDS));
     EXPECT_TRUE(Enabled(*view, ID_EDIT_REGROUP));
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(With(m, {{138, "100"}})); };
     ASSERT_TRUE(view->OnCommand(ID_EDIT_AUTO_POINT_IDS));
     EXPECT_EQ(point->id, 4.0f) << "only unlabeled points are numbered";
-    EXPECT_EQ(doc.Points().GetTail()->id, 100.0f);
+    EXPECT_EQ(doc.Vectors().Points().GetTail()->id, 100.0f);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_EDIT_REGROUP));
     EXPECT_EQ(dialogs.captions.back(), "Regroup Text Blocks ");
@@ -126,11 +126,11 @@ TEST(LineDialogs, CommandsNeedTheirDataAndShowTheirDialogs)
     // The values collected are applied after OK.
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(With(m, {{129, "2"}, {130, "3"}})); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_BY_ID));
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->m_id, 1.0f);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_id, 1.0f);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(With(m, {{138, "7"}, {139, "5"}, {239, "0"}})); };
     ASSERT_TRUE(view->OnCommand(ID_EDIT_AUTO_LINE_IDS));
-    EXPECT_EQ(doc.Lines().GetHead()->m_id, 7.0f);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->m_id, 7.0f);
 }
 
 TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
@@ -138,9 +138,9 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     CZelDoc doc;
     GiveGreyImage(doc, 300, 300, [](int, int) { return 255; });
     auto view = ShowView(doc, 300, 300);
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {100, 10}});
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{104, 10}, {200, 10}});
-    AddLineWithId(*doc.EditLines(DocEditCount::NotCounted), {{10, 100}, {12, 100}});
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 10}, {100, 10}});
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{104, 10}, {200, 10}});
+    AddLineWithId(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 100}, {12, 100}});
 
     ScriptedLineDialogs dialogs;
     ScopedPrompts<CLineDialogs> scoped(dialogs);
@@ -152,19 +152,19 @@ TEST(LineDialogs, ApplyThenCancelGivesBackTheLinesAndTellsTheTools)
     const unsigned long long changes = doc.GetChangeCount();
     dialogs.script = [&](CLineDlgModel &m) {
         m.PressApply(With(m, {{113, "10"}}));
-        countAfterApply = doc.Lines().GetCount();
+        countAfterApply = doc.Vectors().Lines().GetCount();
         m.PressCancel();
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SNAP));
     EXPECT_EQ(countAfterApply, 2);
-    EXPECT_EQ(doc.Lines().GetCount(), 3);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 3);
     EXPECT_GE(doc.GetChangeCount(), changes + 2);
 
     // Remove Lines through the view's removal: Min 5 and Max 1 read as 1..5.
     dialogs.script = [&](CLineDlgModel &m) { return m.PressOk(With(m, {{169, "5"}, {113, "1"}})); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DELETE_BY_LENGTH));
-    EXPECT_EQ(doc.Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 2);
 
     // Smooth Lines keeps the threshold as the document's.
     dialogs.script = [&](CLineDlgModel &m) { return m.PressOk(With(m, {{113, "2.5"}})); };

@@ -81,11 +81,11 @@ TEST(MergeCommands, OpenDragAndPaste)
 
     ASSERT_TRUE(view->OnCommand(ID_MERGE_PASTE));
     EXPECT_EQ(view->GetToolMode(), 0u);
-    EXPECT_EQ(doc.Image().height, 85);
-    EXPECT_EQ(doc.Image().GetPixel8(10, 0), 10);
-    EXPECT_EQ(doc.Image().GetPixel8(49, 19), 10);
-    EXPECT_EQ(doc.Image().GetPixel8(50, 19), 200);
-    EXPECT_EQ(doc.Image().GetPixel8(0, 0), 255); // new canvas
+    EXPECT_EQ(doc.Raster().Image().height, 85);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(10, 0), 10);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(49, 19), 10);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(50, 19), 200);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(0, 0), 255); // new canvas
     EXPECT_EQ(doc.Workspace().bottom, 84);
 
     // Esc drops the image once the key has been handled.
@@ -95,7 +95,7 @@ TEST(MergeCommands, OpenDragAndPaste)
     view->Tools().Char(27, 1, 0);
     Pump(10);
     EXPECT_EQ(view->GetToolMode(), 0u);
-    EXPECT_EQ(doc.Image().height, 85);
+    EXPECT_EQ(doc.Raster().Image().height, 85);
 }
 
 TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
@@ -115,7 +115,7 @@ TEST(MergeCommands, ColorizeAndRemoveBackgroundThroughTheirDialogs)
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_REMOVE_BACKGROUND));
     EXPECT_TRUE(doc.IsImageModified());
     ASSERT_TRUE(view->OnCommand(ID_IMAGE_COLORIZE));
-    EXPECT_TRUE(doc.Image().IsRGB());
+    EXPECT_TRUE(doc.Raster().Image().IsRGB());
     EXPECT_FALSE(Enabled(*view, ID_IMAGE_COLORIZE));
     Prompts<CCombineDialogs>::Set(previous);
 }

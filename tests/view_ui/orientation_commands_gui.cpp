@@ -47,7 +47,7 @@ public:
 
 std::vector<CPointf> FirstLinePoints(const CZelDoc &doc)
 {
-    return doc.Lines().GetHead()->Points();
+    return doc.Vectors().Lines().GetHead()->Points();
 }
 
 TEST(OrientationCommands, UpdateRules)
@@ -58,10 +58,10 @@ TEST(OrientationCommands, UpdateRules)
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_ORIENTATION));
     EXPECT_TRUE(Enabled(*view, ID_VIEW_RESIZE_WORKSPACE));
     // Any one of lines, points or notes enables Adjust Orientation.
-    doc.EditNotes(DocEditCount::NotCounted)->AddNote(RECT{1, 1, 10, 10}, "N");
+    doc.Vectors().EditNotes(DocEditCount::NotCounted)->AddNote(RECT{1, 1, 10, 10}, "N");
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_ORIENTATION));
-    doc.EditNotes(DocEditCount::NotCounted)->DeleteAll();
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(5, 5, 1, 3, 0);
+    doc.Vectors().EditNotes(DocEditCount::NotCounted)->DeleteAll();
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(5, 5, 1, 3, 0);
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_ORIENTATION));
 
     // The workspace of an image document is the image.
@@ -77,8 +77,8 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     ScopedUi scope(ui);
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 199, 99});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 20}, {30, 20}});
-    doc.EditHiddenLines(DocEditCount::NotCounted)->NewChain()->AddPoint(CPointf(1, 2));
+    AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 20}, {30, 20}});
+    doc.Vectors().EditLines(DocEditCount::NotCounted, OnLayers::Hidden)->NewChain()->AddPoint(CPointf(1, 2));
     auto view = ShowView(doc, 300, 200);
     ScriptedOrientationDialogs dialogs;
     ScopedPrompts<COrientationDialogs> installed(dialogs);
@@ -106,7 +106,7 @@ TEST(OrientationCommands, AdjustOrientationActsAtOnceOnTheTickedKinds)
     EXPECT_EQ(FirstLinePoints(doc)[0], CPointf(20, 10));
     EXPECT_EQ(FirstLinePoints(doc)[1], CPointf(20, 30));
     // Hidden layers keep their data.
-    EXPECT_EQ(doc.HiddenLines().GetHead()->Points()[0], CPointf(1, 2));
+    EXPECT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetHead()->Points()[0], CPointf(1, 2));
     // The tools heard of each change; the project is modified.
     EXPECT_EQ(doc.GetChangeCount(), changes + 3);
     EXPECT_TRUE(doc.Project().IsProjectModified());
@@ -119,7 +119,7 @@ TEST(OrientationCommands, ResizeWorkspaceChecksTheWindowAndShowsItWhole)
     ScopedUi scope(ui);
     CZelDoc doc;
     doc.SetWorkspace(RECT{0, 0, 199, 99});
-    AddTestLine(*doc.EditLines(DocEditCount::NotCounted), {{-40, 10}, {150, 250}});
+    AddTestLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{-40, 10}, {150, 250}});
     auto view = ShowView(doc, 300, 200);
     ScriptedOrientationDialogs dialogs;
     ScopedPrompts<COrientationDialogs> installed(dialogs);

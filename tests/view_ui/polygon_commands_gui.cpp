@@ -47,12 +47,12 @@ TEST(PolygonCommands, EnabledByTheirRules)
     auto view = ShowView(doc, 120, 120);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_CREATE_POLYGONS));
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 7, 3, 0);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 7, 3, 0);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS)) << "points without lines";
-    AddTwoSquares(*doc.EditLines(DocEditCount::NotCounted));
+    AddTwoSquares(*doc.Vectors().EditLines(DocEditCount::NotCounted));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_CREATE_POLYGONS));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
-    doc.EditPoints(DocEditCount::NotCounted)->DeleteAll();
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->DeleteAll();
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_LABEL_POLYGONS));
 
     // The line editor holds the lines the builder would use.
@@ -67,7 +67,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     CZelDoc doc;
     GiveGreyImage(doc, 120, 120, [](int, int) { return 255; });
     auto view = ShowView(doc, 120, 120);
-    AddTwoSquares(*doc.EditLines(DocEditCount::NotCounted));
+    AddTwoSquares(*doc.Vectors().EditLines(DocEditCount::NotCounted));
     ScriptedLineDialogs dialogs;
     ScopedPrompts<CLineDialogs> scoped(dialogs);
     RecordingUiServices ui;
@@ -83,15 +83,15 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     int afterApply = 0;
     dialogs.script = [&](CLineDlgModel &m) {
         m.PressApply(m.Texts());
-        afterApply = doc.Lines().GetCount();
+        afterApply = doc.Vectors().Lines().GetCount();
         m.PressCancel();
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     EXPECT_EQ(dialogs.captions.back(), "Create Closed Polygons");
     EXPECT_EQ(afterApply, 7 + 2) << "the two squares, not the outline around both";
-    EXPECT_EQ(doc.Lines().GetCount(), 7);
-    EXPECT_EQ(doc.Layers().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 7);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), 1);
     EXPECT_GE(doc.GetChangeCount(), changes + 2);
     EXPECT_EQ(layerBoxUpdates, 2);
 
@@ -100,23 +100,23 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
     doc.SetVectorModified(FALSE);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
-    ASSERT_EQ(doc.Lines().GetCount(), 9);
-    ASSERT_EQ(doc.Layers().GetCount(), 2);
-    EXPECT_EQ(doc.Layers().GetAt(1).m_name, "Polygon1");
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 9);
+    ASSERT_EQ(doc.Vectors().Layers().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Layers().GetAt(1).m_name, "Polygon1");
     EXPECT_GT(doc.GetChangeCount(), changes);
-    EXPECT_TRUE(doc.Lines().IsModified());
-    EXPECT_EQ(doc.Lines().PolygonsBuilt(), 1);
+    EXPECT_TRUE(doc.Vectors().Lines().IsModified());
+    EXPECT_EQ(doc.Vectors().Lines().PolygonsBuilt(), 1);
     CZelDoc::Hooks().updateLayerBox = savedHook;
 
     // A point in each square: Label Polygons gives the closed lines their
     // IDs; "All Lines" gives every open line the nearest point's ID too.
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 11, 3, 0);
-    doc.EditPoints(DocEditCount::NotCounted)->AddPoint(70, 30, 22, 3, 0);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(30, 30, 11, 3, 0);
+    doc.Vectors().EditPoints(DocEditCount::NotCounted)->AddPoint(70, 30, 22, 3, 0);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
     EXPECT_EQ(dialogs.captions.back(), "Label Polygons with Points");
     std::vector<float> squares, open;
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         (c->m_layer == 1 ? squares : open).push_back(c->m_id);
     std::sort(squares.begin(), squares.end());
     EXPECT_EQ(squares, (std::vector<float>{11, 22}));
@@ -124,19 +124,19 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
 
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk({"1"}); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
-    std::vector<const CChain *> all(doc.Lines().begin(), doc.Lines().end());
+    std::vector<const CChain *> all(doc.Vectors().Lines().begin(), doc.Vectors().Lines().end());
     EXPECT_EQ(all[2]->m_id, 22.0f) << "the right side lies nearest to the right point";
     EXPECT_EQ(all[5]->m_id, 11.0f);
 
     // Cancel labels nothing.
-    for (CChain *c : doc.Lines())
+    for (CChain *c : doc.Vectors().Lines())
         c->m_id = 0;
     dialogs.script = [](CLineDlgModel &m) {
         m.PressCancel();
         return false;
     };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_LABEL_POLYGONS));
-    for (const CChain *c : doc.Lines())
+    for (const CChain *c : doc.Vectors().Lines())
         EXPECT_EQ(c->m_id, 0.0f);
 }
 

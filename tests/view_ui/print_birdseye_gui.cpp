@@ -41,7 +41,7 @@ template <class F> CZelView *OpenInArea(QMdiArea &area, int width, int height, F
 
 void AddBlueLine(CZelDoc &doc, CPointf a, CPointf b)
 {
-    CChain *c = doc.EditLines()->NewChain();
+    CChain *c = doc.Vectors().EditLines()->NewChain();
     c->m_color = RGB(0, 0, 255);
     c->AddPoint(a);
     c->AddPoint(b);

@@ -58,13 +58,13 @@ public:
     int GetType() const override { return 4; }
     void OnLButtonDown(const ToolPoint &p) override
     {
-        CControlPtList &points = *Document()->EditControlPoints(DocEditCount::NotCounted);
+        CControlPtList &points = *Document()->Georef().EditControlPoints(DocEditCount::NotCounted);
         CControlPt *pt = points.AddCopy(CControlPt(p.image.x, p.image.y, p.image.x * 10, p.image.y * 10));
         if (CCtrlPtUndo *r = m_undo.PushNew())
             r->RecordAdded(pt);
     }
     BOOL CanUndo() const override { return !m_undo.IsEmpty(); }
-    void Undo() override { m_undo.UndoLast(*Document()->EditControlPoints(DocEditCount::NotCounted)); }
+    void Undo() override { m_undo.UndoLast(*Document()->Georef().EditControlPoints(DocEditCount::NotCounted)); }
     void DropPicks() override { m_undo.Clear(); }
 
 private:
@@ -135,14 +135,14 @@ TEST(RegionTools, ARegionOfInterestDraggedOutShowsAndClearsAgain)
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::CrossCursor);
 
     DragMouse(view->viewport(), QPoint(40, 40), QPoint(200, 120));
-    ASSERT_EQ(doc.ROI().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().ROI().GetCount(), 1);
     Pump();
     const QImage shown = view->RenderToImage();
     EXPECT_GT(CountColour(shown, qRgb(255, 50, 50)), 300) << "the outline is drawn in the region colour";
 
     EXPECT_TRUE(StateOf(*view, ID_ROI_CLEAR_ALL).IsEnabled());
     view->OnCommand(ID_ROI_CLEAR_ALL);
-    EXPECT_TRUE(doc.ROI().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().ROI().IsEmpty());
     EXPECT_EQ(CountColour(view->RenderToImage(), qRgb(255, 50, 50)), 0);
 
     // Done ends the tool; the pan tool shows its hand.
@@ -168,14 +168,14 @@ TEST(RegionTools, DeleteAllControlPointsThenUndoDoesNothing)
         SendMouse(view->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
         SendMouse(view->viewport(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     }
-    ASSERT_EQ(doc.ControlPoints().GetCount(), 3);
+    ASSERT_EQ(doc.Georef().ControlPoints().GetCount(), 3);
     EXPECT_TRUE(StateOf(*view, ID_EDIT_UNDO).IsEnabled());
     EXPECT_TRUE(view->Tools().PrepareMenu()->Find(ID_EDIT_UNDO)->enabled) << "the context menu's Undo";
     view->Port().m_coordMode = kCoordGeo;
 
     ASSERT_TRUE(StateOf(*view, ID_EDIT_DELETE_CTRLPTS).IsEnabled());
     view->OnCommand(ID_EDIT_DELETE_CTRLPTS);
-    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
+    EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
     EXPECT_EQ(view->Port().m_coordMode, kCoordImage) << "no points, no map coordinates";
 
     // The records pointed at the freed points: they are gone, and Undo,
@@ -184,7 +184,7 @@ TEST(RegionTools, DeleteAllControlPointsThenUndoDoesNothing)
     EXPECT_FALSE(view->Tools().PrepareMenu()->Find(ID_EDIT_UNDO)->enabled);
     view->OnCommand(ID_EDIT_UNDO);
     view->Tools().Undo();
-    EXPECT_TRUE(doc.ControlPoints().IsEmpty());
+    EXPECT_TRUE(doc.Georef().ControlPoints().IsEmpty());
     EXPECT_EQ(view->GetTool()->GetType(), 4) << "the editor stays";
 
     view.reset();

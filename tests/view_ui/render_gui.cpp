@@ -34,20 +34,21 @@ void MakeFixture(CZelDoc &doc)
             return 20;
         return 60 + x + y;
     });
-    doc.EditLayers()->GetAt(0).m_width = 2;
-    CLayer *hidden = doc.EditLayers()->AddNewLayer();
+    doc.Vectors().EditLayers()->GetAt(0).m_width = 2;
+    CLayer *hidden = doc.Vectors().EditLayers()->AddNewLayer();
     hidden->m_width = 4;
     hidden->SetOn(FALSE);
-    doc.EditLines()->AddTail(Line({{5.5f, 5.5f}, {90.5f, 10.5f}, {60.5f, 55.5f}}, 0, 1.0f, RGB(255, 0, 0)));
-    doc.EditLines()->AddTail(Line({{10, 30}, {30, 30}, {30, 50}, {10, 50}, {10, 30}}, 0, 2.0f, RGB(0, 0, 255)));
-    doc.EditLines()->AddTail(Line({{5, 60}, {90, 40}}, hidden->m_id, 3.0f, RGB(255, 255, 0)));
-    doc.ApplyLayerVisibility(&*doc.EditLayers());
+    doc.Vectors().EditLines()->AddTail(Line({{5.5f, 5.5f}, {90.5f, 10.5f}, {60.5f, 55.5f}}, 0, 1.0f, RGB(255, 0, 0)));
+    doc.Vectors().EditLines()->AddTail(
+        Line({{10, 30}, {30, 30}, {30, 50}, {10, 50}, {10, 30}}, 0, 2.0f, RGB(0, 0, 255)));
+    doc.Vectors().EditLines()->AddTail(Line({{5, 60}, {90, 40}}, hidden->m_id, 3.0f, RGB(255, 255, 0)));
+    doc.Vectors().ApplyLayerVisibility(&*doc.Vectors().EditLayers());
     auto roi = std::make_unique<CChain>(1, 0.0f, RGB(0, 160, 0));
     for (const CPointf &p : {CPointf(40, 20), CPointf(55, 20), CPointf(55, 35), CPointf(40, 35), CPointf(40, 20)})
         roi->AddPoint(p);
     roi->RecalcRect();
-    doc.EditROI()->AddTail(std::move(roi));
-    CControlPt *cp = doc.EditControlPoints()->AddNew();
+    doc.Vectors().EditROI()->AddTail(std::move(roi));
+    CControlPt *cp = doc.Georef().EditControlPoints()->AddNew();
     cp->m_sourceX = 85;
     cp->m_sourceY = 55;
 }
@@ -63,8 +64,8 @@ TEST(ViewRender, FixtureMatchesTheGolden)
 {
     CZelDoc doc;
     MakeFixture(doc);
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    ASSERT_EQ(doc.HiddenLines().GetCount(), 1);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    ASSERT_EQ(doc.Vectors().Lines(OnLayers::Hidden).GetCount(), 1);
     auto view = ShowView(doc, 192, 128);
     view->Options().lineEnds = TRUE;
     view->Invalidate();
@@ -212,7 +213,7 @@ TEST(ViewRender, ControlPointNumbersFollowTheList)
     GiveGreyImage(doc, 100, 100, [](int, int) { return 128; });
     const double sources[3][2] = {{10, 10}, {90, 90}, {20, 30}};
     for (const auto &s : sources) {
-        CControlPt *cp = doc.EditControlPoints()->AddNew();
+        CControlPt *cp = doc.Georef().EditControlPoints()->AddNew();
         cp->m_sourceX = s[0];
         cp->m_sourceY = s[1];
     }

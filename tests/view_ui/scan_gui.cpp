@@ -34,10 +34,10 @@ TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)
     CZelDoc doc;
     doc.SetQuiet(TRUE);
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str())) << path;
-    ASSERT_TRUE(doc.Image().pixels);
+    ASSERT_TRUE(doc.Raster().Image().pixels);
     ASSERT_TRUE(doc.VectorizeImage(RECT{0, 0, 0, 0}, FALSE, FALSE, FALSE, FALSE));
-    ASSERT_GT(doc.Lines().GetCount(), 100);
-    for (CChain *c : doc.Lines())
+    ASSERT_GT(doc.Vectors().Lines().GetCount(), 100);
+    for (CChain *c : doc.Vectors().Lines())
         c->m_color = RGB(255, 0, 0);
 
     auto view = ShowView(doc, 700, 900);
@@ -46,11 +46,11 @@ TEST(ViewScan, OpensZoomsScrollsAndShowsTheLines)
     EXPECT_GT(CountColour(full, qRgb(255, 0, 0)), 1000);
 
     // Zoom in twice around a point of the page, then look around.
-    view->Port().m_cursor = POINT{doc.Image().width / 3, doc.Image().height / 4};
+    view->Port().m_cursor = POINT{doc.Raster().Image().width / 3, doc.Raster().Image().height / 4};
     view->OnCommand(ID_VIEW_ZOOMIN);
     view->OnCommand(ID_VIEW_ZOOMIN);
     const RECT zoomed = view->Port().m_window;
-    EXPECT_LT(RectWidth(zoomed), doc.Image().width / 3);
+    EXPECT_LT(RectWidth(zoomed), doc.Raster().Image().width / 3);
     const QImage in = view->grab().toImage();
     Save(in, "scan_zoomed.png");
     EXPECT_GT(CountColour(in, qRgb(255, 0, 0)), 500);

@@ -15,14 +15,15 @@ TEST(ViewSplitLines, CutsTheCurrentLayersLinesAfterTheQuestion)
     auto view = ShowView(doc, 120, 120);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_SPLIT_LINES));
 
-    CLayer *current = doc.EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    CLayer *current = doc.Vectors().EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
     ASSERT_NE(current, nullptr);
     current->m_color = 0x0000FF;
     const int layer = current->m_id;
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 10}, {100, 100}}, layer);
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), {{10, 100}, {100, 10}}, layer);
-    AddLine(*doc.EditLines(DocEditCount::NotCounted), {{50, 5}, {50.5f, 5.5f}}, layer); // length 1 or less: deleted
-    CChain *elsewhere = AddLine(*doc.EditLines(DocEditCount::NotCounted), {{0, 55}, {110, 55}}, layer + 7);
+    AddLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 10}, {100, 100}}, layer);
+    AddLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{10, 100}, {100, 10}}, layer);
+    AddLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{50, 5}, {50.5f, 5.5f}},
+            layer); // length 1 or less: deleted
+    CChain *elsewhere = AddLine(*doc.Vectors().EditLines(DocEditCount::NotCounted), {{0, 55}, {110, 55}}, layer + 7);
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_SPLIT_LINES));
 
     RecordingUiServices ui;
@@ -30,15 +31,15 @@ TEST(ViewSplitLines, CutsTheCurrentLayersLinesAfterTheQuestion)
     ui.answers = {Answer::No};
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SPLIT_LINES));
     EXPECT_TRUE(ui.Saw("Split intersected lines?"));
-    EXPECT_EQ(doc.Lines().GetCount(), 4);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 4);
 
     const auto changes = doc.GetChangeCount();
     ui.answers = {Answer::Yes};
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SPLIT_LINES));
-    ASSERT_EQ(doc.Lines().GetCount(), 5);
-    EXPECT_EQ(doc.Lines().GetHead(), elsewhere); // another layer: not split, keeps its place
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 5);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead(), elsewhere); // another layer: not split, keeps its place
     int pieces = 0;
-    for (const CChain *c : doc.Lines()) {
+    for (const CChain *c : doc.Vectors().Lines()) {
         if (c == elsewhere)
             continue;
         pieces++;

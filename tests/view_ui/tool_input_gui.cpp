@@ -142,7 +142,7 @@ TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
     RegisterLineEditorTools();
     CZelDoc doc;
     GiveGreyImage(doc, 200, 100, [](int, int) { return 255; });
-    doc.EditLines()->NewChain()->SetPoints({CPointf{5, 5}, CPointf{50, 5}});
+    doc.Vectors().EditLines()->NewChain()->SetPoints({CPointf{5, 5}, CPointf{50, 5}});
     auto view = ShowView(doc, 400, 200);
     view->OnCommand(ID_EDIT_LINE_EDITOR);
     ASSERT_EQ(view->GetToolMode(), static_cast<unsigned>(kToolLine));
@@ -155,13 +155,13 @@ TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
     ChooseFromContextMenu(port, QPoint(200, 140), QStringLiteral("Done"));
     Pump(50);
     EXPECT_EQ(view->GetToolMode(), 0u) << "Done leaves the editor";
-    ASSERT_EQ(doc.Lines().GetCount(), 2);
-    EXPECT_EQ(doc.Lines().GetTail()->GetCount(), 3);
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 2);
+    EXPECT_EQ(doc.Vectors().Lines().GetTail()->GetCount(), 3);
 
     ASSERT_TRUE(Enabled(*view, ID_EDIT_UNDO)) << "the new line can be taken back";
     view->OnCommand(ID_EDIT_UNDO);
-    ASSERT_EQ(doc.Lines().GetCount(), 1);
-    EXPECT_EQ(doc.Lines().GetHead()->GetCount(), 2) << "the line that was there stays";
+    ASSERT_EQ(doc.Vectors().Lines().GetCount(), 1);
+    EXPECT_EQ(doc.Vectors().Lines().GetHead()->GetCount(), 2) << "the line that was there stays";
     EXPECT_FALSE(Enabled(*view, ID_EDIT_UNDO));
 
     // Another change by a command of the view ends the editor's records:
@@ -173,7 +173,7 @@ TEST(ViewInput, LineEndedByDoneIsTakenBackByOneUndo)
     }
     view->OnCommand(ID_TOOL_DONE);
     EXPECT_TRUE(Enabled(*view, ID_EDIT_UNDO));
-    doc.EditLines()->DeleteChain(doc.Lines().GetTail());
+    doc.Vectors().EditLines()->DeleteChain(doc.Vectors().Lines().GetTail());
     doc.NoteChange();
     EXPECT_FALSE(Enabled(*view, ID_EDIT_UNDO));
     view.reset();

@@ -49,8 +49,8 @@ TEST(ViewVectorDocCommands, ReportAsksThenShowsOneRowPerLine)
     GiveGreyImage(doc, 100, 100, [](int, int) { return 200; });
     auto view = ShowView(doc, 100, 100);
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_REPORT));
-    AddTestLine(*doc.EditLines(), {{10, 10}, {30, 10}});
-    AddTestLine(*doc.EditLines(), {{10, 20}, {30, 20}});
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 10}, {30, 10}});
+    AddTestLine(*doc.Vectors().EditLines(), {{10, 20}, {30, 20}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_REPORT));
 
     RecordingReports reports;
@@ -76,8 +76,8 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     for (int id : {ID_VECTOR_DETECT_SYMBOLS, ID_VECTOR_SHRINK_SYMBOLS, ID_VECTOR_REMOVE_SYMBOLS,
                    ID_VECTOR_DETECT_TEXT_BLOCKS, ID_VECTOR_TEXT_TO_NOTES, ID_VECTOR_SEPARATE_TEXT})
         EXPECT_FALSE(Enabled(*view, id)) << id;
-    AddTestLine(*doc.EditLines(), {{100, 100}, {105, 108}});
-    AddTestLine(*doc.EditLines(), {{109, 100}, {114, 108}});
+    AddTestLine(*doc.Vectors().EditLines(), {{100, 100}, {105, 108}});
+    AddTestLine(*doc.Vectors().EditLines(), {{109, 100}, {114, 108}});
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_SYMBOLS));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_DETECT_TEXT_BLOCKS));
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_SEPARATE_TEXT));
@@ -86,13 +86,13 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     ScopedUi scoped(ui);
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DETECT_TEXT_BLOCKS));
     EXPECT_TRUE(ui.Saw("Please draw a rectangle around a single character."));
-    EXPECT_TRUE(doc.TextBlocks().IsEmpty());
+    EXPECT_TRUE(doc.Vectors().TextBlocks().IsEmpty());
 
     const RECT character{0, 0, 8, 10};
     view->SetSelectionRect(&character);
     view->Options().textBlocks = FALSE;
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DETECT_TEXT_BLOCKS));
-    EXPECT_FALSE(doc.TextBlocks().IsEmpty());
+    EXPECT_FALSE(doc.Vectors().TextBlocks().IsEmpty());
     EXPECT_TRUE(view->Options().textBlocks);
     EXPECT_TRUE(IsRectEmpty(&view->GetSelectionRect()));
     EXPECT_TRUE(Enabled(*view, ID_VECTOR_SEPARATE_TEXT));
@@ -100,10 +100,10 @@ TEST(ViewVectorDocCommands, SymbolAndTextBlockCommandsNeedTheirSelectionAndData)
     EXPECT_FALSE(Enabled(*view, ID_VECTOR_TEXT_TO_NOTES));
 
     ui.answers = {Answer::Yes};
-    const int layers = doc.Layers().GetCount();
+    const int layers = doc.Vectors().Layers().GetCount();
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_SEPARATE_TEXT));
     EXPECT_TRUE(ui.Saw("Separate lines labeled by text blocks into a new layer?"));
-    EXPECT_EQ(doc.Layers().GetCount(), layers + 1);
+    EXPECT_EQ(doc.Vectors().Layers().GetCount(), layers + 1);
 
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_DETECT_SYMBOLS));
     EXPECT_TRUE(ui.Saw("Draw a rectangle around a problem intersection to start."));

@@ -119,26 +119,26 @@ TEST(ViewVectorize, StartDrawsTheNewLinesOverTheImage)
     EXPECT_EQ(dialogs.vectorRuns, 1);
     EXPECT_TRUE(seen.greyImage);
     EXPECT_TRUE(ui.Messages().empty());
-    ASSERT_GE(doc.Lines().GetCount(), 3);
+    ASSERT_GE(doc.Vectors().Lines().GetCount(), 3);
     EXPECT_TRUE(view->Options().lines);
     // The pixels are given back after vectorizing.
-    EXPECT_EQ(doc.Image().GetPixel8(10, 10), 230);
-    EXPECT_EQ(doc.Image().GetPixel8(50, 41), 20);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(10, 10), 230);
+    EXPECT_EQ(doc.Raster().Image().GetPixel8(50, 41), 20);
 
     const QImage after = view->RenderToImage();
-    const COLORREF c = doc.Layers().GetLayerColor(doc.Layers().GetCurrentLayerId());
+    const COLORREF c = doc.Vectors().Layers().GetLayerColor(doc.Vectors().Layers().GetCurrentLayerId());
     EXPECT_GT(CountColour(after, qRgb(GetRValue(c), GetGValue(c), GetBValue(c))), 150);
     EXPECT_GT(CountDifferent(before, after), 150);
 
     // Vectorizing again asks first; No leaves everything as it was.
-    const int count = doc.Lines().GetCount();
+    const int count = doc.Vectors().Lines().GetCount();
     ui.answers.push_back(Answer::No);
     view->OnCommand(ID_VECTOR_AUTOVECTORIZE);
     EXPECT_TRUE(ui.Saw("Lines exist in the current layer. You may get duplicate lines if same image region is "
                        "vectorized. You can define different ROI or different layer then vectorize. Continue "
                        "vectorizing?"));
     EXPECT_EQ(dialogs.vectorRuns, 1);
-    EXPECT_EQ(doc.Lines().GetCount(), count);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), count);
 }
 
 TEST(ViewVectorize, ASelectionIsOfferedAndCancelStillShowsTheLines)
@@ -160,7 +160,7 @@ TEST(ViewVectorize, ASelectionIsOfferedAndCancelStillShowsTheLines)
     view->OnCommand(ID_VECTOR_AUTOVECTORIZE);
     EXPECT_TRUE(ui.Saw("Use the selectd region for image threshold?"));
     EXPECT_EQ(dialogs.vectorRuns, 1);
-    EXPECT_EQ(doc.Lines().GetCount(), 0);
+    EXPECT_EQ(doc.Vectors().Lines().GetCount(), 0);
     EXPECT_TRUE(view->Options().lines);
 }
 

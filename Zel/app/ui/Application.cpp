@@ -203,10 +203,10 @@ BOOL CZelApp::InitInstance()
         return frame && frame->ExecuteCommand(id);
     };
     CZelView::Hook(CZelView::Overlay::Points) = {
-        [](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
+        [](const CZelDoc &doc) { return !doc.Vectors().Points().IsEmpty(); },
         [](CZelView &view, DrawContext &dc, const RECT &) {
             const CZelDoc *doc = view.GetDocument();
-            doc->Points().Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
+            doc->Vectors().Points().Draw(dc, [&view](const CPointf &p) { return view.ImageToClientPointf(p); },
                                view.Options().pointIds, doc->Settings().decimalIds);
         }};
     InstallFeatureOverlays();

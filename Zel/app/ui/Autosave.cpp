@@ -199,10 +199,10 @@ BOOL AutosaveDocument(CZelDoc *doc, const void *owner, const std::string &folder
     // The image first: a project copy is never newer than the image copy
     // it goes with.
     const std::string imageCopy = AutosaveImagePath(target);
-    if (doc->IsImageModified() && doc->Image().pixels) {
+    if (doc->IsImageModified() && doc->Raster().Image().pixels) {
         const CImageFileReporter quiet(true);
         if (!WriteReplacing(folder, name + ".tif", imageCopy, [&](const std::string &temp) {
-                return SaveImageFile(temp.c_str(), doc->Image(), quiet) == 1;
+                return SaveImageFile(temp.c_str(), doc->Raster().Image(), quiet) == 1;
             }))
             return FALSE;
     } else if (FileExists(imageCopy)) {

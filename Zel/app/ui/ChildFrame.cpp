@@ -27,14 +27,14 @@ QWidget *PlaceholderView(CZelDoc *doc, QWidget *parent)
     panel->setBackgroundRole(QPalette::Dark);
     panel->setForegroundRole(QPalette::BrightText);
     QString text;
-    if (doc && doc->Image().pixels)
+    if (doc && doc->Raster().Image().pixels)
         text = QStringLiteral("%1 x %2 pixels, %3 bit%4, %5 plane%6")
-                   .arg(doc->Image().width)
-                   .arg(doc->Image().height)
-                   .arg(doc->Image().bitsPerSample)
-                   .arg(doc->Image().bitsPerSample == 1 ? "" : "s")
-                   .arg(doc->Image().planes)
-                   .arg(doc->Image().planes == 1 ? "" : "s");
+                   .arg(doc->Raster().Image().width)
+                   .arg(doc->Raster().Image().height)
+                   .arg(doc->Raster().Image().bitsPerSample)
+                   .arg(doc->Raster().Image().bitsPerSample == 1 ? "" : "s")
+                   .arg(doc->Raster().Image().planes)
+                   .arg(doc->Raster().Image().planes == 1 ? "" : "s");
     else if (doc)
         text = QStringLiteral("Workspace %1 x %2")
                    .arg(doc->Workspace().right - doc->Workspace().left + 1)

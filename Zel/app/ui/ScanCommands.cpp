@@ -25,7 +25,7 @@ void ScanImage(QWidget *frame)
     if (!doc->OnNewDocument())
         return;
     {
-        CDocEdit<CRasterImage> image = doc->EditImage();
+        CDocEdit<CRasterImage> image = doc->Raster().EditImage();
         CTwain twain(&*image);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))

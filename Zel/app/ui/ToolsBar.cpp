@@ -43,7 +43,7 @@ BOOL CLayerBox::Fill(CZelDoc *doc)
     if (!doc)
         return FALSE;
     clear();
-    const CLayerList &layers = doc->Layers();
+    const CLayerList &layers = doc->Vectors().Layers();
     for (int i = 0; i < layers.GetCount(); i++)
         if (layers.GetAt(i).IsOn())
             addItem(QString::fromStdString(layers.GetAt(i).m_name));
@@ -59,7 +59,7 @@ void CLayerBox::OnChosen(int index)
     CZelDoc *doc = activeDocument ? activeDocument() : nullptr;
     if (!doc || index < 0)
         return;
-    doc->SetCurrentLayer(itemText(index).toStdString());
+    doc->Vectors().SetCurrentLayer(itemText(index).toStdString());
     if (focusView)
         focusView();
 }

@@ -23,8 +23,8 @@ public:
         std::string unit;
         float resolution = 1.0f;
         if (doc) {
-            doc->Raster().GetUnitName(unit);
-            resolution = doc->Image().xResolution;
+            unit = CResolutionOptions::UnitName(doc->Raster().Image().resolutionUnit);
+            resolution = doc->Raster().Image().xResolution;
         }
         CQtLayerStylePrompts prompts(view.window());
         CLayerManDlg dialog(model, prompts, paper, resolution, unit, view.window());

@@ -126,7 +126,7 @@ void CFeatureDlg::OnAdd()
     CZelDoc *doc = m_view ? m_view->GetDocument() : nullptr;
     if (!doc)
         return;
-    if (m_model.Add(&doc->Image(), m_view->GetSelectionRect()))
+    if (m_model.Add(&doc->Raster().Image(), m_view->GetSelectionRect()))
         ShowRows();
 }
 
@@ -163,7 +163,7 @@ void CFeatureDlg::OnVectorize()
         return;
     CColorFeatureArray features = doc->Raster().Thresholds().colourFeatures;
     m_model.CommitTo(features);
-    doc->Raster().SetColourFeatures(features);
+    doc->Raster().EditThresholds()->colourFeatures = features;
     m_view->OnAutoVectorize();
 }
 
@@ -174,7 +174,7 @@ void CFeatureDlg::accept()
         return;
     CColorFeatureArray features = doc->Raster().Thresholds().colourFeatures;
     m_model.PressOk(features);
-    doc->Raster().SetColourFeatures(features);
+    doc->Raster().EditThresholds()->colourFeatures = features;
     QDialog::accept();
 }
 

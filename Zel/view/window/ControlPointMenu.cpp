@@ -22,7 +22,7 @@ void RegisterControlPointCommands(CZelView &view)
         },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && !doc->ControlPoints().IsEmpty());
+            ui.Enable(doc && !doc->Georef().ControlPoints().IsEmpty());
         });
     view.Commands().On(
         ID_EDIT_DELAUNAY,
@@ -33,6 +33,6 @@ void RegisterControlPointCommands(CZelView &view)
         },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && doc->ControlPoints().GetCount() > 2);
+            ui.Enable(doc && doc->Georef().ControlPoints().GetCount() > 2);
         });
 }

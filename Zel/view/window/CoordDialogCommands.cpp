@@ -17,7 +17,7 @@ namespace {
 class CDocControlPtTargets : public CControlPtTargets {
 public:
     CDocControlPtTargets(CZelView &view, CZelDoc &doc) : m_view(view), m_doc(doc) {}
-    const CControlPtList &Points() const override { return m_doc.ControlPoints(); }
+    const CControlPtList &Points() const override { return m_doc.Georef().ControlPoints(); }
     bool Convert(const CTargetConversion &conversion) override
     {
         auto undo = std::make_unique<CControlPointConversionUndo>(m_doc);
@@ -26,7 +26,7 @@ public:
         undo->Done(m_doc);
         m_view.Tools().KeepCommandUndo(std::move(undo));
         SetStatusText(FormatC("Control points converted: %d. Edit > Undo takes the conversion back.",
-                              m_doc.ControlPoints().GetCount()));
+                              m_doc.Georef().ControlPoints().GetCount()));
         m_view.Invalidate();
         return true;
     }

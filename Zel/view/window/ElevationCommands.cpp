@@ -13,7 +13,7 @@ namespace {
 bool HasElevationData(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && (!doc->Lines().IsEmpty() || !doc->Points().IsEmpty());
+    return doc && (!doc->Vectors().Lines().IsEmpty() || !doc->Vectors().Points().IsEmpty());
 }
 
 void OpenWritten(const std::string &path)
@@ -35,7 +35,8 @@ void OnCreateDem(CZelView &view)
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->Lines(), &doc->Points(), doc->Workspace(), model.CellSize(), model.Path(), &header);
+        CGrid grid(&doc->Vectors().Lines(), &doc->Vectors().Points(), doc->Workspace(), model.CellSize(), model.Path(),
+                   &header);
         written = grid.WriteDemFile();
     }
     if (written)
@@ -54,7 +55,7 @@ void OnCreateGrid(CZelView &view)
     BOOL written;
     {
         CBusyCursor busy;
-        CGrid grid(&doc->Lines(), &doc->Points(), doc->Workspace(), model.CellSize(), model.Path());
+        CGrid grid(&doc->Vectors().Lines(), &doc->Vectors().Points(), doc->Workspace(), model.CellSize(), model.Path());
         written = grid.WriteAsciiGridFile();
     }
     if (written)

@@ -7,15 +7,15 @@ void InstallFeatureOverlays()
 {
     CZelView::OverlayHook &blocks = CZelView::Hook(CZelView::Overlay::TextBlocks);
     if (!blocks.draw)
-        blocks = {[](const CZelDoc &doc) { return !doc.TextBlocks().IsEmpty(); },
+        blocks = {[](const CZelDoc &doc) { return !doc.Vectors().TextBlocks().IsEmpty(); },
                   [](CZelView &view, DrawContext &dc, const RECT &clip) {
-                      view.GetDocument()->TextBlocks().Draw(dc, view, clip);
+                      view.GetDocument()->Vectors().TextBlocks().Draw(dc, view, clip);
                   }};
     CZelView::OverlayHook &notes = CZelView::Hook(CZelView::Overlay::Notes);
     if (!notes.draw)
-        notes = {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
+        notes = {[](const CZelDoc &doc) { return !doc.Vectors().Notes().IsEmpty(); },
                  [](CZelView &view, DrawContext &dc, const RECT &clip) {
-                     const auto notes = view.GetDocument()->EditNotes(DocEditCount::NotCounted);
+                     const auto notes = view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted);
                      notes->EnsureFont();
                      notes->Draw(dc, view, clip, view.Options().noteBoxes);
                  }};

@@ -13,7 +13,7 @@ namespace {
 const CRasterImage *ImageOf(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && doc->Image().pixels ? &doc->Image() : nullptr;
+    return doc && doc->Raster().Image().pixels ? &doc->Raster().Image() : nullptr;
 }
 
 void OnContrast(CZelView &view)
@@ -68,7 +68,7 @@ void OnInformation(CZelView &view)
     if (!doc || !view.HasImage())
         return;
     CImageInfoDlgModel model;
-    model.SetImage(doc->Image());
+    model.SetImage(doc->Raster().Image());
     if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunImageInfoDlg(view, model))
         return;
     doc->EditPixels([&](CRasterImage &image) { return model.Apply(image); });
@@ -77,7 +77,7 @@ void OnInformation(CZelView &view)
 void OnClassification(CZelView &view)
 {
     CZelDoc *doc = view.GetDocument();
-    if (!doc || !(doc->Image().IsRGB() || doc->Image().IsPalette()))
+    if (!doc || !(doc->Raster().Image().IsRGB() || doc->Raster().Image().IsPalette()))
         return;
     CClusterDlgModel model;
     if (Prompts<CImageDialogs>::Get() && !Prompts<CImageDialogs>::Get()->RunClusterDlg(view, model))
@@ -85,7 +85,7 @@ void OnClassification(CZelView &view)
     int done = 0;
     {
         CBusyCursor busy;
-        done = doc->Raster().ClassifyImage(model.colours, model.iterations);
+        done = doc->Raster().Apply(CImageOp::ClassifyImage(model.colours, model.iterations));
     }
     if (done < 0) // stopped: the image as it was
         return;
@@ -118,6 +118,6 @@ void RegisterImageDialogCommands(CZelView &view)
         ID_IMAGE_CLASSIFICATION, [v]() { OnClassification(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && (doc->Image().IsRGB() || doc->Image().IsPalette()));
+            ui.Enable(doc && (doc->Raster().Image().IsRGB() || doc->Raster().Image().IsPalette()));
         });
 }

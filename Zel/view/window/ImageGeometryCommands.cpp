@@ -14,7 +14,7 @@ namespace {
 bool HasPixels(const CZelView &view)
 {
     const CZelDoc *doc = view.GetDocument();
-    return doc && doc->Image().pixels;
+    return doc && doc->Raster().Image().pixels;
 }
 
 // The line and point editors hold pointers into the lists the geometric
@@ -44,7 +44,7 @@ void OnCropRegion(CZelView &view)
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunRegionDlg(view, model))
         return;
     CBusyCursor busy;
-    if (doc->Raster().CropImage(model.NormalisedRect()))
+    if (doc->Raster().Apply(CImageOp::CropImage(model.NormalisedRect())))
         ShowNewGeometry(view);
 }
 
@@ -59,7 +59,7 @@ void OnRotate(CZelView &view)
     {
         // The document turns the vector data with the pixels.
         CBusyCursor busy;
-        if (doc->Raster().RotateImage(model.RotationAngle()) != 1) // failed, or stopped: as it was
+        if (doc->Raster().Apply(CImageOp::RotateImage(model.RotationAngle())) != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -71,7 +71,7 @@ void OnFlip(CZelView &view, int mode)
     if (!doc)
         return;
     // The document mirrors the vector data with the pixels.
-    if (!doc->Raster().FlipImage(mode)) {
+    if (!doc->Raster().Apply(CImageOp::FlipImage(mode))) {
         Ui().Message("Error doing mirror.", MsgIcon::None);
         return;
     }
@@ -88,12 +88,12 @@ void OnTranspose(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!doc)
         return;
-    if ((!doc->ControlPoints().IsEmpty() || doc->WorldFile().IsPresent()) &&
+    if ((!doc->Georef().ControlPoints().IsEmpty() || doc->Georef().WorldFile().IsPresent()) &&
         Ui().AskYesNo(kTransposeGeoreferenced) != Answer::Yes)
         return;
     {
         CBusyCursor busy;
-        if (doc->Raster().TransposeImage() != 1) // failed, or stopped: as it was
+        if (doc->Raster().Apply(CImageOp::TransposeImage()) != 1) // failed, or stopped: as it was
             return;
     }
     ShowNewGeometry(view);
@@ -105,13 +105,14 @@ void OnResize(CZelView &view)
     if (!doc)
         return;
     CResampleDlgModel model;
-    model.SetImageSize(doc->Image().width, doc->Image().height, doc->Image().bitsPerSample, doc->Image().planes);
+    model.SetImageSize(doc->Raster().Image().width, doc->Raster().Image().height, doc->Raster().Image().bitsPerSample,
+                       doc->Raster().Image().planes);
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunResampleDlg(view, model))
         return;
     if (model.m_factor <= 1)
         return;
     CBusyCursor busy;
-    if (doc->Raster().ResampleImage(model.Shrink(), model.m_factor) == 1)
+    if (doc->Raster().Apply(CImageOp::ResampleImage(model.Shrink(), model.m_factor)) == 1)
         ShowNewGeometry(view);
 }
 
@@ -122,11 +123,11 @@ void OnWarp(CZelView &view)
         return;
     CWarpDlgModel model;
     RECT bounds;
-    if (ComputeWarpBounds(doc->Image(), doc->ControlPoints(), &bounds)) {
+    if (ComputeWarpBounds(doc->Raster().Image(), doc->Georef().ControlPoints(), &bounds)) {
         model.m_sourceWidth = static_cast<int64_t>(bounds.right) - bounds.left + 1;
         model.m_sourceHeight = static_cast<int64_t>(bounds.bottom) - bounds.top + 1;
     }
-    model.m_bitsPerPixel = doc->Image().IsRGB() ? 24 : doc->Image().bitsPerSample;
+    model.m_bitsPerPixel = doc->Raster().Image().IsRGB() ? 24 : doc->Raster().Image().bitsPerSample;
     model.EstimateOutput();
     if (Prompts<CImageGeometryDialogs>::Get() && !Prompts<CImageGeometryDialogs>::Get()->RunWarpDlg(view, model))
         return;
@@ -135,16 +136,16 @@ void OnWarp(CZelView &view)
     // back as they were: dividing by a float scale again would leave them a
     // rounding off after every warp.
     std::vector<std::pair<double, double>> targets;
-    for (const CControlPt *pt : doc->ControlPoints())
+    for (const CControlPt *pt : doc->Georef().ControlPoints())
         targets.emplace_back(pt->m_targetX, pt->m_targetY);
-    doc->EditControlPoints(DocEditCount::NotCounted)->ScaleTarget(model.m_scale);
+    doc->Georef().EditControlPoints(DocEditCount::NotCounted)->ScaleTarget(model.m_scale);
     int done;
     {
         CBusyCursor busy;
-        done = doc->Raster().WarpImage(model.m_method == 1, model.m_flip);
+        done = doc->Raster().Apply(CImageOp::WarpImage(model.m_method == 1, model.m_flip));
     }
     size_t i = 0;
-    for (CControlPt *pt : doc->ControlPoints()) {
+    for (CControlPt *pt : doc->Georef().ControlPoints()) {
         pt->m_targetX = targets[i].first;
         pt->m_targetY = targets[i].second;
         i++;
@@ -172,5 +173,5 @@ void RegisterImageGeometryCommands(CZelView &view)
     commands.On(ID_IMAGE_RESIZE, [v]() { OnResize(*v); }, movable);
     commands.On(
         ID_IMAGE_WARP, [v]() { OnWarp(*v); },
-        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->ControlPoints().GetCount() >= 3); });
+        [v](CCmdUI &ui) { ui.Enable(HasPixels(*v) && v->GetDocument()->Georef().ControlPoints().GetCount() >= 3); });
 }

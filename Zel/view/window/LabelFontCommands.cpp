@@ -95,34 +95,34 @@ void RegisterLabelFontCommands(CZelView &view)
 {
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_LINE_IDS,
-        {[](const CZelDoc &doc) { return !doc.Lines().IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Vectors().Lines().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             const CChainList &lines = doc.Lines();
+             const CChainList &lines = doc.Vectors().Lines();
              return CLabelFontChoice{lines.IdLabelFont() ? *lines.IdLabelFont() : FontSpec(), lines.IdLabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             doc.EditLines(DocEditCount::NotCounted)->SetIdLabelFont(choice.font, choice.colour);
+             doc.Vectors().EditLines(DocEditCount::NotCounted)->SetIdLabelFont(choice.font, choice.colour);
          },
          [](const DisplayOptions &o) { return o.lineIds != 0; }});
     // The point and note fonts are saved with the project: a new choice
     // marks the list changed so that closing offers to keep it.
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_POINT_IDS,
-        {[](const CZelDoc &doc) { return !doc.Points().IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Vectors().Points().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &) {
-             return CLabelFontChoice{doc.Points().GetLabelFontSpec(), doc.Points().LabelColor()};
+             return CLabelFontChoice{doc.Vectors().Points().GetLabelFontSpec(), doc.Vectors().Points().LabelColor()};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             const auto points = doc.EditPoints(DocEditCount::ChangeNotCounted);
+             const auto points = doc.Vectors().EditPoints(DocEditCount::ChangeNotCounted);
              StoreFont(points->m_labelFont, choice.font);
              points->SetLabelColor(choice.colour);
          },
          [](const DisplayOptions &o) { return o.pointIds != 0; }});
     RegisterLabelFontCommand(
         view, ID_VIEW_FONT_NOTES,
-        {[](const CZelDoc &doc) { return !doc.Notes().IsEmpty(); },
+        {[](const CZelDoc &doc) { return !doc.Vectors().Notes().IsEmpty(); },
          [](CZelDoc &doc, const CZelView &v) {
-             const auto notes = doc.EditNotes(DocEditCount::NotCounted);
+             const auto notes = doc.Vectors().EditNotes(DocEditCount::NotCounted);
              // The chooser always opens on a font: without one yet, the
              // view's own.
              if (!notes->m_font)
@@ -130,7 +130,7 @@ void RegisterLabelFontCommands(CZelView &view)
              return CLabelFontChoice{notes->m_font->ToFontSpec(), notes->m_color};
          },
          [](CZelDoc &doc, const CLabelFontChoice &choice) {
-             const auto notes = doc.EditNotes(DocEditCount::ChangeNotCounted);
+             const auto notes = doc.Vectors().EditNotes(DocEditCount::ChangeNotCounted);
              StoreFont(notes->m_font, choice.font);
              notes->m_color = choice.colour;
          },

@@ -12,9 +12,9 @@ void OnAdjustOrientation(CZelView &view)
     if (!Prompts<COrientationDialogs>::Get() || !doc)
         return;
     // The lists are edited in place; m_onChanged counts each change.
-    const auto lines = doc->EditLines(DocEditCount::NotCounted);
-    const auto points = doc->EditPoints(DocEditCount::NotCounted);
-    const auto notes = doc->EditNotes(DocEditCount::NotCounted);
+    const auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
+    const auto points = doc->Vectors().EditPoints(DocEditCount::NotCounted);
+    const auto notes = doc->Vectors().EditNotes(DocEditCount::NotCounted);
     CFlipDlgModel model(&*lines, &*points, &*notes, doc->Workspace());
     CZelView *v = &view;
     model.m_onChanged = [v, doc, &lines, &points, &notes](int kinds) {
@@ -58,13 +58,14 @@ void RegisterOrientationCommands(CZelView &view)
         ID_VECTOR_ORIENTATION, [v]() { OnAdjustOrientation(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && (!doc->Lines().IsEmpty() || !doc->Points().IsEmpty() || !doc->Notes().IsEmpty()));
+            ui.Enable(doc && (!doc->Vectors().Lines().IsEmpty() || !doc->Vectors().Points().IsEmpty() ||
+                              !doc->Vectors().Notes().IsEmpty()));
         });
     // The workspace of a document with an image is the image.
     commands.On(
         ID_VIEW_RESIZE_WORKSPACE, [v]() { OnResizeWorkspace(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && !doc->Image().pixels);
+            ui.Enable(doc && !doc->Raster().Image().pixels);
         });
 }

@@ -17,8 +17,8 @@ void OnCreatePolygons(CZelView &view)
     // The dialog adds and removes the polygon layer while it is open; each
     // change of the lines is counted (the line dialogs' callback), so no
     // tool keeps a line Cancel took away.
-    const auto lines = doc->EditLines(DocEditCount::NotCounted);
-    const auto layers = doc->EditLayers(DocEditCount::NotCounted);
+    const auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
+    const auto layers = doc->Vectors().EditLayers(DocEditCount::NotCounted);
     CPolygonDlg dlg(*lines, *layers);
     dlg.m_onLayersChanged = [doc]() { doc->UpdateLayerBox(); };
     if (RunLineDialog(view, dlg, lines))
@@ -34,7 +34,9 @@ void OnLabelPolygons(CZelView &view)
     if (!RunLineDialog(view, dlg))
         return;
     // The lines show their IDs when the labels are on.
-    if (doc->EditLines(DocEditCount::NotCounted)->LabelPolygonsWithPoints(doc->Points(), dlg.ClosedOnly()))
+    if (doc->Vectors()
+            .EditLines(DocEditCount::NotCounted)
+            ->LabelPolygonsWithPoints(doc->Vectors().Points(), dlg.ClosedOnly()))
         view.Invalidate();
 }
 
@@ -47,8 +49,12 @@ void RegisterPolygonCommands(CZelView &view)
     const auto doc = [v]() { return v->GetDocument(); };
     commands.On(
         ID_VECTOR_CREATE_POLYGONS, [v]() { OnCreatePolygons(*v); },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty() && v->GetToolMode() != kToolLine); });
+        [v, doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->Vectors().Lines().IsEmpty() && v->GetToolMode() != kToolLine);
+        });
     commands.On(
         ID_VECTOR_LABEL_POLYGONS, [v]() { OnLabelPolygons(*v); },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty() && !doc()->Points().IsEmpty()); });
+        [doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->Vectors().Lines().IsEmpty() && !doc()->Vectors().Points().IsEmpty());
+        });
 }

@@ -27,6 +27,6 @@ void RegisterScriptCommands(CZelView &view)
         ID_VECTOR_BATCH_SCRIPTS, [v]() { OnBatchScripts(*v); },
         [v](CCmdUI &ui) {
             const CZelDoc *doc = v->GetDocument();
-            ui.Enable(doc && doc->Image().pixels);
+            ui.Enable(doc && doc->Raster().Image().pixels);
         });
 }

@@ -48,8 +48,9 @@ void OnUseLayerColor(CZelView &view)
     if (!Prompts<CVectorDialogs>::Get()->RunLayerColor(view, choice))
         return;
     // Colours only: nothing a tool points to is freed.
-    ApplyLayerColorChoice(choice, *doc->EditLayers(DocEditCount::NotCounted), *doc->EditLines(DocEditCount::NotCounted),
-                          *doc->EditPoints(DocEditCount::NotCounted));
+    ApplyLayerColorChoice(choice, *doc->Vectors().EditLayers(DocEditCount::NotCounted),
+                          *doc->Vectors().EditLines(DocEditCount::NotCounted),
+                          *doc->Vectors().EditPoints(DocEditCount::NotCounted));
     view.Invalidate();
 }
 
@@ -58,8 +59,8 @@ void OnLineColorById(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
-    const auto lines = doc->EditLines(DocEditCount::NotCounted);
-    CClrIDDlgModel model(&*lines, doc->Layers().GetCurrentLayerId());
+    const auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
+    CClrIDDlgModel model(&*lines, doc->Vectors().Layers().GetCurrentLayerId());
     if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
     else
@@ -74,13 +75,13 @@ void OnPointColorById(CZelView &view)
         return;
     // The dialog's colour file is remembered whether or not it is closed with OK.
     std::string idColorPath = doc->Settings().idColorPath;
-    CColorIDDlgModel model(doc->Points().m_idColors, &idColorPath);
+    CColorIDDlgModel model(doc->Vectors().Points().m_idColors, &idColorPath);
     const bool ok = Prompts<CVectorDialogs>::Get()->RunColorID(view, model);
     doc->Settings().idColorPath = idColorPath;
     if (!ok)
         return;
     model.Commit();
-    doc->EditPoints(DocEditCount::NotCounted)->SetIdColors(model.Ranges());
+    doc->Vectors().EditPoints(DocEditCount::NotCounted)->SetIdColors(model.Ranges());
     view.Invalidate();
 }
 
@@ -173,13 +174,13 @@ public:
 } // namespace
 
 CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
-    : m_layers(view.GetDocument()->EditLayers(DocEditCount::NotCounted)),
-      m_lines(view.GetDocument()->EditLines(DocEditCount::NotCounted)),
-      m_hiddenLines(view.GetDocument()->EditHiddenLines(DocEditCount::NotCounted)),
-      m_points(view.GetDocument()->EditPoints(DocEditCount::NotCounted)),
-      m_hiddenPoints(view.GetDocument()->EditHiddenPoints(DocEditCount::NotCounted)),
-      m_notes(view.GetDocument()->EditNotes(DocEditCount::NotCounted)),
-      m_hiddenNotes(view.GetDocument()->EditHiddenNotes(DocEditCount::NotCounted))
+    : m_layers(view.GetDocument()->Vectors().EditLayers(DocEditCount::NotCounted)),
+      m_lines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted)),
+      m_hiddenLines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted, OnLayers::Hidden)),
+      m_points(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted)),
+      m_hiddenPoints(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted, OnLayers::Hidden)),
+      m_notes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted)),
+      m_hiddenNotes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted, OnLayers::Hidden))
 {
     CZelDoc *doc = view.GetDocument();
     LayerDocument &d = m_document;
@@ -192,7 +193,7 @@ CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
     d.hiddenNotes = &*m_hiddenNotes;
     CZelView *v = &view;
     d.applyVisibility = [doc, v](CLayerList &layers) {
-        doc->ApplyLayerVisibility(&layers);
+        doc->Vectors().ApplyLayerVisibility(&layers);
         v->Invalidate();
     };
     d.updateLayerBox = [doc] { doc->UpdateLayerBox(); };
@@ -206,9 +207,11 @@ CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogCl
         return nullptr;
     std::unique_ptr<CAttribGridModel> model =
         lines ? std::unique_ptr<CAttribGridModel>(new CDocAttribGridModel<CChainList>(
-                    doc->EditLines(DocEditCount::NotCounted), doc->EditHiddenLines(DocEditCount::NotCounted)))
+                    doc->Vectors().EditLines(DocEditCount::NotCounted),
+                    doc->Vectors().EditLines(DocEditCount::NotCounted, OnLayers::Hidden)))
               : std::unique_ptr<CAttribGridModel>(new CDocAttribGridModel<CPtList>(
-                    doc->EditPoints(DocEditCount::NotCounted), doc->EditHiddenPoints(DocEditCount::NotCounted)));
+                    doc->Vectors().EditPoints(DocEditCount::NotCounted),
+                    doc->Vectors().EditPoints(DocEditCount::NotCounted, OnLayers::Hidden)));
     return Prompts<CVectorDialogs>::Get()->OpenAttributes(view, std::move(model), client);
 }
 
@@ -225,18 +228,19 @@ void RegisterVectorDialogCommands(CZelView &view)
         [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && LayerDialogsAllowed(*v)); });
     commands.On(
         ID_VIEW_LAYER_COLOR, [v] { OnUseLayerColor(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && v->GetDocument()->Layers().GetCount() > 0); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && v->GetDocument()->Vectors().Layers().GetCount() > 0); });
     commands.On(
         ID_VIEW_LINE_COLOR_BY_ID, [v] { OnLineColorById(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Lines().IsEmpty()); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Vectors().Lines().IsEmpty()); });
     commands.On(
         ID_VIEW_POINT_COLOR_BY_ID, [v] { OnPointColorById(*v); },
-        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Points().IsEmpty()); });
+        [v](CCmdUI &ui) { ui.Enable(v->GetDocument() && !v->GetDocument()->Vectors().Points().IsEmpty()); });
     const auto attributes = [v](unsigned mode, bool lines) {
         return std::make_pair([v, mode] { OnAttributes(*v, mode); },
                               [v, mode, lines](CCmdUI &ui) {
                                   const CZelDoc *doc = v->GetDocument();
-                                  ui.Enable(doc && !(lines ? doc->Lines().IsEmpty() : doc->Points().IsEmpty()));
+                                  ui.Enable(doc && !(lines ? doc->Vectors().Lines().IsEmpty()
+                                                           : doc->Vectors().Points().IsEmpty()));
                                   ui.SetCheck(v->Tools().GetTool() && v->Tools().GetMode() == mode ? 1 : 0);
                               });
     };

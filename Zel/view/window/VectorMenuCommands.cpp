@@ -17,7 +17,7 @@ void OnInformation(CZelView &view)
     if (!doc)
         return;
     int average = 0;
-    const long count = doc->Lines().GetAverageNodeCount(&average);
+    const long count = doc->Vectors().Lines().GetAverageNodeCount(&average);
     char text[160];
     std::snprintf(text, sizeof text, "Total Number of Lines: %ld\nAverage Number of Nodes: %d", count, average);
     Ui().Message(text, MsgIcon::Information);
@@ -32,7 +32,7 @@ void OnDeleteDuplicates(CZelView &view)
     {
         CBusyCursor busy;
         // Lines are freed: tools drop their picks.
-        removed = doc->EditLines()->DeleteDuplicates();
+        removed = doc->Vectors().EditLines()->DeleteDuplicates();
     }
     if (removed > 0)
         view.Invalidate();
@@ -48,7 +48,7 @@ void RegisterVectorMenuCommands(CZelView &view)
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [doc]() { return doc() && !doc()->Lines().IsEmpty(); };
+    const auto hasLines = [doc]() { return doc() && !doc()->Vectors().Lines().IsEmpty(); };
 
     commands.On(
         ID_VECTOR_INFORMATION, [v]() { OnInformation(*v); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
@@ -80,17 +80,19 @@ void RegisterVectorMenuCommands(CZelView &view)
         [doc]() {
             if (!doc())
                 return;
-            doc()->EditLines(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
+            doc()->Vectors().EditLines(DocEditCount::NotCounted)->ApplyNotes(doc()->Vectors().Notes());
         },
         [v, doc, hasLines](CCmdUI &ui) {
-            ui.Enable(hasLines() && !doc()->Notes().IsEmpty() && !v->IsEditingLines());
+            ui.Enable(hasLines() && !doc()->Vectors().Notes().IsEmpty() && !v->IsEditingLines());
         });
     commands.On(
         ID_VECTOR_NOTES_TO_POINTS,
         [doc]() {
             if (!doc())
                 return;
-            doc()->EditPoints(DocEditCount::NotCounted)->ApplyNotes(doc()->Notes());
+            doc()->Vectors().EditPoints(DocEditCount::NotCounted)->ApplyNotes(doc()->Vectors().Notes());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Notes().IsEmpty() && !doc()->Points().IsEmpty()); });
+        [doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->Vectors().Notes().IsEmpty() && !doc()->Vectors().Points().IsEmpty());
+        });
 }

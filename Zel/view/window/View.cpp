@@ -147,7 +147,7 @@ COLORREF CZelView::GetEndColor() const
 
 const CLayerList *CZelView::GetLayers() const
 {
-    return m_doc ? &m_doc->Layers() : nullptr;
+    return m_doc ? &m_doc->Vectors().Layers() : nullptr;
 }
 
 DrawContext *CZelView::BeginWindowDrawing()
@@ -462,10 +462,10 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
     status.x = x;
     status.y = y;
     int value = 0;
-    if (m_doc && m_doc->Image().pixels)
-        m_doc->Raster().GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
+    if (m_doc && m_doc->Raster().Image().pixels)
+        CThresholdSettings::GetPixelValue(m_doc->Raster().Image(), m_port.m_cursor.x, m_port.m_cursor.y, value);
     status.value = value;
-    status.rgb = m_doc && m_doc->Image().IsRGB() ? TRUE : FALSE;
+    status.rgb = m_doc && m_doc->Raster().Image().IsRGB() ? TRUE : FALSE;
     status.writer = this;
     RouteMouseMove(pos, event);
 }
@@ -475,7 +475,7 @@ void CZelView::mouseMoveEvent(QMouseEvent *event)
 
 BOOL CZelView::HasImage() const
 {
-    return m_doc && m_doc->Image().pixels ? TRUE : FALSE;
+    return m_doc && m_doc->Raster().Image().pixels ? TRUE : FALSE;
 }
 
 BOOL CZelView::BuildDisplayBuffer(BOOL first)
@@ -483,7 +483,7 @@ BOOL CZelView::BuildDisplayBuffer(BOOL first)
     if (!HasImage())
         return TRUE;
     const CImageArea area = m_port.ClampWindowToImage();
-    return m_display.Build(&m_doc->Image(), area, m_port.m_display, first);
+    return m_display.Build(&m_doc->Raster().Image(), area, m_port.m_display, first);
 }
 
 BOOL CZelView::AllocDisplayBuffer(BOOL first)
@@ -491,7 +491,7 @@ BOOL CZelView::AllocDisplayBuffer(BOOL first)
     if (!HasImage())
         return TRUE;
     const CImageArea area = m_port.ClampWindowToImage();
-    return m_display.Alloc(&m_doc->Image(), area, m_port.m_display, first);
+    return m_display.Alloc(&m_doc->Raster().Image(), area, m_port.m_display, first);
 }
 
 bool CZelView::RefreshDisplayBitmap()
@@ -500,7 +500,7 @@ bool CZelView::RefreshDisplayBitmap()
         return false;
     const SIZE size = m_display.Size();
     const std::unique_ptr<CDeviceBitmap> bitmap =
-        CreateDisplayBitmap(m_display.Pixels(), size.cx, size.cy, m_doc->Image());
+        CreateDisplayBitmap(m_display.Pixels(), size.cx, size.cy, m_doc->Raster().Image());
     if (!bitmap)
         return false;
     QImage picture = DeviceBitmapToImage(*bitmap, m_display.Palette());
@@ -515,7 +515,7 @@ BOOL CZelView::BuildPalette()
 {
     if (!m_doc)
         return FALSE;
-    return m_display.BuildPalette(m_doc->Image());
+    return m_display.BuildPalette(m_doc->Raster().Image());
 }
 
 void CZelView::FollowRgbPalette()
@@ -523,7 +523,7 @@ void CZelView::FollowRgbPalette()
     // An RGB image's palette is that of its pixels, which the document
     // builds anew when they change; a grey image keeps the palette the
     // person may have chosen.
-    if (m_doc && m_doc->Image().IsRGB())
+    if (m_doc && m_doc->Raster().Image().IsRGB())
         BuildPalette();
 }
 
@@ -577,7 +577,7 @@ void CZelView::SetDisplayPalette(const PaletteEntry *entries, int count)
 
 BOOL CZelView::SaveDisplayCopy()
 {
-    return m_doc ? m_display.SaveCopy(m_doc->Image()) : FALSE;
+    return m_doc ? m_display.SaveCopy(m_doc->Raster().Image()) : FALSE;
 }
 
 void CZelView::DropDisplayCopy()
@@ -589,7 +589,7 @@ void CZelView::PreviewThreshold(const ThresholdRanges *ranges, BOOL show)
 {
     if (!m_doc || !ranges)
         return;
-    const CRasterImage &image = m_doc->Image();
+    const CRasterImage &image = m_doc->Raster().Image();
     if (image.IsGrey()) {
         m_display.PreviewGreyRange(image, ranges->redLow, ranges->redHigh, show);
     } else if (IsDisplayedAsRGB(image)) {
@@ -604,14 +604,14 @@ void CZelView::PreviewThreshold(const ThresholdRanges *ranges, BOOL show)
 
 void CZelView::PreviewGreyThreshold(unsigned low, unsigned high, BOOL on)
 {
-    m_display.PreviewGreyThreshold(low, high, on, m_doc ? m_doc->Image().kind : 1);
+    m_display.PreviewGreyThreshold(low, high, on, m_doc ? m_doc->Raster().Image().kind : 1);
     RefreshDisplayBitmap();
     Invalidate();
 }
 
 void CZelView::SetImageColors(COLORREF foreground, COLORREF background)
 {
-    m_display.SetImageColors(foreground, background, m_doc ? m_doc->Image().kind : 1);
+    m_display.SetImageColors(foreground, background, m_doc ? m_doc->Raster().Image().kind : 1);
     RefreshDisplayBitmap();
     Invalidate();
 }
@@ -684,7 +684,7 @@ void CZelView::OnDraw(DrawContext &dc, QPainter &painter, const RECT &clientClip
     if (m_options.notes && Hook(Overlay::Notes).draw)
         Hook(Overlay::Notes).draw(*this, dc, clip);
     if (m_options.triangulation)
-        m_doc->Triangles().Draw(dc, [this](const CPointf &p) { return ImageToClientPointf(p); });
+        m_doc->Vectors().Triangles().Draw(dc, [this](const CPointf &p) { return ImageToClientPointf(p); });
     if (m_options.intersectionSymbols && Hook(Overlay::IntersectionSymbols).draw)
         Hook(Overlay::IntersectionSymbols).draw(*this, dc, clip);
     UpdateBirdsEyeRect();
@@ -700,13 +700,13 @@ void CZelView::DrawImage(QPainter &painter)
 
 void CZelView::DrawROIs(DrawContext &dc)
 {
-    for (const CChain *chain : m_doc->ROI())
+    for (const CChain *chain : m_doc->Vectors().ROI())
         chain->DrawWithPen(dc, *this, chain->m_color, 1 /* dashed */);
 }
 
 void CZelView::DrawLines(DrawContext &dc, const RECT &clip)
 {
-    const CChainList &lines = m_doc->Lines();
+    const CChainList &lines = m_doc->Vectors().Lines();
     if (m_options.lineIds) {
         dc.SetTransparentBackground(true);
         if (lines.IdLabelFont())
@@ -733,7 +733,7 @@ void CZelView::DrawControlPoints(DrawContext &dc, const RECT &clip)
 {
     const ImageToClientFn toClient = [this](const CPointf &p) { return ImageToClientPointf(p); };
     int number = 0;
-    for (const CControlPt *pt : m_doc->ControlPoints()) {
+    for (const CControlPt *pt : m_doc->Georef().ControlPoints()) {
         // Numbered in list order, whether or not the point is shown.
         const int index = number++;
         const POINT p{TruncToInt(static_cast<float>(pt->m_sourceX) + 0.5),
@@ -758,11 +758,11 @@ OverlayFacts CZelView::Facts() const
     OverlayFacts f;
     if (!m_doc)
         return f;
-    f.lines = !m_doc->Lines().IsEmpty();
-    f.image = m_doc->Image().pixels != nullptr;
-    f.controlPoints = !m_doc->ControlPoints().IsEmpty();
-    f.roi = !m_doc->ROI().IsEmpty();
-    f.triangles = !m_doc->Triangles().IsEmpty();
+    f.lines = !m_doc->Vectors().Lines().IsEmpty();
+    f.image = m_doc->Raster().Image().pixels != nullptr;
+    f.controlPoints = !m_doc->Georef().ControlPoints().IsEmpty();
+    f.roi = !m_doc->Vectors().ROI().IsEmpty();
+    f.triangles = !m_doc->Vectors().Triangles().IsEmpty();
     f.points = ExistsOverlay(Overlay::Points);
     f.textBlocks = ExistsOverlay(Overlay::TextBlocks);
     f.notes = ExistsOverlay(Overlay::Notes);
@@ -851,7 +851,7 @@ void CZelView::RegisterCommands()
             ui.SetCheck(m_port.m_coordMode == kCoordPaper ? 1 : 0);
         });
 
-    auto linesExist = [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Lines().IsEmpty()); };
+    auto linesExist = [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Vectors().Lines().IsEmpty()); };
     m_commands.On(
         ID_VIEW_NODE_COLOR,
         [this]() {
@@ -884,7 +884,7 @@ void CZelView::RegisterCommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && m_options.lines && m_options.lineNodes);
+            ui.Enable(m_doc && !m_doc->Vectors().Lines().IsEmpty() && m_options.lines && m_options.lineNodes);
             ui.SetCheck(m_userNodeColor ? 1 : 0);
         });
     m_commands.On(
@@ -895,7 +895,7 @@ void CZelView::RegisterCommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && m_options.lines && m_options.lineEnds);
+            ui.Enable(m_doc && !m_doc->Vectors().Lines().IsEmpty() && m_options.lines && m_options.lineEnds);
             ui.SetCheck(m_userEndColor ? 1 : 0);
         });
     m_commands.On(

@@ -89,10 +89,11 @@ BOOL CZelView::BuildBirdsEyeThumbnail()
     const SIZE size{thumb.cx / 4 * 4, thumb.cy};
     if (size.cx <= 0 || size.cy <= 0)
         return FALSE;
-    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Image(), size);
+    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Raster().Image(), size);
     if (pixels.empty())
         return FALSE;
-    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Image());
+    const std::unique_ptr<CDeviceBitmap> bitmap =
+        CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Raster().Image());
     if (!bitmap)
         return FALSE;
     const QImage picture = DeviceBitmapToImage(*bitmap, m_display.Palette());

@@ -39,7 +39,7 @@ void CZelView::SmoothLines(float tolerance, RECT area)
     m_doc->Settings().smoothTolerance = tolerance;
     {
         CBusyCursor busy;
-        m_doc->VectorOps().SmoothChains(area, tolerance);
+        m_doc->Vectors().SmoothChains(area, tolerance);
     }
     Invalidate();
 }
@@ -55,7 +55,7 @@ void CZelView::RemoveLines(int minimum, int maximum, RECT area, int mode)
         criteria.high = maximum;
         criteria.area = area;
         criteria.mode = mode;
-        m_doc->VectorOps().RemoveChains(criteria);
+        m_doc->Vectors().RemoveChains(criteria);
     }
     Invalidate();
 }
@@ -84,7 +84,8 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && !doc()->Lines().IsEmpty() && !ToolModeIsOneOf(*v, {kToolLine, kToolLineAttributes}));
+            ui.Enable(doc() && !doc()->Vectors().Lines().IsEmpty() &&
+                      !ToolModeIsOneOf(*v, {kToolLine, kToolLineAttributes}));
         });
     commands.On(
         ID_EDIT_DELETE_POINTS,
@@ -93,7 +94,7 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && !doc()->Points().IsEmpty() && v->GetToolMode() != kToolPoints);
+            ui.Enable(doc() && !doc()->Vectors().Points().IsEmpty() && v->GetToolMode() != kToolPoints);
         });
     commands.On(
         ID_EDIT_DELETE_TEXT_BLOCKS,
@@ -101,7 +102,7 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc() && DeleteTextBlocksCommand(*doc(), v->GetSelectionRect()))
                 v->Invalidate();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty()); });
     // The world transform goes; a geo-coded display falls back to pixels.
     // Nothing drawn depends on it, so no repaint.
     commands.On(
@@ -111,11 +112,11 @@ void RegisterEditFileCommands(CZelView &view)
                 return;
             // Closing offers to save the removal: the project still holds
             // the old transform.
-            doc()->EditWorldFile(DocEditCount::NotCounted)->Remove();
+            doc()->Georef().EditWorldFile(DocEditCount::NotCounted)->Remove();
             if (v->Port().m_coordMode == kCoordGeo)
                 v->Port().m_coordMode = kCoordImage;
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->WorldFile().m_type != 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Georef().WorldFile().m_type != 0); });
     // Deleting and loading in the dialog change the trained set at once.
     commands.On(
         ID_EDIT_OCR_SIGNATURES,
@@ -123,10 +124,10 @@ void RegisterEditFileCommands(CZelView &view)
             COcrDialogs *dialogs = Prompts<COcrDialogs>::Get();
             if (!doc() || !dialogs)
                 return;
-            COcrDlgModel model(*doc()->EditCharacters(DocEditCount::NotCounted));
+            COcrDlgModel model(*doc()->Vectors().EditCharacters(DocEditCount::NotCounted));
             dialogs->RunOcrDlg(model);
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Characters().GetCount() > 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Characters().GetCount() > 0); });
     // Cut shares Copy's handler but is never enabled; Paste does nothing.
     commands.On(
         ID_EDIT_CUT, [v]() { v->Commands().Execute(ID_EDIT_COPY); }, [](CCmdUI &ui) { ui.Enable(false); });
@@ -147,7 +148,7 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc())
                 RunLoadLayersCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Layers().GetCount() < 2); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Layers().GetCount() < 2); });
     commands.On(ID_FILE_SAVE_LAYERS, [doc]() {
         if (doc())
             RunSaveLayersCommand(*doc());
@@ -163,7 +164,8 @@ void RegisterEditFileCommands(CZelView &view)
             }
         },
         [doc](CCmdUI &ui) {
-            ui.Enable(doc() && (doc()->Image().pixels || !doc()->Lines().IsEmpty() || !doc()->Points().IsEmpty()));
+            ui.Enable(doc() && (doc()->Raster().Image().pixels || !doc()->Vectors().Lines().IsEmpty() ||
+                                !doc()->Vectors().Points().IsEmpty()));
         });
     commands.On(
         ID_FILE_SAVE_NOTES,
@@ -171,21 +173,23 @@ void RegisterEditFileCommands(CZelView &view)
             if (doc())
                 RunSaveNotesCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Notes().IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().Notes().IsEmpty()); });
     commands.On(
         ID_FILE_LOAD_OCR,
         [doc]() {
             if (doc())
                 RunLoadOcrCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty() && doc()->Image().pixels); });
+        [doc](CCmdUI &ui) {
+            ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty() && doc()->Raster().Image().pixels);
+        });
     commands.On(
         ID_FILE_SAVE_OCR,
         [doc]() {
             if (doc())
                 RunSaveOcrCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Characters().GetCount() > 0); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Characters().GetCount() > 0); });
     commands.On(
         ID_FILE_LOAD_TEXT_BLOCKS,
         [v, doc]() {
@@ -194,14 +198,14 @@ void RegisterEditFileCommands(CZelView &view)
                 v->Invalidate();
             }
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Lines().IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().Lines().IsEmpty()); });
     commands.On(
         ID_FILE_SAVE_TEXT_BLOCKS,
         [doc]() {
             if (doc())
                 RunSaveTextBlocksCommand(*doc());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty()); });
 
     // --- File: the image itself ---
     // Reload Image reads the image file again (the reader reports failures).
@@ -218,7 +222,9 @@ void RegisterEditFileCommands(CZelView &view)
             }
             v->RefreshImageDisplay();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels && !doc()->Settings().imagePath.empty()); });
+        [doc](CCmdUI &ui) {
+            ui.Enable(doc() && doc()->Raster().Image().pixels && !doc()->Settings().imagePath.empty());
+        });
     // Save Image As: the image under a new name, which the window then bears.
     commands.On(
         ID_FILE_SAVE_IMAGE_AS,
@@ -245,5 +251,5 @@ void RegisterEditFileCommands(CZelView &view)
             if (CZelDoc::Hooks().addRecentFile)
                 CZelDoc::Hooks().addRecentFile(path.c_str());
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Image().pixels); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Raster().Image().pixels); });
 }

@@ -23,7 +23,7 @@ void CZelView::RegisterFeatureCommands()
                 m_featureDlg->show();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->Image().pixels && m_doc->Image().bitsPerSample == 8 &&
-                      m_doc->Image().planes == 3);
+            ui.Enable(m_doc && m_doc->Raster().Image().pixels && m_doc->Raster().Image().bitsPerSample == 8 &&
+                      m_doc->Raster().Image().planes == 3);
         });
 }

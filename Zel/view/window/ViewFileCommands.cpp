@@ -38,7 +38,9 @@ void CZelView::RegisterFileCommands()
             if (m_doc)
                 RunExportVectorCommand(*m_doc);
         },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (!m_doc->Lines().IsEmpty() || CanExportPointLayer(*m_doc))); });
+        [this](CCmdUI &ui) {
+            ui.Enable(m_doc && (!m_doc->Vectors().Lines().IsEmpty() || CanExportPointLayer(*m_doc)));
+        });
     m_commands.On(
         ID_FILE_EXPORT_POINT_LAYER,
         [this]() {

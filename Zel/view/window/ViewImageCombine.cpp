@@ -72,7 +72,7 @@ CMergeTool *MergeToolOf(CZelView &view)
 
 void CZelView::OnMergeOpen()
 {
-    if (!m_doc || !m_doc->Image().pixels)
+    if (!m_doc || !m_doc->Raster().Image().pixels)
         return;
     auto *tool = dynamic_cast<CMergeTool *>(SetTool(kToolMerge));
     if (!tool)
@@ -118,7 +118,7 @@ void CZelView::OnMergeImage(int paste)
     CMergeTool *tool = MergeToolOf(*this);
     if (!m_doc || !tool)
         return;
-    if (!m_doc->Raster().MergeImage(tool->Image(), tool->Placement(), paste))
+    if (!m_doc->Raster().Apply(CImageOp::MergeImage(tool->Image(), tool->Placement(), paste)))
         return;
     SetTool(kToolRegion);
     m_port.ClearSelection();
@@ -129,7 +129,7 @@ void CZelView::OnMergeImage(int paste)
 
 void CZelView::OnColorize()
 {
-    if (!m_doc || !m_doc->Image().IsGrey())
+    if (!m_doc || !m_doc->Raster().Image().IsGrey())
         return;
     CColorizeDlgModel m;
     CCombineDialogs *dialogs = Prompts<CCombineDialogs>::Get();
@@ -138,9 +138,9 @@ void CZelView::OnColorize()
     int done;
     {
         CBusyCursor busy;
-        done = m.UsesRgbFile()
-                   ? m_doc->Raster().ColorizeFromRGB(m.rgbPath.c_str())
-                   : m_doc->Raster().ColorizeFromPlanes(m.redPath.c_str(), m.greenPath.c_str(), m.bluePath.c_str());
+        done = m.UsesRgbFile() ? m_doc->Raster().Apply(CImageOp::ColorizeFromRGB(m.rgbPath.c_str()))
+                               : m_doc->Raster().Apply(CImageOp::ColorizeFromPlanes(
+                                     m.redPath.c_str(), m.greenPath.c_str(), m.bluePath.c_str()));
     }
     m_port.ClearSelection();
     if (done)
@@ -149,13 +149,13 @@ void CZelView::OnColorize()
 
 void CZelView::OnRemoveBackground()
 {
-    if (!m_doc || !m_doc->Image().IsGrey())
+    if (!m_doc || !m_doc->Raster().Image().IsGrey())
         return;
     CBackgroundDlgModel m;
     CCombineDialogs *dialogs = Prompts<CCombineDialogs>::Get();
     if (!dialogs || !dialogs->RunBackground(m))
         return;
-    const int done = m_doc->Raster().RemoveBackground(m.thickness);
+    const int done = m_doc->Raster().Apply(CImageOp::RemoveBackground(m.thickness));
     if (done < 0) // stopped: the image as it was
         return;
     if (!done) {
@@ -170,9 +170,10 @@ void CZelView::RegisterCombineCommands()
     if (!CToolRouter::IsToolAvailable(kToolMerge))
         CToolRouter::RegisterTool(kToolMerge, [](ToolHost &host) { return std::make_unique<CMergeTool>(host); });
     auto merging = [this](CCmdUI &ui) { ui.Enable(MergeToolOf(*this) != nullptr); };
-    auto greyImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsGrey()); };
+    auto greyImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().IsGrey()); };
     m_commands.On(
-        ID_MERGE_OPEN, [this] { OnMergeOpen(); }, [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().pixels); });
+        ID_MERGE_OPEN, [this] { OnMergeOpen(); },
+        [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().pixels); });
     m_commands.On(ID_MERGE_PASTE, [this] { OnMergeImage(1); }, merging);
     m_commands.On(ID_MERGE_FUSE, [this] { OnMergeImage(0); }, merging);
     m_commands.On(ID_MERGE_CANCEL, [this] { EndTool(); }, merging);

@@ -20,12 +20,12 @@ namespace {
 
 bool IsGrey(const CZelDoc *doc)
 {
-    return doc && doc->Image().IsGrey();
+    return doc && doc->Raster().Image().IsGrey();
 }
 
 bool IsBilevelPixels(const CZelDoc *doc)
 {
-    return doc && doc->Image().pixels && doc->Image().bitsPerSample == 1;
+    return doc && doc->Raster().Image().pixels && doc->Raster().Image().bitsPerSample == 1;
 }
 
 } // namespace
@@ -47,10 +47,10 @@ void CZelView::RefreshCursorStatus()
     if (status.writer != this)
         return;
     int value = 0;
-    if (m_doc && m_doc->HasImage())
-        m_doc->Raster().GetPixelValue(m_port.m_cursor.x, m_port.m_cursor.y, &value);
+    if (m_doc && m_doc->Raster().HasImage())
+        CThresholdSettings::GetPixelValue(m_doc->Raster().Image(), m_port.m_cursor.x, m_port.m_cursor.y, value);
     status.value = value;
-    status.rgb = m_doc && m_doc->Image().IsRGB() ? TRUE : FALSE;
+    status.rgb = m_doc && m_doc->Raster().Image().IsRGB() ? TRUE : FALSE;
     PublishCursorStatus();
 }
 
@@ -69,7 +69,7 @@ void CZelView::OnConvertImage(int id)
         return;
     switch (id) {
     case ID_IMAGE_BILEVEL_TO_GREY:
-        switch (m_doc->Raster().ConvertBilevelToGrey()) {
+        switch (m_doc->Raster().Apply(CImageOp::ConvertBilevelToGrey())) {
         case 1:
             AfterImageReplaced(true);
             return;
@@ -88,32 +88,32 @@ void CZelView::OnConvertImage(int id)
             green[i] = palette[i].green;
             blue[i] = palette[i].blue;
         }
-        if (!m_doc->Raster().GreyToRGB(red, green, blue))
+        if (!m_doc->Raster().Apply(CImageOp::GreyToRGB(red, green, blue)))
             return;
         AfterImageReplaced(true);
         return;
     }
     case ID_IMAGE_PALETTE_TO_RGB:
-        if (!m_doc->Raster().PaletteToRGB())
+        if (!m_doc->Raster().Apply(CImageOp::PaletteToRGB()))
             return;
         AfterImageReplaced(true);
         return;
     case ID_IMAGE_PALETTE_TO_GREY:
-        if (m_doc->Raster().PaletteToGrey())
+        if (m_doc->Raster().Apply(CImageOp::PaletteToGrey()))
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_GREY:
-        if (m_doc->Raster().RGBToGrey() == 1)
+        if (m_doc->Raster().Apply(CImageOp::RGBToGrey()) == 1)
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_GREY16_TO_GREY8:
-        if (m_doc->Raster().Grey16ToGrey8())
+        if (m_doc->Raster().Apply(CImageOp::Grey16ToGrey8()))
             AfterImageReplaced(true);
         return;
     case ID_IMAGE_RGB_TO_PALETTE:
         // The palette is rebuilt too: the one the indices now point into may
         // be new.
-        if (m_doc->Raster().RGBToPalette() == 1)
+        if (m_doc->Raster().Apply(CImageOp::RGBToPalette()) == 1)
             AfterImageReplaced(true);
         return;
     default:
@@ -131,7 +131,7 @@ void CZelView::OnClassToBilevel()
                      MsgIcon::Information);
         return;
     }
-    if (!m_doc->Raster().ClassToBilevel(selection)) {
+    if (!m_doc->Raster().Apply(CImageOp::ClassToBilevel(selection))) {
         Ui().Message("Error converting to Bi-level.", MsgIcon::Error);
         return;
     }
@@ -150,7 +150,7 @@ void CZelView::OnGreyToBilevel()
     int done = 0;
     {
         CBusyCursor busy;
-        done = m_doc->Raster().GreyToBilevel(training);
+        done = m_doc->Raster().Apply(CImageOp::GreyToBilevel(training));
     }
     if (done < 0) // stopped: the image as it was
         return;
@@ -197,7 +197,7 @@ void CZelView::OnSegmentation()
         return;
     {
         CBusyCursor busy;
-        const int prepared = m_doc->Raster().SegmentationPrepass();
+        const int prepared = m_doc->Raster().Apply(CImageOp::SegmentationPrepass());
         if (prepared < 0) {
             AfterImageFiltered(TRUE); // the steps before the stopped one stay
             return;
@@ -237,8 +237,8 @@ void CZelView::RegisterImageCommands()
     RegisterCombineCommands();
     RegisterFeatureCommands();
     auto greyImage = [this](CCmdUI &ui) { ui.Enable(IsGrey(m_doc)); };
-    auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsPalette()); };
-    auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsRGB()); };
+    auto paletteImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().IsPalette()); };
+    auto rgbImage = [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().IsRGB()); };
 
     m_commands.On(
         ID_IMAGE_BILEVEL_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_BILEVEL_TO_GREY); },
@@ -249,30 +249,32 @@ void CZelView::RegisterImageCommands()
     m_commands.On(ID_IMAGE_RGB_TO_GREY, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_GREY); }, rgbImage);
     m_commands.On(
         ID_IMAGE_GREY16_TO_GREY8, [this]() { OnConvertImage(ID_IMAGE_GREY16_TO_GREY8); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && IsGrey16(m_doc->Image())); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && IsGrey16(m_doc->Raster().Image())); });
     m_commands.On(ID_IMAGE_RGB_TO_PALETTE, [this]() { OnConvertImage(ID_IMAGE_RGB_TO_PALETTE); }, rgbImage);
     m_commands.On(ID_IMAGE_GREY_TO_BILEVEL, [this]() { OnGreyToBilevel(); }, greyImage);
     m_commands.On(ID_IMAGE_PALETTE_TO_BILEVEL, [this]() { OnClassToBilevel(); }, paletteImage);
     m_commands.On(
         ID_IMAGE_CLASS_TO_BILEVEL, [this]() { OnClassToBilevel(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->Image().IsPalette() || m_doc->Image().IsClassified())); });
+        [this](CCmdUI &ui) {
+            ui.Enable(m_doc && (m_doc->Raster().Image().IsPalette() || m_doc->Raster().Image().IsClassified()));
+        });
     // The kind changes between palette and classified images keep the pixels
     // and the palette.
     m_commands.On(
         ID_IMAGE_CLASSIFIED_TO_PALETTE,
         [this]() {
-            if (m_doc && m_doc->Image().IsClassified()) {
+            if (m_doc && m_doc->Raster().Image().IsClassified()) {
                 m_doc->ChangeImage([](CRasterImage &image) {
                     image.kind = RI_KIND_PALETTE;
                     return 1;
                 });
             }
         },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Image().IsClassified()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && m_doc->Raster().Image().IsClassified()); });
     m_commands.On(
         ID_IMAGE_PALETTE_TO_CLASSIFIED,
         [this]() {
-            if (m_doc && m_doc->Image().IsPalette()) {
+            if (m_doc && m_doc->Raster().Image().IsPalette()) {
                 m_doc->ChangeImage([](CRasterImage &image) {
                     image.kind = RI_KIND_CLASSIFIED;
                     return 1;
@@ -300,11 +302,13 @@ void CZelView::RegisterImageCommands()
         const ImageCommand command = filter.command;
         m_commands.On(
             filter.id, [this, command]() { OnImageCommand(command); },
-            [this, command](CCmdUI &ui) { ui.Enable(m_doc && ImageCommandEnabled(command, m_doc->Image())); });
+            [this, command](CCmdUI &ui) { ui.Enable(m_doc && ImageCommandEnabled(command, m_doc->Raster().Image())); });
     }
     m_commands.On(ID_IMAGE_SEGMENTATION, [this]() { OnSegmentation(); }, greyImage);
 
     m_commands.On(
         ID_FILE_SAVE_VECTOR_IMAGE, [this]() { OnSaveVectorAsImage(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (!m_doc->Lines().IsEmpty() || !m_doc->Points().IsEmpty())); });
+        [this](CCmdUI &ui) {
+            ui.Enable(m_doc && (!m_doc->Vectors().Lines().IsEmpty() || !m_doc->Vectors().Points().IsEmpty()));
+        });
 }

@@ -156,12 +156,12 @@ void CZelView::RegisterToolCommands()
         [this] {
             if (!m_doc)
                 return;
-            m_doc->EditControlPoints()->RemoveAll();
+            m_doc->Georef().EditControlPoints()->RemoveAll();
             if (m_port.m_coordMode == kCoordGeo)
                 m_port.m_coordMode = kCoordImage;
             Invalidate();
         },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->ControlPoints().IsEmpty()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Georef().ControlPoints().IsEmpty()); });
     m_toolFeedback = [this](DrawContext &dc) {
         if (m_tools)
             m_tools->Draw(dc);

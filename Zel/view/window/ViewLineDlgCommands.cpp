@@ -50,7 +50,7 @@ void RegisterLineDlgCommands(CZelView &view)
     CCommandMap &commands = view.Commands();
     CZelView *v = &view;
     const auto doc = [v]() { return v->GetDocument(); };
-    const auto hasLines = [v, doc]() { return doc() && !doc()->Lines().IsEmpty() && !EditingLines(*v); };
+    const auto hasLines = [v, doc]() { return doc() && !doc()->Vectors().Lines().IsEmpty() && !EditingLines(*v); };
     const auto enableWithLines = [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); };
 
     // --- Edit ---
@@ -60,7 +60,10 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->EditLines(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()
+                ->Vectors()
+                .EditLines(DocEditCount::NotCounted)
+                ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
         enableWithLines);
@@ -70,20 +73,23 @@ void RegisterLineDlgCommands(CZelView &view)
             CIDRangeDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->EditPoints(DocEditCount::NotCounted)->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
+            doc()
+                ->Vectors()
+                .EditPoints(DocEditCount::NotCounted)
+                ->RenumberIds(dlg.m_start, dlg.m_increment, dlg.m_unlabeledOnly);
             v->Invalidate();
         },
-        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Points().GetCount() > 0 && !EditingLines(*v)); });
+        [v, doc](CCmdUI &ui) { ui.Enable(doc() && doc()->Vectors().Points().GetCount() > 0 && !EditingLines(*v)); });
     commands.On(
         ID_EDIT_REGROUP,
         [v, doc]() {
-            CRegoupDlg dlg(doc()->TextBlocks().m_linkDistance);
+            CRegoupDlg dlg(doc()->Vectors().TextBlocks().m_linkDistance);
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
+            doc()->Vectors().EditTextBlocks()->Regroup(dlg.m_distance, dlg.m_singleOnly);
             v->Invalidate();
         },
-        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->TextBlocks().IsEmpty()); });
+        [doc](CCmdUI &ui) { ui.Enable(doc() && !doc()->Vectors().TextBlocks().IsEmpty()); });
 
     // --- Vector: values first, then the operation ---
     commands.On(
@@ -92,11 +98,12 @@ void RegisterLineDlgCommands(CZelView &view)
             CConvertIDDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->VectorOps().ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
+            doc()->Vectors().ConvertIds(dlg.m_scale, dlg.m_offset, dlg.m_lines, dlg.m_points);
             v->Invalidate();
         },
         [v, doc](CCmdUI &ui) {
-            ui.Enable(doc() && (!doc()->Lines().IsEmpty() || doc()->Points().GetCount() > 0) && !EditingLines(*v));
+            ui.Enable(doc() && (!doc()->Vectors().Lines().IsEmpty() || doc()->Vectors().Points().GetCount() > 0) &&
+                      !EditingLines(*v));
         });
     commands.On(
         ID_VECTOR_DELETE_BY_ID,
@@ -105,7 +112,7 @@ void RegisterLineDlgCommands(CZelView &view)
             if (!RunLineDialog(*v, dlg))
                 return;
             {
-                const auto lines = doc()->EditLines();
+                const auto lines = doc()->Vectors().EditLines();
                 lines->DeleteChainsByIdRange(dlg.m_from, dlg.m_to);
             }
             v->Invalidate();
@@ -117,7 +124,7 @@ void RegisterLineDlgCommands(CZelView &view)
             CSnapPolyDlg dlg;
             if (!RunLineDialog(*v, dlg))
                 return;
-            doc()->EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
+            doc()->Vectors().EditLines()->SnapPolygons(static_cast<int>(dlg.m_distance));
             v->Invalidate();
         },
         enableWithLines);
@@ -126,15 +133,15 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
-            CSnapThreshDialog dlg(*lines, doc()->Layers(), doc()->Workspace());
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            CSnapThreshDialog dlg(*lines, doc()->Vectors().Layers(), doc()->Workspace());
             RunLineDialog(*v, dlg, lines);
         },
         enableWithLines);
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CSnapEndsDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
             v->Invalidate();
@@ -143,7 +150,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CBSplineDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -151,7 +158,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CCloseDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -159,7 +166,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CDelCurvesDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -167,7 +174,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
             RunLineDialog(*v, dlg, lines);
         },
@@ -175,7 +182,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
@@ -189,7 +196,7 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->Settings().smoothTolerance;
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
             CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg, lines))
@@ -204,8 +211,8 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            const auto lines = doc()->EditLines(DocEditCount::NotCounted);
-            const auto layers = doc()->EditLayers(DocEditCount::NotCounted);
+            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            const auto layers = doc()->Vectors().EditLayers(DocEditCount::NotCounted);
             CLineWidDlg dlg(*lines, *layers);
             RunLineDialog(*v, dlg, lines);
             v->Options().lineWidth = widthsShown;

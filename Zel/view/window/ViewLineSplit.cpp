@@ -11,13 +11,13 @@ void CZelView::OnSplitLines()
 {
     if (!m_doc || Ui().AskYesNo("Split intersected lines?") != Answer::Yes)
         return;
-    const CLayer *layer = m_doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
+    const CLayer *layer = m_doc->Vectors().EditLayers(DocEditCount::NotCounted)->GetCurrentLayer();
     if (!layer)
         return;
     {
         CBusyCursor busy;
         // The layer's lines are replaced: tools drop their picks.
-        SplitLayerLines(*m_doc->EditLines(), layer->m_id, layer->m_color, layer->m_style);
+        SplitLayerLines(*m_doc->Vectors().EditLines(), layer->m_id, layer->m_color, layer->m_style);
     }
     Invalidate();
 }
@@ -26,5 +26,5 @@ void CZelView::RegisterLineSplitCommands()
 {
     m_commands.On(
         ID_VECTOR_SPLIT_LINES, [this]() { OnSplitLines(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Lines().IsEmpty() && !IsEditingLines()); });
+        [this](CCmdUI &ui) { ui.Enable(m_doc && !m_doc->Vectors().Lines().IsEmpty() && !IsEditingLines()); });
 }

@@ -133,14 +133,16 @@ QImage CZelView::PrintPicture(SIZE page)
     if (!HasImage() || page.cx <= 0 || page.cy <= 0)
         return QImage();
     // No more samples than the image has, nor than the page shows.
-    SIZE size{std::min<LONG>(page.cx, m_doc->Image().width), std::min<LONG>(page.cy, m_doc->Image().height)};
+    SIZE size{std::min<LONG>(page.cx, m_doc->Raster().Image().width),
+              std::min<LONG>(page.cy, m_doc->Raster().Image().height)};
     const double shrink = std::min(1.0, double(kMaxPrintPictureSide) / std::max(size.cx, size.cy));
     size.cx = std::max<LONG>(4, static_cast<LONG>(size.cx * shrink) / 4 * 4); // rows of whole 4-byte groups
     size.cy = std::max<LONG>(1, static_cast<LONG>(size.cy * shrink));
-    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Image(), size);
+    const std::vector<BYTE> pixels = m_display.RenderWhole(&m_doc->Raster().Image(), size);
     if (pixels.empty())
         return QImage();
-    const std::unique_ptr<CDeviceBitmap> bitmap = CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Image());
+    const std::unique_ptr<CDeviceBitmap> bitmap =
+        CreateDisplayBitmap(pixels.data(), size.cx, size.cy, m_doc->Raster().Image());
     return bitmap ? DeviceBitmapToImage(*bitmap, m_display.Palette()) : QImage();
 }
 
@@ -168,7 +170,9 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     // spanning x to x + 1 on the overlays' scale.
     const QImage picture = PrintPicture(layout.page);
     if (!picture.isNull())
-        painter.drawImage(QRectF(-ox * sx, -oy * sy, m_doc->Image().width * sx, m_doc->Image().height * sy), picture);
+        painter.drawImage(
+            QRectF(-ox * sx, -oy * sy, m_doc->Raster().Image().width * sx, m_doc->Raster().Image().height * sy),
+            picture);
 
     QtDrawContext dc(&painter);
     Pen frame;
@@ -180,22 +184,22 @@ void CZelView::PrintPage(QPainter &painter, const QRect &drawArea)
     dc.Line(0, ph - 1, 0, 0);
 
     if (m_options.lines)
-        for (const CChain *chain : m_doc->Lines())
+        for (const CChain *chain : m_doc->Vectors().Lines())
             chain->DrawForPrint(dc, sx, sy, ox, oy, FALSE);
     // Points and notes are placed from their image positions, like the
     // lines, so the page does not depend on the view's zoom and scrolling.
     if (m_options.points) {
         dc.SetTransparentBackground(true);
         if (m_options.pointIds) {
-            dc.SetFont(m_doc->Points().GetLabelFontSpec());
-            dc.SetTextColour(m_doc->Points().LabelColor());
+            dc.SetFont(m_doc->Vectors().Points().GetLabelFontSpec());
+            dc.SetTextColour(m_doc->Vectors().Points().LabelColor());
         }
-        for (const PtItem *p : m_doc->Points())
+        for (const PtItem *p : m_doc->Vectors().Points())
             p->DrawForPrint(dc, nullptr, sx, sy, ox, oy, m_options.pointIds, m_doc->Settings().decimalIds);
         dc.SetTransparentBackground(false);
     }
     if (m_options.notes)
-        m_doc->Notes().DrawForPrint(dc, ImageToClientRectFn(), sx, sy, ox, oy);
+        m_doc->Vectors().Notes().DrawForPrint(dc, ImageToClientRectFn(), sx, sy, ox, oy);
     painter.restore();
 }
 

@@ -16,13 +16,13 @@ void CZelView::RegisterROICommands()
         [this]() {
             if (!m_doc || Ui().AskYesNo("This command will crop image with defined ROIs. continue?") != Answer::Yes)
                 return;
-            if (m_doc->ROI().IsEmpty())
+            if (m_doc->Vectors().ROI().IsEmpty())
                 return;
             CBusyCursor busy;
-            if (m_doc->Raster().CropImageByROI())
+            if (m_doc->Raster().Apply(CImageOp::CropImageByROI()))
                 AfterImageFiltered(FALSE);
         },
-        [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->ROI().IsEmpty()); });
+        [this](CCmdUI &ui) { ui.Enable(HasImage() && !m_doc->Vectors().ROI().IsEmpty()); });
 
     m_commands.On(
         ID_ROI_FROM_POLYGONS,
@@ -31,7 +31,7 @@ void CZelView::RegisterROICommands()
                 Invalidate();
         },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && !m_doc->Lines().IsLayerEmpty(m_doc->Layers().GetCurrentLayerId()));
+            ui.Enable(m_doc && !m_doc->Vectors().Lines().IsLayerEmpty(m_doc->Vectors().Layers().GetCurrentLayerId()));
         });
 
     m_commands.On(

@@ -32,11 +32,11 @@ CVectorDlgFacts VectorDlgFactsOf(const CZelView &view)
     const CZelDoc *doc = view.GetDocument();
     if (!doc)
         return f;
-    f.greyImage = doc->Image().IsGrey() != FALSE;
-    f.rgbImage = doc->Image().IsRGB() != FALSE;
+    f.greyImage = doc->Raster().Image().IsGrey() != FALSE;
+    f.rgbImage = doc->Raster().Image().IsRGB() != FALSE;
     f.storedLow = doc->Raster().Thresholds().greyLow;
     f.storedHigh = doc->Raster().Thresholds().greyHigh;
-    f.hasRoi = !doc->ROI().IsEmpty();
+    f.hasRoi = !doc->Vectors().ROI().IsEmpty();
     f.hasColourFeatures = !doc->Raster().Thresholds().colourFeatures.empty();
     f.hasSelection = view.Port().HasSelection() != FALSE;
     return f;
@@ -46,8 +46,8 @@ BOOL CZelView::RunThresholdDialog()
 {
     if (!m_doc)
         return FALSE;
-    const bool rgb = m_doc->Image().IsRGB() != FALSE;
-    if (!m_doc->Image().IsGrey() && !rgb) {
+    const bool rgb = m_doc->Raster().Image().IsRGB() != FALSE;
+    if (!m_doc->Raster().Image().IsGrey() && !rgb) {
         Ui().Message("Please convert image to greyscale or RGB color first.", MsgIcon::Information);
         return HasGreyThreshold(*m_doc) ? TRUE : FALSE;
     }
@@ -62,7 +62,7 @@ BOOL CZelView::RunThresholdDialog()
     SaveDisplayCopy();
 
     CThresholdDlgModel model(&m_doc->Raster().Thresholds(), rgb);
-    if (const CLayer *layer = m_doc->EditLayers(DocEditCount::NotCounted)->GetCurrentLayer())
+    if (const CLayer *layer = m_doc->Vectors().EditLayers(DocEditCount::NotCounted)->GetCurrentLayer())
         model.previewColour = layer->m_color;
     SetPreviewColour(model.previewColour);
     PreviewThreshold(&model.ranges, model.showImage);
@@ -72,7 +72,7 @@ BOOL CZelView::RunThresholdDialog()
     {
         CThresholdSettings thresholds = m_doc->Raster().Thresholds();
         model.Ok(thresholds);
-        m_doc->Raster().SetThresholds(thresholds);
+        *m_doc->Raster().EditThresholds() = thresholds;
     }
 
     // The display as it was: its range, its contrast and its palette.
@@ -96,11 +96,11 @@ void CZelView::OnAutoVectorize()
 {
     if (!m_doc)
         return;
-    if (!m_doc->Lines().IsLayerEmpty(m_doc->Layers().GetCurrentLayerId()) &&
+    if (!m_doc->Vectors().Lines().IsLayerEmpty(m_doc->Vectors().Layers().GetCurrentLayerId()) &&
         Ui().AskYesNo(kLinesExist) != Answer::Yes)
         return;
     RECT rect = m_port.m_selection;
-    if (m_doc->Image().IsGrey() && !IsRectEmpty(&rect) &&
+    if (m_doc->Raster().Image().IsGrey() && !IsRectEmpty(&rect) &&
         Ui().AskYesNo("Use the selectd region for image threshold?") != Answer::Yes)
         SetRectEmpty(&rect);
 
@@ -146,5 +146,7 @@ void CZelView::RegisterVectorizeCommands()
         [this](CCmdUI &ui) { ui.Enable(HasImage() && !IsEditingLines()); });
     m_commands.On(
         ID_IMAGE_THRESHOLDS, [this]() { RunThresholdDialog(); },
-        [this](CCmdUI &ui) { ui.Enable(m_doc && (m_doc->Image().IsGrey() || m_doc->Image().IsRGB())); });
+        [this](CCmdUI &ui) {
+            ui.Enable(m_doc && (m_doc->Raster().Image().IsGrey() || m_doc->Raster().Image().IsRGB()));
+        });
 }

@@ -21,13 +21,14 @@ void CZelView::OnVectorReport()
     if (!m_doc)
         return;
     char question[96];
-    std::snprintf(question, sizeof question, "Create report for total of %d lines?", m_doc->Lines().GetCount());
+    std::snprintf(question, sizeof question, "Create report for total of %d lines?",
+                  m_doc->Vectors().Lines().GetCount());
     if (Ui().AskYesNo(question) != Answer::Yes)
         return;
     CVectorReport report;
     {
         CBusyCursor busy;
-        m_doc->VectorOps().FillVectorReport(report);
+        FillVectorReport(*m_doc, report);
     }
     if (Prompts<CReportDialogs>::Get())
         Prompts<CReportDialogs>::Get()->RunReportDlg(*this, "Vector Report", report);
@@ -43,8 +44,8 @@ void CZelView::OnDetectIntersectionSymbols()
         return;
     }
     const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
-    m_doc->VectorOps().DetectIntersectionSymbols(size);
-    if (!m_doc->Symbols().IsEmpty()) {
+    m_doc->Vectors().DetectIntersectionSymbols(size);
+    if (!m_doc->Vectors().Symbols().IsEmpty()) {
         m_options.intersectionSymbols = TRUE;
         Invalidate();
     }
@@ -62,7 +63,7 @@ void CZelView::OnShrinkIntersectionSymbols()
     int changed;
     {
         CBusyCursor busy;
-        changed = m_doc->VectorOps().ShrinkIntersectionSymbols(&sel);
+        changed = m_doc->Vectors().ShrinkIntersectionSymbols(&sel);
     }
     if (changed > 0)
         Invalidate();
@@ -72,7 +73,7 @@ void CZelView::OnRemoveIntersectionMarkers()
 {
     if (!m_doc || Ui().AskYesNo("Delete all bubble intersection markers?") != Answer::Yes)
         return;
-    m_doc->EditSymbols(DocEditCount::Change)->DeleteAll();
+    m_doc->Vectors().EditSymbols(DocEditCount::Change)->DeleteAll();
     m_options.intersectionSymbols = FALSE;
     Invalidate();
 }
@@ -87,7 +88,7 @@ void CZelView::OnDetectTextBlocks()
         return;
     }
     const int size[2] = {static_cast<int>(sel.right - sel.left), static_cast<int>(sel.bottom - sel.top)};
-    if (!m_doc->VectorOps().DetectTextBlocks(size))
+    if (!m_doc->Vectors().DetectTextBlocks(size))
         return;
     m_options.textBlocks = TRUE;
     const RECT none{0, 0, 0, 0};
@@ -103,7 +104,7 @@ void CZelView::OnTextBlocksToNotes()
     int notes;
     {
         CBusyCursor busy;
-        notes = m_doc->VectorOps().ConvertTextBlocksToNotes(&undo->Taken());
+        notes = m_doc->Vectors().ConvertTextBlocksToNotes(&undo->Taken());
     }
     // No blocks taken: nothing was converted, and a message said why.
     if (undo->Taken().blocks.IsEmpty())
@@ -120,14 +121,14 @@ void CZelView::OnSeparateTextLines()
 {
     if (!m_doc || Ui().AskYesNo("Separate lines labeled by text blocks into a new layer?") != Answer::Yes)
         return;
-    m_doc->VectorOps().SeparateTextLines();
+    m_doc->Vectors().SeparateTextLines();
     Invalidate();
 }
 
 void CZelView::RegisterVectorDocCommands()
 {
-    const auto hasLines = [this]() { return m_doc && !m_doc->Lines().IsEmpty(); };
-    const auto hasSymbols = [this]() { return m_doc && !m_doc->Symbols().IsEmpty(); };
+    const auto hasLines = [this]() { return m_doc && !m_doc->Vectors().Lines().IsEmpty(); };
+    const auto hasSymbols = [this]() { return m_doc && !m_doc->Vectors().Symbols().IsEmpty(); };
     m_commands.On(
         ID_VECTOR_REPORT, [this]() { OnVectorReport(); }, [hasLines](CCmdUI &ui) { ui.Enable(hasLines()); });
     m_commands.On(
@@ -145,10 +146,12 @@ void CZelView::RegisterVectorDocCommands()
     m_commands.On(
         ID_VECTOR_TEXT_TO_NOTES, [this]() { OnTextBlocksToNotes(); },
         [this](CCmdUI &ui) {
-            ui.Enable(m_doc && m_doc->HasImage() && !m_doc->TextBlocks().IsEmpty() &&
-                      m_doc->Characters().GetCount() > 0 && !IsEditingLines());
+            ui.Enable(m_doc && m_doc->Raster().HasImage() && !m_doc->Vectors().TextBlocks().IsEmpty() &&
+                      m_doc->Vectors().Characters().GetCount() > 0 && !IsEditingLines());
         });
     m_commands.On(
         ID_VECTOR_SEPARATE_TEXT, [this]() { OnSeparateTextLines(); },
-        [this, hasLines](CCmdUI &ui) { ui.Enable(hasLines() && !m_doc->TextBlocks().IsEmpty() && !IsEditingLines()); });
+        [this, hasLines](CCmdUI &ui) {
+            ui.Enable(hasLines() && !m_doc->Vectors().TextBlocks().IsEmpty() && !IsEditingLines());
+        });
 }

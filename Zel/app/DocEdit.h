@@ -74,6 +74,25 @@ template <class Part> void MarkPartChanged(Part &part)
     if constexpr (KeepsChangeMark<Part>::value)
         part.MarkModified();
 }
+// The mark as an edit of the document's part ends: the part's own, but for
+// the image, whose mark the document keeps (DocImageCommands.cpp).
+template <class Part> void MarkDocPartChanged(CZelDoc &, Part &part)
+{
+    MarkPartChanged(part);
+}
+void MarkDocPartChanged(CZelDoc &doc, CRasterImage &image);
+template <class Part> bool PartMarkedChanged(const Part &part)
+{
+    if constexpr (KeepsChangeMark<Part>::value)
+        return part.IsModified() != 0;
+    else
+        return false;
+}
+template <class Part> void PutPartMarkBack(Part &part, bool marked)
+{
+    if constexpr (KeepsChangeMark<Part>::value)
+        part.SetModified(marked);
+}
 
 // What every part of the document has in common: it belongs to one
 // document, whose change counter its edits and operations move, and it is
@@ -94,13 +113,15 @@ protected:
 template <class Part> class CDocEdit {
 public:
     CDocEdit(CZelDoc &doc, Part &part, DocEditKind kind = {})
-        : m_doc(kind.Counted() ? &doc : nullptr), m_owner(&doc), m_part(&part), m_marks(kind.Marks())
+        : m_doc(kind.Counted() ? &doc : nullptr), m_owner(&doc), m_part(&part), m_marks(kind.Marks()),
+          m_markedBefore(PartMarkedChanged(part))
     {
     }
     // No document, no part: what a tool holds when its window has no document.
-    CDocEdit() : m_doc(nullptr), m_owner(nullptr), m_part(nullptr), m_marks(false) {}
+    CDocEdit() : m_doc(nullptr), m_owner(nullptr), m_part(nullptr), m_marks(false), m_markedBefore(false) {}
     CDocEdit(CDocEdit &&other) noexcept
-        : m_doc(other.m_doc), m_owner(other.m_owner), m_part(other.m_part), m_marks(other.m_marks)
+        : m_doc(other.m_doc), m_owner(other.m_owner), m_part(other.m_part), m_marks(other.m_marks),
+          m_markedBefore(other.m_markedBefore)
     {
         other.m_doc = nullptr;
         other.m_marks = false;
@@ -111,7 +132,7 @@ public:
     ~CDocEdit()
     {
         if (m_marks && m_part)
-            MarkPartChanged(*m_part);
+            MarkDocPartChanged(*m_owner, *m_part);
         if (m_doc)
             CountDocChange(*m_doc, *m_part);
     }
@@ -127,6 +148,15 @@ public:
     // The change turned out to leave the part as it was (a drag that ended
     // where it began): the end marks nothing.
     void LeftUnchanged() { m_marks = false; }
+    // What the edit changed was taken back (a dialog's Cancel after its
+    // Apply): the part's mark is as it was when the edit began, and the end
+    // marks nothing.
+    void GivenBack()
+    {
+        m_marks = false;
+        if (m_part)
+            PutPartMarkBack(*m_part, m_markedBefore);
+    }
     Part *operator->() const { return m_part; }
     Part &operator*() const { return *m_part; }
 
@@ -134,7 +164,8 @@ private:
     CZelDoc *m_doc;   // counts as the edit ends
     CZelDoc *m_owner; // the document, whether or not the end counts
     Part *m_part;
-    bool m_marks;     // marks the part changed as the edit ends
+    bool m_marks;        // marks the part changed as the edit ends
+    bool m_markedBefore; // the part's mark when the edit began
 };
 
 #endif

@@ -27,6 +27,11 @@ void CZelDoc::ImagePixelsChanged()
     NoteChange();
 }
 
+void MarkDocPartChanged(CZelDoc &doc, CRasterImage &)
+{
+    doc.SetImageModified(TRUE);
+}
+
 void CountDocChange(CZelDoc &doc, CRasterImage &)
 {
     doc.Raster().DisplayPaletteOutOfDate();

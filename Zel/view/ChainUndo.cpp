@@ -176,11 +176,9 @@ BOOL CChainUndo::Apply(CChainList &lines)
     case kChainUndoDeleted: MoveLastToTail(saved, lines); return TRUE;
     case kChainUndoDeletedList:
         lines.TakeAll(saved);
-        lines.MarkModified();
         return TRUE;
     case kChainUndoJoined:
         lines.TakeAll(removed);
-        lines.MarkModified();
         if (!live.IsEmpty() && !saved.IsEmpty())
             live.GetHead()->CopyFrom(*saved.GetHead());
         return TRUE;
@@ -197,7 +195,6 @@ BOOL CChainUndo::Apply(CChainList &lines)
     case kChainUndoNodesInRect:
     case kChainUndoShrunk:
         lines.TakeAll(removed);
-        lines.MarkModified();
         RestoreContents(live, saved);
         return TRUE;
     case kChainUndoRelabelled: {

@@ -6,7 +6,8 @@
 // are owned by the record (saved, removed) until it is undone or dropped;
 // lines that stay in the document are only pointed at (live). The tool
 // clears its list whenever something else changed the document
-// (CTool::DropPicks), so live never points at a freed line.
+// (CTool::DropPicks), so live never points at a freed line. A record marks
+// no list changed: the editor's edit of the lines it is used in does.
 #ifndef ZEL_VIEW_CHAINUNDO_H
 #define ZEL_VIEW_CHAINUNDO_H
 

@@ -273,7 +273,7 @@ BOOL CControlPtsTool::OnCommand(UINT id)
 void CControlPtsTool::UndoOn(CZelDoc &doc)
 {
     // Undoing a New frees the point: nothing else may keep it (a counted edit).
-    m_undo.UndoLast(*doc.Georef().EditControlPoints());
+    m_undo.UndoLast(*doc.Georef().EditControlPoints(DocEditCount::Change));
     m_host.Invalidate();
 }
 

@@ -52,8 +52,7 @@ BOOL CPtUndo::Apply(CPtList &points)
         // near or nearer to where it was put.
         if (PtItem *pt = live.GetTail()) {
             live.Remove(pt);
-            if (points.Erase(pt))
-                points.MarkModified();
+            points.Erase(pt);
         }
         return TRUE;
     case kPtUndoDeleted: MoveLastToTail(saved, points); return TRUE;
@@ -66,7 +65,6 @@ BOOL CPtUndo::Apply(CPtList &points)
         return TRUE;
     case kPtUndoDeletedList:
         points.TakeAll(saved);
-        points.MarkModified();
         return TRUE;
     case kPtUndoIdChanged:
         if (PtItem *pt = live.GetHead())
@@ -142,7 +140,6 @@ BOOL CCtrlPtUndo::Apply(CControlPtList &points)
     case kCtrlPtUndoModified:
         if (!live.empty() && saved.GetCount() > 0) {
             live.front()->CopyFrom(*saved.GetAt(0));
-            points.MarkModified();
         }
         return TRUE;
     default: return FALSE;
@@ -175,7 +172,6 @@ std::unique_ptr<CBox> TakeBlock(CBoxList &blocks, CBox *box)
         box->m_prev->m_next = nullptr;
     if (box->m_next && box->m_next->m_prev == box)
         box->m_next->m_prev = nullptr;
-    blocks.MarkModified();
     return taken;
 }
 
@@ -193,7 +189,6 @@ void RestoreLastBlock(CBoxList &taken, CBoxList &blocks)
     if (raw->m_next)
         raw->m_next->m_prev = raw;
     blocks.AddTail(std::move(box));
-    blocks.MarkModified();
 }
 
 } // namespace
@@ -261,18 +256,15 @@ BOOL CBoxUndo::Apply(CBoxList &blocks, CChainList &documentLines)
     case kBoxUndoDeletedWithLines:
         RestoreLastBlock(taken, blocks);
         documentLines.TakeAll(lines);
-        documentLines.MarkModified();
         return TRUE;
     case kBoxUndoDeletedList: {
         std::vector<CBox *> back;
         for (CBox *box : taken)
             back.push_back(box);
         blocks.TakeAll(taken);
-        blocks.MarkModified();
         for (CBox *box : back)
             DropForeignLinks(box, blocks);
         documentLines.TakeAll(lines);
-        documentLines.MarkModified();
         return TRUE;
     }
     case kBoxUndoGrouped:
@@ -316,7 +308,6 @@ int CNoteUndo::RecordDeletedInRect(CNoteList &notes, const RECT &rect)
 {
     m_action = kNoteUndoDeletedList;
     const int moved = notes.MoveIf(saved, [&rect](const CNote *n) { return RectsMeet(n->m_rect, rect); });
-    notes.MarkModified();
     return moved;
 }
 
@@ -327,8 +318,7 @@ BOOL CNoteUndo::Apply(CNoteList &notes)
     case kNoteUndoAdded:
         if (CNote *note = live.GetTail()) {
             live.Remove(note);
-            if (notes.Erase(note))
-                notes.MarkModified();
+            notes.Erase(note);
         }
         return TRUE;
     case kNoteUndoDeleted: MoveLastToTail(saved, notes); return TRUE;
@@ -339,12 +329,10 @@ BOOL CNoteUndo::Apply(CNoteList &notes)
                 note->m_text = old->m_text;
                 note->m_layer = old->m_layer;
                 note->m_angle = old->m_angle;
-                notes.MarkModified();
             }
         return TRUE;
     case kNoteUndoDeletedList:
         notes.TakeAll(saved);
-        notes.MarkModified();
         return TRUE;
     default: return FALSE;
     }

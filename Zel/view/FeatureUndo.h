@@ -2,7 +2,9 @@
 // their bounded lists (50 deep, UndoStack.h). As with lines (ChainUndo.h),
 // a record owns what the change took out of the document and copies of
 // what it changed, and only points at objects still in the document; the
-// tool clears its list whenever something else changed the document.
+// tool clears its list whenever something else changed the document. A
+// record marks no list changed: the tool's edit of the document's list, made
+// for the change or for its undo, does (kToolChange).
 #ifndef ZEL_VIEW_FEATUREUNDO_H
 #define ZEL_VIEW_FEATUREUNDO_H
 
@@ -96,6 +98,8 @@ struct CBoxUndo : CUndoRecord {
     BOOL RecordUngrouped(const BoxView &group);
 
     BOOL Apply(CBoxList &blocks, CChainList &documentLines);
+    // Whether Apply puts lines back into the document's lines.
+    bool GivesLinesBack() const { return m_action == kBoxUndoDeletedWithLines || m_action == kBoxUndoDeletedList; }
 };
 
 // --- Notes ---

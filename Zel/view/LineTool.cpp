@@ -137,7 +137,7 @@ BOOL &CChainTool::FreeTraceSetting()
 // Life
 
 CChainTool::CChainTool(ToolHost &host)
-    : CTool(host, kCursorArrow, kMenuLineTool, static_cast<int>(sizeof kMenuLineTool / sizeof kMenuLineTool[0]))
+    : CUndoTool(host, kCursorArrow, kMenuLineTool, static_cast<int>(sizeof kMenuLineTool / sizeof kMenuLineTool[0]))
 {
     CZelDoc *doc = Document();
     if (doc) {
@@ -159,16 +159,13 @@ CChainTool::~CChainTool()
     FinishLine(FALSE);
     ReleaseClip();
     RemoveShortLinesMade();
-    if (const auto lines = Lines())
-        if (!m_undo.IsEmpty())
-            lines->MarkModified();
     m_picked.Clear();
     m_moving.Clear();
 }
 
 void CChainTool::RemoveShortLinesMade()
 {
-    const auto lines = Lines();
+    auto lines = Lines(kToolChange);
     if (!lines)
         return;
     // Only the lines this editor left with fewer than 2 vertices go;
@@ -179,14 +176,15 @@ void CChainTool::RemoveShortLinesMade()
         const auto it = m_touched.find(line);
         return it != m_touched.end() && !it->second;
     });
-    if (removed > 0) {
-        // Records may point at the lines that went.
-        m_undo.Clear();
-        NoteLinesRemoved();
-        lines->MarkModified();
-        // Their nodes must not stay on the screen.
-        m_host.Invalidate();
+    if (removed == 0) {
+        lines.LeftUnchanged();
+        return;
     }
+    // Records may point at the lines that went.
+    m_undo.Clear();
+    NoteLinesRemoved();
+    // Their nodes must not stay on the screen.
+    m_host.Invalidate();
 }
 
 // The editor removed or replaced lines through its own list: its edit of
@@ -196,10 +194,10 @@ void CChainTool::NoteLinesRemoved() const
     Lines().CountChange();
 }
 
-CDocEdit<CChainList> CChainTool::Lines() const
+CDocEdit<CChainList> CChainTool::Lines(DocEditKind how) const
 {
     CZelDoc *doc = Document();
-    return doc ? doc->Vectors().EditLines(kToolUndoEdit) : CDocEdit<CChainList>();
+    return doc ? doc->Vectors().EditLines(how) : CDocEdit<CChainList>();
 }
 
 void CChainTool::Cancel()
@@ -223,7 +221,7 @@ void CChainTool::NoteMade(const CChain *line)
         m_touched[line] = false;
 }
 
-void CChainTool::DropPicks()
+void CChainTool::ForgetPicks()
 {
     // Something else changed the lines: what it freed is no longer ours.
     if (const auto lines = Lines()) {
@@ -238,7 +236,6 @@ void CChainTool::DropPicks()
     m_bandShown = false;
     m_picked.Clear();
     m_moving.Clear();
-    m_undo.Clear();
     m_nodeIndex = -1;
 }
 
@@ -467,12 +464,13 @@ void CChainTool::OnLButtonUp(const ToolPoint &p)
 
 void CChainTool::DrawDown(const ToolPoint &p)
 {
-    const auto lines = Lines();
+    auto lines = Lines(kToolChange);
     if (!lines)
         return;
     if (!m_line) {
         m_line = lines->NewChain();
         if (!m_line) {
+            lines.LeftUnchanged();
             Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
             return;
         }
@@ -498,7 +496,6 @@ void CChainTool::DrawDown(const ToolPoint &p)
         Ui().Message("Not enough memory to add a new line.", MsgIcon::Error);
     }
     m_line->RecalcRect();
-    lines->MarkModified();
     if (!m_line->IsEmpty())
         m_anchor = m_cursorPoint = m_line->GetLastPoint();
     m_bandShown = false;
@@ -706,6 +703,7 @@ void CChainTool::FinishLine(BOOL close)
             m_line = nullptr;
             m_host.Invalidate();
         } else {
+            const auto finished = Lines(kToolChange);
             if (CChainUndo *u = m_undo.PushNew())
                 u->RecordFinished(m_line);
             if (close) {
@@ -718,7 +716,6 @@ void CChainTool::FinishLine(BOOL close)
                     m_line->ReplaceNode(snapped, n - 1);
             }
             m_line->RecalcRect();
-            lines->MarkModified();
             m_host.Invalidate();
         }
     }
@@ -735,18 +732,18 @@ void CChainTool::SnapAndJoin()
         u->RecordFinished(m_line);
     CChain *other = lines->FindNearestEndChain(m_line->GetLastPoint(), m_line);
     if (other) {
+        const auto joined = Lines(kToolChange);
         CChainUndo *u = m_undo.PushNew();
-        if (u && u->RecordJoined(*lines, other, m_line)) {
+        if (u && u->RecordJoined(*joined, other, m_line)) {
             // The record now holds the line being drawn; it joins the other.
             other->Join(*u->removed.GetTail());
         } else {
             if (u)
                 m_undo.DropLast();
             other->Join(*m_line);
-            lines->DeleteChain(m_line);
+            joined->DeleteChain(m_line);
         }
         other->RecalcRect();
-        lines->MarkModified();
         NoteLinesRemoved();
         m_bandShown = false;
         m_line = nullptr;
@@ -823,55 +820,54 @@ void CChainTool::OnChar(UINT character, UINT, UINT flags)
 // ---------------------------------------------------------------------------
 // Undo
 
-void CChainTool::Undo()
+bool CChainTool::BeforeUndo()
 {
     const auto lines = Lines();
-    if (!lines)
-        return;
-    if (m_mode == kLineDraw && m_line) {
-        if (m_line->GetCount() > 1) {
-            m_line->DeletePoint(m_line->GetCount() - 1);
-            m_line->RecalcRect();
-            m_anchor = m_line->GetLastPoint();
-            m_host.Invalidate();
-            return;
-        }
-        lines->DeleteChain(m_line);
-        NoteLinesRemoved();
-        m_line = nullptr;
-        m_bandShown = false;
+    if (!lines || m_mode != kLineDraw || !m_line)
+        return false;
+    if (m_line->GetCount() > 1) {
+        m_line->DeletePoint(m_line->GetCount() - 1);
+        m_line->RecalcRect();
+        m_anchor = m_line->GetLastPoint();
+        m_host.Invalidate();
+        return true;
     }
-    if (!m_undo.IsEmpty()) {
-        CChainUndo *newest = m_undo.GetNewest();
-        if (newest->m_action == kChainUndoFinished && !newest->live.IsEmpty() &&
-            lines->Contains(newest->live.GetTail())) {
-            // A finished new line is taken back whole in one step, with
-            // the marks of its finish and of its start.
-            CChain *line = newest->live.GetTail();
-            m_moving.Clear();
-            m_picked.Clear();
-            if (m_line == line)
-                m_line = nullptr;
-            if (m_highlight == line)
-                m_highlight = nullptr;
-            while (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoFinished &&
-                   !m_undo.GetNewest()->live.IsEmpty() && m_undo.GetNewest()->live.GetTail() == line)
-                m_undo.DropLast();
-            if (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoNone)
-                m_undo.DropLast();
-            lines->DeleteChain(line);
-            lines->MarkModified();
-            NoteLinesRemoved();
-            m_host.Invalidate();
-            return;
-        }
+    lines->DeleteChain(m_line);
+    NoteLinesRemoved();
+    m_line = nullptr;
+    m_bandShown = false;
+    if (m_undo.IsEmpty())
+        m_host.Invalidate();
+    return false;
+}
+
+void CChainTool::UndoOn(CZelDoc &doc)
+{
+    const auto lines = doc.Vectors().EditLines(kToolChange);
+    CChainUndo *newest = m_undo.GetNewest();
+    if (newest->m_action == kChainUndoFinished && !newest->live.IsEmpty() && lines->Contains(newest->live.GetTail())) {
+        // A finished new line is taken back whole in one step, with
+        // the marks of its finish and of its start.
+        CChain *line = newest->live.GetTail();
+        m_moving.Clear();
+        m_picked.Clear();
+        if (m_line == line)
+            m_line = nullptr;
+        if (m_highlight == line)
+            m_highlight = nullptr;
+        while (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoFinished &&
+               !m_undo.GetNewest()->live.IsEmpty() && m_undo.GetNewest()->live.GetTail() == line)
+            m_undo.DropLast();
+        if (!m_undo.IsEmpty() && m_undo.GetNewest()->m_action == kChainUndoNone)
+            m_undo.DropLast();
+        lines->DeleteChain(line);
+    } else {
         // Picks into lines the record may delete are let go of first.
         m_moving.Clear();
         m_picked.Clear();
         m_undo.UndoLast(*lines);
-        lines->MarkModified();
-        NoteLinesRemoved();
     }
+    NoteLinesRemoved();
     m_host.Invalidate();
 }
 

@@ -23,7 +23,7 @@
 #include "vector/Chain.h"
 #include "vector/ChainList.h"
 #include "view/ChainUndo.h"
-#include "view/Tool.h"
+#include "view/UndoTool.h"
 
 class CRasterImage;
 class CBoxList;
@@ -81,7 +81,7 @@ struct CChainToolServices {
     std::function<bool(ToolHost &host, double &tolerance)> smoothingTolerance;
 };
 
-class CChainTool : public CTool {
+class CChainTool : public CUndoTool<CChainUndo> {
 public:
     explicit CChainTool(ToolHost &host);
     ~CChainTool() override;
@@ -104,11 +104,8 @@ public:
     void OnLButtonUp(const ToolPoint &p) override;
     void PrepareMenu() override;
     BOOL OnCommand(UINT id) override;
-    BOOL CanUndo() const override { return m_undo.IsEmpty() ? FALSE : TRUE; }
-    void Undo() override;
     void OnChar(UINT character, UINT repeat, UINT flags) override;
     void Cancel() override;
-    void DropPicks() override;
     int GetCommandCheck(UINT id) const override;
     std::string GetStatusHint() const override;
 
@@ -122,7 +119,6 @@ public:
     BOOL IsFreeTrace() const { return m_freeTrace; }
     int GetSnapMode() const { return m_snapMode; }
     int GetSnapDistance() const { return m_snapDistance; }
-    const CChainUndoList &UndoList() const { return m_undo; }
     const ChainView &PickedLines() const { return m_picked; }
     const ChainView &MovingLines() const { return m_moving; }
 
@@ -133,6 +129,13 @@ public:
     BOOL SnapPoint(const CPointf &p, BOOL first, const CChain *exclude, const CPointf *prev, CPointf *out);
 
 private:
+    // Undo (LineTool.cpp): a line being drawn loses its last point first,
+    // or goes when it has only one; then the newest record is undone, a
+    // finished new line whole.
+    bool BeforeUndo() override;
+    void UndoOn(CZelDoc &doc) override;
+    void ForgetPicks() override;
+
     // --- Drawing new lines (LineTool.cpp) ---
     void DrawDown(const ToolPoint &p);
     void DrawMove(const ToolPoint &p);
@@ -205,8 +208,10 @@ private:
     // Removes those lines; the undo records go too when any went.
     void RemoveShortLinesMade();
 
-    // The document's lines for the editor's own edit, held while it is used.
-    CDocEdit<CChainList> Lines() const;
+    // The document's lines for the editor's own edit, held while it is used;
+    // kToolChange for the edit a change is made in, which marks the lines
+    // changed as it ends.
+    CDocEdit<CChainList> Lines(DocEditKind how = kToolUndoEdit) const;
     // Lines left the document (or came back): other views' tools let go of
     // their picks (CZelDoc::NoteChange).
     void NoteLinesRemoved() const;
@@ -224,7 +229,6 @@ private:
     BOOL m_freeTrace = FALSE;
     int m_snapMode = kSnapOff;
     int m_snapDistance = 40;
-    CChainUndoList m_undo{kToolUndoDepth};
     std::vector<int> m_lockedLayers;
     ChainView m_picked; // Form Polygon
     ChainView m_moving; // Move Line

@@ -34,6 +34,7 @@ CChainUndo *CChainTool::RecordChange(CChain *line)
 
 bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
 {
+    auto change = Lines(kToolChange);
     CChainUndo *u = RecordChange(line);
     bool done = false;
     try {
@@ -42,18 +43,18 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
         done = false;
     }
     if (!done) {
+        change.LeftUnchanged();
         if (u && m_undo.GetNewest() == u)
             m_undo.DropLast();
         return false;
     }
-    if (const auto lines = Lines())
-        lines->MarkModified();
     m_host.Invalidate();
     return true;
 }
 
 void CChainTool::TakeOut(CChainList &lines, CChain *line)
 {
+    const auto change = Lines(kToolChange);
     CChainUndo *u = m_undo.PushNew();
     if (!u || !u->RecordDeleted(lines, line)) {
         if (u)
@@ -151,7 +152,6 @@ void CChainTool::DeleteNodeDown(const CPointf &at, CChainList &lines)
         if (line->FindNearestVertex(at, &distance) < 0 || distance >= 20)
             return;
         TakeOut(lines, line);
-        lines.MarkModified();
         m_host.Invalidate();
         return;
     }
@@ -200,12 +200,12 @@ void CChainTool::SplitDown(const CPointf &at, CChainList &lines)
         lines.DeleteChain(piece);
         return;
     }
+    const auto change = Lines(kToolChange);
     line->RecalcRect();
     piece->RecalcRect();
     CChainUndo *u = m_undo.PushNew();
     if (u && !u->RecordSplit(before, line, piece))
         m_undo.DropLast();
-    lines.MarkModified();
     m_host.Invalidate();
 }
 
@@ -287,6 +287,7 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
     if (!box)
         return;
     const RECT r = box->m_rect;
+    const auto change = Lines(kToolChange);
     CChainUndo *u = m_undo.PushNew();
     BOOL done;
     if (u) {
@@ -297,7 +298,6 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
     }
     if (done)
         doc->Vectors().EditSymbols(kToolUndoEdit)->DeleteAt(pos);
-    lines.MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
 }
@@ -423,13 +423,13 @@ void CChainTool::EditUp(const ToolPoint &p)
         if (!m_drag.IsDragging())
             return;
         m_drag.End();
+        const auto moved = Lines(kToolChange);
         if (m_moving.GetCount() == 1) {
             m_moving.Clear();
             SetStatusText("Line has been moved successfully.");
         } else {
             SetStatusText("Press the SPACEBAR to confirm.");
         }
-        lines->MarkModified();
         m_host.SetSelectionRect(nullptr);
         m_host.Invalidate();
         return;
@@ -467,6 +467,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         break;
     case kLineBoundaryTrace:
         if (m_line) {
+            const auto traced = Lines(kToolChange);
             if (doc->Raster().Image().pixels) {
                 CBusyCursor busy;
                 CBoundaryTracer tracer;
@@ -479,9 +480,8 @@ void CChainTool::EditUp(const ToolPoint &p)
                 CChainUndo *newest = m_undo.GetNewest();
                 if (newest && newest->m_action == kChainUndoAdded && newest->live.GetTail() == m_line)
                     m_undo.DropLast();
-                lines->DeleteChain(m_line);
+                traced->DeleteChain(m_line);
             }
-            lines->MarkModified();
             m_line = nullptr;
             m_host.Invalidate();
         }
@@ -505,6 +505,7 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
     m_nodeIndex = -1;
     if (!line || index < 0 || index >= line->GetCount())
         return;
+    const auto moved = Lines(kToolChange);
     if (m_snapMode != kSnapOff) {
         const int n = line->GetCount();
         const CPointf *prev = nullptr;
@@ -520,8 +521,6 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
         line->ReplaceNode(p.image, index);
     }
     line->RecalcRect();
-    if (const auto lines = Lines())
-        lines->MarkModified();
     m_host.Invalidate();
 }
 
@@ -563,10 +562,10 @@ void CChainTool::JoinUp(const ToolPoint &p)
     if (!other || otherEnd < 0 || otherDistance > limit) {
         const int ownOther = end == 0 ? line->GetCount() - 1 : 0;
         if (PointDistanceF(P, line->GetPoint(ownOther)) <= limit) {
+            const auto closed = Lines(kToolChange);
             RecordChange(line);
             line->Close();
             line->RecalcRect();
-            lines->MarkModified();
         } else {
             Ui().Message("Please move closer to the line to be joined.", MsgIcon::None);
         }
@@ -576,17 +575,17 @@ void CChainTool::JoinUp(const ToolPoint &p)
     const bool pickedFirst = end == 0;
     const bool otherFirst = otherEnd == 0;
     const int type = pickedFirst ? (otherFirst ? 1 : 2) : (otherFirst ? 3 : 4);
+    const auto joined = Lines(kToolChange);
     CChainUndo *u = m_undo.PushNew();
-    if (u && u->RecordJoined(*lines, line, other)) {
+    if (u && u->RecordJoined(*joined, line, other)) {
         line->JoinEnds(*u->removed.GetTail(), type);
     } else {
         if (u)
             m_undo.DropLast();
         line->JoinEnds(*other, type);
-        lines->DeleteChain(other);
+        joined->DeleteChain(other);
     }
     line->RecalcRect();
-    lines->MarkModified();
     NoteLinesRemoved();
     SetStatusText("Lines joined successfully. Select next line to join");
     m_host.Invalidate();
@@ -649,8 +648,8 @@ void CChainTool::LabelContoursUp()
         if (ask && ask(m_host, static_cast<long>(picked.GetCount()), start, increment)) {
             m_contourStart = start;
             m_contourIncrement = increment;
+            const auto relabelled = Lines(kToolChange);
             picked.RenumberIds(start, increment);
-            lines->MarkModified();
         } else if (u && m_undo.GetNewest() == u) {
             m_undo.DropLast(); // nothing changed
         }
@@ -678,16 +677,16 @@ void CChainTool::MultiTraceUp()
     if (n > lines->GetCount())
         n = lines->GetCount();
     if (n > 0) {
-        auto it = lines->end();
+        const auto traced = Lines(kToolChange);
+        auto it = traced->end();
         for (int i = 0; i < n; i++) {
             --it;
             ApplyCurrentLayer(**it);
             (*it)->RecalcRect();
         }
         CChainUndo *u = m_undo.PushNew();
-        if (u && !u->RecordTraced(*lines, n))
+        if (u && !u->RecordTraced(*traced, n))
             m_undo.DropLast();
-        lines->MarkModified();
     }
     m_host.Invalidate();
 }
@@ -715,12 +714,12 @@ void CChainTool::FormPolygonFromPicks()
         return;
     NoteMade(polygon);
     if (work.FormPolygon(50, *polygon)) {
+        const auto formed = Lines(kToolChange);
         ApplyCurrentLayer(*polygon);
         polygon->RecalcRect();
         // The new polygon can be taken back like any added line.
         if (CChainUndo *u = m_undo.PushNew())
             u->RecordAdded(polygon);
-        lines->MarkModified();
     } else {
         lines->DeleteChain(polygon);
     }
@@ -744,13 +743,13 @@ BOOL CChainTool::DeleteNodesCommand()
         return TRUE;
     }
     u->m_action = kChainUndoNodesInRect;
+    const auto change = Lines(kToolChange);
     // The lines a rectangle cuts keep at least one vertex on each side of
     // it; any that end up shorter are the editor's doing.
     for (const CChain *line : *lines)
         if (line->GetCount() >= 2 && line->MeetsRect(r))
             Touch(line);
-    lines->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
-    lines->MarkModified();
+    change->DeleteNodesInRect(r, &u->saved, &u->live, &u->removed);
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
@@ -766,12 +765,12 @@ BOOL CChainTool::DeleteLineCommand()
     if (Ui().AskYesNo("Delete all lines within the selected region?") != Answer::Yes)
         return FALSE;
     CBusyCursor busy;
+    const auto change = Lines(kToolChange);
     CChainList taken;
-    lines->MoveChainsInRect(r, taken, TRUE);
+    change->MoveChainsInRect(r, taken, TRUE);
     m_host.SetSelectionRect(nullptr);
     if (CChainUndo *u = m_undo.PushNew())
         u->RecordDeletedList(taken);
-    lines->MarkModified();
     NoteLinesRemoved();
     m_host.Invalidate();
     return TRUE;
@@ -796,8 +795,7 @@ void CChainTool::DeleteAllCommand()
         return;
     m_picked.Clear();
     m_moving.Clear();
-    u->RecordDeletedList(*lines);
-    lines->MarkModified();
+    u->RecordDeletedList(*Lines(kToolChange));
     NoteLinesRemoved();
     m_host.Invalidate();
 }
@@ -821,8 +819,7 @@ void CChainTool::SetLayerInSelection()
     CChainUndo *u = meeting.IsEmpty() ? nullptr : m_undo.PushNew();
     if (u && !u->RecordChangedList(meeting))
         m_undo.DropLast();
-    lines->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
-    lines->MarkModified();
+    Lines(kToolChange)->SetLayerInRect(layer->m_id, layer->m_color, layer->m_style, r);
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();
 }
@@ -833,14 +830,14 @@ void CChainTool::ShrinkSymbolsInSelection()
     const RECT r = Selection();
     if (!lines || IsRectEmpty(&r))
         return;
+    const auto change = Lines(kToolChange);
     CChainUndo *u = m_undo.PushNew();
     if (u) {
         u->m_action = kChainUndoShrunk;
-        lines->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
+        change->ShrinkChainsToRectCentreUndoable(r, &u->saved, &u->live, &u->removed);
     } else {
-        lines->ShrinkChainsToRectCentre(r);
+        change->ShrinkChainsToRectCentre(r);
     }
-    lines->MarkModified();
     NoteLinesRemoved();
     m_host.SetSelectionRect(nullptr);
     m_host.Invalidate();

@@ -283,7 +283,7 @@ void CNoteTool::OnLButtonUp(const ToolPoint &)
 
 void CNoteTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.Vectors().EditNotes(kToolUndoEdit));
+    m_undo.UndoLast(*doc.Vectors().EditNotes(kToolChange));
     // A note being moved or given new text may be the one undo took away.
     m_picked = nullptr;
     m_host.Invalidate();

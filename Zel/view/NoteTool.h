@@ -52,7 +52,11 @@ private:
     // notes changed as it ends.
     CDocEdit<CNoteList> Notes(DocEditKind how = kToolUndoEdit) const;
     // The pending text is stored first, as by any command.
-    void BeforeUndo() override { CommitEdit(); }
+    bool BeforeUndo() override
+    {
+        CommitEdit();
+        return false;
+    }
     void UndoOn(CZelDoc &doc) override;
     void ForgetPicks() override;
     // A record of the note as it is, before it changes; null without memory.

@@ -48,11 +48,7 @@ CPtsTool::CPtsTool(ToolHost &host)
     m_cursorId = kCursorCross;
 }
 
-CPtsTool::~CPtsTool()
-{
-    if (const auto points = Points())
-        points->MarkModified();
-}
+CPtsTool::~CPtsTool() = default;
 
 CDocEdit<CPtList> CPtsTool::Points(DocEditKind how) const
 {

@@ -161,9 +161,10 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to delete.", MsgIcon::None);
             return;
         }
+        const auto change = doc->Vectors().EditTextBlocks(kToolChange);
         doc->Vectors().EditLines(kToolUndoEdit)->MoveChainsInRect(box->m_rect, m_takenLines, TRUE);
-        if (!Recorded([&](CBoxUndo &record) { return record.RecordDeletedWithLines(*blocks, box, m_takenLines); }))
-            blocks->DeleteBox(box);
+        if (!Recorded([&](CBoxUndo &record) { return record.RecordDeletedWithLines(*change, box, m_takenLines); }))
+            change->DeleteBox(box);
         m_takenLines.DeleteAll();
         Modified();
         m_host.Invalidate();
@@ -175,8 +176,9 @@ void CTextTool::OnLButtonDown(const ToolPoint &p)
             Ui().Message("Please click within a box to remove.", MsgIcon::None);
             return;
         }
-        if (!Recorded([&](CBoxUndo &record) { return record.RecordRemoved(*blocks, box); }))
-            blocks->DeleteBox(box);
+        const auto change = doc->Vectors().EditTextBlocks(kToolChange);
+        if (!Recorded([&](CBoxUndo &record) { return record.RecordRemoved(*change, box); }))
+            change->DeleteBox(box);
         Modified();
         m_host.Invalidate();
         return;
@@ -322,7 +324,12 @@ void CTextTool::Draw(DrawContext &dc)
 
 void CTextTool::UndoOn(CZelDoc &doc)
 {
-    m_undo.UndoLast(*doc.Vectors().EditTextBlocks(kToolUndoEdit), *doc.Vectors().EditLines(kToolUndoEdit));
+    // The blocks change back; the lines only where the record gives back
+    // lines it took with them.
+    auto lines = doc.Vectors().EditLines(kToolChange);
+    if (!m_undo.GetNewest()->GivesLinesBack())
+        lines.LeftUnchanged();
+    m_undo.UndoLast(*doc.Vectors().EditTextBlocks(kToolChange), *lines);
     Modified();
     m_host.Invalidate();
 }

@@ -37,16 +37,14 @@ struct CUndoRecord {
 
 // What the records do with the owning feature lists (OwningList): an item
 // of the document kept in a record, and the newest kept item given back at
-// the end of the document's list. Both set the receiving list's modified
-// flag when something moved.
+// the end of the document's list. The tool's edit of the document's list,
+// made for the change or the undo, marks that list changed.
 template <class List, class Item> BOOL MoveItemToTail(List &from, Item *item, List &to)
 {
     auto taken = from.Detach(item);
     if (!taken)
         return FALSE;
     to.AddTail(std::move(taken));
-    to.MarkModified();
-    from.MarkModified();
     return TRUE;
 }
 

@@ -30,7 +30,8 @@ public:
     // applied to the tool's parts and the window drawn again.
     void Undo() override
     {
-        BeforeUndo();
+        if (BeforeUndo())
+            return;
         CZelDoc *doc = Document();
         if (!doc || m_undo.IsEmpty())
             return;
@@ -61,8 +62,9 @@ protected:
     }
 
     // What comes before an undo whether or not there is one (a pending
-    // text stored as a record first).
-    virtual void BeforeUndo() {}
+    // text stored as a record first); true when that was the undo itself
+    // (the last point of a line being drawn taken back).
+    virtual bool BeforeUndo() { return false; }
     // The newest record applied to the document's parts (m_undo.UndoLast)
     // and the window drawn again.
     virtual void UndoOn(CZelDoc &doc) = 0;

@@ -111,6 +111,46 @@ void NoteLeftInPlaceStep(QuestionWorld &w)
 {
     DragNote(w, POINT{30, 20});
 }
+// A line from (10, 10) to (60, 10) put in with its mark put back, as a
+// saved project leaves it, and the line editor in the edit mode given.
+void LineEditor(QuestionWorld &w, UINT mode)
+{
+    {
+        auto lines = w.doc.Vectors().EditLines(DocEditCount::NotCounted);
+        CChain *line = lines->NewChain();
+        line->AddPoint(10, 10);
+        line->AddPoint(60, 10);
+        line->RecalcRect();
+        lines->SetModified(FALSE);
+    }
+    w.router.SetTool(kToolLine);
+    w.router.Command(mode);
+}
+void DeleteLineStep(QuestionWorld &w)
+{
+    LineEditor(w, ID_LINE_DELETE);
+    w.Click(30, 11);
+}
+void MoveNodeStep(QuestionWorld &w)
+{
+    LineEditor(w, ID_LINE_MOVE_NODE);
+    w.Drag(POINT{60, 10}, POINT{70, 30});
+}
+void AddNodeStep(QuestionWorld &w)
+{
+    LineEditor(w, ID_LINE_ADD_NODE);
+    w.Click(30, 10);
+}
+// The point editor chosen and left for another tool, changing nothing.
+void PointToolLeftStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolPoints);
+    w.router.SetTool(kToolPan);
+}
+void LineToolLeftStep(QuestionWorld &w)
+{
+    w.router.SetTool(kToolPan);
+}
 void TextBlockStep(QuestionWorld &w)
 {
     w.router.SetTool(kToolTextBlocks);
@@ -193,6 +233,18 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"a drawn line exported", {DrawLineStep, ExportStep}, false},
         {"an import exported", {ImportStep, ExportStep}, true},
         {"a new point after an export", {DrawLineStep, ExportStep, AddPointStep}, true},
+        // The line editor's edits of a line that was saved.
+        {"a deleted line", {DeleteLineStep}, true},
+        {"a deleted line taken back", {DeleteLineStep, UndoStep}, true},
+        {"a deleted line saved", {DeleteLineStep, SaveProjectStep}, false},
+        {"a deleted line saved, then taken back", {DeleteLineStep, SaveProjectStep, UndoStep}, true},
+        {"a moved node", {MoveNodeStep}, true},
+        {"a moved node saved, then another", {MoveNodeStep, SaveProjectStep, MoveNodeStep}, true},
+        {"an added node", {AddNodeStep}, true},
+        {"an added node saved, the editor left", {AddNodeStep, SaveProjectStep, LineToolLeftStep}, false},
+        {"the line editor only chosen", {[](QuestionWorld &w) { LineEditor(w, ID_LINE_DELETE); }}, false},
+        // Choosing the point editor and leaving it changes nothing.
+        {"the point editor chosen and left", {PointToolLeftStep}, false},
     };
     for (const QuestionCase &c : cases) {
         QuestionWorld w;

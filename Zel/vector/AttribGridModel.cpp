@@ -135,7 +135,7 @@ bool CAttribGridModel::Refresh()
     return true;
 }
 
-std::vector<std::string> &CAttribGridModel::ColumnNames() const
+const std::vector<std::string> &CAttribGridModel::ColumnNames() const
 {
     return m_lines ? m_lines->m_columnNames : m_points->m_columnNames;
 }
@@ -275,14 +275,6 @@ void CAttribGridModel::Sort(int column, bool ascending)
     m_order.swap(order);
 }
 
-void CAttribGridModel::MarkModified()
-{
-    if (m_lines)
-        m_lines->MarkModified();
-    if (m_points)
-        m_points->MarkModified();
-}
-
 bool CAttribGridModel::SetCell(int row, int column, const std::string &text)
 {
     if (row < 1 || row > RowCount() || column < 2 || column >= ColumnCount() || !Alive())
@@ -292,18 +284,17 @@ bool CAttribGridModel::SetCell(int row, int column, const std::string &text)
         if (!ParseWholeNumber(text, v))
             return false;
         if (CChain *c = ChainAt(row))
-            c->m_id = static_cast<float>(v);
+            m_lines->SetLineId(*c, static_cast<float>(v));
         else if (PtItem *p = PointAt(row))
-            p->id = static_cast<float>(v);
+            m_points->SetPointId(*p, static_cast<float>(v));
     } else {
         if (text.empty())
             return false;
         if (CChain *c = ChainAt(row))
-            c->SetAttribute(column - kFirstAttribute, text);
+            m_lines->SetLineAttribute(*c, column - kFirstAttribute, text);
         else if (PtItem *p = PointAt(row))
-            p->SetAttribute(column - kFirstAttribute, text);
+            m_points->SetPointAttribute(*p, column - kFirstAttribute, text);
     }
-    MarkModified();
     return true;
 }
 
@@ -316,16 +307,11 @@ std::string CAttribGridModel::AddColumn(const std::string &name)
         m_lines->AddAttributeColumn(header);
         if (m_hiddenLines)
             m_hiddenLines->AddAttributeColumn(header);
-        if (m_hiddenLines)
-            m_hiddenLines->MarkModified();
     } else {
         m_points->AddAttributeColumn(header);
         if (m_hiddenPoints)
             m_hiddenPoints->AddAttributeColumn(header);
-        if (m_hiddenPoints)
-            m_hiddenPoints->MarkModified();
     }
-    MarkModified();
     return header;
 }
 
@@ -361,13 +347,6 @@ int CAttribGridModel::DeleteColumns(int first, int last)
         }
         removed++;
     }
-    if (removed > 0) {
-        MarkModified();
-        if (m_hiddenLines)
-            m_hiddenLines->MarkModified();
-        if (m_hiddenPoints)
-            m_hiddenPoints->MarkModified();
-    }
     return removed;
 }
 
@@ -381,18 +360,17 @@ bool CAttribGridModel::RenameColumn(int column, const std::string &name)
 {
     if (name.empty() || column < kFirstAttribute || column >= ColumnCount())
         return false;
-    const size_t index = static_cast<size_t>(column - kFirstAttribute);
-    ColumnNames()[index] = name;
-    std::vector<std::string> *hidden =
-        m_hiddenLines ? &m_hiddenLines->m_columnNames : (m_hiddenPoints ? &m_hiddenPoints->m_columnNames : nullptr);
-    if (hidden && index < hidden->size()) {
-        (*hidden)[index] = name;
+    // The hidden list's names follow where it has the column.
+    const int index = column - kFirstAttribute;
+    if (m_lines) {
+        m_lines->RenameAttributeColumn(index, name);
         if (m_hiddenLines)
-            m_hiddenLines->MarkModified();
+            m_hiddenLines->RenameAttributeColumn(index, name);
+    } else {
+        m_points->RenameAttributeColumn(index, name);
         if (m_hiddenPoints)
-            m_hiddenPoints->MarkModified();
+            m_hiddenPoints->RenameAttributeColumn(index, name);
     }
-    MarkModified();
     return true;
 }
 
@@ -405,14 +383,13 @@ bool CAttribGridModel::SwapToId(int column)
     for (int row = 1; row <= RowCount(); row++) {
         const double newId = NumberOrZero(Cell(row, column));
         if (CChain *c = ChainAt(row)) {
-            c->SetAttribute(index, Format("%f", c->m_id));
-            c->m_id = static_cast<float>(newId);
+            m_lines->SetLineAttribute(*c, index, Format("%f", c->m_id));
+            m_lines->SetLineId(*c, static_cast<float>(newId));
         } else if (PtItem *p = PointAt(row)) {
-            p->SetAttribute(index, Format("%f", p->id));
-            p->id = static_cast<float>(newId);
+            m_points->SetPointAttribute(*p, index, Format("%f", p->id));
+            m_points->SetPointId(*p, static_cast<float>(newId));
         }
     }
-    MarkModified();
     return true;
 }
 

@@ -8,6 +8,10 @@
 // 3 and on the attribute columns. A row is bound to its feature by its
 // number, so sorting keeps every row on its feature.
 //
+// Every change goes through the lists' own edits, which mark them modified
+// as it is made (the window stays open while the question before closing
+// may be asked).
+//
 // The model never keeps a feature after the list changed behind its back:
 // every operation first checks that the list still holds the collected
 // features in their order, and collects them again when it does not
@@ -109,8 +113,7 @@ private:
     // No feature left the list since the collection.
     bool Alive() const;
     bool ReplaceInCell(const GridCell &cell, const std::string &text, const std::string &with);
-    std::vector<std::string> &ColumnNames() const;
-    void MarkModified();
+    const std::vector<std::string> &ColumnNames() const;
 
     CChainList *m_lines = nullptr, *m_hiddenLines = nullptr;
     CPtList *m_points = nullptr, *m_hiddenPoints = nullptr;

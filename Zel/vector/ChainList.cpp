@@ -158,6 +158,7 @@ void CChainList::AddAttributeColumn(const std::string &name, const CColumnFormat
     m_columnFormats.push_back(format);
     for (CChain *c : *this)
         c->m_attributes.resize(m_columnNames.size());
+    MarkModified();
 }
 
 void CChainList::RemoveAttributeColumn(int column)
@@ -169,6 +170,27 @@ void CChainList::RemoveAttributeColumn(int column)
         m_columnFormats.erase(m_columnFormats.begin() + column);
     for (CChain *c : *this)
         c->RemoveAttribute(column);
+    MarkModified();
+}
+
+void CChainList::RenameAttributeColumn(int column, const std::string &name)
+{
+    if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
+        return;
+    m_columnNames[static_cast<size_t>(column)] = name;
+    MarkModified();
+}
+
+void CChainList::SetLineId(CChain &line, float id)
+{
+    line.m_id = id;
+    MarkModified();
+}
+
+void CChainList::SetLineAttribute(CChain &line, int column, const std::string &value)
+{
+    line.SetAttribute(column, value);
+    MarkModified();
 }
 
 void CChainList::Serialize(CArchive &ar)

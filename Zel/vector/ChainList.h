@@ -118,9 +118,15 @@ public:
     void GetLayerIds(std::vector<int> &ids) const;
     // Nothing unless the array has one entry per line.
     void SetLayerIds(const std::vector<int> &ids);
+    // Attribute columns and values; each sets modified.
     void AddAttributeColumn(const std::string &name, const CColumnFormat &format = CColumnFormat{});
     void RemoveAttributeColumn(int column);
+    // Nothing for a column outside the names.
+    void RenameAttributeColumn(int column, const std::string &name);
     CColumnFormat ColumnFormat(int column) const { return ColumnFormatAt(m_columnFormats, column); }
+    // The ID or an attribute value of one of the list's lines.
+    void SetLineId(CChain &line, float id);
+    void SetLineAttribute(CChain &line, int column, const std::string &value);
 
     // The lines (class-tagged objects), WORD 55556, the legacy value and
     // flag, the current ID, polygons-built flag, pick radius, current width

@@ -40,6 +40,12 @@ CIDColorList &CIDColorList::operator=(const CIDColorList &other)
     return *this;
 }
 
+void CIDColorList::ReplaceRanges(const CIDColorList &other)
+{
+    *this = other;
+    m_modified = TRUE;
+}
+
 CIDColor &CIDColorList::GetAt(int index)
 {
     if (index < 0 || index >= GetCount())

@@ -40,6 +40,9 @@ public:
     // DeleteAll, then a copy of every range of other in its order.
     CIDColorList &operator=(const CIDColorList &other);
     ~CIDColorList() override = default;
+    // The ranges become copies of other's, in its order: an edit of the
+    // list, which marks it modified.
+    void ReplaceRanges(const CIDColorList &other);
 
 private:
     BOOL m_modified = FALSE;

@@ -101,7 +101,6 @@ void CClrIDDlgModel::Apply()
         m_savedColors.reserve(static_cast<size_t>(m_lines->GetCount()));
         for (const CChain *c : *m_lines)
             m_savedColors.push_back(c->m_color);
-        m_savedModified = m_lines->IsModified();
     }
     m_applied = TRUE;
     m_lines->ApplyIdColorsOnLayerWith(m_layer, m_work);
@@ -133,15 +132,14 @@ void CClrIDDlgModel::Commit()
 {
     if (!m_lines)
         return;
-    m_lines->m_idColors = m_work;
-    m_lines->m_idColors.MarkModified();
+    m_lines->m_idColors.ReplaceRanges(m_work);
     m_lines->ApplyIdColorsOnLayer(m_layer);
 }
 
-void CClrIDDlgModel::Cancel()
+bool CClrIDDlgModel::Cancel()
 {
     if (!m_applied || !m_lines)
-        return;
+        return false;
     CBusyCursor busy;
     // The dialog is modal, so the list is the one Apply saw; should it not
     // be, the starting ranges colour the layer as a last resort.
@@ -149,11 +147,12 @@ void CClrIDDlgModel::Cancel()
         size_t i = 0;
         for (CChain *c : *m_lines)
             c->m_color = m_savedColors[i++];
-        m_lines->SetModified(m_savedModified);
-    } else {
-        m_lines->ApplyIdColorsOnLayerWith(m_layer, m_start);
+        m_applied = FALSE;
+        return true;
     }
+    m_lines->ApplyIdColorsOnLayerWith(m_layer, m_start);
     m_applied = FALSE;
+    return false;
 }
 
 // --- Set ID Display Color ---

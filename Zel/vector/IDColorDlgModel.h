@@ -53,8 +53,10 @@ public:
     // OK: the line list's ranges become the working ranges and the current
     // layer's lines are coloured from them.
     void Commit();
-    // Cancel: after Apply the lines get back the colours they had.
-    void Cancel();
+    // Cancel: after Apply the lines get back the colours they had; true
+    // when they did (the edit of the lines the dialog ran in then puts back
+    // their mark as it was).
+    bool Cancel();
 
 private:
     CChainList *m_lines;
@@ -63,7 +65,6 @@ private:
     CIDColorList m_start;
     BOOL m_applied = FALSE;
     std::vector<COLORREF> m_savedColors; // every line's colour before the first Apply
-    BOOL m_savedModified = FALSE;
 };
 
 // "Set ID Display Color".

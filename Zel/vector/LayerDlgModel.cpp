@@ -30,7 +30,6 @@ CLayerManModel::CLayerManModel(const LayerDocument &doc) : m_doc(doc)
     m_work.RemoveAll();
     if (m_doc.layers)
         m_work = *m_doc.layers;
-    m_work.SetModified(FALSE);
 }
 
 void CLayerManModel::SetName(const std::string &name)
@@ -266,7 +265,7 @@ BOOL CLayerManModel::Commit()
     }
     if (m_doc.layers) {
         *m_doc.layers = m_work;
-        m_doc.layers->MarkModified();
+        m_stored = true;
         if (m_doc.updateLayerBox)
             m_doc.updateLayerBox();
         ApplyToDocument();
@@ -316,7 +315,7 @@ BOOL CLayerOpModel::Run(const std::vector<int> &sources, int target)
             for (CNoteList *list : {m_doc.notes, m_doc.hiddenNotes})
                 if (list) {
                     list->CopyLayerNotes(fromId, toId, copy);
-                    list->MarkModified();
+                    m_notesEdited = true;
                 }
     }
     if (m_doc.noteChange)

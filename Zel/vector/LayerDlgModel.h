@@ -87,6 +87,9 @@ public:
     BOOL Delete(const std::vector<int> &rows);
     // OK: FALSE (the dialog stays) when no layer is on.
     BOOL Commit();
+    // Whether Commit stored the working copy as the document's table (a
+    // change of the table, which the edit of it the dialog ran in marks).
+    bool Stored() const { return m_stored; }
 
 private:
     void ApplyToDocument();
@@ -95,6 +98,7 @@ private:
     LayerDocument m_doc;
     CLayerList m_work;
     std::string m_name;
+    bool m_stored = false;
 };
 
 // "Layer Manipulate".
@@ -110,10 +114,15 @@ public:
 
     // OK: FALSE (the dialog stays open) without a source or a target.
     BOOL Run(const std::vector<int> &sources, int target);
+    // Whether a Run copied or moved notes (a change of the note lists, which
+    // the edits of them the dialog ran in mark; lines and points mark their
+    // own lists).
+    bool NotesEdited() const { return m_notesEdited; }
 
 private:
     LayerDocument m_doc;
     std::vector<std::string> m_names;
+    bool m_notesEdited = false;
 };
 
 // "Set Vector Display Colors By Layer": 0 the current layer's lines and

@@ -36,7 +36,7 @@ bool CBSplineDlg::Smooth()
     }
     if (!ok)
         return false;
-    m_lines.MarkModified();
+    LinesEdited();
     m_applied = true;
     LinesChanged();
     return true;
@@ -69,6 +69,7 @@ void CBSplineDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -93,7 +94,7 @@ void CCloseDlg::Apply()
         return;
     }
     if (m_lines.CloseChains(m_distance) > 0)
-        m_lines.MarkModified();
+        LinesEdited();
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -103,7 +104,7 @@ bool CCloseDlg::Ok()
 {
     if (!m_applied) {
         if (m_lines.CloseChains(m_distance) > 0)
-            m_lines.MarkModified();
+            LinesEdited();
         LinesChanged();
     }
     return true;
@@ -114,6 +115,7 @@ void CCloseDlg::Cancel()
     if (!m_tried)
         return;
     m_backup.RestoreByCopying();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -147,7 +149,7 @@ bool CDelCurvesDlg::Delete()
         return false;
     }
     m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-    m_lines.MarkModified();
+    LinesEdited();
     m_applied = true;
     m_tried = true;
     LinesChanged();
@@ -166,7 +168,7 @@ bool CDelCurvesDlg::Ok()
     if (!m_tried && !m_backup.Taken()) {
         // Nothing to give back later, so no copy is needed to delete.
         m_lines.DeleteChainsByStraightness(m_mode == 1 ? TRUE : FALSE, m_tolerance);
-        m_lines.MarkModified();
+        LinesEdited();
         LinesChanged();
         return true;
     }
@@ -179,6 +181,7 @@ void CDelCurvesDlg::Cancel()
     if (!m_tried)
         return;
     m_backup.RestoreByMoving();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -216,7 +219,7 @@ void CDelLineTypeDlg::DeleteTypes()
         } else if (m_openLines || m_closedLines) {
             m_lines.DeleteChainsByClosure(rect, m_openLines, m_closedLines);
         }
-        m_lines.MarkModified();
+        LinesEdited();
     }
     LinesChanged();
 }
@@ -251,6 +254,7 @@ void CDelLineTypeDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -300,6 +304,7 @@ void CApplyOnceDlg::Cancel()
     if (!m_backup.Taken())
         return;
     m_backup.RestoreByCopying();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -401,7 +406,7 @@ bool CLineWidDlg::MoveLines()
         color = layer ? layer->m_color : m_layers.GetLayerColor(id);
     }
     if (m_lines.SetLayerByMeasuredWidth(m_min, m_max, id, color) > 0) {
-        m_lines.MarkModified();
+        LinesEdited();
         LinesChanged();
     }
     return true;
@@ -414,7 +419,6 @@ void CLineWidDlg::Apply()
         m_saved.reserve(static_cast<size_t>(m_lines.GetCount()));
         for (const CChain *c : m_lines)
             m_saved.push_back({c->m_layer, c->m_color, c->m_penStyle});
-        m_savedModified = m_lines.IsModified();
         m_savedTaken = true;
     }
     if (MoveLines())
@@ -439,6 +443,6 @@ void CLineWidDlg::Cancel()
         c->m_penStyle = m_saved[i].penStyle;
         i++;
     }
-    m_lines.SetModified(m_savedModified);
+    LinesGivenBack();
     LinesChanged();
 }

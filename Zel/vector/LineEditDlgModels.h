@@ -185,7 +185,6 @@ private:
     CChainList &m_lines;
     CLayerList &m_layers;
     std::vector<Saved> m_saved;
-    BOOL m_savedModified = FALSE;
     bool m_savedTaken = false;
     bool m_applied = false;
 };

@@ -254,7 +254,6 @@ bool CLinesBackup::Take()
 {
     m_copy->DeleteAll();
     m_taken = false;
-    m_modified = m_lines.IsModified();
     m_polygonsBuilt = m_lines.PolygonsBuilt();
     bool ok;
     try {
@@ -273,7 +272,6 @@ bool CLinesBackup::Take()
 
 void CLinesBackup::RestoreFlags()
 {
-    m_lines.SetModified(m_modified);
     m_lines.SetPolygonsBuilt(m_polygonsBuilt);
 }
 

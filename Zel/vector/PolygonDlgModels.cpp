@@ -40,7 +40,6 @@ void CPolygonDlg::LayersChanged() const
 
 void CPolygonDlg::Build()
 {
-    const BOOL layersModified = m_layers.IsModified();
     CLayer *layer = m_layers.AddNewLayer();
     if (!layer)
         return;
@@ -56,7 +55,6 @@ void CPolygonDlg::Build()
     const int penStyle = current ? current->m_style : 0;
 
     m_linesBefore = m_lines.GetCount();
-    m_savedModified = m_lines.IsModified();
     m_savedPolygonsBuilt = m_lines.PolygonsBuilt();
 
     // The builder works on copies of the layer's lines: the document's own
@@ -73,9 +71,8 @@ void CPolygonDlg::Build()
     output.SetLayerInRect(newLayer, newColor, penStyle, RECT{0, 0, 0, 0});
     m_lines.TakeAll(output);
     m_lines.SetPolygonsBuilt(1);
-    m_lines.MarkModified();
+    LinesEdited();
     m_newLayer = newLayer;
-    m_savedLayersModified = layersModified;
     m_applied = true;
     LinesChanged();
 }
@@ -102,10 +99,9 @@ void CPolygonDlg::Cancel()
     int index = 0;
     const int before = m_linesBefore;
     m_lines.EraseIf([&index, before](const CChain *) { return index++ >= before; });
-    m_lines.SetModified(m_savedModified);
     m_lines.SetPolygonsBuilt(m_savedPolygonsBuilt);
     m_layers.DeleteLayerById(m_newLayer);
-    m_layers.SetModified(m_savedLayersModified);
+    LinesGivenBack();
     m_newLayer = -1;
     m_applied = false;
     LayersChanged();

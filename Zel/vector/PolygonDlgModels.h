@@ -56,11 +56,9 @@ private:
     bool m_applied = false;
     int m_newLayer = -1;
     // What Cancel gives back: the number of lines before the polygons were
-    // appended, and the list's flags.
+    // appended, and whether polygons were built.
     int m_linesBefore = 0;
-    BOOL m_savedModified = FALSE;
     int m_savedPolygonsBuilt = 0;
-    BOOL m_savedLayersModified = FALSE;
 };
 
 class CPolyLabelDlg : public CLineDlgModel {

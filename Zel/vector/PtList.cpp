@@ -413,6 +413,26 @@ void CPtList::ResizeAttributes(int count)
     MarkModified();
 }
 
+void CPtList::RenameAttributeColumn(int column, const std::string &name)
+{
+    if (column < 0 || column >= static_cast<int>(m_columnNames.size()))
+        return;
+    m_columnNames[static_cast<size_t>(column)] = name;
+    MarkModified();
+}
+
+void CPtList::SetPointId(PtItem &point, float id)
+{
+    point.id = id;
+    MarkModified();
+}
+
+void CPtList::SetPointAttribute(PtItem &point, int column, const std::string &value)
+{
+    point.SetAttribute(column, value);
+    MarkModified();
+}
+
 // --- Label font ---
 
 FontSpec CPtList::GetLabelFontSpec() const

@@ -205,6 +205,11 @@ public:
     void RemoveAttributeColumn(int column);
     // Sizes every point's values to count (a negative count to 0).
     void ResizeAttributes(int count);
+    // Nothing for a column outside the names.
+    void RenameAttributeColumn(int column, const std::string &name);
+    // The ID or an attribute value of one of the list's points.
+    void SetPointId(PtItem &point, float id);
+    void SetPointAttribute(PtItem &point, int column, const std::string &value);
 
     // --- Label font ---
     // The label font for drawing (LogFontRecord::ToFontSpec); the default

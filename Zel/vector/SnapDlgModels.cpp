@@ -62,6 +62,7 @@ void CSnapThreshDialog::Cancel()
     if (!m_tried || !m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
+    LinesGivenBack();
     LinesChanged();
 }
 
@@ -112,6 +113,7 @@ void CSnapEndsDlg::Cancel()
     if (!m_tried || !m_backup.Taken())
         return;
     m_backup.RestoreByMoving();
+    LinesGivenBack();
     LinesChanged();
 }
 

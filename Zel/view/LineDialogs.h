@@ -24,10 +24,13 @@ public:
 
 // Shows a model over the view. True after OK. A dialog that changes the
 // lines while it is open (Apply, Cancel taking them back) is given the edit
-// of the lines it holds: each change repaints the view and is counted, so
-// that a tool lets go of the lines it freed.
+// of the lines it holds (one that marks its change): each change repaints
+// the view and is counted, so that a tool lets go of the lines it freed,
+// and the edit ends as the dialog left the lines (CLineDlgModel::
+// LinesOutcome): marked changed, unmarked by the dialog, or with the mark
+// they had before.
 bool RunLineDialog(CZelView &view, CLineDlgModel &model);
-bool RunLineDialog(CZelView &view, CLineDlgModel &model, const CDocEdit<CChainList> &lines);
+bool RunLineDialog(CZelView &view, CLineDlgModel &model, CDocEdit<CChainList> &lines);
 
 // Puts the commands of these dialogs and their update rules on the view
 // (ViewLineDlgCommands.cpp).

@@ -372,10 +372,9 @@ TEST(ClrIDDlgModel, ApplyThenCancelRestoresTheColoursAndOkCommits)
     model.EndEdit(0, 1, "20");
     model.Apply();
     EXPECT_EQ(Nth(lines, 1)->m_color, 0x0000FFu);
-    model.Cancel();
+    EXPECT_TRUE(model.Cancel()) << "the colours given back";
     EXPECT_EQ(Nth(lines, 0)->m_color, 0x111111u);
     EXPECT_EQ(Nth(lines, 1)->m_color, 0x222222u);
-    EXPECT_FALSE(lines.IsModified());
     EXPECT_EQ(lines.m_idColors.GetAt(0).m_to, 10);
 
     CClrIDDlgModel ok(&lines, 0);

@@ -27,8 +27,6 @@ void OnAdjustOrientation(CZelView &view)
             points.CountChange();
         if (kinds & kFlipNotes)
             notes.CountChange();
-        if (kinds & kFlipLines)
-            doc->SetVectorModified(TRUE);
         v->Invalidate();
     };
     Prompts<COrientationDialogs>::Get()->RunFlipDlg(view, model);

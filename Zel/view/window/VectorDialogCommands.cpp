@@ -25,18 +25,20 @@ void OnLayerDefine(CZelView &view)
 {
     if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
-    const CLayerDialogEdits edits(view);
+    CLayerDialogEdits edits(view);
     CLayerManModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerMan(view, model);
+    edits.EndedWith(model.Stored(), false);
 }
 
 void OnLayerManipulate(CZelView &view)
 {
     if (!Prompts<CVectorDialogs>::Get() || !view.GetDocument())
         return;
-    const CLayerDialogEdits edits(view);
+    CLayerDialogEdits edits(view);
     CLayerOpModel model(edits.Document());
     Prompts<CVectorDialogs>::Get()->RunLayerOp(view, model);
+    edits.EndedWith(false, model.NotesEdited());
 }
 
 void OnUseLayerColor(CZelView &view)
@@ -59,12 +61,12 @@ void OnLineColorById(CZelView &view)
     CZelDoc *doc = view.GetDocument();
     if (!Prompts<CVectorDialogs>::Get() || !doc)
         return;
-    const auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
+    auto lines = doc->Vectors().EditLines(DocEditCount::NotCounted);
     CClrIDDlgModel model(&*lines, doc->Vectors().Layers().GetCurrentLayerId());
     if (Prompts<CVectorDialogs>::Get()->RunClrID(view, model))
         model.Commit();
-    else
-        model.Cancel();
+    else if (model.Cancel())
+        lines.GivenBack();
     view.Invalidate();
 }
 
@@ -174,13 +176,13 @@ public:
 } // namespace
 
 CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
-    : m_layers(view.GetDocument()->Vectors().EditLayers(DocEditCount::NotCounted)),
+    : m_layers(view.GetDocument()->Vectors().EditLayers(DocEditCount::ChangeNotCounted)),
       m_lines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted)),
       m_hiddenLines(view.GetDocument()->Vectors().EditLines(DocEditCount::NotCounted, OnLayers::Hidden)),
       m_points(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted)),
       m_hiddenPoints(view.GetDocument()->Vectors().EditPoints(DocEditCount::NotCounted, OnLayers::Hidden)),
-      m_notes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted)),
-      m_hiddenNotes(view.GetDocument()->Vectors().EditNotes(DocEditCount::NotCounted, OnLayers::Hidden))
+      m_notes(view.GetDocument()->Vectors().EditNotes(DocEditCount::ChangeNotCounted)),
+      m_hiddenNotes(view.GetDocument()->Vectors().EditNotes(DocEditCount::ChangeNotCounted, OnLayers::Hidden))
 {
     CZelDoc *doc = view.GetDocument();
     LayerDocument &d = m_document;
@@ -198,6 +200,16 @@ CLayerDialogEdits::CLayerDialogEdits(CZelView &view)
     };
     d.updateLayerBox = [doc] { doc->UpdateLayerBox(); };
     d.noteChange = [doc] { doc->NoteChange(); };
+}
+
+void CLayerDialogEdits::EndedWith(bool tableChanged, bool notesChanged)
+{
+    if (!tableChanged)
+        m_layers.LeftUnchanged();
+    if (!notesChanged) {
+        m_notes.LeftUnchanged();
+        m_hiddenNotes.LeftUnchanged();
+    }
 }
 
 CAttrDialogHandle *OpenAttributeDialog(CZelView &view, BOOL lines, CAttrDialogClient *client)

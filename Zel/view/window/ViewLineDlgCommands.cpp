@@ -37,12 +37,18 @@ bool RunLineDialog(CZelView &view, CLineDlgModel &model)
     return ShowLineDialog(view, model, [&view]() { view.Invalidate(); });
 }
 
-bool RunLineDialog(CZelView &view, CLineDlgModel &model, const CDocEdit<CChainList> &lines)
+bool RunLineDialog(CZelView &view, CLineDlgModel &model, CDocEdit<CChainList> &lines)
 {
-    return ShowLineDialog(view, model, [&view, &lines]() {
+    const bool ok = ShowLineDialog(view, model, [&view, &lines]() {
         lines.CountChange();
         view.Invalidate();
     });
+    switch (model.LinesOutcome()) {
+    case CLineDlgModel::LinesLeft::Untouched: lines.LeftUnchanged(); break;
+    case CLineDlgModel::LinesLeft::Changed: break;
+    case CLineDlgModel::LinesLeft::GivenBack: lines.GivenBack(); break;
+    }
+    return ok;
 }
 
 void RegisterLineDlgCommands(CZelView &view)
@@ -133,7 +139,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CSnapThreshDialog dlg(*lines, doc()->Vectors().Layers(), doc()->Workspace());
             RunLineDialog(*v, dlg, lines);
         },
@@ -141,7 +147,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_SNAP_ENDS,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CSnapEndsDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
             v->Invalidate();
@@ -150,7 +156,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_BSPLINE,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CBSplineDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -158,7 +164,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_CLOSE_LINES,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CCloseDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -166,7 +172,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_CURVES,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CDelCurvesDlg dlg(*lines);
             RunLineDialog(*v, dlg, lines);
         },
@@ -174,7 +180,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_BY_TYPE,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CDelLineTypeDlg dlg(*lines, v->GetSelectionRect());
             RunLineDialog(*v, dlg, lines);
         },
@@ -182,7 +188,7 @@ void RegisterLineDlgCommands(CZelView &view)
     commands.On(
         ID_VECTOR_DELETE_BY_LENGTH,
         [v, doc]() {
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CRemoveChainsDlg dlg(*lines, v->GetSelectionRect(), [v](const RemoveLinesCriteria &c) {
                 v->RemoveLines(c.low, c.high, c.area, c.mode);
             });
@@ -196,7 +202,7 @@ void RegisterLineDlgCommands(CZelView &view)
             // Apply keeps its threshold as the document's; Cancel takes
             // back the threshold with the lines.
             const float threshold = doc()->Settings().smoothTolerance;
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             CNodesThreshDialog dlg(*lines, threshold, v->GetSelectionRect(),
                                    [v](float value, const RECT &area) { v->SmoothLines(value, area); });
             if (!RunLineDialog(*v, dlg, lines))
@@ -211,7 +217,7 @@ void RegisterLineDlgCommands(CZelView &view)
             const BOOL widthsShown = v->Options().lineWidth;
             v->Options().lineWidth = TRUE;
             v->Invalidate();
-            const auto lines = doc()->Vectors().EditLines(DocEditCount::NotCounted);
+            auto lines = doc()->Vectors().EditLines(DocEditCount::ChangeNotCounted);
             const auto layers = doc()->Vectors().EditLayers(DocEditCount::NotCounted);
             CLineWidDlg dlg(*lines, *layers);
             RunLineDialog(*v, dlg, lines);

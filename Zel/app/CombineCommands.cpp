@@ -35,7 +35,8 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
     auto doc = std::make_unique<CZelDoc>();
     const int mode = dialog.Mode();
     const int built = doc->OnNewDocument()
-                          ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows, *doc->Raster().EditImage(), mode,
+                          ? BuildFileMosaic(dialog.files, dialog.columns, dialog.rows,
+                                            *doc->Raster().EditImage(DocEditCount::Change), mode,
                                             dialog.leftOverlap / 100.0, dialog.topOverlap / 100.0)
                           : 0;
     if (built == kMosaicCancelled)
@@ -51,8 +52,7 @@ std::unique_ptr<CZelDoc> CreateMosaicDocument(const CMosaicDlgModel &dialog)
         doc->Georef().OpenGeoreferenceCompanion(dialog.files.front().c_str());
         doc->SetQuiet(quiet);
     }
-    // The edit that built it gave it its display palette.
-    doc->SetImageModified(TRUE);
+    // The edit that built it gave it its display palette and marked it.
     doc->UpdateWorkspaceRect();
     return doc;
 }

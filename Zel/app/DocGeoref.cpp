@@ -266,3 +266,14 @@ void CDocGeoref::ClearModified()
     m_controlPts.SetModified(0);
     m_tfw.SetModified(0);
 }
+
+void CDocGeoref::FollowImageMap(const CPositionMap &map)
+{
+    const bool world = m_tfw.IsPresent();
+    if (!UpdateGeorefForPositionMap(m_controlPts, m_tfw, map))
+        return;
+    if (world)
+        m_tfw.MarkModified();
+    if (!m_controlPts.IsEmpty())
+        m_controlPts.MarkModified();
+}

@@ -85,8 +85,9 @@ public:
     void ClearModified();
     // After a change of the image's geometry (the document's): the control
     // points and the world transform follow the map, so that every pixel
-    // keeps its place on the ground (georef/GeorefEdits.h).
-    void FollowImageMap(const CPositionMap &map) { UpdateGeorefForPositionMap(m_controlPts, m_tfw, map); }
+    // keeps its place on the ground (georef/GeorefEdits.h); what followed is
+    // marked modified.
+    void FollowImageMap(const CPositionMap &map);
 
     // All that loading a georeference file changes (the points, the world
     // transform, the systems, the failure and the files' paths), kept as it

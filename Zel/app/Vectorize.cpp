@@ -18,7 +18,8 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     // The run's steps count nothing themselves: the change is counted above.
     auto image = m_raster.EditImage(DocEditCount::NotCounted);
     auto roi = m_vectors.EditROI(DocEditCount::NotCounted);
-    auto lines = m_vectors.EditLines(DocEditCount::NotCounted);
+    // A run that is done marks the lines changed.
+    auto lines = m_vectors.EditLines(DocEditCount::ChangeNotCounted);
     // The run stores the grey threshold it computed.
     CThresholdSettings thresholds = m_raster.Thresholds();
     VectorizeData data;
@@ -37,8 +38,8 @@ VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats
     // could not be made) leaves other pixels behind: an RGB image's display
     // palette follows them. A restored image gets the palette it had.
     m_raster.RebuildDisplayPalette();
-    if (result == VectorizeResult::Done)
-        SetVectorModified(TRUE);
+    if (result != VectorizeResult::Done)
+        lines.LeftUnchanged();
     return result;
 }
 

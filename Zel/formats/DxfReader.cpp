@@ -124,8 +124,7 @@ void CDxfIn::CommitLayer(const std::string &name, bool named, long colour)
             layer->m_name = name;
         m_counts.layersAdded++;
     }
-    layer->m_color = LayerColorFromAci(colour);
-    layers.MarkModified();
+    layers.SetLayerColor(*layer, LayerColorFromAci(colour));
     if (!layers.GetCurrentLayer())
         layer->SetCurrent(TRUE);
 }

@@ -78,7 +78,6 @@ bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping 
         if (!list.AddPoint(fx, fy, ImportFloat(id), list.SymbolSize(), kDefaultPointColor))
             break;
     }
-    list.SetModified(FALSE);
     return true;
 }
 

@@ -45,7 +45,6 @@ bool ReadXyzPoints(CPtList &list, const std::string &path)
         if (!list.AddPoint(ImportFloat(x), ImportFloat(y), ImportFloat(z), list.SymbolSize(), kDefaultPointColor))
             break;
     }
-    list.SetModified(FALSE);
     return true;
 }
 

@@ -91,10 +91,8 @@ int FromImage(const CRasterImage &image, CControlPtList &points, CTfw &tfw)
         return 1;
     }
     CTfw world;
-    if (RecordWorldTransform(image, ties, &world)) {
-        tfw.Set(world.m_A, world.m_B, world.m_C, world.m_D, world.m_E, world.m_F);
-        tfw.MarkModified();
-    }
+    if (RecordWorldTransform(image, ties, &world))
+        tfw.LoadFrom(world);
     return 1;
 }
 

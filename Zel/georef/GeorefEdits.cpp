@@ -42,22 +42,16 @@ BOOL UpdateGeorefForPositionMap(CControlPtList &points, CTfw &tfw, const CPositi
     if (const CImagePositionMap *affine = map.Affine()) {
         if (!UpdateGeorefForImageMap(points, tfw, *affine))
             return FALSE;
-        if (tfw.IsPresent())
-            tfw.SetModified(TRUE);
     } else if (map.TargetOrigin(&originX, &originY)) {
         for (CControlPt *pt : points) {
             pt->m_sourceX = pt->m_targetX - originX;
             pt->m_sourceY = pt->m_targetY - originY;
         }
-        if (tfw.IsPresent()) {
+        if (tfw.IsPresent())
             tfw.Reset();
-            tfw.SetModified(TRUE);
-        }
     } else {
         return FALSE;
     }
-    if (!points.IsEmpty())
-        points.SetModified(TRUE);
     return TRUE;
 }
 

@@ -26,8 +26,8 @@ BOOL UpdateGeorefForImageMap(CControlPtList &points, CTfw &tfw, const CImagePosi
 // a warp's (whose new image lies in the points' target coordinates,
 // CPositionMap::TargetOrigin) puts every point's source at its target less
 // that origin and drops the world transform, which described the image
-// before. What moved is marked modified. FALSE, with nothing changed, for a
-// map neither can follow.
+// before. FALSE, with nothing changed, for a map neither can follow; the
+// georeference's owner marks what followed.
 BOOL UpdateGeorefForPositionMap(CControlPtList &points, CTfw &tfw, const CPositionMap &map);
 
 // The operations' own maps (raster/ImageGeometry.h) for the image frame

@@ -48,6 +48,13 @@ public:
     BOOL IsPresent() const { return m_type >= 3; }
     // Sets the six coefficients, type 3.
     void Set(double a, double b, double c, double d, double e, double f);
+    // The transform loaded from elsewhere (the image's GeoTIFF keys): the
+    // coefficients of world, type 3, modified.
+    void LoadFrom(const CTfw &world)
+    {
+        Set(world.m_A, world.m_B, world.m_C, world.m_D, world.m_E, world.m_F);
+        MarkModified();
+    }
 
     // Forward (A, B, C), (D, E, F), or with inverse the map-to-pixel
     // transform. FALSE without a transform, and for the inverse when

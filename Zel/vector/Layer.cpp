@@ -395,6 +395,12 @@ void CLayerList::MakeIdsUnique()
     }
 }
 
+void CLayerList::SetLayerColor(CLayer &layer, COLORREF color)
+{
+    layer.m_color = color;
+    MarkModified();
+}
+
 void CLayerList::ReplaceWhiteColors()
 {
     for (auto &l : m_layers) {

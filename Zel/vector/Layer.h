@@ -127,6 +127,8 @@ public:
     void MakeIdsUnique();
     // Layers whose red, green and blue all exceed 250 get their palette colour.
     void ReplaceWhiteColors();
+    // One of the table's layers takes the colour; sets modified.
+    void SetLayerColor(CLayer &layer, COLORREF color);
 
     // int32 count, then the layer records. Loading replaces the table only
     // when the whole record was read; an empty record leaves the default

@@ -995,8 +995,6 @@ BOOL CEdgeTrace::ScanBands(int id, int threads, CZelProgress &progress)
     try {
         for (std::unique_ptr<CChain> &line : judge.Lines())
             m_list->AddTail(std::move(line));
-        if (!judge.Lines().empty())
-            m_list->MarkModified();
     } catch (const std::bad_alloc &) {
         failed = true;
     }

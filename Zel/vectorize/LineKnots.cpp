@@ -272,7 +272,5 @@ void UntieKnots(const CRasterImage &binary, const RECT &area, CChainList &lines,
     });
 
     size_t i = 0;
-    const int erased = lines.EraseIf([&](const CChain *) { return gone[i++] != 0; });
-    if (erased > 0 || !joined.empty())
-        lines.MarkModified();
+    lines.EraseIf([&](const CChain *) { return gone[i++] != 0; });
 }

@@ -90,9 +90,9 @@ BOOL ClipToPolygon(CChainList &list, const CChain &polygon)
         if (line && line->IsClosed(0) && !ClipToPolygon(*line, polygon, pieces))
             return FALSE;
     }
+    // DeleteAll leaves the modified flag 0, and taking the pieces marks nothing.
     list.DeleteAll();
     list.TakeAll(pieces);
-    list.SetModified(FALSE);
     return TRUE;
 }
 

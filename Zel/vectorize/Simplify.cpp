@@ -402,5 +402,4 @@ void SimplifyLinesInRect(CChainList &lines, double tolerance, const RECT &rect)
                 progress.StepIt();
         }
     }
-    lines.MarkModified();
 }

@@ -215,8 +215,6 @@ public:
         for (std::unique_ptr<StepBlock> &block : m_blocks) {
             for (std::unique_ptr<CChain> &line : block->made)
                 list->AddTail(std::move(line));
-            if (!block->made.empty())
-                list->MarkModified();
             block.reset();
         }
         return true;

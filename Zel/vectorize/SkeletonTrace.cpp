@@ -581,8 +581,6 @@ template <class Pix> BOOL TraceInBands(Pix whole, CChainList *list, const Skelet
     auto moveLines = [list](CChainList &from, int64_t count) {
         for (int64_t i = 0; i < count; i++)
             list->AddTail(from.Detach(from.begin()));
-        if (count > 0)
-            list->MarkModified();
     };
     size_t a = 0;
     for (const std::unique_ptr<BandLines> &band : out) {

@@ -122,8 +122,6 @@ int RecognizeTextBlocks(const CRasterImage &image, const CThresholdSettings &thr
     lines.lines.MoveChainsInTextBlocks(lines.workspace, taken.lines, blocks, FALSE, &how);
     taken.linesKept += how.kept;
     taken.blocks.TakeAll(blocks);
-    blocks.MarkModified();
-    notes.MarkModified();
     return notes.GetCount();
 }
 
@@ -132,15 +130,12 @@ void PutBackTextNotes(CTextNotesTaken &taken, CNoteList &notes, CChainList &line
     if (!taken.notes.IsEmpty()) {
         const std::unordered_set<const CNote *> made(taken.notes.begin(), taken.notes.end());
         notes.EraseIf([&made](const CNote *note) { return made.count(note) != 0; });
-        notes.MarkModified();
         taken.notes.Clear();
     }
     if (!taken.lines.IsEmpty())
         lines.PutBackAt(taken.lines, taken.lineIndexes);
     taken.lineIndexes.clear();
-    if (!taken.blocks.IsEmpty()) {
+    if (!taken.blocks.IsEmpty())
         blocks.TakeAll(taken.blocks);
-        blocks.MarkModified();
-    }
     taken.linesKept = 0;
 }

@@ -329,17 +329,13 @@ void DropShortLines(CChainList &lines, int32_t maxLength)
         return;
     const CSharedEnds shared(ends, asked);
     ends = std::vector<CPointf>();
-    bool dropped = false;
+    // Each deletion marks the list.
     for (const CChainList::Position it : shortLines) {
         const CChain &line = **it;
         const int n = line.GetCount();
-        if (!(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1)))) {
+        if (!(n >= 2 && shared.Shared(line.GetPoint(0)) && shared.Shared(line.GetPoint(n - 1))))
             lines.DeleteAt(it);
-            dropped = true;
-        }
     }
-    if (dropped)
-        lines.MarkModified();
 }
 
 void MeasureWidths(CRasterImage &image, CPlaneCopy &binary, CChainList &lines, int maxRun)
@@ -354,7 +350,6 @@ void AssignLayer(CChainList &newLines, const NewLineStyle &style, CChainList &li
         return;
     newLines.SetLayerInRect(style.layer, style.colour, style.penStyle, RECT{0, 0, 0, 0});
     lines.TakeAll(newLines);
-    lines.MarkModified();
 }
 
 void SimplifyForCad(CChainList &lines, float tolerance)

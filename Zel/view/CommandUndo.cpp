@@ -53,9 +53,14 @@ std::string CTextNotesUndo::Apply(CZelDoc &doc)
         FormatC("Convert to Text Notes taken back. Notes removed: %d. Lines restored: %d. Text blocks restored: %d.",
                 m_taken.notes.GetCount(), m_taken.lines.GetCount(), m_taken.blocks.GetCount());
     {
-        const auto notes = doc.Vectors().EditNotes();
+        // The notes and blocks change back where the conversion took any.
+        auto notes = doc.Vectors().EditNotes(DocEditCount::Change);
         const auto lines = doc.Vectors().EditLines();
-        const auto blocks = doc.Vectors().EditTextBlocks();
+        auto blocks = doc.Vectors().EditTextBlocks(DocEditCount::Change);
+        if (m_taken.notes.IsEmpty())
+            notes.LeftUnchanged();
+        if (m_taken.blocks.IsEmpty())
+            blocks.LeftUnchanged();
         PutBackTextNotes(m_taken, *notes, *lines, *blocks);
     }
     return report;

@@ -99,10 +99,8 @@ TEST(PntRead, TheFirstLineChoosesTheForm)
         WriteFileBytes(path, c.text);
         CPtList plain;
         plain.SetSymbolSize(4);
-        plain.MarkModified();
         EXPECT_TRUE(ReadPntPoints(plain, path, kPointPixels)) << c.name;
         EXPECT_EQ(PointTriples(plain), c.plain) << c.name;
-        EXPECT_FALSE(plain.IsModified()) << c.name;
         for (const PtItem *p : plain) {
             EXPECT_EQ(p->symbolSize, 4);
             EXPECT_EQ(p->color, 0x0000FFu);

@@ -17,7 +17,8 @@
 #                          (Set..., Mark..., Clear..., Reset...Modified(...)), and
 #                          writes to another object's ...modified member, outside
 #                          the lists' own files (Zel/vector but for its dialog
-#                          models, Zel/georef's control points and world file) and
+#                          models, Zel/georef's control points and world file,
+#                          the trained characters' Zel/vectorize/CharRecog) and
 #                          the document's (Zel/app/ZelDoc.*, Doc*, ProjectFile.cpp)
 #   edit_refs_kept         a reference or pointer to the part of an Edit...()
 #                          temporary kept past the statement that made it
@@ -43,7 +44,7 @@ set(limits
   document_public_surface 149
   document_friends 0
   part_reaches 0
-  flag_calls 102
+  flag_calls 2
   edit_refs_kept 0
   empty_edit_scopes 0
   list_public_members 8
@@ -260,6 +261,9 @@ foreach(file ${program_files})
     continue()
   endif()
   if(rel MATCHES "^Zel/georef/(ControlPt|Tfw)\\.(h|cpp)$")
+    continue()
+  endif()
+  if(rel MATCHES "^Zel/vectorize/CharRecog\\.(h|cpp)$")
     continue()
   endif()
   if(rel MATCHES "^Zel/app/(ZelDoc\\.|Doc[A-Z][A-Za-z]*\\.(h|cpp)$|ProjectFile\\.cpp$)")

@@ -355,7 +355,10 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
             SimplifyLinesInRect(list, 1.0, r);
         EXPECT_EQ(near->GetCount(), 2) << mode;
         EXPECT_EQ(far->GetCount(), 3) << mode;
-        EXPECT_TRUE(list.IsModified());
+        // The list's own smoothing marks it; the document's operation marks
+        // the lines it smooths with SimplifyLinesInRect.
+        if (mode == 0)
+            EXPECT_TRUE(list.IsModified());
         SetRectEmpty(&r);
         if (mode == 0)
             list.GeneralizeAll(1.0f, r);

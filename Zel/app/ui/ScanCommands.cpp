@@ -25,15 +25,14 @@ void ScanImage(QWidget *frame)
     if (!doc->OnNewDocument())
         return;
     {
-        CDocEdit<CRasterImage> image = doc->Raster().EditImage();
+        // A scan exists nowhere else: closing its window asks about saving it.
+        CDocEdit<CRasterImage> image = doc->Raster().EditImage(DocEditCount::Change);
         CTwain twain(&*image);
         twain.SetParentWindow(frame);
         if (!twain.Acquire(frame))
             return; // no window for a scan that did not come
     }
     doc->UpdateWorkspaceRect();
-    // A scan exists nowhere else: closing its window asks about saving it.
-    doc->SetImageModified(TRUE);
     if (CZelApp *app = GetZelApp())
         app->AddDocumentWindow(std::move(doc), "NewImage");
 }

@@ -274,13 +274,8 @@ BOOL SaveImage(CZelDoc &doc, const ScriptLine &l)
         return Refuse(l, "no image is open.");
     if (FoundAfterStart(l.upper, "GEOTIFF"))
         doc.Georef().SyncGeoTiffGeoreference(kGeoTiffToImage);
-    if (Found(l.upper, "OVERWRITE")) {
-        if (!WriteScriptImage(doc.Settings().imagePath, doc.Raster().Image()))
-            return FALSE;
-        // The file holds the image now, as it is.
-        doc.SetImageModified(FALSE);
-        return TRUE;
-    }
+    if (Found(l.upper, "OVERWRITE"))
+        return SaveImageOverItsFile(doc, WriteScriptImage);
     const CFilePath source(doc.Settings().imagePath);
     return WriteScriptImage(source.GetDriveDir() + source.Title() + "_0.tif", doc.Raster().Image());
 }

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "app/ZelDoc.h"
-#include "vectorize/LineWidth.h"
-#include "vectorize/SkeletonTrace.h"
 
 VectorizeResult CZelDoc::Vectorize(const VectorizeParams &params, VectorizeStats *stats, RECT *usedArea)
 {

@@ -245,9 +245,15 @@ void CZelDoc::SetImageModified(BOOL flag)
         m_imageFrameChanged = FALSE;
 }
 
-void CZelDoc::SetVectorModified(BOOL flag)
+BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::string &editedImage)
 {
-    m_vectors.EditLines(DocEditCount::NotCounted)->SetModified(flag);
+    doc.Settings().projectPath = project;
+    doc.Settings().pathName = project;
+    const bool imageRead =
+        !CFilePath(editedImage).Exists() || doc.ReadImageFile(editedImage.c_str(), ImageReadAs::RecoveredCopy);
+    // Recovered work is unsaved work: closing the window asks about it.
+    doc.Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
+    return imageRead ? TRUE : FALSE;
 }
 
 BOOL CZelDoc::UpdateWorkspaceRect()

@@ -147,7 +147,6 @@ public:
 
     // --- Flags and geometry ---
     void SetImageModified(BOOL flag);
-    void SetVectorModified(BOOL flag);
     BOOL UpdateWorkspaceRect();
     BOOL SetWorkspaceRect(RECT *rect);
 
@@ -381,6 +380,26 @@ private:
     CDocProject m_project{*this};
 
 };
+
+// A document opened from an autosaved copy (crash recovery) takes up the
+// work the copy holds as unsaved: its project is project (the project and
+// document paths), the edited image's copy, when there is a file
+// editedImage, is read in place of the image read with the project
+// (ImageReadAs::RecoveredCopy), and the lines count as modified. FALSE when
+// that copy could not be read (the image as last saved stays).
+BOOL TakeUpRecoveredWork(CZelDoc &doc, const std::string &project, const std::string &editedImage);
+
+// The document's image written over its own file by write (a function of
+// the path and the image, true when it wrote the file): the file holds the
+// image as it is, which then counts as saved. FALSE without an image path or
+// when write failed.
+template <class Write> BOOL SaveImageOverItsFile(CZelDoc &doc, Write &&write)
+{
+    if (doc.Settings().imagePath.empty() || !write(doc.Settings().imagePath, doc.Raster().Image()))
+        return FALSE;
+    doc.SetImageModified(FALSE);
+    return TRUE;
+}
 
 inline void CountDocChange(CZelDoc &doc)
 {

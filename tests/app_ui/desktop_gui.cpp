@@ -400,7 +400,7 @@ TEST_F(DesktopTest, TheSaveQuestionNamesTheDocument)
     UiServices *previous = SetUi(&qt);
     QStringList captions;
     for (CImageFrame *w : {first, second}) {
-        w->ZelDoc()->SetVectorModified(TRUE);
+        w->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
         bool seen = false;
         WhenModal<QMessageBox>(
             [&captions](QMessageBox *box) {
@@ -425,7 +425,7 @@ TEST_F(DesktopTest, TheFirstAutosaveComesSoonAfterAChange)
     frame->SetFirstAutosaveCheck(20);
     Pump(60);
     EXPECT_TRUE(window->AutosavePath().empty()) << "unchanged: no copy";
-    window->ZelDoc()->SetVectorModified(TRUE);
+    window->ZelDoc()->Vectors().EditLines(DocEditCount::NotCounted)->MarkModified();
     Pump(80);
     ASSERT_FALSE(window->AutosavePath().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(window->AutosavePath())));

@@ -41,10 +41,10 @@
 # Pixkit's exported functions are held by pixkit_exports (exactly the
 # published names), so they are not counted here.
 set(limits
-  document_public_surface 149
+  document_public_surface 148
   document_friends 0
   part_reaches 0
-  flag_calls 2
+  flag_calls 0
   edit_refs_kept 0
   empty_edit_scopes 0
   list_public_members 8

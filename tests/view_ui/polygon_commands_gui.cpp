@@ -97,7 +97,7 @@ TEST(PolygonCommands, BuildOnANewLayerAndLabelByPoints)
 
     // OK: the two squares on "Polygon1"; the lines they came from stay.
     changes = doc.GetChangeCount();
-    doc.SetVectorModified(FALSE);
+    doc.Vectors().EditLines(DocEditCount::NotCounted)->SetModified(FALSE);
     dialogs.script = [](CLineDlgModel &m) { return m.PressOk(m.Texts()); };
     ASSERT_TRUE(view->OnCommand(ID_VECTOR_CREATE_POLYGONS));
     ASSERT_EQ(doc.Vectors().Lines().GetCount(), 9);

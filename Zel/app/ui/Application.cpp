@@ -340,19 +340,13 @@ BOOL CZelApp::RecoverAutosavedProjects()
         std::string project = ReadStoredProjectPath(file);
         if (InFolder(project, m_autosaveFolder))
             project.clear();
-        doc->Settings().projectPath = project;
-        doc->Settings().pathName = project;
-        // The image as it was edited, in place of the scan the project names;
-        // it is unsaved work like the rest.
-        const std::string editedImage = AutosaveImagePath(file);
-        // One plain message says what is lost, and the scan stays in the
-        // window.
-        if (CFilePath(editedImage).Exists() && !doc->ReadImageFile(editedImage.c_str(), ImageReadAs::RecoveredCopy))
+        // The image as it was edited, in place of the scan the project names,
+        // is unsaved work like the rest. One plain message says what is
+        // lost, and the scan stays in the window.
+        if (!TakeUpRecoveredWork(*doc, project, AutosaveImagePath(file)))
             Ui().Message("The edited image of " + FileNameOf(file) +
                              " could not be recovered; the window shows the image as last saved.",
                          MsgIcon::Warning);
-        // Recovered work is unsaved work: closing the window asks about it.
-        doc->SetVectorModified(TRUE);
         std::string title = FileNameOf(project);
         if (title.empty())
             title = FileNameOf(doc->Settings().imagePath);

@@ -703,7 +703,7 @@ void CChainTool::FinishLine(BOOL close)
             m_line = nullptr;
             m_host.Invalidate();
         } else {
-            const auto finished = Lines(kToolChange);
+            const auto finished = Lines(kToolChange); // marks the lines as it ends
             if (CChainUndo *u = m_undo.PushNew())
                 u->RecordFinished(m_line);
             if (close) {

@@ -54,7 +54,7 @@ bool CChainTool::WithUndo(CChain *line, const std::function<bool()> &edit)
 
 void CChainTool::TakeOut(CChainList &lines, CChain *line)
 {
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolChange); // marks the lines as it ends
     CChainUndo *u = m_undo.PushNew();
     if (!u || !u->RecordDeleted(lines, line)) {
         if (u)
@@ -200,7 +200,7 @@ void CChainTool::SplitDown(const CPointf &at, CChainList &lines)
         lines.DeleteChain(piece);
         return;
     }
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolChange); // marks the lines as it ends
     line->RecalcRect();
     piece->RecalcRect();
     CChainUndo *u = m_undo.PushNew();
@@ -287,7 +287,7 @@ void CChainTool::SymbolDown(const CPointf &at, CChainList &lines)
     if (!box)
         return;
     const RECT r = box->m_rect;
-    const auto change = Lines(kToolChange);
+    const auto change = Lines(kToolChange); // marks the lines as it ends
     CChainUndo *u = m_undo.PushNew();
     BOOL done;
     if (u) {
@@ -423,7 +423,7 @@ void CChainTool::EditUp(const ToolPoint &p)
         if (!m_drag.IsDragging())
             return;
         m_drag.End();
-        const auto moved = Lines(kToolChange);
+        const auto moved = Lines(kToolChange); // marks the lines as it ends
         if (m_moving.GetCount() == 1) {
             m_moving.Clear();
             SetStatusText("Line has been moved successfully.");
@@ -505,7 +505,7 @@ void CChainTool::MoveNodeUp(const ToolPoint &p)
     m_nodeIndex = -1;
     if (!line || index < 0 || index >= line->GetCount())
         return;
-    const auto moved = Lines(kToolChange);
+    const auto moved = Lines(kToolChange); // marks the lines as it ends
     if (m_snapMode != kSnapOff) {
         const int n = line->GetCount();
         const CPointf *prev = nullptr;
@@ -562,7 +562,7 @@ void CChainTool::JoinUp(const ToolPoint &p)
     if (!other || otherEnd < 0 || otherDistance > limit) {
         const int ownOther = end == 0 ? line->GetCount() - 1 : 0;
         if (PointDistanceF(P, line->GetPoint(ownOther)) <= limit) {
-            const auto closed = Lines(kToolChange);
+            const auto closed = Lines(kToolChange); // marks the lines as it ends
             RecordChange(line);
             line->Close();
             line->RecalcRect();
@@ -648,7 +648,7 @@ void CChainTool::LabelContoursUp()
         if (ask && ask(m_host, static_cast<long>(picked.GetCount()), start, increment)) {
             m_contourStart = start;
             m_contourIncrement = increment;
-            const auto relabelled = Lines(kToolChange);
+            const auto relabelled = Lines(kToolChange); // marks the lines as it ends
             picked.RenumberIds(start, increment);
         } else if (u && m_undo.GetNewest() == u) {
             m_undo.DropLast(); // nothing changed
@@ -714,7 +714,7 @@ void CChainTool::FormPolygonFromPicks()
         return;
     NoteMade(polygon);
     if (work.FormPolygon(50, *polygon)) {
-        const auto formed = Lines(kToolChange);
+        const auto formed = Lines(kToolChange); // marks the lines as it ends
         ApplyCurrentLayer(*polygon);
         polygon->RecalcRect();
         // The new polygon can be taken back like any added line.

@@ -357,8 +357,9 @@ TEST(SmoothList, GeneralizeAndSimplifyInARectangle)
         EXPECT_EQ(far->GetCount(), 3) << mode;
         // The list's own smoothing marks it; the document's operation marks
         // the lines it smooths with SimplifyLinesInRect.
-        if (mode == 0)
+        if (mode == 0) {
             EXPECT_TRUE(list.IsModified());
+        }
         SetRectEmpty(&r);
         if (mode == 0)
             list.GeneralizeAll(1.0f, r);

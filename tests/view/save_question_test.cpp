@@ -151,6 +151,20 @@ void LineToolLeftStep(QuestionWorld &w)
 {
     w.router.SetTool(kToolPan);
 }
+// Two text blocks put in with their mark put back, then grouped by a drag
+// across both.
+void GroupBlocksStep(QuestionWorld &w)
+{
+    {
+        auto blocks = w.doc.Vectors().EditTextBlocks(DocEditCount::NotCounted);
+        blocks->AddBox(RECT{10, 10, 20, 20}, -1);
+        blocks->AddBox(RECT{30, 10, 40, 20}, -1);
+        blocks->SetModified(FALSE);
+    }
+    w.router.SetTool(kToolTextBlocks);
+    w.router.Command(ID_BLOCK_GROUP);
+    w.Drag(POINT{15, 15}, POINT{35, 15});
+}
 void TextBlockStep(QuestionWorld &w)
 {
     w.router.SetTool(kToolTextBlocks);
@@ -243,6 +257,9 @@ TEST(SaveModifiedQuestion, AskedExactlyAfterAnEditThatIsNotSaved)
         {"an added node", {AddNodeStep}, true},
         {"an added node saved, the editor left", {AddNodeStep, SaveProjectStep, LineToolLeftStep}, false},
         {"the line editor only chosen", {[](QuestionWorld &w) { LineEditor(w, ID_LINE_DELETE); }}, false},
+        // Undoing a grouping after a save changes the blocks again.
+        {"grouped blocks", {GroupBlocksStep}, true},
+        {"grouped blocks saved, then taken back", {GroupBlocksStep, SaveProjectStep, UndoStep}, true},
         // Choosing the point editor and leaving it changes nothing.
         {"the point editor chosen and left", {PointToolLeftStep}, false},
     };

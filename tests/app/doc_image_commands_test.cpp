@@ -110,6 +110,20 @@ std::unique_ptr<CRasterImage> ManyColours(int seed)
     return rgb;
 }
 
+// The chain's image, reduced to a palette, has the pixels and display
+// palette of the file opened afresh and reduced.
+void ExpectSameAsFileReduced(CZelDoc &chain, const std::string &file)
+{
+    CZelDoc fresh;
+    ASSERT_TRUE(fresh.OnOpenDocument(file.c_str()));
+    ASSERT_EQ(fresh.Raster().Apply(CImageOp::RGBToPalette()), 1);
+    ASSERT_EQ(chain.Raster().Image().GetBlockBytes(), fresh.Raster().Image().GetBlockBytes());
+    EXPECT_TRUE(std::equal(fresh.Raster().Image().pixels,
+                           fresh.Raster().Image().pixels + fresh.Raster().Image().GetBlockBytes(),
+                           chain.Raster().Image().pixels));
+    EXPECT_TRUE(DisplayTablesOf(chain.Raster().Image()).palette == DisplayTablesOf(fresh.Raster().Image()).palette);
+}
+
 } // namespace
 
 // Every operation that changes the pixels of an RGB image, or leaves one
@@ -260,14 +274,7 @@ TEST(DocImageCommands, FilterThenPaletteReductionUsesTheFilteredColours)
     ASSERT_EQ(WriteTiffImage(filtered.c_str(), &chain.Raster().Image(), 1), 1);
     ASSERT_EQ(chain.Raster().Apply(CImageOp::RGBToPalette()), 1);
 
-    CZelDoc fresh;
-    ASSERT_TRUE(fresh.OnOpenDocument(filtered.c_str()));
-    ASSERT_EQ(fresh.Raster().Apply(CImageOp::RGBToPalette()), 1);
-    ASSERT_EQ(chain.Raster().Image().GetBlockBytes(), fresh.Raster().Image().GetBlockBytes());
-    EXPECT_TRUE(std::equal(fresh.Raster().Image().pixels,
-                           fresh.Raster().Image().pixels + fresh.Raster().Image().GetBlockBytes(),
-                           chain.Raster().Image().pixels));
-    EXPECT_TRUE(DisplayTablesOf(chain.Raster().Image()).palette == DisplayTablesOf(fresh.Raster().Image()).palette);
+    ExpectSameAsFileReduced(chain, filtered);
 }
 
 // One-pixel edits in their own scopes leave the palette to be built when
@@ -295,14 +302,7 @@ TEST(DocImageCommands, PixelEditsThenPaletteReductionUseTheEditedColours)
 
     const std::string file = dir.File("edited.tif");
     ASSERT_EQ(WriteTiffImage(file.c_str(), edited.get(), 1), 1);
-    CZelDoc fresh;
-    ASSERT_TRUE(fresh.OnOpenDocument(file.c_str()));
-    ASSERT_EQ(fresh.Raster().Apply(CImageOp::RGBToPalette()), 1);
-    ASSERT_EQ(chain.Raster().Image().GetBlockBytes(), fresh.Raster().Image().GetBlockBytes());
-    EXPECT_TRUE(std::equal(fresh.Raster().Image().pixels,
-                           fresh.Raster().Image().pixels + fresh.Raster().Image().GetBlockBytes(),
-                           chain.Raster().Image().pixels));
-    EXPECT_TRUE(DisplayTablesOf(chain.Raster().Image()).palette == DisplayTablesOf(fresh.Raster().Image()).palette);
+    ExpectSameAsFileReduced(chain, file);
 }
 
 TEST(DocImageCommands, ClosingAfterAConversionAsksToSave)

@@ -16,6 +16,18 @@ inline void Take(CZelDoc &doc, std::unique_ptr<CRasterImage> img)
     doc.UpdateWorkspaceRect();
 }
 
+// Gives the document a new image of the size and sample layout given, its
+// pixels as Alloc leaves them.
+inline void GiveImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind)
+{
+    doc.Raster().EditImage()->width = width;
+    doc.Raster().EditImage()->height = height;
+    doc.Raster().EditImage()->bitsPerSample = bits;
+    doc.Raster().EditImage()->planes = planes;
+    doc.Raster().EditImage()->kind = kind;
+    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
+}
+
 inline void AddControlPoint(CZelDoc &doc, double sx, double sy, double tx, double ty)
 {
     CControlPt *p = doc.Georef().EditControlPoints()->AddNew();

@@ -13,6 +13,7 @@
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "res/Resource.h"
+#include "support/TestDocs.h"
 #include "view/AngleTool.h"
 #include "view/PixelTool.h"
 #include "view/PixelToolDlgModels.h"
@@ -58,12 +59,9 @@ public:
 
 void GiveFilledImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind, int fill = 0)
 {
-    doc.Raster().EditImage()->width = width;
-    doc.Raster().EditImage()->height = height;
-    doc.Raster().EditImage()->bitsPerSample = bits;
-    doc.Raster().EditImage()->planes = planes;
-    doc.Raster().EditImage()->kind = kind;
-    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
+    GiveImage(doc, width, height, bits, planes, kind);
+    if (::testing::Test::HasFatalFailure())
+        return;
     if (bits == 8 && planes == 1)
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/ZelDoc.h"
+#include "support/TestDocs.h"
 #include "support/TestRect.h"
 #include "view/Viewport.h"
 
@@ -13,12 +14,9 @@ namespace {
 void GiveClearedImage(CZelDoc &doc, int width, int height, int bits = 8, int planes = 1,
                       int kind = RI_KIND_BLACK_IS_ZERO)
 {
-    doc.Raster().EditImage()->width = width;
-    doc.Raster().EditImage()->height = height;
-    doc.Raster().EditImage()->bitsPerSample = bits;
-    doc.Raster().EditImage()->planes = planes;
-    doc.Raster().EditImage()->kind = kind;
-    ASSERT_TRUE(doc.Raster().EditImage()->Alloc());
+    GiveImage(doc, width, height, bits, planes, kind);
+    if (::testing::Test::HasFatalFailure())
+        return;
     std::memset(doc.Raster().Image().pixels, 0, static_cast<size_t>(doc.Raster().Image().GetBlockBytes()));
     doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }

@@ -32,6 +32,15 @@ std::unique_ptr<CZelDoc> OpenedScan(const TempDir &dir)
     return doc;
 }
 
+// The opened scan with 200 upright lines, more than a small disk holds.
+std::unique_ptr<CZelDoc> OpenedScanWithLines(const TempDir &dir)
+{
+    auto doc = OpenedScan(dir);
+    for (int i = 0; i < 200; i++)
+        AddTestLine(*doc->Vectors().EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+    return doc;
+}
+
 // A case that runs one script line on the opened scan, which must fail,
 // and gives what was said.
 std::function<std::string(const TempDir &, RecordingUiServices &)> FailedLine(const char *line)
@@ -162,9 +171,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
          {"SaveImage: ", "scan_0.tif: File too large (the disk is full or the file too large)."}},
         {"a project saved to a full disk",
          [](const TempDir &dir, RecordingUiServices &ui) {
-             auto doc = OpenedScan(dir);
-             for (int i = 0; i < 200; i++)
-                 AddTestLine(*doc->Vectors().EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+             auto doc = OpenedScanWithLines(dir);
              ui.events.clear();
              FileSizeLimit full(2000);
              EXPECT_FALSE(doc->Project().SaveProject(dir.File("scan.prj").c_str()));
@@ -173,9 +180,7 @@ TEST(MessageCauses, EachFailureSaysWhy)
          {"Can not save project.\n", "scan.prj: File too large (the disk is full or the file too large)."}},
         {"lines written to a full disk",
          [](const TempDir &dir, RecordingUiServices &ui) {
-             auto doc = OpenedScan(dir);
-             for (int i = 0; i < 200; i++)
-                 AddTestLine(*doc->Vectors().EditLines(), {{1.0f * i, 1}, {1.0f * i, 90}});
+             auto doc = OpenedScanWithLines(dir);
              ui.events.clear();
              FileSizeLimit full(2000);
              EXPECT_FALSE(doc->ExportVector(dir.File("lines.gen").c_str(), kExportGen, CVectorExport::BatchLines(FALSE)));

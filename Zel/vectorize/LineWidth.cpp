@@ -48,49 +48,88 @@ void StepAcrossSegment(const CPointf &p1, const CPointf &p2, float *dx, float *d
     StepAcross(x, y, dx, dy);
 }
 
+// The first plane as the width walk reads it: a sample strictly inside the
+// image's border pixels is foreground when non-zero; any depth but 1 and 8
+// bits reads as background.
+struct StrokePlane {
+    explicit StrokePlane(const CRasterImage &image)
+        : pixels(image.pixels), rowBytes(image.GetRowBytes()), bits(image.bitsPerSample),
+          xMax(static_cast<float>(image.width - 1)), yMax(static_cast<float>(image.height - 1))
+    {
+    }
+
+    bool Inside(const CPointf &q) const { return q.x > 0.0f && q.x < xMax && q.y > 0.0f && q.y < yMax; }
+
+    // The sample under a point inside the border.
+    template <int Bits> bool Ink(const CPointf &q) const
+    {
+        const int x = static_cast<int>(q.x), y = static_cast<int>(q.y);
+        if (Bits == 1)
+            return (pixels[y * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1) != 0;
+        return pixels[y * rowBytes + x] != 0;
+    }
+
+    const unsigned char *pixels;
+    int64_t rowBytes;
+    int bits;
+    float xMax, yMax;
+};
+
+// The last point of the run of foreground from m in steps of (sx, sy), at
+// most steps of them; m itself is not tested. Where every point the run can
+// reach lies inside the border, the points are not tested against it.
+template <int Bits, bool Checked>
+CPointf RunEnd(const StrokePlane &plane, const CPointf &m, float sx, float sy, int steps)
+{
+    CPointf last = m;
+    for (int i = 1; i <= steps; i++) {
+        const CPointf q(m.x + i * sx, m.y + i * sy);
+        if ((Checked && !plane.Inside(q)) || !plane.Ink<Bits>(q))
+            break;
+        last = q;
+    }
+    return last;
+}
+
+template <int Bits>
+void RunEnds(const StrokePlane &plane, const CPointf &m, float dx, float dy, int maxRun, CPointf *a0, CPointf *b0)
+{
+    // A step is at most 1 long, so a run keeps within maxRun + 1 of m.
+    const float reach = static_cast<float>(maxRun) + 2.0f;
+    if (maxRun <= (1 << 20) && m.x - reach > 0.0f && m.x + reach < plane.xMax && m.y - reach > 0.0f &&
+        m.y + reach < plane.yMax) {
+        *a0 = RunEnd<Bits, false>(plane, m, -dx, -dy, maxRun - 1);
+        *b0 = RunEnd<Bits, false>(plane, m, dx, dy, maxRun);
+    } else {
+        *a0 = RunEnd<Bits, true>(plane, m, -dx, -dy, maxRun - 1);
+        *b0 = RunEnd<Bits, true>(plane, m, dx, dy, maxRun);
+    }
+}
+
+// MeasureSegmentWidth's walk on a plane.
+float SegmentWidth(const StrokePlane &plane, CPointf *p1, const CPointf &p2, int maxRun)
+{
+    float dx, dy;
+    StepAcrossSegment(*p1, p2, &dx, &dy);
+    const CPointf m((p1->x + p2.x) / 2.0f, (p1->y + p2.y) / 2.0f);
+    *p1 = m;
+
+    // The last point of the run either way that still lies on foreground.
+    CPointf a0 = m, b0 = m;
+    if (plane.bits == 1)
+        RunEnds<1>(plane, m, dx, dy, maxRun, &a0, &b0);
+    else if (plane.bits == 8)
+        RunEnds<8>(plane, m, dx, dy, maxRun, &a0, &b0);
+    return std::max(1.0f, PointDistanceF(a0, b0));
+}
+
 } // namespace
 
 BOOL MeasureSegmentWidth(const CRasterImage &image, CPointf *p1, const CPointf *p2, int maxRun, float *width)
 {
     if (!image.pixels || !p1 || !p2 || !width)
         return FALSE;
-    const float xMax = static_cast<float>(image.width - 1);
-    const float yMax = static_cast<float>(image.height - 1);
-
-    float dx, dy;
-    StepAcrossSegment(*p1, *p2, &dx, &dy);
-    const CPointf m((p1->x + p2->x) / 2.0f, (p1->y + p2->y) / 2.0f);
-    *p1 = m;
-
-    // The last point of the run that still lies on foreground; the midpoint
-    // itself is not tested. The samples of the first plane are read straight
-    // from the block (the checks before keep x and y inside the image); any
-    // depth but 1 and 8 bits reads as background.
-    const int bits = image.bitsPerSample;
-    const int64_t rowBytes = image.GetRowBytes();
-    const unsigned char *pixels = image.pixels;
-    auto onStroke = [&](const CPointf &q) {
-        if (!(q.x > 0.0f && q.x < xMax && q.y > 0.0f && q.y < yMax))
-            return false;
-        const int x = static_cast<int>(q.x), y = static_cast<int>(q.y);
-        if (bits == 1)
-            return (pixels[y * rowBytes + (x >> 3)] >> (7 - (x & 7)) & 1) != 0;
-        return bits == 8 && pixels[y * rowBytes + x] != 0;
-    };
-    CPointf a0 = m, b0 = m;
-    for (int i = 1; i < maxRun; i++) {
-        const CPointf q(m.x - i * dx, m.y - i * dy);
-        if (!onStroke(q))
-            break;
-        a0 = q;
-    }
-    for (int i = 1; i <= maxRun; i++) {
-        const CPointf q(m.x + i * dx, m.y + i * dy);
-        if (!onStroke(q))
-            break;
-        b0 = q;
-    }
-    *width = std::max(1.0f, PointDistanceF(a0, b0));
+    *width = SegmentWidth(StrokePlane(image), p1, *p2, maxRun);
     return TRUE;
 }
 
@@ -114,16 +153,14 @@ BOOL MeasureChainWidth(const CRasterImage &image, const CChain &line, int maxRun
 {
     if (!image.pixels || line.GetCount() < 3 || !width)
         return FALSE;
+    const StrokePlane plane(image);
     const std::vector<CPointf> &p = line.Points();
     CQArray values;
     for (size_t i = 0; i + 1 < p.size(); i++) {
         if (p[i] == p[i + 1])
             continue;
         CPointf a = p[i];
-        const CPointf b = p[i + 1];
-        float w;
-        if (MeasureSegmentWidth(image, &a, &b, maxRun, &w))
-            values.Add(w);
+        values.Add(SegmentWidth(plane, &a, p[i + 1], maxRun));
     }
     *width = TrimmedMeanWidth(values);
     return TRUE;

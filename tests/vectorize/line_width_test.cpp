@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "CentreLineStages.h"
+#include "raster/ImageFile.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 #include "vector/ChainList.h"
 #include "vectorize/LineWidth.h"
 
@@ -188,4 +194,138 @@ TEST(LineWidth, StepsAcrossFromTheTableAreTheWorkedOutOnes)
     EXPECT_EQ(checked, 81 * 81 - 1);
 }
 
+// The width of a line as the walk is described, every point asked
+// whether it lies inside the border and read one pixel at a time: what the
+// measurement, which leaves out the border test where no run can reach the
+// border, must give.
+int PlainWalkWidth(const CRasterImage &img, const CChain &line, int maxRun)
+{
+    const auto ink = [&](const CPointf &q) {
+        if (!(q.x > 0.0f && q.x < img.width - 1 && q.y > 0.0f && q.y < img.height - 1))
+            return false;
+        const int x = static_cast<int>(q.x), y = static_cast<int>(q.y);
+        return (img.bitsPerSample == 1 ? img.GetPixel1(x, y) : img.GetPixel8(x, y)) != 0;
+    };
+    const std::vector<CPointf> &p = line.Points();
+    CQArray values;
+    for (size_t i = 0; i + 1 < p.size(); i++) {
+        if (p[i] == p[i + 1])
+            continue;
+        const float a = static_cast<float>(std::atan2(static_cast<double>(p[i + 1].y) - p[i].y,
+                                                      static_cast<double>(p[i + 1].x) - p[i].x) + 1.571);
+        const float ux = static_cast<float>(std::cos(a)), uy = static_cast<float>(std::sin(a));
+        const CPointf m((p[i].x + p[i + 1].x) / 2.0f, (p[i].y + p[i + 1].y) / 2.0f);
+        CPointf back = m, ahead = m;
+        for (int k = 1; k < maxRun && ink(CPointf(m.x - k * ux, m.y - k * uy)); k++)
+            back = CPointf(m.x - k * ux, m.y - k * uy);
+        for (int k = 1; k <= maxRun && ink(CPointf(m.x + k * ux, m.y + k * uy)); k++)
+            ahead = CPointf(m.x + k * ux, m.y + k * uy);
+        values.Add(std::max(1.0f, PointDistanceF(back, ahead)));
+    }
+    return TrimmedMeanWidth(values);
+}
+
+// A fax page of ../shared/data (raw PBM, set bits black) or a 1-bit TIFF as
+// a 1-bit image with ink set; null when it cannot be read.
+std::unique_ptr<CRasterImage> WidthSheet(const std::string &path)
+{
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".pbm") {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0;
+        in >> magic >> w >> h;
+        in.get();
+        if (magic != "P4" || w <= 0 || h <= 0 || w > 20000 || h > 20000)
+            return nullptr;
+        auto img = MakeImage(w, h, 1, 1, RI_KIND_WHITE_IS_ZERO);
+        for (int y = 0; y < h; y++)
+            in.read(reinterpret_cast<char *>(img->pixels) + y * img->GetRowBytes(), (w + 7) / 8);
+        return in ? std::move(img) : nullptr;
+    }
+    auto file = std::make_unique<CRasterImage>();
+    if (!LoadImageFile(path.c_str(), file.get()) || file->bitsPerSample != 1)
+        return nullptr;
+    if (file->kind != RI_KIND_WHITE_IS_ZERO)
+        for (int64_t i = 0; i < file->GetBlockBytes(); i++)
+            file->pixels[i] = static_cast<unsigned char>(~file->pixels[i]);
+    return file;
+}
+
+// Traces the centre lines of a binary image as the vectorizer does and
+// checks every line's width against the plain walk on the image as it was
+// (which the measurement reads), at each depth asked for.
+void ExpectPlainWalkWidths(const CRasterImage &binary, const std::string &what, std::vector<int> depths)
+{
+    for (int bits : depths) {
+        auto img = MakeImage(binary.width, binary.height, bits, 1, RI_KIND_WHITE_IS_ZERO);
+        for (int y = 0; y < binary.height; y++)
+            for (int x = 0; x < binary.width; x++)
+                if (binary.GetPixel1(x, y)) {
+                    if (bits == 1)
+                        img->SetPixel1(x, y, 1);
+                    else
+                        img->SetPixel8(x, y, 1);
+                }
+        const RECT area{0, 0, img->width - 1, img->height - 1};
+        CChainList lines;
+        std::unique_ptr<CPlaneCopy> copy;
+        ThinArea(*img, area, copy);
+        TraceCentreLines(*img, area, lines);
+        ASSERT_TRUE(copy->Restore(*img));
+        ASSERT_GT(lines.GetCount(), 0) << what;
+        std::vector<int> plain;
+        for (CChain *line : lines) {
+            plain.push_back(PlainWalkWidth(*img, *line, 50));
+            line->m_measuredWidth = -1;
+        }
+        // Each line alone, and all at once on every core.
+        size_t i = 0, differ = 0;
+        for (const CChain *line : lines) {
+            int w = 0;
+            if (line->GetCount() >= 3 && (!MeasureChainWidth(*img, *line, 50, &w) || w != plain[i]))
+                differ++;
+            i++;
+        }
+        MeasureLineWidths(*img, &lines, 50);
+        i = 0;
+        for (const CChain *line : lines) {
+            if (line->GetCount() >= 3 && line->m_measuredWidth != plain[i])
+                differ++;
+            i++;
+        }
+        EXPECT_EQ(differ, 0u) << what << ", " << bits << " bits, " << lines.GetCount() << " lines";
+    }
+}
+
+TEST(LineWidth, TracedLinesMeasureAsThePlainWalk)
+{
+    // Strokes 1 to 30 pixels wide at every angle, many running off the
+    // sheet or along its border rows, where runs meet the border.
+    auto img = MakeImage(600, 400, 1, 1, RI_KIND_WHITE_IS_ZERO);
+    std::mt19937 random(86);
+    std::uniform_real_distribution<double> x(-40.0, 640.0), y(-40.0, 440.0), width(1.0, 30.0);
+    for (int i = 0; i < 60; i++)
+        DrawStrokeOfRadius(*img, x(random), y(random), x(random), y(random), width(random) / 2.0);
+    DrawStrokeOfRadius(*img, 0.0, 1.5, 600.0, 1.5, 3.0);
+    DrawStrokeOfRadius(*img, 598.5, 0.0, 598.5, 400.0, 6.0);
+    ExpectPlainWalkWidths(*img, "generated strokes", {1, 8});
+
+    const char *sheets[] = {
+        "libtiff/test/images/testfax4.tiff",   "libtiff/test/images/lzw-single-strip.tiff",
+        "spandsp/test-data/itu/fax/itu1.pbm", "spandsp/test-data/itu/fax/itu2.pbm",
+        "spandsp/test-data/itu/fax/itu3.pbm", "spandsp/test-data/itu/fax/itu4.pbm",
+        "spandsp/test-data/itu/fax/itu5.pbm", "spandsp/test-data/itu/fax/itu6.pbm",
+        "spandsp/test-data/itu/fax/itu7.pbm", "spandsp/test-data/itu/fax/itu8.pbm",
+    };
+    for (const char *sheet : sheets) {
+        const std::string path = SharedDataFile(sheet);
+        if (path.empty())
+            GTEST_SKIP() << "../shared/data is absent";
+        const auto page = WidthSheet(path);
+        ASSERT_TRUE(page) << sheet;
+        ExpectPlainWalkWidths(*page, sheet, {1});
+    }
+}
+
 } // namespace
+

@@ -16,6 +16,13 @@ uint64_t Load8(const unsigned char *p)
     return v;
 }
 
+// The highest bit of each of the eight bytes of v that is not 0.
+uint64_t Inked(uint64_t v)
+{
+    const uint64_t low = 0x7F7F7F7F7F7F7F7FULL;
+    return (v | ((v & low) + low)) & ~low;
+}
+
 struct Place {
     int x, y;
 };
@@ -121,17 +128,23 @@ int64_t FillPinholes(CRasterImage &image, const RECT &rect)
         const int y1 = static_cast<int>(std::min<int64_t>(bottom, y0 + kRowsPerPiece - 1));
         std::vector<Place> &mine = found[static_cast<size_t>(piece)];
         for (int y = y0; y <= y1; y++) {
-            const unsigned char *above = pixels + static_cast<int64_t>(y - 1) * rowBytes;
-            for (int x = left; x <= right;) {
+            const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
+            const unsigned char *above = row - rowBytes, *below = row + rowBytes;
+            int x = left;
+            // Eight pixels at a time while the east neighbours of all eight lie in the row.
+            for (; right - x >= 7; x += 8) {
+                const uint64_t north = Load8(above + x);
                 // Where the row above is paper for eight bytes, no pixel below it is a pinhole.
-                if (right - x >= 7 && Load8(above + x) == 0) {
-                    x += 8;
+                if (!north)
                     continue;
-                }
+                const uint64_t holes = ~Inked(Load8(row + x)) & Inked(north) & Inked(Load8(row + x - 1)) &
+                                       Inked(Load8(row + x + 1)) & Inked(Load8(below + x));
+                for (uint64_t h = holes; h; h &= h - 1)
+                    mine.push_back(Place{x + __builtin_ctzll(h) / 8, y});
+            }
+            for (; x <= right; x++)
                 if (!ink(x, y) && ink(x, y - 1) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y + 1))
                     mine.push_back(Place{x, y});
-                x++;
-            }
         }
     });
     int64_t filled = 0;

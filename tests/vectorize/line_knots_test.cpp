@@ -159,40 +159,48 @@ TEST(Pinholes, SinglePaperPixelsInsideInkAreFilled)
     }
 }
 
-// The 1-bit images' pinholes are found 64 pixels a word: the same pixels as
-// the rule pixel by pixel, on rough ink, for areas starting and ending on
-// and beside the words' edges and rows whose padding bits are set.
+// Pinholes are found a word at a time (64 pixels of a 1-bit image, 8 of an
+// 8-bit one): the same pixels as the rule pixel by pixel, on rough ink of
+// any sample values, for areas starting and ending on and beside the words'
+// edges and 1-bit rows whose padding bits are set.
 TEST(Pinholes, WordsFindThePixelRulesHoles)
 {
     std::mt19937 random(86);
-    for (int width : {3, 8, 63, 64, 65, 127, 128, 129, 200}) {
-        const int height = 9;
-        auto img = MakeImage(width, height, 1, 1, RI_KIND_WHITE_IS_ZERO);
-        for (int64_t i = 0; i < img->GetBlockBytes(); i++) // padding bits too
-            img->pixels[i] = static_cast<unsigned char>(random() | random() | random());
-        const std::vector<unsigned char> before(img->pixels, img->pixels + img->GetBlockBytes());
-        const std::vector<RECT> areas = {{0, 0, width - 1, height - 1}, {1, 1, width - 2, height - 2},
-                                         {-5, -5, width + 5, height + 5}, {63, 0, width - 1, height - 1},
-                                         {0, 2, std::min(64, width - 1), 6}, {64, 1, std::min(191, width - 1), 8}};
-        for (const RECT &area : areas) {
-            std::memcpy(img->pixels, before.data(), before.size());
-            auto ink = [&](int x, int y) { return img->GetPixel1(x, y) != 0; };
-            std::vector<POINT> expected;
-            for (int y = std::max<int>(area.top, 0) + 1; y < std::min<int>(area.bottom, height - 1); y++)
-                for (int x = std::max<int>(area.left, 0) + 1; x < std::min<int>(area.right, width - 1); x++)
-                    if (!ink(x, y) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1))
-                        expected.push_back(POINT{x, y});
-            const std::string where = std::to_string(width) + " wide, area from " + std::to_string(area.left) + "," +
-                                      std::to_string(area.top) + " to " + std::to_string(area.right) + "," +
-                                      std::to_string(area.bottom);
-            ASSERT_EQ(FillPinholes(*img, area), static_cast<int64_t>(expected.size())) << where;
-            std::vector<unsigned char> filled = before;
-            const int64_t rowBytes = img->GetRowBytes();
-            for (const POINT &p : expected)
-                filled[p.y * rowBytes + p.x / 8] |= static_cast<unsigned char>(0x80 >> (p.x % 8));
-            EXPECT_EQ(std::memcmp(img->pixels, filled.data(), filled.size()), 0) << where;
+    for (int bits : {1, 8})
+        for (int width : {3, 8, 9, 15, 63, 64, 65, 127, 128, 129, 200}) {
+            const int height = 9;
+            auto img = MakeImage(width, height, bits, 1, RI_KIND_WHITE_IS_ZERO);
+            for (int64_t i = 0; i < img->GetBlockBytes(); i++) // padding bits too
+                img->pixels[i] = bits == 1 ? static_cast<unsigned char>(random() | random() | random())
+                                           : static_cast<unsigned char>(random() % 4 ? random() % 255 + 1 : 0);
+            const std::vector<unsigned char> before(img->pixels, img->pixels + img->GetBlockBytes());
+            const std::vector<RECT> areas = {{0, 0, width - 1, height - 1},         {1, 1, width - 2, height - 2},
+                                             {-5, -5, width + 5, height + 5},       {63, 0, width - 1, height - 1},
+                                             {0, 2, std::min(64, width - 1), 6},    {64, 1, std::min(191, width - 1), 8},
+                                             {6, 0, std::min(20, width - 1), 8}};
+            for (const RECT &area : areas) {
+                std::memcpy(img->pixels, before.data(), before.size());
+                auto ink = [&](int x, int y) { return (bits == 1 ? img->GetPixel1(x, y) : img->GetPixel8(x, y)) != 0; };
+                std::vector<POINT> expected;
+                for (int y = std::max<int>(area.top, 0) + 1; y < std::min<int>(area.bottom, height - 1); y++)
+                    for (int x = std::max<int>(area.left, 0) + 1; x < std::min<int>(area.right, width - 1); x++)
+                        if (!ink(x, y) && ink(x - 1, y) && ink(x + 1, y) && ink(x, y - 1) && ink(x, y + 1))
+                            expected.push_back(POINT{x, y});
+                const std::string where = std::to_string(bits) + " bits, " + std::to_string(width) +
+                                          " wide, area from " + std::to_string(area.left) + "," +
+                                          std::to_string(area.top) + " to " + std::to_string(area.right) + "," +
+                                          std::to_string(area.bottom);
+                ASSERT_EQ(FillPinholes(*img, area), static_cast<int64_t>(expected.size())) << where;
+                std::vector<unsigned char> filled = before;
+                const int64_t rowBytes = img->GetRowBytes();
+                for (const POINT &p : expected)
+                    if (bits == 1)
+                        filled[p.y * rowBytes + p.x / 8] |= static_cast<unsigned char>(0x80 >> (p.x % 8));
+                    else
+                        filled[p.y * rowBytes + p.x] = 1;
+                EXPECT_EQ(std::memcmp(img->pixels, filled.data(), filled.size()), 0) << where;
+            }
         }
-    }
 }
 
 TEST(LineKnots, SameOnOneThreadAsOnSeveral)

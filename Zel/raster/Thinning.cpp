@@ -182,9 +182,11 @@ template <class T> inline T AtLeastTwo(T a, T b, T c, T d, T e, T f, T g, T h, T
 template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T sw, T s, T se)
 {
     // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E.
-    T change = c & 0, set = c & 0;
+    T change = c & 0;
     const T change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
-    const T set2 = AtLeastTwo(e, ne, n, nw, w, sw, s, se, &set);
+    // With one change the set neighbours are one arc round the pixel, which
+    // holds two of them when two next to each other are set.
+    const T set2 = (e & (ne | se)) | (n & (ne | nw)) | (w & (nw | sw)) | (s & (sw | se));
     const T step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
     return c & change & ~change2 & set2 & step;
 }
@@ -474,10 +476,12 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
         Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
         // The next tile's words are fetched while this one is decided: a
         // column of words a row apart is a cache line a row.
+        // Only the rows its step will read: those about its changed rows.
         if (i + 1 < count) {
-            const Word *next = Row(r0 - 1) + columns[i + 1] + 1;
-            for (int r = 0; r < rows + 2; r++, next += m_stride)
-                __builtin_prefetch(next);
+            const BYTE *nextDirty = m_rows.Get() + 4 * (t0 + columns[i + 1] - 1) + 2 * k;
+            const int end = std::min<int>(nextDirty[1], rows - 1) + 2;
+            for (int r = nextDirty[0]; r <= end; r++)
+                __builtin_prefetch(Row(r0 - 1 + r) + columns[i + 1] + 1);
         }
         // Only the rows whose windows changed since the step's last visit
         // can decide otherwise; the others delete nothing again.
@@ -567,11 +571,12 @@ template <int K> int64_t CBitThinning::Band(int band, Word *marks, int32_t *colu
             continue;
         n++;
         const Word *mark = marks + static_cast<int64_t>(i) * kTileRows;
-        Word *row = Row(r0);
-        for (int r = 1; r < rows - 1; r++) {
-            row += m_stride;
+        // Marks outside the rows that deleted pixels are 0.
+        const BYTE *gone = m_gone.Get() + 2 * (t0 + j - 1);
+        const int first = std::max<int>(gone[0], 1), last = std::min<int>(gone[1], rows - 2);
+        Word *row = Row(r0 + first);
+        for (int r = first; r <= last; r++, row += m_stride)
             row[j] &= ~mark[r];
-        }
     }
     m_deletedCount.Get()[band] = tiles;
     m_awake.Get()[2 * static_cast<int64_t>(band) + k] -= count - tiles;

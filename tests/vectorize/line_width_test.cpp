@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CentreLineStages.h"
-#include "raster/ImageFile.h"
+#include "support/BilevelSheets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "vector/ChainList.h"
@@ -225,32 +224,6 @@ int PlainWalkWidth(const CRasterImage &img, const CChain &line, int maxRun)
     return TrimmedMeanWidth(values);
 }
 
-// A fax page of ../shared/data (raw PBM, set bits black) or a 1-bit TIFF as
-// a 1-bit image with ink set; null when it cannot be read.
-std::unique_ptr<CRasterImage> WidthSheet(const std::string &path)
-{
-    if (path.size() > 4 && path.substr(path.size() - 4) == ".pbm") {
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0;
-        in >> magic >> w >> h;
-        in.get();
-        if (magic != "P4" || w <= 0 || h <= 0 || w > 20000 || h > 20000)
-            return nullptr;
-        auto img = MakeImage(w, h, 1, 1, RI_KIND_WHITE_IS_ZERO);
-        for (int y = 0; y < h; y++)
-            in.read(reinterpret_cast<char *>(img->pixels) + y * img->GetRowBytes(), (w + 7) / 8);
-        return in ? std::move(img) : nullptr;
-    }
-    auto file = std::make_unique<CRasterImage>();
-    if (!LoadImageFile(path.c_str(), file.get()) || file->bitsPerSample != 1)
-        return nullptr;
-    if (file->kind != RI_KIND_WHITE_IS_ZERO)
-        for (int64_t i = 0; i < file->GetBlockBytes(); i++)
-            file->pixels[i] = static_cast<unsigned char>(~file->pixels[i]);
-    return file;
-}
-
 // Traces the centre lines of a binary image as the vectorizer does and
 // checks every line's width against the plain walk on the image as it was
 // (which the measurement reads), at each depth asked for.
@@ -310,18 +283,11 @@ TEST(LineWidth, TracedLinesMeasureAsThePlainWalk)
     DrawStrokeOfRadius(*img, 598.5, 0.0, 598.5, 400.0, 6.0);
     ExpectPlainWalkWidths(*img, "generated strokes", {1, 8});
 
-    const char *sheets[] = {
-        "libtiff/test/images/testfax4.tiff",   "libtiff/test/images/lzw-single-strip.tiff",
-        "spandsp/test-data/itu/fax/itu1.pbm", "spandsp/test-data/itu/fax/itu2.pbm",
-        "spandsp/test-data/itu/fax/itu3.pbm", "spandsp/test-data/itu/fax/itu4.pbm",
-        "spandsp/test-data/itu/fax/itu5.pbm", "spandsp/test-data/itu/fax/itu6.pbm",
-        "spandsp/test-data/itu/fax/itu7.pbm", "spandsp/test-data/itu/fax/itu8.pbm",
-    };
-    for (const char *sheet : sheets) {
+    for (const char *sheet : kBilevelSheets) {
         const std::string path = SharedDataFile(sheet);
         if (path.empty())
             GTEST_SKIP() << "../shared/data is absent";
-        const auto page = WidthSheet(path);
+        const auto page = LoadBilevelSheet(path);
         ASSERT_TRUE(page) << sheet;
         ExpectPlainWalkWidths(*page, sheet, {1});
     }

@@ -159,36 +159,25 @@ const BYTE kQuiet[2] = {1, 2};
 // Edges of a tile that a step deleted pixels on.
 enum : BYTE { kEdgeTop = 1, kEdgeBottom = 2, kEdgeLeft = 4, kEdgeRight = 8 };
 
-// The bits set in at least two of the eight words; *any gets those set in
-// at least one.
-template <class T> inline T AtLeastTwo(T a, T b, T c, T d, T e, T f, T g, T h, T *any)
-{
-    T one = a, two = a & 0;
-    two |= one & b, one |= b;
-    two |= one & c, one |= c;
-    two |= one & d, one |= d;
-    two |= one & e, one |= e;
-    two |= one & f, one |= f;
-    two |= one & g, one |= g;
-    two |= one & h, one |= h;
-    *any = one;
-    return two;
-}
-
 // The tables' rule for 64 pixels at once: c holds the pixels, the others
 // each pixel's neighbour in that direction. A pixel goes when it has at
 // least two set neighbours and exactly one 0-to-1 change around it (which
 // also rules out eight set neighbours), and the step's condition holds.
 template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T sw, T s, T se)
 {
-    // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E.
-    T change = c & 0;
-    const T change2 = AtLeastTwo(~e & ne, ~ne & n, ~n & nw, ~nw & w, ~w & sw, ~sw & s, ~s & se, ~se & e, &change);
+    // 0-to-1 changes walking E, NE, N, NW, W, SW, S, SE and back to E. Two
+    // changes in a row cannot both happen (the first needs the pixel between
+    // them set, the second clear), so each pair of them counts 0 or 1, and
+    // two or more changes are two of the four pairs.
+    const T p0 = (~e & ne) | (~ne & n), p1 = (~n & nw) | (~nw & w);
+    const T p2 = (~w & sw) | (~sw & s), p3 = (~s & se) | (~se & e);
+    const T first = p0 | p1, second = p2 | p3;
+    const T one = (first | second) & ~((p0 & p1) | (p2 & p3) | (first & second));
     // With one change the set neighbours are one arc round the pixel, which
     // holds two of them when two next to each other are set.
     const T set2 = (e & (ne | se)) | (n & (ne | nw)) | (w & (nw | sw)) | (s & (sw | se));
     const T step = k == 0 ? ~(e & n & (w | s)) : ~(w & s & (e | n));
-    return c & change & ~change2 & set2 & step;
+    return c & one & set2 & step;
 }
 
 // 64 pixels of a 1-bit row from pixel q on (q may lie before or past the

@@ -3,7 +3,9 @@
 // one thread and on one per core (threads 0); and a solid black sheet
 // beside the generated map at 20000 x 20000.
 // Reports wall time and the process's peak resident memory during the run,
-// and how much of it the thinning added over the image itself.
+// and how much of it the thinning added over the image itself. Also the
+// filling of the map's pinholes that comes before the thinning, 1-bit and
+// 8-bit at 10000 x 10000.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "MapGenerator.h"
+#include "raster/Pinholes.h"
 #include "raster/Thinning.h"
 
 namespace {
@@ -108,6 +111,30 @@ void BM_ThinRegion(benchmark::State &state)
     SetThinningThreads(0);
 }
 
+// Filling the pinholes of a generated map before thinning, as the
+// vectorizer does, 1-bit and 8-bit 0/1, on one thread and on every core.
+void BM_FillPinholes(benchmark::State &state)
+{
+    const MapPixels kind = state.range(0) == 1 ? MapPixels::Bilevel : MapPixels::Binary8;
+    const int side = static_cast<int>(state.range(1));
+    const CRasterImage &map = Map(kind, side);
+    CRasterImage work;
+    if (!map.pixels || !work.CopyFrom(map, 1, 1)) {
+        state.SkipWithError("the map could not be made");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(map.GetBlockBytes());
+    const RECT area{0, 0, side - 1, side - 1};
+    int64_t filled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.pixels, map.pixels, bytes);
+        state.ResumeTiming();
+        filled = FillPinholes(work, area);
+    }
+    state.counters["filled"] = static_cast<double>(filled);
+}
+
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -153,6 +180,13 @@ void BM_SolidBlackBesideMap(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SolidBlackBesideMap)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK(BM_FillPinholes)
+    ->ArgNames({"bits", "side"})
+    ->ArgsProduct({{1, 8}, {10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 BENCHMARK(BM_ThinRegion)
     ->ArgNames({"bits", "side", "threads"})

@@ -19,26 +19,31 @@ const int64_t kIndicesPerPiece = 16384;
 template <class Pix> class SkeletonNodes::RowWords {
 public:
     RowWords(const Pix &pix, int64_t words) : m_pix(pix), m_words(words) {}
-    // At row y (std::bad_alloc when memory runs out).
+    // Rows y - 2 to y + 1 (std::bad_alloc when memory runs out): the cores
+    // of row y are found while the junction pixels of row y - 1, whose
+    // cores either side are then known, are gathered.
     void Start(int y)
     {
         // A word of nothing either side of each row.
-        m_buffer.assign(static_cast<size_t>(3 * (m_words + 2)), 0);
-        for (int k = 0; k < 3; k++)
+        m_buffer.assign(static_cast<size_t>(kRows * (m_words + 2)), 0);
+        for (int k = 0; k < kRows; k++)
             m_row[k] = m_buffer.data() + k * (m_words + 2) + 1;
         m_y = y;
-        Load(m_row[0], y - 1);
-        Load(m_row[1], y);
-        Load(m_row[2], y + 1);
+        for (int k = 0; k < kRows; k++)
+            m_pix.Words(y - 2 + k, m_row[k], m_words);
     }
     void Next()
     {
-        std::swap(m_row[0], m_row[1]);
-        std::swap(m_row[1], m_row[2]);
+        uint64_t *const oldest = m_row[0];
+        for (int k = 0; k + 1 < kRows; k++)
+            m_row[k] = m_row[k + 1];
+        m_row[kRows - 1] = oldest;
         m_y++;
-        Load(m_row[2], m_y + 1);
+        m_pix.Words(m_y + 1, oldest, m_words);
     }
-    uint64_t Centre(int64_t w) const { return m_row[1][w]; }
+    // The rows held, by their place: the leading row y and the row before it.
+    static constexpr int kLead = 2, kBehind = 1;
+    uint64_t Centre(int64_t w, int at) const { return m_row[at][w]; }
     // The words of the eight neighbours of the pixels of word w, in the
     // order of the ring.
     struct Around {
@@ -53,29 +58,29 @@ public:
             return r;
         }
     };
-    Around Neighbours(int64_t w) const
+    Around Neighbours(int64_t w, int at) const
     {
         auto west = [&](const uint64_t *r) { return r[w] >> 1 | r[w - 1] << 63; };
         auto east = [&](const uint64_t *r) { return r[w] << 1 | r[w + 1] >> 63; };
+        const uint64_t *above = m_row[at - 1], *row = m_row[at], *below = m_row[at + 1];
         // E, NE, N, NW, W, SW, S, SE.
-        return Around{{east(m_row[1]), east(m_row[0]), m_row[0][w], west(m_row[0]), west(m_row[1]), west(m_row[2]),
-                       m_row[2][w], east(m_row[2])}};
+        return Around{{east(row), east(above), above[w], west(above), west(row), west(below), below[w], east(below)}};
     }
     // Of the 64 pixels of the word, those with three or more set
     // neighbours: the eight neighbours' words added bit by bit.
     static uint64_t ThreeOrMore(const Around &around) { return ThreeOrMoreOf(around.n); }
-    // Of the 64 pixels of the word, the cores (see Neighbourhoods), all
-    // at once: three or more neighbours, and a 2 x 2 block or three or
-    // more runs (places where an unset neighbour is followed by a set one
-    // round the ring).
-    static uint64_t Cores(const Around &around)
+    // Of the pixels of the word with three or more neighbours (some), the
+    // cores (see Neighbourhoods), all at once: those of a 2 x 2 block or
+    // with three or more runs (places where an unset neighbour is followed
+    // by a set one round the ring).
+    static uint64_t CoresAmong(const Around &around, uint64_t some)
     {
         const uint64_t *n = around.n;
         uint64_t starts[8];
         for (int k = 0; k < 8; k++)
             starts[k] = ~n[k] & n[(k + 1) % 8];
         const uint64_t block = (n[0] & n[1] & n[2]) | (n[2] & n[3] & n[4]) | (n[4] & n[5] & n[6]) | (n[6] & n[7] & n[0]);
-        return ThreeOrMoreOf(n) & (block | ThreeOrMoreOf(starts));
+        return some & (block | ThreeOrMoreOf(starts));
     }
     // Of 64 bit places, those set in three or more of the eight words.
     static uint64_t ThreeOrMoreOf(const uint64_t *words)
@@ -96,15 +101,11 @@ public:
     }
 
 private:
-    void Load(uint64_t *row, int y) const
-    {
-        for (int64_t w = 0; w < m_words; w++)
-            row[w] = m_pix.Word(static_cast<int>(m_pix.area.left + w * 64), y);
-    }
+    static constexpr int kRows = 4;
     const Pix &m_pix;
     int64_t m_words;
     std::vector<uint64_t> m_buffer;
-    uint64_t *m_row[3] = {nullptr, nullptr, nullptr};
+    uint64_t *m_row[kRows] = {nullptr, nullptr, nullptr, nullptr};
     int m_y = 0;
 };
 
@@ -129,56 +130,93 @@ template <class Pix> bool SkeletonNodes::Find(Pix pix)
         const int y1 = static_cast<int>(std::min<int64_t>(area.bottom, y0 + kRowsPerPiece - 1));
         std::vector<Pixel> &mine = found[static_cast<size_t>(piece)];
         try {
-            // The cores of the piece's rows and the row either side, a
-            // bit for each pixel (in rows of 64-pixel words as Word reads
-            // them): the junctions are the pixels with three or more
-            // neighbours near a core, which bit sums find 64 at a time,
-            // since most pixels of the skeleton with three neighbours are
-            // the corners of staircases and no part of any junction.
+            // The cores of the piece's rows and the row either side, a bit
+            // for each pixel (in rows of 64-pixel words as Word reads
+            // them), three rows at a time: the junctions are the pixels
+            // with three or more neighbours near a core, which bit sums
+            // find 64 at a time, since most pixels of the skeleton with
+            // three neighbours are the corners of staircases and no part of
+            // any junction. Each row's cores are found as the rows move
+            // down, one row ahead of the junction pixels gathered, so that
+            // every row is read once; a bit for each word that holds a core
+            // tells the few words where junction pixels can lie.
             const int c0 = std::max(area.top, y0 - 1), c1 = std::min(area.bottom, y1 + 1);
-            std::vector<uint64_t> cores(static_cast<size_t>((c1 - c0 + 1) * words));
+            const int64_t summary = (words + 63) / 64;
+            std::vector<uint64_t> cores(static_cast<size_t>(3 * words)), hasCore(static_cast<size_t>(3 * summary));
+            auto coreRow = [&](int y) -> const uint64_t * {
+                return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>(y % 3 * words)];
+            };
+            auto hasCoreRow = [&](int y) -> const uint64_t * {
+                return y < c0 || y > c1 ? nullptr : &hasCore[static_cast<size_t>(y % 3 * summary)];
+            };
             RowWords<Pix> near(pix, words);
             near.Start(c0);
-            for (int y = c0; y <= c1; y++, near.Next()) {
-                uint64_t *row = &cores[static_cast<size_t>((y - c0) * words)];
-                for (int64_t w = 0; w < words; w++) {
-                    const uint64_t centre = near.Centre(w);
-                    if (!centre)
-                        continue;
-                    row[w] = centre & near.Cores(near.Neighbours(w));
-                }
-            }
-            auto coreRow = [&](int y) -> const uint64_t * {
-                return y < c0 || y > c1 ? nullptr : &cores[static_cast<size_t>((y - c0) * words)];
-            };
-            // A core, and a pixel with three or more neighbours that
-            // touches a core, belong to a junction; each piece keeps its
-            // own in the scan's order.
-            near.Start(y0);
-            for (int y = y0; y <= y1; y++, near.Next()) {
-                const uint64_t *coresNear[3] = {coreRow(y - 1), coreRow(y), coreRow(y + 1)};
-                for (int64_t w = 0; w < words; w++) {
-                    // The cores and their neighbours among these 64 pixels.
-                    uint64_t reach = 0;
-                    for (const uint64_t *r : coresNear)
-                        if (r) {
-                            const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0, after = w + 1 < words ? r[w + 1] : 0;
-                            reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
-                        }
-                    if (!reach)
-                        continue;
-                    const uint64_t centre = near.Centre(w) & reach;
-                    if (!centre)
-                        continue;
-                    const auto around = near.Neighbours(w);
-                    for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
-                        const int i = __builtin_clzll(more);
-                        more &= ~(uint64_t{1} << (63 - i));
-                        const int x = static_cast<int>(area.left + w * 64 + i);
-                        const int runs = coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
-                        mine.push_back(Pixel{Key(x, y), std::max(runs, 1)});
+            for (int y = c0;; y++, near.Next()) {
+                if (y <= c1) {
+                    uint64_t *row = &cores[static_cast<size_t>(y % 3 * words)];
+                    uint64_t *has = &hasCore[static_cast<size_t>(y % 3 * summary)];
+                    std::fill(row, row + words, 0);
+                    std::fill(has, has + summary, 0);
+                    for (int64_t w = 0; w < words; w++) {
+                        const uint64_t centre = near.Centre(w, near.kLead);
+                        if (!centre)
+                            continue;
+                        const auto around = near.Neighbours(w, near.kLead);
+                        const uint64_t some = centre & near.ThreeOrMore(around);
+                        if (!some)
+                            continue;
+                        if ((row[w] = near.CoresAmong(around, some)))
+                            has[w >> 6] |= uint64_t{1} << (w & 63);
                     }
                 }
+                // A core, and a pixel with three or more neighbours that
+                // touches a core, belong to a junction; each piece keeps
+                // its own in the scan's order.
+                const int j = y - 1;
+                if (j < y0)
+                    continue;
+                const uint64_t *coresNear[3] = {coreRow(j - 1), coreRow(j), coreRow(j + 1)};
+                const uint64_t *hasNear[3] = {hasCoreRow(j - 1), hasCoreRow(j), hasCoreRow(j + 1)};
+                auto anyNear = [&](int64_t k) {
+                    uint64_t a = 0;
+                    if (k >= 0 && k < summary)
+                        for (const uint64_t *h : hasNear)
+                            if (h)
+                                a |= h[k];
+                    return a;
+                };
+                for (int64_t k = 0; k < summary; k++) {
+                    // The words with a core, or beside one.
+                    const uint64_t here = anyNear(k);
+                    uint64_t wanted = here | here << 1 | here >> 1 | anyNear(k - 1) >> 63 | anyNear(k + 1) << 63;
+                    if (k + 1 == summary && words % 64)
+                        wanted &= (uint64_t{1} << (words % 64)) - 1;
+                    for (; wanted; wanted &= wanted - 1) {
+                        const int64_t w = k * 64 + __builtin_ctzll(wanted);
+                        // The cores and their neighbours among these 64 pixels.
+                        uint64_t reach = 0;
+                        for (const uint64_t *r : coresNear)
+                            if (r) {
+                                const uint64_t c = r[w], before = w > 0 ? r[w - 1] : 0,
+                                               after = w + 1 < words ? r[w + 1] : 0;
+                                reach |= c | c >> 1 | before << 63 | c << 1 | after >> 63;
+                            }
+                        const uint64_t centre = near.Centre(w, near.kBehind) & reach;
+                        if (!centre)
+                            continue;
+                        const auto around = near.Neighbours(w, near.kBehind);
+                        for (uint64_t more = centre & near.ThreeOrMore(around); more;) {
+                            const int i = __builtin_clzll(more);
+                            more &= ~(uint64_t{1} << (63 - i));
+                            const int x = static_cast<int>(area.left + w * 64 + i);
+                            const int runs =
+                                coresNear[1][w] >> (63 - i) & 1 ? kNeighbourhoods.coreRuns[around.Ring(i)] : 0;
+                            mine.push_back(Pixel{Key(x, j), std::max(runs, 1)});
+                        }
+                    }
+                }
+                if (j >= y1)
+                    break;
             }
         } catch (const std::bad_alloc &) {
             failed = true;

@@ -177,6 +177,12 @@ struct Bytes8 {
         }
         return v & mask;
     }
+    // The count words of row y from the area's first column on, as Word reads them.
+    void Words(int y, uint64_t *out, int64_t count) const
+    {
+        for (int64_t w = 0; w < count; w++)
+            out[w] = Word(static_cast<int>(area.left + w * 64), y);
+    }
     int NextInk(int x, int y, int end) const
     {
         const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
@@ -254,6 +260,23 @@ struct Bits1 {
         }
         const uint64_t v = shift ? (hi << shift | byteAt(first + 8) >> (8 - shift)) : hi;
         return v & mask;
+    }
+    // The count words of row y from the area's first column on, as Word
+    // reads them; where the area starts on a byte, those wholly inside it
+    // straight from the row's bytes.
+    void Words(int y, uint64_t *out, int64_t count) const
+    {
+        int64_t w = 0;
+        if ((area.left & 7) == 0 && y >= area.top && y <= area.bottom) {
+            const unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes + (area.left >> 3);
+            for (; w < count && area.left + w * 64 + 63 <= area.right; w++) {
+                uint64_t v;
+                std::memcpy(&v, row + w * 8, 8);
+                out[w] = __builtin_bswap64(v);
+            }
+        }
+        for (; w < count; w++)
+            out[w] = Word(static_cast<int>(area.left + w * 64), y);
     }
     int NextInk(int x, int y, int end) const
     {

@@ -209,6 +209,9 @@ public:
     // Removes repeated vertices and middle vertices of collinear triples
     // (a reversal of direction included).
     void RemoveCollinearPoints();
+    // The same on vertices not yet in a line (a tracer's buffer, so that
+    // the line gets only the vertices kept).
+    static void RemoveCollinearPoints(std::vector<CPointf> &points);
 
     // --- Snapping (EndSnap.cpp) ---
     // The nearest end pair of this line p and r (FindNearestEndPair: (first,

@@ -261,25 +261,30 @@ void CChain::Generalize(float tolerance)
 
 void CChain::RemoveCollinearPoints()
 {
-    const size_t n = m_points.size();
+    RemoveCollinearPoints(m_points);
+}
+
+void CChain::RemoveCollinearPoints(std::vector<CPointf> &points)
+{
+    const size_t n = points.size();
     if (n >= 3) {
         // Compacted in place: w is the end of the kept prefix. Removing the
         // middle vertex B leaves its predecessor A to be tested against the
         // next vertex, exactly as if B had been erased from the array.
         size_t w = 2;
         for (size_t i = 2; i < n; i++) {
-            const CPointf A = m_points[w - 2], B = m_points[w - 1], C = m_points[i];
+            const CPointf A = points[w - 2], B = points[w - 1], C = points[i];
             const bool remove = B == A || (A.y == B.y && B.y == C.y) || (A.x == B.x && B.x == C.x) ||
                                 (C.y - B.y) * (B.x - A.x) == (B.y - A.y) * (C.x - B.x);
             if (remove)
                 w--;
-            m_points[w++] = C;
+            points[w++] = C;
         }
-        m_points.resize(w);
+        points.resize(w);
     }
-    const size_t m = m_points.size();
-    if (m >= 3 && m_points[m - 2] == m_points[m - 1])
-        m_points.erase(m_points.end() - 2);
+    const size_t m = points.size();
+    if (m >= 3 && points[m - 2] == points[m - 1])
+        points.erase(points.end() - 2);
 }
 
 // --- List forms --------------------------------------------------------------------------

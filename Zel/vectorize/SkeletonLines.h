@@ -271,8 +271,10 @@ private:
                 }
                 if (l.hasTail)
                     out.AddPixelCentre(l.tail.x, l.tail.y);
-                line->SetPoints(std::move(points));
-                line->Generalize(0.0f);
+                // Without its collinear vertices before it is the line's,
+                // so that the line holds only the memory it needs.
+                CChain::RemoveCollinearPoints(points);
+                line->SetPoints(std::vector<CPointf>(points.begin(), points.end()));
                 line->RecalcRect();
                 block.made.push_back(std::move(line));
             }

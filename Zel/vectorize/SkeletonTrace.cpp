@@ -268,13 +268,16 @@ struct LineSink {
         CChain *line = tmpl ? list->NewChainLike(tmpl) : list->NewChain();
         if (!line)
             return false;
+        // The collinear vertices go while the pixels are still in the
+        // buffer: the line's vertices take only the memory they need.
+        CChain::RemoveCollinearPoints(points);
         try {
             line->SetPoints(std::vector<CPointf>(points.begin(), points.end()));
         } catch (const std::bad_alloc &) {
             list->DeleteAt(std::prev(list->end()));
             return false;
         }
-        Tidy(*line);
+        line->RecalcRect();
         kept++;
         return true;
     }

@@ -104,11 +104,14 @@ const char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425
                            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                            "8081828384858687888990919293949596979899";
 
-// The decimal digits of v, no sign, no padding.
+// The decimal digits of v, no sign, no padding: counted first, then
+// written from the last, two at a time, straight into the text.
 char *WriteDigits(char *text, uint64_t v)
 {
-    char digits[20];
-    char *p = digits + sizeof digits;
+    size_t n = 1;
+    for (uint64_t limit = 10; n < 20 && v >= limit; limit *= 10)
+        n++;
+    char *p = text + n;
     while (v >= 100) {
         const unsigned pair = static_cast<unsigned>(v % 100) * 2;
         v /= 100;
@@ -121,8 +124,6 @@ char *WriteDigits(char *text, uint64_t v)
     } else {
         *--p = static_cast<char>('0' + v);
     }
-    const size_t n = static_cast<size_t>(digits + sizeof digits - p);
-    std::memcpy(text, p, n);
     return text + n;
 }
 
@@ -209,7 +210,12 @@ char *FormatFixed(char *text, double value, int decimals)
         text = WriteDigits(text, halves >> 1);
         *text++ = '.';
         *text++ = halves & 1 ? '5' : '0';
-        std::memset(text, '0', static_cast<size_t>(decimals - 1));
+        // A fixed run of zeros where the room allows (the usual few
+        // decimals), written whole and cut to length by the end returned.
+        if (decimals - 1 <= 16)
+            std::memcpy(text, "0000000000000000", 16);
+        else
+            std::memset(text, '0', static_cast<size_t>(decimals - 1));
         return text + decimals - 1;
     }
     unsigned __int128 scaled;

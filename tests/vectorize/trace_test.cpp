@@ -395,6 +395,15 @@ TEST(SkeletonTrace, JunctionsAreFoundAlikeWhereverThePiecesAndWordsSplit)
                 ASSERT_TRUE(e->Points() == back) << what << ": line " << index;
                 index++;
             }
+            // An area that starts inside a byte (its rows read pixel by
+            // pixel, not straight from the bytes) and whose words start
+            // elsewhere, over the same ink: the same lines.
+            if (shift.x > 3) {
+                auto again = placed(*c.img, shift.x, shift.y);
+                CChainList offByte;
+                ASSERT_TRUE(TraceSkeletonOf(*again, offByte, RECT{3, 0, again->width - 1, again->height - 1}, 1));
+                ExpectSameLines(actual, offByte, what + ", area from column 3");
+            }
         }
     }
 }

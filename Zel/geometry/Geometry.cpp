@@ -3,17 +3,6 @@
 #include <climits>
 #include <cmath>
 
-int TruncToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 int SaturatedAdd(int a, int64_t b)
 {
     // b may itself be near the int64 limits only in theory; clamp it first

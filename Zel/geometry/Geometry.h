@@ -9,6 +9,7 @@
 #ifndef ZEL_GEOMETRY_GEOMETRY_H
 #define ZEL_GEOMETRY_GEOMETRY_H
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/WinTypes.h"
@@ -81,8 +82,18 @@ struct CLineSegment {
 // these so that extreme values (1e12, infinities, NaN) never reach an
 // undefined cast: values saturate at the int32 limits and NaN becomes 0.
 
-// (int)v, truncating toward zero, saturated.
-int TruncToInt(double v);
+// (int)v, truncating toward zero, saturated. Inline: a line's bounds take
+// two for each of its vertices.
+inline int TruncToInt(double v)
+{
+    if (v != v) // NaN
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
 // (int)(v + 0.5), truncating toward zero (so -0.7 gives 0), saturated.
 inline int RoundToInt(double v) { return TruncToInt(v + 0.5); }
 // a + b clamped to the int32 range.

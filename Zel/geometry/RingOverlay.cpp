@@ -134,6 +134,7 @@ public:
             return result;
         if (!result.crossings.empty())
             return result;
+        NumberNodes();
         MergeEdges();
         result.apart = !m_contact && std::all_of(m_degree.begin(), m_degree.end(), [](uint32_t d) { return d <= 2; });
         SortRound();
@@ -158,12 +159,13 @@ private:
         return true;
     }
 
-    // --- The rings as segments between nodes ---
+    // --- The rings as segments between their vertices: numbered as nodes
+    // (each distinct point once) only when no edges cross ---
     void TakeRings()
     {
         const size_t total = std::accumulate(m_rings.begin(), m_rings.end(), size_t{0},
                                              [](size_t sum, const COverlayRing &r) { return sum + r.vertices; });
-        m_nodes.Reserve(total);
+        m_vertices.reserve(total);
         m_segments.reserve(total);
         for (size_t i = 0; i < m_rings.size(); i++) {
             const COverlayRing &r = m_rings[i];
@@ -173,13 +175,14 @@ private:
             if (!finite || (r.a == 0 && r.b == 0))
                 continue;
             const size_t first = m_segments.size();
-            uint32_t from = m_nodes.Of(r.xy[0], r.xy[1]);
-            for (size_t v = 1; v < r.vertices; v++) {
-                const uint32_t to = m_nodes.Of(r.xy[2 * v], r.xy[2 * v + 1]);
-                if (to == from)
+            uint32_t from = static_cast<uint32_t>(m_vertices.size());
+            for (size_t v = 0; v < r.vertices; v++)
+                m_vertices.push_back({r.xy[2 * v], r.xy[2 * v + 1]});
+            for (uint32_t v = 1, to = from + 1; v < r.vertices; v++, to++) {
+                if (Same(m_vertices[to], m_vertices[from]))
                     continue;
                 const uint32_t s = static_cast<uint32_t>(m_segments.size());
-                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1, static_cast<uint32_t>(v)});
+                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1, v});
                 from = to;
             }
             const size_t count = m_segments.size() - first;
@@ -192,13 +195,32 @@ private:
         }
     }
 
+    static bool Same(const Point &p, const Point &q) { return p.x == q.x && p.y == q.y; }
+
+    // The segments' ends and the points that split them, from vertices to
+    // nodes numbered in the order the vertices come.
+    void NumberNodes()
+    {
+        std::vector<uint32_t> node(m_vertices.size());
+        m_nodes.Reserve(m_vertices.size());
+        for (size_t k = 0; k < m_vertices.size(); k++)
+            node[k] = m_nodes.Of(m_vertices[k].x, m_vertices[k].y);
+        for (Segment &s : m_segments) {
+            s.a = node[s.a];
+            s.b = node[s.b];
+        }
+        for (auto &split : m_splits)
+            split.second = node[split.second];
+        m_vertices = std::vector<Point>();
+    }
+
     // --- Noding: every vertex lying inside another segment splits it ---
     bool Node(COverlayResult &result)
     {
         const size_t n = m_segments.size();
         if (n == 0)
             return true;
-        const Box all = BoxOfPoints(m_nodes.Size(), [&](size_t k) { return m_nodes[static_cast<uint32_t>(k)]; });
+        const Box all = BoxOfPoints(m_vertices.size(), [&](size_t k) { return m_vertices[k]; });
         const size_t side = static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 2048.0));
         const Cells cells(all, side);
         // Each segment's box and the cells it reaches: first and last column,
@@ -206,7 +228,7 @@ private:
         std::vector<Box> boxes(n);
         std::vector<std::array<size_t, 4>> reach(n);
         ForEachInPieces(static_cast<int64_t>(n), 4096, m_threads, [&](int64_t s) {
-            const Box &b = boxes[s] = BoxOf(m_nodes[m_segments[s].a], m_nodes[m_segments[s].b]);
+            const Box &b = boxes[s] = BoxOf(m_vertices[m_segments[s].a], m_vertices[m_segments[s].b]);
             reach[s] = {cells.Column(b.x0), cells.Column(b.x1), cells.Row(b.y0), cells.Row(b.y1)};
         });
         const auto eachCell = [&](size_t s, auto fn) {
@@ -273,15 +295,16 @@ private:
     void Meet(uint32_t s, uint32_t t, Contacts &f) const
     {
         const Segment &u = m_segments[s], &v = m_segments[t];
-        const Point &a = m_nodes[u.a], &b = m_nodes[u.b], &c = m_nodes[v.a], &d = m_nodes[v.b];
-        const int shared = (u.a == v.a || u.a == v.b) + (u.b == v.a || u.b == v.b);
+        const Point &a = m_vertices[u.a], &b = m_vertices[u.b], &c = m_vertices[v.a], &d = m_vertices[v.b];
+        const bool ca = Same(c, a) || Same(c, b);
+        const int shared = (Same(a, c) || Same(a, d)) + (Same(b, c) || Same(b, d));
         const bool adjacent = u.next == t || u.prev == t;
         if (shared == 2) { // the same stretch, once more
             f.contact = true;
             return;
         }
         // Sharing one end, they meet elsewhere only lying on one line.
-        if (shared == 1 && Turn(a, b, v.a == u.a || v.a == u.b ? d : c) != 0) {
+        if (shared == 1 && Turn(a, b, ca ? d : c) != 0) {
             f.contact = f.contact || !adjacent;
             return;
         }
@@ -853,9 +876,10 @@ private:
     OverlayRule m_rule;
     const std::atomic<bool> *m_stop;
     int m_threads;
+    std::vector<Point> m_vertices; // every ring's vertices in turn, while noding
     Nodes m_nodes;
     std::vector<Segment> m_segments;
-    std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, node inside it
+    std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, vertex (then node) inside it
     bool m_contact = false;
     std::vector<Edge> m_edges;
     std::vector<uint32_t> m_degree;

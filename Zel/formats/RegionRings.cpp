@@ -298,12 +298,14 @@ std::vector<COverlayRing> RingsOf(const std::vector<Area> &areas, std::vector<si
 }
 
 // The areas with the points where their loops cross (as the overlay of
-// RingsOf found them) put in as vertices, on the grid.
-void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &edges, const Grid &grid)
+// RingsOf found them) put in as vertices, on the grid; again gets the
+// loops' marks for the next overlay.
+void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &edges, const Grid &grid,
+               std::vector<std::vector<char>> &again)
 {
     std::vector<size_t> areaOf;
     const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
-    const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid);
+    const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid, &again);
     std::vector<Area> out(areas.size());
     for (size_t i = 0; i < areas.size(); i++)
         out[i].shell = areas[i].shell;
@@ -319,12 +321,16 @@ void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &ed
 }
 
 // The region of the areas as the overlay gives it; crossings between areas
-// (by their numbers) when there are any.
+// (by their numbers) when there are any. again: the loops' marks from
+// NodeAreas, or none.
 COverlayResult RegionOf(const std::vector<Area> &areas, const std::atomic<bool> *stop, int threads,
-                        std::vector<std::pair<size_t, size_t>> &crossings)
+                        std::vector<std::pair<size_t, size_t>> &crossings,
+                        const std::vector<std::vector<char>> &again = {})
 {
     std::vector<size_t> areaOf;
-    const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
+    std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
+    for (size_t r = 0; r < rings.size() && again.size() == rings.size(); r++)
+        rings[r].again = again[r].data();
     COverlayResult result = OverlayRings(rings, OverlayRule::AWithoutB, stop, threads);
     crossings.clear();
     for (const auto &[a, b] : result.crossings)
@@ -395,20 +401,24 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     const bool engineFailed = std::find(failed.begin(), failed.end(), 1) != failed.end();
     const bool unchanged = std::find(changed.begin(), changed.end(), 1) == changed.end();
 
-    // The region, the areas that cross mended by the engine round by round.
+    // The region, the areas that cross noded, then mended by the engine,
+    // round by round; after noding, the overlay looks for crossings only
+    // about the points put in.
     std::vector<std::pair<size_t, size_t>> crossings;
+    std::vector<std::vector<char>> again;
     COverlayResult region;
     bool valid = false, mended = false;
     for (int round = 0; !engineFailed && round <= kNodingRounds + kRepairRounds; round++) {
-        region = RegionOf(areas, stop, threads, crossings);
+        region = RegionOf(areas, stop, threads, crossings, again);
         if (region.stopped)
             return stopped();
         if (crossings.empty()) {
             valid = true;
             break;
         }
+        again.clear();
         if (round < kNodingRounds)
-            NodeAreas(areas, region.crossingEdges, grid);
+            NodeAreas(areas, region.crossingEdges, grid, again);
         else if (round == kNodingRounds + kRepairRounds || !Mend(areas, crossings, grid, fine, threads))
             break;
         mended = true;

@@ -174,20 +174,24 @@ private:
             const bool finite = std::all_of(r.xy, r.xy + 2 * r.vertices, [](double v) { return std::isfinite(v); });
             if (!finite || (r.a == 0 && r.b == 0))
                 continue;
-            const size_t first = m_segments.size();
+            const size_t first = m_segments.size(), fresh = m_fresh.size();
             uint32_t from = static_cast<uint32_t>(m_vertices.size());
             for (size_t v = 0; v < r.vertices; v++)
                 m_vertices.push_back({r.xy[2 * v], r.xy[2 * v + 1]});
+            m_onlyFresh = m_onlyFresh && r.again;
             for (uint32_t v = 1, to = from + 1; v < r.vertices; v++, to++) {
                 if (Same(m_vertices[to], m_vertices[from]))
                     continue;
                 const uint32_t s = static_cast<uint32_t>(m_segments.size());
                 m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1, v});
+                if (r.again && r.again[v])
+                    m_fresh.push_back(s);
                 from = to;
             }
             const size_t count = m_segments.size() - first;
             if (count < 2) { // encloses nothing
                 m_segments.resize(first);
+                m_fresh.resize(fresh);
                 continue;
             }
             m_segments[first].prev = static_cast<uint32_t>(m_segments.size() - 1);
@@ -218,32 +222,15 @@ private:
     bool Node(COverlayResult &result)
     {
         const size_t n = m_segments.size();
-        if (n == 0)
-            return true;
+        if (n == 0 || (m_onlyFresh && FreshCrossings(result)))
+            return !Poll();
         const Box all = BoxOfPoints(m_vertices.size(), [&](size_t k) { return m_vertices[k]; });
-        const size_t side = static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 2048.0));
-        const Cells cells(all, side);
-        // Each segment's box and the cells it reaches: first and last column,
-        // first and last row.
-        std::vector<Box> boxes(n);
-        std::vector<std::array<size_t, 4>> reach(n);
-        ForEachInPieces(static_cast<int64_t>(n), 4096, m_threads, [&](int64_t s) {
-            const Box &b = boxes[s] = BoxOf(m_vertices[m_segments[s].a], m_vertices[m_segments[s].b]);
-            reach[s] = {cells.Column(b.x0), cells.Column(b.x1), cells.Row(b.y0), cells.Row(b.y1)};
-        });
-        const auto eachCell = [&](size_t s, auto fn) {
-            for (size_t r = reach[s][2]; r <= reach[s][3]; r++)
-                for (size_t c = r * side + reach[s][0]; c <= r * side + reach[s][1]; c++)
-                    fn(c);
-        };
-        std::vector<uint32_t> starts(cells.Count() + 1, 0);
-        for (size_t s = 0; s < n; s++)
-            eachCell(s, [&](size_t c) { starts[c + 1]++; });
-        for (size_t c = 0; c < cells.Count(); c++)
-            starts[c + 1] += starts[c];
-        std::vector<uint32_t> listed(starts.back()), fill(starts.begin(), starts.end() - 1);
-        for (size_t s = 0; s < n; s++)
-            eachCell(s, [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(s); });
+        const Cells cells(all, SideFor(n));
+        const size_t side = cells.Side();
+        const CellLists lists(n, cells, m_threads, [&](size_t s) { return SegmentBox(m_segments[s]); });
+        const std::vector<Box> &boxes = lists.boxes;
+        const std::vector<std::array<size_t, 4>> &reach = lists.reach;
+        const std::vector<uint32_t> &starts = lists.starts, &listed = lists.listed;
         // The rows of cells in bands, a thread to a band; what the bands
         // find, joined in their order, is what one pass in order finds.
         const size_t bands = m_threads == 1 ? 1 : std::min<size_t>(side, 64);
@@ -279,6 +266,94 @@ private:
         std::sort(crossings.begin(), crossings.end());
         crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
         return !Poll();
+    }
+
+    static size_t SideFor(size_t segments)
+    {
+        return static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(segments)), 1.0, 2048.0));
+    }
+    Box SegmentBox(const Segment &s) const { return BoxOf(m_vertices[s.a], m_vertices[s.b]); }
+
+    // Items 0 ... count - 1 listed in the cells their boxes reach, cell by
+    // cell, each cell's in the items' order.
+    struct CellLists {
+        template <class BoxOfItem> CellLists(size_t count, const Cells &cells, int threads, BoxOfItem boxOf)
+            : boxes(count), reach(count), starts(cells.Count() + 1, 0)
+        {
+            ForEachInPieces(static_cast<int64_t>(count), 4096, threads, [&](int64_t k) {
+                const Box &b = boxes[k] = boxOf(static_cast<size_t>(k));
+                reach[k] = {cells.Column(b.x0), cells.Column(b.x1), cells.Row(b.y0), cells.Row(b.y1)};
+            });
+            const size_t side = cells.Side();
+            const auto eachCell = [&](size_t k, auto fn) {
+                for (size_t r = reach[k][2]; r <= reach[k][3]; r++)
+                    for (size_t c = r * side + reach[k][0]; c <= r * side + reach[k][1]; c++)
+                        fn(c);
+            };
+            for (size_t k = 0; k < count; k++)
+                eachCell(k, [&](size_t c) { starts[c + 1]++; });
+            for (size_t c = 0; c < cells.Count(); c++)
+                starts[c + 1] += starts[c];
+            listed.resize(starts.back());
+            std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+            for (size_t k = 0; k < count; k++)
+                eachCell(k, [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(k); });
+        }
+        std::vector<Box> boxes;
+        std::vector<std::array<size_t, 4>> reach; // first and last column, first and last row
+        std::vector<uint32_t> starts, listed;
+    };
+
+    // Where the fresh segments (their rings' again) cross any other, each
+    // segment against those of the cells it reaches in a grid of the fresh
+    // ones: those not fresh were in an earlier overlay that found none of
+    // them crossing another. True when some cross.
+    bool FreshCrossings(COverlayResult &result) const
+    {
+        const size_t n = m_fresh.size();
+        if (n == 0)
+            return false;
+        const Box all = BoxOfPoints(2 * n, [&](size_t k) {
+            const Segment &s = m_segments[m_fresh[k / 2]];
+            return m_vertices[k % 2 ? s.b : s.a];
+        });
+        const Cells cells(all, SideFor(n));
+        const CellLists fresh(n, cells, m_threads, [&](size_t k) { return SegmentBox(m_segments[m_fresh[k]]); });
+        constexpr int64_t kGrain = 16384;
+        const int64_t segments = static_cast<int64_t>(m_segments.size());
+        std::vector<Contacts> found(static_cast<size_t>((segments + kGrain - 1) / kGrain));
+        ForEachRange(segments, kGrain, m_threads, [&](int64_t begin, int64_t end) {
+            Contacts &f = found[static_cast<size_t>(begin / kGrain)];
+            for (uint32_t t = static_cast<uint32_t>(begin); t < end && !Poll(); t++) {
+                const Segment &seg = m_segments[t];
+                const Box q = SegmentBox(seg);
+                if (q.x0 > all.x1 || all.x0 > q.x1 || q.y0 > all.y1 || all.y0 > q.y1)
+                    continue;
+                const bool tFresh = m_rings[seg.ring].again[seg.end];
+                const size_t c0 = cells.Column(q.x0), c1 = cells.Column(q.x1), r0 = cells.Row(q.y0), r1 = cells.Row(q.y1);
+                for (size_t row = r0; row <= r1; row++)
+                    for (size_t column = c0; column <= c1; column++) {
+                        const size_t c = row * cells.Side() + column;
+                        for (uint32_t i = fresh.starts[c]; i < fresh.starts[c + 1]; i++) {
+                            const uint32_t k = fresh.listed[i], s = m_fresh[k];
+                            if (s == t || (tFresh && t < s)) // two fresh ones from the later
+                                continue;
+                            const Box &p = fresh.boxes[k];
+                            if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1)
+                                continue;
+                            if (std::max(fresh.reach[k][0], c0) == column && std::max(fresh.reach[k][2], r0) == row)
+                                Meet(std::min(s, t), std::max(s, t), f);
+                        }
+                    }
+            }
+        });
+        for (const Contacts &f : found) {
+            result.crossings.insert(result.crossings.end(), f.crossings.begin(), f.crossings.end());
+            result.crossingEdges.insert(result.crossingEdges.end(), f.edges.begin(), f.edges.end());
+        }
+        std::sort(result.crossings.begin(), result.crossings.end());
+        result.crossings.erase(std::unique(result.crossings.begin(), result.crossings.end()), result.crossings.end());
+        return !result.crossings.empty();
     }
 
     // What noding some cells finds: splits (segment, node inside it), rings
@@ -879,6 +954,8 @@ private:
     std::vector<Point> m_vertices; // every ring's vertices in turn, while noding
     Nodes m_nodes;
     std::vector<Segment> m_segments;
+    bool m_onlyFresh = true;      // every ring has again: only m_fresh may cross
+    std::vector<uint32_t> m_fresh; // segments ending at a vertex again marks
     std::vector<std::pair<uint32_t, uint32_t>> m_splits; // segment, vertex (then node) inside it
     bool m_contact = false;
     std::vector<Edge> m_edges;
@@ -906,7 +983,8 @@ COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::ato
 
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
                                                  const std::vector<COverlayCrossing> &crossings,
-                                                 const std::function<double(double)> &round)
+                                                 const std::function<double(double)> &round,
+                                                 std::vector<std::vector<char>> *again)
 {
     // A point to put in: before the ring's vertex end, at t along the edge.
     struct Insert {
@@ -916,10 +994,14 @@ std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing>
     };
     std::vector<Insert> inserts;
     inserts.reserve(2 * crossings.size());
+    std::vector<std::pair<uint32_t, uint32_t>> ends; // ring, vertex: the ends of the edges that cross
+    ends.reserve(2 * crossings.size());
     for (const COverlayCrossing &c : crossings) {
         if (c.ring[0] >= rings.size() || c.ring[1] >= rings.size() || c.end[0] == 0 || c.end[1] == 0 ||
             c.end[0] >= rings[c.ring[0]].vertices || c.end[1] >= rings[c.ring[1]].vertices)
             continue;
+        ends.push_back({c.ring[0], c.end[0]});
+        ends.push_back({c.ring[1], c.end[1]});
         const double *p = rings[c.ring[0]].xy + 2 * (c.end[0] - 1), *q = rings[c.ring[1]].xy + 2 * (c.end[1] - 1);
         const long double rx = static_cast<long double>(p[2]) - p[0], ry = static_cast<long double>(p[3]) - p[1];
         const long double sx = static_cast<long double>(q[2]) - q[0], sy = static_cast<long double>(q[3]) - q[1];
@@ -938,23 +1020,32 @@ std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing>
             return a.ring < b.ring;
         return a.end != b.end ? a.end < b.end : a.t < b.t;
     });
+    std::sort(ends.begin(), ends.end());
     std::vector<std::vector<double>> out(rings.size());
-    size_t k = 0;
+    if (again)
+        again->assign(rings.size(), {});
+    size_t k = 0, e = 0;
     for (uint32_t r = 0; r < rings.size(); r++) {
         const COverlayRing &ring = rings[r];
         std::vector<double> &xy = out[r];
         xy.reserve(2 * ring.vertices);
+        const auto put = [&](double x, double y, bool mark) {
+            xy.push_back(x);
+            xy.push_back(y);
+            if (again)
+                (*again)[r].push_back(mark ? 1 : 0);
+        };
         for (uint32_t v = 0; v < ring.vertices; v++) {
             for (; k < inserts.size() && inserts[k].ring == r && inserts[k].end == v; k++) {
                 const Insert &in = inserts[k];
                 const bool repeated = xy.size() >= 2 && xy[xy.size() - 2] == in.x && xy.back() == in.y;
-                if (!repeated && !(ring.xy[2 * v] == in.x && ring.xy[2 * v + 1] == in.y)) {
-                    xy.push_back(in.x);
-                    xy.push_back(in.y);
-                }
+                if (!repeated && !(ring.xy[2 * v] == in.x && ring.xy[2 * v + 1] == in.y))
+                    put(in.x, in.y, true);
             }
-            xy.push_back(ring.xy[2 * v]);
-            xy.push_back(ring.xy[2 * v + 1]);
+            bool crossed = false;
+            for (; e < ends.size() && ends[e] == std::pair<uint32_t, uint32_t>(r, v); e++)
+                crossed = true;
+            put(ring.xy[2 * v], ring.xy[2 * v + 1], crossed);
         }
     }
     return out;

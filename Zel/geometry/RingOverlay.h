@@ -24,6 +24,12 @@ struct COverlayRing {
     const double *xy = nullptr;
     size_t vertices = 0;
     int a = 0, b = 0;
+    // When every ring has it: a mark for each vertex, 0 where the edge
+    // ending there was in an earlier overlay of these rings, with every
+    // edge marked 0 here, and crossed none of them (as NodeAtCrossings
+    // marks the rings it gives). Then edges crossing are looked for only
+    // where one is marked.
+    const char *again = nullptr;
 };
 
 enum class OverlayRule {
@@ -81,10 +87,13 @@ COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::ato
 // overlay of these rings found them) put in as vertices, each put on the
 // grid of the file's numbers by round: the same closed lines, now meeting
 // at vertices. A point put on a grid lies a little off the lines it is on,
-// so the rings may cross again nearby; the overlay tells.
+// so the rings may cross again nearby; the overlay tells. When again is
+// given, it gets each new ring's marks for the next overlay (COverlayRing):
+// 1 at the vertices put in and at the ends of the edges that crossed.
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
                                                  const std::vector<COverlayCrossing> &crossings,
-                                                 const std::function<double(double)> &round);
+                                                 const std::function<double(double)> &round,
+                                                 std::vector<std::vector<char>> *again = nullptr);
 
 // The sign of the ring's signed area (+1 counter-clockwise, y up), summed
 // from its first vertex so that a small ring far from the origin keeps its

@@ -298,3 +298,48 @@ TEST(RingOverlay, RandomGridRingsGiveTheEnginesRegion)
     EXPECT_GT(touching, 200);
     std::cout << compared << " compared, " << touching << " touching\n";
 }
+
+// After noding, the overlay that looks for crossings only about the points
+// put in and the edges that crossed finds what looking at every pair of
+// edges finds, round by round: on random rings strewn over a wide area,
+// their crossings put on a coarse grid so that they cross again nearby,
+// the same crossings, the same rings noded from them and, once none
+// cross, the same polygons, on one thread and on several.
+TEST(RingOverlay, CrossingsLookedForAboutThePointsPutInAreThoseOfEveryEdge)
+{
+    std::mt19937_64 random(5);
+    std::vector<RingXy> rings{Square(-1, -1, 200, 200)};
+    for (int i = 0; i < 3000; i++)
+        rings.push_back(RandomGridRing(random, 3, 9, 1.0, (i % 64) * 3.0, (i / 64) * 3.0));
+    const auto coarse = [](double v) { return std::round(v); };
+    std::vector<std::vector<char>> again;
+    int rounds = 0, noded = 0;
+    for (; rounds < 12; rounds++) {
+        std::vector<COverlayRing> in;
+        for (size_t r = 0; r < rings.size(); r++)
+            in.push_back({rings[r].data(), rings[r].size() / 2, r == 0 ? 1 : 0, r == 0 ? 0 : 1});
+        std::vector<COverlayRing> marked = in;
+        for (size_t r = 0; r < marked.size() && !again.empty(); r++)
+            marked[r].again = again[r].data();
+        const COverlayResult every = OverlayRings(in, OverlayRule::AWithoutB, nullptr, 1);
+        std::vector<std::vector<char>> next;
+        const std::vector<std::vector<double>> nodedAll = NodeAtCrossings(in, every.crossingEdges, coarse, &next);
+        for (int threads : {1, 0}) {
+            SCOPED_TRACE("round " + std::to_string(rounds) + ", " + std::to_string(threads) + " threads");
+            const COverlayResult about = OverlayRings(marked, OverlayRule::AWithoutB, nullptr, threads);
+            EXPECT_EQ(about.crossings, every.crossings);
+            EXPECT_EQ(about.crossingEdges.size(), every.crossingEdges.size());
+            EXPECT_EQ(NodeAtCrossings(in, about.crossingEdges, coarse), nodedAll);
+            EXPECT_EQ(about.polygons.starts, every.polygons.starts);
+            EXPECT_EQ(about.polygons.xy, every.polygons.xy);
+            EXPECT_EQ(about.apart, every.apart);
+        }
+        if (every.crossings.empty())
+            break;
+        noded += again.empty() ? 0 : 1;
+        rings = nodedAll;
+        again = std::move(next);
+    }
+    EXPECT_GE(noded, 2); // rounds with marks that found crossings
+    EXPECT_LT(rounds, 12);
+}

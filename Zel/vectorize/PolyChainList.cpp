@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <numeric>
 
 #include "geometry/FlatIndex.h"
 #include "platform/Workers.h"
@@ -506,31 +507,19 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
     for (size_t i = 0; i + 1 < p.size(); i++)
         own.Insert(KeyOf(p[i], p[i + 1]), static_cast<uint32_t>(i));
     std::vector<char> shared(p.size(), 0);
-    // Which children share an edge with the ring, and one another's edges.
+    // Which children share an edge with the ring: too few of its edges
+    // shared, and it has no neighbours.
     std::vector<char> neighbour(children.size(), 0);
     size_t childVertices = 0;
-    for (size_t c : children)
-        childVertices += lines[c]->Points().size();
-    CFlatIndex<EdgeKey, EdgeKeyHash> childEdges(childVertices);
-    std::vector<size_t> group(children.size());
-    const auto root = [&group](size_t i) {
-        while (group[i] != i)
-            i = group[i] = group[group[i]];
-        return i;
-    };
     for (size_t c = 0; c < children.size(); c++) {
-        group[c] = c;
         const std::vector<CPointf> &q = lines[children[c]]->Points();
+        childVertices += q.size();
         for (size_t i = 0; i + 1 < q.size(); i++) {
-            const EdgeKey key = KeyOf(q[i], q[i + 1]);
-            const uint32_t at = own.Find(key);
+            const uint32_t at = own.Find(KeyOf(q[i], q[i + 1]));
             if (at != own.kEmpty) {
                 neighbour[c] = 1;
                 shared[at] = 1;
             }
-            const auto other = childEdges.Insert(key, static_cast<uint32_t>(c));
-            if (!other.second)
-                group[root(c)] = root(other.first);
         }
     }
     double length = 0.0, along = 0.0;
@@ -541,6 +530,23 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
     }
     if (!(2.0 * along >= length))
         return {};
+    // The children that share edges with one another.
+    CFlatIndex<EdgeKey, EdgeKeyHash> childEdges(childVertices);
+    std::vector<size_t> group(children.size());
+    std::iota(group.begin(), group.end(), size_t{0});
+    const auto root = [&group](size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    for (size_t c = 0; c < children.size(); c++) {
+        const std::vector<CPointf> &q = lines[children[c]]->Points();
+        for (size_t i = 0; i + 1 < q.size(); i++) {
+            const auto other = childEdges.Insert(KeyOf(q[i], q[i + 1]), static_cast<uint32_t>(c));
+            if (!other.second)
+                group[root(c)] = root(other.first);
+        }
+    }
     std::vector<char> touching(children.size(), 0);
     for (size_t c = 0; c < children.size(); c++)
         if (neighbour[c])

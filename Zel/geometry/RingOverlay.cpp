@@ -21,37 +21,6 @@ struct Point {
     double x, y;
 };
 
-// The vertices of all rings, each distinct point once.
-class Nodes {
-public:
-    uint32_t Of(double x, double y)
-    {
-        // +0.0 makes -0 and 0, which are one point, one key.
-        x += 0.0;
-        y += 0.0;
-        uint64_t bx, by;
-        std::memcpy(&bx, &x, sizeof bx);
-        std::memcpy(&by, &y, sizeof by);
-        const auto found = m_ids.Insert(static_cast<size_t>(MixBits(bx ^ MixBits(by))), [&](uint32_t n) {
-            return std::memcmp(&m_points[n].x, &x, sizeof x) == 0 && std::memcmp(&m_points[n].y, &y, sizeof y) == 0;
-        });
-        if (found.second)
-            m_points.push_back({x, y});
-        return found.first;
-    }
-    const Point &operator[](uint32_t n) const { return m_points[n]; }
-    size_t Size() const { return m_points.size(); }
-    void Reserve(size_t n)
-    {
-        m_ids = CFlatNumbers(n);
-        m_points.reserve(n);
-    }
-
-private:
-    CFlatNumbers m_ids; // by the bits of the coordinates
-    std::vector<Point> m_points;
-};
-
 struct Segment {
     uint32_t a, b;       // nodes, from a to b
     uint32_t ring;       // index into the rings given
@@ -202,13 +171,56 @@ private:
     static bool Same(const Point &p, const Point &q) { return p.x == q.x && p.y == q.y; }
 
     // The segments' ends and the points that split them, from vertices to
-    // nodes numbered in the order the vertices come.
+    // nodes, each distinct point one, numbered in the order the vertices
+    // come: the vertices shared out by their hashes, each share's equal
+    // points found on a thread, the first of each numbered in order.
     void NumberNodes()
     {
-        std::vector<uint32_t> node(m_vertices.size());
-        m_nodes.Reserve(m_vertices.size());
-        for (size_t k = 0; k < m_vertices.size(); k++)
-            node[k] = m_nodes.Of(m_vertices[k].x, m_vertices[k].y);
+        const size_t count = m_vertices.size(), shares = count < (size_t{1} << 16) ? 1 : 64;
+        std::vector<uint64_t> hash(count);
+        ForEachInPieces(static_cast<int64_t>(count), 4096, m_threads, [&](int64_t k) {
+            // +0.0 makes -0 and 0, which are one point, one key.
+            const double x = m_vertices[k].x + 0.0, y = m_vertices[k].y + 0.0;
+            uint64_t bx, by;
+            std::memcpy(&bx, &x, sizeof bx);
+            std::memcpy(&by, &y, sizeof by);
+            hash[k] = MixBits(bx ^ MixBits(by));
+        });
+        const auto shareOf = [shares](uint64_t h) { return static_cast<size_t>((h >> 40) % shares); };
+        std::vector<uint32_t> starts(shares + 1, 0), order(count);
+        for (uint64_t h : hash)
+            starts[shareOf(h) + 1]++;
+        for (size_t p = 0; p < shares; p++)
+            starts[p + 1] += starts[p];
+        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1), first(count);
+        for (uint32_t k = 0; k < count; k++)
+            order[fill[shareOf(hash[k])]++] = k;
+        ForEachPiece(static_cast<int64_t>(shares), m_threads, [&](int64_t p) {
+            CFlatNumbers ids(starts[p + 1] - starts[p]);
+            std::vector<uint32_t> firstOf;
+            std::vector<uint64_t> hashOf;
+            for (uint32_t i = starts[p]; i < starts[p + 1]; i++) {
+                const uint32_t k = order[i];
+                const auto found = ids.Insert(static_cast<size_t>(hash[k]), [&](uint32_t n) {
+                    return hashOf[n] == hash[k] && Same(m_vertices[firstOf[n]], m_vertices[k]);
+                });
+                if (found.second) {
+                    firstOf.push_back(k);
+                    hashOf.push_back(hash[k]);
+                }
+                first[k] = firstOf[found.first];
+            }
+        });
+        std::vector<uint32_t> &node = first;
+        m_nodes.reserve(count);
+        for (uint32_t k = 0; k < count; k++) {
+            if (first[k] == k) {
+                node[k] = static_cast<uint32_t>(m_nodes.size());
+                m_nodes.push_back({m_vertices[k].x + 0.0, m_vertices[k].y + 0.0});
+            } else {
+                node[k] = node[first[k]];
+            }
+        }
         for (Segment &s : m_segments) {
             s.a = node[s.a];
             s.b = node[s.b];
@@ -458,7 +470,7 @@ private:
         m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(),
                                      [](const Edge &e) { return e.a == 0 && e.b == 0; }),
                       m_edges.end());
-        m_degree.assign(m_nodes.Size(), 0);
+        m_degree.assign(m_nodes.size(), 0);
         for (const Edge &e : m_edges) {
             m_degree[e.lo]++;
             m_degree[e.hi]++;
@@ -475,7 +487,7 @@ private:
 
     void SortRound()
     {
-        const size_t nodes = m_nodes.Size();
+        const size_t nodes = m_nodes.size();
         m_roundStart.assign(nodes + 1, 0);
         for (size_t n = 0; n < nodes; n++)
             m_roundStart[n + 1] = m_roundStart[n] + m_degree[n];
@@ -528,7 +540,7 @@ private:
     // across edges from it ---
     bool Label()
     {
-        const size_t nodes = m_nodes.Size();
+        const size_t nodes = m_nodes.size();
         std::vector<uint32_t> part(nodes);
         std::iota(part.begin(), part.end(), 0u);
         const auto root = [&part](uint32_t n) {
@@ -716,7 +728,7 @@ private:
             boundary[h] = Inside(m_face[h]) && !Inside(m_face[Twin(h)]);
         std::vector<Loop> loops;
         std::vector<uint32_t> stack, cycle;
-        std::vector<uint32_t> onStack(m_nodes.Size(), kNone);
+        std::vector<uint32_t> onStack(m_nodes.size(), kNone);
         size_t cycles = 0;
         for (uint32_t h = 0; h < halves; h++) {
             if (!boundary[h] || seen[h])
@@ -952,7 +964,7 @@ private:
     const std::atomic<bool> *m_stop;
     int m_threads;
     std::vector<Point> m_vertices; // every ring's vertices in turn, while noding
-    Nodes m_nodes;
+    std::vector<Point> m_nodes; // each distinct point once
     std::vector<Segment> m_segments;
     bool m_onlyFresh = true;      // every ring has again: only m_fresh may cross
     std::vector<uint32_t> m_fresh; // segments ending at a vertex again marks

@@ -172,11 +172,12 @@ private:
 
     // The segments' ends and the points that split them, from vertices to
     // nodes, each distinct point one, numbered in the order the vertices
-    // come: the vertices shared out by their hashes, each share's equal
-    // points found on a thread, the first of each numbered in order.
+    // come: on several threads, the vertices shared out by their hashes,
+    // each share's equal points found on a thread, the first of each
+    // numbered in order.
     void NumberNodes()
     {
-        const size_t count = m_vertices.size(), shares = count < (size_t{1} << 16) ? 1 : 64;
+        const size_t count = m_vertices.size(), shares = m_threads == 1 || count < (size_t{1} << 14) ? 1 : 64;
         std::vector<uint64_t> hash(count);
         ForEachInPieces(static_cast<int64_t>(count), 4096, m_threads, [&](int64_t k) {
             // +0.0 makes -0 and 0, which are one point, one key.

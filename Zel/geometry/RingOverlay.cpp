@@ -82,6 +82,45 @@ private:
     double m_w, m_h;
 };
 
+// For items 0 ... count - 1, each one's first equal item, as one pass in
+// order finds it: hashOf(k) alike for equal items, same(i, j) telling them
+// equal. On several threads the items are shared out by their hashes, each
+// share looked through on a thread of its own.
+template <class HashOf, class Same>
+std::vector<uint32_t> FirstEqual(size_t count, int threads, HashOf hashOf, Same same)
+{
+    const size_t shares = threads == 1 || count < (size_t{1} << 14) ? 1 : 64;
+    std::vector<uint64_t> hash(count);
+    ForEachInPieces(static_cast<int64_t>(count), 4096, threads,
+                    [&](int64_t k) { hash[k] = hashOf(static_cast<uint32_t>(k)); });
+    const auto shareOf = [shares](uint64_t h) { return static_cast<size_t>((h >> 40) % shares); };
+    std::vector<uint32_t> starts(shares + 1, 0), order(count), first(count);
+    for (uint64_t h : hash)
+        starts[shareOf(h) + 1]++;
+    for (size_t p = 0; p < shares; p++)
+        starts[p + 1] += starts[p];
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    for (uint32_t k = 0; k < count; k++)
+        order[fill[shareOf(hash[k])]++] = k;
+    ForEachPiece(static_cast<int64_t>(shares), threads, [&](int64_t p) {
+        CFlatNumbers ids(starts[p + 1] - starts[p]);
+        std::vector<uint32_t> firstOf;
+        std::vector<uint64_t> hashOf; // of each first, kept near
+        for (uint32_t i = starts[p]; i < starts[p + 1]; i++) {
+            const uint32_t k = order[i];
+            const auto found = ids.Insert(static_cast<size_t>(hash[k]), [&](uint32_t n) {
+                return hashOf[n] == hash[k] && same(firstOf[n], k);
+            });
+            if (found.second) {
+                firstOf.push_back(k);
+                hashOf.push_back(hash[k]);
+            }
+            first[k] = firstOf[found.first];
+        }
+    });
+    return first;
+}
+
 class Overlay {
     struct Edge {
         uint32_t lo, hi;
@@ -172,54 +211,28 @@ private:
 
     // The segments' ends and the points that split them, from vertices to
     // nodes, each distinct point one, numbered in the order the vertices
-    // come: on several threads, the vertices shared out by their hashes,
-    // each share's equal points found on a thread, the first of each
-    // numbered in order.
+    // come.
     void NumberNodes()
     {
-        const size_t count = m_vertices.size(), shares = m_threads == 1 || count < (size_t{1} << 14) ? 1 : 64;
-        std::vector<uint64_t> hash(count);
-        ForEachInPieces(static_cast<int64_t>(count), 4096, m_threads, [&](int64_t k) {
-            // +0.0 makes -0 and 0, which are one point, one key.
-            const double x = m_vertices[k].x + 0.0, y = m_vertices[k].y + 0.0;
-            uint64_t bx, by;
-            std::memcpy(&bx, &x, sizeof bx);
-            std::memcpy(&by, &y, sizeof by);
-            hash[k] = MixBits(bx ^ MixBits(by));
-        });
-        const auto shareOf = [shares](uint64_t h) { return static_cast<size_t>((h >> 40) % shares); };
-        std::vector<uint32_t> starts(shares + 1, 0), order(count);
-        for (uint64_t h : hash)
-            starts[shareOf(h) + 1]++;
-        for (size_t p = 0; p < shares; p++)
-            starts[p + 1] += starts[p];
-        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1), first(count);
-        for (uint32_t k = 0; k < count; k++)
-            order[fill[shareOf(hash[k])]++] = k;
-        ForEachPiece(static_cast<int64_t>(shares), m_threads, [&](int64_t p) {
-            CFlatNumbers ids(starts[p + 1] - starts[p]);
-            std::vector<uint32_t> firstOf;
-            std::vector<uint64_t> hashOf;
-            for (uint32_t i = starts[p]; i < starts[p + 1]; i++) {
-                const uint32_t k = order[i];
-                const auto found = ids.Insert(static_cast<size_t>(hash[k]), [&](uint32_t n) {
-                    return hashOf[n] == hash[k] && Same(m_vertices[firstOf[n]], m_vertices[k]);
-                });
-                if (found.second) {
-                    firstOf.push_back(k);
-                    hashOf.push_back(hash[k]);
-                }
-                first[k] = firstOf[found.first];
-            }
-        });
-        std::vector<uint32_t> &node = first;
+        const size_t count = m_vertices.size();
+        std::vector<uint32_t> node = FirstEqual(
+            count, m_threads,
+            [&](uint32_t k) {
+                // +0.0 makes -0 and 0, which are one point, one key.
+                const double x = m_vertices[k].x + 0.0, y = m_vertices[k].y + 0.0;
+                uint64_t bx, by;
+                std::memcpy(&bx, &x, sizeof bx);
+                std::memcpy(&by, &y, sizeof by);
+                return MixBits(bx ^ MixBits(by));
+            },
+            [&](uint32_t i, uint32_t j) { return Same(m_vertices[i], m_vertices[j]); });
         m_nodes.reserve(count);
-        for (uint32_t k = 0; k < count; k++) {
-            if (first[k] == k) {
+        for (uint32_t k = 0; k < count; k++) { // node[k] is k's first equal vertex, then its node
+            if (node[k] == k) {
                 node[k] = static_cast<uint32_t>(m_nodes.size());
                 m_nodes.push_back({m_vertices[k].x + 0.0, m_vertices[k].y + 0.0});
             } else {
-                node[k] = node[first[k]];
+                node[k] = node[node[k]];
             }
         }
         for (Segment &s : m_segments) {
@@ -429,30 +442,28 @@ private:
     {
         std::sort(m_splits.begin(), m_splits.end());
         m_splits.erase(std::unique(m_splits.begin(), m_splits.end()), m_splits.end());
-        struct EdgeHash {
-            size_t operator()(uint64_t k) const { return static_cast<size_t>(MixBits(k)); }
-        };
-        CFlatIndex<uint64_t, EdgeHash> index(m_segments.size() + m_splits.size());
-        m_edges.reserve(m_segments.size() + m_splits.size());
-        const auto add = [&](uint32_t from, uint32_t to, int wa, int wb) {
-            const uint32_t lo = std::min(from, to), hi = std::max(from, to);
-            const int sign = from == lo ? 1 : -1;
-            const auto at = index.Insert((uint64_t{lo} << 32) | hi, static_cast<uint32_t>(m_edges.size()));
-            if (at.second)
-                m_edges.push_back({lo, hi, 0, 0});
-            m_edges[at.first].a += sign * wa;
-            m_edges[at.first].b += sign * wb;
+        // The pieces in order: their ends (the lower first), the way each
+        // runs and its segment.
+        std::vector<uint64_t> keys;
+        std::vector<char> backward;
+        std::vector<uint32_t> segmentOf;
+        keys.reserve(m_segments.size() + m_splits.size());
+        backward.reserve(keys.capacity());
+        segmentOf.reserve(keys.capacity());
+        const auto add = [&](uint32_t from, uint32_t to, uint32_t s) {
+            keys.push_back(uint64_t{std::min(from, to)} << 32 | std::max(from, to));
+            backward.push_back(from > to);
+            segmentOf.push_back(s);
         };
         size_t k = 0;
         std::vector<uint32_t> along;
         for (uint32_t s = 0; s < m_segments.size(); s++) {
             const Segment &seg = m_segments[s];
-            const int wa = m_rings[seg.ring].a, wb = m_rings[seg.ring].b;
             along.clear();
             for (; k < m_splits.size() && m_splits[k].first == s; k++)
                 along.push_back(m_splits[k].second);
             if (along.empty()) {
-                add(seg.a, seg.b, wa, wb);
+                add(seg.a, seg.b, s);
                 continue;
             }
             const Point &a = m_nodes[seg.a], &b = m_nodes[seg.b];
@@ -463,10 +474,28 @@ private:
             });
             uint32_t from = seg.a;
             for (uint32_t node : along) {
-                add(from, node, wa, wb);
+                add(from, node, s);
                 from = node;
             }
-            add(from, seg.b, wa, wb);
+            add(from, seg.b, s);
+        }
+        // Each stretch one edge, numbered as first met, with what crossing
+        // the pieces along it adds.
+        std::vector<uint32_t> edge = FirstEqual(
+            keys.size(), m_threads, [&](uint32_t p) { return MixBits(keys[p]); },
+            [&](uint32_t p, uint32_t q) { return keys[p] == keys[q]; });
+        m_edges.reserve(keys.size());
+        for (uint32_t p = 0; p < keys.size(); p++) { // edge[p] is p's first equal piece, then its edge
+            if (edge[p] == p) {
+                edge[p] = static_cast<uint32_t>(m_edges.size());
+                m_edges.push_back({static_cast<uint32_t>(keys[p] >> 32), static_cast<uint32_t>(keys[p]), 0, 0});
+            } else {
+                edge[p] = edge[edge[p]];
+            }
+            const COverlayRing &ring = m_rings[m_segments[segmentOf[p]].ring];
+            const int sign = backward[p] ? -1 : 1;
+            m_edges[edge[p]].a += sign * ring.a;
+            m_edges[edge[p]].b += sign * ring.b;
         }
         m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(),
                                      [](const Edge &e) { return e.a == 0 && e.b == 0; }),

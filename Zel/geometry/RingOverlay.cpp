@@ -255,7 +255,7 @@ private:
         const size_t side = cells.Side();
         const CellLists lists(n, cells, m_threads, [&](size_t s) { return SegmentBox(m_segments[s]); });
         const std::vector<Box> &boxes = lists.boxes;
-        const std::vector<std::array<size_t, 4>> &reach = lists.reach;
+        const std::vector<std::array<uint16_t, 4>> &reach = lists.reach;
         const std::vector<uint32_t> &starts = lists.starts, &listed = lists.listed;
         // The rows of cells in bands, a thread to a band; what the bands
         // find, joined in their order, is what one pass in order finds.
@@ -294,9 +294,10 @@ private:
         return !Poll();
     }
 
+    static constexpr double kMaxSide = 2048.0; // cells a side, numbered in 16 bits
     static size_t SideFor(size_t segments)
     {
-        return static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(segments)), 1.0, 2048.0));
+        return static_cast<size_t>(std::clamp(std::sqrt(static_cast<double>(segments)), 1.0, kMaxSide));
     }
     Box SegmentBox(const Segment &s) const { return BoxOf(m_vertices[s.a], m_vertices[s.b]); }
 
@@ -308,7 +309,8 @@ private:
         {
             ForEachInPieces(static_cast<int64_t>(count), 4096, threads, [&](int64_t k) {
                 const Box &b = boxes[k] = boxOf(static_cast<size_t>(k));
-                reach[k] = {cells.Column(b.x0), cells.Column(b.x1), cells.Row(b.y0), cells.Row(b.y1)};
+                reach[k] = {static_cast<uint16_t>(cells.Column(b.x0)), static_cast<uint16_t>(cells.Column(b.x1)),
+                            static_cast<uint16_t>(cells.Row(b.y0)), static_cast<uint16_t>(cells.Row(b.y1))};
             });
             const size_t side = cells.Side();
             const auto eachCell = [&](size_t k, auto fn) {
@@ -326,7 +328,7 @@ private:
                 eachCell(k, [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(k); });
         }
         std::vector<Box> boxes;
-        std::vector<std::array<size_t, 4>> reach; // first and last column, first and last row
+        std::vector<std::array<uint16_t, 4>> reach; // first and last column, first and last row (kMaxSide)
         std::vector<uint32_t> starts, listed;
     };
 
@@ -367,7 +369,8 @@ private:
                             const Box &p = fresh.boxes[k];
                             if (p.x0 > q.x1 || q.x0 > p.x1 || p.y0 > q.y1 || q.y0 > p.y1)
                                 continue;
-                            if (std::max(fresh.reach[k][0], c0) == column && std::max(fresh.reach[k][2], r0) == row)
+                            if (std::max<size_t>(fresh.reach[k][0], c0) == column &&
+                                std::max<size_t>(fresh.reach[k][2], r0) == row)
                                 Meet(std::min(s, t), std::max(s, t), f);
                         }
                     }
@@ -654,12 +657,22 @@ private:
             const size_t edges = o.m_edges.size();
             if (edges == 0)
                 return;
+            // Each edge's lowest and highest y and its right end, read from
+            // the nodes once.
+            struct Span {
+                double low, high, right;
+            };
+            std::vector<Span> spans(edges);
+            ForEachInPieces(static_cast<int64_t>(edges), 4096, o.m_threads, [&](int64_t k) {
+                const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
+                spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
+            });
             m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
             double reach = 0.0; // the edges' heights summed
-            for (const Edge &e : o.m_edges) {
-                m_y0 = std::min(m_y0, Low(e));
-                m_y1 = std::max(m_y1, High(e));
-                reach += High(e) - Low(e);
+            for (const Span &e : spans) {
+                m_y0 = std::min(m_y0, e.low);
+                m_y1 = std::max(m_y1, e.high);
+                reach += e.high - e.low;
             }
             // Rows about an eighth as many as edges, fewer where the edges
             // are long (to start with, rows reached about twice the edges).
@@ -668,15 +681,15 @@ private:
             for (;;) {
                 m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
                 size_t entries = 0;
-                for (const Edge &e : o.m_edges)
-                    entries += Row(High(e)) - Row(Low(e)) + 1;
+                for (const Span &e : spans)
+                    entries += Row(e.high) - Row(e.low) + 1;
                 if (entries <= 4 * edges + 64 || m_rows == 1)
                     break;
                 m_rows /= 2;
             }
             m_starts.assign(m_rows + 1, 0);
-            for (const Edge &e : o.m_edges)
-                for (size_t r = Row(Low(e)), last = Row(High(e)); r <= last; r++)
+            for (const Span &e : spans)
+                for (size_t r = Row(e.low), last = Row(e.high); r <= last; r++)
                     m_starts[r + 1]++;
             for (size_t r = 0; r < m_rows; r++)
                 m_starts[r + 1] += m_starts[r];
@@ -684,8 +697,8 @@ private:
             m_right.resize(m_starts.back());
             std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
             for (uint32_t k = 0; k < edges; k++)
-                for (size_t r = Row(Low(o.m_edges[k])), last = Row(High(o.m_edges[k])); r <= last; r++) {
-                    m_right[fill[r]] = std::max(o.m_nodes[o.m_edges[k].lo].x, o.m_nodes[o.m_edges[k].hi].x);
+                for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++) {
+                    m_right[fill[r]] = spans[k].right;
                     m_listed[fill[r]++] = k;
                 }
         }
@@ -716,8 +729,6 @@ private:
         }
 
     private:
-        double Low(const Edge &e) const { return std::min(m_o.m_nodes[e.lo].y, m_o.m_nodes[e.hi].y); }
-        double High(const Edge &e) const { return std::max(m_o.m_nodes[e.lo].y, m_o.m_nodes[e.hi].y); }
         size_t Row(double y) const
         {
             const double r = m_height > 0 ? (y - m_y0) / m_height : 0.0;

@@ -82,45 +82,6 @@ private:
     double m_w, m_h;
 };
 
-// For items 0 ... count - 1, each one's first equal item, as one pass in
-// order finds it: hashOf(k) alike for equal items, same(i, j) telling them
-// equal. On several threads the items are shared out by their hashes, each
-// share looked through on a thread of its own.
-template <class HashOf, class Same>
-std::vector<uint32_t> FirstEqual(size_t count, int threads, HashOf hashOf, Same same)
-{
-    const size_t shares = threads == 1 || count < (size_t{1} << 14) ? 1 : 64;
-    std::vector<uint64_t> hash(count);
-    ForEachInPieces(static_cast<int64_t>(count), 4096, threads,
-                    [&](int64_t k) { hash[k] = hashOf(static_cast<uint32_t>(k)); });
-    const auto shareOf = [shares](uint64_t h) { return static_cast<size_t>((h >> 40) % shares); };
-    std::vector<uint32_t> starts(shares + 1, 0), order(count), first(count);
-    for (uint64_t h : hash)
-        starts[shareOf(h) + 1]++;
-    for (size_t p = 0; p < shares; p++)
-        starts[p + 1] += starts[p];
-    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (uint32_t k = 0; k < count; k++)
-        order[fill[shareOf(hash[k])]++] = k;
-    ForEachPiece(static_cast<int64_t>(shares), threads, [&](int64_t p) {
-        CFlatNumbers ids(starts[p + 1] - starts[p]);
-        std::vector<uint32_t> firstOf;
-        std::vector<uint64_t> hashOf; // of each first, kept near
-        for (uint32_t i = starts[p]; i < starts[p + 1]; i++) {
-            const uint32_t k = order[i];
-            const auto found = ids.Insert(static_cast<size_t>(hash[k]), [&](uint32_t n) {
-                return hashOf[n] == hash[k] && same(firstOf[n], k);
-            });
-            if (found.second) {
-                firstOf.push_back(k);
-                hashOf.push_back(hash[k]);
-            }
-            first[k] = firstOf[found.first];
-        }
-    });
-    return first;
-}
-
 class Overlay {
     struct Edge {
         uint32_t lo, hi;

@@ -20,6 +20,10 @@ namespace {
 // held twice.
 constexpr size_t kBatchRegions = 1024;
 constexpr size_t kBatchVertices = size_t{1} << 22;
+// A region far larger than the others keeps its batch gathering until the
+// batch holds this many times its vertices, so that the regions after it
+// are made valid beside it rather than after it.
+constexpr size_t kBeside = 4;
 
 using Rings = std::vector<std::vector<double>>;
 
@@ -112,16 +116,21 @@ RegionsEnd EachValidRegion(size_t count, const std::function<RegionRingsFrom(siz
     };
     size_t next = 0;
     const auto gather = [&](Batch &batch) {
-        size_t vertices = 0;
-        for (; next < count && batch.items.size() < kBatchRegions && vertices < kBatchVertices; next++) {
+        size_t vertices = 0, largest = 0;
+        for (; next < count && (batch.items.size() < kBatchRegions || vertices < kBeside * largest) &&
+               vertices < kBatchVertices;
+             next++) {
             if (++asked % 256 == 0 && stopAsked())
                 return true;
             Rings these;
             const RegionRingsFrom from = rings(next, these);
             if (from == RegionRingsFrom::Failed)
                 return false;
+            size_t own = 0;
             for (const std::vector<double> &ring : these)
-                vertices += ring.size() / 2;
+                own += ring.size() / 2;
+            vertices += own;
+            largest = std::max(largest, own);
             batch.items.push_back(next);
             batch.isRegion.push_back(from == RegionRingsFrom::Region);
             batch.rings.push_back(std::move(these));

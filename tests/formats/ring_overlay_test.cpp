@@ -206,7 +206,8 @@ TEST(RingOverlay, AStopEndsItWithoutPolygons)
 // random rings strewn over a wide area, crossing one another everywhere,
 // the same crossings and crossing edges in the same order; on a frame
 // holding squares that share edges and corners with their neighbours and
-// with smaller squares on their sides, the same polygons.
+// with smaller squares on their sides (enough vertices that several
+// threads number the nodes and edges in shares), the same polygons.
 TEST(RingOverlay, NodingOnThreadsFindsWhatOneThreadFinds)
 {
     std::mt19937_64 random(7);

@@ -301,11 +301,11 @@ std::vector<COverlayRing> RingsOf(const std::vector<Area> &areas, std::vector<si
 // RingsOf found them) put in as vertices, on the grid; again gets the
 // loops' marks for the next overlay.
 void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &edges, const Grid &grid,
-               std::vector<std::vector<char>> &again)
+               std::vector<std::vector<char>> &again, int threads)
 {
     std::vector<size_t> areaOf;
     const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
-    const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid, &again);
+    const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid, &again, threads);
     std::vector<Area> out(areas.size());
     for (size_t i = 0; i < areas.size(); i++)
         out[i].shell = areas[i].shell;
@@ -418,7 +418,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
         }
         again.clear();
         if (round < kNodingRounds)
-            NodeAreas(areas, region.crossingEdges, grid, again);
+            NodeAreas(areas, region.crossingEdges, grid, again, threads);
         else if (round == kNodingRounds + kRepairRounds || !Mend(areas, crossings, grid, fine, threads))
             break;
         mended = true;

@@ -998,7 +998,7 @@ COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::ato
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
                                                  const std::vector<COverlayCrossing> &crossings,
                                                  const std::function<double(double)> &round,
-                                                 std::vector<std::vector<char>> *again)
+                                                 std::vector<std::vector<char>> *again, int threads)
 {
     // A point to put in: before the ring's vertex end, at t along the edge.
     struct Insert {
@@ -1038,30 +1038,35 @@ std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing>
     std::vector<std::vector<double>> out(rings.size());
     if (again)
         again->assign(rings.size(), {});
-    size_t k = 0, e = 0;
-    for (uint32_t r = 0; r < rings.size(); r++) {
-        const COverlayRing &ring = rings[r];
-        std::vector<double> &xy = out[r];
-        xy.reserve(2 * ring.vertices);
-        const auto put = [&](double x, double y, bool mark) {
-            xy.push_back(x);
-            xy.push_back(y);
-            if (again)
-                (*again)[r].push_back(mark ? 1 : 0);
-        };
-        for (uint32_t v = 0; v < ring.vertices; v++) {
-            for (; k < inserts.size() && inserts[k].ring == r && inserts[k].end == v; k++) {
-                const Insert &in = inserts[k];
-                const bool repeated = xy.size() >= 2 && xy[xy.size() - 2] == in.x && xy.back() == in.y;
-                if (!repeated && !(ring.xy[2 * v] == in.x && ring.xy[2 * v + 1] == in.y))
-                    put(in.x, in.y, true);
+    ForEachRange(static_cast<int64_t>(rings.size()), 256, threads, [&](int64_t first, int64_t last) {
+        const uint32_t from = static_cast<uint32_t>(first);
+        size_t k = std::partition_point(inserts.begin(), inserts.end(), [&](const Insert &in) { return in.ring < from; }) -
+                   inserts.begin();
+        size_t e = std::lower_bound(ends.begin(), ends.end(), std::pair<uint32_t, uint32_t>(from, 0)) - ends.begin();
+        for (uint32_t r = from; r < last; r++) {
+            const COverlayRing &ring = rings[r];
+            std::vector<double> &xy = out[r];
+            xy.reserve(2 * ring.vertices);
+            const auto put = [&](double x, double y, bool mark) {
+                xy.push_back(x);
+                xy.push_back(y);
+                if (again)
+                    (*again)[r].push_back(mark ? 1 : 0);
+            };
+            for (uint32_t v = 0; v < ring.vertices; v++) {
+                for (; k < inserts.size() && inserts[k].ring == r && inserts[k].end == v; k++) {
+                    const Insert &in = inserts[k];
+                    const bool repeated = xy.size() >= 2 && xy[xy.size() - 2] == in.x && xy.back() == in.y;
+                    if (!repeated && !(ring.xy[2 * v] == in.x && ring.xy[2 * v + 1] == in.y))
+                        put(in.x, in.y, true);
+                }
+                bool crossed = false;
+                for (; e < ends.size() && ends[e] == std::pair<uint32_t, uint32_t>(r, v); e++)
+                    crossed = true;
+                put(ring.xy[2 * v], ring.xy[2 * v + 1], crossed);
             }
-            bool crossed = false;
-            for (; e < ends.size() && ends[e] == std::pair<uint32_t, uint32_t>(r, v); e++)
-                crossed = true;
-            put(ring.xy[2 * v], ring.xy[2 * v + 1], crossed);
         }
-    }
+    });
     return out;
 }
 

@@ -89,11 +89,12 @@ COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::ato
 // at vertices. A point put on a grid lies a little off the lines it is on,
 // so the rings may cross again nearby; the overlay tells. When again is
 // given, it gets each new ring's marks for the next overlay (COverlayRing):
-// 1 at the vertices put in and at the ends of the edges that crossed.
+// 1 at the vertices put in and at the ends of the edges that crossed. The
+// rings are made on up to threads threads (0: every usable core).
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,
                                                  const std::vector<COverlayCrossing> &crossings,
                                                  const std::function<double(double)> &round,
-                                                 std::vector<std::vector<char>> *again = nullptr);
+                                                 std::vector<std::vector<char>> *again = nullptr, int threads = 1);
 
 // The sign of the ring's signed area (+1 counter-clockwise, y up), summed
 // from its first vertex so that a small ring far from the origin keeps its

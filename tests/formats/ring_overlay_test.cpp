@@ -304,8 +304,8 @@ TEST(RingOverlay, RandomGridRingsGiveTheEnginesRegion)
 // put in and the edges that crossed finds what looking at every pair of
 // edges finds, round by round: on random rings strewn over a wide area,
 // their crossings put on a coarse grid so that they cross again nearby,
-// the same crossings, the same rings noded from them and, once none
-// cross, the same polygons, on one thread and on several.
+// the same crossings, the same rings noded from them with the same marks
+// and, once none cross, the same polygons, on one thread and on several.
 TEST(RingOverlay, CrossingsLookedForAboutThePointsPutInAreThoseOfEveryEdge)
 {
     std::mt19937_64 random(5);
@@ -330,7 +330,9 @@ TEST(RingOverlay, CrossingsLookedForAboutThePointsPutInAreThoseOfEveryEdge)
             const COverlayResult about = OverlayRings(marked, OverlayRule::AWithoutB, nullptr, threads);
             EXPECT_EQ(about.crossings, every.crossings);
             EXPECT_EQ(about.crossingEdges.size(), every.crossingEdges.size());
-            EXPECT_EQ(NodeAtCrossings(in, about.crossingEdges, coarse), nodedAll);
+            std::vector<std::vector<char>> marks;
+            EXPECT_EQ(NodeAtCrossings(in, about.crossingEdges, coarse, &marks, threads), nodedAll);
+            EXPECT_EQ(marks, next);
             EXPECT_EQ(about.polygons.starts, every.polygons.starts);
             EXPECT_EQ(about.polygons.xy, every.polygons.xy);
             EXPECT_EQ(about.apart, every.apart);

@@ -132,40 +132,58 @@ private:
     // (each distinct point once) only when no edges cross ---
     void TakeRings()
     {
-        const size_t total = std::accumulate(m_rings.begin(), m_rings.end(), size_t{0},
-                                             [](size_t sum, const COverlayRing &r) { return sum + r.vertices; });
-        m_vertices.reserve(total);
-        m_segments.reserve(total);
-        for (size_t i = 0; i < m_rings.size(); i++) {
+        // Each ring's vertices, segments and fresh segments (a ring left out
+        // none, one enclosing nothing its vertices only), then their places,
+        // the rings on several threads.
+        const size_t rings = m_rings.size();
+        std::vector<std::array<uint32_t, 3>> at(rings + 1, {0, 0, 0});
+        std::vector<char> taken(rings, 0);
+        ForEachInPieces(static_cast<int64_t>(rings), 64, m_threads, [&](int64_t i) {
             const COverlayRing &r = m_rings[i];
             if (r.vertices < 4 || r.xy[0] != r.xy[2 * r.vertices - 2] || r.xy[1] != r.xy[2 * r.vertices - 1])
-                continue;
+                return;
             const bool finite = std::all_of(r.xy, r.xy + 2 * r.vertices, [](double v) { return std::isfinite(v); });
             if (!finite || (r.a == 0 && r.b == 0))
-                continue;
-            const size_t first = m_segments.size(), fresh = m_fresh.size();
-            uint32_t from = static_cast<uint32_t>(m_vertices.size());
+                return;
+            taken[i] = 1;
+            uint32_t segments = 0, fresh = 0;
+            for (size_t v = 1, from = 0; v < r.vertices; v++)
+                if (r.xy[2 * v] != r.xy[2 * from] || r.xy[2 * v + 1] != r.xy[2 * from + 1]) {
+                    segments++;
+                    fresh += r.again && r.again[v];
+                    from = v;
+                }
+            at[i + 1] = {static_cast<uint32_t>(r.vertices), segments < 2 ? 0 : segments, segments < 2 ? 0 : fresh};
+        });
+        for (size_t i = 0; i < rings; i++) {
+            m_onlyFresh = m_onlyFresh && (!taken[i] || m_rings[i].again);
+            for (int k = 0; k < 3; k++)
+                at[i + 1][k] += at[i][k];
+        }
+        m_vertices.resize(at[rings][0]);
+        m_segments.resize(at[rings][1]);
+        m_fresh.resize(at[rings][2]);
+        ForEachInPieces(static_cast<int64_t>(rings), 64, m_threads, [&](int64_t i) {
+            const COverlayRing &r = m_rings[i];
+            if (!taken[i])
+                return;
+            uint32_t from = at[i][0], s = at[i][1], fresh = at[i][2];
             for (size_t v = 0; v < r.vertices; v++)
-                m_vertices.push_back({r.xy[2 * v], r.xy[2 * v + 1]});
-            m_onlyFresh = m_onlyFresh && r.again;
+                m_vertices[from + v] = {r.xy[2 * v], r.xy[2 * v + 1]};
+            if (at[i + 1][1] == s)
+                return; // encloses nothing
             for (uint32_t v = 1, to = from + 1; v < r.vertices; v++, to++) {
                 if (Same(m_vertices[to], m_vertices[from]))
                     continue;
-                const uint32_t s = static_cast<uint32_t>(m_segments.size());
-                m_segments.push_back({from, to, static_cast<uint32_t>(i), s - 1, s + 1, v});
+                m_segments[s] = {from, to, static_cast<uint32_t>(i), s - 1, s + 1, v};
                 if (r.again && r.again[v])
-                    m_fresh.push_back(s);
+                    m_fresh[fresh++] = s;
+                s++;
                 from = to;
             }
-            const size_t count = m_segments.size() - first;
-            if (count < 2) { // encloses nothing
-                m_segments.resize(first);
-                m_fresh.resize(fresh);
-                continue;
-            }
-            m_segments[first].prev = static_cast<uint32_t>(m_segments.size() - 1);
-            m_segments.back().next = static_cast<uint32_t>(first);
-        }
+            m_segments[at[i][1]].prev = s - 1;
+            m_segments[s - 1].next = at[i][1];
+        });
     }
 
     static bool Same(const Point &p, const Point &q) { return p.x == q.x && p.y == q.y; }

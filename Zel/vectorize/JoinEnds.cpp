@@ -415,11 +415,6 @@ const double kAhead = 0.34;
 // Ends, and lines, a piece of work on every core takes in order.
 const int64_t kEndsPerPiece = 256;
 
-int64_t PiecesOf(size_t count, int64_t perPiece)
-{
-    return (static_cast<int64_t>(count) + perPiece - 1) / perPiece;
-}
-
 bool IsOpen(const std::vector<CPointf> &pts)
 {
     return pts.size() >= 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y);
@@ -439,7 +434,7 @@ std::vector<size_t> FindLoneEnds(const std::vector<CChain *> &all, int threads)
     const int64_t kLinesPerPiece = 4096;
     CBucketSort<EndAt> byPosition;
     byPosition.Gather(
-        PiecesOf(all.size(), kLinesPerPiece), size_t{1} << kBucketBits, threads,
+        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
         [&](int64_t piece, std::vector<EndAt> &ends) {
             const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
             const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));

@@ -65,11 +65,6 @@ struct EndAt {
 const int kBucketBits = 8;
 const int64_t kLinesPerPiece = 4096;
 
-int64_t PiecesOf(size_t count, int64_t perPiece)
-{
-    return (static_cast<int64_t>(count) + perPiece - 1) / perPiece;
-}
-
 bool IsClosed(const std::vector<CPointf> &pts)
 {
     return pts.size() >= 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
@@ -80,7 +75,7 @@ bool IsClosed(const std::vector<CPointf> &pts)
 void GatherEnds(const std::vector<CChain *> &all, int threads, CBucketSort<EndAt> &byPlace)
 {
     byPlace.Gather(
-        PiecesOf(all.size(), kLinesPerPiece), size_t{1} << kBucketBits, threads,
+        PiecesOf(static_cast<int64_t>(all.size()), kLinesPerPiece), size_t{1} << kBucketBits, threads,
         [&](int64_t piece, std::vector<EndAt> &ends) {
             const size_t from = static_cast<size_t>(piece * kLinesPerPiece);
             const size_t to = std::min(all.size(), static_cast<size_t>((piece + 1) * kLinesPerPiece));

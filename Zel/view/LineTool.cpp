@@ -92,11 +92,6 @@ bool ImageNeedsThreshold(const CZelDoc &doc)
            doc.Raster().Thresholds().greyHigh == 0;
 }
 
-int ToPixel(float v)
-{
-    return static_cast<int>(v + 0.5f);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------

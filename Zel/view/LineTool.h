@@ -129,6 +129,9 @@ public:
     BOOL SnapPoint(const CPointf &p, BOOL first, const CChain *exclude, const CPointf *prev, CPointf *out);
 
 private:
+    // The pixel a point of the drawing lies in.
+    static int ToPixel(float v) { return static_cast<int>(v + 0.5f); }
+
     // Undo (LineTool.cpp): a line being drawn loses its last point first,
     // or goes when it has only one; then the newest record is undone, a
     // finished new line whole.

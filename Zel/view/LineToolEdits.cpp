@@ -12,15 +12,6 @@
 #include "vectorize/EdgeTrace.h"
 #include "view/LineTool.h"
 
-namespace {
-
-int ToPixel(float v)
-{
-    return static_cast<int>(v + 0.5f);
-}
-
-} // namespace
-
 CChainUndo *CChainTool::RecordChange(CChain *line)
 {
     Touch(line);

@@ -11,14 +11,7 @@
 
 namespace {
 
-struct NoteCommand {
-    UINT id;
-    int mode;
-    int cursor;
-    const char *status;
-};
-
-const NoteCommand kNoteCommands[] = {
+const ToolModeCommand kNoteCommands[] = {
     {ID_NOTE_ADD, CNoteTool::kAdd, kCursorCross, "Add new text note. Use mouse to drag a region and then enter text."},
     {ID_NOTE_DELETE, CNoteTool::kDelete, kCursorDelete, "Delete a text note or notes in a selected region."},
     {ID_NOTE_MODIFY, CNoteTool::kModify, kCursorCross, "Modify the text of a note."},
@@ -26,14 +19,6 @@ const NoteCommand kNoteCommands[] = {
     {ID_NOTE_MOVE, CNoteTool::kMove, kCursorMove, "Left mouse to pick a text note and move."},
     {ID_NOTE_ROTATE, CNoteTool::kRotate, kCursorMove, "Left mouse to pick a text note and rotate."},
 };
-
-const NoteCommand *FindCommand(UINT id)
-{
-    for (const NoteCommand &c : kNoteCommands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
 
 // Degrees per radian, to the precision the rotation has always used.
 constexpr double kDegreesPerRadian = 57.296;
@@ -61,22 +46,17 @@ CNoteUndo *CNoteTool::RecordChange(CNote *note)
 
 std::string CNoteTool::GetStatusHint() const
 {
-    for (const NoteCommand &c : kNoteCommands)
-        if (c.mode == m_mode)
-            return c.status;
-    return std::string();
+    return ToolModeStatus(kNoteCommands, m_mode);
 }
 
 int CNoteTool::GetCommandCheck(UINT id) const
 {
-    const NoteCommand *c = FindCommand(id);
-    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+    return ToolModeCheck(kNoteCommands, id, m_mode);
 }
 
 void CNoteTool::PrepareMenu()
 {
-    for (const NoteCommand &c : kNoteCommands)
-        m_menu.Check(c.id, c.mode == m_mode);
+    CheckToolModes(m_menu, kNoteCommands, m_mode);
     const CZelDoc *doc = Document();
     const bool layers = doc && doc->Vectors().Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_NOTE_SET_LAYER, layers);
@@ -124,7 +104,7 @@ BOOL CNoteTool::CommitEdit()
 BOOL CNoteTool::OnCommand(UINT id)
 {
     CommitEdit();
-    const NoteCommand *c = FindCommand(id);
+    const ToolModeCommand *c = FindToolMode(kNoteCommands, id);
     if (!c)
         return FALSE;
     SetStatusText(c->status);

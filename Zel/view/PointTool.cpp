@@ -11,14 +11,7 @@
 
 namespace {
 
-struct PointCommand {
-    UINT id;
-    int mode;
-    int cursor;
-    const char *status;
-};
-
-const PointCommand kPointCommands[] = {
+const ToolModeCommand kPointCommands[] = {
     {ID_POINT_NEW, CPtsTool::kNew, kCursorCross, "Add new point."},
     {ID_POINT_MOVE, CPtsTool::kMove, kCursorMove, "Move a point."},
     {ID_POINT_DELETE, CPtsTool::kDelete, kCursorDelete, "Delete a point."},
@@ -26,14 +19,6 @@ const PointCommand kPointCommands[] = {
     {ID_POINT_SHOW_ID, CPtsTool::kShowId, kCursorPick, "Show the ID value of a selected point."},
     {ID_POINT_SET_LAYER, CPtsTool::kSetLayer, kCursorPick, "Move points to current layer."},
 };
-
-const PointCommand *FindCommand(UINT id)
-{
-    for (const PointCommand &c : kPointCommands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
 
 // Half the side of the client square repainted around a point being picked.
 constexpr int kPickMargin = 5;
@@ -58,24 +43,19 @@ CDocEdit<CPtList> CPtsTool::Points(DocEditKind how) const
 
 std::string CPtsTool::GetStatusHint() const
 {
-    for (const PointCommand &c : kPointCommands)
-        if (c.mode == m_mode)
-            return c.status;
-    return std::string();
+    return ToolModeStatus(kPointCommands, m_mode);
 }
 
 int CPtsTool::GetCommandCheck(UINT id) const
 {
     if (id == ID_POINT_SET_ID)
         return -1;
-    const PointCommand *c = FindCommand(id);
-    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+    return ToolModeCheck(kPointCommands, id, m_mode);
 }
 
 void CPtsTool::PrepareMenu()
 {
-    for (const PointCommand &c : kPointCommands)
-        m_menu.Check(c.id, c.mode == m_mode);
+    CheckToolModes(m_menu, kPointCommands, m_mode);
     const CZelDoc *doc = Document();
     const bool layers = doc && doc->Vectors().Layers().GetCount() >= kSetLayerMinLayers;
     m_menu.Enable(ID_POINT_SET_LAYER, layers);
@@ -94,7 +74,7 @@ BOOL CPtsTool::OnCommand(UINT id)
         SetIdValue();
         return TRUE;
     }
-    const PointCommand *c = FindCommand(id);
+    const ToolModeCommand *c = FindToolMode(kPointCommands, id);
     if (!c)
         return FALSE;
     SetStatusText(c->status);

@@ -14,14 +14,7 @@
 
 namespace {
 
-struct BlockCommand {
-    UINT id;
-    int mode;
-    int cursor;
-    const char *status; // null: the command shows none
-};
-
-const BlockCommand kBlockCommands[] = {
+const ToolModeCommand kBlockCommands[] = {
     {ID_BLOCK_DELETE_TEXT_LINES, CTextTool::kDeleteTextLines, kCursorDelete,
      "Delete lines within a selected text block."},
     {ID_BLOCK_REMOVE, CTextTool::kRemoveBlock, kCursorRemoveBlock,
@@ -32,14 +25,6 @@ const BlockCommand kBlockCommands[] = {
     {ID_BLOCK_TEST_OCR, CTextTool::kTestOcr, kCursorPick, nullptr},
     {ID_BLOCK_TRAIN_OCR, CTextTool::kTrainOcr, kCursorCross, nullptr},
 };
-
-const BlockCommand *FindCommand(UINT id)
-{
-    for (const BlockCommand &c : kBlockCommands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
 
 // The size of the character sample tested against the trained set.
 constexpr int kOcrSampleCells = 32;
@@ -65,22 +50,17 @@ void CTextTool::Modified()
 
 std::string CTextTool::GetStatusHint() const
 {
-    for (const BlockCommand &c : kBlockCommands)
-        if (c.mode == m_mode && c.status)
-            return c.status;
-    return std::string();
+    return ToolModeStatus(kBlockCommands, m_mode);
 }
 
 int CTextTool::GetCommandCheck(UINT id) const
 {
-    const BlockCommand *c = FindCommand(id);
-    return c ? (c->mode == m_mode ? 1 : 0) : -1;
+    return ToolModeCheck(kBlockCommands, id, m_mode);
 }
 
 void CTextTool::PrepareMenu()
 {
-    for (const BlockCommand &c : kBlockCommands)
-        m_menu.Check(c.id, c.mode == m_mode);
+    CheckToolModes(m_menu, kBlockCommands, m_mode);
     m_menu.Enable(ID_EDIT_UNDO, CanUndo() != FALSE);
 }
 
@@ -96,7 +76,7 @@ BOOL CTextTool::OnCommand(UINT id)
         DeleteAll();
         return TRUE;
     }
-    const BlockCommand *c = FindCommand(id);
+    const ToolModeCommand *c = FindToolMode(kBlockCommands, id);
     if (!c)
         return FALSE;
     if (c->status)

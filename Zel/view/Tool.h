@@ -173,6 +173,48 @@ private:
     std::vector<Item> m_items;
 };
 
+// One of a tool's modes as its menu offers it: the command that chooses it,
+// the mode, the cursor and the status text (null: none).
+struct ToolModeCommand {
+    UINT id;
+    int mode;
+    int cursor;
+    const char *status;
+};
+
+// The row of a tool's mode table for a command (null: not one of its modes).
+template <size_t N> const ToolModeCommand *FindToolMode(const ToolModeCommand (&modes)[N], UINT id)
+{
+    for (const ToolModeCommand &m : modes)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+
+// The status text of a mode ("" when it has none).
+template <size_t N> std::string ToolModeStatus(const ToolModeCommand (&modes)[N], int mode)
+{
+    for (const ToolModeCommand &m : modes)
+        if (m.mode == mode && m.status)
+            return m.status;
+    return std::string();
+}
+
+// A command's check: 1 for the current mode's, 0 for another mode's, -1 when
+// it chooses no mode.
+template <size_t N> int ToolModeCheck(const ToolModeCommand (&modes)[N], UINT id, int mode)
+{
+    const ToolModeCommand *m = FindToolMode(modes, id);
+    return m ? (m->mode == mode ? 1 : 0) : -1;
+}
+
+// Checks the current mode's command in the menu, and only it.
+template <size_t N> void CheckToolModes(CToolMenu &menu, const ToolModeCommand (&modes)[N], int mode)
+{
+    for (const ToolModeCommand &m : modes)
+        menu.Check(m.id, m.mode == mode);
+}
+
 // The type id each tool class reports (CTool::GetType); the ids are those
 // the view's tools have always had, so menus and scripts that test them keep
 // working.

@@ -33,6 +33,12 @@ void ForEachPiece(int64_t count, int threads, const std::function<void(int64_t)>
 // that runs on it.
 void ForEachPieceOnSlots(int64_t count, int threads, const std::function<void(int64_t piece, int slot)> &work);
 
+// How many pieces of perPiece items (the last may hold fewer) cover count.
+inline int64_t PiecesOf(int64_t count, int64_t perPiece)
+{
+    return (count + perPiece - 1) / perPiece;
+}
+
 // work(begin, end) for the ranges [0, grain), [grain, 2 * grain) ... that
 // cover [0, count) (grain at least 1), handed out as ForEachPiece hands out
 // pieces: for steps too small to be shared out one at a time.
@@ -41,7 +47,7 @@ template <class F> void ForEachRange(int64_t count, int64_t grain, int threads, 
     grain = std::max<int64_t>(grain, 1);
     if (count <= 0)
         return;
-    ForEachPiece((count + grain - 1) / grain, threads,
+    ForEachPiece(PiecesOf(count, grain), threads,
                  [&](int64_t piece) { work(piece * grain, std::min(count, (piece + 1) * grain)); });
 }
 

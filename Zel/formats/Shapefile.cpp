@@ -480,14 +480,14 @@ public:
 CAVFile::CAVFile(const std::string &path, const CChainList &lines, const RECT &workspace,
                  const CExportMapping &mapping, BOOL polygons)
     : m_path(ShapefileMainPath(path)), m_shapeType(polygons ? kShapePolygon : kShapePolyLine), m_lines(&lines),
-      m_workspace(workspace), m_mapping(mapping)
+      m_mapping(mapping)
 {
     m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);
 }
 
 CAVFile::CAVFile(const std::string &path, const CPtList &points, const RECT &workspace,
                  const CExportMapping &mapping)
-    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_points(&points), m_workspace(workspace),
+    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_points(&points),
       m_mapping(mapping)
 {
     m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);
@@ -495,7 +495,7 @@ CAVFile::CAVFile(const std::string &path, const CPtList &points, const RECT &wor
 
 CAVFile::CAVFile(const std::string &path, const CNoteList &notes, const RECT &workspace,
                  const CExportMapping &mapping)
-    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_notes(&notes), m_workspace(workspace),
+    : m_path(ShapefileMainPath(path)), m_shapeType(kShapePoint), m_notes(&notes),
       m_mapping(mapping)
 {
     m_boxSet = mapping.MapRectExtents(workspace, &m_box[0], &m_box[1], &m_box[2], &m_box[3]);

@@ -173,7 +173,6 @@ private:
     const CPtList *m_points = nullptr;
     const CNoteList *m_notes = nullptr;
     CVectorReadTarget *m_target = nullptr;
-    RECT m_workspace{0, 0, 0, 0};
     CExportMapping m_mapping;
     std::unique_ptr<CPolyChainList> m_polygons;
     std::vector<CShapeField> m_fields; // export: the table's fields

@@ -1,5 +1,9 @@
 #include "app/CommandRouter.h"
 
+#include <new>
+
+#include "platform/UiServices.h"
+
 void CCommandMap::On(int id, std::function<void()> handler, UpdateRule update)
 {
     Handler wrapped;
@@ -41,7 +45,13 @@ bool CCommandMap::Execute(int id) const
     const Range *r = Find(id, true);
     if (!r)
         return false;
-    r->handler(id);
+    // A command the memory gave out under is reported and ends there: the
+    // program and the work in it go on.
+    try {
+        r->handler(id);
+    } catch (const std::bad_alloc &) {
+        Ui().Message("Out of memory: the machine could not give the memory the command asked for.", MsgIcon::Error);
+    }
     return true;
 }
 

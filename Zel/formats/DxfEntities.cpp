@@ -208,9 +208,7 @@ bool CDxfIn::BuildSimple(const EntityGroups &e)
             return true;
         float x, y;
         MapPoint(e.x[0], e.y[0], &x, &y);
-        PtItem *pt = m_target.points->AddPoint(x, y, firstZ, 11, 0x0000FF);
-        if (!pt)
-            return true;
+        PtItem *pt = Made(m_target.points->AddPoint(x, y, firstZ, 11, 0x0000FF));
         AssignLayer(&pt->layer, nullptr);
         counted(m_counts.points);
         return true;

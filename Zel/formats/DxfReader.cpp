@@ -228,9 +228,7 @@ CChain *CDxfIn::AddLine(const std::vector<double> &xy, bool close, bool dropRepe
     }
     if (pts.size() < 2 || !m_target.lines)
         return nullptr;
-    CChain *line = m_target.lines->NewChain();
-    if (!line)
-        return nullptr;
+    CChain *line = Made(m_target.lines->NewChain());
     line->m_id = id;
     line->SetPoints(std::move(pts));
     if (close)

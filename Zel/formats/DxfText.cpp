@@ -95,9 +95,7 @@ CNote *CDxfIn::BuildNote(const EntityGroups &e, double x, double y, const std::s
         r.bottom = RoundToInt(std::min(top + high, static_cast<double>(INT32_MAX)));
         r.right = RoundToInt(std::min(x0 + wide, static_cast<double>(INT32_MAX)));
     }
-    CNote *note = m_target.notes->AddNote(r, text);
-    if (!note)
-        return nullptr;
+    CNote *note = Made(m_target.notes->AddNote(r, text));
     // An MTEXT may give its direction as a vector instead of an angle.
     const double dirX = e.Value(11, 0.0), dirY = e.Value(21, 0.0);
     const bool vector = e.kind == EntityKind::MText && (dirX != 0.0 || dirY != 0.0);

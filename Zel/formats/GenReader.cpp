@@ -53,11 +53,7 @@ public:
             double id = 0.0;
             const char *s = line.c_str();
             ScanImportNumber(&s, &id);
-            CChain *chain = target.lines->NewChain();
-            if (!chain) {
-                Ui().Message("Out of memory.", MsgIcon::Error);
-                return TRUE;
-            }
+            CChain *chain = Made(target.lines->NewChain());
             chain->m_id = ImportFloat(id);
             // A line without a coordinate pair repeats the record's previous
             // vertex; before the first one it adds nothing. A record cut

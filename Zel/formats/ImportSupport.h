@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <string>
 
 #include "georef/ExportMapping.h"
@@ -101,5 +102,16 @@ private:
     uint64_t m_done = 0;
     uint64_t m_divisor = 20;
 };
+
+// What a reader's list made for a feature: the lists give null only when
+// memory runs out, and then the read ends as out of memory (the command
+// that runs it reports so and keeps what the document had) rather than
+// passing the feature over and reporting the file read.
+template <class T> T *Made(T *item)
+{
+    if (!item)
+        throw std::bad_alloc();
+    return item;
+}
 
 #endif

@@ -592,9 +592,7 @@ private:
         if (!m_target.lines || m_measuring ||
             !m_budget.Charge(static_cast<int64_t>(points.size()) + CImportBudget::kFeatureUnits))
             return nullptr;
-        CChain *c = m_target.lines->NewChain();
-        if (!c)
-            return nullptr;
+        CChain *c = Made(m_target.lines->NewChain());
         c->SetPoints(std::move(points));
         c->RecalcRect();
         m_objectLines.push_back(c);
@@ -607,10 +605,9 @@ private:
     {
         if (!m_target.points || m_measuring || !m_budget.Feature())
             return;
-        if (PtItem *item = m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize, kDefaultPointColor)) {
-            SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
-            m_made++;
-        }
+        PtItem *item = Made(m_target.points->AddPoint(p.x, p.y, m_id, kDefaultPointSymbolSize, kDefaultPointColor));
+        SetValues(m_pointColumns, [item](int c, const std::string &v) { item->SetAttribute(c, v); });
+        m_made++;
     }
 
     // A count given after the keyword, or on a line of its own after a
@@ -929,7 +926,7 @@ private:
         const CPointf a = Map(b[0], b[1]), c = Map(b[2], b[3]);
         if (m_target.notes && !m_measuring && m_budget.Feature()) {
             const RECT r{RoundToInt(a.x), RoundToInt(a.y), RoundToInt(c.x), RoundToInt(c.y)};
-            m_target.notes->AddNote(r, Unquote(quoted));
+            Made(m_target.notes->AddNote(r, Unquote(quoted)));
             m_made++;
         }
         return true;

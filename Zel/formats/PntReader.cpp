@@ -75,8 +75,7 @@ bool ReadPntPoints(CPtList &list, const std::string &path, const CExportMapping 
         float fx, fy;
         if (!MapImportPoint(toImage, x, y, &fx, &fy))
             continue;
-        if (!list.AddPoint(fx, fy, ImportFloat(id), list.SymbolSize(), kDefaultPointColor))
-            break;
+        Made(list.AddPoint(fx, fy, ImportFloat(id), list.SymbolSize(), kDefaultPointColor));
     }
     return true;
 }

@@ -100,9 +100,7 @@ bool ReadPolygon(CSdlLines &in, const SdlHeader &h, const CExportMapping &toImag
         float X, Y;
         const bool mapped = MapImportPoint(toImage, x, y, &X, &Y);
         if (!ring) {
-            ring = lines.NewChain();
-            if (!ring)
-                return false;
+            ring = Made(lines.NewChain());
             ring->m_id = static_cast<float>(h.id);
             firstX = x;
             firstY = y;
@@ -161,13 +159,10 @@ public:
                 if (!in.Pair(&x, &y))
                     continue;
                 if (MapImportPoint(toImage, x, y, &X, &Y))
-                    target.points->AddPoint(X, Y, static_cast<float>(h.id), kSdlPointSymbolSize, kDefaultPointColor);
+                    Made(target.points->AddPoint(X, Y, static_cast<float>(h.id), kSdlPointSymbolSize,
+                                                 kDefaultPointColor));
             } else if (kind == 'L' && h.count > 0) {
-                CChain *chain = target.lines->NewChain();
-                if (!chain) {
-                    Ui().Message("Out of memory.", MsgIcon::Error);
-                    return TRUE;
-                }
+                CChain *chain = Made(target.lines->NewChain());
                 chain->m_id = static_cast<float>(h.id);
                 for (int i = 0; i < h.count && in.Pair(&x, &y); i++)
                     if (MapImportPoint(toImage, x, y, &X, &Y))

@@ -372,9 +372,7 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
                 double X, Y;
                 if (!MapPoint(xy[2 * i], xy[2 * i + 1], &X, &Y))
                     continue;
-                PtItem *p = m_target->points->AddEmptyPoint();
-                if (!p)
-                    return made;
+                PtItem *p = Made(m_target->points->AddEmptyPoint());
                 made++;
                 p->x = static_cast<float>(X);
                 p->y = static_cast<float>(Y);
@@ -402,9 +400,7 @@ long CAVFile::ReadRecords(const std::vector<uint8_t> &file, std::map<std::string
             const int32_t end = part + 1 < poly.starts.size() ? std::max(start, poly.starts[part + 1]) : count;
             if (end <= start)
                 continue;
-            CChain *line = m_target->lines->NewChain();
-            if (!line)
-                return made;
+            CChain *line = Made(m_target->lines->NewChain());
             made++;
             std::vector<CPointf> pts;
             pts.reserve(static_cast<size_t>(end - start));

@@ -42,8 +42,7 @@ bool ReadXyzPoints(CPtList &list, const std::string &path)
         // Headers, "END" and other lines without three numbers are passed over.
         if (!ScanImportNumber(&s, &x) || !ScanImportNumber(&s, &y) || !ScanImportNumber(&s, &z))
             continue;
-        if (!list.AddPoint(ImportFloat(x), ImportFloat(y), ImportFloat(z), list.SymbolSize(), kDefaultPointColor))
-            break;
+        Made(list.AddPoint(ImportFloat(x), ImportFloat(y), ImportFloat(z), list.SymbolSize(), kDefaultPointColor));
     }
     return true;
 }

@@ -4,12 +4,14 @@
 // commands' enable rules.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FakeToolHost.h"
 #include "app/ZelDoc.h"
 #include "res/Resource.h"
+#include "support/TestUi.h"
 #include "view/ToolCommands.h"
 #include "view/ToolRouter.h"
 #include "view/UndoStack.h"
@@ -401,3 +403,24 @@ TEST(ToolParts, MenuTablesAndDragRecord)
     EXPECT_TRUE(host.capture) << "a drag begun without a window releases no capture";
     EXPECT_EQ(free.startRect.right, 0);
 }
+
+namespace {
+
+// A menu command the memory gives out under is reported, and the program
+// goes on to the next command.
+TEST(CommandMapMemory, ACommandOutOfMemoryIsReportedAndTheNextRuns)
+{
+    RecordingUiServices ui;
+    ScopedUi scope(ui);
+    CCommandMap commands;
+    int ran = 0;
+    commands.On(1, [] { throw std::bad_alloc(); });
+    commands.On(2, [&] { ran++; });
+    EXPECT_TRUE(commands.Execute(1));
+    EXPECT_EQ(CountEvents(ui, "message"), 1);
+    EXPECT_NE(MessageText(ui).find("Out of memory"), std::string::npos);
+    EXPECT_TRUE(commands.Execute(2));
+    EXPECT_EQ(ran, 1);
+}
+
+} // namespace

@@ -64,24 +64,19 @@ std::vector<unsigned char> PlainlyThinned(const CRasterImage &img)
 
 TEST(ThinningSheets, TilesAndThreadsGiveThePlainResult)
 {
-    for (const char *sheet : kBilevelSheets) {
-        const std::string path = SharedDataFile(sheet);
-        if (path.empty())
-            GTEST_SKIP() << "../shared/data is absent";
-        const auto page = LoadBilevelSheet(path);
-        ASSERT_TRUE(page) << sheet;
-        const std::vector<unsigned char> expected = PlainlyThinned(*page);
+    const bool found = ForEachBilevelSheet([](const char *sheet, const CRasterImage &page) {
+        const std::vector<unsigned char> expected = PlainlyThinned(page);
         // One thread, and every band shared out between eight.
         for (int threads : {1, 8}) {
             SetThinningThreads(threads);
             SetThinningTilesPerThread(threads == 1 ? 0 : 1);
-            auto thin = MakeImage(page->width, page->height, 1, 1, RI_KIND_WHITE_IS_ZERO);
-            std::memcpy(thin->pixels, page->pixels, static_cast<size_t>(page->GetBlockBytes()));
-            ASSERT_EQ(ThinImageArea(*thin, RECT{0, 0, page->width - 1, page->height - 1}, ThinEdges::Padded), 1);
+            auto thin = MakeImage(page.width, page.height, 1, 1, RI_KIND_WHITE_IS_ZERO);
+            std::memcpy(thin->pixels, page.pixels, static_cast<size_t>(page.GetBlockBytes()));
+            ASSERT_EQ(ThinImageArea(*thin, RECT{0, 0, page.width - 1, page.height - 1}, ThinEdges::Padded), 1);
             int64_t differ = 0, firstX = -1, firstY = -1;
-            for (int y = 0; y < page->height; y++)
-                for (int x = 0; x < page->width; x++)
-                    if ((thin->GetPixel1(x, y) != 0) != (expected[static_cast<size_t>(y) * page->width + x] != 0)) {
+            for (int y = 0; y < page.height; y++)
+                for (int x = 0; x < page.width; x++)
+                    if ((thin->GetPixel1(x, y) != 0) != (expected[static_cast<size_t>(y) * page.width + x] != 0)) {
                         if (!differ++)
                             firstX = x, firstY = y;
                     }
@@ -89,5 +84,7 @@ TEST(ThinningSheets, TilesAndThreadsGiveThePlainResult)
         }
         SetThinningThreads(0);
         SetThinningTilesPerThread(0);
-    }
+    });
+    if (!found)
+        GTEST_SKIP() << "../shared/data is absent";
 }

@@ -3,12 +3,15 @@
 #ifndef ZEL_TESTS_SUPPORT_BILEVELSHEETS_H
 #define ZEL_TESTS_SUPPORT_BILEVELSHEETS_H
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "raster/ImageFile.h"
 #include "support/TestImages.h"
+#include "support/TestSupport.h"
 
 // Paths below ../shared/data.
 inline const char *const kBilevelSheets[] = {
@@ -43,6 +46,25 @@ inline std::unique_ptr<CRasterImage> LoadBilevelSheet(const std::string &path)
         for (int64_t i = 0; i < file->GetBlockBytes(); i++)
             file->pixels[i] = static_cast<unsigned char>(~file->pixels[i]);
     return file;
+}
+
+// f(name, page) for each sheet in turn, as long as f leaves no fatal
+// failure; false when ../shared/data is absent (the caller skips), a sheet
+// that cannot be read a failure of its own.
+template <class F> bool ForEachBilevelSheet(F &&f)
+{
+    for (const char *sheet : kBilevelSheets) {
+        const std::string path = SharedDataFile(sheet);
+        if (path.empty())
+            return false;
+        const std::unique_ptr<CRasterImage> page = LoadBilevelSheet(path);
+        EXPECT_TRUE(page) << sheet;
+        if (page)
+            f(sheet, *page);
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+    return true;
 }
 
 #endif

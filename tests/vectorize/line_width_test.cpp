@@ -283,14 +283,11 @@ TEST(LineWidth, TracedLinesMeasureAsThePlainWalk)
     DrawStrokeOfRadius(*img, 598.5, 0.0, 598.5, 400.0, 6.0);
     ExpectPlainWalkWidths(*img, "generated strokes", {1, 8});
 
-    for (const char *sheet : kBilevelSheets) {
-        const std::string path = SharedDataFile(sheet);
-        if (path.empty())
-            GTEST_SKIP() << "../shared/data is absent";
-        const auto page = LoadBilevelSheet(path);
-        ASSERT_TRUE(page) << sheet;
-        ExpectPlainWalkWidths(*page, sheet, {1});
-    }
+    const auto sheetWidths = [](const char *sheet, const CRasterImage &page) {
+        ExpectPlainWalkWidths(page, sheet, {1});
+    };
+    if (!ForEachBilevelSheet(sheetWidths))
+        GTEST_SKIP() << "../shared/data is absent";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "raster/ImageFile.h"
+#include "support/BilevelSheets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "CentreLineStages.h"
@@ -408,20 +409,8 @@ namespace {
 // below half; raw PBM pages (set bits black) read here.
 std::unique_ptr<CRasterImage> LoadSheet(const std::string &path)
 {
-    if (path.size() > 4 && path.substr(path.size() - 4) == ".pbm") {
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int w = 0, h = 0;
-        in >> magic >> w >> h;
-        in.get();
-        if (magic != "P4" || w <= 0 || h <= 0 || w > 20000 || h > 20000)
-            return nullptr;
-        auto img = MakeImage(w, h, 1, 1, RI_KIND_WHITE_IS_ZERO);
-        const size_t row = (static_cast<size_t>(w) + 7) / 8;
-        for (int y = 0; y < h; y++)
-            in.read(reinterpret_cast<char *>(img->pixels) + y * img->GetRowBytes(), static_cast<std::streamsize>(row));
-        return in ? std::move(img) : nullptr;
-    }
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".pbm")
+        return LoadBilevelSheet(path);
     CRasterImage file;
     if (!LoadImageFile(path.c_str(), &file))
         return nullptr;

@@ -10,6 +10,7 @@
 
 #include "geometry/FlatIndex.h"
 #include "geometry/RingPredicates.h"
+#include "platform/BucketSort.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -637,49 +638,80 @@ private:
             if (edges == 0)
                 return;
             // Each edge's lowest and highest y and its right end, read from
-            // the nodes once.
+            // the nodes once. The edges go in a few pieces of consecutive
+            // ones, a thread to a piece; what the pieces find, joined in
+            // their order, is what one pass in order finds.
             struct Span {
                 double low, high, right;
             };
             std::vector<Span> spans(edges);
-            ForEachInPieces(static_cast<int64_t>(edges), 4096, o.m_threads, [&](int64_t k) {
-                const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
-                spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
+            const int64_t grain = std::max<int64_t>(4096, PiecesOf(static_cast<int64_t>(edges), 8));
+            const int64_t pieces = PiecesOf(static_cast<int64_t>(edges), grain);
+            const auto range = [&](int64_t piece) {
+                return std::make_pair(static_cast<size_t>(piece * grain),
+                                      std::min(edges, static_cast<size_t>((piece + 1) * grain)));
+            };
+            struct Bounds {
+                double low, high, reach; // the edges' heights summed
+            };
+            std::vector<Bounds> bounds(pieces, {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0});
+            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
+                const auto [begin, end] = range(piece);
+                Bounds &b = bounds[piece];
+                for (size_t k = begin; k < end; k++) {
+                    const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
+                    const Span &e = spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
+                    b = {std::min(b.low, e.low), std::max(b.high, e.high), b.reach + (e.high - e.low)};
+                }
             });
-            m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
-            double reach = 0.0; // the edges' heights summed
-            for (const Span &e : spans) {
-                m_y0 = std::min(m_y0, e.low);
-                m_y1 = std::max(m_y1, e.high);
-                reach += e.high - e.low;
+            double reach = 0.0;
+            m_y0 = bounds[0].low;
+            m_y1 = bounds[0].high;
+            for (const Bounds &b : bounds) {
+                m_y0 = std::min(m_y0, b.low);
+                m_y1 = std::max(m_y1, b.high);
+                reach += b.reach;
             }
             // Rows about an eighth as many as edges, fewer where the edges
             // are long (to start with, rows reached about twice the edges).
             const double rows = std::min(static_cast<double>(edges / 8), 2.0 * edges * (m_y1 - m_y0) / reach);
             m_rows = std::clamp<size_t>(static_cast<size_t>(rows), 1, 65536);
+            std::vector<size_t> reached(pieces);
             for (;;) {
                 m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
-                size_t entries = 0;
-                for (const Span &e : spans)
-                    entries += Row(e.high) - Row(e.low) + 1;
+                ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
+                    const auto [begin, end] = range(piece);
+                    size_t entries = 0;
+                    for (size_t k = begin; k < end; k++)
+                        entries += Row(spans[k].high) - Row(spans[k].low) + 1;
+                    reached[piece] = entries;
+                });
+                const size_t entries = std::accumulate(reached.begin(), reached.end(), size_t{0});
                 if (entries <= 4 * edges + 64 || m_rows == 1)
                     break;
                 m_rows /= 2;
             }
-            m_starts.assign(m_rows + 1, 0);
-            for (const Span &e : spans)
-                for (size_t r = Row(e.low), last = Row(e.high); r <= last; r++)
-                    m_starts[r + 1]++;
-            for (size_t r = 0; r < m_rows; r++)
-                m_starts[r + 1] += m_starts[r];
-            m_listed.resize(m_starts.back());
-            m_right.resize(m_starts.back());
-            std::vector<uint32_t> fill(m_starts.begin(), m_starts.end() - 1);
-            for (uint32_t k = 0; k < edges; k++)
-                for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++) {
-                    m_right[fill[r]] = spans[k].right;
-                    m_listed[fill[r]++] = k;
+            // Each row's entries, the pieces' one after the other.
+            std::vector<size_t> places(static_cast<size_t>(pieces) * m_rows, 0), first;
+            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
+                const auto [begin, end] = range(piece);
+                size_t *count = &places[static_cast<size_t>(piece) * m_rows];
+                for (size_t k = begin; k < end; k++)
+                    for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++)
+                        count[r]++;
+            });
+            PlaceBucketCounts(places, pieces, m_rows, first);
+            m_starts.assign(first.begin(), first.end());
+            m_entries.resize(first.back());
+            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
+                const auto [begin, end] = range(piece);
+                size_t *next = &places[static_cast<size_t>(piece) * m_rows];
+                for (size_t k = begin; k < end; k++) {
+                    const Entry entry{spans[k].right, static_cast<uint32_t>(k), o.m_part[o.m_edges[k].lo]};
+                    for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++)
+                        m_entries[next[r]++] = entry;
                 }
+            });
         }
 
         void At(const Point &p, uint32_t part, int &a, int &b) const
@@ -689,11 +721,10 @@ private:
                 return;
             const size_t r = Row(p.y);
             for (uint32_t k = m_starts[r]; k < m_starts[r + 1]; k++) {
-                if (m_right[k] < p.x) // wholly left of the point: no count
+                const Entry &entry = m_entries[k];
+                if (entry.right < p.x || entry.part == part) // wholly left of the point, or of its part: no count
                     continue;
-                const Edge &e = m_o.m_edges[m_listed[k]];
-                if (m_o.m_part[e.lo] == part)
-                    continue;
+                const Edge &e = m_o.m_edges[entry.edge];
                 const Point &lo = m_o.m_nodes[e.lo], &hi = m_o.m_nodes[e.hi];
                 // Going up with the point on its left adds the weight,
                 // going down with the point on its right takes it away.
@@ -717,8 +748,14 @@ private:
         const Overlay &m_o;
         double m_y0 = 0, m_y1 = 0, m_height = 0;
         size_t m_rows = 0;
-        std::vector<uint32_t> m_starts, m_listed;
-        std::vector<double> m_right; // the right end of each listed edge
+        // An edge listed in a row, with what tells without reading it
+        // whether it can count.
+        struct Entry {
+            double right; // its right end
+            uint32_t edge, part;
+        };
+        std::vector<uint32_t> m_starts;
+        std::vector<Entry> m_entries;
     };
 
     bool Inside(uint32_t face) const

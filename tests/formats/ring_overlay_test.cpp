@@ -245,6 +245,41 @@ TEST(RingOverlay, NodingOnThreadsFindsWhatOneThreadFinds)
     }
 }
 
+// Many parts apart, each counted from the edges of the others where it
+// lies: a frame holding 40 x 40 holes, each hole an island (a ring taking
+// the hole away again), each island a hole of its own. Enough edges that
+// the rows of the counts are made in several pieces; on one thread and on
+// several, the same polygons, with the area the rings' windings give.
+TEST(RingOverlay, PartsApartTakeTheirCountsFromTheOthers)
+{
+    std::vector<RingXy> rings{Square(0, 0, 1200, 1200)};
+    std::vector<COverlayRing> in;
+    for (int i = 0; i < 1600; i++) {
+        const double x = (i % 40) * 30.0, y = (i / 40) * 30.0;
+        for (double inset : {3.0, 7.0, 11.0})
+            rings.push_back(Square(x + inset, y + inset, x + 30.0 - inset, y + 30.0 - inset));
+    }
+    for (size_t r = 0; r < rings.size(); r++) {
+        const int depth = r == 0 ? 0 : static_cast<int>((r - 1) % 3) + 1; // hole, island, hole
+        in.push_back({rings[r].data(), rings[r].size() / 2, r == 0 ? 1 : 0, depth == 0 ? 0 : depth == 2 ? -1 : 1});
+    }
+    const COverlayResult alone = OverlayRings(in, OverlayRule::AWithoutB, nullptr, 1);
+    ASSERT_TRUE(alone.crossings.empty());
+    double area = 0.0;
+    size_t outer = 0;
+    for (size_t r = 0; r < alone.polygons.starts.size(); r++) {
+        area += (alone.polygons.outer[r] ? 1.0 : -1.0) * std::fabs(LoopArea(alone.polygons, r));
+        outer += alone.polygons.outer[r] ? 1 : 0;
+    }
+    EXPECT_EQ(outer, 1601u);
+    EXPECT_EQ(alone.polygons.starts.size(), 1601u + 3200u);
+    EXPECT_EQ(area, 1200.0 * 1200.0 - 1600.0 * (24.0 * 24.0 - 16.0 * 16.0 + 8.0 * 8.0));
+    const COverlayResult shared = OverlayRings(in, OverlayRule::AWithoutB, nullptr, 0);
+    EXPECT_EQ(shared.polygons.starts, alone.polygons.starts);
+    EXPECT_EQ(shared.polygons.outer, alone.polygons.outer);
+    EXPECT_EQ(shared.polygons.xy, alone.polygons.xy);
+}
+
 // Random outer rings and holes on a 5 x 5 grid, where vertices fall on
 // edges and edges on edges all the time: where no edges cross at a point
 // of neither, the overlay's polygons are valid and cover exactly what the

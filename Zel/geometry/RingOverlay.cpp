@@ -534,15 +534,22 @@ private:
         return m_round[first + (m_position[back] - first + count - 1) % count];
     }
 
+    // Each face's half-edges, in turn round it.
     void TraceFaces()
     {
         m_face.assign(2 * m_edges.size(), kNone);
+        m_faceEdge.clear();
+        m_faceEdge.reserve(m_face.size());
+        m_faceStart.assign(1, 0);
         m_faces = 0;
         for (uint32_t h = 0; h < m_face.size(); h++) {
             if (m_face[h] != kNone)
                 continue;
-            for (uint32_t g = h; m_face[g] == kNone; g = Next(g))
+            for (uint32_t g = h; m_face[g] == kNone; g = Next(g)) {
                 m_face[g] = m_faces;
+                m_faceEdge.push_back(g);
+            }
+            m_faceStart.push_back(static_cast<uint32_t>(m_faceEdge.size()));
             m_faces++;
         }
     }
@@ -583,7 +590,6 @@ private:
         m_countA.assign(m_faces, 0);
         m_countB.assign(m_faces, 0);
         std::vector<char> known(m_faces, 0);
-        GatherFaceEdges();
         const Winding winding(*this);
         // The parts on threads: a face is of one part only.
         ForEachRange(static_cast<int64_t>(lows.size()), 64, m_threads, [&](int64_t begin, int64_t end) {
@@ -612,20 +618,6 @@ private:
             }
         });
         return !Poll();
-    }
-
-    // The half-edges of each face.
-    void GatherFaceEdges()
-    {
-        m_faceStart.assign(m_faces + 1, 0);
-        for (uint32_t face : m_face)
-            m_faceStart[face + 1]++;
-        for (uint32_t k = 0; k < m_faces; k++)
-            m_faceStart[k + 1] += m_faceStart[k];
-        m_faceEdge.resize(m_face.size());
-        std::vector<uint32_t> fill(m_faceStart.begin(), m_faceStart.end() - 1);
-        for (uint32_t h = 0; h < m_face.size(); h++)
-            m_faceEdge[fill[m_face[h]]++] = h;
     }
 
     // The counts at a point from the edges of the other parts, by the

@@ -630,60 +630,43 @@ private:
             if (edges == 0)
                 return;
             // Each edge's lowest and highest y and its right end, read from
-            // the nodes once. The edges go in a few pieces of consecutive
-            // ones, a thread to a piece; what the pieces find, joined in
-            // their order, is what one pass in order finds.
+            // the nodes once.
             struct Span {
                 double low, high, right;
             };
             std::vector<Span> spans(edges);
+            ForEachInPieces(static_cast<int64_t>(edges), 4096, o.m_threads, [&](int64_t k) {
+                const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
+                spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
+            });
+            m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
+            double reach = 0.0; // the edges' heights summed
+            for (const Span &e : spans) {
+                m_y0 = std::min(m_y0, e.low);
+                m_y1 = std::max(m_y1, e.high);
+                reach += e.high - e.low;
+            }
+            // Rows about an eighth as many as edges, fewer where the edges
+            // are long (to start with, rows reached about twice the edges).
+            const double rows = std::min(static_cast<double>(edges / 8), 2.0 * edges * (m_y1 - m_y0) / reach);
+            m_rows = std::clamp<size_t>(static_cast<size_t>(rows), 1, 65536);
+            for (;;) {
+                m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
+                size_t entries = 0;
+                for (const Span &e : spans)
+                    entries += Row(e.high) - Row(e.low) + 1;
+                if (entries <= 4 * edges + 64 || m_rows == 1)
+                    break;
+                m_rows /= 2;
+            }
+            // Each row's entries, the pieces' one after the other: the edges
+            // in a few pieces of consecutive ones, a thread to a piece.
             const int64_t grain = std::max<int64_t>(4096, PiecesOf(static_cast<int64_t>(edges), 8));
             const int64_t pieces = PiecesOf(static_cast<int64_t>(edges), grain);
             const auto range = [&](int64_t piece) {
                 return std::make_pair(static_cast<size_t>(piece * grain),
                                       std::min(edges, static_cast<size_t>((piece + 1) * grain)));
             };
-            struct Bounds {
-                double low, high, reach; // the edges' heights summed
-            };
-            std::vector<Bounds> bounds(pieces, {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0});
-            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
-                const auto [begin, end] = range(piece);
-                Bounds &b = bounds[piece];
-                for (size_t k = begin; k < end; k++) {
-                    const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
-                    const Span &e = spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
-                    b = {std::min(b.low, e.low), std::max(b.high, e.high), b.reach + (e.high - e.low)};
-                }
-            });
-            double reach = 0.0;
-            m_y0 = bounds[0].low;
-            m_y1 = bounds[0].high;
-            for (const Bounds &b : bounds) {
-                m_y0 = std::min(m_y0, b.low);
-                m_y1 = std::max(m_y1, b.high);
-                reach += b.reach;
-            }
-            // Rows about an eighth as many as edges, fewer where the edges
-            // are long (to start with, rows reached about twice the edges).
-            const double rows = std::min(static_cast<double>(edges / 8), 2.0 * edges * (m_y1 - m_y0) / reach);
-            m_rows = std::clamp<size_t>(static_cast<size_t>(rows), 1, 65536);
-            std::vector<size_t> reached(pieces);
-            for (;;) {
-                m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
-                ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
-                    const auto [begin, end] = range(piece);
-                    size_t entries = 0;
-                    for (size_t k = begin; k < end; k++)
-                        entries += Row(spans[k].high) - Row(spans[k].low) + 1;
-                    reached[piece] = entries;
-                });
-                const size_t entries = std::accumulate(reached.begin(), reached.end(), size_t{0});
-                if (entries <= 4 * edges + 64 || m_rows == 1)
-                    break;
-                m_rows /= 2;
-            }
-            // Each row's entries, the pieces' one after the other.
             std::vector<size_t> places(static_cast<size_t>(pieces) * m_rows, 0), first;
             ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
                 const auto [begin, end] = range(piece);

@@ -72,17 +72,29 @@ int64_t Ink(const CRasterImage &img)
     return n;
 }
 
-void BM_ThinRegion(benchmark::State &state)
+// The generated map the state's arguments name (range 0: bits, 1: side) and
+// a working copy of it; null after the state's error when either cannot be
+// made.
+const CRasterImage *MapAndCopy(benchmark::State &state, CRasterImage &work)
 {
     const MapPixels kind = state.range(0) == 1 ? MapPixels::Bilevel : MapPixels::Binary8;
-    const int side = static_cast<int>(state.range(1));
-    SetThinningThreads(static_cast<int>(state.range(2)));
-    const CRasterImage &map = Map(kind, side);
-    CRasterImage work;
+    const CRasterImage &map = Map(kind, static_cast<int>(state.range(1)));
     if (!map.pixels || !work.CopyFrom(map, 1, 1)) {
         state.SkipWithError("the map could not be made");
-        return;
+        return nullptr;
     }
+    return &map;
+}
+
+void BM_ThinRegion(benchmark::State &state)
+{
+    const int side = static_cast<int>(state.range(1));
+    SetThinningThreads(static_cast<int>(state.range(2)));
+    CRasterImage work;
+    const CRasterImage *found = MapAndCopy(state, work);
+    if (!found)
+        return;
+    const CRasterImage &map = *found;
     const size_t bytes = static_cast<size_t>(map.GetBlockBytes());
     RECT area;
     SetRect(&area, 0, 0, side - 1, side - 1);
@@ -115,14 +127,12 @@ void BM_ThinRegion(benchmark::State &state)
 // vectorizer does, 1-bit and 8-bit 0/1, on one thread and on every core.
 void BM_FillPinholes(benchmark::State &state)
 {
-    const MapPixels kind = state.range(0) == 1 ? MapPixels::Bilevel : MapPixels::Binary8;
     const int side = static_cast<int>(state.range(1));
-    const CRasterImage &map = Map(kind, side);
     CRasterImage work;
-    if (!map.pixels || !work.CopyFrom(map, 1, 1)) {
-        state.SkipWithError("the map could not be made");
+    const CRasterImage *found = MapAndCopy(state, work);
+    if (!found)
         return;
-    }
+    const CRasterImage &map = *found;
     const size_t bytes = static_cast<size_t>(map.GetBlockBytes());
     const RECT area{0, 0, side - 1, side - 1};
     int64_t filled = 0;

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "app/ZelDoc.h"
+#include "support/TestDocs.h"
 #include "view/window/View.h"
 
 inline void Pump(int milliseconds = 0)
@@ -30,12 +31,7 @@ inline void Pump(int milliseconds = 0)
 // An image of the size without a particular content (all samples 0).
 inline void GiveBlankImage(CZelDoc &doc, int width, int height, int bits, int planes, int kind)
 {
-    doc.Raster().EditImage()->width = width;
-    doc.Raster().EditImage()->height = height;
-    doc.Raster().EditImage()->bitsPerSample = bits;
-    doc.Raster().EditImage()->planes = planes;
-    doc.Raster().EditImage()->kind = kind;
-    doc.Raster().EditImage()->Alloc();
+    GiveImage(doc, width, height, bits, planes, kind);
     doc.SetWorkspace(RECT{0, 0, width - 1, height - 1});
 }
 

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/BucketSort.h"
 #include "platform/Workers.h"
 
 // Key: copyable and comparable with ==; Hash: size_t operator()(const Key &).
@@ -164,18 +166,25 @@ template <class HashOf, class Same>
 std::vector<uint32_t> FirstEqual(size_t count, int threads, HashOf hashOf, Same same)
 {
     const size_t shares = threads == 1 || count < (size_t{1} << 14) ? 1 : 64;
-    std::vector<uint64_t> hash(count);
-    ForEachInPieces(static_cast<int64_t>(count), 4096, threads,
-                    [&](int64_t k) { hash[k] = hashOf(static_cast<uint32_t>(k)); });
     const auto shareOf = [shares](uint64_t h) { return static_cast<size_t>((h >> 40) % shares); };
-    std::vector<uint32_t> starts(shares + 1, 0), order(count), first(count);
-    for (uint64_t h : hash)
-        starts[shareOf(h) + 1]++;
-    for (size_t p = 0; p < shares; p++)
-        starts[p + 1] += starts[p];
-    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (uint32_t k = 0; k < count; k++)
-        order[fill[shareOf(hash[k])]++] = k;
+    // The items put in their shares by pieces of consecutive ones, each
+    // share's in the items' order. Made without setting their items first.
+    const int64_t grain = 1 << 16, pieces = std::max<int64_t>(1, PiecesOf(static_cast<int64_t>(count), grain));
+    std::unique_ptr<uint64_t[]> hash(new uint64_t[count]);
+    std::unique_ptr<uint32_t[]> order(new uint32_t[count]);
+    std::vector<size_t> places(static_cast<size_t>(pieces) * shares, 0), starts;
+    ForEachRange(static_cast<int64_t>(count), grain, threads, [&](int64_t begin, int64_t end) {
+        size_t *n = &places[static_cast<size_t>(begin / grain) * shares];
+        for (int64_t k = begin; k < end; k++)
+            n[shareOf(hash[k] = hashOf(static_cast<uint32_t>(k)))]++;
+    });
+    PlaceBucketCounts(places, pieces, shares, starts);
+    ForEachRange(static_cast<int64_t>(count), grain, threads, [&](int64_t begin, int64_t end) {
+        size_t *next = &places[static_cast<size_t>(begin / grain) * shares];
+        for (int64_t k = begin; k < end; k++)
+            order[next[shareOf(hash[k])]++] = static_cast<uint32_t>(k);
+    });
+    std::vector<uint32_t> first(count);
     ForEachPiece(static_cast<int64_t>(shares), threads, [&](int64_t p) {
         CFlatNumbers ids(starts[p + 1] - starts[p]);
         std::vector<uint32_t> firstOf;

@@ -10,7 +10,6 @@
 
 #include "geometry/FlatIndex.h"
 #include "geometry/RingPredicates.h"
-#include "platform/BucketSort.h"
 #include "platform/Workers.h"
 
 namespace {
@@ -82,6 +81,33 @@ private:
     size_t m_side;
     double m_w, m_h;
 };
+
+// Each item's first equal one (as FirstEqual gives it) turned into its
+// number among the first ones, counted in order as one pass would, on
+// several threads; made(k, number) is called for each first item k.
+template <class Made> size_t NumberFirsts(std::vector<uint32_t> &first, int threads, Made made)
+{
+    const int64_t count = static_cast<int64_t>(first.size()), grain = 1 << 16;
+    std::vector<uint32_t> numbers(static_cast<size_t>(PiecesOf(count, grain)) + 1, 0);
+    std::vector<char> isFirst(first.size());
+    ForEachRange(count, grain, threads, [&](int64_t begin, int64_t end) {
+        for (int64_t k = begin; k < end; k++)
+            numbers[begin / grain + 1] += isFirst[k] = first[k] == k;
+    });
+    std::partial_sum(numbers.begin(), numbers.end(), numbers.begin());
+    ForEachRange(count, grain, threads, [&](int64_t begin, int64_t end) {
+        for (uint32_t k = static_cast<uint32_t>(begin), n = numbers[begin / grain]; k < end; k++)
+            if (isFirst[k]) {
+                made(k, n);
+                first[k] = n++;
+            }
+    });
+    ForEachInPieces(count, grain, threads, [&](int64_t k) {
+        if (!isFirst[k])
+            first[k] = first[first[k]];
+    });
+    return numbers.back();
+}
 
 class Overlay {
     struct Edge {
@@ -206,19 +232,15 @@ private:
                 return MixBits(bx ^ MixBits(by));
             },
             [&](uint32_t i, uint32_t j) { return Same(m_vertices[i], m_vertices[j]); });
-        m_nodes.reserve(count);
-        for (uint32_t k = 0; k < count; k++) { // node[k] is k's first equal vertex, then its node
-            if (node[k] == k) {
-                node[k] = static_cast<uint32_t>(m_nodes.size());
-                m_nodes.push_back({m_vertices[k].x + 0.0, m_vertices[k].y + 0.0});
-            } else {
-                node[k] = node[node[k]];
-            }
-        }
-        for (Segment &s : m_segments) {
-            s.a = node[s.a];
-            s.b = node[s.b];
-        }
+        // node[k] is k's first equal vertex, then its node.
+        m_nodes.resize(count);
+        m_nodes.resize(NumberFirsts(node, m_threads, [&](uint32_t k, uint32_t n) {
+            m_nodes[n] = {m_vertices[k].x + 0.0, m_vertices[k].y + 0.0};
+        }));
+        ForEachInPieces(static_cast<int64_t>(m_segments.size()), 4096, m_threads, [&](int64_t k) {
+            m_segments[k].a = node[m_segments[k].a];
+            m_segments[k].b = node[m_segments[k].b];
+        });
         for (auto &split : m_splits)
             split.second = node[split.second];
         m_vertices = std::vector<Point>();
@@ -234,9 +256,9 @@ private:
         const Cells cells(all, SideFor(n));
         const size_t side = cells.Side();
         const CellLists lists(n, cells, m_threads, [&](size_t s) { return SegmentBox(m_segments[s]); });
-        const std::vector<Box> &boxes = lists.boxes;
-        const std::vector<std::array<uint16_t, 4>> &reach = lists.reach;
-        const std::vector<uint32_t> &starts = lists.starts, &listed = lists.listed;
+        const Box *boxes = lists.boxes.get();
+        const std::array<uint16_t, 4> *reach = lists.reach.get();
+        const uint32_t *starts = lists.starts.data(), *listed = lists.listed.get();
         // The rows of cells in bands, a thread to a band; what the bands
         // find, joined in their order, is what one pass in order finds.
         const size_t bands = m_threads == 1 ? 1 : std::min<size_t>(side, 64);
@@ -285,31 +307,39 @@ private:
     // cell, each cell's in the items' order.
     struct CellLists {
         template <class BoxOfItem> CellLists(size_t count, const Cells &cells, int threads, BoxOfItem boxOf)
-            : boxes(count), reach(count), starts(cells.Count() + 1, 0)
+            : boxes(new Box[count]), reach(new std::array<uint16_t, 4>[count]), starts(cells.Count() + 1, 0)
         {
             ForEachInPieces(static_cast<int64_t>(count), 4096, threads, [&](int64_t k) {
                 const Box &b = boxes[k] = boxOf(static_cast<size_t>(k));
                 reach[k] = {static_cast<uint16_t>(cells.Column(b.x0)), static_cast<uint16_t>(cells.Column(b.x1)),
                             static_cast<uint16_t>(cells.Row(b.y0)), static_cast<uint16_t>(cells.Row(b.y1))};
             });
-            const size_t side = cells.Side();
-            const auto eachCell = [&](size_t k, auto fn) {
-                for (size_t r = reach[k][2]; r <= reach[k][3]; r++)
-                    for (size_t c = r * side + reach[k][0]; c <= r * side + reach[k][1]; c++)
-                        fn(c);
+            // The rows of cells in bands, a thread to a band, each band
+            // going through all items for the cells of its own rows.
+            const size_t side = cells.Side(), bands = threads == 1 || count < 65536 ? 1 : std::min<size_t>(side, 16);
+            const auto eachCell = [&](int64_t band, auto fn) {
+                const size_t top = band * side / bands, bottom = (band + 1) * side / bands;
+                for (size_t k = 0; k < count; k++)
+                    for (size_t r = std::max<size_t>(reach[k][2], top); r <= reach[k][3] && r < bottom; r++)
+                        for (size_t c = r * side + reach[k][0]; c <= r * side + reach[k][1]; c++)
+                            fn(c, k);
             };
-            for (size_t k = 0; k < count; k++)
-                eachCell(k, [&](size_t c) { starts[c + 1]++; });
+            ForEachPiece(static_cast<int64_t>(bands), threads,
+                         [&](int64_t band) { eachCell(band, [&](size_t c, size_t) { starts[c + 1]++; }); });
             for (size_t c = 0; c < cells.Count(); c++)
                 starts[c + 1] += starts[c];
-            listed.resize(starts.back());
+            listed.reset(new uint32_t[starts.back()]);
             std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-            for (size_t k = 0; k < count; k++)
-                eachCell(k, [&](size_t c) { listed[fill[c]++] = static_cast<uint32_t>(k); });
+            ForEachPiece(static_cast<int64_t>(bands), threads, [&](int64_t band) {
+                eachCell(band, [&](size_t c, size_t k) { listed[fill[c]++] = static_cast<uint32_t>(k); });
+            });
         }
-        std::vector<Box> boxes;
-        std::vector<std::array<uint16_t, 4>> reach; // first and last column, first and last row (kMaxSide)
-        std::vector<uint32_t> starts, listed;
+        // Made without setting their items first: the threads that fill
+        // them touch their memory first.
+        std::unique_ptr<Box[]> boxes;
+        std::unique_ptr<std::array<uint16_t, 4>[]> reach; // first and last column, first and last row (kMaxSide)
+        std::vector<uint32_t> starts;
+        std::unique_ptr<uint32_t[]> listed;
     };
 
     // Where the fresh segments (their rings' again) cross any other, each
@@ -467,19 +497,18 @@ private:
         std::vector<uint32_t> edge = FirstEqual(
             keys.size(), m_threads, [&](uint32_t p) { return MixBits(keys[p]); },
             [&](uint32_t p, uint32_t q) { return keys[p] == keys[q]; });
-        m_edges.reserve(keys.size());
-        for (uint32_t p = 0; p < keys.size(); p++) { // edge[p] is p's first equal piece, then its edge
-            if (edge[p] == p) {
-                edge[p] = static_cast<uint32_t>(m_edges.size());
-                m_edges.push_back({static_cast<uint32_t>(keys[p] >> 32), static_cast<uint32_t>(keys[p]), 0, 0});
-            } else {
-                edge[p] = edge[edge[p]];
-            }
+        // edge[p] is p's first equal piece, then its edge.
+        m_edges.resize(keys.size());
+        m_edges.resize(NumberFirsts(edge, m_threads, [&](uint32_t p, uint32_t e) {
+            m_edges[e] = {static_cast<uint32_t>(keys[p] >> 32), static_cast<uint32_t>(keys[p]), 0, 0};
+        }));
+        // Sums, the same in any order.
+        ForEachInPieces(static_cast<int64_t>(keys.size()), 4096, m_threads, [&](int64_t p) {
             const COverlayRing &ring = m_rings[m_segments[segmentOf[p]].ring];
             const int sign = backward[p] ? -1 : 1;
-            m_edges[edge[p]].a += sign * ring.a;
-            m_edges[edge[p]].b += sign * ring.b;
-        }
+            __atomic_fetch_add(&m_edges[edge[p]].a, sign * ring.a, __ATOMIC_RELAXED);
+            __atomic_fetch_add(&m_edges[edge[p]].b, sign * ring.b, __ATOMIC_RELAXED);
+        });
         m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(),
                                      [](const Edge &e) { return e.a == 0 && e.b == 0; }),
                       m_edges.end());
@@ -589,149 +618,81 @@ private:
                 lows.push_back(lowest[n]);
         m_countA.assign(m_faces, 0);
         m_countB.assign(m_faces, 0);
-        std::vector<char> known(m_faces, 0);
-        const Winding winding(*this);
-        // The parts on threads: a face is of one part only.
-        ForEachRange(static_cast<int64_t>(lows.size()), 64, m_threads, [&](int64_t begin, int64_t end) {
-            std::vector<uint32_t> queue;
-            for (int64_t i = begin; i < end && !Poll(); i++) {
-                // The last half-edge round the lowest node has the outside
-                // on its left: every edge there leads up or to the right.
-                const uint32_t low = lows[i], outside = m_face[m_round[m_roundStart[low + 1] - 1]];
-                winding.At(m_nodes[low], m_part[low], m_countA[outside], m_countB[outside]);
-                known[outside] = 1;
-                queue.assign(1, outside);
-                for (size_t q = 0; q < queue.size(); q++) {
-                    const uint32_t f = queue[q];
+        // The face outside each part takes the counts at its lowest node
+        // from the other parts' edges, then the faces beside those found,
+        // wave after wave, each wave shared out over the threads. A face's
+        // counts are the same by whichever edge it is reached (they are its
+        // windings), so the thread that claims it first sets them.
+        std::vector<int> lowA(lows.size(), 0), lowB(lows.size(), 0);
+        CountsAt(lows, lowA, lowB);
+        std::vector<std::atomic<char>> known(m_faces);
+        std::vector<uint32_t> wave(lows.size());
+        for (size_t i = 0; i < lows.size(); i++) {
+            // The last half-edge round the lowest node has the outside on
+            // its left: every edge there leads up or to the right.
+            wave[i] = m_face[m_round[m_roundStart[lows[i] + 1] - 1]];
+            m_countA[wave[i]] = lowA[i];
+            m_countB[wave[i]] = lowB[i];
+            known[wave[i]].store(1, std::memory_order_relaxed);
+        }
+        constexpr int64_t kGrain = 256;
+        std::vector<std::vector<uint32_t>> found;
+        while (!wave.empty() && !Poll()) {
+            found.resize(static_cast<size_t>(PiecesOf(static_cast<int64_t>(wave.size()), kGrain)));
+            ForEachRange(static_cast<int64_t>(wave.size()), kGrain, m_threads, [&](int64_t begin, int64_t end) {
+                std::vector<uint32_t> &next = found[static_cast<size_t>(begin / kGrain)];
+                next.clear();
+                for (int64_t i = begin; i < end; i++) {
+                    const uint32_t f = wave[static_cast<size_t>(i)];
                     for (uint32_t k = m_faceStart[f]; k < m_faceStart[f + 1]; k++) {
-                        const uint32_t h = m_faceEdge[k];
-                        const uint32_t g = m_face[Twin(h)];
-                        if (known[g])
+                        const uint32_t h = m_faceEdge[k], g = m_face[Twin(h)];
+                        if (known[g].load(std::memory_order_relaxed) || known[g].exchange(1, std::memory_order_relaxed))
                             continue;
                         // g lies on h's right.
                         m_countA[g] = m_countA[f] - WeightA(h);
                         m_countB[g] = m_countB[f] - WeightB(h);
-                        known[g] = 1;
-                        queue.push_back(g);
+                        next.push_back(g);
                     }
                 }
-            }
-        });
+            });
+            wave.clear();
+            for (const std::vector<uint32_t> &next : found)
+                wave.insert(wave.end(), next.begin(), next.end());
+        }
         return !Poll();
     }
 
-    // The counts at a point from the edges of the other parts, by the
-    // edges reaching its row of a grid of rows.
-    class Winding {
-    public:
-        explicit Winding(const Overlay &o) : m_o(o)
-        {
-            const size_t edges = o.m_edges.size();
-            if (edges == 0)
-                return;
-            // Each edge's lowest and highest y and its right end, read from
-            // the nodes once.
-            struct Span {
-                double low, high, right;
-            };
-            std::vector<Span> spans(edges);
-            ForEachInPieces(static_cast<int64_t>(edges), 4096, o.m_threads, [&](int64_t k) {
-                const Point &lo = o.m_nodes[o.m_edges[k].lo], &hi = o.m_nodes[o.m_edges[k].hi];
-                spans[k] = {std::min(lo.y, hi.y), std::max(lo.y, hi.y), std::max(lo.x, hi.x)};
-            });
-            m_y0 = m_y1 = o.m_nodes[o.m_edges[0].lo].y;
-            double reach = 0.0; // the edges' heights summed
-            for (const Span &e : spans) {
-                m_y0 = std::min(m_y0, e.low);
-                m_y1 = std::max(m_y1, e.high);
-                reach += e.high - e.low;
-            }
-            // Rows about an eighth as many as edges, fewer where the edges
-            // are long (to start with, rows reached about twice the edges).
-            const double rows = std::min(static_cast<double>(edges / 8), 2.0 * edges * (m_y1 - m_y0) / reach);
-            m_rows = std::clamp<size_t>(static_cast<size_t>(rows), 1, 65536);
-            for (;;) {
-                m_height = (m_y1 - m_y0) / static_cast<double>(m_rows);
-                size_t entries = 0;
-                for (const Span &e : spans)
-                    entries += Row(e.high) - Row(e.low) + 1;
-                if (entries <= 4 * edges + 64 || m_rows == 1)
-                    break;
-                m_rows /= 2;
-            }
-            // Each row's entries, the pieces' one after the other: the edges
-            // in a few pieces of consecutive ones, a thread to a piece.
-            const int64_t grain = std::max<int64_t>(4096, PiecesOf(static_cast<int64_t>(edges), 8));
-            const int64_t pieces = PiecesOf(static_cast<int64_t>(edges), grain);
-            const auto range = [&](int64_t piece) {
-                return std::make_pair(static_cast<size_t>(piece * grain),
-                                      std::min(edges, static_cast<size_t>((piece + 1) * grain)));
-            };
-            std::vector<size_t> places(static_cast<size_t>(pieces) * m_rows, 0), first;
-            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
-                const auto [begin, end] = range(piece);
-                size_t *count = &places[static_cast<size_t>(piece) * m_rows];
-                for (size_t k = begin; k < end; k++)
-                    for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++)
-                        count[r]++;
-            });
-            PlaceBucketCounts(places, pieces, m_rows, first);
-            m_starts.assign(first.begin(), first.end());
-            m_entries.resize(first.back());
-            ForEachPiece(pieces, o.m_threads, [&](int64_t piece) {
-                const auto [begin, end] = range(piece);
-                size_t *next = &places[static_cast<size_t>(piece) * m_rows];
-                for (size_t k = begin; k < end; k++) {
-                    const Entry entry{spans[k].right, static_cast<uint32_t>(k), o.m_part[o.m_edges[k].lo]};
-                    for (size_t r = Row(spans[k].low), last = Row(spans[k].high); r <= last; r++)
-                        m_entries[next[r]++] = entry;
-                }
-            });
-        }
-
-        void At(const Point &p, uint32_t part, int &a, int &b) const
-        {
-            a = b = 0;
-            if (m_starts.empty() || p.y < m_y0 || p.y > m_y1)
-                return;
-            const size_t r = Row(p.y);
-            for (uint32_t k = m_starts[r]; k < m_starts[r + 1]; k++) {
-                const Entry &entry = m_entries[k];
-                if (entry.right < p.x || entry.part == part) // wholly left of the point, or of its part: no count
-                    continue;
-                const Edge &e = m_o.m_edges[entry.edge];
-                const Point &lo = m_o.m_nodes[e.lo], &hi = m_o.m_nodes[e.hi];
-                // Going up with the point on its left adds the weight,
-                // going down with the point on its right takes it away.
-                if (lo.y <= p.y && p.y < hi.y && Turn(lo, hi, p) > 0) {
-                    a += e.a;
-                    b += e.b;
-                } else if (hi.y <= p.y && p.y < lo.y && Turn(lo, hi, p) < 0) {
-                    a -= e.a;
-                    b -= e.b;
-                }
-            }
-        }
-
-    private:
-        size_t Row(double y) const
-        {
-            const double r = m_height > 0 ? (y - m_y0) / m_height : 0.0;
-            return r > 0.0 ? static_cast<size_t>(std::min(r, static_cast<double>(m_rows - 1))) : 0;
-        }
-
-        const Overlay &m_o;
-        double m_y0 = 0, m_y1 = 0, m_height = 0;
-        size_t m_rows = 0;
-        // An edge listed in a row, with what tells without reading it
-        // whether it can count.
-        struct Entry {
-            double right; // its right end
-            uint32_t edge, part;
+    // The counts at the nodes from the edges of the other parts than
+    // theirs: an edge going up with a node on its left adds its weight, one
+    // going down with the node on its right takes it away, when the edge
+    // spans the node's height, lowest end in, highest out. Each edge looks
+    // at the nodes of the heights it spans (the nodes in order of height),
+    // on several threads; sums, so the same in any order.
+    void CountsAt(const std::vector<uint32_t> &at, std::vector<int> &a, std::vector<int> &b) const
+    {
+        struct Asked {
+            double y, x;
+            uint32_t part, index;
         };
-        std::vector<uint32_t> m_starts;
-        std::vector<Entry> m_entries;
-    };
+        std::vector<Asked> asked(at.size());
+        for (uint32_t i = 0; i < at.size(); i++)
+            asked[i] = {m_nodes[at[i]].y, m_nodes[at[i]].x, m_part[at[i]], i};
+        std::sort(asked.begin(), asked.end(), [](const Asked &p, const Asked &q) { return p.y < q.y; });
+        ForEachInPieces(static_cast<int64_t>(m_edges.size()), 4096, m_threads, [&](int64_t k) {
+            const Edge &e = m_edges[k];
+            const Point &lo = m_nodes[e.lo], &hi = m_nodes[e.hi];
+            const bool up = lo.y < hi.y;
+            const double low = up ? lo.y : hi.y, high = up ? hi.y : lo.y, right = std::max(lo.x, hi.x);
+            const uint32_t part = m_part[e.lo];
+            auto p = std::lower_bound(asked.begin(), asked.end(), low, [](const Asked &q, double y) { return q.y < y; });
+            for (; p != asked.end() && p->y < high; ++p) {
+                if (p->x > right || p->part == part || Turn(lo, hi, {p->x, p->y}) != (up ? 1 : -1))
+                    continue;
+                __atomic_fetch_add(&a[p->index], up ? e.a : -e.a, __ATOMIC_RELAXED);
+                __atomic_fetch_add(&b[p->index], up ? e.b : -e.b, __ATOMIC_RELAXED);
+            }
+        });
+    }
 
     bool Inside(uint32_t face) const
     {

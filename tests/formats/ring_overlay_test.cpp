@@ -248,8 +248,8 @@ TEST(RingOverlay, NodingOnThreadsFindsWhatOneThreadFinds)
 // Many parts apart, each counted from the edges of the others where it
 // lies: a frame holding 40 x 40 holes, each hole an island (a ring taking
 // the hole away again), each island a hole of its own. Enough edges that
-// the rows of the counts are made in several pieces; on one thread and on
-// several, the same polygons, with the area the rings' windings give.
+// the counts are made on several threads; on one thread and on several,
+// the same polygons, with the area the rings' windings give.
 TEST(RingOverlay, PartsApartTakeTheirCountsFromTheOthers)
 {
     std::vector<RingXy> rings{Square(0, 0, 1200, 1200)};
@@ -278,6 +278,59 @@ TEST(RingOverlay, PartsApartTakeTheirCountsFromTheOthers)
     EXPECT_EQ(shared.polygons.starts, alone.polygons.starts);
     EXPECT_EQ(shared.polygons.outer, alone.polygons.outer);
     EXPECT_EQ(shared.polygons.xy, alone.polygons.xy);
+}
+
+// A region the size of a map's background, whose steps run in shares on
+// several threads (the cells of segments in bands, the points and
+// stretches numbered in pieces, the faces counted in waves): a frame
+// holding 40 x 40 holes side by side, sharing their edges, with a vertex
+// at every unit or every fifth (so that one hole's vertices split its
+// neighbour's edges), and every third hole an island. On any number of
+// threads the one thread's polygons, with the area the windings give.
+TEST(RingOverlay, ALargeRegionOnThreadsIsTheOneThreadsRegion)
+{
+    const auto square = [](double left, double bottom, double side, double step = 1.0) {
+        RingXy xy;
+        const double corners[5][2] = {
+            {left, bottom}, {left + side, bottom}, {left + side, bottom + side}, {left, bottom + side}, {left, bottom}};
+        for (int c = 0; c < 4; c++)
+            for (double t = 0; t < side; t += step) {
+                xy.push_back(corners[c][0] + (corners[c + 1][0] - corners[c][0]) * t / side);
+                xy.push_back(corners[c][1] + (corners[c + 1][1] - corners[c][1]) * t / side);
+            }
+        xy.push_back(left);
+        xy.push_back(bottom);
+        return xy;
+    };
+    std::vector<RingXy> rings{square(0, 0, 1100)};
+    std::vector<int> b{0};
+    for (int i = 0; i < 1600; i++) {
+        const double x = 50.0 + (i % 40) * 25.0, y = 50.0 + (i / 40) * 25.0;
+        rings.push_back(square(x, y, 25.0, (i + i / 40) % 2 ? 5.0 : 1.0));
+        b.push_back(1);
+        if (i % 3 == 0) {
+            rings.push_back(square(x + 5.0, y + 5.0, 10.0));
+            b.push_back(-1);
+        }
+    }
+    std::vector<COverlayRing> in;
+    for (size_t r = 0; r < rings.size(); r++)
+        in.push_back({rings[r].data(), rings[r].size() / 2, r == 0 ? 1 : 0, b[r]});
+    const COverlayResult alone = OverlayRings(in, OverlayRule::AWithoutB, nullptr, 1);
+    ASSERT_TRUE(alone.crossings.empty());
+    double area = 0.0;
+    for (size_t r = 0; r < alone.polygons.starts.size(); r++)
+        area += (alone.polygons.outer[r] ? 1.0 : -1.0) * std::fabs(LoopArea(alone.polygons, r));
+    EXPECT_EQ(area, 1100.0 * 1100.0 - 1000.0 * 1000.0 + 534.0 * 100.0);
+    EXPECT_EQ(alone.polygons.starts.size(), 2u + 534u);
+    for (int threads : {2, 3, 0}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const COverlayResult shared = OverlayRings(in, OverlayRule::AWithoutB, nullptr, threads);
+        EXPECT_EQ(shared.polygons.starts, alone.polygons.starts);
+        EXPECT_EQ(shared.polygons.outer, alone.polygons.outer);
+        EXPECT_EQ(shared.polygons.xy, alone.polygons.xy);
+        EXPECT_EQ(shared.apart, alone.apart);
+    }
 }
 
 // Random outer rings and holes on a 5 x 5 grid, where vertices fall on

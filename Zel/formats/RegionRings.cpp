@@ -306,18 +306,22 @@ void NodeAreas(std::vector<Area> &areas, const std::vector<COverlayCrossing> &ed
     std::vector<size_t> areaOf;
     const std::vector<COverlayRing> rings = RingsOf(areas, areaOf);
     const std::vector<std::vector<double>> noded = NodeAtCrossings(rings, edges, grid, &again, threads);
-    std::vector<Area> out(areas.size());
-    for (size_t i = 0; i < areas.size(); i++)
-        out[i].shell = areas[i].shell;
-    for (size_t r = 0, k = 0; r < rings.size(); r++, k++) {
-        if (r > 0 && areaOf[r] != areaOf[r - 1])
-            k = 0;
-        COverlayPolygons &p = out[areaOf[r]].loops;
-        p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
-        p.outer.push_back(areas[areaOf[r]].loops.outer[k]);
-        p.xy.insert(p.xy.end(), noded[r].begin(), noded[r].end());
-    }
-    areas = std::move(out);
+    // Each area's loops from its rings, which follow one another, the
+    // areas on several threads.
+    std::vector<size_t> first(areas.size() + 1, rings.size());
+    for (size_t r = rings.size(); r-- > 0;)
+        first[areaOf[r]] = r;
+    for (size_t i = areas.size(); i-- > 0;)
+        first[i] = std::min(first[i], first[i + 1]);
+    ForEachPiece(static_cast<int64_t>(areas.size()), threads, [&](int64_t i) {
+        COverlayPolygons p;
+        for (size_t r = first[i]; r < first[i + 1]; r++) {
+            p.starts.push_back(static_cast<int32_t>(p.xy.size() / 2));
+            p.outer.push_back(areas[i].loops.outer[r - first[i]]);
+            p.xy.insert(p.xy.end(), noded[r].begin(), noded[r].end());
+        }
+        areas[i].loops = std::move(p);
+    });
 }
 
 // The region of the areas as the overlay gives it; crossings between areas

@@ -571,10 +571,15 @@ private:
         m_faceEdge.reserve(m_face.size());
         m_faceStart.assign(1, 0);
         m_faces = 0;
+        // Each half-edge's next round its face found on several threads,
+        // then the faces followed one after the other.
+        std::vector<uint32_t> next(m_face.size());
+        ForEachInPieces(static_cast<int64_t>(next.size()), 4096, m_threads,
+                        [&](int64_t h) { next[h] = Next(static_cast<uint32_t>(h)); });
         for (uint32_t h = 0; h < m_face.size(); h++) {
             if (m_face[h] != kNone)
                 continue;
-            for (uint32_t g = h; m_face[g] == kNone; g = Next(g)) {
+            for (uint32_t g = h; m_face[g] == kNone; g = next[g]) {
                 m_face[g] = m_faces;
                 m_faceEdge.push_back(g);
             }
@@ -717,8 +722,14 @@ private:
     {
         const size_t halves = m_face.size();
         std::vector<char> boundary(halves, 0), seen(halves, 0);
-        for (uint32_t h = 0; h < halves; h++)
+        std::vector<uint32_t> next(halves);
+        ForEachInPieces(static_cast<int64_t>(halves), 4096, m_threads, [&](int64_t h) {
             boundary[h] = Inside(m_face[h]) && !Inside(m_face[Twin(h)]);
+        });
+        ForEachInPieces(static_cast<int64_t>(halves), 4096, m_threads, [&](int64_t h) {
+            if (boundary[h])
+                next[h] = NextOnBoundary(static_cast<uint32_t>(h), boundary);
+        });
         std::vector<Loop> loops;
         std::vector<uint32_t> stack, cycle;
         std::vector<uint32_t> onStack(m_nodes.size(), kNone);
@@ -727,7 +738,7 @@ private:
             if (!boundary[h] || seen[h])
                 continue;
             cycle.clear();
-            for (uint32_t g = h; !seen[g]; g = NextOnBoundary(g, boundary)) {
+            for (uint32_t g = h; !seen[g]; g = next[g]) {
                 seen[g] = 1;
                 cycle.push_back(Origin(g));
             }
@@ -743,8 +754,10 @@ private:
                         onStack[stack[k]] = kNone;
                     stack.resize(onStack[node] + 1);
                     loop.nodes.push_back(node);
+                    loop.part = m_part[loop.nodes[0]];
+                    loop.cycle = cycles;
                     if (loop.nodes.size() >= 4)
-                        AddLoop(loop, cycles, loops);
+                        loops.push_back(std::move(loop));
                     continue;
                 }
                 onStack[node] = static_cast<uint32_t>(stack.size());
@@ -754,18 +767,15 @@ private:
                 onStack[node] = kNone;
             cycles++;
         }
+        // Each loop's turn, on several threads; loops of no area go.
+        ForEachInPieces(static_cast<int64_t>(loops.size()), 64, m_threads, [&](int64_t k) {
+            std::vector<double> xy;
+            XyOf(loops[k].nodes, xy);
+            loops[k].turn = RingTurn(xy.data(), loops[k].nodes.size());
+        });
+        loops.erase(std::remove_if(loops.begin(), loops.end(), [](const Loop &loop) { return loop.turn == 0; }),
+                    loops.end());
         Assemble(loops, cycles, out);
-    }
-
-    void AddLoop(Loop &loop, size_t cycle, std::vector<Loop> &loops) const
-    {
-        std::vector<double> xy;
-        XyOf(loop.nodes, xy);
-        loop.turn = RingTurn(xy.data(), loop.nodes.size());
-        loop.part = m_part[loop.nodes[0]];
-        loop.cycle = cycle;
-        if (loop.turn != 0)
-            loops.push_back(std::move(loop));
     }
 
     void XyOf(const std::vector<uint32_t> &nodes, std::vector<double> &xy) const
@@ -864,12 +874,26 @@ private:
                 }
             }
         }
-        std::vector<double> ring;
+        // Each outer loop followed by its holes, their points put in their
+        // places on several threads.
+        std::vector<size_t> put, from;
         for (size_t k : outers) {
-            Put(loops[k], true, out, ring);
-            for (size_t hole : holes[k])
-                Put(loops[hole], false, out, ring);
+            put.push_back(k);
+            put.insert(put.end(), holes[k].begin(), holes[k].end());
         }
+        for (size_t i = 0, at = out.xy.size() / 2; i < put.size(); at += loops[put[i++]].nodes.size()) {
+            from.push_back(at);
+            out.starts.push_back(static_cast<int32_t>(at));
+            out.outer.push_back(loops[put[i]].turn > 0 ? 1 : 0);
+        }
+        out.xy.resize(2 * (from.empty() ? out.xy.size() / 2 : from.back() + loops[put.back()].nodes.size()));
+        ForEachInPieces(static_cast<int64_t>(put.size()), 64, m_threads, [&](int64_t i) {
+            double *xy = &out.xy[2 * from[i]];
+            for (uint32_t n : loops[put[i]].nodes) {
+                *xy++ = m_nodes[n].x;
+                *xy++ = m_nodes[n].y;
+            }
+        });
     }
 
     // The outer loops by their boxes, on a grid of cells over them; a box
@@ -939,14 +963,6 @@ private:
         std::unique_ptr<Cells> m_cells;
         std::vector<size_t> m_starts, m_listed, m_wide;
     };
-
-    void Put(const Loop &loop, bool outer, COverlayPolygons &out, std::vector<double> &xy) const
-    {
-        XyOf(loop.nodes, xy);
-        out.starts.push_back(static_cast<int32_t>(out.xy.size() / 2));
-        out.outer.push_back(outer ? 1 : 0);
-        out.xy.insert(out.xy.end(), xy.begin(), xy.end());
-    }
 
     static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     static constexpr size_t kNoLoop = std::numeric_limits<size_t>::max();

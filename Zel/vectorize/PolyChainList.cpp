@@ -506,22 +506,24 @@ std::vector<size_t> Neighbours(const CChain &ring, const std::vector<size_t> &ch
     CFlatIndex<EdgeKey, EdgeKeyHash> own(p.size()); // edge -> index along the ring
     for (size_t i = 0; i + 1 < p.size(); i++)
         own.Insert(KeyOf(p[i], p[i + 1]), static_cast<uint32_t>(i));
-    std::vector<char> shared(p.size(), 0);
-    // Which children share an edge with the ring: too few of its edges
-    // shared, and it has no neighbours.
+    std::vector<std::atomic<char>> shared(p.size());
+    // Which children share an edge with the ring, looked up on several
+    // threads: too few of its edges shared, and it has no neighbours.
     std::vector<char> neighbour(children.size(), 0);
     size_t childVertices = 0;
-    for (size_t c = 0; c < children.size(); c++) {
-        const std::vector<CPointf> &q = lines[children[c]]->Points();
-        childVertices += q.size();
-        for (size_t i = 0; i + 1 < q.size(); i++) {
-            const uint32_t at = own.Find(KeyOf(q[i], q[i + 1]));
-            if (at != own.kEmpty) {
-                neighbour[c] = 1;
-                shared[at] = 1;
-            }
-        }
-    }
+    for (size_t c : children)
+        childVertices += lines[c]->Points().size();
+    ForEachInPieces(static_cast<int64_t>(children.size()), childVertices < 65536 ? children.size() : 64, 0,
+                    [&](int64_t c) {
+                        const std::vector<CPointf> &q = lines[children[c]]->Points();
+                        for (size_t i = 0; i + 1 < q.size(); i++) {
+                            const uint32_t at = own.Find(KeyOf(q[i], q[i + 1]));
+                            if (at != own.kEmpty) {
+                                neighbour[c] = 1;
+                                shared[at].store(1, std::memory_order_relaxed);
+                            }
+                        }
+                    });
     double length = 0.0, along = 0.0;
     for (size_t i = 0; i + 1 < p.size(); i++) {
         const double l = EdgeLength(p[i], p[i + 1]);

@@ -252,7 +252,9 @@ std::vector<float> PolygonAreas(const CPolyChainList &polys)
 
 TEST(PolygonOps, APolygonLayersFacesArePolygonsNotHolesOfItsOuterRing)
 {
-    for (const auto &[columns, rows] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {5, 7}, {30, 30}}) {
+    // 150 x 150: enough cells that their edges are looked up on several
+    // threads.
+    for (const auto &[columns, rows] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {5, 7}, {30, 30}, {150, 150}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
         CChainList source;
         AddLayerGrid(source, columns, rows, 10);

@@ -316,7 +316,8 @@ private:
             });
             // The rows of cells in bands, a thread to a band, each band
             // going through all items for the cells of its own rows.
-            const size_t side = cells.Side(), bands = threads == 1 || count < 65536 ? 1 : std::min<size_t>(side, 16);
+            const size_t side = cells.Side();
+            const size_t bands = count < 65536 ? 1 : std::min<size_t>(side, threads > 0 ? threads : UsableCores());
             const auto eachCell = [&](int64_t band, auto fn) {
                 const size_t top = band * side / bands, bottom = (band + 1) * side / bands;
                 for (size_t k = 0; k < count; k++)

@@ -162,10 +162,9 @@ GeosGeom EngineOf(GEOSContextHandle_t h, const Area &area)
 // The inside of one ring: itself when simple; else its loops where it
 // touches itself (the overlay), or, where it crosses itself, the engine's
 // repair keeping its structure (lobes kept, loops turning back left out).
-// False when the engine fails or the stop came. A ring of many vertices is
-// overlaid on up to threads threads.
+// False when the engine fails or the stop came.
 bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, double fine,
-                const std::atomic<bool> *stop, Area &area, bool &changed, int threads)
+                const std::atomic<bool> *stop, Area &area, bool &changed)
 {
     area = Area();
     area.shell = shell;
@@ -175,13 +174,12 @@ bool RingInside(const std::vector<double> &xy, bool shell, const Grid &grid, dou
         AddRing(area.loops, xy.data(), n, true, 1);
         return true;
     }
-    threads = n < 16384 ? 1 : threads;
-    COverlayResult inside = OverlayRingArea(xy.data(), n, stop, threads);
+    COverlayResult inside = OverlayRingArea(xy.data(), n, stop);
     std::vector<double> noded;
     for (int round = 0; round < kNodingRounds && !inside.stopped && !inside.crossingEdges.empty(); round++) {
         const COverlayRing ring{noded.empty() ? xy.data() : noded.data(), noded.empty() ? n : noded.size() / 2};
         noded = std::move(NodeAtCrossings({ring}, inside.crossingEdges, grid)[0]); // the old one read first
-        inside = OverlayRingArea(noded.data(), noded.size() / 2, stop, threads);
+        inside = OverlayRingArea(noded.data(), noded.size() / 2, stop);
     }
     if (inside.stopped)
         return false;
@@ -399,7 +397,7 @@ CRegionRings ValidRegionRings(const std::vector<std::vector<double>> &rings, con
     std::vector<char> changed(clean.size(), 0), failed(clean.size(), 0);
     ForEachPiece(static_cast<int64_t>(clean.size()), threads, [&](int64_t r) {
         bool mended = false;
-        failed[r] = !RingInside(clean[r], r == 0, grid, fine, stop, areas[r], mended, threads);
+        failed[r] = !RingInside(clean[r], r == 0, grid, fine, stop, areas[r], mended);
         changed[r] = mended;
     });
     if (stop && *stop)

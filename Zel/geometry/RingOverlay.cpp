@@ -998,9 +998,9 @@ COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule 
     return Overlay(rings, rule, stop, threads).Run();
 }
 
-COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop, int threads)
+COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop)
 {
-    return OverlayRings({COverlayRing{xy, vertices, 1, 0}}, OverlayRule::AnyA, stop, threads);
+    return OverlayRings({COverlayRing{xy, vertices, 1, 0}}, OverlayRule::AnyA, stop);
 }
 
 std::vector<std::vector<double>> NodeAtCrossings(const std::vector<COverlayRing> &rings,

@@ -81,9 +81,7 @@ COverlayResult OverlayRings(const std::vector<COverlayRing> &rings, OverlayRule 
 // The area one closed ring bounds, as simple loops: wherever it winds round
 // a point, either way, so that a ring passing through a vertex twice keeps
 // every lobe, and a loop turning back inside it is a hole (OverlayRule::AnyA).
-// On up to threads threads, as OverlayRings.
-COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop = nullptr,
-                               int threads = 1);
+COverlayResult OverlayRingArea(const double *xy, size_t vertices, const std::atomic<bool> *stop = nullptr);
 
 // The rings with the points where their edges cross (crossings, as an
 // overlay of these rings found them) put in as vertices, each put on the

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/Workers.h"
 #include "raster/BandedFilter.h"
 #include "raster/GlobalScratch.h"
 
@@ -304,11 +306,20 @@ int CRasterImage::InvertBilevelRect(const RECT &area)
     if (kind == RI_KIND_WHITE_IS_ZERO)
         return 1;
     const int64_t rowBytes = GetRowBytes();
-    for (int y = r.top; y <= r.bottom; y++) {
-        unsigned char *row = pixels + static_cast<int64_t>(y) * rowBytes;
-        for (int b = r.left / 8; b <= r.right / 8; b++)
+    const int64_t first = r.left / 8, bytes = r.right / 8 - first + 1;
+    // Rows are independent: pieces of them on every core, eight bytes at a time.
+    ForEachInPieces(static_cast<int64_t>(r.bottom) - r.top + 1, 64, 0, [&](int64_t i) {
+        unsigned char *row = pixels + (r.top + i) * rowBytes + first;
+        int64_t b = 0;
+        for (; b + 8 <= bytes; b += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + b, 8);
+            word = ~word;
+            std::memcpy(row + b, &word, 8);
+        }
+        for (; b < bytes; b++)
             row[b] = static_cast<unsigned char>(~row[b]);
-    }
+    });
     return 1;
 }
 

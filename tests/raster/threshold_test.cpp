@@ -291,6 +291,21 @@ TEST(Binarise, InvertBilevelWholeBytes)
         for (int b = 0; b < 3; b++)
             EXPECT_EQ(img->pixels[y * 3 + b], (y == 1 || y == 2) && b < 2 ? 0xA5 : 0x5A) << y << "," << b;
 
+    // Wide rows, eight bytes at a time, and rows enough for several pieces:
+    // each byte the area's columns touch is complemented, and no other.
+    auto wide = MakeImage(203, 150, 1, 1, RI_KIND_BLACK_IS_ZERO, 0);
+    const int64_t rowBytes = wide->GetRowBytes();
+    for (int64_t i = 0; i < rowBytes * wide->height; i++)
+        wide->pixels[i] = static_cast<unsigned char>(i * 37 + 11);
+    const auto original = FirstPlane(*wide);
+    ASSERT_EQ(wide->ToBinary(Rect(13, 2, 190, 140), nullptr, nullptr), 1);
+    for (int y = 0; y < wide->height; y++)
+        for (int b = 0; b < rowBytes; b++) {
+            const size_t i = static_cast<size_t>(y * rowBytes + b);
+            const bool inside = y >= 2 && y <= 140 && b >= 13 / 8 && b <= 190 / 8;
+            ASSERT_EQ(wide->pixels[i], inside ? static_cast<unsigned char>(~original[i]) : original[i]) << y << "," << b;
+        }
+
     auto kind0 = MakeImage(24, 4, 1, 1, RI_KIND_WHITE_IS_ZERO, 0x5A);
     const auto before = FirstPlane(*kind0);
     EXPECT_EQ(kind0->InvertBilevelRect(Rect(0, 0, 23, 3)), 1);

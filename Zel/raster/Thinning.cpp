@@ -182,21 +182,32 @@ template <class T> inline T Deletions(int k, T c, T e, T ne, T n, T nw, T w, T s
 
 // 64 pixels of a 1-bit row from pixel q on (q may lie before or past the
 // row; those pixels read as 0), first pixel in the highest bit.
-Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
+// Near the row's ends, byte by byte.
+__attribute__((noinline)) Word LoadBitsNearEnds(const unsigned char *row, int64_t rowBytes, int64_t q)
 {
     const int64_t byte0 = q >> 3; // floor, also for negative q
     const int shift = static_cast<int>(q & 7);
     unsigned char b[9];
-    if (byte0 >= 0 && byte0 + 9 <= rowBytes) {
-        std::memcpy(b, row + byte0, 9);
-    } else {
-        for (int i = 0; i < 9; i++)
-            b[i] = byte0 + i >= 0 && byte0 + i < rowBytes ? row[byte0 + i] : 0;
-    }
+    for (int i = 0; i < 9; i++)
+        b[i] = byte0 + i >= 0 && byte0 + i < rowBytes ? row[byte0 + i] : 0;
     Word v;
     std::memcpy(&v, b, 8);
     v = __builtin_bswap64(v);
     return shift ? v << shift | b[8] >> (8 - shift) : v;
+}
+
+// Inside the row, a word straight from its eight bytes (and the first bits
+// of a ninth): Load and Store call it for every word.
+inline Word LoadBits(const unsigned char *row, int64_t rowBytes, int64_t q)
+{
+    const int64_t byte0 = q >> 3;
+    const int shift = static_cast<int>(q & 7);
+    if (byte0 < 0 || byte0 + 8 + (shift != 0) > rowBytes)
+        return LoadBitsNearEnds(row, rowBytes, q);
+    Word v;
+    std::memcpy(&v, row + byte0, 8);
+    v = __builtin_bswap64(v);
+    return shift ? v << shift | row[byte0 + 8] >> (8 - shift) : v;
 }
 
 // Runs row(r) for r in 0..rows-1, pieces of rows on up to threads threads.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "raster/RasterImage.h"
+#include "platform/GlobalMem.h"
 #include "platform/UiServices.h"
+#include "platform/Workers.h"
 #include "raster/Pinholes.h"
 #include "raster/Thinning.h"
 #include "vectorize/EdgeTable.h"
@@ -67,6 +69,16 @@ bool PackBits(const unsigned char *p, int64_t n, unsigned char *out)
     return true;
 }
 
+// A plane's bytes copied on every core, a huge page's worth to a piece: the
+// pages of a fresh block are faulted in on all of them at once.
+void CopyInPieces(unsigned char *to, const unsigned char *from, int64_t bytes)
+{
+    const int64_t kPiece = int64_t(2) << 20;
+    ForEachRange(bytes, kPiece, 0, [&](int64_t begin, int64_t end) {
+        std::memcpy(to + begin, from + begin, static_cast<size_t>(end - begin));
+    });
+}
+
 void UnpackBits(const unsigned char *in, int64_t n, unsigned char *p)
 {
     int64_t i = 0;
@@ -118,7 +130,8 @@ bool CPlaneCopy::KeepInMemory(const CRasterImage &image, int64_t limit)
         if (!m_memory)
             return false;
     }
-    std::memcpy(m_memory.get(), image.pixels, static_cast<size_t>(plane));
+    GlobalAdviseLarge(m_memory.get(), static_cast<size_t>(plane));
+    CopyInPieces(m_memory.get(), image.pixels, plane);
     return true;
 }
 
@@ -175,7 +188,7 @@ bool CPlaneCopy::Restore(CRasterImage &image)
                 return false;
             UnpackBits(m_memory.get(), m_bitsOf, image.pixels);
         } else {
-            std::memcpy(image.pixels, m_memory.get(), static_cast<size_t>(PlaneBytes(image)));
+            CopyInPieces(image.pixels, m_memory.get(), PlaneBytes(image));
         }
         return true;
     }

@@ -153,12 +153,13 @@ TEST(CentreLineFidelity, PlaneCopyRestoresEveryByte)
 {
     // The binarised plane kept aside for the width measurement comes back
     // byte for byte: 0/1 planes (kept as bits) of sizes that are no
-    // multiple of eight, a plane with other values, and a 1-bit plane.
+    // multiple of eight, planes with other values, and 1-bit planes, the
+    // last of each copied in several pieces.
     struct Case {
         int width, height, bits, top; // top: the largest value drawn
     };
     for (const Case &c : {Case{13, 7, 8, 1}, Case{1031, 509, 8, 1}, Case{64, 64, 8, 1}, Case{37, 11, 8, 255},
-                          Case{101, 33, 1, 1}}) {
+                          Case{2101, 1103, 8, 255}, Case{101, 33, 1, 1}, Case{5003, 4001, 1, 1}}) {
         auto img = MakeImage(c.width, c.height, c.bits, 1, RI_KIND_BLACK_IS_ZERO);
         ASSERT_TRUE(img);
         const size_t bytes = static_cast<size_t>(img->GetBlockBytes());

@@ -61,8 +61,9 @@ static inline unsigned char *GlobalData_(HGLOBAL h)
 /* Blocks of 8 MB and more (image planes) ask the kernel for huge pages over
  * their aligned inside: a fresh block is otherwise faulted in 4 KB at a time
  * when first written, which costs more than decoding an image into it. The
- * advice changes no byte and no size; a kernel without it ignores it. */
-static inline void GlobalAdviseLarge_(void *data, size_t bytes)
+ * advice changes no byte and no size; a kernel without it ignores it. Other
+ * blocks of a plane's size (copies kept aside) take the same advice. */
+static inline void GlobalAdviseLarge(void *data, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     const uintptr_t huge = (uintptr_t)2 << 20;
@@ -90,7 +91,7 @@ static inline HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
         : (struct GlobalBlockHeader *)malloc(sizeof(struct GlobalBlockHeader) + bytes);
     if (!h)
         return NULL;
-    GlobalAdviseLarge_(h, sizeof(struct GlobalBlockHeader) + bytes);
+    GlobalAdviseLarge(h, sizeof(struct GlobalBlockHeader) + bytes);
     h->magic = GLOBAL_BLOCK_MAGIC;
     h->flags = flags;
     h->lockCount = 0;
